@@ -1,0 +1,67 @@
+// Dynamic arrays and anonymous objects: the shared containers of the dynamic seams.
+#pragma once
+
+#include <initializer_list>
+#include <unordered_map>
+#include <vector>
+
+#include "rt/Value.h"
+
+namespace rt {
+
+// A shared array: reading past the end gives null, writing past it grows it with nulls.
+class Array : public Object {
+public:
+    std::vector<Value> items;
+
+    Array() = default;
+    Array(std::initializer_list<Value> v) : items(v) {}
+    static Ref<Array> of(std::vector<Value> v) {
+        Ref<Array> a(new Array());
+        a->items = std::move(v);
+        return a;
+    }
+
+    Type valueType() const override { return Type::Array; }
+    String toString() const override;
+
+    int length() const noexcept { return int(items.size()); }
+    Value get(int i) const noexcept { return i >= 0 && size_t(i) < items.size() ? items[size_t(i)] : Value(); }
+    void set(int i, Value v);
+    int push(Value v) {
+        items.push_back(std::move(v));
+        return int(items.size());
+    }
+    Value pop();
+    Value shift();
+    void insert(int pos, Value v);
+    // Removes the first element equal to v; tells whether one was found.
+    bool remove(const Value& v);
+    int indexOf(const Value& v, int from = 0) const;
+    Ref<Array> copy() const { return of(items); }
+};
+
+// An anonymous object: named fields kept in the order they were first set.
+class Anon : public Object {
+public:
+    Type valueType() const override { return Type::Anon; }
+    String toString() const override;
+
+    // The field, or null when missing.
+    Value get(const String& name) const;
+    bool has(const String& name) const { return find(name) >= 0; }
+    void set(const String& name, Value v);
+    bool remove(const String& name);
+    const std::vector<std::pair<String, Value>>& fields() const noexcept { return fields_; }
+    std::vector<String> keys() const;
+    int size() const noexcept { return int(fields_.size()); }
+
+private:
+    int find(const String& name) const;
+    void reindex();
+    std::vector<std::pair<String, Value>> fields_;
+    // Built once an object has many fields; small objects are searched in order.
+    std::unordered_map<String, int> index_;
+};
+
+}  // namespace rt

@@ -1,0 +1,268 @@
+#include "rt/Class.h"
+
+#include "rt/Error.h"
+#include "rt/Map.h"
+
+namespace rt {
+
+// ---- class records ----
+
+ClassInfo::ClassInfo(String name, ClassInfo* super, bool isInterface)
+    : name_(std::move(name)), super_(super), isInterface_(isInterface) {}
+
+bool ClassInfo::is(const ClassInfo* c) const noexcept {
+    if (!c) return false;
+    if (c->isInterface_) {
+        for (const ClassInfo* k = this; k; k = k->super_) {
+            if (k == c) return true;
+            for (ClassInfo* impl : c->implementers_)
+                if (impl == k) return true;
+        }
+        return false;
+    }
+    for (const ClassInfo* k = this; k; k = k->super_)
+        if (k == c) return true;
+    return false;
+}
+
+Ref<Object> ClassInfo::createInstance(std::span<const Value> args) const {
+    return construct_ ? construct_(args) : nullptr;
+}
+
+Ref<Object> ClassInfo::createEmptyInstance() const { return empty_ ? empty_() : nullptr; }
+
+const ClassInfo::Field* ClassInfo::findField(const String& name) const {
+    for (const ClassInfo* k = this; k; k = k->super_)
+        for (auto& f : k->fields_)
+            if (f.name == name) return &f;
+    return nullptr;
+}
+
+const ClassInfo::Method* ClassInfo::findMethod(const String& name) const {
+    for (const ClassInfo* k = this; k; k = k->super_)
+        for (auto& m : k->methods_)
+            if (m.name == name) return &m;
+    return nullptr;
+}
+
+const ClassInfo::Static* ClassInfo::findStatic(const String& name) const {
+    for (const ClassInfo* k = this; k; k = k->super_)
+        for (auto& s : k->statics_)
+            if (s.name == name) return &s;
+    return nullptr;
+}
+
+Value ClassInfo::getStatic(const String& name) const {
+    const Static* s = findStatic(name);
+    return s ? s->get() : Value();
+}
+
+void ClassInfo::setStatic(const String& name, const Value& v) const {
+    const Static* s = findStatic(name);
+    if (!s || !s->set) throwError(Value(name_ + String(" does not have field ") + name));
+    s->set(v);
+}
+
+ClassInfo* makeClassRecord(const char* name, ClassInfo* super, bool isInterface) {
+    auto* c = new ClassInfo(String(name), super, isInterface);
+    c->retain();  // records live for the whole run
+    Registry::add(c);
+    return c;
+}
+
+// ---- registry ----
+
+namespace {
+struct Names {
+    std::unordered_map<String, ClassInfo*> classes;
+    std::unordered_map<String, EnumInfo*> enums;
+};
+// Never destroyed: records outlive every static destructor.
+Names& names() {
+    static Names* n = new Names();
+    return *n;
+}
+}  // namespace
+
+std::vector<void (*)()>& detail::registrars() {
+    static std::vector<void (*)()> r;
+    return r;
+}
+
+namespace Registry {
+
+void registerAll() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const char* b : {"Float", "Int", "Bool", "Dynamic", "Array"}) builtin(b);
+    // Copy: registering may load more records, never more registrars.
+    auto list = detail::registrars();
+    for (auto f : list) f();
+}
+
+void add(ClassInfo* c) {
+    auto [it, fresh] = names().classes.emplace(c->name(), c);
+    if (!fresh) throwError(Value(String("Class registered twice: ") + c->name()));
+}
+
+void add(EnumInfo* e) {
+    auto [it, fresh] = names().enums.emplace(e->name(), e);
+    if (!fresh) throwError(Value(String("Enum registered twice: ") + e->name()));
+}
+
+ClassInfo* builtin(const char* name) {
+    auto it = names().classes.find(String(name));
+    if (it != names().classes.end()) return it->second;
+    return makeClassRecord(name, nullptr, false);
+}
+
+ClassInfo* resolveClass(const String& name) {
+    auto it = names().classes.find(name);
+    return it == names().classes.end() ? nullptr : it->second;
+}
+
+EnumInfo* resolveEnum(const String& name) {
+    auto it = names().enums.find(name);
+    return it == names().enums.end() ? nullptr : it->second;
+}
+
+size_t classCount() { return names().classes.size(); }
+size_t enumCount() { return names().enums.size(); }
+
+}  // namespace Registry
+
+// ---- reflection ----
+
+ClassInfo* resolveClass(const String& name) { return Registry::resolveClass(name); }
+EnumInfo* resolveEnum(const String& name) { return Registry::resolveEnum(name); }
+
+ClassInfo* getClass(const Value& v) {
+    if (v.type() != Type::Instance) return nullptr;
+    return v.object()->getClass();
+}
+
+ClassInfo* getSuperClass(const ClassInfo* c) { return c ? c->super() : nullptr; }
+
+Ref<Object> createInstance(const ClassInfo* c, std::span<const Value> args) {
+    if (!c) throwNullAccess();
+    return c->createInstance(args);
+}
+
+Ref<Object> createEmptyInstance(const ClassInfo* c) {
+    if (!c) throwNullAccess();
+    return c->createEmptyInstance();
+}
+
+Value createEnum(const EnumInfo* e, const String& ctor, std::span<const Value> params) {
+    if (!e) throwNullAccess();
+    return Value(e->create(ctor, params));
+}
+
+Value createEnumIndex(const EnumInfo* e, int index, std::span<const Value> params) {
+    if (!e) throwNullAccess();
+    return Value(e->createIndex(index, params));
+}
+
+std::vector<String> getEnumConstructs(const EnumInfo* e) {
+    if (!e) throwNullAccess();
+    return e->constructs();
+}
+
+std::vector<Ref<EnumValue>> allEnums(const EnumInfo* e) {
+    if (!e) throwNullAccess();
+    return e->all();
+}
+
+bool isOfType(const Value& v, const ClassInfo* c) {
+    if (!c) return false;
+    // The built-in value types.
+    const String& n = c->name();
+    if (c->super() == nullptr && !c->isInterface()) {
+        if (n == String("Dynamic")) return !v.isNull();
+        if (n == String("Int")) return v.isInt() || (v.isFloat() && double(truncToInt(v.asNumber())) == v.asNumber());
+        if (n == String("Float")) return v.isNumber();
+        if (n == String("Bool")) return v.isBool();
+        if (n == String("Array")) return v.type() == Type::Array;
+    }
+    ClassInfo* k = getClass(v);
+    return k && k->is(c);
+}
+
+Value getField(const Value& o, const String& name) {
+    if (o.isNull()) throwNullAccess();
+    if (auto a = o.as<Anon>()) return a->get(name);
+    if (ClassInfo* c = getClass(o)) {
+        if (auto* f = c->findField(name)) return f->get(o.object());
+        if (c->findMethod(name)) return Value(getMethod(o, name));
+    }
+    if (o.type() == Type::Class) return static_cast<ClassInfo*>(o.object())->getStatic(name);
+    return Value();
+}
+
+bool setField(const Value& o, const String& name, const Value& v) {
+    if (o.isNull()) throwNullAccess();
+    if (auto a = o.as<Anon>()) {
+        a->set(name, v);
+        return true;
+    }
+    if (ClassInfo* c = getClass(o)) {
+        if (auto* f = c->findField(name)) {
+            f->set(o.object(), v);
+            return true;
+        }
+        return false;
+    }
+    if (o.type() == Type::Class) {
+        auto* c = static_cast<ClassInfo*>(o.object());
+        auto* s = c->findStatic(name);
+        if (!s || !s->set) return false;
+        s->set(v);
+        return true;
+    }
+    return false;
+}
+
+Value getProperty(const Value& o, const String& name) {
+    if (ClassInfo* c = getClass(o)) {
+        if (auto* m = c->findMethod(String("get_") + name)) return m->call(o.object(), {});
+    }
+    return getField(o, name);
+}
+
+bool setProperty(const Value& o, const String& name, const Value& v) {
+    if (ClassInfo* c = getClass(o)) {
+        if (auto* m = c->findMethod(String("set_") + name)) {
+            m->call(o.object(), std::span<const Value>(&v, 1));
+            return true;
+        }
+    }
+    return setField(o, name, v);
+}
+
+namespace {
+// A method looked up by name, bound to its object; equal to any other binding of the same pair.
+class NamedMethod : public Function {
+public:
+    NamedMethod(Object* o, const ClassInfo::Method* m) : obj_(o), m_(m) {}
+    Value call(std::span<const Value> args) override { return m_->call(obj_.get(), args); }
+    bool equals(const Function& f) const override {
+        auto* n = dynamic_cast<const NamedMethod*>(&f);
+        return n && n->obj_.get() == obj_.get() && n->m_ == m_;
+    }
+
+private:
+    Ref<Object> obj_;
+    const ClassInfo::Method* m_;
+};
+}  // namespace
+
+Ref<Function> getMethod(const Value& o, const String& name) {
+    ClassInfo* c = getClass(o);
+    if (!c) return nullptr;
+    auto* m = c->findMethod(name);
+    if (!m) return nullptr;
+    return Ref<Function>(new NamedMethod(o.object(), m));
+}
+
+}  // namespace rt

@@ -1,0 +1,41 @@
+// The one exception type of the system: it carries any value (usually a message text, sometimes an
+// object such as a not-found failure or a script error value) and the call stack where it was raised.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "rt/Value.h"
+
+namespace rt {
+
+class Error : public std::exception {
+public:
+    explicit Error(Value value);
+    const Value& value() const noexcept { return value_; }
+    // The text form of the value, or "????" when it cannot be turned into text.
+    String message() const;
+    const char* what() const noexcept override;
+    // One line per native frame, innermost first, as readable as the symbols allow.
+    std::vector<std::string> callStack() const;
+
+    // The carried object when it is a T, else null: how typed failures are told apart.
+    template <class T>
+    Ref<T> as() const {
+        return value_.as<T>();
+    }
+
+private:
+    Value value_;
+    std::vector<void*> frames_;
+    mutable std::string what_;
+};
+
+[[noreturn]] void throwError(Value value);
+[[noreturn]] void throwError(const char* text);
+
+// Text of the error report: the message followed by its call stack, one "Called from" line each.
+std::string describe(const Error& e);
+
+}  // namespace rt

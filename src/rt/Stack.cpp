@@ -1,0 +1,74 @@
+#include "rt/Stack.h"
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+
+#include "rt/Error.h"
+
+namespace rt {
+
+namespace {
+thread_local uintptr_t stackLow = 0;  // lowest usable address of this thread's stack; 0 = unknown
+
+void findStackBounds() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0) stackLow = uintptr_t(addr);
+    pthread_attr_destroy(&attr);
+}
+
+struct Job {
+    const std::function<int()>* f;
+    int result;
+    std::exception_ptr error;
+};
+
+void* runJob(void* p) {
+    auto* job = static_cast<Job*>(p);
+    findStackBounds();
+    try {
+        job->result = (*job->f)();
+    } catch (...) {
+        job->error = std::current_exception();
+    }
+    return nullptr;
+}
+}  // namespace
+
+int runWithStack(size_t bytes, const std::function<int()>& f) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    Job job{&f, 0, nullptr};
+    pthread_t t;
+    if (pthread_create(&t, &attr, runJob, &job) != 0) {
+        // No room for a large stack: run here, with the ordinary one.
+        pthread_attr_destroy(&attr);
+        std::fprintf(stderr, "Could not reserve a large stack; running on the default one\n");
+        findStackBounds();
+        return f();
+    }
+    pthread_attr_destroy(&attr);
+    pthread_join(t, nullptr);
+    if (job.error) std::rethrow_exception(job.error);
+    return job.result;
+}
+
+size_t stackRemaining() {
+    if (stackLow == 0) findStackBounds();
+    if (stackLow == 0) return SIZE_MAX;
+    char here;
+    uintptr_t sp = uintptr_t(&here);
+    return sp > stackLow ? sp - stackLow : 0;
+}
+
+void checkStack(size_t margin) {
+    if (stackRemaining() < margin) throwError("Stack overflow");
+}
+
+}  // namespace rt

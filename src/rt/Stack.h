@@ -1,0 +1,22 @@
+// Deep call chains are normal here (a script loop of N steps can nest N calls), so the game runs on
+// a thread with a large stack, and deep recursion checks the room left instead of crashing.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace rt {
+
+// Default stack for the game thread: reserved address space, committed only as it is used.
+constexpr size_t kGameStackSize = size_t(4) << 30;
+
+// Runs f on a thread with a stack of `bytes` and returns its result; the calling thread waits.
+int runWithStack(size_t bytes, const std::function<int()>& f);
+
+// Bytes of stack left below the current frame on this thread (a large number when unknown).
+size_t stackRemaining();
+
+// Raises the runtime error "Stack overflow" when less than `margin` bytes of stack are left.
+void checkStack(size_t margin = size_t(256) << 10);
+
+}  // namespace rt

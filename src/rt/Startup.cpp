@@ -1,0 +1,50 @@
+#include "rt/Startup.h"
+
+#include <cstdio>
+
+#include "rt/Class.h"
+#include "rt/MainLoop.h"
+#include "rt/Stack.h"
+#include "rt/StaticInit.h"
+
+namespace rt {
+
+namespace {
+std::vector<std::string> args;
+std::function<void(const Error&)> uncaught;
+}  // namespace
+
+const std::vector<std::string>& programArgs() { return args; }
+
+void setUncaughtHandler(std::function<void(const Error&)> h) { uncaught = std::move(h); }
+
+std::string uncaughtReport(const Error& e) {
+    std::string s = "Uncaught exception: " + e.message().utf8() + "\n";
+    for (auto& line : e.callStack()) s += "Called from " + line + "\n";
+    return s;
+}
+
+int startProgram(int argc, char** argv, const std::function<void()>& gameMain) {
+    args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return runWithStack(kGameStackSize, [&]() -> int {
+        try {
+            Registry::registerAll();
+            StaticInit::runAll();
+            gameMain();
+            MainLoop::run();
+            return 0;
+        } catch (const Error& e) {
+            if (uncaught) {
+                try {
+                    uncaught(e);
+                } catch (...) {
+                }
+            }
+            std::fputs(uncaughtReport(e).c_str(), stdout);
+            std::fflush(stdout);
+            return 1;
+        }
+    });
+}
+
+}  // namespace rt

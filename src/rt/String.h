@@ -1,0 +1,104 @@
+// Immutable, shared, nullable text of 16-bit code units: the one string type of the system.
+// UTF-8 is only used at the boundaries (files, libraries, the console).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+class String {
+public:
+    // The default string is null, which differs from the empty string.
+    String() noexcept = default;
+    String(std::nullptr_t) noexcept {}
+    String(const char* utf8);
+    String(std::string_view utf8);
+    String(const std::string& utf8) : String(std::string_view(utf8)) {}
+    String(const char16_t* units);
+    String(std::u16string_view units);
+    String(const String& o) noexcept : rep_(o.rep_) { retain(); }
+    String(String&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
+    String& operator=(const String& o) noexcept;
+    String& operator=(String&& o) noexcept;
+    ~String() { release(); }
+
+    static String fromUtf8(std::string_view utf8) { return String(utf8); }
+    static String fromUnits(const char16_t* units, size_t count);
+    // One character; codes above 0xFFFF become a surrogate pair.
+    static String fromCharCode(int32_t code);
+    static String join(const std::vector<String>& parts, const String& sep);
+
+    bool isNull() const noexcept { return rep_ == nullptr; }
+    // Length in code units; a null string raises the null-access error.
+    int length() const;
+    bool empty() const noexcept { return rep_ == nullptr || rep_->length == 0; }
+    // Unchecked unit access (callers check the index).
+    char16_t operator[](int i) const noexcept { return rep_->data[i]; }
+    // The unit at i, or -1 outside the string.
+    int charCodeAt(int i) const noexcept;
+    std::u16string_view view() const noexcept;
+    const char16_t* data() const noexcept { return rep_ ? rep_->data : u""; }
+    std::string utf8() const;
+
+    int indexOf(const String& sub, int start = 0) const;
+    int lastIndexOf(const String& sub, int start = -1) const;
+    // Negative pos counts from the end; len < 0 means "to the end".
+    String substr(int pos, int len = -1) const;
+    // Units from start to end (exclusive); the bounds are clamped and swapped when reversed.
+    String substring(int start, int end = 0x7FFFFFFF) const;
+    std::vector<String> split(const String& delim) const;
+    bool startsWith(const String& s) const;
+    bool endsWith(const String& s) const;
+    String toUpperCase() const;
+    String toLowerCase() const;
+    String replace(const String& from, const String& to) const;
+
+    String operator+(const String& o) const;
+    String& operator+=(const String& o) { return *this = *this + o; }
+    friend String operator+(const char* a, const String& b) { return String(a) + b; }
+
+    // Equality by content; a null string equals only a null string.
+    bool operator==(const String& o) const noexcept;
+    bool operator==(const char* utf8) const { return *this == String(utf8); }
+    // Order by code units, a prefix first; null sorts before everything.
+    int compare(const String& o) const noexcept;
+    bool operator<(const String& o) const noexcept { return compare(o) < 0; }
+    size_t hash() const noexcept;
+
+    // Live string buffers, for leak tests.
+    static long liveBuffers() noexcept { return liveReps_; }
+
+private:
+    struct Rep {
+        int32_t refs;
+        int32_t length;
+        mutable uint32_t hash;  // 0: not computed yet
+        char16_t data[1];
+    };
+    static Rep* alloc(size_t length);
+    static Rep* emptyRep() noexcept;
+    void retain() noexcept { if (rep_) ++rep_->refs; }
+    void release() noexcept;
+    explicit String(Rep* r) noexcept : rep_(r) {}
+
+    Rep* rep_ = nullptr;
+    static inline long liveReps_ = 0;
+};
+
+// UTF-8 to UTF-16: invalid bytes become U+FFFD; a 3-byte encoded surrogate is kept as that unit,
+// so that every String survives a round trip through utf8().
+std::u16string utf8ToUtf16(std::string_view s);
+// UTF-16 to UTF-8: pairs become 4-byte sequences; a lone surrogate is written as its 3-byte form.
+std::string utf16ToUtf8(std::u16string_view s);
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, uint32_t cp);
+
+}  // namespace rt
+
+template <>
+struct std::hash<rt::String> {
+    size_t operator()(const rt::String& s) const noexcept { return s.hash(); }
+};

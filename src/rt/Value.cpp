@@ -1,0 +1,372 @@
+#include "rt/Value.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "rt/Array.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
+#include "rt/Enum.h"
+#include "rt/Error.h"
+#include "rt/Map.h"
+
+namespace rt {
+
+// ---- Object ----
+
+String Object::toString() const {
+    if (ClassInfo* c = getClass()) return c->name();
+    return String("#object");
+}
+
+void throwNullAccess() { throwError("Null access"); }
+void throwOutsideBounds() { throwError("OutsideBounds"); }
+
+// ---- Value ----
+
+Value::Value(const String& s) noexcept : type_(s.isNull() ? Type::Null : Type::String) {
+    if (type_ == Type::String) new (&u_.s) String(s);
+}
+
+Value::Value(String&& s) noexcept : type_(s.isNull() ? Type::Null : Type::String) {
+    if (type_ == Type::String) new (&u_.s) String(std::move(s));
+}
+
+Value::Value(Object* o) noexcept : type_(o ? o->valueType() : Type::Null) {
+    if (o) {
+        u_.o = o;
+        o->retain();
+    }
+}
+
+Value::Value(const Value& o) noexcept : type_(o.type_) {
+    if (type_ == Type::String) {
+        new (&u_.s) String(o.u_.s);
+    } else {
+        std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
+        if (isObject()) u_.o->retain();
+    }
+}
+
+Value::Value(Value&& o) noexcept : type_(o.type_) {
+    if (type_ == Type::String) {
+        new (&u_.s) String(std::move(o.u_.s));
+        o.u_.s.~String();
+    } else {
+        std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
+    }
+    o.type_ = Type::Null;
+}
+
+Value& Value::operator=(const Value& o) noexcept {
+    if (this != &o) {
+        Value tmp(o);
+        *this = std::move(tmp);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+    if (this != &o) {
+        clear();
+        type_ = o.type_;
+        if (type_ == Type::String) {
+            new (&u_.s) String(std::move(o.u_.s));
+            o.u_.s.~String();
+        } else {
+            std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
+        }
+        o.type_ = Type::Null;
+    }
+    return *this;
+}
+
+void Value::clear() noexcept {
+    if (type_ == Type::String) {
+        u_.s.~String();
+    } else if (isObject()) {
+        Object* o = u_.o;
+        type_ = Type::Null;
+        o->release();
+    }
+    type_ = Type::Null;
+}
+
+const String& Value::asString() const noexcept {
+    static const String none;
+    return type_ == Type::String ? u_.s : none;
+}
+
+int32_t Value::toInt() const {
+    switch (type_) {
+        case Type::Null: return 0;
+        case Type::Bool: return u_.b ? 1 : 0;
+        case Type::Int: return u_.i;
+        case Type::Float: return truncToInt(u_.f);
+        default: throwCastError(*this, "Int");
+    }
+}
+
+double Value::toFloat() const {
+    switch (type_) {
+        case Type::Null: return 0.0;
+        case Type::Bool: return u_.b ? 1.0 : 0.0;
+        case Type::Int: return double(u_.i);
+        case Type::Float: return u_.f;
+        default: throwCastError(*this, "Float");
+    }
+}
+
+String floatToString(double f) {
+    if (std::isnan(f)) return String("NaN");
+    if (std::isinf(f)) return String(f > 0 ? "Infinity" : "-Infinity");
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", f);
+    return String(buf);
+}
+
+String Value::toString() const {
+    switch (type_) {
+        case Type::Null: return String("null");
+        case Type::Bool: return String(u_.b ? "true" : "false");
+        case Type::Int: return String(std::to_string(u_.i));
+        case Type::Float: return floatToString(u_.f);
+        case Type::String: return u_.s;
+        default: return u_.o->toString();
+    }
+}
+
+bool Value::equals(const Value& o) const noexcept {
+    if (isNumber() && o.isNumber()) {
+        if (type_ == Type::Int && o.type_ == Type::Int) return u_.i == o.u_.i;
+        return asNumber() == o.asNumber();
+    }
+    if (type_ != o.type_) return false;
+    switch (type_) {
+        case Type::Null: return true;
+        case Type::Bool: return u_.b == o.u_.b;
+        case Type::String: return u_.s == o.u_.s;
+        case Type::Function: return sameFunction(static_cast<Function*>(u_.o), static_cast<Function*>(o.u_.o));
+        default: return u_.o == o.u_.o;
+    }
+}
+
+bool Value::same(const Value& o) const noexcept {
+    if (type_ != o.type_) return false;
+    switch (type_) {
+        case Type::Null: return true;
+        case Type::Bool: return u_.b == o.u_.b;
+        case Type::Int: return u_.i == o.u_.i;
+        case Type::Float: return std::memcmp(&u_.f, &o.u_.f, sizeof(double)) == 0;
+        case Type::String: return u_.s == o.u_.s;
+        default: return u_.o == o.u_.o;
+    }
+}
+
+String Value::typeName() const {
+    switch (type_) {
+        case Type::Null: return String("null");
+        case Type::Bool: return String("Bool");
+        case Type::Int: return String("Int");
+        case Type::Float: return String("Float");
+        case Type::String: return String("String");
+        case Type::Array: return String("Array");
+        case Type::Anon: return String("Dynamic");
+        case Type::Class: return String("Class");
+        case Type::Enum: return String("Enum");
+        case Type::EnumValue: return static_cast<EnumValue*>(u_.o)->info->name();
+        case Type::Function: return String("Function");
+        case Type::StringMap:
+        case Type::IntMap:
+        case Type::ObjectMap:
+        case Type::EnumMap: return String("Map");
+        case Type::Bytes: return String("Bytes");
+        case Type::Instance: {
+            ClassInfo* c = u_.o->getClass();
+            return c ? c->name() : String("Object");
+        }
+    }
+    return String("Dynamic");
+}
+
+void throwCastError(const Value& v, const char* target) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "Can't cast %s to %s", v.typeName().utf8().c_str(), target);
+    throwError(buf);
+}
+
+const char* classNameOf(const ClassInfo* c) {
+    static thread_local std::string s;
+    s = c ? c->name().utf8() : std::string("Object");
+    return s.c_str();
+}
+
+bool Conv<bool>::from(const Value& v) {
+    if (v.isNull()) return false;
+    if (!v.isBool()) throwCastError(v, "Bool");
+    return v.asBool();
+}
+
+String Conv<String>::from(const Value& v) {
+    if (v.isNull()) return String();
+    if (!v.isString()) throwCastError(v, "String");
+    return v.asString();
+}
+
+// ---- containers ----
+
+// Nested containers print at most this deep, so that a cycle cannot recurse without end.
+static int textDepth = 0;
+struct DepthGuard {
+    bool over;
+    DepthGuard() : over(++textDepth > 8) {}
+    ~DepthGuard() { --textDepth; }
+};
+
+String Array::toString() const {
+    DepthGuard g;
+    if (g.over) return String("[...]");
+    std::vector<String> parts;
+    for (auto& v : items) parts.push_back(v.toString());
+    return String("[") + String::join(parts, String(",")) + String("]");
+}
+
+void Array::set(int i, Value v) {
+    if (i < 0) throwOutsideBounds();
+    if (size_t(i) >= items.size()) items.resize(size_t(i) + 1);
+    items[size_t(i)] = std::move(v);
+}
+
+Value Array::pop() {
+    if (items.empty()) return Value();
+    Value v = std::move(items.back());
+    items.pop_back();
+    return v;
+}
+
+Value Array::shift() {
+    if (items.empty()) return Value();
+    Value v = std::move(items.front());
+    items.erase(items.begin());
+    return v;
+}
+
+void Array::insert(int pos, Value v) {
+    int n = length();
+    if (pos < 0) pos = std::max(0, n + pos);
+    if (pos > n) pos = n;
+    items.insert(items.begin() + pos, std::move(v));
+}
+
+bool Array::remove(const Value& v) {
+    int i = indexOf(v);
+    if (i < 0) return false;
+    items.erase(items.begin() + i);
+    return true;
+}
+
+int Array::indexOf(const Value& v, int from) const {
+    for (size_t i = size_t(std::max(0, from)); i < items.size(); i++)
+        if (items[i].equals(v)) return int(i);
+    return -1;
+}
+
+String Anon::toString() const {
+    DepthGuard g;
+    if (g.over) return String("{...}");
+    std::vector<String> parts;
+    for (auto& [k, v] : fields_) parts.push_back(k + String(" : ") + v.toString());
+    return String("{") + String::join(parts, String(", ")) + String("}");
+}
+
+int Anon::find(const String& name) const {
+    if (!index_.empty()) {
+        auto it = index_.find(name);
+        return it == index_.end() ? -1 : it->second;
+    }
+    for (size_t i = 0; i < fields_.size(); i++)
+        if (fields_[i].first == name) return int(i);
+    return -1;
+}
+
+void Anon::reindex() {
+    index_.clear();
+    if (fields_.size() > 8)
+        for (size_t i = 0; i < fields_.size(); i++) index_.emplace(fields_[i].first, int(i));
+}
+
+Value Anon::get(const String& name) const {
+    int i = find(name);
+    return i < 0 ? Value() : fields_[size_t(i)].second;
+}
+
+void Anon::set(const String& name, Value v) {
+    int i = find(name);
+    if (i >= 0) {
+        fields_[size_t(i)].second = std::move(v);
+        return;
+    }
+    fields_.emplace_back(name, std::move(v));
+    if (!index_.empty())
+        index_.emplace(name, int(fields_.size() - 1));
+    else if (fields_.size() > 8)
+        reindex();
+}
+
+bool Anon::remove(const String& name) {
+    int i = find(name);
+    if (i < 0) return false;
+    fields_.erase(fields_.begin() + i);
+    reindex();
+    return true;
+}
+
+std::vector<String> Anon::keys() const {
+    std::vector<String> out;
+    for (auto& f : fields_) out.push_back(f.first);
+    return out;
+}
+
+String MapBase::toString() const {
+    DepthGuard g;
+    if (g.over) return String("{...}");
+    auto ks = keyValues();
+    auto vs = valueList();
+    std::vector<String> parts;
+    for (size_t i = 0; i < ks.size(); i++) parts.push_back(ks[i].toString() + String(" => ") + vs[i].toString());
+    return String("{") + String::join(parts, String(", ")) + String("}");
+}
+
+size_t EnumKeyHash::operator()(const Value& v) const noexcept {
+    auto* e = dynamic_cast<EnumValue*>(v.object());
+    if (!e) return 0;
+    size_t h = std::hash<const void*>()(e->info) * 31 + size_t(e->index);
+    for (auto& p : e->params) h = h * 31 + (p.isString() ? p.asString().hash() : size_t(p.asNumber()));
+    return h;
+}
+
+bool EnumKeyEq::operator()(const Value& a, const Value& b) const noexcept {
+    auto* x = dynamic_cast<EnumValue*>(a.object());
+    auto* y = dynamic_cast<EnumValue*>(b.object());
+    if (x == y) return true;
+    if (!x || !y || x->info != y->info || x->index != y->index || x->params.size() != y->params.size()) return false;
+    for (size_t i = 0; i < x->params.size(); i++) {
+        const Value& p = x->params[i];
+        const Value& q = y->params[i];
+        bool eq = (p.type() == Type::EnumValue && q.type() == Type::EnumValue) ? (*this)(p, q) : p.equals(q);
+        if (!eq) return false;
+    }
+    return true;
+}
+
+String Bytes::toString() const {
+    static const char* hex = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : data) {
+        s.push_back(hex[b >> 4]);
+        s.push_back(hex[b & 15]);
+    }
+    return String(s);
+}
+
+}  // namespace rt

@@ -1,0 +1,173 @@
+// The one dynamic value of the system, used only at the dynamic seams: scripts, the tagged text
+// serialization, database rows, settings. Ints (32-bit, wrapping) and floats stay distinct kinds.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <typeinfo>
+
+#include "rt/Object.h"
+
+namespace rt {
+
+class Value {
+public:
+    Value() noexcept : type_(Type::Null) {}
+    Value(std::nullptr_t) noexcept : type_(Type::Null) {}
+    Value(bool b) noexcept : type_(Type::Bool) { u_.b = b; }
+    Value(int32_t i) noexcept : type_(Type::Int) { u_.i = i; }
+    Value(double f) noexcept : type_(Type::Float) { u_.f = f; }
+    Value(const String& s) noexcept;
+    Value(String&& s) noexcept;
+    Value(const char* utf8) : Value(String(utf8)) {}
+    Value(const char16_t* units) : Value(String(units)) {}
+    Value(Object* o) noexcept;
+    template <class T>
+    Value(const Ref<T>& r) noexcept : Value(static_cast<Object*>(r.get())) {}
+    // No silent conversions from other pointers or integer widths.
+    Value(const void*) = delete;
+    Value(int64_t) = delete;
+    Value(uint32_t) = delete;
+
+    Value(const Value& o) noexcept;
+    Value(Value&& o) noexcept;
+    Value& operator=(const Value& o) noexcept;
+    Value& operator=(Value&& o) noexcept;
+    ~Value() { clear(); }
+
+    Type type() const noexcept { return type_; }
+    bool isNull() const noexcept { return type_ == Type::Null; }
+    bool isBool() const noexcept { return type_ == Type::Bool; }
+    bool isInt() const noexcept { return type_ == Type::Int; }
+    bool isFloat() const noexcept { return type_ == Type::Float; }
+    bool isNumber() const noexcept { return type_ == Type::Int || type_ == Type::Float; }
+    bool isString() const noexcept { return type_ == Type::String; }
+    bool isObject() const noexcept { return type_ > Type::String; }
+    // Only the boolean true is true.
+    bool isTrue() const noexcept { return type_ == Type::Bool && u_.b; }
+
+    // Raw access for a known kind (callers test the kind first).
+    bool asBool() const noexcept { return type_ == Type::Bool && u_.b; }
+    int32_t asInt() const noexcept { return type_ == Type::Int ? u_.i : 0; }
+    double asNumber() const noexcept { return type_ == Type::Int ? double(u_.i) : type_ == Type::Float ? u_.f : 0.0; }
+    const String& asString() const noexcept;
+    Object* object() const noexcept { return isObject() ? u_.o : nullptr; }
+
+    // Conversions of the dynamic rules: null gives 0, a boolean 0 or 1, a float is truncated toward
+    // zero; anything else fails with "Can't cast %s to %s".
+    int32_t toInt() const;
+    double toFloat() const;
+
+    // The object as a T, or null when it is not one.
+    template <class T>
+    Ref<T> as() const noexcept {
+        return Ref<T>(dynamic_cast<T*>(object()));
+    }
+
+    // The text form: "null", "true", decimal ints, floats like "%.15g" ("NaN", "Infinity"),
+    // enumeration values as Ctor(arg,arg), strings as themselves.
+    String toString() const;
+    std::string utf8() const { return toString().utf8(); }
+
+    // Equality of the dynamic rules: numbers by value (1 == 1.0), strings by content, booleans,
+    // null with null, every other value only with itself.
+    bool equals(const Value& o) const noexcept;
+    bool operator==(const Value& o) const noexcept { return equals(o); }
+    // The same value: identity for objects, equal bits for primitives (an int is not a float).
+    bool same(const Value& o) const noexcept;
+
+    // The type name used in messages: "null", "Bool", "Int", "Float", "String", or the class or
+    // enumeration name.
+    String typeName() const;
+
+private:
+    void clear() noexcept;
+    Type type_;
+    union U {
+        bool b;
+        int32_t i;
+        double f;
+        Object* o;
+        String s;
+        U() noexcept : o(nullptr) {}
+        ~U() {}
+    } u_;
+};
+
+// Float to int the way the runtime converts: truncation toward zero; NaN and values out of range
+// give the lowest int, as the processor's conversion does.
+inline int32_t truncToInt(double f) noexcept {
+    if (!(f > -2147483649.0 && f < 2147483648.0)) return INT32_MIN;
+    return int32_t(f);
+}
+
+// Text of a float as the system prints it.
+String floatToString(double f);
+
+// Conversions between C++ types and values, for reflection and callbacks. Specialised for the
+// runtime's own types here and for enumerations and functions in their headers.
+template <class T, class = void>
+struct Conv;
+
+template <>
+struct Conv<Value> {
+    static Value to(const Value& v) { return v; }
+    static Value from(const Value& v) { return v; }
+};
+template <>
+struct Conv<bool> {
+    static Value to(bool b) { return Value(b); }
+    static bool from(const Value& v);
+};
+template <>
+struct Conv<int32_t> {
+    static Value to(int32_t i) { return Value(i); }
+    static int32_t from(const Value& v) { return v.toInt(); }
+};
+template <>
+struct Conv<double> {
+    static Value to(double f) { return Value(f); }
+    static double from(const Value& v) { return v.toFloat(); }
+};
+template <>
+struct Conv<float> {
+    static Value to(float f) { return Value(double(f)); }
+    static float from(const Value& v) { return float(v.toFloat()); }
+};
+template <>
+struct Conv<String> {
+    static Value to(const String& s) { return Value(s); }
+    static String from(const Value& v);
+};
+
+[[noreturn]] void throwCastError(const Value& v, const char* target);
+const char* classNameOf(const ClassInfo* c);
+
+template <class T>
+struct Conv<Ref<T>> {
+    static Value to(const Ref<T>& r) { return Value(r); }
+    static Ref<T> from(const Value& v) {
+        if (v.isNull()) return nullptr;
+        Ref<T> r = v.as<T>();
+        if (!r) {
+            if constexpr (requires { T::staticClass(); }) {
+                throwCastError(v, classNameOf(&T::staticClass()));
+            } else {
+                throwCastError(v, "Object");
+            }
+        }
+        return r;
+    }
+};
+
+template <class T>
+Value toValue(const T& x) {
+    return Conv<std::decay_t<T>>::to(x);
+}
+template <class T>
+T fromValue(const Value& v) {
+    return Conv<std::decay_t<T>>::from(v);
+}
+
+}  // namespace rt

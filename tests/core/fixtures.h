@@ -1,0 +1,59 @@
+// Small registered classes and enumerations that the runtime tests reflect on.
+#pragma once
+
+#include "rt/rt.h"
+
+namespace test {
+
+class Drawable {
+    QV_INTERFACE(Drawable)
+public:
+    virtual ~Drawable() = default;
+};
+
+class Base : public rt::Object {
+    QV_CLASS(Base, rt::Object)
+public:
+    int count = 0;
+    double ratio = 0;
+    rt::String name;
+    rt::Ref<Base> next;
+    int hookCalls = 0;
+
+    void construct(int c) {
+        count = c;
+        ratio = 0.5;
+        name = "base";
+        hook();
+    }
+    // Called from the constructor body: must reach the derived override.
+    virtual void hook() { hookCalls += 1; }
+    int add(int a, double b) { return count + a + int(b); }
+    int get_twice() { return count * 2; }
+    void set_twice(int v) { count = v / 2; }
+    rt::String toString() const override { return rt::String("Base#") + rt::String(std::to_string(count)); }
+};
+
+class Derived : public Base, public Drawable {
+    QV_CLASS(Derived, Base)
+public:
+    bool derivedHook = false;
+    void hook() override { derivedHook = true; }
+};
+
+class Unrelated : public rt::Object {
+    QV_CLASS(Unrelated, rt::Object)
+};
+
+enum class Blend { Normal, Add, KillAlpha, AlphaBlend };
+
+}  // namespace test
+
+QV_ENUM(test::Blend)
+
+namespace test {
+// An enumeration whose constructors carry parameters (and one that does not).
+rt::EnumInfo& kindEnum();
+// An enumeration whose constructors all carry parameters.
+rt::EnumInfo& allParamsEnum();
+}  // namespace test

@@ -1,0 +1,16 @@
+// Test entry: every test program registers the classes, runs the static initialisers and then the
+// tests on a thread with the game's large stack, as the program does.
+#include <gtest/gtest.h>
+
+#include "rt/Class.h"
+#include "rt/Stack.h"
+#include "rt/StaticInit.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return rt::runWithStack(rt::kGameStackSize, [] {
+        rt::Registry::registerAll();
+        rt::StaticInit::runAll();
+        return RUN_ALL_TESTS();
+    });
+}
