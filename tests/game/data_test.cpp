@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "cdb/Parser.h"
+#include "cdb/TileBuilder.h"
+#include "cdb/Types.h"
 #include "game/Data.h"
 
 using namespace rt;
@@ -82,6 +84,30 @@ TEST_F(SampleDb, ReferencesResolveWhenAsked) {
     auto list = DeckRow(Data::deck->resolve(Value("start"))).get("list").as<Array>();
     EXPECT_EQ(DataRefs::cardOf(list->get(1)).attack(), 6);
     EXPECT_FALSE(DataRefs::cardOf(list->get(2)));
+}
+
+TEST_F(SampleDb, TileLayersDecodeInBothEncodings) {
+    auto layerText = [](int row) {
+        Value level = Data::levelData->all->get(row);
+        Value data = cdb::member(cdb::member(cdb::member(level, "layers").as<Array>()->get(0), "data"), "data");
+        return data.asString();
+    };
+    // The village is grass (1) with a block of sand (9) and one water cell (17), stored raw.
+    auto village = cdb::Types::decodeTileLayer(layerText(0));
+    ASSERT_EQ(village.size(), 48u);
+    EXPECT_EQ(village[0], 1);
+    EXPECT_EQ(village[3 + 2 * 8], 9);
+    EXPECT_EQ(village[5 + 3 * 8], 17);
+    // The forest is stored as an LZ4 frame.
+    auto forest = cdb::Types::decodeTileLayer(layerText(1));
+    ASSERT_EQ(forest.size(), 8u * 24);
+    for (int i : {0, 1, 2, 9, 100, 191}) EXPECT_EQ(forest[size_t(i)], 1 + (i % 8 + (i / 8) % 6) % 3) << i;
+    // The village's ground layer dresses its sand block with borders.
+    Value tiles = cdb::Types::getTileset(Value(), *Data::levelData, "tiles.png");
+    auto b = create<cdb::TileBuilder>(tiles, cdb::member(tiles, "stride").toInt(), 64);
+    EXPECT_FALSE(b->buildGrounds(village, 8).empty());
+    Value props = cdb::member(Data::levelData->all->get(0), "props");
+    EXPECT_EQ(cdb::member(cdb::Types::getLayer(props, "ground"), "mode").toString(), String("ground"));
 }
 
 TEST(Const, DefaultWeapon) {
