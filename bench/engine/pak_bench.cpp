@@ -55,12 +55,20 @@ void BM_LookUpEveryPath(benchmark::State& state) {
 BENCHMARK(BM_LookUpEveryPath)->Unit(benchmark::kMillisecond);
 
 // 100 entries of 1 MiB each; getBytes reads from the pack file every time.
-void BM_Read100MB(benchmark::State& state) {
-    static PackFile pack("data", 100, 1 << 20);
-    auto fs = rt::create<FileSystem>();
-    fs->loadPak(rt::String(pack.path));
+// The mounted 100 MiB pack and its entries; the entries need their file system alive.
+struct DataPack {
+    rt::Ref<FileSystem> fs = rt::create<FileSystem>();
     std::vector<rt::Ref<hxd::fs::FileEntry>> entries;
-    for (auto& n : pack.names) entries.push_back(fs->get(rt::String(n)));
+    DataPack() {
+        static PackFile pack("data", 100, 1 << 20);
+        fs->loadPak(rt::String(pack.path));
+        for (auto& n : pack.names) entries.push_back(fs->get(rt::String(n)));
+    }
+};
+
+void BM_Read100MB(benchmark::State& state) {
+    DataPack pack;
+    auto& entries = pack.entries;
     for (auto _ : state)
         for (auto& e : entries) benchmark::DoNotOptimize(e->getBytes().get());
     state.SetBytesProcessed(int64_t(state.iterations()) * 100 * (1 << 20));
@@ -69,11 +77,8 @@ BENCHMARK(BM_Read100MB)->Unit(benchmark::kMillisecond);
 
 // The same through open/close: the first pass fills the 8 MiB read cache, which 100 MiB overflows.
 void BM_Read100MBStreamed(benchmark::State& state) {
-    static PackFile pack("data", 100, 1 << 20);
-    auto fs = rt::create<FileSystem>();
-    fs->loadPak(rt::String(pack.path));
-    std::vector<rt::Ref<hxd::fs::FileEntry>> entries;
-    for (auto& n : pack.names) entries.push_back(fs->get(rt::String(n)));
+    DataPack pack;
+    auto& entries = pack.entries;
     for (auto _ : state)
         for (auto& e : entries) {
             e->open();
