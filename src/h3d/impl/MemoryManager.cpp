@@ -108,10 +108,11 @@ void MemoryManager::allocManaged(ManagedBuffer* m) {
             if (m->vbuf) break;
         }
         if (driver->isDisposed()) return;
-        double used = usedMemory - freeMemorySize();
+        double used = usedMemory - freeMemorySize(), held = usedMemory;
         garbage();
         cleanManagedBuffers();
-        if (usedMemory - freeMemorySize() == used) {
+        // Freeing empty pools returns GL memory without changing used - free: that counts too.
+        if (usedMemory - freeMemorySize() == used && usedMemory == held) {
             if (bufferCount >= MAX_BUFFERS) rt::throwError("Too many buffers");
             char msg[96];
             std::snprintf(msg, sizeof msg, "Memory full (%d KB,%d buffers)", int(std::ceil(used / 1024)), bufferCount);
