@@ -2,6 +2,8 @@
 // table used by tests and benchmarks.
 #include "sdl/GL.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <sstream>
 #include <type_traits>
@@ -108,6 +110,30 @@ rt::String GL::getParameter(int name) {
         default:
             rt::throwError("Not implemented");
     }
+}
+
+void GL::makeOffscreenContext(int width, int height) {
+    static SDL_Window* window = nullptr;
+    static SDL_GLContext context = nullptr;
+    if (window && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == context) return;
+    window = nullptr;
+    context = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) rt::throwError(rt::String(std::string("SDL: ") + SDL_GetError()));
+    for (int major : {3, 2}) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window = SDL_CreateWindow("offscreen", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) break;
+        context = SDL_GL_CreateContext(window);
+        if (context) break;
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    if (!context) rt::throwError(rt::String(std::string("No GL ES context: ") + SDL_GetError()));
+    SDL_GL_MakeCurrent(window, context);
 }
 
 // ---- Tracing ----

@@ -247,6 +247,10 @@ public:
     // The context is never reported lost on this platform.
     static bool isContextLost() { return false; }
 
+    // For tests, tools and benchmarks: a hidden SDL window with a current GL ES context (3.0,
+    // else 2.0), made once and made again if SDL was shut down since. Raises on failure.
+    static void makeOffscreenContext(int width = 64, int height = 64);
+
 private:
     static inline const GLTable* t_ = nullptr;
     friend struct GLInit;

@@ -1,36 +1,7 @@
 #include "gpu_fixture.h"
 
-#include <SDL.h>
-
 namespace gputest {
 
-namespace {
-SDL_Window* window = nullptr;
-SDL_GLContext context = nullptr;
-
-// One window and context for the whole test program, made again if another test shut SDL down.
-void ensureContext() {
-    if (window && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == context) return;
-    window = nullptr;
-    context = nullptr;
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    for (int major : {3, 2}) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("gpu tests", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        if (context) break;
-        SDL_DestroyWindow(window);
-        window = nullptr;
-    }
-    ASSERT_NE(context, nullptr) << SDL_GetError();
-    SDL_GL_MakeCurrent(window, context);
-}
-}  // namespace
 
 rt::String GlslStage::writeGlsl(h3d::impl::GlslTarget& target) {
     versionsSeen.push_back(target.version.value_or(0));
@@ -65,7 +36,7 @@ rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<h3d::impl::ShaderVar> i
 }
 
 void GpuTest::SetUp() {
-    ensureContext();
+    sdl::GL::makeOffscreenContext();
     driver = rt::create<h3d::impl::GlDriver>();
     engine = rt::create<h3d::Engine>(driver, 64, 64);
     engine->init();
