@@ -50,6 +50,7 @@ void Engine::dispose() {
     textureColorCache.clear();
     resCache_.clear();
     if (mem) mem->dispose();
+    driver->dispose();
     if (CURRENT == this) CURRENT = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <type_traits>
 #include <utility>
@@ -134,6 +135,16 @@ void GL::makeOffscreenContext(int width, int height) {
     }
     if (!context) rt::throwError(rt::String(std::string("No GL ES context: ") + SDL_GetError()));
     SDL_GL_MakeCurrent(window, context);
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] {
+            if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+            SDL_GL_DeleteContext(context);
+            SDL_DestroyWindow(window);
+            SDL_Quit();
+        });
+    }
 }
 
 // ---- Tracing ----

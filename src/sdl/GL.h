@@ -73,6 +73,7 @@ using GLName = GLuint;
     X(void, DeleteTextures, (GLsizei n, const GLuint* t), (n, t))                                           \
     X(void, GenFramebuffers, (GLsizei n, GLuint * out), (n, out))                                           \
     X(void, BindFramebuffer, (GLenum target, GLuint fb), (target, fb))                                      \
+    X(void, DeleteFramebuffers, (GLsizei n, const GLuint* fb), (n, fb))                                     \
     X(void, FramebufferTexture2D, (GLenum target, GLenum att, GLenum tt, GLuint t, GLint level),            \
       (target, att, tt, t, level))                                                                          \
     X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum fmt, GLenum type, void* out),       \
@@ -192,6 +193,7 @@ public:
         t_->GenFramebuffers(1, &n);
         return n;
     }
+    static void deleteFramebuffer(GLName fb) { t_->DeleteFramebuffers(1, &fb); }
     // Name 0 binds the window's own framebuffer, which is 0 on this platform.
     static void bindFramebuffer(int target, GLName fb) { t_->BindFramebuffer(GLenum(target), fb); }
     static void framebufferTexture2D(int target, int att, int tt, GLName t, int level) {

@@ -1,5 +1,7 @@
 #include "gpu_fixture.h"
 
+#include <SDL.h>
+
 namespace gputest {
 
 
@@ -49,6 +51,7 @@ void GpuTest::TearDown() {
     h3d::Engine::CURRENT = nullptr;
     while (glGetError() != GL_NO_ERROR) {
     }
+    SDL_TLSCleanup();  // SDL's per-thread error text of this (non-SDL) thread
 }
 
 }  // namespace gputest

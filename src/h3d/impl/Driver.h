@@ -98,6 +98,10 @@ public:
     virtual void uploadTexturePixels(mat::Texture* t, const TexturePixels& pixels, int mipLevel, int side) {}
     virtual void uploadTextureCompressed(mat::Texture* t, std::span<const uint8_t> data, int width, int height, int mipLevel) {}
 
+    // Frees the driver's own GL objects and drops what it holds of the engine's (the engine
+    // calls it last when it is disposed).
+    virtual void dispose() {}
+
     // The copy pass draws the copy itself when this answers false.
     bool copyTexture(mat::Texture* from, mat::Texture* to) { return false; }
 };

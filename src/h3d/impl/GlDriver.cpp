@@ -225,6 +225,19 @@ void GlDriver::restoreBind() {
         GL::bindTexture(GL_TEXTURE_2D, 0);
 }
 
+void GlDriver::dispose() {
+    curShader = nullptr;
+    curBuffer = nullptr;
+    curTarget = nullptr;
+    boundTextures.clear();
+    if (defaultDepth) disposeDepthBuffer(defaultDepth.get());
+    defaultDepth = nullptr;
+    programs.clear();  // GL frees the programs with the context
+    streamKeep.clear();
+    if (commonFB) GL::deleteFramebuffer(commonFB);
+    commonFB = 0;
+}
+
 void GlDriver::resetStateCache() {
     curMatBits = -1;
     curStOpBits = ~defStencil->opBits;

@@ -159,6 +159,8 @@ public:
     void uploadTexturePixels(mat::Texture* t, const TexturePixels& pixels, int mipLevel, int side) override;
     void uploadTextureCompressed(mat::Texture* t, std::span<const uint8_t> data, int width, int height, int mipLevel) override;
 
+    void dispose() override;
+
     // Forgets every cached state, so the next calls send everything again (benchmarks and tests).
     void resetStateCache();
 
