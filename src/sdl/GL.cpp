@@ -65,21 +65,16 @@ int GL::getShaderParameter(GLName s, int name) {
 }
 
 // Logs are read into a 4,096-byte buffer whose first byte is zeroed first; longer ones are cut.
-std::string GL::getProgramInfoLogBytes(GLName p) {
+static std::string readLog(void (*get)(GLuint, GLsizei, GLsizei*, GLchar*), GLName object) {
     char buf[4096];
     buf[0] = 0;
-    t_->GetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    get(object, sizeof buf, nullptr, buf);
     buf[sizeof buf - 1] = 0;
     return std::string(buf);
 }
 
-std::string GL::getShaderInfoLogBytes(GLName s) {
-    char buf[4096];
-    buf[0] = 0;
-    t_->GetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    buf[sizeof buf - 1] = 0;
-    return std::string(buf);
-}
+std::string GL::getProgramInfoLogBytes(GLName p) { return readLog(t_->GetProgramInfoLog, p); }
+std::string GL::getShaderInfoLogBytes(GLName s) { return readLog(t_->GetShaderInfoLog, s); }
 
 rt::String GL::getProgramInfoLog(GLName p) { return rt::String(getProgramInfoLogBytes(p)); }
 rt::String GL::getShaderInfoLog(GLName s) { return rt::String(getShaderInfoLogBytes(s)); }

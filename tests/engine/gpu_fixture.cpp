@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "rt/Error.h"
+
 namespace gputest {
 
 
@@ -35,6 +37,15 @@ rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<h3d::impl::ShaderVar> i
     s->vertex = v;
     s->fragment = f;
     return s;
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rt::Error& e) {
+        return e.message().utf8();
+    }
+    return "";
 }
 
 void GpuTest::SetUp() {

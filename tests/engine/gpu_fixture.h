@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ h3d::impl::ShaderVar input(int id, const char* name, int size);
 // A run-time shader of the given vertex inputs and GLSL bodies; ids are unique per call.
 rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<h3d::impl::ShaderVar> inputs, std::string vertex,
                                               std::string fragment, int tex2D = 0, int texCube = 0);
+
+// The message of the runtime error f raises, or "" when it raises none.
+std::string errorOf(const std::function<void()>& f);
 
 class GpuTest : public ::testing::Test {
 protected:

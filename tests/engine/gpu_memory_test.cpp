@@ -11,15 +11,6 @@ using Flags = std::initializer_list<BufferFlag>;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.message().utf8();
-    }
-    return "";
-}
-
 std::vector<int> partSizes(const Buffer& b) {
     std::vector<int> v;
     for (const Buffer* p = &b; p; p = p->next.get()) v.push_back(p->vertices);

@@ -32,15 +32,6 @@ void main() { v = uv + normal.xy; gl_Position = vec4(position, 1.0); }
                       "varying vec2 v;\nvoid main() { gl_FragColor = vec4(v, 0.0, 1.0); }\n");
 }
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.message().utf8();
-    }
-    return "";
-}
-
 }  // namespace
 
 TEST_F(GpuTest, ProgramIsCompiledOnceAndSelectedOnChange) {

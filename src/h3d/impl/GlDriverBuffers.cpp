@@ -313,9 +313,6 @@ void GlDriver::generateMipMaps(mat::Texture* t) {
     restoreBind();
 }
 
-// The byte positions of alpha, red, green and blue in the three 4-byte layouts.
-static const int kChannels[3][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {3, 0, 1, 2}};
-
 void GlDriver::uploadTexturePixels(mat::Texture* t, const TexturePixels& px, int mipLevel, int side) {
     bool cube = t->has(TextureFlags::Cube);
     const TextureHandle& h = *t->t;
@@ -341,7 +338,7 @@ void GlDriver::uploadTexturePixels(mat::Texture* t, const TexturePixels& px, int
         if (sf == df) {
             std::memcpy(d, s, size_t(row));
         } else {
-            const int *si = kChannels[sf], *di = kChannels[df];
+            const int *si = kChannelOrder[sf], *di = kChannelOrder[df];
             for (int x = 0; x < px.width; x++, s += 4, d += 4)
                 for (int c = 0; c < 4; c++) d[di[c]] = s[si[c]];
         }

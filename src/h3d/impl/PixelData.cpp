@@ -29,15 +29,12 @@ TexturePixels TexturePixels::alloc(int width, int height, hxd::PixelFormat forma
     return p;
 }
 
-// Byte positions of alpha, red, green and blue in each 4-byte layout.
-static const int kChannel[3][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {3, 0, 1, 2}};
-
 uint32_t TexturePixels::getPixel(int x, int y) const {
     int f = int(format);
     if (f > 2 || x < 0 || y < 0 || x >= width || y >= height) rt::throwError("Outside pixel buffer");
     int row = flipY ? height - 1 - y : y;
     int p = offset + (row * width + x) * 4;
-    const int* c = kChannel[f];
+    const int* c = kChannelOrder[f];
     return uint32_t(bytes->get(p + c[0])) << 24 | uint32_t(bytes->get(p + c[1])) << 16 |
            uint32_t(bytes->get(p + c[2])) << 8 | uint32_t(bytes->get(p + c[3]));
 }
@@ -47,7 +44,7 @@ void TexturePixels::setPixel(int x, int y, uint32_t argb) {
     if (f > 2 || x < 0 || y < 0 || x >= width || y >= height) rt::throwError("Outside pixel buffer");
     int row = flipY ? height - 1 - y : y;
     int p = offset + (row * width + x) * 4;
-    const int* c = kChannel[f];
+    const int* c = kChannelOrder[f];
     bytes->set(p + c[0], int(argb >> 24));
     bytes->set(p + c[1], int(argb >> 16 & 0xFF));
     bytes->set(p + c[2], int(argb >> 8 & 0xFF));

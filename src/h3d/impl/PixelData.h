@@ -31,6 +31,9 @@ inline constexpr hxd::PixelFormat ASTC_6x6 = hxd::PixelFormat(12);
 rt::String formatName(hxd::PixelFormat f);
 int bytesPerPixel(hxd::PixelFormat f);
 
+// Byte positions of alpha, red, green and blue in the 4-byte layouts ARGB, BGRA and RGBA.
+inline constexpr int kChannelOrder[3][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {3, 0, 1, 2}};
+
 // Pixels handed to a texture upload or returned by a capture. Rows are tightly packed; flipY
 // means the bottom row is stored first.
 struct TexturePixels {
