@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rt/Bytes.h"
+#include "rt/Error.h"
 
 namespace format::tools {
 

@@ -31,6 +31,8 @@ void Channel::set_pause(bool v) {
     pause = v;
 }
 
+void Channel::queueSound(rt::Ref<res::Sound> s) { queue.push_back(std::move(s)); }
+
 void Channel::stop() {
     if (manager) manager->releaseChannel(*this);
 }

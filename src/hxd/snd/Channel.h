@@ -39,7 +39,7 @@ public:
     void construct();
     void set_position(double v);
     void set_pause(bool v);
-    void queueSound(rt::Ref<res::Sound> sound) { queue.push_back(std::move(sound)); }
+    void queueSound(rt::Ref<res::Sound> sound);
     void stop();
     void calcAudibleGain(double now);
     void updateCurrentVolume(double now) override;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "hxd/impl/Tmp.h"
 #include "hxd/res/Sound.h"
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/openal/Driver.h"
@@ -559,7 +560,7 @@ bool Manager::progressiveDecodeBuffer(Source& s, const rt::Ref<res::Sound>& soun
     int bpp = data->getBytesPerSample();
     int need = STREAM_BUFFER_SAMPLE_COUNT * bpp;
     if (!s.streamBuffer || s.streamBuffer->length() < need) {
-        s.streamBuffer = rt::Bytes::alloc(size_t(need));
+        s.streamBuffer = impl::Tmp::getBytes(need);
         s.streamPos = start;
     }
     int n = std::min(slice, end - s.streamPos);

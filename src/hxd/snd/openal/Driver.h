@@ -8,8 +8,8 @@
 #include "hxd/snd/Driver.h"
 #include "hxd/snd/EffectDriver.h"
 
-typedef struct ALCdevice ALCdevice;
-typedef struct ALCcontext ALCcontext;
+typedef struct ALCdevice_struct ALCdevice;
+typedef struct ALCcontext_struct ALCcontext;
 
 namespace hxd::snd::openal {
 
