@@ -3,7 +3,7 @@
 // decoded ahead), against an output that consumes frames as the clock advances.
 #include <benchmark/benchmark.h>
 
-#include "../../tests/engine/sound_fixtures.h"
+#include "../../tests/engine/sound_fixtures.h"  // fixture builders shared with the tests
 #include "hxd/snd/OggData.h"
 #include "hxd/snd/WavData.h"
 
@@ -29,30 +29,24 @@ void decodeAll(hxd::snd::Data& d, rt::Bytes& out) {
 
 }  // namespace
 
-static void SoundDecodeOggMinute(benchmark::State& st) {
-    auto bytes = rt::Bytes::of(minuteOgg());
+// Opens the encoded minute and decodes it in parts of a second, as streaming does.
+template <class D>
+static void decodeMinute(benchmark::State& st, const Bytes& file) {
+    auto bytes = rt::Bytes::of(file);
     auto out = rt::Bytes::alloc(44100 * 4);
     for (auto _ : st) {
-        auto d = rt::create<hxd::snd::OggData>(bytes);
+        auto d = rt::create<D>(bytes);
         decodeAll(*d, *out);
         benchmark::DoNotOptimize(out->data.data());
     }
     st.SetItemsProcessed(st.iterations() * int64_t(kMinute));
     st.counters["x_realtime"] = benchmark::Counter(60.0 * double(st.iterations()), benchmark::Counter::kIsRate);
 }
+
+static void SoundDecodeOggMinute(benchmark::State& st) { decodeMinute<hxd::snd::OggData>(st, minuteOgg()); }
 BENCHMARK(SoundDecodeOggMinute)->Unit(benchmark::kMillisecond);
 
-static void SoundDecodeWavMinute(benchmark::State& st) {
-    auto bytes = rt::Bytes::of(minuteWav());
-    auto out = rt::Bytes::alloc(44100 * 4);
-    for (auto _ : st) {
-        auto d = rt::create<hxd::snd::WavData>(bytes);
-        decodeAll(*d, *out);
-        benchmark::DoNotOptimize(out->data.data());
-    }
-    st.SetItemsProcessed(st.iterations() * int64_t(kMinute));
-    st.counters["x_realtime"] = benchmark::Counter(60.0 * double(st.iterations()), benchmark::Counter::kIsRate);
-}
+static void SoundDecodeWavMinute(benchmark::State& st) { decodeMinute<hxd::snd::WavData>(st, minuteWav()); }
 BENCHMARK(SoundDecodeWavMinute)->Unit(benchmark::kMillisecond);
 
 static void SoundMix32ChannelsMinute(benchmark::State& st) {

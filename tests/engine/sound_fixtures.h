@@ -18,6 +18,7 @@
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/Manager.h"
 #include "hxd/snd/openal/Driver.h"
+#include "res_fixtures.h"
 
 namespace sndtest {
 
@@ -168,14 +169,7 @@ inline rt::Ref<hxd::res::Sound> sound(const std::string& path, const Bytes& b) {
     return rt::create<hxd::res::Sound>(rt::Ref<hxd::fs::FileEntry>(rt::create<hxd::fs::BytesFileEntry>(path, bytes(b))));
 }
 
-inline std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using restest::failure;
 
 // A clock the test steps.
 struct StepClock {
