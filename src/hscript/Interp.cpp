@@ -347,19 +347,20 @@ Value Interp::evalCall(const Expr& e) {
 }
 
 Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
-    // Locals, depth and the current line are put back however the call ends, so that a failure
-    // caught by the game leaves the interpreter as it was before the call.
+    // Locals and depth are put back however the call ends, so that a failure caught by the game
+    // leaves the interpreter as it was before the call. The line is put back only on a normal
+    // return, so that a failure still tells where it happened.
     struct Frame {
         Interp& in;
         Env locals;
-        int32_t depth, line;
+        int32_t depth;
         ~Frame() {
             in.locals = std::move(locals);
             in.depth = depth;
-            in.line_ = line;
             in.nesting_--;
         }
-    } frame{*this, locals, depth, line_};
+    } frame{*this, locals, depth};
+    int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
     rt::checkStack();
 
@@ -392,7 +393,9 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
     }
     locals = std::move(env);
     depth++;
-    return exprReturn(*fn.e1);
+    Value r = exprReturn(*fn.e1);
+    line_ = callerLine;
+    return r;
 }
 
 Value Interp::evalFunction(const Expr& e) {
