@@ -107,6 +107,7 @@ ScriptFunction::~ScriptFunction() {
 
 Value ScriptFunction::call(std::span<const Value> args) {
     rt::Ref<ScriptFunction> self(this);  // a call may drop the last other reference to this function
+    if (interp_->nesting_ == 0) interp_->findStackFloor();  // called from native code, maybe first
     return interp_->callScript(*this, args);
 }
 
@@ -181,7 +182,16 @@ void Interp::dispose() {
 
 // ---- running ----
 
+void Interp::findStackFloor() {
+    char here;
+    size_t left = rt::stackRemaining();
+    // Half a megabyte above what rt::checkStack keeps free, so that it raises before the end.
+    size_t margin = size_t(512) << 10;
+    stackFloor_ = left > margin ? uintptr_t(&here) - (left - margin) : UINTPTR_MAX;
+}
+
 Value Interp::execute(const ExprRef& e) {
+    findStackFloor();
     depth = 0;
     locals = nullptr;
     stop_ = Stop::None;
@@ -226,7 +236,7 @@ Value Interp::expr(const Expr& e) {
         case ExprKind::EIdent: return resolve(e.name);
         default: break;
     }
-    rt::checkStack();
+    checkStack();
     switch (e.kind) {
         case ExprKind::EVar: {
             Value v;
@@ -362,7 +372,7 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
     } frame{*this, locals, depth};
     int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
-    rt::checkStack();
+    checkStack();
 
     const Expr& fn = *f.fn_;
     size_t declared = fn.args.size();

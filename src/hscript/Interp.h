@@ -10,6 +10,7 @@
 #include "hscript/Expr.h"
 #include "hscript/Values.h"
 #include "rt/Function.h"
+#include "rt/Stack.h"
 
 namespace hscript {
 
@@ -141,6 +142,15 @@ private:
     void storeIdent(const rt::String& name, const rt::Value& v);
     rt::Value indexGet(const rt::Value& a, const rt::Value& i);
     void indexSet(const rt::Value& a, const rt::Value& i, const rt::Value& v);
+
+    // The lowest stack address evaluation may reach before rt::checkStack raises "Stack overflow";
+    // taken when a run starts, so that the check in the evaluator's recursion is one comparison.
+    void findStackFloor();
+    void checkStack() {
+        char here;
+        if (uintptr_t(&here) < stackFloor_) rt::checkStack();
+    }
+    uintptr_t stackFloor_ = 0;
 
     Binop ops_[kStdOps] = {};
     std::unordered_map<rt::String, Binop> extraOps_;
