@@ -233,7 +233,7 @@ TEST(Interp, HundredThousandNestedSteps) {
 
 TEST(Interp, RunawayRecursionIsAScriptError) {
     auto interp = rt::create<Interp>();
-    interp->maxDepth = 20000;
+    interp->maxDepth = 5000;  // shallow enough for a sanitizer build to unwind cleanly
     EXPECT_EQ(failure([&] { run("function f(n) return f(n + 1); f(0)", interp.get()); }), "Stack overflow");
     // The interpreter stays usable, and a script can catch the failure.
     EXPECT_EQ(run("function g(n) return g(n + 1); try g(0) catch (e : Dynamic) 'caught ' + e", interp.get()).utf8(),

@@ -24,14 +24,18 @@ inline std::string tree(const char* src) {
 inline rt::Value run(const char* src, hscript::Interp* interp = nullptr) {
     hscript::Parser p;
     hscript::ExprRef e = p.parseString(rt::String(src));
-    rt::Ref<hscript::Interp> own;
+    // An interpreter made here is disposed however the run ends, so its closures are freed.
+    struct Owned {
+        rt::Ref<hscript::Interp> p;
+        ~Owned() {
+            if (p) p->dispose();
+        }
+    } own;
     if (!interp) {
-        own = rt::create<hscript::Interp>();
-        interp = own.get();
+        own.p = rt::create<hscript::Interp>();
+        interp = own.p.get();
     }
-    rt::Value v = interp->execute(e);
-    if (own) own->dispose();
-    return v;
+    return interp->execute(e);
 }
 
 // The text of the value a script gives, with its kind: "Int:3", "Float:3.5", "String:a".
