@@ -806,15 +806,7 @@ ExprRef Parser::parseStructure(const Token& id) {
         return Expr::Return(t.is(TK::TSemicolon) ? nullptr : parseExpr());
     }
     if (eqAscii(k, "new")) {
-        std::vector<String> path{getIdent()};
-        for (;;) {
-            Token t = token();
-            if (!t.is(TK::TDot)) {
-                push(t);
-                break;
-            }
-            path.push_back(getIdent());
-        }
+        std::vector<String> path = parsePath();
         expect(TK::TPOpen);
         std::vector<ExprRef> args = parseExprList(TK::TPClose);
         return Expr::New(String::join(path, String(".")), std::move(args));
@@ -1036,14 +1028,7 @@ bool Parser::parseMetaArgs(std::vector<ExprRef>& out) {
         push(t);
         return false;
     }
-    if (maybe(TK::TPClose)) return true;
-    for (;;) {
-        out.push_back(parseExpr());
-        Token n = token();
-        if (n.is(TK::TComma)) continue;
-        if (n.is(TK::TPClose)) break;
-        unexpected(n);
-    }
+    out = parseExprList(TK::TPClose);
     return true;
 }
 
