@@ -82,8 +82,7 @@ void Pad::wait(rt::Callback<void(rt::Ref<Pad>)> onPad) {
     int n = sdl::GameController::countDevices();
     for (int i = 0; i < n; i++) initPad(i);
     // The button snapshot runs at the start of every frame-loop iteration, before the event pump.
-    auto ev = rt::MainLoop::add([] { Pad::syncPads(); });
-    ev->isBlocking = false;
+    rt::MainLoop::add([] { Pad::syncPads(); });
 }
 
 void Pad::initPad(int deviceIndex) {

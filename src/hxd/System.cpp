@@ -97,15 +97,8 @@ rt::String System::getDeviceName() {
     return rt::String("PC/" + (d.empty() ? std::string("null") : d[0]));
 }
 
-void System::shutdown() {
-    if (Stage::inst && Stage::inst->window) Stage::inst->window->destroy();
-    if (sdl::Sdl::initDone) SDL_Quit();
-    sdl::Sdl::initDone = false;
-}
-
 void System::exit(int status) {
     std::fflush(stdout);
-    shutdown();
     throw sdl::ExitRequest{status};
 }
 

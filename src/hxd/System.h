@@ -55,8 +55,6 @@ public:
     static void showInfoDialog(const rt::String& title, const rt::String& text, const std::vector<Button>& buttons);
     static void setNativeCursor(rt::Ref<rt::EnumValue> c);
 
-    // Closes the windows and the library (on the way out).
-    static void shutdown();
     // Frame-loop iterations run so far.
     static int framesRun;
 };
