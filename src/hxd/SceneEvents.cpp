@@ -38,8 +38,7 @@ void SceneEvents::construct(Stage* st) {
     mouseY = -1;
     lastTouch = 0;
     stage = st ? st : Stage::getInstance();
-    listener_ = rt::bind(this, &SceneEvents::onEvent);
-    if (stage) stage->addEventTarget(listener_);
+    if (stage) stage->addEventTarget(rt::bind(this, &SceneEvents::onEvent));
 }
 
 void SceneEvents::onEvent(rt::Ref<Event> e) { pendingEvents.push_back(std::move(e)); }
@@ -60,9 +59,8 @@ void SceneEvents::removeScene(InteractiveScene* s) {
 }
 
 void SceneEvents::dispose() {
-    // Dropping the listener also drops its hold on this object.
-    if (stage && listener_) stage->removeEventTarget(listener_);
-    listener_ = nullptr;
+    // Another binding of the same method compares equal; removing it drops the stage's hold.
+    if (stage) stage->removeEventTarget(rt::bind(this, &SceneEvents::onEvent));
 }
 
 void SceneEvents::focus(Interactive* i) {

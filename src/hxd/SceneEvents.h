@@ -99,9 +99,6 @@ public:
     void checkEvents();
     void emitEvent(Event& e);
     void dispatchListeners(Event& e);
-
-private:
-    rt::Callback<void(rt::Ref<Event>)> listener_;
 };
 
 }  // namespace hxd

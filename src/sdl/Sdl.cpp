@@ -261,3 +261,8 @@ void Sdl::glContextError() {
 }
 
 }  // namespace sdl
+
+// Leak checking (sanitizer builds): the window and the library stay open to the end of the
+// process, since closing them unloads the GL driver, whose own start-up allocations would then
+// count as leaked; what the library allocated at its start is therefore not a leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
