@@ -91,22 +91,6 @@ void PumpBatchThroughLibraryQueue(benchmark::State& st) {
 }
 BENCHMARK(PumpBatchThroughLibraryQueue)->Arg(4096);
 
-class NullEngine : public rt::Object, public hxd::EngineApi {
-public:
-    int frames = 0;
-    bool isReady() const override { return true; }
-    int getFrameCount() const override { return frames; }
-    void setOnReady(rt::Callback<void()>) override {}
-    void setOnResized(rt::Callback<void()>) override {}
-    void setOnContextLost(rt::Callback<void()>) override {}
-    void init() override {}
-    void render(hxd::App& app) override {
-        frames++;
-        app.render(*this);
-    }
-    void present() override {}
-};
-
 class IdleApp : public hxd::App {
 public:
     double sum = 0;
@@ -116,7 +100,8 @@ public:
 void FrameWithoutRendering(benchmark::State& st) {
     SDL_Init(SDL_INIT_EVENTS);
     Listeners l;
-    auto engine = rt::create<NullEngine>();
+    auto engine = rt::create<hxd::BasicEngine>();
+    engine->ready = true;
     hxd::EngineApi::CURRENT = engine.get();
     auto app = rt::create<IdleApp>();
     hxd::System::runIteration();  // set-up

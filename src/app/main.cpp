@@ -16,30 +16,14 @@
 namespace {
 
 // Stand-in render engine: every frame is a cleared frame.
-class ClearEngine : public rt::Object, public hxd::EngineApi {
+class ClearEngine : public hxd::BasicEngine {
 public:
-    bool ready = false;
-    int frameCount = 0;
-    rt::Callback<void()> onReady, onResized, onContextLost;
-
-    bool isReady() const override { return ready; }
-    int getFrameCount() const override { return frameCount; }
-    void setOnReady(rt::Callback<void()> f) override { onReady = std::move(f); }
-    void setOnResized(rt::Callback<void()> f) override { onResized = std::move(f); }
-    void setOnContextLost(rt::Callback<void()> f) override { onContextLost = std::move(f); }
-    void init() override {
-        hxd::EngineApi::CURRENT = this;
-        if (hxd::Stage::inst) hxd::Stage::inst->addResizeEvent([this] { if (onResized) onResized(); });
-        if (onReady) onReady();
-        ready = true;
-    }
     void render(hxd::App& app) override {
-        frameCount++;
         auto* stage = hxd::Stage::getInstance();
         glViewport(0, 0, stage->get_width(), stage->get_height());
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        app.render(*this);
+        BasicEngine::render(app);
     }
     void present() override {
         if (auto* stage = hxd::Stage::getInstance(); stage && stage->window) stage->window->present();

@@ -37,6 +37,25 @@ public:
     static inline std::function<EngineApi*()> factory;
 };
 
+// An engine that draws nothing: the state every engine keeps, for stand-ins and tests until the
+// render engine exists. `init` makes it current and ready; `render` counts the frame and lets the
+// application render; `present` does nothing.
+class BasicEngine : public rt::Object, public EngineApi {
+public:
+    bool ready = false;
+    int frameCount = 0;
+    rt::Callback<void()> onReady, onResized, onContextLost;
+
+    bool isReady() const override { return ready; }
+    int getFrameCount() const override { return frameCount; }
+    void setOnReady(rt::Callback<void()> f) override { onReady = std::move(f); }
+    void setOnResized(rt::Callback<void()> f) override { onResized = std::move(f); }
+    void setOnContextLost(rt::Callback<void()> f) override { onContextLost = std::move(f); }
+    void init() override;
+    void render(App& app) override;
+    void present() override {}
+};
+
 // An application's 2D or 3D scene as the application object drives it.
 class AppScene : public InteractiveScene {
 public:

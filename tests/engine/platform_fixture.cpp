@@ -7,12 +7,6 @@
 
 namespace qvtest {
 
-void FakeEngine::render(hxd::App& app) {
-    frameCount++;
-    renders++;
-    app.render(*this);
-}
-
 FakeEngine& platform() {
     static rt::Ref<FakeEngine> engine;
     if (!engine) {
@@ -20,6 +14,7 @@ FakeEngine& platform() {
         hxd::Stage::initChars();
         if (!hxd::Stage::inst) hxd::Stage::inst = rt::create<hxd::Stage>(rt::String(""), 640, 360);
         engine = rt::create<FakeEngine>();
+        engine->ready = true;
     }
     hxd::EngineApi::CURRENT = engine.get();
     flushEvents();

@@ -13,21 +13,15 @@
 
 namespace qvtest {
 
-class FakeEngine : public rt::Object, public hxd::EngineApi {
+// Ready at once; counts renders and presents.
+class FakeEngine : public hxd::BasicEngine {
 public:
-    bool ready = true;
-    int frameCount = 0;
     int renders = 0;
     int presents = 0;
-    rt::Callback<void()> onReady, onResized, onContextLost;
-
-    bool isReady() const override { return ready; }
-    int getFrameCount() const override { return frameCount; }
-    void setOnReady(rt::Callback<void()> f) override { onReady = std::move(f); }
-    void setOnResized(rt::Callback<void()> f) override { onResized = std::move(f); }
-    void setOnContextLost(rt::Callback<void()> f) override { onContextLost = std::move(f); }
-    void init() override {}
-    void render(hxd::App& app) override;
+    void render(hxd::App& app) override {
+        renders++;
+        BasicEngine::render(app);
+    }
     void present() override { presents++; }
 };
 
