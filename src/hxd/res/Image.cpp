@@ -6,6 +6,25 @@
 
 #include "format/gif/Reader.h"
 #include "format/gif/Tools.h"
+#include "hxd/fs/FileInput.h"
+
+QV_REFLECT(hxd::res::Image, "hxd.res.Image") {
+    b.constructor<rt::Ref<hxd::fs::FileEntry>>();
+    b.field("tex", &hxd::res::Image::tex);
+    b.method("getFormat", &hxd::res::Image::getFormat);
+    b.method("toBitmap", &hxd::res::Image::toBitmap);
+    b.method("toTexture", &hxd::res::Image::toTexture);
+    b.method("loadTexture", &hxd::res::Image::loadTexture);
+    b.method("watchCallb", &hxd::res::Image::watchCallb);
+    b.method("toTile", &hxd::res::Image::toTile);
+    b.staticField("ALLOW_NPOT", &hxd::res::Image::ALLOW_NPOT);
+    b.staticField("DEFAULT_ASYNC", &hxd::res::Image::DEFAULT_ASYNC);
+}
+
+QV_STATIC_INIT("hxd.res.Image") {
+    hxd::res::Image::ALLOW_NPOT = true;
+    hxd::res::Image::DEFAULT_ASYNC = false;
+}
 
 namespace hxd::res {
 
@@ -13,15 +32,12 @@ namespace image {
 
 namespace {
 
-// Reads an image held in memory as a pack entry would: zeros past the end.
+// An image held in memory as a header input (readHeader checks every read and skip).
 struct MemoryInput {
     const rt::Bytes& bytes;
     int pos = 0;
-    int readByte() { return pos < bytes.length() ? bytes.data[size_t(pos++)] : 0; }
-    void skip(int n) {
-        if (n < 0 || int64_t(pos) + n > bytes.length()) invalidSkip();
-        pos += n;
-    }
+    int readByte() { return bytes.get(pos++); }
+    void skip(int n) { pos += n; }
 };
 
 // Decoder code of a requested format; unlisted formats decode as BGRA.
@@ -54,7 +70,7 @@ void invalidSkip() { rt::throwError("Invalid skip"); }
 
 rt::Ref<ImageInfo> readHeader(const rt::Bytes& bytes, const rt::String& path) {
     MemoryInput in{bytes};
-    return readHeader(in, path);
+    return readHeader(in, bytes.length(), path);
 }
 
 bool decodeJpegInto(const uint8_t* src, size_t len, uint8_t* out, int width, int height, int stride, int code,
@@ -136,5 +152,79 @@ rt::Ref<BitmapData> toBitmap(const rt::Bytes& bytes, const ImageInfo& inf, const
 }
 
 }  // namespace image
+
+rt::Ref<ImageInfo> Image::getSize() {
+    if (inf) return inf;
+    auto in = rt::create<fs::FileInput>(entry);
+    try {
+        inf = image::readHeader(*in, entry->get_size(), entry->get_path());
+    } catch (...) {
+        in->close();
+        throw;
+    }
+    in->close();
+    return inf;
+}
+
+rt::Ref<Pixels> Image::getPixels(std::optional<PixelFormat> format, std::optional<bool> flipY) {
+    getSize();
+    return image::decode(*entry->getBytes(), *inf, format, flipY, entry->get_path());
+}
+
+rt::Ref<BitmapData> Image::toBitmap() { return image::toBitmap(*entry->getBytes(), *getSize(), entry->get_path()); }
+
+ImageTextures& Image::requireTextures() {
+    if (!textures) rt::throwError("Textures are not available");
+    return *textures;
+}
+
+std::pair<int, int> Image::textureSize() {
+    getSize();
+    auto side = [](int n) {
+        if (ALLOW_NPOT) return n;
+        int p = 1;
+        while (p < n && p < (1 << 30)) p <<= 1;
+        return p;
+    };
+    return {side(inf->width), side(inf->height)};
+}
+
+rt::Ref<rt::Object> Image::toTexture() {
+    if (tex) return tex;
+    auto [w, h] = textureSize();
+    tex = requireTextures().create(*this, w, h);
+    loadTexture();
+    return tex;
+}
+
+void Image::loadTexture() {
+    getFormat();
+    requireTextures().load(*this);
+}
+
+void Image::watchCallb() {
+    int oldWidth = getSize()->width, oldHeight = inf->height;
+    inf = nullptr;
+    getSize();
+    if (inf->width != oldWidth || inf->height != oldHeight) {
+        auto [w, h] = textureSize();
+        requireTextures().resize(*this, w, h);
+    }
+    requireTextures().clearRealloc(*this);
+    loadTexture();
+}
+
+rt::Ref<h2d::Tile> Image::toTile() {
+    getSize();
+    auto [tw, th] = textureSize();
+    return rt::create<h2d::Tile>(toTexture(), 0, 0, tw, th)->sub(0, 0, inf->width, inf->height);
+}
+
+rt::Ref<Pixels> Image::texturePixels() {
+    auto pixels = getPixels(PixelFormat::RGBA, true);
+    auto [tw, th] = textureSize();
+    if (pixels->width != tw || pixels->height != th) pixels->makeSquare();
+    return pixels;
+}
 
 }  // namespace hxd::res
