@@ -243,7 +243,8 @@ TEST(ImageGif, DataEndingEarlyLeavesTheRestOfTheFrameZero) {
     // clear, 1, 2 and no end code: the data runs out, the other pixels stay 0.
     auto lzw = imgtest::packLZW(2, {{4, 3}, {1, 3}, {2, 3}});
     auto file = GifBuilder(300, 300, kFourColours).frame(0, 0, 300, 300, {}, {}, false, 2, &lzw).end();
-    const auto& px = frameAt(readGif(file), 0).pixels;
+    Data d = readGif(file);
+    const auto& px = frameAt(d, 0).pixels;
     ASSERT_EQ(px.size(), 90000u);
     EXPECT_EQ(px[0], 1);
     EXPECT_EQ(px[1], 2);
