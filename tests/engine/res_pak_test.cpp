@@ -273,6 +273,36 @@ TEST(Pak, CorruptPacksFailCleanly) {
     }
 }
 
+// Random byte changes and cuts of a small pack: each mounts or fails with an rt::Error, and what
+// mounts reads without leaving its file (AddressSanitizer watches the reads).
+TEST(Pak, RandomCorruptionsMountOrFailCleanly) {
+    Writer w;
+    w.add("a/b.txt", "bee");
+    w.add("a/c/d.bin", std::vector<uint8_t>(40, 7));
+    w.add("e", "");
+    auto good = w.build();
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 3000; round++) {
+        auto p = good;
+        int changes = 1 + int(next() % 4);
+        for (int k = 0; k < changes; k++) p[next() % p.size()] = uint8_t(next());
+        if (next() % 4 == 0) p.resize(next() % p.size());
+        auto fs = rt::create<FileSystem>();
+        try {
+            fs->addPak(inputOf(p));
+        } catch (const rt::Error&) {
+            continue;
+        }
+        for (auto& [path, e] : fs->dict) {
+            e->getSign();
+            EXPECT_EQ(e->getBytes()->length(), e->get_size());
+            e->open();
+            e->close();
+        }
+    }
+}
+
 TEST(Pak, FailuresOfAPackFileNameIt) {
     TempDir dir;
     std::string bad = dir.file("res1.pak");
