@@ -9,7 +9,7 @@ using h2d::BlendMode;
 using hxd::BitmapData;
 using hxd::Flags;
 using hxd::PixelFormat;
-using imgtest::errorOf;
+using imgtest::failure;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(ImageBitmap, SubCopiesARectangleInsideTheBitmap) {
     auto full = b->sub(0, 0, 10, 10);
     EXPECT_EQ(picture(*full), picture(*b));
     for (auto r : {std::array{0, 0, 11, 1}, {0, 0, 1, 11}, {-1, 0, 1, 1}, {0, 0, -1, 1}, {9, 9, INT32_MAX, 1}})
-        EXPECT_EQ(errorOf([&] { b->sub(r[0], r[1], r[2], r[3]); }), "Outside bounds");
+        EXPECT_EQ(failure([&] { b->sub(r[0], r[1], r[2], r[3]); }), "Outside bounds");
 }
 
 TEST(ImageBitmap, DrawScaledSmoothedWeighsNeighboursWithEightBitWeights) {
@@ -159,16 +159,16 @@ TEST(ImageBitmap, DrawScaledFromAOnePixelWideRegionStaysInsideIt) {
 TEST(ImageBitmap, DrawScaledRefusesBlendModesAndRectanglesOutside) {
     auto src = rt::create<BitmapData>(4, 4);
     auto dst = rt::create<BitmapData>(4, 4);
-    EXPECT_EQ(errorOf([&] { dst->drawScaled(0, 0, 2, 2, *src, 0, 0, 2, 2); }),
+    EXPECT_EQ(failure([&] { dst->drawScaled(0, 0, 2, 2, *src, 0, 0, 2, 2); }),
               "BitmapData.drawScaled blendMode no supported : Alpha");
-    EXPECT_EQ(errorOf([&] { dst->drawScaled(0, 0, 2, 2, *src, 0, 0, 2, 2, BlendMode::Add); }),
+    EXPECT_EQ(failure([&] { dst->drawScaled(0, 0, 2, 2, *src, 0, 0, 2, 2, BlendMode::Add); }),
               "BitmapData.drawScaled blendMode no supported : Add");
     const std::array<int, 8> outside[] = {
         {0, 0, 5, 1, 0, 0, 1, 1}, {0, 0, 1, 5, 0, 0, 1, 1}, {0, 0, 1, 1, 0, 0, 5, 1}, {0, 0, 1, 1, 0, 3, 1, 2},
         {-1, 0, 1, 1, 0, 0, 1, 1}, {0, 0, 1, 1, 0, 0, -1, 1}, {3, 0, INT32_MAX, 1, 0, 0, 1, 1},
     };
     for (auto& r : outside)
-        EXPECT_EQ(errorOf([&] { dst->drawScaled(r[0], r[1], r[2], r[3], *src, r[4], r[5], r[6], r[7], BlendMode::None); }),
+        EXPECT_EQ(failure([&] { dst->drawScaled(r[0], r[1], r[2], r[3], *src, r[4], r[5], r[6], r[7], BlendMode::None); }),
                   "Outside bounds");
 }
 
@@ -197,16 +197,16 @@ TEST(ImageBitmap, ExchangesPixelsWithBuffers) {
     EXPECT_EQ(uint32_t(c->getPixel(1, 1)), 0xFF040000u);
 
     auto wrong = hxd::Pixels::alloc(3, 2, PixelFormat::BGRA);
-    EXPECT_EQ(errorOf([&] { c->setPixels(wrong); }), "Invalid pixels size");
+    EXPECT_EQ(failure([&] { c->setPixels(wrong); }), "Invalid pixels size");
     auto shortBytes = rt::create<hxd::Pixels>(2, 2, rt::Bytes::alloc(4), PixelFormat::BGRA);
-    EXPECT_EQ(errorOf([&] { c->setPixels(shortBytes); }), "OutsideBounds");
+    EXPECT_EQ(failure([&] { c->setPixels(shortBytes); }), "OutsideBounds");
 }
 
 TEST(ImageBitmap, SentinelSizeMakesNoDataAndBadSizesFail) {
     auto none = rt::create<BitmapData>(-101, -102);
     EXPECT_FALSE(none->data);
-    EXPECT_EQ(errorOf([&] { rt::create<BitmapData>(-1, 5); }), "Invalid image size -1x5");
-    EXPECT_EQ(errorOf([&] { rt::create<BitmapData>(65536, 65536); }), "Invalid image size 65536x65536");
+    EXPECT_EQ(failure([&] { rt::create<BitmapData>(-1, 5); }), "Invalid image size -1x5");
+    EXPECT_EQ(failure([&] { rt::create<BitmapData>(65536, 65536); }), "Invalid image size 65536x65536");
     auto inner = rt::create<hxd::BitmapInnerDataImpl>();
     inner->width = 1;
     inner->height = 1;

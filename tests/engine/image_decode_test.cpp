@@ -11,7 +11,7 @@ using hxd::Flags;
 using hxd::PixelFormat;
 using hxd::res::Image;
 using imgtest::ByteVec;
-using imgtest::errorOf;
+using imgtest::failure;
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST(ImageDecode, UnknownOrCutHeadersFail) {
         // A chunk length near 2^31 must not wrap into a small skip.
         {with(ByteVec(png().begin(), png().begin() + 40), 8, {0x7F, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c', 'd'}), "Invalid skip"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { imageOf(c.file)->getSize(); }), c.error);
+    for (const auto& c : cases) EXPECT_EQ(failure([&] { imageOf(c.file)->getSize(); }), c.error);
 }
 
 TEST(ImageDecode, PngDecodesStraightIntoEachLayoutAndRowOrder) {
@@ -135,7 +135,7 @@ TEST(ImageDecode, PngDecodesStraightIntoEachLayoutAndRowOrder) {
     auto plain = img->getPixels();
     EXPECT_EQ(plain->innerFormat, PixelFormat::BGRA);
     EXPECT_FALSE(plain->hasFlag(Flags::FlipY));
-    EXPECT_EQ(errorOf([&] { img->getPixels(PixelFormat::RGBA16F); }), "Cannot convert from BGRA to RGBA16F");
+    EXPECT_EQ(failure([&] { img->getPixels(PixelFormat::RGBA16F); }), "Cannot convert from BGRA to RGBA16F");
 }
 
 TEST(ImageDecode, JpegDecodesLikeTheBareLibraryInEachLayout) {
@@ -169,7 +169,7 @@ TEST(ImageDecode, GifKeepsBGRAUnlessAskedAndFlips) {
     EXPECT_TRUE(q->hasFlag(Flags::FlipY));
     EXPECT_EQ(q->bytes->data, (ByteVec{0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}));
     auto badControl = imgtest::GifBuilder(2, 2, imgtest::kFourColours).raw({0x21, 0xF9, 9}).end();
-    EXPECT_EQ(errorOf([&] { imageOf(badControl, "x.gif")->getPixels(); }),
+    EXPECT_EQ(failure([&] { imageOf(badControl, "x.gif")->getPixels(); }),
               "Incorrect Graphic Control Extension block size!");
 }
 
@@ -203,7 +203,7 @@ TEST(ImageDecode, CutAndCorruptFilesFailWithAMessage) {
     };
     for (const auto& c : cases)
         for (auto f : {PixelFormat::RGBA, PixelFormat::BGRA})
-            EXPECT_EQ(errorOf([&] { imageOf(c.file, "p")->getPixels(f, true); }), c.error);
+            EXPECT_EQ(failure([&] { imageOf(c.file, "p")->getPixels(f, true); }), c.error);
 }
 
 TEST(ImageDecode, OversizedHeadersFailBeforeAnyBufferIsSized) {
@@ -214,12 +214,12 @@ TEST(ImageDecode, OversizedHeadersFailBeforeAnyBufferIsSized) {
     auto wrapPng = with(png(), 16, {0, 1, 0, 0, 0, 1, 0, 0});  // 65536 × 65536 × 4 wraps to 0
     auto negPng = with(png(), 16, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1});
     EXPECT_EQ(imageOf(bigJpeg)->getSize()->width, 65535);
-    EXPECT_EQ(errorOf([&] { imageOf(bigJpeg, "p")->getPixels(PixelFormat::RGBA); }), "Failed to decode JPG p");
+    EXPECT_EQ(failure([&] { imageOf(bigJpeg, "p")->getPixels(PixelFormat::RGBA); }), "Failed to decode JPG p");
     for (auto& f : {bigPng, wrapPng, negPng})
-        EXPECT_EQ(errorOf([&] { imageOf(f, "p")->getPixels(PixelFormat::RGBA); }), "Failed to decode PNG p");
-    EXPECT_EQ(errorOf([&] { imageOf(bigPng, "p")->toBitmap(); }), "Invalid image size 2147483647x2147483647");
+        EXPECT_EQ(failure([&] { imageOf(f, "p")->getPixels(PixelFormat::RGBA); }), "Failed to decode PNG p");
+    EXPECT_EQ(failure([&] { imageOf(bigPng, "p")->toBitmap(); }), "Invalid image size 2147483647x2147483647");
     auto bigGif = imgtest::GifBuilder(65535, 65535, imgtest::kFourColours).end();
-    EXPECT_EQ(errorOf([&] { imageOf(bigGif, "p")->getPixels(); }), "Invalid image size 65535x65535");
+    EXPECT_EQ(failure([&] { imageOf(bigGif, "p")->getPixels(); }), "Invalid image size 65535x65535");
 }
 
 TEST(ImageDecode, DecodersRefuseSizesOtherThanTheFilesOwn) {
@@ -233,7 +233,7 @@ TEST(ImageDecode, DecodersRefuseSizesOtherThanTheFilesOwn) {
     ByteVec out(size_t(W) * H * 4);
     EXPECT_TRUE(hxd::res::image::decodePngInto(png().data(), png().size(), out.data(), W, H, W * 4, TJPF_RGB, false));
     EXPECT_EQ(out[7 * W * 4 + 1], 7);  // pixel (0, 7), opaque: green 7
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(failure([&] {
                   hxd::res::image::decodePngInto(png().data(), png().size(), out.data(), W, H, W * 4, TJPF_GRAY, false);
               }),
               "Unsupported format");
@@ -281,7 +281,7 @@ struct TexturesInstalled {
 }  // namespace
 
 TEST(ImageDecode, TexturesAreMadeOnceAtTheImageSizeOrPaddedToPowersOfTwo) {
-    EXPECT_EQ(errorOf([&] { imageOf(png())->toTexture(); }), "Textures are not available");
+    EXPECT_EQ(failure([&] { imageOf(png())->toTexture(); }), "Textures are not available");
     TexturesInstalled installed;
     EXPECT_TRUE(Image::ALLOW_NPOT);
     auto img = imageOf(png());

@@ -8,9 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "res_fixtures.h"
 #include "rt/rt.h"
 
 namespace imgtest {
+
+using restest::failure;  // the text of the failure a call raises
 
 using ByteVec = std::vector<uint8_t>;
 
@@ -172,16 +175,5 @@ struct GifBuilder {
 
 // Four colours: black, red, green, blue.
 inline const ByteVec kFourColours = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-
-// The message of the rt::Error that f raises, or "" when it raises none.
-template <class F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.message().utf8();
-    }
-    return "";
-}
 
 }  // namespace imgtest

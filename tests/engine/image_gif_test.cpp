@@ -7,7 +7,7 @@
 
 using namespace format::gif;
 using imgtest::ByteVec;
-using imgtest::errorOf;
+using imgtest::failure;
 using imgtest::GifBuilder;
 using imgtest::kFourColours;
 
@@ -200,13 +200,13 @@ TEST(ImageGif, FramesOutsideTheScreenWrapOrFail) {
     auto wide = GifBuilder(2, 2, kFourColours).frame(1, 0, 2, 1, {1, 2}).end();
     EXPECT_EQ(compose(wide, 0), (std::vector<uint32_t>{T, R, G, T}));
     auto past = GifBuilder(2, 2, kFourColours).frame(1, 1, 2, 1, {1, 2}).end();
-    EXPECT_EQ(errorOf([&] { compose(past, 0); }), "OutsideBounds");
+    EXPECT_EQ(failure([&] { compose(past, 0); }), "OutsideBounds");
     auto far = GifBuilder(2, 2, kFourColours).frame(60000, 60000, 1, 1, {1}).end();
-    EXPECT_EQ(errorOf([&] { compose(far, 0); }), "OutsideBounds");
+    EXPECT_EQ(failure([&] { compose(far, 0); }), "OutsideBounds");
     auto noTable = GifBuilder(2, 1, {}).frame(0, 0, 2, 1, {1, 1}).end();
-    EXPECT_EQ(errorOf([&] { compose(noTable, 0); }), "Frame does not have a color table!");
+    EXPECT_EQ(failure([&] { compose(noTable, 0); }), "Frame does not have a color table!");
     auto hugeScreen = GifBuilder(65535, 65535, kFourColours).end();
-    EXPECT_EQ(errorOf([&] { compose(hugeScreen, 0); }), "Invalid image size 65535x65535");
+    EXPECT_EQ(failure([&] { compose(hugeScreen, 0); }), "Invalid image size 65535x65535");
 }
 
 TEST(ImageGif, MalformedFilesFailWithTheirMessages) {
@@ -236,7 +236,7 @@ TEST(ImageGif, MalformedFilesFailWithTheirMessages) {
         {GifBuilder(1, 1, kFourColours).frame(0, 0, 65535, 65535, {}, {}, false, 2, nullptr).end(),
          "GIF too large: frames of 4294836225 pixels"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { readGif(c.file); }), c.error) << c.error;
+    for (const auto& c : cases) EXPECT_EQ(failure([&] { readGif(c.file); }), c.error) << c.error;
 }
 
 TEST(ImageGif, DataEndingEarlyLeavesTheRestOfTheFrameZero) {

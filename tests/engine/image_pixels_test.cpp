@@ -9,7 +9,7 @@ using hxd::Flags;
 using hxd::PixelFormat;
 using hxd::Pixels;
 using imgtest::ByteVec;
-using imgtest::errorOf;
+using imgtest::failure;
 
 namespace {
 
@@ -56,10 +56,10 @@ TEST(ImagePixels, ConvertsEveryPairOfTheThirtyTwoBitLayouts) {
 
 TEST(ImagePixels, RefusesOtherConversionPairs) {
     auto p = make(1, 1, {1, 2, 3, 4}, PixelFormat::BGRA);
-    EXPECT_EQ(errorOf([&] { p->convert(PixelFormat::ALPHA8); }), "Cannot convert from BGRA to ALPHA8");
+    EXPECT_EQ(failure([&] { p->convert(PixelFormat::ALPHA8); }), "Cannot convert from BGRA to ALPHA8");
     EXPECT_EQ(p->innerFormat, PixelFormat::BGRA);
     auto f = make(1, 1, ByteVec(8), PixelFormat::RGBA16F);
-    EXPECT_EQ(errorOf([&] { f->convert(PixelFormat::RGBA); }), "Cannot convert from RGBA16F to RGBA");
+    EXPECT_EQ(failure([&] { f->convert(PixelFormat::RGBA); }), "Cannot convert from RGBA16F to RGBA");
 }
 
 TEST(ImagePixels, ReadOnlyBytesAreCopiedBeforeAnyChange) {
@@ -99,8 +99,8 @@ TEST(ImagePixels, GetAndSetPixelSpeakARGBIntegersInEveryLayout) {
         EXPECT_EQ(bytesAt(*q, 4, 4), (ByteVec{0x11, 0x22, 0x33, 0x44})) << hxd::formatName(f);
     }
     auto alpha = make(4, 1, ByteVec(4), PixelFormat::ALPHA8);
-    EXPECT_EQ(errorOf([&] { alpha->getPixel(0, 0); }), "Unsupported format for this operation : ALPHA8");
-    EXPECT_EQ(errorOf([&] { alpha->setPixel(0, 0, 1); }), "Unsupported format for this operation : ALPHA8");
+    EXPECT_EQ(failure([&] { alpha->getPixel(0, 0); }), "Unsupported format for this operation : ALPHA8");
+    EXPECT_EQ(failure([&] { alpha->setPixel(0, 0, 1); }), "Unsupported format for this operation : ALPHA8");
 }
 
 TEST(ImagePixels, PositionsOutsideTheBytesReadZeroAndRefuseWrites) {
@@ -109,7 +109,7 @@ TEST(ImagePixels, PositionsOutsideTheBytesReadZeroAndRefuseWrites) {
     EXPECT_EQ(p->getPixel(2, 0), -1);
     for (auto [x, y] : {std::pair{0, 2}, {-1, 0}, {0, -1}, {INT32_MAX, INT32_MAX}, {INT32_MIN, 1}}) {
         EXPECT_EQ(p->getPixel(x, y), 0) << x << "," << y;
-        EXPECT_EQ(errorOf([&] { p->setPixel(x, y, 0); }), "OutsideBounds") << x << "," << y;
+        EXPECT_EQ(failure([&] { p->setPixel(x, y, 0); }), "OutsideBounds") << x << "," << y;
     }
     EXPECT_EQ(p->bytes->data, ByteVec(16, 0xFF));
 }
@@ -137,7 +137,7 @@ TEST(ImagePixels, FlipSwapsRowsOnceAndAddressesRowsTopFirst) {
     EXPECT_EQ(one->bytes->data, (ByteVec{1, 2, 3, 4}));
 
     auto wide = make(1, 1, ByteVec(8), PixelFormat::RGBA16F);
-    EXPECT_EQ(errorOf([&] { wide->setFlip(true); }), "TODO");
+    EXPECT_EQ(failure([&] { wide->setFlip(true); }), "TODO");
 }
 
 TEST(ImagePixels, MakeSquarePadsToPowersOfTwoWithTransparentBlack) {
@@ -175,16 +175,16 @@ TEST(ImagePixels, BuffersShorterThanTheirSizeFailInsteadOfOverrunning) {
     // refuses before touching memory.
     for (int offset : {0, 4, -4, INT32_MAX}) {
         auto p = make(4, 4, ByteVec(8), PixelFormat::BGRA, offset);
-        EXPECT_EQ(errorOf([&] { p->convert(PixelFormat::RGBA); }), "OutsideBounds");
-        EXPECT_EQ(errorOf([&] { p->setFlip(true); }), "OutsideBounds");
-        EXPECT_EQ(errorOf([&] { make(3, 3, ByteVec(8), PixelFormat::BGRA, offset)->makeSquare(); }), "OutsideBounds");
+        EXPECT_EQ(failure([&] { p->convert(PixelFormat::RGBA); }), "OutsideBounds");
+        EXPECT_EQ(failure([&] { p->setFlip(true); }), "OutsideBounds");
+        EXPECT_EQ(failure([&] { make(3, 3, ByteVec(8), PixelFormat::BGRA, offset)->makeSquare(); }), "OutsideBounds");
         p->setFlag(Flags::ReadOnly, true);
-        EXPECT_EQ(errorOf([&] { p->copyInner(); }), "OutsideBounds");
+        EXPECT_EQ(failure([&] { p->copyInner(); }), "OutsideBounds");
     }
     auto huge = make(100000, 100000, ByteVec(4), PixelFormat::BGRA);
-    EXPECT_EQ(errorOf([&] { huge->convert(PixelFormat::RGBA); }), "OutsideBounds");
-    EXPECT_EQ(errorOf([&] { Pixels::alloc(100000, 100000, PixelFormat::RGBA); }), "Invalid image size 100000x100000");
-    EXPECT_EQ(errorOf([&] { Pixels::alloc(-1, 2, PixelFormat::RGBA); }), "Invalid image size -1x2");
+    EXPECT_EQ(failure([&] { huge->convert(PixelFormat::RGBA); }), "OutsideBounds");
+    EXPECT_EQ(failure([&] { Pixels::alloc(100000, 100000, PixelFormat::RGBA); }), "Invalid image size 100000x100000");
+    EXPECT_EQ(failure([&] { Pixels::alloc(-1, 2, PixelFormat::RGBA); }), "Invalid image size -1x2");
 }
 
 TEST(ImagePixels, AllocSizesByFormatAndDisposeDropsTheBytes) {
