@@ -71,6 +71,10 @@ template <class C, class R, class... A>
 struct LambdaSig<R (C::*)(A...)> {
     using type = R(A...);
 };
+template <class R, class... A>
+struct LambdaSig<R (*)(A...)> {
+    using type = R(A...);
+};
 
 }  // namespace detail
 

@@ -76,7 +76,8 @@ public:
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
     Ref(T* p) noexcept : p_(p) {
-        if (p_) p_->retain();
+        // Qualified: a class may have operations of its own named retain or release.
+        if (p_) p_->Object::retain();
     }
     Ref(const Ref& o) noexcept : Ref(o.p_) {}
     Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
@@ -85,7 +86,7 @@ public:
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(Ref<U>&& o) noexcept : p_(o.detach()) {}
     ~Ref() {
-        if (p_) p_->release();
+        if (p_) p_->Object::release();
     }
 
     Ref& operator=(const Ref& o) noexcept {

@@ -1,0 +1,177 @@
+// The syntax tree of the script language: one node class for every expression kind, the type
+// annotations, and the enumeration records (hscript.Expr, Const, CType, Error, Token) that give the
+// kinds their dotted names and the error values their text form.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rt/Enum.h"
+#include "rt/Value.h"
+
+namespace hscript {
+
+// True when s holds exactly the ASCII text a (no String is built).
+inline bool eqAscii(const rt::String& s, const char* a) {
+    std::u16string_view v = s.view();
+    size_t i = 0;
+    for (; a[i]; i++)
+        if (i >= v.size() || v[i] != char16_t(a[i])) return false;
+    return i == v.size() && !s.isNull();
+}
+
+// Node kinds, in the order of the hscript.Expr constructors.
+enum class ExprKind : uint8_t {
+    EConst, EIdent, EVar, EParent, EBlock, EField, EBinop, EUnop, ECall, EIf, EWhile, EFor, EBreak,
+    EContinue, EFunction, EReturn, EArray, EArrayDecl, ENew, EThrow, ETry, EObject, ETernary, ESwitch,
+    EDoWhile, EMeta, ECheckType,
+};
+
+enum class CTypeKind : uint8_t { CTPath, CTFun, CTAnon, CTParent, CTOpt, CTNamed };
+
+class Expr;
+class CType;
+using ExprRef = rt::Ref<Expr>;
+using CTypeRef = rt::Ref<CType>;
+
+struct MetaEntry {
+    rt::String name;
+    std::vector<ExprRef> params;
+    bool hasParams = false;  // false when the metadata had no parentheses
+};
+
+struct AnonTypeField {
+    rt::String name;
+    CTypeRef t;
+    std::vector<MetaEntry> meta;
+    bool hasMeta = false;
+};
+
+// A type annotation. Kept in the tree, never checked.
+//   CTPath(path, params)  CTFun(args, ret)  CTAnon(fields)  CTParent(t)  CTOpt(t)  CTNamed(name, t)
+class CType : public rt::Object {
+public:
+    CTypeKind kind = CTypeKind::CTPath;
+    std::vector<rt::String> path;   // CTPath
+    std::vector<CTypeRef> params;   // CTPath parameters (hasParams), CTFun argument types
+    bool hasParams = false;         // CTPath: a "<" followed the path
+    CTypeRef t;                     // CTFun return type; CTParent, CTOpt, CTNamed inner type
+    rt::String name;                // CTNamed
+    std::vector<AnonTypeField> fields;  // CTAnon
+
+    static CTypeRef make(CTypeKind k) {
+        CTypeRef c(new CType());
+        c->kind = k;
+        return c;
+    }
+};
+
+// A function argument record: opt is true when written with a leading "?" (absent otherwise).
+struct FunctionArg {
+    rt::String name;
+    CTypeRef t;
+    bool opt = false;
+    ExprRef value;
+};
+
+struct ObjectField {
+    rt::String name;
+    ExprRef e;
+};
+
+struct SwitchCase {
+    std::vector<ExprRef> values;
+    ExprRef expr;
+};
+
+// One node. Nodes are immutable once built and shared between trees: a rewrite builds new nodes and
+// may reuse old subtrees. Which fields a kind uses (absent children are null):
+//   EConst(value)  EIdent(name)  EVar(name, type, e1 = initial value)  EParent(e1)  EBlock(list)
+//   EField(e1, name)  EBinop(name = operator, e1, e2)  EUnop(name = operator, prefix, e1)
+//   ECall(e1 = callee, list = arguments)  EIf(e1 = condition, e2 = then, e3 = else)
+//   EWhile(e1 = condition, e2 = body)  EFor(name = variable, e1 = iterated, e2 = body)
+//   EBreak  EContinue  EFunction(args, e1 = body, name = null when anonymous, type = return type)
+//   EReturn(e1)  EArray(e1 = indexed, e2 = index)  EArrayDecl(list)  ENew(name = class path, list)
+//   EThrow(e1)  ETry(e1, name = catch variable, type, e2 = catch expression)  EObject(fields)
+//   ETernary(e1, e2, e3)  ESwitch(e1 = subject, cases, e2 = default)
+//   EDoWhile(e1 = condition, e2 = body)  EMeta(name, list when hasList, e1)  ECheckType(e1, type)
+class Expr : public rt::Object {
+public:
+    ExprKind kind = ExprKind::EConst;
+    bool prefix = false;   // EUnop
+    bool hasList = false;  // EMeta: the metadata had parentheses
+    int8_t op = -1;        // EBinop: index of the operator among the standard ones, -1 for others
+    int32_t line = 0;      // line where the expression began in its text; 0 for built nodes
+    rt::Value value;       // EConst: an Int, a Float or a String
+    rt::String name;
+    ExprRef e1, e2, e3;
+    std::vector<ExprRef> list;
+    CTypeRef type;
+    std::vector<FunctionArg> args;
+    std::vector<ObjectField> fields;
+    std::vector<SwitchCase> cases;
+
+    static ExprRef make(ExprKind k);
+    static ExprRef Const(rt::Value v);
+    static ExprRef Ident(rt::String name);
+    static ExprRef Var(rt::String name, CTypeRef t, ExprRef init);
+    static ExprRef Parent(ExprRef e);
+    static ExprRef Block(std::vector<ExprRef> list);
+    static ExprRef Field(ExprRef e, rt::String name);
+    static ExprRef Binop(rt::String op, ExprRef a, ExprRef b);
+    static ExprRef Unop(rt::String op, bool prefix, ExprRef e);
+    static ExprRef Call(ExprRef callee, std::vector<ExprRef> args);
+    static ExprRef If(ExprRef cond, ExprRef then, ExprRef otherwise);
+    static ExprRef While(ExprRef cond, ExprRef body);
+    static ExprRef DoWhile(ExprRef cond, ExprRef body);
+    static ExprRef For(rt::String v, ExprRef it, ExprRef body);
+    static ExprRef Function(std::vector<FunctionArg> args, ExprRef body, rt::String name, CTypeRef ret);
+    static ExprRef Return(ExprRef e);
+    static ExprRef Array(ExprRef e, ExprRef index);
+    static ExprRef ArrayDecl(std::vector<ExprRef> list);
+    static ExprRef New(rt::String path, std::vector<ExprRef> args);
+    static ExprRef Throw(ExprRef e);
+    static ExprRef Try(ExprRef e, rt::String v, CTypeRef t, ExprRef handler);
+    static ExprRef Object(std::vector<ObjectField> fields);
+    static ExprRef Ternary(ExprRef c, ExprRef a, ExprRef b);
+    static ExprRef Switch(ExprRef e, std::vector<SwitchCase> cases, ExprRef def);
+    static ExprRef Meta(rt::String name, std::vector<ExprRef> args, bool hasArgs, ExprRef e);
+    static ExprRef CheckType(ExprRef e, CTypeRef t);
+    static ExprRef Break() { return make(ExprKind::EBreak); }
+    static ExprRef Continue() { return make(ExprKind::EContinue); }
+};
+
+// The constructor name of a kind ("EConst", "EBinop", ...).
+const char* kindName(ExprKind k);
+
+// The standard binary operators, in the order the interpreter installs them; Expr::op indexes this.
+constexpr int kStdOps = 32;
+extern const char* const kStdOpNames[kStdOps];
+int stdOpIndex(const rt::String& op);
+
+// Text form of a tree in the enumeration style: EBinop(+,EConst(CInt(1)),EIdent(a)); lists as
+// [a,b], records as {name : x, e : y}, absent children as null. For tests and diagnostics.
+rt::String toText(const Expr* e);
+rt::String toText(const CType* t);
+
+// The enumeration records.
+rt::EnumInfo& exprEnum();
+rt::EnumInfo& errorEnum();
+rt::EnumInfo& tokenEnum();
+rt::EnumInfo& constEnum();
+rt::EnumInfo& ctypeEnum();
+
+// Constructors of hscript.Error, in order.
+enum class ErrorKind : uint8_t {
+    EInvalidChar, EUnexpected, EUnterminatedString, EUnterminatedComment, EInvalidPreprocessor,
+    EUnknownVariable, EInvalidIterator, EInvalidOp, EInvalidAccess, ECustom,
+};
+
+// An hscript.Error value; the argument is ignored by the constructors without one.
+rt::Value makeError(ErrorKind k, rt::Value arg = rt::Value());
+// Raises an rt::Error carrying an hscript.Error value.
+[[noreturn]] void raise(ErrorKind k, rt::Value arg = rt::Value());
+// The hscript.Error kind carried by a failure, or -1 when it carries something else.
+int errorKind(const rt::Value& v);
+
+}  // namespace hscript

@@ -1,0 +1,838 @@
+#include "hscript/Interp.h"
+
+#include <cmath>
+
+#include "rt/Class.h"
+#include "rt/Error.h"
+#include "rt/Stack.h"
+#include "rt/Trace.h"
+
+namespace hscript {
+
+using rt::String;
+using rt::Type;
+using rt::Value;
+
+namespace {
+
+// An index this far past the end of an array is refused rather than grown into.
+constexpr int32_t kMaxArrayGrowth = 1 << 20;
+
+Value cSub(const Value& a, const Value& b) { return Value(a.toFloat() - b.toFloat()); }
+Value cMul(const Value& a, const Value& b) { return Value(a.toFloat() * b.toFloat()); }
+Value cDiv(const Value& a, const Value& b) { return Value(a.toFloat() / b.toFloat()); }
+Value cMod(const Value& a, const Value& b) { return Value(std::fmod(a.toFloat(), b.toFloat())); }
+Value cAnd(const Value& a, const Value& b) { return Value(int32_t(a.toInt() & b.toInt())); }
+Value cOr(const Value& a, const Value& b) { return Value(int32_t(a.toInt() | b.toInt())); }
+Value cXor(const Value& a, const Value& b) { return Value(int32_t(a.toInt() ^ b.toInt())); }
+Value cShl(const Value& a, const Value& b) { return Value(int32_t(uint32_t(a.toInt()) << (b.toInt() & 31))); }
+Value cShr(const Value& a, const Value& b) { return Value(int32_t(a.toInt() >> (b.toInt() & 31))); }
+Value cUShr(const Value& a, const Value& b) { return Value(int32_t(uint32_t(a.toInt()) >> (b.toInt() & 31))); }
+
+template <Interp::Combine C>
+Value arith(Interp& in, const Expr& a, const Expr& b) {
+    Value x, y;
+    if (!in.operands(a, b, x, y)) return Value();
+    return C(x, y);
+}
+
+template <bool Less, bool Equal, bool Greater, bool Unordered>
+Value comparison(Interp& in, const Expr& a, const Expr& b) {
+    Value x, y;
+    if (!in.operands(a, b, x, y)) return Value();
+    switch (compare(x, y)) {
+        case Order::Less: return Value(Less);
+        case Order::Equal: return Value(Equal);
+        case Order::Greater: return Value(Greater);
+        default: return Value(Unordered);
+    }
+}
+
+Value opOr(Interp& in, const Expr& a, const Expr& b) {
+    Value x = in.expr(a);
+    if (in.stopped()) return Value();
+    if (x.isTrue()) return Value(true);
+    Value y = in.expr(b);
+    return in.stopped() ? Value() : Value(y.isTrue());
+}
+
+Value opAnd(Interp& in, const Expr& a, const Expr& b) {
+    Value x = in.expr(a);
+    if (in.stopped()) return Value();
+    if (!x.isTrue()) return Value(false);
+    Value y = in.expr(b);
+    return in.stopped() ? Value() : Value(y.isTrue());
+}
+
+Value opAssign(Interp& in, const Expr& a, const Expr& b) { return in.assign(a, b); }
+
+Value opRange(Interp& in, const Expr& a, const Expr& b) {
+    Value x, y;
+    if (!in.operands(a, b, x, y)) return Value();
+    return Value(rt::Ref<Iterator>(new RangeIterator(x.toInt(), y.toInt())));
+}
+
+template <Interp::Combine C, int Op>
+Value compound(Interp& in, const Expr& a, const Expr& b) {
+    return in.evalAssignOp(a, b, C, kStdOpNames[Op]);
+}
+
+const String& hasNextName() {
+    static const String s("hasNext");
+    return s;
+}
+const String& nextName() {
+    static const String s("next");
+    return s;
+}
+
+String countText(size_t n) { return String(std::to_string(n)); }
+
+}  // namespace
+
+// ---- script functions ----
+
+ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn, Env captured, int required)
+    : interp_(interp), fn_(std::move(fn)), captured_(std::move(captured)), required_(required) {
+    next_ = interp->functions_;
+    if (next_) next_->prev_ = this;
+    interp->functions_ = this;
+}
+
+ScriptFunction::~ScriptFunction() {
+    if (prev_) prev_->next_ = next_;
+    else interp_->functions_ = next_;
+    if (next_) next_->prev_ = prev_;
+}
+
+Value ScriptFunction::call(std::span<const Value> args) {
+    rt::Ref<ScriptFunction> self(this);  // a call may drop the last other reference to this function
+    if (interp_->nesting_ == 0) interp_->findStackFloor();  // called from native code, maybe first
+    return interp_->callScript(*this, args);
+}
+
+// ---- set-up ----
+
+Interp::~Interp() = default;
+
+void Interp::construct() {
+    resetVariables();
+    initOps();
+}
+
+void Interp::resetVariables() {
+    variables.clear();
+    variables[String("null")] = Value();
+    variables[String("true")] = Value(true);
+    variables[String("false")] = Value(false);
+    variables[String("trace")] = Value(rt::varargs([](std::span<const Value> args) {
+        String text = args.empty() ? String("null") : args[0].toString();
+        for (size_t i = 1; i < args.size(); i++) text = text + String(",") + args[i].toString();
+        rt::traceAt(Value(text), rt::TracePos{"hscript", 0, ""});
+        return Value();
+    }));
+}
+
+void Interp::initOps() {
+    Binop table[kStdOps] = {
+        [](Interp& in, const Expr& a, const Expr& b) {
+            Value x, y;
+            if (!in.operands(a, b, x, y)) return Value();
+            return add(x, y);
+        },
+        arith<cSub>, arith<cMul>, arith<cDiv>, arith<cMod>, arith<cAnd>, arith<cOr>, arith<cXor>,
+        arith<cShl>, arith<cShr>, arith<cUShr>,
+        comparison<false, true, false, false>,  // ==
+        comparison<true, false, true, true>,    // !=
+        comparison<false, true, true, false>,   // >=
+        comparison<true, true, false, true>,    // <=
+        comparison<false, false, true, false>,  // >
+        comparison<true, false, false, true>,   // <
+        opOr, opAnd, opAssign, opRange,
+        compound<add, 21>, compound<cSub, 22>, compound<cMul, 23>, compound<cDiv, 24>, compound<cMod, 25>,
+        compound<cAnd, 26>, compound<cOr, 27>, compound<cXor, 28>, compound<cShl, 29>, compound<cShr, 30>,
+        compound<cUShr, 31>,
+    };
+    for (int i = 0; i < kStdOps; i++) ops_[i] = table[i];
+    extraOps_.clear();
+}
+
+void Interp::setBinop(const String& op, Binop f) {
+    int i = stdOpIndex(op);
+    if (i >= 0) ops_[i] = f;
+    else if (f) extraOps_[op] = f;
+    else extraOps_.erase(op);
+}
+
+Interp::Binop Interp::findBinop(const String& op) const {
+    int i = stdOpIndex(op);
+    if (i >= 0) return ops_[i];
+    auto it = extraOps_.find(op);
+    return it == extraOps_.end() ? nullptr : it->second;
+}
+
+void Interp::dispose() {
+    std::vector<rt::Ref<ScriptFunction>> all;
+    for (ScriptFunction* f = functions_; f; f = f->next_) all.push_back(rt::Ref<ScriptFunction>(f));
+    variables.clear();
+    locals = nullptr;
+    returnValue = Value();
+    for (auto& f : all) f->captured_ = nullptr;
+}
+
+// ---- running ----
+
+void Interp::findStackFloor() {
+    char here;
+    size_t left = rt::stackRemaining();
+    // Half a megabyte above what rt::checkStack keeps free, so that it raises before the end.
+    size_t margin = size_t(512) << 10;
+    stackFloor_ = left > margin ? uintptr_t(&here) - (left - margin) : UINTPTR_MAX;
+}
+
+Value Interp::execute(const ExprRef& e) {
+    findStackFloor();
+    depth = 0;
+    locals = nullptr;
+    stop_ = Stop::None;
+    line_ = e->line;
+    return exprReturn(*e);
+}
+
+Value Interp::exprReturn(const Expr& e) {
+    Value v = expr(e);
+    switch (stop_) {
+        case Stop::None: return v;
+        case Stop::Return: {
+            stop_ = Stop::None;
+            Value r = std::move(returnValue);
+            returnValue = Value();
+            return r;
+        }
+        case Stop::Break: stop_ = Stop::None; rt::throwError("Invalid break");
+        case Stop::Continue: stop_ = Stop::None; rt::throwError("Invalid continue");
+    }
+    return v;
+}
+
+Value Interp::resolve(const String& name) {
+    for (Binding* b = locals.get(); b; b = b->next.get())
+        if (b->name == name) return b->r;
+    auto it = variables.find(name);
+    if (it != variables.end()) return it->second;
+    raise(ErrorKind::EUnknownVariable, Value(name));
+}
+
+bool Interp::operands(const Expr& a, const Expr& b, Value& x, Value& y) {
+    x = expr(a);
+    if (stop_ != Stop::None) return false;
+    y = expr(b);
+    return stop_ == Stop::None;
+}
+
+Value Interp::expr(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::EConst: return e.value;
+        case ExprKind::EIdent: return resolve(e.name);
+        default: break;
+    }
+    checkStack();
+    switch (e.kind) {
+        case ExprKind::EVar: {
+            Value v;
+            if (e.e1) {
+                v = expr(*e.e1);
+                if (stopped()) return Value();
+            }
+            // Declared only now, so that the initial value still sees an outer variable of that name.
+            locals = Env(new Binding(e.name, std::move(v), locals));
+            return Value();
+        }
+        case ExprKind::EParent:
+        case ExprKind::ECheckType:
+        case ExprKind::EMeta: return expr(*e.e1);
+        case ExprKind::EBlock: return evalBlock(e);
+        case ExprKind::EField: {
+            Value o = expr(*e.e1);
+            if (stopped()) return Value();
+            return get(o, e.name);
+        }
+        case ExprKind::EBinop: return evalBinop(e);
+        case ExprKind::EUnop: return evalUnop(e);
+        case ExprKind::ECall: return evalCall(e);
+        case ExprKind::EIf:
+        case ExprKind::ETernary: {
+            Value c = expr(*e.e1);
+            if (stopped()) return Value();
+            if (c.isTrue()) return expr(*e.e2);
+            return e.e3 ? expr(*e.e3) : Value();
+        }
+        case ExprKind::EWhile: return evalWhile(e, false);
+        case ExprKind::EDoWhile: return evalWhile(e, true);
+        case ExprKind::EFor: return evalFor(e);
+        case ExprKind::EBreak: stop_ = Stop::Break; return Value();
+        case ExprKind::EContinue: stop_ = Stop::Continue; return Value();
+        case ExprKind::EReturn: {
+            Value v;
+            if (e.e1) {
+                v = expr(*e.e1);
+                if (stopped()) return Value();
+            }
+            returnValue = std::move(v);
+            stop_ = Stop::Return;
+            return Value();
+        }
+        case ExprKind::EFunction: return evalFunction(e);
+        case ExprKind::EArray: return evalIndex(e);
+        case ExprKind::EArrayDecl: return evalArrayDecl(e);
+        case ExprKind::ENew: return evalNew(e);
+        case ExprKind::EThrow: {
+            Value v = expr(*e.e1);
+            if (stopped()) return Value();
+            throw rt::Error(std::move(v));
+        }
+        case ExprKind::ETry: return evalTry(e);
+        case ExprKind::EObject: return evalObject(e);
+        case ExprKind::ESwitch: return evalSwitch(e);
+        default: return Value();
+    }
+}
+
+Value Interp::evalBlock(const Expr& e) {
+    Env mark = locals;
+    Value last;
+    for (auto& x : e.list) {
+        if (x->line) line_ = x->line;
+        last = expr(*x);
+        if (stopped()) break;
+    }
+    locals = std::move(mark);
+    return stopped() ? Value() : last;
+}
+
+Value Interp::evalBinop(const Expr& e) {
+    Binop f = e.op >= 0 ? ops_[e.op] : findBinop(e.name);
+    if (!f) raise(ErrorKind::EInvalidOp, Value(e.name));
+    return f(*this, *e.e1, *e.e2);
+}
+
+Value Interp::evalUnop(const Expr& e) {
+    const String& op = e.name;
+    if (eqAscii(op, "++")) return increment(*e.e1, e.prefix, 1);
+    if (eqAscii(op, "--")) return increment(*e.e1, e.prefix, -1);
+    bool known = eqAscii(op, "!") || eqAscii(op, "-") || eqAscii(op, "~");
+    if (!known) raise(ErrorKind::EInvalidOp, Value(op));
+    Value v = expr(*e.e1);
+    if (stopped()) return Value();
+    if (eqAscii(op, "!")) return Value(!v.isTrue());
+    if (eqAscii(op, "-")) return Value(-v.toFloat());
+    return Value(int32_t(~v.toInt()));
+}
+
+Value Interp::evalCall(const Expr& e) {
+    // Arguments first, then the callee: obj.f(x) evaluates x before obj.
+    size_t n = e.list.size();
+    Value small[4];
+    std::vector<Value> big;
+    Value* args = small;
+    if (n > 4) {
+        big.resize(n);
+        args = big.data();
+    }
+    for (size_t i = 0; i < n; i++) {
+        args[i] = expr(*e.list[i]);
+        if (stopped()) return Value();
+    }
+    std::span<const Value> list(args, n);
+    const Expr& callee = *e.e1;
+    if (callee.kind == ExprKind::EField) {
+        Value o = expr(*callee.e1);
+        if (stopped()) return Value();
+        if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
+        return fcall(o, callee.name, list);
+    }
+    Value f = expr(callee);
+    if (stopped()) return Value();
+    return call(Value(), f, list);
+}
+
+Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
+    // Locals and depth are put back however the call ends, so that a failure caught by the game
+    // leaves the interpreter as it was before the call. The line is put back only on a normal
+    // return, so that a failure still tells where it happened.
+    struct Frame {
+        Interp& in;
+        Env locals;
+        int32_t depth;
+        ~Frame() {
+            in.locals = std::move(locals);
+            in.depth = depth;
+            in.nesting_--;
+        }
+    } frame{*this, locals, depth};
+    int32_t callerLine = line_;
+    if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
+    checkStack();
+
+    const Expr& fn = *f.fn_;
+    size_t declared = fn.args.size();
+    size_t n = args.size();
+    Env env = f.captured_;
+    if (n == declared) {
+        for (size_t i = 0; i < n; i++) env = Env(new Binding(fn.args[i].name, args[i], std::move(env)));
+    } else {
+        if (int(n) < f.required_) {
+            String msg = String("Invalid number of parameters. Got ") + countText(n) + String(", required ") +
+                         countText(size_t(f.required_));
+            if (!fn.name.isNull()) msg = msg + String(" for function '") + fn.name + String("'");
+            raise(ErrorKind::ECustom, Value(msg));
+        }
+        // Optional arguments take values only while values beyond the required count remain.
+        size_t extra = n - size_t(f.required_);
+        size_t next = 0;
+        for (auto& a : fn.args) {
+            Value v;
+            if (!a.opt) {
+                if (next < n) v = args[next++];
+            } else if (extra > 0) {
+                extra--;
+                if (next < n) v = args[next++];
+            }
+            env = Env(new Binding(a.name, std::move(v), std::move(env)));
+        }
+    }
+    locals = std::move(env);
+    depth++;
+    Value r = exprReturn(*fn.e1);
+    line_ = callerLine;
+    return r;
+}
+
+Value Interp::evalFunction(const Expr& e) {
+    int required = 0;
+    for (auto& a : e.args)
+        if (!a.opt) required++;
+    rt::Ref<ScriptFunction> f(new ScriptFunction(this, ExprRef(const_cast<Expr*>(&e)), locals, required));
+    if (!e.name.isNull()) {
+        if (depth == 0) {
+            variables[e.name] = Value(f);
+        } else {
+            // A local named function sees itself, so that it can recurse.
+            Env self(new Binding(e.name, Value(f), locals));
+            f->captured_ = self;
+            locals = self;
+        }
+    }
+    return Value(f);
+}
+
+bool Interp::loopSignal() {
+    switch (stop_) {
+        case Stop::None: return false;
+        case Stop::Continue: stop_ = Stop::None; return false;
+        case Stop::Break: stop_ = Stop::None; return true;
+        case Stop::Return: return true;
+    }
+    return true;
+}
+
+Value Interp::evalWhile(const Expr& e, bool doWhile) {
+    Env mark = locals;
+    for (bool first = true;; first = false) {
+        if (!doWhile || !first) {
+            Value c = expr(*e.e1);
+            if (stopped() || !c.isTrue()) break;
+        }
+        expr(*e.e2);
+        if (loopSignal()) break;
+    }
+    locals = std::move(mark);
+    return Value();
+}
+
+Value Interp::evalFor(const Expr& e) {
+    Env mark = locals;
+    Value source = expr(*e.e1);
+    if (stopped()) return Value();
+    Value it = makeIterator(source);
+    rt::Ref<Iterator> native = it.as<Iterator>();
+    for (;;) {
+        bool more = native ? native->hasNext() : fcall(it, hasNextName(), {}).isTrue();
+        if (!more) break;
+        Value v = native ? native->next() : fcall(it, nextName(), {});
+        // A cell of its own for each iteration: closures made in the body keep that iteration's value.
+        locals = Env(new Binding(e.name, std::move(v), mark));
+        expr(*e.e2);
+        if (loopSignal()) break;
+    }
+    locals = std::move(mark);
+    return Value();
+}
+
+Value Interp::makeIterator(const Value& v) {
+    if (v.isNull()) raise(ErrorKind::EInvalidIterator, Value(String("null")));
+    if (auto n = nativeIterator(v)) return Value(n);
+    Value it = v;
+    try {
+        static const String iteratorName("iterator");
+        Value f = member(v, iteratorName);
+        if (f.type() == Type::Function) it = call(v, f, {});
+    } catch (rt::Error&) {
+        it = v;
+    }
+    if (auto n = nativeIterator(it)) return Value(n);
+    if (it.isNull() || member(it, hasNextName()).isNull() || member(it, nextName()).isNull())
+        raise(ErrorKind::EInvalidIterator, Value(it.toString()));
+    return it;
+}
+
+Value Interp::indexGet(const Value& a, const Value& i) {
+    if (isMap(a)) return mapGet(a, i);
+    if (a.type() == Type::Array) return static_cast<rt::Array*>(a.object())->get(i.toInt());
+    if (a.isNull()) rt::throwNullAccess();
+    rt::throwCastError(a, "Array");
+}
+
+void Interp::indexSet(const Value& a, const Value& i, const Value& v) {
+    if (isMap(a)) return mapSet(a, i, v);
+    if (a.type() != Type::Array) {
+        if (a.isNull()) rt::throwNullAccess();
+        rt::throwCastError(a, "Array");
+    }
+    auto* arr = static_cast<rt::Array*>(a.object());
+    int32_t index = i.toInt();
+    // A write far past the end would allocate without bound.
+    if (index < 0 || index - arr->length() > kMaxArrayGrowth) rt::throwError("OutsideBounds");
+    arr->set(index, v);
+}
+
+Value Interp::evalIndex(const Expr& e) {
+    Value a, i;
+    if (!operands(*e.e1, *e.e2, a, i)) return Value();
+    return indexGet(a, i);
+}
+
+Value Interp::evalArrayDecl(const Expr& e) {
+    bool isMapLiteral = !e.list.empty() && e.list[0]->kind == ExprKind::EBinop && eqAscii(e.list[0]->name, "=>");
+    if (!isMapLiteral) {
+        rt::Ref<rt::Array> a(new rt::Array());
+        a->items.reserve(e.list.size());
+        for (auto& x : e.list) {
+            Value v = expr(*x);
+            if (stopped()) return Value();
+            a->items.push_back(std::move(v));
+        }
+        return Value(a);
+    }
+    std::vector<Value> keys, values;
+    bool ints = true, strings = true, enums = true, objects = true;
+    for (auto& x : e.list) {
+        if (x->kind != ExprKind::EBinop || !eqAscii(x->name, "=>")) rt::throwError("=> expected");
+        Value k, v;
+        if (!operands(*x->e1, *x->e2, k, v)) return Value();
+        ints = ints && k.isInt();
+        strings = strings && k.isString();
+        enums = enums && k.type() == Type::EnumValue;
+        objects = objects && (k.isObject() || k.isString());
+        keys.push_back(std::move(k));
+        values.push_back(std::move(v));
+    }
+    Value map;
+    if (ints) map = Value(rt::Ref<rt::IntMap>(new rt::IntMap()));
+    else if (strings) map = Value(rt::Ref<rt::StringMap>(new rt::StringMap()));
+    else if (enums) map = Value(rt::Ref<rt::EnumMap>(new rt::EnumMap()));
+    else if (objects) map = Value(rt::Ref<rt::ObjectMap>(new rt::ObjectMap()));
+    else rt::throwError("Inconsistent key types");
+    for (size_t i = 0; i < keys.size(); i++) {
+        if (map.type() == Type::ObjectMap && keys[i].isString()) rt::throwError("Inconsistent key types");
+        mapSet(map, keys[i], values[i]);
+    }
+    return map;
+}
+
+Value Interp::evalNew(const Expr& e) {
+    std::vector<Value> args;
+    args.reserve(e.list.size());
+    for (auto& x : e.list) {
+        args.push_back(expr(*x));
+        if (stopped()) return Value();
+    }
+    return cnew(e.name, args);
+}
+
+Value Interp::evalTry(const Expr& e) {
+    Env mark = locals;
+    bool oldTry = inTry;
+    inTry = true;
+    Value caught;
+    try {
+        Value v = expr(*e.e1);
+        inTry = oldTry;
+        locals = std::move(mark);
+        return v;  // a pending break, continue or return goes on unchanged
+    } catch (rt::Error& err) {
+        caught = err.value();
+    } catch (std::exception& err) {
+        caught = Value(String(err.what()));
+    }
+    inTry = oldTry;
+    locals = Env(new Binding(e.name, std::move(caught), mark));
+    Value r = expr(*e.e2);
+    locals = std::move(mark);
+    return r;
+}
+
+Value Interp::evalObject(const Expr& e) {
+    Value o(rt::Ref<rt::Anon>(new rt::Anon()));
+    for (auto& f : e.fields) {
+        Value v = expr(*f.e);
+        if (stopped()) return Value();
+        set(o, f.name, v);
+    }
+    return o;
+}
+
+Value Interp::evalSwitch(const Expr& e) {
+    Value subject = expr(*e.e1);
+    if (stopped()) return Value();
+    for (auto& c : e.cases)
+        for (auto& v : c.values) {
+            Value cv = expr(*v);
+            if (stopped()) return Value();
+            if (compare(cv, subject) == Order::Equal) return expr(*c.expr);
+        }
+    return e.e2 ? expr(*e.e2) : Value();
+}
+
+// ---- assignment ----
+
+void Interp::storeIdent(const String& name, const Value& v) {
+    for (Binding* b = locals.get(); b; b = b->next.get())
+        if (b->name == name) {
+            b->r = v;
+            return;
+        }
+    variables[name] = v;  // an undeclared name becomes a global
+}
+
+Value Interp::assign(const Expr& target, const Expr& value) {
+    Value v = expr(value);
+    if (stopped()) return Value();
+    switch (target.kind) {
+        case ExprKind::EIdent: storeIdent(target.name, v); return v;
+        case ExprKind::EField: {
+            Value o = expr(*target.e1);
+            if (stopped()) return Value();
+            return set(o, target.name, v);
+        }
+        case ExprKind::EArray: {
+            Value a, i;
+            if (!operands(*target.e1, *target.e2, a, i)) return Value();
+            indexSet(a, i, v);
+            return v;
+        }
+        default: raise(ErrorKind::EInvalidOp, Value(String("=")));
+    }
+}
+
+Value Interp::evalAssignOp(const Expr& target, const Expr& value, Combine f, const char* op) {
+    switch (target.kind) {
+        case ExprKind::EIdent: {
+            Value cur = expr(target);
+            Value v = expr(value);
+            if (stopped()) return Value();
+            Value r = f(cur, v);
+            storeIdent(target.name, r);
+            return r;
+        }
+        case ExprKind::EField: {
+            Value o = expr(*target.e1);
+            if (stopped()) return Value();
+            Value cur = get(o, target.name);
+            Value v = expr(value);
+            if (stopped()) return Value();
+            return set(o, target.name, f(cur, v));
+        }
+        case ExprKind::EArray: {
+            Value a, i;
+            if (!operands(*target.e1, *target.e2, a, i)) return Value();
+            Value cur = indexGet(a, i);
+            Value v = expr(value);
+            if (stopped()) return Value();
+            Value r = f(cur, v);
+            indexSet(a, i, r);
+            return r;
+        }
+        default: raise(ErrorKind::EInvalidOp, Value(String(op)));
+    }
+}
+
+Value Interp::increment(const Expr& e, bool prefix, int delta) {
+    switch (e.kind) {
+        case ExprKind::EIdent: {
+            // A name that exists nowhere reads as null here, without an error.
+            Value old;
+            Binding* cell = nullptr;
+            for (Binding* b = locals.get(); b; b = b->next.get())
+                if (b->name == e.name) {
+                    cell = b;
+                    break;
+                }
+            if (cell) {
+                old = cell->r;
+            } else {
+                auto it = variables.find(e.name);
+                if (it != variables.end()) old = it->second;
+            }
+            Value now = add(old, Value(int32_t(delta)));
+            if (cell) cell->r = now;
+            else variables[e.name] = now;
+            return prefix ? now : old;
+        }
+        case ExprKind::EField: {
+            Value o = expr(*e.e1);
+            if (stopped()) return Value();
+            Value old = get(o, e.name);
+            Value now = add(old, Value(int32_t(delta)));
+            set(o, e.name, now);
+            return prefix ? now : old;
+        }
+        case ExprKind::EArray: {
+            Value a, i;
+            if (!operands(*e.e1, *e.e2, a, i)) return Value();
+            int32_t old = indexGet(a, i).toInt();
+            int32_t now = int32_t(uint32_t(old) + uint32_t(delta));
+            indexSet(a, i, Value(now));
+            return Value(prefix ? now : old);
+        }
+        default: raise(ErrorKind::EInvalidOp, Value(String(delta > 0 ? "++" : "--")));
+    }
+}
+
+// ---- members ----
+
+const String& Interp::getterName(const String& f) {
+    auto it = accessors_.find(f);
+    if (it == accessors_.end()) {
+        if (accessors_.size() > 4096) accessors_.clear();  // names built at run time must not pile up
+        it = accessors_.emplace(f, std::make_pair(String("get_") + f, String("set_") + f)).first;
+    }
+    return it->second.first;
+}
+
+const String& Interp::setterName(const String& f) {
+    getterName(f);
+    return accessors_.find(f)->second.second;
+}
+
+Value Interp::member(const Value& o, const String& name) {
+    Value out;
+    switch (o.type()) {
+        case Type::Anon: return static_cast<rt::Anon*>(o.object())->get(name);
+        case Type::Instance:
+            if (rt::ClassInfo* c = o.object()->getClass()) {
+                if (auto* f = c->findField(name)) return f->get(o.object());
+                if (c->findMethod(name)) return Value(rt::getMethod(o, name));
+            }
+            if (builtinGet(o, name, out)) return out;
+            return Value();
+        case Type::Class: return static_cast<rt::ClassInfo*>(o.object())->getStatic(name);
+        case Type::Enum: {
+            auto* info = static_cast<rt::EnumInfo*>(o.object());
+            int i = info->indexOf(name);
+            if (i < 0) return Value();
+            if (info->ctor(i).params == 0) return Value(info->constant(i));
+            return Value(rt::varargs([info, i](std::span<const Value> args) { return Value(info->createIndex(i, args)); }));
+        }
+        default:
+            if (builtinGet(o, name, out)) return out;
+            return Value();
+    }
+}
+
+bool Interp::callMember(const Value& o, const String& name, std::span<const Value> args, Value& out) {
+    switch (o.type()) {
+        case Type::Instance:
+            if (rt::ClassInfo* c = o.object()->getClass()) {
+                if (auto* m = c->findMethod(name)) {
+                    out = m->call(o.object(), args);
+                    return true;
+                }
+                if (auto* f = c->findField(name)) {
+                    Value fv = f->get(o.object());
+                    if (fv.isNull()) return false;
+                    out = call(o, fv, args);
+                    return true;
+                }
+                return false;
+            }
+            return builtinCall(o, name, args, out);
+        case Type::Array:
+        case Type::String:
+        case Type::StringMap:
+        case Type::IntMap:
+        case Type::ObjectMap:
+        case Type::EnumMap: return builtinCall(o, name, args, out);
+        default: {
+            Value fv = member(o, name);
+            if (fv.isNull()) return false;
+            out = call(o, fv, args);
+            return true;
+        }
+    }
+}
+
+void Interp::storeField(const Value& o, const String& f, const Value& v) {
+    if (o.type() == Type::Class) {
+        static_cast<rt::ClassInfo*>(o.object())->setStatic(f, v);
+        return;
+    }
+    if (!rt::setField(o, f, v)) rt::throwError(Value(o.typeName() + String(" has no field ") + f));
+}
+
+Value Interp::get(const Value& o, const String& f) {
+    if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
+    Value out;
+    if (callMember(o, getterName(f), {}, out)) return out;
+    return member(o, f);
+}
+
+Value Interp::set(const Value& o, const String& f, const Value& v) {
+    if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
+    Value out;
+    if (callMember(o, setterName(f), std::span<const Value>(&v, 1), out)) return v;
+    storeField(o, f, v);
+    return v;
+}
+
+Value Interp::fcall(const Value& o, const String& f, std::span<const Value> args) {
+    // Straight to a native method when no "get_" accessor of that name stands in the way.
+    if (o.type() == Type::Instance) {
+        if (rt::ClassInfo* c = o.object()->getClass())
+            if (!c->findMethod(getterName(f)))
+                if (auto* m = c->findMethod(f)) return m->call(o.object(), args);
+    } else if (o.type() == Type::Array || o.isString() || isMap(o)) {
+        Value out;
+        if (builtinCall(o, f, args, out)) return out;
+    }
+    return call(o, get(o, f), args);
+}
+
+Value Interp::call(const Value& o, const Value& f, std::span<const Value> args) {
+    if (f.type() == Type::Function) return static_cast<rt::Function*>(f.object())->call(args);
+    rt::throwError(Value(String("Invalid function ") + f.toString()));
+}
+
+Value Interp::cnew(const String& path, std::span<const Value> args) {
+    rt::ClassInfo* c = rt::resolveClass(path);
+    if (!c) {
+        Value v = resolve(path);
+        if (v.type() != Type::Class) rt::throwCastError(v, "Class");
+        c = static_cast<rt::ClassInfo*>(v.object());
+    }
+    rt::Ref<rt::Object> o = c->createInstance(args);
+    if (!o) rt::throwError(Value(String("Class ") + c->name() + String(" can't be created")));
+    return Value(o);
+}
+
+}  // namespace hscript

@@ -1,0 +1,164 @@
+// The tree-walking interpreter of the script language. Values are rt::Value; every field read,
+// field write and method call goes through the virtual operations get, set and fcall, which the
+// game's binding replaces. Script functions are rt::Function values that C++ may store and call
+// later with any number of arguments; they run in the interpreter that made them.
+#pragma once
+
+#include <span>
+#include <unordered_map>
+
+#include "hscript/Expr.h"
+#include "hscript/Values.h"
+#include "rt/Function.h"
+#include "rt/Stack.h"
+
+namespace hscript {
+
+class Interp;
+
+// A local variable: a cell bound to a name. The visible locals form an immutable chain of them,
+// newest first, so a closure captures the locals it sees by keeping the head, and leaving a block
+// restores the head it started with.
+class Binding : public rt::Object {
+public:
+    Binding(rt::String n, rt::Value v, rt::Ref<Binding> nx) : name(std::move(n)), r(std::move(v)), next(std::move(nx)) {}
+    rt::String name;
+    rt::Value r;
+    rt::Ref<Binding> next;
+};
+using Env = rt::Ref<Binding>;
+
+// A function defined by a script.
+class ScriptFunction : public rt::Function {
+public:
+    ScriptFunction(Interp* interp, ExprRef fn, Env captured, int required);
+    ~ScriptFunction() override;
+    rt::Value call(std::span<const rt::Value> args) override;
+
+    const ExprRef& definition() const { return fn_; }
+
+private:
+    friend class Interp;
+    rt::Ref<Interp> interp_;
+    ExprRef fn_;
+    Env captured_;
+    int required_;
+    ScriptFunction* prev_ = nullptr;  // the interpreter's list of its functions, for dispose
+    ScriptFunction* next_ = nullptr;
+};
+
+class Interp : public rt::Object {
+public:
+    // An operator: receives the unevaluated operands and decides what it evaluates.
+    using Binop = rt::Value (*)(Interp&, const Expr& a, const Expr& b);
+    // Combines two values for a compound assignment ("+=" combines with the addition rule).
+    using Combine = rt::Value (*)(const rt::Value& a, const rt::Value& b);
+
+    // Global variables; a name may hold null.
+    std::unordered_map<rt::String, rt::Value> variables;
+    // Locals visible now.
+    Env locals;
+    // Script function calls in progress; named functions made at depth 0 become globals.
+    int32_t depth = 0;
+    bool inTry = false;
+    rt::Value returnValue;
+    // Native nesting allowed for script calls before "Stack overflow" is raised (besides the
+    // check of the stack itself), so runaway recursion fails before it takes gigabytes.
+    int32_t maxDepth = 1000000;
+
+    Interp() = default;
+    ~Interp() override;
+    void construct();
+
+    // "null", "true", "false" and "trace" in a new global table.
+    void resetVariables();
+    // The standard operator table.
+    void initOps();
+
+    // Runs a tree at depth 0 with fresh locals; a top-level "return" gives the result.
+    rt::Value execute(const ExprRef& e);
+    rt::Value expr(const Expr& e);
+    rt::Value exprReturn(const Expr& e);
+    rt::Value resolve(const rt::String& name);
+
+    virtual rt::Value get(const rt::Value& o, const rt::String& f);
+    virtual rt::Value set(const rt::Value& o, const rt::String& f, const rt::Value& v);
+    virtual rt::Value fcall(const rt::Value& o, const rt::String& f, std::span<const rt::Value> args);
+    virtual rt::Value call(const rt::Value& o, const rt::Value& f, std::span<const rt::Value> args);
+    virtual rt::Value cnew(const rt::String& path, std::span<const rt::Value> args);
+
+    // The operator table by operator text; a null function removes an operator.
+    void setBinop(const rt::String& op, Binop f);
+    Binop findBinop(const rt::String& op) const;
+
+    // Pieces of the operators.
+    rt::Value assign(const Expr& target, const Expr& value);
+    rt::Value evalAssignOp(const Expr& target, const Expr& value, Combine f, const char* op);
+    rt::Value increment(const Expr& e, bool prefix, int delta);
+    rt::Value makeIterator(const rt::Value& v);
+    // Evaluates two operands, left first; false when a break, continue or return is pending.
+    bool operands(const Expr& a, const Expr& b, rt::Value& x, rt::Value& y);
+    bool stopped() const { return stop_ != Stop::None; }
+
+    // Line of the statement being evaluated (0 for trees built without positions).
+    int32_t line() const { return line_; }
+
+    // Drops the globals, the locals and what every function made here captured, so that closures
+    // that refer to themselves (recursive functions, continuation loops) can be freed.
+    void dispose();
+
+protected:
+    // Members by name, for the binding's operations. `member` reads a field, or a method as a
+    // bound function value (null when there is none); `callMember` calls the member named `name`
+    // and returns false, without calling anything, when it is null.
+    rt::Value member(const rt::Value& o, const rt::String& name);
+    bool callMember(const rt::Value& o, const rt::String& name, std::span<const rt::Value> args, rt::Value& out);
+    // Stores a field without accessors; fails for an object that has no such field.
+    void storeField(const rt::Value& o, const rt::String& f, const rt::Value& v);
+    // "get_" + f and "set_" + f, built once per name.
+    const rt::String& getterName(const rt::String& f);
+    const rt::String& setterName(const rt::String& f);
+
+private:
+    friend class ScriptFunction;
+    enum class Stop : uint8_t { None, Break, Continue, Return };
+
+    rt::Value callScript(ScriptFunction& f, std::span<const rt::Value> args);
+    rt::Value evalBlock(const Expr& e);
+    rt::Value evalCall(const Expr& e);
+    rt::Value evalBinop(const Expr& e);
+    rt::Value evalUnop(const Expr& e);
+    rt::Value evalFunction(const Expr& e);
+    rt::Value evalArrayDecl(const Expr& e);
+    rt::Value evalIndex(const Expr& e);
+    rt::Value evalNew(const Expr& e);
+    rt::Value evalTry(const Expr& e);
+    rt::Value evalObject(const Expr& e);
+    rt::Value evalSwitch(const Expr& e);
+    rt::Value evalWhile(const Expr& e, bool doWhile);
+    rt::Value evalFor(const Expr& e);
+    // Ends a loop iteration's signal: true when the loop must stop.
+    bool loopSignal();
+    void storeIdent(const rt::String& name, const rt::Value& v);
+    rt::Value indexGet(const rt::Value& a, const rt::Value& i);
+    void indexSet(const rt::Value& a, const rt::Value& i, const rt::Value& v);
+
+    // The lowest stack address evaluation may reach before rt::checkStack raises "Stack overflow";
+    // taken when a run starts, so that the check in the evaluator's recursion is one comparison.
+    void findStackFloor();
+    void checkStack() {
+        char here;
+        if (uintptr_t(&here) < stackFloor_) rt::checkStack();
+    }
+    uintptr_t stackFloor_ = 0;
+
+    Binop ops_[kStdOps] = {};
+    std::unordered_map<rt::String, Binop> extraOps_;
+    std::unordered_map<rt::String, std::pair<rt::String, rt::String>> accessors_;
+    Stop stop_ = Stop::None;
+    int32_t line_ = 0;
+    int32_t nesting_ = 0;  // native nesting of script calls
+    ScriptFunction* functions_ = nullptr;
+};
+
+}  // namespace hscript

@@ -1,0 +1,23 @@
+// The program's settings from its command line:
+//   --documents DIR  the document folder (saves, settings, presets); by default the user's data
+//                    folder for this game ($XDG_DATA_HOME/qornval or ~/.local/share/qornval)
+//   --frames N       end the program after N frames (tests and CI)
+// The resource folder is the working directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hxd::CommandLine {
+
+// Reads the options; an unknown option or a bad value raises an error naming it.
+void parse(const std::vector<std::string>& args);
+// The document folder without a trailing "/", created when missing; empty when there is none.
+// Reads the program's arguments on first use when parse was not called.
+std::string documentFolder();
+// Replaces the document folder (tests).
+void setDocumentFolder(const std::string& dir);
+// The frame limit, -1 when none was given.
+int frameLimit();
+
+}  // namespace hxd::CommandLine

@@ -1,0 +1,38 @@
+#include "hxd/Math.h"
+
+#include <cmath>
+#include <random>
+
+#include "rt/Value.h"
+
+namespace hxd {
+
+double Math::random() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+}
+
+double Math::srand(double v) { return (random() - 0.5) * 2 * v; }
+
+int32_t Math::colorLerp(int32_t c1, int32_t c2, double k) {
+    uint32_t a = uint32_t(c1), b = uint32_t(c2);
+    auto chan = [&](int shift) {
+        double x = double((a >> shift) & 0xFF), y = double((b >> shift) & 0xFF);
+        return uint32_t(rt::truncToInt(x * (1 - k) + y * k));
+    };
+    return int32_t((chan(24) << 24) | (chan(16) << 16) | (chan(8) << 8) | chan(0));
+}
+
+double Math::fmt(double v) {
+    double m = std::fabs(v);
+    if (std::isnan(m) || std::isinf(m)) return m;
+    if (v == 0) return 0;
+    int digits = rt::truncToInt(4 - std::log10(m));
+    if (digits < 1) digits = 1;
+    if (digits > 9) return 0;
+    double d = std::pow(10.0, digits);
+    double r = std::floor(m * d + 0.49999) / d;
+    return v < 0 ? -r : r;
+}
+
+}  // namespace hxd

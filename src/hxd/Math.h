@@ -1,0 +1,21 @@
+// The math helpers the game uses: a symmetric random float, a per-channel colour blend and a short
+// number display.
+#pragma once
+
+#include <cstdint>
+
+namespace hxd {
+
+class Math {
+public:
+    // A float in [-v, v) from the general random source.
+    static double srand(double v = 1);
+    // The general random source: [0, 1).
+    static double random();
+    // Each 8-bit channel of two ARGB colours blended by k, truncated, without clamping.
+    static int32_t colorLerp(int32_t c1, int32_t c2, double k);
+    // About four significant digits.
+    static double fmt(double v);
+};
+
+}  // namespace hxd

@@ -1,0 +1,54 @@
+// Sound resources: format detection and playing through the sound manager.
+#include "hxd/res/Sound.h"
+
+#include "hxd/snd/Clock.h"
+#include "hxd/snd/Manager.h"
+#include "hxd/snd/Mp3Data.h"
+#include "hxd/snd/OggData.h"
+#include "hxd/snd/WavData.h"
+
+QV_ENUM_IMPL(hxd::res::SoundFormat, "hxd.res.SoundFormat", "Wav, Mp3, OggVorbis");
+
+namespace hxd::res {
+
+rt::Ref<snd::Data> Sound::getData() {
+    if (data) return data;
+    auto bytes = entry->getBytes();
+    switch (bytes->get(0)) {
+        case 73:
+        case 255: data = rt::create<snd::Mp3Data>(bytes); break;
+        case 79: data = rt::create<snd::OggData>(bytes); break;
+        case 82: data = rt::create<snd::WavData>(bytes); break;
+        default: rt::throwError(rt::Value("Unsupported sound format " + toString()));
+    }
+    return data;
+}
+
+rt::Ref<snd::Channel> Sound::play(bool loop, double volume, rt::Ref<snd::ChannelGroup> channelGroup,
+                                  rt::Ref<snd::SoundGroup> soundGroup) {
+    lastPlay = snd::Clock::now();
+    channel = snd::Manager::get()->play(rt::Ref<Sound>(this), std::move(channelGroup), std::move(soundGroup));
+    channel->loop = loop;
+    channel->set_volume(volume);
+    return channel;
+}
+
+void Sound::stop() {
+    if (channel) {
+        rt::Ref<snd::Channel> c = channel;
+        c->stop();
+        channel = nullptr;
+    }
+}
+
+void Sound::dispose() {
+    stop();
+    data = nullptr;
+}
+
+}  // namespace hxd::res
+
+QV_REFLECT(hxd::res::Sound, "hxd.res.Sound") {
+    b.constructor<rt::Ref<hxd::fs::FileEntry>>();
+    b.field("lastPlay", &hxd::res::Sound::lastPlay);
+}

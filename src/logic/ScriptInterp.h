@@ -1,0 +1,17 @@
+// The interpreter the game runs its scripts with: fields are read and written through the
+// objects' get_/set_ accessors, a setter's result is the assigned value, and a call of "a_" + m
+// on an object that only offers m runs m and hands its result to the continuation.
+#pragma once
+
+#include "hscript/Interp.h"
+
+namespace logic {
+
+class ScriptInterp : public hscript::Interp {
+public:
+    rt::Value get(const rt::Value& o, const rt::String& f) override;
+    rt::Value set(const rt::Value& o, const rt::String& f, const rt::Value& v) override;
+    rt::Value fcall(const rt::Value& o, const rt::String& f, std::span<const rt::Value> args) override;
+};
+
+}  // namespace logic

@@ -1,0 +1,80 @@
+// The windowing library's start, its event pump (library events to the shared sdl::Event record),
+// the frame lock settings and the message boxes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sdl/Event.h"
+
+union SDL_Event;
+
+namespace sdl {
+
+// Thrown to end the process with a status: it unwinds to the program's entry, which returns the
+// status, so that the end of the process is an ordinary return from main.
+struct ExitRequest {
+    int status;
+};
+
+class Sdl {
+public:
+    static bool initDone;
+    static bool isWin32;
+    static int32_t requiredGLMajor;
+    static int32_t requiredGLMinor;
+    static rt::Ref<Event> event;  // the shared record of the pump
+    static rt::Callback<bool()> onGlContextRetry;
+    static rt::Callback<void()> onGlContextError;
+
+    // Once per program: starts the library with its hints and GL attributes.
+    static void init();
+    // Hints, log level, every subsystem, GL attributes; raises "SDL_Init failed: %s".
+    static bool initLibrary();
+
+    // Calls the handler with the shared record for every pending event; false as soon as the
+    // handler accepted a quit (code 0), the remaining events staying queued.
+    template <class H>
+    static bool processEvents(H&& handler) {
+        while (pollEvent()) {
+            Event& e = *event;
+            if (handler(e) && e.type == EventType::Quit) return false;
+        }
+        return true;
+    }
+    // Takes library events until one translates into the shared record; false when none is left.
+    static bool pollEvent();
+    // Writes one library event into e; false when the event is dropped (e may be partly written).
+    static bool translate(const SDL_Event& s, Event& e);
+
+    // The frame lock: 30 frames a second when no value is given; 0 turns it off.
+    static void lockFPS(int fps = 30) { setFrameLimit(fps); }
+    static void setFrameLimit(int fps);
+    static bool frameLockEnabled();
+    static uint32_t frameLockFps();
+    // Set by the pump on entering the background, cleared on entering the foreground.
+    static bool inBackground();
+
+    static int getPlatform() { return getPlatformCode(); }
+    static int getPlatformCode();
+    static std::vector<std::string> getDevices();
+    static int getScreenWidth();
+    static int getScreenHeight();
+    static bool highDpi();
+
+    // A simple box: flags bit 1 error, bit 0 warning, else information.
+    static void message(const std::string& title, const std::string& text, int flags);
+    // A box with buttons in the error style; returns the number of the pressed button, 0 when no
+    // box could be shown (no display) or the library gives none.
+    static int messageBox(const std::string& title, const std::string& text, const std::vector<std::string>& buttons);
+    // Tests replace the boxes with this (null: the library's boxes).
+    static std::function<int(const std::string& title, const std::string& text, const std::vector<std::string>& buttons)>
+        messageBoxHook;
+
+    // Default of onGlContextError: the "OpenGL Error" box, then the end of the process (-1).
+    static void glContextError();
+    static std::string glContextErrorText();
+};
+
+}  // namespace sdl

@@ -1,0 +1,210 @@
+#include "sdl/Window.h"
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <time.h>  // nanosleep()
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
+#include "rt/StaticInit.h"
+#include "sdl/Sdl.h"
+
+namespace sdl {
+
+std::vector<Window*> Window::windows;
+
+namespace {
+uint64_t lastPresent = 0;  // performance counter at the last present; 0 = not taken yet
+}
+
+QV_REFLECT(sdl::Window, "sdl.Window") {
+    b.field("lastFrame", &Window::lastFrame);
+    b.field("title", &Window::title);
+    b.field("vsync", &Window::vsync);
+    b.field("displayMode", &Window::displayMode);
+}
+
+QV_STATIC_INIT("sdl.Window") { Window::windows.clear(); }
+
+void Window::construct(const rt::String& t, int width, int height) {
+    for (;;) {
+        win = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | (Sdl::highDpi() ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+        if (!win) rt::throwError("Failed to create window");
+        glctx = SDL_GL_GetCurrentContext();
+        if (!glctx) glctx = SDL_GL_CreateContext(win);
+        if (glctx && SDL_GL_MakeCurrent(win, glctx) != 0) glctx = nullptr;
+        if (glctx && testGL()) break;
+        destroy();
+        if (Sdl::onGlContextRetry()) continue;
+        Sdl::onGlContextError();
+        break;
+    }
+    set_title(t);
+    windows.push_back(this);
+    set_vsync(true);
+}
+
+Window::~Window() {
+    // Windows end through destroy(); one still open at the end of the process is left to the library.
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void Window::set_title(const rt::String& t) {
+    if (win) SDL_SetWindowTitle(win, t.isNull() ? "" : t.utf8().c_str());
+    title = t;
+}
+
+int32_t Window::set_displayMode(int32_t mode) {
+    if (mode == displayMode) return mode;
+    Uint32 flags;
+    switch (mode) {
+    case 0: flags = 0; break;
+    case 1: flags = SDL_WINDOW_FULLSCREEN_DESKTOP; break;
+    case 3: flags = SDL_WINDOW_FULLSCREEN; break;
+    default: return displayMode;
+    }
+    if (win && SDL_SetWindowFullscreen(win, flags) == 0) displayMode = mode;
+    return displayMode;
+}
+
+void Window::getWindowSize(int& w, int& h) {
+    w = h = 0;
+    if (!win) return;
+    if (Sdl::highDpi())
+        SDL_GL_GetDrawableSize(win, &w, &h);
+    else
+        SDL_GetWindowSize(win, &w, &h);
+}
+
+int Window::get_width() {
+    int w, h;
+    getWindowSize(w, h);
+    return w;
+}
+
+int Window::get_height() {
+    int w, h;
+    getWindowSize(w, h);
+    return h;
+}
+
+void Window::set_vsync(bool v) {
+    SDL_GL_SetSwapInterval(v ? 1 : 0);
+    vsync = v;
+}
+
+void Window::present() {
+    swapWindow();
+    lastFrame = rt::stamp();
+}
+
+double Window::lockSleep(double elapsed, uint32_t fps) {
+    double frame = double(1.0f / float(fps));
+    double remaining = frame - elapsed;
+    const double margin = double(0.002f);
+    if (remaining > margin && remaining < frame) return remaining - margin;
+    return 0;
+}
+
+void Window::swapWindow() {
+    if (Sdl::inBackground() || !win) return;
+    SDL_GL_SwapWindow(win);
+    if (lastPresent == 0) lastPresent = SDL_GetPerformanceCounter();
+    if (!Sdl::frameLockEnabled()) return;
+    double elapsed = double(SDL_GetPerformanceCounter() - lastPresent) / double(SDL_GetPerformanceFrequency());
+    double s = lockSleep(elapsed, Sdl::frameLockFps());
+    if (s > 0) {
+        timespec ts;
+        ts.tv_sec = time_t(s);
+        ts.tv_nsec = long((s - double(ts.tv_sec)) * 1e9);
+        nanosleep(&ts, nullptr);
+    }
+    lastPresent = SDL_GetPerformanceCounter();
+}
+
+void Window::destroy() {
+    try {
+        if (win) SDL_DestroyWindow(win);
+        if (glctx) SDL_GL_DeleteContext(glctx);
+    } catch (...) {
+    }
+    win = nullptr;
+    glctx = nullptr;
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+int Window::shaderVersion(const char* glsl, bool es) {
+    // The first "digits.digits" of the text, times 100, rounded half up.
+    double found = -1;
+    if (glsl) {
+        for (const char* p = glsl; *p; p++) {
+            if (*p < '0' || *p > '9') continue;
+            const char* q = p;
+            while (*q >= '0' && *q <= '9') q++;
+            if (*q == '.' && q[1] >= '0' && q[1] <= '9') {
+                const char* r = q + 1;
+                while (*r >= '0' && *r <= '9') r++;
+                found = std::stod(std::string(p, r));
+                break;
+            }
+            p = q - 1;
+        }
+    }
+    if (es) return found < 0 ? 120 : std::min(100, int(std::floor(found * 100 + 0.5)));
+    return found < 0 ? 130 : std::max(150, int(std::floor(found * 100 + 0.5)));
+}
+
+namespace {
+GLuint compile(GLenum kind, const std::string& src, const char* what) {
+    GLuint s = glCreateShader(kind);
+    const char* text = src.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok != 1) {
+        char log[1024] = {0};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        glDeleteShader(s);
+        rt::throwError(rt::Value(rt::String(std::string("Failed to compile ") + what + " (" + log + ")")));
+    }
+    return s;
+}
+}  // namespace
+
+bool Window::testGL() {
+    try {
+        auto glsl = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+        auto version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        bool es = version && std::string(version).find("ES") != std::string::npos;
+        std::string head = "#version " + std::to_string(shaderVersion(glsl, es)) + "\n";
+        GLuint vs = compile(GL_VERTEX_SHADER, head + "void main() { gl_Position = vec4(1.0); }", "VS");
+        GLuint fs = compile(GL_FRAGMENT_SHADER,
+                            head + (es ? "lowp vec4 color; void main() { color = vec4(1.0); }"
+                                       : "out vec4 color; void main() { color = vec4(1.0); }"),
+                            "FS");
+        GLuint p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, fs);
+        glLinkProgram(p);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (ok != 1) {
+            char log[1024] = {0};
+            glGetProgramInfoLog(p, sizeof log, nullptr, log);
+            rt::throwError(rt::Value(rt::String(std::string("Failed to link (") + log + ")")));
+        }
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return true;
+    } catch (const rt::Error&) {
+        return false;
+    }
+}
+
+}  // namespace sdl

@@ -1,0 +1,52 @@
+// The one borderless window with its GL ES context, proved by compiling a trivial program, and the
+// present with the frame lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rt/Class.h"
+
+struct SDL_Window;
+
+namespace sdl {
+
+class Window : public rt::Object {
+    QV_CLASS(Window, rt::Object)
+public:
+    SDL_Window* win = nullptr;
+    void* glctx = nullptr;
+    double lastFrame = 0;  // seconds, time of the last present
+    rt::String title;
+    bool vsync = false;
+    int32_t displayMode = 0;  // 0 windowed, 1 full screen at desktop size, 3 full screen
+
+    static std::vector<Window*> windows;  // live windows
+
+    // Creates the window and its context, retrying while onGlContextRetry says so.
+    void construct(const rt::String& title, int width, int height);
+    ~Window() override;
+
+    void set_title(const rt::String& t);
+    int32_t set_displayMode(int32_t mode);
+    int get_width();
+    int get_height();
+    void set_vsync(bool v);
+    void present();
+    void destroy();
+
+    // Compiles and links a trivial program on the current context; false on any failure.
+    static bool testGL();
+    // The "#version" number the context test uses for a shading-language version string.
+    static int shaderVersion(const char* glslVersion, bool es);
+
+    // Seconds the frame lock sleeps after a present: what is left of a frame of 1/fps seconds
+    // less 2 ms, when more than 2 ms and less than a frame are left; otherwise 0.
+    static double lockSleep(double elapsed, uint32_t fps);
+
+private:
+    void swapWindow();
+    void getWindowSize(int& w, int& h);
+};
+
+}  // namespace sdl

@@ -1,0 +1,173 @@
+// The frame loop and the application object: a failing update is reported and the next frame
+// runs; the error box's buttons; quit, background and engine readiness.
+#include <gtest/gtest.h>
+
+#include "hxd/App.h"
+#include "hxd/Key.h"
+#include "hxd/System.h"
+#include "platform_fixture.h"
+#include "rt/MainLoop.h"
+
+using namespace qvtest;
+using hxd::System;
+
+namespace {
+
+class Unprintable : public rt::Object {
+public:
+    rt::String toString() const override { rt::throwError("no text"); }
+};
+
+class TestApp : public hxd::App {
+public:
+    int inits = 0;
+    int updates = 0;
+    int renders = 0;
+    std::function<void(TestApp&)> onUpdate;
+    void init() override { inits++; }
+    void update(double) override {
+        updates++;
+        if (onUpdate) onUpdate(*this);
+    }
+    void render(hxd::EngineApi& e) override {
+        renders++;
+        App::render(e);
+    }
+};
+
+struct Loop : ::testing::Test {
+    FakeEngine* engine = nullptr;
+    rt::Ref<TestApp> app;
+    std::vector<std::string> boxes;
+    int answer = 0;
+
+    void SetUp() override {
+        engine = &platform();
+        engine->ready = true;
+        sdl::Sdl::messageBoxHook = [this](const std::string& title, const std::string& text,
+                                          const std::vector<std::string>& buttons) {
+            std::string b;
+            for (auto& s : buttons) b += "[" + s + "]";
+            boxes.push_back(title + ": " + text + " " + b);
+            return answer;
+        };
+        app = rt::create<TestApp>();
+        // The engine exists already: set-up waits for the next iteration's delayed calls.
+        EXPECT_EQ(app->inits, 0);
+    }
+    void TearDown() override {
+        app->dispose();
+        hxd::Key::dispose();
+        System::loopFunc = nullptr;
+        System::dismissErrors = false;
+        System::appInBackground = false;
+        sdl::Sdl::messageBoxHook = nullptr;
+        engine->setOnReady(nullptr);
+        engine->setOnResized(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(Loop, AFailingUpdateIsReportedAndTheNextFrameRuns) {
+    app->onUpdate = [](TestApp& a) {
+        if (a.updates == 2) rt::throwError("boom");
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(System::runIteration());  // set-up with its first frame, then a failing frame
+    EXPECT_TRUE(System::runIteration());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->inits, 1);
+    EXPECT_EQ(app->updates, 3);
+    EXPECT_EQ(app->renders, 2);  // the failed frame drew nothing
+    EXPECT_EQ(out.rfind("boom\nCalled from ", 0), 0u) << out;
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Uncaught Exception: boom [Continue][Dismiss all][Exit]"}));
+}
+
+TEST_F(Loop, DismissAllPrintsLaterFailuresWithoutABox) {
+    app->onUpdate = [](TestApp& a) {
+        if (a.updates >= 2) rt::throwError(rt::Value(rt::Ref<rt::Object>(new Unprintable())));
+    };
+    answer = 1;
+    testing::internal::CaptureStdout();
+    System::runIteration();
+    System::runIteration();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(System::dismissErrors);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(out.rfind("????\nCalled from ", 0), 0u) << out;
+    EXPECT_NE(out.find("\n????\nCalled from "), std::string::npos) << out;
+}
+
+TEST_F(Loop, ExitEndsTheLoopWithStatusZero) {
+    app->onUpdate = [](TestApp& a) {
+        if (a.updates == 2) rt::throwError("fatal");
+    };
+    answer = 2;
+    testing::internal::CaptureStdout();
+    try {
+        System::runIteration();
+        ADD_FAILURE() << "no exit";
+    } catch (const sdl::ExitRequest& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Loop, QuitEndsBeforeTheFrameRuns) {
+    System::runIteration();
+    int updates = app->updates;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_FALSE(System::runIteration());
+    EXPECT_EQ(app->updates, updates);
+}
+
+TEST_F(Loop, NothingAdvancesInTheBackgroundAndNothingIsPresentedBeforeReady) {
+    System::runIteration();
+    int updates = app->updates, presents = engine->presents;
+    System::appInBackground = true;
+    System::runIteration();
+    EXPECT_EQ(app->updates, updates);
+    System::appInBackground = false;
+    engine->ready = false;
+    System::runIteration();
+    EXPECT_EQ(app->updates, updates + 1);
+    EXPECT_EQ(engine->presents, presents + 1);  // only the ready frame presented
+}
+
+TEST_F(Loop, AnUpdateThatDisposesSkipsTheRender) {
+    System::runIteration();
+    app->onUpdate = [](TestApp& a) { a.dispose(); };
+    int renders = app->renders;
+    System::runIteration();
+    EXPECT_TRUE(app->isDisposed);
+    EXPECT_EQ(app->renders, renders);
+    System::runIteration();  // still installed, stops after the event dispatch
+    EXPECT_EQ(app->updates, 3);
+}
+
+TEST(PlatformSystem, SmallServices) {
+    EXPECT_EQ(System::get_lang(), rt::String("C"));
+    EXPECT_TRUE(System::getValue(hxd::SystemValue::IsWindowed));
+    EXPECT_FALSE(System::getValue(hxd::SystemValue::IsTouch));
+    EXPECT_EQ(System::get_screenDPI(), 72);
+    EXPECT_EQ(System::get_platform(), 4);
+    // The cursor already current does nothing, not even showing a hidden one.
+    System::setNativeCursor(hxd::Cursor::get(hxd::Cursor::Hide));
+    EXPECT_FALSE(System::cursorVisible);
+    System::setNativeCursor(hxd::Cursor::get(hxd::Cursor::Hide));
+    EXPECT_FALSE(System::cursorVisible);
+    System::setNativeCursor(hxd::Cursor::get(hxd::Cursor::Default));
+    EXPECT_TRUE(System::cursorVisible);
+    std::vector<hxd::CustomCursor::Frame> two(2);
+    auto animated = hxd::Cursor::custom(rt::create<hxd::CustomCursor>(two, 1.0, 0, 0));
+    try {
+        System::setNativeCursor(animated);
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.message(), rt::String("Animated cursor not supported"));
+    }
+    System::currentNativeCursor = hxd::Cursor::get(hxd::Cursor::Default);
+}

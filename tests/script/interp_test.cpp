@@ -1,0 +1,288 @@
+// The interpreter and the value rules: results with their kinds, scoping, closures and loop
+// cells, functions, error values and texts, deep nesting, tree mapping.
+#include <gtest/gtest.h>
+
+#include "hscript/Tools.h"
+#include "rt/Stack.h"
+#include "rt/Trace.h"
+#include "script_helpers.h"
+
+using namespace hscript;
+using namespace scripttest;
+using rt::String;
+using rt::Value;
+
+namespace {
+
+struct Row {
+    const char* src;
+    const char* result;  // "Kind:text", or a failure's text
+};
+
+std::string outcome(const char* src) {
+    std::string r;
+    std::string f = failure([&] { r = typed(src); });
+    return r.empty() ? f : r;
+}
+
+void check(const std::vector<Row>& rows) {
+    for (auto& r : rows) EXPECT_EQ(outcome(r.src), r.result) << r.src;
+}
+
+TEST(Values, Operators) {
+    check({
+        {"1 + 2", "Int:3"},
+        {"1 + 2.5", "Float:3.5"},
+        {"2147483647 + 1", "Int:-2147483648"},
+        {"1 + 'a'", "String:1a"},
+        {"'a' + null", "String:anull"},
+        {"null + 5", "Int:5"},
+        {"null + null", "Float:0"},
+        {"true + 1", "Can't add true(Bool) and 1(Int)"},
+        {"7 - 2", "Float:5"},
+        {"6 / 3", "Float:2"},
+        {"7 / 2", "Float:3.5"},
+        {"7 % 2", "Float:1"},
+        {"5 % -3", "Float:2"},
+        {"-5 % 3", "Float:-2"},
+        {"5.7 & 3", "Int:1"},
+        {"-8 >> 1", "Int:-4"},
+        {"-8 >>> 28", "Int:15"},
+        {"1 << 33", "Int:2"},
+        {"~5", "Int:-6"},
+        {"-(3)", "Float:-3"},
+        {"1 / 0", "Float:Infinity"},
+        {"'a' - 1", "Can't cast String to Float"},
+        {"1 == 1.0", "Bool:true"},
+        {"'ab' == 'a' + 'b'", "Bool:true"},
+        {"[] == []", "Bool:false"},
+        {"null == null", "Bool:true"},
+        {"null < 0", "Bool:true"},
+        {"'1' == 1", "Bool:false"},
+        {"'1' > 1", "Bool:false"},
+        {"'1' >= 1", "Bool:false"},
+        {"'1' < 1", "Bool:true"},
+        {"'1' <= 1", "Bool:true"},
+        {"'abc' < 'abd'", "Bool:true"},
+        {"'ab' < 'abc'", "Bool:true"},
+        {"false < true", "Bool:true"},
+        {"if (1) 'then' else 'else'", "String:else"},
+        {"!1", "Bool:true"},
+        {"!null", "Bool:true"},
+        {"0 || true", "Bool:true"},
+        {"true && 1", "Bool:false"},
+        {"var n = 0; false && (n = 1); n", "Int:0"},
+        {"true ? 1 : 2", "Int:1"},
+        {"a +- 1", "EInvalidOp(+-)"},
+        {"1 => 2", "EInvalidOp(=>)"},
+        {"3 = 4", "EInvalidOp(=)"},
+        {"f() += 1", "EInvalidOp(+=)"},
+    });
+}
+
+TEST(Interp, StatementsAndScopes) {
+    check({
+        {"", "null:null"},
+        {"return 5; 6", "Int:5"},
+        {"break", "Invalid break"},
+        {"continue", "Invalid continue"},
+        {"var x = 1; { var x = 2; } x", "Int:1"},
+        {"var x = 1; { x = 2; } x", "Int:2"},
+        {"y = 3; y", "Int:3"},
+        {"var x = 1; { var x = x + 1; x; }", "Int:2"},
+        {"undefinedName", "EUnknownVariable(undefinedName)"},
+        {"var null = 3; null", "Int:3"},
+        {"var s = 0; var i = 0; while (i < 5) { i++; if (i == 2) continue; if (i == 4) break; s += i; } s", "Int:4"},
+        {"var i = 0; do i++ while (i < 3); i", "Int:3"},
+        {"var i = 10; do i++ while (false); i", "Int:11"},
+        {"var s = 0; for (i in 0...4) s += i; s", "Int:6"},
+        {"var n = 0; for (i in 3...3) n++; n", "Int:0"},
+        {"var s = ''; for (x in ['a', 'b']) s += x; s", "String:ab"},
+        {"var s = 0; for (v in [1 => 10, 2 => 20]) s += v; s", "Int:30"},
+        {"it = { i : 0, hasNext : function() return it.i < 2, next : function() return it.i++ }; var s = 0; for (x in it) s += x + 10; s", "Int:21"},
+        // A closure sees the locals declared before it, not those declared after.
+        {"var f = function() return later; var later = 1; f()", "EUnknownVariable(later)"},
+        {"for (x in 5) 1", "EInvalidIterator(5)"},
+        {"for (x in { a : 1 }) 1", "EInvalidIterator({a : 1})"},
+        {"for (x in null) 1", "EInvalidIterator(null)"},
+        {"x++", "null:null"},
+        {"x++; x", "Int:1"},
+        {"var a = [1.5]; var r = a[0]++; '' + r + ',' + a[0]", "String:1,2"},
+        {"var a = [1]; ++a[0]", "Int:2"},
+        {"var o = { n : 1 }; o.n += 2; o.n *= 2; o.n", "Float:6"},
+        {"var a = []; a[3] = 1; a", "Array:[null,null,null,1]"},
+        {"var a = []; a[-1] = 1", "OutsideBounds"},
+        {"var a = []; a[100000000] = 1", "OutsideBounds"},
+        {"[1, 2][5]", "null:null"},
+        {"null[0]", "Null access"},
+        {"switch (2) { case 1, 2: 'first'; case 2: 'second'; default: 'def'; }", "String:first"},
+        {"var n = 0; switch (1) { case 1: 'a'; case n = 5: 'b'; } n", "Int:0"},
+        {"switch (9) { case 1: 'a'; default: 'd'; }", "String:d"},
+        {"switch (9) { case 1: 'a'; }", "null:null"},
+        {"try throw 'x' catch (e : Dynamic) 'caught ' + e", "String:caught x"},
+        {"try undefinedName catch (e : Dynamic) '' + e", "String:EUnknownVariable(undefinedName)"},
+        {"try 'a' - 1 catch (e : Dynamic) e", "String:Can't cast String to Float"},
+        {"var n = 0; for (i in 0...10) { try { if (i == 3) break; } catch (e : Dynamic) {} n++; } n", "Int:3"},
+        {"throw 'up'", "up"},
+        {"var m = [1 => 'a', 2 => 'b']; m[2]", "String:b"},
+        {"var m = ['x' => 1]; m['y'] = 2; m", "Map:{x => 1, y => 2}"},
+        {"[1 => 1, 'a' => 2]", "Inconsistent key types"},
+        {"[1 => 1, 2]", "=> expected"},
+        {"var o = { a : 1, b : 'x' }; o.c = true; o", "Dynamic:{a : 1, b : x, c : true}"},
+        {"var o = {}; o.missing", "null:null"},
+        {"var o = null; o.f", "EInvalidAccess(f)"},
+        {"var o = null; o.f = 1", "EInvalidAccess(f)"},
+        {"var o = null; o.f()", "EInvalidAccess(f)"},
+        {"var n = 5; n()", "Invalid function 5"},
+        {"[1, 2, 3].length", "Int:3"},
+        {"var a = [3]; a.push(4); a.join('-')", "String:3-4"},
+        {"'hello'.substr(1, 3).toUpperCase()", "String:ELL"},
+        {"[for (i in 0...3) i * 2]", "Array:[0,2,4]"},
+        {"[for (i in 0...4) if (i != 2) i]", "Array:[0,1,3]"},
+    });
+}
+
+TEST(Interp, FunctionsAndClosures) {
+    check({
+        {"function f(a, ?b) return b; f(1)", "null:null"},
+        {"function f(a, ?b) return '' + a + b; f(1, 2, 3)", "String:12"},
+        {"function f(a, ?b, c) return '' + a + b + c; f(1, 2)", "String:1null2"},
+        {"function f(a, ?b) return a; f()", "ECustom(Invalid number of parameters. Got 0, required 1 for function 'f')"},
+        {"(function(a) return a)()", "ECustom(Invalid number of parameters. Got 0, required 1)"},
+        {"function fact(n) return n <= 1 ? 1 : n * fact(n - 1); fact(5)", "Float:120"},
+        {"function outer() { function inner(n) return n == 0 ? 'done' : inner(n - 1); return inner(3); } outer()", "String:done"},
+        {"function outer() { function inner() return 1; return 0; } outer(); inner", "EUnknownVariable(inner)"},
+        {"var fs = []; for (i in 0...3) fs.push(function() return i); '' + fs[0]() + fs[1]() + fs[2]()", "String:012"},
+        {"var fs = []; var j = 0; for (i in 0...3) { j = i; fs.push(function() return j); } '' + fs[0]() + fs[2]()", "String:22"},
+        {"var n = 1; var get = function() return n; n = 5; get()", "Int:5"},
+        {"function counter() { var c = 0; return function() return ++c; } var k = counter(); k(); k()", "Int:2"},
+        {"var add = (a, b) -> a + b; add(2, 3)", "Int:5"},
+        {"var double = x -> x * 2; double(4)", "Float:8"},
+        {"log = ''; o = { m : function(a) return a }; function f(x) { log += x; return o; } f('o').m(f('x')); log", "String:xo"},
+        {"function f() { for (i in 0...10) if (i == 4) return i; return -1; } f()", "Int:4"},
+        {"function f() { try throw 1 catch (e : Dynamic) return 'r'; return 'no'; } f()", "String:r"},
+    });
+}
+
+TEST(Interp, TraceAndLines) {
+    std::vector<std::string> lines;
+    rt::setTraceHandler([&](const String& text, const rt::TracePos& pos) {
+        lines.push_back(std::string(pos.file) + ":" + std::to_string(pos.line) + ": " + text.utf8());
+    });
+    run("trace(1 + 1); trace('a', 2)");
+    rt::setTraceHandler(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"hscript:0: 2", "hscript:0: a,2"}));
+
+    Parser p;
+    auto interp = rt::create<Interp>();
+    EXPECT_EQ(failure([&] { interp->execute(p.parseString(String("var a = 1;\nfunction f() {\n  return b;\n}\nf();"))); }),
+              "EUnknownVariable(b)");
+    EXPECT_EQ(interp->line(), 3);
+    interp->dispose();
+}
+
+TEST(Interp, StateAfterFailureIsRestored) {
+    // A failure escaping a function call leaves the caller's locals and depth as they were, so a
+    // later named function still becomes a global.
+    auto interp = rt::create<Interp>();
+    Parser p;
+    interp->execute(p.parseString(String("function bad() { var z = 1; throw 'x'; }")));
+    rt::Value bad = interp->variables[String("bad")];
+    EXPECT_EQ(failure([&] { static_cast<rt::Function*>(bad.object())->call({}); }), "x");
+    EXPECT_EQ(interp->depth, 0);
+    EXPECT_EQ(interp->locals.get(), nullptr);
+    interp->dispose();
+}
+
+TEST(Interp, ClosuresCrossToNative) {
+    auto interp = rt::create<Interp>();
+    rt::Callback<int(int, int)> stored;
+    interp->variables[String("store")] = Value(rt::fn([&](rt::Callback<int(int, int)> c) { stored = c; }));
+    interp->variables[String("native")] = Value(rt::fn([](int a, double b) { return a * 10 + int(b); }));
+    EXPECT_EQ(run("store(function(a, ?b) return a + b); native(2.9, 3)", interp.get()).toInt(), 23);
+    EXPECT_EQ(stored(4, 5), 9);
+    auto f = stored.function();
+    EXPECT_EQ(failure([&] { f->call({}); }), "ECustom(Invalid number of parameters. Got 0, required 1)");
+    stored = nullptr;
+    interp->dispose();
+}
+
+TEST(Interp, DisposeFreesSelfReferringClosures) {
+    long before = rt::Object::liveObjects();
+    {
+        auto interp = rt::create<Interp>();
+        run("function loop(i) return i == 0 ? 0 : loop(i - 1); function outer() { function inner(n) return n; var k = inner; return k; } var f = outer(); loop(10)",
+            interp.get());
+        interp->dispose();
+    }
+    EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+// A loop of many steps written in continuation style nests one native call chain per step.
+TEST(Interp, HundredThousandNestedSteps) {
+    const char* src =
+        "var count = 0;"
+        "function step(i, k) { count++; return k(i); }"
+        "function loop(i, done) {"
+        "  if (i >= 100000) return done(i);"
+        "  return step(i, function(v) return loop(v + 1, done));"
+        "}"
+        "loop(0, function(r) return r) + count";
+    EXPECT_EQ(run(src).toInt(), 200000);
+}
+
+TEST(Interp, RunawayRecursionIsAScriptError) {
+    auto interp = rt::create<Interp>();
+    interp->maxDepth = 5000;  // shallow enough for a sanitizer build to unwind cleanly
+    EXPECT_EQ(failure([&] { run("function f(n) return f(n + 1); f(0)", interp.get()); }), "Stack overflow");
+    // The interpreter stays usable, and a script can catch the failure.
+    EXPECT_EQ(run("function g(n) return g(n + 1); try g(0) catch (e : Dynamic) 'caught ' + e", interp.get()).utf8(),
+              "caught Stack overflow");
+    interp->dispose();
+    // On a small stack the check of the room left stops it first.
+    std::string text;
+    rt::runWithStack(size_t(4) << 20, [&] {
+        text = failure([] { run("function f(n) return f(n + 1); f(0)"); });
+        return 0;
+    });
+    EXPECT_EQ(text, "Stack overflow");
+}
+
+TEST(Tools, MapRebuildsOneLevelInOrder) {
+    Parser p;
+    ExprRef c = p.parseString(String("1"));
+    int calls = 0;
+    EXPECT_EQ(Tools::map(c, [&](const ExprRef& x) { calls++; return x; }).get(), c.get());
+    EXPECT_EQ(calls, 0);
+
+    ExprRef e = p.parseString(String("if (a) b"));
+    std::vector<std::string> seen;
+    auto record = [&](const ExprRef& x) {
+        seen.push_back(toText(x.get()).utf8());
+        return x;
+    };
+    ExprRef m = Tools::map(e, record);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(m->e3.get(), nullptr);
+
+    seen.clear();
+    ExprRef sw = p.parseString(String("switch (s) { case 1, 2: x; case 3, 4: y; default: z; }"));
+    ExprRef ms = Tools::map(sw, record);
+    EXPECT_EQ(seen, (std::vector<std::string>{"EParent(EIdent(s))", "EConst(CInt(1))", "EConst(CInt(2))", "EIdent(x)",
+                                              "EConst(CInt(3))", "EConst(CInt(4))", "EIdent(y)", "EIdent(z)"}));
+    EXPECT_NE(ms.get(), sw.get());
+    EXPECT_EQ(toText(ms.get()), toText(sw.get()));
+
+    // A full rewrite: every string constant replaced, the rest kept.
+    std::function<ExprRef(const ExprRef&)> upper = [&](const ExprRef& x) -> ExprRef {
+        if (x->kind == ExprKind::EConst && x->value.isString()) return Expr::Const(Value(x->value.asString().toUpperCase()));
+        return Tools::map(x, upper);
+    };
+    ExprRef src = p.parseString(String("function f() return ['a', { k : 'b' }]; f()"));
+    EXPECT_EQ(run(toText(upper(src).get()).utf8().empty() ? "" : "1").toInt(), 1);
+    auto interp = rt::create<Interp>();
+    EXPECT_EQ(interp->execute(upper(src)).toString().utf8(), "[A,{k : B}]");
+    interp->dispose();
+}
+
+}  // namespace
