@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hscript/Tools.h"
+
 QV_REFLECT(ExtractTexts, "ExtractTexts") {
     b.constructor<rt::String>();
     b.field("lang", &ExtractTexts::lang);
@@ -147,4 +149,60 @@ rt::String ExtractTexts::formatDialog(const rt::String& text, const rt::String& 
         if (!t.empty()) lines.push_back(rt::String(t));
     }
     return rt::String::join(lines, rt::String("\n"));
+}
+
+hscript::ExprRef ExtractTexts::mapStrings(const hscript::ExprRef& e, const rt::String& path, bool log) {
+    scriptPath = path;
+    logMissing = log;
+    return mapStringsRec(e, rt::String());
+}
+
+hscript::ExprRef ExtractTexts::mapStringsRec(const hscript::ExprRef& e, const rt::String& context) {
+    using hscript::ExprKind;
+    if (!e) return e;
+    auto walk = [this](const rt::String& ctx) {
+        return [this, ctx](const hscript::ExprRef& c) { return mapStringsRec(c, ctx); };
+    };
+    switch (e->kind) {
+        case ExprKind::EConst: {
+            if (!e->value.isString()) return e;
+            rt::String text = formatDialog(e->value.asString(), context);
+            if (text.isNull()) return e;
+            rt::String key = makeKey(scriptPath, currentFun, text);
+            rt::String tr = translation(key);
+            if (!tr.isNull()) {
+                auto n = hscript::Expr::Const(rt::Value(tr));
+                n->line = e->line;
+                return n;
+            }
+            if (logMissing) rt::trace(rt::Value(rt::String("Missing translation for :\n") + key));
+            return e;
+        }
+        case ExprKind::EBinop: {
+            // A comparison of a global with a string keeps the string as written.
+            bool compare = e->name == rt::String("==") || e->name == rt::String("!=");
+            if (compare && e->e1 && e->e1->kind == ExprKind::EField && e->e1->e1 &&
+                e->e1->e1->kind == ExprKind::EIdent && e->e1->e1->name == rt::String("global") && e->e2 &&
+                e->e2->kind == ExprKind::EConst && e->e2->value.isString())
+                return e;
+            break;
+        }
+        case ExprKind::ECall: {
+            if (!e->e1 || (e->e1->kind != ExprKind::EIdent && e->e1->kind != ExprKind::EField)) break;
+            std::vector<hscript::ExprRef> args;
+            for (auto& a : e->list) args.push_back(mapStringsRec(a, e->e1->name));
+            auto n = hscript::Expr::Call(mapStringsRec(e->e1, context), std::move(args));
+            n->line = e->line;
+            return n;
+        }
+        case ExprKind::EFunction: {
+            rt::String saved = currentFun;
+            if (!e->name.isNull()) currentFun = e->name;
+            auto n = hscript::Tools::map(e, walk(rt::String()));
+            currentFun = saved;
+            return n;
+        }
+        default: break;
+    }
+    return hscript::Tools::map(e, walk(context));
 }

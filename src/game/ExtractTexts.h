@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "hscript/Expr.h"
 #include "rt/rt.h"
 
 class ExtractTexts : public rt::Object {
@@ -32,6 +33,10 @@ public:
     static rt::String makeKey(const rt::String& prefix, const rt::String& context, const rt::String& text);
     // The text that is digested for a literal's key, or null when the literal is not translated.
     static rt::String formatDialog(const rt::String& text, const rt::String& context);
+    // A copy of a script tree whose translatable string literals are replaced by their
+    // translations; `path` prefixes the keys, `log` reports literals without one.
+    hscript::ExprRef mapStrings(const hscript::ExprRef& e, const rt::String& path, bool log);
+    hscript::ExprRef mapStringsRec(const hscript::ExprRef& e, const rt::String& context);
 
 private:
     void endRow(std::vector<rt::String>& cells);
