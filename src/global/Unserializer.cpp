@@ -202,11 +202,10 @@ Value Unserializer::unserialize() {
                 if (k == 'u') {
                     pos++;
                     int n = readDigits();
-                    if (n > 0) {
-                        nulls_ += n;
-                        if (nulls_ > limits.maxNulls) fail("Too many nulls");
-                        a->items.resize(a->items.size() + size_t(n));
-                    }
+                    // A negative count (a wrapped 2^31, say) or one past the budget is a bad text.
+                    nulls_ += n;
+                    if (n < 0 || nulls_ > limits.maxNulls) fail("Invalid null run");
+                    a->items.resize(a->items.size() + size_t(n));
                 } else {
                     a->items.push_back(unserialize());
                 }
