@@ -246,6 +246,7 @@ TEST(Serializer, Failures) {
     auto loop = create<Array>();
     loop->push(Value(loop));
     EXPECT_EQ(failure([&] { write(Value(loop)); }), "Stack overflow");
+    EXPECT_EQ(failure([] { write(Value(Date::fromTime(NAN))); }), "Cannot serialize Invalid Date");
     loop->items.clear();
 }
 
@@ -276,6 +277,7 @@ TEST(Unserializer, ReadsEveryTag) {
         {"y3:a+b", "y5:a%20b"},          // "+" reads as a space
         {"y2:%4", "y4:%254"},            // "%" without two hex digits stays itself
         {"y3:%7e", "y3:%7E"},
+        {"ay6:a%00bcy1:ah", "ay1:aR0h"},  // a string ends at its first unit 0
         {"y6:%C3%A9", "y6:%C3%A9"},
         {"y18:%ED%A0%BD%ED%B8%80", "y18:%ED%A0%BD%ED%B8%80"},
         {"ay1:xR0h", "ay1:xR0h"},
@@ -386,6 +388,8 @@ TEST(Unserializer, FailureTexts) {
         {"v2021-01-0", "Invalid date format : 2021-01-0"},
         {"v2021-01-02T03:04:05", "Invalid date format : 2021-01-02T03:04:05"},
         {"xy4:boom", "boom"},
+        {"v", "Invalid date format : "},
+        {"v1e999", "Invalid date format : 1e999"},
     };
     for (auto& r : rows) EXPECT_EQ(failure([&] { read(r.text); }), r.message) << r.text;
 }
