@@ -39,7 +39,8 @@ rt::Ref<Date> Date::fromString(const rt::String& text) {
 }
 
 rt::String Date::toString() const {
-    if (!std::isfinite(time)) return rt::String("Invalid Date");
+    // The range of dates that print: 10^8 days either side of 1970.
+    if (!(std::fabs(time) <= 8.64e15)) return rt::String("Invalid Date");
     std::time_t t = std::time_t(std::floor(time / 1000.0));
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return rt::String("Invalid Date");

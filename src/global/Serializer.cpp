@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "global/Date.h"
 #include "global/List.h"
@@ -91,8 +90,11 @@ void Serializer::addInt(int64_t n) {
     buf.append(tmp, r.ptr);
 }
 
-void Serializer::addAscii(const char* s) {
-    while (*s) buf.push_back(char16_t(*s++));
+void Serializer::addFloat(double f) {
+    // The same digits as printf's "%.15g".
+    char tmp[40];
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, f, std::chars_format::general, 15);
+    buf.append(tmp, r.ptr);
 }
 
 void Serializer::serializeString(const rt::String& s) {
@@ -100,22 +102,23 @@ void Serializer::serializeString(const rt::String& s) {
     // strings that differ only after it are the same string once written.
     auto units = s.view();
     size_t cut = units.find(u'\0');
-    rt::String key = cut == std::u16string_view::npos ? s : rt::String(units.substr(0, cut));
-    auto it = shash.find(key);
-    if (it != shash.end()) {
+    rt::String prefix;
+    if (cut != std::u16string_view::npos) prefix = rt::String(units.substr(0, cut));
+    const rt::String& key = cut == std::u16string_view::npos ? s : prefix;
+    auto [it, added] = shash.try_emplace(key, scount);
+    if (!added) {
         buf.push_back(u'R');
         addInt(it->second);
         return;
     }
-    shash.emplace(key, scount++);
-    // Encoded in place; its length, known only then, goes in front of it.
+    scount++;
+    units = key.view();
+    size_t encoded = 0;
+    for (char16_t c : units) encoded += keptAsIs(c) ? 1 : c < 0x80 ? 3 : c < 0x800 ? 6 : 9;
     buf.push_back(u'y');
-    size_t start = buf.size();
-    encode(buf, key.view());
-    char tmp[24];
-    auto r = std::to_chars(tmp, tmp + sizeof tmp - 1, buf.size() - start);
-    *r.ptr++ = ':';
-    buf.insert(start, std::u16string(tmp, r.ptr));
+    addInt(int64_t(encoded));
+    buf.push_back(u':');
+    encode(buf, units);
 }
 
 bool Serializer::serializeRef(const Value& v) {
@@ -153,10 +156,8 @@ void Serializer::serialize(const Value& v) {
             } else if (std::isinf(f)) {
                 buf.push_back(f < 0 ? u'm' : u'p');
             } else {
-                char tmp[32];
-                std::snprintf(tmp, sizeof tmp, "%.15g", f);
                 buf.push_back(u'd');
-                addAscii(tmp);
+                addFloat(f);
             }
             break;
         }
@@ -221,10 +222,8 @@ void Serializer::serialize(const Value& v) {
                 // The text has no form for a time that is not a number.
                 if (!std::isfinite(d->time)) rt::throwError(rt::Value(rt::String("Cannot serialize ") + v.toString()));
                 if (useCache && serializeRef(v)) break;
-                char tmp[32];
-                std::snprintf(tmp, sizeof tmp, "%.15g", d->time);
                 buf.push_back(u'v');
-                addAscii(tmp);
+                addFloat(d->time);
             } else if (auto* l = dynamic_cast<List*>(o)) {
                 if (useCache && serializeRef(v)) break;
                 buf.push_back(u'l');

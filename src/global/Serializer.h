@@ -9,6 +9,12 @@
 
 #include "rt/rt.h"
 
+// Hashes of the string table. Not noexcept on purpose: the table then keeps each entry's hash
+// and compares it before the texts.
+struct StringKeyHash {
+    size_t operator()(const rt::String& s) const { return s.hash(); }
+};
+
 class Serializer : public rt::Object {
     QV_CLASS(Serializer, rt::Object)
 public:
@@ -23,7 +29,7 @@ public:
 
     std::u16string buf;
     std::vector<rt::Value> cache;               // objects written so far (only with useCache)
-    std::unordered_map<rt::String, int> shash;  // strings written so far and their indexes
+    std::unordered_map<rt::String, int, StringKeyHash> shash;  // strings written so far, their indexes
     int scount = 0;
     bool useCache = false;
     bool useEnumIndex = false;
@@ -51,7 +57,7 @@ private:
     void serializeInstance(const rt::Value& v, rt::ClassInfo* c);
     void serializeEnum(const rt::Value& v, const rt::EnumValue& e);
     void addInt(int64_t n);
-    void addAscii(const char* s);
+    void addFloat(double f);
 
     std::unordered_map<const rt::Object*, int> cacheIndex_;  // cache positions, by identity
     int depth_ = 0;

@@ -24,7 +24,7 @@ void traceAt(const Value& v, const TracePos& pos) {
     std::fflush(stdout);
 }
 
-void trace(const Value& v, std::source_location loc) {
+void trace(const Value& v, SourceLocation loc) {
     traceAt(v, TracePos{loc.file_name(), int(loc.line()), loc.function_name()});
 }
 

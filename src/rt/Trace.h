@@ -2,9 +2,33 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
+#include <version>
 
 #include "rt/Value.h"
+
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+namespace rt {
+using SourceLocation = std::source_location;
+}
+#else
+namespace rt {
+// Compilers whose library lacks std::source_location (clang 14 with libstdc++, used for the fuzz
+// build): the same from the compiler's builtins.
+struct SourceLocation {
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                            const char* function = __builtin_FUNCTION()) noexcept {
+        return SourceLocation{file, line, function};
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+    const char* file_;
+    unsigned line_;
+    const char* function_;
+};
+}  // namespace rt
+#endif
 
 namespace rt {
 
@@ -15,7 +39,7 @@ struct TracePos {
 };
 
 // Writes "file:line: text" to standard output (or to the installed handler).
-void trace(const Value& v, std::source_location loc = std::source_location::current());
+void trace(const Value& v, SourceLocation loc = SourceLocation::current());
 void traceAt(const Value& v, const TracePos& pos);
 // Replaces the output of the trace log (null restores standard output); tests capture with it.
 void setTraceHandler(std::function<void(const String& text, const TracePos& pos)> h);
