@@ -19,7 +19,7 @@ std::vector<char16_t> Serializer::BASE64_CODES;
 namespace {
 
 // A value graph that refers to itself would otherwise recurse until the stack runs out.
-constexpr int kMaxDepth = 100000;
+constexpr int kMaxDepth = 10000;
 
 bool keptAsIs(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
