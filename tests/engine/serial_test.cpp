@@ -10,6 +10,7 @@
 #include "global/List.h"
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
+#include "failure.h"
 
 using namespace rt;
 
@@ -103,14 +104,7 @@ Value read(const char* text) { return Unserializer::run(String(text), recordType
 
 std::string write(const Value& v) { return Serializer::run(v).utf8(); }
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 Value anon(std::initializer_list<std::pair<const char*, Value>> fields) {
     auto a = create<Anon>();
