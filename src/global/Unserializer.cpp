@@ -193,94 +193,63 @@ Value Unserializer::unserialize() {
             if (n < 0 || size_t(n) >= cache.size() || !complete_[size_t(n)]) fail("Invalid reference");
             return cache[size_t(n)];
         }
-        case 'a': {
-            auto a = rt::create<rt::Array>();
-            size_t index = remember(Value(a));
-            while (true) {
-                int k = at(pos);
-                if (k == 'h') break;
-                if (k == 'u') {
-                    pos++;
-                    int n = readDigits();
-                    // A negative count (a wrapped 2^31, say) or one past the budget is a bad text.
-                    nulls_ += n;
-                    if (n < 0 || nulls_ > limits.maxNulls) fail("Invalid null run");
-                    a->items.resize(a->items.size() + size_t(n));
-                } else {
-                    a->items.push_back(unserialize());
+        case 'a':
+            return readContainer<rt::Array>([&](rt::Array& a) {
+                while (true) {
+                    int k = at(pos);
+                    if (k == 'h') break;
+                    if (k == 'u') {
+                        pos++;
+                        int n = readDigits();
+                        // A negative count (a wrapped 2^31, say) or one past the budget is a bad text.
+                        nulls_ += n;
+                        if (n < 0 || nulls_ > limits.maxNulls) fail("Invalid null run");
+                        a.items.resize(a.items.size() + size_t(n));
+                    } else {
+                        a.items.push_back(unserialize());
+                    }
                 }
-            }
-            pos++;
-            done(index);
-            return Value(a);
-        }
-        case 'o': {
-            auto o = rt::create<rt::Anon>();
-            size_t index = remember(Value(o));
-            unserializeObject(Value(o));
-            done(index);
-            return Value(o);
-        }
+                pos++;
+            });
+        case 'o': return readContainer<rt::Anon>([&](rt::Anon& o) { unserializeObject(Value(&o)); });
         case 'c': return readInstance(false);
         case 'C': return readInstance(true);
         case 'w': return readEnum(false);
         case 'j': return readEnum(true);
-        case 'A': {
-            String name = readName();
-            rt::ClassInfo* cl = resolver_->resolveClass(name);
-            if (!cl) fail(String("Class not found ") + name);
-            return Value(cl);
-        }
-        case 'B': {
-            String name = readName();
-            rt::EnumInfo* e = resolver_->resolveEnum(name);
-            if (!e) fail(String("Enum not found ") + name);
-            return Value(e);
-        }
-        case 'b': {
-            auto m = rt::create<rt::StringMap>();
-            size_t index = remember(Value(m));
-            while (at(pos) != 'h') {
-                Value key = unserialize();
-                if (!key.isString()) fail("Invalid object key");
-                m->set(key.asString(), unserialize());
-            }
-            pos++;
-            done(index);
-            return Value(m);
-        }
-        case 'q': {
-            auto m = rt::create<rt::IntMap>();
-            size_t index = remember(Value(m));
-            int k = at(pos++);
-            while (k == ':') {
-                int key = readDigits();
-                m->set(key, unserialize());
-                k = at(pos++);
-            }
-            if (k != 'h') fail("Invalid IntMap format");
-            done(index);
-            return Value(m);
-        }
-        case 'M': {
-            auto m = rt::create<rt::ObjectMap>();
-            size_t index = remember(Value(m));
-            while (at(pos) != 'h') {
-                Value key = unserialize();
-                m->set(key, unserialize());
-            }
-            pos++;
-            done(index);
-            return Value(m);
-        }
-        case 'l': {
-            auto l = rt::create<List>();
-            size_t index = remember(Value(l));
-            while (at(pos) != 'h') l->add(unserialize());
-            pos++;
-            done(index);
-            return Value(l);
-        }
+        case 'A': return Value(needClass(readName()));
+        case 'B': return Value(needEnum(readName()));
+        case 'b':
+            return readContainer<rt::StringMap>([&](rt::StringMap& m) {
+                while (at(pos) != 'h') {
+                    Value key = unserialize();
+                    if (!key.isString()) fail("Invalid object key");
+                    m.set(key.asString(), unserialize());
+                }
+                pos++;
+            });
+        case 'q':
+            return readContainer<rt::IntMap>([&](rt::IntMap& m) {
+                int k = at(pos++);
+                while (k == ':') {
+                    int key = readDigits();
+                    m.set(key, unserialize());
+                    k = at(pos++);
+                }
+                if (k != 'h') fail("Invalid IntMap format");
+            });
+        case 'M':
+            return readContainer<rt::ObjectMap>([&](rt::ObjectMap& m) {
+                while (at(pos) != 'h') {
+                    Value key = unserialize();
+                    m.set(key, unserialize());
+                }
+                pos++;
+            });
+        case 'l':
+            return readContainer<List>([&](List& l) {
+                while (at(pos) != 'h') l.add(unserialize());
+                pos++;
+            });
         case 'v': {
             rt::Ref<Date> d;
             bool localForm = true;
@@ -313,11 +282,23 @@ Value Unserializer::unserialize() {
     fail(String("Invalid char ") + ch + String(" at position ") + String(std::to_string(pos)));
 }
 
+rt::ClassInfo* Unserializer::needClass(const String& name) const {
+    rt::ClassInfo* cl = resolver_->resolveClass(name);
+    if (!cl) fail(String("Class not found ") + name);
+    return cl;
+}
+
+rt::EnumInfo* Unserializer::needEnum(const String& name) const {
+    rt::EnumInfo* e = resolver_->resolveEnum(name);
+    if (!e) fail(String("Enum not found ") + name);
+    return e;
+}
+
 Value Unserializer::readInstance(bool custom) {
     String name = readName();
-    rt::ClassInfo* cl = resolver_->resolveClass(name);
-    rt::Ref<rt::Object> o = cl ? rt::createEmptyInstance(cl) : nullptr;
-    if (!o) fail(String("Class not found ") + name);
+    rt::ClassInfo* cl = needClass(name);
+    rt::Ref<rt::Object> o = rt::createEmptyInstance(cl);
+    if (!o) fail(String("Class not found ") + name);  // allowed, but not creatable by name
     Value v(o);
     size_t index = remember(v);
     if (custom) {
@@ -335,8 +316,7 @@ Value Unserializer::readInstance(bool custom) {
 
 Value Unserializer::readEnum(bool byIndex) {
     String name = readName();
-    rt::EnumInfo* e = resolver_->resolveEnum(name);
-    if (!e) fail(String("Enum not found ") + name);
+    rt::EnumInfo* e = needEnum(name);
     String ctor;
     if (byIndex) {
         pos++;  // the ":" before the index

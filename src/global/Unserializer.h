@@ -97,6 +97,19 @@ private:
     // Appends an object to the cache before its contents are read; done() marks it complete.
     size_t remember(const rt::Value& v);
     void done(size_t index) { complete_[index] = 1; }
+    // A new T in the cache, filled by fill(T&), then marked complete.
+    template <class T, class F>
+    rt::Value readContainer(F fill) {
+        auto o = rt::create<T>();
+        rt::Value v(o);
+        size_t index = remember(v);
+        fill(*o);
+        done(index);
+        return v;
+    }
+    // The resolver's record, or the failure "Class not found " / "Enum not found " + name.
+    rt::ClassInfo* needClass(const rt::String& name) const;
+    rt::EnumInfo* needEnum(const rt::String& name) const;
     rt::Value readInstance(bool custom);
     rt::Value readEnum(bool byIndex);
 
