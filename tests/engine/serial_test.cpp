@@ -241,6 +241,7 @@ TEST(Serializer, Failures) {
     loop->push(Value(loop));
     EXPECT_EQ(failure([&] { write(Value(loop)); }), "Stack overflow");
     EXPECT_EQ(failure([] { write(Value(Date::fromTime(NAN))); }), "Cannot serialize Invalid Date");
+    EXPECT_EQ(Date::fromTime(1e300)->toString().utf8(), "Invalid Date");  // past what dates print
     loop->items.clear();
 }
 
