@@ -2,6 +2,7 @@
 // with the reader's failure text and status 1 on a bad file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>  // access
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,14 @@ struct Result {
     std::string output;
 };
 
-Result runTool(const std::string& args) {
+// The tool in the build's program folder (QV_TOOLS, set by ctest).
+std::string toolPath() {
     const char* tools = std::getenv("QV_TOOLS");
-    std::string cmd = std::string(tools ? tools : "bin") + "/qornval-serial " + args + " 2>&1";
+    return std::string(tools ? tools : "bin") + "/qornval-serial";
+}
+
+Result runTool(const std::string& args) {
+    std::string cmd = toolPath() + " " + args + " 2>&1";
     Result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -35,7 +41,14 @@ std::string fixture(const char* name, const std::string& text) {
     return path;
 }
 
-TEST(SerialTool, RoundTripAndPrintOfAnUnknownClass) {
+class SerialTool : public testing::Test {
+protected:
+    void SetUp() override {
+        if (access(toolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << toolPath() << " (run through ctest)";
+    }
+};
+
+TEST_F(SerialTool, RoundTripAndPrintOfAnUnknownClass) {
     const std::string text =
         "cy9:save.Sloty4:slotzy4:namey12:Ana%20%C3%A9y1:xd2.5y5:equipay5:swordu3R5h"
         "y6:levelsby1:aoy2:xpi12gy1:bq:3t:-1fhhg";
@@ -68,7 +81,7 @@ TEST(SerialTool, RoundTripAndPrintOfAnUnknownClass) {
               "}\n");
 }
 
-TEST(SerialTool, BadFilesEndWithTheReadersFailure) {
+TEST_F(SerialTool, BadFilesEndWithTheReadersFailure) {
     Result r = runTool("print " + fixture("bad.sav", "oy9:abg"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "Invalid string length\n");
