@@ -71,7 +71,6 @@ template <class C, class R, class... A>
 struct LambdaSig<R (C::*)(A...)> {
     using type = R(A...);
 };
-// Plain functions (class-level methods registered with staticMethod).
 template <class R, class... A>
 struct LambdaSig<R (*)(A...)> {
     using type = R(A...);

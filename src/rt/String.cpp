@@ -258,8 +258,13 @@ std::u16string utf8ToUtf16(std::string_view s) {
     while (i < n) {
         uint8_t c = uint8_t(s[i]);
         if (c < 0x80) {
-            out.push_back(c);
-            i++;
+            // ASCII runs, the common case, in one pass.
+            size_t j = i + 1;
+            while (j < n && uint8_t(s[j]) < 0x80) j++;
+            size_t at = out.size();
+            out.resize(at + (j - i));
+            for (size_t k = i; k < j; k++) out[at + k - i] = char16_t(uint8_t(s[k]));
+            i = j;
         } else if (c >= 0xC2 && c < 0xE0 && cont(i + 1)) {
             out.push_back(char16_t(((c & 0x1F) << 6) | (uint8_t(s[i + 1]) & 0x3F)));
             i += 2;
@@ -310,6 +315,15 @@ std::string utf16ToUtf8(std::u16string_view s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); i++) {
         uint32_t c = s[i];
+        if (c < 0x80) {
+            size_t j = i + 1;
+            while (j < s.size() && s[j] < 0x80) j++;
+            size_t at = out.size();
+            out.resize(at + (j - i));
+            for (size_t k = i; k < j; k++) out[at + k - i] = char(s[k]);
+            i = j - 1;
+            continue;
+        }
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             i++;

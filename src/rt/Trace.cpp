@@ -24,9 +24,7 @@ void traceAt(const Value& v, const TracePos& pos) {
     std::fflush(stdout);
 }
 
-void trace(const Value& v, SourceLocation loc) {
-    traceAt(v, TracePos{loc.file_name(), int(loc.line()), loc.function_name()});
-}
+void trace(const Value& v, TracePos pos) { traceAt(v, pos); }
 
 void setTraceHandler(std::function<void(const String&, const TracePos&)> h) { handler() = std::move(h); }
 

@@ -4,6 +4,7 @@
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "rt/Class.h"
+#include "rt/Digest.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Function.h"

@@ -11,6 +11,8 @@ QV_REFLECT(test::Base, "test.Base") {
     b.method("add", &test::Base::add);
     b.method("get_twice", &test::Base::get_twice);
     b.method("set_twice", &test::Base::set_twice);
+    b.staticMethod("half", &test::Base::half);
+    b.staticField("SRC", &test::Base::SRC);
 }
 
 QV_REFLECT(test::Derived, "test.Derived") {

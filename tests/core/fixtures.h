@@ -30,6 +30,8 @@ public:
     virtual void hook() { hookCalls += 1; }
     int add(int a, double b) { return count + a + int(b); }
     int get_twice() { return count * 2; }
+    static int half(int v) { return v / 2; }
+    static inline rt::String SRC;
     void set_twice(int v) { count = v / 2; }
     rt::String toString() const override { return rt::String("Base#") + rt::String(std::to_string(count)); }
 };

@@ -74,10 +74,12 @@ TEST(Trace, CarriesItsSourcePosition) {
     EXPECT_GT(pos.line, 0);
 }
 
+// Recurses until the stack guard stops it (the guard is the only way out).
 int recurse(int n) {
     checkStack();
     volatile char pad[512];
     pad[0] = char(n);
+    if (n < 0) return 0;
     return recurse(n + 1) + pad[0];
 }
 

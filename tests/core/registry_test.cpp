@@ -132,6 +132,13 @@ TEST(Registry, FieldsAndAccessors) {
     EXPECT_EQ((*add)(1, 2.7).toInt(), 8);
     EXPECT_TRUE(add->equals(*getMethod(v, "add")));
     EXPECT_THROW(setField(v, "count", Value("x")), Error);
+    // Class-level fields and operations by name, found from a derived class's record too.
+    ClassInfo* d = &test::Derived::staticClass();
+    d->setStatic("SRC", Value("shader"));
+    EXPECT_EQ(test::Base::SRC, String("shader"));
+    EXPECT_EQ(d->getStatic("SRC").toString(), String("shader"));
+    EXPECT_TRUE(d->getStatic("missing").isNull());
+    EXPECT_EQ((*d->getStatic("half").as<Function>())(9).toInt(), 4);
 }
 
 TEST(StaticInit, RunInTheFixedOrderOnce) {

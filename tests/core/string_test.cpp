@@ -76,3 +76,11 @@ TEST(String, BuffersAreSharedAndFreed) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Digest, KnownVectors) {
+    EXPECT_EQ(rt::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(rt::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(rt::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+}  // namespace

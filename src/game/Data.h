@@ -1,0 +1,120 @@
+// The game database "data.cdb": the parsed document and the game's indexes over its sheets, with
+// thin typed views of the rows the game reads. Rows stay the shared dynamic objects that scripts
+// and translation see; references to other sheets resolve when asked.
+#pragma once
+
+#include <vector>
+
+#include "cdb/Index.h"
+
+class Data {
+public:
+    static inline rt::Value root;
+    static inline rt::Ref<cdb::IndexId> collide;
+    static inline rt::Ref<cdb::Index> stats;
+    static inline rt::Ref<cdb::IndexId> monster;
+    static inline rt::Ref<cdb::IndexId> npc;
+    static inline rt::Ref<cdb::IndexId> active;
+    static inline rt::Ref<cdb::IndexId> item;
+    static inline rt::Ref<cdb::IndexId> enigma;
+    static inline rt::Ref<cdb::IndexId> card;
+    static inline rt::Ref<cdb::IndexId> deck;
+    static inline rt::Ref<cdb::IndexId> levelEntry;
+    static inline rt::Ref<cdb::Index> levelData;
+
+    // Parses the document and builds the indexes in order; a missing sheet stops there.
+    static void load(const rt::String& text);
+};
+
+// Value-name lists of the enumerated columns.
+struct NpcSfx {
+    static inline std::vector<rt::String> NAMES;
+};
+struct LevelEntryKind {
+    static inline std::vector<rt::String> NAMES;
+};
+struct LevelDataFlags {
+    static inline std::vector<rt::String> NAMES;
+};
+
+// A typed view of one database row (the row itself stays shared).
+class Row {
+public:
+    Row() = default;
+    explicit Row(rt::Value row) : row_(std::move(row)) {}
+    explicit operator bool() const { return !row_.isNull(); }
+    const rt::Value& value() const { return row_; }
+
+    rt::Value get(const char* name) const;
+    int getInt(const char* name) const { return get(name).toInt(); }
+    double getFloat(const char* name) const { return get(name).toFloat(); }
+    rt::String getString(const char* name) const;
+    bool getBool(const char* name) const { return get(name).isTrue(); }
+    rt::String id() const { return getString("id"); }
+
+protected:
+    rt::Value row_;
+};
+
+struct NpcRow : Row {
+    using Row::Row;
+    rt::String name() const { return getString("name"); }
+    int sfx() const { return getInt("sfx"); }
+    bool hasPortrait() const { return getBool("hasPortrait"); }
+};
+
+struct MonsterRow : Row {
+    using Row::Row;
+    rt::String name() const { return getString("name"); }
+    int life() const { return getInt("life"); }
+    int attack() const { return getInt("attack"); }
+    int defense() const { return getInt("defense"); }
+    int xp() const { return getInt("xp"); }
+    int flags() const { return getInt("flags"); }
+    double speed() const { return getFloat("speed"); }
+    // The character row named by `npcRef`; fails with "Missing npc.<id>" when there is none.
+    NpcRow npcRef() const;
+};
+
+struct ItemRow : Row {
+    using Row::Row;
+    rt::String name() const { return getString("name"); }
+    rt::String desc() const { return getString("desc"); }
+    int index() const { return getInt("index"); }
+};
+
+struct DeckRow : Row {
+    using Row::Row;
+    int index() const { return getInt("index"); }
+};
+
+struct CardRow : Row {
+    using Row::Row;
+    rt::String name() const { return getString("name"); }
+    int attack() const { return getInt("attack"); }
+    int cost() const { return getInt("cost"); }
+    int life() const { return getInt("life"); }
+    DeckRow deck() const;
+};
+
+struct LevelEntryRow : Row {
+    using Row::Row;
+    int kind() const { return getInt("kind"); }
+    rt::String music() const { return getString("music"); }
+};
+
+namespace DataRefs {
+// An entry of a level's `monsters`: its monster row, or an empty view when `kind` is null.
+MonsterRow monsterKind(const rt::Value& entry);
+// An entry of a deck's `list`: its card row, or an empty view when `cardId` is null.
+CardRow cardOf(const rt::Value& entry);
+}  // namespace DataRefs
+
+// Constants of the game's scenes and the default weapon.
+struct Const {
+    static inline int SCENE_BG = 0, SCENE_LEVEL = 0, LAYER_UNDER = 0, LAYER_SHADOW = 0, LAYER_HERO = 0, LAYER_UI = 0;
+    static inline double SCENE_ZNEAR = 0;
+    static inline int SCENE_ZFAR = 0;
+    // A weapon record with that pushback and every other setting 0.
+    static rt::Ref<rt::Anon> defaultWeapon(double pushback = 0.3);
+};

@@ -1,0 +1,30 @@
+#include "h3d/Indexes.h"
+
+#include "h3d/Engine.h"
+
+namespace h3d {
+
+void Indexes::construct(int count_) {
+    count = count_;
+    mem = Engine::CURRENT->mem;
+    mem->allocIndexes(this);
+}
+
+void Indexes::upload(std::span<const uint16_t> data, int start, int n, int dataPos) {
+    mem->driver->uploadIndexBuffer(ibuf, start, n, data, dataPos);
+}
+
+void Indexes::dispose() {
+    if (ibuf) mem->deleteIndexes(this);
+}
+
+rt::Ref<Indexes> Indexes::alloc(std::span<const uint16_t> data, int start, std::optional<int> length) {
+    int n = !length || *length < 0 ? int(data.size()) : *length;
+    auto i = rt::create<Indexes>(n);
+    i->upload(data, 0, n, start);
+    return i;
+}
+
+}  // namespace h3d
+
+QV_REFLECT(h3d::Indexes, "h3d.Indexes") { b.field("count", &h3d::Indexes::count); }

@@ -1,0 +1,237 @@
+#include "h3d/mat/Texture.h"
+
+#include <random>
+
+#include "h3d/Engine.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
+
+namespace h3d::mat {
+
+static bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+void Texture::construct(int w, int h, std::initializer_list<TextureFlags> flagList,
+                        std::optional<hxd::PixelFormat> fmt_, rt::String path) {
+    mem = Engine::CURRENT->mem;
+    format = fmt_ ? *fmt_ : nativeFormat;
+    id = ++UID;
+    flags = 0;
+    resPath = std::move(path);
+    for (TextureFlags f : flagList) flags |= bit(f);
+    setFlag(TextureFlags::IsNPOT, !isPowerOfTwo(w) || !isPowerOfTwo(h));
+    if (has(TextureFlags::Target)) realloc = [] {};
+    width = w;
+    height = h;
+    set_mipMap(has(TextureFlags::MipMapped) ? MipMap::Nearest : MipMap::None);
+    set_filter(Filter::Linear);
+    set_wrap(Wrap::Clamp);
+    if (!has(TextureFlags::NoAlloc)) alloc();
+}
+
+void Texture::alloc() {
+    if (t) return;
+    if (has(TextureFlags::CompressedTexture))
+        mem->allocCompressedTexture(this);
+    else
+        mem->allocTexture(this);
+}
+
+void Texture::dispose() {
+    if (t) mem->deleteTexture(this);
+    t = nullptr;
+}
+
+void Texture::resize(int w, int h) {
+    dispose();
+    width = w;
+    height = h;
+    setFlag(TextureFlags::IsNPOT, !isPowerOfTwo(w) || !isPowerOfTwo(h));
+    if (!has(TextureFlags::NoAlloc)) alloc();
+}
+
+MipMap Texture::set_mipMap(MipMap m) {
+    bits = packBits(bits, 0, 2, int(m));
+    return mipMap = m;
+}
+Filter Texture::set_filter(Filter f) {
+    bits = packBits(bits, 3, 2, int(f));
+    return filter = f;
+}
+Wrap Texture::set_wrap(Wrap w) {
+    bits = packBits(bits, 6, 2, int(w));
+    return wrap = w;
+}
+
+static int alphaByte(std::optional<double> alpha) {
+    double a = alpha.value_or(1.0) * 255;
+    int v = a != a ? 0 : a >= 255 ? 255 : a <= 0 ? 0 : int(a);
+    return v;
+}
+
+void Texture::clear(int color, std::optional<double> alpha) {
+    int a = alphaByte(alpha);
+    alloc();
+    auto p = impl::TexturePixels::alloc(width, height, nativeFormat);
+    uint32_t argb = uint32_t(a) << 24 | (uint32_t(color) & 0xFFFFFF);
+    int n = width * height;
+    // The fill supports the two native formats.
+    uint8_t px[4];
+    if (nativeFormat == impl::fmt::BGRA)
+        px[0] = uint8_t(argb), px[1] = uint8_t(argb >> 8), px[2] = uint8_t(argb >> 16), px[3] = uint8_t(a);
+    else
+        px[0] = uint8_t(argb >> 16), px[1] = uint8_t(argb >> 8), px[2] = uint8_t(argb), px[3] = uint8_t(a);
+    for (int i = 0; i < n; i++) std::memcpy(&p.bytes->data[size_t(i) * 4], px, 4);
+    p.flipY = true;
+    int sides = has(TextureFlags::Cube) ? 6 : 1;
+    for (int s = 0; s < sides; s++) uploadPixels(p, 0, s);
+}
+
+void Texture::checkSize(int w, int h, int mipLevel) const {
+    int ew = std::max(1, width >> mipLevel), eh = std::max(1, height >> mipLevel);
+    if ((w == 1 && h == 1) || (w == ew && h == eh)) return;
+    char msg[128];
+    std::snprintf(msg, sizeof msg, "Invalid upload size : %dx%d should be %dx%d", w, h, ew, eh);
+    rt::throwError(msg);
+}
+
+void Texture::uploadPixels(const impl::TexturePixels& pixels, int mipLevel, int side) {
+    checkSize(pixels.width, pixels.height, mipLevel);
+    alloc();
+    mem->driver->uploadTexturePixels(this, pixels, mipLevel, side);
+    flags |= bit(TextureFlags::WasCleared);
+    checkMipMapGen(mipLevel, side);
+}
+
+void Texture::uploadCompressedData(std::span<const uint8_t> data, int w, int h, int mipLevel, int side) {
+    checkSize(w, h, mipLevel);
+    alloc();
+    mem->driver->uploadTextureCompressed(this, data, w, h, mipLevel);
+    flags |= bit(TextureFlags::WasCleared);
+}
+
+void Texture::checkMipMapGen(int mipLevel, int side) {
+    if (mipLevel == 0 && has(TextureFlags::MipMapped) && !has(TextureFlags::ManualMipMapGen) &&
+        (!has(TextureFlags::Cube) || side == 5))
+        mem->driver->generateMipMaps(this);
+}
+
+impl::TexturePixels Texture::capturePixels(int face, int mipLevel) {
+    int old = lastFrame;
+    lastFrame = INT_MAX;
+    struct Restore {
+        Texture* t;
+        int v;
+        ~Restore() { t->lastFrame = v; }
+    } restore{this, old};
+    return mem->driver->capturePixels(this, face, mipLevel);
+}
+
+rt::String Texture::toString() const {
+    rt::String n = name.isNull() ? rt::String("Texture_") + rt::String(std::to_string(id)) : name;
+    return n + rt::String("(" + std::to_string(width) + "x" + std::to_string(height) + ")");
+}
+
+rt::Ref<Texture> Texture::fromColor(int color, std::optional<double> alpha) {
+    int a = alphaByte(alpha);
+    int key = int(uint32_t(a) << 24 | (uint32_t(color) & 0xFFFFFF));
+    Engine& e = *Engine::CURRENT;
+    auto it = e.textureColorCache.find(key);
+    if (it != e.textureColorCache.end()) return it->second;
+    auto t = rt::create<Texture>(1, 1);
+    t->clear(color, alpha);
+    Texture* self = t.get();  // the callback lives in the texture itself
+    t->realloc = [self, color, alpha] { self->clear(color, alpha); };
+    e.textureColorCache[key] = t;
+    return t;
+}
+
+rt::Ref<Texture> Texture::fromPixels(const impl::TexturePixels& pixels) {
+    auto t = rt::create<Texture>(pixels.width, pixels.height);
+    t->uploadPixels(pixels);
+    return t;
+}
+
+rt::Ref<Texture> Texture::defaultCubeTexture() {
+    Engine& e = *Engine::CURRENT;
+    if (auto t = e.getResource(&staticClass()).cast<Texture>()) return t;
+    auto t = rt::create<Texture>(1, 1, std::initializer_list<TextureFlags>{TextureFlags::Cube});
+    t->clear(0x202020);
+    Texture* self = t.get();
+    t->realloc = [self] { self->clear(0x202020); };
+    e.setResource(rt::Ref<rt::Object>(&staticClass()), t);
+    return t;
+}
+
+rt::Ref<Texture> Texture::genCached(std::unordered_map<int, rt::Ref<rt::Object>>& keys, int size,
+                                    void (*fill)(Texture*, int)) {
+    Engine& e = *Engine::CURRENT;
+    auto k = keys.find(size);
+    rt::Ref<rt::Object> key;
+    if (k == keys.end()) {
+        key = rt::Ref<rt::Object>(new rt::Object());
+        keys[size] = key;
+    } else {
+        key = k->second;
+        auto t = e.getResource(key.get()).cast<Texture>();
+        if (t && (t->t || t->realloc)) return t;
+    }
+    auto t = rt::create<Texture>(size, size, std::initializer_list<TextureFlags>{TextureFlags::NoAlloc});
+    Texture* self = t.get();
+    t->realloc = [self, size, fill] { fill(self, size); };
+    e.setResource(key, t);
+    return t;
+}
+
+rt::Ref<Texture> Texture::genChecker(int size) { return genCached(checkerTextureKeys, size, &allocChecker); }
+rt::Ref<Texture> Texture::genNoise(int size) { return genCached(noiseTextureKeys, size, &allocNoise); }
+
+void Texture::allocChecker(Texture* t, int s) {
+    auto p = impl::TexturePixels::alloc(s, s, impl::fmt::BGRA);
+    for (int y = 0; y < s; y++)
+        for (int x = 0; x < s; x++) p.setPixel(x, y, 0xFFFFFFFF);
+    if (s >= 2) {
+        int h = s >> 1;
+        for (int i = 0; i < h; i++)
+            for (int j = 0; j < h; j++) {
+                p.setPixel(i, j, 0xFF000000);
+                p.setPixel(h + i, h + j, 0xFF000000);
+            }
+    }
+    t->uploadPixels(p);
+}
+
+void Texture::allocNoise(Texture* t, int s) {
+    static std::minstd_rand rng(std::random_device{}());
+    auto p = impl::TexturePixels::alloc(s, s, impl::fmt::BGRA);
+    for (int i = 0; i < s; i++)
+        for (int j = 0; j < s; j++) {
+            uint32_t v = rng() & 0xFF;
+            p.setPixel(i, j, 0xFF000000 | v << 16 | v << 8 | v);
+        }
+    t->uploadPixels(p);
+}
+
+}  // namespace h3d::mat
+
+QV_REFLECT(h3d::mat::Texture, "h3d.mat.Texture") {
+    using T = h3d::mat::Texture;
+    b.field("id", &T::id);
+    b.field("name", &T::name);
+    b.field("width", &T::width);
+    b.field("height", &T::height);
+    b.field("flags", &T::flags);
+    b.field("lastFrame", &T::lastFrame);
+    b.field("bits", &T::bits);
+    b.field("resPath", &T::resPath);
+    b.staticField("UID", &T::UID);
+    b.staticField("nativeFlip", &T::nativeFlip);
+}
+
+QV_STATIC_INIT("h3d.mat.Texture") {
+    using T = h3d::mat::Texture;
+    T::UID = 0;
+    T::nativeFormat = h3d::impl::fmt::RGBA;
+    T::nativeFlip = true;
+    T::checkerTextureKeys.clear();
+    T::noiseTextureKeys.clear();
+}

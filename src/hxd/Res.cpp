@@ -1,0 +1,4 @@
+#include "hxd/Res.h"
+
+QV_REFLECT(hxd::Res, "hxd.Res") {
+}

@@ -1,0 +1,169 @@
+#include "hxd/fmt/pak/Writer.h"
+
+#include <zlib.h>  // crc32()
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace hxd::fmt::pak {
+
+struct Writer::Node {
+    std::string name;
+    bool isDirectory = true;
+    std::vector<std::unique_ptr<Node>> children;
+    std::vector<uint8_t> contents;
+
+    Node* child(const std::string& n) {
+        for (auto& c : children)
+            if (c->name == n) return c.get();
+        return nullptr;
+    }
+};
+
+namespace {
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t slash = path.find('/', start);
+        std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (piece.empty()) throw std::runtime_error("Empty piece in pack path '" + path + "'");
+        if (piece.size() > 255) throw std::runtime_error("Name longer than 255 bytes in '" + path + "'");
+        parts.push_back(piece);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int k = 0; k < 4; k++) out.push_back(uint8_t(v >> (8 * k)));
+}
+
+// Entry records in order; file contents are appended to data as they are met.
+void writeTree(const Writer::Node& n, std::vector<uint8_t>& tree, std::vector<uint8_t>& data) {
+    tree.push_back(uint8_t(n.name.size()));
+    tree.insert(tree.end(), n.name.begin(), n.name.end());
+    tree.push_back(n.isDirectory ? 1 : 0);
+    if (n.isDirectory) {
+        put32(tree, uint32_t(n.children.size()));
+        for (auto& c : n.children) writeTree(*c, tree, data);
+        return;
+    }
+    if (data.size() + n.contents.size() > size_t(INT32_MAX)) throw std::runtime_error("Pack contents pass 2 GiB");
+    put32(tree, uint32_t(data.size()));
+    put32(tree, uint32_t(n.contents.size()));
+    put32(tree, uint32_t(crc32(0, n.contents.data(), uInt(n.contents.size()))));
+    data.insert(data.end(), n.contents.begin(), n.contents.end());
+}
+
+std::vector<uint8_t> pack(const Writer::Node& root) {
+    std::vector<uint8_t> tree, data;
+    writeTree(root, tree, data);
+    std::vector<uint8_t> out = {'P', 'A', 'K', 1};
+    if (tree.size() > size_t(INT32_MAX) - 16) throw std::runtime_error("Pack entry tree too large");
+    put32(out, uint32_t(tree.size() + 16));
+    put32(out, uint32_t(data.size()));
+    out.insert(out.end(), tree.begin(), tree.end());
+    out.insert(out.end(), {'D', 'A', 'T', 'A'});
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+}  // namespace
+
+Writer::Writer() : root_(std::make_unique<Node>()) {}
+Writer::~Writer() = default;
+Writer::Writer(Writer&&) noexcept = default;
+Writer& Writer::operator=(Writer&&) noexcept = default;
+
+Writer::Node* Writer::dirAt(const std::string& path) {
+    Node* n = root_.get();
+    if (path.empty()) return n;
+    for (auto& piece : splitPath(path)) {
+        Node* c = n->child(piece);
+        if (!c) {
+            auto made = std::make_unique<Node>();
+            made->name = piece;
+            c = made.get();
+            n->children.push_back(std::move(made));
+        } else if (!c->isDirectory) {
+            throw std::runtime_error("'" + path + "' passes through the file '" + piece + "'");
+        }
+        n = c;
+    }
+    return n;
+}
+
+void Writer::add(const std::string& path, std::vector<uint8_t> contents) {
+    auto parts = splitPath(path);
+    std::string name = parts.back();
+    size_t slash = path.rfind('/');
+    Node* dir = dirAt(slash == std::string::npos ? "" : path.substr(0, slash));
+    Node* f = dir->child(name);
+    if (f && f->isDirectory) throw std::runtime_error("'" + path + "' is already a directory");
+    if (!f) {
+        auto made = std::make_unique<Node>();
+        made->name = name;
+        made->isDirectory = false;
+        f = made.get();
+        dir->children.push_back(std::move(made));
+    }
+    f->contents = std::move(contents);
+}
+
+void Writer::addDirectory(const std::string& path) { dirAt(path); }
+
+std::vector<uint8_t> Writer::build() const { return pack(*root_); }
+
+std::vector<uint8_t> Writer::buildFileRoot(const std::string& name, std::vector<uint8_t> contents) {
+    if (name.size() > 255) throw std::runtime_error("Name longer than 255 bytes: '" + name + "'");
+    Node n;
+    n.name = name;
+    n.isDirectory = false;
+    n.contents = std::move(contents);
+    return pack(n);
+}
+
+Writer Writer::fromDirectory(const std::string& dir) {
+    namespace fsys = std::filesystem;
+    if (!fsys::is_directory(dir)) throw std::runtime_error("Not a directory: " + dir);
+    Writer w;
+    std::vector<fsys::path> files;
+    for (auto& e : fsys::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file() || e.is_directory()) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (auto& p : files) {
+        std::string rel = fsys::relative(p, dir).generic_string();
+        if (fsys::is_directory(p)) {
+            w.addDirectory(rel);
+            continue;
+        }
+        std::ifstream in(p, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) throw std::runtime_error("Can't read " + p.string());
+        w.add(rel, std::move(bytes));
+    }
+    return w;
+}
+
+void Writer::writeFile(const std::string& path) const {
+    std::vector<uint8_t> bytes = build();
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) throw std::runtime_error("Can't write " + path);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        throw std::runtime_error("Can't write " + path);
+    }
+}
+
+}  // namespace hxd::fmt::pak

@@ -1,0 +1,123 @@
+#include "hxd/res/BitmapFont.h"
+
+#include <cstdio>
+
+#include "hxd/res/XmlAccess.h"
+
+namespace hxd::res {
+
+namespace {
+
+constexpr int32_t kSignXmlDeclaration = 0x6D783F3C;  // "<?xm"
+constexpr int32_t kSignFontElement = 0x6E6F663C;     // "<fon"
+
+int attInt(pugi::xml_node el, const char* name) { return xml::parseInt(xml::att(el, name)); }
+
+// "a b c d" into its numbers; missing pieces read as 0.
+std::vector<int> numbers(const rt::String& text, size_t count) {
+    std::vector<int> out;
+    for (auto& piece : text.split(" ")) out.push_back(xml::parseInt(piece));
+    out.resize(count, 0);
+    return out;
+}
+
+// The code of the first character; a leading surrogate pair counts as its one code point.
+int firstCode(const rt::String& s) {
+    int a = s.charCodeAt(0), b = s.charCodeAt(1);
+    if (a >= 0xD800 && a < 0xDC00 && b >= 0xDC00 && b < 0xE000) return 0x10000 + ((a - 0xD800) << 10) + (b - 0xDC00);
+    return a < 0 ? 0 : a;
+}
+
+}  // namespace
+
+void BitmapFont::construct(rt::Ref<fs::FileEntry> entry) {
+    Super::construct(std::move(entry));
+    loader = Loader::currentInstance;
+}
+
+rt::Ref<h2d::Font> BitmapFont::toFont() {
+    if (font) return font;
+    rt::String path = entry->get_path();
+    rt::Ref<Any> atlas = loader->load(path.substr(0, path.length() - 3) + rt::String("png"));
+    rt::Ref<h2d::Tile> tile = atlasTile ? atlasTile(atlas) : rt::fromValue<rt::Ref<h2d::Tile>>(atlas->toTile());
+    if (!tile) rt::throwNullAccess();
+
+    std::unordered_map<int, rt::Ref<h2d::FontChar>> glyphs;
+    rt::String name;
+    int size = 0, lineHeight = 0;
+    int32_t sign = entry->getSign();
+    pugi::xml_document doc;
+    if (sign == kSignXmlDeclaration) {
+        xml::parse(doc, *entry->getBytes());
+        pugi::xml_node root = xml::root(doc);
+        size = attInt(root, "size");
+        lineHeight = attInt(root, "height");
+        name = xml::att(root, "family");
+        for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element) continue;
+            auto r = numbers(xml::att(c, "rect"), 4);
+            auto o = numbers(xml::att(c, "offset"), 2);
+            auto glyph = rt::create<h2d::FontChar>(tile->sub(r[0], r[1], r[2], r[3], o[0], o[1]), attInt(c, "width") - 1);
+            for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
+                if (k.type() != pugi::node_element) continue;
+                glyph->addKerning(firstCode(xml::att(k, "id")), attInt(k, "advance"));
+            }
+            // The reader decodes character references, so "&#9633;" arrives as the character;
+            // one left undecoded keeps its number.
+            rt::String code = xml::att(c, "code");
+            int key = code.startsWith("&#") ? xml::parseInt(code.substring(2, code.length() - 1)) : firstCode(code);
+            glyphs[key] = glyph;
+        }
+    } else if (sign == kSignFontElement) {
+        xml::parse(doc, *entry->getBytes());
+        pugi::xml_node root = xml::root(doc);
+        pugi::xml_node info = xml::node(root, "info");
+        size = attInt(info, "size");
+        lineHeight = attInt(xml::node(root, "common"), "lineHeight");
+        name = xml::att(info, "face");
+        for (pugi::xml_node c = xml::node(root, "chars").first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element) continue;
+            int x = attInt(c, "x"), y = attInt(c, "y"), w = attInt(c, "width"), h = attInt(c, "height");
+            int dx = attInt(c, "xoffset"), dy = attInt(c, "yoffset");
+            auto glyph = rt::create<h2d::FontChar>(tile->sub(x, y, w, h, dx, dy), w - 1);
+            rt::String id = xml::att(c, "id");
+            // Pairs belong to the glyph whose id is written as the pair's second, text for text.
+            for (pugi::xml_node k = xml::node(root, "kernings").first_child(); k; k = k.next_sibling()) {
+                if (k.type() != pugi::node_element) continue;
+                if (xml::att(k, "second") == id) glyph->addKerning(attInt(k, "first"), attInt(k, "amount"));
+            }
+            glyphs[xml::parseInt(id)] = glyph;
+        }
+    } else {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08X", uint32_t(sign));
+        rt::throwError(rt::Value(rt::String("Unknown font signature ") + rt::String(hex)));
+    }
+
+    if (!glyphs.count(32)) glyphs[32] = rt::create<h2d::FontChar>(tile->sub(0, 0, 0, 0), size >> 1);
+    auto f = rt::create<h2d::Font>(name, size);
+    f->glyphs = std::move(glyphs);
+    f->lineHeight = lineHeight;
+    f->tile = tile;
+    int padding = f->glyphs[32]->t->height >> 1;
+    rt::Ref<h2d::FontChar> ref;
+    for (int code : {'A', 'a', '0'}) {
+        if ((ref = f->getChar(code))) break;
+    }
+    f->baseLine = ref ? ref->t->dy + ref->t->height - padding : lineHeight - 2 - padding;
+    if (auto d = f->getChar(0xFFFD))
+        f->defaultChar = d;
+    else if (auto sq = f->getChar(0x25A1))
+        f->defaultChar = sq;
+    font = f;
+    return font;
+}
+
+}  // namespace hxd::res
+
+QV_REFLECT(hxd::res::BitmapFont, "hxd.res.BitmapFont") {
+    b.constructor<rt::Ref<hxd::fs::FileEntry>>();
+    b.field("loader", &hxd::res::BitmapFont::loader);
+    b.field("font", &hxd::res::BitmapFont::font);
+    b.method("toFont", &hxd::res::BitmapFont::toFont);
+}

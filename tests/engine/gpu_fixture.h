@@ -1,0 +1,50 @@
+// Test fixture of the GPU driver: a real GL ES context on an offscreen SDL window (Mesa's software
+// renderer), a GL driver and a small engine over it, and hand-written GLSL programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "h3d/Engine.h"
+#include "h3d/impl/GlDriver.h"
+
+namespace gputest {
+
+// A stage given as GLSL ES 1.00 text (valid on ES 2 and ES 3 contexts).
+class GlslStage : public h3d::impl::RuntimeShaderData {
+public:
+    std::string body;
+    std::vector<int> versionsSeen;  // the writer versions asked for, in order
+    rt::String writeGlsl(h3d::impl::GlslTarget& target) override;
+};
+
+// A vertex input of `size` floats (1 is a float, more a vector).
+h3d::impl::ShaderVar input(int id, const char* name, int size);
+
+// A run-time shader of the given vertex inputs and GLSL bodies; ids are unique per call.
+rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<h3d::impl::ShaderVar> inputs, std::string vertex,
+                                              std::string fragment, int tex2D = 0, int texCube = 0);
+
+// The message of the runtime error f raises, or "" when it raises none.
+std::string errorOf(const std::function<void()>& f);
+
+class GpuTest : public ::testing::Test {
+protected:
+    rt::Ref<h3d::impl::GlDriver> driver;
+    rt::Ref<h3d::Engine> engine;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Calls to GL made by f, as text.
+    template <class F>
+    std::vector<std::string> record(F f) {
+        sdl::GLTrace trace;
+        f();
+        return trace.take();
+    }
+};
+
+}  // namespace gputest

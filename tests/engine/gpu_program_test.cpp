@@ -1,0 +1,308 @@
+// Programs, buffers and texture units of the GL driver, recorded on a real context; then whole
+// draws into a render target, read back.
+#include "gpu_fixture.h"
+
+#include "h3d/Vector.h"
+#include "rt/Error.h"
+
+#include <cstring>
+
+using namespace gputest;
+using namespace h3d;
+using namespace h3d::mat;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+const char* kPosVertex = R"(
+attribute vec3 position;
+void main() { gl_Position = vec4(position, 1.0); }
+)";
+const char* kWhite = "void main() { gl_FragColor = vec4(1.0); }\n";
+
+// A program reading position, normal and uv (the standard 8-float layout).
+rt::Ref<impl::RuntimeShader> pnuShader() {
+    return makeShader({input(1, "position", 3), input(2, "normal", 3), input(3, "uv", 2)}, R"(
+attribute vec3 position;
+attribute vec3 normal;
+attribute vec2 uv;
+varying vec2 v;
+void main() { v = uv + normal.xy; gl_Position = vec4(position, 1.0); }
+)",
+                      "varying vec2 v;\nvoid main() { gl_FragColor = vec4(v, 0.0, 1.0); }\n");
+}
+
+}  // namespace
+
+TEST_F(GpuTest, ProgramIsCompiledOnceAndSelectedOnChange) {
+    auto three = pnuShader();
+    auto one = makeShader({input(1, "position", 3)}, kPosVertex, kWhite);
+    EXPECT_TRUE(driver->selectShader(three.get()));
+    EXPECT_EQ(record([&] { EXPECT_FALSE(driver->selectShader(three.get())); }), Calls{});
+    EXPECT_EQ(driver->curShader->stride, 8);
+    EXPECT_EQ(*driver->getShaderInputNames(), (std::vector<rt::String>{rt::String("position"), rt::String("normal"), rt::String("uv")}));
+
+    auto calls = record([&] { EXPECT_TRUE(driver->selectShader(one.get())); });
+    ASSERT_GE(calls.size(), 3u);  // compile and link, then use and two arrays off
+    EXPECT_EQ(calls[calls.size() - 2], "glDisableVertexAttribArray(2)");
+    EXPECT_EQ(calls.back(), "glDisableVertexAttribArray(1)");
+    calls = record([&] { driver->selectShader(three.get()); });
+    EXPECT_EQ(calls, (Calls{"glUseProgram(" + std::to_string(driver->curShader->p) + ")", "glEnableVertexAttribArray(1)",
+                            "glEnableVertexAttribArray(2)"}));
+}
+
+TEST_F(GpuTest, DroppedInputKeepsItsPlaceInThePacking) {
+    // "unused" is declared but never read: the linker drops it, the next input still counts it.
+    auto s = makeShader({input(1, "position", 3), input(2, "unused", 2), input(3, "color", 4)}, R"(
+attribute vec3 position;
+attribute vec2 unused;
+attribute vec4 color;
+varying vec4 c;
+void main() { c = color; gl_Position = vec4(position, 1.0); }
+)",
+                        "varying vec4 c;\nvoid main() { gl_FragColor = c; }\n");
+    driver->selectShader(s.get());
+    const auto& p = *driver->curShader;
+    ASSERT_EQ(p.attribs.size(), 2u);
+    EXPECT_EQ(p.attribNames[1], rt::String("color"));
+    EXPECT_EQ(p.attribs[1].offset, 5);
+    EXPECT_EQ(p.stride, 9);
+}
+
+TEST_F(GpuTest, CompileFailureNamesTheLine) {
+    auto s = makeShader({input(1, "position", 3)}, "void main() {\n  gl_Position = nothing;\n}\n", kWhite);
+    // The real log, then a log of the form that carries the line number from character 9.
+    std::string real = errorOf([&] { driver->selectShader(s.get()); });
+    EXPECT_NE(real.find("nothing"), std::string::npos) << real;
+    std::string msg;
+    {
+        sdl::GLTrace trace;
+        trace.inner().GetShaderInfoLog = [](GLuint, GLsizei, GLsizei*, GLchar* log) {
+            std::strcpy(log, "ERROR: 0:4: 'nothing' : undeclared identifier");
+        };
+        msg = errorOf([&] { driver->selectShader(s.get()); });
+    }
+    EXPECT_EQ(msg.rfind("An error occurred compiling the shaders: ", 0), 0u) << msg;
+    EXPECT_NE(msg.find("(gl_Position = nothing;)"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("\n\n1\t#version 100\n2\tprecision mediump float;\n"), std::string::npos) << msg;
+}
+
+TEST_F(GpuTest, EmptyLinkLogLowersTheVersionOnTheFirstProgramOnly) {
+    auto s = makeShader({input(1, "position", 3)}, kPosVertex, kWhite);
+    driver->shaderVersion = 160;
+    std::string msg;
+    {
+        sdl::GLTrace trace;
+        trace.setLogging(false);
+        trace.inner().GetProgramiv = [](GLuint, GLenum, GLint* out) { *out = 0; };
+        trace.inner().GetProgramInfoLog = [](GLuint, GLsizei, GLsizei*, GLchar* log) { log[0] = 0; };
+        msg = errorOf([&] { driver->selectShader(s.get()); });
+    }
+    auto& seen = static_cast<GlslStage&>(*s->vertex).versionsSeen;
+    // 160, 150, 140, 130, then the failure text writes both stages once more.
+    EXPECT_EQ(seen, (std::vector<int>{160, 150, 140, 130, 130}));
+    EXPECT_EQ(msg.rfind("Program linkage failure: \nVertex=\n#version 100", 0), 0u) << msg;
+    EXPECT_TRUE(driver->programs.empty());
+}
+
+TEST_F(GpuTest, BufferRangesOfOnePoolSetPointersOnce) {
+    auto s = pnuShader();
+    driver->selectShader(s.get());
+    auto a = rt::create<Buffer>(4, 8, std::initializer_list<BufferFlag>{BufferFlag::Managed, BufferFlag::Quads});
+    auto b = rt::create<Buffer>(4, 8, std::initializer_list<BufferFlag>{BufferFlag::Managed, BufferFlag::Quads});
+    ASSERT_EQ(a->buffer, b->buffer);
+    auto calls = record([&] { driver->selectBuffer(a.get()); });
+    EXPECT_EQ(calls, (Calls{"glBindBuffer(34962," + std::to_string(a->buffer->vbuf->b) + ")",
+                            "glVertexAttribPointer(0,3,5126,false,32,0)", "glVertexAttribPointer(1,3,5126,false,32,12)",
+                            "glVertexAttribPointer(2,2,5126,false,32,24)"}))
+        << "attribute locations are assumed to follow declaration order";
+    EXPECT_EQ(record([&] { driver->selectBuffer(b.get()); }), Calls{});
+    auto idx = engine->mem->quadIndexes->ibuf;
+    EXPECT_EQ(record([&] { driver->draw(idx, 6, 2); }),
+              (Calls{"glBindBuffer(34963," + std::to_string(idx) + ")", "glDrawElements(4,6,5123,12)"}));
+    EXPECT_EQ(record([&] { driver->draw(idx, 0, 1); }), (Calls{"glDrawElements(4,3,5123,0)"}));
+}
+
+TEST_F(GpuTest, BufferLayoutMismatchesAreReported) {
+    struct Case {
+        std::vector<impl::ShaderVar> inputs;
+        const char* vertex;
+        int stride;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{input(1, "position", 3), input(3, "uv", 2), input(4, "color", 4)},
+         "attribute vec3 position; attribute vec2 uv; attribute vec4 color; varying vec4 c;\n"
+         "void main() { c = color + vec4(uv, 0.0, 0.0); gl_Position = vec4(position, 1.0); }\n",
+         10, "Buffer is missing 'color' data, set it to RAW format ?"},
+        {{input(1, "position", 3), input(3, "uv", 2)},
+         "attribute vec3 position; attribute vec2 uv; varying vec4 c;\n"
+         "void main() { c = vec4(uv, 0.0, 1.0); gl_Position = vec4(position, 1.0); }\n",
+         6, "Buffer is missing UV data, set it to RAW format ?"},
+        {{input(1, "position", 3), input(3, "uv", 2)},
+         "attribute vec3 position; attribute vec2 uv; varying vec4 c;\n"
+         "void main() { c = vec4(uv, 0.0, 1.0); gl_Position = vec4(position, 1.0); }\n",
+         4, "Buffer stride (4) and shader stride (5) mismatch"},
+    };
+    for (const auto& c : cases) {
+        auto s = makeShader(c.inputs, c.vertex, "varying vec4 c;\nvoid main() { gl_FragColor = c; }\n");
+        driver->selectShader(s.get());
+        auto b = rt::create<Buffer>(4, c.stride);
+        EXPECT_EQ(errorOf([&] { driver->selectBuffer(b.get()); }), c.error);
+        b->dispose();
+    }
+    driver->curShader = nullptr;
+    auto b = rt::create<Buffer>(4, 8);
+    EXPECT_EQ(errorOf([&] { driver->selectBuffer(b.get()); }), "No shader selected");
+}
+
+TEST_F(GpuTest, TextureUnitsBindOnChangeAndMissingTexturesGetDefaults) {
+    auto s = makeShader({input(1, "position", 3)}, kPosVertex, R"(
+uniform sampler2D fragmentTextures[2];
+uniform samplerCube fragmentTexturesCube[1];
+void main() { gl_FragColor = texture2D(fragmentTextures[0], vec2(0.0)) + texture2D(fragmentTextures[1], vec2(0.0))
+  + textureCube(fragmentTexturesCube[0], vec3(1.0)); }
+)",
+                        2, 1);
+    driver->selectShader(s.get());
+    auto t = rt::create<Texture>(4, 4);
+    shader::Buffers bufs;
+    bufs.fragment.tex = {t, nullptr, nullptr};
+    auto calls = record([&] { driver->uploadShaderBuffers(bufs, 2); });
+    auto magenta = Texture::fromColor(0xFF00FF);
+    auto cube = Texture::defaultCubeTexture();
+    EXPECT_EQ(driver->boundTextures.size(), 3u);
+    EXPECT_EQ(driver->boundTextures[0], t->t);
+    EXPECT_EQ(driver->boundTextures[1], magenta->t);
+    EXPECT_EQ(driver->boundTextures[2], cube->t);
+    EXPECT_EQ(calls[0], "glActiveTexture(33984)");
+    EXPECT_EQ(calls[2], "glBindTexture(3553," + std::to_string(t->t->t) + ")");
+    EXPECT_EQ(calls[3], "glTexParameteri(3553,10240,9729)");
+    // Nothing changed: no call. A filter change waits until the unit binds again.
+    EXPECT_EQ(record([&] { driver->uploadShaderBuffers(bufs, 2); }), Calls{});
+    t->set_filter(Filter::Nearest);
+    EXPECT_EQ(record([&] { driver->uploadShaderBuffers(bufs, 2); }), Calls{});
+    driver->curShader = nullptr;
+    driver->selectShader(s.get());
+    calls = record([&] { driver->uploadShaderBuffers(bufs, 2); });
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "glTexParameteri(3553,10240,9728)"), calls.end());
+}
+
+// ---- Whole draws, read back ----
+
+namespace {
+uint32_t at(const impl::TexturePixels& p, int x, int y) { return p.getPixel(x, y); }
+}  // namespace
+
+TEST_F(GpuTest, TexturedQuadIsDrawnIntoATarget) {
+    auto s = makeShader({input(1, "position", 3), input(2, "normal", 3), input(3, "uv", 2)}, R"(
+attribute vec3 position;
+attribute vec3 normal;
+attribute vec2 uv;
+varying vec2 v;
+void main() { v = uv; gl_Position = vec4(position + normal * 0.0, 1.0); }
+)",
+                        R"(
+uniform sampler2D fragmentTextures[1];
+uniform vec4 fragmentParams[1];
+varying vec2 v;
+void main() { gl_FragColor = texture2D(fragmentTextures[0], v) * fragmentParams[0]; }
+)",
+                        1);
+    static_cast<GlslStage&>(*s->fragment).paramsSize = 1;
+    // A 2x2 texture: red, green on the top row, blue, white below (given top row first).
+    auto px = impl::TexturePixels::alloc(2, 2, impl::fmt::RGBA);
+    px.setPixel(0, 0, 0xFFFF0000), px.setPixel(1, 0, 0xFF00FF00), px.setPixel(0, 1, 0xFF0000FF), px.setPixel(1, 1, 0xFFFFFFFF);
+    auto tex = Texture::fromPixels(px);
+    tex->set_filter(Filter::Nearest);
+    // A full-screen quad; v = 0 at the bottom, so the texture's bottom row (stored first) shows there.
+    const float quad[] = {-1, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0,
+                          -1, 1,  0, 0, 0, 1, 0, 1, 1, 1,  0, 0, 0, 1, 1, 1};
+    auto vb = Buffer::ofFloats(quad, 8, {BufferFlag::Quads});
+    auto target = rt::create<Texture>(16, 16, std::initializer_list<TextureFlags>{TextureFlags::Target});
+
+    driver->setRenderTarget(target.get());
+    auto black = rt::create<Vector>(0, 0, 0, 1);
+    driver->clear(black.get(), 1.0, std::nullopt);
+    auto pass = rt::create<Pass>(rt::String("default"));
+    pass->set_culling(Face::None);
+    driver->selectMaterial(pass.get());
+    driver->selectShader(s.get());
+    shader::Buffers bufs;
+    bufs.fragment.params = {1, 1, 1, 1};
+    bufs.fragment.tex = {tex};
+    driver->uploadShaderBuffers(bufs, 1);
+    driver->uploadShaderBuffers(bufs, 2);
+    driver->selectBuffer(vb.get());
+    driver->draw(engine->mem->quadIndexes->ibuf, vb->position / 4 * 6, 2);
+    driver->setRenderTarget(nullptr);
+
+    auto out = target->capturePixels();
+    ASSERT_EQ(out.width, 16);
+    EXPECT_TRUE(out.flipY);
+    // Captured rows come bottom first; read from the top they show the texture as given.
+    EXPECT_EQ(at(out, 2, 2), 0xFFFF0000u);
+    EXPECT_EQ(at(out, 13, 2), 0xFF00FF00u);
+    EXPECT_EQ(at(out, 2, 13), 0xFF0000FFu);
+    EXPECT_EQ(at(out, 13, 13), 0xFFFFFFFFu);
+
+    // Half the parameter colour halves every channel.
+    bufs.fragment.params = {0.5f, 0.5f, 0.5f, 1};
+    driver->setRenderTarget(target.get());
+    driver->uploadShaderBuffers(bufs, 1);
+    driver->uploadShaderBuffers(bufs, 2);
+    driver->draw(engine->mem->quadIndexes->ibuf, 0, 2);
+    out = target->capturePixels();
+    uint32_t half = at(out, 13, 13);
+    EXPECT_NEAR(int(half & 0xFF), 128, 1);
+}
+
+TEST_F(GpuTest, UploadAndCaptureRoundTrip) {
+    struct Case {
+        hxd::PixelFormat from;
+        bool flip;
+    };
+    for (Case c : {Case{impl::fmt::RGBA, false}, Case{impl::fmt::RGBA, true}, Case{impl::fmt::BGRA, false},
+                   Case{impl::fmt::ARGB, true}}) {
+        auto px = impl::TexturePixels::alloc(8, 4, c.from);
+        px.flipY = c.flip;
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 8; x++) px.setPixel(x, y, 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 60) << 8 | 0x11);
+        auto t = rt::create<Texture>(8, 4, std::initializer_list<TextureFlags>{TextureFlags::Target});
+        t->uploadPixels(px);
+        auto out = t->capturePixels();
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 8; x++) ASSERT_EQ(at(out, x, y), px.getPixel(x, y)) << x << "," << y << " from " << int(c.from);
+    }
+}
+
+TEST_F(GpuTest, ScissorLimitsTheClear) {
+    auto t = rt::create<Texture>(32, 32, std::initializer_list<TextureFlags>{TextureFlags::Target});
+    driver->setRenderTarget(t.get());
+    auto black = rt::create<Vector>(0, 0, 0, 1), red = rt::create<Vector>(1, 0, 0, 1);
+    driver->clear(black.get(), std::nullopt, std::nullopt);
+    driver->setRenderZone(4, 8, 10, 6);  // top-left origin
+    driver->clear(red.get(), std::nullopt, std::nullopt);
+    driver->setRenderZone(0, 0, -1, -1);
+    auto out = t->capturePixels();
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            bool inside = x >= 4 && x < 14 && y >= 8 && y < 14;
+            ASSERT_EQ(at(out, x, y), inside ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
+        }
+}
+
+TEST_F(GpuTest, RenderTargetMipLevelAndDepthChecks) {
+    auto t = rt::create<Texture>(256, 256, std::initializer_list<TextureFlags>{TextureFlags::Target, TextureFlags::MipMapped});
+    auto calls = record([&] { driver->setRenderTarget(t.get(), 0, 2); });
+    EXPECT_EQ(calls.back(), "glViewport(0,0,64,64)");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "glGenerateMipmap(3553)"), calls.end());
+    driver->setRenderTarget(nullptr);
+    // A depth buffer of another size is refused, and the current target stays the window.
+    t->depthBuffer = rt::create<DepthBuffer>(128, 128);
+    EXPECT_EQ(errorOf([&] { driver->setRenderTarget(t.get()); }), "Invalid depth buffer size : does not match render target size");
+    EXPECT_EQ(driver->curTarget, nullptr);
+    auto one = impl::TexturePixels::alloc(1, 1, impl::fmt::RGBA);
+    EXPECT_EQ(errorOf([&] { driver->captureRenderBuffer(one); }),
+              "Can't capture main render buffer in GL");
+}

@@ -1,0 +1,122 @@
+// The game database on the sample database: indexes, typed rows and lazy references.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cdb/Parser.h"
+#include "cdb/TileBuilder.h"
+#include "cdb/Types.h"
+#include "game/Data.h"
+
+using namespace rt;
+
+namespace {
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message().utf8();
+    }
+    return "(no failure)";
+}
+
+String sampleText() {
+    const char* src = std::getenv("QV_SOURCE");
+    std::ifstream in(std::string(src ? src : ".") + "/samples/res/data.cdb");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return String(ss.str());
+}
+
+class SampleDb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Data::load(sampleText()); }
+};
+
+TEST_F(SampleDb, ColumnsCarryDecodedTypes) {
+    auto col = [](const char* sheet, int i) {
+        for (auto& s : cdb::member(Data::root, "sheets").as<Array>()->items)
+            if (cdb::member(s, "name").asString() == String(sheet))
+                return cdb::member(s, "columns").as<Array>()->get(i);
+        return Value();
+    };
+    EXPECT_EQ(cdb::member(col("monster", 9), "type").toString().utf8(), "TRef(npc)");
+    EXPECT_TRUE(cdb::member(col("monster", 9), "typeStr").isNull());
+    EXPECT_EQ(cdb::member(col("levelData", 5), "type").toString().utf8().substr(0, 16), "TFlags([NoAttack");
+    EXPECT_EQ(cdb::member(col("levelData", 9), "type").toString().utf8(), "TLayer(collide)");
+    auto types = cdb::member(Data::root, "customTypes").as<Array>();
+    Value arg = cdb::member(cdb::member(cdb::member(types->get(0), "cases").as<Array>()->get(0), "args").as<Array>()->get(0), "type");
+    EXPECT_EQ(arg.toString().utf8(), "TRef(levelEntry)");
+}
+
+TEST_F(SampleDb, IndexesShareRowsAndResolveById) {
+    EXPECT_EQ(Data::monster->all->length(), 4);
+    EXPECT_EQ(Data::monster->byIndex->length(), 4);
+    EXPECT_EQ(Data::stats->all->length(), 1);
+    EXPECT_EQ(Data::levelData->all->length(), 2);
+    // The same row object through every index.
+    Value bat = Data::monster->resolve(Value("bat"));
+    EXPECT_EQ(bat.object(), Data::monster->all->get(0).object());
+    MonsterRow m(bat);
+    EXPECT_EQ(m.life(), 3);
+    EXPECT_EQ(m.speed(), 1.5);
+    EXPECT_EQ(m.name(), String("Bat"));
+    EXPECT_TRUE(Data::monster->resolve(Value()).isNull());
+    EXPECT_TRUE(Data::monster->resolve(Value("nope"), true).isNull());
+    EXPECT_EQ(failure([] { Data::monster->resolve(Value("nope")); }), "Missing monster.nope");
+    EXPECT_EQ(Data::item->byId->size(), size_t(2));
+}
+
+TEST_F(SampleDb, ReferencesResolveWhenAsked) {
+    MonsterRow ogre(Data::monster->resolve(Value("ogre")));
+    EXPECT_EQ(ogre.npcRef().name(), String("Old sage"));
+    // A dangling reference fails only when it is followed.
+    MonsterRow ghost(Data::monster->resolve(Value("ghost")));
+    EXPECT_EQ(ghost.life(), 1);
+    EXPECT_EQ(failure([&] { ghost.npcRef(); }), "Missing npc.nobody");
+    EXPECT_EQ(CardRow(Data::card->resolve(Value("dragon"))).deck().getInt("life"), 20);
+    auto monsters = cdb::member(Data::levelData->all->get(0), "monsters").as<Array>();
+    EXPECT_EQ(DataRefs::monsterKind(monsters->get(0)).id(), String("bat"));
+    EXPECT_FALSE(DataRefs::monsterKind(monsters->get(1)));
+    auto list = DeckRow(Data::deck->resolve(Value("start"))).get("list").as<Array>();
+    EXPECT_EQ(DataRefs::cardOf(list->get(1)).attack(), 6);
+    EXPECT_FALSE(DataRefs::cardOf(list->get(2)));
+}
+
+TEST_F(SampleDb, TileLayersDecodeInBothEncodings) {
+    auto layerText = [](int row) {
+        Value level = Data::levelData->all->get(row);
+        Value data = cdb::member(cdb::member(cdb::member(level, "layers").as<Array>()->get(0), "data"), "data");
+        return data.asString();
+    };
+    // The village is grass (1) with a block of sand (9) and one water cell (17), stored raw.
+    auto village = cdb::Types::decodeTileLayer(layerText(0));
+    ASSERT_EQ(village.size(), 48u);
+    EXPECT_EQ(village[0], 1);
+    EXPECT_EQ(village[3 + 2 * 8], 9);
+    EXPECT_EQ(village[5 + 3 * 8], 17);
+    // The forest is stored as an LZ4 frame.
+    auto forest = cdb::Types::decodeTileLayer(layerText(1));
+    ASSERT_EQ(forest.size(), 8u * 24);
+    for (int i : {0, 1, 2, 9, 100, 191}) EXPECT_EQ(forest[size_t(i)], 1 + (i % 8 + (i / 8) % 6) % 3) << i;
+    // The village's ground layer dresses its sand block with borders.
+    Value tiles = cdb::Types::getTileset(Value(), *Data::levelData, "tiles.png");
+    auto b = create<cdb::TileBuilder>(tiles, cdb::member(tiles, "stride").toInt(), 64);
+    EXPECT_FALSE(b->buildGrounds(village, 8).empty());
+    Value props = cdb::member(Data::levelData->all->get(0), "props");
+    EXPECT_EQ(cdb::member(cdb::Types::getLayer(props, "ground"), "mode").toString(), String("ground"));
+}
+
+TEST(Const, DefaultWeapon) {
+    EXPECT_EQ(Const::defaultWeapon()->get("pushback").toFloat(), 0.3);
+    EXPECT_EQ(Const::defaultWeapon(1.5)->get("pushback").toFloat(), 1.5);
+    EXPECT_EQ(Const::defaultWeapon()->get("range").toFloat(), 0.0);
+    EXPECT_TRUE(Const::defaultWeapon()->get("damageFactor").isNull());
+    EXPECT_EQ(Const::LAYER_UI, 9);
+    EXPECT_EQ(LevelEntryKind::NAMES[1], String("Platform"));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// qornval-pak: builds, lists and extracts resource packs.
+//   qornval-pak build DIR OUT.pak    pack every file under DIR
+//   qornval-pak list PACK            one "path size" line per file
+//   qornval-pak extract PACK PATH    the file's bytes to standard output
+// A bad pack or argument prints a message and exits with status 1.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "rt/Class.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qornval-pak build DIR OUT.pak\n"
+                 "       qornval-pak list PACK\n"
+                 "       qornval-pak extract PACK PATH\n");
+    return 1;
+}
+
+rt::Ref<hxd::fmt::pak::FileSystem> open(const char* pack) {
+    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    fs->loadPak(rt::String(pack));
+    return fs;
+}
+
+void list(hxd::fmt::pak::PakEntry& dir) {
+    for (auto& e : dir.subs) {
+        if (e->get_isDirectory())
+            list(*e);
+        else
+            std::printf("%s %d\n", e->get_path().utf8().c_str(), e->get_size());
+    }
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) return usage();
+    std::string cmd = argv[1];
+    if (cmd == "build" && argc == 4) {
+        hxd::fmt::pak::Writer::fromDirectory(argv[2]).writeFile(argv[3]);
+        return 0;
+    }
+    if (cmd == "list" && argc == 3) {
+        auto fs = open(argv[2]);
+        list(*fs->root);
+        return 0;
+    }
+    if (cmd == "extract" && argc == 4) {
+        auto fs = open(argv[2]);
+        auto e = fs->get(rt::String(argv[3]));
+        if (e->get_isDirectory()) throw std::runtime_error(std::string(argv[3]) + " is a directory");
+        auto b = e->getBytes();
+        if (!b->data.empty() && std::fwrite(b->data.data(), 1, b->data.size(), stdout) != b->data.size())
+            throw std::runtime_error("Can't write to standard output");
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rt::Registry::registerAll();
+    try {
+        return run(argc, argv);
+    } catch (const rt::Error& e) {
+        std::fprintf(stderr, "qornval-pak: %s\n", e.message().utf8().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qornval-pak: %s\n", e.what());
+    }
+    return 1;
+}
