@@ -71,6 +71,11 @@ template <class C, class R, class... A>
 struct LambdaSig<R (C::*)(A...)> {
     using type = R(A...);
 };
+// Plain functions (class-level methods registered with staticMethod).
+template <class R, class... A>
+struct LambdaSig<R (*)(A...)> {
+    using type = R(A...);
+};
 
 }  // namespace detail
 
