@@ -71,6 +71,9 @@ Ref<State> CloudSave::load(int32_t slot) {
 }
 
 void CloudSave::save(const String& key, const Ref<State>& state) {
+    // A save made before the title started the cloud (the repair tool, a debug start) would find
+    // the key encoding switched on and fail.
+    if (!initialiazed) init();
     int32_t idx = state->saveIndex.value_or(0);
     if (idx >= 0 && size_t(idx) < saves.size()) {
         saves[size_t(idx)].state = state;

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "global/Serializer.h"
+#include "global/Unserializer.h"
+#include "rt/Class.h"
 #include "rt/Error.h"
 
 namespace hxd {
@@ -54,10 +57,16 @@ std::string Save::sha1Hex(const std::string& bytes) {
     return std::string(out, 40);
 }
 
-rt::String Save::serialize(const rt::Value& value) { rt::throwError("Serialization not available"); }
+rt::String Save::serialize(const rt::Value& value) { return Serializer::run(value); }
 
 rt::Value Save::unserialize(const rt::String& text, const Allowed& allowed) {
-    rt::throwError("Serialization not available");
+    rt::Ref<Unserializer::AllowList> resolver(new Unserializer::AllowList());
+    for (auto& name : allowed) {
+        rt::String n(name);
+        if (rt::ClassInfo* c = rt::resolveClass(n)) resolver->allow(*c);
+        else if (rt::EnumInfo* e = rt::resolveEnum(n)) resolver->allow(*e);
+    }
+    return Unserializer::run(text, rt::Ref<Unserializer::Resolver>(resolver));
 }
 
 rt::String Save::makeCRC(const rt::String& data) {

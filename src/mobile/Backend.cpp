@@ -23,7 +23,10 @@ std::map<std::string, std::optional<std::string>>& explicitValues() {
 }
 }  // namespace
 
-void set(const std::string& name, std::optional<std::string> value) { explicitValues()[name] = std::move(value); }
+void set(const std::string& name, std::optional<std::string> value) {
+    if (value) explicitValues()[name] = std::move(value);
+    else explicitValues().erase(name);
+}
 
 std::optional<std::string> get(const std::string& name) {
     auto it = explicitValues().find(name);

@@ -15,7 +15,7 @@ namespace mobile {
 // Settings of the platform stand-in, by name ("documents", "cloud", "gameservice", "device",
 // "screen", "landscape-left", "signin", "silence-audio", "version", "build", "account"): a value
 // set by code, else the program argument "--name value", else the environment variable
-// QV_<NAME> (upper case, "-" as "_").
+// QV_<NAME> (upper case, "-" as "_"). Setting none removes the value set by code.
 namespace Settings {
 void set(const std::string& name, std::optional<std::string> value);
 std::optional<std::string> get(const std::string& name);
