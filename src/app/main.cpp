@@ -1,6 +1,7 @@
 // The program's entry: the runtime's start-up sequence with the game's main.
 #include <cstdio>
 
+#include "game/GameProps.h"
 #include "rt/Class.h"
 #include "rt/Startup.h"
 #include "rt/StaticInit.h"
@@ -11,6 +12,9 @@ namespace {
 void gameMain() {
     std::printf("qornval: %zu classes and %zu enumerations registered; static initialisers done\n",
                 rt::Registry::classCount(), rt::Registry::enumCount());
+    // The settings read at start-up are brought to the current version and stored, as the title
+    // screen does when it opens.
+    GameProps::checkProps();
 }
 
 }  // namespace
