@@ -104,8 +104,7 @@ void CloudSave::syncWithCloud(rt::Callback<void()> completion) {
             for (auto& k : std::vector<Value>(keys->items)) {
                 String key = k.isString() ? k.asString() : String("");
                 if (key.indexOf("InputData") >= 0) {
-                    countLoaded++;
-                    if (countLoaded == pending_) endSync();
+                    handled();
                     continue;
                 }
                 try {
@@ -114,8 +113,7 @@ void CloudSave::syncWithCloud(rt::Callback<void()> completion) {
                     // A cloud value that does not read back is skipped, but still counts as handled.
                     rt::trace(Value(String("Error Can't unserialize cloud data with name ") + key + String(" / ") +
                                     e.message()));
-                    countLoaded++;
-                    if (countLoaded == pending_) endSync();
+                    handled();
                 }
             }
         },
@@ -146,6 +144,10 @@ void CloudSave::onCloudData(const String& key, const Value& value) {
             break;
         }
     }
+    handled();
+}
+
+void CloudSave::handled() {
     countLoaded++;
     if (syncInProgress && countLoaded == pending_) endSync();
 }

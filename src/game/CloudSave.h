@@ -35,5 +35,7 @@ public:
 private:
     static void onCloudData(const rt::String& key, const rt::Value& value);
     static void endSync();
+    // One more cloud entry dealt with; the synchronisation ends with the last.
+    static void handled();
     static int32_t pending_;
 };

@@ -9,6 +9,7 @@
 
 #include "hxd/Save.h"
 #include "rt/Error.h"
+#include "rt/MainLoop.h"
 #include "rt/Startup.h"
 #include "rt/Trace.h"
 
@@ -47,6 +48,8 @@ bool flag(const std::string& name, bool def) {
 }
 
 }  // namespace Settings
+
+void post(std::function<void()> f) { rt::MainLoop::runInMainThread([f] { f(); }); }
 
 void platformLog(const std::string& text) {
     std::printf("%s\n", text.c_str());

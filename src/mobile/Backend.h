@@ -3,6 +3,7 @@
 // file, device facts and the documents folder from settings. Tests install a scripted backend.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,6 +91,9 @@ std::unique_ptr<Backend> setBackend(std::unique_ptr<Backend> b);
 // value), used by the local stores. A damaged file reads as none.
 std::optional<std::map<std::string, std::string>> readMapFile(const std::string& path);
 void writeMapFile(const std::string& path, const std::map<std::string, std::string>& m);
+
+// Delivers a later answer of the platform on the main thread, through the queue of delayed calls.
+void post(std::function<void()> f);
 
 // Diagnostics printed by the platform side, as the natives print them.
 void platformLog(const std::string& text);

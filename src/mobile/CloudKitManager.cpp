@@ -28,8 +28,6 @@ const char* describe(CKMngError e) {
 
 namespace {
 
-void post(std::function<void()> f) { rt::MainLoop::runInMainThread([f] { f(); }); }
-
 // A record name or type as one safe file name: letters, digits and "_" stay, every other byte
 // becomes "%XX", so no name can reach outside the store's folder.
 std::string fileName(const std::string& s) {

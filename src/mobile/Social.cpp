@@ -23,8 +23,6 @@ QV_REFLECT(mobile::Social, "mobile.Social") {
 QV_STATIC_INIT("mobile.Social") { Social::reset(); }
 
 namespace {
-void post(std::function<void()> f) { rt::MainLoop::runInMainThread([f] { f(); }); }
-
 // The listener the game registers itself: follows the sign-in state and tells the game of changes.
 void builtInListener(bool signedIn, rt::Ref<rt::Bytes>) {
     Social::isSigningIn = false;
