@@ -218,6 +218,8 @@ void Serializer::serialize(const Value& v) {
         case rt::Type::Instance: {
             rt::Object* o = v.object();
             if (auto* d = dynamic_cast<Date*>(o)) {
+                // The text has no form for a time that is not a number.
+                if (!std::isfinite(d->time)) rt::throwError(rt::Value(rt::String("Cannot serialize ") + v.toString()));
                 if (useCache && serializeRef(v)) break;
                 char tmp[32];
                 std::snprintf(tmp, sizeof tmp, "%.15g", d->time);

@@ -202,11 +202,10 @@ Value Unserializer::unserialize() {
                 if (k == 'u') {
                     pos++;
                     int n = readDigits();
-                    if (n > 0) {
-                        nulls_ += n;
-                        if (nulls_ > limits.maxNulls) fail("Too many nulls");
-                        a->items.resize(a->items.size() + size_t(n));
-                    }
+                    // A negative count (a wrapped 2^31, say) or one past the budget is a bad text.
+                    nulls_ += n;
+                    if (n < 0 || nulls_ > limits.maxNulls) fail("Invalid null run");
+                    a->items.resize(a->items.size() + size_t(n));
                 } else {
                     a->items.push_back(unserialize());
                 }
@@ -290,7 +289,10 @@ Value Unserializer::unserialize() {
                 d = Date::fromString(buf.substr(pos, 19));
                 pos += 19;
             } else {
-                d = Date::fromTime(readFloat());
+                int start = pos;
+                double ms = readFloat();
+                if (!std::isfinite(ms)) fail(String("Invalid date format : ") + buf.substring(start, pos));
+                d = Date::fromTime(ms);
             }
             done(remember(Value(d)));
             return Value(d);
@@ -376,7 +378,7 @@ Value Unserializer::unserializeEnum(rt::EnumInfo* e, const String& ctor) {
 
 String Unserializer::decodeString(int start, int len) const {
     std::u16string_view src = buf.view().substr(size_t(start), size_t(len));
-    if (src.find_first_of(u"%+") == std::u16string_view::npos) return String(src);
+    if (src.find_first_of(u"%+") == std::u16string_view::npos) return String(src.substr(0, src.find(u'\0')));
     std::u16string out;
     out.reserve(src.size());
     size_t i = 0;
@@ -419,7 +421,8 @@ String Unserializer::decodeString(int start, int len) const {
             fail("TODO");
         }
     }
-    return String(std::u16string_view(out));
+    // Strings end at their first unit 0, as the writer cuts them: what is read can be written.
+    return String(std::u16string_view(out).substr(0, out.find(u'\0')));
 }
 
 rt::Ref<rt::Bytes> Unserializer::decodeBytes(int start, int len) const {
