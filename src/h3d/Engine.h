@@ -9,6 +9,19 @@
 
 namespace h3d {
 
+// One link of the engine's render-target stack: the target, the link below it (or the next spare
+// link on the free list), and the cube face and mip level drawn to.
+class TargetTmp : public rt::Object {
+    QV_CLASS(TargetTmp, rt::Object)
+public:
+    rt::Ref<mat::Texture> t;
+    rt::Ref<TargetTmp> next;
+    int face = 0;
+    int mipLevel = 0;
+
+    void construct(rt::Ref<mat::Texture> t, rt::Ref<TargetTmp> next, int face, int mipLevel);
+};
+
 class Engine : public rt::Object {
     QV_CLASS(Engine, rt::Object)
 public:
