@@ -1,6 +1,7 @@
 // The part of the render engine that the driver, memory manager and textures rely on: the driver
 // and memory manager in use, the frame counter, the size of the back buffer and the engine-wide
-// caches. Frame drawing, targets and the scene side are added with the scene graph.
+// caches, and the link record of the render-target stack. Frame drawing, the target stack itself
+// and the scene side are added with the scene graph.
 #pragma once
 
 #include <unordered_map>
