@@ -5,6 +5,7 @@
 
 #include "h3d/Engine.h"
 #include "h3d/impl/GlDriver.h"
+#include "h3d/impl/RenderContext.h"
 #include "h3d/Vector.h"
 
 using namespace h3d;
@@ -146,8 +147,32 @@ void runDriverOnly(benchmark::State& state, bool cached) {
 void BM_GpuDriverOnlyCached(benchmark::State& state) { runDriverOnly(state, true); }
 void BM_GpuDriverOnlyWithoutCache(benchmark::State& state) { runDriverOnly(state, false); }
 
+// The render-target cache over one frame: begin, then the four targets a frame of filters asks
+// for. Reused: the same sizes as last frame (no texture made, no GL call). Changing: every other
+// frame asks for other sizes, so each request frees a texture and makes a new one.
+void runTargetFrames(benchmark::State& state, bool changing) {
+    Scene& s = scene();
+    auto ctx = rt::create<impl::RenderContext>();
+    impl::TextureCache& cache = *ctx->textures;
+    static const rt::String names[] = {rt::String("depth"), rt::String("normal"), rt::String("blur"), rt::String("glow")};
+    int frame = 0;
+    for (auto _ : state) {
+        int grow = changing ? (frame++ & 1) : 0;
+        cache.begin();
+        for (int i = 0; i < 4; i++) benchmark::DoNotOptimize(cache.allocTarget(names[i], 64 << grow, 64 >> (i & 1), i == 0));
+        benchmark::DoNotOptimize(cache.getNamed(names[3]));
+    }
+    cache.dispose();
+    (void)s;
+}
+
+void BM_TargetCacheReused(benchmark::State& state) { runTargetFrames(state, false); }
+void BM_TargetCacheChanging(benchmark::State& state) { runTargetFrames(state, true); }
+
 }  // namespace
 
+BENCHMARK(BM_TargetCacheReused);
+BENCHMARK(BM_TargetCacheChanging)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GpuQuadsCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuQuadsWithoutCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuDriverOnlyCached)->Unit(benchmark::kMillisecond);

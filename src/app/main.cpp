@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "game/GameProps.h"
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
 #include "hxd/Stage.h"
@@ -41,6 +42,9 @@ void gameMain() {
     hxd::System::frameLimit = hxd::CommandLine::frameLimit();
     std::printf("qornval: %zu classes and %zu enumerations registered; static initialisers done\n",
                 rt::Registry::classCount(), rt::Registry::enumCount());
+    // The settings read at start-up are brought to the current version and stored, as the title
+    // screen does when it opens.
+    GameProps::checkProps();
     hxd::EngineApi::factory = [] {
         engine = rt::create<ClearEngine>();
         return static_cast<hxd::EngineApi*>(engine.get());

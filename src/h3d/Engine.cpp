@@ -2,6 +2,13 @@
 
 namespace h3d {
 
+void TargetTmp::construct(rt::Ref<mat::Texture> tex, rt::Ref<TargetTmp> below, int f, int mip) {
+    t = std::move(tex);
+    next = std::move(below);
+    face = f;
+    mipLevel = mip;
+}
+
 void Engine::construct(rt::Ref<impl::Driver> d, int w, int h) {
     driver = std::move(d);
     width = w;
@@ -72,4 +79,10 @@ QV_REFLECT(h3d::Engine, "h3d.Engine") {
     b.field("frameCount", &E::frameCount);
     b.field("width", &E::width);
     b.field("height", &E::height);
+}
+
+QV_REFLECT(h3d::TargetTmp, "h3d._Engine.TargetTmp") {
+    using T = h3d::TargetTmp;
+    b.field("face", &T::face);
+    b.field("mipLevel", &T::mipLevel);
 }

@@ -1,6 +1,7 @@
 // The part of the render engine that the driver, memory manager and textures rely on: the driver
 // and memory manager in use, the frame counter, the size of the back buffer and the engine-wide
-// caches. Frame drawing, targets and the scene side are added with the scene graph.
+// caches, and the link record of the render-target stack. Frame drawing, the target stack itself
+// and the scene side are added with the scene graph.
 #pragma once
 
 #include <unordered_map>
@@ -8,6 +9,19 @@
 #include "h3d/impl/MemoryManager.h"
 
 namespace h3d {
+
+// One link of the engine's render-target stack: the target, the link below it (or the next spare
+// link on the free list), and the cube face and mip level drawn to.
+class TargetTmp : public rt::Object {
+    QV_CLASS(TargetTmp, rt::Object)
+public:
+    rt::Ref<mat::Texture> t;
+    rt::Ref<TargetTmp> next;
+    int face = 0;
+    int mipLevel = 0;
+
+    void construct(rt::Ref<mat::Texture> t, rt::Ref<TargetTmp> next, int face, int mipLevel);
+};
 
 class Engine : public rt::Object {
     QV_CLASS(Engine, rt::Object)

@@ -12,6 +12,9 @@ namespace {
 bool parsed = false;
 std::string documents;
 int frames = -1;
+std::vector<std::pair<std::string, std::string>> options;
+const char* const kOptions[] = {"documents", "frames", "device", "screen", "signin",
+                                "version",   "build",  "cloud",  "gameservice"};
 
 void ensureParsed() {
     if (!parsed) parse(rt::programArgs());
@@ -30,11 +33,15 @@ std::string defaultDocuments() {
 
 void parse(const std::vector<std::string>& args) {
     parsed = true;
+    options.clear();
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& a = args[i];
-        if (a != "--documents" && a != "--frames") fail("Unknown option: " + a);
+        bool known = false;
+        for (const char* o : kOptions) known = known || a == std::string("--") + o;
+        if (!known) fail("Unknown option: " + a);
         if (i + 1 >= args.size()) fail("Missing value for " + a);
         const std::string& v = args[++i];
+        options.emplace_back(a.substr(2), v);
         if (a == "--documents") {
             if (v.empty()) fail("Missing value for --documents");
             documents = v;
@@ -45,6 +52,13 @@ void parse(const std::vector<std::string>& args) {
             frames = int(n);
         }
     }
+}
+
+std::optional<std::string> option(const std::string& name) {
+    ensureParsed();
+    for (auto it = options.rbegin(); it != options.rend(); ++it)
+        if (it->first == name) return it->second;
+    return std::nullopt;
 }
 
 std::string documentFolder() {

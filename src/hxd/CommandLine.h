@@ -2,9 +2,12 @@
 //   --documents DIR  the document folder (saves, settings, presets); by default the user's data
 //                    folder for this game ($XDG_DATA_HOME/qornval or ~/.local/share/qornval)
 //   --frames N       end the program after N frames (tests and CI)
+//   --device ID, --screen WxH, --signin MODE, --version V, --build B, --cloud DIR,
+//   --gameservice DIR  settings of the platform services' local stand-ins
 // The resource folder is the working directory.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +22,7 @@ std::string documentFolder();
 void setDocumentFolder(const std::string& dir);
 // The frame limit, -1 when none was given.
 int frameLimit();
+// The value given to an option ("--name value"), if any.
+std::optional<std::string> option(const std::string& name);
 
 }  // namespace hxd::CommandLine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "failure.h"
 
 using namespace rt;
 
@@ -13,14 +14,7 @@ QV_STATIC_INIT("Game") { initLog.push_back("Game"); }
 QV_STATIC_INIT("State") { initLog.push_back("State"); }
 QV_STATIC_INIT("hxd.System") { initLog.push_back("hxd.System"); }
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 TEST(Registry, LookupsByName) {
     struct Row {

@@ -4,19 +4,13 @@
 #include <cmath>
 
 #include "fixtures.h"
+#include "failure.h"
 
 using namespace rt;
 
 namespace {
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 TEST(Value, TextForms) {
     auto arr = Array::of({Value(1), Value(2.5), Value(), Value("x")});

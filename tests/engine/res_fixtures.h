@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "failure.h"
 #include "hxd/fs/BytesFileEntry.h"
 #include "hxd/fs/FileSystem.h"
 #include "hxd/fs/NotFound.h"
@@ -13,15 +14,7 @@ namespace restest {
 
 inline rt::Ref<rt::Bytes> bytesOf(std::string_view s) { return rt::Bytes::of(std::vector<uint8_t>(s.begin(), s.end())); }
 
-// The text of the failure f raises, or "(no failure)".
-inline std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 // Paths to contents; unknown paths raise NotFound, as the pack file system does.
 class MapFileSystem : public hxd::fs::FileSystem {

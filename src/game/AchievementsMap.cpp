@@ -1,0 +1,21 @@
+#include "game/AchievementsMap.h"
+
+rt::Ref<rt::StringMap> AchievementsMap::ID;
+
+QV_REFLECT(AchievementsMap, "AchievementsMap") { b.staticField("ID", &AchievementsMap::ID); }
+
+QV_STATIC_INIT("AchievementsMap") {
+    AchievementsMap::ID = rt::Ref<rt::StringMap>(new rt::StringMap());
+    for (const char* n : {"lvl",      "worldmap", "cardgame", "pokerface", "collector", "flyingm",   "deza",
+                          "vadid",    "rariza",   "finap",    "menosp",    "rarizap",   "starp",     "tombr",
+                          "scholar",  "gold",     "future",   "dual",      "mma",       "bridge",    "dragon",
+                          "sylves",   "battle",   "antik",    "glitch",    "match",     "fragments", "mgs",
+                          "hero",     "creeper",  "doubletap", "zelda",    "bioshock",  "sylves2",   "lostviking",
+                          "chitchat", "trim",     "weed"})
+        AchievementsMap::ID->set(rt::String(n), rt::Value(n));
+}
+
+rt::String AchievementsMap::idOf(const rt::String& name) {
+    rt::Value id = ID ? ID->get(name) : rt::Value();
+    return id.isString() ? id.asString() : rt::String("");
+}

@@ -1,0 +1,177 @@
+#include "game/CloudSave.h"
+
+#include "mobile/Cloud.h"
+
+using rt::Ref;
+using rt::String;
+using rt::Value;
+
+bool CloudSave::_hasSave = false;
+std::vector<CloudSave::Slot> CloudSave::saves;
+bool CloudSave::initialiazed = false;
+bool CloudSave::syncInProgress = false;
+int32_t CloudSave::countLoaded = 0;
+int32_t CloudSave::pending_ = 0;
+rt::Callback<void()> CloudSave::callbackOnComplete;
+
+QV_REFLECT(CloudSave, "CloudSave") {
+    b.staticField("_hasSave", &CloudSave::_hasSave);
+    b.staticField("initialiazed", &CloudSave::initialiazed);
+    b.staticField("syncInProgress", &CloudSave::syncInProgress);
+    b.staticField("countLoaded", &CloudSave::countLoaded);
+    b.staticField("callbackOnComplete", &CloudSave::callbackOnComplete);
+}
+
+QV_STATIC_INIT("CloudSave") { CloudSave::reset(); }
+
+void CloudSave::reset() {
+    _hasSave = initialiazed = syncInProgress = false;
+    saves.clear();
+    countLoaded = pending_ = 0;
+    callbackOnComplete = nullptr;
+}
+
+void CloudSave::init(rt::Callback<void()> completion) {
+    if (initialiazed) return;
+    mobile::Cloud::DISABLE_ENCODING = true;
+    // Cloud values are read back as save records only.
+    mobile::Cloud::READ_ALLOWED = State::READ_ALLOWED;
+    mobile::Cloud::init(
+        [completion](bool ok) {
+            if (!ok) {
+                rt::trace("Error when inialize cloud module.");
+                return;
+            }
+            if (completion) completion();
+        },
+        true);
+    saves.clear();
+    _hasSave = false;
+    for (int32_t n = 0; n < SLOTS; n++) {
+        Ref<State> blank = rt::create<State>();
+        Ref<State> s = State::load(Value(blank), State::SAVE_NAME + String(std::to_string(n))).as<State>();
+        if (!s) s = blank;
+        if (!_hasSave && s->saveIndex && *s->saveIndex >= 0) _hasSave = true;
+        saves.push_back({n, s});
+    }
+    initialiazed = true;
+}
+
+bool CloudSave::hasSave() {
+    if (!initialiazed) init();
+    return _hasSave;
+}
+
+Ref<State> CloudSave::load(int32_t slot) {
+    if (!initialiazed) init();
+    for (auto& e : saves)
+        if (e.i == slot) return e.state;
+    rt::trace(Value(String("didn't find any save at index ") + String(std::to_string(slot))));
+    return rt::create<State>();
+}
+
+void CloudSave::save(const String& key, const Ref<State>& state) {
+    // A save made before the title started the cloud (the repair tool, a debug start) would find
+    // the key encoding switched on and fail.
+    if (!initialiazed) init();
+    int32_t idx = state->saveIndex.value_or(0);
+    if (idx >= 0 && size_t(idx) < saves.size()) {
+        saves[size_t(idx)].state = state;
+    } else if (idx >= 0 && idx < SLOTS) {
+        saves.resize(size_t(idx) + 1);
+        saves[size_t(idx)] = {idx, state};
+    }
+    mobile::Cloud::save(key, "save", Value(state), true);
+}
+
+void CloudSave::syncWithCloud(rt::Callback<void()> completion) {
+    if (!initialiazed) {
+        init([completion] { syncWithCloud(completion); });
+        return;
+    }
+    if (completion) callbackOnComplete = completion;
+    if (syncInProgress) return;
+    syncInProgress = true;
+    mobile::Cloud::getRecords(
+        "save",
+        [](Ref<rt::Array> keys) {
+            if (!keys || keys->length() == 0) {
+                endSync();
+                return;
+            }
+            countLoaded = 0;
+            pending_ = keys->length();
+            for (auto& k : std::vector<Value>(keys->items)) {
+                String key = k.isString() ? k.asString() : String("");
+                if (key.indexOf("InputData") >= 0) {
+                    handled();
+                    continue;
+                }
+                try {
+                    mobile::Cloud::getData(key, "save", [](String name, Value v) { onCloudData(name, v); }, true);
+                } catch (const rt::Error& e) {
+                    // A cloud value that does not read back is skipped, but still counts as handled.
+                    rt::trace(Value(String("Error Can't unserialize cloud data with name ") + key + String(" / ") +
+                                    e.message()));
+                    handled();
+                }
+            }
+        },
+        true);
+}
+
+void CloudSave::onCloudData(const String& key, const Value& value) {
+    Ref<State> cloud = value.as<State>();
+    if (value.isNull() || !cloud) {
+        rt::trace(Value(String("Error Can't unserialize cloud data with name ") + key + String(" / ") +
+                        (value.isNull() ? String("null") : value.typeName())));
+    } else {
+        for (int32_t n = 0; n < int32_t(saves.size()); n++) {
+            if (!(key == State::SAVE_NAME + String(std::to_string(n)))) continue;
+            // A copy filed under another slot's key is not that slot's save.
+            if (cloud->saveIndex != n) {
+                rt::trace(Value(String("Cloud save ") + key + String(" belongs to another slot, ignored")));
+                break;
+            }
+            Ref<State> local = saves[size_t(n)].state;
+            if (local->level && cloud->level && local->playTime == cloud->playTime &&
+                local->level->level == cloud->level->level && local->level->xp == cloud->level->xp) {
+                rt::trace("Local and cloud save are identical");
+            } else {
+                rt::trace("Local save and cloud save are different, make a merge");
+                mergeStates(local, cloud, n);
+            }
+            break;
+        }
+    }
+    handled();
+}
+
+void CloudSave::handled() {
+    countLoaded++;
+    if (syncInProgress && countLoaded == pending_) endSync();
+}
+
+void CloudSave::endSync() {
+    syncInProgress = false;
+    if (callbackOnComplete) {
+        auto cb = callbackOnComplete;
+        callbackOnComplete = nullptr;
+        cb();
+    }
+}
+
+void CloudSave::mergeStates(const Ref<State>& local, const Ref<State>& cloud, int32_t slot) {
+    if (slot < 0 || size_t(slot) >= saves.size()) return;
+    if (local->level) {
+        // A cloud copy without its hero level cannot be compared, so it cannot win.
+        if (!cloud->level) return;
+        if (cloud->level->level < local->level->level) return;
+        if (cloud->level->xp < local->level->xp) return;
+    }
+    if (cloud->playTime < local->playTime) return;
+    _hasSave = true;
+    saves[size_t(slot)] = {saves[size_t(slot)].i, cloud};
+    // Written to the slot it was merged into, whatever slot number the copy carries.
+    hxd::Save::save(Value(cloud), State::slotPath(slot), false);
+}

@@ -1,0 +1,33 @@
+// The settings record of the whole program (`Game.Props`), its defaults (`Game.DEFAULT_PROPS`),
+// version and upgrade, and its file "props.sav" in the documents folder. The game object's class
+// forwards its class-level settings fields and operations here.
+#pragma once
+
+#include "rt/rt.h"
+
+class GameProps {
+public:
+    static constexpr int32_t PROPS_VERSION = 10;
+    static rt::Ref<rt::Anon> DEFAULT_PROPS;
+    static rt::Ref<rt::Anon> Props;
+
+    // A new record holding the defaults.
+    static rt::Ref<rt::Anon> makeDefaults();
+    // A copy of a settings record, sub-records and lists included.
+    static rt::Ref<rt::Anon> copy(const rt::Ref<rt::Anon>& r);
+    // The settings a value read from a file gives: every declared member with a value of its kind
+    // (the default's value where the file's is missing or of another kind); null when the value
+    // is not a record at all.
+    static rt::Ref<rt::Anon> sanitize(const rt::Value& v);
+
+    // Reads the settings file; a copy of the defaults when it is missing or unreadable.
+    static void load();
+    static void save();
+    static rt::String path();
+
+    static void resetProps();
+    static void checkProps();
+    static void upgradeProps(int32_t v);
+    // Gives the record its graphics member when it lacks one (the game object does it at start).
+    static void ensureGfx();
+};

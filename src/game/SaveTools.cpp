@@ -1,0 +1,87 @@
+#include "game/SaveTools.h"
+
+using rt::Ref;
+using rt::String;
+using rt::Value;
+
+Ref<State> SaveTools::save;
+std::optional<int32_t> SaveTools::loadedSlot_;
+
+QV_REFLECT(SaveTools, "SaveTools") { b.staticField("save", &SaveTools::save); }
+
+QV_STATIC_INIT("SaveTools") {
+    SaveTools::save = nullptr;
+}
+
+namespace {
+String num(double f) { return rt::floatToString(f); }
+String optText(const std::optional<int32_t>& v) { return v ? String(std::to_string(*v)) : String("null"); }
+}  // namespace
+
+void SaveTools::log(const String& text) { rt::trace(Value(String("SaveTools::") + text)); }
+
+Ref<State> SaveTools::loadSave(int32_t slot) {
+    Ref<State> blank = rt::create<State>();
+    save = State::load(Value(blank), State::SAVE_NAME + String(std::to_string(slot))).as<State>();
+    if (!save) save = blank;
+    loadedSlot_ = slot;
+    log(String("Current Save Loaded ") + optText(save->saveIndex));
+    log(String("Current hero pos ") + num(save->heroX) + String(", ") + num(save->heroY) + String(" , ") + num(save->heroZ));
+    log(String("prevSave ") + (save->prevSave.isNull() ? String("null") : save->prevSave));
+    log(String("currentLevel") + (save->currentLevel.isNull() ? String("null") : save->currentLevel));
+    return save;
+}
+
+void SaveTools::moveHeroPosition(double dx, double dy, double dz) {
+    save->heroX += dx;
+    save->heroY += dy;
+    save->heroZ += dz;
+    log(String("Hero new position ") + num(save->heroX) + String("/") + num(save->heroY) + String("/") + num(save->heroZ));
+}
+
+bool SaveTools::inventoryContains(const String& kind) {
+    for (auto& e : save->inventory)
+        if (e.kind == kind) return true;
+    return false;
+}
+
+void SaveTools::mergeState(const Ref<State>& s) {
+    if (!save) {
+        save = s;
+        s->saveIndex = 0;
+        loadedSlot_ = 0;
+        return;
+    }
+    log("Start merge");
+    save->currentLevel = s->currentLevel;
+    save->currentTime = s->currentTime;
+    save->startAnchor = s->startAnchor;
+    save->mainHero = s->mainHero;
+    save->heroX = s->heroX;
+    save->heroY = s->heroY;
+    save->heroZ = s->heroZ;
+    save->heroDir = s->heroDir;
+    save->heroFlags = s->heroFlags;
+    save->doneRtc = s->doneRtc;
+    for (auto& e : s->inventory)
+        if (!inventoryContains(e.kind)) save->inventory.push_back(e);
+    save->equip = s->equip;
+    save->teamPersist = s->teamPersist;
+    save->team = s->team;
+    save->pendingRtc = s->pendingRtc;
+    save->currentAlly = s->currentAlly;
+    save->globalFlags = s->globalFlags;
+    save->levelData = s->levelData;
+    save->tacticsTroups = s->tacticsTroups;
+    save->sylves = s->sylves;
+    save->sylvesTime = s->sylvesTime;
+    save->gameMode = s->gameMode;
+    log("Merge done");
+    rt::trace(Value(save->toString()));
+}
+
+void SaveTools::commit() {
+    // A slot loaded from no file has no slot number yet: it goes back to the slot it came from.
+    if (!save->saveIndex && loadedSlot_) save->saveIndex = loadedSlot_;
+    State::saveGame(save);
+}

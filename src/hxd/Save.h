@@ -1,0 +1,47 @@
+// Saved values as whole text files: the tagged text serialization of a value, optionally followed
+// by a checksum, written only when the text changes and always by replacing the file atomically.
+// Reading never fails: any failure gives the caller's default.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rt/Value.h"
+
+namespace hxd {
+
+class Save {
+public:
+    // Class and enumeration names that a read may create; everything else in the text is refused.
+    using Allowed = std::vector<std::string>;
+
+    // Writes the value to name + ".sav"; false when the file already held exactly this text.
+    static bool save(const rt::Value& value, const rt::String& name = "save", bool checksum = false);
+    static rt::String saveData(const rt::Value& value, bool checksum = false);
+    static rt::String savePath(const rt::String& name);
+    // The value read from name + ".sav", or `def` itself when anything fails.
+    static rt::Value load(const rt::Value& def, const rt::String& name = "save", bool checksum = false,
+                          const Allowed& allowed = {});
+    // Verifies and strips the checksum when asked, then reads the text; raises on any failure.
+    static rt::Value loadData(const rt::String& text, bool checksum = false, const Allowed& allowed = {});
+    static rt::String makeCRC(const rt::String& data);
+
+    // The seam to the tagged text serialization, shared by every saved or sent value.
+    static rt::String serialize(const rt::Value& value);
+    static rt::Value unserialize(const rt::String& text, const Allowed& allowed);
+
+    // Whole-file helpers for every small file the game keeps. Reading gives none when the file is
+    // missing, unreadable or larger than maxFileSize; writing goes to a new file that then replaces
+    // the old one, so that a crash mid-write leaves the old content, and raises on failure.
+    static constexpr size_t maxFileSize = 16u << 20;
+    static std::optional<std::string> readFile(const std::string& path);
+    static void writeFileAtomic(const std::string& path, const std::string& bytes);
+    // Creates a folder and its parents; false when that fails.
+    static bool makeFolders(const std::string& path);
+
+    // SHA-1 of the bytes, as 40 lower-case hexadecimal digits.
+    static std::string sha1Hex(const std::string& bytes);
+};
+
+}  // namespace hxd

@@ -1,0 +1,258 @@
+#include "mobile/Backend.h"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hxd/CommandLine.h"
+#include "hxd/Save.h"
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
+#include "rt/Startup.h"
+#include "rt/Trace.h"
+
+namespace mobile {
+
+namespace Settings {
+
+namespace {
+std::map<std::string, std::optional<std::string>>& explicitValues() {
+    static std::map<std::string, std::optional<std::string>> m;
+    return m;
+}
+}  // namespace
+
+void set(const std::string& name, std::optional<std::string> value) {
+    if (value) explicitValues()[name] = std::move(value);
+    else explicitValues().erase(name);
+}
+
+std::optional<std::string> get(const std::string& name) {
+    auto it = explicitValues().find(name);
+    if (it != explicitValues().end()) return it->second;
+    if (auto v = hxd::CommandLine::option(name)) return v;
+    std::string env = "QV_";
+    for (char c : name) env.push_back(c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c))));
+    if (const char* v = std::getenv(env.c_str())) return std::string(v);
+    return std::nullopt;
+}
+
+bool flag(const std::string& name, bool def) {
+    auto v = get(name);
+    if (!v) return def;
+    return *v == "1" || *v == "true" || *v == "yes" || *v == "on";
+}
+
+}  // namespace Settings
+
+void post(std::function<void()> f) { rt::MainLoop::runInMainThread([f] { f(); }); }
+
+void platformLog(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+// ---- map files
+
+std::optional<std::map<std::string, std::string>> readMapFile(const std::string& path) {
+    auto text = hxd::Save::readFile(path);
+    if (!text) return std::nullopt;
+    const std::string& s = *text;
+    static const std::string magic = "QVMAP1\n";
+    if (s.compare(0, magic.size(), magic) != 0) return std::nullopt;
+    size_t pos = magic.size();
+    // One length-prefixed field; none when the text is damaged.
+    auto field = [&](std::string& out) {
+        size_t colon = s.find(':', pos);
+        if (colon == std::string::npos || colon == pos || colon - pos > 10) return false;
+        size_t len = 0;
+        for (size_t i = pos; i < colon; i++) {
+            if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+            len = len * 10 + size_t(s[i] - '0');
+        }
+        if (len > s.size() - colon - 1) return false;
+        out.assign(s, colon + 1, len);
+        pos = colon + 1 + len;
+        return true;
+    };
+    std::map<std::string, std::string> m;
+    while (pos < s.size()) {
+        std::string k, v;
+        if (!field(k) || !field(v)) return std::nullopt;
+        m[k] = std::move(v);
+    }
+    return m;
+}
+
+void writeMapFile(const std::string& path, const std::map<std::string, std::string>& m) {
+    std::string out = "QVMAP1\n";
+    for (auto& [k, v] : m) {
+        out += std::to_string(k.size()) + ":" + k;
+        out += std::to_string(v.size()) + ":" + v;
+    }
+    hxd::Save::writeFileAtomic(path, out);
+}
+
+// ---- the local backend
+
+std::optional<std::string> Backend::documentPath() {
+    std::string dir;
+    if (auto d = Settings::get("documents")) {
+        dir = *d;
+    } else {
+        // The platform layer's folder: the user's data folder for the game.
+        dir = hxd::CommandLine::documentFolder();
+        if (dir.empty()) return std::nullopt;
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (!hxd::Save::makeFolders(dir)) return std::nullopt;
+    return dir;
+}
+
+// A folder of a platform service, a sibling of the documents folder unless a setting names it,
+// so that removing the documents folder looks like a reinstall to the cloud.
+std::string Backend::serviceFolder(const std::string& setting, const std::string& suffix) {
+    std::string dir;
+    if (auto d = Settings::get(setting)) {
+        dir = *d;
+    } else {
+        auto docs = documentPath();
+        dir = (docs ? *docs : std::string("qornval")) + suffix;
+    }
+    hxd::Save::makeFolders(dir);
+    return dir;
+}
+
+std::map<std::string, std::string>& Backend::kvs() {
+    if (!kvs_) {
+        kvsFile_ = serviceFolder("cloud", ".cloud") + "/kvs.dat";
+        auto m = readMapFile(kvsFile_);
+        if (!m && hxd::Save::readFile(kvsFile_)) rt::trace("Damaged key-value store file, starting empty");
+        kvs_ = m ? std::move(*m) : std::map<std::string, std::string>();
+    }
+    return *kvs_;
+}
+
+std::optional<std::string> Backend::kvsData(const std::string& key) {
+    auto& m = kvs();
+    auto it = m.find(key);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+}
+
+void Backend::kvsSetData(const std::string& key, const std::string& bytes) { kvs()[key] = bytes; }
+
+std::vector<std::string> Backend::kvsKeys() {
+    std::vector<std::string> out;
+    for (auto& [k, v] : kvs()) out.push_back(k);
+    return out;
+}
+
+void Backend::kvsSynchronize() {
+    try {
+        auto& m = kvs();
+        writeMapFile(kvsFile_, m);
+    } catch (const rt::Error& e) {
+        // The platform's synchronisation fails silently; the game is never told.
+        platformLog("key-value store: " + e.message().utf8());
+    }
+}
+
+std::string Backend::recordFolder() { return serviceFolder("cloud", ".cloud") + "/records"; }
+
+bool Backend::accountAvailable() { return Settings::flag("account", true); }
+
+Backend::SignIn Backend::signIn() {
+    std::string v = Settings::get("signin").value_or("ok");
+    if (v == "never") return {SignIn::Never, ""};
+    if (v == "fail") return {SignIn::Fail, "The player is not signed in"};
+    return {SignIn::Ok, ""};
+}
+
+std::optional<std::map<std::string, double>> Backend::loadAchievements() {
+    std::map<std::string, double> out;
+    auto m = readMapFile(serviceFolder("gameservice", ".gameservice") + "/achievements.dat");
+    if (!m) return out;
+    for (auto& [id, pct] : *m) out[id] = std::strtod(pct.c_str(), nullptr);
+    return out;
+}
+
+std::string Backend::reportAchievement(const std::string& id, double percent) {
+    std::string file = serviceFolder("gameservice", ".gameservice") + "/achievements.dat";
+    auto m = readMapFile(file).value_or(std::map<std::string, std::string>());
+    double old = m.count(id) ? std::strtod(m[id].c_str(), nullptr) : 0.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", std::max(old, percent));
+    m[id] = buf;
+    try {
+        writeMapFile(file, m);
+    } catch (const rt::Error& e) {
+        return e.message().utf8();
+    }
+    return "";
+}
+
+void Backend::presentAchievements(const std::map<std::string, double>& earned) {
+    achievementScreens++;
+    platformLog("achievements screen: " + std::to_string(earned.size()) + " achievements");
+}
+
+std::string Backend::machineId() {
+    if (auto d = Settings::get("device")) return *d;
+    // A desktop has a large, notch-free screen and is powerful: answer as such a tablet would.
+    return "iPad8,1";
+}
+
+std::pair<double, double> Backend::nativeBounds() {
+    if (auto s = Settings::get("screen")) {
+        int w = 0, h = 0;
+        if (std::sscanf(s->c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) return {double(w), double(h)};
+    }
+    return {1920.0, 1080.0};
+}
+
+int Backend::orientation() { return Settings::flag("landscape-left", false) ? 3 : 4; }
+
+std::optional<std::string> Backend::bundleValue(const std::string& key) {
+    if (key == "CFBundleShortVersionString") return Settings::get("version");
+    if (key == "CFBundleVersion") return Settings::get("build");
+    if (key == "CFBundleIdentifier") return std::string("qornval");
+    return std::nullopt;
+}
+
+void Backend::requestReview() {
+    reviewRequests++;
+    platformLog("review prompt requested");
+}
+
+void Backend::openStorePage() {
+    storePages++;
+    platformLog("store page requested");
+}
+
+bool Backend::secondaryAudioHint() { return Settings::flag("silence-audio", false); }
+
+void Backend::setAmbientAudio() {}
+
+namespace {
+std::unique_ptr<Backend>& current() {
+    static std::unique_ptr<Backend> b;
+    return b;
+}
+}  // namespace
+
+Backend& backend() {
+    if (!current()) current() = std::make_unique<Backend>();
+    return *current();
+}
+
+std::unique_ptr<Backend> setBackend(std::unique_ptr<Backend> b) {
+    std::unique_ptr<Backend> old = std::move(current());
+    current() = std::move(b);
+    return old;
+}
+
+}  // namespace mobile

@@ -1,0 +1,15 @@
+// The store's review prompt and the application's store page; here both are logged requests.
+#pragma once
+
+#include "rt/rt.h"
+
+namespace mobile {
+
+class Store : public rt::Object {
+    QV_CLASS(Store, rt::Object)
+public:
+    static void requestReview();
+    static void openStorePage();
+};
+
+}  // namespace mobile

@@ -1,0 +1,95 @@
+// qornval-serial: prints and writes back files whose classes the program does not know, and ends
+// with the reader's failure text and status 1 on a bad file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>  // access
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string output;
+};
+
+// The tool in the build's program folder (QV_TOOLS, set by ctest).
+std::string toolPath() {
+    const char* tools = std::getenv("QV_TOOLS");
+    return std::string(tools ? tools : "bin") + "/qornval-serial";
+}
+
+Result runTool(const std::string& args) {
+    std::string cmd = toolPath() + " " + args + " 2>&1";
+    Result r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string fixture(const char* name, const std::string& text) {
+    std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+class SerialTool : public testing::Test {
+protected:
+    void SetUp() override {
+        if (access(toolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << toolPath() << " (run through ctest)";
+    }
+};
+
+TEST_F(SerialTool, RoundTripAndPrintOfAnUnknownClass) {
+    const std::string text =
+        "cy9:save.Sloty4:slotzy4:namey12:Ana%20%C3%A9y1:xd2.5y5:equipay5:swordu3R5h"
+        "y6:levelsby1:aoy2:xpi12gy1:bq:3t:-1fhhg";
+    std::string path = fixture("slot.sav", text);
+    Result back = runTool("roundtrip " + path);
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.output, text);
+
+    Result printed = runTool("print " + path);
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_EQ(printed.output,
+              "save.Slot (class unknown to the program) {\n"
+              "  slot: 0\n"
+              "  name: \"Ana \xC3\xA9\"\n"
+              "  x: 2.5\n"
+              "  equip: [\n"
+              "    \"sword\"\n"
+              "    null x 3\n"
+              "    \"equip\"\n"
+              "  ]\n"
+              "  levels: StringMap {\n"
+              "    \"a\" => {\n"
+              "      xp: 12\n"
+              "    }\n"
+              "    \"b\" => IntMap {\n"
+              "      3 => true\n"
+              "      -1 => false\n"
+              "    }\n"
+              "  }\n"
+              "}\n");
+}
+
+TEST_F(SerialTool, BadFilesEndWithTheReadersFailure) {
+    Result r = runTool("print " + fixture("bad.sav", "oy9:abg"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "Invalid string length\n");
+    r = runTool("roundtrip " + fixture("enum.sav", "wy9:no.Sucheny1:A:0"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "Enum not found no.Suchen\n");
+    EXPECT_EQ(runTool("print /nonexistent/file").status, 1);
+    EXPECT_EQ(runTool("frobnicate x").status, 2);
+}
+
+}  // namespace

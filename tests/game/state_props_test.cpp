@@ -1,0 +1,95 @@
+// The settings record: defaults, upgrade, hostile files, and the language choice.
+#include <fstream>
+
+#include "state_fixture.h"
+
+using rt::Ref;
+using rt::String;
+using rt::Value;
+
+TEST_F(StateTest, SettingsFirstStartUpgradesAndWritesTheFile) {
+    GameProps::load();
+    EXPECT_NE(GameProps::Props.get(), GameProps::DEFAULT_PROPS.get());  // a copy, never the defaults
+    EXPECT_EQ(GameProps::Props->get("version").asInt(), 1);
+    GameProps::checkProps();
+    EXPECT_EQ(GameProps::Props->get("version").asInt(), 10);
+    EXPECT_EQ(GameProps::DEFAULT_PROPS->get("version").asInt(), 1);
+    EXPECT_TRUE(std::filesystem::exists(docs() + "/props.sav"));
+    GameProps::Props->set("musicVolume", 3);
+    EXPECT_EQ(GameProps::DEFAULT_PROPS->get("musicVolume").asInt(), 10);
+    GameProps::resetProps();
+    EXPECT_NE(GameProps::Props.get(), GameProps::DEFAULT_PROPS.get());
+    EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 10);
+}
+
+TEST_F(StateTest, SettingsUpgradeKeepsVolumesAndResetsDeveloperFlags) {
+    Ref<rt::Anon> old = GameProps::copy(GameProps::DEFAULT_PROPS);
+    old->set("version", 3);
+    old->set("musicVolume", 4);
+    old->set("godMode", true);
+    old->set("lang", "fr");
+    old->get("gfx").as<rt::Anon>()->set("shadowsQuality", 2);
+    hxd::Save::save(Value(old), GameProps::path());
+    GameProps::load();
+    EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 4);
+    GameProps::checkProps();
+    EXPECT_EQ(GameProps::Props->get("version").asInt(), 10);
+    EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 4);
+    EXPECT_FALSE(GameProps::Props->get("godMode").isTrue());
+    EXPECT_EQ(GameProps::Props->get("lang").asString(), String("fr"));
+    EXPECT_EQ(GameProps::Props->get("gfx").as<rt::Anon>()->get("shadowsQuality").asInt(), 2);
+    // Read back as written.
+    GameProps::load();
+    EXPECT_EQ(GameProps::Props->get("version").asInt(), 10);
+}
+
+TEST_F(StateTest, HostileSettingsGiveTheDefaults) {
+    const char* texts[] = {"", "x", "i3", "cy5:Stateg", "oy7:versiony3:abcg", "oy3:gfxi1y9:keyConfigay1:ahg",
+                           "oy11:musicVolumed1e300g", "aoy3:gfxnghg"};
+    for (const char* t : texts) {
+        std::ofstream(docs() + "/props.sav", std::ios::binary) << t;
+        GameProps::load();
+        auto& p = GameProps::Props;
+        ASSERT_TRUE(p) << t;
+        EXPECT_NE(p.get(), GameProps::DEFAULT_PROPS.get());
+        EXPECT_TRUE(p->get("version").isInt()) << t;
+        EXPECT_TRUE(p->get("musicVolume").isInt()) << t;
+        EXPECT_TRUE(p->get("gfx").as<rt::Anon>()) << t;
+        EXPECT_TRUE(p->get("keyConfig").isNull()) << t;
+    }
+}
+
+TEST_F(StateTest, LanguageChoice) {
+    struct Case {
+        Value lang;
+        bool fixed;
+        const char* device;
+        const char* want;
+        bool flagAfter;
+    };
+    const Case cases[] = {
+        {Value(), false, "zh", "zhcn", true},
+        {Value(), false, "it", "en", true},
+        {Value("fr"), false, "de", "fr", false},  // a set language needs no choice
+        {Value(), true, "de", "de", true},
+        {Value(""), true, "ja", "ja", true},
+    };
+    for (auto& c : cases) {
+        GameProps::resetProps();
+        GameProps::Props->set("lang", c.lang);
+        GameProps::Props->set("fixBugAutoChooseLoc", c.fixed);
+        std::string device = c.device;
+        State::services.deviceLang = [device] { return String(device); };
+        EXPECT_EQ(State::getLang(), String(c.want)) << c.device;
+        EXPECT_EQ(GameProps::Props->get("fixBugAutoChooseLoc").isTrue(), c.flagAfter) << c.device;
+    }
+    GameProps::resetProps();
+    State::services.deviceLang = [] { return String("zh"); };
+    EXPECT_TRUE(State::isAsia());
+    EXPECT_TRUE(State::isCN());
+    EXPECT_FALSE(State::isJA());
+    // A language without its text file falls back to English.
+    State::services.deviceLang = [] { return String("de"); };
+    State::services.resourceExists = [](const String& p) { return !(p == "extra/lang/de.csv"); };
+    EXPECT_EQ(State::getLang(), String("en"));
+}
