@@ -1,0 +1,153 @@
+#include "game/Texts.h"
+
+#include "cdb/Parser.h"
+#include "game/Data.h"
+#include "game/GameProps.h"
+#include "game/State.h"
+#include "h2d/Font.h"
+#include "hxd/Res.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/BitmapFont.h"
+#include "hxd/res/DynamicText.h"
+#include "hxd/res/Loader.h"
+
+namespace {
+
+// Missing translations are reported only to developers who chose a language.
+bool reportMissing() {
+    auto& p = GameProps::Props;
+    return p && !p->get(rt::String("lang")).isNull() && p->get(rt::String("dev")).isTrue();
+}
+
+// The usable translation of key, or null (reported when asked).
+rt::String lookup(const ExtractTexts& table, const rt::String& key) {
+    rt::String t = table.translation(key);
+    if (t.isNull() && reportMissing()) rt::trace(rt::Value(rt::String("Missing translation for ") + key));
+    return t;
+}
+
+bool hasText(const rt::Ref<rt::Anon>& row, const char* member) {
+    rt::Value v = row->get(rt::String(member));
+    return !v.isNull() && !(v.isString() && v.asString().empty());
+}
+
+void eachRow(const rt::Ref<cdb::IndexId>& index, const std::function<void(const rt::Ref<rt::Anon>&, const rt::String&)>& f) {
+    if (!index) return;
+    for (auto& v : index->all->items) {
+        auto row = v.as<rt::Anon>();
+        if (!row) continue;
+        rt::Value id = row->get(rt::String("id"));
+        f(row, id.isNull() ? rt::String("null") : id.toString());
+    }
+}
+
+rt::String keyOf(const char* sheet, const rt::String& id) { return rt::String(sheet) + rt::String(" (") + id + rt::String(")"); }
+
+rt::Ref<hxd::res::Loader> loader() {
+    auto l = hxd::Res::get_loader();
+    if (!l) rt::throwNullAccess();
+    return l;
+}
+
+}  // namespace
+
+void Texts::translateRows(const ExtractTexts& table) {
+    auto setName = [&](const char* sheet, const rt::Ref<cdb::IndexId>& index, const char* member) {
+        eachRow(index, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+            if (!hasText(row, member)) return;
+            rt::String t = lookup(table, keyOf(sheet, id));
+            if (!t.isNull()) row->set(rt::String(member), rt::Value(t));
+        });
+    };
+    setName("monster", Data::monster, "name");
+    setName("npc", Data::npc, "name");
+    eachRow(Data::item, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+        rt::String name = lookup(table, keyOf("item", id));
+        // An absent description is looked up too; only an empty one is not.
+        rt::Value d = row->get(rt::String("desc"));
+        bool emptyDesc = d.isString() && d.asString().empty();
+        rt::String desc = emptyDesc ? rt::String() : lookup(table, keyOf("item", id) + rt::String(" desc"));
+        if (!name.isNull()) {
+            // "prefix#name"; without "#" the whole text is the prefix.
+            auto parts = name.split(rt::String("#"));
+            row->set(rt::String("prefix"), rt::Value(parts[0]));
+            row->set(rt::String("name"), parts.size() > 1 ? rt::Value(parts[1]) : rt::Value());
+        }
+        if (!desc.isNull()) row->set(rt::String("desc"), rt::Value(desc));
+    });
+    eachRow(Data::enigma, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+        rt::String title = lookup(table, keyOf("enigma", id));
+        rt::String desc = lookup(table, keyOf("enigma", id) + rt::String(" desc"));
+        if (!title.isNull()) row->set(rt::String("title"), rt::Value(title));
+        if (!desc.isNull()) row->set(rt::String("desc"), rt::Value(desc));
+    });
+    eachRow(Data::levelEntry, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+        if (id.startsWith(rt::String("_")) || !hasText(row, "names")) return;
+        rt::String t = lookup(table, keyOf("level", id));
+        if (!t.isNull()) row->set(rt::String("names"), rt::Value(t));
+    });
+    eachRow(Data::card, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+        rt::String t = lookup(table, keyOf("card", id));
+        if (!t.isNull()) row->set(rt::String("name"), rt::Value(t));
+    });
+}
+
+void Texts::init() {
+    rt::String lang = State::getLang();
+    auto l = loader();
+    auto table = rt::create<ExtractTexts>(lang);
+    table->load(l->load(rt::String("extra/lang/") + lang + rt::String(".csv"))->toText());
+    translated = table;
+    translateRows(*table);
+    rt::String xml = rt::String("extra/lang/") + lang + rt::String(".xml");
+    load(l->load(l->exists(xml) ? xml : rt::String("texts.xml"))->toText());
+}
+
+void Texts::load(const rt::String& xml) { DATA = hxd::res::DynamicText::parse(xml); }
+
+// ---- fonts
+
+namespace {
+rt::Ref<h2d::Font> font(const char* path) {
+    return loader()->loadCache<hxd::res::BitmapFont>(rt::String(path))->toFont();
+}
+}  // namespace
+
+void FontManager::init(const rt::String& lang) {
+    if (!(lang == rt::String("zhcn") || lang == rt::String("ja"))) {
+        setDefaultConfig();
+        return;
+    }
+    UIFont = font("extra/font/asia_ingame.fnt");
+    InGameUIFont = font("extra/font/asia_ingame.fnt");
+    AchieveBigFont = font("extra/font/achievebig.fnt");
+    AchieveSmallFont = font("extra/font/achievesmall.fnt");
+    IntroFont = font("extra/font/intro_asia.fnt");
+    BonusFont = font("extra/font/bonus.fnt");
+}
+
+void FontManager::setDefaultConfig() {
+    UIFont = font("extra/font/huitBit.fnt");
+    InGameUIFont = font("extra/font/huitBit.fnt");
+    AchieveBigFont = font("extra/font/Verdana32.fnt");
+    AchieveSmallFont = font("extra/font/Verdana24.fnt");
+    IntroFont = font("extra/font/Verdana24.fnt");
+    BonusFont = font("extra/font/bonus.fnt");
+}
+
+#define QV_FONT_GETTER(Name)                               \
+    rt::Ref<h2d::Font> FontManager::get_##Name() {         \
+        if (!Name) init(State::getLang());                 \
+        return Name;                                       \
+    }
+QV_FONT_GETTER(UIFont)
+QV_FONT_GETTER(IntroFont)
+QV_FONT_GETTER(AchieveBigFont)
+QV_FONT_GETTER(AchieveSmallFont)
+QV_FONT_GETTER(BonusFont)
+#undef QV_FONT_GETTER
+
+rt::Ref<h2d::Font> FontManager::get_InGameUIFont() {
+    if (!InGameUIFont) init(State::getLang());
+    return get_UIFont();
+}

@@ -1,0 +1,38 @@
+// Every text the player reads, in the chosen language: the translation table kept for scripts,
+// translated names and descriptions written into the database rows, and the interface texts.
+#pragma once
+
+#include "game/ExtractTexts.h"
+
+class Texts {
+public:
+    // The translation table of the current language; scripts are translated with it.
+    static inline rt::Ref<ExtractTexts> translated;
+    // The interface texts: one member per element of the document that has an "id".
+    static inline rt::Ref<rt::Anon> DATA;
+
+    // Loads the current language's table, translates the database rows, loads the interface texts.
+    static void init();
+    // Replaces the interface texts by those of an XML document.
+    static void load(const rt::String& xml);
+    // Writes the translations of `table` into the rows of the game database.
+    static void translateRows(const ExtractTexts& table);
+};
+
+// The six bitmap fonts of the interface, by language: "zhcn" and "ja" have a set of their own.
+namespace h2d {
+class Font;
+}
+class FontManager {
+public:
+    static inline rt::Ref<h2d::Font> UIFont, InGameUIFont, IntroFont, AchieveBigFont, AchieveSmallFont, BonusFont;
+
+    static void init(const rt::String& lang);
+    static void setDefaultConfig();
+    static rt::Ref<h2d::Font> get_UIFont();
+    static rt::Ref<h2d::Font> get_InGameUIFont();
+    static rt::Ref<h2d::Font> get_IntroFont();
+    static rt::Ref<h2d::Font> get_AchieveBigFont();
+    static rt::Ref<h2d::Font> get_AchieveSmallFont();
+    static rt::Ref<h2d::Font> get_BonusFont();
+};

@@ -1,0 +1,171 @@
+// Translation in use: script literals in the script's tree, database rows, interface texts and the
+// font set of each language.
+#include <gtest/gtest.h>
+
+#include "cdb/Parser.h"
+#include "engine/res_fixtures.h"
+#include "game/Data.h"
+#include "game/GameProps.h"
+#include "game/Texts.h"
+#include "h2d/Font.h"
+#include "hscript/Expr.h"
+#include "hscript/Parser.h"
+#include "hscript/Tools.h"
+#include "hxd/Res.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/BitmapFont.h"
+#include "hxd/res/Loader.h"
+
+using namespace rt;
+
+namespace {
+
+String key(const char* path, const char* fun, const char* text) {
+    return ExtractTexts::makeKey(path, fun, ExtractTexts::formatDialog(text, String()));
+}
+
+// The string constants of a tree in source order.
+void strings(const hscript::ExprRef& e, std::vector<std::string>& out) {
+    if (!e) return;
+    if (e->kind == hscript::ExprKind::EConst && e->value.isString()) out.push_back(e->value.asString().utf8());
+    hscript::Tools::map(e, [&](const hscript::ExprRef& c) {
+        strings(c, out);
+        return c;
+    });
+}
+
+std::vector<std::string> translate(ExtractTexts& t, const char* path, const char* script) {
+    hscript::Parser p;
+    auto tree = t.mapStrings(p.parseString(String(script)), String(path), false);
+    std::vector<std::string> out;
+    strings(tree, out);
+    return out;
+}
+
+TEST(ScriptStrings, LiteralsAreReplacedInTheTree) {
+    auto t = create<ExtractTexts>(String("de"));
+    std::string csv;
+    auto row = [&](const String& k, const char* tr) { csv += k.utf8() + ";w;o;" + tr + "\n"; };
+    row(key("res/a.js", "_main", "Hello"), "Hallo");
+    row(key("res/a.js", "talk", "Bye"), "Tschüss");
+    row(key("res/a.js", "_main", "Nope"), "");  // an empty translation is not used
+    t->load(String(csv));
+    auto out = translate(*t, "res/a.js",
+                         "say('Hello'); music('Hello'); o.setFlag('Hello'); say('Nope');"
+                         "if (global.x == 'Hello') say('x');"
+                         "function talk() { say('Bye'); var f = function() { say('Bye'); }; }"
+                         "say('Bye');");
+    EXPECT_EQ(out, (std::vector<std::string>{"Hallo", "Hello", "Hello", "Nope", "Hello", "x", "Tschüss", "Tschüss",
+                                             "Bye"}));
+    // The same sentence in another script has another key.
+    EXPECT_EQ(translate(*t, "res/b.js", "say('Hello');"), (std::vector<std::string>{"Hello"}));
+    // Missing translations are reported when asked.
+    std::vector<std::string> log;
+    setTraceHandler([&](const String& text, const TracePos&) { log.push_back(text.utf8()); });
+    hscript::Parser p;
+    t->mapStrings(p.parseString("say('Unknown');"), String("res/c.js"), true);
+    setTraceHandler(nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "Missing translation for :\n" + key("res/c.js", "_main", "Unknown").utf8());
+}
+
+// A loader over in-memory files with a small database and texts in two languages.
+struct LangFixture {
+    Ref<restest::MapFileSystem> fs = create<restest::MapFileSystem>();
+    Ref<hxd::res::Loader> loader = create<hxd::res::Loader>(fs);
+    Ref<hxd::res::Loader> previous = hxd::Res::get_loader();
+    LangFixture() {
+        hxd::Res::set_loader(loader);
+        GameProps::Props = GameProps::makeDefaults();
+        Data::load(R"({"customTypes": [], "sheets": [
+            {"name": "collide", "columns": [{"name": "id", "typeStr": "0"}], "lines": []},
+            {"name": "stats", "columns": [], "lines": []},
+            {"name": "monster", "columns": [{"name": "id", "typeStr": "0"}], "lines": [
+                {"id": "bat", "name": "Bat"}, {"id": "blank", "name": ""}]},
+            {"name": "npc", "columns": [{"name": "id", "typeStr": "0"}], "lines": [{"id": "sage", "name": "Sage"}]},
+            {"name": "active", "columns": [{"name": "id", "typeStr": "0"}], "lines": []},
+            {"name": "item", "columns": [{"name": "id", "typeStr": "0"}], "lines": [
+                {"id": "sword", "name": "Sword", "prefix": "a", "desc": "Sharp"},
+                {"id": "potion", "name": "Potion", "prefix": "a", "desc": ""}]},
+            {"name": "enigma", "columns": [{"name": "id", "typeStr": "0"}], "lines": [{"id": "pipes", "title": "Pipes", "desc": "Join"}]},
+            {"name": "card", "columns": [{"name": "id", "typeStr": "0"}], "lines": [{"id": "knight", "name": "Knight"}]},
+            {"name": "deck", "columns": [{"name": "id", "typeStr": "0"}], "lines": []},
+            {"name": "levelEntry", "columns": [{"name": "id", "typeStr": "0"}], "lines": [
+                {"id": "village", "names": "Village"}, {"id": "_dev", "names": "Dev"}]},
+            {"name": "levelData", "columns": [], "lines": []}]})");
+        fs->files["extra/lang/de.csv"] =
+            "monster (bat);w;Bat;Fledermaus\nmonster (blank);w;x;Leer\nnpc (sage);w;Sage;Weiser\n"
+            "item (sword);w;Sword;ein#Schwert\nitem (sword) desc;w;Sharp;Scharf\nitem (potion);w;Potion;Trank\n"
+            "item (potion) desc;w;x;Sollte fehlen\nenigma (pipes);w;Pipes;Rohre\nenigma (pipes) desc;w;Join;Verbinden\n"
+            "level (village);w;Village;Dorf\nlevel (_dev);w;Dev;Entwickler\ncard (knight);w;Knight;Ritter\n";
+        fs->files["extra/lang/fr.csv"] = "monster (bat);w;Chauve-souris\n";
+        fs->files["texts.xml"] = "<texts><t id=\"title\">Title</t></texts>";
+        fs->files["extra/lang/de.xml"] = "<texts><t id=\"title\">Titel</t></texts>";
+    }
+    ~LangFixture() {
+        hxd::Res::set_loader(previous);
+        loader->dispose();
+    }
+    static String member(const Ref<cdb::IndexId>& idx, const char* id, const char* m) {
+        return cdb::member(idx->resolve(Value(id)), m).toString();
+    }
+};
+
+TEST(TextsInit, TranslatesRowsAndLoadsInterfaceTexts) {
+    LangFixture fx;
+    GameProps::Props->set(String("lang"), Value("de"));
+    Texts::init();
+    EXPECT_EQ(fx.member(Data::monster, "bat", "name"), String("Fledermaus"));
+    EXPECT_EQ(fx.member(Data::monster, "blank", "name"), String(""));  // empty names are kept
+    EXPECT_EQ(fx.member(Data::npc, "sage", "name"), String("Weiser"));
+    EXPECT_EQ(fx.member(Data::item, "sword", "prefix"), String("ein"));
+    EXPECT_EQ(fx.member(Data::item, "sword", "name"), String("Schwert"));
+    EXPECT_EQ(fx.member(Data::item, "sword", "desc"), String("Scharf"));
+    EXPECT_EQ(fx.member(Data::item, "potion", "prefix"), String("Trank"));  // no "#": all prefix
+    EXPECT_EQ(fx.member(Data::item, "potion", "name"), String("null"));
+    EXPECT_EQ(fx.member(Data::item, "potion", "desc"), String(""));  // empty: not looked up
+    EXPECT_EQ(fx.member(Data::enigma, "pipes", "desc"), String("Verbinden"));
+    EXPECT_EQ(fx.member(Data::levelEntry, "village", "names"), String("Dorf"));
+    EXPECT_EQ(fx.member(Data::levelEntry, "_dev", "names"), String("Dev"));
+    EXPECT_EQ(fx.member(Data::card, "knight", "name"), String("Ritter"));
+    EXPECT_EQ(Texts::DATA->get("title").toString(), String("Titel"));
+    EXPECT_EQ(Texts::translated->lang, String("de"));
+
+    // French has no XML of its own and lacks most keys: rows keep the German text.
+    GameProps::Props->set(String("lang"), Value("fr"));
+    Texts::init();
+    EXPECT_EQ(fx.member(Data::monster, "bat", "name"), String("Chauve-souris"));
+    EXPECT_EQ(fx.member(Data::npc, "sage", "name"), String("Weiser"));
+    EXPECT_EQ(Texts::DATA->get("title").toString(), String("Title"));
+}
+
+TEST(FontManager, FontsFollowTheLanguage) {
+    LangFixture fx;
+    hxd::res::BitmapFont::atlasTile = [](const Ref<hxd::res::Any>& a) {
+        return create<h2d::Tile>(Ref<Object>(a->entry), 0, 0, 64, 64);
+    };
+    for (const char* f : {"huitBit", "Verdana24", "Verdana32", "bonus", "asia_ingame", "intro_asia", "achievebig",
+                          "achievesmall"}) {
+        std::string path = std::string("extra/font/") + f;
+        fx.fs->files[path + ".fnt"] = std::string("<font><info face=\"") + f +
+                                      "\" size=\"10\"/><common lineHeight=\"12\"/><chars/><kernings/></font>";
+        fx.fs->files[path + ".png"] = "atlas";
+    }
+    FontManager::UIFont = nullptr;
+    FontManager::InGameUIFont = nullptr;
+    GameProps::Props->set(String("lang"), Value("de"));
+    EXPECT_EQ(FontManager::get_IntroFont()->name, String("Verdana24"));
+    EXPECT_EQ(FontManager::get_UIFont()->name, String("huitBit"));
+    EXPECT_EQ(FontManager::get_InGameUIFont().get(), FontManager::get_UIFont().get());
+    EXPECT_EQ(FontManager::AchieveSmallFont.get(), FontManager::IntroFont.get());  // one path, one font
+    FontManager::init(String("ja"));
+    EXPECT_EQ(FontManager::get_UIFont()->name, String("asia_ingame"));
+    EXPECT_EQ(FontManager::get_AchieveBigFont()->name, String("achievebig"));
+    EXPECT_EQ(FontManager::get_BonusFont()->name, String("bonus"));
+    hxd::res::BitmapFont::atlasTile = nullptr;
+    for (auto* f : {&FontManager::UIFont, &FontManager::InGameUIFont, &FontManager::IntroFont,
+                    &FontManager::AchieveBigFont, &FontManager::AchieveSmallFont, &FontManager::BonusFont})
+        *f = nullptr;
+}
+
+}  // namespace
