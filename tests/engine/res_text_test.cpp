@@ -99,7 +99,7 @@ TEST(DynamicText, Failures) {
 TEST(DynamicText, SampleTexts) {
     const char* src = std::getenv("QV_SOURCE");
     if (!src) GTEST_SKIP() << "QV_SOURCE not set";
-    auto b = hxd::File::getBytes(rt::String(std::string(src) + "/samples/res/lang/en.xml"));
+    auto b = hxd::File::getBytes(rt::String(std::string(src) + "/samples/res/extra/lang/en.xml"));
     auto doc = DynamicText::parse(b->getString(0, b->length()));
     EXPECT_EQ(str(field(field(rt::Value(doc), "title"), "quit")), "Quit");
     auto who = rt::create<rt::Anon>();

@@ -62,9 +62,9 @@ TEST(PakTool, SamplePackHoldsTheSampleFolder) {
     if (!std::filesystem::exists("res.pak")) GTEST_SKIP() << "no res.pak in the working directory";
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
     fs->loadPak("res.pak");
-    EXPECT_TRUE(fs->exists("lang/en.xml"));
-    EXPECT_TRUE(fs->exists("font/small.fnt"));
-    EXPECT_TRUE(fs->exists("font/small.png"));
+    EXPECT_TRUE(fs->exists("extra/lang/en.xml"));
+    EXPECT_TRUE(fs->exists("extra/font/small.fnt"));
+    EXPECT_TRUE(fs->exists("extra/font/small.png"));
 }
 
 }  // namespace

@@ -169,3 +169,31 @@ TEST(FontManager, FontsFollowTheLanguage) {
 }
 
 }  // namespace
+
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Input.h"
+#include "hxd/fmt/pak/Writer.h"
+
+namespace {
+
+// The sample resources, packed as the build packs them, in French.
+TEST(TextsInit, SampleResourcesInFrench) {
+    const char* src = std::getenv("QV_SOURCE");
+    auto bytes = hxd::fmt::pak::Writer::fromDirectory(std::string(src ? src : ".") + "/samples/res").build();
+    auto fs = create<hxd::fmt::pak::FileSystem>();
+    fs->addPak(hxd::fmt::pak::Input::ofBytes(Bytes::of(std::move(bytes)), String("res.pak")));
+    auto loader = create<hxd::res::Loader>(Ref<hxd::fs::FileSystem>(fs));
+    auto previous = hxd::Res::get_loader();
+    hxd::Res::set_loader(loader);
+    GameProps::Props = GameProps::makeDefaults();
+    GameProps::Props->set(String("lang"), Value("fr"));
+    Data::load(loader->load("data.cdb")->toText());
+    Texts::init();
+    EXPECT_EQ(MonsterRow(Data::monster->resolve(Value("bat"))).name(), String("Chauve-souris"));
+    EXPECT_EQ(ItemRow(Data::item->resolve(Value("sword"))).name(), String("Épée"));
+    EXPECT_EQ(cdb::member(Texts::DATA->get("title"), "play").toString(), String("Jouer"));
+    hxd::Res::set_loader(previous);
+    loader->dispose();
+}
+
+}  // namespace
