@@ -5,7 +5,13 @@
 
 #include <cstdio>
 
+#include "game/Data.h"
 #include "game/GameProps.h"
+#include "game/Texts.h"
+#include "hxd/File.h"
+#include "hxd/Res.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/res/Loader.h"
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
 #include "hxd/Stage.h"
@@ -37,6 +43,28 @@ class StandInApp : public hxd::App {};
 rt::Ref<ClearEngine> engine;
 rt::Ref<StandInApp> app;
 
+// What the game's main and start do before the title exists: mount "res.pak", then "res1.pak",
+// "res2.pak", ... while the next one exists, install the resource loader over them, then load the
+// game database and the texts of the current language.
+void mountResources() {
+    if (!hxd::File::exists(rt::String("res.pak"))) {
+        std::printf("qornval: no res.pak in the working directory; no resources mounted\n");
+        return;
+    }
+    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    fs->loadPak(rt::String("res.pak"));
+    for (int i = 1; hxd::File::exists(rt::String("res" + std::to_string(i) + ".pak")); i++)
+        fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+    if (fs->exists(rt::String("data.cdb"))) {
+        Data::load(hxd::Res::load(rt::String("data.cdb"))->toText());
+        Texts::init();
+        std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
+                    Data::monster->all->length(), Data::levelEntry->all->length(),
+                    Texts::translated->lang.utf8().c_str());
+    }
+}
+
 void gameMain() {
     hxd::CommandLine::parse(rt::programArgs());
     hxd::System::frameLimit = hxd::CommandLine::frameLimit();
@@ -45,6 +73,7 @@ void gameMain() {
     // The settings read at start-up are brought to the current version and stored, as the title
     // screen does when it opens.
     GameProps::checkProps();
+    mountResources();
     hxd::EngineApi::factory = [] {
         engine = rt::create<ClearEngine>();
         return static_cast<hxd::EngineApi*>(engine.get());

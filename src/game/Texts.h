@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/ExtractTexts.h"
+#include "h2d/Font.h"
 
 class Texts {
 public:
@@ -20,9 +21,6 @@ public:
 };
 
 // The six bitmap fonts of the interface, by language: "zhcn" and "ja" have a set of their own.
-namespace h2d {
-class Font;
-}
 class FontManager {
 public:
     static inline rt::Ref<h2d::Font> UIFont, InGameUIFont, IntroFont, AchieveBigFont, AchieveSmallFont, BonusFont;
