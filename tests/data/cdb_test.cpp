@@ -1,6 +1,8 @@
 // The game database: type decoding, indexes by position and by id.
 #include <gtest/gtest.h>
 
+#include "failure.h"
+
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
 
@@ -8,14 +10,7 @@ using namespace rt;
 
 namespace {
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 TEST(CdbTypes, DecodeTypeTexts) {
     struct Row {

@@ -1,6 +1,8 @@
 // Layer texts: Base64, raw cell bytes and LZ4 frames, including hostile frames.
 #include <gtest/gtest.h>
 
+#include "failure.h"
+
 #include <lz4frame.h>
 
 #include "cdb/Index.h"
@@ -13,14 +15,7 @@ using namespace rt;
 
 namespace {
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 String base64(const std::vector<uint8_t>& b) {
     static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -1,6 +1,8 @@
 // The game database on the sample database: indexes, typed rows and lazy references.
 #include <gtest/gtest.h>
 
+#include "failure.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,14 +16,7 @@ using namespace rt;
 
 namespace {
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 String sampleText() {
     const char* src = std::getenv("QV_SOURCE");

@@ -1,20 +1,15 @@
 // Translation files and the keys of translatable texts.
 #include <gtest/gtest.h>
 
+#include "failure.h"
+
 #include "game/ExtractTexts.h"
 
 using namespace rt;
 
 namespace {
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message().utf8();
-    }
-    return "(no failure)";
-}
+using test::failure;
 
 Ref<ExtractTexts> table(const char* lang, const char* text) {
     auto t = create<ExtractTexts>(String(lang));
