@@ -71,19 +71,20 @@ static int alphaByte(std::optional<double> alpha) {
 void Texture::clear(int color, std::optional<double> alpha) {
     int a = alphaByte(alpha);
     alloc();
-    auto p = impl::TexturePixels::alloc(width, height, nativeFormat);
+    auto p = hxd::Pixels::alloc(width, height, nativeFormat);
     uint32_t argb = uint32_t(a) << 24 | (uint32_t(color) & 0xFFFFFF);
     int n = width * height;
     // The fill supports the two native formats.
     uint8_t px[4];
-    if (nativeFormat == impl::fmt::BGRA)
+    if (nativeFormat == hxd::PixelFormat::BGRA)
         px[0] = uint8_t(argb), px[1] = uint8_t(argb >> 8), px[2] = uint8_t(argb >> 16), px[3] = uint8_t(a);
     else
         px[0] = uint8_t(argb >> 16), px[1] = uint8_t(argb >> 8), px[2] = uint8_t(argb), px[3] = uint8_t(a);
-    for (int i = 0; i < n; i++) std::memcpy(&p.bytes->data[size_t(i) * 4], px, 4);
-    p.flipY = true;
+    for (int i = 0; i < n; i++) std::memcpy(&p->bytes->data[size_t(i) * 4], px, 4);
+    p->setFlag(hxd::Flags::FlipY, true);
     int sides = has(TextureFlags::Cube) ? 6 : 1;
-    for (int s = 0; s < sides; s++) uploadPixels(p, 0, s);
+    for (int s = 0; s < sides; s++) uploadPixels(*p, 0, s);
+    p->dispose();
 }
 
 void Texture::checkSize(int w, int h, int mipLevel) const {
@@ -94,10 +95,18 @@ void Texture::checkSize(int w, int h, int mipLevel) const {
     rt::throwError(msg);
 }
 
-void Texture::uploadPixels(const impl::TexturePixels& pixels, int mipLevel, int side) {
+void Texture::uploadPixels(const hxd::Pixels& pixels, int mipLevel, int side) {
     checkSize(pixels.width, pixels.height, mipLevel);
     alloc();
     mem->driver->uploadTexturePixels(this, pixels, mipLevel, side);
+    flags |= bit(TextureFlags::WasCleared);
+    checkMipMapGen(mipLevel, side);
+}
+
+void Texture::uploadBitmap(const hxd::BitmapData& bitmap, int mipLevel, int side) {
+    checkSize(bitmap.get_width(), bitmap.get_height(), mipLevel);
+    alloc();
+    mem->driver->uploadTextureBitmap(this, bitmap, mipLevel, side);
     flags |= bit(TextureFlags::WasCleared);
     checkMipMapGen(mipLevel, side);
 }
@@ -115,7 +124,7 @@ void Texture::checkMipMapGen(int mipLevel, int side) {
         mem->driver->generateMipMaps(this);
 }
 
-impl::TexturePixels Texture::capturePixels(int face, int mipLevel) {
+rt::Ref<hxd::Pixels> Texture::capturePixels(int face, int mipLevel) {
     int old = lastFrame;
     lastFrame = INT_MAX;
     struct Restore {
@@ -145,9 +154,15 @@ rt::Ref<Texture> Texture::fromColor(int color, std::optional<double> alpha) {
     return t;
 }
 
-rt::Ref<Texture> Texture::fromPixels(const impl::TexturePixels& pixels) {
+rt::Ref<Texture> Texture::fromPixels(const hxd::Pixels& pixels) {
     auto t = rt::create<Texture>(pixels.width, pixels.height);
     t->uploadPixels(pixels);
+    return t;
+}
+
+rt::Ref<Texture> Texture::fromBitmap(const hxd::BitmapData& bitmap) {
+    auto t = rt::create<Texture>(bitmap.get_width(), bitmap.get_height());
+    t->uploadBitmap(bitmap);
     return t;
 }
 
@@ -186,29 +201,30 @@ rt::Ref<Texture> Texture::genChecker(int size) { return genCached(checkerTexture
 rt::Ref<Texture> Texture::genNoise(int size) { return genCached(noiseTextureKeys, size, &allocNoise); }
 
 void Texture::allocChecker(Texture* t, int s) {
-    auto p = impl::TexturePixels::alloc(s, s, impl::fmt::BGRA);
-    for (int y = 0; y < s; y++)
-        for (int x = 0; x < s; x++) p.setPixel(x, y, 0xFFFFFFFF);
+    auto b = rt::create<hxd::BitmapData>(s, s);
+    b->clear(int32_t(0xFFFFFFFF));
     if (s >= 2) {
         int h = s >> 1;
         for (int i = 0; i < h; i++)
             for (int j = 0; j < h; j++) {
-                p.setPixel(i, j, 0xFF000000);
-                p.setPixel(h + i, h + j, 0xFF000000);
+                b->setPixel(i, j, int32_t(0xFF000000));
+                b->setPixel(h + i, h + j, int32_t(0xFF000000));
             }
     }
-    t->uploadPixels(p);
+    t->uploadBitmap(*b);
+    b->dispose();
 }
 
 void Texture::allocNoise(Texture* t, int s) {
     static std::minstd_rand rng(std::random_device{}());
-    auto p = impl::TexturePixels::alloc(s, s, impl::fmt::BGRA);
+    auto b = rt::create<hxd::BitmapData>(s, s);
     for (int i = 0; i < s; i++)
         for (int j = 0; j < s; j++) {
             uint32_t v = rng() & 0xFF;
-            p.setPixel(i, j, 0xFF000000 | v << 16 | v << 8 | v);
+            b->setPixel(i, j, int32_t(0xFF000000 | v << 16 | v << 8 | v));
         }
-    t->uploadPixels(p);
+    t->uploadBitmap(*b);
+    b->dispose();
 }
 
 }  // namespace h3d::mat
@@ -230,7 +246,7 @@ QV_REFLECT(h3d::mat::Texture, "h3d.mat.Texture") {
 QV_STATIC_INIT("h3d.mat.Texture") {
     using T = h3d::mat::Texture;
     T::UID = 0;
-    T::nativeFormat = h3d::impl::fmt::RGBA;
+    T::nativeFormat = hxd::PixelFormat::RGBA;
     T::nativeFlip = true;
     T::checkerTextureKeys.clear();
     T::noiseTextureKeys.clear();
