@@ -3,6 +3,7 @@
 #include <random>
 
 #include "h3d/Engine.h"
+#include "hxd/res/Image.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 
@@ -227,6 +228,87 @@ void Texture::allocNoise(Texture* t, int s) {
     b->dispose();
 }
 
+// ---- Image resources' textures ----
+
+namespace {
+
+using hxd::res::Image;
+
+// Textures of image resources: made at the image's (or padded) size, filled from the file, and
+// filled again through realloc after the memory manager freed them.
+class ImageTexturesOnGpu final : public hxd::res::ImageTextures {
+public:
+    rt::Ref<rt::Object> create(Image& image, int width, int height) override {
+        auto t = rt::create<Texture>(width, height, std::initializer_list<TextureFlags>{TextureFlags::NoAlloc});
+        if (Image::DEFAULT_FILTER != Filter::Linear) t->set_filter(Image::DEFAULT_FILTER);
+        t->setName(image.entry->get_path());
+        return t;
+    }
+
+    void load(Image& image) override {
+        Texture& t = texture(image);
+        if (Image::DEFAULT_ASYNC) {
+            t.flags |= bit(TextureFlags::Loading);
+            image.entry->loadBitmap([link = image.weakLink()](rt::Value bitmap) {
+                if (link->image) loaded(*link->image, rt::fromValue<rt::Ref<hxd::BitmapData>>(bitmap));
+            });
+        } else if (image.entry->get_isAvailable()) {
+            loadNow(image);
+        } else {
+            image.entry->load([link = image.weakLink()] {
+                if (link->image) loadNow(*link->image);
+            });
+        }
+    }
+
+    void resize(Image& image, int width, int height) override { texture(image).resize(width, height); }
+    void clearRealloc(Image& image) override { texture(image).realloc = nullptr; }
+
+private:
+    static Texture& texture(Image& image) { return *image.tex.cast<Texture>(); }
+
+    static void loadNow(Image& image) {
+        Texture& t = texture(image);
+        t.alloc();
+        auto pixels = image.texturePixels();
+        t.uploadPixels(*pixels);
+        pixels->dispose();
+        finish(image);
+    }
+
+    // The completion of an asynchronous load, given the decoded bitmap.
+    static void loaded(Image& image, const rt::Ref<hxd::BitmapData>& bitmap) {
+        Texture& t = texture(image);
+        t.alloc();
+        if (bitmap->get_width() == t.width && bitmap->get_height() == t.height) {
+            t.uploadBitmap(*bitmap);
+        } else {
+            auto pixels = bitmap->getPixels();
+            // Bottom row first before padding, so the padding follows the image's rows as in a
+            // synchronous load and tiles over the texture show the image, not the padding.
+            pixels->setFlip(true);
+            pixels->makeSquare();
+            t.uploadPixels(*pixels);
+            pixels->dispose();
+        }
+        bitmap->dispose();
+        t.flags &= ~bit(TextureFlags::Loading);
+        auto waiting = std::move(t.waitLoads);
+        t.waitLoads.clear();
+        finish(image, &waiting);
+    }
+
+    static void finish(Image& image, std::vector<rt::Callback<void()>>* waiting = nullptr) {
+        rt::Ref<Image> keep(&image);  // a waiting callback may drop the last other reference
+        texture(image).realloc = image.weakCallback(&Image::loadTexture);
+        if (waiting)
+            for (auto& f : *waiting) f();
+        image.watch(image.weakCallback(&Image::watchCallb));
+    }
+};
+
+}  // namespace
+
 }  // namespace h3d::mat
 
 QV_REFLECT(h3d::mat::Texture, "h3d.mat.Texture") {
@@ -250,4 +332,6 @@ QV_STATIC_INIT("h3d.mat.Texture") {
     T::nativeFlip = true;
     T::checkerTextureKeys.clear();
     T::noiseTextureKeys.clear();
+    static h3d::mat::ImageTexturesOnGpu imageTextures;
+    hxd::res::Image::textures = &imageTextures;
 }
