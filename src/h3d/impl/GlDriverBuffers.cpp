@@ -316,19 +316,14 @@ void GlDriver::generateMipMaps(mat::Texture* t) {
     restoreBind();
 }
 
-namespace {
-// Byte positions of alpha, red, green and blue in the 4-byte layouts ARGB, BGRA and RGBA.
-constexpr int kChannelOrder[3][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {3, 0, 1, 2}};
-bool isFourByteLayout(PF f) { return f == PF::ARGB || f == PF::BGRA || f == PF::RGBA; }
-}  // namespace
-
 void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int mipLevel, int side) {
     bool cube = t->has(TextureFlags::Cube);
     const TextureHandle& h = *t->t;
     if (cube && (side < 0 || side > 5)) rt::throwError("Invalid cube side");
     int target = cube ? CUBE_FACES[side] : GL_TEXTURE_2D;
     PF sf = px.innerFormat, df = t->format;
-    if (sf != df && (!isFourByteLayout(sf) || !isFourByteLayout(df)))
+    hxd::Pixels::LayoutChange change = sf == df ? nullptr : hxd::Pixels::layoutChange(sf, df);
+    if (sf != df && !change)
         rt::throwError(rt::String("Cannot convert from " + hxd::formatName(sf) + " to " + hxd::formatName(df)));
     // Sized by the texture format's own pixel size, not 4 bytes for every format.
     int64_t row = int64_t(px.width) * hxd::Pixels::bytesPerPixel(df), len = row * px.height;
@@ -346,12 +341,15 @@ void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int m
     for (int y = 0; y < px.height; y++) {
         const uint8_t* s = src + (flip ? px.height - 1 - y : y) * row;
         uint8_t* d = dst + y * row;
-        if (sf == df) {
+        if (!change) {
             std::memcpy(d, s, size_t(row));
         } else {
-            const int *si = kChannelOrder[int(sf)], *di = kChannelOrder[int(df)];
-            for (int x = 0; x < px.width; x++, s += 4, d += 4)
-                for (int c = 0; c < 4; c++) d[di[c]] = s[si[c]];
+            for (int x = 0; x < px.width; x++, s += 4, d += 4) {
+                uint32_t v;
+                std::memcpy(&v, s, 4);
+                v = change(v);
+                std::memcpy(d, &v, 4);
+            }
         }
     }
     GL::bindTexture(h.bind, h.t);
