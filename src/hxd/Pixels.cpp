@@ -92,25 +92,29 @@ void Pixels::copyInner() {
     setFlag(Flags::ReadOnly, false);
 }
 
-void Pixels::convert(PixelFormat target) {
-    if (target == innerFormat) return;
-    if (hasFlag(Flags::ReadOnly)) copyInner();
-    uint32_t (*change)(uint32_t) = nullptr;
-    switch (innerFormat) {
+Pixels::LayoutChange Pixels::layoutChange(PixelFormat from, PixelFormat target) {
+    switch (from) {
         case PixelFormat::ARGB:
-            if (target == PixelFormat::BGRA) change = [](uint32_t v) { return __builtin_bswap32(v); };
-            if (target == PixelFormat::RGBA) change = [](uint32_t v) { return std::rotr(v, 8); };
+            if (target == PixelFormat::BGRA) return [](uint32_t v) { return __builtin_bswap32(v); };
+            if (target == PixelFormat::RGBA) return [](uint32_t v) { return std::rotr(v, 8); };
             break;
         case PixelFormat::BGRA:
-            if (target == PixelFormat::ARGB) change = [](uint32_t v) { return __builtin_bswap32(v); };
-            if (target == PixelFormat::RGBA) change = swapRedBlue;
+            if (target == PixelFormat::ARGB) return [](uint32_t v) { return __builtin_bswap32(v); };
+            if (target == PixelFormat::RGBA) return swapRedBlue;
             break;
         case PixelFormat::RGBA:
-            if (target == PixelFormat::BGRA) change = swapRedBlue;
-            if (target == PixelFormat::ARGB) change = [](uint32_t v) { return std::rotl(v, 8); };
+            if (target == PixelFormat::BGRA) return swapRedBlue;
+            if (target == PixelFormat::ARGB) return [](uint32_t v) { return std::rotl(v, 8); };
             break;
         default: break;
     }
+    return nullptr;
+}
+
+void Pixels::convert(PixelFormat target) {
+    if (target == innerFormat) return;
+    if (hasFlag(Flags::ReadOnly)) copyInner();
+    LayoutChange change = layoutChange(innerFormat, target);
     if (!change)
         rt::throwError(rt::String("Cannot convert from " + formatName(innerFormat) + " to " + formatName(target)));
     checkExtent(4);

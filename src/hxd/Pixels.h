@@ -42,6 +42,10 @@ public:
     void copyInner();
     // Converts in place between ARGB, BGRA and RGBA; any other pair fails.
     void convert(PixelFormat target);
+    // The change of one pixel, read and written as a little-endian 32-bit word, from one of the
+    // layouts ARGB, BGRA and RGBA to another; null for any other pair (and for equal formats).
+    using LayoutChange = uint32_t (*)(uint32_t);
+    static LayoutChange layoutChange(PixelFormat from, PixelFormat to);
     // Makes the rows bottom-first (true) or top-first (false).
     void setFlip(bool flip);
     // Pads to power-of-two sides with transparent black: a new buffer when copy, else in place.

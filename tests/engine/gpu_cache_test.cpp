@@ -53,7 +53,7 @@ TEST_F(GpuCacheTest, ContextStartsItsClockAndOwnsACache) {
     EXPECT_EQ(cache->ctx, ctx.get());
     EXPECT_EQ(cache->position, 0);
     EXPECT_TRUE(cache->cache.empty());
-    EXPECT_EQ(cache->defaultFormat, impl::fmt::RGBA);
+    EXPECT_EQ(cache->defaultFormat, hxd::PixelFormat::RGBA);
     EXPECT_EQ(cache->defaultDepthBuffer, driver->getDefaultDepthBuffer());
     // A cache kept after its context no longer points at it.
     rt::Ref<impl::TextureCache> kept = ctx->textures;
@@ -131,8 +131,8 @@ TEST_F(GpuCacheTest, ChangedSizeOrFormatReplacesTheTarget) {
     };
     const Case cases[] = {
         {"same", 128, 64, std::nullopt, true},
-        {"same, format given", 128, 64, impl::fmt::RGBA, true},
-        {"other format", 128, 64, impl::fmt::BGRA, false},
+        {"same, format given", 128, 64, hxd::PixelFormat::RGBA, true},
+        {"other format", 128, 64, hxd::PixelFormat::BGRA, false},
         {"other width", 64, 64, std::nullopt, false},
         {"other height", 128, 128, std::nullopt, false},
     };
@@ -146,7 +146,7 @@ TEST_F(GpuCacheTest, ChangedSizeOrFormatReplacesTheTarget) {
         EXPECT_EQ(deleted(calls), c.reused ? 0 : 1) << c.what;
         EXPECT_EQ(bool(old->t), c.reused) << c.what;
         EXPECT_EQ(t->width, c.w) << c.what;
-        EXPECT_EQ(t->format, c.format.value_or(impl::fmt::RGBA)) << c.what;
+        EXPECT_EQ(t->format, c.format.value_or(hxd::PixelFormat::RGBA)) << c.what;
         EXPECT_EQ(cache->cache[0], t) << c.what;
         cache->dispose();
     }
@@ -212,10 +212,10 @@ TEST_F(GpuCacheTest, TargetFreedByTheMemoryManagerIsReusedAndRebuiltOnUse) {
     driver->setRenderTarget(nullptr);
     ASSERT_TRUE(t->t);
     auto px = t->capturePixels();
-    ASSERT_EQ(px.width, 64);
-    EXPECT_EQ(px.bytes->get(0), 255);
-    EXPECT_EQ(px.bytes->get(1), 0);
-    EXPECT_EQ(px.bytes->get(3), 255);
+    ASSERT_EQ(px->width, 64);
+    EXPECT_EQ(px->bytes->get(0), 255);
+    EXPECT_EQ(px->bytes->get(1), 0);
+    EXPECT_EQ(px->bytes->get(3), 255);
 }
 
 TEST_F(GpuCacheTest, DisposeFreesAllAndTheCacheStartsOver) {

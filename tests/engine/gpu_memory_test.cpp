@@ -188,19 +188,19 @@ TEST_F(GpuTest, TextureSizesFlagsAndUploadRule) {
     EXPECT_FALSE(t->has(TextureFlags::IsNPOT));
 
     auto big = rt::create<Texture>(256, 256);
-    big->uploadPixels(impl::TexturePixels::alloc(1, 1, impl::fmt::RGBA));
-    big->uploadPixels(impl::TexturePixels::alloc(128, 128, impl::fmt::RGBA), 1);
-    EXPECT_EQ(errorOf([&] { big->uploadPixels(impl::TexturePixels::alloc(128, 128, impl::fmt::RGBA)); }),
+    big->uploadPixels(*hxd::Pixels::alloc(1, 1, hxd::PixelFormat::RGBA));
+    big->uploadPixels(*hxd::Pixels::alloc(128, 128, hxd::PixelFormat::RGBA), 1);
+    EXPECT_EQ(errorOf([&] { big->uploadPixels(*hxd::Pixels::alloc(128, 128, hxd::PixelFormat::RGBA)); }),
               "Invalid upload size : 128x128 should be 256x256");
     auto wide = rt::create<Texture>(256, 128);
-    wide->uploadPixels(impl::TexturePixels::alloc(1, 1, impl::fmt::RGBA), 9);
-    EXPECT_EQ(errorOf([&] { wide->uploadPixels(impl::TexturePixels::alloc(2, 1, impl::fmt::RGBA), 9); }),
+    wide->uploadPixels(*hxd::Pixels::alloc(1, 1, hxd::PixelFormat::RGBA), 9);
+    EXPECT_EQ(errorOf([&] { wide->uploadPixels(*hxd::Pixels::alloc(2, 1, hxd::PixelFormat::RGBA), 9); }),
               "Invalid upload size : 2x1 should be 1x1");
     // Pixels shorter than their size are refused, not read past.
-    auto shortPx = impl::TexturePixels::alloc(256, 256, impl::fmt::RGBA);
-    shortPx.offset = 4;
-    EXPECT_EQ(errorOf([&] { big->uploadPixels(shortPx); }), "OutsideBounds");
-    EXPECT_EQ(errorOf([] { rt::create<Texture>(4, 4, std::initializer_list<TextureFlags>{}, impl::fmt::ARGB); }),
+    auto shortPx = hxd::Pixels::alloc(256, 256, hxd::PixelFormat::RGBA);
+    shortPx->offset = 4;
+    EXPECT_EQ(errorOf([&] { big->uploadPixels(*shortPx); }), "OutsideBounds");
+    EXPECT_EQ(errorOf([] { rt::create<Texture>(4, 4, std::initializer_list<TextureFlags>{}, hxd::PixelFormat::ARGB); }),
               "Unsupported texture format ARGB");
 
     auto named = rt::create<Texture>(16, 8);
@@ -224,7 +224,8 @@ TEST_F(GpuTest, MipMapsAreGeneratedAfterTheLastSide) {
         return std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("glGenerateMipmap", 0) == 0; });
     };
     auto cube = rt::create<Texture>(4, 4, std::initializer_list<TextureFlags>{TextureFlags::Cube, TextureFlags::MipMapped});
-    auto px = impl::TexturePixels::alloc(4, 4, impl::fmt::RGBA);
+    auto pixels = hxd::Pixels::alloc(4, 4, hxd::PixelFormat::RGBA);
+    auto& px = *pixels;
     for (int side = 0; side < 5; side++) EXPECT_EQ(count([&] { cube->uploadPixels(px, 0, side); }), 0);
     auto calls = record([&] { cube->uploadPixels(px, 0, 5); });
     EXPECT_NE(std::find(calls.begin(), calls.end(), "glGenerateMipmap(34067)"), calls.end());
@@ -249,10 +250,10 @@ TEST_F(GpuTest, CheckerAndCaptureKeepLastFrame) {
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) {
             bool black = (x < 2) == (y < 2);
-            EXPECT_EQ(out.getPixel(x, y), black ? 0xFF000000u : 0xFFFFFFFFu) << x << "," << y;
+            EXPECT_EQ(uint32_t(out->getPixel(x, y)), black ? 0xFF000000u : 0xFFFFFFFFu) << x << "," << y;
         }
     auto one = Texture::genChecker(1);
     one->alloc();
     one->realloc();
-    EXPECT_EQ(one->capturePixels().getPixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(uint32_t(one->capturePixels()->getPixel(0, 0)), 0xFFFFFFFFu);
 }

@@ -191,7 +191,7 @@ void main() { gl_FragColor = texture2D(fragmentTextures[0], vec2(0.0)) + texture
 // ---- Whole draws, read back ----
 
 namespace {
-uint32_t at(const impl::TexturePixels& p, int x, int y) { return p.getPixel(x, y); }
+uint32_t at(const rt::Ref<hxd::Pixels>& p, int x, int y) { return uint32_t(p->getPixel(x, y)); }
 }  // namespace
 
 TEST_F(GpuTest, TexturedQuadIsDrawnIntoATarget) {
@@ -211,9 +211,10 @@ void main() { gl_FragColor = texture2D(fragmentTextures[0], v) * fragmentParams[
                         1);
     static_cast<GlslStage&>(*s->fragment).paramsSize = 1;
     // A 2x2 texture: red, green on the top row, blue, white below (given top row first).
-    auto px = impl::TexturePixels::alloc(2, 2, impl::fmt::RGBA);
-    px.setPixel(0, 0, 0xFFFF0000), px.setPixel(1, 0, 0xFF00FF00), px.setPixel(0, 1, 0xFF0000FF), px.setPixel(1, 1, 0xFFFFFFFF);
-    auto tex = Texture::fromPixels(px);
+    auto px = hxd::Pixels::alloc(2, 2, hxd::PixelFormat::RGBA);
+    px->setPixel(0, 0, int32_t(0xFFFF0000)), px->setPixel(1, 0, int32_t(0xFF00FF00));
+    px->setPixel(0, 1, int32_t(0xFF0000FF)), px->setPixel(1, 1, int32_t(0xFFFFFFFF));
+    auto tex = Texture::fromPixels(*px);
     tex->set_filter(Filter::Nearest);
     // A full-screen quad; v = 0 at the bottom, so the texture's bottom row (stored first) shows there.
     const float quad[] = {-1, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0,
@@ -238,8 +239,8 @@ void main() { gl_FragColor = texture2D(fragmentTextures[0], v) * fragmentParams[
     driver->setRenderTarget(nullptr);
 
     auto out = target->capturePixels();
-    ASSERT_EQ(out.width, 16);
-    EXPECT_TRUE(out.flipY);
+    ASSERT_EQ(out->width, 16);
+    EXPECT_TRUE(out->hasFlag(hxd::Flags::FlipY));
     // Captured rows come bottom first; read from the top they show the texture as given.
     EXPECT_EQ(at(out, 2, 2), 0xFFFF0000u);
     EXPECT_EQ(at(out, 13, 2), 0xFF00FF00u);
@@ -262,17 +263,22 @@ TEST_F(GpuTest, UploadAndCaptureRoundTrip) {
         hxd::PixelFormat from;
         bool flip;
     };
-    for (Case c : {Case{impl::fmt::RGBA, false}, Case{impl::fmt::RGBA, true}, Case{impl::fmt::BGRA, false},
-                   Case{impl::fmt::ARGB, true}}) {
-        auto px = impl::TexturePixels::alloc(8, 4, c.from);
-        px.flipY = c.flip;
+    using PF = hxd::PixelFormat;
+    for (Case c : {Case{PF::RGBA, false}, Case{PF::RGBA, true}, Case{PF::BGRA, false}, Case{PF::ARGB, true}}) {
+        auto px = hxd::Pixels::alloc(8, 4, c.from);
+        px->setFlag(hxd::Flags::FlipY, c.flip);
         for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 8; x++) px.setPixel(x, y, 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 60) << 8 | 0x11);
+            for (int x = 0; x < 8; x++)
+                px->setPixel(x, y, int32_t(0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 60) << 8 | 0x11));
+        auto before = px->bytes->data;
         auto t = rt::create<Texture>(8, 4, std::initializer_list<TextureFlags>{TextureFlags::Target});
-        t->uploadPixels(px);
+        t->uploadPixels(*px);
+        EXPECT_EQ(px->bytes->data, before);  // the caller's pixels are left as they were
         auto out = t->capturePixels();
+        EXPECT_EQ(out->innerFormat, PF::RGBA);
         for (int y = 0; y < 4; y++)
-            for (int x = 0; x < 8; x++) ASSERT_EQ(at(out, x, y), px.getPixel(x, y)) << x << "," << y << " from " << int(c.from);
+            for (int x = 0; x < 8; x++)
+                ASSERT_EQ(at(out, x, y), uint32_t(px->getPixel(x, y))) << x << "," << y << " from " << int(c.from);
     }
 }
 
@@ -302,7 +308,7 @@ TEST_F(GpuTest, RenderTargetMipLevelAndDepthChecks) {
     t->depthBuffer = rt::create<DepthBuffer>(128, 128);
     EXPECT_EQ(errorOf([&] { driver->setRenderTarget(t.get()); }), "Invalid depth buffer size : does not match render target size");
     EXPECT_EQ(driver->curTarget, nullptr);
-    auto one = impl::TexturePixels::alloc(1, 1, impl::fmt::RGBA);
-    EXPECT_EQ(errorOf([&] { driver->captureRenderBuffer(one); }),
+    auto one = hxd::Pixels::alloc(1, 1, hxd::PixelFormat::RGBA);
+    EXPECT_EQ(errorOf([&] { driver->captureRenderBuffer(*one); }),
               "Can't capture main render buffer in GL");
 }

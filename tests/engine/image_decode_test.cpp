@@ -269,11 +269,12 @@ struct FakeTextures : hxd::res::ImageTextures {
     void clearRealloc(Image& img) override { img.tex.cast<FakeTexture>()->realloc = false; }
 };
 
+// Puts a texture side in place for the test's length (the GPU one is installed at start-up).
 struct TexturesInstalled {
-    FakeTextures fake;
-    TexturesInstalled() { Image::textures = &fake; }
+    hxd::res::ImageTextures* previous = Image::textures;
+    explicit TexturesInstalled(hxd::res::ImageTextures* side) { Image::textures = side; }
     ~TexturesInstalled() {
-        Image::textures = nullptr;
+        Image::textures = previous;
         Image::ALLOW_NPOT = true;
     }
 };
@@ -281,8 +282,12 @@ struct TexturesInstalled {
 }  // namespace
 
 TEST(ImageDecode, TexturesAreMadeOnceAtTheImageSizeOrPaddedToPowersOfTwo) {
-    EXPECT_EQ(failure([&] { imageOf(png())->toTexture(); }), "Textures are not available");
-    TexturesInstalled installed;
+    {
+        TexturesInstalled none(nullptr);
+        EXPECT_EQ(failure([&] { imageOf(png())->toTexture(); }), "Textures are not available");
+    }
+    FakeTextures fake;
+    TexturesInstalled installed(&fake);
     EXPECT_TRUE(Image::ALLOW_NPOT);
     auto img = imageOf(png());
     auto tex = img->toTexture().cast<FakeTexture>();

@@ -286,7 +286,7 @@ public:
         return v < 0 ? 0 : v;
     }
     void setMasterVolume(double) override {}
-    void setListenerParams(const hxd::snd::Vec3&, const hxd::snd::Vec3&, hxd::snd::Vec3& up, const hxd::snd::Vec3*) override {
+    void setListenerParams(const h3d::Vector&, const h3d::Vector&, h3d::Vector& up, const h3d::Vector*) override {
         up.normalize();
     }
     void update() override {}

@@ -2,6 +2,7 @@
 // the buffer cache, streaming, and format conversion.
 #include <gtest/gtest.h>
 
+#include "hxd/Timer.h"
 #include "hxd/snd/WavData.h"
 #include "hxd/snd/effect/Pitch.h"
 #include "hxd/snd/effect/Spatialization.h"
@@ -424,12 +425,47 @@ TEST(SoundEffects, BindingAndDistance) {
     auto sp = rt::create<hxd::snd::effect::Spatialization>();
     sp->fadeDistance = 10.0;
     sp->maxDistance = 20.0;
-    sp->position = {25, 0, 0};
+    sp->position = rt::create<h3d::Vector>(25, 0, 0);
     EXPECT_DOUBLE_EQ(sp->getVolumeModifier(), 0.5);
-    sp->position = {0, 30, 0};
+    sp->position = rt::create<h3d::Vector>(0, 30, 0);
     EXPECT_DOUBLE_EQ(sp->getVolumeModifier(), 0.0);
     auto law = rt::create<hxd::snd::effect::Spatialization>();
-    law->position = {0, 0, 4};
+    law->position = rt::create<h3d::Vector>(0, 0, 4);
     EXPECT_DOUBLE_EQ(law->applyAudibleGainModifier(1.0), 0.25);
     EXPECT_DOUBLE_EQ(law->getVolumeModifier(), 1.0);
+}
+
+TEST(SoundManager, ClockIsTheFrameClockUnlessATestStepsIt) {
+    double before = hxd::Timer::clock(), now = hxd::snd::Clock::now(), after = hxd::Timer::clock();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+    {
+        StepClock stepped;
+        stepped.step(1000);
+        EXPECT_DOUBLE_EQ(hxd::snd::Clock::now(), stepped.t);
+    }
+    double restored = hxd::snd::Clock::now(), later = hxd::Timer::clock();
+    EXPECT_LE(restored, later);
+    EXPECT_GE(restored, after);
+}
+
+TEST(SoundManager, ListenerDirectionsAreNormalisedEachUpdate) {
+    ManagerFixture f;
+    auto& l = *f.m->listener;
+    struct Case {
+        double x, y, z, w;
+        double ex, ey, ez;
+    };
+    // w is carried along untouched; a vector too short to have a direction becomes zero.
+    for (Case c : {Case{3, 0, 4, 2, 0.6, 0, 0.8}, Case{0, 0, 1e-6, 5, 0, 0, 0}, Case{0, -2, 0, 1, 0, -1, 0}}) {
+        for (auto* v : {l.direction.get(), l.up.get()}) v->x = c.x, v->y = c.y, v->z = c.z, v->w = c.w;
+        f.run(0.01);
+        for (auto* v : {l.direction.get(), l.up.get()}) {
+            EXPECT_DOUBLE_EQ(v->x, c.ex);
+            EXPECT_DOUBLE_EQ(v->y, c.ey);
+            EXPECT_DOUBLE_EQ(v->z, c.ez);
+        }
+        EXPECT_EQ(l.direction->w, c.w);
+        EXPECT_EQ(l.up->w, c.w);
+    }
 }

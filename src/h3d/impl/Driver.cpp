@@ -2,13 +2,22 @@
 
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Texture.h"
+#include "hxd/BitmapData.h"
 #include "rt/Error.h"
 
 namespace h3d::impl {
 
 void Driver::generateMipMaps(mat::Texture*) { rt::throwError("Mipmaps auto generation is not supported on this platform"); }
 
-TexturePixels Driver::capturePixels(mat::Texture*, int, int) { rt::throwError("Can't capture pixels on this platform"); }
+rt::Ref<hxd::Pixels> Driver::capturePixels(mat::Texture*, int, int) {
+    rt::throwError("Can't capture pixels on this platform");
+}
+
+void Driver::uploadTextureBitmap(mat::Texture* t, const hxd::BitmapData& bitmap, int mipLevel, int side) {
+    auto pixels = bitmap.getPixels();
+    uploadTexturePixels(t, *pixels, mipLevel, side);
+    pixels->dispose();
+}
 
 rt::Ref<mat::DepthBuffer> Driver::getDefaultDepthBuffer() { return nullptr; }
 

@@ -6,10 +6,14 @@
 #include <span>
 #include <vector>
 
-#include "h3d/impl/PixelData.h"
+#include "hxd/Pixels.h"
 #include "rt/Class.h"
 #include "rt/Function.h"
 #include "sdl/GL.h"
+
+namespace hxd {
+class BitmapData;
+}
 
 namespace h3d {
 class Buffer;
@@ -65,7 +69,7 @@ public:
     virtual void begin(int frame) {}
     virtual void generateMipMaps(mat::Texture* t);
     virtual void clear(const Vector* color, std::optional<double> depth, std::optional<int> stencil) {}
-    virtual TexturePixels capturePixels(mat::Texture* t, int layer, int mipLevel);
+    virtual rt::Ref<hxd::Pixels> capturePixels(mat::Texture* t, int layer, int mipLevel);
     virtual void init(rt::Callback<void(bool)> onCreate, bool software) {}
     virtual void resize(int width, int height, std::optional<int> lowRes) {}
     virtual bool selectShader(RuntimeShader* shader) { return false; }
@@ -95,7 +99,9 @@ public:
     virtual void uploadIndexBytes(IndexBuffer i, int startIndex, int count, std::span<const uint8_t> data, int dataPos) {}
     virtual void uploadVertexBuffer(VertexBufferHandle* v, int startVertex, int count, std::span<const float> data, int dataPos) {}
     virtual void uploadVertexBytes(VertexBufferHandle* v, int startVertex, int count, std::span<const uint8_t> data, int dataPos) {}
-    virtual void uploadTexturePixels(mat::Texture* t, const TexturePixels& pixels, int mipLevel, int side) {}
+    // The bitmap's pixels through uploadTexturePixels.
+    void uploadTextureBitmap(mat::Texture* t, const hxd::BitmapData& bitmap, int mipLevel, int side);
+    virtual void uploadTexturePixels(mat::Texture* t, const hxd::Pixels& pixels, int mipLevel, int side) {}
     virtual void uploadTextureCompressed(mat::Texture* t, std::span<const uint8_t> data, int width, int height, int mipLevel) {}
 
     // Frees the driver's own GL objects and drops what it holds of the engine's (the engine

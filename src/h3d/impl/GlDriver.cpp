@@ -193,13 +193,14 @@ void GlDriver::setRenderTarget(mat::Texture* t, int layer, int mipLevel) {
 
 void GlDriver::setDrawBuffers(int count) { GL::drawBuffers(count, CBUFFERS); }
 
-TexturePixels GlDriver::capturePixels(mat::Texture* t, int layer, int mipLevel) {
+rt::Ref<hxd::Pixels> GlDriver::capturePixels(mat::Texture* t, int layer, int mipLevel) {
     rt::Ref<mat::Texture> prev = curTarget;
     int prevTargets = numTargets, prevFace = curTargetFace, prevMip = curTargetMip;
     numTargets = 1;
     setRenderTarget(t, layer, mipLevel);
-    auto pixels = TexturePixels::alloc(std::max(1, t->width >> mipLevel), std::max(1, t->height >> mipLevel), fmt::RGBA);
-    captureRenderBuffer(pixels);
+    auto pixels = hxd::Pixels::alloc(std::max(1, t->width >> mipLevel), std::max(1, t->height >> mipLevel),
+                                     hxd::PixelFormat::RGBA);
+    captureRenderBuffer(*pixels);
     setRenderTarget(prev.get(), prevFace, prevMip);
     if (prevTargets >= 2) {
         setDrawBuffers(prevTargets);
@@ -208,12 +209,14 @@ TexturePixels GlDriver::capturePixels(mat::Texture* t, int layer, int mipLevel) 
     return pixels;
 }
 
-void GlDriver::captureRenderBuffer(TexturePixels& pixels) {
+void GlDriver::captureRenderBuffer(hxd::Pixels& pixels) {
     if (!curTarget) rt::throwError("Can't capture main render buffer in GL");
-    if (!pixels.bytes->inRange(pixels.offset, int64_t(pixels.width) * pixels.height * 4)) rt::throwError("OutsideBounds");
+    if (!pixels.bytes || !hxd::Pixels::validSize(pixels.width, pixels.height) ||
+        !pixels.bytes->inRange(pixels.offset, int64_t(pixels.width) * pixels.height * 4))
+        rt::throwError("OutsideBounds");
     GL::readPixels(0, 0, pixels.width, pixels.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.bytes->data.data() + pixels.offset);
-    pixels.format = fmt::RGBA;
-    pixels.flipY = true;  // GL returns the bottom row first
+    pixels.set_innerFormat(hxd::PixelFormat::RGBA);
+    pixels.setFlag(hxd::Flags::FlipY, true);  // GL returns the bottom row first
 }
 
 void GlDriver::restoreBind() {

@@ -116,8 +116,8 @@ public:
     void setRenderZone(int x, int y, int width, int height) override;
     void setRenderTarget(mat::Texture* t, int layer = 0, int mipLevel = 0) override;
     void setDrawBuffers(int count);
-    TexturePixels capturePixels(mat::Texture* t, int layer, int mipLevel) override;
-    void captureRenderBuffer(TexturePixels& pixels);
+    rt::Ref<hxd::Pixels> capturePixels(mat::Texture* t, int layer, int mipLevel) override;
+    void captureRenderBuffer(hxd::Pixels& pixels);
     rt::Ref<mat::DepthBuffer> getDefaultDepthBuffer() override;
     rt::Ref<DepthBufferHandle> allocDepthBuffer(mat::DepthBuffer* b) override;
     void disposeDepthBuffer(mat::DepthBuffer* b) override;
@@ -156,7 +156,7 @@ public:
     int getChannels(const TextureHandle& h) const;
     void disposeTexture(mat::Texture* t) override;
     void generateMipMaps(mat::Texture* t) override;
-    void uploadTexturePixels(mat::Texture* t, const TexturePixels& pixels, int mipLevel, int side) override;
+    void uploadTexturePixels(mat::Texture* t, const hxd::Pixels& pixels, int mipLevel, int side) override;
     void uploadTextureCompressed(mat::Texture* t, std::span<const uint8_t> data, int width, int height, int mipLevel) override;
 
     void dispose() override;

@@ -9,6 +9,9 @@ namespace h3d::impl {
 
 using sdl::GL;
 using mat::TextureFlags;
+using PF = hxd::PixelFormat;
+// The format after ETC1; its enumerator's name is also a macro of the GL header.
+constexpr PF kEtc2 = PF(int(PF::GL_COMPRESSED_RGB8_ETC1) + 1);
 
 // ---- Stream buffer ----
 
@@ -220,27 +223,27 @@ rt::Ref<TextureHandle> GlDriver::allocTexture(mat::Texture* t) {
     bool es = glES.has_value(), es3 = es && *glES >= 3;
     // Desktop GL takes the sized formats; ES takes BGRA through its own enum and float alpha
     // formats unsized, and ES 2 float colour formats unsized.
-    switch (int(t->format)) {
-        case int(fmt::BGRA): h->internalFmt = es ? glx::BGRA : GL_RGBA8; break;
-        case int(fmt::RGBA): break;
-        case int(fmt::RGBA16F):
+    switch (t->format) {
+        case PF::BGRA: h->internalFmt = es ? glx::BGRA : GL_RGBA8; break;
+        case PF::RGBA: break;
+        case PF::RGBA16F:
             h->internalFmt = es && !es3 ? GL_RGBA : GL_RGBA16F;
             h->pixelFmt = es && !es3 ? glx::HALF_FLOAT_OES : GL_HALF_FLOAT;
             break;
-        case int(fmt::RGBA32F):
+        case PF::RGBA32F:
             h->internalFmt = es && !es3 ? GL_RGBA : GL_RGBA32F;
             h->pixelFmt = GL_FLOAT;
             break;
-        case int(fmt::ALPHA8): h->internalFmt = GL_ALPHA; break;
-        case int(fmt::ALPHA16F):
+        case PF::ALPHA8: h->internalFmt = GL_ALPHA; break;
+        case PF::ALPHA16F:
             h->internalFmt = es ? GL_ALPHA : glx::ALPHA16F;
             h->pixelFmt = es ? glx::HALF_FLOAT_OES : GL_HALF_FLOAT;
             break;
-        case int(fmt::ALPHA32F):
+        case PF::ALPHA32F:
             h->internalFmt = es ? GL_ALPHA : glx::ALPHA32F;
             h->pixelFmt = GL_FLOAT;
             break;
-        default: rt::throwError(rt::String("Unsupported texture format ") + formatName(t->format));
+        default: rt::throwError(rt::String("Unsupported texture format " + hxd::formatName(t->format)));
     }
     h->t = GL::createTexture();
     t->lastFrame = frame;
@@ -263,13 +266,13 @@ rt::Ref<TextureHandle> GlDriver::allocTexture(mat::Texture* t) {
 
 rt::Ref<TextureHandle> GlDriver::allocCompressedTexture(mat::Texture* t) {
     int ifmt;
-    switch (int(t->format)) {
-        case int(fmt::PVRTC_4BPP): ifmt = glx::PVRTC_4BPP; break;
-        case int(fmt::ETC1): ifmt = glx::ETC1_RGB8; break;
-        case int(fmt::ETC2): ifmt = GL_COMPRESSED_RGB8_ETC2; break;
-        case int(fmt::ASTC_5x5): ifmt = glx::ASTC_5x5; break;
-        case int(fmt::ASTC_6x6): ifmt = glx::ASTC_6x6; break;
-        default: rt::throwError(rt::String("Unsupported compressed texture format ") + formatName(t->format));
+    switch (t->format) {
+        case PF::GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG: ifmt = glx::PVRTC_4BPP; break;
+        case PF::GL_COMPRESSED_RGB8_ETC1: ifmt = glx::ETC1_RGB8; break;
+        case kEtc2: ifmt = GL_COMPRESSED_RGB8_ETC2; break;
+        case PF::GL_COMPRESSED_RGBA_ASTC_5x5: ifmt = glx::ASTC_5x5; break;
+        case PF::GL_COMPRESSED_RGBA_ASTC_6x6: ifmt = glx::ASTC_6x6; break;
+        default: rt::throwError(rt::String("Unsupported compressed texture format " + hxd::formatName(t->format)));
     }
     rt::Ref<TextureHandle> h(new TextureHandle());
     h->t = GL::createTexture();
@@ -313,20 +316,23 @@ void GlDriver::generateMipMaps(mat::Texture* t) {
     restoreBind();
 }
 
-void GlDriver::uploadTexturePixels(mat::Texture* t, const TexturePixels& px, int mipLevel, int side) {
+void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int mipLevel, int side) {
     bool cube = t->has(TextureFlags::Cube);
     const TextureHandle& h = *t->t;
     if (cube && (side < 0 || side > 5)) rt::throwError("Invalid cube side");
     int target = cube ? CUBE_FACES[side] : GL_TEXTURE_2D;
-    int sf = int(px.format), df = int(t->format);
-    if (sf != df && (sf > 2 || df > 2))
-        rt::throwError(rt::String("Unsupported format for this operation : ") + formatName(px.format));
-    int bpp = bytesPerPixel(t->format);
-    int64_t row = int64_t(px.width) * bpp, len = row * px.height;
-    if (!px.bytes || !px.bytes->inRange(px.offset, len)) rt::throwError("OutsideBounds");
-    // 2D textures are stored bottom row first, cube faces top row first; rows are flipped and the
-    // 4-byte layouts converted on the way into the stream buffer, leaving the caller's pixels as they are.
-    bool flip = px.flipY != !cube;
+    PF sf = px.innerFormat, df = t->format;
+    hxd::Pixels::LayoutChange change = sf == df ? nullptr : hxd::Pixels::layoutChange(sf, df);
+    if (sf != df && !change)
+        rt::throwError(rt::String("Cannot convert from " + hxd::formatName(sf) + " to " + hxd::formatName(df)));
+    // Sized by the texture format's own pixel size, not 4 bytes for every format.
+    int64_t row = int64_t(px.width) * hxd::Pixels::bytesPerPixel(df), len = row * px.height;
+    if (!px.bytes || !hxd::Pixels::validSize(px.width, px.height) || !px.bytes->inRange(px.offset, len))
+        rt::throwError("OutsideBounds");
+    // 2D textures are stored bottom row first, cube faces top row first. Rows are flipped and the
+    // 4-byte layouts converted on the way into the stream buffer, in one pass that leaves the
+    // caller's pixels as they are (and flips pixels of any size).
+    bool flip = px.hasFlag(hxd::Flags::FlipY) != !cube;
     int64_t total = (streamPos + len + 7) & ~int64_t(7);
     if (streamLen < total) expandStream(total);
     uint8_t* dst = streamBytes.get() + streamPos;
@@ -335,12 +341,15 @@ void GlDriver::uploadTexturePixels(mat::Texture* t, const TexturePixels& px, int
     for (int y = 0; y < px.height; y++) {
         const uint8_t* s = src + (flip ? px.height - 1 - y : y) * row;
         uint8_t* d = dst + y * row;
-        if (sf == df) {
+        if (!change) {
             std::memcpy(d, s, size_t(row));
         } else {
-            const int *si = kChannelOrder[sf], *di = kChannelOrder[df];
-            for (int x = 0; x < px.width; x++, s += 4, d += 4)
-                for (int c = 0; c < 4; c++) d[di[c]] = s[si[c]];
+            for (int x = 0; x < px.width; x++, s += 4, d += 4) {
+                uint32_t v;
+                std::memcpy(&v, s, 4);
+                v = change(v);
+                std::memcpy(d, &v, 4);
+            }
         }
     }
     GL::bindTexture(h.bind, h.t);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "h3d/Engine.h"
+#include "hxd/res/Image.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 
@@ -71,19 +72,20 @@ static int alphaByte(std::optional<double> alpha) {
 void Texture::clear(int color, std::optional<double> alpha) {
     int a = alphaByte(alpha);
     alloc();
-    auto p = impl::TexturePixels::alloc(width, height, nativeFormat);
+    auto p = hxd::Pixels::alloc(width, height, nativeFormat);
     uint32_t argb = uint32_t(a) << 24 | (uint32_t(color) & 0xFFFFFF);
     int n = width * height;
     // The fill supports the two native formats.
     uint8_t px[4];
-    if (nativeFormat == impl::fmt::BGRA)
+    if (nativeFormat == hxd::PixelFormat::BGRA)
         px[0] = uint8_t(argb), px[1] = uint8_t(argb >> 8), px[2] = uint8_t(argb >> 16), px[3] = uint8_t(a);
     else
         px[0] = uint8_t(argb >> 16), px[1] = uint8_t(argb >> 8), px[2] = uint8_t(argb), px[3] = uint8_t(a);
-    for (int i = 0; i < n; i++) std::memcpy(&p.bytes->data[size_t(i) * 4], px, 4);
-    p.flipY = true;
+    for (int i = 0; i < n; i++) std::memcpy(&p->bytes->data[size_t(i) * 4], px, 4);
+    p->setFlag(hxd::Flags::FlipY, true);
     int sides = has(TextureFlags::Cube) ? 6 : 1;
-    for (int s = 0; s < sides; s++) uploadPixels(p, 0, s);
+    for (int s = 0; s < sides; s++) uploadPixels(*p, 0, s);
+    p->dispose();
 }
 
 void Texture::checkSize(int w, int h, int mipLevel) const {
@@ -94,10 +96,18 @@ void Texture::checkSize(int w, int h, int mipLevel) const {
     rt::throwError(msg);
 }
 
-void Texture::uploadPixels(const impl::TexturePixels& pixels, int mipLevel, int side) {
+void Texture::uploadPixels(const hxd::Pixels& pixels, int mipLevel, int side) {
     checkSize(pixels.width, pixels.height, mipLevel);
     alloc();
     mem->driver->uploadTexturePixels(this, pixels, mipLevel, side);
+    flags |= bit(TextureFlags::WasCleared);
+    checkMipMapGen(mipLevel, side);
+}
+
+void Texture::uploadBitmap(const hxd::BitmapData& bitmap, int mipLevel, int side) {
+    checkSize(bitmap.get_width(), bitmap.get_height(), mipLevel);
+    alloc();
+    mem->driver->uploadTextureBitmap(this, bitmap, mipLevel, side);
     flags |= bit(TextureFlags::WasCleared);
     checkMipMapGen(mipLevel, side);
 }
@@ -115,7 +125,7 @@ void Texture::checkMipMapGen(int mipLevel, int side) {
         mem->driver->generateMipMaps(this);
 }
 
-impl::TexturePixels Texture::capturePixels(int face, int mipLevel) {
+rt::Ref<hxd::Pixels> Texture::capturePixels(int face, int mipLevel) {
     int old = lastFrame;
     lastFrame = INT_MAX;
     struct Restore {
@@ -145,9 +155,15 @@ rt::Ref<Texture> Texture::fromColor(int color, std::optional<double> alpha) {
     return t;
 }
 
-rt::Ref<Texture> Texture::fromPixels(const impl::TexturePixels& pixels) {
+rt::Ref<Texture> Texture::fromPixels(const hxd::Pixels& pixels) {
     auto t = rt::create<Texture>(pixels.width, pixels.height);
     t->uploadPixels(pixels);
+    return t;
+}
+
+rt::Ref<Texture> Texture::fromBitmap(const hxd::BitmapData& bitmap) {
+    auto t = rt::create<Texture>(bitmap.get_width(), bitmap.get_height());
+    t->uploadBitmap(bitmap);
     return t;
 }
 
@@ -186,30 +202,112 @@ rt::Ref<Texture> Texture::genChecker(int size) { return genCached(checkerTexture
 rt::Ref<Texture> Texture::genNoise(int size) { return genCached(noiseTextureKeys, size, &allocNoise); }
 
 void Texture::allocChecker(Texture* t, int s) {
-    auto p = impl::TexturePixels::alloc(s, s, impl::fmt::BGRA);
-    for (int y = 0; y < s; y++)
-        for (int x = 0; x < s; x++) p.setPixel(x, y, 0xFFFFFFFF);
+    auto b = rt::create<hxd::BitmapData>(s, s);
+    b->clear(int32_t(0xFFFFFFFF));
     if (s >= 2) {
         int h = s >> 1;
         for (int i = 0; i < h; i++)
             for (int j = 0; j < h; j++) {
-                p.setPixel(i, j, 0xFF000000);
-                p.setPixel(h + i, h + j, 0xFF000000);
+                b->setPixel(i, j, int32_t(0xFF000000));
+                b->setPixel(h + i, h + j, int32_t(0xFF000000));
             }
     }
-    t->uploadPixels(p);
+    t->uploadBitmap(*b);
+    b->dispose();
 }
 
 void Texture::allocNoise(Texture* t, int s) {
     static std::minstd_rand rng(std::random_device{}());
-    auto p = impl::TexturePixels::alloc(s, s, impl::fmt::BGRA);
+    auto b = rt::create<hxd::BitmapData>(s, s);
     for (int i = 0; i < s; i++)
         for (int j = 0; j < s; j++) {
             uint32_t v = rng() & 0xFF;
-            p.setPixel(i, j, 0xFF000000 | v << 16 | v << 8 | v);
+            b->setPixel(i, j, int32_t(0xFF000000 | v << 16 | v << 8 | v));
         }
-    t->uploadPixels(p);
+    t->uploadBitmap(*b);
+    b->dispose();
 }
+
+// ---- Image resources' textures ----
+
+namespace {
+
+using hxd::res::Image;
+
+// Textures of image resources: made at the image's (or padded) size, filled from the file, and
+// filled again through realloc after the memory manager freed them.
+class ImageTexturesOnGpu final : public hxd::res::ImageTextures {
+public:
+    rt::Ref<rt::Object> create(Image& image, int width, int height) override {
+        auto t = rt::create<Texture>(width, height, std::initializer_list<TextureFlags>{TextureFlags::NoAlloc});
+        if (Image::DEFAULT_FILTER != Filter::Linear) t->set_filter(Image::DEFAULT_FILTER);
+        t->setName(image.entry->get_path());
+        return t;
+    }
+
+    void load(Image& image) override {
+        Texture& t = texture(image);
+        if (Image::DEFAULT_ASYNC) {
+            t.flags |= bit(TextureFlags::Loading);
+            image.entry->loadBitmap([link = image.weakLink()](rt::Value bitmap) {
+                if (link->image) loaded(*link->image, rt::fromValue<rt::Ref<hxd::BitmapData>>(bitmap));
+            });
+        } else if (image.entry->get_isAvailable()) {
+            loadNow(image);
+        } else {
+            image.entry->load([link = image.weakLink()] {
+                if (link->image) loadNow(*link->image);
+            });
+        }
+    }
+
+    void resize(Image& image, int width, int height) override { texture(image).resize(width, height); }
+    void clearRealloc(Image& image) override { texture(image).realloc = nullptr; }
+
+private:
+    static Texture& texture(Image& image) { return *image.tex.cast<Texture>(); }
+
+    static void loadNow(Image& image) {
+        Texture& t = texture(image);
+        t.alloc();
+        auto pixels = image.texturePixels();
+        t.uploadPixels(*pixels);
+        pixels->dispose();
+        finish(image);
+    }
+
+    // The completion of an asynchronous load, given the decoded bitmap.
+    static void loaded(Image& image, const rt::Ref<hxd::BitmapData>& bitmap) {
+        Texture& t = texture(image);
+        t.alloc();
+        if (bitmap->get_width() == t.width && bitmap->get_height() == t.height) {
+            t.uploadBitmap(*bitmap);
+        } else {
+            auto pixels = bitmap->getPixels();
+            // Bottom row first before padding, so the padding follows the image's rows as in a
+            // synchronous load and tiles over the texture show the image, not the padding.
+            pixels->setFlip(true);
+            pixels->makeSquare();
+            t.uploadPixels(*pixels);
+            pixels->dispose();
+        }
+        bitmap->dispose();
+        t.flags &= ~bit(TextureFlags::Loading);
+        auto waiting = std::move(t.waitLoads);
+        t.waitLoads.clear();
+        finish(image, &waiting);
+    }
+
+    static void finish(Image& image, std::vector<rt::Callback<void()>>* waiting = nullptr) {
+        rt::Ref<Image> keep(&image);  // a waiting callback may drop the last other reference
+        texture(image).realloc = image.weakCallback(&Image::loadTexture);
+        if (waiting)
+            for (auto& f : *waiting) f();
+        image.watch(image.weakCallback(&Image::watchCallb));
+    }
+};
+
+}  // namespace
 
 }  // namespace h3d::mat
 
@@ -230,8 +328,10 @@ QV_REFLECT(h3d::mat::Texture, "h3d.mat.Texture") {
 QV_STATIC_INIT("h3d.mat.Texture") {
     using T = h3d::mat::Texture;
     T::UID = 0;
-    T::nativeFormat = h3d::impl::fmt::RGBA;
+    T::nativeFormat = hxd::PixelFormat::RGBA;
     T::nativeFlip = true;
     T::checkerTextureKeys.clear();
     T::noiseTextureKeys.clear();
+    static h3d::mat::ImageTexturesOnGpu imageTextures;
+    hxd::res::Image::textures = &imageTextures;
 }

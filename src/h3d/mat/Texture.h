@@ -7,9 +7,12 @@
 #include <initializer_list>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "h3d/impl/Driver.h"
 #include "h3d/mat/Data.h"
+#include "hxd/BitmapData.h"
+#include "hxd/Pixels.h"
 
 namespace h3d::impl {
 class MemoryManager;
@@ -31,6 +34,8 @@ public:
     hxd::PixelFormat format{};
     int lastFrame = 0;
     int bits = 0;  // bits 0-1 mipMap, 3-4 filter, 6-7 wrap
+    // Called once when an asynchronous load completes (see hxd.res.Image); empty when none waits.
+    std::vector<rt::Callback<void()>> waitLoads;
     MipMap mipMap{};
     Filter filter{};
     Wrap wrap{};
@@ -39,7 +44,7 @@ public:
     rt::String resPath;
 
     static inline int UID = 0;
-    static inline hxd::PixelFormat nativeFormat = impl::fmt::RGBA;
+    static inline hxd::PixelFormat nativeFormat = hxd::PixelFormat::RGBA;
     static inline bool nativeFlip = true;
     // Cache key objects of the checker and noise textures, by size.
     static inline std::unordered_map<int, rt::Ref<rt::Object>> checkerTextureKeys, noiseTextureKeys;
@@ -63,15 +68,18 @@ public:
 
     // Fills level 0 (every side of a cube) with 0xRRGGBB and the alpha (1.0 when absent).
     void clear(int color, std::optional<double> alpha = std::nullopt);
-    void uploadPixels(const impl::TexturePixels& pixels, int mipLevel = 0, int side = 0);
+    // Uploads check the size first (see checkSize) and leave the caller's pixels as they are.
+    void uploadPixels(const hxd::Pixels& pixels, int mipLevel = 0, int side = 0);
+    void uploadBitmap(const hxd::BitmapData& bitmap, int mipLevel = 0, int side = 0);
     void uploadCompressedData(std::span<const uint8_t> data, int w, int h, int mipLevel = 0, int side = 0);
     void checkMipMapGen(int mipLevel, int side);
     // Leaves lastFrame as it was.
-    impl::TexturePixels capturePixels(int face = 0, int mipLevel = 0);
+    rt::Ref<hxd::Pixels> capturePixels(int face = 0, int mipLevel = 0);
     rt::String toString() const override;
 
     static rt::Ref<Texture> fromColor(int color, std::optional<double> alpha = std::nullopt);
-    static rt::Ref<Texture> fromPixels(const impl::TexturePixels& pixels);
+    static rt::Ref<Texture> fromPixels(const hxd::Pixels& pixels);
+    static rt::Ref<Texture> fromBitmap(const hxd::BitmapData& bitmap);
     static rt::Ref<Texture> defaultCubeTexture();
     static rt::Ref<Texture> genChecker(int size);
     static rt::Ref<Texture> genNoise(int size);

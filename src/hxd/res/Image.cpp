@@ -19,11 +19,13 @@ QV_REFLECT(hxd::res::Image, "hxd.res.Image") {
     b.method("toTile", &hxd::res::Image::toTile);
     b.staticField("ALLOW_NPOT", &hxd::res::Image::ALLOW_NPOT);
     b.staticField("DEFAULT_ASYNC", &hxd::res::Image::DEFAULT_ASYNC);
+    b.staticField("DEFAULT_FILTER", &hxd::res::Image::DEFAULT_FILTER);
 }
 
 QV_STATIC_INIT("hxd.res.Image") {
     hxd::res::Image::ALLOW_NPOT = true;
     hxd::res::Image::DEFAULT_ASYNC = false;
+    hxd::res::Image::DEFAULT_FILTER = h3d::mat::Filter::Linear;
 }
 
 namespace hxd::res {
@@ -153,6 +155,24 @@ rt::Ref<BitmapData> toBitmap(const rt::Bytes& bytes, const ImageInfo& inf, const
 
 }  // namespace image
 
+Image::~Image() {
+    if (link) link->image = nullptr;
+}
+
+rt::Ref<ImageLink> Image::weakLink() {
+    if (!link) {
+        link = rt::create<ImageLink>();
+        link->image = this;
+    }
+    return link;
+}
+
+rt::Callback<void()> Image::weakCallback(void (Image::*method)()) {
+    return [l = weakLink(), method] {
+        if (l->image) (l->image->*method)();
+    };
+}
+
 rt::Ref<ImageInfo> Image::getSize() {
     if (inf) return inf;
     auto in = rt::create<fs::FileInput>(entry);
@@ -216,6 +236,7 @@ void Image::watchCallb() {
 
 rt::Ref<h2d::Tile> Image::toTile() {
     getSize();
+    // The whole texture cut to the image: a texture padded to powers of two shows only the image.
     auto [tw, th] = textureSize();
     return rt::create<h2d::Tile>(toTexture(), 0, 0, tw, th)->sub(0, 0, inf->width, inf->height);
 }

@@ -1,11 +1,12 @@
 // Image resources: format and size sniffed from the first bytes, decoding of JPEG (TurboJPEG), PNG
 // (libpng's simplified interface) and GIF (format::gif) into hxd::Pixels in the requested layout
-// and row order, and conversion to CPU bitmaps.
+// and row order, conversion to CPU bitmaps, and the image's GPU texture and tile.
 #pragma once
 
 #include <optional>
 
 #include "h2d/Tile.h"
+#include "h3d/mat/Data.h"
 #include "hxd/BitmapData.h"
 #include "hxd/Pixels.h"
 #include "hxd/res/Resource.h"
@@ -110,14 +111,14 @@ rt::Ref<ImageInfo> readHeader(In& in, int64_t size, const rt::String& path) {
 
 class Image;
 
-// The texture side of images, supplied by the GPU code (h3d.mat.Texture and its driver), which
-// installs one in Image::textures at start-up. Images hold their texture as a plain object, so
-// this layer needs no GPU types.
+// The texture side of images, supplied by the GPU code: h3d.mat.Texture installs one over itself
+// and its driver in Image::textures at start-up (tests may put a stand-in there). Images hold
+// their texture as a plain object, so the image code needs no driver types.
 class ImageTextures {
 public:
     virtual ~ImageTextures() = default;
-    // A new texture of the given size for the image: flags [NoAlloc], the texture filter setting
-    // (DEFAULT_FILTER, kept on the texture side) when it is not Linear, named after the entry path.
+    // A new texture of the given size for the image: flags [NoAlloc], the filter DEFAULT_FILTER
+    // when it is not Linear, named after the entry path.
     virtual rt::Ref<rt::Object> create(Image& image, int width, int height) = 0;
     // Fills image.tex from the file. Synchronously (DEFAULT_ASYNC false and the entry available):
     // alloc, upload image.texturePixels(), dispose them, set the texture's realloc to
@@ -129,10 +130,20 @@ public:
     virtual void clearRealloc(Image& image) = 0;
 };
 
+// A link to an image that does not keep it alive, for callbacks stored in objects the image owns
+// (its texture's realloc, its entry's change callback): a strong one would make a cycle that is
+// never freed. `image` is null once the image is gone.
+class ImageLink : public rt::Object {
+public:
+    Image* image = nullptr;
+};
+
 // The resource of every picture file.
 class Image : public Resource {
     QV_CLASS(Image, Resource)
 public:
+    ~Image() override;
+
     rt::Ref<rt::Object> tex;   // the h3d.mat.Texture made by toTexture, null before
     rt::Ref<ImageInfo> inf;    // the header, null until getSize
 
@@ -140,6 +151,8 @@ public:
     static inline bool ALLOW_NPOT = false;
     // Textures load through the entry's loadBitmap.
     static inline bool DEFAULT_ASYNC = false;
+    // The filter of image textures.
+    static inline h3d::mat::Filter DEFAULT_FILTER = h3d::mat::Filter::Nearest;
     // Installed by the GPU side; toTexture and toTile fail without it.
     static inline ImageTextures* textures = nullptr;
 
@@ -174,8 +187,13 @@ public:
     // What a synchronous texture load uploads: RGBA, bottom row first, padded with transparent
     // black to the texture's size.
     rt::Ref<Pixels> texturePixels();
+    // The weak link to this image (see ImageLink).
+    rt::Ref<ImageLink> weakLink();
+    // A call of a method of this image through its weak link: nothing once the image is gone.
+    rt::Callback<void()> weakCallback(void (Image::*method)());
 
 private:
+    rt::Ref<ImageLink> link;
     ImageTextures& requireTextures();
 };
 

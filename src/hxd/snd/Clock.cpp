@@ -1,7 +1,7 @@
 // The sound system's time source.
 #include "hxd/snd/Clock.h"
 
-#include "rt/MainLoop.h"
+#include "hxd/Timer.h"
 
 namespace hxd::snd::Clock {
 
@@ -12,7 +12,8 @@ std::function<double()>& source() {
 }
 }  // namespace
 
-double now() { return source() ? source()() : rt::stamp(); }
+// One clock for the frames and the sounds, so both measure the same seconds.
+double now() { return source() ? source()() : hxd::Timer::clock(); }
 
 void set(std::function<double()> s) { source() = std::move(s); }
 

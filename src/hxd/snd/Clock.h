@@ -1,5 +1,5 @@
 // The time source of the sound system (channel positions of virtual channels, fades, cache ages):
-// the monotonic clock, or a clock that tests step themselves.
+// the program's frame clock hxd::Timer::clock, or a clock that tests step themselves.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,7 @@ namespace hxd::snd::Clock {
 
 // Seconds.
 double now();
-// Replaces the time source; an empty function restores the monotonic clock.
+// Replaces the time source; an empty function restores the frame clock.
 void set(std::function<double()> source);
 
 }  // namespace hxd::snd::Clock

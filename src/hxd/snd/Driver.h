@@ -31,7 +31,9 @@ public:
     virtual int getProcessedBuffers(SourceHandle& source) = 0;
     virtual int getPlayedSampleCount(SourceHandle& source) = 0;
     virtual void setMasterVolume(double value) = 0;
-    virtual void setListenerParams(const Vec3& position, const Vec3& direction, Vec3& up, const Vec3* velocity) = 0;
+    // `up` is normalised in place.
+    virtual void setListenerParams(const h3d::Vector& position, const h3d::Vector& direction, h3d::Vector& up,
+                                   const h3d::Vector* velocity) = 0;
     virtual void update() = 0;
     virtual rt::Ref<EffectDriver> getEffectDriver(const rt::String& type) = 0;
     // Closes the output (tests and tools; the program's driver lives as long as it runs).

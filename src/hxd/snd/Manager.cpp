@@ -326,10 +326,10 @@ void Manager::update() {
     updateEffects();
     updateVirtualChannels(now);
 
-    listener->direction.normalize();
-    listener->up.normalize();
+    listener->direction->normalize();
+    listener->up->normalize();
     driver->setMasterVolume(masterVolume);
-    driver->setListenerParams(listener->position, listener->direction, listener->up, &listener->velocity);
+    driver->setListenerParams(*listener->position, *listener->direction, *listener->up, listener->velocity.get());
     driver->update();
 
     if (soundBufferCount >= SOUND_BUFFER_CACHE_SIZE) purgeCache();

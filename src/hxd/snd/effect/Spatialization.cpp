@@ -2,6 +2,7 @@
 #include "hxd/snd/effect/Spatialization.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "hxd/snd/Manager.h"
 
@@ -9,13 +10,17 @@ namespace hxd::snd::effect {
 
 void Spatialization::construct() {
     Effect::construct("spatialization");
+    position = rt::create<h3d::Vector>(0, 0, 0);
+    velocity = rt::create<h3d::Vector>(0, 0, 0);
+    direction = rt::create<h3d::Vector>(0, 0, 0);
     referenceDistance = 1.0;
     rollOffFactor = 1.0;
 }
 
 double Spatialization::listenerDistance() const {
-    const Vec3& l = Manager::get()->listener->position;
-    return Vec3{position.x - l.x, position.y - l.y, position.z - l.z}.length();
+    const h3d::Vector& l = *Manager::get()->listener->position;
+    double x = position->x - l.x, y = position->y - l.y, z = position->z - l.z;
+    return std::sqrt(x * x + y * y + z * z);
 }
 
 double Spatialization::getVolumeModifier() {

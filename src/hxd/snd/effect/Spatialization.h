@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "hxd/snd/Effect.h"
-#include "hxd/snd/Listener.h"
+#include "h3d/Vector.h"
 
 namespace hxd::snd::effect {
 
 class Spatialization : public Effect {
 public:
-    Vec3 position, velocity, direction;
+    rt::Ref<h3d::Vector> position, velocity, direction;
     double referenceDistance = 0;
     std::optional<double> maxDistance;
     std::optional<double> fadeDistance;

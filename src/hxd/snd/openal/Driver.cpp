@@ -128,7 +128,7 @@ int Driver::getPlayedSampleCount(SourceHandle& s) {
 
 void Driver::setMasterVolume(double v) { alListenerf(AL_GAIN, float(v)); }
 
-void Driver::setListenerParams(const Vec3& pos, const Vec3& dir, Vec3& up, const Vec3* vel) {
+void Driver::setListenerParams(const h3d::Vector& pos, const h3d::Vector& dir, h3d::Vector& up, const h3d::Vector* vel) {
     alListener3f(AL_POSITION, float(-pos.x), float(pos.y), float(pos.z));
     up.normalize();
     ALfloat o[6] = {float(-dir.x), float(dir.y), float(dir.z), float(-up.x), float(up.y), float(up.z)};
@@ -164,9 +164,9 @@ void SpatializationDriver::bind(Effect& e, SourceHandle& s) { alSourcei(s.inst, 
 
 void SpatializationDriver::apply(Effect& e, SourceHandle& s) {
     auto& sp = static_cast<effect::Spatialization&>(e);
-    alSource3f(s.inst, AL_POSITION, float(-sp.position.x), float(sp.position.y), float(sp.position.z));
-    alSource3f(s.inst, AL_VELOCITY, float(-sp.velocity.x), float(sp.velocity.y), float(sp.velocity.z));
-    alSource3f(s.inst, AL_DIRECTION, float(-sp.direction.x), float(sp.direction.y), float(sp.direction.z));
+    alSource3f(s.inst, AL_POSITION, float(-sp.position->x), float(sp.position->y), float(sp.position->z));
+    alSource3f(s.inst, AL_VELOCITY, float(-sp.velocity->x), float(sp.velocity->y), float(sp.velocity->z));
+    alSource3f(s.inst, AL_DIRECTION, float(-sp.direction->x), float(sp.direction->y), float(sp.direction->z));
     alSourcef(s.inst, AL_REFERENCE_DISTANCE, float(sp.referenceDistance));
     alSourcef(s.inst, AL_ROLLOFF_FACTOR, float(sp.rollOffFactor));
     alSourcef(s.inst, AL_MAX_DISTANCE, sp.maxDistance ? float(*sp.maxDistance) : FLT_MAX);

@@ -53,7 +53,8 @@ public:
     int getProcessedBuffers(SourceHandle& source) override;
     int getPlayedSampleCount(SourceHandle& source) override;
     void setMasterVolume(double value) override;
-    void setListenerParams(const Vec3& position, const Vec3& direction, Vec3& up, const Vec3* velocity) override;
+    void setListenerParams(const h3d::Vector& position, const h3d::Vector& direction, h3d::Vector& up,
+                           const h3d::Vector* velocity) override;
     void update() override {}
     rt::Ref<EffectDriver> getEffectDriver(const rt::String& type) override;
     void dispose() override;
