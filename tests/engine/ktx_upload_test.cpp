@@ -5,9 +5,6 @@
 #include <cstdio>
 
 #include "gpu_fixture.h"
-#include "h3d/Buffer.h"
-#include "h3d/Vector.h"
-#include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
@@ -16,7 +13,6 @@
 #include "rt/Trace.h"
 
 using namespace gputest;
-using namespace h3d;
 using namespace h3d::mat;
 using namespace ktxtest;
 
@@ -71,44 +67,6 @@ protected:
         fs->files[path] = std::string(file.begin(), file.end());
     }
 
-    // The texture drawn over a 16x16 target with nearest sampling, captured bottom row first.
-    rt::Ref<hxd::Pixels> drawn(const rt::Ref<Texture>& tex) {
-        auto s = makeShader({input(1, "position", 3), input(2, "normal", 3), input(3, "uv", 2)}, R"(
-attribute vec3 position;
-attribute vec3 normal;
-attribute vec2 uv;
-varying vec2 v;
-void main() { v = uv; gl_Position = vec4(position + normal * 0.0, 1.0); }
-)",
-                            R"(
-uniform sampler2D fragmentTextures[1];
-varying vec2 v;
-void main() { gl_FragColor = texture2D(fragmentTextures[0], v); }
-)",
-                            1);
-        tex->set_filter(Filter::Nearest);
-        const float quad[] = {-1, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0,
-                              -1, 1,  0, 0, 0, 1, 0, 1, 1, 1,  0, 0, 0, 1, 1, 1};
-        auto vb = Buffer::ofFloats(quad, 8, {BufferFlag::Quads});
-        auto target = rt::create<Texture>(16, 16, std::initializer_list<TextureFlags>{TextureFlags::Target});
-        driver->setRenderTarget(target.get());
-        auto black = rt::create<Vector>(0, 0, 0, 1);
-        driver->clear(black.get(), 1.0, std::nullopt);
-        auto pass = rt::create<Pass>(rt::String("default"));
-        pass->set_culling(Face::None);
-        driver->selectMaterial(pass.get());
-        driver->selectShader(s.get());
-        shader::Buffers bufs;
-        bufs.fragment.tex = {tex};
-        driver->uploadShaderBuffers(bufs, 2);
-        driver->selectBuffer(vb.get());
-        driver->draw(engine->mem->quadIndexes->ibuf, vb->position / 4 * 6, 2);
-        driver->setRenderTarget(nullptr);
-        auto out = target->capturePixels();
-        target->dispose();
-        return out;
-    }
-
     // Left half one colour, right half another, on every row.
     static void expectHalves(const rt::Ref<hxd::Pixels>& out, uint32_t left, uint32_t right) {
         for (int y : {1, 8, 14}) {
@@ -130,7 +88,7 @@ TEST_F(KtxUploadTest, Etc2BlockIsDrawnInItsColours) {
     EXPECT_FALSE(t->has(TextureFlags::MipMapped));
     EXPECT_EQ(t->resPath.utf8(), "models/box.ktx");
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    expectHalves(drawn(t), RED, BLUE);
+    expectHalves(drawTexturedQuad(t), RED, BLUE);
 }
 
 TEST_F(KtxUploadTest, SixFacesGiveA2DTextureOfFaceZero) {
@@ -144,7 +102,7 @@ TEST_F(KtxUploadTest, SixFacesGiveA2DTextureOfFaceZero) {
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->has(TextureFlags::Cube));
     EXPECT_EQ(uploadsIn(calls), (std::vector<Upload>{{0, 4, 4, 8}}));
-    expectHalves(drawn(t), GREEN, RED);
+    expectHalves(drawTexturedQuad(t), GREEN, RED);
 }
 
 TEST_F(KtxUploadTest, EveryLevelIsUploadedInOrder) {
@@ -196,7 +154,7 @@ TEST_F(KtxUploadTest, ReallocReadsTheFileAgain) {
     std::vector<std::string> calls = record([&] { t->realloc(); });
     EXPECT_EQ(uploadsIn(calls), (std::vector<Upload>{{0, 4, 4, 8}}));
     EXPECT_TRUE(t->t);
-    expectHalves(drawn(t), BLUE, GREEN);
+    expectHalves(drawTexturedQuad(t), BLUE, GREEN);
 
     // loadRes keeps the texture's own format and flags whatever the file says.
     putFile("other.ktx", etc2File(4, 4, 3));
