@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gpu_fixture.h"
+#include "h3d/impl/MemoryManager.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
@@ -136,11 +137,14 @@ TEST_F(KtxUploadTest, RefusedFilesMakeNoTexture) {
     EXPECT_EQ(errorOf([&] { Texture::fromKTX(bytesOf(build(h, {{etcBlock(0, 0)}})), rt::String("x.ktx")); }),
               "[KTX] Unsupported glInternalFormat 0x8058");
     EXPECT_EQ(Texture::UID, before);
-    // Array elements change the level's height: the upload's size check refuses it.
+    // Array elements change the level's height: the upload's size check refuses it, and the
+    // texture made for the file gives its GPU memory back.
     h = {};
     h.arrayElements = 3;
+    size_t textures = engine->mem->textures.size();
     EXPECT_EQ(errorOf([&] { Texture::fromKTX(bytesOf(build(h, {{etcBlock(0, 0)}})), rt::String("x.ktx")); }),
               "Invalid upload size : 4x3 should be 4x4");
+    EXPECT_EQ(engine->mem->textures.size(), textures);
 }
 
 TEST_F(KtxUploadTest, ReallocReadsTheFileAgain) {

@@ -249,7 +249,12 @@ rt::Ref<Texture> Texture::fromKTX(const rt::Ref<rt::Bytes>& bytes, const rt::Str
         mipMapped{TextureFlags::CompressedTexture, TextureFlags::MipMapped};
     auto t = rt::create<Texture>(file->pixelWidth, file->pixelHeight,
                                  file->numberOfMipmapLevels > 1 ? mipMapped : compressed, file->format, resPath);
-    uploadLevels(*t, *file);
+    try {
+        uploadLevels(*t, *file);
+    } catch (...) {
+        t->dispose();  // the memory manager would keep a texture nobody holds
+        throw;
+    }
     Texture* self = t.get();  // the callback lives in the texture itself
     t->realloc = [self, resPath] { self->loadRes(resPath); };
     return t;
