@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "h3d/Engine.h"
 #include "h3d/impl/GlDriver.h"
+#include "h3d/mat/Texture.h"
 
 namespace gputest {
 
@@ -38,6 +40,10 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // A full-screen quad of tex (nearest sampling) times tint drawn into a new 16x16 target over
+    // black, captured bottom row first: read from the top, the texture shows as given.
+    rt::Ref<hxd::Pixels> drawTexturedQuad(const rt::Ref<h3d::mat::Texture>& tex,
+                                          std::array<float, 4> tint = {1, 1, 1, 1});
     // Calls to GL made by f, as text.
     template <class F>
     std::vector<std::string> record(F f) {

@@ -195,50 +195,13 @@ uint32_t at(const rt::Ref<hxd::Pixels>& p, int x, int y) { return uint32_t(p->ge
 }  // namespace
 
 TEST_F(GpuTest, TexturedQuadIsDrawnIntoATarget) {
-    auto s = makeShader({input(1, "position", 3), input(2, "normal", 3), input(3, "uv", 2)}, R"(
-attribute vec3 position;
-attribute vec3 normal;
-attribute vec2 uv;
-varying vec2 v;
-void main() { v = uv; gl_Position = vec4(position + normal * 0.0, 1.0); }
-)",
-                        R"(
-uniform sampler2D fragmentTextures[1];
-uniform vec4 fragmentParams[1];
-varying vec2 v;
-void main() { gl_FragColor = texture2D(fragmentTextures[0], v) * fragmentParams[0]; }
-)",
-                        1);
-    static_cast<GlslStage&>(*s->fragment).paramsSize = 1;
     // A 2x2 texture: red, green on the top row, blue, white below (given top row first).
     auto px = hxd::Pixels::alloc(2, 2, hxd::PixelFormat::RGBA);
     px->setPixel(0, 0, int32_t(0xFFFF0000)), px->setPixel(1, 0, int32_t(0xFF00FF00));
     px->setPixel(0, 1, int32_t(0xFF0000FF)), px->setPixel(1, 1, int32_t(0xFFFFFFFF));
     auto tex = Texture::fromPixels(*px);
-    tex->set_filter(Filter::Nearest);
-    // A full-screen quad; v = 0 at the bottom, so the texture's bottom row (stored first) shows there.
-    const float quad[] = {-1, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0,
-                          -1, 1,  0, 0, 0, 1, 0, 1, 1, 1,  0, 0, 0, 1, 1, 1};
-    auto vb = Buffer::ofFloats(quad, 8, {BufferFlag::Quads});
-    auto target = rt::create<Texture>(16, 16, std::initializer_list<TextureFlags>{TextureFlags::Target});
 
-    driver->setRenderTarget(target.get());
-    auto black = rt::create<Vector>(0, 0, 0, 1);
-    driver->clear(black.get(), 1.0, std::nullopt);
-    auto pass = rt::create<Pass>(rt::String("default"));
-    pass->set_culling(Face::None);
-    driver->selectMaterial(pass.get());
-    driver->selectShader(s.get());
-    shader::Buffers bufs;
-    bufs.fragment.params = {1, 1, 1, 1};
-    bufs.fragment.tex = {tex};
-    driver->uploadShaderBuffers(bufs, 1);
-    driver->uploadShaderBuffers(bufs, 2);
-    driver->selectBuffer(vb.get());
-    driver->draw(engine->mem->quadIndexes->ibuf, vb->position / 4 * 6, 2);
-    driver->setRenderTarget(nullptr);
-
-    auto out = target->capturePixels();
+    auto out = drawTexturedQuad(tex);
     ASSERT_EQ(out->width, 16);
     EXPECT_TRUE(out->hasFlag(hxd::Flags::FlipY));
     // Captured rows come bottom first; read from the top they show the texture as given.
@@ -248,12 +211,7 @@ void main() { gl_FragColor = texture2D(fragmentTextures[0], v) * fragmentParams[
     EXPECT_EQ(at(out, 13, 13), 0xFFFFFFFFu);
 
     // Half the parameter colour halves every channel.
-    bufs.fragment.params = {0.5f, 0.5f, 0.5f, 1};
-    driver->setRenderTarget(target.get());
-    driver->uploadShaderBuffers(bufs, 1);
-    driver->uploadShaderBuffers(bufs, 2);
-    driver->draw(engine->mem->quadIndexes->ibuf, 0, 2);
-    out = target->capturePixels();
+    out = drawTexturedQuad(tex, {0.5f, 0.5f, 0.5f, 1});
     uint32_t half = at(out, 13, 13);
     EXPECT_NEAR(int(half & 0xFF), 128, 1);
 }

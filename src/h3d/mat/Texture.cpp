@@ -3,9 +3,13 @@
 #include <random>
 
 #include "h3d/Engine.h"
+#include "h3d/mat/Ktx.h"
+#include "hxd/Res.h"
+#include "hxd/fs/NotFound.h"
 #include "hxd/res/Image.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 namespace h3d::mat {
 
@@ -226,6 +230,48 @@ void Texture::allocNoise(Texture* t, int s) {
         }
     t->uploadBitmap(*b);
     b->dispose();
+}
+
+// ---- KTX files ----
+
+// Only the first face of each level goes up: a six-face file gives a plain 2D texture of face 0.
+static void uploadLevels(Texture& t, const ktx::File& file) {
+    for (size_t i = 0; i < file.levels.size(); i++) {
+        const ktx::Level& l = file.levels[i];
+        t.uploadCompressedData(l.faces[0]->data, l.width, l.height, int(i), 0);
+    }
+}
+
+rt::Ref<Texture> Texture::fromKTX(const rt::Ref<rt::Bytes>& bytes, const rt::String& resPath) {
+    auto file = ktx::parse(bytes);
+    if (!file) return nullptr;
+    std::initializer_list<TextureFlags> compressed{TextureFlags::CompressedTexture},
+        mipMapped{TextureFlags::CompressedTexture, TextureFlags::MipMapped};
+    auto t = rt::create<Texture>(file->pixelWidth, file->pixelHeight,
+                                 file->numberOfMipmapLevels > 1 ? mipMapped : compressed, file->format, resPath);
+    try {
+        uploadLevels(*t, *file);
+    } catch (...) {
+        t->dispose();  // the memory manager would keep a texture nobody holds
+        throw;
+    }
+    Texture* self = t.get();  // the callback lives in the texture itself
+    t->realloc = [self, resPath] { self->loadRes(resPath); };
+    return t;
+}
+
+void Texture::loadRes(const rt::String& path) {
+    rt::Ref<rt::Bytes> bytes;
+    try {
+        bytes = hxd::Res::load(path)->entry->getBytes();
+    } catch (const rt::Error& e) {
+        if (!e.as<hxd::fs::NotFound>()) throw;
+        rt::traceAt(rt::Value(rt::String("loadRes failed resPath=") + path),
+                    rt::TracePos{"h3d/mat/Texture", 393, "h3d.mat.Texture.loadRes"});
+        return;
+    }
+    // The file's format is not compared with this texture's: the driver takes the blocks as given.
+    if (auto file = ktx::parse(bytes)) uploadLevels(*this, *file);
 }
 
 // ---- Image resources' textures ----

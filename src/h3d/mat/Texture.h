@@ -86,6 +86,13 @@ public:
     static void allocChecker(Texture* t, int size);
     static void allocNoise(Texture* t, int size);
 
+    // A texture of a KTX 1.1 file, every mip level uploaded; null when the file is not KTX 1.1.
+    // Its realloc reads the file again at resPath (loadRes).
+    static rt::Ref<Texture> fromKTX(const rt::Ref<rt::Bytes>& bytes, const rt::String& resPath);
+    // Reads the KTX file at path through the resource loader and uploads every level into this
+    // texture, whose size, format and flags stay as they are. A missing file is traced, not raised.
+    void loadRes(const rt::String& path);
+
 private:
     void setFlag(TextureFlags f, bool on) { flags = on ? flags | bit(f) : flags & ~bit(f); }
     void checkSize(int w, int h, int mipLevel) const;
