@@ -1,3 +1,15 @@
 #include "hxd/res/Model.h"
 
+#include "hxd/fmt/hmd/Reader.h"
+
+namespace hxd::res {
+
+rt::Ref<fmt::hmd::Data> Model::toHmd() {
+    // The input stays open: the model data is read later from the same entry.
+    auto reader = rt::create<fmt::hmd::Reader>(rt::create<fs::FileInput>(entry));
+    return reader->readHeader();
+}
+
+}  // namespace hxd::res
+
 QV_REFLECT(hxd::res::Model, "hxd.res.Model") { b.constructor<rt::Ref<hxd::fs::FileEntry>>(); }

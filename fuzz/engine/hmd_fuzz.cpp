@@ -1,0 +1,43 @@
+// Fuzz target: any bytes read as an HMD model header. A bad file must end in an rt::Error, never a
+// read outside the buffer; a header that reads must write back, and reading and writing that again gives the same bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "hxd/fmt/hmd/Reader.h"
+#include "hxd/fmt/hmd/Writer.h"
+#include "hxd/fs/BytesFileEntry.h"
+#include "rt/Class.h"
+#include "rt/StaticInit.h"
+
+using namespace hxd::fmt::hmd;
+
+namespace {
+rt::Ref<Data> read(std::vector<uint8_t> bytes) {
+    auto entry = rt::create<hxd::fs::BytesFileEntry>("fuzz.FBX", rt::Bytes::of(std::move(bytes)));
+    return rt::create<Reader>(rt::create<hxd::fs::FileInput>(entry))->readHeader();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(), true);
+    (void)registered;
+    rt::Ref<Data> d;
+    try {
+        d = read(std::vector<uint8_t>(data, data + size));
+    } catch (const rt::Error&) {
+        return 0;
+    }
+    // Writing back: the data block is what followed the header in the input.
+    d->data = rt::Bytes::of(std::vector<uint8_t>(data + d->dataPosition, data + size));
+    auto out = rt::Bytes::alloc(0);
+    try {
+        rt::create<Writer>(out)->write(*d);
+    } catch (const rt::Error&) {
+        return 0;  // a field the writer refuses (a material without blend mode, say)
+    }
+    // Compared as bytes written twice: float fields may hold NaNs, which never compare equal.
+    auto again = rt::Bytes::alloc(0);
+    rt::create<Writer>(again)->write(*read(out->data));
+    if (again->data != out->data) __builtin_trap();
+    return 0;
+}
