@@ -20,45 +20,33 @@ void rotated(h3d::Matrix& m) {
     m.translate(4, -5, 6);
 }
 
-void BM_MatrixMultiply(benchmark::State& st) {
+// One matrix operation on prepared operands, called over and over.
+template <class Op>
+void runMatrixOp(benchmark::State& st, Op op) {
     h3d::Matrix a, b, r;
     rotated(a);
     rotated(b);
     for (auto _ : st) {
-        r.multiply(a, b);
+        op(r, a, b);
         benchmark::DoNotOptimize(r);
     }
+}
+
+using M = h3d::Matrix;
+void BM_MatrixMultiply(benchmark::State& st) {
+    runMatrixOp(st, [](M& r, const M& a, const M& b) { r.multiply(a, b); });
 }
 BENCHMARK(BM_MatrixMultiply);
-
 void BM_MatrixMultiply3x4(benchmark::State& st) {
-    h3d::Matrix a, b, r;
-    rotated(a);
-    rotated(b);
-    for (auto _ : st) {
-        r.multiply3x4(a, b);
-        benchmark::DoNotOptimize(r);
-    }
+    runMatrixOp(st, [](M& r, const M& a, const M& b) { r.multiply3x4(a, b); });
 }
 BENCHMARK(BM_MatrixMultiply3x4);
-
 void BM_MatrixInverse(benchmark::State& st) {
-    h3d::Matrix a, r;
-    rotated(a);
-    for (auto _ : st) {
-        r.initInverse(a);
-        benchmark::DoNotOptimize(r);
-    }
+    runMatrixOp(st, [](M& r, const M& a, const M&) { r.initInverse(a); });
 }
 BENCHMARK(BM_MatrixInverse);
-
 void BM_MatrixInverse3x4(benchmark::State& st) {
-    h3d::Matrix a, r;
-    rotated(a);
-    for (auto _ : st) {
-        r.inverse3x4(a);
-        benchmark::DoNotOptimize(r);
-    }
+    runMatrixOp(st, [](M& r, const M& a, const M&) { r.inverse3x4(a); });
 }
 BENCHMARK(BM_MatrixInverse3x4);
 

@@ -66,6 +66,14 @@ public:
     static rt::Ref<Matrix> I();
     static rt::Ref<Matrix> L(std::span<const double> values);
 
+    // (x, y, z, 1) × this, written back into x, y, z.
+    void transformPoint(double& x, double& y, double& z) const {
+        double px = x * _11 + y * _21 + z * _31 + _41;
+        double py = x * _12 + y * _22 + z * _32 + _42;
+        double pz = x * _13 + y * _23 + z * _33 + _43;
+        x = px, y = py, z = pz;
+    }
+
     double* values() { return &_11; }
     const double* values() const { return &_11; }
 };

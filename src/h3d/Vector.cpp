@@ -4,12 +4,7 @@
 
 namespace h3d {
 
-void Vector::transform(const Matrix& m) {
-    double px = x * m._11 + y * m._21 + z * m._31 + m._41;
-    double py = x * m._12 + y * m._22 + z * m._32 + m._42;
-    double pz = x * m._13 + y * m._23 + z * m._33 + m._43;
-    x = px, y = py, z = pz;
-}
+void Vector::transform(const Matrix& m) { m.transformPoint(x, y, z); }
 
 void Vector::transform3x3(const Matrix& m) {
     double px = x * m._11 + y * m._21 + z * m._31;

@@ -33,9 +33,11 @@ void Bounds::transform(const Matrix& m) {
     const double xs[2] = {x0, x1}, ys[2] = {y0, y1}, zs[2] = {z0, z1};
     for (double x : xs)
         for (double y : ys)
-            for (double z : zs)
-                addPoint(x * m._11 + y * m._21 + z * m._31 + m._41, x * m._12 + y * m._22 + z * m._32 + m._42,
-                         x * m._13 + y * m._23 + z * m._33 + m._43);
+            for (double z : zs) {
+                double px = x, py = y, pz = z;
+                m.transformPoint(px, py, pz);
+                addPoint(px, py, pz);
+            }
 }
 
 bool Bounds::inFrustum(const Matrix& m) const {
