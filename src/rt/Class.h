@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -175,13 +176,20 @@ public:
         c_.addStatic({String(name), [fv] { return Value(fv); }, nullptr});
         return *this;
     }
-    // The constructor that createInstance runs; its arguments convert by the dynamic rules.
+    // The constructor that createInstance runs; its arguments convert by the dynamic rules. When
+    // fewer arguments are given, construct() runs with just those, so its C++ default arguments
+    // apply; where it has none for them, the missing ones read as null.
     template <class... A>
     ClassBuilder& constructor() {
         c_.setFactories(
             [](std::span<const Value> args) -> Ref<Object> {
                 Ref<T> o(new T());
-                constructWith<A...>(o.get(), args, std::index_sequence_for<A...>{});
+                constexpr size_t N = sizeof...(A);
+                size_t given = args.size() < N ? args.size() : N;
+                bool done = [&]<size_t... K>(std::index_sequence<K...>) {
+                    return ((K == given && constructFirst<K, std::tuple<A...>>(o.get(), args)) || ...);
+                }(std::make_index_sequence<N + 1>{});
+                if (!done) constructFirst<N, std::tuple<A...>>(o.get(), args);
                 return o;
             },
             [] { return Ref<Object>(new T()); });
@@ -196,11 +204,17 @@ public:
     ClassInfo& record() { return c_; }
 
 private:
-    template <class... A, size_t... I>
-    static void constructWith(T* o, std::span<const Value> args, std::index_sequence<I...>) {
-        if constexpr (requires { o->construct(detail::argAt<std::decay_t<A>>(args, I)...); }) {
-            o->construct(detail::argAt<std::decay_t<A>>(args, I)...);
-        }
+    // Runs construct() with the first K arguments of the list A; false when it takes no such call.
+    template <size_t K, class Tuple>
+    static bool constructFirst(T* o, std::span<const Value> args) {
+        return [&]<size_t... I>(std::index_sequence<I...>) {
+            if constexpr (requires { o->construct(std::declval<std::decay_t<std::tuple_element_t<I, Tuple>>>()...); }) {
+                o->construct(detail::argAt<std::decay_t<std::tuple_element_t<I, Tuple>>>(args, I)...);
+                return true;
+            } else {
+                return false;
+            }
+        }(std::make_index_sequence<K>{});
     }
     ClassInfo& c_;
 };

@@ -20,7 +20,9 @@ QV_REFLECT(test::Derived, "test.Derived") {
     b.implements<test::Drawable>();
 }
 
-QV_REFLECT(test::Unrelated, "test.Unrelated") {}
+QV_REFLECT(test::Unrelated, "test.Unrelated") {
+    b.constructor<double, double>();
+}
 
 QV_ENUM_IMPL(test::Blend, "test.Blend", "Normal, Add, KillAlpha, AlphaBlend");
 

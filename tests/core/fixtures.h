@@ -45,6 +45,13 @@ public:
 
 class Unrelated : public rt::Object {
     QV_CLASS(Unrelated, rt::Object)
+public:
+    double x = 0, w = 0;
+    // Default arguments apply when an instance is created by name with fewer arguments.
+    void construct(double x_ = 0, double w_ = 1) {
+        x = x_;
+        w = w_;
+    }
 };
 
 enum class Blend { Normal, Add, KillAlpha, AlphaBlend };

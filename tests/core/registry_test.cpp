@@ -56,6 +56,15 @@ TEST(Registry, CreationRunsTheConstructorBodyOrNot) {
     EXPECT_TRUE(empty->name.isNull());
     EXPECT_FALSE(empty->derivedHook);
 
+    // Missing arguments take the constructor's own defaults.
+    ClassInfo* u = resolveClass("test.Unrelated");
+    EXPECT_EQ(createInstance(u, {}).cast<test::Unrelated>()->w, 1.0);
+    Value two[] = {Value(2), Value(3)};
+    EXPECT_EQ(createInstance(u, two).cast<test::Unrelated>()->w, 3.0);
+    Value one[] = {Value(5)};
+    EXPECT_EQ(createInstance(u, one).cast<test::Unrelated>()->x, 5.0);
+    EXPECT_EQ(createInstance(u, one).cast<test::Unrelated>()->w, 1.0);
+
     // Ints and floats are interchangeable as constructor arguments.
     Value fargs[] = {Value(3.9)};
     EXPECT_EQ(createInstance(&test::Base::staticClass(), fargs).cast<test::Base>()->count, 3);
