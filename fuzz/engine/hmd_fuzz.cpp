@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Compared as bytes written twice: float fields may hold NaNs, which never compare equal.
     auto again = rt::Bytes::alloc(0);
-    rt::create<Writer>(again)->write(*read(out->data));
+    auto d2 = read(out->data);
+    d2->data = rt::Bytes::of(std::vector<uint8_t>(out->data.begin() + d2->dataPosition, out->data.end()));
+    rt::create<Writer>(again)->write(*d2);
     if (again->data != out->data) __builtin_trap();
     return 0;
 }
