@@ -6,6 +6,7 @@
 #include "game/Data.h"
 #include "game/GameProps.h"
 #include "game/Texts.h"
+#include "h3d/Engine.h"
 #include "hxd/File.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     } catch (const sdl::ExitRequest& e) {
         status = e.status;
     }
+    // The engine lives to the end; disposing it breaks the links between its GPU objects.
+    if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
     if (status == 0 && hxd::System::framesRun > 0) std::printf("qornval: %d frames\n", hxd::System::framesRun);
     return status;
 }
