@@ -1,20 +1,18 @@
 // The program's entry: the runtime's start-up sequence, then the game's main. Until the game
-// object and the render engine exist, a stand-in application runs the frame loop over a stand-in
-// engine that only clears the frame.
-#include <GLES2/gl2.h>
-
+// object exists, a stand-in application without scenes runs the frame loop over the render engine,
+// whose frames are cleared with its background colour.
 #include <cstdio>
 
 #include "game/Data.h"
 #include "game/GameProps.h"
 #include "game/Texts.h"
+#include "h3d/Engine.h"
 #include "hxd/File.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/res/Loader.h"
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
-#include "hxd/Stage.h"
 #include "hxd/System.h"
 #include "rt/Class.h"
 #include "rt/Startup.h"
@@ -22,25 +20,9 @@
 
 namespace {
 
-// Stand-in render engine: every frame is a cleared frame.
-class ClearEngine : public hxd::BasicEngine {
-public:
-    void render(hxd::App& app) override {
-        auto* stage = hxd::Stage::getInstance();
-        glViewport(0, 0, stage->get_width(), stage->get_height());
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        BasicEngine::render(app);
-    }
-    void present() override {
-        if (auto* stage = hxd::Stage::getInstance(); stage && stage->window) stage->window->present();
-    }
-};
-
 // Stand-in application: no scenes, nothing to update; the engine clears each frame.
 class StandInApp : public hxd::App {};
 
-rt::Ref<ClearEngine> engine;
 rt::Ref<StandInApp> app;
 
 // What the game's main and start do before the title exists: mount "res.pak", then "res1.pak",
@@ -74,10 +56,8 @@ void gameMain() {
     // screen does when it opens.
     GameProps::checkProps();
     mountResources();
-    hxd::EngineApi::factory = [] {
-        engine = rt::create<ClearEngine>();
-        return static_cast<hxd::EngineApi*>(engine.get());
-    };
+    // The first application object starts the platform and makes the render engine
+    // (h3d::Engine, through the factory its module installs).
     app = rt::create<StandInApp>();
 }
 
@@ -90,6 +70,8 @@ int main(int argc, char** argv) {
     } catch (const sdl::ExitRequest& e) {
         status = e.status;
     }
+    // The engine lives to the end; disposing it breaks the links between its GPU objects.
+    if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
     if (status == 0 && hxd::System::framesRun > 0) std::printf("qornval: %d frames\n", hxd::System::framesRun);
     return status;
 }

@@ -100,6 +100,8 @@ void GpuTest::SetUp() {
     engine = rt::create<h3d::Engine>(driver, 64, 64);
     engine->init();
     ASSERT_TRUE(engine->ready);
+    // The driver's tests see its state from a fresh context: no background clear in the frame.
+    engine->backgroundColor = std::nullopt;
     engine->begin();
 }
 
