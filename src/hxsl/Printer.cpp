@@ -163,6 +163,14 @@ void Printer::addConst(const Const& c) {
     }
 }
 
+void Printer::addList(const std::vector<rt::Ref<ShaderExpr>>& l, const std::u16string& tabs) {
+    for (size_t i = 0; i < l.size(); i++) {
+        if (i > 0) add(", ");
+        if (l[i]) addExpr(*l[i], tabs);
+        else add("null");
+    }
+}
+
 void Printer::addExpr(const ShaderExpr& e, const std::u16string& tabs) {
     rt::checkStack();
     auto sub = [&](const rt::Ref<ShaderExpr>& x, const std::u16string& t) {
@@ -218,12 +226,7 @@ void Printer::addExpr(const ShaderExpr& e, const std::u16string& tabs) {
         case ExprKind::TCall: {
             sub(e.e1, tabs);
             add("(");
-            bool first = true;
-            for (auto& a : e.list) {
-                if (!first) add(", ");
-                first = false;
-                sub(a, tabs);
-            }
+            addList(e.list, tabs);
             add(")");
             break;
         }
@@ -268,12 +271,7 @@ void Printer::addExpr(const ShaderExpr& e, const std::u16string& tabs) {
             break;
         case ExprKind::TArrayDecl: {
             add("[");
-            bool first = true;
-            for (auto& x : e.list) {
-                if (!first) add(", ");
-                first = false;
-                sub(x, tabs);
-            }
+            addList(e.list, tabs);
             add("]");
             break;
         }
@@ -286,12 +284,7 @@ void Printer::addExpr(const ShaderExpr& e, const std::u16string& tabs) {
                 add("\n");
                 buffer += tabs;
                 add("case ");
-                bool first = true;
-                for (auto& v : c.values) {
-                    if (!first) add(", ");
-                    first = false;
-                    sub(v, tabs);
-                }
+                addList(c.values, tabs);
                 add(":\n");
                 buffer += inner;
                 sub(c.expr, inner);

@@ -37,6 +37,8 @@ private:
     void add(const rt::String& s);
     void addInt(int n);
     void addFloat(double f);
+    // Expressions separated by ", ".
+    void addList(const std::vector<rt::Ref<ShaderExpr>>& l, const std::u16string& tabs);
 };
 
 }  // namespace hxsl
