@@ -190,7 +190,8 @@ Value Unserializer::unserialize() {
             int n = readDigits();
             // An object still being read would be its own part: refused, so that every graph a
             // reader returns is free of cycles (counted references could never free one).
-            if (n < 0 || size_t(n) >= cache.size() || !complete_[size_t(n)]) fail("Invalid reference");
+            if (n < 0 || size_t(n) >= cache.size() || (!complete_[size_t(n)] && !allowOpenReferences))
+                fail("Invalid reference");
             return cache[size_t(n)];
         }
         case 'a':
@@ -440,4 +441,15 @@ QV_REFLECT(Unserializer, "Unserializer") {
     b.method("readFloat", &Unserializer::readFloat);
     b.staticField("BASE64", &Unserializer::BASE64);
     b.staticMethod("run", static_cast<Value (*)(const String&)>(&Unserializer::run));
+}
+
+void Unserializer::clearCache() {
+    for (auto& v : cache) {
+        if (auto a = v.as<rt::Array>()) a->items.clear();
+        else if (auto o = v.as<rt::Anon>()) {
+            for (auto& k : o->keys()) o->remove(k);
+        } else if (auto e = v.as<rt::EnumValue>()) e->params.clear();
+    }
+    cache.clear();
+    complete_.clear();
 }

@@ -65,6 +65,9 @@ public:
     std::vector<rt::Value> cache;    // objects read so far: targets of `r`
     std::vector<rt::String> scache;  // strings read with `y`: targets of `R`
     Limits limits;
+    // Lets `r` name an object still being read (a structure's field pointing back to it). Only for
+    // the program's own texts, whose reader must break the cycles it gets; see clearCache.
+    bool allowOpenReferences = false;
 
     void construct(const rt::String& text);
 
@@ -87,6 +90,9 @@ public:
     // ":", a parameter count and the parameters of constructor ctor of e.
     rt::Value unserializeEnum(rt::EnumInfo* e, const rt::String& ctor);
     static void initCodes();
+    // Empties every object read so far (fields, elements, arguments), so that a graph read with
+    // allowOpenReferences frees once its reader has taken what it needs.
+    void clearCache();
 
 private:
     int at(int p) const noexcept { return p >= 0 && p < length ? int(buf[p]) : -1; }
