@@ -284,3 +284,80 @@ TEST(SceneObject, PerFrameWalks) {
     EXPECT_NEAR(d->absPos->_42, 3, 1e-12);
     a->onSync = nullptr;
 }
+
+namespace {
+
+// Plays for `length` seconds in steps of at most `step`, counting its updates and poses.
+class StepAnimation : public h3d::scene::ObjectAnimation {
+public:
+    double length = 0, step = 0;
+    int updates = 0, poses = 0;
+    std::function<void()> onUpdate;
+    double update(double dt) override {
+        updates++;
+        if (onUpdate) onUpdate();
+        double used = std::min({dt, step, length});
+        length -= used;
+        return dt - used;
+    }
+    void sync(bool) override { poses++; }
+    bool isPlaying() const override { return length > 0; }
+    rt::Value getPropValue(const rt::String&, const rt::String&) override { return rt::Value(); }
+};
+
+}  // namespace
+
+TEST(SceneObject, AnimationsInTheFrameWalk) {
+    auto ctx = rt::createEmpty<SceneContext>();
+    auto root = rt::create<Object>();
+    auto o = rt::create<Object>(root);
+    auto child = rt::create<Object>(o);
+    auto anim = rt::create<StepAnimation>();
+    anim->length = 10;
+    anim->step = 0.25;
+    o->switchToAnimation(anim);
+
+    // One second in steps of a quarter: four updates; the pose is applied only when visible.
+    ctx->frame = 1;
+    ctx->elapsedTime = 1;
+    ctx->visibleFlag = true;
+    root->syncRec(*ctx);
+    EXPECT_EQ(anim->updates, 4);
+    EXPECT_EQ(anim->poses, 1);
+    o->set_visible(false);
+    ctx->frame = 2;
+    root->syncRec(*ctx);
+    EXPECT_EQ(anim->poses, 1);
+    o->set_syncWhenHidden(true);
+    ctx->frame = 3;
+    root->syncRec(*ctx);
+    EXPECT_EQ(anim->poses, 2);
+
+    // An animation event that removes its object ends that object's walk for the frame.
+    anim->onUpdate = [&] { root->removeChild(o); };
+    child->lastFrame = 0;
+    ctx->frame = 4;
+    root->syncRec(*ctx);
+    EXPECT_EQ(child->lastFrame, 0);
+    EXPECT_EQ(o->lastFrame, 3);
+    anim->onUpdate = nullptr;
+
+    o->stopAnimation(true);
+    EXPECT_EQ(o->currentAnimation, nullptr);
+}
+
+TEST(SceneObject, FlagsAsPropertiesAndBounds) {
+    auto o = rt::create<Object>();
+    for (const char* name : {"cullSelf", "syncWhenHidden", "cullChildren", "noCollide", "detachTransform"}) {
+        rt::setProperty(rt::Value(o), name, rt::Value(true));
+        EXPECT_EQ(rt::getProperty(rt::Value(o), name), rt::Value(true)) << name;
+    }
+    EXPECT_EQ(o->flags & 0xEC6, 0xEC6 & (Object::FVisible | Object::FCullSelf | Object::FSyncWhenHidden |
+                                         Object::FCullChildren | Object::FNoCollide | Object::FDetachTransform));
+    rt::setProperty(rt::Value(o), "x", rt::Value(3.0));
+    EXPECT_TRUE(o->get_posChanged());
+    auto b = o->getBounds();
+    EXPECT_TRUE(b->isEmpty());
+    EXPECT_FALSE(o->get_posChanged());
+    EXPECT_EQ(o->absPos->_41, 3);
+}

@@ -57,14 +57,14 @@ void Object::addChildAt(const rt::Ref<Object>& o, int pos) {
     }
 }
 
-void Object::removeChild(Object* o) {
-    auto it = std::find_if(children.begin(), children.end(), [o](const rt::Ref<Object>& c) { return c.get() == o; });
+void Object::removeChild(const rt::Ref<Object>& o) {
+    auto it = std::find(children.begin(), children.end(), o);
     if (it == children.end()) return;
-    rt::Ref<Object> keep = *it;
+    rt::Ref<Object> keep = *it;  // the caller's handle may be the list's own
     children.erase(it);
-    if (o->get_allocated()) o->onRemove();
-    o->parent = nullptr;
-    o->set_posChanged(true);
+    if (keep->get_allocated()) keep->onRemove();
+    keep->parent = nullptr;
+    keep->set_posChanged(true);
 }
 
 void Object::onAdd() {
@@ -320,6 +320,32 @@ QV_REFLECT(h3d::scene::Object, "h3d.scene.Object") {
     b.method("set_visible", &O::set_visible);
     b.method("get_posChanged", &O::get_posChanged);
     b.method("set_posChanged", &O::set_posChanged);
+#define QV_OBJECT_FLAG(name) b.method("get_" #name, &O::get_##name).method("set_" #name, &O::set_##name)
+    QV_OBJECT_FLAG(followTranslationOnly);
+    QV_OBJECT_FLAG(cullSelf);
+    QV_OBJECT_FLAG(lightsFromCameraTarget);
+    QV_OBJECT_FLAG(allocated);
+    QV_OBJECT_FLAG(syncWhenHidden);
+    QV_OBJECT_FLAG(cullChildren);
+    QV_OBJECT_FLAG(excludeFromBounds);
+    QV_OBJECT_FLAG(noCollide);
+    QV_OBJECT_FLAG(detachTransform);
+#undef QV_OBJECT_FLAG
+    b.method("set_follow", &O::set_follow);
+    b.method("set_defaultTransform", &O::set_defaultTransform);
+    b.method("addChild", &O::addChild);
+    b.method("addChildAt", &O::addChildAt);
+    b.method("removeChild", &O::removeChild);
+    b.method("remove", &O::remove);
+    b.method("getObjectByName", &O::getObjectByName);
+    b.method("getAbsPos", &O::getAbsPos);
+    b.method("getInvPos", &O::getInvPos);
+    b.method("localToGlobal", &O::localToGlobal);
+    b.method("globalToLocal", &O::globalToLocal);
+    b.method("syncPos", &O::syncPos);
+    b.method("dispose", &O::dispose);
+    b.method("setRotationQuat", &O::setRotationQuat);
+    b.method("stopAnimation", &O::stopAnimation);
     b.method("setRotate", &O::setRotate);
     b.method("rotate", &O::rotate);
 }

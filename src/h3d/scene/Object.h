@@ -89,7 +89,18 @@ public:
     void set_posChanged(bool v) { setFlag(FPosChanged, v || follow); }
     bool get_visible() const { return getFlag(FVisible); }
     void set_visible(bool v) { setFlag(FVisible, v); }
-    bool get_allocated() const { return getFlag(FAllocated); }
+#define QV_OBJECT_FLAG(name, bit)                          \
+    bool get_##name() const { return getFlag(bit); } \
+    void set_##name(bool v) { setFlag(bit, v); }
+    QV_OBJECT_FLAG(cullSelf, FCullSelf)
+    QV_OBJECT_FLAG(lightsFromCameraTarget, FLightsFromCameraTarget)
+    QV_OBJECT_FLAG(allocated, FAllocated)
+    QV_OBJECT_FLAG(syncWhenHidden, FSyncWhenHidden)
+    QV_OBJECT_FLAG(cullChildren, FCullChildren)
+    QV_OBJECT_FLAG(excludeFromBounds, FExcludeFromBounds)
+    QV_OBJECT_FLAG(noCollide, FNoCollide)
+    QV_OBJECT_FLAG(detachTransform, FDetachTransform)
+#undef QV_OBJECT_FLAG
     bool get_followTranslationOnly() const { return getFlag(FFollowTranslationOnly); }
     void set_followTranslationOnly(bool v) {
         setFlag(FFollowTranslationOnly, v);
@@ -110,7 +121,7 @@ public:
     // Tree. addChildAt fails with "Recursive addChild" when o is this object or an ancestor.
     void addChild(const rt::Ref<Object>& o) { addChildAt(o, int(children.size())); }
     void addChildAt(const rt::Ref<Object>& o, int pos);
-    void removeChild(Object* o);
+    void removeChild(const rt::Ref<Object>& o);
     // Detaches from the parent, if any.
     void remove() {
         if (parent) parent->removeChild(this);
