@@ -124,8 +124,10 @@ TEST(SceneCamera, InverseIsCachedAndUnprojectInverts) {
     inv->_11 = 42;
     EXPECT_EQ(c->getInverseViewProj().get(), inv.get());
     EXPECT_EQ(inv->_11, 42);
+    c->miview = Matrix::I();
     c->update();
     EXPECT_TRUE(c->needInv);
+    EXPECT_EQ(c->miview->_44, 0);  // a holder's cached inverse view is marked stale
     EXPECT_NE(c->getInverseViewProj()->_11, 42);
     EXPECT_EQ(c->getInverseViewProj().get(), inv.get());
 
