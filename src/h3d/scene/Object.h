@@ -1,0 +1,178 @@
+// The node of the 3D scene graph: a local transform (position, scale, rotation quaternion and an
+// optional extra matrix), the children it owns, a non-owning pointer to its parent, and a world
+// matrix (absPos) recomputed lazily while the posChanged flag is set.
+#pragma once
+
+#include <vector>
+
+#include "h3d/Matrix.h"
+#include "h3d/Quat.h"
+#include "h3d/Vector.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/impl/RenderContext.h"
+#include "rt/Class.h"
+
+namespace h3d::scene {
+
+class Object;
+
+// What the per-frame tree walks need of the scene's render context (elapsedTime and frame come
+// from the base); the scene's own render context derives from this.
+class SceneContext : public impl::RenderContext {
+    QV_CLASS(SceneContext, impl::RenderContext)
+public:
+    // During syncRec: whether the subtree being walked is visible.
+    bool visibleFlag = false;
+};
+
+// A running animation instance as a scene object sees it. The animation system implements it.
+class ObjectAnimation : public rt::Object {
+public:
+    // Advances by dt seconds and returns the time it did not consume.
+    virtual double update(double dt) = 0;
+    // Applies the current pose to the animated objects.
+    virtual void sync(bool decompose) = 0;
+    // Still running (an animation may stop itself or switch to another during update).
+    virtual bool isPlaying() const = 0;
+    // A value the animation carries for the named object's property, or null.
+    virtual rt::Value getPropValue(const rt::String& objectName, const rt::String& prop) = 0;
+};
+
+// An animation resource that can be played on an object.
+class AnimationSource : public rt::Object {
+public:
+    virtual rt::Ref<ObjectAnimation> createInstance(Object* base) = 0;
+};
+
+class Object : public rt::Object {
+    QV_CLASS(Object, rt::Object)
+public:
+    enum Flag : int32_t {
+        FPosChanged = 0x1,
+        FVisible = 0x2,
+        FCullSelf = 0x4,
+        FFollowTranslationOnly = 0x8,
+        FLightsFromCameraTarget = 0x10,
+        FAllocated = 0x20,
+        FSyncWhenHidden = 0x40,
+        FCullChildren = 0x80,
+        FExcludeFromBounds = 0x200,
+        FNoCollide = 0x400,
+        FDetachTransform = 0x800,
+    };
+
+    int32_t flags = 0;
+    std::vector<rt::Ref<Object>> children;
+    Object* parent = nullptr;  // non-owning; cleared by the parent when it lets this object go
+    rt::String name;
+    // The transform: read freely, write through the setters so that posChanged follows.
+    double x = 0, y = 0, z = 0;
+    double scaleX = 0, scaleY = 0, scaleZ = 0;
+    // Held strongly so that it cannot vanish under us; a tree must not follow its own ancestor.
+    rt::Ref<Object> follow;
+    rt::Ref<Matrix> defaultTransform;
+    rt::Ref<ObjectAnimation> currentAnimation;
+    rt::Ref<Matrix> absPos;
+    rt::Ref<Matrix> invPos;
+    rt::Ref<Quat> qRot;
+    int32_t lastFrame = 0;
+
+    void construct(const rt::Ref<Object>& parent = nullptr);
+    ~Object() override;
+
+    // Flags as boolean properties.
+    bool getFlag(int32_t f) const { return (flags & f) != 0; }
+    void setFlag(int32_t f, bool v) { flags = v ? flags | f : flags & ~f; }
+    bool get_posChanged() const { return getFlag(FPosChanged); }
+    // Clearing keeps the flag while a followed object is set: such an object recomputes its
+    // world matrix every time it is synchronised.
+    void set_posChanged(bool v) { setFlag(FPosChanged, v || follow); }
+    bool get_visible() const { return getFlag(FVisible); }
+    void set_visible(bool v) { setFlag(FVisible, v); }
+#define QV_OBJECT_FLAG(name, bit)                          \
+    bool get_##name() const { return getFlag(bit); } \
+    void set_##name(bool v) { setFlag(bit, v); }
+    QV_OBJECT_FLAG(cullSelf, FCullSelf)
+    QV_OBJECT_FLAG(lightsFromCameraTarget, FLightsFromCameraTarget)
+    QV_OBJECT_FLAG(allocated, FAllocated)
+    QV_OBJECT_FLAG(syncWhenHidden, FSyncWhenHidden)
+    QV_OBJECT_FLAG(cullChildren, FCullChildren)
+    QV_OBJECT_FLAG(excludeFromBounds, FExcludeFromBounds)
+    QV_OBJECT_FLAG(noCollide, FNoCollide)
+    QV_OBJECT_FLAG(detachTransform, FDetachTransform)
+#undef QV_OBJECT_FLAG
+    bool get_followTranslationOnly() const { return getFlag(FFollowTranslationOnly); }
+    void set_followTranslationOnly(bool v) {
+        setFlag(FFollowTranslationOnly, v);
+        set_posChanged(true);
+    }
+
+    void set_x(double v) { x = v, set_posChanged(true); }
+    void set_y(double v) { y = v, set_posChanged(true); }
+    void set_z(double v) { z = v, set_posChanged(true); }
+    void set_scaleX(double v) { scaleX = v, set_posChanged(true); }
+    void set_scaleY(double v) { scaleY = v, set_posChanged(true); }
+    void set_scaleZ(double v) { scaleZ = v, set_posChanged(true); }
+    void setPosition(double px, double py, double pz) { x = px, y = py, z = pz, set_posChanged(true); }
+    void setScale(double s) { scaleX = scaleY = scaleZ = s, set_posChanged(true); }
+    void set_follow(const rt::Ref<Object>& o) { follow = o, set_posChanged(true); }
+    void set_defaultTransform(const rt::Ref<Matrix>& m) { defaultTransform = m, set_posChanged(true); }
+
+    // Tree. addChildAt fails with "Recursive addChild" when o is this object or an ancestor.
+    void addChild(const rt::Ref<Object>& o) { addChildAt(o, int(children.size())); }
+    void addChildAt(const rt::Ref<Object>& o, int pos);
+    void removeChild(const rt::Ref<Object>& o);
+    // Detaches from the parent, if any.
+    void remove() {
+        if (parent) parent->removeChild(this);
+    }
+    int numChildren() const { return int(children.size()); }
+    rt::Ref<Object> getChildAt(int i) const {
+        return i >= 0 && i < int(children.size()) ? children[size_t(i)] : nullptr;
+    }
+
+    // The root of the tree when the scene root marks itself live, else null (the scene root is a
+    // later, derived class: it answers through isSceneRoot).
+    virtual bool isSceneRoot() const { return false; }
+    Object* getScene();
+
+    virtual rt::Ref<Object> getObjectByName(const rt::String& n);
+    virtual rt::Ref<col::Bounds> getBounds(rt::Ref<col::Bounds> b = nullptr, bool rec = false);
+    virtual rt::Ref<Object> clone(rt::Ref<Object> o = nullptr);
+    virtual void onAdd();
+    virtual void onRemove();
+    virtual void onParentChanged();
+    virtual void draw(SceneContext& ctx) { (void)ctx; }
+    virtual void calcAbsPos();
+    virtual void sync(SceneContext& ctx) { (void)ctx; }
+    virtual void syncPos();
+    virtual void emit(SceneContext& ctx) { (void)ctx; }
+    virtual void dispose();
+
+    // Rotation: angles in radians about x, y, z.
+    void rotate(double rx, double ry, double rz);
+    void setRotate(double rx, double ry, double rz);
+    // Keeps q itself (shared, not copied).
+    void setRotationQuat(const rt::Ref<Quat>& q);
+
+    const rt::Ref<Matrix>& getAbsPos();
+    const rt::Ref<Matrix>& getInvPos();
+    // pt (a new (0, 0, 0, 1) when null) moved in place by the world matrix, with its own w.
+    rt::Ref<Vector> localToGlobal(rt::Ref<Vector> pt = nullptr);
+    rt::Ref<Vector> globalToLocal(rt::Ref<Vector> pt);
+
+    rt::Ref<ObjectAnimation> playAnimation(AnimationSource& a);
+    void switchToAnimation(rt::Ref<ObjectAnimation> a) { currentAnimation = std::move(a); }
+    void stopAnimation(bool recursive = false);
+
+    // Per-frame walks: animations and world matrices, then draw requests.
+    void syncRec(SceneContext& ctx);
+    void emitRec(SceneContext& ctx);
+
+    rt::String toString() const override;
+
+private:
+    void markChildren();
+};
+
+}  // namespace h3d::scene
