@@ -22,6 +22,9 @@ void ShaderInstance::construct(rt::Ref<ShaderTree> tree) {
 
 // ---- Globals ----
 
+Globals::Globals() = default;
+Globals::~Globals() = default;
+
 std::vector<rt::String>& Globals::ALL() {
     static std::vector<rt::String> all;
     return all;
@@ -201,6 +204,8 @@ void SharedShader::browseVar(const rt::Ref<ShaderVar>& v, const rt::String& path
     int width = Tools::isConst(*v) ? Tools::getConstBits(*v) : 0;
     if (width > 0) {
         int pos = consts ? consts->pos + consts->bits : 0;
+        // Beyond 32 bits the packing would shift past the word: refuse the description instead.
+        if (pos + width > 32) rt::throwError(rt::Value(data->name + " constants need more than 32 bits"));
         auto c = rt::create<ShaderConst>(v, pos, width);
         c->globalId = globalId;
         c->next = consts;

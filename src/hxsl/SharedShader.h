@@ -76,6 +76,9 @@ public:
     std::vector<rt::Ref<h3d::mat::Texture>> channels;
     int maxChannels = 0;
 
+    Globals();
+    ~Globals() override;  // out of line: the texture type is only declared here
+
     // Paths by id and ids by path, shared by everything that names values through allocID.
     static std::vector<rt::String>& ALL();
     static std::unordered_map<rt::String, int>& MAP();

@@ -134,6 +134,15 @@ void setUp() {
     Chan::SRC = Serial::write(*chan);
 }
 
+// Five Int constants without a maximum: 8 bits each.
+rt::String wideDescription() {
+    auto t = rt::create<ShaderTree>();
+    t->name = "test.Wide";
+    for (int k = 0; k < 5; k++)
+        t->vars.push_back(var(-1 - k, "c", INT, VarKind::Param, {VarQualifier(QualKind::Const)}));
+    return Serial::write(*t);
+}
+
 Ref<ShaderVar> paramCopy(const ShaderInstance& inst, const char* name) {
     for (auto& v : inst.shader->vars)
         if (v->name == rt::String(name)) return v;
@@ -304,6 +313,7 @@ TEST(HxslShader, FailureTexts) {
          "Constant level is outside range (5 > 3)"},
         {[&] { g.set("global.level", rt::Value(-1)); t->updateConstants(g); },
          "Constant level is outside range (-1 > 3)"},
+        {[] { rt::create<SharedShader>(wideDescription()); }, "test.Wide constants need more than 32 bits"},
         {[] { rt::create<Bare>()->getParamValue(0); }, "assert"},
         {[] { Globals g2; rt::create<Bare>()->updateConstants(g2); }, "assert"},
     };
