@@ -45,11 +45,6 @@ int Globals::allocID(const rt::String& path) {
     return id;
 }
 
-rt::Value Globals::get(const rt::String& path) const {
-    auto it = map.find(allocID(path));
-    return it == map.end() ? rt::Value() : it->second;
-}
-
 int Globals::allocChannelID(const rt::Ref<h3d::mat::Texture>& t) {
     for (int i = 0; i < maxChannels; i++)
         if (channels[size_t(i)].get() == t.get()) return i;

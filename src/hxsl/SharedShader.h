@@ -86,8 +86,6 @@ public:
     // The id of a path, allocated on first request: 0, 1, 2... in request order; never released.
     static int allocID(const rt::String& path);
     void set(const rt::String& path, const rt::Value& value) { map[allocID(path)] = value; }
-    // A value by path, null when unset.
-    rt::Value get(const rt::String& path) const;
     // The index of t among the channels of this link (by identity), appended when new; the ninth
     // distinct texture fails with "Too many unique channels".
     int allocChannelID(const rt::Ref<h3d::mat::Texture>& t);
