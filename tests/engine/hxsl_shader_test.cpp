@@ -186,6 +186,10 @@ TEST(HxslShader, ObjectsAndSubclassesShareOneDescription) {
     auto d = rt::createInstance(rt::resolveClass("test.shader.Tint"), {});
     EXPECT_EQ(static_cast<Tint*>(d.get())->shader, a->shader);
     EXPECT_EQ(a->shader->data->name.utf8(), "test.shader.Tint");
+    // The shader cache makes its own from the empty text and fills it itself.
+    auto empty = rt::create<SharedShader>(rt::String(""));
+    EXPECT_FALSE(empty->data);
+    EXPECT_FALSE(empty->consts);
 }
 
 TEST(HxslShader, ConstantsTakeConsecutiveBitsAndGlobalsTheirPaths) {
