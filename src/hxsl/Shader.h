@@ -1,0 +1,42 @@
+// The base of every shader object. A shader class keeps its program as a stored description in its
+// class-level field `SRC` and the parsed form, shared by all its objects, in `_SHADER`; a class
+// without a description of its own finds its ancestor's through the class record.
+#pragma once
+
+#include "hxsl/SharedShader.h"
+
+namespace hxsl {
+
+class Shader : public rt::Object {
+    QV_CLASS(Shader, rt::Object)
+public:
+    int priority = 0;
+    rt::Ref<SharedShader> shader;
+    rt::Ref<ShaderInstance> instance;
+    int constBits = 0;
+    bool constModified = false;
+
+    // Subclasses make their parameters' values first, then call this.
+    void construct();
+    // Finds or makes the class's shared shader; fails with the class name + " has no shader
+    // source" when neither the class nor an ancestor has a description.
+    void initialize();
+    void setPriority(int v) { priority = v; }
+
+    // The generated family: every shader class overrides these; the base versions fail.
+    // Parameter number `index` over the description's parameters, constants included; null beyond.
+    virtual rt::Value getParamValue(int index);
+    virtual double getParamFloatValue(int index);
+    // Packs the per-object constants into constBits, then calls updateConstantsFinal.
+    virtual void updateConstants(Globals& globals);
+    rt::String toString() const override;
+
+    // Adds the constants read from the globals and selects the instance for the bits.
+    void updateConstantsFinal(Globals& globals);
+
+    // The range check of the generated family: fails with name + " is out of range " + value +
+    // ">" + max when the value of a per-object Int constant does not fit.
+    static void checkConstRange(const char* name, int value, int max);
+};
+
+}  // namespace hxsl
