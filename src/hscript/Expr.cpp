@@ -225,14 +225,20 @@ struct TextWriter {
         put(")");
     }
 
-    void list(const std::vector<ExprRef>& l) {
+    // "[" + each item written by f, separated by "," + "]".
+    template <class L, class F>
+    void bracketed(const L& l, F&& f) {
         put("[");
         bool first = true;
         for (auto& x : l) {
             sep(first);
-            expr(x.get());
+            f(x);
         }
         put("]");
+    }
+
+    void list(const std::vector<ExprRef>& l) {
+        bracketed(l, [&](const ExprRef& x) { expr(x.get()); });
     }
 
     void type(const CType* t) {
@@ -240,13 +246,9 @@ struct TextWriter {
         if (!t) return put("null");
         switch (t->kind) {
             case CTypeKind::CTPath: {
-                put("CTPath([");
-                bool first = true;
-                for (auto& p : t->path) {
-                    sep(first);
-                    put(p);
-                }
-                put("],");
+                put("CTPath(");
+                bracketed(t->path, [&](const rt::String& p) { put(p); });
+                put(",");
                 if (t->hasParams) types(t->params);
                 else put("null");
                 put(")");
@@ -260,31 +262,26 @@ struct TextWriter {
                 put(")");
                 break;
             case CTypeKind::CTAnon: {
-                put("CTAnon([");
-                bool first = true;
-                for (auto& f : t->fields) {
-                    sep(first);
+                put("CTAnon(");
+                bracketed(t->fields, [&](const AnonTypeField& f) {
                     put("{name : ");
                     put(f.name);
                     put(", t : ");
                     type(f.t.get());
                     if (f.hasMeta) {
-                        put(", meta : [");
-                        bool mf = true;
-                        for (auto& m : f.meta) {
-                            sep(mf);
+                        put(", meta : ");
+                        bracketed(f.meta, [&](const MetaEntry& m) {
                             put("{name : ");
                             put(m.name);
                             put(", params : ");
                             if (m.hasParams) list(m.params);
                             else put("null");
                             put("}");
-                        }
-                        put("]");
+                        });
                     }
                     put("}");
-                }
-                put("])");
+                });
+                put(")");
                 break;
             }
             case CTypeKind::CTParent: put("CTParent("); type(t->t.get()); put(")"); break;
@@ -293,13 +290,7 @@ struct TextWriter {
         }
     }
     void types(const std::vector<CTypeRef>& l) {
-        put("[");
-        bool first = true;
-        for (auto& t : l) {
-            sep(first);
-            type(t.get());
-        }
-        put("]");
+        bracketed(l, [&](const CTypeRef& t) { type(t.get()); });
     }
 
     // Writes the constructor name and its arguments.
@@ -339,10 +330,7 @@ struct TextWriter {
             case ExprKind::EArray: expr(e->e1.get()); put(","); expr(e->e2.get()); break;
             case ExprKind::EFor: put(e->name); put(","); expr(e->e1.get()); put(","); expr(e->e2.get()); break;
             case ExprKind::EFunction: {
-                put("[");
-                bool first = true;
-                for (auto& a : e->args) {
-                    sep(first);
+                bracketed(e->args, [&](const FunctionArg& a) {
                     put("{name : ");
                     put(a.name);
                     put(", t : ");
@@ -350,8 +338,8 @@ struct TextWriter {
                     put(a.opt ? ", opt : true, value : " : ", opt : null, value : ");
                     expr(a.value.get());
                     put("}");
-                }
-                put("],");
+                });
+                put(",");
                 expr(e->e1.get());
                 put(",");
                 put(e->name);
@@ -365,32 +353,26 @@ struct TextWriter {
                 expr(e->e2.get());
                 break;
             case ExprKind::EObject: {
-                put("[");
-                bool first = true;
-                for (auto& f : e->fields) {
-                    sep(first);
+                bracketed(e->fields, [&](const ObjectField& f) {
                     put("{name : ");
                     put(f.name);
                     put(", e : ");
                     expr(f.e.get());
                     put("}");
-                }
-                put("]");
+                });
                 break;
             }
             case ExprKind::ESwitch: {
                 expr(e->e1.get());
-                put(",[");
-                bool first = true;
-                for (auto& c : e->cases) {
-                    sep(first);
+                put(",");
+                bracketed(e->cases, [&](const SwitchCase& c) {
                     put("{values : ");
                     list(c.values);
                     put(", expr : ");
                     expr(c.expr.get());
                     put("}");
-                }
-                put("],");
+                });
+                put(",");
                 expr(e->e2.get());
                 break;
             }
