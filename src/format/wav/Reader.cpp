@@ -12,17 +12,8 @@ void Reader::construct(rt::Ref<tools::BytesInput> input) {
     i->bigEndian = false;
 }
 
+// A file that ends before its data chunk fails with the input's "Eof".
 WAVE Reader::read() {
-    try {
-        return readChunks();
-    } catch (const rt::Error& e) {
-        // The file is outside input: its end before the data chunk is a plain failure, not a crash.
-        if (tools::BytesInput::isEof(e)) rt::throwError("Truncated WAV file: it ends before its data chunk");
-        throw;
-    }
-}
-
-WAVE Reader::readChunks() {
     if (i->readString(4) != "RIFF") rt::throwError("RIFF header expected");
     i->readInt32();
     if (i->readString(4) != "WAVE") rt::throwError("WAVE signature not found");

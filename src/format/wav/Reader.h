@@ -12,9 +12,6 @@ public:
 
     void construct(rt::Ref<tools::BytesInput> input);
     WAVE read();
-
-private:
-    WAVE readChunks();
 };
 
 }  // namespace format::wav
