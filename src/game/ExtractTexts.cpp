@@ -189,9 +189,11 @@ hscript::ExprRef ExtractTexts::mapStringsRec(const hscript::ExprRef& e, const rt
         }
         case ExprKind::ECall: {
             if (!e->e1 || (e->e1->kind != ExprKind::EIdent && e->e1->kind != ExprKind::EField)) break;
+            // The callee first, then the arguments: missing texts are reported in source order.
+            auto callee = mapStringsRec(e->e1, context);
             std::vector<hscript::ExprRef> args;
             for (auto& a : e->list) args.push_back(mapStringsRec(a, e->e1->name));
-            auto n = hscript::Expr::Call(mapStringsRec(e->e1, context), std::move(args));
+            auto n = hscript::Expr::Call(std::move(callee), std::move(args));
             n->line = e->line;
             return n;
         }

@@ -67,6 +67,15 @@ TEST(ScriptStrings, LiteralsAreReplacedInTheTree) {
     setTraceHandler(nullptr);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], "Missing translation for :\n" + key("res/c.js", "_main", "Unknown").utf8());
+    // A call's callee is walked before its arguments, so reports follow the source order.
+    log.clear();
+    setTraceHandler([&](const String& text, const TracePos&) { log.push_back(text.utf8()); });
+    t->mapStrings(p.parseString("ask('First').say('Second', 'Third');"), String("res/c.js"), true);
+    setTraceHandler(nullptr);
+    const char* prefix = "Missing translation for :\n";
+    EXPECT_EQ(log, (std::vector<std::string>{prefix + key("res/c.js", "_main", "First").utf8(),
+                                             prefix + key("res/c.js", "_main", "Second").utf8(),
+                                             prefix + key("res/c.js", "_main", "Third").utf8()}));
 }
 
 // A loader over in-memory files with a small database and texts in two languages.
