@@ -623,93 +623,126 @@ bool Parser::isBlock(const Expr* e) {
     return false;
 }
 
+// One link of an operator chain, read left to right: a prefix operator, or an operand followed by a
+// binary operator or by "? value :". The chain's last operand ends it.
+struct Parser::ChainStep {
+    enum Kind : uint8_t { Prefix, Binary, Ternary } kind;
+    String op;     // Prefix, Binary
+    ExprRef e;     // the operand (Binary, Ternary)
+    ExprRef then;  // the value for true (Ternary)
+};
+
+// An operator chain (operands, prefix and binary operators, ternaries) is read in a loop, then
+// combined from the right: each operator takes the whole expression to its right and rotates
+// its left operand down the left edge of that tree (makeBinop, makeUnop). The left edge is kept
+// as a stack, so each operator costs constant time on average instead of a walk of the edge.
 ExprRef Parser::parseExpr() {
     rt::checkStack();
-    Token t = token();
-    switch (t.kind) {
-        case TK::TId: {
-            ExprRef e = parseStructure(t);
-            if (!e) e = Expr::Ident(t.s);
-            return parseExprNext(e);
-        }
-        case TK::TConst: return parseExprNext(Expr::Const(t.c));
-        case TK::TPOpen: {
-            ExprRef e = parseExpr();
-            Token n = token();
-            if (n.is(TK::TPClose)) return parseExprNext(Expr::Parent(e));
-            if (n.is(TK::TDoubleDot)) {
-                CTypeRef type = parseType();
-                Token n2 = token();
-                if (n2.is(TK::TPClose)) return parseExprNext(Expr::CheckType(e, type));
-                if (n2.is(TK::TComma) && e->kind == ExprKind::EIdent) {
-                    FunctionArg a;
-                    a.name = e->name;
-                    a.t = type;
-                    return parseLambda({a});
-                }
-                unexpected(n2);
+    std::vector<ChainStep> chain;
+    ExprRef last;
+    while (!last) {
+        Token t = token();
+        ExprRef e;  // an operand that calls, fields, indexes and operators may follow
+        switch (t.kind) {
+            case TK::TId: {
+                e = parseStructure(t);
+                if (!e) e = Expr::Ident(t.s);
+                break;
             }
-            if (n.is(TK::TComma) && e->kind == ExprKind::EIdent) {
-                FunctionArg a;
-                a.name = e->name;
-                return parseLambda({a});
-            }
-            unexpected(n);
-        }
-        case TK::TBrOpen: {
-            Token a = token();
-            if (a.is(TK::TBrClose)) return parseExprNext(Expr::Object({}));
-            if (a.is(TK::TId) || (allowJSON && a.is(TK::TConst) && a.c.isString())) {
-                Token b = token();
-                bool isObject = b.is(TK::TDoubleDot);
-                push(b);
-                push(a);
-                if (isObject) return parseExprNext(parseObject());
-            } else {
-                push(a);
-            }
-            return parseBlockBody();
-        }
-        case TK::TOp: {
-            auto it = unops.find(t.s);
-            if (it == unops.end()) unexpected(t);
-            ExprRef e = parseExpr();
-            if (eqAscii(t.s, "-") && e->kind == ExprKind::EConst) {
-                if (e->value.isInt()) return Expr::Const(Value(int32_t(0u - uint32_t(e->value.asInt()))));
-                if (e->value.isFloat()) return Expr::Const(Value(-e->value.asNumber()));
-            }
-            return makeUnop(t.s, e);
-        }
-        case TK::TBkOpen: {
-            std::vector<ExprRef> a;
-            for (;;) {
+            case TK::TConst: e = Expr::Const(t.c); break;
+            case TK::TPOpen: {
+                ExprRef inner = parseExpr();
                 Token n = token();
-                if (n.is(TK::TBkClose)) break;
-                push(n);
-                a.push_back(parseExpr());
-                Token c = token();
-                if (!c.is(TK::TComma)) push(c);
-            }
-            if (a.size() == 1) {
-                ExprKind k = a[0]->kind;
-                if (k == ExprKind::EFor || k == ExprKind::EWhile || k == ExprKind::EDoWhile) {
-                    String tmp = intern(String("__a_") + String(std::to_string(uid_++)));
-                    ExprRef block = Expr::Block({Expr::Var(tmp, nullptr, Expr::ArrayDecl({})), mapCompr(tmp, a[0]),
-                                                 Expr::Ident(tmp)});
-                    return parseExprNext(block);
+                if (n.is(TK::TPClose)) {
+                    e = Expr::Parent(inner);
+                    break;
                 }
+                if (n.is(TK::TDoubleDot)) {
+                    CTypeRef type = parseType();
+                    Token n2 = token();
+                    if (n2.is(TK::TPClose)) {
+                        e = Expr::CheckType(inner, type);
+                        break;
+                    }
+                    if (n2.is(TK::TComma) && inner->kind == ExprKind::EIdent) {
+                        FunctionArg a;
+                        a.name = inner->name;
+                        a.t = type;
+                        last = parseLambda({a});
+                        break;
+                    }
+                    unexpected(n2);
+                }
+                if (n.is(TK::TComma) && inner->kind == ExprKind::EIdent) {
+                    FunctionArg a;
+                    a.name = inner->name;
+                    last = parseLambda({a});
+                    break;
+                }
+                unexpected(n);
             }
-            return parseExprNext(Expr::ArrayDecl(std::move(a)));
+            case TK::TBrOpen: {
+                Token a = token();
+                if (a.is(TK::TBrClose)) {
+                    e = Expr::Object({});
+                    break;
+                }
+                if (a.is(TK::TId) || (allowJSON && a.is(TK::TConst) && a.c.isString())) {
+                    Token b = token();
+                    bool isObject = b.is(TK::TDoubleDot);
+                    push(b);
+                    push(a);
+                    if (isObject) {
+                        e = parseObject();
+                        break;
+                    }
+                } else {
+                    push(a);
+                }
+                last = parseBlockBody();
+                break;
+            }
+            case TK::TOp: {
+                auto it = unops.find(t.s);
+                if (it == unops.end()) unexpected(t);
+                chain.push_back({ChainStep::Prefix, t.s, nullptr, nullptr});
+                continue;
+            }
+            case TK::TBkOpen: {
+                std::vector<ExprRef> a;
+                for (;;) {
+                    Token n = token();
+                    if (n.is(TK::TBkClose)) break;
+                    push(n);
+                    a.push_back(parseExpr());
+                    Token c = token();
+                    if (!c.is(TK::TComma)) push(c);
+                }
+                if (a.size() == 1) {
+                    ExprKind k = a[0]->kind;
+                    if (k == ExprKind::EFor || k == ExprKind::EWhile || k == ExprKind::EDoWhile) {
+                        String tmp = intern(String("__a_") + String(std::to_string(uid_++)));
+                        e = Expr::Block({Expr::Var(tmp, nullptr, Expr::ArrayDecl({})), mapCompr(tmp, a[0]),
+                                         Expr::Ident(tmp)});
+                        break;
+                    }
+                }
+                e = Expr::ArrayDecl(std::move(a));
+                break;
+            }
+            case TK::TMeta: {
+                if (!allowMetadata) unexpected(t);
+                std::vector<ExprRef> args;
+                bool has = parseMetaArgs(args);
+                ExprRef annotated = parseExpr();
+                last = Expr::Meta(t.s, std::move(args), has, annotated);
+                break;
+            }
+            default: unexpected(t);
         }
-        case TK::TMeta: {
-            if (!allowMetadata) unexpected(t);
-            std::vector<ExprRef> args;
-            bool has = parseMetaArgs(args);
-            ExprRef e = parseExpr();
-            return Expr::Meta(t.s, std::move(args), has, e);
-        }
-        default: unexpected(t);
+        if (e) last = parseExprNext(e, chain);
     }
+    return combineChain(chain, std::move(last));
 }
 
 ExprRef Parser::parseBlockBody() {
@@ -904,7 +937,10 @@ std::vector<FunctionArg> Parser::parseFunctionArgs() {
     return args;
 }
 
-ExprRef Parser::parseExprNext(ExprRef e) {
+// Calls, fields, indexes and postfix operators after an operand. A binary operator or a ternary
+// adds a link to the chain and gives null: the chain goes on with the next operand. Otherwise
+// gives the chain's last operand.
+ExprRef Parser::parseExprNext(ExprRef e, std::vector<ChainStep>& chain) {
     for (;;) {
         Token t = token();
         switch (t.kind) {
@@ -933,8 +969,8 @@ ExprRef Parser::parseExprNext(ExprRef e) {
                     e = Expr::Unop(t.s, false, e);
                     continue;
                 }
-                ExprRef rhs = parseExpr();
-                return makeBinop(t.s, e, rhs);
+                chain.push_back({ChainStep::Binary, t.s, std::move(e), nullptr});
+                return nullptr;
             }
             case TK::TPOpen: e = Expr::Call(e, parseExprList(TK::TPClose)); continue;
             case TK::TDot: e = Expr::Field(e, getIdent()); continue;
@@ -947,8 +983,8 @@ ExprRef Parser::parseExprNext(ExprRef e) {
             case TK::TQuestion: {
                 ExprRef a = parseExpr();
                 expect(TK::TDoubleDot);
-                ExprRef b = parseExpr();
-                return Expr::Ternary(e, a, b);
+                chain.push_back({ChainStep::Ternary, String(), std::move(e), std::move(a)});
+                return nullptr;
             }
             default: push(t); return e;
         }
@@ -1186,25 +1222,77 @@ CTypeRef Parser::parseTypeNext(CTypeRef t) {
     return f;
 }
 
-ExprRef Parser::makeBinop(const String& op, ExprRef l, ExprRef r) {
-    rt::checkStack();
-    if (r->kind == ExprKind::EBinop) {
-        if (priority(op) <= priority(r->name) && !opRightAssoc.count(op))
-            return Expr::Binop(r->name, makeBinop(op, l, r->e1), r->e2);
-        return Expr::Binop(op, l, r);
-    }
-    if (r->kind == ExprKind::ETernary) {
-        if (opRightAssoc.count(op)) return Expr::Binop(op, l, r);
-        return Expr::Ternary(makeBinop(op, l, r->e1), r->e2, r->e3);
-    }
-    return Expr::Binop(op, l, r);
-}
+// A node on the left edge of the tree combined so far, waiting for its left operand.
+struct Parser::EdgeNode {
+    bool ternary;
+    String op;     // binary operator
+    int priority;  // of op
+    ExprRef e2;    // right operand, or the value for true
+    ExprRef e3;    // ternary: the value otherwise
+};
 
-ExprRef Parser::makeUnop(const String& op, ExprRef e) {
-    rt::checkStack();
-    if (e->kind == ExprKind::EBinop) return Expr::Binop(e->name, makeUnop(op, e->e1), e->e2);
-    if (e->kind == ExprKind::ETernary) return Expr::Ternary(makeUnop(op, e->e1), e->e2, e->e3);
-    return Expr::Unop(op, true, e);
+// Combines a chain from the right, with the result of rotating every operator into the tree to
+// its right:
+// - makeBinop (op, l, r): a binary r whose operator binds no tighter than op, when op is not an
+//   assignment, becomes r with l combined into its left operand; a ternary r, unless op is an
+//   assignment, takes l combined into its condition; otherwise the node is op (l, r). Equal
+//   priorities group to the left, assignments to the right.
+// - makeUnop (op, e): the prefix operator applies to the leftmost operand of e; "-" before a
+//   whole constant number gives the negative constant.
+// The tree's left edge, from the top down, is at most one ternary followed by binary nodes of
+// non-increasing priority, so the place where makeBinop stops is found from the bottom.
+ExprRef Parser::combineChain(std::vector<ChainStep>& chain, ExprRef last) {
+    std::vector<EdgeNode> edge;  // top first
+    ExprRef leaf = std::move(last);
+    // The nodes of the edge from `from` down, built over the leaf; they leave the edge.
+    auto close = [&](size_t from) {
+        ExprRef t = leaf;
+        for (size_t j = edge.size(); j-- > from;) {
+            EdgeNode& n = edge[j];
+            t = n.ternary ? Expr::Ternary(std::move(t), std::move(n.e2), std::move(n.e3))
+                          : Expr::Binop(n.op, std::move(t), std::move(n.e2));
+        }
+        edge.resize(from);
+        return t;
+    };
+    for (size_t i = chain.size(); i-- > 0;) {
+        ChainStep& s = chain[i];
+        switch (s.kind) {
+            case ChainStep::Prefix: {
+                if (edge.empty() && eqAscii(s.op, "-") && leaf->kind == ExprKind::EConst) {
+                    if (leaf->value.isInt()) {
+                        leaf = Expr::Const(Value(int32_t(0u - uint32_t(leaf->value.asInt()))));
+                        break;
+                    }
+                    if (leaf->value.isFloat()) {
+                        leaf = Expr::Const(Value(-leaf->value.asNumber()));
+                        break;
+                    }
+                }
+                leaf = Expr::Unop(s.op, true, std::move(leaf));
+                break;
+            }
+            case ChainStep::Binary: {
+                int p = priority(s.op);
+                size_t at = 0;  // an assignment takes the whole tree
+                if (!opRightAssoc.count(s.op)) {
+                    at = edge.size();
+                    while (at > 0 && !edge[at - 1].ternary && edge[at - 1].priority < p) at--;
+                }
+                ExprRef r = close(at);
+                edge.push_back({false, s.op, p, std::move(r), nullptr});
+                leaf = std::move(s.e);
+                break;
+            }
+            case ChainStep::Ternary: {
+                ExprRef otherwise = close(0);
+                edge.push_back({true, String(), 0, std::move(s.then), std::move(otherwise)});
+                leaf = std::move(s.e);
+                break;
+            }
+        }
+    }
+    return close(0);
 }
 
 }  // namespace hscript

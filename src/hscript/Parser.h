@@ -1,7 +1,7 @@
 // The script parser and its tokenizer: turns a script's text (16-bit code units) into one tree.
-// Recursive descent over tokens read on demand, with a push-back stack; operator precedence is
-// resolved by rotating binary nodes as they are formed; a small #if/#elseif/#else/#end
-// preprocessor drops regions of text before the parser sees them.
+// Recursive descent over tokens read on demand, with a push-back stack; an operator chain is read
+// in a loop and its precedence resolved by rotating nodes into the tree to the right; a small
+// #if/#elseif/#else/#end preprocessor drops regions of text before the parser sees them.
 #pragma once
 
 #include <optional>
@@ -94,7 +94,10 @@ private:
     void parseFullExpr(std::vector<ExprRef>& list);
     ExprRef parseExpr();
     ExprRef parseStructure(const Token& id);
-    ExprRef parseExprNext(ExprRef e);
+    struct ChainStep;
+    struct EdgeNode;
+    ExprRef parseExprNext(ExprRef e, std::vector<ChainStep>& chain);
+    ExprRef combineChain(std::vector<ChainStep>& chain, ExprRef last);
     ExprRef parseBlockBody();
     ExprRef parseVarDecl();
     ExprRef parseFunction(rt::String name);
@@ -110,8 +113,6 @@ private:
     CTypeRef parseTypeNext(CTypeRef t);
     CTypeRef parseFunctionType(std::vector<CTypeRef> args);
     std::vector<rt::String> parsePath();
-    ExprRef makeBinop(const rt::String& op, ExprRef l, ExprRef r);
-    ExprRef makeUnop(const rt::String& op, ExprRef e);
     int priority(const rt::String& op) const;
     static bool isBlock(const Expr* e);
 

@@ -1,6 +1,8 @@
 // The tokenizer and the parser: tokens and lines, precedence, every form, error texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "rt/Stack.h"
 #include "script_helpers.h"
 
@@ -222,6 +224,58 @@ TEST(Parser, LineOfFailure) {
     EXPECT_EQ(parseFailure("a;\nb;\nc d", &line), "EUnexpected(d)");
     EXPECT_EQ(line, 3);
     EXPECT_EQ(hscript::errorKind(makeError(ErrorKind::EUnexpected, rt::Value(String("x")))), int(ErrorKind::EUnexpected));
+}
+
+// Long operator chains parse in time linear in their length, with the usual grouping: the left
+// operand of each operator is rotated into the tree to its right without walking that tree.
+TEST(Parser, LongOperatorChainsParseInLinearTime) {
+    auto chain = [](int n, const char* op, const char* operand) {
+        std::string s = operand;
+        for (int i = 1; i < n; i++) (s += op) += operand;
+        return s;
+    };
+    auto parse = [](const std::string& text) {
+        Parser p;
+        return p.parseString(String(text.c_str()));
+    };
+    auto start = std::chrono::steady_clock::now();
+    {
+        // A million terms: equal priorities group to the left.
+        const int n = 1000000;
+        ExprRef e = parse(chain(n, "+", "1"));
+        int depth = 0;
+        for (const Expr* x = e.get(); x->kind == ExprKind::EBinop; x = x->e1.get(), depth++)
+            ASSERT_EQ(x->e2->kind, ExprKind::EConst);
+        EXPECT_EQ(depth, n - 1);
+    }
+    {
+        // Assignments group to the right; mixed priorities and prefix operators keep their places.
+        const int n = 100000;
+        ExprRef e = parse(chain(n, " = ", "a"));
+        int depth = 0;
+        for (const Expr* x = e.get(); x->kind == ExprKind::EBinop; x = x->e2.get(), depth++)
+            ASSERT_EQ(x->e1->kind, ExprKind::EIdent);
+        EXPECT_EQ(depth, n - 1);
+        e = parse(chain(n, " - ", "-a * b"));
+        depth = 0;
+        EXPECT_EQ(toText(e->e2.get()), String("EBinop(*,EUnop(-,true,EIdent(a)),EIdent(b))"));
+        for (const Expr* x = e.get(); x->kind == ExprKind::EBinop && eqAscii(x->name, "-"); x = x->e1.get(), depth++)
+            ASSERT_TRUE(eqAscii(x->e2->name, "*") && x->e2->e1->kind == ExprKind::EUnop);
+        EXPECT_EQ(depth, n - 1);
+        e = parse(chain(n, " ? a : ", "c + d"));
+        depth = 0;
+        for (const Expr* x = e.get(); x->kind == ExprKind::ETernary; x = x->e3.get(), depth++)
+            ASSERT_TRUE(x->e1->kind == ExprKind::EBinop && x->e2->kind == ExprKind::EIdent);
+        EXPECT_EQ(depth, n - 1);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 60.0);  // hours when each operator walked the tree to its right
+    // Short chains mixing everything group as the operators say.
+    EXPECT_EQ(tree("a = b + c * d - e ? f : g = h"),
+              "EBinop(=,EIdent(a),ETernary(EBinop(-,EBinop(+,EIdent(b),EBinop(*,EIdent(c),EIdent(d))),EIdent(e)),"
+              "EIdent(f),EBinop(=,EIdent(g),EIdent(h))))");
+    EXPECT_EQ(tree("-a * b % c + d"),
+              "EBinop(+,EBinop(*,EUnop(-,true,EIdent(a)),EBinop(%,EIdent(b),EIdent(c))),EIdent(d))");
 }
 
 TEST(Parser, DeepNestingFailsCleanly) {
