@@ -220,6 +220,11 @@ TEST(ImageDecode, OversizedHeadersFailBeforeAnyBufferIsSized) {
     EXPECT_EQ(failure([&] { imageOf(bigPng, "p")->toBitmap(); }), "Invalid image size 2147483647x2147483647");
     auto bigGif = imgtest::GifBuilder(65535, 65535, imgtest::kFourColours).end();
     EXPECT_EQ(failure([&] { imageOf(bigGif, "p")->getPixels(); }), "Invalid image size 65535x65535");
+    // A few dozen bytes naming a frame of 2^28 pixels fail before any buffer is made for it.
+    auto bigFrame =
+        imgtest::GifBuilder(1, 1, imgtest::kFourColours).frame(0, 0, 65535, 4096, {}, {}, false, 2, nullptr).end();
+    EXPECT_LE(bigFrame.size(), 48u);
+    EXPECT_EQ(failure([&] { imageOf(bigFrame, "p")->getPixels(); }), "Invalid GIF frame size 65535x4096");
 }
 
 TEST(ImageDecode, DecodersRefuseSizesOtherThanTheFilesOwn) {

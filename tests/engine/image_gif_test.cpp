@@ -233,8 +233,13 @@ TEST(ImageGif, MalformedFilesFailWithTheirMessages) {
         {withFrame(imgtest::packLZW(2, {{1, 3}, {2, 3}, {5, 3}})), "Invalid LZW code 1: not in the dictionary"},
         {withFrame(imgtest::packLZW(2, {{4, 3}, {6, 3}})), "Invalid LZW code 4: not in the dictionary"},
         {withFrame(imgtest::packLZW(12, {{0, 8}})), "Invalid LZW code size 12"},
+        // A frame is held to the limit of pictures before its buffer is made.
         {GifBuilder(1, 1, kFourColours).frame(0, 0, 65535, 65535, {}, {}, false, 2, nullptr).end(),
-         "GIF too large: frames of 4294836225 pixels"},
+         "Invalid GIF frame size 65535x65535"},
+        {GifBuilder(1, 1, kFourColours).frame(0, 0, 65535, 4096, {}, {}, false, 2, nullptr).end(),
+         "Invalid GIF frame size 65535x4096"},
+        {GifBuilder(1, 1, kFourColours).frame(0, 0, 8192, 8193, {}, {}, false, 2, nullptr).end(),
+         "Invalid GIF frame size 8192x8193"},
     };
     for (const auto& c : cases) EXPECT_EQ(failure([&] { readGif(c.file); }), c.error) << c.error;
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "hxd/Pixels.h"
+
 namespace format::gif {
 
 namespace {
@@ -156,6 +158,9 @@ ByteList Reader::readColorTable(int n) { return readBytes(size_t(n) * 3); }
 
 ByteList Reader::readPixels(int width, int height, bool interlaced) {
     int64_t count = int64_t(width) * height;
+    // Checked before the buffer is made: the size comes from the file, its pixels may not.
+    if (!hxd::Pixels::validSize(width, height))
+        fail("Invalid GIF frame size " + std::to_string(width) + "x" + std::to_string(height));
     if (pixelsHeld_ + count > MAX_TOTAL_PIXELS)
         fail("GIF too large: frames of " + std::to_string(pixelsHeld_ + count) + " pixels");
     pixelsHeld_ += count;

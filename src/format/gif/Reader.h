@@ -16,7 +16,8 @@ public:
     Data read();
 
     // Frame index buffers held by one tree: frames are sized from their headers before any data
-    // is read, so a small file could otherwise ask for gigabytes.
+    // is read, so a small file could otherwise ask for gigabytes. Each frame is also held to the
+    // limit of pictures (hxd::Pixels::MAX_PIXELS).
     static constexpr int64_t MAX_TOTAL_PIXELS = int64_t(1) << 28;
 
 private:
