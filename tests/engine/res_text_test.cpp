@@ -4,6 +4,7 @@
 #include "hxd/File.h"
 #include "hxd/res/DynamicText.h"
 #include "res_fixtures.h"
+#include "rt/Stack.h"
 
 using namespace restest;
 using hxd::res::DynamicText;
@@ -94,6 +95,34 @@ TEST(DynamicText, Failures) {
         {"<!-- only a comment -->", "Invalid nodeType Document"},
     };
     for (auto& r : rows) EXPECT_EQ(failure([&] { DynamicText::parse(r.xml); }), r.failure) << r.xml;
+}
+
+// Nesting is capped like the tagged text reader's, so that a text tree kept until exit is freed
+// without deep recursion: freeing a tree at the cap fits a small stack.
+TEST(DynamicText, DeepNestingIsCapped) {
+    auto nested = [](int depth) {
+        std::string xml = "<x><g id=\"a\">";
+        for (int i = 1; i < depth; i++) xml += "<g>";
+        xml += "<t>deep</t>";
+        for (int i = 1; i < depth; i++) xml += "</g>";
+        return xml + "</g></x>";
+    };
+    EXPECT_EQ(failure([&] { DynamicText::parse(nested(200000)); }), "Nesting too deep");
+    EXPECT_EQ(failure([&] { DynamicText::parse(nested(DynamicText::MAX_DEPTH)); }), "Nesting too deep");
+    rt::Ref<rt::Anon> kept = DynamicText::parse(nested(DynamicText::MAX_DEPTH - 1));
+    rt::Value v = kept->get("a");
+    int depth = 0;
+    while (auto a = v.as<rt::Array>()) {
+        v = a->items.at(0);
+        depth++;
+    }
+    EXPECT_EQ(depth, DynamicText::MAX_DEPTH - 1);
+    EXPECT_EQ(str(v), "deep");
+    v = rt::Value();
+    rt::runWithStack(size_t(512) << 10, [&] {
+        kept = nullptr;
+        return 0;
+    });
 }
 
 TEST(DynamicText, SampleTexts) {

@@ -26,13 +26,16 @@ rt::Ref<rt::Anon> DynamicText::parse(const rt::String& text) {
     for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
         if (e.type() != pugi::node_element) continue;
         rt::String id = xml::att(e, "id");
-        result->set(id, parseXmlData(e));
+        result->set(id, parseXmlData(e, 1));
     }
     return result;
 }
 
-rt::Value DynamicText::parseXmlData(pugi::xml_node x) {
+rt::Value DynamicText::parseXmlData(pugi::xml_node x) { return parseXmlData(x, 1); }
+
+rt::Value DynamicText::parseXmlData(pugi::xml_node x, int depth) {
     rt::checkStack();
+    if (depth > MAX_DEPTH) rt::throwError("Nesting too deep");
     if (std::strcmp(x.name(), "g") == 0) {
         pugi::xml_node first = firstElement(x);
         if (first && xml::has(first, "id")) {
@@ -40,7 +43,7 @@ rt::Value DynamicText::parseXmlData(pugi::xml_node x) {
             for (pugi::xml_node c = first; c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element) continue;
                 rt::String id = xml::att(c, "id");
-                record->set(id, parseXmlData(c));
+                record->set(id, parseXmlData(c, depth + 1));
             }
             return rt::Value(record);
         }
@@ -49,7 +52,7 @@ rt::Value DynamicText::parseXmlData(pugi::xml_node x) {
         bool isList = false;
         for (pugi::xml_node c = first; c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
-            rt::Value v = parseXmlData(c);
+            rt::Value v = parseXmlData(c, depth + 1);
             bool vIsList = v.type() == rt::Type::Array;
             if (isList && !vIsList) v = rt::Value(wrap(v));
             if (!isList && vIsList) {

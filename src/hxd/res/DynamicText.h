@@ -18,6 +18,13 @@ public:
     static rt::Value parseXmlData(pugi::xml_node x);
     // The text itself, or the blank-filling function when it contains "::".
     static rt::Value parseText(const rt::String& s);
+
+    // Groups nested deeper fail with "Nesting too deep" (like the tagged text reader): the tree is
+    // kept for the whole run and freed by recursion, at exit on a small stack.
+    static constexpr int MAX_DEPTH = 1000;
+
+private:
+    static rt::Value parseXmlData(pugi::xml_node x, int depth);
 };
 
 }  // namespace hxd::res
