@@ -39,7 +39,7 @@ void mountResources() {
         fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     if (fs->exists(rt::String("data.cdb"))) {
-        Data::load(hxd::Res::load(rt::String("data.cdb"))->toText());
+        Data::load(hxd::Res::load(rt::String("data.cdb"))->toText(), rt::String("data.cdb"));
         Texts::init();
         std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
                     Data::monster->all->length(), Data::levelEntry->all->length(),

@@ -30,7 +30,16 @@ QV_STATIC_INIT("_Data.LevelData_flags_Impl_") {
                                    "HighCamera", "NoOutline", "StreetCamera", "BigThing"});
 }
 
-void Data::load(const rt::String& text) {
+void Data::load(const rt::String& text, const rt::String& origin) {
+    if (!origin.isNull()) {
+        // The failure names the file it comes from.
+        try {
+            load(text);
+        } catch (const rt::Error& e) {
+            rt::throwError(rt::Value(e.message() + rt::String(" in ") + origin));
+        }
+        return;
+    }
     root = cdb::Parser::parse(text);
     collide = rt::create<cdb::IndexId>(root, rt::String("collide"));
     stats = rt::create<cdb::Index>(root, rt::String("stats"));

@@ -22,8 +22,9 @@ public:
     static inline rt::Ref<cdb::IndexId> levelEntry;
     static inline rt::Ref<cdb::Index> levelData;
 
-    // Parses the document and builds the indexes in order; a missing sheet stops there.
-    static void load(const rt::String& text);
+    // Parses the document and builds the indexes in order; a missing sheet stops there. With the
+    // origin (the file's path), a failure's text ends with " in " and the path.
+    static void load(const rt::String& text, const rt::String& origin = rt::String());
 };
 
 // Value-name lists of the enumerated columns.

@@ -96,11 +96,24 @@ void Texts::init() {
     rt::String lang = State::getLang();
     auto l = loader();
     auto table = rt::create<ExtractTexts>(lang);
-    table->load(l->load(rt::String("extra/lang/") + lang + rt::String(".csv"))->toText());
+    rt::String csv = rt::String("extra/lang/") + lang + rt::String(".csv");
+    rt::String text = l->load(csv)->toText();
+    // Failures of the files' contents name the file.
+    try {
+        table->load(text);
+    } catch (const rt::Error& e) {
+        rt::throwError(rt::Value(e.message() + rt::String(" in ") + csv));
+    }
     translated = table;
     translateRows(*table);
     rt::String xml = rt::String("extra/lang/") + lang + rt::String(".xml");
-    load(l->load(l->exists(xml) ? xml : rt::String("texts.xml"))->toText());
+    if (!l->exists(xml)) xml = rt::String("texts.xml");
+    text = l->load(xml)->toText();
+    try {
+        load(text);
+    } catch (const rt::Error& e) {
+        rt::throwError(rt::Value(e.message() + rt::String(" in ") + xml));
+    }
 }
 
 void Texts::load(const rt::String& xml) { DATA = hxd::res::DynamicText::parse(xml); }

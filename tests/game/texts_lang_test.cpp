@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cdb/Parser.h"
+#include "failure.h"
 #include "engine/res_fixtures.h"
 #include "game/Data.h"
 #include "game/GameProps.h"
@@ -146,6 +147,25 @@ TEST(TextsInit, TranslatesRowsAndLoadsInterfaceTexts) {
     EXPECT_EQ(fx.member(Data::monster, "bat", "name"), String("Chauve-souris"));
     EXPECT_EQ(fx.member(Data::npc, "sage", "name"), String("Weiser"));
     EXPECT_EQ(Texts::DATA->get("title").toString(), String("Title"));
+}
+
+// Failures in the contents of the translation table, the interface texts and the database name
+// the file they come from.
+TEST(TextsInit, FailuresNameTheirFile) {
+    LangFixture fx;
+    GameProps::Props->set(String("lang"), Value("de"));
+    std::string csv = fx.fs->files["extra/lang/de.csv"];
+    fx.fs->files["extra/lang/de.csv"] = "k;w;\"open";
+    EXPECT_EQ(test::failure([] { Texts::init(); }), "Unclosed value @5 in extra/lang/de.csv");
+    fx.fs->files["extra/lang/de.csv"] = csv;
+    fx.fs->files["extra/lang/de.xml"] = "<texts><x id=\"a\"/></texts>";
+    EXPECT_EQ(test::failure([] { Texts::init(); }), "Unknown tag x in extra/lang/de.xml");
+    fx.fs->files.erase("extra/lang/de.xml");
+    fx.fs->files["texts.xml"] = "<texts><t id=\"a\">";
+    EXPECT_EQ(test::failure([] { Texts::init(); }), "XML error: Start-end tags mismatch at byte 16 in texts.xml");
+    EXPECT_EQ(test::failure([] { Data::load(R"({"customTypes": []})", String("data.cdb")); }),
+              "Missing sheets in data.cdb");
+    EXPECT_EQ(test::failure([] { Data::load(R"({"customTypes": []})"); }), "Missing sheets");
 }
 
 TEST(FontManager, FontsFollowTheLanguage) {
