@@ -317,6 +317,46 @@ TEST(Pak, FailuresOfAPackFileNameIt) {
     EXPECT_EQ(failure([&] { fs->loadPak(rt::String(dir.path.string())); }), "Can't open " + dir.path.string() + ": Is a directory");
 }
 
+// Entry names are single path pieces: "." and ".." and names holding "/" are refused when a pack
+// is mounted (naming the pack) and when one is built.
+TEST(Pak, EntryNamesMustBePathPieces) {
+    // The names are written as placeholders of the same length, then patched in the bytes.
+    auto withName = [](std::vector<uint8_t> pack, const std::string& from, const std::string& to) {
+        auto at = std::search(pack.begin(), pack.end(), from.begin(), from.end());
+        EXPECT_NE(at, pack.end()) << from;
+        if (at != pack.end()) std::copy(to.begin(), to.end(), at);
+        return pack;
+    };
+    Writer w;
+    w.add("Q", std::string_view("q"));  // first, so that its record is the first "Q" in the bytes
+    w.add("keep.txt", std::string_view("k"));
+    w.add("DD/FF", std::string_view("x"));
+    auto good = w.build();
+    struct Row {
+        std::vector<uint8_t> pack;
+        const char* failure;
+    };
+    const Row rows[] = {
+        {withName(good, "DD", ".."), "Invalid PAK entry name: .. in bad.pak"},
+        {withName(good, "DD", ".D"), "(no failure)"},
+        {withName(good, "FF", ".."), "Invalid PAK entry name: DD/.. in bad.pak"},
+        {withName(good, "FF", "F."), "(no failure)"},
+        {withName(good, "Q", "."), "Invalid PAK entry name: . in bad.pak"},
+        {withName(good, "keep.txt", "keep/txt"), "Invalid PAK entry name: keep/txt in bad.pak"},
+        {withName(Writer::buildFileRoot("AA", {'x'}), "AA", ".."), "Invalid PAK entry name: .. in bad.pak"},
+    };
+    for (auto& r : rows) {
+        auto fs = mount({good});
+        EXPECT_EQ(failure([&] { fs->addPak(Input::ofBytes(rt::Bytes::of(r.pack), rt::String("bad.pak"))); }), r.failure);
+        EXPECT_EQ(contents(fs, "keep.txt"), "k");  // what was mounted before stays
+    }
+    for (const char* path : {"..", "a/../b", "./a", "a/.", "a//b"}) {
+        Writer bad;
+        EXPECT_THROW(bad.add(path, std::string_view("x")), std::runtime_error) << path;
+    }
+    for (const char* name : {"..", ".", "a/b", ""}) EXPECT_THROW(Writer::buildFileRoot(name, {}), std::runtime_error);
+}
+
 TEST(Pak, EntriesOutlivingTheirFileSystemFailCleanly) {
     rt::Ref<hxd::fs::FileEntry> e;
     {

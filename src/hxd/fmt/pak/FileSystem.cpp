@@ -119,11 +119,23 @@ void FileSystem::loadPak(const rt::String& path) { addPak(Input::openFile(path))
 
 namespace {
 
-// Every file's contents must lie inside the pack; checked for the whole tree before anything is
-// mounted, so a bad pack leaves the file system as it was.
+// An entry name is one path piece: "." and ".." would name other entries than their own, and
+// a "/" would make a path that is not the entry's.
+void checkEntryName(const rt::String& name, const rt::String& path) {
+    if (name == rt::String(".") || name == rt::String("..") || name.indexOf("/") >= 0)
+        rt::throwError(rt::Value(rt::String("Invalid PAK entry name: ") + path));
+}
+
+// Every entry's name must be a path piece and every file's contents must lie inside the pack;
+// checked for the whole tree before anything is mounted, so a bad pack leaves the file system as
+// it was.
 void checkRanges(const File& f, const rt::String& path, int64_t delta, int64_t length) {
     if (f.isDirectory) {
-        for (auto& c : f.content) checkRanges(*c, path.isNull() ? c->name : path + rt::String("/") + c->name, delta, length);
+        for (auto& c : f.content) {
+            rt::String childPath = path.isNull() ? c->name : path + rt::String("/") + c->name;
+            checkEntryName(c->name, childPath);
+            checkRanges(*c, childPath, delta, length);
+        }
         return;
     }
     int64_t start = int64_t(f.dataPosition) + delta;
@@ -138,6 +150,7 @@ void FileSystem::addPak(rt::Ref<Input> input) {
     try {
         data = rt::create<Reader>(input)->readHeader();
         const File& r = *data->root;
+        if (!r.isDirectory) checkEntryName(r.name, r.name);  // a file root's name is its path
         checkRanges(r, r.isDirectory ? rt::String() : r.name, data->headerSize, input->length());
     } catch (const rt::Error& e) {
         if (input->name.isNull() || !e.value().isString()) throw;

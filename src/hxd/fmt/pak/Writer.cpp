@@ -32,6 +32,8 @@ std::vector<std::string> splitPath(const std::string& path) {
         size_t slash = path.find('/', start);
         std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (piece.empty()) throw std::runtime_error("Empty piece in pack path '" + path + "'");
+        if (piece == "." || piece == "..")
+            throw std::runtime_error("Invalid piece '" + piece + "' in pack path '" + path + "'");
         if (piece.size() > 255) throw std::runtime_error("Name longer than 255 bytes in '" + path + "'");
         parts.push_back(piece);
         if (slash == std::string::npos) break;
@@ -122,6 +124,8 @@ std::vector<uint8_t> Writer::build() const { return pack(*root_); }
 
 std::vector<uint8_t> Writer::buildFileRoot(const std::string& name, std::vector<uint8_t> contents) {
     if (name.size() > 255) throw std::runtime_error("Name longer than 255 bytes: '" + name + "'");
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw std::runtime_error("Invalid pack entry name '" + name + "'");
     Node n;
     n.name = name;
     n.isDirectory = false;

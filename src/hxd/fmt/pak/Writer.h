@@ -15,8 +15,8 @@ public:
     Writer();
     ~Writer();
 
-    // Adds a file; fails (std::runtime_error) on an empty path piece, a piece longer than 255 bytes,
-    // or a path that is already a file or directory of the other kind.
+    // Adds a file; fails (std::runtime_error) on an empty path piece, a piece "." or "..", a piece
+    // longer than 255 bytes, or a path that is already a file or directory of the other kind.
     void add(const std::string& path, std::vector<uint8_t> contents);
     void add(const std::string& path, std::string_view contents) { add(path, std::vector<uint8_t>(contents.begin(), contents.end())); }
     // Adds an empty directory (or nothing when it exists).
