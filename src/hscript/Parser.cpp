@@ -1242,7 +1242,8 @@ struct Parser::EdgeNode {
 // The tree's left edge, from the top down, is at most one ternary followed by binary nodes of
 // non-increasing priority, so the place where makeBinop stops is found from the bottom.
 ExprRef Parser::combineChain(std::vector<ChainStep>& chain, ExprRef last) {
-    std::vector<EdgeNode> edge;  // top first
+    std::vector<EdgeNode> edge;  // top first; a chain grouping to the left makes it as long as itself
+    edge.reserve(chain.size());
     ExprRef leaf = std::move(last);
     // The nodes of the edge from `from` down, built over the leaf; they leave the edge.
     auto close = [&](size_t from) {
