@@ -107,7 +107,8 @@ TEST(ImagePixels, PositionsOutsideTheBytesReadZeroAndRefuseWrites) {
     auto p = make(2, 2, ByteVec(16, 0xFF), PixelFormat::BGRA);
     // x past the row's end reaches the next row, as the layout implies.
     EXPECT_EQ(p->getPixel(2, 0), -1);
-    for (auto [x, y] : {std::pair{0, 2}, {-1, 0}, {0, -1}, {INT32_MAX, INT32_MAX}, {INT32_MIN, 1}}) {
+    for (auto pos : {std::pair{0, 2}, {-1, 0}, {0, -1}, {INT32_MAX, INT32_MAX}, {INT32_MIN, 1}}) {
+        int x = pos.first, y = pos.second;  // plain variables: lambdas may capture them
         EXPECT_EQ(p->getPixel(x, y), 0) << x << "," << y;
         EXPECT_EQ(failure([&] { p->setPixel(x, y, 0); }), "OutsideBounds") << x << "," << y;
     }
