@@ -276,6 +276,7 @@ TEST(SoundOgg, BrokenFilesFail) {
     for (size_t i = 200; i < garbage.size(); i++) garbage[i] ^= 0x5A;
     EXPECT_EQ(failure([&] { rt::create<hxd::snd::OggData>(bytes(cut)); }), "Failed to decode OGG data");
     EXPECT_EQ(failure([&] { rt::create<hxd::snd::OggData>(bytes({'O', 'g', 'g'})); }), "Failed to decode OGG data");
+    EXPECT_EQ(failure([&] { rt::create<hxd::snd::OggData>(bytes({})); }), "Failed to decode OGG data");  // no bytes
     // A damaged body either refuses to open or decodes to something, but never reads outside.
     try {
         auto d = rt::create<hxd::snd::OggData>(bytes(garbage));

@@ -31,6 +31,7 @@ size_t memRead(void* dst, size_t size, size_t count, void* src) {
     size_t want = size * count;
     size_t left = size_t(d->size - d->pos);
     size_t n = want < left ? want : left;
+    if (n == 0) return 0;  // an empty file has no bytes at all to copy from
     std::memcpy(dst, d->data + d->pos, n);
     d->pos += int(n);
     return n;
