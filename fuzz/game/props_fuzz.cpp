@@ -6,14 +6,25 @@
 #include <cstdint>
 #include <string>
 
+#include <stdlib.h>
+
 #include "game/GameProps.h"
+#include "game/State.h"
 #include "hxd/Save.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(), true);
+    static bool registered = [] {
+        rt::Registry::registerAll();
+        rt::StaticInit::runAll();
+        // Upgrading stores the settings: into a scratch folder, never the user's documents.
+        char dir[] = "/tmp/qv-props-fuzz-XXXXXX";
+        if (!::mkdtemp(dir)) __builtin_trap();
+        State::PREFIX_SAVE_PATH = rt::String(std::string(dir) + "/");
+        return true;
+    }();
     (void)registered;
     rt::Value read;
     try {

@@ -12,7 +12,12 @@
 #include "rt/StaticInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(), true);
+    static bool registered = [] {
+        rt::Registry::registerAll();
+        rt::StaticInit::runAll();
+        State::PREFIX_SAVE_PATH = rt::String("/nonexistent/");  // reading only: nothing may be written
+        return true;
+    }();
     (void)registered;
     // As hxd::Save::load takes a file's bytes: any failure gives the default.
     rt::Value v;
