@@ -42,6 +42,19 @@ TEST_F(StateTest, TheRepairToolDoesNotWriteOverAnUnreadableSlot) {
     EXPECT_TRUE(std::filesystem::exists(slotFile(2)));
 }
 
+TEST_F(StateTest, ADamagedCloudStoreIsKeptBeforeItStartsEmpty) {
+    std::string store = docs() + ".cloud/kvs.dat";
+    hxd::Save::makeFolders(docs() + ".cloud");
+    std::ofstream(store, std::ios::binary) << "QVMAP1\n12:Qorn";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(platform->kvsKeys().empty());
+    platform->kvsSetData("Qornval20", "x");
+    platform->kvsSynchronize();
+    testing::internal::GetCapturedStdout();
+    std::ifstream kept(store + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "QVMAP1\n12:Qorn");
+}
+
 TEST_F(StateTest, AStoredLanguageWithoutTextsIsDropped) {
     State::services.resourceExists = [](const String& p) { return !(p == "extra/lang/de.csv"); };
     State::services.deviceLang = [] { return String("fr"); };
