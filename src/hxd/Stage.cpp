@@ -78,14 +78,17 @@ void Stage::onResize() {
 void Stage::event(const rt::Ref<Event>& e) {
     // The next entry is taken before each call: a listener removed by an earlier one is not
     // called, one added during the dispatch is, and one may remove itself.
-    syncTargetIds();
     uint64_t last = 0;
+    size_t i = 0;
     for (;;) {
         syncTargetIds();
-        auto next = std::upper_bound(targetIds_.begin(), targetIds_.end(), last);
-        if (next == targetIds_.end()) return;
-        last = *next;
-        auto f = eventTargets[size_t(next - targetIds_.begin())];
+        // Usually the entry after the last one called; when the list changed before it, the
+        // first entry added after it.
+        if (i > 0 && (i > targetIds_.size() || targetIds_[i - 1] != last))
+            i = size_t(std::upper_bound(targetIds_.begin(), targetIds_.end(), last) - targetIds_.begin());
+        if (i >= targetIds_.size()) return;
+        last = targetIds_[i];
+        auto f = eventTargets[i++];
         f(e);
     }
 }
