@@ -10,28 +10,28 @@ namespace hxd::CommandLine {
 
 namespace {
 
-enum class Kind { Path, Count, Size, Text, Flag, SignIn };
+enum class OptionKind { Path, Count, Size, Text, Flag, SignIn };
 
 struct OptionDef {
     const char* name;
-    Kind kind;
+    OptionKind kind;
     const char* value;  // how --help names the value
     const char* about;
 };
 
 const OptionDef kOptionDefs[] = {
-    {"documents", Kind::Path, "DIR", "the document folder for saves and settings"},
-    {"frames", Kind::Count, "N", "end after N frames"},
-    {"device", Kind::Text, "ID", "the device's machine identifier (device facts)"},
-    {"screen", Kind::Size, "WxH", "the screen's native size in pixels"},
-    {"signin", Kind::SignIn, "ok|fail|never", "how the game service answers the sign-in"},
-    {"version", Kind::Text, "V", "the application's version text"},
-    {"build", Kind::Text, "B", "the application's build text"},
-    {"cloud", Kind::Path, "DIR", "the folder of the cloud stores"},
-    {"gameservice", Kind::Path, "DIR", "the folder of the game service's achievements"},
-    {"account", Kind::Flag, "on|off", "whether the cloud account is usable"},
-    {"landscape-left", Kind::Flag, "on|off", "whether the device is held landscape-left"},
-    {"silence-audio", Kind::Flag, "on|off", "whether other audio asks the game to be silent"},
+    {"documents", OptionKind::Path, "DIR", "the document folder for saves and settings"},
+    {"frames", OptionKind::Count, "N", "end after N frames"},
+    {"device", OptionKind::Text, "ID", "the device's machine identifier (device facts)"},
+    {"screen", OptionKind::Size, "WxH", "the screen's native size in pixels"},
+    {"signin", OptionKind::SignIn, "ok|fail|never", "how the game service answers the sign-in"},
+    {"version", OptionKind::Text, "V", "the application's version text"},
+    {"build", OptionKind::Text, "B", "the application's build text"},
+    {"cloud", OptionKind::Path, "DIR", "the folder of the cloud stores"},
+    {"gameservice", OptionKind::Path, "DIR", "the folder of the game service's achievements"},
+    {"account", OptionKind::Flag, "on|off", "whether the cloud account is usable"},
+    {"landscape-left", OptionKind::Flag, "on|off", "whether the device is held landscape-left"},
+    {"silence-audio", OptionKind::Flag, "on|off", "whether other audio asks the game to be silent"},
 };
 
 bool parsed = false;
@@ -55,7 +55,7 @@ std::string defaultDocuments() {
 [[noreturn]] void fail(const std::string& text) { rt::throwError(rt::Value(rt::String(text))); }
 
 // A decimal number from 0 to 2^31-1, or -1.
-long number(const std::string& v) {
+long optionNumber(const std::string& v) {
     if (v.empty() || v.size() > 10) return -1;
     for (char c : v)
         if (c < '0' || c > '9') return -1;
@@ -63,20 +63,20 @@ long number(const std::string& v) {
     return n > 0x7FFFFFFF ? -1 : n;
 }
 
-bool valid(Kind kind, const std::string& v) {
+bool optionValueValid(OptionKind kind, const std::string& v) {
     switch (kind) {
-    case Kind::Path:
-    case Kind::Text: return !v.empty();
-    case Kind::Count: return number(v) >= 0;
-    case Kind::Size: {
+    case OptionKind::Path:
+    case OptionKind::Text: return !v.empty();
+    case OptionKind::Count: return optionNumber(v) >= 0;
+    case OptionKind::Size: {
         size_t x = v.find('x');
-        return x != std::string::npos && number(v.substr(0, x)) > 0 && number(v.substr(x + 1)) > 0;
+        return x != std::string::npos && optionNumber(v.substr(0, x)) > 0 && optionNumber(v.substr(x + 1)) > 0;
     }
-    case Kind::Flag:
+    case OptionKind::Flag:
         for (const char* f : {"1", "0", "true", "false", "yes", "no", "on", "off"})
             if (v == f) return true;
         return false;
-    case Kind::SignIn: return v == "ok" || v == "fail" || v == "never";
+    case OptionKind::SignIn: return v == "ok" || v == "fail" || v == "never";
     }
     return false;
 }
@@ -101,10 +101,10 @@ void parse(const std::vector<std::string>& args) {
         if (!def) fail("Unknown option: " + a);
         if (i + 1 >= args.size()) fail("Missing value for " + a);
         const std::string& v = args[++i];
-        if (v.empty() && (def->kind == Kind::Path || def->kind == Kind::Text)) fail("Missing value for " + a);
-        if (!valid(def->kind, v)) fail("Invalid value for " + a + ": " + v);
+        if (v.empty() && (def->kind == OptionKind::Path || def->kind == OptionKind::Text)) fail("Missing value for " + a);
+        if (!optionValueValid(def->kind, v)) fail("Invalid value for " + a + ": " + v);
         options.emplace_back(def->name, v);
-        if (def->kind == Kind::Count) frames = int(number(v));
+        if (def->kind == OptionKind::Count) frames = int(optionNumber(v));
         if (a == "--documents") documents = v;
     }
 }
