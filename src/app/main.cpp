@@ -2,6 +2,8 @@
 // object exists, a stand-in application without scenes runs the frame loop over the render engine,
 // whose frames are cleared with its background colour.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "game/Data.h"
 #include "game/GameProps.h"
@@ -14,6 +16,7 @@
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
 #include "hxd/System.h"
+#include "mobile/Utils.h"
 #include "rt/Class.h"
 #include "rt/Startup.h"
 #include "sdl/Sdl.h"
@@ -48,7 +51,6 @@ void mountResources() {
 }
 
 void gameMain() {
-    hxd::CommandLine::parse(rt::programArgs());
     hxd::System::frameLimit = hxd::CommandLine::frameLimit();
     std::printf("qornval: %zu classes and %zu enumerations registered; static initialisers done\n",
                 rt::Registry::classCount(), rt::Registry::enumCount());
@@ -56,6 +58,8 @@ void gameMain() {
     // screen does when it opens.
     GameProps::checkProps();
     mountResources();
+    // The window asks for high-resolution drawing as the device facts say.
+    sdl::Sdl::deviceFacts = {mobile::allowsHighDpi, mobile::screenWidthPixels, mobile::screenHeightPixels};
     // The first application object starts the platform and makes the render engine
     // (h3d::Engine, through the factory its module installs).
     app = rt::create<StandInApp>();
@@ -64,14 +68,28 @@ void gameMain() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int status;
-    try {
-        status = rt::startProgram(argc, argv, gameMain);
-    } catch (const sdl::ExitRequest& e) {
-        status = e.status;
-    }
-    // The engine lives to the end; disposing it breaks the links between its GPU objects.
-    if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
-    if (status == 0 && hxd::System::framesRun > 0) std::printf("qornval: %d frames\n", hxd::System::framesRun);
-    return status;
+    return rt::guardMain("qornval", [&] {
+        // The options are read before anything starts: a bad one ends here with the usage line.
+        try {
+            hxd::CommandLine::parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        } catch (const rt::Error& e) {
+            std::fprintf(stderr, "qornval: %s\n%s\n", e.message().utf8().c_str(),
+                         hxd::CommandLine::usage("qornval").c_str());
+            return 2;
+        }
+        if (hxd::CommandLine::helpAsked()) {
+            std::fputs(hxd::CommandLine::help("qornval").c_str(), stdout);
+            return 0;
+        }
+        int status;
+        try {
+            status = rt::startProgram(argc, argv, gameMain);
+        } catch (const sdl::ExitRequest& e) {
+            status = e.status;
+        }
+        // The engine lives to the end; disposing it breaks the links between its GPU objects.
+        if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
+        if (status == 0 && hxd::System::framesRun > 0) std::printf("qornval: %d frames\n", hxd::System::framesRun);
+        return status;
+    });
 }

@@ -1,6 +1,7 @@
 #include "game/GameProps.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "game/State.h"
 #include "hxd/Save.h"
@@ -135,11 +136,31 @@ String GameProps::path() { return State::PREFIX_SAVE_PATH + String("props"); }
 
 void GameProps::load() {
     // Never the defaults object itself: changing the settings must not change the defaults.
-    Ref<rt::Anon> read = sanitize(hxd::Save::load(Value(), path(), false, {}));
+    hxd::Save::Read r = hxd::Save::read(path(), false, {});
+    Ref<rt::Anon> read = r.found == hxd::Save::Found::Value ? sanitize(r.value) : nullptr;
+    // A file whose value is no settings record is kept too, before the defaults are written.
+    if (r.found == hxd::Save::Found::Value && !read)
+        hxd::Save::setAside(hxd::Save::savePath(path()).utf8(), "not a settings record");
     Props = read ? read : copy(DEFAULT_PROPS);
 }
 
-void GameProps::save() { hxd::Save::save(Value(Props), path(), false); }
+namespace {
+bool saveFailureReported = false;
+}
+
+void GameProps::save() {
+    // Settings that cannot be written (read-only or full folder) stay in memory: the game goes on
+    // and the failure is told once; the old file stays whole, as every write replaces it atomically.
+    try {
+        hxd::Save::save(Value(Props), path(), false);
+        saveFailureReported = false;
+    } catch (const rt::Error& e) {
+        if (saveFailureReported) return;
+        saveFailureReported = true;
+        std::printf("Settings kept in memory only: %s\n", e.message().utf8().c_str());
+        std::fflush(stdout);
+    }
+}
 
 void GameProps::resetProps() { Props = copy(DEFAULT_PROPS); }
 

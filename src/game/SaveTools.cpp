@@ -6,6 +6,7 @@ using rt::Value;
 
 Ref<State> SaveTools::save;
 std::optional<int32_t> SaveTools::loadedSlot_;
+Ref<State> SaveTools::unreadable_;
 
 QV_REFLECT(SaveTools, "SaveTools") { b.staticField("save", &SaveTools::save); }
 
@@ -21,10 +22,21 @@ String optText(const std::optional<int32_t>& v) { return v ? String(std::to_stri
 void SaveTools::log(const String& text) { rt::trace(Value(String("SaveTools::") + text)); }
 
 Ref<State> SaveTools::loadSave(int32_t slot) {
-    Ref<State> blank = rt::create<State>();
-    save = State::load(Value(blank), State::SAVE_NAME + String(std::to_string(slot))).as<State>();
-    if (!save) save = blank;
+    String name = State::SAVE_NAME + String(std::to_string(slot));
+    hxd::Save::Read r = State::read(name);
+    save = r.found == hxd::Save::Found::Value ? r.value.as<State>() : nullptr;
+    if (r.found == hxd::Save::Found::Value && !save) {
+        r.found = hxd::Save::Found::Damaged;
+        r.problem = "not a saved state";
+        hxd::Save::setAside(hxd::Save::savePath(State::PREFIX_SAVE_PATH + name).utf8(), r.problem);
+    }
+    if (!save) save = rt::create<State>();
     loadedSlot_ = slot;
+    // A slot that could not be read is not an empty one: the tool will not write over it.
+    unreadable_ = r.found == hxd::Save::Found::Damaged ? save : nullptr;
+    if (unreadable_)
+        log(String("Slot ") + String(std::to_string(slot)) + String(" can't be read (") + String(r.problem) +
+            String("): it will not be overwritten"));
     log(String("Current Save Loaded ") + optText(save->saveIndex));
     log(String("Current hero pos ") + num(save->heroX) + String(", ") + num(save->heroY) + String(" , ") + num(save->heroZ));
     log(String("prevSave ") + (save->prevSave.isNull() ? String("null") : save->prevSave));
@@ -81,6 +93,10 @@ void SaveTools::mergeState(const Ref<State>& s) {
 }
 
 void SaveTools::commit() {
+    if (save && save == unreadable_) {
+        log(String("Not saved: slot ") + String(std::to_string(loadedSlot_.value_or(0))) + String(" could not be read"));
+        return;
+    }
     // A slot loaded from no file has no slot number yet: it goes back to the slot it came from.
     if (!save->saveIndex && loadedSlot_) save->saveIndex = loadedSlot_;
     State::saveGame(save);

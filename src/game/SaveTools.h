@@ -20,4 +20,6 @@ public:
 private:
     // The slot the held state was loaded from, for a state that carries no slot number.
     static std::optional<int32_t> loadedSlot_;
+    // The state held for a slot whose file could not be read: commit refuses to write it.
+    static rt::Ref<State> unreadable_;
 };

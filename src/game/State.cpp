@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "game/AchievementsMap.h"
 #include "game/CloudSave.h"
+#include "game/Data.h"
 #include "game/GameProps.h"
+#include "hxd/Res.h"
 #include "mobile/FS.h"
 #include "mobile/Social.h"
 
@@ -36,15 +39,24 @@ QV_STATIC_INIT("State") {
     if (docs.isNull()) rt::trace("No documents folder: saves go to the working folder");
     State::PREFIX_SAVE_PATH = docs.isNull() ? String("") : docs + String("/");
     State::currentLang = String();
-    State::services.nextXPLevel = [](int32_t level) {
-        return rt::truncToInt(std::pow(1.25, double(level) - 1.0) * 30.0);
+    State::services = State::programServices();
+}
+
+State::Services State::programServices() {
+    Services s;
+    s.itemRow = [](const String& id) {
+        if (!Data::item) rt::throwError("Item rows need the game database (data.cdb), which is not loaded");
+        return Data::item->resolve(Value(id), true);
     };
-    State::services.itemRow = [](const String&) { return Value(); };
-    State::services.npcRow = [](const String&) { return Value(); };
-    State::services.levelUp = [](HeroLevel&, const String& who) {
-        rt::throwError(Value(who + String(" does not have stats")));
+    s.npcRow = [](const String& id) {
+        if (!Data::npc) rt::throwError("Character rows need the game database (data.cdb), which is not loaded");
+        return Data::npc->resolve(Value(id), true);
     };
-    State::services.deviceLang = [] {
+    s.levelUp = [](HeroLevel&, const String& who) {
+        rt::throwError(Value(String("Can't level up ") + who + String(": the game rules (level-up) are not built yet")));
+    };
+    s.nextXPLevel = [](int32_t level) { return rt::truncToInt(std::pow(1.25, double(level) - 1.0) * 30.0); };
+    s.deviceLang = [] {
         // The part of the locale before the first ".", "@", "_" or "-".
         const char* env = nullptr;
         for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"})
@@ -52,11 +64,15 @@ QV_STATIC_INIT("State") {
                 env = v;
                 break;
             }
-        std::string s = env ? env : "en";
-        size_t cut = s.find_first_of(".@_-");
-        return String(s.substr(0, cut));
+        std::string code = env ? env : "en";
+        return String(code.substr(0, code.find_first_of(".@_-")));
     };
-    State::services.resourceExists = [](const String&) { return true; };
+    s.resourceExists = [](const String& path) {
+        auto loader = hxd::Res::get_loader();
+        if (!loader) rt::throwError(Value(String("Can't look for ") + path + String(": no resource pack is mounted")));
+        return loader->exists(path);
+    };
+    return s;
 }
 
 // ---- reading and writing the record's values
@@ -589,11 +605,13 @@ void State::unlockAch(const String& name, std::optional<int32_t> increment, std:
         e = &ach.back();
     }
     if (increment) e->count += *increment;
-    // Earned achievements are not reported again: the game service holds them already.
-    if (e->unlock) return;
+    // Reported on every call, also once earned: a report lost while offline goes out again with
+    // the next one (the game service skips what it holds at 100 % already).
     int32_t progress = 100;
     if (max && *max > 0 && e->count < *max) progress = std::clamp(int32_t(int64_t(e->count) * 100 / *max), 0, 99);
+    if (e->unlock) progress = 100;
     mobile::Social::reportAchievement(AchievementsMap::idOf(name), progress);
+    if (e->unlock) return;
     if (max && e->count < *max) return;
     e->unlock = true;
 }
@@ -615,6 +633,8 @@ String State::slotPath(int32_t n) {
 Value State::load(const Value& def, const String& name) {
     return hxd::Save::load(def, PREFIX_SAVE_PATH + name, false, READ_ALLOWED);
 }
+
+hxd::Save::Read State::read(const String& name) { return hxd::Save::read(PREFIX_SAVE_PATH + name, false, READ_ALLOWED); }
 
 void State::saveGame(const Ref<State>& s) {
     // A state that belongs to no slot has no file to go to: never "Qornval2null".
@@ -644,8 +664,22 @@ bool State::hasSave() { return CloudSave::hasSave(); }
 String State::getLang() {
     Value l = GameProps::Props->get("lang");
     currentLang = l.isString() ? l.asString() : String();
+    // A stored language without its translation file (an unknown code, another pack) would stop
+    // every start: the settings drop it and the language is chosen as when none is stored.
+    if (!currentLang.empty() && !hasTexts(currentLang)) {
+        rt::trace(Value(String("No translation file for the language \"") + currentLang +
+                        String("\" of the settings: choosing the language again")));
+        GameProps::Props->set("lang", Value());
+        saveProps();
+        currentLang = String();
+    }
     if (currentLang.empty()) initLang();
     return currentLang;
+}
+
+bool State::hasTexts(const String& code) {
+    return std::find(LANGS.begin(), LANGS.end(), code) != LANGS.end() &&
+           services.resourceExists(String("extra/lang/") + code + String(".csv"));
 }
 
 void State::initLang() {
@@ -660,8 +694,7 @@ void State::initLang() {
     }
     String code = services.deviceLang();
     if (code == "zh") code = "zhcn";
-    bool known = std::find(LANGS.begin(), LANGS.end(), code) != LANGS.end();
-    currentLang = known && services.resourceExists(String("extra/lang/") + code + String(".csv")) ? code : String("en");
+    currentLang = hasTexts(code) ? code : String("en");
 }
 
 bool State::isCN() { return getLang() == "zhcn"; }

@@ -131,6 +131,10 @@ public:
         std::function<bool(const rt::String& path)> resourceExists;
     };
     static Services services;
+    // What the program installs at start-up: rows from the loaded game database, resource
+    // existence through the current loader, the device language from the locale environment;
+    // level-up fails with a text naming the missing game rules until they exist.
+    static Services programServices();
 
     // A blank record with its defaults.
     void construct();
@@ -154,6 +158,8 @@ public:
 
     // Saving and loading (the files of the documents folder).
     static rt::Value load(const rt::Value& def, const rt::String& name = "save");
+    // The same read, telling an absent file from a damaged one (which is set aside).
+    static hxd::Save::Read read(const rt::String& name);
     static void saveGame(const rt::Ref<State>& s);
     static void saveProps();
     static void updateMainTimePlayed(const rt::Ref<State>& s);
@@ -167,6 +173,8 @@ public:
     // Language choice.
     static rt::String getLang();
     static void initLang();
+    // Whether the game has texts for the code: one of LANGS with its translation file.
+    static bool hasTexts(const rt::String& code);
     static bool isCN();
     static bool isJA();
     static bool isAsia();

@@ -9,12 +9,36 @@
 namespace hxd::CommandLine {
 
 namespace {
+
+enum class OptionKind { Path, Count, Size, Text, Flag, SignIn };
+
+struct OptionDef {
+    const char* name;
+    OptionKind kind;
+    const char* value;  // how --help names the value
+    const char* about;
+};
+
+const OptionDef kOptionDefs[] = {
+    {"documents", OptionKind::Path, "DIR", "the document folder for saves and settings"},
+    {"frames", OptionKind::Count, "N", "end after N frames"},
+    {"device", OptionKind::Text, "ID", "the device's machine identifier (device facts)"},
+    {"screen", OptionKind::Size, "WxH", "the screen's native size in pixels"},
+    {"signin", OptionKind::SignIn, "ok|fail|never", "how the game service answers the sign-in"},
+    {"version", OptionKind::Text, "V", "the application's version text"},
+    {"build", OptionKind::Text, "B", "the application's build text"},
+    {"cloud", OptionKind::Path, "DIR", "the folder of the cloud stores"},
+    {"gameservice", OptionKind::Path, "DIR", "the folder of the game service's achievements"},
+    {"account", OptionKind::Flag, "on|off", "whether the cloud account is usable"},
+    {"landscape-left", OptionKind::Flag, "on|off", "whether the device is held landscape-left"},
+    {"silence-audio", OptionKind::Flag, "on|off", "whether other audio asks the game to be silent"},
+};
+
 bool parsed = false;
+bool helpFlag = false;
 std::string documents;
 int frames = -1;
 std::vector<std::pair<std::string, std::string>> options;
-const char* const kOptions[] = {"documents", "frames", "device", "screen", "signin",
-                                "version",   "build",  "cloud",  "gameservice"};
 
 void ensureParsed() {
     if (!parsed) parse(rt::programArgs());
@@ -29,29 +53,80 @@ std::string defaultDocuments() {
 }
 
 [[noreturn]] void fail(const std::string& text) { rt::throwError(rt::Value(rt::String(text))); }
+
+// A decimal number from 0 to 2^31-1, or -1.
+long optionNumber(const std::string& v) {
+    if (v.empty() || v.size() > 10) return -1;
+    for (char c : v)
+        if (c < '0' || c > '9') return -1;
+    long n = std::strtol(v.c_str(), nullptr, 10);
+    return n > 0x7FFFFFFF ? -1 : n;
+}
+
+bool optionValueValid(OptionKind kind, const std::string& v) {
+    switch (kind) {
+    case OptionKind::Path:
+    case OptionKind::Text: return !v.empty();
+    case OptionKind::Count: return optionNumber(v) >= 0;
+    case OptionKind::Size: {
+        size_t x = v.find('x');
+        return x != std::string::npos && optionNumber(v.substr(0, x)) > 0 && optionNumber(v.substr(x + 1)) > 0;
+    }
+    case OptionKind::Flag:
+        for (const char* f : {"1", "0", "true", "false", "yes", "no", "on", "off"})
+            if (v == f) return true;
+        return false;
+    case OptionKind::SignIn: return v == "ok" || v == "fail" || v == "never";
+    }
+    return false;
+}
+
 }  // namespace
 
 void parse(const std::vector<std::string>& args) {
     parsed = true;
+    helpFlag = false;
+    documents.clear();
+    frames = -1;
     options.clear();
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& a = args[i];
-        bool known = false;
-        for (const char* o : kOptions) known = known || a == std::string("--") + o;
-        if (!known) fail("Unknown option: " + a);
+        if (a == "--help" || a == "-h") {
+            helpFlag = true;
+            continue;
+        }
+        const OptionDef* def = nullptr;
+        for (auto& d : kOptionDefs)
+            if (a == std::string("--") + d.name) def = &d;
+        if (!def) fail("Unknown option: " + a);
         if (i + 1 >= args.size()) fail("Missing value for " + a);
         const std::string& v = args[++i];
-        options.emplace_back(a.substr(2), v);
-        if (a == "--documents") {
-            if (v.empty()) fail("Missing value for --documents");
-            documents = v;
-        } else {
-            char* end = nullptr;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != 0 || n < 0 || n > 0x7FFFFFFF) fail("Invalid value for --frames: " + v);
-            frames = int(n);
-        }
+        if (v.empty() && (def->kind == OptionKind::Path || def->kind == OptionKind::Text)) fail("Missing value for " + a);
+        if (!optionValueValid(def->kind, v)) fail("Invalid value for " + a + ": " + v);
+        options.emplace_back(def->name, v);
+        if (def->kind == OptionKind::Count) frames = int(optionNumber(v));
+        if (a == "--documents") documents = v;
     }
+}
+
+bool helpAsked() {
+    ensureParsed();
+    return helpFlag;
+}
+
+std::string usage(const std::string& program) {
+    return "usage: " + program + " [--documents DIR] [--frames N] [--help] [other options: see --help]";
+}
+
+std::string help(const std::string& program) {
+    std::string s = usage(program) + "\noptions:\n";
+    for (auto& d : kOptionDefs) {
+        std::string head = std::string("  --") + d.name + " " + d.value;
+        if (head.size() < 32) head.append(32 - head.size(), ' ');
+        s += head + " " + d.about + "\n";
+    }
+    s += "  --help" + std::string(32 - 8, ' ') + " this list\n";
+    return s;
 }
 
 std::optional<std::string> option(const std::string& name) {

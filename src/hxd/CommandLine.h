@@ -1,9 +1,11 @@
-// The program's settings from its command line:
+// The program's settings from its command line, read by name ("--name value"):
 //   --documents DIR  the document folder (saves, settings, presets); by default the user's data
 //                    folder for this game ($XDG_DATA_HOME/qornval or ~/.local/share/qornval)
 //   --frames N       end the program after N frames (tests and CI)
-//   --device ID, --screen WxH, --signin MODE, --version V, --build B, --cloud DIR,
-//   --gameservice DIR  settings of the platform services' local stand-ins
+//   --device ID, --screen WxH, --signin ok|fail|never, --version V, --build B, --cloud DIR,
+//   --gameservice DIR, --account on|off, --landscape-left on|off, --silence-audio on|off
+//                    settings of the platform services' local stand-ins
+//   --help           the list of options
 // The resource folder is the working directory.
 #pragma once
 
@@ -15,6 +17,11 @@ namespace hxd::CommandLine {
 
 // Reads the options; an unknown option or a bad value raises an error naming it.
 void parse(const std::vector<std::string>& args);
+// Whether --help was given.
+bool helpAsked();
+// The one usage line, and the usage line followed by one line per option (--help).
+std::string usage(const std::string& program);
+std::string help(const std::string& program);
 // The document folder without a trailing "/", created when missing; empty when there is none.
 // Reads the program's arguments on first use when parse was not called.
 std::string documentFolder();

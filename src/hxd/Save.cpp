@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <map>
 
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
@@ -89,7 +89,13 @@ bool Save::save(const rt::Value& value, const rt::String& name, bool checksum) {
     std::string path = savePath(name).utf8();
     auto old = readFile(path);
     if (old && *old == data) return false;
+    // A damaged file that could not be set aside when it was read is not written over.
+    if (auto it = damagedFiles().find(path); it != damagedFiles().end() && it->second.empty()) {
+        it->second = setAside(path, "damaged");
+        if (it->second.empty()) rt::throwError(rt::Value(rt::String("Can't write " + path + ": the damaged file there could not be kept")));
+    }
     writeFileAtomic(path, data);
+    damagedFiles().erase(path);
     return true;
 }
 
@@ -103,27 +109,126 @@ rt::Value Save::loadData(const rt::String& text, bool checksum, const Allowed& a
 }
 
 rt::Value Save::load(const rt::Value& def, const rt::String& name, bool checksum, const Allowed& allowed) {
-    try {
-        auto bytes = readFile(savePath(name).utf8());
-        if (!bytes) return def;
-        return loadData(rt::String(*bytes), checksum, allowed);
-    } catch (const rt::Error&) {
-        return def;
-    } catch (const std::exception&) {  // allocation failures of a hostile file end the same way
-        return def;
+    Read r = read(name, checksum, allowed);
+    return r.found == Found::Value ? r.value : def;
+}
+
+Save::Read Save::read(const rt::String& name, bool checksum, const Allowed& allowed) {
+    std::string path = savePath(name).utf8();
+    Read r;
+    FileRead f = readFileChecked(path);
+    if (f.found == Found::Absent) {
+        // Set aside earlier in this run and not saved again since: still the damaged one.
+        if (auto it = damagedFiles().find(path); it != damagedFiles().end()) {
+            r.found = Found::Damaged;
+            r.problem = it->second.empty() ? "damaged" : "damaged, kept as " + it->second;
+        }
+        return r;
     }
+    if (f.found == Found::Value) {
+        try {
+            r.value = loadData(rt::String(f.bytes), checksum, allowed);
+            r.found = Found::Value;
+            return r;
+        } catch (const rt::Error& e) {
+            f.problem = e.message().utf8();
+        } catch (const std::exception&) {  // allocation failures of a hostile file end the same way
+            f.problem = "too large to read";
+        }
+    }
+    r.found = Found::Damaged;
+    r.problem = f.problem;
+    setAside(path, f.problem);
+    return r;
+}
+
+std::map<std::string, std::string>& Save::damagedFiles() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+std::string Save::setAside(const std::string& path, const std::string& problem) {
+    std::string target;
+    for (int i = 0; i < 1000 && target.empty(); i++) {
+        std::string candidate = path + ".damaged" + (i ? "." + std::to_string(i) : std::string());
+        // Never over an earlier copy: the rename is refused when the name is taken.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            target = candidate;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            struct stat st;
+            if (::lstat(candidate.c_str(), &st) == 0) continue;
+            if (::rename(path.c_str(), candidate.c_str()) == 0) target = candidate;
+            else break;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (target.empty()) {
+        std::printf("%s is damaged (%s) and could not be set aside: %s\n", path.c_str(), problem.c_str(),
+                    std::strerror(errno));
+    } else {
+        std::printf("%s is damaged (%s): kept as %s\n", path.c_str(), problem.c_str(), target.c_str());
+    }
+    std::fflush(stdout);
+    damagedFiles()[path] = target;
+    return target;
 }
 
 std::optional<std::string> Save::readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || uint64_t(size) > maxFileSize) return std::nullopt;
-    in.seekg(0, std::ios::beg);
-    std::string out(size_t(size), '\0');
-    if (size > 0 && !in.read(out.data(), size)) return std::nullopt;
-    return out;
+    FileRead f = readFileChecked(path);
+    if (f.found != Found::Value) return std::nullopt;
+    return std::move(f.bytes);
+}
+
+Save::FileRead Save::readFileChecked(const std::string& path) {
+    FileRead f;
+    struct stat st;
+    // Only regular files are opened: a pipe would block the read, a device could do anything.
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            f.found = Found::Damaged;
+            f.problem = std::strerror(errno);
+        }
+        return f;
+    }
+    if (!S_ISREG(st.st_mode)) return f;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        f.found = Found::Damaged;
+        f.problem = std::strerror(errno);
+        return f;
+    }
+    f.found = Found::Damaged;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        f.found = Found::Absent;
+    } else if (uint64_t(st.st_size) > maxFileSize) {
+        f.problem = "larger than " + std::to_string(maxFileSize >> 20) + " MiB";
+    } else {
+        f.bytes.resize(size_t(st.st_size));
+        size_t done = 0;
+        for (;;) {
+            if (done == f.bytes.size()) f.bytes.resize(done + 4096);  // a file that grew meanwhile
+            ssize_t n = ::read(fd, f.bytes.data() + done, f.bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                f.problem = std::strerror(errno);
+                break;
+            }
+            if (n == 0) {
+                f.bytes.resize(done);
+                f.found = Found::Value;
+                break;
+            }
+            done += size_t(n);
+            if (done > maxFileSize) {
+                f.problem = "larger than " + std::to_string(maxFileSize >> 20) + " MiB";
+                break;
+            }
+        }
+        if (f.found != Found::Value) f.bytes.clear();
+    }
+    ::close(fd);
+    return f;
 }
 
 void Save::writeFileAtomic(const std::string& path, const std::string& bytes) {

@@ -3,6 +3,7 @@
 // Reading never fails: any failure gives the caller's default.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,21 @@ public:
     // The value read from name + ".sav", or `def` itself when anything fails.
     static rt::Value load(const rt::Value& def, const rt::String& name = "save", bool checksum = false,
                           const Allowed& allowed = {});
+
+    // What a read found. A damaged file (unreadable, too large, a text that does not read back) is
+    // set aside before anything can write over it; it stays reported as damaged until a new
+    // value is saved under its name.
+    enum class Found { Value, Absent, Damaged };
+    struct Read {
+        Found found = Found::Absent;
+        rt::Value value;
+        std::string problem;  // why a damaged file is damaged
+    };
+    static Read read(const rt::String& name, bool checksum = false, const Allowed& allowed = {});
+    // Moves the file away to path + ".damaged" (or ".damaged.1", ... : an earlier one is never
+    // replaced) and prints one line saying so; for a file whose value its reader refuses. Returns
+    // the new path, empty when the file could not be moved.
+    static std::string setAside(const std::string& path, const std::string& problem);
     // Verifies and strips the checksum when asked, then reads the text; raises on any failure.
     static rt::Value loadData(const rt::String& text, bool checksum = false, const Allowed& allowed = {});
     static rt::String makeCRC(const rt::String& data);
@@ -36,12 +52,24 @@ public:
     // the old one, so that a crash mid-write leaves the old content, and raises on failure.
     static constexpr size_t maxFileSize = 16u << 20;
     static std::optional<std::string> readFile(const std::string& path);
+    // The same with the reason when there is no content: Absent for a missing path or one that is
+    // not a regular file (a folder, a pipe: never opened), Damaged for one that cannot be read.
+    struct FileRead {
+        Found found = Found::Absent;
+        std::string bytes;
+        std::string problem;
+    };
+    static FileRead readFileChecked(const std::string& path);
     static void writeFileAtomic(const std::string& path, const std::string& bytes);
     // Creates a folder and its parents; false when that fails.
     static bool makeFolders(const std::string& path);
 
     // SHA-1 of the bytes, as 40 lower-case hexadecimal digits.
     static std::string sha1Hex(const std::string& bytes);
+
+private:
+    // Files found damaged in this run, with where each was set aside (empty: it could not be).
+    static std::map<std::string, std::string>& damagedFiles();
 };
 
 }  // namespace hxd

@@ -47,11 +47,25 @@ void Stage::takeWindowSize() {
     windowHeight = window->get_height();
 }
 
-void Stage::addEventTarget(rt::Callback<void(rt::Ref<Event>)> f) { eventTargets.push_back(std::move(f)); }
+void Stage::addEventTarget(rt::Callback<void(rt::Ref<Event>)> f) {
+    syncTargetIds();
+    eventTargets.push_back(std::move(f));
+    targetIds_.push_back(++nextTargetId_);
+}
 
 void Stage::removeEventTarget(const rt::Callback<void(rt::Ref<Event>)>& f) {
+    syncTargetIds();
     auto it = std::find(eventTargets.begin(), eventTargets.end(), f);
-    if (it != eventTargets.end()) eventTargets.erase(it);
+    if (it == eventTargets.end()) return;
+    targetIds_.erase(targetIds_.begin() + (it - eventTargets.begin()));
+    eventTargets.erase(it);
+}
+
+void Stage::syncTargetIds() {
+    // The list was replaced as a whole: its entries count as added now, in their order.
+    if (targetIds_.size() == eventTargets.size()) return;
+    targetIds_.clear();
+    for (size_t i = 0; i < eventTargets.size(); i++) targetIds_.push_back(++nextTargetId_);
 }
 
 void Stage::addResizeEvent(rt::Callback<void()> f) { resizeEvents.insert(resizeEvents.begin(), std::move(f)); }
@@ -62,14 +76,21 @@ void Stage::onResize() {
 }
 
 void Stage::event(const rt::Ref<Event>& e) {
-    // A listener may remove itself (or another) while the event is handed on.
-    if (eventTargets.size() == 1) {
-        auto f = eventTargets[0];
+    // The next entry is taken before each call: a listener removed by an earlier one is not
+    // called, one added during the dispatch is, and one may remove itself.
+    uint64_t last = 0;
+    size_t i = 0;
+    for (;;) {
+        syncTargetIds();
+        // Usually the entry after the last one called; when the list changed before it, the
+        // first entry added after it.
+        if (i > 0 && (i > targetIds_.size() || targetIds_[i - 1] != last))
+            i = size_t(std::upper_bound(targetIds_.begin(), targetIds_.end(), last) - targetIds_.begin());
+        if (i >= targetIds_.size()) return;
+        last = targetIds_[i];
+        auto f = eventTargets[i++];
         f(e);
-        return;
     }
-    auto list = eventTargets;
-    for (auto& f : list) f(e);
 }
 
 void Stage::setFullScreen(bool on) {

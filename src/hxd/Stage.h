@@ -53,6 +53,12 @@ public:
 
 private:
     void takeWindowSize();
+    void syncTargetIds();
+    // A number per entry of eventTargets, growing in the order they were added: a dispatch goes on
+    // with the first entry numbered above the one it called last, so that it sees removals and
+    // additions made by the listeners themselves.
+    std::vector<uint64_t> targetIds_;
+    uint64_t nextTargetId_ = 0;
 };
 
 }  // namespace hxd

@@ -55,9 +55,12 @@ bool System::runIteration() {
     try {
         rt::MainLoop::runPass();
         if (!mainLoop()) return false;
-    } catch (const rt::Error& e) {
-        // The rest of the failed frame is lost; the loop goes on with the next one.
-        reportError(e);
+    } catch (const sdl::ExitRequest&) {
+        throw;  // the end of the process, not a failure
+    } catch (...) {
+        // Any failure, the runtime's or a standard one (an exhausted memory, a bad index): the rest
+        // of the failed frame is lost; the loop goes on with the next one.
+        reportError(rt::currentFailure());
     }
     framesRun++;
     return frameLimit < 0 || framesRun < frameLimit;

@@ -130,7 +130,9 @@ std::map<std::string, std::string>& Backend::kvs() {
     if (!kvs_) {
         kvsFile_ = serviceFolder("cloud", ".cloud") + "/kvs.dat";
         auto m = readMapFile(kvsFile_);
-        if (!m && hxd::Save::readFile(kvsFile_)) rt::trace("Damaged key-value store file, starting empty");
+        // The cloud copies of the slots: a damaged store is kept aside before an empty one replaces it.
+        if (!m && hxd::Save::readFileChecked(kvsFile_).found != hxd::Save::Found::Absent)
+            hxd::Save::setAside(kvsFile_, "not a key-value store file; starting empty");
         kvs_ = m ? std::move(*m) : std::map<std::string, std::string>();
     }
     return *kvs_;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "hxd/Save.h"
 #include "mobile/Backend.h"
@@ -131,7 +133,10 @@ void CloudKitManager::fetchData(const std::string& key, const std::string& type,
 }
 
 void CloudKitManager::deleteKey(const std::string& key, const std::string& type) {
-    ::unlink(recordPath(type, key).c_str());
+    std::string text = ::unlink(recordPath(type, key).c_str()) == 0
+                           ? key + " has been deleted from cloud"
+                           : (errno == ENOENT ? std::string("Record not found: ") + key : std::string(std::strerror(errno)));
+    post([text] { platformLog(text); });
 }
 
 }  // namespace mobile

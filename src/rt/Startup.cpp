@@ -1,6 +1,7 @@
 #include "rt/Startup.h"
 
 #include <cstdio>
+#include <new>
 
 #include "rt/Class.h"
 #include "rt/MainLoop.h"
@@ -24,6 +25,34 @@ std::string uncaughtReport(const Error& e) {
     return s;
 }
 
+Error currentFailure() {
+    try {
+        throw;
+    } catch (const Error& e) {
+        return e;
+    } catch (const std::bad_alloc&) {
+        return Error(Value(String("Out of memory")));
+    } catch (const std::exception& e) {
+        return Error(Value(String(e.what())));
+    } catch (...) {
+        return Error(Value(String("Unknown exception")));
+    }
+}
+
+namespace {
+int reportUncaught(const Error& e) {
+    if (uncaught) {
+        try {
+            uncaught(e);
+        } catch (...) {
+        }
+    }
+    std::fputs(uncaughtReport(e).c_str(), stdout);
+    std::fflush(stdout);
+    return 1;
+}
+}  // namespace
+
 int startProgram(int argc, char** argv, const std::function<void()>& gameMain) {
     args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     return runWithStack(kGameStackSize, [&]() -> int {
@@ -33,18 +62,24 @@ int startProgram(int argc, char** argv, const std::function<void()>& gameMain) {
             gameMain();
             MainLoop::run();
             return 0;
-        } catch (const Error& e) {
-            if (uncaught) {
-                try {
-                    uncaught(e);
-                } catch (...) {
-                }
-            }
-            std::fputs(uncaughtReport(e).c_str(), stdout);
-            std::fflush(stdout);
-            return 1;
+        } catch (const std::exception&) {
+            // Standard exceptions end here too; anything else (a request to exit) goes on to main.
+            return reportUncaught(currentFailure());
         }
     });
+}
+
+int guardMain(const char* program, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        // Nothing more is allocated to say this.
+        std::fprintf(stderr, "%s: Out of memory\n", program);
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", program, currentFailure().message().utf8().c_str());
+    }
+    std::fflush(stdout);
+    return 1;
 }
 
 }  // namespace rt

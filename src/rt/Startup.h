@@ -24,4 +24,13 @@ int startProgram(int argc, char** argv, const std::function<void()>& gameMain);
 // The text printed for a failure that reached the outermost trap.
 std::string uncaughtReport(const Error& e);
 
+// Inside a catch block: the exception being handled as the runtime's error. A standard exception
+// keeps its text ("Out of memory" for a failed allocation); anything else is "Unknown exception".
+Error currentFailure();
+
+// The entry of every tool: runs body and returns its status; a failure that escapes it (the
+// runtime's error, an exhausted memory, any other exception) is printed as "program: text" on the
+// error output and gives the status 1 instead of ending the process abruptly.
+int guardMain(const char* program, const std::function<int()>& body);
+
 }  // namespace rt

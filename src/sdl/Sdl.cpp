@@ -19,6 +19,7 @@ rt::Ref<Event> Sdl::event;
 rt::Callback<bool()> Sdl::onGlContextRetry;
 rt::Callback<void()> Sdl::onGlContextError;
 std::function<int(const std::string&, const std::string&, const std::vector<std::string>&)> Sdl::messageBoxHook;
+Sdl::DeviceFacts Sdl::deviceFacts;
 
 namespace {
 uint32_t highDpiFlag = 0;
@@ -61,8 +62,8 @@ bool Sdl::initLibrary() {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    // High-resolution drawing is a device fact of the phone's app shell; a desktop asks for none.
-    highDpiFlag = 0;
+    // High-resolution drawing is a device fact of the app shell; without one the window asks for none.
+    highDpiFlag = deviceFacts.allowsHighDpi && deviceFacts.allowsHighDpi() ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
     SDL_SetHint("SDL_IOS_HIDE_HOME_INDICATOR", "2");
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -204,12 +205,14 @@ std::vector<std::string> Sdl::getDevices() {
 }
 
 int Sdl::getScreenWidth() {
+    if (highDpi() && deviceFacts.screenWidthPixels) return deviceFacts.screenWidthPixels();
     SDL_DisplayMode m;
     if (SDL_GetCurrentDisplayMode(0, &m) != 0) return 0;
     return m.w;
 }
 
 int Sdl::getScreenHeight() {
+    if (highDpi() && deviceFacts.screenHeightPixels) return deviceFacts.screenHeightPixels();
     SDL_DisplayMode m;
     if (SDL_GetCurrentDisplayMode(0, &m) != 0) return 0;
     return m.h;

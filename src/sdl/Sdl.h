@@ -63,6 +63,16 @@ public:
     static int getScreenHeight();
     static bool highDpi();
 
+    // The app shell's device facts (installed by the program before the platform starts; none on a
+    // bare engine): whether the window asks for high-resolution drawing, and then the screen's
+    // native width (larger side) and height (smaller side) in pixels.
+    struct DeviceFacts {
+        std::function<bool()> allowsHighDpi;
+        std::function<int()> screenWidthPixels;
+        std::function<int()> screenHeightPixels;
+    };
+    static DeviceFacts deviceFacts;
+
     // A simple box: flags bit 1 error, bit 0 warning, else information.
     static void message(const std::string& title, const std::string& text, int flags);
     // A box with buttons in the error style; returns the number of the pressed button, 0 when no

@@ -1,6 +1,5 @@
 #include "sdl/Window.h"
 
-#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <time.h>  // nanosleep()
 
@@ -11,6 +10,7 @@
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
 #include "rt/StaticInit.h"
+#include "sdl/GL.h"
 #include "sdl/Sdl.h"
 
 namespace sdl {
@@ -37,8 +37,9 @@ void Window::construct(const rt::String& t, int width, int height) {
         if (!win) rt::throwError("Failed to create window");
         glctx = SDL_GL_GetCurrentContext();
         if (!glctx) glctx = SDL_GL_CreateContext(win);
-        if (glctx && SDL_GL_MakeCurrent(win, glctx) != 0) glctx = nullptr;
-        if (glctx && testGL()) break;
+        // A context that cannot be made current stays in glctx, so that destroy deletes it.
+        bool current = glctx && SDL_GL_MakeCurrent(win, glctx) == 0;
+        if (current && testGL()) break;
         destroy();
         if (Sdl::onGlContextRetry()) continue;
         Sdl::onGlContextError();
@@ -160,17 +161,13 @@ int Window::shaderVersion(const char* glsl, bool es) {
 }
 
 namespace {
-GLuint compile(GLenum kind, const std::string& src, const char* what) {
-    GLuint s = glCreateShader(kind);
-    const char* text = src.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok != 1) {
-        char log[1024] = {0};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
+GLName compileTestShader(int kind, const std::string& src, const char* what) {
+    GLName s = GL::createShader(kind);
+    GL::shaderSource(s, rt::String(src));
+    GL::compileShader(s);
+    if (GL::getShaderParameter(s, GL_COMPILE_STATUS) != 1) {
+        std::string log = GL::getShaderInfoLogBytes(s);
+        GL::deleteShader(s);
         rt::throwError(rt::Value(rt::String(std::string("Failed to compile ") + what + " (" + log + ")")));
     }
     return s;
@@ -179,28 +176,23 @@ GLuint compile(GLenum kind, const std::string& src, const char* what) {
 
 bool Window::testGL() {
     try {
-        auto glsl = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
-        auto version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        bool es = version && std::string(version).find("ES") != std::string::npos;
-        std::string head = "#version " + std::to_string(shaderVersion(glsl, es)) + "\n";
-        GLuint vs = compile(GL_VERTEX_SHADER, head + "void main() { gl_Position = vec4(1.0); }", "VS");
-        GLuint fs = compile(GL_FRAGMENT_SHADER,
-                            head + (es ? "lowp vec4 color; void main() { color = vec4(1.0); }"
-                                       : "out vec4 color; void main() { color = vec4(1.0); }"),
-                            "FS");
-        GLuint p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, fs);
-        glLinkProgram(p);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (ok != 1) {
-            char log[1024] = {0};
-            glGetProgramInfoLog(p, sizeof log, nullptr, log);
-            rt::throwError(rt::Value(rt::String(std::string("Failed to link (") + log + ")")));
-        }
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+        std::string glsl = GL::getParameter(GL_SHADING_LANGUAGE_VERSION).utf8();
+        std::string version = GL::getParameter(GL_VERSION).utf8();
+        bool es = version.find("ES") != std::string::npos;
+        std::string head = "#version " + std::to_string(shaderVersion(glsl.c_str(), es)) + "\n";
+        GLName vs = compileTestShader(GL_VERTEX_SHADER, head + "void main() { gl_Position = vec4(1.0); }", "VS");
+        GLName fs = compileTestShader(GL_FRAGMENT_SHADER,
+                                      head + (es ? "lowp vec4 color; void main() { color = vec4(1.0); }"
+                                                 : "out vec4 color; void main() { color = vec4(1.0); }"),
+                                      "FS");
+        GLName p = GL::createProgram();
+        GL::attachShader(p, vs);
+        GL::attachShader(p, fs);
+        GL::linkProgram(p);
+        if (GL::getProgramParameter(p, GL_LINK_STATUS) != 1)
+            rt::throwError(rt::Value(rt::String("Failed to link (" + GL::getProgramInfoLogBytes(p) + ")")));
+        GL::deleteShader(vs);
+        GL::deleteShader(fs);
         return true;
     } catch (const rt::Error&) {
         return false;

@@ -31,6 +31,11 @@ TEST(PlatformCommandLine, BadOptionsAreNamed) {
         {{"--frames"}, "Missing value for --frames"},
         {{"--documents", ""}, "Missing value for --documents"},
         {{"--fast"}, "Unknown option: --fast"},
+        {{"--screen", "2"}, "Invalid value for --screen: 2"},
+        {{"--signin", "maybe"}, "Invalid value for --signin: maybe"},
+        {{"--account", "2"}, "Invalid value for --account: 2"},
+        {{"--device", ""}, "Missing value for --device"},
+        {{"--frames", "99999999999"}, "Invalid value for --frames: 99999999999"},
     };
     for (auto& r : rows) {
         try {
@@ -40,4 +45,19 @@ TEST(PlatformCommandLine, BadOptionsAreNamed) {
             EXPECT_EQ(e.message().utf8(), r.message);
         }
     }
+}
+
+TEST(PlatformCommandLine, OptionsAreReadByName) {
+    // Only --frames sets the frame count; the other options keep their own values.
+    hxd::CommandLine::parse({"--screen", "800x600", "--device", "iPhone6,1", "--account", "off"});
+    EXPECT_EQ(hxd::CommandLine::frameLimit(), -1);
+    EXPECT_EQ(hxd::CommandLine::option("screen").value_or(""), "800x600");
+    EXPECT_EQ(hxd::CommandLine::option("device").value_or(""), "iPhone6,1");
+    EXPECT_FALSE(hxd::CommandLine::helpAsked());
+    hxd::CommandLine::parse({"--frames", "3", "--help"});
+    EXPECT_EQ(hxd::CommandLine::frameLimit(), 3);
+    EXPECT_TRUE(hxd::CommandLine::helpAsked());
+    std::string help = hxd::CommandLine::help("qornval");
+    for (const char* o : {"--documents DIR", "--frames N", "--screen WxH", "--signin ok|fail|never", "--help"})
+        EXPECT_NE(help.find(o), std::string::npos) << o;
 }

@@ -2,6 +2,9 @@
 // runs; the error box's buttons; quit, background and engine readiness.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
 #include "hxd/App.h"
 #include "hxd/Key.h"
 #include "hxd/System.h"
@@ -82,6 +85,24 @@ TEST_F(Loop, AFailingUpdateIsReportedAndTheNextFrameRuns) {
     EXPECT_EQ(app->renders, 2);  // the failed frame drew nothing
     EXPECT_EQ(out.rfind("boom\nCalled from ", 0), 0u) << out;
     EXPECT_EQ(boxes, (std::vector<std::string>{"Uncaught Exception: boom [Continue][Dismiss all][Exit]"}));
+}
+
+TEST_F(Loop, StandardExceptionsAreReportedLikeTheRuntimesOwn) {
+    // A bad index, an exhausted memory and an exception of no known kind, one frame each.
+    app->onUpdate = [](TestApp& a) {
+        if (a.updates == 2) (void)std::vector<int>().at(3);
+        if (a.updates == 3) throw std::bad_alloc();
+        if (a.updates == 4) throw 7;
+    };
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; i++) EXPECT_TRUE(System::runIteration());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->updates, 5);  // the loop went on after each
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].rfind("Uncaught Exception: vector::_M_range_check", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[1], "Uncaught Exception: Out of memory [Continue][Dismiss all][Exit]");
+    EXPECT_EQ(boxes[2], "Uncaught Exception: Unknown exception [Continue][Dismiss all][Exit]");
+    EXPECT_NE(out.find("Out of memory\nCalled from "), std::string::npos) << out;
 }
 
 TEST_F(Loop, DismissAllPrintsLaterFailuresWithoutABox) {

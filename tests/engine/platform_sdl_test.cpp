@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform_fixture.h"
+#include "sdl/GL.h"
 #include "sdl/Window.h"
 
 using namespace qvtest;
@@ -198,4 +199,43 @@ TEST(PlatformWindow, TheWindowHasAWorkingEsContext) {
     EXPECT_EQ(sdl::Sdl::glContextErrorText(),
               "The application was unable to create an OpenGL context\nfor your Unknown video card.\n"
               "OpenGL 3.2+ is required, please update your driver.");
+}
+
+TEST(PlatformWindow, TheContextTestCallsGlThroughTheTable) {
+    platform();
+    {
+        sdl::GLTrace trace;
+        trace.setLogging(true);
+        EXPECT_TRUE(sdl::Window::testGL());
+        std::string calls;
+        for (auto& c : trace.take()) calls += c.substr(0, c.find('(')) + " ";
+        for (const char* name : {"glGetString", "glCreateShader", "glCompileShader", "glCreateProgram", "glLinkProgram",
+                                 "glDeleteShader"})
+            EXPECT_NE(calls.find(name), std::string::npos) << name << " in " << calls;
+        // A shader that does not compile, as the table answers it, fails the test.
+        trace.inner().GetShaderiv = [](GLuint, GLenum, GLint* out) { *out = 0; };
+        EXPECT_FALSE(sdl::Window::testGL());
+    }
+}
+
+TEST(PlatformWindow, HighResolutionFollowsTheDeviceFacts) {
+    platform();
+    auto& w = *hxd::Stage::inst->window;
+    int plainWidth = sdl::Sdl::getScreenWidth();
+    sdl::Sdl::deviceFacts = {[] { return true; }, [] { return 2436; }, [] { return 1125; }};
+    sdl::Sdl::initLibrary();
+    EXPECT_TRUE(sdl::Sdl::highDpi());
+    EXPECT_EQ(sdl::Sdl::getScreenWidth(), 2436);
+    EXPECT_EQ(sdl::Sdl::getScreenHeight(), 1125);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(w.win, &dw, &dh);
+    EXPECT_EQ(w.get_width(), dw);  // the drawable size
+    EXPECT_EQ(w.get_height(), dh);
+    // An old model asks for no high-resolution drawing: the display mode's size again.
+    sdl::Sdl::deviceFacts.allowsHighDpi = [] { return false; };
+    sdl::Sdl::initLibrary();
+    EXPECT_FALSE(sdl::Sdl::highDpi());
+    EXPECT_EQ(sdl::Sdl::getScreenWidth(), plainWidth);
+    sdl::Sdl::deviceFacts = {};
+    sdl::Sdl::initLibrary();
 }

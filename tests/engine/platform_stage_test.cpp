@@ -185,3 +185,29 @@ TEST(PlatformStage, AListenerMayRemoveItselfDuringTheEvent) {
     *cbA = nullptr;  // break the closure's hold on itself
     EXPECT_EQ(stage.eventTargets.size(), before);
 }
+
+TEST(PlatformStage, ListenersSeeChangesMadeDuringTheDispatch) {
+    // A removes C, B adds D: C is not called, D is, and A and B once each.
+    platform();
+    auto& stage = *hxd::Stage::inst;
+    size_t before = stage.eventTargets.size();
+    std::string calls;
+    using Cb = rt::Callback<void(rt::Ref<hxd::Event>)>;
+    Cb c = [&](rt::Ref<hxd::Event>) { calls += "C"; };
+    Cb d = [&](rt::Ref<hxd::Event>) { calls += "D"; };
+    Cb a = [&](rt::Ref<hxd::Event>) {
+        calls += "A";
+        stage.removeEventTarget(c);
+    };
+    Cb b = [&](rt::Ref<hxd::Event>) {
+        calls += "B";
+        if (calls.size() < 3) stage.addEventTarget(d);
+    };
+    stage.addEventTarget(a);
+    stage.addEventTarget(b);
+    stage.addEventTarget(c);
+    stage.event(rt::create<hxd::Event>(EventKind::EMove));
+    EXPECT_EQ(calls, "ABD");
+    for (auto* f : {&a, &b, &d}) stage.removeEventTarget(*f);
+    EXPECT_EQ(stage.eventTargets.size(), before);
+}

@@ -76,6 +76,23 @@ TEST_F(StateTest, CloudRecordStore) {
     EXPECT_FALSE(std::filesystem::exists(root + "/escape"));
 }
 
+TEST_F(StateTest, CloudRecordDeletionIsPrinted) {
+    auto& m = mobile::CloudKitManager::shared();
+    auto none = [](auto&&...) {};
+    m.save("slot7", "bytes", "save", none, none);
+    runQueued();
+    testing::internal::CaptureStdout();
+    m.deleteKey("slot7", "save");
+    m.deleteKey("slot7", "save");
+    runQueued();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "slot7 has been deleted from cloud\nRecord not found: slot7\n");
+    bool answered = false;
+    m.fetchData("slot7", "save", [&](auto&, auto& d) { answered = answered || !d.empty(); }, none);
+    runQueued();
+    EXPECT_FALSE(answered);
+}
+
 TEST_F(StateTest, GameServiceSignIn) {
     int changes = 0, inits = 0;
     Social::onAuthenticatedChange = [&](bool) { changes++; };

@@ -46,11 +46,16 @@ TEST_F(StateTest, ChapterStatesBuild) {
     }
 }
 
-TEST_F(StateTest, AchievementsAreReportedOnceEach) {
+TEST_F(StateTest, AchievementsAreReportedOnEveryCall) {
     Ref<State> s = rt::create<State>();
+    // Offline: the first report of "lvl" is lost.
+    platform->reportError = "The network is unreachable";
     s->unlockAch("lvl");
+    runQueued();
     ASSERT_EQ(s->ach.size(), 1u);
     EXPECT_TRUE(s->ach[0].unlock);
+    // Back online, the next call reports the earned achievement again.
+    platform->reportError.clear();
     s->unlockAch("lvl");
     EXPECT_EQ(s->ach.size(), 1u);
     for (int i = 1; i <= 11; i++) {
@@ -59,15 +64,16 @@ TEST_F(StateTest, AchievementsAreReportedOnceEach) {
         EXPECT_EQ(s->ach[1].unlock, i >= 10) << i;
     }
     runQueued();
-    // "lvl" at 100 once; "trim" in steps of ten percent up to 100, once.
+    // "lvl" at 100 on both calls; "trim" in steps of ten percent, then 100 at the tenth and the
+    // eleventh call.
     int lvl = 0, trimDone = 0;
     for (auto& [id, pct] : platform->reports) {
-        if (id == "lvl") lvl++;
+        if (id == "lvl" && pct == 100) lvl++;
         if (id == "trim" && pct == 100) trimDone++;
     }
-    EXPECT_EQ(lvl, 1);
-    EXPECT_EQ(trimDone, 1);
-    EXPECT_EQ(platform->reports.size(), 11u);
+    EXPECT_EQ(lvl, 2);
+    EXPECT_EQ(trimDone, 2);
+    EXPECT_EQ(platform->reports.size(), 13u);
 
     // At the next game start, the service already holds them: nothing is sent again.
     mobile::Social::init(nullptr);

@@ -12,6 +12,7 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "rt/Class.h"
+#include "rt/Startup.h"
 
 namespace {
 
@@ -65,13 +66,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    rt::Registry::registerAll();
-    try {
+    return rt::guardMain("qornval-pak", [&] {
+        rt::Registry::registerAll();
         return run(argc, argv);
-    } catch (const rt::Error& e) {
-        std::fprintf(stderr, "qornval-pak: %s\n", e.message().utf8().c_str());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qornval-pak: %s\n", e.what());
-    }
-    return 1;
+    });
 }

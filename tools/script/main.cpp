@@ -13,6 +13,7 @@
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Stack.h"
+#include "rt/Startup.h"
 #include "rt/StaticInit.h"
 
 using rt::String;
@@ -75,9 +76,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string path = argv[1];
-    return rt::runWithStack(rt::kGameStackSize, [&] {
-        rt::Registry::registerAll();
-        rt::StaticInit::runAll();
-        return run(path);
+    return rt::guardMain("qornval-script", [&] {
+        return rt::runWithStack(rt::kGameStackSize, [&] {
+            rt::Registry::registerAll();
+            rt::StaticInit::runAll();
+            return run(path);
+        });
     });
 }

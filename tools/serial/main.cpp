@@ -17,6 +17,7 @@
 #include "global/List.h"
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
+#include "rt/Startup.h"
 #include "rt/rt.h"
 
 namespace {
@@ -275,8 +276,10 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command != "print" && command != "roundtrip") return usage();
     std::string path = argv[2];
-    return rt::runWithStack(rt::kGameStackSize, [&] {
-        rt::Registry::registerAll();
-        return run(command, path);
+    return rt::guardMain("qornval-serial", [&] {
+        return rt::runWithStack(rt::kGameStackSize, [&] {
+            rt::Registry::registerAll();
+            return run(command, path);
+        });
     });
 }

@@ -1,0 +1,175 @@
+// The program itself, started as a player starts it: with the machine's language, with damaged,
+// oversized or unwritable settings, with a stored language the pack has no texts for, with a pipe
+// in place of the settings file. It starts every time, and nothing the player had is gone.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "game/GameProps.h"
+#include "hxd/Save.h"
+#include "program_fixture.h"
+
+using progtest::contentOf;
+using progtest::writeFile;
+
+namespace {
+
+class ProgramStart : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { folder = new progtest::ProgramFolder(); }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    void SetUp() override {
+        if (!*folder) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE is not set";
+        folder->clearDocuments();
+    }
+    static std::string props() { return folder->file("props.sav"); }
+    // The text of a settings record of the current version with some of the player's choices.
+    static std::string playerSettings(const rt::Value& lang) {
+        auto p = GameProps::makeDefaults();
+        p->set("version", GameProps::PROPS_VERSION);
+        p->set("musicVolume", 3);
+        p->set("mainTimePlayed", 5400.5);
+        p->set("fixBugAutoChooseLoc", true);
+        p->set("lang", lang);
+        return hxd::Save::serialize(rt::Value(p)).utf8();
+    }
+    static rt::Ref<rt::Anon> readSettings() {
+        return hxd::Save::unserialize(rt::String(contentOf(props())), {}).as<rt::Anon>();
+    }
+    static int count(const std::string& text, const std::string& piece) {
+        int n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
+        return n;
+    }
+
+    static progtest::ProgramFolder* folder;
+};
+
+progtest::ProgramFolder* ProgramStart::folder = nullptr;
+
+TEST_F(ProgramStart, TheMachinesLanguageChoosesTextsTheGameHas) {
+    // The sample pack has English and French texts only.
+    struct Row {
+        const char* locale;
+        const char* texts;
+    };
+    const Row rows[] = {{"de_DE.UTF-8", "en"}, {"fr_FR.UTF-8", "fr"}, {"zh_CN.UTF-8", "en"}, {"C", "en"}};
+    for (auto& r : rows) {
+        folder->clearDocuments();
+        auto o = folder->run(std::string("LANG=") + r.locale);
+        EXPECT_EQ(o.status, 0) << r.locale << "\n" << o.out;
+        EXPECT_NE(o.out.find(std::string("texts in \"") + r.texts + "\""), std::string::npos) << r.locale << "\n" << o.out;
+        EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
+        // The device language is not stored in the settings.
+        auto s = readSettings();
+        ASSERT_TRUE(s) << r.locale;
+        EXPECT_TRUE(s->get("lang").isNull()) << r.locale;
+    }
+}
+
+TEST_F(ProgramStart, DamagedSettingsAreSetAsideBeforeTheDefaultsAreWritten) {
+    std::string good = playerSettings(rt::Value("fr"));
+    struct Row {
+        const char* what;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"not a settings record", "i5"},
+        {"over 16 MiB", good + std::string((16u << 20) + 1 - good.size(), ' ')},
+    };
+    for (auto& r : rows) {
+        folder->clearDocuments();
+        writeFile(props(), r.bytes);
+        // A slot file beside it is not touched by the start.
+        writeFile(folder->file("Qornval21.sav"), "cy5:State");
+        auto o = folder->run("LANG=fr_FR.UTF-8");
+        EXPECT_EQ(o.status, 0) << r.what << "\n" << o.out;
+        EXPECT_TRUE(contentOf(folder->file("props.sav.damaged")) == r.bytes) << r.what;
+        EXPECT_EQ(count(o.out, "kept as " + props() + ".damaged"), 1) << r.what << "\n" << o.out;
+        EXPECT_TRUE(readSettings()) << r.what;  // the defaults, readable again
+        EXPECT_EQ(contentOf(folder->file("Qornval21.sav")), "cy5:State") << r.what;
+    }
+    // A second damaged file never replaces the first one kept.
+    writeFile(props(), "oy5:musicVolume");
+    auto o = folder->run();
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(contentOf(props() + ".damaged") == rows[2].bytes);
+    EXPECT_EQ(contentOf(props() + ".damaged.1"), "oy5:musicVolume");
+}
+
+TEST_F(ProgramStart, UnwritableSettingsAreKeptInMemory) {
+    // A folder where the settings file should be: the start writes the upgraded settings, which
+    // fails; the game goes on and says so once.
+    std::filesystem::create_directories(props());
+    auto o = folder->run();
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(count(o.out, "Settings kept in memory only: Can't write " + props()), 1) << o.out;
+    EXPECT_TRUE(std::filesystem::is_directory(props()));
+    EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
+
+    // A read-only documents folder (not read-only for the superuser): the old file stays whole.
+    if (::geteuid() == 0) return;
+    folder->clearDocuments();
+    auto p = GameProps::makeDefaults();
+    p->set("musicVolume", 7);  // an old version: the start upgrades and writes it
+    std::string old = hxd::Save::serialize(rt::Value(p)).utf8();
+    writeFile(props(), old);
+    ::chmod(folder->docs.c_str(), 0555);
+    o = folder->run();
+    ::chmod(folder->docs.c_str(), 0755);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(count(o.out, "Settings kept in memory only"), 1) << o.out;
+    EXPECT_EQ(contentOf(props()), old);
+}
+
+TEST_F(ProgramStart, AStoredLanguageWithoutTextsIsChosenAgain) {
+    for (const char* lang : {"xx", "de"}) {
+        folder->clearDocuments();
+        writeFile(props(), playerSettings(rt::Value(lang)));
+        auto o = folder->run("LANG=de_DE.UTF-8");
+        EXPECT_EQ(o.status, 0) << lang << "\n" << o.out;
+        EXPECT_NE(o.out.find("texts in \"en\""), std::string::npos) << lang << "\n" << o.out;
+        // Repaired: no language fixed; the player's other settings kept.
+        auto s = readSettings();
+        ASSERT_TRUE(s) << lang;
+        EXPECT_TRUE(s->get("lang").isNull()) << lang;
+        EXPECT_EQ(s->get("musicVolume").asInt(), 3) << lang;
+        EXPECT_EQ(s->get("mainTimePlayed").asNumber(), 5400.5) << lang;
+    }
+    // A stored language the pack has is kept, whatever the machine's language.
+    folder->clearDocuments();
+    writeFile(props(), playerSettings(rt::Value("fr")));
+    auto o = folder->run("LANG=de_DE.UTF-8");
+    EXPECT_NE(o.out.find("texts in \"fr\""), std::string::npos) << o.out;
+    EXPECT_EQ(readSettings()->get("lang").asString(), rt::String("fr"));
+}
+
+TEST_F(ProgramStart, APipeNamedLikeTheSettingsDoesNotBlockTheStart) {
+    ASSERT_EQ(::mkfifo(props().c_str(), 0644), 0);
+    auto o = folder->run();
+    EXPECT_EQ(o.status, 0) << o.out;  // 124 would be the minute's timeout
+    EXPECT_TRUE(readSettings());
+}
+
+TEST_F(ProgramStart, OptionsAreReadByName) {
+    auto o = folder->run("", "--screen 2");
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_NE(o.out.find("qornval: Invalid value for --screen: 2\nusage: qornval "), std::string::npos) << o.out;
+    o = folder->run("", "--fast 1");
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_NE(o.out.find("Unknown option: --fast"), std::string::npos) << o.out;
+    o = folder->run("", "--help");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("--screen WxH"), std::string::npos) << o.out;
+    // A screen size is no frame count: the run still ends after its two frames.
+    o = folder->run("", "--screen 800x600 --device iPhone6,1");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("qornval: 2 frames"), std::string::npos) << o.out;
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Saved files that cannot be read: a damaged slot is told apart from an empty one and the repair
+// tool does not write over it; a stored language without texts is chosen again.
+#include <fstream>
+
+#include "state_fixture.h"
+
+using rt::String;
+using rt::Value;
+
+namespace {
+
+bool traced(const std::vector<std::string>& traces, const std::string& piece) {
+    for (auto& t : traces)
+        if (t.find(piece) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(StateTest, TheRepairToolDoesNotWriteOverAnUnreadableSlot) {
+    const char* damaged[] = {"cy5:State", "i5", "oy1:ai1g"};  // cut short; no state; a record of another kind
+    for (const char* text : damaged) {
+        std::filesystem::remove(slotFile(1) + ".damaged");
+        std::ofstream(slotFile(1), std::ios::binary) << text;
+        traces.clear();
+        testing::internal::CaptureStdout();
+        SaveTools::loadSave(1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(traced(traces, "SaveTools::Slot 1 can't be read (")) << text;
+        EXPECT_NE(out.find("kept as " + slotFile(1) + ".damaged"), std::string::npos) << out;
+        SaveTools::mergeState(State::get(Step::Village));
+        SaveTools::commit();
+        EXPECT_TRUE(traced(traces, "SaveTools::Not saved: slot 1 could not be read")) << text;
+        EXPECT_FALSE(std::filesystem::exists(slotFile(1))) << text;
+        std::ifstream kept(slotFile(1) + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+    }
+    // An empty slot is no damaged one: no such line, and the repaired state is written.
+    traces.clear();
+    SaveTools::loadSave(2);
+    EXPECT_FALSE(traced(traces, "can't be read"));
+    EXPECT_TRUE(traced(traces, "SaveTools::Current Save Loaded null"));
+    SaveTools::commit();
+    EXPECT_TRUE(std::filesystem::exists(slotFile(2)));
+}
+
+TEST_F(StateTest, ADamagedCloudStoreIsKeptBeforeItStartsEmpty) {
+    std::string store = docs() + ".cloud/kvs.dat";
+    hxd::Save::makeFolders(docs() + ".cloud");
+    std::ofstream(store, std::ios::binary) << "QVMAP1\n12:Qorn";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(platform->kvsKeys().empty());
+    platform->kvsSetData("Qornval20", "x");
+    platform->kvsSynchronize();
+    testing::internal::GetCapturedStdout();
+    std::ifstream kept(store + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "QVMAP1\n12:Qorn");
+}
+
+TEST_F(StateTest, AStoredLanguageWithoutTextsIsDropped) {
+    State::services.resourceExists = [](const String& p) { return !(p == "extra/lang/de.csv"); };
+    State::services.deviceLang = [] { return String("fr"); };
+    for (const char* lang : {"xx", "de"}) {
+        GameProps::resetProps();
+        GameProps::Props->set("lang", lang);
+        GameProps::Props->set("fixBugAutoChooseLoc", true);
+        EXPECT_EQ(State::getLang(), String("fr")) << lang;  // chosen as with no stored language
+        EXPECT_TRUE(GameProps::Props->get("lang").isNull()) << lang;
+        auto saved = hxd::Save::load(Value(), GameProps::path()).as<rt::Anon>();
+        ASSERT_TRUE(saved) << lang;
+        EXPECT_TRUE(saved->get("lang").isNull()) << lang;
+    }
+}
+
+}  // namespace
