@@ -811,7 +811,12 @@ struct ParserImpl {
                 n[0] = char(std::tolower((unsigned char)n[0]));
                 m[n] = i;
             }
-            m["reflect"] = int(TGlobal::LReflect);  // the usual name of lReflect
+            // The usual names of lReflect, iVec2... and bVec2...
+            m["reflect"] = int(TGlobal::LReflect);
+            for (int n = 2; n <= 4; n++) {
+                m["ivec" + std::to_string(n)] = int(TGlobal::IVec2) + n - 2;
+                m["bvec" + std::to_string(n)] = int(TGlobal::BVec2) + n - 2;
+            }
             return m;
         }();
         auto it = names.find(w);
