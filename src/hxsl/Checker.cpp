@@ -12,7 +12,7 @@ namespace hxsl {
 
 namespace {
 
-const Type T_VOID(TypeKind::TVoid), T_INT(TypeKind::TInt), T_BOOL(TypeKind::TBool), T_FLOAT(TypeKind::TFloat);
+const Type CK_VOID(TypeKind::TVoid), CK_INT(TypeKind::TInt), CK_BOOL(TypeKind::TBool), CK_FLOAT(TypeKind::TFloat);
 
 bool isFloatVec(const Type& t) { return t.kind == TypeKind::TVec && t.vec == VecType::VFloat; }
 // Float, Vec2, Vec3 or Vec4: the "genType" of the built-ins.
@@ -20,11 +20,11 @@ bool isGenF(const Type& t) { return t.kind == TypeKind::TFloat || isFloatVec(t);
 bool isMatrix(const Type& t) {
     return t.kind == TypeKind::TMat3 || t.kind == TypeKind::TMat4 || t.kind == TypeKind::TMat3x4;
 }
-Type vecOf(VecType k, int n) {
-    if (n == 1) return k == VecType::VFloat ? T_FLOAT : k == VecType::VInt ? T_INT : T_BOOL;
+Type checkedVecOf(VecType k, int n) {
+    if (n == 1) return k == VecType::VFloat ? CK_FLOAT : k == VecType::VInt ? CK_INT : CK_BOOL;
     return Type::tvec(n, k);
 }
-std::string tname(const Type& t) { return Tools::toString(t).utf8(); }
+std::string typeText(const Type& t) { return Tools::toString(t).utf8(); }
 
 struct CheckerImpl {
     std::vector<rt::Ref<Error>> errors;
@@ -41,15 +41,15 @@ struct CheckerImpl {
             case ExprKind::TConst:
                 if (e.c.kind != ConstKind::CInt) return false;
                 e.c = Const::cfloat(e.c.i);
-                e.t = T_FLOAT;
+                e.t = CK_FLOAT;
                 return true;
             case ExprKind::TUnop:
                 if (e.uop != Unop::OpNeg || !intLiteralToFloat(*e.e1)) return false;
-                e.t = T_FLOAT;
+                e.t = CK_FLOAT;
                 return true;
             case ExprKind::TParenthesis:
                 if (!intLiteralToFloat(*e.e1)) return false;
-                e.t = T_FLOAT;
+                e.t = CK_FLOAT;
                 return true;
             default: return false;
         }
@@ -58,7 +58,7 @@ struct CheckerImpl {
     static void unify(ShaderExpr& e, const Type& want) {
         if (e.t == want) return;
         if (want.kind == TypeKind::TFloat && e.t.kind == TypeKind::TInt && intLiteralToFloat(e)) return;
-        fail(tname(e.t) + " should be " + tname(want), e);
+        fail(typeText(e.t) + " should be " + typeText(want), e);
     }
     // When one side is float-based and the other an Int literal, the literal becomes a Float.
     static void balance(ShaderExpr& a, ShaderExpr& b) {
@@ -108,7 +108,7 @@ struct CheckerImpl {
             return ta;
         }
         // A vector with a scalar of its element kind.
-        auto scalarOf = [](const Type& v) { return v.vec == VecType::VFloat ? T_FLOAT : T_INT; };
+        auto scalarOf = [](const Type& v) { return v.vec == VecType::VFloat ? CK_FLOAT : CK_INT; };
         if (ta.kind == TypeKind::TVec && ta.vec != VecType::VBool && tb == scalarOf(ta)) return ta;
         if (tb.kind == TypeKind::TVec && tb.vec != VecType::VBool && ta == scalarOf(tb)) return tb;
         if (op == BinopKind::OpMult) {
@@ -116,13 +116,13 @@ struct CheckerImpl {
             if (ta == Type::tvec(4, VecType::VFloat) && tb.kind == TypeKind::TMat4) return ta;
             if (ta == Type::tvec(3, VecType::VFloat) && (tb.kind == TypeKind::TMat3 || tb.kind == TypeKind::TMat3x4)) return ta;
             if (isMatrix(ta) && ta == tb && ta.kind != TypeKind::TMat3x4) return ta;
-            if (isMatrix(ta) && tb == T_FLOAT) return ta;
-            if (ta == T_FLOAT && isMatrix(tb)) return tb;
+            if (isMatrix(ta) && tb == CK_FLOAT) return ta;
+            if (ta == CK_FLOAT && isMatrix(tb)) return tb;
         }
         return badOp(op, ta, tb, at);
     }
     [[noreturn]] static Type badOp(BinopKind op, const Type& a, const Type& b, const ShaderExpr& at) {
-        fail("Cannot apply " + Printer::opStr(Binop(op)).utf8() + " to " + tname(a) + " and " + tname(b), at);
+        fail("Cannot apply " + Printer::opStr(Binop(op)).utf8() + " to " + typeText(a) + " and " + typeText(b), at);
     }
 
     void binop(ShaderExpr& e) {
@@ -141,7 +141,7 @@ struct CheckerImpl {
                 expr(b);
                 lvalue(a);
                 Type r = binopType(e.op.assign, a, b, e);
-                if (!(r == a.t)) fail("Cannot apply " + Printer::opStr(e.op).utf8() + " to " + tname(a.t) + " and " + tname(b.t), e);
+                if (!(r == a.t)) fail("Cannot apply " + Printer::opStr(e.op).utf8() + " to " + typeText(a.t) + " and " + typeText(b.t), e);
                 e.t = a.t;
                 return;
             }
@@ -170,10 +170,10 @@ struct CheckerImpl {
                 if (!(a.t == b.t)) badOp(k, a.t, b.t, e);
                 switch (a.t.kind) {
                     case TypeKind::TInt:
-                    case TypeKind::TFloat: return T_BOOL;
+                    case TypeKind::TFloat: return CK_BOOL;
                     case TypeKind::TBool:
                         if (ordered) badOp(k, a.t, b.t, e);
-                        return T_BOOL;
+                        return CK_BOOL;
                     // Compared component by component; the GLSL writer turns the result into floats.
                     case TypeKind::TVec:
                         if (ordered && a.t.vec == VecType::VBool) badOp(k, a.t, b.t, e);
@@ -183,9 +183,9 @@ struct CheckerImpl {
             }
             case BinopKind::OpBoolAnd:
             case BinopKind::OpBoolOr:
-                unify(a, T_BOOL);
-                unify(b, T_BOOL);
-                return T_BOOL;
+                unify(a, CK_BOOL);
+                unify(b, CK_BOOL);
+                return CK_BOOL;
             case BinopKind::OpAnd:
             case BinopKind::OpOr:
             case BinopKind::OpXor:
@@ -193,11 +193,11 @@ struct CheckerImpl {
             case BinopKind::OpShr:
             case BinopKind::OpUShr:
                 if (a.t.kind != TypeKind::TInt || b.t.kind != TypeKind::TInt) badOp(k, a.t, b.t, e);
-                return T_INT;
+                return CK_INT;
             case BinopKind::OpInterval:
-                unify(a, T_INT);
-                unify(b, T_INT);
-                return T_INT;
+                unify(a, CK_INT);
+                unify(b, CK_INT);
+                return CK_INT;
             default: fail("Unsupported operator " + Printer::opStr(Binop(k)).utf8(), e);
         }
     }
@@ -208,18 +208,18 @@ struct CheckerImpl {
         const Type& t = x.t;
         switch (e.uop) {
             case Unop::OpNot:
-                unify(x, T_BOOL);
+                unify(x, CK_BOOL);
                 break;
             case Unop::OpNegBits:
-                unify(x, T_INT);
+                unify(x, CK_INT);
                 break;
             case Unop::OpNeg:
                 if (!(t.kind == TypeKind::TInt || t.kind == TypeKind::TFloat || (t.kind == TypeKind::TVec && t.vec != VecType::VBool)))
-                    fail("Cannot negate " + tname(t), e);
+                    fail("Cannot negate " + typeText(t), e);
                 break;
             case Unop::OpIncrement:
             case Unop::OpDecrement:
-                if (t.kind != TypeKind::TInt && t.kind != TypeKind::TFloat) fail("Cannot increment " + tname(t), e);
+                if (t.kind != TypeKind::TInt && t.kind != TypeKind::TFloat) fail("Cannot increment " + typeText(t), e);
                 lvalue(x);
                 break;
         }
@@ -236,17 +236,17 @@ struct CheckerImpl {
             case TypeKind::TInt: n = 1; k = VecType::VInt; break;
             case TypeKind::TBool: n = 1; k = VecType::VBool; break;
             case TypeKind::TVec: n = t.n; k = t.vec; break;
-            default: fail("Cannot swizzle " + tname(t), e);
+            default: fail("Cannot swizzle " + typeText(t), e);
         }
         for (auto c : e.regs)
-            if (int(c) >= n) fail("Swizzle ." + swizText(e.regs) + " is out of range for " + tname(t), e);
-        e.t = vecOf(k, int(e.regs.size()));
+            if (int(c) >= n) fail("Swizzle ." + swizText(e.regs) + " is out of range for " + typeText(t), e);
+        e.t = checkedVecOf(k, int(e.regs.size()));
     }
 
     void index(ShaderExpr& e) {
         expr(*e.e1);
         expr(*e.e2);
-        unify(*e.e2, T_INT);
+        unify(*e.e2, CK_INT);
         const Type& t = e.e1->t;
         int count = -1;
         switch (t.kind) {
@@ -254,22 +254,22 @@ struct CheckerImpl {
                 e.t = t.elem();
                 if (!t.arraySize().isVar) count = t.arraySize().n;
                 break;
-            case TypeKind::TVec: e.t = vecOf(t.vec, 1); count = t.n; break;
+            case TypeKind::TVec: e.t = checkedVecOf(t.vec, 1); count = t.n; break;
             case TypeKind::TMat4: e.t = Type::tvec(4, VecType::VFloat); count = 4; break;
             case TypeKind::TMat3: e.t = Type::tvec(3, VecType::VFloat); count = 3; break;
             case TypeKind::TMat3x4: e.t = Type::tvec(4, VecType::VFloat); count = 3; break;
-            default: fail("Cannot index " + tname(t), e);
+            default: fail("Cannot index " + typeText(t), e);
         }
         if (count >= 0 && e.e2->kind == ExprKind::TConst && e.e2->c.kind == ConstKind::CInt &&
             (e.e2->c.i < 0 || e.e2->c.i >= count))
-            fail("Index " + std::to_string(e.e2->c.i) + " is out of range for " + tname(t), e);
+            fail("Index " + std::to_string(e.e2->c.i) + " is out of range for " + typeText(t), e);
     }
 
     // ---- built-ins ----
 
     [[noreturn]] void badArgs(TGlobal g, const ShaderExpr& e) {
         std::string s = Tools2::toString(g).utf8() + "(";
-        for (size_t i = 0; i < e.list.size(); i++) s += (i ? ", " : "") + tname(e.list[i]->t);
+        for (size_t i = 0; i < e.list.size(); i++) s += (i ? ", " : "") + typeText(e.list[i]->t);
         fail("Invalid arguments for " + s + ")", e);
     }
 
@@ -298,12 +298,12 @@ struct CheckerImpl {
             floats();
             if (n != count || !isGenF(argT(0))) badArgs(g, e);
             for (size_t i = 1; i < n; i++)
-                if (!(argT(i) == argT(0)) && !(argT(i) == T_FLOAT)) badArgs(g, e);
+                if (!(argT(i) == argT(0)) && !(argT(i) == CK_FLOAT)) badArgs(g, e);
             bool mixed = false;
             for (size_t i = 1; i < n; i++) mixed = mixed || !(argT(i) == argT(0));
             if (mixed)
                 for (size_t i = 1; i < n; i++)
-                    if (!(argT(i) == T_FLOAT)) badArgs(g, e);
+                    if (!(argT(i) == CK_FLOAT)) badArgs(g, e);
             return argT(0);
         };
         switch (g) {
@@ -315,36 +315,36 @@ struct CheckerImpl {
                 return genF(1);
             case TGlobal::Abs:
             case TGlobal::Sign:
-                if (n == 1 && allInt) return T_INT;
+                if (n == 1 && allInt) return CK_INT;
                 return genF(1);
             case TGlobal::Atan: return genF(n == 2 ? 2 : 1);
             case TGlobal::Pow: case TGlobal::LReflect: return genF(2);
             case TGlobal::Mod: case TGlobal::Min: case TGlobal::Max:
-                if (n == 2 && allInt) return T_INT;
+                if (n == 2 && allInt) return CK_INT;
                 return genOrScalar(2);
             case TGlobal::Clamp:
-                if (n == 3 && allInt) return T_INT;
+                if (n == 3 && allInt) return CK_INT;
                 return genOrScalar(3);
             case TGlobal::Mix: {
                 floats();
-                if (n != 3 || !isGenF(argT(0)) || !(argT(1) == argT(0)) || !(argT(2) == argT(0) || argT(2) == T_FLOAT))
+                if (n != 3 || !isGenF(argT(0)) || !(argT(1) == argT(0)) || !(argT(2) == argT(0) || argT(2) == CK_FLOAT))
                     badArgs(g, e);
                 return argT(0);
             }
             case TGlobal::Step: {
                 floats();
-                if (n != 2 || !isGenF(argT(1)) || !(argT(0) == argT(1) || argT(0) == T_FLOAT)) badArgs(g, e);
+                if (n != 2 || !isGenF(argT(1)) || !(argT(0) == argT(1) || argT(0) == CK_FLOAT)) badArgs(g, e);
                 return argT(1);
             }
             case TGlobal::Smoothstep: {
                 floats();
                 if (n != 3 || !isGenF(argT(2))) badArgs(g, e);
-                bool scalarEdges = argT(0) == T_FLOAT && argT(1) == T_FLOAT;
+                bool scalarEdges = argT(0) == CK_FLOAT && argT(1) == CK_FLOAT;
                 if (!scalarEdges && !same(0, 3)) badArgs(g, e);
                 return argT(2);
             }
-            case TGlobal::Length: genF(1); return T_FLOAT;
-            case TGlobal::Distance: case TGlobal::Dot: genF(2); return T_FLOAT;
+            case TGlobal::Length: genF(1); return CK_FLOAT;
+            case TGlobal::Distance: case TGlobal::Dot: genF(2); return CK_FLOAT;
             case TGlobal::Cross:
                 if (!(genF(2) == Type::tvec(3, VecType::VFloat))) badArgs(g, e);
                 return argT(0);
@@ -353,7 +353,7 @@ struct CheckerImpl {
                 bool lod = g == TGlobal::Texture2DLod || g == TGlobal::TextureCubeLod;
                 floats();
                 if (n != (lod ? 3u : 2u) || argT(0).kind != (cube ? TypeKind::TSamplerCube : TypeKind::TSampler2D) ||
-                    !(argT(1) == Type::tvec(cube ? 3 : 2, VecType::VFloat)) || (lod && !(argT(2) == T_FLOAT)))
+                    !(argT(1) == Type::tvec(cube ? 3 : 2, VecType::VFloat)) || (lod && !(argT(2) == CK_FLOAT)))
                     badArgs(g, e);
                 return Type::tvec(4, VecType::VFloat);
             }
@@ -361,7 +361,7 @@ struct CheckerImpl {
                 if (n != 1) badArgs(g, e);
                 auto k = argT(0).kind;
                 if (k != TypeKind::TInt && k != TypeKind::TFloat && k != TypeKind::TBool) badArgs(g, e);
-                return g == TGlobal::ToInt ? T_INT : g == TGlobal::ToFloat ? T_FLOAT : T_BOOL;
+                return g == TGlobal::ToInt ? CK_INT : g == TGlobal::ToFloat ? CK_FLOAT : CK_BOOL;
             }
             case TGlobal::Vec2: case TGlobal::Vec3: case TGlobal::Vec4:
                 return construct(g, e, int(g) - int(TGlobal::Vec2) + 2, VecType::VFloat);
@@ -383,11 +383,11 @@ struct CheckerImpl {
             case TGlobal::Mat2: fail("mat2 has no type in this language", e);
             case TGlobal::Pack:
                 floats();
-                if (n != 1 || !(argT(0) == T_FLOAT)) badArgs(g, e);
+                if (n != 1 || !(argT(0) == CK_FLOAT)) badArgs(g, e);
                 return Type::tvec(4, VecType::VFloat);
             case TGlobal::Unpack:
                 if (n != 1 || !(argT(0) == Type::tvec(4, VecType::VFloat))) badArgs(g, e);
-                return T_FLOAT;
+                return CK_FLOAT;
             case TGlobal::PackNormal:
                 if (n != 1 || !(argT(0) == Type::tvec(3, VecType::VFloat))) badArgs(g, e);
                 return Type::tvec(4, VecType::VFloat);
@@ -397,8 +397,8 @@ struct CheckerImpl {
             case TGlobal::ChannelRead:
                 if (n != 2 || argT(0).kind != TypeKind::TChannel || !(argT(1) == Type::tvec(2, VecType::VFloat)))
                     badArgs(g, e);
-                return vecOf(VecType::VFloat, argT(0).n);
-            case TGlobal::Trace: return T_VOID;
+                return checkedVecOf(VecType::VFloat, argT(0).n);
+            case TGlobal::Trace: return CK_VOID;
         }
         badArgs(g, e);
     }
@@ -424,7 +424,7 @@ struct CheckerImpl {
         for (auto& a : e.list) expr(*a);
         ShaderExpr& c = *e.e1;
         if (c.kind == ExprKind::TGlobal) {
-            c.t = T_VOID;
+            c.t = CK_VOID;
             e.t = builtin(c.g, e);
             return;
         }
@@ -440,7 +440,7 @@ struct CheckerImpl {
             return;
         }
         expr(c);
-        fail("Cannot call " + tname(c.t), e);
+        fail("Cannot call " + typeText(c.t), e);
     }
 
     void expr(ShaderExpr& e) {
@@ -448,10 +448,10 @@ struct CheckerImpl {
         switch (e.kind) {
             case ExprKind::TConst:
                 switch (e.c.kind) {
-                    case ConstKind::CNull: e.t = T_VOID; break;
-                    case ConstKind::CBool: e.t = T_BOOL; break;
-                    case ConstKind::CInt: e.t = T_INT; break;
-                    case ConstKind::CFloat: e.t = T_FLOAT; break;
+                    case ConstKind::CNull: e.t = CK_VOID; break;
+                    case ConstKind::CBool: e.t = CK_BOOL; break;
+                    case ConstKind::CInt: e.t = CK_INT; break;
+                    case ConstKind::CFloat: e.t = CK_FLOAT; break;
                     case ConstKind::CString: e.t = Type(TypeKind::TString); break;
                 }
                 return;
@@ -467,7 +467,7 @@ struct CheckerImpl {
                 return;
             case ExprKind::TBlock:
                 for (auto& x : e.list) expr(*x);
-                e.t = e.list.empty() ? T_VOID : e.list.back()->t;
+                e.t = e.list.empty() ? CK_VOID : e.list.back()->t;
                 return;
             case ExprKind::TBinop: binop(e); return;
             case ExprKind::TUnop: unop(e); return;
@@ -481,18 +481,18 @@ struct CheckerImpl {
                         unify(*e.e1, e.v->type);
                     }
                 }
-                e.t = T_VOID;
+                e.t = CK_VOID;
                 return;
             case ExprKind::TCall: call(e); return;
             case ExprKind::TSwiz: swiz(e); return;
             case ExprKind::TIf:
                 expr(*e.e1);
-                unify(*e.e1, T_BOOL);
+                unify(*e.e1, CK_BOOL);
                 expr(*e.e2);
                 if (e.e3) expr(*e.e3);
-                e.t = e.e3 && e.e2->t == e.e3->t ? e.e2->t : T_VOID;
+                e.t = e.e3 && e.e2->t == e.e3->t ? e.e2->t : CK_VOID;
                 return;
-            case ExprKind::TDiscard: e.t = T_VOID; return;
+            case ExprKind::TDiscard: e.t = CK_VOID; return;
             case ExprKind::TReturn: {
                 const Type& want = fun->ret;
                 if (e.e1) {
@@ -500,9 +500,9 @@ struct CheckerImpl {
                     if (want.kind == TypeKind::TVoid) fail("Function " + fun->ref->name.utf8() + " returns no value", e);
                     unify(*e.e1, want);
                 } else if (want.kind != TypeKind::TVoid) {
-                    fail("Function " + fun->ref->name.utf8() + " must return a " + tname(want), e);
+                    fail("Function " + fun->ref->name.utf8() + " must return a " + typeText(want), e);
                 }
-                e.t = T_VOID;
+                e.t = CK_VOID;
                 return;
             }
             case ExprKind::TFor:
@@ -510,12 +510,12 @@ struct CheckerImpl {
                 loops++;
                 expr(*e.e2);
                 loops--;
-                e.t = T_VOID;
+                e.t = CK_VOID;
                 return;
             case ExprKind::TContinue:
             case ExprKind::TBreak:
                 if (loops == 0) fail(std::string(e.kind == ExprKind::TBreak ? "break" : "continue") + " outside a loop", e);
-                e.t = T_VOID;
+                e.t = CK_VOID;
                 return;
             case ExprKind::TArray: index(e); return;
             case ExprKind::TArrayDecl: {
@@ -523,10 +523,10 @@ struct CheckerImpl {
                 bool anyFloat = false;
                 for (auto& x : e.list) anyFloat = anyFloat || x->t.kind == TypeKind::TFloat;
                 if (anyFloat)
-                    for (auto& x : e.list) unify(*x, T_FLOAT);
+                    for (auto& x : e.list) unify(*x, CK_FLOAT);
                 if (e.list.empty()) fail("An array literal needs elements", e);
                 for (auto& x : e.list)
-                    if (!(x->t == e.list[0]->t)) fail(tname(x->t) + " should be " + tname(e.list[0]->t), *x);
+                    if (!(x->t == e.list[0]->t)) fail(typeText(x->t) + " should be " + typeText(e.list[0]->t), *x);
                 e.t = Type::array(e.list[0]->t, SizeDecl::sconst(int(e.list.size())));
                 return;
             }
@@ -536,21 +536,21 @@ struct CheckerImpl {
                     for (auto& v : c.values) {
                         expr(*v);
                         if (v->kind != ExprKind::TConst) fail("A case value must be a constant", *v);
-                        if (e.e1->t.kind == TypeKind::TFloat) unify(*v, T_FLOAT);
+                        if (e.e1->t.kind == TypeKind::TFloat) unify(*v, CK_FLOAT);
                     }
                     expr(*c.expr);
                 }
                 if (e.e2) expr(*e.e2);
-                e.t = T_VOID;
+                e.t = CK_VOID;
                 return;
             }
             case ExprKind::TWhile:
                 expr(*e.e1);
-                unify(*e.e1, T_BOOL);
+                unify(*e.e1, CK_BOOL);
                 loops++;
                 expr(*e.e2);
                 loops--;
-                e.t = T_VOID;
+                e.t = CK_VOID;
                 return;
             case ExprKind::TMeta:
                 expr(*e.e1);
@@ -569,7 +569,7 @@ struct CheckerImpl {
             return;
         }
         for (auto& x : body.list) guarded([&] { expr(*x); });
-        body.t = body.list.empty() ? T_VOID : body.list.back()->t;
+        body.t = body.list.empty() ? CK_VOID : body.list.back()->t;
     }
 
     template <class F>
@@ -585,7 +585,7 @@ struct CheckerImpl {
 };
 
 // A parameter's initial value: a constant of its type, or vecN(...) of constants for a vector.
-void checkDefault(CheckerImpl& c, const ShaderVar& v, ShaderExpr& e) {
+void checkInitialValue(CheckerImpl& c, const ShaderVar& v, ShaderExpr& e) {
     c.guarded([&] {
         c.expr(e);
         CheckerImpl::unify(e, v.type);
@@ -618,7 +618,7 @@ std::vector<rt::Ref<Error>> Checker::checkAll(ShaderSource& s) {
     CheckerImpl c;
     // A base's functions were checked with the base.
     for (size_t i = size_t(s.ownFuns); i < s.tree->funs.size(); i++) c.function(*s.tree->funs[i]);
-    for (auto& [v, e] : s.defaults) checkDefault(c, *v, *e);
+    for (auto& [v, e] : s.defaults) checkInitialValue(c, *v, *e);
     std::sort(c.errors.begin(), c.errors.end(), [](const rt::Ref<Error>& a, const rt::Ref<Error>& b) {
         return a->pos.min < b->pos.min;
     });

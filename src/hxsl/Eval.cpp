@@ -38,16 +38,16 @@ ExprRef placedLike(ExprRef r, const ShaderExpr& at) {
     r->p = at.p;
     return r;
 }
-bool isConst(const ShaderExpr& e, ConstKind k) { return e.kind == ExprKind::TConst && e.c.kind == k; }
+bool isConstOf(const ShaderExpr& e, ConstKind k) { return e.kind == ExprKind::TConst && e.c.kind == k; }
 
-int32_t clampToInt(double v) {
+int32_t evalClampToInt(double v) {
     if (v >= 2147483647.0) return 2147483647;
     if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
     return int32_t(v);  // truncates toward zero
 }
 
 // The sign of cmp (a, b), or nothing when the pair does not fold (or compares with a NaN).
-std::optional<int> compareConsts(const Const& a, const Const& b, bool& nan) {
+std::optional<int> evalCompareConsts(const Const& a, const Const& b, bool& nan) {
     nan = false;
     if (a.kind == ConstKind::CNull || b.kind == ConstKind::CNull) {
         if (a.kind == b.kind) return 0;
@@ -71,7 +71,7 @@ std::optional<int> compareConsts(const Const& a, const Const& b, bool& nan) {
     }
 }
 
-rt::String constText(const Const& c) {
+rt::String evalConstText(const Const& c) {
     static const char* const NAMES[] = {"CNull", "CBool", "CInt", "CFloat", "CString"};
     Printer p;
     p.addConst(c);
@@ -114,7 +114,7 @@ rt::Ref<ShaderVar> Eval::copyVar(const rt::Ref<ShaderVar>& v) {
         auto c = constants.find(n->id);
         if (c == constants.end()) {
             w->type = Type::array(w->type.elem(), SizeDecl::svar(copyVar(n)));
-        } else if (isConst(*c->second, ConstKind::CInt)) {
+        } else if (isConstOf(*c->second, ConstKind::CInt)) {
             w->type = Type::array(w->type.elem(), SizeDecl::sconst(c->second->c.i));
         } else {
             Error::t("Integer value expected for array size constant " + n->name, nullptr);
@@ -159,7 +159,7 @@ ExprRef Eval::fold(const ShaderExpr& e, const ShaderExpr& a, const ShaderExpr& b
     // The Boolean operators fold with one constant side; the other side is dropped whatever it does.
     if (op == BinopKind::OpBoolAnd || op == BinopKind::OpBoolOr) {
         bool isAnd = op == BinopKind::OpBoolAnd;
-        bool aB = isConst(a, ConstKind::CBool), bB = isConst(b, ConstKind::CBool);
+        bool aB = isConstOf(a, ConstKind::CBool), bB = isConstOf(b, ConstKind::CBool);
         if (aB && bB) return constAt(Const::cbool(isAnd ? (a.c.b && b.c.b) : (a.c.b || b.c.b)), e);
         if (aB) return a.c.b == isAnd ? formAt(b, e) : constAt(Const::cbool(!isAnd), e);
         if (bB) return b.c.b == isAnd ? formAt(a, e) : constAt(Const::cbool(!isAnd), e);
@@ -176,18 +176,18 @@ ExprRef Eval::fold(const ShaderExpr& e, const ShaderExpr& a, const ShaderExpr& b
             if (floats) return constAt(Const::cfloat(op == BinopKind::OpAdd ? x.f + y.f : x.f - y.f), e);
             return nullptr;
         case BinopKind::OpMult:
-            if (ints) return constAt(Const::cint(clampToInt(double(x.i) * double(y.i))), e);
+            if (ints) return constAt(Const::cint(evalClampToInt(double(x.i) * double(y.i))), e);
             if (floats) return constAt(Const::cfloat(x.f * y.f), e);
             return nullptr;
         case BinopKind::OpDiv:
             if (ints) {
                 if (y.i == 0) return constAt(Const::cint(x.i > 0 ? 2147483647 : x.i < 0 ? int32_t(-2147483647 - 1) : 0), e);
-                return constAt(Const::cint(clampToInt(double(x.i) / double(y.i))), e);
+                return constAt(Const::cint(evalClampToInt(double(x.i) / double(y.i))), e);
             }
             if (floats) return constAt(Const::cfloat(x.f / y.f), e);
             return nullptr;
         case BinopKind::OpMod:
-            if (ints) return constAt(Const::cint(y.i == 0 ? 0 : clampToInt(std::fmod(double(x.i), double(y.i)))), e);
+            if (ints) return constAt(Const::cint(y.i == 0 ? 0 : evalClampToInt(std::fmod(double(x.i), double(y.i)))), e);
             if (floats) return constAt(Const::cfloat(std::fmod(x.f, y.f)), e);
             return nullptr;
         case BinopKind::OpAnd: return ints ? constAt(Const::cint(x.i & y.i), e) : nullptr;
@@ -203,7 +203,7 @@ ExprRef Eval::fold(const ShaderExpr& e, const ShaderExpr& a, const ShaderExpr& b
         case BinopKind::OpLt:
         case BinopKind::OpLte: {
             bool nan;
-            auto c = compareConsts(x, y, nan);
+            auto c = evalCompareConsts(x, y, nan);
             if (!c) return nullptr;
             bool r;
             if (nan) {
@@ -279,9 +279,9 @@ ExprRef Eval::evalExpr(const ExprRef& ep, bool isVal) {
         }
         case ExprKind::TUnop: {
             auto x = evalExpr(e.e1);
-            if (e.uop == Unop::OpNot && isConst(*x, ConstKind::CBool)) return constAt(Const::cbool(!x->c.b), e);
-            if (e.uop == Unop::OpNeg && isConst(*x, ConstKind::CInt)) return constAt(Const::cint(int32_t(0u - uint32_t(x->c.i))), e);
-            if (e.uop == Unop::OpNeg && isConst(*x, ConstKind::CFloat)) return constAt(Const::cfloat(-x->c.f), e);
+            if (e.uop == Unop::OpNot && isConstOf(*x, ConstKind::CBool)) return constAt(Const::cbool(!x->c.b), e);
+            if (e.uop == Unop::OpNeg && isConstOf(*x, ConstKind::CInt)) return constAt(Const::cint(int32_t(0u - uint32_t(x->c.i))), e);
+            if (e.uop == Unop::OpNeg && isConstOf(*x, ConstKind::CFloat)) return constAt(Const::cfloat(-x->c.f), e);
             auto r = node(ExprKind::TUnop);
             r->uop = e.uop;
             r->e1 = x;
@@ -320,7 +320,7 @@ ExprRef Eval::evalExpr(const ExprRef& ep, bool isVal) {
         }
         case ExprKind::TIf: {
             auto c = evalExpr(e.e1);
-            if (isConst(*c, ConstKind::CBool)) {
+            if (isConstOf(*c, ConstKind::CBool)) {
                 if (c->c.b) return formAt(*evalExpr(e.e2, isVal), e);
                 if (e.e3) return formAt(*evalExpr(e.e3, isVal), e);
                 return constAt(Const::cnull(), e);
@@ -340,7 +340,7 @@ ExprRef Eval::evalExpr(const ExprRef& ep, bool isVal) {
             r->e2 = evalExpr(e.e2, isVal);
             if (e.e3) {
                 auto b = evalExpr(e.e3, isVal);
-                if (!isConst(*b, ConstKind::CNull)) r->e3 = b;
+                if (!isConstOf(*b, ConstKind::CNull)) r->e3 = b;
             }
             return r;
         }
@@ -354,7 +354,7 @@ ExprRef Eval::evalExpr(const ExprRef& ep, bool isVal) {
             auto it = evalExpr(e.e1);
             ExprRef r;
             if (unrollLoops && it->kind == ExprKind::TBinop && it->op.kind == BinopKind::OpInterval &&
-                isConst(*it->e1, ConstKind::CInt) && isConst(*it->e2, ConstKind::CInt)) {
+                isConstOf(*it->e1, ConstKind::CInt) && isConstOf(*it->e2, ConstKind::CInt)) {
                 int from = it->e1->c.i, to = it->e2->c.i;
                 if (int64_t(to) - int64_t(from) > MAX_UNROLL)
                     Error::t("Cannot unroll more than " + rt::String(std::to_string(MAX_UNROLL)) + " iterations", e.hasPos ? &e.p : nullptr);
@@ -375,7 +375,7 @@ ExprRef Eval::evalExpr(const ExprRef& ep, bool isVal) {
         }
         case ExprKind::TArray: {
             auto x = evalExpr(e.e1), i = evalExpr(e.e2);
-            if (x->kind == ExprKind::TArrayDecl && isConst(*i, ConstKind::CInt) && i->c.i >= 0 && size_t(i->c.i) < x->list.size())
+            if (x->kind == ExprKind::TArrayDecl && isConstOf(*i, ConstKind::CInt) && i->c.i >= 0 && size_t(i->c.i) < x->list.size())
                 return formAt(*x->list[size_t(i->c.i)], e);
             auto r = node(ExprKind::TArray);
             r->e1 = x;
@@ -399,7 +399,7 @@ ExprRef Eval::evalExpr(const ExprRef& ep, bool isVal) {
             ExprRef def = e.e2 ? evalExpr(e.e2, isVal) : ExprRef();
             bool undecidable = false;
             if (x->kind == ExprKind::TConst) {
-                if (x->c.kind != ConstKind::CInt) rt::throwError(rt::Value("Unsupported switch constant " + constText(x->c)));
+                if (x->c.kind != ConstKind::CInt) rt::throwError(rt::Value("Unsupported switch constant " + evalConstText(x->c)));
                 int k = x->c.i;
                 for (auto& c : cases) {
                     for (auto& v : c.values) {
@@ -573,7 +573,7 @@ ExprRef Eval::evalCall(TGlobal g, const std::vector<ExprRef>& args, const std::v
     const ShaderPos* pos = e.hasPos ? &e.p : nullptr;
     switch (g) {
         case TGlobal::ToFloat:
-            if (args.size() == 1 && isConst(*args[0], ConstKind::CInt)) return constAt(Const::cfloat(args[0]->c.i), e);
+            if (args.size() == 1 && isConstOf(*args[0], ConstKind::CInt)) return constAt(Const::cfloat(args[0]->c.i), e);
             return nullptr;
         case TGlobal::Trace: {
             std::string file = e.hasPos ? e.p.file.utf8() : std::string();
@@ -583,7 +583,7 @@ ExprRef Eval::evalCall(TGlobal g, const std::vector<ExprRef>& args, const std::v
         }
         case TGlobal::ChannelRead: {
             if (args.size() != 2) return nullptr;
-            if (!isConst(*args[0], ConstKind::CInt))
+            if (!isConstOf(*args[0], ConstKind::CInt))
                 Error::t("Cannot eval complex channel " + Printer::toString(*args[0], true) + " " + constantsToString(), pos);
             const ExprRef& src = sourceArgs[0];
             if (src->kind != ExprKind::TVar || src->t.kind != TypeKind::TChannel) rt::throwError("assert");

@@ -15,7 +15,7 @@ namespace hxsl {
 
 namespace {
 
-bool readFile(const std::string& path, std::string& out) {
+bool readSourceFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -25,7 +25,7 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 // "h3d.pass._Copy.CopyShader" -> "h3d/pass/CopyShader.hxsl"
-std::string classPath(const std::string& className) {
+std::string classSourcePath(const std::string& className) {
     std::string out, part;
     std::vector<std::string> parts;
     std::stringstream ss(className);
@@ -39,16 +39,16 @@ std::string classPath(const std::string& className) {
     return out;
 }
 
-bool endsWith(const std::string& s, const std::string& suffix) {
+bool pathEndsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string fileName(const std::string& path) {
+std::string pathFileName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct Loader {
+struct SourceLoader {
     std::vector<std::string>& errors;
     LoadedSource out;
     int depth = 0;
@@ -67,13 +67,13 @@ struct Loader {
             return false;
         }
         std::string text;
-        if (!readFile(path, text)) {
+        if (!readSourceFile(path, text)) {
             errors.push_back(path + ": cannot read the file");
             return false;
         }
         out.paths.push_back(path);
         rt::String className, baseName;
-        std::string display = fileName(path), root;
+        std::string display = pathFileName(path), root;
         try {
             Parser::header(text, rt::String(display), className, baseName);
         } catch (const rt::Error& err) {
@@ -85,8 +85,8 @@ struct Loader {
         size_t slash = path.find_last_of('/');
         root = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         if (!className.isNull()) {
-            std::string rel = classPath(className.utf8());
-            if (endsWith(path, rel) && (path.size() == rel.size() || path[path.size() - rel.size() - 1] == '/')) {
+            std::string rel = classSourcePath(className.utf8());
+            if (pathEndsWith(path, rel) && (path.size() == rel.size() || path[path.size() - rel.size() - 1] == '/')) {
                 root = path.substr(0, path.size() - rel.size());
                 display = rel;
             }
@@ -98,7 +98,7 @@ struct Loader {
         }
         ShaderSource base;
         bool hasBase = !baseName.isNull();
-        if (hasBase && !load(root + classPath(baseName.utf8()), base, baseName.utf8())) return false;
+        if (hasBase && !load(root + classSourcePath(baseName.utf8()), base, baseName.utf8())) return false;
         out.files.emplace_back(display, text);
         try {
             result = Parser::parse(text, rt::String(display), hasBase ? &base : nullptr);
@@ -113,13 +113,13 @@ struct Loader {
     }
 };
 
-std::string cIdent(const std::string& s) {
+std::string cppIdent(const std::string& s) {
     std::string r;
     for (char c : s) r += (std::isalnum((unsigned char)c) ? c : '_');
     return r;
 }
 
-std::string num(double v) {
+std::string genNumber(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     std::string s = buf;
@@ -128,23 +128,23 @@ std::string num(double v) {
 }
 
 // The numbers of a constant initial value, components in order (a scalar gives one).
-void constantValues(const ShaderExpr& e, std::vector<double>& out) {
+void defaultValues(const ShaderExpr& e, std::vector<double>& out) {
     switch (e.kind) {
         case ExprKind::TConst:
             if (e.c.kind == ConstKind::CInt) out.push_back(e.c.i);
             else if (e.c.kind == ConstKind::CFloat) out.push_back(e.c.f);
             else if (e.c.kind == ConstKind::CBool) out.push_back(e.c.b ? 1 : 0);
             return;
-        case ExprKind::TParenthesis: constantValues(*e.e1, out); return;
+        case ExprKind::TParenthesis: defaultValues(*e.e1, out); return;
         case ExprKind::TUnop: {
             std::vector<double> inner;
-            constantValues(*e.e1, inner);
+            defaultValues(*e.e1, inner);
             for (double d : inner) out.push_back(-d);
             return;
         }
         case ExprKind::TCall: {
             std::vector<double> parts;
-            for (auto& a : e.list) constantValues(*a, parts);
+            for (auto& a : e.list) defaultValues(*a, parts);
             int n = e.t.kind == TypeKind::TVec ? e.t.n : 1;
             if (parts.size() == 1)
                 for (int i = 0; i < n; i++) out.push_back(parts[0]);
@@ -156,7 +156,7 @@ void constantValues(const ShaderExpr& e, std::vector<double>& out) {
     }
 }
 
-std::string literal(const std::string& s) {
+std::string cppLiteral(const std::string& s) {
     std::string out = "\n        \"";
     size_t col = 0;
     for (char c : s) {
@@ -171,7 +171,7 @@ std::string literal(const std::string& s) {
     return out + "\"";
 }
 
-struct Param {
+struct GenParam {
     rt::Ref<ShaderVar> v;
     int index;
     bool own;
@@ -195,7 +195,7 @@ std::string Generator::cppName(const std::string& className) {
 }
 
 LoadedSource Generator::load(const std::string& path, std::vector<std::string>& errors) {
-    Loader l{errors, {}, 0};
+    SourceLoader l{errors, {}, 0};
     size_t before = errors.size();
     ShaderSource s;
     if (l.load(path, s, "") && errors.size() == before) l.out.source = std::move(s);
@@ -225,13 +225,13 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
     GeneratedShader g;
     g.className = src.className.utf8();
     g.cppName = cppName(g.className);
-    g.macro = "QV_SHADER_" + cIdent(g.cppName);  // "::" gives "__"
+    g.macro = "QV_SHADER_" + cppIdent(g.cppName);  // "::" gives "__"
     g.inputs = s.paths;
     std::string cls = g.cppName.substr(g.cppName.rfind("::") == std::string::npos ? 0 : g.cppName.rfind("::") + 2);
     (void)relPath;
 
     // Parameters in index order, and where the class's own ones begin.
-    std::vector<Param> params;
+    std::vector<GenParam> params;
     bool needVector = false, needMatrix = false, needTexture = false;
     for (size_t i = 0; i < tree.vars.size(); i++) {
         auto& v = tree.vars[i];
@@ -330,12 +330,12 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
         std::string n = p.v->name.utf8();
         std::vector<double> vals;
         auto d = src.defaults.find(p.v.get());
-        if (d != src.defaults.end()) constantValues(*d->second, vals);
+        if (d != src.defaults.end()) defaultValues(*d->second, vals);
         switch (p.v->type.kind) {
             case TypeKind::TVec: {
                 // Components beyond the type's size keep the vector's own defaults (0, 0, 0, 1).
                 b << "    " << n << " = rt::create<h3d::Vector>(";
-                for (size_t i = 0; i < vals.size(); i++) b << (i ? ", " : "") << num(vals[i]);
+                for (size_t i = 0; i < vals.size(); i++) b << (i ? ", " : "") << genNumber(vals[i]);
                 b << ");\n";
                 break;
             }
@@ -344,7 +344,7 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
             case TypeKind::TMat3x4: b << "    " << n << " = rt::create<h3d::Matrix>();\n    " << n << "->identity();\n"; break;
             case TypeKind::TArray: b << "    " << n << " = rt::Array::of(std::vector<rt::Value>{});\n"; break;
             case TypeKind::TFloat:
-                if (!vals.empty()) b << "    " << n << " = " << num(vals[0]) << ";\n";
+                if (!vals.empty()) b << "    " << n << " = " << genNumber(vals[0]) << ";\n";
                 break;
             case TypeKind::TInt:
                 if (!vals.empty()) b << "    " << n << " = " << int(vals[0]) << ";\n";
@@ -391,7 +391,7 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
     b << "    updateConstantsFinal(globals);\n}\n\n";
 
     b << "void " << C << "::reflectShader(rt::ClassBuilder<" << cls << ">& b) {\n";
-    b << "    SRC = rt::String(" << literal(g.src.utf8()) << ");\n";
+    b << "    SRC = rt::String(" << cppLiteral(g.src.utf8()) << ");\n";
     for (auto& p : params) {
         if (!p.own) continue;
         std::string n = p.v->name.utf8();

@@ -15,10 +15,10 @@ namespace hxsl {
 
 namespace {
 
-enum class Tok : uint8_t { Eof, Ident, Int, Float, String, Op };
+enum class SrcTok : uint8_t { Eof, Ident, Int, Float, String, Op };
 
-struct Token {
-    Tok kind = Tok::Eof;
+struct SrcToken {
+    SrcTok kind = SrcTok::Eof;
     std::string text;  // identifier, operator or string contents
     int32_t i = 0;
     double f = 0;
@@ -34,7 +34,7 @@ const char* const PARSER_OPS[] = {">>>=", "...", ">>>", "<<=", ">>=", "==", "!="
 struct ParserImpl {
     const std::string& src;
     rt::String file;
-    std::vector<Token> toks;
+    std::vector<SrcToken> toks;
     size_t at = 0;
     ShaderSource out;
     int nextId = -1;
@@ -51,7 +51,7 @@ struct ParserImpl {
         ShaderPos p{min, max, file};
         Error::t(rt::String(msg), &p);
     }
-    [[noreturn]] void fail(const std::string& msg, const Token& t) { fail(msg, t.min, t.max); }
+    [[noreturn]] void fail(const std::string& msg, const SrcToken& t) { fail(msg, t.min, t.max); }
 
     // ---- tokens ----
 
@@ -73,7 +73,7 @@ struct ParserImpl {
                     break;
                 }
             }
-            Token t;
+            SrcToken t;
             t.min = int(i);
             if (i >= n) {
                 t.max = int(i);
@@ -84,7 +84,7 @@ struct ParserImpl {
             if (std::isalpha((unsigned char)c) || c == '_') {
                 size_t j = i;
                 while (j < n && (std::isalnum((unsigned char)src[j]) || src[j] == '_')) j++;
-                t.kind = Tok::Ident;
+                t.kind = SrcTok::Ident;
                 t.text = src.substr(i, j - i);
                 i = j;
             } else if (std::isdigit((unsigned char)c)) {
@@ -113,10 +113,10 @@ struct ParserImpl {
                 }
                 std::string num = src.substr(i, j - i);
                 if (isFloat) {
-                    t.kind = Tok::Float;
+                    t.kind = SrcTok::Float;
                     t.f = std::strtod(num.c_str(), nullptr);
                 } else {
-                    t.kind = Tok::Int;
+                    t.kind = SrcTok::Int;
                     unsigned long long v = std::strtoull(num.c_str(), nullptr, 0);
                     if (v > 0xFFFFFFFFull) fail("Integer constant too large", int(i), int(j));
                     t.i = int32_t(uint32_t(v));  // 0xFFFFFFFF is -1, as a 32-bit pattern
@@ -132,7 +132,7 @@ struct ParserImpl {
                     j++;
                 }
                 if (j >= n || src[j] != c) fail("Unclosed string", int(i), int(j));
-                t.kind = Tok::String;
+                t.kind = SrcTok::String;
                 t.text = s;
                 i = j + 1;
             } else {
@@ -140,7 +140,7 @@ struct ParserImpl {
                 for (const char* op : PARSER_OPS) {
                     size_t len = std::strlen(op);
                     if (src.compare(i, len, op) == 0) {
-                        t.kind = Tok::Op;
+                        t.kind = SrcTok::Op;
                         t.text = op;
                         i += len;
                         found = true;
@@ -154,33 +154,33 @@ struct ParserImpl {
         }
     }
 
-    const Token& peek(size_t k = 0) const { return toks[std::min(at + k, toks.size() - 1)]; }
-    const Token& next() {
-        const Token& t = peek();
+    const SrcToken& peek(size_t k = 0) const { return toks[std::min(at + k, toks.size() - 1)]; }
+    const SrcToken& next() {
+        const SrcToken& t = peek();
         if (at < toks.size() - 1) at++;
         return t;
     }
-    bool isOp(const char* op, size_t k = 0) const { return peek(k).kind == Tok::Op && peek(k).text == op; }
-    bool isIdent(const char* id, size_t k = 0) const { return peek(k).kind == Tok::Ident && peek(k).text == id; }
+    bool isOp(const char* op, size_t k = 0) const { return peek(k).kind == SrcTok::Op && peek(k).text == op; }
+    bool isIdent(const char* id, size_t k = 0) const { return peek(k).kind == SrcTok::Ident && peek(k).text == id; }
     bool takeOp(const char* op) {
         if (!isOp(op)) return false;
         next();
         return true;
     }
-    std::string describeTok(const Token& t) const {
+    std::string describeTok(const SrcToken& t) const {
         switch (t.kind) {
-            case Tok::Eof: return "end of file";
-            case Tok::String: return "string";
+            case SrcTok::Eof: return "end of file";
+            case SrcTok::String: return "string";
             default: return "'" + t.text + "'";
         }
     }
     [[noreturn]] void unexpected() { fail("Unexpected " + describeTok(peek()), peek()); }
-    const Token& expectOp(const char* op) {
+    const SrcToken& expectOp(const char* op) {
         if (!isOp(op)) fail(std::string("Expected '") + op + "' but found " + describeTok(peek()), peek());
         return next();
     }
-    const Token& expectIdent() {
-        if (peek().kind != Tok::Ident) fail("Expected a name but found " + describeTok(peek()), peek());
+    const SrcToken& expectIdent() {
+        if (peek().kind != SrcTok::Ident) fail("Expected a name but found " + describeTok(peek()), peek());
         return next();
     }
     int lastMax() const { return at > 0 ? toks[at - 1].max : 0; }
@@ -194,7 +194,7 @@ struct ParserImpl {
         }
         return nullptr;
     }
-    void declare(const rt::Ref<ShaderVar>& v, const Token& at, bool topLevel) {
+    void declare(const rt::Ref<ShaderVar>& v, const SrcToken& at, bool topLevel) {
         std::string name = v->name.utf8();
         auto& scope = scopes.back();
         if (scope.count(name) && topLevel) fail("Duplicate declaration of " + name, at);
@@ -206,7 +206,7 @@ struct ParserImpl {
     // ---- types and declarations ----
 
     Type parseType() {
-        const Token& t = expectIdent();
+        const SrcToken& t = expectIdent();
         const std::string& n = t.text;
         Type r;
         auto vec = [&](const char* prefix, VecType vt) -> bool {
@@ -235,10 +235,10 @@ struct ParserImpl {
         while (isOp("[")) {
             next();
             SizeDecl size;
-            if (peek().kind == Tok::Int) {
+            if (peek().kind == SrcTok::Int) {
                 size = SizeDecl::sconst(next().i);
-            } else if (peek().kind == Tok::Ident) {
-                const Token& st = next();
+            } else if (peek().kind == SrcTok::Ident) {
+                const SrcToken& st = next();
                 auto v = lookup(st.text);
                 if (!v) fail("Unknown variable " + st.text, st);
                 size = SizeDecl::svar(v);
@@ -254,8 +254,8 @@ struct ParserImpl {
     std::vector<VarQualifier> parseQualifiers(bool& hasKind, VarKind& kind) {
         std::vector<VarQualifier> qs;
         while (isOp("@")) {
-            const Token& at0 = next();
-            const Token& t = expectIdent();
+            const SrcToken& at0 = next();
+            const SrcToken& t = expectIdent();
             const std::string& n = t.text;
             auto kindWord = [&](VarKind k) {
                 if (hasKind) fail("Kind given twice", at0.min, t.max);
@@ -272,7 +272,7 @@ struct ParserImpl {
             else if (n == "const") {
                 if (takeOp("(")) {
                     bool neg = takeOp("-");
-                    if (peek().kind != Tok::Int) unexpected();
+                    if (peek().kind != SrcTok::Int) unexpected();
                     int m = next().i;
                     expectOp(")");
                     qs.push_back(VarQualifier::constMax(neg ? -m : m));
@@ -289,7 +289,7 @@ struct ParserImpl {
             else if (n == "highp") qs.push_back(VarQualifier::precision(Prec::High));
             else if (n == "name") {
                 expectOp("(");
-                if (peek().kind != Tok::String) unexpected();
+                if (peek().kind != SrcTok::String) unexpected();
                 std::string s = next().text;
                 expectOp(")");
                 qs.push_back(VarQualifier::named(rt::String(s)));
@@ -309,20 +309,20 @@ struct ParserImpl {
 
     double number() {
         bool neg = takeOp("-");
-        const Token& t = next();
+        const SrcToken& t = next();
         double v;
-        if (t.kind == Tok::Int) v = t.i;
-        else if (t.kind == Tok::Float) v = t.f;
+        if (t.kind == SrcTok::Int) v = t.i;
+        else if (t.kind == SrcTok::Float) v = t.f;
         else fail("Expected a number but found " + describeTok(t), t);
         return neg ? -v : v;
     }
 
     // `var name : Type` after its qualifiers; a structure type declares its fields, which take the
     // structure's kind and name it as their parent.
-    rt::Ref<ShaderVar> parseVarDecl(std::vector<VarQualifier> qs, VarKind kind, bool typeRequired, const Token** nameTok) {
+    rt::Ref<ShaderVar> parseVarDecl(std::vector<VarQualifier> qs, VarKind kind, bool typeRequired, const SrcToken** nameTok) {
         if (!isIdent("var")) fail("Expected 'var' but found " + describeTok(peek()), peek());
         next();
-        const Token& nt = expectIdent();
+        const SrcToken& nt = expectIdent();
         if (nameTok) *nameTok = &nt;
         auto v = newVar(rt::String(nt.text), Type(), kind);
         if (!qs.empty()) {
@@ -339,7 +339,7 @@ struct ParserImpl {
                         bool fk = false;
                         VarKind ignored = kind;
                         auto fq = parseQualifiers(fk, ignored);
-                        const Token* ft = nullptr;
+                        const SrcToken* ft = nullptr;
                         auto f = parseVarDecl(std::move(fq), kind, true, &ft);
                         if (seen[f->name.utf8()]) fail("Duplicate field " + f->name.utf8(), *ft);
                         seen[f->name.utf8()] = true;
@@ -381,7 +381,7 @@ struct ParserImpl {
         int prec;  // higher binds tighter
         BinopKind op;
     };
-    static const BinInfo* binInfo(const Token& t) {
+    static const BinInfo* binInfo(const SrcToken& t) {
         static const BinInfo table[] = {
             {"...", 1, BinopKind::OpInterval}, {"||", 2, BinopKind::OpBoolOr},  {"&&", 3, BinopKind::OpBoolAnd},
             {"==", 4, BinopKind::OpEq},        {"!=", 4, BinopKind::OpNotEq},   {"<", 4, BinopKind::OpLt},
@@ -391,17 +391,17 @@ struct ParserImpl {
             {"+", 9, BinopKind::OpAdd},        {"-", 9, BinopKind::OpSub},      {"*", 10, BinopKind::OpMult},
             {"/", 10, BinopKind::OpDiv},       {"%", 10, BinopKind::OpMod},     {"=>", 0, BinopKind::OpArrow},
         };
-        if (t.kind != Tok::Op) return nullptr;
+        if (t.kind != SrcTok::Op) return nullptr;
         for (auto& b : table)
             if (t.text == b.text) return &b;
         return nullptr;
     }
-    static bool assignOp(const Token& t, Binop& op) {
+    static bool assignOp(const SrcToken& t, Binop& op) {
         static const std::pair<const char*, BinopKind> table[] = {
             {"+=", BinopKind::OpAdd}, {"-=", BinopKind::OpSub}, {"*=", BinopKind::OpMult}, {"/=", BinopKind::OpDiv},
             {"%=", BinopKind::OpMod}, {"&=", BinopKind::OpAnd}, {"|=", BinopKind::OpOr},   {"^=", BinopKind::OpXor},
             {"<<=", BinopKind::OpShl}, {">>=", BinopKind::OpShr}, {">>>=", BinopKind::OpUShr}};
-        if (t.kind != Tok::Op) return false;
+        if (t.kind != SrcTok::Op) return false;
         if (t.text == "=") {
             op = Binop(BinopKind::OpAssign);
             return true;
@@ -447,7 +447,7 @@ struct ParserImpl {
     }
 
     rt::Ref<ShaderExpr> parseUnary() {
-        const Token& t = peek();
+        const SrcToken& t = peek();
         Unop op;
         bool found = true;
         if (isOp("-")) op = Unop::OpNeg;
@@ -495,7 +495,7 @@ struct ParserImpl {
                 e = a;
             } else if (isOp(".")) {
                 next();
-                const Token& f = expectIdent();
+                const SrcToken& f = expectIdent();
                 // A field of a structure variable is a read of the field's own variable.
                 if (e->kind == ExprKind::TVar && e->v->type.kind == TypeKind::TStruct) {
                     rt::Ref<ShaderVar> field;
@@ -528,7 +528,7 @@ struct ParserImpl {
         }
     }
 
-    rt::Ref<ShaderExpr> constant(const Token& t, const Const& c) {
+    rt::Ref<ShaderExpr> constant(const SrcToken& t, const Const& c) {
         auto e = node(ExprKind::TConst, t.min, t.max);
         e->c = c;
         return e;
@@ -540,7 +540,7 @@ struct ParserImpl {
         std::vector<rt::Ref<ShaderExpr>> el;
         bool lastHadSemicolon = false;
         while (!(this->*stop)()) {
-            if (peek().kind == Tok::Eof) unexpected();
+            if (peek().kind == SrcTok::Eof) unexpected();
             el.push_back(parseStatement());
             lastHadSemicolon = takeOp(";");
         }
@@ -551,16 +551,16 @@ struct ParserImpl {
     bool atCaseEnd() const { return isOp("}") || isIdent("case") || isIdent("default"); }
 
     rt::Ref<ShaderExpr> parseBlock() {
-        const Token& open = expectOp("{");
+        const SrcToken& open = expectOp("{");
         int min = open.min;
         scopes.emplace_back();
         std::vector<rt::Ref<ShaderExpr>> el;
         while (!isOp("}")) {
-            if (peek().kind == Tok::Eof) unexpected();
+            if (peek().kind == SrcTok::Eof) unexpected();
             el.push_back(parseStatement());
             if (!takeOp(";")) {
                 // Optional after a statement that ends with a block, and before the closing brace.
-                if (!isOp("}") && !(at > 0 && toks[at - 1].kind == Tok::Op && toks[at - 1].text == "}"))
+                if (!isOp("}") && !(at > 0 && toks[at - 1].kind == SrcTok::Op && toks[at - 1].text == "}"))
                     fail("Expected ';' but found " + describeTok(peek()), peek());
             }
         }
@@ -572,14 +572,14 @@ struct ParserImpl {
     rt::Ref<ShaderExpr> parseStatement() { return parseExpr(); }
 
     rt::Ref<ShaderExpr> parsePrimary() {
-        const Token& t = peek();
+        const SrcToken& t = peek();
         switch (t.kind) {
-            case Tok::Int: next(); return constant(t, Const::cint(t.i));
-            case Tok::Float: next(); return constant(t, Const::cfloat(t.f));
-            case Tok::String: next(); return constant(t, Const::cstring(rt::String(t.text)));
-            case Tok::Eof: unexpected();
-            case Tok::Op: break;
-            case Tok::Ident: return parseWord();
+            case SrcTok::Int: next(); return constant(t, Const::cint(t.i));
+            case SrcTok::Float: next(); return constant(t, Const::cfloat(t.f));
+            case SrcTok::String: next(); return constant(t, Const::cstring(rt::String(t.text)));
+            case SrcTok::Eof: unexpected();
+            case SrcTok::Op: break;
+            case SrcTok::Ident: return parseWord();
         }
         if (isOp("(")) {
             next();
@@ -608,7 +608,7 @@ struct ParserImpl {
     }
 
     rt::Ref<ShaderExpr> parseLocal(int min, std::vector<VarQualifier> qs, VarKind kind) {
-        const Token* nt = nullptr;
+        const SrcToken* nt = nullptr;
         auto v = parseVarDecl(std::move(qs), kind, false, &nt);
         rt::Ref<ShaderExpr> init;
         if (takeOp("=")) init = parseExpr();
@@ -622,7 +622,7 @@ struct ParserImpl {
     }
 
     rt::Ref<ShaderExpr> parseWord() {
-        const Token& t = next();
+        const SrcToken& t = next();
         const std::string& w = t.text;
         int min = t.min;
         if (w == "true" || w == "false") return constant(t, Const::cbool(w == "true"));
@@ -650,7 +650,7 @@ struct ParserImpl {
         }
         if (w == "for") {
             expectOp("(");
-            const Token& vt = expectIdent();
+            const SrcToken& vt = expectIdent();
             if (!isIdent("in")) fail("Expected 'in' but found " + describeTok(peek()), peek());
             next();
             auto it = parseBinary(0);
@@ -674,7 +674,7 @@ struct ParserImpl {
             expectOp(")");
             rt::Ref<ShaderExpr> body;
             if (isOp("{")) {
-                const Token& open = next();
+                const SrcToken& open = next();
                 scopes.emplace_back();
                 body = parseStatementsUntil(open.min, &ParserImpl::atClose);
                 scopes.pop_back();
@@ -689,7 +689,7 @@ struct ParserImpl {
             return e;
         }
         if (w == "do") {
-            const Token& open = expectOp("{");
+            const SrcToken& open = expectOp("{");
             scopes.emplace_back();
             auto body = parseStatementsUntil(open.min, &ParserImpl::atClose);
             scopes.pop_back();
@@ -714,7 +714,7 @@ struct ParserImpl {
             rt::Ref<ShaderExpr> def;
             while (!isOp("}")) {
                 if (isIdent("case")) {
-                    const Token& ct = next();
+                    const SrcToken& ct = next();
                     ShaderCase c;
                     c.values = parseArgs(":");
                     scopes.emplace_back();
@@ -722,7 +722,7 @@ struct ParserImpl {
                     scopes.pop_back();
                     cases.push_back(std::move(c));
                 } else if (isIdent("default")) {
-                    const Token& dt = next();
+                    const SrcToken& dt = next();
                     if (def) fail("Duplicate default", dt);
                     expectOp(":");
                     scopes.emplace_back();
@@ -755,11 +755,11 @@ struct ParserImpl {
                 next();
                 if (!isOp(")")) {
                     do {
-                        const Token& a = next();
-                        if (a.kind == Tok::Int) args.push_back(Const::cint(a.i));
-                        else if (a.kind == Tok::Float) args.push_back(Const::cfloat(a.f));
-                        else if (a.kind == Tok::String) args.push_back(Const::cstring(rt::String(a.text)));
-                        else if (a.kind == Tok::Ident && (a.text == "true" || a.text == "false")) args.push_back(Const::cbool(a.text == "true"));
+                        const SrcToken& a = next();
+                        if (a.kind == SrcTok::Int) args.push_back(Const::cint(a.i));
+                        else if (a.kind == SrcTok::Float) args.push_back(Const::cfloat(a.f));
+                        else if (a.kind == SrcTok::String) args.push_back(Const::cstring(rt::String(a.text)));
+                        else if (a.kind == SrcTok::Ident && (a.text == "true" || a.text == "false")) args.push_back(Const::cbool(a.text == "true"));
                         else fail("Expected a constant but found " + describeTok(a), a);
                     } while (takeOp(","));
                 }
@@ -827,7 +827,7 @@ struct ParserImpl {
 
     void parseFunction() {
         next();  // function
-        const Token& nt = expectIdent();
+        const SrcToken& nt = expectIdent();
         std::string name = nt.text;
         if (scopes.front().count(name)) fail("Duplicate declaration of " + name, nt);
         if (defined[name]) fail("Duplicate function " + name, nt);
@@ -840,10 +840,10 @@ struct ParserImpl {
                 bool hasKind = false;
                 VarKind kind = VarKind::Local;
                 auto qs = parseQualifiers(hasKind, kind);
-                const Token* at0 = nullptr;
+                const SrcToken* at0 = nullptr;
                 if (!isIdent("var")) {
                     // The `var` keyword may be left out in a parameter list.
-                    const Token& an = expectIdent();
+                    const SrcToken& an = expectIdent();
                     auto a = newVar(rt::String(an.text), Type(), kind);
                     if (!qs.empty()) {
                         a->hasQualifiers = true;
@@ -895,7 +895,7 @@ struct ParserImpl {
 
     void parseTop() {
         if (isIdent("class")) {
-            const Token& ct = next();
+            const SrcToken& ct = next();
             if (out.tree->vars.size() > size_t(out.ownVars) || out.tree->funs.size() > size_t(out.ownFuns) || !out.className.isNull())
                 fail("The class line comes first", ct);
             std::string name = dotted();
@@ -918,7 +918,7 @@ struct ParserImpl {
             parseFunction();
             return;
         }
-        const Token* nt = nullptr;
+        const SrcToken* nt = nullptr;
         auto v = parseVarDecl(std::move(qs), kind, true, &nt);
         declare(v, *nt, true);
         out.tree->vars.push_back(v);
@@ -958,7 +958,7 @@ struct ParserImpl {
             // Function arguments and locals of the base keep their ids; stay below every one.
             nextId = std::min(nextId, minId(*base->tree) - 1);
         }
-        while (peek().kind != Tok::Eof) parseTop();
+        while (peek().kind != SrcTok::Eof) parseTop();
         for (auto& [name, pos] : pendingCall)
             if (!defined[name]) {
                 int end = pos + int(name.size());

@@ -43,15 +43,15 @@ const char* const EVAL_DECLS =
     "\treturn r(a);\n"
     "}\n";
 
-using Consts = std::map<std::string, Const>;
+using EvalConsts = std::map<std::string, Const>;
 
-ShaderSource source(const std::string& body, const std::string& extraDecls = "") {
+ShaderSource evalSource(const std::string& body, const std::string& extraDecls = "") {
     auto s = Parser::parse(std::string(EVAL_DECLS) + extraDecls + "function fragment() : Void {\n" + body + "\n}\n", "eval.hxsl");
     Checker::check(s);
     return s;
 }
 
-rt::Ref<ShaderTree> specialise(const ShaderSource& s, const Consts& consts) {
+rt::Ref<ShaderTree> evalSpecialise(const ShaderSource& s, const EvalConsts& consts) {
     Eval ev;
     ev.inlineCalls = true;
     for (auto& v : s.tree->vars) {
@@ -63,10 +63,10 @@ rt::Ref<ShaderTree> specialise(const ShaderSource& s, const Consts& consts) {
 
 // The specialised fragment body as printed text, or the failure text (file:line:column: message
 // for an error with a position).
-std::string fragment(const std::string& body, const Consts& consts) {
+std::string evalFragment(const std::string& body, const EvalConsts& consts) {
     std::string text = std::string(EVAL_DECLS) + "function fragment() : Void {\n" + body + "\n}\n";
     try {
-        auto t = specialise(source(body), consts);
+        auto t = evalSpecialise(evalSource(body), consts);
         for (auto& fn : t->funs)
             if (fn->ref->name == "fragment") return Printer::toString(*fn->expr).utf8();
         return "(no fragment)";
@@ -79,7 +79,7 @@ std::string fragment(const std::string& body, const Consts& consts) {
 }  // namespace
 
 TEST(HxslEval, FoldsConstantsAndDropsDeadBranches) {
-    struct Row { const char* body; Consts consts; const char* result; };
+    struct Row { const char* body; EvalConsts consts; const char* result; };
     const Row rows[] = {
         {"n = 7 / 2", {}, "n = 3"},
         {"n = -7 / 2", {}, "n = -3"},
@@ -103,27 +103,27 @@ TEST(HxslEval, FoldsConstantsAndDropsDeadBranches) {
         {"x = toFloat(k)", {{"k", Const::cint(3)}}, "x = 3"},
         {"p; x = 1", {}, "x = 1"},
     };
-    for (auto& r : rows) EXPECT_EQ(fragment(r.body, r.consts), r.result) << r.body;
+    for (auto& r : rows) EXPECT_EQ(evalFragment(r.body, r.consts), r.result) << r.body;
 }
 
 TEST(HxslEval, SwitchesOnConstants) {
     const char* sw = "switch( k) {\n\tcase 1:\n\t\tx = 1\n\tcase 2.0:\n\t\tx = 2\n\t}";
-    EXPECT_EQ(fragment(sw, {{"k", Const::cint(2)}}), "x = 2");
-    EXPECT_EQ(fragment(sw, {{"k", Const::cint(5)}}), "{}");
-    EXPECT_EQ(fragment("switch( k) {\n\tcase 1:\n\t\tx = 1\n\tdefault:\n\t\tx = 3\n\t}", {{"k", Const::cint(7)}}), "x = 3");
-    EXPECT_EQ(fragment("switch( n) {\n\tcase 1:\n\t\tx = 1\n\t}", {}),
+    EXPECT_EQ(evalFragment(sw, {{"k", Const::cint(2)}}), "x = 2");
+    EXPECT_EQ(evalFragment(sw, {{"k", Const::cint(5)}}), "{}");
+    EXPECT_EQ(evalFragment("switch( k) {\n\tcase 1:\n\t\tx = 1\n\tdefault:\n\t\tx = 3\n\t}", {{"k", Const::cint(7)}}), "x = 3");
+    EXPECT_EQ(evalFragment("switch( n) {\n\tcase 1:\n\t\tx = 1\n\t}", {}),
               "switch( n) {\ncase 1:\n\tx = 1\n}");
-    EXPECT_EQ(fragment("switch( c) {\n\tcase 1:\n\t\tx = 1\n\t}", {{"c", Const::cbool(true)}}),
+    EXPECT_EQ(evalFragment("switch( c) {\n\tcase 1:\n\t\tx = 1\n\t}", {{"c", Const::cbool(true)}}),
               "Unsupported switch constant CBool(true)");
 }
 
 TEST(HxslEval, UnrollsLoopsOnlyInsideTheMeta) {
-    EXPECT_EQ(fragment("unroll for( i in 0 ... 3 ) x += arr[i]", {}),
+    EXPECT_EQ(evalFragment("unroll for( i in 0 ... 3 ) x += arr[i]", {}),
               "unroll {\n\tx += arr[0];\n\tx += arr[1];\n\tx += arr[2];\n}");
-    EXPECT_EQ(fragment("unroll for( i in 0 ... k ) x += arr[i]", {{"k", Const::cint(0)}}), "unroll {}");
+    EXPECT_EQ(evalFragment("unroll for( i in 0 ... k ) x += arr[i]", {{"k", Const::cint(0)}}), "unroll {}");
     // Outside the meta the loop stays, with a loop variable of its own.
-    auto s = source("for( i in 0 ... 3 ) x += arr[i]");
-    auto t = specialise(s, {});
+    auto s = evalSource("for( i in 0 ... 3 ) x += arr[i]");
+    auto t = evalSpecialise(s, {});
     auto& loop = *t->funs.back()->expr;
     ASSERT_EQ(loop.kind, ExprKind::TFor);
     EXPECT_EQ(Printer::toString(loop).utf8(), "for( i in 0 ... 3 ) x += arr[i]");
@@ -134,17 +134,17 @@ TEST(HxslEval, UnrollsLoopsOnlyInsideTheMeta) {
 
 TEST(HxslEval, ExpandsCallsWithTheirReturns) {
     // A parameter argument is read directly; the if that returns takes the rest as its else.
-    EXPECT_EQ(fragment("x = f(p)", {}), "x = {\n\tif( p > 0 ) p else {\n\t\t-p;\n\t};\n}");
+    EXPECT_EQ(evalFragment("x = f(p)", {}), "x = {\n\tif( p > 0 ) p else {\n\t\t-p;\n\t};\n}");
     // Any other argument gets a local of its own, declared first.
-    EXPECT_EQ(fragment("x = f(p * 2)", {}),
+    EXPECT_EQ(evalFragment("x = f(p * 2)", {}),
               "x = {\n\tvar a : Float = p * 2;\n\tif( a > 0 ) a else {\n\t\t-a;\n\t};\n}");
-    EXPECT_EQ(fragment("x = f(3)", {}), "x = {\n\t3;\n}");  // the constant decides the if
+    EXPECT_EQ(evalFragment("x = f(3)", {}), "x = {\n\t3;\n}");  // the constant decides the if
     // A return ends the body: what follows it is dropped.
-    EXPECT_EQ(fragment("x = early(p)", {}), "x = {\n\tp;\n}");
-    EXPECT_EQ(fragment("x = looped(p)", {}), "eval.hxsl:19:22: Cannot inline not final return");
-    EXPECT_EQ(fragment("x = r(p)", {}), "eval.hxsl:23:9: Cannot inline r: calls nest deeper than 64");
+    EXPECT_EQ(evalFragment("x = early(p)", {}), "x = {\n\tp;\n}");
+    EXPECT_EQ(evalFragment("x = looped(p)", {}), "eval.hxsl:19:22: Cannot inline not final return");
+    EXPECT_EQ(evalFragment("x = r(p)", {}), "eval.hxsl:23:9: Cannot inline r: calls nest deeper than 64");
     // Helpers are not kept in the instance: their calls are expanded.
-    auto t = specialise(source("x = f(p)"), {});
+    auto t = evalSpecialise(evalSource("x = f(p)"), {});
     ASSERT_EQ(t->funs.size(), 1u);
     EXPECT_EQ(t->funs[0]->kind, FunctionKind::Fragment);
 }
@@ -157,16 +157,16 @@ TEST(HxslEval, ChannelReadsAndSizedArrays) {
         {2 * 8 + int(Channel::PackedFloat), "x = unpack(channelRead(ch, uv, 2))"},
         {3 * 8 + int(Channel::Unknown), "x = 0"},
     };
-    for (auto& r : rows) EXPECT_EQ(fragment("x = channelRead(ch, uv)", {{"ch", Const::cint(r.value)}}), r.result) << r.value;
-    std::string complex = fragment("x = channelRead(ch, uv)", {});
+    for (auto& r : rows) EXPECT_EQ(evalFragment("x = channelRead(ch, uv)", {{"ch", Const::cint(r.value)}}), r.result) << r.value;
+    std::string complex = evalFragment("x = channelRead(ch, uv)", {});
     EXPECT_EQ(complex.substr(0, 50), "eval.hxsl:26:5: Cannot eval complex channel ch@-5 ");
     // The channel's copy keeps its id, so later specialisations of the description find it.
-    auto s = source("x = channelRead(ch, uv)");
-    auto t = specialise(s, {{"ch", Const::cint(9)}});
+    auto s = evalSource("x = channelRead(ch, uv)");
+    auto t = evalSpecialise(s, {{"ch", Const::cint(9)}});
     EXPECT_EQ(t->vars[4]->id, s.tree->vars[4]->id);
     EXPECT_NE(t->vars[4].get(), s.tree->vars[4].get());
 
-    auto sized = source("x = 1", "@param var sized : Float[k];\n@param var bad : Float[c];\n");
+    auto sized = evalSource("x = 1", "@param var sized : Float[k];\n@param var bad : Float[c];\n");
     Eval ev;
     ev.setConstant(*sized.tree->vars[1], Const::cint(4));  // k
     auto copy = ev.copyVar(sized.tree->vars[8]);
@@ -181,7 +181,7 @@ TEST(HxslEval, TraceWritesOnceAndLeavesNothing) {
     rt::setTraceHandler([&](const rt::String& text, const rt::TracePos& pos) {
         lines.push_back(std::string(pos.file) + ":" + std::to_string(pos.line) + ": " + text.utf8());
     });
-    std::string r = fragment("trace(p, k); x = 1", {{"k", Const::cint(2)}});
+    std::string r = evalFragment("trace(p, k); x = 1", {{"k", Const::cint(2)}});
     rt::setTraceHandler(nullptr);
     EXPECT_EQ(r, "{\n\t{};\n\tx = 1;\n}");
     EXPECT_EQ(lines, (std::vector<std::string>{"eval.hxsl:0: p", "eval.hxsl:0: 2"}));

@@ -13,7 +13,7 @@ using namespace hxsl;
 namespace {
 
 // The declarations every snippet below can use.
-const char* const DECLS =
+const char* const LANG_DECLS =
     "@global var global : {var time : Float, @const var on : Bool};\n"
     "@input var input : {var position : Vec2, var uv : Vec2};\n"
     "@output var output : {var position : Vec4, var color : Vec4};\n"
@@ -33,14 +33,14 @@ const char* const DECLS =
     "@local var l4 : Vec4;\n"
     "var out3 : Vec3;\n";
 
-ShaderSource parseChecked(const std::string& text) {
+ShaderSource langParseChecked(const std::string& text) {
     auto s = Parser::parse(text, "test.hxsl");
     Checker::check(s);
     return s;
 }
 
 // The error of a source as the check tool prints it, or "(no error)".
-std::string errorOf(const std::string& text) {
+std::string langErrorOf(const std::string& text) {
     try {
         auto s = Parser::parse(text, "test.hxsl");
         auto errors = Checker::checkAll(s);
@@ -56,7 +56,7 @@ std::string errorOf(const std::string& text) {
 
 // Every statement and expression form, written as the printer writes it, reads back to the same text.
 TEST(HxslParser, CanonicalTextRoundTrips) {
-    const std::string text = std::string(DECLS) +
+    const std::string text = std::string(LANG_DECLS) +
         "@lowp @name('albedo') @param var named : Sampler2D;\n"
         "@range(0,1.5) @param var ranged : Float;\n"
         "@const(7) @param var mode : Int;\n"
@@ -123,11 +123,11 @@ TEST(HxslParser, CanonicalTextRoundTrips) {
     std::string source = text;
     source.replace(source.find("n--1"), 4, "n = n - -1");
     std::string canonical = source;
-    auto s = parseChecked(source);
+    auto s = langParseChecked(source);
     EXPECT_EQ(Parser::print(s), canonical);
     EXPECT_EQ(Printer::shaderToString(*s.tree).utf8(), canonical);
     // Printed twice, read twice: the same text.
-    auto again = parseChecked(Parser::print(s));
+    auto again = langParseChecked(Parser::print(s));
     EXPECT_EQ(Parser::print(again), canonical);
 }
 
@@ -147,7 +147,7 @@ TEST(HxslParser, ClassLineAndInitialValuesPrintBack) {
 
 TEST(HxslParser, PositionsAndVariablesShared) {
     std::string text = "@param var a : Float;\n@output var o : {var x : Float};\n\nfunction fragment() : Void {\n\to.x = a * 2;\n}\n";
-    auto s = parseChecked(text);
+    auto s = langParseChecked(text);
     auto& body = *s.tree->funs[0]->expr;
     auto& assign = *body.list[0];
     // Byte offsets of the first character and just past the last one.
@@ -191,20 +191,20 @@ TEST(HxslChecker, TypesOfExpressions) {
         {"[1, 2.5, f]", "Float[3]"},  {"global.time * 2", "Float"},
     };
     for (auto& r : rows) {
-        std::string text = std::string(DECLS) + "function fragment() : Void {\n\tvar x = " + r.expr + ";\n}\n";
+        std::string text = std::string(LANG_DECLS) + "function fragment() : Void {\n\tvar x = " + r.expr + ";\n}\n";
         try {
-            auto s = parseChecked(text);
+            auto s = langParseChecked(text);
             auto& decl = *s.tree->funs[0]->expr->list[0];
             EXPECT_EQ(Tools::toString(decl.e1->t).utf8(), r.type) << r.expr;
             EXPECT_EQ(Tools::toString(decl.v->type).utf8(), r.type) << r.expr;
         } catch (const rt::Error& e) {
-            ADD_FAILURE() << r.expr << ": " << errorOf(text);
+            ADD_FAILURE() << r.expr << ": " << langErrorOf(text);
         }
     }
 }
 
 TEST(HxslChecker, IntLiteralsBecomeFloatsWhereFloatsAreWanted) {
-    auto s = parseChecked(std::string(DECLS) + "function fragment() : Void {\n\tl4 = vec4(v2, 0, -1) * 2;\n}\n");
+    auto s = langParseChecked(std::string(LANG_DECLS) + "function fragment() : Void {\n\tl4 = vec4(v2, 0, -1) * 2;\n}\n");
     auto& assign = *s.tree->funs[0]->expr->list[0];
     auto& vec = *assign.e2->e1;
     EXPECT_TRUE(vec.list[1]->c == Const::cfloat(0));
@@ -240,11 +240,11 @@ TEST(HxslChecker, ErrorsWithTheirPositions) {
         {"l4 = vec4(v3)", "test.hxsl:20:7: Invalid arguments for vec4(Vec3)"},
     };
     for (auto& r : rows) {
-        std::string text = std::string(DECLS) + "function fragment() : Void {\n\t" + r.stmt + ";\n}\n";
-        EXPECT_EQ(errorOf(text), r.error) << r.stmt;
+        std::string text = std::string(LANG_DECLS) + "function fragment() : Void {\n\t" + r.stmt + ";\n}\n";
+        EXPECT_EQ(langErrorOf(text), r.error) << r.stmt;
     }
     // Several statements: every error, in source order.
-    std::string text = std::string(DECLS) + "function fragment() : Void {\n\tf = 1;\n\tl4 = v3;\n}\n";
+    std::string text = std::string(LANG_DECLS) + "function fragment() : Void {\n\tf = 1;\n\tl4 = v3;\n}\n";
     auto s = Parser::parse(text, "test.hxsl");
     auto errors = Checker::checkAll(s);
     ASSERT_EQ(errors.size(), 2u);
