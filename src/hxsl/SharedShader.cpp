@@ -3,6 +3,7 @@
 #include <string>
 
 #include "h3d/mat/Texture.h"
+#include "hxsl/Eval.h"
 #include "hxsl/Serial.h"
 #include "hxsl/Tools.h"
 
@@ -132,44 +133,11 @@ rt::Ref<ShaderExpr> Clone::texpr(const rt::Ref<ShaderExpr>& e) {
     return r;
 }
 
-// ---- the stand-in specialiser ----
-
-namespace {
-
-// Copies the tree with fresh variables and puts each constant's value where it is read; it folds
-// nothing further.
-class CloneSpecialiser : public Specialiser, Clone {
-public:
-    void setConstant(const ShaderVar& v, const Const& c) override { constants_[v.id] = c; }
-    rt::Ref<ShaderTree> eval(const ShaderTree& s) override { return shader(s); }
-    rt::Ref<ShaderVar> mapVar(const ShaderVar& v) override {
-        auto it = varMap.find(v.id);
-        return it == varMap.end() ? nullptr : it->second;
-    }
-    rt::Ref<ShaderExpr> texpr(const rt::Ref<ShaderExpr>& e) override {
-        if (e && e->kind == ExprKind::TVar && e->v) {
-            auto it = constants_.find(e->v->id);
-            if (it != constants_.end()) {
-                auto c = ShaderExpr::tconst(it->second, ttype(e->t));
-                c->hasPos = e->hasPos;
-                c->p = e->p;
-                return c;
-            }
-        }
-        return Clone::texpr(e);
-    }
-
-private:
-    std::unordered_map<int, Const> constants_;
-};
-
-}  // namespace
-
 std::function<std::unique_ptr<Specialiser>()> Specialiser::factory;
 
 std::unique_ptr<Specialiser> Specialiser::make() {
     if (factory) return factory();
-    return std::make_unique<CloneSpecialiser>();
+    return std::make_unique<Eval>();
 }
 
 // ---- SharedShader ----

@@ -119,8 +119,8 @@ public:
     // The copy of a source variable in the evaluated tree, or null.
     virtual rt::Ref<ShaderVar> mapVar(const ShaderVar& v) = 0;
 
-    // The factory makeInstance uses. The evaluator that folds constants and inlines calls installs
-    // itself here; until then it makes a Clone in which reads of the constants become their values.
+    // The factory makeInstance uses: the evaluator (hxsl::Eval) installs itself at registration;
+    // tests may put another in its place.
     static std::function<std::unique_ptr<Specialiser>()> factory;
     static std::unique_ptr<Specialiser> make();
 };

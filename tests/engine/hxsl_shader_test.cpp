@@ -261,10 +261,12 @@ TEST(HxslShader, ConstantBitsChooseInstances) {
     EXPECT_EQ(b->constBits, 1 | 2 << 1 | 1 << 4 | 3 << 5);
     EXPECT_NE(a->instance, b->instance);
     EXPECT_NE(a->instance->id, b->instance->id);
-    // The instance's tree reads the constant's value and has fresh variables.
-    auto cond = a->instance->shader->funs[0]->expr->list[0]->e1;
-    EXPECT_EQ(cond->kind, ExprKind::TConst);
-    EXPECT_TRUE(cond->c == Const::cbool(true));
+    // The instance's tree is specialised (the if on the true constant leaves its assignment, the
+    // one statement of the body) and has fresh variables.
+    auto body = a->instance->shader->funs[0]->expr;
+    EXPECT_EQ(body->kind, ExprKind::TBinop);
+    EXPECT_EQ(body->op.kind, BinopKind::OpAssign);
+    EXPECT_EQ(b->instance->shader->funs[0]->expr->kind, ExprKind::TBinop);
     EXPECT_NE(a->instance->shader->vars[0].get(), a->shader->data->vars[0].get());
     EXPECT_EQ(a->shader->instanceCache.size(), cached + 2);
 }
