@@ -94,14 +94,22 @@ TEST_F(GpuTest, EmptyLinkLogLowersTheVersionOnTheFirstProgramOnly) {
     {
         sdl::GLTrace trace;
         trace.setLogging(false);
-        trace.inner().GetProgramiv = [](GLuint, GLenum, GLint* out) { *out = 0; };
+        static int links;
+        links = 0;
+        trace.inner().GetProgramiv = [](GLuint, GLenum, GLint* out) {
+            links++;
+            *out = 0;
+        };
         trace.inner().GetProgramInfoLog = [](GLuint, GLsizei, GLsizei*, GLchar* log) { log[0] = 0; };
+        // This context compiles none of the lowered desktop versions: only the link is under test.
+        trace.inner().GetShaderiv = [](GLuint, GLenum, GLint* out) { *out = 1; };
         msg = errorOf([&] { driver->selectShader(s.get()); });
+        // At 160, then the kept text's version line lowered to 150, 140 and 130.
+        EXPECT_EQ(links, 4);
     }
-    auto& seen = static_cast<GlslStage&>(*s->vertex).versionsSeen;
-    // 160, 150, 140, 130, then the failure text writes both stages once more.
-    EXPECT_EQ(seen, (std::vector<int>{160, 150, 140, 130, 130}));
-    EXPECT_EQ(msg.rfind("Program linkage failure: \nVertex=\n#version 100", 0), 0u) << msg;
+    EXPECT_EQ(*driver->shaderVersion, 130);
+    EXPECT_EQ(msg.rfind("Program linkage failure: \nVertex=\n#version 130\nprecision mediump float;\n", 0), 0u) << msg;
+    EXPECT_NE(msg.find("\n\nFragment=\n#version 130\nprecision mediump float;\nvoid main() { gl_FragColor"), std::string::npos) << msg;
     EXPECT_TRUE(driver->programs.empty());
 }
 
@@ -125,7 +133,7 @@ TEST_F(GpuTest, BufferRangesOfOnePoolSetPointersOnce) {
 
 TEST_F(GpuTest, BufferLayoutMismatchesAreReported) {
     struct Case {
-        std::vector<impl::ShaderVar> inputs;
+        std::vector<rt::Ref<hxsl::ShaderVar>> inputs;
         const char* vertex;
         int stride;
         const char* error;
