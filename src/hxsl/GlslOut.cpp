@@ -30,7 +30,7 @@ const char* const GLSL_ES3_RESERVED[] = {
     "break", "continue", "return", "true", "false", "lowp", "sampler2D", "samplerCube", "sampler3D", "struct", "equal",
     "notEqual", "greaterThan", "greaterThanEqual", "lessThan", "lessThanEqual", "m3x4mult", "_mat3", "_ushr",
     "_vec2", "_vec3", "_vec4", "val", "interface", "inline", "static", "extern", "public", "cast", "enum", "class",
-    "typedef", "output", "superp", "sizeof", "namespace", "using", "highp"};
+    "typedef", "output", "superp", "sizeof", "namespace", "using", "highp", "_imod"};
 
 std::string glslNum(long v) { return std::to_string(v); }
 
@@ -188,7 +188,7 @@ void GlslOut::addGlobal(TGlobal g) {
         case TGlobal::Texture2DLod:
             if (es2()) decl("#extension GL_EXT_shader_texture_lod : enable");
             decl(std::string("vec4 _texture2DLod( sampler2D t, vec2 v, float lod ) { return ") +
-                 (es2() ? "texture2DLodEXT" : "texture2DLod") + "(t,vec2(v.x,0.999999-v.y),lod); }");
+                 (es2() ? "texture2DLodEXT" : glES ? "textureLod" : "texture2DLod") + "(t,vec2(v.x,0.999999-v.y),lod); }");
             add("_texture2DLod");
             return;
         case TGlobal::TextureCubeLod:
@@ -256,8 +256,11 @@ void GlslOut::addValue(const ShaderExpr& e, const std::string& tabs) {
 
 void GlslOut::addModCall(const ShaderExpr& a, const ShaderExpr& b, const Type& t, const std::string& tabs) {
     if (t.kind == TypeKind::TInt) {
-        decl("int mod( int x, int y ) { return int(mod(float(x),float(y))); }");
-        add("mod(");
+        // GLSL ES 3 refuses a function that overloads a built-in: there it takes a name of its own.
+        bool own = glES && !es2();
+        decl(own ? "int _imod( int x, int y ) { return int(mod(float(x),float(y))); }"
+                 : "int mod( int x, int y ) { return int(mod(float(x),float(y))); }");
+        add(own ? "_imod(" : "mod(");
         addValue(a, tabs);
         add(",");
         addValue(b, tabs);

@@ -253,3 +253,48 @@ TEST(HxslCache, LinkAndSplitErrorsQuoteTheShaders) {
     EXPECT_EQ(msg.rfind("Variable acc is used without being initialized\n\nin\n\n", 0), 0u) << msg;
     EXPECT_NE(msg.find("function fragment() : Void {\n\tacc += acc;"), std::string::npos) << msg;
 }
+
+TEST(HxslCache, SupportFunctionsCompileInEveryVersion) {
+    Pipeline p;
+    auto base = TreeShader::make(baseTree());
+    auto f = var("f", FLOAT, VarKind::Param), n = var("n", VEC3, VarKind::Param);
+    auto m = var("m", Type(TypeKind::TMat3x4), VarKind::Param), cube = var("cube", Type(TypeKind::TSamplerCube), VarKind::Param);
+    auto tex = var("tex", SAMPLER, VarKind::Param), c = var("c", VEC4, VarKind::Local);
+    auto ocolor = var("color", VEC4, VarKind::Local);
+    auto output = tstruct("output", VarKind::Local, {ocolor});
+    auto add = [&](E x) { return assignOp(BinopKind::OpAdd, read(c), x); };
+    auto vec4of = [&](E x3, E w) { return call(TGlobal::Vec4, {x3, w}, VEC4); };
+    auto t = tree("test.Support", {f, n, m, cube, tex, c, output},
+                  {fn(FunctionKind::Fragment, "fragment",
+                      {decl(c, call(TGlobal::Pack, {read(f)}, VEC4)),
+                       add(call(TGlobal::PackNormal, {call(TGlobal::Normalize, {read(n)}, VEC3)}, VEC4)),
+                       add(vec4of(call(TGlobal::UnpackNormal, {read(c)}, VEC3), call(TGlobal::Unpack, {read(c)}, FLOAT))),
+                       add(vec4of(op(BinopKind::OpMult, read(n), read(m), VEC3), num(1))),
+                       add(vec4of(op(BinopKind::OpMult, call(TGlobal::Mat3, {read(m)}, Type(TypeKind::TMat3)), read(n), VEC3), num(1))),
+                       add(call(TGlobal::Saturate, {read(c)}, VEC4)),
+                       add(call(TGlobal::TextureCube, {read(cube), read(n)}, VEC4)),
+                       add(call(TGlobal::Texture2D, {read(tex), swiz(read(c), "xy")}, VEC4)),
+                       add(call(TGlobal::Vec4, {call(TGlobal::DFdx, {read(f)}, FLOAT)}, VEC4)),
+                       add(ShaderExpr::swiz(read(f), {Component::X, Component::X, Component::X, Component::X}, VEC4)),
+                       add(op(BinopKind::OpLt, read(c), call(TGlobal::Vec4, {num(0.5)}, VEC4), Type::tvec(4, VecType::VBool))),
+                       add(call(TGlobal::Vec4, {call(TGlobal::Mod, {read(f), num(2)}, FLOAT)}, VEC4)),
+                       assign(read(ocolor), read(c))})});
+    RuntimeShader* r = p.link(list({TreeShader::make(t), base}));
+    expectCompiles(*r);
+    EXPECT_EQ(r->fragment->textures2DCount, 1);
+    EXPECT_EQ(r->fragment->texturesCubeCount, 1);
+    EXPECT_EQ(r->fragment->paramsSize, 4) << "f with n, then the 3-by-4 matrix";
+
+    // Reads with a level of detail: GL ES 2 needs GL_EXT_shader_texture_lod, which this context
+    // does not offer to version 100 shaders; the validator checks that text all the same.
+    auto lod = tree("test.Lod", {tex, cube, n, output},
+                    {fn(FunctionKind::Fragment, "fragment",
+                        {assign(read(ocolor), op(BinopKind::OpAdd, call(TGlobal::Texture2DLod, {read(tex), swiz(read(n), "xy"), num(1)}, VEC4),
+                                                 call(TGlobal::TextureCubeLod, {read(cube), read(n), num(2)}, VEC4), VEC4))})});
+    RuntimeShader* rl = p.link(list({TreeShader::make(lod), base}));
+    expectCompiles(*rl, false);
+    auto [v3, f3] = glsl(*rl, 3.0, 300);
+    EXPECT_NE(f3.find("textureLod(fragmentTexturesCube[0], fragmentParams[0].xyz, 2.)"), std::string::npos) << f3;
+    auto [v2, f2] = glsl(*rl, 2.0, 100);
+    EXPECT_NE(f2.find("#version 100\n#extension GL_EXT_shader_texture_lod : enable\n"), std::string::npos) << f2;
+}

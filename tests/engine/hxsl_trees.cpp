@@ -124,23 +124,27 @@ rt::Ref<ShaderTree> treesStageCopy(const ShaderTree& t) {
     return c;
 }
 
-std::string treesValidate(const std::string& text, const char* stage) {
-    char path[] = "/tmp/qv_glslXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return "cannot make a temporary file";
-    close(fd);
-    {
-        std::ofstream f(path);
-        f << text;
+// Runs the validator once over all texts (the extension gives each file's stage); "" when all pass.
+std::string treesValidate(const std::vector<std::pair<std::string, std::string>>& texts) {
+    char dir[] = "/tmp/qv_glslXXXXXX";
+    if (!mkdtemp(dir)) return "cannot make a temporary directory";
+    std::string cmd = "glslangValidator";
+    std::vector<std::string> files;
+    for (size_t i = 0; i < texts.size(); i++) {
+        std::string path = std::string(dir) + "/s" + std::to_string(i) + "." + texts[i].first;
+        std::ofstream(path) << texts[i].second;
+        files.push_back(path);
+        cmd += " " + path;
     }
-    std::string cmd = std::string("glslangValidator -S ") + stage + " " + path + " 2>&1";
+    cmd += " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "cannot run glslangValidator";
     char b[512];
     while (fgets(b, sizeof b, p)) out += b;
     int rc = pclose(p);
-    std::remove(path);
+    for (auto& f : files) std::remove(f.c_str());
+    rmdir(dir);
     return rc == 0 ? std::string() : out.empty() ? "glslangValidator failed" : out;
 }
 
@@ -177,20 +181,26 @@ std::pair<std::string, std::string> glsl(const RuntimeShader& r, double glES, in
     return {v, f};
 }
 
-void expectCompiles(const RuntimeShader& r) {
+void expectCompiles(const RuntimeShader& r, bool es2Context) {
     static bool context = false;
     if (!context) {
         sdl::GL::makeOffscreenContext();
         context = true;
     }
+    std::vector<std::pair<std::string, std::string>> texts;
     for (auto [es, version] : {std::pair{2.0, 100}, std::pair{3.0, 300}, std::pair{3.2, 320}}) {
         auto [v, f] = glsl(r, es, version);
-        std::string e = treesValidate(v, "vert");
-        EXPECT_EQ(e, "") << "version " << version << " vertex:\n" << v;
-        e = treesValidate(f, "frag");
-        EXPECT_EQ(e, "") << "version " << version << " fragment:\n" << f;
-        e = treesCompile(v, f);
+        texts.push_back({"vert", v});
+        texts.push_back({"frag", f});
+        if (version == 100 && !es2Context) continue;
+        std::string e = treesCompile(v, f);
         EXPECT_EQ(e, "") << "version " << version << ":\n" << v << "\n----\n" << f;
+    }
+    std::string e = treesValidate(texts);
+    if (!e.empty()) {
+        std::string all;
+        for (auto& [stage, text] : texts) all += "---- " + stage + "\n" + text;
+        ADD_FAILURE() << e << "\n" << all;
     }
 }
 

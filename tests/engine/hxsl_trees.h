@@ -61,7 +61,9 @@ std::string shaderError(const std::function<void()>& f);
 
 // Writes the program in GLSL ES 1.00 and ES 3.00 / 3.20, checks every text with the validator and
 // compiles and links each pair on the GL ES context. Failures are test failures naming the text.
-void expectCompiles(const hxsl::RuntimeShader& r);
+// `es2Context` false skips only the GL ES context's compile of the #version 100 text (for texts
+// needing an extension this context does not offer to version 100 shaders).
+void expectCompiles(const hxsl::RuntimeShader& r, bool es2Context = true);
 // The two stages' GLSL for one setting (a new writer over copies of the stages' trees).
 std::pair<std::string, std::string> glsl(const hxsl::RuntimeShader& r, double glES, int version);
 
