@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hxsl/Cache.h"
+#include "hxsl/Linker.h"
 #include "hxsl/Printer.h"
 #include "hxsl/SharedShader.h"
 #include "hxsl/Tools.h"
@@ -180,9 +181,12 @@ TEST(HxslCache, EqualCodeIsOneProgramAndListsAreFoundAgain) {
     EXPECT_EQ(ra->signature, rb->signature);
     EXPECT_EQ(c.byID.size(), programs);
     EXPECT_EQ(AllocParam::shaderAt(list({b, base}).get(), rb->fragment->params->instance)->shader, b->shader);
-    // The same list again, and another object of the same description: found in the trie.
+    // The same list again, and another object of the same description: found in the trie,
+    // without linking (no segment is made).
+    int segments = Linker::UID;
     EXPECT_EQ(p.link(list({a, base})), ra);
     EXPECT_EQ(p.link(list({a->sibling(), base})), ra);
+    EXPECT_EQ(Linker::UID, segments);
     // Another order is another path; the two do not touch the same variables, so the code is equal.
     RuntimeShader* rc = p.link(list({base, a}));
     EXPECT_NE(rc, ra);

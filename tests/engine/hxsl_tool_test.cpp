@@ -108,3 +108,23 @@ TEST(HxslTool, PrintsOrWritesTheLinkedProgram) {
         else EXPECT_NE(err.find("Variable output.position required by"), std::string::npos) << err;
     }
 }
+
+// The installed tool itself: its command line reaches the same command.
+TEST(HxslTool, TheProgramRunsTheCommand) {
+    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    auto run = [](const std::string& args, int& status) {
+        std::string cmd = std::string(std::getenv("QV_TOOLS")) + "/qornval-shader " + args + " 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        status = WEXITSTATUS(::pclose(p));
+        return out;
+    };
+    int st = 0;
+    EXPECT_EQ(run("glsl", st), "usage: qornval-shader glsl [--version 100|300|320] [--out DIR] CLASS[(const=value,...)] ...\n");
+    EXPECT_EQ(st, 2);
+    EXPECT_EQ(run("glsl test.tool.Nothing", st), "Unknown shader class test.tool.Nothing\n");
+    EXPECT_EQ(st, 1);
+}
