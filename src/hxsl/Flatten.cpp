@@ -240,7 +240,8 @@ ExprRef Flatten::mapExpr(const ExprRef& e) {
     if (e->kind == ExprKind::TArray && e->e1->kind == ExprKind::TVar &&
         !(e->e2->kind == ExprKind::TConst && e->e2->c.kind == ConstKind::CInt)) {
         auto it = varMap.find(e->e1->v.get());
-        if (it == varMap.end()) return e;
+        // An array that is not packed stays, but its index may read packed values.
+        if (it == varMap.end()) return optimize(Tools::map(*e, [this](const ExprRef& x) { return mapExpr(x); }));
         const Alloc& a = *it->second;
         const Type& vt = e->e1->v->type;
         if (vt.kind != TypeKind::TArray) rt::throwError("assert");

@@ -325,6 +325,9 @@ TEST(HxslFlatten, ArrayReadsAndTheirErrors) {
     EXPECT_EQ(shaderError([&] { flat({floats}, assign(read(out), call(TGlobal::Vec4, {ShaderExpr::array(read(floats), ShaderExpr::tconst(Const::cint(3), INT), FLOAT)}, VEC4))); }),
               "Reading outside array bounds");
     EXPECT_EQ(shaderError([&] { flat({var("flag", BOOL, VarKind::Param)}, assign(read(out), read(out))); }), "Bool size unknown for type VFloat");
+    // An array that is not packed keeps its read; a packed index inside it is rewritten.
+    auto local = var("loc", Type::array(VEC4, SizeDecl::sconst(2)), VarKind::Local);
+    EXPECT_EQ(flat({local, idx}, assign(read(out), ShaderExpr::array(read(local), read(idx), VEC4))), "{\n\tout = loc[fragmentParams[0].x];\n}");
     // A 4-by-4 matrix read as 3-by-4 keeps its first three vectors.
     auto m = var("m", MAT4, VarKind::Param);
     EXPECT_EQ(flat({m}, assign(read(out), call(TGlobal::Mat3x4, {read(m)}, Type(TypeKind::TMat3x4)))),
