@@ -343,3 +343,19 @@ TEST(HxslFlatten, ConstantsToAGlobalArray) {
     ASSERT_TRUE(f.consts);
     EXPECT_EQ(*f.consts, (std::vector<double>{0.5, 1, 0, 0, 1, 255, 65025, 16581375, 1 / 255., 1 / 255., 1 / 255., 0}));
 }
+
+TEST(HxslLinker, InitialisationStatementsTakeTheStageOfTheirUse) {
+    auto pos = var("pos", VEC4, VarKind::Input), o0 = var("o0", VEC4, VarKind::Output), o1 = var("o1", VEC4, VarKind::Output);
+    auto k = var("k", VEC4, VarKind::Param), a = var("a", VEC4, VarKind::Local), p = var("p", VEC4, VarKind::Local);
+    auto init = fn(FunctionKind::Init, "__init__", {assign(read(a), read(k)), assign(read(p), read(pos))});
+    auto t = tree("t", {pos, o0, o1, k, a, p},
+                  {init, fn(FunctionKind::Vertex, "vertex", {assign(read(o0), read(p))}), fn(FunctionKind::Fragment, "fragment", {assign(read(o1), read(a))})});
+    Linker l;
+    auto out = l.link({t});
+    // Reading only a parameter puts a statement in the fragment stage; the vertex code pulls the other.
+    EXPECT_EQ(printed(*out->funs[0]->expr), "{\n\tp = pos;\n\to0 = p;\n}");
+    EXPECT_EQ(printed(*out->funs[1]->expr), "{\n\ta = k;\n\to1 = a;\n}");
+    std::vector<std::string> segs;
+    for (auto& s : l.shaders) segs.push_back(s->name.utf8() + (s->vertex ? (*s->vertex ? ":v" : ":f") : ":?"));
+    EXPECT_EQ(segs, (std::vector<std::string>{"t.vertex:v", "t.fragment:f", "t.__init__1:v", "t.__init__0:f"}));
+}
