@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri glslang-tools
   libopenal-dev libopenal1
   libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev
   libvorbis-dev libogg-dev

@@ -7,6 +7,7 @@
 #include "h3d/impl/GlDriver.h"
 #include "h3d/impl/RenderContext.h"
 #include "h3d/Vector.h"
+#include "hxsl/RuntimeShader.h"
 
 using namespace h3d;
 using namespace h3d::mat;
@@ -15,32 +16,26 @@ namespace {
 
 constexpr int kQuads = 10000;
 
-class Stage : public impl::RuntimeShaderData {
-public:
-    std::string body;
-    rt::String writeGlsl(impl::GlslTarget&) override { return rt::String("#version 100\nprecision mediump float;\n" + body); }
-};
-
 rt::Ref<impl::RuntimeShader> makeShader(int id, const char* tint) {
-    auto s = rt::Ref<impl::RuntimeShader>(new impl::RuntimeShader());
+    // Stages whose text is already written (kept GLSL is what the driver compiles).
+    auto stage = [](bool vertex, const std::string& body) {
+        auto d = rt::create<hxsl::RuntimeShaderData>();
+        d->vertex = vertex;
+        d->data = rt::create<hxsl::ShaderTree>();
+        d->code = rt::String("#version 100\nprecision mediump float;\n" + body);
+        return d;
+    };
+    auto s = rt::create<hxsl::RuntimeShader>();
     s->id = id;
-    auto v = rt::Ref<Stage>(new Stage());
-    v->vertex = true;
-    v->body = "attribute vec3 position; attribute vec3 normal; attribute vec2 uv; varying vec2 t;\n"
-              "void main() { t = uv + normal.xy * 0.0; gl_Position = vec4(position, 1.0); }\n";
-    for (auto [id, name, n] : {std::tuple{1, "position", 3}, {2, "normal", 3}, {3, "uv", 2}}) {
-        impl::ShaderVar var;
-        var.id = id, var.name = rt::String(name), var.type = impl::ShaderVar::Type::Vec, var.size = n;
-        v->inputs.push_back(var);
-    }
-    auto f = rt::Ref<Stage>(new Stage());
-    f->body = std::string("uniform sampler2D fragmentTextures[1]; uniform vec4 fragmentParams[1]; varying vec2 t;\n"
-                          "void main() { gl_FragColor = texture2D(fragmentTextures[0], t) * fragmentParams[0] * ") +
-              tint + "; }\n";
-    f->paramsSize = 1;
-    f->textures2DCount = 1;
-    s->vertex = v;
-    s->fragment = f;
+    s->vertex = stage(true, "attribute vec3 position; attribute vec3 normal; attribute vec2 uv; varying vec2 t;\n"
+                            "void main() { t = uv + normal.xy * 0.0; gl_Position = vec4(position, 1.0); }\n");
+    for (auto [vid, name, n] : {std::tuple{1, "position", 3}, {2, "normal", 3}, {3, "uv", 2}})
+        s->vertex->data->vars.push_back(hxsl::ShaderVar::make(vid, name, hxsl::Type::tvec(n, hxsl::VecType::VFloat), hxsl::VarKind::Input));
+    s->fragment = stage(false, std::string("uniform sampler2D fragmentTextures[1]; uniform vec4 fragmentParams[1]; varying vec2 t;\n"
+                                           "void main() { gl_FragColor = texture2D(fragmentTextures[0], t) * fragmentParams[0] * ") +
+                                   tint + "; }\n");
+    s->fragment->paramsSize = 1;
+    s->fragment->textures2DCount = 1;
     return s;
 }
 

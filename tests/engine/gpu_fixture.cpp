@@ -10,35 +10,28 @@
 namespace gputest {
 
 
-rt::String GlslStage::writeGlsl(h3d::impl::GlslTarget& target) {
-    versionsSeen.push_back(target.version.value_or(0));
-    return rt::String("#version 100\nprecision mediump float;\n" + body);
+rt::Ref<hxsl::ShaderVar> input(int id, const char* name, int size) {
+    hxsl::Type t = size == 1 ? hxsl::Type(hxsl::TypeKind::TFloat) : hxsl::Type::tvec(size, hxsl::VecType::VFloat);
+    return hxsl::ShaderVar::make(id, name, t, hxsl::VarKind::Input);
 }
 
-h3d::impl::ShaderVar input(int id, const char* name, int size) {
-    h3d::impl::ShaderVar v;
-    v.id = id;
-    v.name = rt::String(name);
-    v.type = size == 1 ? h3d::impl::ShaderVar::Type::Float : h3d::impl::ShaderVar::Type::Vec;
-    v.size = size;
-    return v;
-}
-
-rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<h3d::impl::ShaderVar> inputs, std::string vertex,
+rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<rt::Ref<hxsl::ShaderVar>> inputs, std::string vertex,
                                               std::string fragment, int tex2D, int texCube) {
-    static int nextId = 1;
-    auto s = rt::Ref<h3d::impl::RuntimeShader>(new h3d::impl::RuntimeShader());
+    static int nextId = 1000000;  // clear of the ids the shader cache hands out
+    auto stage = [](bool isVertex, const std::string& body) {
+        auto d = rt::create<hxsl::RuntimeShaderData>();
+        d->vertex = isVertex;
+        d->data = rt::create<hxsl::ShaderTree>();
+        d->code = rt::String("#version 100\nprecision mediump float;\n" + body);
+        return d;
+    };
+    auto s = rt::create<hxsl::RuntimeShader>();
     s->id = nextId++;
-    auto v = rt::Ref<GlslStage>(new GlslStage());
-    v->vertex = true;
-    v->body = std::move(vertex);
-    v->inputs = std::move(inputs);
-    auto f = rt::Ref<GlslStage>(new GlslStage());
-    f->body = std::move(fragment);
-    f->textures2DCount = tex2D;
-    f->texturesCubeCount = texCube;
-    s->vertex = v;
-    s->fragment = f;
+    s->vertex = stage(true, vertex);
+    s->vertex->data->vars = std::move(inputs);
+    s->fragment = stage(false, fragment);
+    s->fragment->textures2DCount = tex2D;
+    s->fragment->texturesCubeCount = texCube;
     return s;
 }
 
@@ -67,7 +60,7 @@ varying vec2 v;
 void main() { gl_FragColor = texture2D(fragmentTextures[0], v) * fragmentParams[0]; }
 )",
                         1);
-    static_cast<GlslStage&>(*s->fragment).paramsSize = 1;
+    s->fragment->paramsSize = 1;
     tex->set_filter(mat::Filter::Nearest);
     // v = 0 at the bottom, so the texture's bottom row (stored first) shows there.
     const float quad[] = {-1, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0,

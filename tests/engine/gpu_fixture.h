@@ -12,22 +12,17 @@
 #include "h3d/Engine.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/mat/Texture.h"
+#include "hxsl/RuntimeShader.h"
 
 namespace gputest {
 
-// A stage given as GLSL ES 1.00 text (valid on ES 2 and ES 3 contexts).
-class GlslStage : public h3d::impl::RuntimeShaderData {
-public:
-    std::string body;
-    std::vector<int> versionsSeen;  // the writer versions asked for, in order
-    rt::String writeGlsl(h3d::impl::GlslTarget& target) override;
-};
-
 // A vertex input of `size` floats (1 is a float, more a vector).
-h3d::impl::ShaderVar input(int id, const char* name, int size);
+rt::Ref<hxsl::ShaderVar> input(int id, const char* name, int size);
 
-// A run-time shader of the given vertex inputs and GLSL bodies; ids are unique per call.
-rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<h3d::impl::ShaderVar> inputs, std::string vertex,
+// A run-time shader of the given vertex inputs whose stages' text is already written: each body
+// after "#version 100" and a precision line (GLSL ES 1.00, valid on ES 2 and ES 3 contexts).
+// Ids are unique per call.
+rt::Ref<h3d::impl::RuntimeShader> makeShader(std::vector<rt::Ref<hxsl::ShaderVar>> inputs, std::string vertex,
                                               std::string fragment, int tex2D = 0, int texCube = 0);
 
 // The message of the runtime error f raises, or "" when it raises none.

@@ -1,6 +1,8 @@
 // Programs, buffers and texture units of the GL driver, recorded on a real context; then whole
 // draws into a render target, read back.
 #include "gpu_fixture.h"
+#include "hxsl/Cache.h"
+#include "hxsl_trees.h"
 
 #include "h3d/Vector.h"
 #include "rt/Error.h"
@@ -94,14 +96,22 @@ TEST_F(GpuTest, EmptyLinkLogLowersTheVersionOnTheFirstProgramOnly) {
     {
         sdl::GLTrace trace;
         trace.setLogging(false);
-        trace.inner().GetProgramiv = [](GLuint, GLenum, GLint* out) { *out = 0; };
+        static int links;
+        links = 0;
+        trace.inner().GetProgramiv = [](GLuint, GLenum, GLint* out) {
+            links++;
+            *out = 0;
+        };
         trace.inner().GetProgramInfoLog = [](GLuint, GLsizei, GLsizei*, GLchar* log) { log[0] = 0; };
+        // This context compiles none of the lowered desktop versions: only the link is under test.
+        trace.inner().GetShaderiv = [](GLuint, GLenum, GLint* out) { *out = 1; };
         msg = errorOf([&] { driver->selectShader(s.get()); });
+        // At 160, then the kept text's version line lowered to 150, 140 and 130.
+        EXPECT_EQ(links, 4);
     }
-    auto& seen = static_cast<GlslStage&>(*s->vertex).versionsSeen;
-    // 160, 150, 140, 130, then the failure text writes both stages once more.
-    EXPECT_EQ(seen, (std::vector<int>{160, 150, 140, 130, 130}));
-    EXPECT_EQ(msg.rfind("Program linkage failure: \nVertex=\n#version 100", 0), 0u) << msg;
+    EXPECT_EQ(*driver->shaderVersion, 130);
+    EXPECT_EQ(msg.rfind("Program linkage failure: \nVertex=\n#version 130\nprecision mediump float;\n", 0), 0u) << msg;
+    EXPECT_NE(msg.find("\n\nFragment=\n#version 130\nprecision mediump float;\nvoid main() { gl_FragColor"), std::string::npos) << msg;
     EXPECT_TRUE(driver->programs.empty());
 }
 
@@ -125,7 +135,7 @@ TEST_F(GpuTest, BufferRangesOfOnePoolSetPointersOnce) {
 
 TEST_F(GpuTest, BufferLayoutMismatchesAreReported) {
     struct Case {
-        std::vector<impl::ShaderVar> inputs;
+        std::vector<rt::Ref<hxsl::ShaderVar>> inputs;
         const char* vertex;
         int stride;
         const char* error;
@@ -269,4 +279,61 @@ TEST_F(GpuTest, RenderTargetMipLevelAndDepthChecks) {
     auto one = hxd::Pixels::alloc(1, 1, hxd::PixelFormat::RGBA);
     EXPECT_EQ(errorOf([&] { driver->captureRenderBuffer(*one); }),
               "Can't capture main render buffer in GL");
+}
+
+// A program of the shader system itself: the driver writes its GLSL once, keeps it, drops the
+// stages' functions, finds the attributes under the names the text gave them, and draws.
+TEST_F(GpuTest, LinkedProgramIsWrittenOnceAndDraws) {
+    using namespace hxtest;
+    using hxsl::VarKind;
+    auto pos = var("position", VEC2, VarKind::Input);
+    auto opos = var("position", VEC4, VarKind::Local);
+    auto base = tree("test.DrawBase", {tstruct("input", VarKind::Input, {pos}), tstruct("output", VarKind::Local, {opos})},
+                     {fn(hxsl::FunctionKind::Vertex, "vertex", {assign(read(opos), call(hxsl::TGlobal::Vec4, {read(pos), num(0), num(1)}, VEC4))})});
+    auto color = var("color", VEC4, VarKind::Param), ocolor = var("color", VEC4, VarKind::Local);
+    auto tint = tree("test.DrawColor", {color, tstruct("output", VarKind::Local, {ocolor})},
+                     {fn(hxsl::FunctionKind::Fragment, "fragment", {assign(read(ocolor), read(color))})});
+    auto out = hxsl::Cache::get().getLinkShader({hxsl::Output::val("output.color")});
+    auto drawn = list({TreeShader::make(tint), TreeShader::make(base)});
+    hxsl::Globals globals;
+    for (hxsl::ShaderList* l = drawn.get(); l; l = l->next.get()) l->s->updateConstants(globals);
+    auto head = rt::create<hxsl::ShaderList>(out, drawn);
+    rt::Ref<hxsl::RuntimeShader> r(hxsl::Cache::get().link(head.get()));
+    expectCompiles(*r);
+
+    auto target = rt::create<Texture>(16, 16, std::initializer_list<TextureFlags>{TextureFlags::Target});
+    driver->setRenderTarget(target.get());
+    auto black = rt::create<Vector>(0, 0, 0, 1);
+    driver->clear(black.get(), 1.0, std::nullopt);
+    auto pass = rt::create<Pass>(rt::String("default"));
+    pass->set_culling(Face::None);
+    driver->selectMaterial(pass.get());
+    EXPECT_TRUE(driver->selectShader(r.get()));
+    ASSERT_FALSE(r->vertex->code.isNull());
+    std::string vertexText = r->vertex->code.utf8();
+    EXPECT_EQ(vertexText.rfind("#version 320 es\n", 0), 0u) << vertexText;
+    EXPECT_TRUE(r->vertex->data->funs.empty());
+    EXPECT_TRUE(r->fragment->data->funs.empty());
+    EXPECT_EQ(*driver->getShaderInputNames(), std::vector<rt::String>{rt::String("position")});
+    EXPECT_EQ(driver->curShader->stride, 2);
+    // Selected again: already current, nothing to do.
+    EXPECT_FALSE(driver->selectShader(r.get()));
+
+    shader::Buffers bufs;
+    const hxsl::AllocParam& slot = *r->fragment->params;
+    bufs.fragment.params.assign(size_t(r->fragment->paramsSize) * 4, 0.f);
+    const float c[] = {1, 0.5f, 0, 1};
+    for (int i = 0; i < 4; i++) bufs.fragment.params[size_t(slot.pos + i)] = c[i];
+    driver->uploadShaderBuffers(bufs, 0);
+    driver->uploadShaderBuffers(bufs, 1);
+    driver->uploadShaderBuffers(bufs, 2);
+    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    auto vb = Buffer::ofFloats(quad, 2, {BufferFlag::Quads});
+    driver->selectBuffer(vb.get());
+    driver->draw(engine->mem->quadIndexes->ibuf, 0, 2);
+    driver->setRenderTarget(nullptr);
+    auto px = target->capturePixels();
+    EXPECT_EQ(uint32_t(px->getPixel(8, 8)) & 0xFFFFFF, 0xFF8000u) << std::hex << px->getPixel(8, 8);
+    target->dispose();
+    vb->dispose();
 }

@@ -2,6 +2,8 @@
 //   qornval-shader check FILE...   parses and type-checks sources; each error as file:line:column: message
 //   qornval-shader print FILE      the canonical text of a source
 //   qornval-shader describe CLASS  a registered shader class's stored description, as printer text
+//   qornval-shader glsl [--version 100|300|320] [--out DIR] CLASS[(const=value,...)] ...
+//                                  the GLSL of the classes linked behind the output shader
 // Status 1 when a file has errors or a class is unknown, 2 for a wrong command line.
 #include <cstdio>
 #include <cstring>
@@ -11,13 +13,16 @@
 #include "hxsl/Printer.h"
 #include "hxsl/Serial.h"
 #include "rt/Stack.h"
+#include "rt/Startup.h"
 #include "rt/StaticInit.h"
 #include "rt/rt.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: qornval-shader check FILE... | print FILE | describe CLASS\n");
+    std::fprintf(stderr,
+                 "usage: qornval-shader check FILE... | print FILE | describe CLASS\n"
+                 "       qornval-shader glsl [--version 100|300|320] [--out DIR] CLASS[(const=value,...)] ...\n");
     return 2;
 }
 
@@ -57,20 +62,26 @@ int describe(const char* name) {
 
 }  // namespace
 
+int shaderGlsl(int argc, char** argv);
+
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string command = argv[1];
-    if (command != "check" && !(argc == 3 && (command == "print" || command == "describe"))) return usage();
-    return rt::runWithStack(rt::kGameStackSize, [&] {
-        rt::Registry::registerAll();
-        rt::StaticInit::runAll();
-        try {
-            if (command == "check") return check(argc, argv);
-            if (command == "print") return print(argv[2]);
-            return describe(argv[2]);
-        } catch (const rt::Error& e) {
-            std::fprintf(stderr, "%s\n", e.message().utf8().c_str());
-            return 1;
-        }
+    bool known = command == "glsl" || command == "check" || (argc == 3 && (command == "print" || command == "describe"));
+    if (!known) return usage();
+    return rt::guardMain("qornval-shader", [&] {
+        return rt::runWithStack(rt::kGameStackSize, [&] {
+            rt::Registry::registerAll();
+            rt::StaticInit::runAll();
+            if (command == "glsl") return shaderGlsl(argc - 2, argv + 2);
+            try {
+                if (command == "check") return check(argc, argv);
+                if (command == "print") return print(argv[2]);
+                return describe(argv[2]);
+            } catch (const rt::Error& e) {
+                std::fprintf(stderr, "%s\n", e.message().utf8().c_str());
+                return 1;
+            }
+        });
     });
 }

@@ -29,10 +29,17 @@ struct Buffers;
 }
 }  // namespace h3d
 
+namespace hxsl {
+class RuntimeShader;
+class RuntimeShaderData;
+}  // namespace hxsl
+
 namespace h3d::impl {
 
 class ManagedBuffer;
-class RuntimeShader;
+// The driver runs the shader system's linked programs.
+using RuntimeShader = hxsl::RuntimeShader;
+using RuntimeShaderData = hxsl::RuntimeShaderData;
 
 enum class Feature { StandardDerivatives, FloatTextures, AllocDepthBuffer, HardwareAccelerated, MultipleRenderTargets, Queries };
 

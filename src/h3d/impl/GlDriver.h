@@ -12,11 +12,15 @@
 
 #include "h3d/Buffer.h"
 #include "h3d/impl/Driver.h"
-#include "h3d/impl/RuntimeShader.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/shader/Buffers.h"
+#include "hxsl/RuntimeShader.h"
+
+namespace hxsl {
+class GlslOut;
+}
 
 namespace h3d::impl {
 
@@ -130,7 +134,7 @@ public:
 
     // Programs and parameters.
     bool selectShader(RuntimeShader* shader) override;
-    CompiledShader compileShader(GlslTarget& writer, RuntimeShaderData& stage);
+    CompiledShader compileShader(hxsl::GlslOut& writer, RuntimeShaderData& stage);
     void initShader(CompiledProgram& p, CompiledShader& s, RuntimeShaderData& stage);
     void uploadShaderBuffers(shader::Buffers& buffers, int which) override;
     void uploadBuffer(CompiledShader& s, shader::ShaderBuffers& buf, int which);

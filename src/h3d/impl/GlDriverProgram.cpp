@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "h3d/impl/GlDriver.h"
+#include "hxsl/GlslOut.h"
+#include "hxsl/Tools.h"
 #include "rt/Error.h"
 
 namespace h3d::impl {
@@ -10,11 +12,24 @@ namespace h3d::impl {
 using sdl::GL;
 using mat::TextureFlags;
 
-CompiledShader GlDriver::compileShader(GlslTarget& writer, RuntimeShaderData& stage) {
+namespace {
+
+// The stored text with its first line, when it is a version line, set to `line`.
+rt::String programWithVersion(const rt::String& code, const std::string& line) {
+    std::string c = code.utf8();
+    if (c.rfind("#version", 0) != 0) return code;
+    size_t e = c.find('\n');
+    return rt::String(line + (e == std::string::npos ? std::string() : c.substr(e)));
+}
+
+}  // namespace
+
+CompiledShader GlDriver::compileShader(hxsl::GlslOut& writer, RuntimeShaderData& stage) {
     sdl::GLName s = GL::createShader(stage.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     if (stage.code.isNull()) {
-        stage.code = stage.writeGlsl(writer);
-        stage.dropFunctions();
+        // Written once and kept; the tree's functions are not needed any more.
+        stage.code = writer.run(*stage.data);
+        stage.data->funs.clear();
     }
     GL::shaderSource(s, stage.code);
     GL::compileShader(s);
@@ -72,15 +87,20 @@ bool GlDriver::selectShader(RuntimeShader* shader) {
         p = found->second.get();
     } else {
         auto prog = std::make_unique<CompiledProgram>();
-        GlslTarget writer;
+        hxsl::GlslOut writer;
         writer.glES = glES;
         writer.version = shaderVersion;
+        bool fresh = shader->vertex->code.isNull() || shader->fragment->code.isNull();
         prog->vertex = compileShader(writer, *shader->vertex);
         prog->fragment = compileShader(writer, *shader->fragment);
+        // The names the text gives the variables stay with the text.
+        if (fresh)
+            for (auto& [id, name] : writer.varNames) shader->glslNames[id] = name;
         prog->p = GL::createProgram();
         if (!glES) {
             int i = 0;
-            for (const auto& v : shader->fragment->outputs) GL::bindAttribLocation(prog->p, i++, writer.nameOf(v));
+            for (auto& v : shader->fragment->data->vars)
+                if (v->kind == hxsl::VarKind::Output) GL::bindAttribLocation(prog->p, i++, shader->glslName(*v));
         }
         GL::attachShader(prog->p, prog->vertex.s);
         GL::attachShader(prog->p, prog->fragment.s);
@@ -96,31 +116,31 @@ bool GlDriver::selectShader(RuntimeShader* shader) {
         GL::deleteShader(prog->fragment.s);
         if (log) {
             // Some drivers fail the first link silently at too high a version: retry one step lower.
+            // The kept text only differs by its version line at these versions.
             if (log->empty() && shaderVersion && *shaderVersion > 130 && firstShader) {
                 *shaderVersion -= 10;
-                shader->vertex->code = rt::String();
-                shader->fragment->code = rt::String();
+                std::string line = hxsl::GlslOut::versionLine(glES, shaderVersion);
+                shader->vertex->code = programWithVersion(shader->vertex->code, line);
+                shader->fragment->code = programWithVersion(shader->fragment->code, line);
                 return selectShader(shader);
             }
-            GlslTarget again;
-            again.glES = glES;
-            again.version = shaderVersion;
-            rt::String vtext = shader->vertex->writeGlsl(again), ftext = shader->fragment->writeGlsl(again);
-            rt::throwError(rt::String("Program linkage failure: " + *log + "\nVertex=\n") + vtext +
-                           rt::String("\n\nFragment=\n") + ftext);
+            rt::throwError(rt::String("Program linkage failure: " + *log + "\nVertex=\n") + shader->vertex->code +
+                           rt::String("\n\nFragment=\n") + shader->fragment->code);
         }
         firstShader = false;
         initShader(*prog, prog->vertex, *shader->vertex);
         initShader(*prog, prog->fragment, *shader->fragment);
-        for (const auto& v : shader->vertex->inputs) {
+        for (auto& vp : shader->vertex->data->vars) {
+            const hxsl::ShaderVar& v = *vp;
+            if (v.kind != hxsl::VarKind::Input) continue;
             int size, type;
-            switch (v.type) {
-                case ShaderVar::Type::Float: size = 1, type = GL_FLOAT; break;
-                case ShaderVar::Type::Vec: size = v.size, type = GL_FLOAT; break;
-                case ShaderVar::Type::Bytes: size = v.size, type = GL_BYTE; break;
-                default: rt::throwError(rt::String("assert ") + v.typeText);
+            switch (v.type.kind) {
+                case hxsl::TypeKind::TFloat: size = 1, type = GL_FLOAT; break;
+                case hxsl::TypeKind::TVec: size = v.type.n, type = GL_FLOAT; break;
+                case hxsl::TypeKind::TBytes: size = v.type.n, type = GL_BYTE; break;
+                default: rt::throwError(rt::String("assert ") + hxsl::Tools::toString(v.type));
             }
-            int loc = GL::getAttribLocation(prog->p, writer.nameOf(v));
+            int loc = GL::getAttribLocation(prog->p, shader->glslName(v));
             if (loc >= 0) {
                 prog->attribs.push_back({loc, type, size, prog->stride});
                 prog->attribNames.push_back(v.name);
