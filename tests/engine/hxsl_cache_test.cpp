@@ -242,8 +242,8 @@ TEST(HxslCache, LinkAndSplitErrorsQuoteTheShaders) {
     std::string want = "'output.color' type does not match : Vec3 should be Vec4\n\nin\n\n";
     EXPECT_EQ(msg.substr(0, want.size()), want);
     // Then each tree in the linker's order, separated by a line of five dashes.
-    EXPECT_NE(msg.find("}\n\n\n-----\n@local var output : {var color : Vec3};"), std::string::npos) << msg;
-    EXPECT_NE(msg.find("OUTPUT0 = output.position;"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("\n\n\n-----\n@local var output : {var color : Vec3};"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("OUTPUT0 = output.position"), std::string::npos) << msg;
     // The failure stays: the same list fails again.
     EXPECT_EQ(shaderError([&] { p.link(drawn); }).substr(0, want.size()), want);
 

@@ -123,7 +123,9 @@ TEST(HxslTool, TheProgramRunsTheCommand) {
         return out;
     };
     int st = 0;
-    EXPECT_EQ(run("glsl", st), "usage: qornval-shader glsl [--version 100|300|320] [--out DIR] CLASS[(const=value,...)] ...\n");
+    EXPECT_EQ(run("glsl", st),
+              "usage: qornval-shader check FILE... | print FILE | describe CLASS\n"
+              "       qornval-shader glsl [--version 100|300|320] [--out DIR] CLASS[(const=value,...)] ...\n");
     EXPECT_EQ(st, 2);
     EXPECT_EQ(run("glsl test.tool.Nothing", st), "Unknown shader class test.tool.Nothing\n");
     EXPECT_EQ(st, 1);
