@@ -1,8 +1,13 @@
 // Loading a large game database (about 10 MB) next to the JSON library's bare parse of the same
-// text, and decoding tile layers stored as LZ4 frames.
+// bytes, dropping it, the memory it holds, and decoding tile layers stored as LZ4 frames.
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
+#include <malloc.h>
 #include <simdjson.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include "cdb/Index.h"
 #include "cdb/Lz4Reader.h"
@@ -28,6 +33,23 @@ const std::string& bigDatabase() {
     return text;
 }
 
+struct LoadedDb {
+    rt::Value root;
+    rt::Ref<cdb::IndexId> index;
+};
+
+// The game's way in: the pack's bytes, then the database with its index.
+LoadedDb loadDb(const std::string& bytes) {
+    LoadedDb db;
+    db.root = cdb::Parser::parseUtf8(bytes);
+    db.index = rt::create<cdb::IndexId>(db.root, rt::String("monster"));
+    return db;
+}
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
 void JsonBareParse(benchmark::State& st) {
     const std::string& text = bigDatabase();
     simdjson::dom::parser parser;
@@ -41,17 +63,67 @@ void JsonBareParse(benchmark::State& st) {
 }
 BENCHMARK(JsonBareParse)->Unit(benchmark::kMillisecond);
 
-void DatabaseLoadWithIndex(benchmark::State& st) {
-    rt::String text(bigDatabase());
+// The bare parse (one kept parser, as a reader that reads many documents would) and the database
+// load with its id index, timed in turn on the same bytes, with the time to drop the database.
+void DatabaseLoadVsBareParse(benchmark::State& st) {
+    const std::string& text = bigDatabase();
+    simdjson::dom::parser parser;
+    simdjson::padded_string padded(text);
+    double bare = 0, load = 0, drop = 0;
     for (auto _ : st) {
-        rt::Value root = cdb::Parser::parse(text);
-        auto idx = rt::create<cdb::IndexId>(root, rt::String("monster"));
-        benchmark::DoNotOptimize(idx);
+        auto t0 = std::chrono::steady_clock::now();
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+        bare += msSince(t0);
+        auto t1 = std::chrono::steady_clock::now();
+        LoadedDb db = loadDb(text);
+        benchmark::DoNotOptimize(db);
+        load += msSince(t1);
+        auto t2 = std::chrono::steady_clock::now();
+        db = LoadedDb();
+        drop += msSince(t2);
     }
-    st.SetBytesProcessed(st.iterations() * int64_t(bigDatabase().size()));
+    double n = double(st.iterations());
+    st.counters["bare_ms"] = bare / n;
+    st.counters["load_ms"] = load / n;
+    st.counters["drop_ms"] = drop / n;
+    st.counters["load_per_bare"] = load / bare;
 }
-BENCHMARK(DatabaseLoadWithIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// What the loaded database holds: the heap in use and the resident size before and after a load
+// (after a first load and drop, so that buffers a loader keeps for the next document are not
+// counted), and the process's peak resident size (meaningful when this benchmark runs alone:
+// --benchmark_filter=DatabaseMemory).
+long residentKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+void DatabaseMemory(benchmark::State& st) {
+    const std::string& text = bigDatabase();
+    for (auto _ : st) {
+        loadDb(text);
+        malloc_trim(0);
+        size_t heap0 = mallinfo2().uordblks + mallinfo2().hblkhd;
+        long rss0 = residentKb();
+        LoadedDb db = loadDb(text);
+        size_t heap1 = mallinfo2().uordblks + mallinfo2().hblkhd;
+        long rss1 = residentKb();
+        st.counters["db_heap_MB"] = double(heap1 - heap0) / (1 << 20);
+        st.counters["db_rss_MB"] = double(rss1 - rss0) / 1024;
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        st.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024;
+        st.counters["text_MB"] = double(text.size()) / (1 << 20);
+    }
+}
+BENCHMARK(DatabaseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 void Decode100TileLayers(benchmark::State& st) {
     // 100 layers of 64 × 64 cells, as LZ4 frames in Base64.
     std::vector<rt::String> layers;

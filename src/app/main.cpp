@@ -10,6 +10,7 @@
 #include "hxd/File.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fs/FileEntry.h"
 #include "hxd/res/Loader.h"
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
@@ -39,7 +40,9 @@ void mountResources() {
         fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     if (fs->exists(rt::String("data.cdb"))) {
-        Data::load(hxd::Res::load(rt::String("data.cdb"))->toText());
+        // The pack's UTF-8 bytes are parsed as they are.
+        rt::Ref<rt::Bytes> cdb = hxd::Res::load(rt::String("data.cdb"))->entry->getBytes();
+        Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(cdb->data.data()), cdb->data.size()));
         Texts::init();
         std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
                     Data::monster->all->length(), Data::levelEntry->all->length(),

@@ -1,6 +1,7 @@
 #include "cdb/Index.h"
 
 #include "cdb/Parser.h"
+#include "cdb/Record.h"
 
 QV_REFLECT(cdb::Index, "cdb.Index") {
     b.field("all", &cdb::Index::all);
@@ -46,12 +47,26 @@ void IndexId::construct(const rt::Value& root, const rt::String& sheetName) {
         }
     }
     if (idColumn.isNull()) return;
+    byIndex->items.reserve(all->items.size());
+    byId->map.reserve(all->items.size());
+    // Rows of a sheet mostly share one shape: the id's position is found once per shape.
+    const Shape* lastShape = nullptr;
+    int idSlot = -1;
     for (auto& row : all->items) {
-        auto r = row.as<rt::Anon>();
-        if (!r) continue;
-        rt::Value id = r->get(idColumn);
+        rt::Value id;
+        if (Record* r = asRecord(row)) {
+            if (&r->shape() != lastShape) {
+                lastShape = &r->shape();
+                idSlot = lastShape->find(idColumn);
+            }
+            id = idSlot >= 0 ? r->at(idSlot) : r->get(idColumn);
+        } else if (row.type() == rt::Type::Anon) {
+            id = member(row, idColumn);
+        } else {
+            continue;
+        }
         if (id.isNull()) continue;
-        rt::String text = id.toString();
+        rt::String text = id.isString() ? id.asString() : id.toString();
         if (text.empty()) continue;
         byId->set(text, row);
         byIndex->push(row);

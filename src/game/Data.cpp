@@ -31,7 +31,12 @@ QV_STATIC_INIT("_Data.LevelData_flags_Impl_") {
 }
 
 void Data::load(const rt::String& text) {
-    root = cdb::Parser::parse(text);
+    if (text.isNull()) rt::throwError("CDB content is null");
+    loadUtf8(text.utf8());
+}
+
+void Data::loadUtf8(std::string_view utf8) {
+    root = cdb::Parser::parseUtf8(utf8);
     collide = rt::create<cdb::IndexId>(root, rt::String("collide"));
     stats = rt::create<cdb::Index>(root, rt::String("stats"));
     monster = rt::create<cdb::IndexId>(root, rt::String("monster"));
