@@ -10,10 +10,12 @@
 #include <cstdio>
 
 #include "cdb/Index.h"
+#include "cdb/Json.h"
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
 #include "cdb/Types.h"
 
+namespace cdb { extern double TMP_parse_ms, TMP_build_ms; }
 namespace {
 
 const std::string& bigDatabase() {
@@ -69,6 +71,13 @@ void DatabaseLoadVsBareParse(benchmark::State& st) {
     const std::string& text = bigDatabase();
     simdjson::dom::parser parser;
     simdjson::padded_string padded(text);
+    {
+        // Both readers have their buffers before the first timed round.
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
+        loadDb(text);
+        cdb::TMP_parse_ms = cdb::TMP_build_ms = 0;
+    }
     double bare = 0, load = 0, drop = 0;
     for (auto _ : st) {
         auto t0 = std::chrono::steady_clock::now();
@@ -89,6 +98,8 @@ void DatabaseLoadVsBareParse(benchmark::State& st) {
     st.counters["load_ms"] = load / n;
     st.counters["drop_ms"] = drop / n;
     st.counters["load_per_bare"] = load / bare;
+    st.counters["TMPparse"] = cdb::TMP_parse_ms / n;
+    st.counters["TMPbuild"] = cdb::TMP_build_ms / n;
 }
 BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <chrono>
 
 #include "cdb/Record.h"
 
@@ -164,10 +165,14 @@ KeptReader& keptReader() {
 
 }  // namespace
 
+double TMP_parse_ms = 0, TMP_build_ms = 0;
 rt::Value parseJson(std::string_view utf8) {
     KeptReader& reader = keptReader();
     simdjson::dom::element root;
+    auto T0 = std::chrono::steady_clock::now();
     auto err = reader.parse(utf8, root);
+    TMP_parse_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
+    struct TT { std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now(); ~TT() { TMP_build_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count(); } } tt;
     if (err == simdjson::UTF8_ERROR) {
         // As a text would read: bytes that are not UTF-8 become U+FFFD.
         std::string clean = rt::String(utf8).utf8();
