@@ -7,15 +7,15 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 #include "cdb/Index.h"
-#include "cdb/Json.h"
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
+#include "cdb/Record.h"
 #include "cdb/Types.h"
 
-namespace cdb { extern double TMP_parse_ms, TMP_build_ms; }
 namespace {
 
 const std::string& bigDatabase() {
@@ -48,9 +48,19 @@ LoadedDb loadDb(const std::string& bytes) {
     return db;
 }
 
-double msSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
+// Wall time, and the thread's own processor time (user and system: page faults count), which a
+// busy machine disturbs less.
+struct Clock {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = cpuMs();
+    static double cpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    double wallMs() const { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(); }
+    double cpuSince() const { return cpuMs() - cpu; }
+};
 
 void JsonBareParse(benchmark::State& st) {
     const std::string& text = bigDatabase();
@@ -76,37 +86,41 @@ void DatabaseLoadVsBareParse(benchmark::State& st) {
         simdjson::dom::element root;
         if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
         loadDb(text);
-        cdb::TMP_parse_ms = cdb::TMP_build_ms = 0;
     }
-    double bare = 0, load = 0, drop = 0;
+    double bare = 0, load = 0, drop = 0, bareCpu = 0, loadCpu = 0, dropCpu = 0;
     for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
+        Clock t0;
         simdjson::dom::element root;
         if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
         benchmark::DoNotOptimize(root);
-        bare += msSince(t0);
-        auto t1 = std::chrono::steady_clock::now();
+        bare += t0.wallMs();
+        bareCpu += t0.cpuSince();
+        Clock t1;
         LoadedDb db = loadDb(text);
         benchmark::DoNotOptimize(db);
-        load += msSince(t1);
-        auto t2 = std::chrono::steady_clock::now();
+        load += t1.wallMs();
+        loadCpu += t1.cpuSince();
+        Clock t2;
         db = LoadedDb();
-        drop += msSince(t2);
+        drop += t2.wallMs();
+        dropCpu += t2.cpuSince();
     }
     double n = double(st.iterations());
     st.counters["bare_ms"] = bare / n;
     st.counters["load_ms"] = load / n;
     st.counters["drop_ms"] = drop / n;
     st.counters["load_per_bare"] = load / bare;
-    st.counters["TMPparse"] = cdb::TMP_parse_ms / n;
-    st.counters["TMPbuild"] = cdb::TMP_build_ms / n;
+    st.counters["cpu_bare_ms"] = bareCpu / n;
+    st.counters["cpu_load_ms"] = loadCpu / n;
+    st.counters["cpu_drop_ms"] = dropCpu / n;
+    st.counters["cpu_load_per_bare"] = loadCpu / bareCpu;
 }
 BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// What the loaded database holds: the heap in use and the resident size before and after a load
-// (after a first load and drop, so that buffers a loader keeps for the next document are not
-// counted), and the process's peak resident size (meaningful when this benchmark runs alone:
-// --benchmark_filter=DatabaseMemory).
+// What a load holds: the heap in use and the resident size after a load against before it, with
+// the reader's kept buffers released first (so they count), and what stays after the database is
+// dropped (the buffers the reader keeps for the next document); the process's peak resident size
+// is meaningful when this benchmark runs alone (--benchmark_filter=DatabaseMemory).
 long residentKb() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -116,18 +130,27 @@ long residentKb() {
     return resident * 4;
 }
 
+size_t heapInUse() {
+    auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 void DatabaseMemory(benchmark::State& st) {
     const std::string& text = bigDatabase();
     for (auto _ : st) {
         loadDb(text);
+        cdb::releaseReaderBuffers();
         malloc_trim(0);
-        size_t heap0 = mallinfo2().uordblks + mallinfo2().hblkhd;
+        size_t heap0 = heapInUse();
         long rss0 = residentKb();
         LoadedDb db = loadDb(text);
-        size_t heap1 = mallinfo2().uordblks + mallinfo2().hblkhd;
+        size_t heap1 = heapInUse();
         long rss1 = residentKb();
-        st.counters["db_heap_MB"] = double(heap1 - heap0) / (1 << 20);
-        st.counters["db_rss_MB"] = double(rss1 - rss0) / 1024;
+        db = LoadedDb();
+        malloc_trim(0);
+        st.counters["load_heap_MB"] = double(heap1 - heap0) / (1 << 20);
+        st.counters["load_rss_MB"] = double(rss1 - rss0) / 1024;
+        st.counters["kept_heap_MB"] = double(heapInUse() - heap0) / (1 << 20);
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
         st.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024;

@@ -49,17 +49,12 @@ void IndexId::construct(const rt::Value& root, const rt::String& sheetName) {
     if (idColumn.isNull()) return;
     byIndex->items.reserve(all->items.size());
     byId->map.reserve(all->items.size());
-    // Rows of a sheet mostly share one shape: the id's position is found once per shape.
-    const Shape* lastShape = nullptr;
-    int idSlot = -1;
+    // Rows not read yet give their id straight from the document.
+    std::string idUtf8 = idColumn.utf8();
     for (auto& row : all->items) {
         rt::Value id;
         if (Record* r = asRecord(row)) {
-            if (&r->shape() != lastShape) {
-                lastShape = &r->shape();
-                idSlot = lastShape->find(idColumn);
-            }
-            id = idSlot >= 0 ? r->at(idSlot) : r->get(idColumn);
+            id = r->peek(idColumn, idUtf8);
         } else if (row.type() == rt::Type::Anon) {
             id = member(row, idColumn);
         } else {

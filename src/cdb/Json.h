@@ -1,6 +1,6 @@
 // JSON text to dynamic values: objects become database records (members in document order, read
-// and written by name like anonymous objects), arrays arrays, whole numbers that fit 32 bits ints,
-// other numbers floats.
+// and written by name like anonymous objects, built when first read), arrays arrays, whole
+// numbers that fit 32 bits ints, other numbers floats.
 #pragma once
 
 #include <string_view>

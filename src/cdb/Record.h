@@ -1,12 +1,14 @@
-// The objects of a loaded database document. A record holds its members' values by position in
-// one block, under a shape (the member names in order) shared by every record with the same
-// members; records and arrays of one document come from one store, so dropping a database frees
-// a few large blocks instead of every object.
+// The objects of a loaded database document. A record is made when its parent is read, but its
+// members are built from the parsed document only when it is first read itself; it then holds
+// their values by position in one block, under a shape (the member names in order) shared by
+// every record with the same members. A document's records, arrays and parsed form belong to one
+// store, which every one of them keeps alive, so dropping a database frees a few large blocks.
 #pragma once
 
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,13 +28,12 @@ public:
 
 private:
     friend class Store;
-    friend class DocumentBuilder;
     std::vector<rt::String> names_;
     std::vector<std::string> utf8_;              // the names as the document has them
     std::unordered_map<rt::String, int> index_;  // only for shapes with many members
-    // While loading: for each member, the shape of the objects last found there (directly or as
-    // array elements), and how often its string values repeated.
-    std::vector<Shape*> childHint_;
+    // For each member: the shape of the objects last found there (directly or as array
+    // elements), and how often its string values repeated.
+    std::vector<const Shape*> childHint_;
     std::vector<uint32_t> strings_, repeats_;
 };
 
@@ -40,13 +41,22 @@ private:
 // that the shape lacks are kept after the others), values by position for typed readers.
 class Record final : public rt::DynamicObject {
 public:
-    const Shape& shape() const noexcept { return *shape_; }
+    const Shape& shape() const {
+        if (pending_) build();
+        return *shape_;
+    }
     // The value of the shape's i-th member (0 <= i < shape().size()).
-    const rt::Value& at(int i) const noexcept { return values()[i]; }
+    const rt::Value& at(int i) const {
+        if (pending_) build();
+        return values_[i];
+    }
 
     rt::Value get(const rt::String& name) const;
     void set(const rt::String& name, rt::Value v);
     bool has(const rt::String& name) const;
+    // A member read for an index, straight from the document while the record is not built:
+    // `utf8Name` is `name` in UTF-8.
+    rt::Value peek(const rt::String& name, std::string_view utf8Name) const;
 
     rt::Value getDynamic(const rt::String& name) const override { return get(name); }
     void setDynamic(const rt::String& name, rt::Value v) override { set(name, std::move(v)); }
@@ -58,14 +68,16 @@ public:
 
 private:
     friend class Store;
-    friend class DocumentBuilder;
-    Record(Store* store, const Shape* shape) noexcept;
+    Record(Store* store, const Shape** hint) noexcept;
     ~Record() override;
-    rt::Value* values() noexcept { return reinterpret_cast<rt::Value*>(this + 1); }
-    const rt::Value* values() const noexcept { return reinterpret_cast<const rt::Value*>(this + 1); }
+    void build() const;
 
     Store* store_;
-    const Shape* shape_;
+    mutable bool pending_ = true;
+    mutable const Shape* shape_ = nullptr;
+    mutable rt::Value* values_ = nullptr;
+    const Shape** hint_;                     // where the shape of objects at this place is kept
+    alignas(8) unsigned char element_[16];  // the parsed document's element
     std::unique_ptr<std::vector<std::pair<rt::String, rt::Value>>> extra_;
 };
 
@@ -80,36 +92,11 @@ private:
     Store* store_;
 };
 
-// The memory of one document's records, arrays and shapes. Every object it made keeps it alive.
-class Store {
-public:
-    Store() = default;
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
-
-    void retain() noexcept { ++refs_; }
-    void release() noexcept {
-        if (--refs_ == 0) delete this;
-    }
-
-    // A record with every value null, and an empty array.
-    Record* newRecord(const Shape* shape);
-    List* newList();
-    // Bytes taken from the system, for the memory benchmark.
-    size_t reserved() const noexcept { return reserved_; }
-
-private:
-    friend class DocumentBuilder;
-    ~Store();
-    void* allocate(size_t bytes);
-
-    int32_t refs_ = 0;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* next_ = nullptr;
-    size_t left_ = 0;
-    size_t reserved_ = 0;
-    std::unordered_map<std::string, std::unique_ptr<Shape>> shapes_;  // by names joined with "\0"
-};
+// The document of these UTF-8 bytes as records, arrays and plain values; fails with the JSON
+// reader's message. One reader is kept for every document, so its buffers are made once.
+rt::Value readDocument(std::string_view utf8);
+// Frees the buffers the reader keeps for the next document (the next read makes them again).
+void releaseReaderBuffers();
 
 // The object as a record, or null.
 inline Record* asRecord(const rt::Value& v) noexcept {
