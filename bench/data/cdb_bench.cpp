@@ -120,7 +120,8 @@ BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(20
 // What a load holds: the heap in use and the resident size after a load against before it, with
 // the reader's kept buffers released first (so they count), and what stays after the database is
 // dropped (the buffers the reader keeps for the next document); the process's peak resident size
-// is meaningful when this benchmark runs alone (--benchmark_filter=DatabaseMemory).
+// is meaningful when this benchmark runs alone (--benchmark_filter=DatabaseMemory). Then the same
+// once every row has been read.
 long residentKb() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -146,6 +147,10 @@ void DatabaseMemory(benchmark::State& st) {
         LoadedDb db = loadDb(text);
         size_t heap1 = heapInUse();
         long rss1 = residentKb();
+        // Every row read once (rows not read yet are built on their first read).
+        for (auto& row : db.index->all->items) benchmark::DoNotOptimize(cdb::member(row, "tags"));
+        st.counters["all_read_heap_MB"] = double(heapInUse() - heap0) / (1 << 20);
+        st.counters["all_read_rss_MB"] = double(residentKb() - rss0) / 1024;
         db = LoadedDb();
         malloc_trim(0);
         st.counters["load_heap_MB"] = double(heap1 - heap0) / (1 << 20);
