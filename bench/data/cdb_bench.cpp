@@ -75,8 +75,10 @@ void JsonBareParse(benchmark::State& st) {
 }
 BENCHMARK(JsonBareParse)->Unit(benchmark::kMillisecond);
 
-// The bare parse (one kept parser, as a reader that reads many documents would) and the database
-// load with its id index, timed in turn on the same bytes, with the time to drop the database.
+// The bare parse (one kept parser, as a reader of many documents would) and the database load with
+// its id index, timed in turn on the same bytes, with the time to drop the database. The bare
+// parse is timed twice: on a padded copy made beforehand (`bare`), and on the bytes as they are,
+// which the library first copies into its own padded buffer, as the loader does (`bare_bytes`).
 void DatabaseLoadVsBareParse(benchmark::State& st) {
     const std::string& text = bigDatabase();
     simdjson::dom::parser parser;
@@ -85,16 +87,22 @@ void DatabaseLoadVsBareParse(benchmark::State& st) {
         // Both readers have their buffers before the first timed round.
         simdjson::dom::element root;
         if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
+        if (parser.parse(text.data(), text.size(), true).get(root)) st.SkipWithError("parse failed");
         loadDb(text);
     }
-    double bare = 0, load = 0, drop = 0, bareCpu = 0, loadCpu = 0, dropCpu = 0;
+    double bare = 0, bareBytes = 0, load = 0, drop = 0, bareCpu = 0, bareBytesCpu = 0, loadCpu = 0, dropCpu = 0;
     for (auto _ : st) {
-        Clock t0;
         simdjson::dom::element root;
+        Clock t0;
         if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
         benchmark::DoNotOptimize(root);
         bare += t0.wallMs();
         bareCpu += t0.cpuSince();
+        Clock tb;
+        if (parser.parse(text.data(), text.size(), true).get(root)) st.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+        bareBytes += tb.wallMs();
+        bareBytesCpu += tb.cpuSince();
         Clock t1;
         LoadedDb db = loadDb(text);
         benchmark::DoNotOptimize(db);
@@ -107,21 +115,25 @@ void DatabaseLoadVsBareParse(benchmark::State& st) {
     }
     double n = double(st.iterations());
     st.counters["bare_ms"] = bare / n;
+    st.counters["bare_bytes_ms"] = bareBytes / n;
     st.counters["load_ms"] = load / n;
     st.counters["drop_ms"] = drop / n;
     st.counters["load_per_bare"] = load / bare;
+    st.counters["load_per_bare_bytes"] = load / bareBytes;
     st.counters["cpu_bare_ms"] = bareCpu / n;
+    st.counters["cpu_bare_bytes_ms"] = bareBytesCpu / n;
     st.counters["cpu_load_ms"] = loadCpu / n;
     st.counters["cpu_drop_ms"] = dropCpu / n;
     st.counters["cpu_load_per_bare"] = loadCpu / bareCpu;
+    st.counters["cpu_load_per_bare_bytes"] = loadCpu / bareBytesCpu;
 }
 BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// What a load holds: the heap in use and the resident size after a load against before it, with
-// the reader's kept buffers released first (so they count), and what stays after the database is
-// dropped (the buffers the reader keeps for the next document); the process's peak resident size
-// is meaningful when this benchmark runs alone (--benchmark_filter=DatabaseMemory). Then the same
-// once every row has been read.
+// What a load holds, as resident memory (the reader's buffers reserve much more address space
+// than they touch, so heap totals mislead): after a load against before it, with the reader's
+// kept buffers released first so that they count; then once every row has been read; then what
+// stays after the database is dropped (the buffers the reader keeps for the next document). The
+// process's peak is meaningful when this benchmark runs alone (--benchmark_filter=DatabaseMemory).
 long residentKb() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -131,31 +143,21 @@ long residentKb() {
     return resident * 4;
 }
 
-size_t heapInUse() {
-    auto m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
 void DatabaseMemory(benchmark::State& st) {
     const std::string& text = bigDatabase();
     for (auto _ : st) {
         loadDb(text);
         cdb::releaseReaderBuffers();
         malloc_trim(0);
-        size_t heap0 = heapInUse();
         long rss0 = residentKb();
         LoadedDb db = loadDb(text);
-        size_t heap1 = heapInUse();
-        long rss1 = residentKb();
+        st.counters["load_rss_MB"] = double(residentKb() - rss0) / 1024;
         // Every row read once (rows not read yet are built on their first read).
         for (auto& row : db.index->all->items) benchmark::DoNotOptimize(cdb::member(row, "tags"));
-        st.counters["all_read_heap_MB"] = double(heapInUse() - heap0) / (1 << 20);
         st.counters["all_read_rss_MB"] = double(residentKb() - rss0) / 1024;
         db = LoadedDb();
         malloc_trim(0);
-        st.counters["load_heap_MB"] = double(heap1 - heap0) / (1 << 20);
-        st.counters["load_rss_MB"] = double(rss1 - rss0) / 1024;
-        st.counters["kept_heap_MB"] = double(heapInUse() - heap0) / (1 << 20);
+        st.counters["kept_rss_MB"] = double(residentKb() - rss0) / 1024;
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
         st.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024;
