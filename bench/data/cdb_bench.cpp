@@ -1,5 +1,14 @@
 // Loading a large game database (about 10 MB) next to the JSON library's bare parse of the same
 // bytes, dropping it, the memory it holds, and decoding tile layers stored as LZ4 frames.
+//
+// Figures on the shared 8-core machine under heavy load (means of 20 rounds; thread time in
+// brackets). Before (a new reader per document, text turned into 16-bit units and back, every
+// object an anonymous object): load with index 349 ms against a bare parse of 16.4 ms in the same
+// loop (21 times; 7.5 ms alone), drop 68 ms; a load's resident size 106 MB, process peak 154 MB.
+// After (one kept reader, bytes as they are, records built when first read): load 3.0 to 4.0
+// times the bare parse in wall time, 3.3 to 3.8 in thread time [about 30 ms against 8.5 ms],
+// drop [8 to 11 ms]; a load's resident size 56 MB with the reader's kept buffers (43 MB of it
+// stay for the next document), 84 MB once every row is read, process peak 107 MB.
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
 #include <malloc.h>
