@@ -1,12 +1,28 @@
 // Loading a large game database (about 10 MB) next to the JSON library's bare parse of the same
-// text, and decoding tile layers stored as LZ4 frames.
+// bytes, dropping it, the memory it holds, and decoding tile layers stored as LZ4 frames.
+//
+// Figures on the shared 8-core machine under heavy load (means of 20 rounds; thread time in
+// brackets). Before (a new reader per document, text turned into 16-bit units and back, every
+// object an anonymous object): load with index 349 ms against a bare parse of 16.4 ms in the same
+// loop (21 times; 7.5 ms alone), drop 68 ms; a load's resident size 106 MB, process peak 154 MB.
+// After (one kept reader, bytes as they are, records built when first read): load 3.0 to 4.0
+// times the bare parse in wall time, 3.3 to 3.8 in thread time [about 30 ms against 8.5 ms],
+// drop [8 to 11 ms]; a load's resident size 56 MB with the reader's kept buffers (43 MB of it
+// stay for the next document), 84 MB once every row is read, process peak 107 MB.
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
+#include <malloc.h>
 #include <simdjson.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
 
 #include "cdb/Index.h"
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
+#include "cdb/Record.h"
 #include "cdb/Types.h"
 
 namespace {
@@ -28,6 +44,33 @@ const std::string& bigDatabase() {
     return text;
 }
 
+struct LoadedDb {
+    rt::Value root;
+    rt::Ref<cdb::IndexId> index;
+};
+
+// The game's way in: the pack's bytes, then the database with its index.
+LoadedDb loadDb(const std::string& bytes) {
+    LoadedDb db;
+    db.root = cdb::Parser::parseUtf8(bytes);
+    db.index = rt::create<cdb::IndexId>(db.root, rt::String("monster"));
+    return db;
+}
+
+// Wall time, and the thread's own processor time (user and system: page faults count), which a
+// busy machine disturbs less.
+struct Clock {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = cpuMs();
+    static double cpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    double wallMs() const { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(); }
+    double cpuSince() const { return cpuMs() - cpu; }
+};
+
 void JsonBareParse(benchmark::State& st) {
     const std::string& text = bigDatabase();
     simdjson::dom::parser parser;
@@ -41,17 +84,96 @@ void JsonBareParse(benchmark::State& st) {
 }
 BENCHMARK(JsonBareParse)->Unit(benchmark::kMillisecond);
 
-void DatabaseLoadWithIndex(benchmark::State& st) {
-    rt::String text(bigDatabase());
-    for (auto _ : st) {
-        rt::Value root = cdb::Parser::parse(text);
-        auto idx = rt::create<cdb::IndexId>(root, rt::String("monster"));
-        benchmark::DoNotOptimize(idx);
+// The bare parse (one kept parser, as a reader of many documents would) and the database load with
+// its id index, timed in turn on the same bytes, with the time to drop the database. The bare
+// parse is timed twice: on a padded copy made beforehand (`bare`), and on the bytes as they are,
+// which the library first copies into its own padded buffer, as the loader does (`bare_bytes`).
+void DatabaseLoadVsBareParse(benchmark::State& st) {
+    const std::string& text = bigDatabase();
+    simdjson::dom::parser parser;
+    simdjson::padded_string padded(text);
+    {
+        // Both readers have their buffers before the first timed round.
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
+        if (parser.parse(text.data(), text.size(), true).get(root)) st.SkipWithError("parse failed");
+        loadDb(text);
     }
-    st.SetBytesProcessed(st.iterations() * int64_t(bigDatabase().size()));
+    double bare = 0, bareBytes = 0, load = 0, drop = 0, bareCpu = 0, bareBytesCpu = 0, loadCpu = 0, dropCpu = 0;
+    for (auto _ : st) {
+        simdjson::dom::element root;
+        Clock t0;
+        if (parser.parse(padded).get(root)) st.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+        bare += t0.wallMs();
+        bareCpu += t0.cpuSince();
+        Clock tb;
+        if (parser.parse(text.data(), text.size(), true).get(root)) st.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+        bareBytes += tb.wallMs();
+        bareBytesCpu += tb.cpuSince();
+        Clock t1;
+        LoadedDb db = loadDb(text);
+        benchmark::DoNotOptimize(db);
+        load += t1.wallMs();
+        loadCpu += t1.cpuSince();
+        Clock t2;
+        db = LoadedDb();
+        drop += t2.wallMs();
+        dropCpu += t2.cpuSince();
+    }
+    double n = double(st.iterations());
+    st.counters["bare_ms"] = bare / n;
+    st.counters["bare_bytes_ms"] = bareBytes / n;
+    st.counters["load_ms"] = load / n;
+    st.counters["drop_ms"] = drop / n;
+    st.counters["load_per_bare"] = load / bare;
+    st.counters["load_per_bare_bytes"] = load / bareBytes;
+    st.counters["cpu_bare_ms"] = bareCpu / n;
+    st.counters["cpu_bare_bytes_ms"] = bareBytesCpu / n;
+    st.counters["cpu_load_ms"] = loadCpu / n;
+    st.counters["cpu_drop_ms"] = dropCpu / n;
+    st.counters["cpu_load_per_bare"] = loadCpu / bareCpu;
+    st.counters["cpu_load_per_bare_bytes"] = loadCpu / bareBytesCpu;
 }
-BENCHMARK(DatabaseLoadWithIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(DatabaseLoadVsBareParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// What a load holds, as resident memory (the reader's buffers reserve much more address space
+// than they touch, so heap totals mislead): after a load against before it, with the reader's
+// kept buffers released first so that they count; then once every row has been read; then what
+// stays after the database is dropped (the buffers the reader keeps for the next document). The
+// process's peak is meaningful when this benchmark runs alone (--benchmark_filter=DatabaseMemory).
+long residentKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+void DatabaseMemory(benchmark::State& st) {
+    const std::string& text = bigDatabase();
+    for (auto _ : st) {
+        loadDb(text);
+        cdb::releaseReaderBuffers();
+        malloc_trim(0);
+        long rss0 = residentKb();
+        LoadedDb db = loadDb(text);
+        st.counters["load_rss_MB"] = double(residentKb() - rss0) / 1024;
+        // Every row read once (rows not read yet are built on their first read).
+        for (auto& row : db.index->all->items) benchmark::DoNotOptimize(cdb::member(row, "tags"));
+        st.counters["all_read_rss_MB"] = double(residentKb() - rss0) / 1024;
+        db = LoadedDb();
+        malloc_trim(0);
+        st.counters["kept_rss_MB"] = double(residentKb() - rss0) / 1024;
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        st.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024;
+        st.counters["text_MB"] = double(text.size()) / (1 << 20);
+    }
+}
+BENCHMARK(DatabaseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 void Decode100TileLayers(benchmark::State& st) {
     // 100 layers of 64 × 64 cells, as LZ4 frames in Base64.
     std::vector<rt::String> layers;

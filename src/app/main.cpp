@@ -12,6 +12,7 @@
 #include "hxd/File.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fs/FileEntry.h"
 #include "hxd/res/Loader.h"
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
@@ -42,7 +43,10 @@ void mountResources() {
         fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     if (fs->exists(rt::String("data.cdb"))) {
-        Data::load(hxd::Res::load(rt::String("data.cdb"))->toText(), rt::String("data.cdb"));
+        // The pack's UTF-8 bytes are parsed as they are.
+        rt::Ref<rt::Bytes> cdb = hxd::Res::load(rt::String("data.cdb"))->entry->getBytes();
+        Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(cdb->data.data()), cdb->data.size()),
+                       rt::String("data.cdb"));
         Texts::init();
         std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
                     Data::monster->all->length(), Data::levelEntry->all->length(),

@@ -1,6 +1,7 @@
 #include "cdb/Index.h"
 
 #include "cdb/Parser.h"
+#include "cdb/Record.h"
 
 QV_REFLECT(cdb::Index, "cdb.Index") {
     b.field("all", &cdb::Index::all);
@@ -46,12 +47,21 @@ void IndexId::construct(const rt::Value& root, const rt::String& sheetName) {
         }
     }
     if (idColumn.isNull()) return;
+    byIndex->items.reserve(all->items.size());
+    byId->map.reserve(all->items.size());
+    // Rows not read yet give their id straight from the document.
+    std::string idUtf8 = idColumn.utf8();
     for (auto& row : all->items) {
-        auto r = row.as<rt::Anon>();
-        if (!r) continue;
-        rt::Value id = r->get(idColumn);
+        rt::Value id;
+        if (Record* r = asRecord(row)) {
+            id = r->peek(idColumn, idUtf8);
+        } else if (row.type() == rt::Type::Anon) {
+            id = member(row, idColumn);
+        } else {
+            continue;
+        }
         if (id.isNull()) continue;
-        rt::String text = id.toString();
+        rt::String text = id.isString() ? id.asString() : id.toString();
         if (text.empty()) continue;
         byId->set(text, row);
         byIndex->push(row);

@@ -1,6 +1,7 @@
 #include "cdb/Parser.h"
 
 #include "cdb/Json.h"
+#include "cdb/Record.h"
 
 namespace cdb {
 
@@ -14,9 +15,23 @@ rt::EnumInfo& columnTypeEnum() {
 }
 static const rt::detail::Registrar registerColumnType{[] { columnTypeEnum(); }};
 
+rt::Value member(const rt::Value& o, const rt::String& name) {
+    if (o.type() != rt::Type::Anon) return rt::Value();
+    if (Record* r = asRecord(o)) return r->get(name);
+    if (auto* d = rt::asDynamic(o.object())) return d->getDynamic(name);
+    return static_cast<rt::Anon*>(o.object())->get(name);
+}
+
 rt::Value member(const rt::Value& o, const char* name) {
-    auto a = o.as<rt::Anon>();
-    return a ? a->get(rt::String(name)) : rt::Value();
+    return o.type() == rt::Type::Anon ? member(o, rt::String(name)) : rt::Value();
+}
+
+void setMember(const rt::Value& o, const rt::String& name, rt::Value v) {
+    if (o.type() != rt::Type::Anon) return;
+    if (auto* d = rt::asDynamic(o.object()))
+        d->setDynamic(name, std::move(v));
+    else
+        static_cast<rt::Anon*>(o.object())->set(name, std::move(v));
 }
 
 namespace {
@@ -33,11 +48,11 @@ rt::Ref<rt::Array> nameList(const rt::String& param) {
 void decodeColumns(const rt::Value& columns, const char* what) {
     auto cols = columns.as<rt::Array>();
     if (!cols) rt::throwError(rt::Value(rt::String("Missing ") + rt::String(what)));
+    const rt::String type("type"), typeStr("typeStr");
     for (auto& c : cols->items) {
-        auto col = c.as<rt::Anon>();
-        if (!col) rt::throwError(rt::Value(rt::String("Invalid column in ") + rt::String(what)));
-        col->set(rt::String("type"), Parser::getType(col->get(rt::String("typeStr")).asString()));
-        col->set(rt::String("typeStr"), rt::Value());
+        if (c.type() != rt::Type::Anon) rt::throwError(rt::Value(rt::String("Invalid column in ") + rt::String(what)));
+        setMember(c, type, Parser::getType(member(c, typeStr).asString()));
+        setMember(c, typeStr, rt::Value());
     }
 }
 
@@ -74,7 +89,11 @@ rt::Value Parser::getType(const rt::String& text) {
 
 rt::Value Parser::parse(const rt::String& text) {
     if (text.isNull()) rt::throwError("CDB content is null");
-    rt::Value root = parseJson(text);
+    return parseUtf8(text.utf8());
+}
+
+rt::Value Parser::parseUtf8(std::string_view utf8) {
+    rt::Value root = parseJson(utf8);
     auto sheets = member(root, "sheets").as<rt::Array>();
     if (!sheets) rt::throwError("Missing sheets");
     for (auto& s : sheets->items) decodeColumns(member(s, "columns"), "columns");

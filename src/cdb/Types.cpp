@@ -31,8 +31,7 @@ rt::Value getLayer(const rt::Value& levelProps, const rt::String& name) {
 
 rt::Value getTileset(const rt::Value& levelProps, const Index& index, const rt::String& name) {
     rt::Value tileSets = member(member(member(index.sheet, "props"), "level"), "tileSets");
-    auto t = tileSets.as<rt::Anon>();
-    return t ? t->get(name) : rt::Value();
+    return member(tileSets, name);
 }
 
 }  // namespace cdb::Types

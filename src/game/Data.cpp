@@ -31,16 +31,21 @@ QV_STATIC_INIT("_Data.LevelData_flags_Impl_") {
 }
 
 void Data::load(const rt::String& text, const rt::String& origin) {
+    if (text.isNull()) rt::throwError("CDB content is null");
+    loadUtf8(text.utf8(), origin);
+}
+
+void Data::loadUtf8(std::string_view utf8, const rt::String& origin) {
     if (!origin.isNull()) {
         // The failure names the file it comes from.
         try {
-            load(text);
+            loadUtf8(utf8);
         } catch (const rt::Error& e) {
             rt::throwError(rt::Value(e.message() + rt::String(" in ") + origin));
         }
         return;
     }
-    root = cdb::Parser::parse(text);
+    root = cdb::Parser::parseUtf8(utf8);
     collide = rt::create<cdb::IndexId>(root, rt::String("collide"));
     stats = rt::create<cdb::Index>(root, rt::String("stats"));
     monster = rt::create<cdb::IndexId>(root, rt::String("monster"));

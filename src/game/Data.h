@@ -1,8 +1,9 @@
 // The game database "data.cdb": the parsed document and the game's indexes over its sheets, with
-// thin typed views of the rows the game reads. Rows stay the shared dynamic objects that scripts
-// and translation see; references to other sheets resolve when asked.
+// thin typed views of the rows the game reads. Rows are the shared records that scripts and
+// translation see; references to other sheets resolve when asked.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "cdb/Index.h"
@@ -25,6 +26,8 @@ public:
     // Parses the document and builds the indexes in order; a missing sheet stops there. With the
     // origin (the file's path), a failure's text ends with " in " and the path.
     static void load(const rt::String& text, const rt::String& origin = rt::String());
+    // The same from the document's UTF-8 bytes as the pack holds them.
+    static void loadUtf8(std::string_view utf8, const rt::String& origin = rt::String());
 };
 
 // Value-name lists of the enumerated columns.

@@ -26,17 +26,19 @@ rt::String lookup(const ExtractTexts& table, const rt::String& key) {
     return t;
 }
 
-bool hasText(const rt::Ref<rt::Anon>& row, const char* member) {
-    rt::Value v = row->get(rt::String(member));
+bool hasText(const rt::Value& row, const char* member) {
+    rt::Value v = cdb::member(row, member);
     return !v.isNull() && !(v.isString() && v.asString().empty());
 }
 
-void eachRow(const rt::Ref<cdb::IndexId>& index, const std::function<void(const rt::Ref<rt::Anon>&, const rt::String&)>& f) {
+void setRowMember(const rt::Value& row, const char* member, rt::Value v) { cdb::setMember(row, rt::String(member), std::move(v)); }
+
+// Rows are records (or anonymous objects); other values in a sheet are skipped.
+void eachRow(const rt::Ref<cdb::IndexId>& index, const std::function<void(const rt::Value&, const rt::String&)>& f) {
     if (!index) return;
-    for (auto& v : index->all->items) {
-        auto row = v.as<rt::Anon>();
-        if (!row) continue;
-        rt::Value id = row->get(rt::String("id"));
+    for (auto& row : index->all->items) {
+        if (row.type() != rt::Type::Anon) continue;
+        rt::Value id = cdb::member(row, "id");
         f(row, id.isNull() ? rt::String("null") : id.toString());
     }
 }
@@ -53,42 +55,42 @@ rt::Ref<hxd::res::Loader> loader() {
 
 void Texts::translateRows(const ExtractTexts& table) {
     auto setName = [&](const char* sheet, const rt::Ref<cdb::IndexId>& index, const char* member) {
-        eachRow(index, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+        eachRow(index, [&](const rt::Value& row, const rt::String& id) {
             if (!hasText(row, member)) return;
             rt::String t = lookup(table, keyOf(sheet, id));
-            if (!t.isNull()) row->set(rt::String(member), rt::Value(t));
+            if (!t.isNull()) setRowMember(row, member, rt::Value(t));
         });
     };
     setName("monster", Data::monster, "name");
     setName("npc", Data::npc, "name");
-    eachRow(Data::item, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+    eachRow(Data::item, [&](const rt::Value& row, const rt::String& id) {
         rt::String name = lookup(table, keyOf("item", id));
         // An absent description is looked up too; only an empty one is not.
-        rt::Value d = row->get(rt::String("desc"));
+        rt::Value d = cdb::member(row, "desc");
         bool emptyDesc = d.isString() && d.asString().empty();
         rt::String desc = emptyDesc ? rt::String() : lookup(table, keyOf("item", id) + rt::String(" desc"));
         if (!name.isNull()) {
             // "prefix#name"; without "#" the whole text is the prefix.
             auto parts = name.split(rt::String("#"));
-            row->set(rt::String("prefix"), rt::Value(parts[0]));
-            row->set(rt::String("name"), parts.size() > 1 ? rt::Value(parts[1]) : rt::Value());
+            setRowMember(row, "prefix", rt::Value(parts[0]));
+            setRowMember(row, "name", parts.size() > 1 ? rt::Value(parts[1]) : rt::Value());
         }
-        if (!desc.isNull()) row->set(rt::String("desc"), rt::Value(desc));
+        if (!desc.isNull()) setRowMember(row, "desc", rt::Value(desc));
     });
-    eachRow(Data::enigma, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+    eachRow(Data::enigma, [&](const rt::Value& row, const rt::String& id) {
         rt::String title = lookup(table, keyOf("enigma", id));
         rt::String desc = lookup(table, keyOf("enigma", id) + rt::String(" desc"));
-        if (!title.isNull()) row->set(rt::String("title"), rt::Value(title));
-        if (!desc.isNull()) row->set(rt::String("desc"), rt::Value(desc));
+        if (!title.isNull()) setRowMember(row, "title", rt::Value(title));
+        if (!desc.isNull()) setRowMember(row, "desc", rt::Value(desc));
     });
-    eachRow(Data::levelEntry, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+    eachRow(Data::levelEntry, [&](const rt::Value& row, const rt::String& id) {
         if (id.startsWith(rt::String("_")) || !hasText(row, "names")) return;
         rt::String t = lookup(table, keyOf("level", id));
-        if (!t.isNull()) row->set(rt::String("names"), rt::Value(t));
+        if (!t.isNull()) setRowMember(row, "names", rt::Value(t));
     });
-    eachRow(Data::card, [&](const rt::Ref<rt::Anon>& row, const rt::String& id) {
+    eachRow(Data::card, [&](const rt::Value& row, const rt::String& id) {
         rt::String t = lookup(table, keyOf("card", id));
-        if (!t.isNull()) row->set(rt::String("name"), rt::Value(t));
+        if (!t.isNull()) setRowMember(row, "name", rt::Value(t));
     });
 }
 

@@ -319,6 +319,11 @@ void Serializer::serializeFields(const Value& v) {
             serializeString(name);
             serialize(x);
         }
+    } else if (auto* d = rt::asDynamic(o)) {
+        for (auto& [name, x] : d->dynamicFields()) {
+            serializeString(name);
+            serialize(x);
+        }
     } else if (o) {
         // Own fields in declaration order, then the base class's, up the chain.
         for (const rt::ClassInfo* k = o->getClass(); k; k = k->super()) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rt/Class.h"
+#include "rt/Dynamic.h"
 #include "rt/Error.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
@@ -728,7 +729,9 @@ const String& Interp::setterName(const String& f) {
 Value Interp::member(const Value& o, const String& name) {
     Value out;
     switch (o.type()) {
-        case Type::Anon: return static_cast<rt::Anon*>(o.object())->get(name);
+        case Type::Anon:
+            if (auto* d = rt::asDynamic(o.object())) return d->getDynamic(name);
+            return static_cast<rt::Anon*>(o.object())->get(name);
         case Type::Instance:
             if (rt::ClassInfo* c = o.object()->getClass()) {
                 if (auto* f = c->findField(name)) return f->get(o.object());

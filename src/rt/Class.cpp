@@ -1,4 +1,5 @@
 #include "rt/Class.h"
+#include "rt/Dynamic.h"
 
 #include "rt/Error.h"
 #include "rt/Map.h"
@@ -192,6 +193,7 @@ bool isOfType(const Value& v, const ClassInfo* c) {
 Value getField(const Value& o, const String& name) {
     if (o.isNull()) throwNullAccess();
     if (auto a = o.as<Anon>()) return a->get(name);
+    if (auto* d = asDynamic(o.object())) return d->getDynamic(name);
     if (ClassInfo* c = getClass(o)) {
         if (auto* f = c->findField(name)) return f->get(o.object());
         if (c->findMethod(name)) return Value(getMethod(o, name));
@@ -204,6 +206,10 @@ bool setField(const Value& o, const String& name, const Value& v) {
     if (o.isNull()) throwNullAccess();
     if (auto a = o.as<Anon>()) {
         a->set(name, v);
+        return true;
+    }
+    if (auto* d = asDynamic(o.object())) {
+        d->setDynamic(name, v);
         return true;
     }
     if (ClassInfo* c = getClass(o)) {

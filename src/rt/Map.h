@@ -64,6 +64,11 @@ public:
         dead_ = 0;
     }
     size_t size() const noexcept { return index_.size(); }
+    // Room for n entries, so that filling a map of known size does not rehash.
+    void reserve(size_t n) {
+        entries_.reserve(n);
+        index_.reserve(n);
+    }
 
     // Visits live entries in insertion order; f(key, value).
     template <class F>

@@ -5,6 +5,7 @@
 #include "rt/Bytes.h"
 #include "rt/Class.h"
 #include "rt/Digest.h"
+#include "rt/Dynamic.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Function.h"

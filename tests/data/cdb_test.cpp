@@ -4,7 +4,12 @@
 #include "failure.h"
 
 #include "cdb/Index.h"
+#include "cdb/Json.h"
 #include "cdb/Parser.h"
+#include "cdb/Record.h"
+#include "global/Serializer.h"
+#include "hscript/Interp.h"
+#include "hscript/Parser.h"
 
 using namespace rt;
 
@@ -62,6 +67,91 @@ TEST(CdbIndex, IdRules) {
     auto noid = create<cdb::IndexId>(root, String("noid"));
     EXPECT_EQ(noid->byIndex->length(), 0);
     EXPECT_EQ(failure([&] { noid->resolve(Value("x")); }), "Missing noid.x");
+}
+
+// Records answer by name like anonymous objects: through the runtime's field access, their text
+// and type name, the tagged text and scripts; members set later come after the others.
+TEST(CdbRecord, SeenAsAnonymousObject) {
+    Value row = cdb::parseJson(std::string_view(R"({"id": "bat", "life": 3, "tags": [{"t": "a"}]})"));
+    ASSERT_NE(cdb::asRecord(row), nullptr);
+    EXPECT_EQ(getField(row, "life").toInt(), 3);
+    EXPECT_EQ(getProperty(row, "id").toString(), String("bat"));
+    EXPECT_TRUE(getField(row, "nope").isNull());
+    EXPECT_TRUE(setField(row, "life", Value(4)));
+    EXPECT_TRUE(setField(row, "prefix", Value("a")));
+    EXPECT_EQ(row.typeName(), String("Dynamic"));
+    EXPECT_EQ(row.toString(), String("{id : bat, life : 4, tags : [{t : a}], prefix : a}"));
+
+    auto anon = create<Anon>();
+    anon->set("id", Value("bat"));
+    anon->set("life", Value(4));
+    auto tag = create<Anon>();
+    tag->set("t", Value("a"));
+    anon->set("tags", Value(Array::of({Value(tag)})));
+    anon->set("prefix", Value("a"));
+    EXPECT_EQ(Serializer::run(row), Serializer::run(Value(anon)));
+
+    hscript::Parser p;
+    auto interp = create<hscript::Interp>();
+    interp->variables[String("row")] = row;
+    Value r = interp->execute(p.parseString("row.life += 1; row.extra = row.tags[0].t + row.id; row.life + ':' + row.extra"));
+    EXPECT_EQ(r.toString(), String("5:abat"));
+    EXPECT_EQ(cdb::member(row, "extra").toString(), String("abat"));
+    interp->dispose();
+}
+
+// Rows with other members (an optional column absent, a wide sheet) read their own values.
+TEST(CdbRecord, RowsOfSeveralShapes) {
+    std::string wide = R"({"id": "w")";
+    for (int i = 0; i < 20; i++) wide += ", \"c" + std::to_string(i) + "\": " + std::to_string(i);
+    wide += "}";
+    std::string doc = R"({"sheets": [{"name": "s", "columns": [{"name": "id", "typeStr": "0"}], "lines": [
+        {"id": "a", "v": 1, "opt": true}, {"id": "b", "v": 2}, {"v": 3, "id": "c"}, {"id": "d", "v": 4, "opt": false}, )" +
+                      wide + R"(]}], "customTypes": []})";
+    Value root = cdb::Parser::parseUtf8(doc);
+    auto idx = create<cdb::IndexId>(root, String("s"));
+    EXPECT_EQ(idx->byIndex->length(), 5);
+    EXPECT_EQ(cdb::member(idx->resolve(Value("b")), "v").toInt(), 2);
+    EXPECT_TRUE(cdb::member(idx->resolve(Value("b")), "opt").isNull());
+    EXPECT_EQ(cdb::member(idx->resolve(Value("c")), "v").toInt(), 3);
+    EXPECT_TRUE(cdb::member(idx->resolve(Value("d")), "opt").isBool());
+    EXPECT_EQ(cdb::member(idx->resolve(Value("w")), "c17").toInt(), 17);
+    EXPECT_EQ(cdb::member(idx->resolve(Value("w")), "id").toString(), String("w"));
+    // A member written through one index is seen through the others.
+    cdb::setMember(idx->all->get(1), "name", Value("Bee"));
+    EXPECT_EQ(cdb::member(idx->resolve(Value("b")), "name").toString(), String("Bee"));
+}
+
+// Dropping a database frees every object and string it made; a row kept by a reader outlives it.
+TEST(CdbRecord, DroppingFreesEverything) {
+    long objects = Object::liveObjects();
+    long strings = String::liveBuffers();
+    Value kept;
+    {
+        std::string doc = R"({"sheets": [{"name": "s", "columns": [{"name": "id", "typeStr": "0"}], "lines": [)";
+        for (int i = 0; i < 300; i++)
+            doc += std::string(i ? "," : "") + R"({"id": "r)" + std::to_string(i) + R"(", "kind": "same", "list": [{"x": 1}]})";
+        doc += R"(]}], "customTypes": []})";
+        Value root = cdb::Parser::parseUtf8(doc);
+        auto idx = create<cdb::IndexId>(root, String("s"));
+        kept = idx->resolve(Value("r250"));
+        // Repeated values are one string.
+        EXPECT_EQ(cdb::member(idx->all->get(0), "kind").asString().data(),
+                  cdb::member(idx->all->get(299), "kind").asString().data());
+    }
+    EXPECT_EQ(cdb::member(cdb::member(kept, "list").as<Array>()->get(0), "x").toInt(), 1);
+    EXPECT_EQ(cdb::member(kept, "id").toString(), String("r250"));
+    kept = Value();
+    EXPECT_EQ(Object::liveObjects(), objects);
+    EXPECT_EQ(String::liveBuffers(), strings);
+}
+
+// The pack's bytes are read as they are; bytes that are not UTF-8 read as U+FFFD, as a text would.
+TEST(CdbRecord, BytesAsTheyAre) {
+    Value v = cdb::parseJson(std::string_view("{\"a\": \"caf\xc3\xa9 \xf0\x9f\x98\x80\", \"b\": \"x\xffy\"}"));
+    EXPECT_EQ(cdb::member(v, "a").toString(), String(u"caf\u00e9 \U0001F600"));
+    EXPECT_EQ(cdb::member(v, "b").toString(), String(u"x\uFFFDy"));
+    EXPECT_NE(failure([] { cdb::parseJson(std::string_view("{\"a\": }")); }), "(no failure)");
 }
 
 }  // namespace

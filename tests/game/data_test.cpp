@@ -105,6 +105,17 @@ TEST_F(SampleDb, TileLayersDecodeInBothEncodings) {
     EXPECT_EQ(cdb::member(cdb::Types::getLayer(props, "ground"), "mode").toString(), String("ground"));
 }
 
+// The game's own way in: the pack entry's bytes as they are, as the program loads "data.cdb".
+TEST(DataLoad, FromTheBytesAsThePackHoldsThem) {
+    std::string bytes = sampleText().utf8();
+    Data::loadUtf8(bytes);
+    EXPECT_EQ(Data::monster->all->length(), 4);
+    EXPECT_EQ(MonsterRow(Data::monster->resolve(Value("ogre"))).npcRef().name(), String("Old sage"));
+    EXPECT_EQ(Data::levelData->all->length(), 2);
+    EXPECT_EQ(failure([] { Data::loadUtf8("{\"sheets\": [], \"customTypes\": []}"); }), "'collide' not found in CDB data");
+    Data::load(sampleText());
+}
+
 TEST(Const, DefaultWeapon) {
     EXPECT_EQ(Const::defaultWeapon()->get("pushback").toFloat(), 0.3);
     EXPECT_EQ(Const::defaultWeapon(1.5)->get("pushback").toFloat(), 1.5);
