@@ -229,6 +229,18 @@ TEST(Parser, LineOfFailure) {
 // Long operator chains parse in time linear in their length, with the usual grouping: the left
 // operand of each operator is rotated into the tree to its right without walking that tree.
 TEST(Parser, LongOperatorChainsParseInLinearTime) {
+    // Sanitizer builds run several times slower: shorter chains there (still hours when quadratic).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int scale = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    const int scale = 5;
+#else
+    const int scale = 1;
+#endif
+#else
+    const int scale = 1;
+#endif
     auto chain = [](int n, const char* op, const char* operand) {
         std::string s = operand;
         for (int i = 1; i < n; i++) (s += op) += operand;
@@ -240,8 +252,8 @@ TEST(Parser, LongOperatorChainsParseInLinearTime) {
     };
     auto start = std::chrono::steady_clock::now();
     {
-        // A million terms: equal priorities group to the left.
-        const int n = 1000000;
+        // A million terms (release builds): equal priorities group to the left.
+        const int n = 1000000 / scale;
         ExprRef e = parse(chain(n, "+", "1"));
         int depth = 0;
         for (const Expr* x = e.get(); x->kind == ExprKind::EBinop; x = x->e1.get(), depth++)
@@ -250,7 +262,7 @@ TEST(Parser, LongOperatorChainsParseInLinearTime) {
     }
     {
         // Assignments group to the right; mixed priorities and prefix operators keep their places.
-        const int n = 100000;
+        const int n = 100000 / scale;
         ExprRef e = parse(chain(n, " = ", "a"));
         int depth = 0;
         for (const Expr* x = e.get(); x->kind == ExprKind::EBinop; x = x->e2.get(), depth++)
