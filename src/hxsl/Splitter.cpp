@@ -157,7 +157,9 @@ Splitter::Result Splitter::split(const ShaderTree& s) {
     }
     if (!vfun || !ffun) rt::throwError("assert");
     varMap.clear();
-    const ShaderExpr& vpos = *vfun->expr;
+    // The vertex body is replaced as statements are appended: keep the original for positions.
+    rt::Ref<ShaderExpr> vbody = vfun->expr;
+    const ShaderExpr& vpos = *vbody;
 
     std::vector<VarProps*> snapshot;
     for (auto& [id, inf] : vvars) snapshot.push_back(&inf);
@@ -191,7 +193,8 @@ Splitter::Result Splitter::split(const ShaderTree& s) {
 
     std::vector<VarProps> aside;
     std::vector<ExprRef> decls;
-    const ShaderExpr& fpos = *ffun->expr;
+    rt::Ref<ShaderExpr> fbody = ffun->expr;
+    const ShaderExpr& fpos = *fbody;
     for (auto& [id, inf] : fvars) {
         rt::Ref<ShaderVar> v = inf.v;
         if (v->kind == VarKind::Input) {
