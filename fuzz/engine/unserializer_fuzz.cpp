@@ -7,6 +7,7 @@
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
 #include "rt/rt.h"
+#include "rt/Reflect.h"
 
 namespace fuzz {
 

@@ -1,6 +1,7 @@
 #include "cdb/Index.h"
 
 #include "cdb/Parser.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(cdb::Index, "cdb.Index") {
     b.field("all", &cdb::Index::all);

@@ -1,6 +1,7 @@
 #include "cdb/Parser.h"
 
 #include "cdb/Json.h"
+#include "rt/Reflect.h"
 
 namespace cdb {
 

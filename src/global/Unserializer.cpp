@@ -8,6 +8,7 @@
 #include "global/Date.h"
 #include "global/List.h"
 #include "global/SerialFormat.h"
+#include "rt/Reflect.h"
 
 using rt::String;
 using rt::Value;

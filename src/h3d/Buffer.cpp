@@ -3,6 +3,7 @@
 #include "h3d/Engine.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
+#include "rt/Reflect.h"
 
 namespace h3d {
 

@@ -1,4 +1,5 @@
 #include "hxd/Event.h"
+#include "rt/Reflect.h"
 
 QV_ENUM_IMPL(hxd::EventKind, "hxd.EventKind",
              "EPush, ERelease, EMove, EOver, EOut, EWheel, EFocus, EFocusLost, EKeyDown, EKeyUp, EReleaseOutside, "

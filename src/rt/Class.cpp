@@ -1,4 +1,4 @@
-#include "rt/Class.h"
+#include "rt/Reflect.h"
 
 #include "rt/Error.h"
 #include "rt/Map.h"

@@ -12,6 +12,7 @@
 #include "rt/MainLoop.h"
 #include "rt/StaticInit.h"
 #include "sdl/Sdl.h"
+#include "rt/Reflect.h"
 
 namespace sdl {
 

@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT_INTERFACE(test::Drawable, "test.Drawable");
 

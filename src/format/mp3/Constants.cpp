@@ -2,6 +2,7 @@
 #include "format/mp3/Constants.h"
 
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 QV_ENUM_IMPL(format::mp3::MPEGVersion, "format.mp3.MPEGVersion", "MPEG_V1, MPEG_V2, MPEG_V25, MPEG_Reserved");
 QV_ENUM_IMPL(format::mp3::Layer, "format.mp3.Layer", "LayerReserved, Layer3, Layer2, Layer1");

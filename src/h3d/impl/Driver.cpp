@@ -4,6 +4,7 @@
 #include "h3d/mat/Texture.h"
 #include "hxd/BitmapData.h"
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 namespace h3d::impl {
 

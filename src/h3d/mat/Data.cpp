@@ -1,5 +1,6 @@
 // Registration of the render-state and texture enumerations.
 #include "h3d/mat/Data.h"
+#include "rt/Reflect.h"
 
 using namespace h3d::mat;
 

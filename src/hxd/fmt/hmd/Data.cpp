@@ -1,4 +1,5 @@
 #include "hxd/fmt/hmd/Data.h"
+#include "rt/Reflect.h"
 
 #include <algorithm>
 
