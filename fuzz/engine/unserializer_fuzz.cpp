@@ -35,7 +35,7 @@ const rt::detail::Registrar shapeReg{[] { (void)shapeEnum(); }};
 }  // namespace fuzz
 
 QV_ENUM(fuzz::Mode)
-QV_ENUM_IMPL(fuzz::Mode, "fuzz.Mode", "Off, On, Auto");
+QV_ENUM_IMPL(fuzz::Mode, "fuzz.Mode", Off, On, Auto);
 
 QV_REFLECT(fuzz::Rec, "fuzz.Rec") {
     using R = fuzz::Rec;

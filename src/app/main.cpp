@@ -3,6 +3,7 @@
 // whose frames are cleared with its background colour.
 #include <cstdio>
 
+#include "app/StartupOrder.h"
 #include "game/Data.h"
 #include "game/GameProps.h"
 #include "game/Texts.h"
@@ -66,7 +67,7 @@ void gameMain() {
 int main(int argc, char** argv) {
     int status;
     try {
-        status = rt::startProgram(argc, argv, gameMain);
+        status = rt::startProgram(argc, argv, ::app::startupOrder(), gameMain);
     } catch (const sdl::ExitRequest& e) {
         status = e.status;
     }

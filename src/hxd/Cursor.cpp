@@ -2,7 +2,7 @@
 
 #include "rt/Reflect.h"
 
-QV_ENUM_IMPL(hxd::SystemValue, "hxd.SystemValue", "IsTouch, IsWindowed, IsMobile");
+QV_ENUM_IMPL(hxd::SystemValue, "hxd.SystemValue", IsTouch, IsWindowed, IsMobile);
 
 namespace hxd {
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "rt/Array.h"
@@ -51,11 +52,33 @@ public:
     Ref<Object> createEmptyInstance() const;
     bool canCreate() const noexcept { return bool(construct_); }
 
+    // What one name reaches on instances of this class: its own members and its bases', flattened
+    // (a derived class's member hides its base's). The accessor rule is resolved here once:
+    // reading the property f calls the method get_f when there is one, writing it calls set_f.
+    struct Member {
+        const Field* field = nullptr;    // the instance field of that name
+        const Method* method = nullptr;  // the method of that name
+        const Method* getter = nullptr;  // get_<name>
+        const Method* setter = nullptr;  // set_<name>
+    };
+    // The member table's entry for a name, or null: one hash lookup (a string caches its hash).
+    const Member* member(const String& name) const {
+        if (tableStamp_ != stamp_) buildTable();
+        auto it = table_.find(name);
+        return it == table_.end() ? nullptr : &it->second;
+    }
+
     // Own instance fields in declaration order (the base class's are on its record).
     const std::vector<Field>& fields() const noexcept { return fields_; }
-    // A field of this class or a base, or null.
-    const Field* findField(const String& name) const;
-    const Method* findMethod(const String& name) const;
+    // A field or method of this class or a base, or null.
+    const Field* findField(const String& name) const {
+        const Member* m = member(name);
+        return m ? m->field : nullptr;
+    }
+    const Method* findMethod(const String& name) const {
+        const Member* m = member(name);
+        return m ? m->method : nullptr;
+    }
     const Static* findStatic(const String& name) const;
     const std::vector<Method>& methods() const noexcept { return methods_; }
 
@@ -65,9 +88,12 @@ public:
     void setStatic(const String& name, const Value& v) const;
 
     // Registration side (used by rt::ClassBuilder in rt/Reflect.h).
-    void addField(Field f) { fields_.push_back(std::move(f)); }
-    void addMethod(Method m) { methods_.push_back(std::move(m)); }
+    void addField(Field f);
+    void addMethod(Method m);
     void addStatic(Static s) { statics_.push_back(std::move(s)); }
+    // Builds the member table of every class registered so far (registerAll does it once; a
+    // lookup after a later registration rebuilds the table it needs).
+    static void buildTables();
     void addImplementer(ClassInfo* c) { implementers_.push_back(c); }
     void setFactories(std::function<Ref<Object>(std::span<const Value>)> construct,
                       std::function<Ref<Object>()> empty) {
@@ -85,6 +111,11 @@ private:
     std::vector<Static> statics_;
     std::function<Ref<Object>(std::span<const Value>)> construct_;
     std::function<Ref<Object>()> empty_;
+    void buildTable() const;
+    mutable std::unordered_map<String, Member> table_;
+    mutable unsigned tableStamp_ = ~0u;
+    // Raised by every registration of a field or method: tables built before it are stale.
+    static inline unsigned stamp_ = 0;
 };
 
 // The name registry. Records are created once and live for the whole run.
@@ -115,14 +146,25 @@ std::vector<Ref<EnumValue>> allEnums(const EnumInfo* e);
 // The type test: classes by derivation, interfaces through their implementer lists.
 bool isOfType(const Value& v, const ClassInfo* c);
 
-// Fields by name. Raw access reads and writes the field itself; the property form follows the
-// accessor rule: reading f calls get_f when the class has it, writing calls set_f.
-// Anonymous objects answer with their own fields; a missing field reads as null.
+// Members by name: the one lookup every seam uses (the script interpreter, serialization, tools).
+// `get` reads by the accessor rule: the getter when the class has get_<name>, else the field, else
+// the method bound to the object; anonymous objects answer with their own fields, class records
+// with their class-level fields; a missing member reads as null.
+Value get(const Value& o, const String& name);
+// Writes by the accessor rule: the setter when the class has set_<name> (its result goes to
+// *result when asked), else the field. False when there is no such member (anonymous objects
+// always accept).
+bool set(const Value& o, const String& name, const Value& v, Value* result = nullptr);
+// Calls the method `name` of a class instance, or the function its field `name` holds; false,
+// calling nothing, when it has neither or the field holds null. With `viaGetter`, a class's
+// get_<name> stands first: its result is the function called. Calling a value that is not a
+// function fails with "Invalid function ...".
+bool call(const Value& o, const String& name, std::span<const Value> args, Value& out, bool viaGetter = false);
+
+// Raw access: the field itself, without the accessor rule.
 Value getField(const Value& o, const String& name);
 // False when the object has no such field (anonymous objects always accept).
 bool setField(const Value& o, const String& name, const Value& v);
-Value getProperty(const Value& o, const String& name);
-bool setProperty(const Value& o, const String& name, const Value& v);
 // A method of a class instance as a function value bound to it, or null.
 Ref<Function> getMethod(const Value& o, const String& name);
 

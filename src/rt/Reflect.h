@@ -3,6 +3,8 @@
 // include it; headers use rt/ClassDecl.h.
 #pragma once
 
+#include <initializer_list>
+#include <string>
 #include <tuple>
 
 #include "rt/Array.h"
@@ -12,6 +14,15 @@
 namespace rt {
 
 namespace detail {
+
+// True when the enumerators come as 0, 1, 2, ...
+template <class E>
+constexpr bool listsInOrder(std::initializer_list<E> list) {
+    int i = 0;
+    for (E e : list)
+        if (int(e) != i++) return false;
+    return true;
+}
 
 std::vector<void (*)()>& registrars();
 struct Registrar {
@@ -48,6 +59,17 @@ public:
                           return detail::callMethod(static_cast<T*>(o), m, args);
                       }});
         return *this;
+    }
+    // A property: reading `name` calls the getter, writing it calls the setter. They are the
+    // methods get_<name> and set_<name>, which scripts may also call by those names.
+    template <class G, class S>
+    ClassBuilder& property(const char* name, G getter, S setter) {
+        property(name, getter);
+        return method((std::string("set_") + name).c_str(), setter);
+    }
+    template <class G>
+    ClassBuilder& property(const char* name, G getter) {
+        return method((std::string("get_") + name).c_str(), getter);
     }
     template <class F>
     ClassBuilder& staticField(const char* name, F* var) {
@@ -130,11 +152,17 @@ ClassInfo* makeClassRecord(const char* name, ClassInfo* super, bool isInterface)
     }                                                                                               \
     static const ::rt::detail::Registrar QV_CAT(qv_ireg_, __COUNTER__){[] { (void)Type::staticClass(); }}
 
-// Registers the record of a plain C++ enumeration whose constructors carry no parameters; the
-// names list the constructors in the C++ order, separated by commas.
-#define QV_ENUM_IMPL(E, Name, CtorNames)                                                           \
+// Registers the record of a plain C++ enumeration whose constructors carry no parameters: its
+// enumerators, every one in the C++ order, which also give the constructor names. A list that
+// skips, repeats or reorders an enumerator fails to compile.
+#define QV_ENUM_IMPL(E, Name, ...)                                                                  \
     ::rt::EnumInfo& rt::EnumLink<E>::info() {                                                      \
-        static ::rt::EnumInfo* e = ::rt::makeEnumRecord(Name, CtorNames);                          \
+        static ::rt::EnumInfo* e = [] {                                                            \
+            using enum E;                                                                          \
+            static_assert(::rt::detail::listsInOrder<E>({__VA_ARGS__}),                            \
+                          "QV_ENUM_IMPL: list every enumerator of " #E ", in order");              \
+            return ::rt::makeEnumRecord(Name, #__VA_ARGS__);                                       \
+        }();                                                                                       \
         return *e;                                                                                 \
     }                                                                                              \
     static const ::rt::detail::Registrar QV_CAT(qv_ereg_, __COUNTER__){[] { (void)::rt::EnumLink<E>::info(); }}

@@ -133,8 +133,8 @@ TEST(Registry, FieldsAndAccessors) {
     EXPECT_FALSE(setField(v, "missing", Value(1)));
     EXPECT_TRUE(getField(v, "missing").isNull());
     // The accessor rule: get_twice / set_twice stand for the property "twice".
-    EXPECT_EQ(getProperty(v, "twice").toInt(), 8);
-    EXPECT_TRUE(setProperty(v, "twice", Value(10)));
+    EXPECT_EQ(rt::get(v, "twice").toInt(), 8);
+    EXPECT_TRUE(rt::set(v, "twice", Value(10)));
     EXPECT_EQ(o->count, 5);
     Ref<Function> add = getMethod(v, "add");
     ASSERT_TRUE(add);
@@ -151,15 +151,11 @@ TEST(Registry, FieldsAndAccessors) {
 }
 
 TEST(StaticInit, RunInTheFixedOrderOnce) {
-    // Registered above in another order; the start-up order puts State before Game, and
-    // hxd.System two thirds of the way through.
+    // Registered above in another order; the core tests' start-up order puts State before Game
+    // and hxd.System last.
     EXPECT_EQ(initLog, (std::vector<std::string>{"State", "Game", "hxd.System"}));
     EXPECT_TRUE(StaticInit::hasRun());
-    EXPECT_THROW(StaticInit::runAll(), Error);
-    auto& order = StaticInit::order();
-    EXPECT_EQ(order.size(), size_t(140));  // 129 classes and 11 of the runtime's own
-    EXPECT_EQ(order.front(), "AchievementsMap");
-    EXPECT_EQ(order.back(), "ui.vq.Scene");
+    EXPECT_THROW(StaticInit::runAll(test::startupOrder()), Error);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ enum class Mood { Calm, Angry, Sleepy };
 }  // namespace serialtest
 
 QV_ENUM(serialtest::Mood)
-QV_ENUM_IMPL(serialtest::Mood, "serialtest.Mood", "Calm, Angry, Sleepy");
+QV_ENUM_IMPL(serialtest::Mood, "serialtest.Mood", Calm, Angry, Sleepy);
 
 namespace serialtest {
 

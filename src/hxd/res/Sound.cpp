@@ -8,7 +8,7 @@
 #include "hxd/snd/WavData.h"
 #include "rt/Reflect.h"
 
-QV_ENUM_IMPL(hxd::res::SoundFormat, "hxd.res.SoundFormat", "Wav, Mp3, OggVorbis");
+QV_ENUM_IMPL(hxd::res::SoundFormat, "hxd.res.SoundFormat", Wav, Mp3, OggVorbis);
 
 namespace hxd::res {
 

@@ -8,7 +8,7 @@
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
-QV_ENUM_IMPL(hxd::snd::SampleFormat, "hxd.snd.SampleFormat", "UI8, I16, F32");
+QV_ENUM_IMPL(hxd::snd::SampleFormat, "hxd.snd.SampleFormat", UI8, I16, F32);
 
 namespace hxd::snd {
 
