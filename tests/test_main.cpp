@@ -5,12 +5,21 @@
 #include "rt/Class.h"
 #include "rt/Stack.h"
 #include "rt/StaticInit.h"
+#ifdef QV_CORE_TESTS
+#include "core/fixtures.h"  // the core tests' own start-up order
+#else
+#include "app/StartupOrder.h"
+#endif
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return rt::runWithStack(rt::kGameStackSize, [] {
         rt::Registry::registerAll();
-        rt::StaticInit::runAll();
+#ifdef QV_CORE_TESTS
+        rt::StaticInit::runAll(test::startupOrder());
+#else
+        rt::StaticInit::runAll(app::startupOrder());
+#endif
         return RUN_ALL_TESTS();
     });
 }

@@ -4,6 +4,7 @@
 
 #include "hxsl/Serial.h"
 #include "hxsl/Shader.h"
+#include "rt/Reflect.h"
 
 using namespace hxsl;
 using rt::Ref;

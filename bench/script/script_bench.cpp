@@ -6,6 +6,7 @@
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
 #include "rt/rt.h"
+#include "rt/Reflect.h"
 
 namespace benchscript {
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/StartupOrder.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/BitmapFont.h"
@@ -15,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool registered = [] {
         rt::Registry::registerAll();
-        rt::StaticInit::runAll();
+        rt::StaticInit::runAll(app::startupOrder());
         // No GPU here: the atlas becomes a plain tile of a fixed size.
         hxd::res::BitmapFont::atlasTile = [](const rt::Ref<hxd::res::Any>& a) {
             return rt::create<h2d::Tile>(rt::Ref<rt::Object>(a->entry), 0, 0, 256, 256);

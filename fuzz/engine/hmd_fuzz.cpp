@@ -7,6 +7,7 @@
 #include "hxd/fmt/hmd/Writer.h"
 #include "hxd/fs/BytesFileEntry.h"
 #include "rt/Class.h"
+#include "app/StartupOrder.h"
 #include "rt/StaticInit.h"
 
 using namespace hxd::fmt::hmd;
@@ -19,7 +20,7 @@ rt::Ref<Data> read(std::vector<uint8_t> bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(), true);
+    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(app::startupOrder()), true);
     (void)registered;
     rt::Ref<Data> d;
     try {

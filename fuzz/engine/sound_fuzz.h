@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/StartupOrder.h"
 #include "hxd/snd/Data.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
@@ -15,7 +16,7 @@ namespace soundfuzz {
 
 template <class D>
 int run(const uint8_t* data, size_t size) {
-    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(), true);
+    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(app::startupOrder()), true);
     (void)registered;
     try {
         rt::Ref<hxd::snd::Data> d = rt::create<D>(rt::Bytes::of(std::vector<uint8_t>(data, data + size)));

@@ -7,6 +7,7 @@
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
 #include "rt/rt.h"
+#include "rt/Reflect.h"
 
 namespace fuzz {
 
@@ -34,7 +35,7 @@ const rt::detail::Registrar shapeReg{[] { (void)shapeEnum(); }};
 }  // namespace fuzz
 
 QV_ENUM(fuzz::Mode)
-QV_ENUM_IMPL(fuzz::Mode, "fuzz.Mode", "Off, On, Auto");
+QV_ENUM_IMPL(fuzz::Mode, "fuzz.Mode", Off, On, Auto);
 
 QV_REFLECT(fuzz::Rec, "fuzz.Rec") {
     using R = fuzz::Rec;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/StartupOrder.h"
 #include "cdb/Parser.h"
 #include "game/Data.h"
 #include "rt/Class.h"
@@ -12,7 +13,7 @@
 #include "rt/StaticInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(), true);
+    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(app::startupOrder()), true);
     (void)registered;
     try {
         Data::load(rt::String(std::string(reinterpret_cast<const char*>(data), size)), rt::String("data.cdb"));

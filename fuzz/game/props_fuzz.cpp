@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include "app/StartupOrder.h"
 #include "game/GameProps.h"
 #include "game/State.h"
 #include "hxd/Save.h"
@@ -18,7 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool registered = [] {
         rt::Registry::registerAll();
-        rt::StaticInit::runAll();
+        rt::StaticInit::runAll(app::startupOrder());
         // Upgrading stores the settings: into a scratch folder, never the user's documents.
         char dir[] = "/tmp/qv-props-fuzz-XXXXXX";
         if (!::mkdtemp(dir)) __builtin_trap();

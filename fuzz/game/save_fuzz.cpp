@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/StartupOrder.h"
 #include "game/State.h"
 #include "hxd/Save.h"
 #include "rt/Class.h"
@@ -14,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool registered = [] {
         rt::Registry::registerAll();
-        rt::StaticInit::runAll();
+        rt::StaticInit::runAll(app::startupOrder());
         State::PREFIX_SAVE_PATH = rt::String("/nonexistent/");  // reading only: nothing may be written
         return true;
     }();

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "app/StartupOrder.h"
 #include "game/ExtractTexts.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(), true);
+    static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(app::startupOrder()), true);
     (void)registered;
     if (size == 0) return 0;
     auto table = rt::create<ExtractTexts>(rt::String((data[0] & 1) ? "fr" : "de"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StartupOrder.h"
 #include "game/Data.h"
 #include "game/GameProps.h"
 #include "game/Texts.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
         }
         int status;
         try {
-            status = rt::startProgram(argc, argv, gameMain);
+            status = rt::startProgram(argc, argv, ::app::startupOrder(), gameMain);
         } catch (const sdl::ExitRequest& e) {
             status = e.status;
         }

@@ -2,6 +2,7 @@
 
 #include "cdb/Parser.h"
 #include "cdb/Record.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(cdb::Index, "cdb.Index") {
     b.field("all", &cdb::Index::all);

@@ -1,4 +1,5 @@
 #include "cdb/Lz4Reader.h"
+#include "rt/Reflect.h"
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 
 #include "cdb/Json.h"
 #include "cdb/Record.h"
+#include "rt/Reflect.h"
 
 namespace cdb {
 

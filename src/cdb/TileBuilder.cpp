@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cdb/Parser.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(cdb::TileBuilder, "cdb.TileBuilder") {
     b.constructor<rt::Value, int, int>();

@@ -1,6 +1,7 @@
 #include "game/CloudSave.h"
 
 #include "mobile/Cloud.h"
+#include "rt/Reflect.h"
 
 using rt::Ref;
 using rt::String;

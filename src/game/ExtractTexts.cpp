@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hscript/Tools.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(ExtractTexts, "ExtractTexts") {
     b.constructor<rt::String>();

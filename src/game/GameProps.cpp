@@ -5,6 +5,7 @@
 
 #include "game/State.h"
 #include "hxd/Save.h"
+#include "rt/Number.h"
 
 using rt::Ref;
 using rt::String;
@@ -52,7 +53,7 @@ Value copyValue(const Value& v) {
 }
 
 bool isIntValue(const Value& v) {
-    return v.isInt() || (v.isFloat() && v.asNumber() == std::floor(v.asNumber()) && std::fabs(v.asNumber()) < 2147483648.0);
+    return rt::isWholeInt(v);
 }
 
 // The file's value when it has the kind of the default (keyConfig: null or a list of integers).

@@ -1,4 +1,5 @@
 #include "game/SaveTools.h"
+#include "rt/Reflect.h"
 
 using rt::Ref;
 using rt::String;

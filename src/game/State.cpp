@@ -11,14 +11,16 @@
 #include "hxd/Res.h"
 #include "mobile/FS.h"
 #include "mobile/Social.h"
+#include "rt/Record.h"
+#include "rt/Reflect.h"
 
-QV_ENUM_IMPL(EntityFlag, "EntityFlag", "FBox, FServ, FCanJump, FAct2, FAct3, FEnd, FUseRed, FUseGreen");
-QV_ENUM_IMPL(Step, "Step",
-             "Pre, Intro, Start, Village, Forest, Forest2, MPass, Jail, Col, Sewers, Capital, Ghost, DCamp, Futur, "
-             "Catacombs, FCapital, Library, WClimb, Shoot, SF, MagiIsland, PCapital, Runner, Mine, Reno, Labo, Act2, "
-             "GetVadid, Keys, Dd, NCave, Vq, Sylves, Demonia, Demonia1, Demonia11, Demonia2, Demonia3, Demonia4, "
-             "Demonia5, Demonia6, Demonia7, Demonia8, Demonia9, DemoniaEnd, Wing, Antik, Glitch, GotKeys, Act3, "
-             "BigThing, Final, All, Shoot2, RebossDD, ZBoss, PBoss, SBoss, KillBoss, End");
+QV_ENUM_IMPL(EntityFlag, "EntityFlag", FBox, FServ, FCanJump, FAct2, FAct3, FEnd, FUseRed, FUseGreen);
+QV_ENUM_IMPL(Step, "Step", Pre, Intro, Start, Village, Forest, Forest2, MPass, Jail, Col, Sewers, Capital,
+             Ghost, DCamp, Futur, Catacombs, FCapital, Library, WClimb, Shoot, SF, MagiIsland, PCapital,
+             Runner, Mine, Reno, Labo, Act2, GetVadid, Keys, Dd, NCave, Vq, Sylves, Demonia, Demonia1,
+             Demonia11, Demonia2, Demonia3, Demonia4, Demonia5, Demonia6, Demonia7, Demonia8, Demonia9,
+             DemoniaEnd, Wing, Antik, Glitch, GotKeys, Act3, BigThing, Final, All, Shoot2, RebossDD, ZBoss,
+             PBoss, SBoss, KillBoss, End);
 
 using rt::Ref;
 using rt::String;
@@ -75,348 +77,191 @@ State::Services State::programServices() {
     return s;
 }
 
-// ---- reading and writing the record's values
+// ---- the record's declared fields
+
+namespace rt {
+
+// A string-keyed map of records: written as a map, read back from one (null reads as empty).
+template <class V>
+struct Stored<OrderedDict<V>> {
+    static Value to(const OrderedDict<V>& d) {
+        Ref<StringMap> m(new StringMap());
+        for (auto& [k, x] : d) m->set(k, Stored<V>::to(x));
+        return Value(m);
+    }
+    static OrderedDict<V> from(const Value& v, const String& what, ReadFail fail) {
+        OrderedDict<V> d;
+        if (auto m = Stored<Ref<StringMap>>::from(v, what, fail))
+            m->map.forEach([&](const String& k, const Value& x) { d.set(k, Stored<V>::from(x, what, fail)); });
+        return d;
+    }
+};
+
+template <>
+struct RecordOf<HeroLevel> {
+    static const Record<HeroLevel>& get();
+};
+template <>
+struct RecordOf<InventoryEntry> {
+    static const Record<InventoryEntry>& get();
+};
+template <>
+struct RecordOf<TeamMember> {
+    static const Record<TeamMember>& get();
+};
+template <>
+struct RecordOf<AllyRecord> {
+    static const Record<AllyRecord>& get();
+};
+template <>
+struct RecordOf<Troops> {
+    static const Record<Troops>& get();
+};
+template <>
+struct RecordOf<SylvesRecord> {
+    static const Record<SylvesRecord>& get();
+};
+template <>
+struct RecordOf<AchEntry> {
+    static const Record<AchEntry>& get();
+};
+template <>
+struct RecordOf<TimeEntry> {
+    static const Record<TimeEntry>& get();
+};
+template <>
+struct RecordOf<LevelRecord> {
+    static const Record<LevelRecord>& get();
+};
+template <>
+struct RecordOf<State> {
+    static const Record<State>& get();
+};
+
+// Each record's fields in the order the save file writes them.
+const Record<HeroLevel>& RecordOf<HeroLevel>::get() {
+    static const auto* r = &(new Record<HeroLevel>("level"))
+                                ->field("attack", &HeroLevel::attack)
+                                .field("defense", &HeroLevel::defense)
+                                .field("level", &HeroLevel::level)
+                                .field("life", &HeroLevel::life)
+                                .field("xp", &HeroLevel::xp);
+    return *r;
+}
+const Record<InventoryEntry>& RecordOf<InventoryEntry>::get() {
+    static const auto* r =
+        &(new Record<InventoryEntry>("inventory"))->field("kind", &InventoryEntry::kind).field("qty", &InventoryEntry::qty);
+    return *r;
+}
+const Record<TeamMember>& RecordOf<TeamMember>::get() {
+    static const auto* r = &(new Record<TeamMember>("team"))
+                                ->field("k", &TeamMember::k)
+                                .field("life", &TeamMember::life)
+                                .field("mp", &TeamMember::mp);
+    return *r;
+}
+const Record<AllyRecord>& RecordOf<AllyRecord>::get() {
+    static const auto* r = &(new Record<AllyRecord>("teamPersist"))->field("unlock", &AllyRecord::unlock);
+    return *r;
+}
+const Record<Troops>& RecordOf<Troops>::get() {
+    static const auto* r = &(new Record<Troops>("tacticsTroups"))
+                                ->field("Archer", &Troops::Archer)
+                                .field("Catapult", &Troops::Catapult)
+                                .field("Demon", &Troops::Demon)
+                                .field("Fame", &Troops::Fame)
+                                .field("Knight", &Troops::Knight)
+                                .field("Paladin", &Troops::Paladin)
+                                .field("Recruit", &Troops::Recruit)
+                                .field("Soldier", &Troops::Soldier);
+    return *r;
+}
+const Record<SylvesRecord>& RecordOf<SylvesRecord>::get() {
+    static const auto* r = &(new Record<SylvesRecord>("sylves"))
+                                ->field("danger", &SylvesRecord::danger)
+                                .mapField<int32_t>("dr", &SylvesRecord::dr)
+                                .field("killed", &SylvesRecord::killed)
+                                .field("mush", &SylvesRecord::mush);
+    return *r;
+}
+const Record<AchEntry>& RecordOf<AchEntry>::get() {
+    static const auto* r = &(new Record<AchEntry>("ach"))
+                                ->field("count", &AchEntry::count)
+                                .field("n", &AchEntry::n)
+                                .field("unlock", &AchEntry::unlock);
+    return *r;
+}
+const Record<TimeEntry>& RecordOf<TimeEntry>::get() {
+    static const auto* r = &(new Record<TimeEntry>("times"))
+                                ->field("fpsMin", &TimeEntry::fpsMin)
+                                .field("fpsTime", &TimeEntry::fpsTime)
+                                .field("l", &TimeEntry::l)
+                                .field("t", &TimeEntry::t)
+                                .field("time", &TimeEntry::time);
+    return *r;
+}
+const Record<LevelRecord>& RecordOf<LevelRecord>::get() {
+    static const auto* r = &(new Record<LevelRecord>("levelData"))
+                                ->field("actives", &LevelRecord::actives)
+                                .field("check", &LevelRecord::check)
+                                .field("deathCount", &LevelRecord::deathCount)
+                                .field("flags", &LevelRecord::flags)
+                                .field("minLevel", &LevelRecord::minLevel)
+                                .field("minLife", &LevelRecord::minLife);
+    return *r;
+}
+// The progress record itself: its fields are the class's (bare names in failure texts).
+const Record<State>& RecordOf<State>::get() {
+    static const auto* r = &(new Record<State>(""))
+                                ->field("saveIndex", &State::saveIndex)
+                                .field("currentLevel", &State::currentLevel)
+                                .field("currentTime", &State::currentTime)
+                                .field("startAnchor", &State::startAnchor)
+                                .field("mainHero", &State::mainHero)
+                                .field("heroX", &State::heroX)
+                                .field("heroY", &State::heroY)
+                                .field("heroZ", &State::heroZ)
+                                .field("heroDir", &State::heroDir)
+                                .field("heroFlags", &State::heroFlags)
+                                .field("life", &State::life)
+                                .mapField<String>("playerCharNames", &State::playerCharNames)
+                                .field("doneRtc", &State::doneRtc)
+                                .field("inventory", &State::inventory)
+                                .field("equip", &State::equip)
+                                .field("teamPersist", &State::teamPersist)
+                                .field("team", &State::team)
+                                .field("pendingRtc", &State::pendingRtc)
+                                .field("gold", &State::gold)
+                                .field("level", &State::level)
+                                .field("currentAlly", &State::currentAlly)
+                                .field("globalFlags", &State::globalFlags)
+                                .field("levelData", &State::levelData)
+                                .field("tacticsTroups", &State::tacticsTroups)
+                                .field("sylves", &State::sylves)
+                                .field("sylvesTime", &State::sylvesTime)
+                                .field("playTime", &State::playTime)
+                                .field("gameMode", &State::gameMode)
+                                .field("prevSave", &State::prevSave)
+                                .field("menu", &State::menu)
+                                .field("sfLostRounds", &State::sfLostRounds)
+                                .field("cards", &State::cards)
+                                .field("ach", &State::ach)
+                                .field("times", &State::times)
+                                .field("lockedTime", &State::lockedTime);
+    return *r;
+}
+
+}  // namespace rt
 
 namespace {
-
-[[noreturn]] void bad(const char* what) {
-    rt::throwError(Value(String("Invalid value in saved state: ") + String(what)));
+[[noreturn]] void badSavedValue(const String& what) {
+    rt::throwError(Value(String("Invalid value in saved state: ") + what));
 }
-
-int32_t readInt(const Value& v, const char* what) {
-    if (v.isNull()) return 0;
-    if (v.isInt()) return v.asInt();
-    if (v.isFloat()) {
-        double f = v.asNumber();
-        if (f == std::floor(f) && f >= -2147483648.0 && f <= 2147483647.0) return int32_t(f);
-    }
-    bad(what);
-}
-std::optional<int32_t> readOptInt(const Value& v, const char* what) {
-    if (v.isNull()) return std::nullopt;
-    return readInt(v, what);
-}
-double readFloat(const Value& v, const char* what) {
-    if (v.isNull()) return 0;
-    if (v.isNumber()) return v.asNumber();
-    bad(what);
-}
-String readString(const Value& v, const char* what) {
-    if (v.isNull()) return String();
-    if (v.isString()) return v.asString();
-    bad(what);
-}
-bool readBool(const Value& v, const char* what) {
-    if (v.isNull()) return false;
-    if (v.isBool()) return v.asBool();
-    bad(what);
-}
-template <class T>
-Ref<T> readObject(const Value& v, const char* what) {
-    if (v.isNull()) return nullptr;
-    Ref<T> r = v.as<T>();
-    if (!r) bad(what);
-    return r;
-}
-// The items of an array, none for null.
-std::vector<Value> readList(const Value& v, const char* what) {
-    auto a = readObject<rt::Array>(v, what);
-    return a ? a->items : std::vector<Value>();
-}
-Ref<rt::Anon> readRecord(const Value& v, const char* what) {
-    auto r = readObject<rt::Anon>(v, what);
-    if (!r) bad(what);
-    return r;
-}
-
-Value optInt(const std::optional<int32_t>& v) { return v ? Value(*v) : Value(); }
-Ref<rt::Anon> anon() { return Ref<rt::Anon>(new rt::Anon()); }
-template <class T, class F>
-Value listOf(const std::vector<T>& items, F each) {
-    Ref<rt::Array> a(new rt::Array());
-    a->items.reserve(items.size());
-    for (auto& x : items) a->items.push_back(each(x));
-    return Value(a);
-}
-std::vector<int32_t> readIntList(const Value& v, const char* what) {
-    std::vector<int32_t> out;
-    for (auto& x : readList(v, what)) out.push_back(readInt(x, what));
-    return out;
-}
-std::vector<String> readStringList(const Value& v, const char* what) {
-    std::vector<String> out;
-    for (auto& x : readList(v, what)) out.push_back(readString(x, what));
-    return out;
-}
-// A map whose values are all strings (display names).
-Ref<rt::StringMap> readNameMap(const Value& v, const char* what) {
-    auto m = readObject<rt::StringMap>(v, what);
-    if (m) m->map.forEach([&](const String&, const Value& x) { readString(x, what); });
-    return m;
-}
-
-Value levelValue(const HeroLevel& l) {
-    auto a = anon();
-    a->set("attack", l.attack);
-    a->set("defense", l.defense);
-    a->set("level", l.level);
-    a->set("life", l.life);
-    a->set("xp", l.xp);
-    return Value(a);
-}
-HeroLevel readLevel(const Value& v) {
-    auto a = readRecord(v, "level");
-    return {readInt(a->get("attack"), "level"), readInt(a->get("defense"), "level"), readInt(a->get("level"), "level"),
-            readInt(a->get("life"), "level"), readInt(a->get("xp"), "level")};
-}
-
-Value troopsValue(const Troops& t) {
-    auto a = anon();
-    a->set("Archer", t.Archer);
-    a->set("Catapult", t.Catapult);
-    a->set("Demon", t.Demon);
-    a->set("Fame", t.Fame);
-    a->set("Knight", t.Knight);
-    a->set("Paladin", t.Paladin);
-    a->set("Recruit", t.Recruit);
-    a->set("Soldier", t.Soldier);
-    return Value(a);
-}
-Troops readTroops(const Value& v) {
-    auto a = readRecord(v, "tacticsTroups");
-    auto f = [&](const char* n) { return readInt(a->get(n), "tacticsTroups"); };
-    return {f("Archer"), f("Catapult"), f("Demon"), f("Fame"), f("Knight"), f("Paladin"), f("Recruit"), f("Soldier")};
-}
-
-Value sylvesValue(const SylvesRecord& s) {
-    auto a = anon();
-    a->set("danger", s.danger);
-    a->set("dr", Value(s.dr));
-    a->set("killed", listOf(s.killed, [](int32_t k) { return Value(k); }));
-    a->set("mush", s.mush);
-    return Value(a);
-}
-SylvesRecord readSylves(const Value& v) {
-    auto a = readRecord(v, "sylves");
-    SylvesRecord s;
-    s.danger = readBool(a->get("danger"), "sylves");
-    s.dr = readObject<rt::IntMap>(a->get("dr"), "sylves.dr");
-    if (s.dr) s.dr->map.forEach([](const int32_t&, const Value& x) { readInt(x, "sylves.dr"); });
-    s.killed = readIntList(a->get("killed"), "sylves.killed");
-    s.mush = readBool(a->get("mush"), "sylves");
-    return s;
-}
-
-Value levelRecordValue(const LevelRecord& r) {
-    auto a = anon();
-    a->set("actives", Value(r.actives));
-    a->set("check", listOf(r.check, [](int32_t c) { return Value(c); }));
-    a->set("deathCount", r.deathCount);
-    a->set("flags", Value(r.flags));
-    a->set("minLevel", r.minLevel);
-    a->set("minLife", r.minLife);
-    return Value(a);
-}
-Ref<LevelRecord> readLevelRecord(const Value& v) {
-    auto a = readRecord(v, "levelData");
-    Ref<LevelRecord> r(new LevelRecord());
-    r->actives = readObject<rt::IntMap>(a->get("actives"), "levelData.actives");
-    r->check = readIntList(a->get("check"), "levelData.check");
-    r->deathCount = readInt(a->get("deathCount"), "levelData.deathCount");
-    r->flags = readObject<rt::StringMap>(a->get("flags"), "levelData.flags");
-    r->minLevel = readInt(a->get("minLevel"), "levelData.minLevel");
-    r->minLife = readInt(a->get("minLife"), "levelData.minLife");
-    return r;
-}
-
-// The record's fields by name, with their conversions; the order is the file's.
-struct FieldDef {
-    const char* name;
-    Value (*get)(const State&);
-    void (*set)(State&, const Value&);
-};
-
-const FieldDef kFields[] = {
-    {"saveIndex", [](const State& s) { return optInt(s.saveIndex); },
-     [](State& s, const Value& v) { s.saveIndex = readOptInt(v, "saveIndex"); }},
-    {"currentLevel", [](const State& s) { return Value(s.currentLevel); },
-     [](State& s, const Value& v) { s.currentLevel = readString(v, "currentLevel"); }},
-    {"currentTime", [](const State& s) { return optInt(s.currentTime); },
-     [](State& s, const Value& v) { s.currentTime = readOptInt(v, "currentTime"); }},
-    {"startAnchor", [](const State& s) { return Value(s.startAnchor); },
-     [](State& s, const Value& v) { s.startAnchor = readString(v, "startAnchor"); }},
-    {"mainHero", [](const State& s) { return Value(s.mainHero); },
-     [](State& s, const Value& v) { s.mainHero = readString(v, "mainHero"); }},
-    {"heroX", [](const State& s) { return Value(s.heroX); },
-     [](State& s, const Value& v) { s.heroX = readFloat(v, "heroX"); }},
-    {"heroY", [](const State& s) { return Value(s.heroY); },
-     [](State& s, const Value& v) { s.heroY = readFloat(v, "heroY"); }},
-    {"heroZ", [](const State& s) { return Value(s.heroZ); },
-     [](State& s, const Value& v) { s.heroZ = readFloat(v, "heroZ"); }},
-    {"heroDir", [](const State& s) { return optInt(s.heroDir); },
-     [](State& s, const Value& v) { s.heroDir = readOptInt(v, "heroDir"); }},
-    {"heroFlags", [](const State& s) { return optInt(s.heroFlags); },
-     [](State& s, const Value& v) { s.heroFlags = readOptInt(v, "heroFlags"); }},
-    {"life", [](const State& s) { return Value(s.life); }, [](State& s, const Value& v) { s.life = readInt(v, "life"); }},
-    {"playerCharNames", [](const State& s) { return Value(s.playerCharNames); },
-     [](State& s, const Value& v) { s.playerCharNames = readNameMap(v, "playerCharNames"); }},
-    {"doneRtc", [](const State& s) { return Value(s.doneRtc); },
-     [](State& s, const Value& v) { s.doneRtc = readObject<rt::StringMap>(v, "doneRtc"); }},
-    {"inventory",
-     [](const State& s) {
-         return listOf(s.inventory, [](const InventoryEntry& e) {
-             auto a = anon();
-             a->set("kind", e.kind);
-             a->set("qty", e.qty);
-             return Value(a);
-         });
-     },
-     [](State& s, const Value& v) {
-         s.inventory.clear();
-         for (auto& x : readList(v, "inventory")) {
-             auto a = readRecord(x, "inventory");
-             s.inventory.push_back({readString(a->get("kind"), "inventory"), readInt(a->get("qty"), "inventory")});
-         }
-     }},
-    {"equip", [](const State& s) { return listOf(s.equip, [](const String& e) { return Value(e); }); },
-     [](State& s, const Value& v) { s.equip = readStringList(v, "equip"); }},
-    {"teamPersist",
-     [](const State& s) {
-         if (!s.teamPersist) return Value();
-         Ref<rt::StringMap> m(new rt::StringMap());
-         for (auto& [k, r] : *s.teamPersist) {
-             auto a = anon();
-             a->set("unlock", r.unlock);
-             m->set(k, Value(a));
-         }
-         return Value(m);
-     },
-     [](State& s, const Value& v) {
-         auto m = readObject<rt::StringMap>(v, "teamPersist");
-         if (!m) {
-             s.teamPersist.reset();
-             return;
-         }
-         s.teamPersist.emplace();
-         m->map.forEach([&](const String& k, const Value& x) {
-             (*s.teamPersist)[k].unlock = readInt(readRecord(x, "teamPersist")->get("unlock"), "teamPersist");
-         });
-     }},
-    {"team",
-     [](const State& s) {
-         return listOf(s.team, [](const TeamMember& m) {
-             auto a = anon();
-             a->set("k", m.k);
-             a->set("life", m.life);
-             a->set("mp", m.mp);
-             return Value(a);
-         });
-     },
-     [](State& s, const Value& v) {
-         s.team.clear();
-         for (auto& x : readList(v, "team")) {
-             auto a = readRecord(x, "team");
-             s.team.push_back({readString(a->get("k"), "team"), readInt(a->get("life"), "team"), readInt(a->get("mp"), "team")});
-         }
-     }},
-    {"pendingRtc", [](const State& s) { return listOf(s.pendingRtc, [](const String& e) { return Value(e); }); },
-     [](State& s, const Value& v) { s.pendingRtc = readStringList(v, "pendingRtc"); }},
-    {"gold", [](const State& s) { return Value(s.gold); }, [](State& s, const Value& v) { s.gold = readInt(v, "gold"); }},
-    {"level", [](const State& s) { return s.level ? levelValue(*s.level) : Value(); },
-     [](State& s, const Value& v) {
-         if (v.isNull()) s.level.reset();
-         else s.level = readLevel(v);
-     }},
-    {"currentAlly", [](const State& s) { return Value(s.currentAlly); },
-     [](State& s, const Value& v) { s.currentAlly = readInt(v, "currentAlly"); }},
-    {"globalFlags", [](const State& s) { return Value(s.globalFlags); },
-     [](State& s, const Value& v) { s.globalFlags = readObject<rt::StringMap>(v, "globalFlags"); }},
-    {"levelData",
-     [](const State& s) {
-         Ref<rt::StringMap> m(new rt::StringMap());
-         for (auto& [k, r] : s.levelData) m->set(k, r ? levelRecordValue(*r) : Value());
-         return Value(m);
-     },
-     [](State& s, const Value& v) {
-         s.levelData.clear();
-         if (auto m = readObject<rt::StringMap>(v, "levelData"))
-             m->map.forEach([&](const String& k, const Value& x) { s.levelData.set(k, readLevelRecord(x)); });
-     }},
-    {"tacticsTroups", [](const State& s) { return s.tacticsTroups ? troopsValue(*s.tacticsTroups) : Value(); },
-     [](State& s, const Value& v) {
-         if (v.isNull()) s.tacticsTroups.reset();
-         else s.tacticsTroups = readTroops(v);
-     }},
-    {"sylves", [](const State& s) { return s.sylves ? sylvesValue(*s.sylves) : Value(); },
-     [](State& s, const Value& v) {
-         if (v.isNull()) s.sylves.reset();
-         else s.sylves = readSylves(v);
-     }},
-    {"sylvesTime", [](const State& s) { return optInt(s.sylvesTime); },
-     [](State& s, const Value& v) { s.sylvesTime = readOptInt(v, "sylvesTime"); }},
-    {"playTime", [](const State& s) { return Value(s.playTime); },
-     [](State& s, const Value& v) { s.playTime = readFloat(v, "playTime"); }},
-    {"gameMode", [](const State& s) { return optInt(s.gameMode); },
-     [](State& s, const Value& v) { s.gameMode = readOptInt(v, "gameMode"); }},
-    {"prevSave", [](const State& s) { return Value(s.prevSave); },
-     [](State& s, const Value& v) { s.prevSave = readString(v, "prevSave"); }},
-    {"menu", [](const State& s) { return Value(s.menu); }, [](State& s, const Value& v) { s.menu = readInt(v, "menu"); }},
-    {"sfLostRounds", [](const State& s) { return Value(s.sfLostRounds); },
-     [](State& s, const Value& v) { s.sfLostRounds = readInt(v, "sfLostRounds"); }},
-    {"cards", [](const State& s) { return listOf(s.cards, [](const String& e) { return Value(e); }); },
-     [](State& s, const Value& v) { s.cards = readStringList(v, "cards"); }},
-    {"ach",
-     [](const State& s) {
-         return listOf(s.ach, [](const AchEntry& e) {
-             auto a = anon();
-             a->set("count", e.count);
-             a->set("n", e.n);
-             a->set("unlock", e.unlock);
-             return Value(a);
-         });
-     },
-     [](State& s, const Value& v) {
-         s.ach.clear();
-         for (auto& x : readList(v, "ach")) {
-             auto a = readRecord(x, "ach");
-             s.ach.push_back({readInt(a->get("count"), "ach"), readString(a->get("n"), "ach"), readBool(a->get("unlock"), "ach")});
-         }
-     }},
-    {"times",
-     [](const State& s) {
-         return listOf(s.times, [](const TimeEntry& e) {
-             auto a = anon();
-             a->set("fpsMin", e.fpsMin);
-             a->set("fpsTime", e.fpsTime);
-             a->set("l", e.l);
-             a->set("t", e.t);
-             a->set("time", e.time);
-             return Value(a);
-         });
-     },
-     [](State& s, const Value& v) {
-         s.times.clear();
-         for (auto& x : readList(v, "times")) {
-             auto a = readRecord(x, "times");
-             s.times.push_back({readFloat(a->get("fpsMin"), "times"), readFloat(a->get("fpsTime"), "times"),
-                                readFloat(a->get("time"), "times"), readString(a->get("l"), "times"),
-                                readInt(a->get("t"), "times")});
-         }
-     }},
-    {"lockedTime", [](const State& s) { return Value(s.lockedTime); },
-     [](State& s, const Value& v) { s.lockedTime = readFloat(v, "lockedTime"); }},
-};
-
 }  // namespace
 
 QV_REFLECT(State, "State") {
     b.constructor<Ref<State>>();
-    for (const FieldDef& f : kFields) {
-        auto get = f.get;
-        auto set = f.set;
-        b.record().addField({String(f.name), [get](rt::Object* o) { return get(*static_cast<State*>(o)); },
-                             [set](rt::Object* o, const Value& v) { set(*static_cast<State*>(o), v); }});
-    }
+    rt::addFields(b.record(), rt::RecordOf<State>::get(), badSavedValue);
     b.staticField("SAVE_NAME", &State::SAVE_NAME);
     b.staticField("PREFIX_SAVE_PATH", &State::PREFIX_SAVE_PATH);
     b.staticField("currentLang", &State::currentLang);
@@ -583,7 +428,7 @@ String State::getName(const String& id) const {
 
 String State::toString() const {
     std::vector<std::pair<String, Value>> fields;
-    for (const FieldDef& f : kFields) fields.emplace_back(String(f.name), f.get(*this));
+    for (auto& f : rt::RecordOf<State>::get().fields()) fields.emplace_back(f.name, f.write(*this));
     std::sort(fields.begin(), fields.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<String> lines;
     for (auto& [n, v] : fields)

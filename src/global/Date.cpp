@@ -1,4 +1,5 @@
 #include "global/Date.h"
+#include "rt/Reflect.h"
 
 #include <cmath>
 #include <cstdio>

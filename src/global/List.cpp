@@ -1,4 +1,5 @@
 #include "global/List.h"
+#include "rt/Reflect.h"
 
 rt::String List::toString() const {
     std::vector<rt::String> parts;

@@ -6,6 +6,7 @@
 #include "global/Date.h"
 #include "global/List.h"
 #include "global/SerialFormat.h"
+#include "rt/Reflect.h"
 
 using rt::Value;
 using serial::DepthGuard;

@@ -8,6 +8,8 @@
 #include "global/Date.h"
 #include "global/List.h"
 #include "global/SerialFormat.h"
+#include "rt/Number.h"
+#include "rt/Reflect.h"
 
 using rt::String;
 using rt::Value;
@@ -26,13 +28,6 @@ public:
     rt::ClassInfo* resolveClass(const String& name) const override { return rt::resolveClass(name); }
     rt::EnumInfo* resolveEnum(const String& name) const override { return rt::resolveEnum(name); }
 };
-
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 String textOf(const Value& v) { return v.isString() ? v.asString() : v.toString(); }
 
@@ -365,7 +360,7 @@ String Unserializer::decodeString(int start, int len) const {
     size_t i = 0;
     auto escapeAt = [&](size_t p) -> int {
         if (p + 3 > src.size() || src[p] != u'%') return -1;
-        int h = hexValue(src[p + 1]), l = hexValue(src[p + 2]);
+        int h = rt::hexDigit(src[p + 1]), l = rt::hexDigit(src[p + 2]);
         return h < 0 || l < 0 ? -1 : h * 16 + l;
     };
     // A byte that must follow a leading one: "%" and two hexadecimal digits, else malformed.

@@ -1,6 +1,7 @@
 #include "h2d/Tile.h"
 
 #include "h3d/mat/Texture.h"
+#include "rt/Reflect.h"
 
 namespace h2d {
 

@@ -3,6 +3,7 @@
 #include "h3d/Engine.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
+#include "rt/Reflect.h"
 
 namespace h3d {
 
@@ -81,7 +82,7 @@ void BufferOffset::construct(rt::Ref<Buffer> b, int off) {
 
 }  // namespace h3d
 
-QV_ENUM_IMPL(h3d::BufferFlag, "h3d.BufferFlag", "Dynamic, Triangles, Quads, Managed, RawFormat, NoAlloc");
+QV_ENUM_IMPL(h3d::BufferFlag, "h3d.BufferFlag", Dynamic, Triangles, Quads, Managed, RawFormat, NoAlloc);
 
 QV_REFLECT(h3d::Buffer, "h3d.Buffer") {
     using B = h3d::Buffer;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "h3d/scene/Object.h"
+#include "rt/Reflect.h"
 
 namespace h3d {
 

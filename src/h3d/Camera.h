@@ -8,7 +8,7 @@
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
 #include "h3d/col/Bounds.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d {
 

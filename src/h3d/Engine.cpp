@@ -8,6 +8,7 @@
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 #include "rt/MainLoop.h"  // rt::stamp
+#include "rt/Reflect.h"
 
 namespace h3d {
 

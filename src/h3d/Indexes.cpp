@@ -1,6 +1,7 @@
 #include "h3d/Indexes.h"
 
 #include "h3d/Engine.h"
+#include "rt/Reflect.h"
 
 namespace h3d {
 

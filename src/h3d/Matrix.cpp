@@ -1,4 +1,5 @@
 #include "h3d/Matrix.h"
+#include "rt/Reflect.h"
 
 #include <cmath>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "h3d/Vector.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d {
 

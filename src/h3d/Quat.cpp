@@ -1,4 +1,5 @@
 #include "h3d/Quat.h"
+#include "rt/Reflect.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d {
 

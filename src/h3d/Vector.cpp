@@ -1,6 +1,7 @@
 #include "h3d/Vector.h"
 
 #include "h3d/Matrix.h"
+#include "rt/Reflect.h"
 
 namespace h3d {
 

@@ -1,6 +1,6 @@
 #include "hscript/Expr.h"
 
-#include "rt/Class.h"
+#include "rt/Reflect.h"
 #include "rt/Error.h"
 #include "rt/Stack.h"
 

@@ -733,10 +733,7 @@ Value Interp::member(const Value& o, const String& name) {
             if (auto* d = rt::asDynamic(o.object())) return d->getDynamic(name);
             return static_cast<rt::Anon*>(o.object())->get(name);
         case Type::Instance:
-            if (rt::ClassInfo* c = o.object()->getClass()) {
-                if (auto* f = c->findField(name)) return f->get(o.object());
-                if (c->findMethod(name)) return Value(rt::getMethod(o, name));
-            }
+            if (o.object()->getClass()) return rt::getField(o, name);
             if (builtinGet(o, name, out)) return out;
             return Value();
         case Type::Class: return static_cast<rt::ClassInfo*>(o.object())->getStatic(name);
@@ -756,19 +753,7 @@ Value Interp::member(const Value& o, const String& name) {
 bool Interp::callMember(const Value& o, const String& name, std::span<const Value> args, Value& out) {
     switch (o.type()) {
         case Type::Instance:
-            if (rt::ClassInfo* c = o.object()->getClass()) {
-                if (auto* m = c->findMethod(name)) {
-                    out = m->call(o.object(), args);
-                    return true;
-                }
-                if (auto* f = c->findField(name)) {
-                    Value fv = f->get(o.object());
-                    if (fv.isNull()) return false;
-                    out = call(o, fv, args);
-                    return true;
-                }
-                return false;
-            }
+            if (o.object()->getClass()) return rt::call(o, name, args, out);
             return builtinCall(o, name, args, out);
         case Type::Array:
         case Type::String:
@@ -785,6 +770,12 @@ bool Interp::callMember(const Value& o, const String& name, std::span<const Valu
     }
 }
 
+Value Interp::nativeSet(const Value& o, const String& f, const Value& v) {
+    Value result;
+    if (!rt::set(o, f, v, &result)) rt::throwError(Value(o.typeName() + String(" has no field ") + f));
+    return result;
+}
+
 void Interp::storeField(const Value& o, const String& f, const Value& v) {
     if (o.type() == Type::Class) {
         static_cast<rt::ClassInfo*>(o.object())->setStatic(f, v);
@@ -793,8 +784,13 @@ void Interp::storeField(const Value& o, const String& f, const Value& v) {
     if (!rt::setField(o, f, v)) rt::throwError(Value(o.typeName() + String(" has no field ") + f));
 }
 
+// A registered class's instance: its members come from the class's member table (rt::get, rt::set,
+// rt::call), where the get_/set_ rule is resolved once.
+bool Interp::isNative(const Value& o) { return o.type() == Type::Instance && o.object()->getClass(); }
+
 Value Interp::get(const Value& o, const String& f) {
     if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
+    if (isNative(o)) return rt::get(o, f);
     Value out;
     if (callMember(o, getterName(f), {}, out)) return out;
     return member(o, f);
@@ -802,6 +798,10 @@ Value Interp::get(const Value& o, const String& f) {
 
 Value Interp::set(const Value& o, const String& f, const Value& v) {
     if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
+    if (isNative(o)) {
+        nativeSet(o, f, v);
+        return v;
+    }
     Value out;
     if (callMember(o, setterName(f), std::span<const Value>(&v, 1), out)) return v;
     storeField(o, f, v);
@@ -809,11 +809,10 @@ Value Interp::set(const Value& o, const String& f, const Value& v) {
 }
 
 Value Interp::fcall(const Value& o, const String& f, std::span<const Value> args) {
-    // Straight to a native method when no "get_" accessor of that name stands in the way.
-    if (o.type() == Type::Instance) {
-        if (rt::ClassInfo* c = o.object()->getClass())
-            if (!c->findMethod(getterName(f)))
-                if (auto* m = c->findMethod(f)) return m->call(o.object(), args);
+    // A native member in one lookup; a get_ accessor of that name stands first.
+    if (isNative(o)) {
+        Value out;
+        if (rt::call(o, f, args, out, true)) return out;
     } else if (o.type() == Type::Array || o.isString() || isMap(o)) {
         Value out;
         if (builtinCall(o, f, args, out)) return out;

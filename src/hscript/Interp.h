@@ -115,7 +115,12 @@ protected:
     bool callMember(const rt::Value& o, const rt::String& name, std::span<const rt::Value> args, rt::Value& out);
     // Stores a field without accessors; fails for an object that has no such field.
     void storeField(const rt::Value& o, const rt::String& f, const rt::Value& v);
-    // "get_" + f and "set_" + f, built once per name.
+    // True for an instance of a registered class, whose members are the class's member table.
+    static bool isNative(const rt::Value& o);
+    // Writes a native member by the accessor rule; the setter's result (the value for a field).
+    rt::Value nativeSet(const rt::Value& o, const rt::String& f, const rt::Value& v);
+    // "get_" + f and "set_" + f, built once per name (for anonymous objects and the runtime's
+    // own kinds; registered classes resolve the rule in their member table).
     const rt::String& getterName(const rt::String& f);
     const rt::String& setterName(const rt::String& f);
 

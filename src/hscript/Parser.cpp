@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Stack.h"
 
 namespace hscript {
@@ -13,17 +14,9 @@ using TK = TokenKind;
 
 namespace {
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 // The integer form of a whole number when it fits in 32 bits, else the float.
 Value wholeNumber(double n) {
-    int32_t i = rt::truncToInt(n);
-    if (double(i) == n) return Value(i);
-    return Value(n);
+    return rt::isWholeInt(n) ? Value(int32_t(n)) : Value(n);
 }
 }  // namespace
 
@@ -301,7 +294,7 @@ Token Parser::readNumber(int c) {
             int h;
             for (;;) {
                 k = readChar();
-                if ((h = hexValue(k)) < 0) break;
+                if ((h = rt::hexDigit(k)) < 0) break;
                 v = v * 16 + uint32_t(h);
             }
             char_ = k;
@@ -352,7 +345,7 @@ String Parser::readString(int quote) {
                             unterminated();
                             return String(std::u16string_view(b));
                         }
-                        int h = hexValue(k);
+                        int h = rt::hexDigit(k);
                         if (h < 0) {
                             invalidChar(k);
                             h = 0;

@@ -4,6 +4,7 @@
 #include "hxd/System.h"
 #include "hxd/Timer.h"
 #include "rt/MainLoop.h"
+#include "rt/Reflect.h"
 
 namespace hxd {
 

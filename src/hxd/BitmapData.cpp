@@ -1,5 +1,6 @@
 // CPU bitmaps: fill, pixel access, sub-rectangles, scaled drawing, exchange with pixel buffers.
 #include "hxd/BitmapData.h"
+#include "rt/Reflect.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "hxd/Cursor.h"
 
-#include "rt/Class.h"
+#include "rt/Reflect.h"
 
-QV_ENUM_IMPL(hxd::SystemValue, "hxd.SystemValue", "IsTouch, IsWindowed, IsMobile");
+QV_ENUM_IMPL(hxd::SystemValue, "hxd.SystemValue", IsTouch, IsWindowed, IsMobile);
 
 namespace hxd {
 

@@ -1,8 +1,9 @@
 #include "hxd/Event.h"
+#include "rt/Reflect.h"
 
-QV_ENUM_IMPL(hxd::EventKind, "hxd.EventKind",
-             "EPush, ERelease, EMove, EOver, EOut, EWheel, EFocus, EFocusLost, EKeyDown, EKeyUp, EReleaseOutside, "
-             "ETextInput, ECheck, EWillEnterBackground, EDidEnterBackground, EWillEnterForeground, EDidEnterForeground");
+QV_ENUM_IMPL(hxd::EventKind, "hxd.EventKind", EPush, ERelease, EMove, EOver, EOut, EWheel, EFocus,
+             EFocusLost, EKeyDown, EKeyUp, EReleaseOutside, ETextInput, ECheck, EWillEnterBackground,
+             EDidEnterBackground, EWillEnterForeground, EDidEnterForeground);
 
 QV_REFLECT(hxd::Event, "hxd.Event") {
     b.constructor<hxd::EventKind, double, double>();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace hxd {
 

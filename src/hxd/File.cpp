@@ -1,4 +1,5 @@
 #include "hxd/File.h"
+#include "rt/Reflect.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,6 +4,7 @@
 
 #include "rt/MainLoop.h"
 #include "rt/StaticInit.h"
+#include "rt/Reflect.h"
 
 namespace hxd {
 

@@ -1,5 +1,6 @@
 // Pixel buffers: in-place conversion between the 32-bit layouts, flips, padding, pixel access.
 #include "hxd/Pixels.h"
+#include "rt/Reflect.h"
 
 #include <bit>
 

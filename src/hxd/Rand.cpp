@@ -1,6 +1,7 @@
 #include "hxd/Rand.h"
 
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(hxd::Rand, "hxd.Rand") {
     b.constructor<int32_t>();

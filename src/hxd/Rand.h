@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace hxd {
 

@@ -4,6 +4,7 @@
 
 #include "hxd/Stage.h"
 #include "hxd/System.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT_INTERFACE(hxd::InteractiveScene, "hxd.InteractiveScene");
 QV_REFLECT_INTERFACE(hxd::Interactive, "hxd.Interactive");

@@ -5,6 +5,7 @@
 #include "hxd/Pad.h"
 #include "hxd/System.h"
 #include "rt/StaticInit.h"
+#include "rt/Reflect.h"
 
 namespace hxd {
 

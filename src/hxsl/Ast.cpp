@@ -6,6 +6,7 @@
 // e2 (loop); TArray e1, e2 (index); TArrayDecl list; TSwitch e1, cases, e2 (default or null);
 // TWhile e1 (cond), e2 (loop), normalWhile; TMeta name, metaArgs, e1.
 #include "hxsl/Ast.h"
+#include "rt/Reflect.h"
 
 namespace hxsl {
 
@@ -335,19 +336,19 @@ const rt::detail::Registrar enumsReg{[] {
 
 }  // namespace hxsl
 
-QV_ENUM_IMPL(hxsl::VecType, "hxsl.VecType", "VInt, VFloat, VBool");
-QV_ENUM_IMPL(hxsl::VarKind, "hxsl.VarKind", "Global, Input, Param, Var, Local, Output, Function");
-QV_ENUM_IMPL(hxsl::Prec, "hxsl.Prec", "Low, Medium, High");
-QV_ENUM_IMPL(hxsl::FunctionKind, "hxsl.FunctionKind", "Vertex, Fragment, Init, Helper");
-QV_ENUM_IMPL(hxsl::Component, "hxsl.Component", "X, Y, Z, W");
-QV_ENUM_IMPL(hxsl::Channel, "hxsl.Channel", "Unknown, R, G, B, A, PackedFloat, PackedNormal");
-QV_ENUM_IMPL(hxsl::Unop, "hxsl.Unop", "OpIncrement, OpDecrement, OpNot, OpNeg, OpNegBits");
-QV_ENUM_IMPL(hxsl::TGlobal, "hxsl.TGlobal",
-             "Radians, Degrees, Sin, Cos, Tan, Asin, Acos, Atan, Pow, Exp, Log, Exp2, Log2, Sqrt, Inversesqrt, "
-             "Abs, Sign, Floor, Ceil, Fract, Mod, Min, Max, Clamp, Mix, Step, Smoothstep, Length, Distance, Dot, "
-             "Cross, Normalize, LReflect, Texture2D, TextureCube, ToInt, ToFloat, ToBool, Vec2, Vec3, Vec4, "
-             "IVec2, IVec3, IVec4, BVec2, BVec3, BVec4, Mat2, Mat3, Mat4, Mat3x4, Saturate, Pack, Unpack, "
-             "PackNormal, UnpackNormal, DFdx, DFdy, Fwidth, TextureCubeLod, Texture2DLod, ChannelRead, Trace");
+QV_ENUM_IMPL(hxsl::VecType, "hxsl.VecType", VInt, VFloat, VBool);
+QV_ENUM_IMPL(hxsl::VarKind, "hxsl.VarKind", Global, Input, Param, Var, Local, Output, Function);
+QV_ENUM_IMPL(hxsl::Prec, "hxsl.Prec", Low, Medium, High);
+QV_ENUM_IMPL(hxsl::FunctionKind, "hxsl.FunctionKind", Vertex, Fragment, Init, Helper);
+QV_ENUM_IMPL(hxsl::Component, "hxsl.Component", X, Y, Z, W);
+QV_ENUM_IMPL(hxsl::Channel, "hxsl.Channel", Unknown, R, G, B, A, PackedFloat, PackedNormal);
+QV_ENUM_IMPL(hxsl::Unop, "hxsl.Unop", OpIncrement, OpDecrement, OpNot, OpNeg, OpNegBits);
+QV_ENUM_IMPL(hxsl::TGlobal, "hxsl.TGlobal", Radians, Degrees, Sin, Cos, Tan, Asin, Acos, Atan, Pow, Exp, Log,
+             Exp2, Log2, Sqrt, Inversesqrt, Abs, Sign, Floor, Ceil, Fract, Mod, Min, Max, Clamp, Mix, Step,
+             Smoothstep, Length, Distance, Dot, Cross, Normalize, LReflect, Texture2D, TextureCube, ToInt,
+             ToFloat, ToBool, Vec2, Vec3, Vec4, IVec2, IVec3, IVec4, BVec2, BVec3, BVec4, Mat2, Mat3, Mat4,
+             Mat3x4, Saturate, Pack, Unpack, PackNormal, UnpackNormal, DFdx, DFdy, Fwidth, TextureCubeLod,
+             Texture2DLod, ChannelRead, Trace);
 
 QV_REFLECT(hxsl::ShaderVar, "hxsl.ShaderVar") {
     b.constructor<>();

@@ -1,4 +1,5 @@
 #include "hxsl/ShaderList.h"
+#include "rt/Reflect.h"
 
 namespace hxsl {
 

@@ -6,6 +6,7 @@
 #include "hxsl/Eval.h"
 #include "hxsl/Serial.h"
 #include "hxsl/Tools.h"
+#include "rt/Reflect.h"
 
 namespace hxsl {
 

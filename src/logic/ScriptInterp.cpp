@@ -7,15 +7,9 @@ namespace logic {
 using rt::String;
 using rt::Value;
 
-Value ScriptInterp::get(const Value& o, const String& f) {
-    if (o.isNull()) hscript::raise(hscript::ErrorKind::EInvalidAccess, Value(f));
-    Value out;
-    if (callMember(o, getterName(f), {}, out)) return out;
-    return member(o, f);
-}
-
 Value ScriptInterp::set(const Value& o, const String& f, const Value& v) {
     if (o.isNull()) hscript::raise(hscript::ErrorKind::EInvalidAccess, Value(f));
+    if (isNative(o)) return nativeSet(o, f, v);
     Value out;
     if (callMember(o, setterName(f), std::span<const Value>(&v, 1), out)) return out;
     storeField(o, f, v);

@@ -9,7 +9,6 @@ namespace logic {
 
 class ScriptInterp : public hscript::Interp {
 public:
-    rt::Value get(const rt::Value& o, const rt::String& f) override;
     rt::Value set(const rt::Value& o, const rt::String& f, const rt::Value& v) override;
     rt::Value fcall(const rt::Value& o, const rt::String& f, std::span<const rt::Value> args) override;
 };

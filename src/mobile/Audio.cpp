@@ -1,6 +1,7 @@
 #include "mobile/Audio.h"
 
 #include "mobile/Backend.h"
+#include "rt/Reflect.h"
 
 namespace mobile {
 

@@ -2,6 +2,7 @@
 
 #include "mobile/Backend.h"
 #include "mobile/CloudKitManager.h"
+#include "rt/Reflect.h"
 
 namespace mobile {
 

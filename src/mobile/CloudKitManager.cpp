@@ -12,6 +12,7 @@
 #include "mobile/Backend.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
+#include "rt/Number.h"
 
 namespace mobile {
 
@@ -47,17 +48,10 @@ std::string fileName(const std::string& s) {
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 std::string fromFileName(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); i++) {
-        int hi = i + 2 < s.size() ? hexDigit(s[i + 1]) : -1, lo = i + 2 < s.size() ? hexDigit(s[i + 2]) : -1;
+        int hi = i + 2 < s.size() ? rt::hexDigit(s[i + 1]) : -1, lo = i + 2 < s.size() ? rt::hexDigit(s[i + 2]) : -1;
         if (s[i] == '%' && hi >= 0 && lo >= 0) {
             out.push_back(char(hi * 16 + lo));
             i += 2;

@@ -1,6 +1,7 @@
 #include "mobile/FS.h"
 
 #include "mobile/Backend.h"
+#include "rt/Reflect.h"
 
 namespace mobile {
 

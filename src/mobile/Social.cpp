@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "mobile/Backend.h"
+#include "rt/Reflect.h"
 
 namespace mobile {
 

@@ -1,6 +1,7 @@
 #include "mobile/Store.h"
 
 #include "mobile/Backend.h"
+#include "rt/Reflect.h"
 
 namespace mobile {
 

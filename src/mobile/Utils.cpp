@@ -5,6 +5,7 @@
 
 #include "mobile/Backend.h"
 #include "rt/Value.h"
+#include "rt/Reflect.h"
 
 namespace mobile {
 

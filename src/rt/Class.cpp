@@ -1,8 +1,9 @@
-#include "rt/Class.h"
 #include "rt/Dynamic.h"
+#include "rt/Reflect.h"
 
 #include "rt/Error.h"
 #include "rt/Map.h"
+#include "rt/Number.h"
 
 namespace rt {
 
@@ -32,18 +33,33 @@ Ref<Object> ClassInfo::createInstance(std::span<const Value> args) const {
 
 Ref<Object> ClassInfo::createEmptyInstance() const { return empty_ ? empty_() : nullptr; }
 
-const ClassInfo::Field* ClassInfo::findField(const String& name) const {
-    for (const ClassInfo* k = this; k; k = k->super_)
-        for (auto& f : k->fields_)
-            if (f.name == name) return &f;
-    return nullptr;
+void ClassInfo::addField(Field f) {
+    fields_.push_back(std::move(f));
+    ++stamp_;
 }
 
-const ClassInfo::Method* ClassInfo::findMethod(const String& name) const {
-    for (const ClassInfo* k = this; k; k = k->super_)
-        for (auto& m : k->methods_)
-            if (m.name == name) return &m;
-    return nullptr;
+void ClassInfo::addMethod(Method m) {
+    methods_.push_back(std::move(m));
+    ++stamp_;
+}
+
+void ClassInfo::buildTable() const {
+    table_.clear();
+    std::vector<const ClassInfo*> chain;
+    for (const ClassInfo* k = this; k; k = k->super_) chain.push_back(k);
+    // Bases first, so that a derived class's member replaces its base's.
+    for (auto k = chain.rbegin(); k != chain.rend(); ++k) {
+        for (auto& f : (*k)->fields_) table_[f.name].field = &f;
+        for (auto& m : (*k)->methods_) {
+            table_[m.name].method = &m;
+            const String& n = m.name;
+            if (n.length() > 4 && n[3] == u'_' && (n[0] == u'g' || n[0] == u's') && n[1] == u'e' && n[2] == u't') {
+                Member& p = table_[n.substr(4)];
+                (n[0] == u'g' ? p.getter : p.setter) = &m;
+            }
+        }
+    }
+    tableStamp_ = stamp_;
 }
 
 const ClassInfo::Static* ClassInfo::findStatic(const String& name) const {
@@ -100,6 +116,7 @@ void registerAll() {
     // Copy: registering may load more records, never more registrars.
     auto list = detail::registrars();
     for (auto f : list) f();
+    ClassInfo::buildTables();
 }
 
 void add(ClassInfo* c) {
@@ -132,6 +149,10 @@ size_t classCount() { return names().classes.size(); }
 size_t enumCount() { return names().enums.size(); }
 
 }  // namespace Registry
+
+void ClassInfo::buildTables() {
+    for (auto& [name, c] : names().classes) c->buildTable();
+}
 
 // ---- reflection ----
 
@@ -181,7 +202,7 @@ bool isOfType(const Value& v, const ClassInfo* c) {
     const String& n = c->name();
     if (c->super() == nullptr && !c->isInterface()) {
         if (n == String("Dynamic")) return !v.isNull();
-        if (n == String("Int")) return v.isInt() || (v.isFloat() && double(truncToInt(v.asNumber())) == v.asNumber());
+        if (n == String("Int")) return isWholeInt(v);
         if (n == String("Float")) return v.isNumber();
         if (n == String("Bool")) return v.isBool();
         if (n == String("Array")) return v.type() == Type::Array;
@@ -190,13 +211,74 @@ bool isOfType(const Value& v, const ClassInfo* c) {
     return k && k->is(c);
 }
 
+namespace {
+ClassInfo::Member const* memberOf(const Value& o, const String& name) {
+    if (o.type() != Type::Instance) return nullptr;
+    ClassInfo* c = o.object()->getClass();
+    return c ? c->member(name) : nullptr;
+}
+}  // namespace
+
+Value get(const Value& o, const String& name) {
+    if (o.isNull()) throwNullAccess();
+    if (auto* m = memberOf(o, name)) {
+        if (m->getter) return m->getter->call(o.object(), {});
+        if (m->field) return m->field->get(o.object());
+        if (m->method) return Value(getMethod(o, name));
+        return Value();
+    }
+    return getField(o, name);
+}
+
+bool set(const Value& o, const String& name, const Value& v, Value* result) {
+    if (o.isNull()) throwNullAccess();
+    if (auto* m = memberOf(o, name)) {
+        if (m->setter) {
+            Value r = m->setter->call(o.object(), std::span<const Value>(&v, 1));
+            if (result) *result = std::move(r);
+            return true;
+        }
+        if (m->field) {
+            m->field->set(o.object(), v);
+            if (result) *result = v;
+            return true;
+        }
+        return false;
+    }
+    if (!setField(o, name, v)) return false;
+    if (result) *result = v;
+    return true;
+}
+
+bool call(const Value& o, const String& name, std::span<const Value> args, Value& out, bool viaGetter) {
+    if (o.isNull()) throwNullAccess();
+    const ClassInfo::Member* m = memberOf(o, name);
+    if (!m) return false;
+    Value f;
+    if (viaGetter && m->getter) {
+        f = m->getter->call(o.object(), {});
+    } else if (m->method) {
+        out = m->method->call(o.object(), args);
+        return true;
+    } else if (m->field) {
+        f = m->field->get(o.object());
+        if (f.isNull()) return false;
+    } else {
+        return false;
+    }
+    if (f.type() != Type::Function) throwError(Value(String("Invalid function ") + f.toString()));
+    out = static_cast<Function*>(f.object())->call(args);
+    return true;
+}
+
 Value getField(const Value& o, const String& name) {
     if (o.isNull()) throwNullAccess();
     if (auto a = o.as<Anon>()) return a->get(name);
     if (auto* d = asDynamic(o.object())) return d->getDynamic(name);
-    if (ClassInfo* c = getClass(o)) {
-        if (auto* f = c->findField(name)) return f->get(o.object());
-        if (c->findMethod(name)) return Value(getMethod(o, name));
+    if (auto* m = memberOf(o, name)) {
+        if (m->field) return m->field->get(o.object());
+        if (m->method) return Value(getMethod(o, name));
+        return Value();
     }
     if (o.type() == Type::Class) return static_cast<ClassInfo*>(o.object())->getStatic(name);
     return Value();
@@ -212,12 +294,11 @@ bool setField(const Value& o, const String& name, const Value& v) {
         d->setDynamic(name, v);
         return true;
     }
-    if (ClassInfo* c = getClass(o)) {
-        if (auto* f = c->findField(name)) {
-            f->set(o.object(), v);
-            return true;
-        }
-        return false;
+    if (o.type() == Type::Instance) {
+        auto* m = memberOf(o, name);
+        if (!m || !m->field) return false;
+        m->field->set(o.object(), v);
+        return true;
     }
     if (o.type() == Type::Class) {
         auto* c = static_cast<ClassInfo*>(o.object());
@@ -227,23 +308,6 @@ bool setField(const Value& o, const String& name, const Value& v) {
         return true;
     }
     return false;
-}
-
-Value getProperty(const Value& o, const String& name) {
-    if (ClassInfo* c = getClass(o)) {
-        if (auto* m = c->findMethod(String("get_") + name)) return m->call(o.object(), {});
-    }
-    return getField(o, name);
-}
-
-bool setProperty(const Value& o, const String& name, const Value& v) {
-    if (ClassInfo* c = getClass(o)) {
-        if (auto* m = c->findMethod(String("set_") + name)) {
-            m->call(o.object(), std::span<const Value>(&v, 1));
-            return true;
-        }
-    }
-    return setField(o, name, v);
 }
 
 namespace {

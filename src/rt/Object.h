@@ -43,6 +43,9 @@ enum class Type : uint8_t {
 
 class Object {
 public:
+    // The registered class a QV_CLASS declaration sees as its nearest base (see rt/ClassDecl.h).
+    using QvSelf = Object;
+
     Object() noexcept { ++liveObjects_; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

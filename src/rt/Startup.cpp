@@ -53,12 +53,12 @@ int reportUncaught(const Error& e) {
 }
 }  // namespace
 
-int startProgram(int argc, char** argv, const std::function<void()>& gameMain) {
+int startProgram(int argc, char** argv, const std::vector<std::string>& order, const std::function<void()>& gameMain) {
     args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     return runWithStack(kGameStackSize, [&]() -> int {
         try {
             Registry::registerAll();
-            StaticInit::runAll();
+            StaticInit::runAll(order);
             gameMain();
             MainLoop::run();
             return 0;

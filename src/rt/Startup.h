@@ -19,7 +19,8 @@ void setUncaughtHandler(std::function<void(const Error&)> h);
 
 // Runs the whole start-up sequence on a thread with a large stack and returns the exit status:
 // 0 when the loop of delayed calls ends, 1 after an uncaught failure.
-int startProgram(int argc, char** argv, const std::function<void()>& gameMain);
+// The static initialisers run in `order`.
+int startProgram(int argc, char** argv, const std::vector<std::string>& order, const std::function<void()>& gameMain);
 
 // The text printed for a failure that reached the outermost trap.
 std::string uncaughtReport(const Error& e);

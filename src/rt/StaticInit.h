@@ -1,6 +1,6 @@
 // Class-level initial values: each class with static initialisation registers one function under
 // its full dotted name; they all run once, after every class is registered, in the fixed start-up
-// order below (never in C++ global-constructor order).
+// order the program hands over (never in C++ global-constructor order).
 #pragma once
 
 #include <functional>
@@ -15,12 +15,10 @@ using Fn = void (*)();
 
 // Registers the initialiser of a class (called from a QV_STATIC_INIT block at load time).
 void add(const char* className, Fn f);
-// The fixed order: every class with static initialisation, with the runtime's own initialisers
-// at their places (their names are in parentheses).
-const std::vector<std::string>& order();
-// Runs every registered initialiser in order, each once; returns the names that ran, in order.
-// An initialiser registered under a name that the order lacks is a start-up error.
-std::vector<std::string> runAll();
+// Runs every registered initialiser in the given order (the program's is app::startupOrder()),
+// each once; returns the names that ran, in order. An initialiser registered under a name that
+// the order lacks is a start-up error.
+std::vector<std::string> runAll(const std::vector<std::string>& order);
 bool hasRun();
 
 }  // namespace rt::StaticInit

@@ -1,4 +1,5 @@
 #include "sdl/Event.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(sdl::Event, "sdl.Event") {
     b.constructor<>();

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "rt/Bytes.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace sdl {
 

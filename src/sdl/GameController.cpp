@@ -1,4 +1,5 @@
 #include "sdl/GameController.h"
+#include "rt/Reflect.h"
 
 #include <SDL.h>
 

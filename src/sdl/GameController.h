@@ -1,7 +1,7 @@
 // A game controller opened by device index.
 #pragma once
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 struct _SDL_GameController;
 struct _SDL_Haptic;

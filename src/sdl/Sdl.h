@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rt/Function.h"
 #include "sdl/Event.h"
 
 union SDL_Event;

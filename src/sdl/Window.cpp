@@ -12,6 +12,7 @@
 #include "rt/StaticInit.h"
 #include "sdl/GL.h"
 #include "sdl/Sdl.h"
+#include "rt/Reflect.h"
 
 namespace sdl {
 

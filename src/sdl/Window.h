@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 struct SDL_Window;
 

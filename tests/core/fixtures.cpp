@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT_INTERFACE(test::Drawable, "test.Drawable");
 
@@ -9,8 +10,7 @@ QV_REFLECT(test::Base, "test.Base") {
     b.field("name", &test::Base::name);
     b.field("next", &test::Base::next);
     b.method("add", &test::Base::add);
-    b.method("get_twice", &test::Base::get_twice);
-    b.method("set_twice", &test::Base::set_twice);
+    b.property("twice", &test::Base::get_twice, &test::Base::set_twice);
     b.staticMethod("half", &test::Base::half);
     b.staticField("SRC", &test::Base::SRC);
 }
@@ -24,7 +24,7 @@ QV_REFLECT(test::Unrelated, "test.Unrelated") {
     b.constructor<double, double>();
 }
 
-QV_ENUM_IMPL(test::Blend, "test.Blend", "Normal, Add, KillAlpha, AlphaBlend");
+QV_ENUM_IMPL(test::Blend, "test.Blend", Normal, Add, KillAlpha, AlphaBlend);
 
 namespace test {
 rt::EnumInfo& kindEnum() {

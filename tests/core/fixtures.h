@@ -1,9 +1,18 @@
 // Small registered classes and enumerations that the runtime tests reflect on.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "rt/rt.h"
 
 namespace test {
+
+// The core tests' own start-up order (the program's lives with the program).
+inline const std::vector<std::string>& startupOrder() {
+    static const std::vector<std::string> o = {"AchievementsMap", "State", "Game", "(math constants)", "hxd.System"};
+    return o;
+}
 
 class Drawable {
     QV_INTERFACE(Drawable)

@@ -13,6 +13,7 @@
 #include "h3d/col/Point.h"
 #include "h3d/col/Ray.h"
 #include "h3d/col/Sphere.h"
+#include "rt/Class.h"
 
 using h3d::Matrix;
 using namespace h3d::col;

@@ -8,6 +8,7 @@
 #include "geom_test_util.h"
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
+#include "rt/Class.h"
 
 using geomtest::expectMatrix;
 using h3d::Matrix;

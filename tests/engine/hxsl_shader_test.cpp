@@ -11,6 +11,7 @@
 #include "hxsl/Shader.h"
 #include "hxsl/ShaderList.h"
 #include "hxsl/Tools.h"
+#include "rt/Reflect.h"
 
 using namespace hxsl;
 using rt::Ref;

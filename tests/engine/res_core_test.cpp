@@ -16,6 +16,7 @@
 #include "hxd/res/Font.h"
 #include "hxd/res/Model.h"
 #include "res_fixtures.h"
+#include "rt/Reflect.h"
 
 using namespace restest;
 using hxd::fs::BytesFileEntry;

@@ -349,12 +349,12 @@ TEST(SceneObject, AnimationsInTheFrameWalk) {
 TEST(SceneObject, FlagsAsPropertiesAndBounds) {
     auto o = rt::create<Object>();
     for (const char* name : {"cullSelf", "syncWhenHidden", "cullChildren", "noCollide", "detachTransform"}) {
-        rt::setProperty(rt::Value(o), name, rt::Value(true));
-        EXPECT_EQ(rt::getProperty(rt::Value(o), name), rt::Value(true)) << name;
+        rt::set(rt::Value(o), name, rt::Value(true));
+        EXPECT_EQ(rt::get(rt::Value(o), name), rt::Value(true)) << name;
     }
     EXPECT_EQ(o->flags & 0xEC6, 0xEC6 & (Object::FVisible | Object::FCullSelf | Object::FSyncWhenHidden |
                                          Object::FCullChildren | Object::FNoCollide | Object::FDetachTransform));
-    rt::setProperty(rt::Value(o), "x", rt::Value(3.0));
+    rt::set(rt::Value(o), "x", rt::Value(3.0));
     EXPECT_TRUE(o->get_posChanged());
     auto b = o->getBounds();
     EXPECT_TRUE(b->isEmpty());

@@ -11,6 +11,7 @@
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
 #include "failure.h"
+#include "rt/Reflect.h"
 
 using namespace rt;
 
@@ -21,7 +22,7 @@ enum class Mood { Calm, Angry, Sleepy };
 }  // namespace serialtest
 
 QV_ENUM(serialtest::Mood)
-QV_ENUM_IMPL(serialtest::Mood, "serialtest.Mood", "Calm, Angry, Sleepy");
+QV_ENUM_IMPL(serialtest::Mood, "serialtest.Mood", Calm, Angry, Sleepy);
 
 namespace serialtest {
 

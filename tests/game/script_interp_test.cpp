@@ -5,6 +5,7 @@
 #include "hscript/Parser.h"
 #include "logic/ScriptInterp.h"
 #include "rt/rt.h"
+#include "rt/Reflect.h"
 
 namespace scripttest {
 

@@ -10,6 +10,7 @@
 
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
+#include "app/StartupOrder.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Stack.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     return rt::guardMain("qornval-script", [&] {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();
-            rt::StaticInit::runAll();
+            rt::StaticInit::runAll(app::startupOrder());
             return run(path);
         });
     });

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/StartupOrder.h"
 #include "hxsl/Generator.h"
 #include "hxsl/Printer.h"
 #include "hxsl/Serial.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     return rt::guardMain("qornval-shader", [&] {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();
-            rt::StaticInit::runAll();
+            rt::StaticInit::runAll(app::startupOrder());
             if (command == "glsl") return shaderGlsl(argc - 2, argv + 2);
             try {
                 if (command == "check") return check(argc, argv);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/StartupOrder.h"
 #include "hxsl/Generator.h"
 #include "rt/Class.h"
 #include "rt/Stack.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     }
     return rt::runWithStack(rt::kGameStackSize, [&] {
         rt::Registry::registerAll();
-        rt::StaticInit::runAll();
+        rt::StaticInit::runAll(app::startupOrder());
         std::vector<std::string> errors;
         hxsl::GeneratedShader g = hxsl::Generator::generate(argv[1], errors);
         if (!errors.empty()) {

@@ -2,18 +2,18 @@
 #include "format/mp3/Constants.h"
 
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
-QV_ENUM_IMPL(format::mp3::MPEGVersion, "format.mp3.MPEGVersion", "MPEG_V1, MPEG_V2, MPEG_V25, MPEG_Reserved");
-QV_ENUM_IMPL(format::mp3::Layer, "format.mp3.Layer", "LayerReserved, Layer3, Layer2, Layer1");
-QV_ENUM_IMPL(format::mp3::ChannelMode, "format.mp3.ChannelMode", "Stereo, JointStereo, DualChannel, Mono");
-QV_ENUM_IMPL(format::mp3::Emphasis, "format.mp3.Emphasis", "NoEmphasis, Ms50_15, CCIT_J17, InvalidEmphasis");
-QV_ENUM_IMPL(format::mp3::FrameType, "format.mp3.FrameType", "FT_MP3, FT_NONE");
-QV_ENUM_IMPL(format::mp3::SamplingRate, "format.mp3.SamplingRate",
-             "SR_8000, SR_11025, SR_12000, SR_22050, SR_24000, SR_32000, SR_44100, SR_48000, SR_Bad");
-QV_ENUM_IMPL(format::mp3::Bitrate, "format.mp3.Bitrate",
-             "BR_8, BR_16, BR_24, BR_32, BR_40, BR_48, BR_56, BR_64, BR_80, BR_96, BR_112, BR_128, BR_144, "
-             "BR_160, BR_176, BR_192, BR_224, BR_256, BR_288, BR_320, BR_352, BR_384, BR_416, BR_448, BR_Free, "
-             "BR_Bad");
+QV_ENUM_IMPL(format::mp3::MPEGVersion, "format.mp3.MPEGVersion", MPEG_V1, MPEG_V2, MPEG_V25, MPEG_Reserved);
+QV_ENUM_IMPL(format::mp3::Layer, "format.mp3.Layer", LayerReserved, Layer3, Layer2, Layer1);
+QV_ENUM_IMPL(format::mp3::ChannelMode, "format.mp3.ChannelMode", Stereo, JointStereo, DualChannel, Mono);
+QV_ENUM_IMPL(format::mp3::Emphasis, "format.mp3.Emphasis", NoEmphasis, Ms50_15, CCIT_J17, InvalidEmphasis);
+QV_ENUM_IMPL(format::mp3::FrameType, "format.mp3.FrameType", FT_MP3, FT_NONE);
+QV_ENUM_IMPL(format::mp3::SamplingRate, "format.mp3.SamplingRate", SR_8000, SR_11025, SR_12000, SR_22050,
+             SR_24000, SR_32000, SR_44100, SR_48000, SR_Bad);
+QV_ENUM_IMPL(format::mp3::Bitrate, "format.mp3.Bitrate", BR_8, BR_16, BR_24, BR_32, BR_40, BR_48, BR_56,
+             BR_64, BR_80, BR_96, BR_112, BR_128, BR_144, BR_160, BR_176, BR_192, BR_224, BR_256, BR_288,
+             BR_320, BR_352, BR_384, BR_416, BR_448, BR_Free, BR_Bad);
 
 namespace format::mp3 {
 

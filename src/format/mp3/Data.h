@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "rt/Bytes.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace format::mp3 {
 

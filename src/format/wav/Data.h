@@ -2,7 +2,7 @@
 #pragma once
 
 #include "rt/Bytes.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace format::wav {
 

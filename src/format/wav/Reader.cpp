@@ -2,8 +2,9 @@
 #include "format/wav/Reader.h"
 
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
-QV_ENUM_IMPL(format::wav::WAVEFormat, "format.wav.WAVEFormat", "WF_PCM");
+QV_ENUM_IMPL(format::wav::WAVEFormat, "format.wav.WAVEFormat", WF_PCM);
 
 namespace format::wav {
 

@@ -1,4 +1,5 @@
 #include "h2d/col/Bounds.h"
+#include "rt/Reflect.h"
 
 #include <algorithm>
 #include <cmath>

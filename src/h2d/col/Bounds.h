@@ -2,7 +2,7 @@
 // first point or box added is taken whole.
 #pragma once
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h2d::col {
 

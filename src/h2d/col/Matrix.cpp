@@ -1,4 +1,5 @@
 #include "h2d/col/Matrix.h"
+#include "rt/Reflect.h"
 
 namespace h2d::col {
 

@@ -1,7 +1,7 @@
 // A 2D affine transform: (px, py) goes to (px a + py c + x, px b + py d + y).
 #pragma once
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h2d::col {
 

@@ -1,4 +1,5 @@
 #include "h2d/col/Point.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(h2d::col::Point, "h2d.col.Point") {
     using P = h2d::col::Point;

@@ -1,7 +1,7 @@
 // A 2D point of doubles (x to the right, y downwards).
 #pragma once
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h2d::col {
 

@@ -6,6 +6,7 @@
 #include "h3d/Matrix.h"
 #include "h3d/col/Ray.h"
 #include "h3d/col/Sphere.h"
+#include "rt/Reflect.h"
 
 namespace h3d::col {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "h3d/col/Collider.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d {
 class Matrix;

@@ -1,7 +1,7 @@
 // What picking asks of every 3D shape: where a ray first meets it.
 #pragma once
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d::col {
 

@@ -4,6 +4,7 @@
 
 #include "h3d/Matrix.h"
 #include "h3d/col/Sphere.h"
+#include "rt/Reflect.h"
 
 namespace h3d::col {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "h3d/col/Plane.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d {
 class Matrix;

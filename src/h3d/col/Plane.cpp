@@ -1,4 +1,5 @@
 #include "h3d/col/Plane.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(h3d::col::Plane, "h3d.col.Plane") {
     using P = h3d::col::Plane;

@@ -1,7 +1,7 @@
 // A plane: normal (nx, ny, nz) and d; a point p lies at signed distance n·p - d from it.
 #pragma once
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d::col {
 

@@ -1,6 +1,7 @@
 #include "h3d/col/Point.h"
 
 #include "h3d/Matrix.h"
+#include "rt/Reflect.h"
 
 namespace h3d::col {
 

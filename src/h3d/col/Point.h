@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d {
 class Matrix;

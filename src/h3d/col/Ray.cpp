@@ -1,4 +1,5 @@
 #include "h3d/col/Ray.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(h3d::col::Ray, "h3d.col.Ray") {
     using R = h3d::col::Ray;

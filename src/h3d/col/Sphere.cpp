@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "h3d/col/Ray.h"
+#include "rt/Reflect.h"
 
 namespace h3d::col {
 

@@ -4,6 +4,7 @@
 #include "h3d/mat/Texture.h"
 #include "hxd/BitmapData.h"
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 namespace h3d::impl {
 
@@ -23,7 +24,7 @@ rt::Ref<mat::DepthBuffer> Driver::getDefaultDepthBuffer() { return nullptr; }
 
 }  // namespace h3d::impl
 
-QV_ENUM_IMPL(h3d::impl::Feature, "h3d.impl.Feature",
-             "StandardDerivatives, FloatTextures, AllocDepthBuffer, HardwareAccelerated, MultipleRenderTargets, Queries");
+QV_ENUM_IMPL(h3d::impl::Feature, "h3d.impl.Feature", StandardDerivatives, FloatTextures, AllocDepthBuffer,
+             HardwareAccelerated, MultipleRenderTargets, Queries);
 
 QV_REFLECT(h3d::impl::Driver, "h3d.impl.Driver") { b.field("logEnable", &h3d::impl::Driver::logEnable); }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hxd/Pixels.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 #include "rt/Function.h"
 #include "sdl/GL.h"
 

@@ -8,6 +8,7 @@
 #include "h3d/Engine.h"
 #include "h3d/Vector.h"
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 namespace h3d::impl {
 

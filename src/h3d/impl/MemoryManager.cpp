@@ -6,6 +6,7 @@
 
 #include "h3d/Engine.h"
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 namespace h3d::impl {
 

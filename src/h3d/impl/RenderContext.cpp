@@ -1,4 +1,5 @@
 #include "h3d/impl/RenderContext.h"
+#include "rt/Reflect.h"
 
 namespace h3d::impl {
 

@@ -1,6 +1,7 @@
 #include "h3d/impl/TextureCache.h"
 
 #include "h3d/impl/MemoryManager.h"
+#include "rt/Reflect.h"
 
 namespace h3d::impl {
 

@@ -2,7 +2,7 @@
 // packed words of passes, stencils and textures store, so the order here is fixed.
 #pragma once
 
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 
 namespace h3d::mat {
 

@@ -1,4 +1,5 @@
 #include "h3d/mat/Pass.h"
+#include "rt/Reflect.h"
 
 namespace h3d::mat {
 

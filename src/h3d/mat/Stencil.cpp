@@ -1,6 +1,7 @@
 #include "h3d/mat/Stencil.h"
 
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 namespace h3d::mat {
 

@@ -10,6 +10,7 @@
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 #include "rt/Trace.h"
+#include "rt/Reflect.h"
 
 namespace h3d::mat {
 

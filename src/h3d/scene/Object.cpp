@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
 namespace h3d::scene {
 

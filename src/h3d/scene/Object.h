@@ -10,7 +10,8 @@
 #include "h3d/Vector.h"
 #include "h3d/col/Bounds.h"
 #include "h3d/impl/RenderContext.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
+#include "rt/Value.h"
 
 namespace h3d::scene {
 

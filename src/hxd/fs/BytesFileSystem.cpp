@@ -1,4 +1,5 @@
 #include "hxd/fs/BytesFileSystem.h"
+#include "rt/Reflect.h"
 
 namespace hxd::fs {
 

@@ -1,4 +1,5 @@
 #include "hxd/fs/FileInput.h"
+#include "rt/Reflect.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
 #include "hxd/fs/FileSystem.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(hxd::fs::FileSystem, "hxd.fs.FileSystem") {
     b.method("get", &hxd::fs::FileSystem::get);

@@ -1,4 +1,5 @@
 #include "hxd/impl/FastIO_Int.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(hxd::impl::FastIO_Int, "hxd.impl.FastIO_Int") {
     b.constructor<>();

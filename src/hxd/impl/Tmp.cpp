@@ -1,4 +1,5 @@
 #include "hxd/impl/Tmp.h"
+#include "rt/Reflect.h"
 
 namespace hxd::impl {
 

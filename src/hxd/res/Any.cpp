@@ -1,6 +1,7 @@
 #include "hxd/res/Any.h"
 
 #include "hxd/res/Model.h"
+#include "rt/Reflect.h"
 
 namespace hxd::res {
 

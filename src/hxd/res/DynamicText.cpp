@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hxd/res/XmlAccess.h"
+#include "rt/Reflect.h"
 
 namespace hxd::res {
 

@@ -1,6 +1,7 @@
 #include "hxd/res/Model.h"
 
 #include "hxd/fmt/hmd/Reader.h"
+#include "rt/Reflect.h"
 
 namespace hxd::res {
 

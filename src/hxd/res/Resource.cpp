@@ -1,4 +1,5 @@
 #include "hxd/res/Resource.h"
+#include "rt/Reflect.h"
 
 namespace hxd::res {
 

@@ -6,8 +6,9 @@
 #include "hxd/snd/Mp3Data.h"
 #include "hxd/snd/OggData.h"
 #include "hxd/snd/WavData.h"
+#include "rt/Reflect.h"
 
-QV_ENUM_IMPL(hxd::res::SoundFormat, "hxd.res.SoundFormat", "Wav, Mp3, OggVorbis");
+QV_ENUM_IMPL(hxd::res::SoundFormat, "hxd.res.SoundFormat", Wav, Mp3, OggVorbis);
 
 namespace hxd::res {
 

@@ -6,8 +6,9 @@
 
 #include "hxd/snd/WavData.h"
 #include "rt/Error.h"
+#include "rt/Reflect.h"
 
-QV_ENUM_IMPL(hxd::snd::SampleFormat, "hxd.snd.SampleFormat", "UI8, I16, F32");
+QV_ENUM_IMPL(hxd::snd::SampleFormat, "hxd.snd.SampleFormat", UI8, I16, F32);
 
 namespace hxd::snd {
 

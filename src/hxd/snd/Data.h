@@ -4,7 +4,7 @@
 #pragma once
 
 #include "rt/Bytes.h"
-#include "rt/Class.h"
+#include "rt/ClassDecl.h"
 #include "rt/Function.h"
 
 namespace hxd::snd {

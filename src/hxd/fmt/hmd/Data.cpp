@@ -1,4 +1,5 @@
 #include "hxd/fmt/hmd/Data.h"
+#include "rt/Reflect.h"
 
 #include <algorithm>
 
@@ -42,10 +43,10 @@ int64_t Animation::keyDataSize() const {
 
 }  // namespace hxd::fmt::hmd
 
-QV_ENUM_IMPL(hxd::fmt::hmd::MaterialFlag, "hxd.fmt.hmd.MaterialFlag",
-             "HasLighting, CastShadows, ReceiveShadows, TextureWrap, IsVolumeDecal");
-QV_ENUM_IMPL(hxd::fmt::hmd::AnimationFlag, "hxd.fmt.hmd.AnimationFlag",
-             "HasPosition, HasRotation, HasScale, HasUV, HasAlpha, SinglePosition, HasProps, Reserved");
+QV_ENUM_IMPL(hxd::fmt::hmd::MaterialFlag, "hxd.fmt.hmd.MaterialFlag", HasLighting, CastShadows,
+             ReceiveShadows, TextureWrap, IsVolumeDecal);
+QV_ENUM_IMPL(hxd::fmt::hmd::AnimationFlag, "hxd.fmt.hmd.AnimationFlag", HasPosition, HasRotation, HasScale,
+             HasUV, HasAlpha, SinglePosition, HasProps, Reserved);
 
 QV_STATIC_INIT("hxd.fmt.hmd.Material") {
     using hxd::fmt::hmd::MaterialFlag;

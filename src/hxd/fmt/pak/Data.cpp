@@ -1,4 +1,5 @@
 #include "hxd/fmt/pak/Data.h"
+#include "rt/Reflect.h"
 
 QV_REFLECT(hxd::fmt::pak::File, "hxd.fmt.pak.File") {
     b.field("name", &hxd::fmt::pak::File::name);

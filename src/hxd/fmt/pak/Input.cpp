@@ -1,4 +1,5 @@
 #include "hxd/fmt/pak/Input.h"
+#include "rt/Reflect.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 #include "hxd/fmt/pak/Reader.h"
+#include "rt/Reflect.h"
 
 #include <cstring>
 
