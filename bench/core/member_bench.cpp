@@ -2,13 +2,8 @@
 // script's field access does: 1,000,000 reads per iteration.
 #include <benchmark/benchmark.h>
 
-#if __has_include("rt/Reflect.h")
 #include "rt/Reflect.h"
 #define QV_BENCH_GET(o, k) rt::get(o, k)
-#else
-#include "rt/Class.h"
-#define QV_BENCH_GET(o, k) rt::getProperty(o, k)
-#endif
 
 namespace memberbench {
 

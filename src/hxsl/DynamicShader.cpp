@@ -3,6 +3,7 @@
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
 #include "hxsl/Tools.h"
+#include "rt/Reflect.h"
 
 namespace hxsl {
 
@@ -113,7 +114,7 @@ rt::String DynamicShader::toString() const {
 rt::Value DynamicShader::hscriptGet(const rt::String& name) {
     auto it = varNames.find(name);
     if (it != varNames.end()) return values[size_t(it->second)];
-    return rt::getProperty(rt::Value(rt::Ref<DynamicShader>(this)), name);
+    return rt::get(rt::Value(rt::Ref<DynamicShader>(this)), name);
 }
 
 rt::Value DynamicShader::hscriptSet(const rt::String& name, const rt::Value& value) {

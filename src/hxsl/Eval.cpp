@@ -10,6 +10,7 @@
 #include "hxsl/Printer.h"
 #include "hxsl/Tools.h"
 #include "rt/Trace.h"
+#include "rt/Reflect.h"
 
 namespace hxsl {
 

@@ -322,6 +322,7 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
     b << (params.empty() ? " none" : "") << ".\n// Constant bits:";
     for (auto& c : consts) b << " " << c.v->name.utf8() << " " << c.pos << (c.bits > 1 ? "-" + std::to_string(c.pos + c.bits - 1) : "");
     b << (consts.empty() ? " none" : "") << ".\n\n";
+    b << "#include \"rt/Reflect.h\"\n\n";  // the reflection block below registers members
     const std::string& C = g.cppName;
 
     b << "void " << C << "::initParams() {\n";

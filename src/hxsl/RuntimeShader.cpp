@@ -2,6 +2,7 @@
 
 #include "hxsl/SharedShader.h"
 #include "hxsl/ShaderList.h"
+#include "rt/Reflect.h"
 
 namespace hxsl {
 

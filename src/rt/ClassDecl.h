@@ -11,6 +11,8 @@ namespace rt {
 
 class ClassInfo;
 class EnumInfo;
+template <class T>
+class ClassBuilder;
 
 // Specialised by QV_ENUM: static EnumInfo& info().
 template <class E>

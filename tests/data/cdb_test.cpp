@@ -75,7 +75,7 @@ TEST(CdbRecord, SeenAsAnonymousObject) {
     Value row = cdb::parseJson(std::string_view(R"({"id": "bat", "life": 3, "tags": [{"t": "a"}]})"));
     ASSERT_NE(cdb::asRecord(row), nullptr);
     EXPECT_EQ(getField(row, "life").toInt(), 3);
-    EXPECT_EQ(getProperty(row, "id").toString(), String("bat"));
+    EXPECT_EQ(rt::get(row, "id").toString(), String("bat"));
     EXPECT_TRUE(getField(row, "nope").isNull());
     EXPECT_TRUE(setField(row, "life", Value(4)));
     EXPECT_TRUE(setField(row, "prefix", Value("a")));

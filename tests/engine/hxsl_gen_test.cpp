@@ -148,7 +148,7 @@ TEST(HxslGenerated, ConstantBitLayout) {
     }
     // Setting a constant by name marks the object for a new instance.
     s->constModified = false;
-    EXPECT_TRUE(rt::setProperty(rt::Value(s), "useTex", rt::Value(false)));
+    EXPECT_TRUE(rt::set(rt::Value(s), "useTex", rt::Value(false)));
     EXPECT_TRUE(s->constModified);
     EXPECT_FALSE(s->useTex);
 }

@@ -8,6 +8,7 @@
 #include "hxsl/GlslTool.h"
 #include "hxsl/Serial.h"
 #include "hxsl_trees.h"
+#include "rt/Reflect.h"
 
 using namespace hxsl;
 using namespace hxtest;
