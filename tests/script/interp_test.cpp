@@ -190,7 +190,7 @@ TEST(Interp, StateAfterFailureIsRestored) {
     rt::Value bad = interp->variables[String("bad")];
     EXPECT_EQ(failure([&] { static_cast<rt::Function*>(bad.object())->call({}); }), "x");
     EXPECT_EQ(interp->depth, 0);
-    EXPECT_EQ(interp->locals.get(), nullptr);
+    EXPECT_EQ(interp->frameStackSize(), 0u);
     interp->dispose();
 }
 
