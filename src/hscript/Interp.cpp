@@ -1,6 +1,7 @@
 #include "hscript/Interp.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "rt/Class.h"
 #include "rt/Error.h"
@@ -246,7 +247,8 @@ void Interp::popFrames(size_t base, size_t top) {
 
 Cell& Interp::cellAt(int32_t i) {
     Value& v = slot(i);
-    if (Cell* c = dynamic_cast<Cell*>(v.object())) return *c;
+    // Such a slot holds only its cell, or null before the declaration ran.
+    if (!v.isNull()) return *static_cast<Cell*>(v.object());
     // The declaration did not run (a "var" in a branch not taken): the variable starts as null.
     rt::Ref<Cell> c(new Cell(Value()));
     v = Value(c);
@@ -317,9 +319,23 @@ bool Interp::operands(const Expr& a, const Expr& b, Value& x, Value& y) {
 Value Interp::expr(const Expr& e) {
     switch (e.kind) {
         case ExprKind::EConst: return e.value;
-        case ExprKind::EIdent: return readVar(e);
+        case ExprKind::EIdent:
+            if (e.access == VarAccess::Local) return slot(e.slot);
+            return readVar(e);
         case ExprKind::EBinop:
             if (e.stdOp) return evalOp(e);
+            break;
+        case ExprKind::EUnop:
+            // ++ and -- of an int in a frame slot.
+            if (e.stdOp && e.op <= kDecr && e.e1->access == VarAccess::Local) {
+                Value& v = slot(e.e1->slot);
+                if (v.isInt()) {
+                    int32_t old = v.asInt();
+                    int32_t now = int32_t(uint32_t(old) + uint32_t(e.op == kIncr ? 1 : -1));
+                    v = Value(now);
+                    return Value(e.prefix ? now : old);
+                }
+            }
             break;
         default: break;
     }
@@ -387,12 +403,46 @@ Value Interp::expr(const Expr& e) {
 // The standard operators, with the common kinds of operands worked out in place.
 Value Interp::evalOp(const Expr& e) {
     int op = e.op;
-    if (op > 16) return ops_[op](*this, *e.e1, *e.e2);  // logic, assignment, range, compound
     checkStack();
+    if (op > 16) {
+        const Expr& target = *e.e1;
+        if (target.kind == ExprKind::EIdent && target.access != VarAccess::None && target.access != VarAccess::Global) {
+            if (op == 19) {  // =
+                Value v = expr(*e.e2);
+                if (stop_ != Stop::None) return Value();
+                storeVar(target, v);
+                return v;
+            }
+            if (op >= 21) {  // +=, -=, ...
+                Value cur = readVar(target);
+                Value b = expr(*e.e2);
+                if (stop_ != Stop::None) return Value();
+                if (op == 21 && cur.isString() && target.access == VarAccess::Local &&
+                    slot(target.slot).asString().data() == cur.asString().data()) {
+                    // Taken out of its slot, a string with no other owner grows in place.
+                    String text = b.toString();
+                    cur = Value();
+                    String str = slot(target.slot).asString();
+                    slot(target.slot) = Value();
+                    str.append(text);
+                    slot(target.slot) = Value(str);
+                    return Value(std::move(str));
+                }
+                Value r = arithmetic(op - 21, cur, b);
+                storeVar(target, r);
+                return r;
+            }
+        }
+        return ops_[op](*this, *e.e1, *e.e2);  // logic, range, other targets
+    }
     Value a = expr(*e.e1);
     if (stop_ != Stop::None) return Value();
     Value b = expr(*e.e2);
     if (stop_ != Stop::None) return Value();
+    return arithmetic(op, a, b);
+}
+
+Value Interp::arithmetic(int op, const Value& a, const Value& b) {
     if (a.isInt() && b.isInt()) {
         int32_t x = a.asInt(), y = b.asInt();
         switch (op) {
@@ -508,7 +558,8 @@ Value Interp::evalCall(const Expr& e, bool tail) {
     Value f = expr(callee);
     if (stopped()) return Value();
     if (f.type() == Type::Function) {
-        auto* sf = dynamic_cast<ScriptFunction*>(f.object());
+        rt::Object* fo = f.object();
+        auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
         if (sf && sf->interp_.get() == this) {
             if (tail) {
                 // Run by the caller's frame loop (callScript), on the native frame it already has.

@@ -1,5 +1,6 @@
 #include "rt/String.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@ String::Rep* String::alloc(size_t length) {
     r->refs = 1;
     r->length = static_cast<int32_t>(length);
     r->hash = 0;
+    r->capacity = static_cast<int32_t>(length);
     r->data[length] = 0;
     ++liveReps_;
     return r;
@@ -27,6 +29,7 @@ String::Rep* String::emptyRep() noexcept {
         r->refs = 1 << 30;
         r->length = 0;
         r->hash = 0;
+        r->capacity = 0;
         r->data[0] = 0;
         return r;
     }();
@@ -217,6 +220,25 @@ String String::operator+(const String& o) const {
     if (!a.empty()) std::memcpy(r->data, a.data(), a.size() * 2);
     if (!b.empty()) std::memcpy(r->data + a.size(), b.data(), b.size() * 2);
     return String(r);
+}
+
+String& String::append(const String& o) {
+    if (isNull() || !rep_ || rep_->refs != 1 || o.rep_ == rep_) return *this = *this + o;
+    auto b = o.isNull() ? std::u16string_view(u"null") : o.view();
+    size_t n = size_t(rep_->length) + b.size();
+    if (n > size_t(rep_->capacity)) {
+        if (n > 0x3FFFFFFF) throwError("String too long");
+        size_t cap = std::min<size_t>(std::max(n, size_t(rep_->length) * 3 / 2 + 16), 0x3FFFFFFF);
+        auto* r = static_cast<Rep*>(std::realloc(rep_, sizeof(Rep) + cap * sizeof(char16_t)));
+        if (!r) throw std::bad_alloc();
+        rep_ = r;
+        rep_->capacity = int32_t(cap);
+    }
+    if (!b.empty()) std::memcpy(rep_->data + rep_->length, b.data(), b.size() * 2);
+    rep_->length = int32_t(n);
+    rep_->data[n] = 0;
+    rep_->hash = 0;
+    return *this;
 }
 
 bool String::operator==(const String& o) const noexcept {

@@ -57,7 +57,10 @@ public:
     String replace(const String& from, const String& to) const;
 
     String operator+(const String& o) const;
-    String& operator+=(const String& o) { return *this = *this + o; }
+    // Appends in place when this is the only owner of its text (with room to grow by half again);
+    // otherwise makes a new text, as + does.
+    String& append(const String& o);
+    String& operator+=(const String& o) { return append(o); }
     friend String operator+(const char* a, const String& b) { return String(a) + b; }
 
     // Equality by content; a null string equals only a null string.
@@ -76,6 +79,7 @@ private:
         int32_t refs;
         int32_t length;
         mutable uint32_t hash;  // 0: not computed yet
+        int32_t capacity;       // units that fit in data before the terminating 0
         char16_t data[1];
     };
     static Rep* alloc(size_t length);

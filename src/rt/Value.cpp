@@ -39,26 +39,22 @@ Value::Value(Object* o) noexcept : type_(o ? o->valueType() : Type::Null) {
     }
 }
 
-Value::Value(const Value& o) noexcept : type_(o.type_) {
+void Value::copyFrom(const Value& o) noexcept {
     if (type_ == Type::String) {
         new (&u_.s) String(o.u_.s);
     } else {
-        std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
-        if (isObject()) u_.o->retain();
+        u_.o = o.u_.o;
+        u_.o->retain();
     }
 }
 
-Value::Value(Value&& o) noexcept : type_(o.type_) {
-    if (type_ == Type::String) {
-        new (&u_.s) String(std::move(o.u_.s));
-        o.u_.s.~String();
-    } else {
-        std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
-    }
+void Value::moveStringFrom(Value& o) noexcept {
+    new (&u_.s) String(std::move(o.u_.s));
+    o.u_.s.~String();
     o.type_ = Type::Null;
 }
 
-Value& Value::operator=(const Value& o) noexcept {
+Value& Value::assignSlow(const Value& o) noexcept {
     if (this != &o) {
         Value tmp(o);
         *this = std::move(tmp);
@@ -66,25 +62,33 @@ Value& Value::operator=(const Value& o) noexcept {
     return *this;
 }
 
-Value& Value::operator=(Value&& o) noexcept {
+Value& Value::moveAssignSlow(Value&& o) noexcept {
     if (this != &o) {
-        clear();
+        // The old content goes last: its destructor may drop what `o` lives in.
+        Value old;
+        old.type_ = type_;
+        if (type_ == Type::String) {
+            new (&old.u_.s) String(std::move(u_.s));
+            u_.s.~String();
+        } else {
+            old.u_.raw = u_.raw;
+        }
         type_ = o.type_;
         if (type_ == Type::String) {
             new (&u_.s) String(std::move(o.u_.s));
             o.u_.s.~String();
         } else {
-            std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
+            u_.raw = o.u_.raw;
         }
         o.type_ = Type::Null;
     }
     return *this;
 }
 
-void Value::clear() noexcept {
+void Value::clearSlow() noexcept {
     if (type_ == Type::String) {
         u_.s.~String();
-    } else if (isObject()) {
+    } else {
         Object* o = u_.o;
         type_ = Type::Null;
         o->release();
