@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each benchmark script of bench/script/vs-lua/ with our interpreter and with Lua 5.4, side by
 # side: the two runs of a pair alternate, every run pinned to one core, and the best time of each
-# counts. Prints the times and the ratio ours/Lua.
+# processor time (user + system) of each counts. Prints the times and the ratio ours/Lua.
 #   bench/script/vs-lua.sh [path to qornval-script]   (RUNS=3 CORE=<last core> by default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -12,13 +12,12 @@ core="${CORE:-$(($(nproc) - 1))}"
 [ -x "$ours" ] || { echo "no interpreter at $ours (build qornval-script first)" >&2; exit 2; }
 command -v "$lua" >/dev/null || { echo "$lua is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
 
-# Wall time of one run in seconds; the output is discarded.
+# Processor time (user + system) of one run in seconds, which other work on the machine
+# disturbs less than wall time; the output is discarded.
 timed() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  taskset -c "$core" "$@" >/dev/null
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }' 
+  local TIMEFORMAT='%U %S' t
+  t=$( { time taskset -c "$core" "$@" >/dev/null 2>&1; } 2>&1 )
+  awk -v t="$t" 'BEGIN { split(t, p, " "); printf "%.4f", p[1] + p[2] }'
 }
 
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }

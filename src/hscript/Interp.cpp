@@ -339,8 +339,13 @@ Value Interp::expr(const Expr& e) {
             break;
         default: break;
     }
+    return exprSlow(e);
+}
+
+Value Interp::exprSlow(const Expr& e) {
     checkStack();
     switch (e.kind) {
+        case ExprKind::EIdent: return readVar(e);
         case ExprKind::EVar: {
             Value v;
             if (e.e1) {
@@ -435,14 +440,36 @@ Value Interp::evalOp(const Expr& e) {
         }
         return ops_[op](*this, *e.e1, *e.e2);  // logic, range, other targets
     }
-    Value a = expr(*e.e1);
-    if (stop_ != Stop::None) return Value();
-    Value b = expr(*e.e2);
-    if (stop_ != Stop::None) return Value();
-    return arithmetic(op, a, b);
+    // Constants and frame slots are read where they are; the left one only when reading the
+    // right one can change nothing.
+    const Expr& x = *e.e1;
+    const Expr& y = *e.e2;
+    bool ySimple = y.kind == ExprKind::EConst || (y.kind == ExprKind::EIdent && y.access == VarAccess::Local);
+    Value ta, tb;
+    const Value* a;
+    if (ySimple && x.kind == ExprKind::EConst) {
+        a = &x.value;
+    } else if (ySimple && x.kind == ExprKind::EIdent && x.access == VarAccess::Local) {
+        a = &slot(x.slot);
+    } else {
+        ta = expr(x);
+        if (stop_ != Stop::None) return Value();
+        a = &ta;
+    }
+    const Value* b;
+    if (y.kind == ExprKind::EConst) {
+        b = &y.value;
+    } else if (y.kind == ExprKind::EIdent && y.access == VarAccess::Local) {
+        b = &slot(y.slot);
+    } else {
+        tb = expr(y);
+        if (stop_ != Stop::None) return Value();
+        b = &tb;
+    }
+    return arithmetic(op, *a, *b);
 }
 
-Value Interp::arithmetic(int op, const Value& a, const Value& b) {
+inline Value Interp::arithmetic(int op, const Value& a, const Value& b) {
     if (a.isInt() && b.isInt()) {
         int32_t x = a.asInt(), y = b.asInt();
         switch (op) {

@@ -134,7 +134,8 @@ private:
     rt::Value readVar(const Expr& e);
     rt::Value evalOp(const Expr& e);
     // Standard operator `op` (0 to 16) on two values.
-    static rt::Value arithmetic(int op, const rt::Value& a, const rt::Value& b);
+    [[gnu::always_inline]] static rt::Value arithmetic(int op, const rt::Value& a, const rt::Value& b);
+    rt::Value exprSlow(const Expr& e);
     rt::Value evalBlock(const Expr& e);
     rt::Value evalCall(const Expr& e, bool tail = false);
     rt::Value evalBinop(const Expr& e);

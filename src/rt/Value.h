@@ -15,8 +15,9 @@ class Value {
 public:
     Value() noexcept : type_(Type::Null) {}
     Value(std::nullptr_t) noexcept : type_(Type::Null) {}
-    Value(bool b) noexcept : type_(Type::Bool) { u_.b = b; }
-    Value(int32_t i) noexcept : type_(Type::Int) { u_.i = i; }
+    // The whole word is written, so that a copy reading it right after does not stall.
+    Value(bool b) noexcept : type_(Type::Bool) { u_.raw = b ? 1 : 0; }
+    Value(int32_t i) noexcept : type_(Type::Int) { u_.raw = uint32_t(i); }
     Value(double f) noexcept : type_(Type::Float) { u_.f = f; }
     Value(const String& s) noexcept;
     Value(String&& s) noexcept;
