@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs each benchmark script of bench/script/vs-lua/ with our interpreter and with Lua 5.4, side by
-# side: the two runs of a pair alternate, every run pinned to one core, and the best time of each
+# side by side: the two runs of a pair alternate, every run pinned to one core, and the least
 # processor time (user + system) of each counts. Prints the times and the ratio ours/Lua.
 #   bench/script/vs-lua.sh [path to qornval-script]   (RUNS=3 CORE=<last core> by default)
 set -euo pipefail
