@@ -992,18 +992,26 @@ Value Interp::increment(const Expr& e, bool prefix, int delta) {
 
 // ---- members ----
 
-const String& Interp::getterName(const String& f) {
+String Interp::getterName(const String& f) {
+    return accessorNames(f).get;
+}
+
+String Interp::setterName(const String& f) {
+    return accessorNames(f).set;
+}
+
+// Names met in trees are the parser's shared strings, so a slot chosen by the text's address
+// nearly always holds the name already; the hash table behind it serves the rest.
+const Interp::Accessors& Interp::accessorNames(const String& f) {
+    Accessors& c = accessorCache_[(uintptr_t(f.data()) >> 4) % kAccessorCache];
+    if (c.name.data() == f.data() && !f.isNull()) return c;
     auto it = accessors_.find(f);
     if (it == accessors_.end()) {
         if (accessors_.size() > 4096) accessors_.clear();  // names built at run time must not pile up
         it = accessors_.emplace(f, std::make_pair(String("get_") + f, String("set_") + f)).first;
     }
-    return it->second.first;
-}
-
-const String& Interp::setterName(const String& f) {
-    getterName(f);
-    return accessors_.find(f)->second.second;
+    c = Accessors{f, it->second.first, it->second.second};
+    return c;
 }
 
 Value Interp::member(const Value& o, const String& name) {
@@ -1033,6 +1041,14 @@ Value Interp::member(const Value& o, const String& name) {
 
 bool Interp::callMember(const Value& o, const String& name, std::span<const Value> args, Value& out) {
     switch (o.type()) {
+        case Type::Anon: {
+            auto* a = static_cast<rt::Anon*>(o.object());
+            if (!a->hasAccessorFields() && rt::Anon::isAccessorName(name)) return false;
+            Value fv = a->get(name);
+            if (fv.isNull()) return false;
+            out = call(o, fv, args);
+            return true;
+        }
         case Type::Instance:
             if (rt::ClassInfo* c = o.object()->getClass()) {
                 if (auto* m = c->findMethod(name)) {
@@ -1064,6 +1080,10 @@ bool Interp::callMember(const Value& o, const String& name, std::span<const Valu
 }
 
 void Interp::storeField(const Value& o, const String& f, const Value& v) {
+    if (o.type() == Type::Anon) {
+        static_cast<rt::Anon*>(o.object())->set(f, v);
+        return;
+    }
     if (o.type() == Type::Class) {
         static_cast<rt::ClassInfo*>(o.object())->setStatic(f, v);
         return;

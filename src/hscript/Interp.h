@@ -114,9 +114,9 @@ protected:
     bool callMember(const rt::Value& o, const rt::String& name, std::span<const rt::Value> args, rt::Value& out);
     // Stores a field without accessors; fails for an object that has no such field.
     void storeField(const rt::Value& o, const rt::String& f, const rt::Value& v);
-    // "get_" + f and "set_" + f, built once per name.
-    const rt::String& getterName(const rt::String& f);
-    const rt::String& setterName(const rt::String& f);
+    // "get_" + f and "set_" + f, built once per name (returned by value: the cache may move on).
+    rt::String getterName(const rt::String& f);
+    rt::String setterName(const rt::String& f);
 
 private:
     friend class ScriptFunction;
@@ -168,6 +168,12 @@ private:
     Binop ops_[kStdOps] = {};
     std::unordered_map<rt::String, Binop> extraOps_;
     std::unordered_map<rt::String, std::pair<rt::String, rt::String>> accessors_;
+    struct Accessors {
+        rt::String name, get, set;
+    };
+    static constexpr size_t kAccessorCache = 64;
+    Accessors accessorCache_[kAccessorCache];
+    const Accessors& accessorNames(const rt::String& f);
     bool stdOps_[kStdOps] = {};  // ops_[i] is still the standard operator
     int32_t opsVersion_ = 0;      // changes with the operator table, so that resolved trees are redone
     struct CacheEntry {

@@ -241,10 +241,7 @@ String& String::append(const String& o) {
     return *this;
 }
 
-bool String::operator==(const String& o) const noexcept {
-    if (rep_ == o.rep_) return true;
-    if (!rep_ || !o.rep_) return false;
-    if (rep_->length != o.rep_->length) return false;
+bool String::sameUnits(const String& o) const noexcept {
     if (rep_->hash && o.rep_->hash && rep_->hash != o.rep_->hash) return false;
     return std::memcmp(rep_->data, o.rep_->data, size_t(rep_->length) * 2) == 0;
 }

@@ -64,7 +64,11 @@ public:
     friend String operator+(const char* a, const String& b) { return String(a) + b; }
 
     // Equality by content; a null string equals only a null string.
-    bool operator==(const String& o) const noexcept;
+    bool operator==(const String& o) const noexcept {
+        if (rep_ == o.rep_) return true;
+        if (!rep_ || !o.rep_ || rep_->length != o.rep_->length) return false;
+        return sameUnits(o);
+    }
     bool operator==(const char* utf8) const { return *this == String(utf8); }
     // Order by code units, a prefix first; null sorts before everything.
     int compare(const String& o) const noexcept;
@@ -83,6 +87,7 @@ private:
         char16_t data[1];
     };
     static Rep* alloc(size_t length);
+    bool sameUnits(const String& o) const noexcept;
     static Rep* emptyRep() noexcept;
     void retain() noexcept { if (rep_) ++rep_->refs; }
     void release() noexcept;

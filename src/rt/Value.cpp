@@ -299,6 +299,11 @@ void Anon::reindex() {
         for (size_t i = 0; i < fields_.size(); i++) index_.emplace(fields_[i].first, int(i));
 }
 
+bool Anon::isAccessorName(const String& name) noexcept {
+    std::u16string_view v = name.view();
+    return v.size() >= 4 && (v[0] == u'g' || v[0] == u's') && v[1] == u'e' && v[2] == u't' && v[3] == u'_';
+}
+
 Value Anon::get(const String& name) const {
     int i = find(name);
     return i < 0 ? Value() : fields_[size_t(i)].second;
@@ -311,6 +316,7 @@ void Anon::set(const String& name, Value v) {
         return;
     }
     fields_.emplace_back(name, std::move(v));
+    if (isAccessorName(name)) accessorFields_++;
     if (!index_.empty())
         index_.emplace(name, int(fields_.size() - 1));
     else if (fields_.size() > 8)
@@ -320,6 +326,7 @@ void Anon::set(const String& name, Value v) {
 bool Anon::remove(const String& name) {
     int i = find(name);
     if (i < 0) return false;
+    if (isAccessorName(name)) accessorFields_--;
     fields_.erase(fields_.begin() + i);
     reindex();
     return true;
