@@ -835,10 +835,7 @@ Value Interp::evalArrayDecl(const Expr& e) {
     else if (enums) map = Value(rt::Ref<rt::EnumMap>(new rt::EnumMap()));
     else if (objects) map = Value(rt::Ref<rt::ObjectMap>(new rt::ObjectMap()));
     else rt::throwError("Inconsistent key types");
-    for (size_t i = 0; i < keys.size(); i++) {
-        if (map.type() == Type::ObjectMap && keys[i].isString()) rt::throwError("Inconsistent key types");
-        mapSet(map, keys[i], values[i]);
-    }
+    for (size_t i = 0; i < keys.size(); i++) mapSet(map, keys[i], values[i]);
     return map;
 }
 

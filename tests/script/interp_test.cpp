@@ -127,6 +127,10 @@ TEST(Interp, StatementsAndScopes) {
         {"var m = [1 => 'a', 2 => 'b']; m[2]", "String:b"},
         {"var m = ['x' => 1]; m['y'] = 2; m", "Map:{x => 1, y => 2}"},
         {"[1 => 1, 'a' => 2]", "Inconsistent key types"},
+        // Strings count as objects beside other objects; they stay keys by their text.
+        {"var k = [1]; var m = ['a' => 1, k => 2, 'a' => 3]; m", "Map:{a => 3, [1] => 2}"},
+        {"var k = [1]; var m = [k => 2, 'a' + 'b' => 1]; m['ab'] = 5; '' + m['ab'] + m[k] + m[[1]]", "String:52null"},
+        {"[{} => 1, 2 => 2]", "Inconsistent key types"},
         {"[1 => 1, 2]", "=> expected"},
         {"var o = { a : 1, b : 'x' }; o.c = true; o", "Dynamic:{a : 1, b : x, c : true}"},
         {"var o = {}; o.missing", "null:null"},
