@@ -135,7 +135,7 @@ public:
     int32_t line = 0;      // line where the expression began in its text; 0 for built nodes
     // Filled in by the resolver on its own copy of a tree, never on a parsed one:
     VarAccess access = VarAccess::None;  // EIdent, EVar, EFor, ETry, named local EFunction
-    bool tail = false;                   // EReturn: returns a call, so the call reuses the frame
+    bool tail = false;                   // ECall: its value is returned, so it reuses the frame
     bool stdOp = false;                  // EBinop: the standard operator was installed when resolved
     int32_t slot = -1;                   // with access: frame slot or captured cell index
     rt::Ref<FunctionInfo> fn;            // EFunction: frame layout and captures

@@ -366,7 +366,7 @@ Value Interp::exprSlow(const Expr& e) {
         }
         case ExprKind::EBinop: return evalBinop(e);
         case ExprKind::EUnop: return evalUnop(e);
-        case ExprKind::ECall: return evalCall(e);
+        case ExprKind::ECall: return evalCall(e, e.tail);
         case ExprKind::EIf:
         case ExprKind::ETernary: {
             Value c = expr(*e.e1);
@@ -382,7 +382,7 @@ Value Interp::exprSlow(const Expr& e) {
         case ExprKind::EReturn: {
             Value v;
             if (e.e1) {
-                v = e.tail ? evalCall(*e.e1, true) : expr(*e.e1);
+                v = expr(*e.e1);  // a call marked as in tail position only asks for its run
                 if (stopped()) return Value();
             }
             returnValue = std::move(v);

@@ -164,8 +164,7 @@ private:
             }
             case ExprKind::EReturn:
                 n->e1 = sub(e.e1);
-                n->tail = fn_->info && !fn_->inTry && n->e1 && n->e1->kind == ExprKind::ECall &&
-                          n->e1->e1->kind != ExprKind::EField;
+                if (fn_->info && !fn_->inTry && n->e1) markTail(*n->e1);
                 break;
             case ExprKind::ECall:
                 n->list = subs(e.list);  // arguments are evaluated before the callee
@@ -215,6 +214,23 @@ private:
                 break;
         }
         return n;
+    }
+
+    // Marks the calls whose value is the function's return value (through ?: and parentheses).
+    // Method calls stay ordinary calls: they go through the binding's fcall.
+    static void markTail(Expr& e) {
+        switch (e.kind) {
+            case ExprKind::ECall: e.tail = e.e1->kind != ExprKind::EField; break;
+            case ExprKind::EParent: markTail(*e.e1); break;
+            case ExprKind::ETernary:
+            case ExprKind::EIf:
+                if (e.e3) {
+                    markTail(*e.e2);
+                    markTail(*e.e3);
+                }
+                break;
+            default: break;
+        }
     }
 
     static ExprRef constant(Value v, int32_t line) {
