@@ -139,6 +139,9 @@ public:
     bool stdOp = false;                  // EBinop: the standard operator was installed when resolved
     int32_t slot = -1;                   // with access: frame slot or captured cell index
     rt::Ref<FunctionInfo> fn;            // EFunction: frame layout and captures
+    // EIdent of a global: where its value was found, good while the table's epoch is the same.
+    mutable rt::Value* global = nullptr;
+    mutable uint32_t globalEpoch = 0;
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;

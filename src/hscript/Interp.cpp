@@ -300,11 +300,23 @@ Value Interp::resolve(const String& name) {
     raise(ErrorKind::EUnknownVariable, Value(name));
 }
 
+Value* Interp::globalAt(const Expr& e) {
+    if (e.globalEpoch == variables.epoch) return e.global;
+    auto it = variables.find(e.name);
+    if (it == variables.end()) return nullptr;  // not kept: the name may be defined later
+    e.global = &it->second;
+    e.globalEpoch = variables.epoch;
+    return e.global;
+}
+
 Value Interp::readVar(const Expr& e) {
     switch (e.access) {
         case VarAccess::Local: return slot(e.slot);
         case VarAccess::LocalCell: return cellAt(e.slot).v;
         case VarAccess::Captured: return closure_->cells_[size_t(e.slot)]->v;
+        case VarAccess::Global:
+            if (Value* v = globalAt(e)) return *v;
+            raise(ErrorKind::EUnknownVariable, Value(e.name));
         default: return resolve(e.name);
     }
 }
@@ -337,6 +349,9 @@ Value Interp::expr(const Expr& e) {
                 }
             }
             break;
+        // Kinds that hand over to a function of their own, which checks the stack itself.
+        case ExprKind::ECall: return evalCall(e, e.tail);
+        case ExprKind::EBlock: return evalBlock(e);
         default: break;
     }
     return exprSlow(e);
@@ -528,6 +543,7 @@ inline Value Interp::arithmetic(int op, const Value& a, const Value& b) {
 }
 
 Value Interp::evalBlock(const Expr& e) {
+    checkStack();
     Value last;
     for (auto& x : e.list) {
         if (x->line) line_ = x->line;
@@ -561,6 +577,7 @@ Value Interp::evalUnop(const Expr& e) {
 }
 
 Value Interp::evalCall(const Expr& e, bool tail) {
+    checkStack();
     // Arguments first, then the callee: obj.f(x) evaluates x before obj.
     size_t n = e.list.size();
     Value small[4];
@@ -896,6 +913,12 @@ void Interp::storeVar(const Expr& target, Value v) {
         case VarAccess::Local: slot(target.slot) = std::move(v); break;
         case VarAccess::LocalCell: cellAt(target.slot).v = std::move(v); break;
         case VarAccess::Captured: closure_->cells_[size_t(target.slot)]->v = std::move(v); break;
+        case VarAccess::Global:
+            if (Value* g = globalAt(target)) {
+                *g = std::move(v);
+                break;
+            }
+            [[fallthrough]];
         default: variables[target.name] = std::move(v); break;  // an undeclared name becomes a global
     }
 }

@@ -43,6 +43,40 @@ private:
     ScriptFunction* next_ = nullptr;
 };
 
+// The global variables: a hash table whose entries stay where they are until one is removed, so
+// that a use of a global can keep the address of its value. Every removal changes `epoch`, which
+// tells such a kept address is no longer good.
+class Globals : public std::unordered_map<rt::String, rt::Value> {
+    using Base = std::unordered_map<rt::String, rt::Value>;
+
+public:
+    Globals() = default;
+    Globals(const Globals& o) : Base(o) {}
+    Globals& operator=(const Globals& o) {
+        epoch++;
+        Base::operator=(o);
+        return *this;
+    }
+    void clear() noexcept {
+        epoch++;
+        Base::clear();
+    }
+    size_type erase(const rt::String& k) {
+        epoch++;
+        return Base::erase(k);
+    }
+    iterator erase(const_iterator it) {
+        epoch++;
+        return Base::erase(it);
+    }
+    void swap(Globals& o) noexcept {
+        epoch++;
+        o.epoch++;
+        Base::swap(o);
+    }
+    uint32_t epoch = 1;
+};
+
 class Interp : public rt::Object {
 public:
     // An operator: receives the unevaluated operands and decides what it evaluates.
@@ -51,7 +85,7 @@ public:
     using Combine = rt::Value (*)(const rt::Value& a, const rt::Value& b);
 
     // Global variables; a name may hold null.
-    std::unordered_map<rt::String, rt::Value> variables;
+    Globals variables;
     // Script function calls in progress; named functions made at depth 0 become globals.
     int32_t depth = 0;
     bool inTry = false;
@@ -132,6 +166,8 @@ private:
     // The cell in a slot of the running frame, made when the slot holds none yet.
     Cell& cellAt(int32_t i);
     rt::Value readVar(const Expr& e);
+    // The value of a global the node names, through the node's kept address; null when absent.
+    rt::Value* globalAt(const Expr& e);
     rt::Value evalOp(const Expr& e);
     // Standard operator `op` (0 to 16) on two values.
     [[gnu::always_inline]] static rt::Value arithmetic(int op, const rt::Value& a, const rt::Value& b);
