@@ -352,6 +352,9 @@ Value Interp::expr(const Expr& e) {
         // Kinds that hand over to a function of their own, which checks the stack itself.
         case ExprKind::ECall: return evalCall(e, e.tail);
         case ExprKind::EBlock: return evalBlock(e);
+        case ExprKind::EIf:
+        case ExprKind::ETernary: return evalIf(e);
+        case ExprKind::EReturn: return evalReturn(e);
         default: break;
     }
     return exprSlow(e);
@@ -383,27 +386,13 @@ Value Interp::exprSlow(const Expr& e) {
         case ExprKind::EUnop: return evalUnop(e);
         case ExprKind::ECall: return evalCall(e, e.tail);
         case ExprKind::EIf:
-        case ExprKind::ETernary: {
-            Value c = expr(*e.e1);
-            if (stopped()) return Value();
-            if (c.isTrue()) return expr(*e.e2);
-            return e.e3 ? expr(*e.e3) : Value();
-        }
+        case ExprKind::ETernary: return evalIf(e);
         case ExprKind::EWhile: return evalWhile(e, false);
         case ExprKind::EDoWhile: return evalWhile(e, true);
         case ExprKind::EFor: return evalFor(e);
         case ExprKind::EBreak: stop_ = Stop::Break; return Value();
         case ExprKind::EContinue: stop_ = Stop::Continue; return Value();
-        case ExprKind::EReturn: {
-            Value v;
-            if (e.e1) {
-                v = expr(*e.e1);  // a call marked as in tail position only asks for its run
-                if (stopped()) return Value();
-            }
-            returnValue = std::move(v);
-            stop_ = Stop::Return;
-            return Value();
-        }
+        case ExprKind::EReturn: return evalReturn(e);
         case ExprKind::EFunction: return evalFunction(e);
         case ExprKind::EArray: return evalIndex(e);
         case ExprKind::EArrayDecl: return evalArrayDecl(e);
@@ -540,6 +529,25 @@ inline Value Interp::arithmetic(int op, const Value& a, const Value& b) {
         case 15: return Value(o == Order::Greater);
         default: return Value(o == Order::Less || o == Order::Unordered);
     }
+}
+
+Value Interp::evalIf(const Expr& e) {
+    checkStack();
+    Value c = expr(*e.e1);
+    if (stopped()) return Value();
+    if (c.isTrue()) return expr(*e.e2);
+    return e.e3 ? expr(*e.e3) : Value();
+}
+
+Value Interp::evalReturn(const Expr& e) {
+    Value v;
+    if (e.e1) {
+        v = expr(*e.e1);  // a call marked as in tail position only asks for its run
+        if (stopped()) return Value();
+    }
+    returnValue = std::move(v);
+    stop_ = Stop::Return;
+    return Value();
 }
 
 Value Interp::evalBlock(const Expr& e) {
@@ -1113,6 +1121,10 @@ void Interp::storeField(const Value& o, const String& f, const Value& v) {
 
 Value Interp::get(const Value& o, const String& f) {
     if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
+    if (o.type() == Type::Anon) {  // no accessor to look for on an object without get_/set_ fields
+        auto* a = static_cast<rt::Anon*>(o.object());
+        if (!a->hasAccessorFields()) return a->get(f);
+    }
     Value out;
     if (callMember(o, getterName(f), {}, out)) return out;
     return member(o, f);
@@ -1120,6 +1132,13 @@ Value Interp::get(const Value& o, const String& f) {
 
 Value Interp::set(const Value& o, const String& f, const Value& v) {
     if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
+    if (o.type() == Type::Anon) {
+        auto* a = static_cast<rt::Anon*>(o.object());
+        if (!a->hasAccessorFields() && !rt::Anon::isAccessorName(f)) {
+            a->set(f, v);
+            return v;
+        }
+    }
     Value out;
     if (callMember(o, setterName(f), std::span<const Value>(&v, 1), out)) return v;
     storeField(o, f, v);

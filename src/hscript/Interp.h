@@ -173,6 +173,8 @@ private:
     [[gnu::always_inline]] static rt::Value arithmetic(int op, const rt::Value& a, const rt::Value& b);
     rt::Value exprSlow(const Expr& e);
     rt::Value evalBlock(const Expr& e);
+    rt::Value evalIf(const Expr& e);
+    rt::Value evalReturn(const Expr& e);
     rt::Value evalCall(const Expr& e, bool tail = false);
     rt::Value evalBinop(const Expr& e);
     rt::Value evalUnop(const Expr& e);
