@@ -414,17 +414,17 @@ Value Interp::evalOp(const Expr& e) {
     int op = e.op;
     checkStack();
     if (op > 16) {
-        const Expr& target = *e.e1;
+        const Expr& target = *e.e1.get();
         if (target.kind == ExprKind::EIdent && target.access != VarAccess::None && target.access != VarAccess::Global) {
             if (op == 19) {  // =
-                Value v = expr(*e.e2);
+                Value v = expr(*e.e2.get());
                 if (stop_ != Stop::None) return Value();
                 storeVar(target, v);
                 return v;
             }
             if (op >= 21) {  // +=, -=, ...
                 Value cur = readVar(target);
-                Value b = expr(*e.e2);
+                Value b = expr(*e.e2.get());
                 if (stop_ != Stop::None) return Value();
                 if (op == 21 && cur.isString() && target.access == VarAccess::Local &&
                     slot(target.slot).asString().data() == cur.asString().data()) {
@@ -442,12 +442,12 @@ Value Interp::evalOp(const Expr& e) {
                 return r;
             }
         }
-        return ops_[op](*this, *e.e1, *e.e2);  // logic, range, other targets
+        return ops_[op](*this, *e.e1.get(), *e.e2.get());  // logic, range, other targets
     }
     // Constants and frame slots are read where they are; the left one only when reading the
     // right one can change nothing.
-    const Expr& x = *e.e1;
-    const Expr& y = *e.e2;
+    const Expr& x = *e.e1.get();
+    const Expr& y = *e.e2.get();
     bool ySimple = y.kind == ExprKind::EConst || (y.kind == ExprKind::EIdent && y.access == VarAccess::Local);
     Value ta, tb;
     const Value* a;
@@ -533,16 +533,16 @@ inline Value Interp::arithmetic(int op, const Value& a, const Value& b) {
 
 Value Interp::evalIf(const Expr& e) {
     checkStack();
-    Value c = expr(*e.e1);
+    Value c = expr(*e.e1.get());
     if (stopped()) return Value();
-    if (c.isTrue()) return expr(*e.e2);
-    return e.e3 ? expr(*e.e3) : Value();
+    if (c.isTrue()) return expr(*e.e2.get());
+    return e.e3 ? expr(*e.e3.get()) : Value();
 }
 
 Value Interp::evalReturn(const Expr& e) {
     Value v;
     if (e.e1) {
-        v = expr(*e.e1);  // a call marked as in tail position only asks for its run
+        v = expr(*e.e1.get());  // a call marked as in tail position only asks for its run
         if (stopped()) return Value();
     }
     returnValue = std::move(v);
@@ -555,7 +555,7 @@ Value Interp::evalBlock(const Expr& e) {
     Value last;
     for (auto& x : e.list) {
         if (x->line) line_ = x->line;
-        last = expr(*x);
+        last = expr(*x.get());
         if (stopped()) break;
     }
     return stopped() ? Value() : last;
@@ -752,10 +752,10 @@ bool Interp::loopSignal() {
 Value Interp::evalWhile(const Expr& e, bool doWhile) {
     for (bool first = true;; first = false) {
         if (!doWhile || !first) {
-            Value c = expr(*e.e1);
+            Value c = expr(*e.e1.get());
             if (stopped() || !c.isTrue()) break;
         }
-        expr(*e.e2);
+        expr(*e.e2.get());
         if (loopSignal()) break;
     }
     return Value();
