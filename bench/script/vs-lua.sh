@@ -2,7 +2,8 @@
 # Runs each benchmark script of bench/script/vs-lua/ with our interpreter and with Lua 5.4, side by
 # side by side: the two runs of a pair alternate, every run pinned to one core, and the least
 # processor time (user + system) of each counts. Prints the times and the ratio ours/Lua.
-#   bench/script/vs-lua.sh [path to qornval-script]   (RUNS=3 CORE=<last core> by default)
+#   bench/script/vs-lua.sh [path to qornval-script]   (RUNS=3 CORE=<last core> by default;
+#   ONLY=name runs one pair)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 ours="${1:-$here/../../build/bin/qornval-script}"
@@ -25,6 +26,7 @@ min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : 
 printf '%-12s %9s %9s %7s\n' bench ours_s lua_s ratio
 for hx in "$here"/vs-lua/*.hx; do
   name="$(basename "$hx" .hx)"
+  [ -z "${ONLY:-}" ] || [ "$ONLY" = "$name" ] || continue
   best_ours="" best_lua=""
   for ((r = 0; r < runs; r++)); do
     best_ours=$(min "$best_ours" "$(timed "$ours" "$hx")")
