@@ -275,6 +275,25 @@ TEST(Interp, StringAppendKeepsSharedTexts) {
     EXPECT_EQ(typed("var s = null; s += 'x'; s"), "String:nullx");
 }
 
+// A use of a global keeps where its value was found; removing globals must not leave it stale.
+TEST(Interp, GlobalsChangedByTheOwnerAreSeen) {
+    auto interp = rt::create<Interp>();
+    interp->variables[String("g")] = Value(1);
+    run("function f() return g; f()", interp.get());
+    Value f = interp->variables[String("f")];
+    auto callF = [&] { return static_cast<rt::Function*>(f.object())->call({}); };
+    EXPECT_EQ(callF().toInt(), 1);
+    interp->variables.erase(String("g"));
+    EXPECT_EQ(failure([&] { callF(); }), "EUnknownVariable(g)");
+    interp->variables[String("g")] = Value(2);
+    EXPECT_EQ(callF().toInt(), 2);
+    Globals copy = interp->variables;
+    copy[String("g")] = Value(3);
+    interp->variables = copy;
+    EXPECT_EQ(callF().toInt(), 3);
+    interp->dispose();
+}
+
 TEST(Interp, RunawayRecursionIsAScriptError) {
     auto interp = rt::create<Interp>();
     interp->maxDepth = 5000;  // shallow enough for a sanitizer build to unwind cleanly
