@@ -9,6 +9,7 @@ packages=(
   libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev
   libvorbis-dev libogg-dev
   libpcre2-dev libpugixml-dev libsimdjson-dev nlohmann-json3-dev liblz4-dev libssl-dev lz4
+  lua5.4
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -39,6 +39,8 @@ const char* kLoops =
     "var s = 0; var i = 0; while (i < 20000) { s += i * 2 % 7 - 1; i++; } for (j in 0...20000) s = s + j / 3; s";
 const char* kFields =
     "var t = 0; for (i in 0...10000) { p.x = p.x + 1; p.y += 2; t += p.len; p.move(1, -1); } t";
+// One million reads of a native object's property (a getter).
+const char* kProperty = "var t = 0.0; for (i in 0...1000000) t += p.len; t";
 const char* kStrings =
     "var s = ''; for (i in 0...2000) s += 'item' + i + ','; var n = 0; for (k in 0...200) n += s.length; n";
 const char* kCollections =
@@ -64,6 +66,7 @@ void runScript(benchmark::State& st, const char* src) {
 void Recursive(benchmark::State& st) { runScript(st, kRecursive); }
 void Loops(benchmark::State& st) { runScript(st, kLoops); }
 void NativeFields(benchmark::State& st) { runScript(st, kFields); }
+void NativeProperty(benchmark::State& st) { runScript(st, kProperty); }
 void StringBuilding(benchmark::State& st) { runScript(st, kStrings); }
 void Collections(benchmark::State& st) { runScript(st, kCollections); }
 void Continuations(benchmark::State& st) { runScript(st, kContinuations); }
@@ -82,6 +85,7 @@ void Parse(benchmark::State& st) {
 BENCHMARK(Recursive)->Unit(benchmark::kMillisecond);
 BENCHMARK(Loops)->Unit(benchmark::kMillisecond);
 BENCHMARK(NativeFields)->Unit(benchmark::kMillisecond);
+BENCHMARK(NativeProperty)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(Collections)->Unit(benchmark::kMillisecond);
 BENCHMARK(Continuations)->Unit(benchmark::kMillisecond);

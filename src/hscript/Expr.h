@@ -84,6 +84,37 @@ struct SwitchCase {
     ExprRef expr;
 };
 
+// Where a closure takes one captured cell from when it is made: the making frame's slot `index`
+// (outer false), or the making closure's own captured cell `index` (outer true).
+struct Capture {
+    bool outer = false;
+    int32_t index = 0;
+};
+
+// Where an argument goes in the frame; `cell` when a closure captures it.
+struct ArgSlot {
+    int32_t slot = 0;
+    bool cell = false;
+};
+
+// The frame layout of one script function.
+class FunctionInfo : public rt::Object {
+public:
+    int32_t frameSize = 0;
+    int32_t required = 0;  // arguments without "?"
+    std::vector<ArgSlot> args;
+    std::vector<Capture> captures;
+};
+
+// Where a variable lives, as the resolver (Resolve.h) found it. A parsed tree holds None everywhere.
+enum class VarAccess : uint8_t {
+    None,      // not resolved: read as a global
+    Global,    // Interp::variables
+    Local,     // slot of the running function's frame
+    LocalCell, // slot of the frame holding a cell, because a closure captures the variable
+    Captured,  // cell captured by the running closure, by index
+};
+
 // One node. Nodes are immutable once built and shared between trees: a rewrite builds new nodes and
 // may reuse old subtrees. Which fields a kind uses (absent children are null):
 //   EConst(value)  EIdent(name)  EVar(name, type, e1 = initial value)  EParent(e1)  EBlock(list)
@@ -102,6 +133,15 @@ public:
     bool hasList = false;  // EMeta: the metadata had parentheses
     int8_t op = -1;        // EBinop: index of the operator among the standard ones, -1 for others
     int32_t line = 0;      // line where the expression began in its text; 0 for built nodes
+    // Filled in by the resolver on its own copy of a tree, never on a parsed one:
+    VarAccess access = VarAccess::None;  // EIdent, EVar, EFor, ETry, named local EFunction
+    bool tail = false;                   // ECall: its value is returned, so it reuses the frame
+    bool stdOp = false;                  // EBinop: the standard operator was installed when resolved
+    int32_t slot = -1;                   // with access: frame slot or captured cell index
+    rt::Ref<FunctionInfo> fn;            // EFunction: frame layout and captures
+    // EIdent of a global: where its value was found, good while the table's epoch is the same.
+    mutable rt::Value* global = nullptr;
+    mutable uint32_t globalEpoch = 0;
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;

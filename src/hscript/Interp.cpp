@@ -1,6 +1,7 @@
 #include "hscript/Interp.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "rt/Class.h"
 #include "rt/Dynamic.h"
@@ -22,7 +23,16 @@ constexpr int32_t kMaxArrayGrowth = 1 << 20;
 Value cSub(const Value& a, const Value& b) { return Value(a.toFloat() - b.toFloat()); }
 Value cMul(const Value& a, const Value& b) { return Value(a.toFloat() * b.toFloat()); }
 Value cDiv(const Value& a, const Value& b) { return Value(a.toFloat() / b.toFloat()); }
-Value cMod(const Value& a, const Value& b) { return Value(std::fmod(a.toFloat(), b.toFloat())); }
+// The remainder is a float, as with fmod: the sign of the dividend, zero kept negative, NaN for 0.
+inline Value intMod(int32_t x, int32_t y) {
+    if (y == 0) return Value(std::nan(""));
+    int32_t r = y == -1 ? 0 : x % y;  // INT32_MIN % -1 would trap
+    return Value(r == 0 && x < 0 ? -0.0 : double(r));
+}
+Value cMod(const Value& a, const Value& b) {
+    if (a.isInt() && b.isInt()) return intMod(a.asInt(), b.asInt());
+    return Value(std::fmod(a.toFloat(), b.toFloat()));
+}
 Value cAnd(const Value& a, const Value& b) { return Value(int32_t(a.toInt() & b.toInt())); }
 Value cOr(const Value& a, const Value& b) { return Value(int32_t(a.toInt() | b.toInt())); }
 Value cXor(const Value& a, const Value& b) { return Value(int32_t(a.toInt() ^ b.toInt())); }
@@ -93,8 +103,7 @@ String countText(size_t n) { return String(std::to_string(n)); }
 
 // ---- script functions ----
 
-ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn, Env captured, int required)
-    : interp_(interp), fn_(std::move(fn)), captured_(std::move(captured)), required_(required) {
+ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn) : interp_(interp), fn_(std::move(fn)) {
     next_ = interp->functions_;
     if (next_) next_->prev_ = this;
     interp->functions_ = this;
@@ -154,15 +163,25 @@ void Interp::initOps() {
         compound<cAnd, 26>, compound<cOr, 27>, compound<cXor, 28>, compound<cShl, 29>, compound<cShr, 30>,
         compound<cUShr, 31>,
     };
-    for (int i = 0; i < kStdOps; i++) ops_[i] = table[i];
+    for (int i = 0; i < kStdOps; i++) {
+        ops_[i] = table[i];
+        stdOps_[i] = true;
+    }
     extraOps_.clear();
+    opsVersion_++;
 }
 
 void Interp::setBinop(const String& op, Binop f) {
     int i = stdOpIndex(op);
-    if (i >= 0) ops_[i] = f;
-    else if (f) extraOps_[op] = f;
-    else extraOps_.erase(op);
+    if (i >= 0) {
+        ops_[i] = f;
+        stdOps_[i] = false;
+    } else if (f) {
+        extraOps_[op] = f;
+    } else {
+        extraOps_.erase(op);
+    }
+    opsVersion_++;
 }
 
 Interp::Binop Interp::findBinop(const String& op) const {
@@ -176,9 +195,11 @@ void Interp::dispose() {
     std::vector<rt::Ref<ScriptFunction>> all;
     for (ScriptFunction* f = functions_; f; f = f->next_) all.push_back(rt::Ref<ScriptFunction>(f));
     variables.clear();
-    locals = nullptr;
     returnValue = Value();
-    for (auto& f : all) f->captured_ = nullptr;
+    tailFn_ = nullptr;
+    tailArgs_.clear();
+    resolved_.clear();
+    for (auto& f : all) f->cells_.clear();
 }
 
 // ---- running ----
@@ -191,13 +212,71 @@ void Interp::findStackFloor() {
     stackFloor_ = left > margin ? uintptr_t(&here) - (left - margin) : UINTPTR_MAX;
 }
 
+namespace {
+
+bool foldConstants(int op, const Value& a, const Value& b, Value& out) {
+    static const Interp::Combine table[] = {add, cSub, cMul, cDiv, cMod, cAnd, cOr, cXor, cShl, cShr, cUShr};
+    if (op < 0 || op > 10) return false;
+    out = table[op](a, b);
+    return true;
+}
+
+}  // namespace
+
+const ResolvedTree& Interp::resolved(const ExprRef& e) {
+    auto it = resolved_.find(e.get());
+    if (it != resolved_.end() && it->second.opsVersion == opsVersion_) return it->second.tree;
+    if (resolved_.size() >= 64) resolved_.clear();  // trees run once must not pile up
+    ResolvedTree t = resolveTree(*e, stdOps_, foldConstants);
+    auto& entry = resolved_[e.get()];
+    entry = CacheEntry{e, opsVersion_, std::move(t)};
+    return entry.tree;
+}
+
+void Interp::pushFrame(int32_t size) {
+    size_t need = top_ + size_t(size);
+    if (need > stack_.size()) stack_.resize(std::max(need, stack_.size() * 2 + 64));
+    base_ = top_;
+    top_ = need;
+}
+
+void Interp::popFrames(size_t base, size_t top) {
+    // Cleared from the top down; a value's destructor never runs a script, so the stack stays put.
+    while (top_ > top) stack_[--top_] = Value();
+    base_ = base;
+}
+
+Cell& Interp::cellAt(int32_t i) {
+    Value& v = slot(i);
+    // Such a slot holds only its cell, or null before the declaration ran.
+    if (!v.isNull()) return *static_cast<Cell*>(v.object());
+    // The declaration did not run (a "var" in a branch not taken): the variable starts as null.
+    rt::Ref<Cell> c(new Cell(Value()));
+    v = Value(c);
+    return *c;
+}
+
 Value Interp::execute(const ExprRef& e) {
+    const ResolvedTree& t = resolved(e);
+    ExprRef root = t.root;  // a nested run may drop the cache entry
     findStackFloor();
+    struct Frame {
+        Interp& in;
+        size_t base, top;
+        ScriptFunction* closure;
+        int32_t depth;
+        ~Frame() {
+            in.popFrames(base, top);
+            in.closure_ = closure;
+            in.depth = depth;
+        }
+    } frame{*this, base_, top_, closure_, depth};
     depth = 0;
-    locals = nullptr;
     stop_ = Stop::None;
     line_ = e->line;
-    return exprReturn(*e);
+    pushFrame(t.frameSize);
+    closure_ = nullptr;
+    return exprReturn(*root);
 }
 
 Value Interp::exprReturn(const Expr& e) {
@@ -217,11 +296,30 @@ Value Interp::exprReturn(const Expr& e) {
 }
 
 Value Interp::resolve(const String& name) {
-    for (Binding* b = locals.get(); b; b = b->next.get())
-        if (b->name == name) return b->r;
     auto it = variables.find(name);
     if (it != variables.end()) return it->second;
     raise(ErrorKind::EUnknownVariable, Value(name));
+}
+
+Value* Interp::globalAt(const Expr& e) {
+    if (e.globalEpoch == variables.epoch) return e.global;
+    auto it = variables.find(e.name);
+    if (it == variables.end()) return nullptr;  // not kept: the name may be defined later
+    e.global = &it->second;
+    e.globalEpoch = variables.epoch;
+    return e.global;
+}
+
+Value Interp::readVar(const Expr& e) {
+    switch (e.access) {
+        case VarAccess::Local: return slot(e.slot);
+        case VarAccess::LocalCell: return cellAt(e.slot).v;
+        case VarAccess::Captured: return closure_->cells_[size_t(e.slot)]->v;
+        case VarAccess::Global:
+            if (Value* v = globalAt(e)) return *v;
+            raise(ErrorKind::EUnknownVariable, Value(e.name));
+        default: return resolve(e.name);
+    }
 }
 
 bool Interp::operands(const Expr& a, const Expr& b, Value& x, Value& y) {
@@ -234,19 +332,46 @@ bool Interp::operands(const Expr& a, const Expr& b, Value& x, Value& y) {
 Value Interp::expr(const Expr& e) {
     switch (e.kind) {
         case ExprKind::EConst: return e.value;
-        case ExprKind::EIdent: return resolve(e.name);
+        case ExprKind::EIdent:
+            if (e.access == VarAccess::Local) return slot(e.slot);
+            return readVar(e);
+        case ExprKind::EBinop:
+            if (e.stdOp) return evalOp(e);
+            break;
+        case ExprKind::EUnop:
+            // ++ and -- of an int in a frame slot.
+            if (e.stdOp && e.op <= kDecr && e.e1->access == VarAccess::Local) {
+                Value& v = slot(e.e1->slot);
+                if (v.isInt()) {
+                    int32_t old = v.asInt();
+                    int32_t now = int32_t(uint32_t(old) + uint32_t(e.op == kIncr ? 1 : -1));
+                    v = Value(now);
+                    return Value(e.prefix ? now : old);
+                }
+            }
+            break;
+        // Kinds that hand over to a function of their own, which checks the stack itself.
+        case ExprKind::ECall: return evalCall(e, e.tail);
+        case ExprKind::EBlock: return evalBlock(e);
+        case ExprKind::EIf:
+        case ExprKind::ETernary: return evalIf(e);
+        case ExprKind::EReturn: return evalReturn(e);
         default: break;
     }
+    return exprSlow(e);
+}
+
+Value Interp::exprSlow(const Expr& e) {
     checkStack();
     switch (e.kind) {
+        case ExprKind::EIdent: return readVar(e);
         case ExprKind::EVar: {
             Value v;
             if (e.e1) {
                 v = expr(*e.e1);
                 if (stopped()) return Value();
             }
-            // Declared only now, so that the initial value still sees an outer variable of that name.
-            locals = Env(new Binding(e.name, std::move(v), locals));
+            declare(e, std::move(v));
             return Value();
         }
         case ExprKind::EParent:
@@ -260,29 +385,15 @@ Value Interp::expr(const Expr& e) {
         }
         case ExprKind::EBinop: return evalBinop(e);
         case ExprKind::EUnop: return evalUnop(e);
-        case ExprKind::ECall: return evalCall(e);
+        case ExprKind::ECall: return evalCall(e, e.tail);
         case ExprKind::EIf:
-        case ExprKind::ETernary: {
-            Value c = expr(*e.e1);
-            if (stopped()) return Value();
-            if (c.isTrue()) return expr(*e.e2);
-            return e.e3 ? expr(*e.e3) : Value();
-        }
+        case ExprKind::ETernary: return evalIf(e);
         case ExprKind::EWhile: return evalWhile(e, false);
         case ExprKind::EDoWhile: return evalWhile(e, true);
         case ExprKind::EFor: return evalFor(e);
         case ExprKind::EBreak: stop_ = Stop::Break; return Value();
         case ExprKind::EContinue: stop_ = Stop::Continue; return Value();
-        case ExprKind::EReturn: {
-            Value v;
-            if (e.e1) {
-                v = expr(*e.e1);
-                if (stopped()) return Value();
-            }
-            returnValue = std::move(v);
-            stop_ = Stop::Return;
-            return Value();
-        }
+        case ExprKind::EReturn: return evalReturn(e);
         case ExprKind::EFunction: return evalFunction(e);
         case ExprKind::EArray: return evalIndex(e);
         case ExprKind::EArrayDecl: return evalArrayDecl(e);
@@ -299,15 +410,155 @@ Value Interp::expr(const Expr& e) {
     }
 }
 
+// The standard operators, with the common kinds of operands worked out in place.
+Value Interp::evalOp(const Expr& e) {
+    int op = e.op;
+    checkStack();
+    if (op > 16) {
+        const Expr& target = *e.e1.get();
+        if (target.kind == ExprKind::EIdent && target.access != VarAccess::None && target.access != VarAccess::Global) {
+            if (op == 19) {  // =
+                Value v = expr(*e.e2.get());
+                if (stop_ != Stop::None) return Value();
+                storeVar(target, v);
+                return v;
+            }
+            if (op >= 21) {  // +=, -=, ...
+                Value cur = readVar(target);
+                Value b = expr(*e.e2.get());
+                if (stop_ != Stop::None) return Value();
+                if (op == 21 && cur.isString() && target.access == VarAccess::Local &&
+                    slot(target.slot).asString().data() == cur.asString().data()) {
+                    // Taken out of its slot, a string with no other owner grows in place.
+                    String text = b.toString();
+                    cur = Value();
+                    String str = slot(target.slot).asString();
+                    slot(target.slot) = Value();
+                    str.append(text);
+                    slot(target.slot) = Value(str);
+                    return Value(std::move(str));
+                }
+                Value r = arithmetic(op - 21, cur, b);
+                storeVar(target, r);
+                return r;
+            }
+        }
+        return ops_[op](*this, *e.e1.get(), *e.e2.get());  // logic, range, other targets
+    }
+    // Constants and frame slots are read where they are; the left one only when reading the
+    // right one can change nothing.
+    const Expr& x = *e.e1.get();
+    const Expr& y = *e.e2.get();
+    bool ySimple = y.kind == ExprKind::EConst || (y.kind == ExprKind::EIdent && y.access == VarAccess::Local);
+    Value ta, tb;
+    const Value* a;
+    if (ySimple && x.kind == ExprKind::EConst) {
+        a = &x.value;
+    } else if (ySimple && x.kind == ExprKind::EIdent && x.access == VarAccess::Local) {
+        a = &slot(x.slot);
+    } else {
+        ta = expr(x);
+        if (stop_ != Stop::None) return Value();
+        a = &ta;
+    }
+    const Value* b;
+    if (y.kind == ExprKind::EConst) {
+        b = &y.value;
+    } else if (y.kind == ExprKind::EIdent && y.access == VarAccess::Local) {
+        b = &slot(y.slot);
+    } else {
+        tb = expr(y);
+        if (stop_ != Stop::None) return Value();
+        b = &tb;
+    }
+    return arithmetic(op, *a, *b);
+}
+
+inline Value Interp::arithmetic(int op, const Value& a, const Value& b) {
+    if (a.isInt() && b.isInt()) {
+        int32_t x = a.asInt(), y = b.asInt();
+        switch (op) {
+            case 0: return Value(int32_t(uint32_t(x) + uint32_t(y)));
+            case 1: return Value(double(x) - double(y));
+            case 2: return Value(double(x) * double(y));
+            case 3: return Value(double(x) / double(y));
+            case 4: return intMod(x, y);
+            case 11: return Value(x == y);
+            case 12: return Value(x != y);
+            case 13: return Value(x >= y);
+            case 14: return Value(x <= y);
+            case 15: return Value(x > y);
+            case 16: return Value(x < y);
+            default: break;
+        }
+    } else if (a.isNumber() && b.isNumber()) {
+        double x = a.asNumber(), y = b.asNumber();
+        switch (op) {
+            case 0: return Value(x + y);
+            case 1: return Value(x - y);
+            case 2: return Value(x * y);
+            case 3: return Value(x / y);
+            case 11: return Value(x == y);
+            case 12: return Value(!(x == y));
+            case 13: return Value(x >= y);
+            case 14: return Value(!(x > y));  // NaN counts as less
+            case 15: return Value(x > y);
+            case 16: return Value(!(x >= y));
+            default: break;
+        }
+    }
+    switch (op) {
+        case 0: return add(a, b);
+        case 1: return cSub(a, b);
+        case 2: return cMul(a, b);
+        case 3: return cDiv(a, b);
+        case 4: return cMod(a, b);
+        case 5: return cAnd(a, b);
+        case 6: return cOr(a, b);
+        case 7: return cXor(a, b);
+        case 8: return cShl(a, b);
+        case 9: return cShr(a, b);
+        case 10: return cUShr(a, b);
+        default: break;
+    }
+    Order o = compare(a, b);
+    switch (op) {
+        case 11: return Value(o == Order::Equal);
+        case 12: return Value(o != Order::Equal);
+        case 13: return Value(o == Order::Equal || o == Order::Greater);
+        case 14: return Value(o != Order::Greater);
+        case 15: return Value(o == Order::Greater);
+        default: return Value(o == Order::Less || o == Order::Unordered);
+    }
+}
+
+Value Interp::evalIf(const Expr& e) {
+    checkStack();
+    Value c = expr(*e.e1.get());
+    if (stopped()) return Value();
+    if (c.isTrue()) return expr(*e.e2.get());
+    return e.e3 ? expr(*e.e3.get()) : Value();
+}
+
+Value Interp::evalReturn(const Expr& e) {
+    Value v;
+    if (e.e1) {
+        v = expr(*e.e1.get());  // a call marked as in tail position only asks for its run
+        if (stopped()) return Value();
+    }
+    returnValue = std::move(v);
+    stop_ = Stop::Return;
+    return Value();
+}
+
 Value Interp::evalBlock(const Expr& e) {
-    Env mark = locals;
+    checkStack();
     Value last;
     for (auto& x : e.list) {
         if (x->line) line_ = x->line;
-        last = expr(*x);
+        last = expr(*x.get());
         if (stopped()) break;
     }
-    locals = std::move(mark);
     return stopped() ? Value() : last;
 }
 
@@ -318,19 +569,24 @@ Value Interp::evalBinop(const Expr& e) {
 }
 
 Value Interp::evalUnop(const Expr& e) {
-    const String& op = e.name;
-    if (eqAscii(op, "++")) return increment(*e.e1, e.prefix, 1);
-    if (eqAscii(op, "--")) return increment(*e.e1, e.prefix, -1);
-    bool known = eqAscii(op, "!") || eqAscii(op, "-") || eqAscii(op, "~");
-    if (!known) raise(ErrorKind::EInvalidOp, Value(op));
+    int code = e.stdOp ? e.op : -1;
+    if (code < 0) {  // a tree that was not resolved
+        const String& op = e.name;
+        code = eqAscii(op, "++") ? kIncr : eqAscii(op, "--") ? kDecr : eqAscii(op, "!") ? kNot
+               : eqAscii(op, "-") ? kNeg : eqAscii(op, "~") ? kBitNot : -1;
+        if (code < 0) raise(ErrorKind::EInvalidOp, Value(op));
+    }
+    if (code == kIncr) return increment(*e.e1, e.prefix, 1);
+    if (code == kDecr) return increment(*e.e1, e.prefix, -1);
     Value v = expr(*e.e1);
     if (stopped()) return Value();
-    if (eqAscii(op, "!")) return Value(!v.isTrue());
-    if (eqAscii(op, "-")) return Value(-v.toFloat());
+    if (code == kNot) return Value(!v.isTrue());
+    if (code == kNeg) return Value(-v.toFloat());
     return Value(int32_t(~v.toInt()));
 }
 
-Value Interp::evalCall(const Expr& e) {
+Value Interp::evalCall(const Expr& e, bool tail) {
+    checkStack();
     // Arguments first, then the callee: obj.f(x) evaluates x before obj.
     size_t n = e.list.size();
     Value small[4];
@@ -354,77 +610,134 @@ Value Interp::evalCall(const Expr& e) {
     }
     Value f = expr(callee);
     if (stopped()) return Value();
+    if (f.type() == Type::Function) {
+        rt::Object* fo = f.object();
+        auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
+        if (sf && sf->interp_.get() == this) {
+            if (tail) {
+                // Run by the caller's frame loop (callScript), on the native frame it already has.
+                tailFn_ = rt::Ref<ScriptFunction>(sf);
+                tailArgs_.assign(list.begin(), list.end());
+                tailCall_ = true;
+                return Value();
+            }
+            return callScript(*sf, list);
+        }
+    }
     return call(Value(), f, list);
 }
 
-Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
-    // Locals and depth are put back however the call ends, so that a failure caught by the game
-    // leaves the interpreter as it was before the call. The line is put back only on a normal
-    // return, so that a failure still tells where it happened.
+void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
+    const Expr& fn = *f.fn_;
+    const FunctionInfo& info = *fn.fn;
+    size_t declared = info.args.size();
+    size_t n = args.size();
+    auto put = [&](size_t i, Value v) {
+        const ArgSlot& a = info.args[i];
+        if (a.cell) slot(a.slot) = Value(rt::Ref<Cell>(new Cell(std::move(v))));
+        else slot(a.slot) = std::move(v);
+    };
+    if (n == declared) {
+        for (size_t i = 0; i < n; i++) put(i, args[i]);
+        return;
+    }
+    if (int(n) < info.required) {
+        String msg = String("Invalid number of parameters. Got ") + countText(n) + String(", required ") +
+                     countText(size_t(info.required));
+        if (!fn.name.isNull()) msg = msg + String(" for function '") + fn.name + String("'");
+        raise(ErrorKind::ECustom, Value(msg));
+    }
+    // Optional arguments take values only while values beyond the required count remain.
+    size_t extra = n - size_t(info.required);
+    size_t next = 0;
+    for (size_t i = 0; i < declared; i++) {
+        Value v;
+        if (!fn.args[i].opt) {
+            if (next < n) v = args[next++];
+        } else if (extra > 0) {
+            extra--;
+            if (next < n) v = args[next++];
+        }
+        put(i, std::move(v));
+    }
+}
+
+Value Interp::callScript(ScriptFunction& first, std::span<const Value> args) {
+    // Frames, depth and the running closure are put back however the call ends, so that a failure
+    // caught by the game leaves the interpreter as it was before the call. The line is put back
+    // only on a normal return, so that a failure still tells where it happened.
     struct Frame {
         Interp& in;
-        Env locals;
+        size_t base, top;
+        ScriptFunction* closure;
         int32_t depth;
         ~Frame() {
-            in.locals = std::move(locals);
+            in.popFrames(base, top);
+            in.closure_ = closure;
             in.depth = depth;
             in.nesting_--;
         }
-    } frame{*this, locals, depth};
+    } frame{*this, base_, top_, closure_, depth};
     int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
     checkStack();
-
-    const Expr& fn = *f.fn_;
-    size_t declared = fn.args.size();
-    size_t n = args.size();
-    Env env = f.captured_;
-    if (n == declared) {
-        for (size_t i = 0; i < n; i++) env = Env(new Binding(fn.args[i].name, args[i], std::move(env)));
-    } else {
-        if (int(n) < f.required_) {
-            String msg = String("Invalid number of parameters. Got ") + countText(n) + String(", required ") +
-                         countText(size_t(f.required_));
-            if (!fn.name.isNull()) msg = msg + String(" for function '") + fn.name + String("'");
-            raise(ErrorKind::ECustom, Value(msg));
-        }
-        // Optional arguments take values only while values beyond the required count remain.
-        size_t extra = n - size_t(f.required_);
-        size_t next = 0;
-        for (auto& a : fn.args) {
-            Value v;
-            if (!a.opt) {
-                if (next < n) v = args[next++];
-            } else if (extra > 0) {
-                extra--;
-                if (next < n) v = args[next++];
-            }
-            env = Env(new Binding(a.name, std::move(v), std::move(env)));
-        }
-    }
-    locals = std::move(env);
     depth++;
-    Value r = exprReturn(*fn.e1);
-    line_ = callerLine;
-    return r;
+
+    // Calls in tail position replace the frame and loop here: a chain of them uses one native
+    // frame. They still count toward maxDepth, so runaway recursion fails the same way.
+    ScriptFunction* f = &first;
+    rt::Ref<ScriptFunction> held;  // the tail-called function running now
+    std::vector<Value> targs;
+    int32_t chained = 0;
+    for (;;) {
+        pushFrame(f->fn_->fn->frameSize);
+        closure_ = f;
+        bindArgs(*f, args);
+        Value r = exprReturn(*f->fn_->e1);
+        if (!tailCall_) {
+            line_ = callerLine;
+            return r;
+        }
+        tailCall_ = false;
+        if (nesting_ + ++chained > maxDepth) {
+            tailFn_ = nullptr;
+            tailArgs_.clear();
+            rt::throwError("Stack overflow");
+        }
+        targs.swap(tailArgs_);
+        tailArgs_.clear();
+        rt::Ref<ScriptFunction> next = std::move(tailFn_);
+        popFrames(frame.top, frame.top);
+        held = std::move(next);
+        f = held.get();
+        args = targs;
+    }
 }
 
 Value Interp::evalFunction(const Expr& e) {
-    int required = 0;
-    for (auto& a : e.args)
-        if (!a.opt) required++;
-    rt::Ref<ScriptFunction> f(new ScriptFunction(this, ExprRef(const_cast<Expr*>(&e)), locals, required));
-    if (!e.name.isNull()) {
-        if (depth == 0) {
-            variables[e.name] = Value(f);
-        } else {
-            // A local named function sees itself, so that it can recurse.
-            Env self(new Binding(e.name, Value(f), locals));
-            f->captured_ = self;
-            locals = self;
-        }
+    rt::Ref<ScriptFunction> f(new ScriptFunction(this, ExprRef(const_cast<Expr*>(&e))));
+    // A local named function sees itself: its cell exists before the captures are taken.
+    if (e.access == VarAccess::LocalCell) declare(e, Value());
+    const FunctionInfo& info = *e.fn;
+    f->cells_.reserve(info.captures.size());
+    for (const Capture& c : info.captures)
+        f->cells_.push_back(c.outer ? closure_->cells_[size_t(c.index)] : rt::Ref<Cell>(&cellAt(c.index)));
+    switch (e.access) {
+        case VarAccess::Global: variables[e.name] = Value(f); break;
+        case VarAccess::Local: slot(e.slot) = Value(f); break;
+        case VarAccess::LocalCell: cellAt(e.slot).v = Value(f); break;
+        default: break;
     }
     return Value(f);
+}
+
+void Interp::declare(const Expr& e, Value v) {
+    switch (e.access) {
+        case VarAccess::Local: slot(e.slot) = std::move(v); break;
+        // A new cell each time the declaration runs: closures made before keep the old one.
+        case VarAccess::LocalCell: slot(e.slot) = Value(rt::Ref<Cell>(new Cell(std::move(v)))); break;
+        default: break;
+    }
 }
 
 bool Interp::loopSignal() {
@@ -438,35 +751,39 @@ bool Interp::loopSignal() {
 }
 
 Value Interp::evalWhile(const Expr& e, bool doWhile) {
-    Env mark = locals;
     for (bool first = true;; first = false) {
         if (!doWhile || !first) {
-            Value c = expr(*e.e1);
+            Value c = expr(*e.e1.get());
             if (stopped() || !c.isTrue()) break;
         }
-        expr(*e.e2);
+        expr(*e.e2.get());
         if (loopSignal()) break;
     }
-    locals = std::move(mark);
     return Value();
 }
 
 Value Interp::evalFor(const Expr& e) {
-    Env mark = locals;
     Value source = expr(*e.e1);
     if (stopped()) return Value();
     Value it = makeIterator(source);
     rt::Ref<Iterator> native = it.as<Iterator>();
+    auto* range = dynamic_cast<RangeIterator*>(native.get());
     for (;;) {
-        bool more = native ? native->hasNext() : fcall(it, hasNextName(), {}).isTrue();
-        if (!more) break;
-        Value v = native ? native->next() : fcall(it, nextName(), {});
-        // A cell of its own for each iteration: closures made in the body keep that iteration's value.
-        locals = Env(new Binding(e.name, std::move(v), mark));
+        Value v;
+        if (range) {
+            if (!range->hasNext()) break;
+            v = range->next();
+        } else {
+            bool more = native ? native->hasNext() : fcall(it, hasNextName(), {}).isTrue();
+            if (!more) break;
+            v = native ? native->next() : fcall(it, nextName(), {});
+        }
+        // A captured loop variable gets a cell of its own each iteration: closures made in the
+        // body keep that iteration's value.
+        declare(e, std::move(v));
         expr(*e.e2);
         if (loopSignal()) break;
     }
-    locals = std::move(mark);
     return Value();
 }
 
@@ -544,10 +861,7 @@ Value Interp::evalArrayDecl(const Expr& e) {
     else if (enums) map = Value(rt::Ref<rt::EnumMap>(new rt::EnumMap()));
     else if (objects) map = Value(rt::Ref<rt::ObjectMap>(new rt::ObjectMap()));
     else rt::throwError("Inconsistent key types");
-    for (size_t i = 0; i < keys.size(); i++) {
-        if (map.type() == Type::ObjectMap && keys[i].isString()) rt::throwError("Inconsistent key types");
-        mapSet(map, keys[i], values[i]);
-    }
+    for (size_t i = 0; i < keys.size(); i++) mapSet(map, keys[i], values[i]);
     return map;
 }
 
@@ -562,14 +876,12 @@ Value Interp::evalNew(const Expr& e) {
 }
 
 Value Interp::evalTry(const Expr& e) {
-    Env mark = locals;
     bool oldTry = inTry;
     inTry = true;
     Value caught;
     try {
         Value v = expr(*e.e1);
         inTry = oldTry;
-        locals = std::move(mark);
         return v;  // a pending break, continue or return goes on unchanged
     } catch (rt::Error& err) {
         caught = err.value();
@@ -577,10 +889,8 @@ Value Interp::evalTry(const Expr& e) {
         caught = Value(String(err.what()));
     }
     inTry = oldTry;
-    locals = Env(new Binding(e.name, std::move(caught), mark));
-    Value r = expr(*e.e2);
-    locals = std::move(mark);
-    return r;
+    declare(e, std::move(caught));
+    return expr(*e.e2);
 }
 
 Value Interp::evalObject(const Expr& e) {
@@ -607,20 +917,26 @@ Value Interp::evalSwitch(const Expr& e) {
 
 // ---- assignment ----
 
-void Interp::storeIdent(const String& name, const Value& v) {
-    for (Binding* b = locals.get(); b; b = b->next.get())
-        if (b->name == name) {
-            b->r = v;
-            return;
-        }
-    variables[name] = v;  // an undeclared name becomes a global
+void Interp::storeVar(const Expr& target, Value v) {
+    switch (target.access) {
+        case VarAccess::Local: slot(target.slot) = std::move(v); break;
+        case VarAccess::LocalCell: cellAt(target.slot).v = std::move(v); break;
+        case VarAccess::Captured: closure_->cells_[size_t(target.slot)]->v = std::move(v); break;
+        case VarAccess::Global:
+            if (Value* g = globalAt(target)) {
+                *g = std::move(v);
+                break;
+            }
+            [[fallthrough]];
+        default: variables[target.name] = std::move(v); break;  // an undeclared name becomes a global
+    }
 }
 
 Value Interp::assign(const Expr& target, const Expr& value) {
     Value v = expr(value);
     if (stopped()) return Value();
     switch (target.kind) {
-        case ExprKind::EIdent: storeIdent(target.name, v); return v;
+        case ExprKind::EIdent: storeVar(target, v); return v;
         case ExprKind::EField: {
             Value o = expr(*target.e1);
             if (stopped()) return Value();
@@ -643,7 +959,7 @@ Value Interp::evalAssignOp(const Expr& target, const Expr& value, Combine f, con
             Value v = expr(value);
             if (stopped()) return Value();
             Value r = f(cur, v);
-            storeIdent(target.name, r);
+            storeVar(target, r);
             return r;
         }
         case ExprKind::EField: {
@@ -673,21 +989,14 @@ Value Interp::increment(const Expr& e, bool prefix, int delta) {
         case ExprKind::EIdent: {
             // A name that exists nowhere reads as null here, without an error.
             Value old;
-            Binding* cell = nullptr;
-            for (Binding* b = locals.get(); b; b = b->next.get())
-                if (b->name == e.name) {
-                    cell = b;
-                    break;
-                }
-            if (cell) {
-                old = cell->r;
-            } else {
+            if (e.access == VarAccess::Global || e.access == VarAccess::None) {
                 auto it = variables.find(e.name);
                 if (it != variables.end()) old = it->second;
+            } else {
+                old = readVar(e);
             }
-            Value now = add(old, Value(int32_t(delta)));
-            if (cell) cell->r = now;
-            else variables[e.name] = now;
+            Value now = old.isInt() ? Value(int32_t(uint32_t(old.asInt()) + uint32_t(delta))) : add(old, Value(int32_t(delta)));
+            storeVar(e, now);
             return prefix ? now : old;
         }
         case ExprKind::EField: {
@@ -712,18 +1021,26 @@ Value Interp::increment(const Expr& e, bool prefix, int delta) {
 
 // ---- members ----
 
-const String& Interp::getterName(const String& f) {
+String Interp::getterName(const String& f) {
+    return accessorNames(f).get;
+}
+
+String Interp::setterName(const String& f) {
+    return accessorNames(f).set;
+}
+
+// Names met in trees are the parser's shared strings, so a slot chosen by the text's address
+// nearly always holds the name already; the hash table behind it serves the rest.
+const Interp::Accessors& Interp::accessorNames(const String& f) {
+    Accessors& c = accessorCache_[(uintptr_t(f.data()) >> 4) % kAccessorCache];
+    if (c.name.data() == f.data() && !f.isNull()) return c;
     auto it = accessors_.find(f);
     if (it == accessors_.end()) {
         if (accessors_.size() > 4096) accessors_.clear();  // names built at run time must not pile up
         it = accessors_.emplace(f, std::make_pair(String("get_") + f, String("set_") + f)).first;
     }
-    return it->second.first;
-}
-
-const String& Interp::setterName(const String& f) {
-    getterName(f);
-    return accessors_.find(f)->second.second;
+    c = Accessors{f, it->second.first, it->second.second};
+    return c;
 }
 
 Value Interp::member(const Value& o, const String& name) {
@@ -752,6 +1069,14 @@ Value Interp::member(const Value& o, const String& name) {
 
 bool Interp::callMember(const Value& o, const String& name, std::span<const Value> args, Value& out) {
     switch (o.type()) {
+        case Type::Anon: {
+            auto* a = plainAnon(o);
+            if (a && !a->hasAccessorFields() && rt::Anon::isAccessorName(name)) return false;
+            Value fv = a ? a->get(name) : member(o, name);
+            if (fv.isNull()) return false;
+            out = call(o, fv, args);
+            return true;
+        }
         case Type::Instance:
             if (o.object()->getClass()) return rt::call(o, name, args, out);
             return builtinCall(o, name, args, out);
@@ -777,11 +1102,23 @@ Value Interp::nativeSet(const Value& o, const String& f, const Value& v) {
 }
 
 void Interp::storeField(const Value& o, const String& f, const Value& v) {
+    if (o.type() == Type::Anon) {
+        if (auto* d = rt::asDynamic(o.object())) d->setDynamic(f, v);
+        else static_cast<rt::Anon*>(o.object())->set(f, v);
+        return;
+    }
     if (o.type() == Type::Class) {
         static_cast<rt::ClassInfo*>(o.object())->setStatic(f, v);
         return;
     }
     if (!rt::setField(o, f, v)) rt::throwError(Value(o.typeName() + String(" has no field ") + f));
+}
+
+// An anonymous object proper; null for other kinds and for objects with a field layout of their own
+// (rt::DynamicObject, such as the database's records), which report the same kind.
+rt::Anon* Interp::plainAnon(const Value& o) {
+    if (o.type() != Type::Anon || rt::asDynamic(o.object())) return nullptr;
+    return static_cast<rt::Anon*>(o.object());
 }
 
 // A registered class's instance: its members come from the class's member table (rt::get, rt::set,
@@ -791,6 +1128,9 @@ bool Interp::isNative(const Value& o) { return o.type() == Type::Instance && o.o
 Value Interp::get(const Value& o, const String& f) {
     if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
     if (isNative(o)) return rt::get(o, f);
+    if (auto* a = plainAnon(o)) {  // no accessor to look for on an object without get_/set_ fields
+        if (!a->hasAccessorFields()) return a->get(f);
+    }
     Value out;
     if (callMember(o, getterName(f), {}, out)) return out;
     return member(o, f);
@@ -801,6 +1141,12 @@ Value Interp::set(const Value& o, const String& f, const Value& v) {
     if (isNative(o)) {
         nativeSet(o, f, v);
         return v;
+    }
+    if (auto* a = plainAnon(o)) {
+        if (!a->hasAccessorFields() && !rt::Anon::isAccessorName(f)) {
+            a->set(f, v);
+            return v;
+        }
     }
     Value out;
     if (callMember(o, setterName(f), std::span<const Value>(&v, 1), out)) return v;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "hscript/Expr.h"
+#include "hscript/Resolve.h"
 #include "hscript/Values.h"
 #include "rt/Function.h"
 #include "rt/Stack.h"
@@ -16,22 +17,18 @@ namespace hscript {
 
 class Interp;
 
-// A local variable: a cell bound to a name. The visible locals form an immutable chain of them,
-// newest first, so a closure captures the locals it sees by keeping the head, and leaving a block
-// restores the head it started with.
-class Binding : public rt::Object {
+// A variable that a closure captures, shared by the frame that declared it and every closure that
+// captured it.
+class Cell : public rt::Object {
 public:
-    Binding(rt::String n, rt::Value v, rt::Ref<Binding> nx) : name(std::move(n)), r(std::move(v)), next(std::move(nx)) {}
-    rt::String name;
-    rt::Value r;
-    rt::Ref<Binding> next;
+    explicit Cell(rt::Value x) : v(std::move(x)) {}
+    rt::Value v;
 };
-using Env = rt::Ref<Binding>;
 
-// A function defined by a script.
-class ScriptFunction : public rt::Function {
+// A function defined by a script: its resolved definition and the cells it captured.
+class ScriptFunction final : public rt::Function {
 public:
-    ScriptFunction(Interp* interp, ExprRef fn, Env captured, int required);
+    ScriptFunction(Interp* interp, ExprRef fn);
     ~ScriptFunction() override;
     rt::Value call(std::span<const rt::Value> args) override;
 
@@ -41,10 +38,43 @@ private:
     friend class Interp;
     rt::Ref<Interp> interp_;
     ExprRef fn_;
-    Env captured_;
-    int required_;
+    std::vector<rt::Ref<Cell>> cells_;
     ScriptFunction* prev_ = nullptr;  // the interpreter's list of its functions, for dispose
     ScriptFunction* next_ = nullptr;
+};
+
+// The global variables: a hash table whose entries stay where they are until one is removed, so
+// that a use of a global can keep the address of its value. Every removal changes `epoch`, which
+// tells such a kept address is no longer good.
+class Globals : public std::unordered_map<rt::String, rt::Value> {
+    using Base = std::unordered_map<rt::String, rt::Value>;
+
+public:
+    Globals() = default;
+    Globals(const Globals& o) : Base(o) {}
+    Globals& operator=(const Globals& o) {
+        epoch++;
+        Base::operator=(o);
+        return *this;
+    }
+    void clear() noexcept {
+        epoch++;
+        Base::clear();
+    }
+    size_type erase(const rt::String& k) {
+        epoch++;
+        return Base::erase(k);
+    }
+    iterator erase(const_iterator it) {
+        epoch++;
+        return Base::erase(it);
+    }
+    void swap(Globals& o) noexcept {
+        epoch++;
+        o.epoch++;
+        Base::swap(o);
+    }
+    uint32_t epoch = 1;
 };
 
 class Interp : public rt::Object {
@@ -55,9 +85,7 @@ public:
     using Combine = rt::Value (*)(const rt::Value& a, const rt::Value& b);
 
     // Global variables; a name may hold null.
-    std::unordered_map<rt::String, rt::Value> variables;
-    // Locals visible now.
-    Env locals;
+    Globals variables;
     // Script function calls in progress; named functions made at depth 0 become globals.
     int32_t depth = 0;
     bool inTry = false;
@@ -75,11 +103,16 @@ public:
     // The standard operator table.
     void initOps();
 
-    // Runs a tree at depth 0 with fresh locals; a top-level "return" gives the result.
+    // Runs a tree at depth 0 in a frame of its own; a top-level "return" gives the result. The tree
+    // is resolved first (Resolve.h); the resolved copy is kept for the next run of the same tree.
     rt::Value execute(const ExprRef& e);
+    // Evaluates a node of a resolved tree (operators receive their operands as such nodes).
     rt::Value expr(const Expr& e);
     rt::Value exprReturn(const Expr& e);
+    // A global by name, or EUnknownVariable.
     rt::Value resolve(const rt::String& name);
+    // Slots of the frames in use (0 when no script runs).
+    size_t frameStackSize() const { return top_; }
 
     virtual rt::Value get(const rt::Value& o, const rt::String& f);
     virtual rt::Value set(const rt::Value& o, const rt::String& f, const rt::Value& v);
@@ -117,20 +150,40 @@ protected:
     void storeField(const rt::Value& o, const rt::String& f, const rt::Value& v);
     // True for an instance of a registered class, whose members are the class's member table.
     static bool isNative(const rt::Value& o);
+    // The value as an anonymous object proper (not a database record), or null.
+    static rt::Anon* plainAnon(const rt::Value& o);
     // Writes a native member by the accessor rule; the setter's result (the value for a field).
     rt::Value nativeSet(const rt::Value& o, const rt::String& f, const rt::Value& v);
-    // "get_" + f and "set_" + f, built once per name (for anonymous objects and the runtime's
-    // own kinds; registered classes resolve the rule in their member table).
-    const rt::String& getterName(const rt::String& f);
-    const rt::String& setterName(const rt::String& f);
+    // "get_" + f and "set_" + f, built once per name, for anonymous objects and the runtime's own
+    // kinds (registered classes resolve the rule in their member table). Returned by value: the
+    // cache may move on.
+    rt::String getterName(const rt::String& f);
+    rt::String setterName(const rt::String& f);
 
 private:
     friend class ScriptFunction;
     enum class Stop : uint8_t { None, Break, Continue, Return };
 
     rt::Value callScript(ScriptFunction& f, std::span<const rt::Value> args);
+    void bindArgs(ScriptFunction& f, std::span<const rt::Value> args);
+    const ResolvedTree& resolved(const ExprRef& e);
+    // Frames live on one stack of values: the running function's slots are [base_, top_).
+    void pushFrame(int32_t size);
+    void popFrames(size_t base, size_t top);
+    rt::Value& slot(int32_t i) { return stack_[base_ + size_t(i)]; }
+    // The cell in a slot of the running frame, made when the slot holds none yet.
+    Cell& cellAt(int32_t i);
+    rt::Value readVar(const Expr& e);
+    // The value of a global the node names, through the node's kept address; null when absent.
+    rt::Value* globalAt(const Expr& e);
+    rt::Value evalOp(const Expr& e);
+    // Standard operator `op` (0 to 16) on two values.
+    [[gnu::always_inline]] static rt::Value arithmetic(int op, const rt::Value& a, const rt::Value& b);
+    rt::Value exprSlow(const Expr& e);
     rt::Value evalBlock(const Expr& e);
-    rt::Value evalCall(const Expr& e);
+    rt::Value evalIf(const Expr& e);
+    rt::Value evalReturn(const Expr& e);
+    rt::Value evalCall(const Expr& e, bool tail = false);
     rt::Value evalBinop(const Expr& e);
     rt::Value evalUnop(const Expr& e);
     rt::Value evalFunction(const Expr& e);
@@ -144,7 +197,8 @@ private:
     rt::Value evalFor(const Expr& e);
     // Ends a loop iteration's signal: true when the loop must stop.
     bool loopSignal();
-    void storeIdent(const rt::String& name, const rt::Value& v);
+    void storeVar(const Expr& target, rt::Value v);
+    void declare(const Expr& e, rt::Value v);
     rt::Value indexGet(const rt::Value& a, const rt::Value& i);
     void indexSet(const rt::Value& a, const rt::Value& i, const rt::Value& v);
 
@@ -160,6 +214,27 @@ private:
     Binop ops_[kStdOps] = {};
     std::unordered_map<rt::String, Binop> extraOps_;
     std::unordered_map<rt::String, std::pair<rt::String, rt::String>> accessors_;
+    struct Accessors {
+        rt::String name, get, set;
+    };
+    static constexpr size_t kAccessorCache = 64;
+    Accessors accessorCache_[kAccessorCache];
+    const Accessors& accessorNames(const rt::String& f);
+    bool stdOps_[kStdOps] = {};  // ops_[i] is still the standard operator
+    int32_t opsVersion_ = 0;      // changes with the operator table, so that resolved trees are redone
+    struct CacheEntry {
+        ExprRef source;  // kept, so that its address is not reused
+        int32_t opsVersion;
+        ResolvedTree tree;
+    };
+    std::unordered_map<const Expr*, CacheEntry> resolved_;
+    std::vector<rt::Value> stack_;
+    size_t base_ = 0, top_ = 0;
+    ScriptFunction* closure_ = nullptr;  // the running function, whose cells Captured names reach
+    // A call in tail position waiting for its caller's frame.
+    bool tailCall_ = false;
+    rt::Ref<ScriptFunction> tailFn_;
+    std::vector<rt::Value> tailArgs_;
     Stop stop_ = Stop::None;
     int32_t line_ = 0;
     int32_t nesting_ = 0;  // native nesting of script calls

@@ -92,7 +92,7 @@ void mapSet(const Value& map, const Value& key, const Value& v) {
             break;
         case Type::IntMap: static_cast<rt::IntMap*>(map.object())->set(key.toInt(), v); break;
         case Type::ObjectMap:
-            if (!key.isObject()) rt::throwCastError(key, "Object");
+            if (!key.isObject() && !key.isString()) rt::throwCastError(key, "Object");
             static_cast<rt::ObjectMap*>(map.object())->set(key, v);
             break;
         case Type::EnumMap:

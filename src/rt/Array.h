@@ -55,6 +55,9 @@ public:
     const std::vector<std::pair<String, Value>>& fields() const noexcept { return fields_; }
     std::vector<String> keys() const;
     int size() const noexcept { return int(fields_.size()); }
+    // Whether a field name starts with "get_" or "set_", so that accessor lookups can stop early.
+    static bool isAccessorName(const String& name) noexcept;
+    bool hasAccessorFields() const noexcept { return accessorFields_ > 0; }
 
 private:
     int find(const String& name) const;
@@ -62,6 +65,7 @@ private:
     std::vector<std::pair<String, Value>> fields_;
     // Built once an object has many fields; small objects are searched in order.
     std::unordered_map<String, int> index_;
+    int32_t accessorFields_ = 0;
 };
 
 }  // namespace rt

@@ -11,11 +11,17 @@ namespace rt {
 
 // Keys of object- and enumeration-keyed maps: objects by identity, enumeration values by
 // constructor and arguments.
+// Objects are keys by identity; strings, which count as objects here, by their text.
 struct ObjectKeyHash {
-    size_t operator()(const Value& v) const noexcept { return std::hash<const void*>()(v.object()); }
+    size_t operator()(const Value& v) const noexcept {
+        return v.isString() ? v.asString().hash() : std::hash<const void*>()(v.object());
+    }
 };
 struct ObjectKeyEq {
-    bool operator()(const Value& a, const Value& b) const noexcept { return a.object() == b.object(); }
+    bool operator()(const Value& a, const Value& b) const noexcept {
+        if (a.isString() || b.isString()) return a.isString() && b.isString() && a.asString() == b.asString();
+        return a.object() == b.object();
+    }
 };
 struct EnumKeyHash {
     size_t operator()(const Value& v) const noexcept;

@@ -1,5 +1,6 @@
 #include "rt/Stack.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdint>
@@ -40,7 +41,16 @@ void* runJob(void* p) {
 }
 }  // namespace
 
+void tuneAllocator() {
+    // Growing texts and arrays reallocate often: without these, every large block is mapped and
+    // unmapped again and the heap top is trimmed after each free, which costs page faults.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+}
+
 int runWithStack(size_t bytes, const std::function<int()>& f) {
+    tuneAllocator();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, bytes);

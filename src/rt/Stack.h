@@ -10,6 +10,10 @@ namespace rt {
 // Default stack for the game thread: reserved address space, committed only as it is used.
 constexpr size_t kGameStackSize = size_t(4) << 30;
 
+// Sets the allocator's thresholds for a program that builds many growing blocks (texts, arrays).
+// runWithStack calls it, so the game, its tools and tests start with it.
+void tuneAllocator();
+
 // Runs f on a thread with a stack of `bytes` and returns its result; the calling thread waits.
 int runWithStack(size_t bytes, const std::function<int()>& f);
 

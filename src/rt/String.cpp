@@ -1,5 +1,6 @@
 #include "rt/String.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@ String::Rep* String::alloc(size_t length) {
     r->refs = 1;
     r->length = static_cast<int32_t>(length);
     r->hash = 0;
+    r->capacity = static_cast<int32_t>(length);
     r->data[length] = 0;
     ++liveReps_;
     return r;
@@ -27,6 +29,7 @@ String::Rep* String::emptyRep() noexcept {
         r->refs = 1 << 30;
         r->length = 0;
         r->hash = 0;
+        r->capacity = 0;
         r->data[0] = 0;
         return r;
     }();
@@ -219,10 +222,26 @@ String String::operator+(const String& o) const {
     return String(r);
 }
 
-bool String::operator==(const String& o) const noexcept {
-    if (rep_ == o.rep_) return true;
-    if (!rep_ || !o.rep_) return false;
-    if (rep_->length != o.rep_->length) return false;
+String& String::append(const String& o) {
+    if (isNull() || !rep_ || rep_->refs != 1 || o.rep_ == rep_) return *this = *this + o;
+    auto b = o.isNull() ? std::u16string_view(u"null") : o.view();
+    size_t n = size_t(rep_->length) + b.size();
+    if (n > size_t(rep_->capacity)) {
+        if (n > 0x3FFFFFFF) throwError("String too long");
+        size_t cap = std::min<size_t>(std::max(n, size_t(rep_->length) * 3 / 2 + 16), 0x3FFFFFFF);
+        auto* r = static_cast<Rep*>(std::realloc(rep_, sizeof(Rep) + cap * sizeof(char16_t)));
+        if (!r) throw std::bad_alloc();
+        rep_ = r;
+        rep_->capacity = int32_t(cap);
+    }
+    if (!b.empty()) std::memcpy(rep_->data + rep_->length, b.data(), b.size() * 2);
+    rep_->length = int32_t(n);
+    rep_->data[n] = 0;
+    rep_->hash = 0;
+    return *this;
+}
+
+bool String::sameUnits(const String& o) const noexcept {
     if (rep_->hash && o.rep_->hash && rep_->hash != o.rep_->hash) return false;
     return std::memcmp(rep_->data, o.rep_->data, size_t(rep_->length) * 2) == 0;
 }

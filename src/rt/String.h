@@ -57,11 +57,18 @@ public:
     String replace(const String& from, const String& to) const;
 
     String operator+(const String& o) const;
-    String& operator+=(const String& o) { return *this = *this + o; }
+    // Appends in place when this is the only owner of its text (with room to grow by half again);
+    // otherwise makes a new text, as + does.
+    String& append(const String& o);
+    String& operator+=(const String& o) { return append(o); }
     friend String operator+(const char* a, const String& b) { return String(a) + b; }
 
     // Equality by content; a null string equals only a null string.
-    bool operator==(const String& o) const noexcept;
+    bool operator==(const String& o) const noexcept {
+        if (rep_ == o.rep_) return true;
+        if (!rep_ || !o.rep_ || rep_->length != o.rep_->length) return false;
+        return sameUnits(o);
+    }
     bool operator==(const char* utf8) const { return *this == String(utf8); }
     // Order by code units, a prefix first; null sorts before everything.
     int compare(const String& o) const noexcept;
@@ -76,9 +83,11 @@ private:
         int32_t refs;
         int32_t length;
         mutable uint32_t hash;  // 0: not computed yet
+        int32_t capacity;       // units that fit in data before the terminating 0
         char16_t data[1];
     };
     static Rep* alloc(size_t length);
+    bool sameUnits(const String& o) const noexcept;
     static Rep* emptyRep() noexcept;
     void retain() noexcept { if (rep_) ++rep_->refs; }
     void release() noexcept;

@@ -39,26 +39,22 @@ Value::Value(Object* o) noexcept : type_(o ? o->valueType() : Type::Null) {
     }
 }
 
-Value::Value(const Value& o) noexcept : type_(o.type_) {
+void Value::copyFrom(const Value& o) noexcept {
     if (type_ == Type::String) {
         new (&u_.s) String(o.u_.s);
     } else {
-        std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
-        if (isObject()) u_.o->retain();
+        u_.o = o.u_.o;
+        u_.o->retain();
     }
 }
 
-Value::Value(Value&& o) noexcept : type_(o.type_) {
-    if (type_ == Type::String) {
-        new (&u_.s) String(std::move(o.u_.s));
-        o.u_.s.~String();
-    } else {
-        std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
-    }
+void Value::moveStringFrom(Value& o) noexcept {
+    new (&u_.s) String(std::move(o.u_.s));
+    o.u_.s.~String();
     o.type_ = Type::Null;
 }
 
-Value& Value::operator=(const Value& o) noexcept {
+Value& Value::assignSlow(const Value& o) noexcept {
     if (this != &o) {
         Value tmp(o);
         *this = std::move(tmp);
@@ -66,25 +62,33 @@ Value& Value::operator=(const Value& o) noexcept {
     return *this;
 }
 
-Value& Value::operator=(Value&& o) noexcept {
+Value& Value::moveAssignSlow(Value&& o) noexcept {
     if (this != &o) {
-        clear();
+        // The old content goes last: its destructor may drop what `o` lives in.
+        Value old;
+        old.type_ = type_;
+        if (type_ == Type::String) {
+            new (&old.u_.s) String(std::move(u_.s));
+            u_.s.~String();
+        } else {
+            old.u_.raw = u_.raw;
+        }
         type_ = o.type_;
         if (type_ == Type::String) {
             new (&u_.s) String(std::move(o.u_.s));
             o.u_.s.~String();
         } else {
-            std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&o.u_), sizeof(u_));
+            u_.raw = o.u_.raw;
         }
         o.type_ = Type::Null;
     }
     return *this;
 }
 
-void Value::clear() noexcept {
+void Value::clearSlow() noexcept {
     if (type_ == Type::String) {
         u_.s.~String();
-    } else if (isObject()) {
+    } else {
         Object* o = u_.o;
         type_ = Type::Null;
         o->release();
@@ -295,6 +299,11 @@ void Anon::reindex() {
         for (size_t i = 0; i < fields_.size(); i++) index_.emplace(fields_[i].first, int(i));
 }
 
+bool Anon::isAccessorName(const String& name) noexcept {
+    std::u16string_view v = name.view();
+    return v.size() >= 4 && (v[0] == u'g' || v[0] == u's') && v[1] == u'e' && v[2] == u't' && v[3] == u'_';
+}
+
 Value Anon::get(const String& name) const {
     int i = find(name);
     return i < 0 ? Value() : fields_[size_t(i)].second;
@@ -307,6 +316,7 @@ void Anon::set(const String& name, Value v) {
         return;
     }
     fields_.emplace_back(name, std::move(v));
+    if (isAccessorName(name)) accessorFields_++;
     if (!index_.empty())
         index_.emplace(name, int(fields_.size() - 1));
     else if (fields_.size() > 8)
@@ -316,6 +326,7 @@ void Anon::set(const String& name, Value v) {
 bool Anon::remove(const String& name) {
     int i = find(name);
     if (i < 0) return false;
+    if (isAccessorName(name)) accessorFields_--;
     fields_.erase(fields_.begin() + i);
     reindex();
     return true;

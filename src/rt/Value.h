@@ -15,8 +15,9 @@ class Value {
 public:
     Value() noexcept : type_(Type::Null) {}
     Value(std::nullptr_t) noexcept : type_(Type::Null) {}
-    Value(bool b) noexcept : type_(Type::Bool) { u_.b = b; }
-    Value(int32_t i) noexcept : type_(Type::Int) { u_.i = i; }
+    // The whole word is written, so that a copy reading it right after does not stall.
+    Value(bool b) noexcept : type_(Type::Bool) { u_.raw = b ? 1 : 0; }
+    Value(int32_t i) noexcept : type_(Type::Int) { u_.raw = uint32_t(i); }
     Value(double f) noexcept : type_(Type::Float) { u_.f = f; }
     Value(const String& s) noexcept;
     Value(String&& s) noexcept;
@@ -30,11 +31,40 @@ public:
     Value(int64_t) = delete;
     Value(uint32_t) = delete;
 
-    Value(const Value& o) noexcept;
-    Value(Value&& o) noexcept;
-    Value& operator=(const Value& o) noexcept;
-    Value& operator=(Value&& o) noexcept;
-    ~Value() { clear(); }
+    // Copy, move and clear are inline for null, booleans, ints and floats (the common case in
+    // scripts); strings and objects take the out-of-line paths.
+    Value(const Value& o) noexcept : type_(o.type_) {
+        if (type_ < Type::String) u_.raw = o.u_.raw;
+        else copyFrom(o);
+    }
+    Value(Value&& o) noexcept : type_(o.type_) {
+        if (type_ == Type::String) {
+            moveStringFrom(o);
+        } else {
+            u_.raw = o.u_.raw;
+            o.type_ = Type::Null;
+        }
+    }
+    Value& operator=(const Value& o) noexcept {
+        if (type_ < Type::String && o.type_ < Type::String) {
+            type_ = o.type_;
+            u_.raw = o.u_.raw;
+            return *this;
+        }
+        return assignSlow(o);
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (type_ < Type::String && o.type_ != Type::String && this != &o) {
+            type_ = o.type_;
+            u_.raw = o.u_.raw;
+            o.type_ = Type::Null;
+            return *this;
+        }
+        return moveAssignSlow(std::move(o));
+    }
+    ~Value() {
+        if (type_ >= Type::String) clearSlow();
+    }
 
     Type type() const noexcept { return type_; }
     bool isNull() const noexcept { return type_ == Type::Null; }
@@ -82,13 +112,22 @@ public:
     String typeName() const;
 
 private:
-    void clear() noexcept;
+    void clear() noexcept {
+        if (type_ >= Type::String) clearSlow();
+        type_ = Type::Null;
+    }
+    void clearSlow() noexcept;
+    void copyFrom(const Value& o) noexcept;
+    void moveStringFrom(Value& o) noexcept;
+    Value& assignSlow(const Value& o) noexcept;
+    Value& moveAssignSlow(Value&& o) noexcept;
     Type type_;
     union U {
         bool b;
         int32_t i;
         double f;
         Object* o;
+        uint64_t raw;  // the bits of any of the plain members, for copies
         String s;
         U() noexcept : o(nullptr) {}
         ~U() {}

@@ -43,6 +43,11 @@ TEST(Values, Operators) {
         {"6 / 3", "Float:2"},
         {"7 / 2", "Float:3.5"},
         {"7 % 2", "Float:1"},
+        {"-4 % 2", "Float:-0"},
+        {"5 % 0", "Float:NaN"},
+        {"-2147483647 - 1 % -1", "Float:-2147483647"},
+        {"var m = -2147483647 - 1; m % -1", "Float:-0"},
+        {"7.5 % 2", "Float:1.5"},
         {"5 % -3", "Float:2"},
         {"-5 % 3", "Float:-2"},
         {"5.7 & 3", "Int:1"},
@@ -127,6 +132,10 @@ TEST(Interp, StatementsAndScopes) {
         {"var m = [1 => 'a', 2 => 'b']; m[2]", "String:b"},
         {"var m = ['x' => 1]; m['y'] = 2; m", "Map:{x => 1, y => 2}"},
         {"[1 => 1, 'a' => 2]", "Inconsistent key types"},
+        // Strings count as objects beside other objects; they stay keys by their text.
+        {"var k = [1]; var m = ['a' => 1, k => 2, 'a' => 3]; m", "Map:{a => 3, [1] => 2}"},
+        {"var k = [1]; var m = [k => 2, 'a' + 'b' => 1]; m['ab'] = 5; '' + m['ab'] + m[k] + m[[1]]", "String:52null"},
+        {"[{} => 1, 2 => 2]", "Inconsistent key types"},
         {"[1 => 1, 2]", "=> expected"},
         {"var o = { a : 1, b : 'x' }; o.c = true; o", "Dynamic:{a : 1, b : x, c : true}"},
         {"var o = {}; o.missing", "null:null"},
@@ -161,6 +170,15 @@ TEST(Interp, FunctionsAndClosures) {
         {"log = ''; o = { m : function(a) return a }; function f(x) { log += x; return o; } f('o').m(f('x')); log", "String:xo"},
         {"function f() { for (i in 0...10) if (i == 4) return i; return -1; } f()", "Int:4"},
         {"function f() { try throw 1 catch (e : Dynamic) return 'r'; return 'no'; } f()", "String:r"},
+        // Variables a closure captures are shared cells; others are plain frame slots.
+        {"function f(a) { var g = function() return a++; g(); return a; } f(5)", "Int:6"},
+        {"function f() { var x = 1; var g = function() { var x = 10; return x; }; return g() + x; } f()", "Int:11"},
+        {"var fs = []; for (i in 0...2) { var c = i * 10; fs.push(function() return c); } fs[0]() + fs[1]()", "Float:10"},
+        {"function f() { if (false) var v = 1; var g = function() return v; v = 3; return g(); } f()", "Int:3"},
+        {"function a() return function() return function(n) return n + x; x = 5; a()()(1)", "Int:6"},
+        // A failing call in tail position still fails where it is.
+        {"function f(n) return n > 0 ? f(n - 1) : g(); function g() return nothing; f(3)", "EUnknownVariable(nothing)"},
+        {"function f(n) { try return h(n) catch (e : Dynamic) return 'caught ' + e; } function h(n) throw n; f(2)", "String:caught 2"},
     });
 }
 
@@ -190,7 +208,7 @@ TEST(Interp, StateAfterFailureIsRestored) {
     rt::Value bad = interp->variables[String("bad")];
     EXPECT_EQ(failure([&] { static_cast<rt::Function*>(bad.object())->call({}); }), "x");
     EXPECT_EQ(interp->depth, 0);
-    EXPECT_EQ(interp->locals.get(), nullptr);
+    EXPECT_EQ(interp->frameStackSize(), 0u);
     interp->dispose();
 }
 
@@ -229,6 +247,51 @@ TEST(Interp, HundredThousandNestedSteps) {
         "}"
         "loop(0, function(r) return r) + count";
     EXPECT_EQ(run(src).toInt(), 200000);
+}
+
+// A chain of calls in tail position runs on one native frame: on a 1 MiB stack, 300,000 steps
+// that each call another function still end, without "Stack overflow".
+TEST(Interp, TailCallsUseConstantNativeStack) {
+    std::string text;
+    rt::runWithStack(size_t(1) << 20, [&] {
+        text = failure([&] {
+            Value v = run("function even(n) return n == 0 ? true : odd(n - 1);"
+                          "function odd(n) { if (n == 0) return false; return even(n - 1); }"
+                          "function count(n, acc) { if (n == 0) return acc; return count(n - 1, acc + 1); }"
+                          "'' + odd(300001) + ',' + count(300000, 0)");
+            text = v.toString().utf8();
+            throw rt::Error(Value(String(text)));
+        });
+        return 0;
+    });
+    EXPECT_EQ(text, "true,300000");
+}
+
+// Appending to a string another variable also holds leaves that one as it was.
+TEST(Interp, StringAppendKeepsSharedTexts) {
+    EXPECT_EQ(typed("var s = 'a'; var t = s; s += 'b'; s += s; t + '|' + s"), "String:a|abab");
+    EXPECT_EQ(typed("var s = ''; var parts = []; for (i in 0...3) { s += i; parts.push(s); } parts.join(',')"),
+              "String:0,01,012");
+    EXPECT_EQ(typed("var s = null; s += 'x'; s"), "String:nullx");
+}
+
+// A use of a global keeps where its value was found; removing globals must not leave it stale.
+TEST(Interp, GlobalsChangedByTheOwnerAreSeen) {
+    auto interp = rt::create<Interp>();
+    interp->variables[String("g")] = Value(1);
+    run("function f() return g; f()", interp.get());
+    Value f = interp->variables[String("f")];
+    auto callF = [&] { return static_cast<rt::Function*>(f.object())->call({}); };
+    EXPECT_EQ(callF().toInt(), 1);
+    interp->variables.erase(String("g"));
+    EXPECT_EQ(failure([&] { callF(); }), "EUnknownVariable(g)");
+    interp->variables[String("g")] = Value(2);
+    EXPECT_EQ(callF().toInt(), 2);
+    Globals copy = interp->variables;
+    copy[String("g")] = Value(3);
+    interp->variables = copy;
+    EXPECT_EQ(callF().toInt(), 3);
+    interp->dispose();
 }
 
 TEST(Interp, RunawayRecursionIsAScriptError) {
