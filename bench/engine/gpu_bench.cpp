@@ -8,6 +8,9 @@
 #include "h3d/impl/RenderContext.h"
 #include "h3d/Vector.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace gpu_bench {
+
 using namespace h3d;
 using namespace h3d::mat;
 
@@ -177,3 +180,5 @@ BENCHMARK(BM_GpuQuadsCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuQuadsWithoutCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuDriverOnlyCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuDriverOnlyWithoutCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace gpu_bench

@@ -7,6 +7,9 @@
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace serializer_bench {
+
 using namespace rt;
 
 namespace {
@@ -64,3 +67,5 @@ void Unserialize1MB(benchmark::State& st) {
 BENCHMARK(Unserialize1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace serializer_bench

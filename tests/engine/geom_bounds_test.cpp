@@ -14,6 +14,9 @@
 #include "h3d/col/Ray.h"
 #include "h3d/col/Sphere.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace geom_bounds_test {
+
 using h3d::Matrix;
 using namespace h3d::col;
 
@@ -325,3 +328,5 @@ TEST(Geom2d, MatrixOperations) {
     sing.invert();
     for (double v : {sing.a, sing.b, sing.c, sing.d, sing.x, sing.y}) EXPECT_FALSE(std::isfinite(v));
 }
+
+}  // namespace geom_bounds_test

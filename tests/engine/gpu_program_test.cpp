@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace gpu_program_test {
+
 using namespace gputest;
 using namespace h3d;
 using namespace h3d::mat;
@@ -270,3 +273,5 @@ TEST_F(GpuTest, RenderTargetMipLevelAndDepthChecks) {
     EXPECT_EQ(errorOf([&] { driver->captureRenderBuffer(*one); }),
               "Can't capture main render buffer in GL");
 }
+
+}  // namespace gpu_program_test

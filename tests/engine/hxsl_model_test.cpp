@@ -7,6 +7,9 @@
 #include "hxsl/Serial.h"
 #include "hxsl/Tools.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace hxsl_model_test {
+
 using namespace hxsl;
 using rt::Ref;
 
@@ -274,3 +277,5 @@ TEST(HxslSerial, MalformedDescriptionsFailClearly) {
         }
     }
 }
+
+}  // namespace hxsl_model_test

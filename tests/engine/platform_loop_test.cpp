@@ -8,6 +8,9 @@
 #include "platform_fixture.h"
 #include "rt/MainLoop.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_loop_test {
+
 using namespace qvtest;
 using hxd::System;
 
@@ -171,3 +174,5 @@ TEST(PlatformSystem, SmallServices) {
     }
     System::currentNativeCursor = hxd::Cursor::get(hxd::Cursor::Default);
 }
+
+}  // namespace platform_loop_test

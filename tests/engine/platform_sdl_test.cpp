@@ -8,6 +8,9 @@
 #include "platform_fixture.h"
 #include "sdl/Window.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_sdl_test {
+
 using namespace qvtest;
 
 namespace {
@@ -199,3 +202,5 @@ TEST(PlatformWindow, TheWindowHasAWorkingEsContext) {
               "The application was unable to create an OpenGL context\nfor your Unknown video card.\n"
               "OpenGL 3.2+ is required, please update your driver.");
 }
+
+}  // namespace platform_sdl_test

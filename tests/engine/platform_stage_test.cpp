@@ -6,6 +6,9 @@
 #include "hxd/System.h"
 #include "platform_fixture.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_stage_test {
+
 using namespace qvtest;
 using hxd::EventKind;
 
@@ -185,3 +188,5 @@ TEST(PlatformStage, AListenerMayRemoveItselfDuringTheEvent) {
     *cbA = nullptr;  // break the closure's hold on itself
     EXPECT_EQ(stage.eventTargets.size(), before);
 }
+
+}  // namespace platform_stage_test

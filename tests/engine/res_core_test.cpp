@@ -17,6 +17,9 @@
 #include "hxd/res/Model.h"
 #include "res_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace res_core_test {
+
 using namespace restest;
 using hxd::fs::BytesFileEntry;
 
@@ -279,3 +282,5 @@ TEST(File, SaveReadAndExists) {
 }
 
 }  // namespace
+
+}  // namespace res_core_test

@@ -5,6 +5,9 @@
 #include "hxd/res/DynamicText.h"
 #include "res_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace res_text_test {
+
 using namespace restest;
 using hxd::res::DynamicText;
 
@@ -109,3 +112,5 @@ TEST(DynamicText, SampleTexts) {
 }
 
 }  // namespace
+
+}  // namespace res_text_test

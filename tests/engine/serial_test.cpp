@@ -12,9 +12,9 @@
 #include "global/Unserializer.h"
 #include "failure.h"
 
-using namespace rt;
-
 namespace serialtest {
+
+using namespace rt;
 
 enum class Mood { Calm, Angry, Sleepy };
 
@@ -24,6 +24,8 @@ QV_ENUM(serialtest::Mood)
 QV_ENUM_IMPL(serialtest::Mood, "serialtest.Mood", "Calm, Angry, Sleepy");
 
 namespace serialtest {
+
+using namespace rt;
 
 // An enumeration with parameters.
 EnumInfo& shapeEnum() {
@@ -89,8 +91,10 @@ QV_REFLECT(serialtest::Custom, "serialtest.Custom") {
     b.method("hxUnserialize", &serialtest::Custom::hxUnserialize);
 }
 
-namespace {
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace serial_test {
 
+using namespace rt;
 using serialtest::Mood;
 using serialtest::Record;
 
@@ -512,4 +516,4 @@ TEST(Unserializer, LimitsAreTheReadersOwn) {
     EXPECT_EQ(u->pos, u->length);
 }
 
-}  // namespace
+}  // namespace serial_test

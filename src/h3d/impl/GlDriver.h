@@ -17,6 +17,7 @@
 #include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/shader/Buffers.h"
+#include "sdl/GL.h"
 
 namespace h3d::impl {
 
