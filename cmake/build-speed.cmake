@@ -70,3 +70,12 @@ function(qv_unity_exclude target)
     endif()
   endforeach()
 endfunction()
+
+# Test and benchmark programs carry line tables only (-g1): enough for the call stacks of failures
+# and sanitizer reports, at a fraction of the cost of full debug information. The layers keep
+# the build type's own debug information.
+function(qv_light_debug_info target)
+  if(CMAKE_BUILD_TYPE MATCHES "RelWithDebInfo|Debug")
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
+endfunction()
