@@ -1,6 +1,7 @@
 #include "cdb/Index.h"
 
 #include "cdb/Parser.h"
+#include "rt/Error.h"
 
 QV_REFLECT(cdb::Index, "cdb.Index") {
     b.field("all", &cdb::Index::all);

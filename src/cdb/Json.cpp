@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <unordered_map>
+#include "rt/Array.h"
+#include "rt/Error.h"
 
 namespace cdb {
 

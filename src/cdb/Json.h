@@ -2,7 +2,7 @@
 // arrays arrays, whole numbers that fit 32 bits ints, other numbers floats.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Value.h"
 
 namespace cdb {
 

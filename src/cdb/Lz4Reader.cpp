@@ -1,6 +1,7 @@
 #include "cdb/Lz4Reader.h"
 
 #include <cstring>
+#include "rt/Error.h"
 
 QV_REFLECT(cdb::Lz4Reader, "cdb.Lz4Reader") {
     b.constructor<>();

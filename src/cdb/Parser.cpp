@@ -1,6 +1,9 @@
 #include "cdb/Parser.h"
 
 #include "cdb/Json.h"
+#include "rt/Array.h"
+#include "rt/Class.h"
+#include "rt/Error.h"
 
 namespace cdb {
 

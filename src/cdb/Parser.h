@@ -2,7 +2,7 @@
 // `cdb.ColumnType` values. Rows stay anonymous objects, shared by every index.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Enum.h"
 
 namespace cdb {
 

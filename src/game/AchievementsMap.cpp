@@ -1,4 +1,5 @@
 #include "game/AchievementsMap.h"
+#include "rt/StaticInit.h"
 
 rt::Ref<rt::StringMap> AchievementsMap::ID;
 

@@ -1,6 +1,9 @@
 #include "game/CloudSave.h"
 
 #include "mobile/Cloud.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 using rt::Ref;
 using rt::String;

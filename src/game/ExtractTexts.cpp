@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "hscript/Tools.h"
+#include "rt/Digest.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 QV_REFLECT(ExtractTexts, "ExtractTexts") {
     b.constructor<rt::String>();

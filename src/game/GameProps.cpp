@@ -4,6 +4,7 @@
 
 #include "game/State.h"
 #include "hxd/Save.h"
+#include "rt/StaticInit.h"
 
 using rt::Ref;
 using rt::String;

@@ -1,4 +1,6 @@
 #include "game/SaveTools.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 using rt::Ref;
 using rt::String;

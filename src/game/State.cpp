@@ -8,6 +8,9 @@
 #include "game/GameProps.h"
 #include "mobile/FS.h"
 #include "mobile/Social.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 QV_ENUM_IMPL(EntityFlag, "EntityFlag", "FBox, FServ, FCanJump, FAct2, FAct3, FEnd, FUseRed, FUseGreen");
 QV_ENUM_IMPL(Step, "Step",

@@ -8,6 +8,10 @@
 #include "global/Date.h"
 #include "global/List.h"
 #include "global/SerialFormat.h"
+#include "rt/Error.h"
+#include "rt/Map.h"
+#include "rt/Stack.h"
+#include "rt/StaticInit.h"
 
 using rt::String;
 using rt::Value;

@@ -2,6 +2,8 @@
 #include "hxd/BitmapData.h"
 
 #include <algorithm>
+#include "rt/Bytes.h"
+#include "rt/Error.h"
 
 QV_REFLECT(hxd::BitmapInnerDataImpl, "hxd.BitmapInnerDataImpl") {
     b.field("width", &hxd::BitmapInnerDataImpl::width);

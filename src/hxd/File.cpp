@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include "rt/Error.h"
 
 namespace hxd {
 

@@ -2,6 +2,8 @@
 #include "hxd/Pixels.h"
 
 #include <bit>
+#include "rt/Bytes.h"
+#include "rt/Error.h"
 
 QV_REFLECT(hxd::Pixels, "hxd.Pixels") {
     b.field("bytes", &hxd::Pixels::bytes);

@@ -6,6 +6,7 @@
 // e2 (loop); TArray e1, e2 (index); TArrayDecl list; TSwitch e1, cases, e2 (default or null);
 // TWhile e1 (cond), e2 (loop), normalWhile; TMeta name, metaArgs, e1.
 #include "hxsl/Ast.h"
+#include "rt/Error.h"
 
 namespace hxsl {
 

@@ -4,6 +4,7 @@
 
 #include "h3d/mat/Texture.h"
 #include "hxsl/Tools.h"
+#include "rt/Error.h"
 
 namespace hxsl {
 

@@ -2,6 +2,10 @@
 
 #include "mobile/Backend.h"
 #include "mobile/CloudKitManager.h"
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 namespace mobile {
 

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "mobile/Backend.h"
+#include "rt/StaticInit.h"
 
 namespace mobile {
 

@@ -1,7 +1,7 @@
 // Small registered classes and enumerations that the runtime tests reflect on.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace test {
 

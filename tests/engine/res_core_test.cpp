@@ -16,6 +16,7 @@
 #include "hxd/res/Font.h"
 #include "hxd/res/Model.h"
 #include "res_fixtures.h"
+#include "rt/MainLoop.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace res_core_test {

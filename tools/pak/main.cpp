@@ -12,6 +12,7 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "rt/Class.h"
+#include "rt/Error.h"
 
 namespace {
 

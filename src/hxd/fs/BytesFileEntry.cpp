@@ -1,4 +1,6 @@
 #include "hxd/fs/BytesFileEntry.h"
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
 
 namespace hxd::fs {
 

@@ -1,4 +1,5 @@
 #include "hxd/fs/BytesFileSystem.h"
+#include "rt/Error.h"
 
 namespace hxd::fs {
 

@@ -1,4 +1,5 @@
 #include "hxd/fs/FileEntry.h"
+#include "rt/Error.h"
 
 namespace hxd::fs {
 

@@ -1,4 +1,5 @@
 #include "hxd/impl/Memory.h"
+#include "rt/StaticInit.h"
 
 namespace hxd::impl {
 

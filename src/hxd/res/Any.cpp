@@ -1,6 +1,7 @@
 #include "hxd/res/Any.h"
 
 #include "hxd/res/Model.h"
+#include "rt/Error.h"
 
 namespace hxd::res {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hxd/res/XmlAccess.h"
+#include "rt/Error.h"
 
 namespace hxd::res {
 

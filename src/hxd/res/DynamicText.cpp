@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "hxd/res/XmlAccess.h"
+#include "rt/Error.h"
+#include "rt/Stack.h"
 
 namespace hxd::res {
 

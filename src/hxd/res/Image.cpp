@@ -7,6 +7,8 @@
 #include "format/gif/Reader.h"
 #include "format/gif/Tools.h"
 #include "hxd/fs/FileInput.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
 
 QV_REFLECT(hxd::res::Image, "hxd.res.Image") {
     b.constructor<rt::Ref<hxd::fs::FileEntry>>();

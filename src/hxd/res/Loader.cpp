@@ -1,6 +1,7 @@
 #include "hxd/res/Loader.h"
 
 #include "hxd/res/Any.h"
+#include "rt/Error.h"
 
 namespace hxd::res {
 

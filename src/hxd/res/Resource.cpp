@@ -1,4 +1,5 @@
 #include "hxd/res/Resource.h"
+#include "rt/StaticInit.h"
 
 namespace hxd::res {
 

@@ -6,6 +6,7 @@
 #include "hxd/snd/Mp3Data.h"
 #include "hxd/snd/OggData.h"
 #include "hxd/snd/WavData.h"
+#include "rt/Error.h"
 
 QV_ENUM_IMPL(hxd::res::SoundFormat, "hxd.res.SoundFormat", "Wav, Mp3, OggVorbis");
 

@@ -1,6 +1,7 @@
 #include "hxd/fmt/hmd/Data.h"
 
 #include <algorithm>
+#include "rt/StaticInit.h"
 
 namespace hxd::fmt::hmd {
 

@@ -2,6 +2,7 @@
 
 #include "hxd/fs/NotFound.h"
 #include "hxd/impl/Tmp.h"
+#include "rt/Error.h"
 
 namespace hxd::fmt::pak {
 

@@ -1,6 +1,7 @@
 #include "hxd/fmt/pak/Reader.h"
 
 #include <cstring>
+#include "rt/Error.h"
 
 namespace hxd::fmt::pak {
 
