@@ -11,6 +11,7 @@
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
 #include "failure.h"
+#include "rt/rt.h"
 
 namespace serialtest {
 
