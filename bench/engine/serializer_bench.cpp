@@ -6,6 +6,7 @@
 
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
+#include "rt/Map.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace serializer_bench {
