@@ -21,10 +21,17 @@ set(QV_PCH_RT ${CMAKE_SOURCE_DIR}/src/rt/rt.h)
 
 # Precompiles the standard library and the runtime for a target, plus the given extra headers
 # (the test or benchmark framework).
+# In a unity build a target of one batch reads its headers once anyway: it gets none.
 function(qv_precompile target)
-  if(QV_PCH)
-    target_precompile_headers(${target} PRIVATE ${QV_PCH_STD} ${ARGN} "${QV_PCH_RT}")
+  if(NOT QV_PCH)
+    return()
   endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(LENGTH srcs n)
+  if(CMAKE_UNITY_BUILD AND n LESS_EQUAL CMAKE_UNITY_BUILD_BATCH_SIZE)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${QV_PCH_STD} ${ARGN} "${QV_PCH_RT}")
 endfunction()
 
 # Units that see the GL headers stay out of unity batches: GL's macros (GL_COMPRESSED_RGB8_ETC2,
