@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once as built, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Sets up, builds everything once under AddressSanitizer and UndefinedBehaviorSanitizer (unity
+# build, precompiled headers) into build-asan/ and runs every test case there: one build, and
+# every test runs where memory and undefined-behaviour faults show. The benchmarks are built too
+# (so they keep compiling) but not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-scripts/build.sh
-(cd build && ctest --output-on-failure -j "$jobs")
-
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined -DQV_BENCH=OFF > /dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined \
+  -DCMAKE_UNITY_BUILD=ON > /dev/null
 ninja -C build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")

@@ -13,6 +13,8 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the cases (what ctest does to find them) needs no start-up.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     return rt::runWithStack(rt::kGameStackSize, [] {
         rt::Registry::registerAll();
 #ifdef QV_CORE_TESTS

@@ -5,6 +5,9 @@
 #include "h3d/Engine.h"
 #include "h3d/impl/GlDriver.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace engine_bench {
+
 using namespace h3d;
 
 namespace {
@@ -41,3 +44,5 @@ void PushPopTarget(benchmark::State& state) {
 BENCHMARK(PushPopTarget);
 
 }  // namespace
+
+}  // namespace engine_bench

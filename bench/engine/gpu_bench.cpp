@@ -9,6 +9,9 @@
 #include "h3d/Vector.h"
 #include "hxsl/RuntimeShader.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace gpu_bench {
+
 using namespace h3d;
 using namespace h3d::mat;
 
@@ -172,3 +175,5 @@ BENCHMARK(BM_GpuQuadsCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuQuadsWithoutCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuDriverOnlyCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuDriverOnlyWithoutCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace gpu_bench

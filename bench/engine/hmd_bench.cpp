@@ -8,6 +8,9 @@
 #include "hxd/fmt/hmd/Writer.h"
 #include "hxd/fs/BytesFileEntry.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace hmd_bench {
+
 namespace {
 
 using namespace hxd::fmt::hmd;
@@ -129,3 +132,5 @@ void BM_WriteModel100kVertexes(benchmark::State& state) {
 BENCHMARK(BM_WriteModel100kVertexes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace hmd_bench

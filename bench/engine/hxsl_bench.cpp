@@ -4,6 +4,9 @@
 #include "hxsl/Printer.h"
 #include "hxsl/Serial.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace hxsl_bench {
+
 using namespace hxsl;
 
 namespace {
@@ -46,3 +49,5 @@ void BM_ReadDescription(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDescription);
 }  // namespace
+
+}  // namespace hxsl_bench

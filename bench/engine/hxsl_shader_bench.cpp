@@ -6,6 +6,9 @@
 #include "hxsl/Shader.h"
 #include "rt/Reflect.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace hxsl_shader_bench {
+
 using namespace hxsl;
 using rt::Ref;
 
@@ -72,3 +75,5 @@ static void BM_MakeSharedShader(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(rt::create<SharedShader>(src).get());
 }
 BENCHMARK(BM_MakeSharedShader);
+
+}  // namespace hxsl_shader_bench

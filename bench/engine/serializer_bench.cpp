@@ -6,6 +6,10 @@
 
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
+#include "rt/Map.h"
+
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace serializer_bench {
 
 using namespace rt;
 
@@ -64,3 +68,5 @@ void Unserialize1MB(benchmark::State& st) {
 BENCHMARK(Unserialize1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace serializer_bench

@@ -7,6 +7,9 @@
 #include "hxd/snd/OggData.h"
 #include "hxd/snd/WavData.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace sound_bench {
+
 using namespace sndtest;
 
 namespace {
@@ -81,3 +84,5 @@ static void SoundMix32ChannelsMinute(benchmark::State& st) {
     st.counters["x_realtime"] = benchmark::Counter(60.0 * double(st.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(SoundMix32ChannelsMinute)->Unit(benchmark::kMillisecond);
+
+}  // namespace sound_bench

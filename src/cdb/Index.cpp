@@ -3,6 +3,7 @@
 #include "cdb/Parser.h"
 #include "cdb/Record.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 QV_REFLECT(cdb::Index, "cdb.Index") {
     b.field("all", &cdb::Index::all);

@@ -1,7 +1,8 @@
 // Indexes over a database sheet: by position (`cdb.Index`) and by id (`cdb.IndexId`).
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
+#include "rt/Map.h"
 
 namespace cdb {
 

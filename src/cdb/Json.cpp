@@ -1,6 +1,11 @@
 #include "cdb/Json.h"
 
+#include <simdjson.h>
+#include <unordered_map>
+
 #include "cdb/Record.h"
+#include "rt/Array.h"
+#include "rt/Error.h"
 
 namespace cdb {
 

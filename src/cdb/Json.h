@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "rt/rt.h"
+#include "rt/Value.h"
 
 namespace cdb {
 

@@ -4,7 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace cdb {
 

@@ -3,6 +3,9 @@
 #include "cdb/Json.h"
 #include "cdb/Record.h"
 #include "rt/Reflect.h"
+#include "rt/Array.h"
+#include "rt/Class.h"
+#include "rt/Error.h"
 
 namespace cdb {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "rt/rt.h"
+#include "rt/Enum.h"
 
 namespace cdb {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace cdb {
 

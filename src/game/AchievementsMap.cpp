@@ -1,5 +1,6 @@
 #include "game/AchievementsMap.h"
 #include "rt/Reflect.h"
+#include "rt/StaticInit.h"
 
 rt::Ref<rt::StringMap> AchievementsMap::ID;
 

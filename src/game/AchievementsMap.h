@@ -1,7 +1,8 @@
 // The game's achievement names and the identifiers the game service knows them by.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
+#include "rt/Map.h"
 
 class AchievementsMap : public rt::Object {
     QV_CLASS(AchievementsMap, rt::Object)

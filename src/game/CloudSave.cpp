@@ -2,6 +2,9 @@
 
 #include "mobile/Cloud.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 using rt::Ref;
 using rt::String;

@@ -4,6 +4,10 @@
 
 #include "hscript/Tools.h"
 #include "rt/Reflect.h"
+#include "rt/Digest.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 QV_REFLECT(ExtractTexts, "ExtractTexts") {
     b.constructor<rt::String>();

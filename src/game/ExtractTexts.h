@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hscript/Expr.h"
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 class ExtractTexts : public rt::Object {
     QV_CLASS(ExtractTexts, rt::Object)

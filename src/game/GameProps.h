@@ -3,7 +3,7 @@
 // forwards its class-level settings fields and operations here.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Array.h"
 
 class GameProps {
 public:

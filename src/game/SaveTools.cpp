@@ -1,5 +1,7 @@
 #include "game/SaveTools.h"
 #include "rt/Reflect.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 using rt::Ref;
 using rt::String;

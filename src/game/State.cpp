@@ -13,6 +13,9 @@
 #include "mobile/Social.h"
 #include "rt/Record.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 QV_ENUM_IMPL(EntityFlag, "EntityFlag", FBox, FServ, FCanJump, FAct2, FAct3, FEnd, FUseRed, FUseGreen);
 QV_ENUM_IMPL(Step, "Step", Pre, Intro, Start, Village, Forest, Forest2, MPass, Jail, Col, Sewers, Capital,

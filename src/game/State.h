@@ -10,7 +10,8 @@
 
 #include "game/OrderedDict.h"
 #include "hxd/Save.h"
-#include "rt/rt.h"
+#include "rt/Class.h"
+#include "rt/Map.h"
 
 // Bits of State.heroFlags, from bit 0 up.
 enum class EntityFlag { FBox, FServ, FCanJump, FAct2, FAct3, FEnd, FUseRed, FUseGreen };

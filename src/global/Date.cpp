@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include "rt/Error.h"
 
 rt::Ref<Date> Date::fromTime(double ms) {
     auto d = rt::create<Date>();

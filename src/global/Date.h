@@ -2,7 +2,7 @@
 // `v` items. Only what reading and writing those items needs.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 class Date : public rt::Object {
     QV_CLASS(Date, rt::Object)

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 class List : public rt::Object {
     QV_CLASS(List, rt::Object)

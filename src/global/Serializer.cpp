@@ -7,6 +7,10 @@
 #include "global/List.h"
 #include "global/SerialFormat.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/Map.h"
+#include "rt/Stack.h"
+#include "rt/StaticInit.h"
 
 using rt::Value;
 using serial::DepthGuard;

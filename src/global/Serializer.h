@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 // Hashes of the string table. Not noexcept on purpose: the table then keeps each entry's hash
 // and compares it before the texts.

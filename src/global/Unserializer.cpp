@@ -10,6 +10,10 @@
 #include "global/SerialFormat.h"
 #include "rt/Number.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/Map.h"
+#include "rt/Stack.h"
+#include "rt/StaticInit.h"
 
 using rt::String;
 using rt::Value;

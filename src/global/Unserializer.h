@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 class Unserializer : public rt::Object {
     QV_CLASS(Unserializer, rt::Object)

@@ -1,7 +1,7 @@
 // The 2D blend modes, in their declaration order (their values are the constructor indexes).
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace h2d {
 

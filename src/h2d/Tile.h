@@ -3,7 +3,7 @@
 // the 2D scene graph.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace h3d::mat {
 class Texture;

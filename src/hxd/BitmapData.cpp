@@ -3,6 +3,8 @@
 #include "rt/Reflect.h"
 
 #include <algorithm>
+#include "rt/Bytes.h"
+#include "rt/Error.h"
 
 QV_REFLECT(hxd::BitmapInnerDataImpl, "hxd.BitmapInnerDataImpl") {
     b.field("width", &hxd::BitmapInnerDataImpl::width);

@@ -2,7 +2,8 @@
 // (the application's resource folder).
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace hxd {
 

@@ -1,7 +1,7 @@
 // Pixel formats of CPU pixel buffers and textures, and the flags a pixel buffer carries.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace hxd {
 

@@ -3,6 +3,8 @@
 #include "rt/Reflect.h"
 
 #include <bit>
+#include "rt/Bytes.h"
+#include "rt/Error.h"
 
 QV_REFLECT(hxd::Pixels, "hxd.Pixels") {
     b.field("bytes", &hxd::Pixels::bytes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hxd/PixelFormat.h"
+#include "rt/Bytes.h"
 
 namespace hxd {
 

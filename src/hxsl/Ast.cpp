@@ -7,6 +7,7 @@
 // TWhile e1 (cond), e2 (loop), normalWhile; TMeta name, metaArgs, e1.
 #include "hxsl/Ast.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxsl {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace hxsl {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hxsl/Tools.h"
+#include "rt/Stack.h"
 #include "rt/StaticInit.h"
 
 namespace hxsl {

@@ -5,6 +5,8 @@
 
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
+#include "rt/Error.h"
+#include "rt/Stack.h"
 
 namespace hxsl {
 

@@ -5,6 +5,7 @@
 #include "h3d/mat/Texture.h"
 #include "hxsl/Tools.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxsl {
 

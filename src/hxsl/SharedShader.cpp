@@ -7,6 +7,7 @@
 #include "hxsl/Serial.h"
 #include "hxsl/Tools.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxsl {
 

@@ -1,7 +1,7 @@
 // The audio category and the hint that other audio should silence the game's music.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace mobile {
 

@@ -3,6 +3,10 @@
 #include "mobile/Backend.h"
 #include "mobile/CloudKitManager.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
 
 namespace mobile {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hxd/Save.h"
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace mobile {
 

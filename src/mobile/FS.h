@@ -1,7 +1,7 @@
 // The documents folder, where the game keeps its save slots, settings and touch-pad presets.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace mobile {
 

@@ -4,6 +4,7 @@
 
 #include "mobile/Backend.h"
 #include "rt/Reflect.h"
+#include "rt/StaticInit.h"
 
 namespace mobile {
 

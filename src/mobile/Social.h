@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace mobile {
 

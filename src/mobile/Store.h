@@ -1,7 +1,7 @@
 // The store's review prompt and the application's store page; here both are logged requests.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace mobile {
 

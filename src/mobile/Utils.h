@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace mobile {
 

@@ -8,15 +8,17 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "rt/String.h"
+#include "sdl/GLName.h"
 
 namespace sdl {
 
-// A GL object is held as its name; 0 stands for the null handle. Uniform locations are ints
-// where -1 stands for null (a location 0 is a valid handle).
-using GLName = GLuint;
+// A GL object is held as its name (sdl/GLName.h); 0 stands for the null handle. Uniform locations
+// are ints where -1 stands for null (a location 0 is a valid handle).
+static_assert(std::is_same_v<GLName, GLuint>);
 
 // Every GL entry point the engine calls: X(result, Name, (parameters), (arguments)).
 #define QV_GL_FUNCTIONS(X)                                                                                  \

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace test {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "rt/rt.h"
 
 using namespace rt;
 

@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "failure.h"
+#include "rt/StaticInit.h"
 
 using namespace rt;
 

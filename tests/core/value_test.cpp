@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "failure.h"
+#include "rt/rt.h"
 
 using namespace rt;
 

@@ -13,6 +13,9 @@
 #include "platform_fixture.h"
 #include "rt/MainLoop.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace engine_test {
+
 using namespace h3d;
 using Calls = std::vector<std::string>;
 
@@ -331,3 +334,5 @@ TEST_F(EngineTest, ASecondApplicationReusesTheEngine) {
     hxd::Key::dispose();
     hxd::System::loopFunc = nullptr;
 }
+
+}  // namespace engine_test

@@ -15,6 +15,9 @@
 #include "h3d/col/Sphere.h"
 #include "rt/Class.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace geom_bounds_test {
+
 using h3d::Matrix;
 using namespace h3d::col;
 
@@ -326,3 +329,5 @@ TEST(Geom2d, MatrixOperations) {
     sing.invert();
     for (double v : {sing.a, sing.b, sing.c, sing.d, sing.x, sing.y}) EXPECT_FALSE(std::isfinite(v));
 }
+
+}  // namespace geom_bounds_test

@@ -7,6 +7,9 @@
 #include "h3d/impl/RenderContext.h"
 #include "h3d/Vector.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace gpu_cache_test {
+
 using namespace gputest;
 using namespace h3d;
 using namespace h3d::mat;
@@ -256,3 +259,5 @@ TEST_F(GpuCacheTest, NothingLeaksAcrossFramesAndDispose) {
     }
     EXPECT_EQ(rt::Object::liveObjects(), before);
 }
+
+}  // namespace gpu_cache_test

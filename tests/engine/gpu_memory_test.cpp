@@ -4,6 +4,9 @@
 
 #include "rt/Error.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace gpu_memory_test {
+
 using namespace gputest;
 using namespace h3d;
 using namespace h3d::mat;
@@ -257,3 +260,5 @@ TEST_F(GpuTest, CheckerAndCaptureKeepLastFrame) {
     one->realloc();
     EXPECT_EQ(uint32_t(one->capturePixels()->getPixel(0, 0)), 0xFFFFFFFFu);
 }
+
+}  // namespace gpu_memory_test

@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace gpu_program_test {
+
 using namespace gputest;
 using namespace h3d;
 using namespace h3d::mat;
@@ -337,3 +340,5 @@ TEST_F(GpuTest, LinkedProgramIsWrittenOnceAndDraws) {
     target->dispose();
     vb->dispose();
 }
+
+}  // namespace gpu_program_test

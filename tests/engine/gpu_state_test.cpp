@@ -3,6 +3,9 @@
 
 #include "rt/Error.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace gpu_state_test {
+
 using namespace gputest;
 using namespace h3d::mat;
 using Calls = std::vector<std::string>;
@@ -123,3 +126,5 @@ TEST_F(GpuTest, ClearRecordsWhatItForces) {
     EXPECT_EQ(record([&] { driver->selectMaterialBits(p->bits); }), (Calls{"glDepthMask(false)"}));
     EXPECT_EQ(record([&] { driver->clear(nullptr, std::nullopt, std::nullopt); }), Calls{});
 }
+
+}  // namespace gpu_state_test

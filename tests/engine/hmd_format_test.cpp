@@ -6,6 +6,9 @@
 #include "hmd_fixtures.h"
 #include "hxd/res/Model.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace hmd_format_test {
+
 using namespace hmdtest;
 using test::failure;
 
@@ -244,3 +247,5 @@ TEST(HmdFormat, ModelResourceReadsItsHeader) {
 }
 
 }  // namespace
+
+}  // namespace hmd_format_test

@@ -6,6 +6,10 @@
 #include "hxsl/Printer.h"
 #include "hxsl/Serial.h"
 #include "hxsl/Tools.h"
+#include "rt/Error.h"
+
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace hxsl_model_test {
 
 using namespace hxsl;
 using rt::Ref;
@@ -274,3 +278,5 @@ TEST(HxslSerial, MalformedDescriptionsFailClearly) {
         }
     }
 }
+
+}  // namespace hxsl_model_test

@@ -13,6 +13,9 @@
 #include "hxsl/Tools.h"
 #include "rt/Reflect.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace hxsl_shader_test {
+
 using namespace hxsl;
 using rt::Ref;
 using test::failure;
@@ -396,3 +399,5 @@ TEST(HxslClone, CopiesVariablesAndParentLinks) {
     EXPECT_EQ(c->funs[0]->expr->list[0]->v, cin->type.fields()[1]);
     EXPECT_NE(c->funs[0]->expr.get(), f->expr.get());
 }
+
+}  // namespace hxsl_shader_test

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "res_fixtures.h"
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Object.h"
 
 namespace imgtest {
 

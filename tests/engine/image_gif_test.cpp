@@ -5,6 +5,9 @@
 #include "format/gif/Tools.h"
 #include "image_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace image_gif_test {
+
 using namespace format::gif;
 using imgtest::ByteVec;
 using imgtest::failure;
@@ -255,3 +258,5 @@ TEST(ImageGif, DataEndingEarlyLeavesTheRestOfTheFrameZero) {
     EXPECT_EQ(px[1], 2);
     EXPECT_EQ(std::count(px.begin(), px.end(), 0), 89998);
 }
+
+}  // namespace image_gif_test

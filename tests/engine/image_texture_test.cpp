@@ -9,6 +9,9 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace image_texture_test {
+
 using namespace gputest;
 using h3d::mat::Filter;
 using h3d::mat::Texture;
@@ -194,3 +197,5 @@ TEST_F(ImageTextureTest, AsynchronousLoadFillsTheTextureWhenTheBitmapArrives) {
     EXPECT_TRUE(tex->realloc);
     expectTexels(*tex, W, H);  // padded to 8 × 4 on the way
 }
+
+}  // namespace image_texture_test

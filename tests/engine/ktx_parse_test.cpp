@@ -6,6 +6,9 @@
 #include "h3d/mat/Ktx.h"
 #include "ktx_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace ktx_parse_test {
+
 using namespace ktxtest;
 namespace ktx = h3d::mat::ktx;
 
@@ -176,3 +179,5 @@ TEST(KtxParse, ArrayElementsReplaceHeightOrDepth) {
     EXPECT_EQ(k->levels[0].height, 4);
     EXPECT_EQ(k->levels[0].depth, 3);
 }
+
+}  // namespace ktx_parse_test

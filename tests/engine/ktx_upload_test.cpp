@@ -13,6 +13,9 @@
 #include "res_fixtures.h"
 #include "rt/Trace.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace ktx_upload_test {
+
 using namespace gputest;
 using namespace h3d::mat;
 using namespace ktxtest;
@@ -194,3 +197,5 @@ TEST_F(KtxUploadTest, MissingFileIsTracedAndNothingUploaded) {
     putFile("broken.ktx", std::vector<uint8_t>(whole.begin(), whole.begin() + 70));
     EXPECT_EQ(errorOf([&] { t->loadRes(rt::String("broken.ktx")); }), "Eof");
 }
+
+}  // namespace ktx_upload_test

@@ -4,6 +4,9 @@
 #include "hxd/Key.h"
 #include "platform_fixture.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_key_test {
+
 using namespace qvtest;
 using hxd::Key;
 
@@ -83,3 +86,5 @@ TEST_F(Keys, DisposeStopsListening) {
     EXPECT_FALSE(Key::isDown(65));
     Key::initialize();
 }
+
+}  // namespace platform_key_test

@@ -11,6 +11,9 @@
 #include "platform_fixture.h"
 #include "rt/MainLoop.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_loop_test {
+
 using namespace qvtest;
 using hxd::System;
 
@@ -192,3 +195,5 @@ TEST(PlatformSystem, SmallServices) {
     }
     System::currentNativeCursor = hxd::Cursor::get(hxd::Cursor::Default);
 }
+
+}  // namespace platform_loop_test

@@ -6,6 +6,9 @@
 #include "platform_fixture.h"
 #include "rt/MainLoop.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_pad_test {
+
 using namespace qvtest;
 using hxd::Pad;
 
@@ -136,3 +139,5 @@ TEST(PlatformPad, EventsForUnknownControllersAndAxes) {
     EXPECT_TRUE(Pad::CONFIG_SDL.names[11].isNull());
     EXPECT_EQ(Pad::CONFIG_SDL.names[20], rt::String("DRight"));
 }
+
+}  // namespace platform_pad_test

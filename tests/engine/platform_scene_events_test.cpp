@@ -5,6 +5,9 @@
 #include "hxd/SceneEvents.h"
 #include "platform_fixture.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_scene_events_test {
+
 using namespace qvtest;
 using hxd::Event;
 using hxd::EventKind;
@@ -208,3 +211,5 @@ TEST_F(Dispatch, TheStageFeedsTheQueueAndDisposeStopsIt) {
     hxd::Stage::inst->event(rt::create<Event>(EventKind::EPush, 1, 1));
     EXPECT_EQ(ev->pendingEvents.size(), 1u);
 }
+
+}  // namespace platform_scene_events_test

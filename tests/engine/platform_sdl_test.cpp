@@ -9,6 +9,9 @@
 #include "sdl/GL.h"
 #include "sdl/Window.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_sdl_test {
+
 using namespace qvtest;
 
 namespace {
@@ -239,3 +242,5 @@ TEST(PlatformWindow, HighResolutionFollowsTheDeviceFacts) {
     sdl::Sdl::deviceFacts = {};
     sdl::Sdl::initLibrary();
 }
+
+}  // namespace platform_sdl_test

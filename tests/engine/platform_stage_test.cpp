@@ -6,6 +6,9 @@
 #include "hxd/System.h"
 #include "platform_fixture.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace platform_stage_test {
+
 using namespace qvtest;
 using hxd::EventKind;
 
@@ -211,3 +214,5 @@ TEST(PlatformStage, ListenersSeeChangesMadeDuringTheDispatch) {
     for (auto* f : {&a, &b, &d}) stage.removeEventTarget(*f);
     EXPECT_EQ(stage.eventTargets.size(), before);
 }
+
+}  // namespace platform_stage_test

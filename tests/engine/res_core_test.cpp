@@ -17,6 +17,10 @@
 #include "hxd/res/Model.h"
 #include "res_fixtures.h"
 #include "rt/Reflect.h"
+#include "rt/MainLoop.h"
+
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace res_core_test {
 
 using namespace restest;
 using hxd::fs::BytesFileEntry;
@@ -280,3 +284,5 @@ TEST(File, SaveReadAndExists) {
 }
 
 }  // namespace
+
+}  // namespace res_core_test

@@ -6,6 +6,9 @@
 #include "hxd/res/BitmapFont.h"
 #include "res_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace res_font_test {
+
 using namespace restest;
 using hxd::res::BitmapFont;
 
@@ -201,3 +204,5 @@ TEST(BitmapFont, SampleFontOfTheResourceFolder) {
 }
 
 }  // namespace
+
+}  // namespace res_font_test

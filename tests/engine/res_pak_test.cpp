@@ -11,6 +11,9 @@
 #include "hxd/fmt/pak/Writer.h"
 #include "res_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace res_pak_test {
+
 using namespace restest;
 using hxd::fmt::pak::FileSystem;
 using hxd::fmt::pak::Input;
@@ -368,3 +371,5 @@ TEST(Pak, EntriesOutlivingTheirFileSystemFailCleanly) {
 }
 
 }  // namespace
+
+}  // namespace res_pak_test

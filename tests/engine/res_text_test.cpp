@@ -6,6 +6,9 @@
 #include "res_fixtures.h"
 #include "rt/Stack.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace res_text_test {
+
 using namespace restest;
 using hxd::res::DynamicText;
 
@@ -138,3 +141,5 @@ TEST(DynamicText, SampleTexts) {
 }
 
 }  // namespace
+
+}  // namespace res_text_test

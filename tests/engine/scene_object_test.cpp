@@ -11,6 +11,9 @@
 #include "h3d/scene/Object.h"
 #include "rt/Error.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace scene_object_test {
+
 using geomtest::expectMatrix;
 using h3d::scene::Object;
 using h3d::scene::SceneContext;
@@ -361,3 +364,5 @@ TEST(SceneObject, FlagsAsPropertiesAndBounds) {
     EXPECT_FALSE(o->get_posChanged());
     EXPECT_EQ(o->absPos->_41, 3);
 }
+
+}  // namespace scene_object_test

@@ -12,10 +12,11 @@
 #include "global/Unserializer.h"
 #include "failure.h"
 #include "rt/Reflect.h"
-
-using namespace rt;
+#include "rt/rt.h"
 
 namespace serialtest {
+
+using namespace rt;
 
 enum class Mood { Calm, Angry, Sleepy };
 
@@ -25,6 +26,8 @@ QV_ENUM(serialtest::Mood)
 QV_ENUM_IMPL(serialtest::Mood, "serialtest.Mood", Calm, Angry, Sleepy);
 
 namespace serialtest {
+
+using namespace rt;
 
 // An enumeration with parameters.
 EnumInfo& shapeEnum() {
@@ -90,8 +93,10 @@ QV_REFLECT(serialtest::Custom, "serialtest.Custom") {
     b.method("hxUnserialize", &serialtest::Custom::hxUnserialize);
 }
 
-namespace {
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace serial_test {
 
+using namespace rt;
 using serialtest::Mood;
 using serialtest::Record;
 
@@ -513,4 +518,4 @@ TEST(Unserializer, LimitsAreTheReadersOwn) {
     EXPECT_EQ(u->pos, u->length);
 }
 
-}  // namespace
+}  // namespace serial_test

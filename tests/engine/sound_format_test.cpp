@@ -9,6 +9,9 @@
 #include "hxd/snd/WavData.h"
 #include "sound_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace sound_format_test {
+
 using namespace sndtest;
 using format::tools::BytesInput;
 
@@ -303,3 +306,5 @@ TEST(SoundResource, FormatByFirstByte) {
     EXPECT_TRUE(hxd::res::Sound::supportedFormat(hxd::res::SoundFormat::OggVorbis));
     EXPECT_FALSE(hxd::res::Sound::supportedFormat(hxd::res::SoundFormat::Mp3));
 }
+
+}  // namespace sound_format_test

@@ -8,6 +8,9 @@
 #include "hxd/snd/effect/Spatialization.h"
 #include "sound_fixtures.h"
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace sound_manager_test {
+
 using namespace sndtest;
 using hxd::snd::Manager;
 
@@ -469,3 +472,5 @@ TEST(SoundManager, ListenerDirectionsAreNormalisedEachUpdate) {
         EXPECT_EQ(l.up->w, c.w);
     }
 }
+
+}  // namespace sound_manager_test

@@ -14,6 +14,9 @@
 
 extern char** environ;
 
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace sound_openal_test {
+
 using namespace sndtest;
 
 namespace {
@@ -137,3 +140,5 @@ TEST(SoundOpenAL, WaveWriterReceivesWhatWasPlayed) {
     EXPECT_GT(std::sqrt(energy / double(last - onset)), 5000);  // a 0.5 tone panned centre
     for (size_t i = last + 2000; i < w.left.size(); i++) ASSERT_LT(std::abs(w.left[i]), 50) << i;
 }
+
+}  // namespace sound_openal_test

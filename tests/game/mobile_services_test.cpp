@@ -5,6 +5,7 @@
 #include "mobile/Store.h"
 #include "mobile/Utils.h"
 #include "state_fixture.h"
+#include "rt/Error.h"
 
 using rt::Ref;
 using rt::String;

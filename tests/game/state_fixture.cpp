@@ -1,6 +1,8 @@
 #include "state_fixture.h"
 
 #include <unistd.h>
+#include "rt/MainLoop.h"
+#include "rt/Trace.h"
 
 namespace {
 rt::Ref<rt::Anon> row(std::initializer_list<std::pair<const char*, rt::Value>> fields) {

@@ -16,6 +16,7 @@
 #include "hxd/res/Any.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Loader.h"
+#include "rt/Trace.h"
 
 using namespace rt;
 

@@ -13,6 +13,7 @@
 #include "hxd/fmt/pak/Writer.h"
 #include "rt/Class.h"
 #include "rt/Startup.h"
+#include "rt/Error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "rt/rt.h"
+#include "rt/String.h"
 
 namespace format::gif {
 

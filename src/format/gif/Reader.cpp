@@ -2,6 +2,7 @@
 #include "format/gif/Reader.h"
 
 #include <string>
+#include "rt/Error.h"
 
 #include "hxd/Pixels.h"
 

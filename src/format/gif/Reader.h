@@ -3,6 +3,7 @@
 #pragma once
 
 #include "format/gif/Data.h"
+#include "rt/Bytes.h"
 
 namespace format::gif {
 

@@ -2,6 +2,8 @@
 #include "format/gif/Tools.h"
 
 #include "hxd/Pixels.h"
+#include "rt/Bytes.h"
+#include "rt/Error.h"
 
 namespace format::gif::Tools {
 

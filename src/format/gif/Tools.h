@@ -2,6 +2,7 @@
 #pragma once
 
 #include "format/gif/Data.h"
+#include "rt/Bytes.h"
 
 namespace format::gif::Tools {
 

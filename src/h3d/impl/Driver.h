@@ -9,7 +9,7 @@
 #include "hxd/Pixels.h"
 #include "rt/ClassDecl.h"
 #include "rt/Function.h"
-#include "sdl/GL.h"
+#include "sdl/GLName.h"
 
 namespace hxd {
 class BitmapData;

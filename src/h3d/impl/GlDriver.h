@@ -17,6 +17,7 @@
 #include "h3d/mat/Texture.h"
 #include "h3d/shader/Buffers.h"
 #include "hxsl/RuntimeShader.h"
+#include "sdl/GL.h"
 
 namespace hxsl {
 class GlslOut;

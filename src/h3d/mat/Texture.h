@@ -13,6 +13,7 @@
 #include "h3d/mat/Data.h"
 #include "hxd/BitmapData.h"
 #include "hxd/Pixels.h"
+#include "rt/Bytes.h"
 
 namespace h3d::impl {
 class MemoryManager;

@@ -1,5 +1,7 @@
 #include "hxd/fs/BytesFileEntry.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
 
 namespace hxd::fs {
 

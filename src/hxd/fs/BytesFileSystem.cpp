@@ -1,5 +1,6 @@
 #include "hxd/fs/BytesFileSystem.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxd::fs {
 

@@ -1,5 +1,6 @@
 #include "hxd/fs/FileEntry.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxd::fs {
 

@@ -2,7 +2,8 @@
 // through a fixed set of operations that subclasses override (pack entries, in-memory entries).
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace hxd::fs {
 

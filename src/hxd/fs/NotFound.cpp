@@ -1,5 +1,6 @@
 #include "hxd/fs/NotFound.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxd::fs {
 

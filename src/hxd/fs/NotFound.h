@@ -2,7 +2,7 @@
 // failures with Error::as<hxd::fs::NotFound>().
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace hxd::fs {
 

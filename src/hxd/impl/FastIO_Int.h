@@ -2,7 +2,7 @@
 // place (see endPass for the rule they follow).
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace hxd::impl {
 

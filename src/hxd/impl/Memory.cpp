@@ -1,5 +1,6 @@
 #include "hxd/impl/Memory.h"
 #include "rt/Reflect.h"
+#include "rt/StaticInit.h"
 
 namespace hxd::impl {
 

@@ -2,7 +2,8 @@
 // selections nest. Process-wide: a selection is ended by the operation that made it.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace hxd::impl {
 

@@ -1,7 +1,8 @@
 // Scratch byte buffers for readers that need a whole file at once. No pooling takes place.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace hxd::impl {
 

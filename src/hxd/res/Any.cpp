@@ -2,6 +2,7 @@
 
 #include "hxd/res/Model.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxd::res {
 

@@ -4,6 +4,7 @@
 
 #include "hxd/res/XmlAccess.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxd::res {
 

@@ -4,6 +4,8 @@
 
 #include "hxd/res/XmlAccess.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/Stack.h"
 
 namespace hxd::res {
 

@@ -3,9 +3,11 @@
 // string, or a function filling its "::name::" blanks from an object's fields.
 #pragma once
 
-#include <pugixml.hpp>
+#include "rt/Class.h"
 
-#include "rt/rt.h"
+namespace pugi {
+class xml_node;  // <pugixml.hpp>, included by the units that read XML
+}
 
 namespace hxd::res {
 

@@ -8,6 +8,8 @@
 #include "format/gif/Tools.h"
 #include "hxd/fs/FileInput.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
+#include "rt/StaticInit.h"
 
 QV_REFLECT(hxd::res::Image, "hxd.res.Image") {
     b.constructor<rt::Ref<hxd::fs::FileEntry>>();

@@ -10,6 +10,7 @@
 #include "hxd/BitmapData.h"
 #include "hxd/Pixels.h"
 #include "hxd/res/Resource.h"
+#include "rt/Error.h"
 
 namespace hxd::res {
 

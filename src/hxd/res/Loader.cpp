@@ -2,6 +2,7 @@
 
 #include "hxd/res/Any.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxd::res {
 

@@ -1,5 +1,6 @@
 #include "hxd/res/Resource.h"
 #include "rt/Reflect.h"
+#include "rt/StaticInit.h"
 
 namespace hxd::res {
 

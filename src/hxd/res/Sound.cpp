@@ -7,6 +7,7 @@
 #include "hxd/snd/OggData.h"
 #include "hxd/snd/WavData.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 QV_ENUM_IMPL(hxd::res::SoundFormat, "hxd.res.SoundFormat", Wav, Mp3, OggVorbis);
 

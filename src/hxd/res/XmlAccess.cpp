@@ -1,6 +1,7 @@
 #include "hxd/res/XmlAccess.h"
 
 #include <sstream>
+#include "rt/Error.h"
 
 namespace hxd::res::xml {
 

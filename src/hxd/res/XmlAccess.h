@@ -4,7 +4,8 @@
 
 #include <pugixml.hpp>
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/String.h"
 
 namespace hxd::res::xml {
 

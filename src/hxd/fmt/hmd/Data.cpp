@@ -2,6 +2,7 @@
 #include "rt/Reflect.h"
 
 #include <algorithm>
+#include "rt/StaticInit.h"
 
 namespace hxd::fmt::hmd {
 

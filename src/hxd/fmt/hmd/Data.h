@@ -9,7 +9,8 @@
 #include "h2d/BlendMode.h"
 #include "h3d/mat/Data.h"
 #include "rt/Bytes.h"
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace hxd::fmt::hmd {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "format/tools/BytesInput.h"
+#include "rt/StaticInit.h"
 
 namespace hxd::fmt::hmd {
 

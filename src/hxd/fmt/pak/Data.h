@@ -1,7 +1,7 @@
 // The records a pack's header is read into: the header and the tree of named entries.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Class.h"
 
 namespace hxd::fmt::pak {
 

@@ -3,6 +3,7 @@
 #include "hxd/fs/NotFound.h"
 #include "hxd/impl/Tmp.h"
 #include "rt/Reflect.h"
+#include "rt/Error.h"
 
 namespace hxd::fmt::pak {
 

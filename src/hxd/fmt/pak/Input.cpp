@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include "rt/Error.h"
 
 namespace hxd::fmt::pak {
 

@@ -2,7 +2,8 @@
 // memory. Reads are checked against the input's length.
 #pragma once
 
-#include "rt/rt.h"
+#include "rt/Bytes.h"
+#include "rt/Class.h"
 
 namespace hxd::fmt::pak {
 

@@ -2,6 +2,7 @@
 #include "rt/Reflect.h"
 
 #include <cstring>
+#include "rt/Error.h"
 
 namespace hxd::fmt::pak {
 
