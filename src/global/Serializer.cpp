@@ -7,6 +7,7 @@
 #include "global/List.h"
 #include "global/SerialFormat.h"
 #include "rt/Reflect.h"
+#include "rt/Dynamic.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
 #include "rt/Stack.h"

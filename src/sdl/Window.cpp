@@ -16,7 +16,8 @@
 
 namespace sdl {
 
-std::vector<Window*> Window::windows;
+// Never destroyed: windows held by other static objects (the stage) leave this list at exit.
+std::vector<Window*>& Window::windows = *new std::vector<Window*>();
 
 namespace {
 uint64_t lastPresent = 0;  // performance counter at the last present; 0 = not taken yet

@@ -21,7 +21,7 @@ public:
     bool vsync = false;
     int32_t displayMode = 0;  // 0 windowed, 1 full screen at desktop size, 3 full screen
 
-    static std::vector<Window*> windows;  // live windows
+    static std::vector<Window*>& windows;  // live windows
 
     // Creates the window and its context, retrying while onGlContextRetry says so.
     void construct(const rt::String& title, int width, int height);
