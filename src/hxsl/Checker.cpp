@@ -7,6 +7,8 @@
 #include "hxsl/Parser.h"
 #include "hxsl/Printer.h"
 #include "hxsl/Tools.h"
+#include "rt/Error.h"
+#include "rt/Stack.h"
 
 namespace hxsl {
 

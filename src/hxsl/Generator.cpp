@@ -10,6 +10,8 @@
 #include "hxsl/Checker.h"
 #include "hxsl/Serial.h"
 #include "hxsl/Tools.h"
+#include "rt/Error.h"
+#include "rt/Stack.h"
 
 namespace hxsl {
 

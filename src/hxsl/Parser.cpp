@@ -10,6 +10,8 @@
 
 #include "hxsl/Printer.h"
 #include "hxsl/Tools.h"
+#include "rt/Error.h"
+#include "rt/Stack.h"
 
 namespace hxsl {
 
