@@ -272,6 +272,13 @@ rt::EnumInfo& constant();
 rt::EnumInfo& binop();
 }  // namespace enums
 
+// Gives e the source position of `from` (a rewritten node keeps the place of what it replaces).
+inline rt::Ref<ShaderExpr> placedAt(rt::Ref<ShaderExpr> e, const ShaderExpr& from) {
+    e->hasPos = from.hasPos;
+    e->p = from.p;
+    return e;
+}
+
 }  // namespace hxsl
 
 QV_ENUM(hxsl::VecType)

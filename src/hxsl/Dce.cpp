@@ -32,10 +32,7 @@ void dcePushUnique(Dce::Deps& l, VarDeps* d) {
 
 // A removed statement: the null constant, typed and placed as given.
 ExprRef dceRemoved(const Type& t, const ShaderExpr& at) {
-    auto r = ShaderExpr::tconst(Const::cnull(), t);
-    r->hasPos = at.hasPos;
-    r->p = at.p;
-    return r;
+    return placedAt(ShaderExpr::tconst(Const::cnull(), t), at);
 }
 
 }  // namespace

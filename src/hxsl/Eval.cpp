@@ -29,15 +29,7 @@ ExprRef formAt(const ShaderExpr& form, const ShaderExpr& at) {
     return r;
 }
 ExprRef constAt(const Const& c, const ShaderExpr& at) {
-    auto r = ShaderExpr::tconst(c, at.t);
-    r->hasPos = at.hasPos;
-    r->p = at.p;
-    return r;
-}
-ExprRef placedLike(ExprRef r, const ShaderExpr& at) {
-    r->hasPos = at.hasPos;
-    r->p = at.p;
-    return r;
+    return placedAt(ShaderExpr::tconst(c, at.t), at);
 }
 bool isConstOf(const ShaderExpr& e, ConstKind k) { return e.kind == ExprKind::TConst && e.c.kind == k; }
 
@@ -328,9 +320,9 @@ ExprRef Eval::evalExpr(const ExprRef& ep, bool isVal) {
             }
             if (isVal && e.e3 && eliminateConditionals) {
                 auto mix = ShaderExpr::tglobal(TGlobal::Mix, e.t);
-                placedLike(mix, e);
-                auto toFloat = placedLike(ShaderExpr::tglobal(TGlobal::ToFloat, Type::tfun({})), *c);
-                auto cond = placedLike(ShaderExpr::call(toFloat, {c}, Type(TypeKind::TFloat)), e);
+                placedAt(mix, e);
+                auto toFloat = placedAt(ShaderExpr::tglobal(TGlobal::ToFloat, Type::tfun({})), *c);
+                auto cond = placedAt(ShaderExpr::call(toFloat, {c}, Type(TypeKind::TFloat)), e);
                 auto r = node(ExprKind::TCall);
                 r->e1 = mix;
                 r->list = {evalExpr(e.e3, true), evalExpr(e.e2, true), cond};
@@ -526,7 +518,7 @@ ExprRef Eval::handleReturn(const ExprRef& ep, bool final) {
     switch (e.kind) {
         case ExprKind::TReturn:
             if (!final) Error::t("Cannot inline not final return", e.hasPos ? &e.p : nullptr);
-            if (!e.e1) return placedLike(ShaderExpr::block({}, Type()), e);
+            if (!e.e1) return placedAt(ShaderExpr::block({}, Type()), e);
             return handleReturn(e.e1, true);
         case ExprKind::TBlock: {
             std::vector<ExprRef> out;
@@ -537,30 +529,30 @@ ExprRef Eval::handleReturn(const ExprRef& ep, bool final) {
                 } else if (x->kind == ExprKind::TIf && !x->e3 && final && hasReturn(*x->e2)) {
                     // The rest of the block becomes the else branch of an if that returns.
                     std::vector<ExprRef> rest(e.list.begin() + long(i) + 1, e.list.end());
-                    auto elseBlock = placedLike(ShaderExpr::block(std::move(rest), x->t), *x);
-                    auto nif = placedLike(ShaderExpr::tif(x->e1, x->e2, elseBlock), *x);
+                    auto elseBlock = placedAt(ShaderExpr::block(std::move(rest), x->t), *x);
+                    auto nif = placedAt(ShaderExpr::tif(x->e1, x->e2, elseBlock), *x);
                     nif->t = x->t;
                     out.push_back(handleReturn(nif, true));
                     break;
                 } else if (x->kind == ExprKind::TReturn) {
-                    out.push_back(x->e1 ? handleReturn(x->e1, final) : placedLike(ShaderExpr::block({}, Type()), *x));
+                    out.push_back(x->e1 ? handleReturn(x->e1, final) : placedAt(ShaderExpr::block({}, Type()), *x));
                     break;
                 } else {
                     out.push_back(handleReturn(x));
                 }
             }
             Type t = final ? (out.empty() ? e.t : out.back()->t) : e.t;
-            return placedLike(ShaderExpr::block(std::move(out), t), e);
+            return placedAt(ShaderExpr::block(std::move(out), t), e);
         }
         case ExprKind::TParenthesis: {
             auto x = handleReturn(e.e1, final);
-            auto r = placedLike(ShaderExpr::paren(x), e);
+            auto r = placedAt(ShaderExpr::paren(x), e);
             return r;
         }
         case ExprKind::TIf:
             if (e.e3 && final) {
                 auto a = handleReturn(e.e2, true);
-                auto r = placedLike(ShaderExpr::tif(handleReturn(e.e1), a, handleReturn(e.e3, true)), e);
+                auto r = placedAt(ShaderExpr::tif(handleReturn(e.e1), a, handleReturn(e.e3, true)), e);
                 r->t = a->t;
                 return r;
             }
@@ -580,7 +572,7 @@ ExprRef Eval::evalCall(TGlobal g, const std::vector<ExprRef>& args, const std::v
             std::string file = e.hasPos ? e.p.file.utf8() : std::string();
             for (auto& a : args) rt::traceAt(rt::Value(Printer::toString(*a)), rt::TracePos{file.c_str(), 0, ""});
             auto r = ShaderExpr::block({}, e.t);
-            return placedLike(r, e);
+            return placedAt(r, e);
         }
         case TGlobal::ChannelRead: {
             if (args.size() != 2) return nullptr;
@@ -592,25 +584,25 @@ ExprRef Eval::evalCall(TGlobal g, const std::vector<ExprRef>& args, const std::v
             int sel = i & 7;
             if (sel > int(Channel::PackedNormal)) rt::throwError("assert");
             // The channel's copy (it keeps the id) in a new node: the source tree stays as it is.
-            auto chan = placedLike(ShaderExpr::tvar(copyVar(src->v)), *src);
+            auto chan = placedAt(ShaderExpr::tvar(copyVar(src->v)), *src);
             const Type vec4 = Type::tvec(4, VecType::VFloat);
-            auto callee = placedLike(ShaderExpr::tglobal(TGlobal::ChannelRead, Type()), e);
-            auto index = placedLike(ShaderExpr::tconst(Const::cint(i >> 3), Type(TypeKind::TInt)), e);
-            auto read = placedLike(ShaderExpr::call(callee, {chan, args[1], index}, vec4), e);
+            auto callee = placedAt(ShaderExpr::tglobal(TGlobal::ChannelRead, Type()), e);
+            auto index = placedAt(ShaderExpr::tconst(Const::cint(i >> 3), Type(TypeKind::TInt)), e);
+            auto read = placedAt(ShaderExpr::call(callee, {chan, args[1], index}, vec4), e);
             auto builtinCall = [&](TGlobal f, ExprRef arg) {
-                auto c = placedLike(ShaderExpr::tglobal(f, Type()), e);
-                return placedLike(ShaderExpr::call(c, {std::move(arg)}, e.t), e);
+                auto c = placedAt(ShaderExpr::tglobal(f, Type()), e);
+                return placedAt(ShaderExpr::call(c, {std::move(arg)}, e.t), e);
             };
             switch (Channel(sel)) {
                 case Channel::Unknown:
                     if (n == 1) return constAt(Const::cfloat(0), e);
                     return builtinCall(TGlobal(int(TGlobal::Vec2) + n - 2),
-                                       placedLike(ShaderExpr::tconst(Const::cfloat(0), Type(TypeKind::TFloat)), e));
+                                       placedAt(ShaderExpr::tconst(Const::cfloat(0), Type(TypeKind::TFloat)), e));
                 case Channel::R:
                 case Channel::G:
                 case Channel::B:
                 case Channel::A:
-                    return placedLike(ShaderExpr::swiz(read, {Component(sel - int(Channel::R))}, e.t), e);
+                    return placedAt(ShaderExpr::swiz(read, {Component(sel - int(Channel::R))}, e.t), e);
                 case Channel::PackedFloat: return builtinCall(TGlobal::Unpack, read);
                 case Channel::PackedNormal: return builtinCall(TGlobal::UnpackNormal, read);
             }

@@ -13,15 +13,9 @@ using ExprRef = rt::Ref<ShaderExpr>;
 
 namespace {
 
-ExprRef flatAt(ExprRef e, const ShaderExpr& from) {
-    e->hasPos = from.hasPos;
-    e->p = from.p;
-    return e;
-}
+ExprRef flatInt(int v, const ShaderExpr& at) { return placedAt(ShaderExpr::tconst(Const::cint(v), Type(TypeKind::TInt)), at); }
 
-ExprRef flatInt(int v, const ShaderExpr& at) { return flatAt(ShaderExpr::tconst(Const::cint(v), Type(TypeKind::TInt)), at); }
-
-ExprRef flatGlobal(TGlobal g, const ShaderExpr& at) { return flatAt(ShaderExpr::tglobal(g, Type()), at); }
+ExprRef flatGlobal(TGlobal g, const ShaderExpr& at) { return placedAt(ShaderExpr::tglobal(g, Type()), at); }
 
 bool flatIsGlobalCall(const ShaderExpr& e, TGlobal g) {
     return e.kind == ExprKind::TCall && e.e1->kind == ExprKind::TGlobal && e.e1->g == g;
@@ -157,8 +151,8 @@ ExprRef Flatten::access(const Alloc& a, const Type& t, const ShaderExpr& at, con
         ExprRef i;
         if (!read.offset) i = flatInt(idx, at);
         else if (idx == 0) i = read.delta;
-        else i = flatAt(ShaderExpr::binop(BinopKind::OpAdd, read.delta, flatInt(idx, at), Type(TypeKind::TInt)), at);
-        return flatAt(ShaderExpr::array(flatAt(ShaderExpr::tvar(a.g), at), i, ty), at);
+        else i = placedAt(ShaderExpr::binop(BinopKind::OpAdd, read.delta, flatInt(idx, at), Type(TypeKind::TInt)), at);
+        return placedAt(ShaderExpr::array(placedAt(ShaderExpr::tvar(a.g), at), i, ty), at);
     };
     const Type vec4 = Type::tvec(4, a.t.value_or(VecType::VFloat));
     ExprRef r;
@@ -167,13 +161,13 @@ ExprRef Flatten::access(const Alloc& a, const Type& t, const ShaderExpr& at, con
         case TypeKind::TSamplerCube:
         case TypeKind::TChannel: return vecAt(0, t);
         case TypeKind::TMat4:
-            r = flatAt(ShaderExpr::call(flatGlobal(TGlobal::Mat4, at), {vecAt(0, vec4), vecAt(1, vec4), vecAt(2, vec4), vecAt(3, vec4)}, t), at);
+            r = placedAt(ShaderExpr::call(flatGlobal(TGlobal::Mat4, at), {vecAt(0, vec4), vecAt(1, vec4), vecAt(2, vec4), vecAt(3, vec4)}, t), at);
             break;
         case TypeKind::TMat3x4:
-            r = flatAt(ShaderExpr::call(flatGlobal(TGlobal::Mat3x4, at), {vecAt(0, vec4), vecAt(1, vec4), vecAt(2, vec4)}, t), at);
+            r = placedAt(ShaderExpr::call(flatGlobal(TGlobal::Mat3x4, at), {vecAt(0, vec4), vecAt(1, vec4), vecAt(2, vec4)}, t), at);
             break;
         case TypeKind::TMat3:
-            r = flatAt(ShaderExpr::call(flatGlobal(TGlobal::Mat3, at), {access(a, Type(TypeKind::TMat3x4), at, read)}, t), at);
+            r = placedAt(ShaderExpr::call(flatGlobal(TGlobal::Mat3, at), {access(a, Type(TypeKind::TMat3x4), at, read)}, t), at);
             break;
         case TypeKind::TArray: {
             const Type& u = t.elem();
@@ -188,7 +182,7 @@ ExprRef Flatten::access(const Alloc& a, const Type& t, const ShaderExpr& at, con
                 e.size = stride;
                 items.push_back(access(e, u, at, ARead{}));
             }
-            r = flatAt(ShaderExpr::arrayDecl(std::move(items), u), at);
+            r = placedAt(ShaderExpr::arrayDecl(std::move(items), u), at);
             break;
         }
         default: {
@@ -201,13 +195,13 @@ ExprRef Flatten::access(const Alloc& a, const Type& t, const ShaderExpr& at, con
             } else {
                 std::vector<Component> regs;
                 for (int i = 0; i < size; i++) regs.push_back(Tools::SWIZ[size_t(a.pos % 4 + i)]);
-                r = flatAt(ShaderExpr::swiz(r, regs, t), at);
+                r = placedAt(ShaderExpr::swiz(r, regs, t), at);
             }
         }
     }
     if (t.kind == TypeKind::TInt) {
         r->t = Type(TypeKind::TFloat);
-        r = flatAt(ShaderExpr::call(flatGlobal(TGlobal::ToInt, at), {r}, Type(TypeKind::TInt)), at);
+        r = placedAt(ShaderExpr::call(flatGlobal(TGlobal::ToInt, at), {r}, Type(TypeKind::TInt)), at);
     }
     return r;
 }
@@ -226,7 +220,7 @@ ExprRef Flatten::optimize(const ExprRef& e) {
         while (keep > 0 && floats < 4) floats += varSize(args[--keep]->t, VecType::VFloat);
         if (floats == 4) {
             std::vector<ExprRef> rest(args.begin(), args.begin() + long(keep));
-            return flatAt(ShaderExpr::call(e->e1, std::move(rest), e->t), *e);
+            return placedAt(ShaderExpr::call(e->e1, std::move(rest), e->t), *e);
         }
     }
     return e;
@@ -249,8 +243,8 @@ ExprRef Flatten::mapExpr(const ExprRef& e) {
         if (esize == 0 || esize % 4 != 0)
             Error::t("Dynamic access to an Array which size is not 4 components-aligned is not allowed", e->hasPos ? &e->p : nullptr);
         int stride = esize / 4;
-        ExprRef idx = flatAt(ShaderExpr::call(flatGlobal(TGlobal::ToInt, *e), {mapExpr(e->e2)}, Type(TypeKind::TInt)), *e);
-        if (stride != 1) idx = flatAt(ShaderExpr::binop(BinopKind::OpMult, idx, flatInt(stride, *e), Type(TypeKind::TInt)), *e);
+        ExprRef idx = placedAt(ShaderExpr::call(flatGlobal(TGlobal::ToInt, *e), {mapExpr(e->e2)}, Type(TypeKind::TInt)), *e);
+        if (stride != 1) idx = placedAt(ShaderExpr::binop(BinopKind::OpMult, idx, flatInt(stride, *e), Type(TypeKind::TInt)), *e);
         ARead read;
         read.offset = true;
         read.stride = stride;
@@ -265,7 +259,7 @@ ExprRef Flatten::allocConst(double v, const ShaderExpr& at) {
     size_t i = 0;
     while (i < c.size() && !(c[i] == v)) i++;
     if (i == c.size()) c.push_back(v);
-    return flatAt(ShaderExpr::array(econsts, flatInt(int(i), at), Type(TypeKind::TFloat)), at);
+    return placedAt(ShaderExpr::array(econsts, flatInt(int(i), at), Type(TypeKind::TFloat)), at);
 }
 
 ExprRef Flatten::allocConsts(const std::vector<double>& values, const ShaderExpr& at) {
@@ -285,10 +279,10 @@ ExprRef Flatten::allocConsts(const std::vector<double>& values, const ShaderExpr
     }
     std::vector<ExprRef> reads;
     for (size_t k = 0; k < n; k++)
-        reads.push_back(flatAt(ShaderExpr::array(econsts, flatInt(int(found + k), at), Type(TypeKind::TFloat)), at));
+        reads.push_back(placedAt(ShaderExpr::array(econsts, flatInt(int(found + k), at), Type(TypeKind::TFloat)), at));
     if (n == 1) return reads[0];
     TGlobal g = n == 2 ? TGlobal::Vec2 : n == 3 ? TGlobal::Vec3 : TGlobal::Vec4;
-    return flatAt(ShaderExpr::call(flatGlobal(g, at), std::move(reads), Type::tvec(int(n), VecType::VFloat)), at);
+    return placedAt(ShaderExpr::call(flatGlobal(g, at), std::move(reads), Type::tvec(int(n), VecType::VFloat)), at);
 }
 
 ExprRef Flatten::mapConsts(const ExprRef& e) {
@@ -352,7 +346,7 @@ rt::Ref<ShaderTree> Flatten::flatten(const ShaderTree& src, FunctionKind kind, b
         consts = std::vector<double>();
         auto gc = ShaderVar::make(Tools::allocVarId(), "__consts__", Type(), VarKind::Global);
         econsts = ShaderExpr::tvar(gc);
-        if (!src.funs.empty() && src.funs[0]->expr) flatAt(econsts, *src.funs[0]->expr);
+        if (!src.funs.empty() && src.funs[0]->expr) placedAt(econsts, *src.funs[0]->expr);
         auto t = rt::create<ShaderTree>();
         t->name = src.name;
         t->vars = src.vars;

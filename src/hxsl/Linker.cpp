@@ -21,12 +21,6 @@ rt::String linkerKindName(VarKind k) { return rt::EnumLink<VarKind>::info().ctor
 
 const ShaderPos* linkerPos(const ShaderExpr* e) { return e && e->hasPos ? &e->p : nullptr; }
 
-ExprRef linkerAt(ExprRef e, const ShaderExpr& from) {
-    e->hasPos = from.hasPos;
-    e->p = from.p;
-    return e;
-}
-
 bool linkerKeptApart(const ShaderVar& v) {
     return (v.kind == VarKind::Param && !Tools::hasQualifier(v, VarQualifier(QualKind::Shared))) ||
            v.kind == VarKind::Function || (v.kind == VarKind::Var && Tools::hasQualifier(v, VarQualifier(QualKind::Private)));
@@ -160,7 +154,7 @@ ExprRef Linker::mapExprVar(const ExprRef& e) {
                 curShader->read[a->id] = a;
                 if (!curShader->vertex.has_value() && a->v->kind == VarKind::Var) curShader->vertex = false;
             }
-            return linkerAt(ShaderExpr::tvar(a->v), *e);
+            return placedAt(ShaderExpr::tvar(a->v), *e);
         }
         case ExprKind::TBinop: {
             bool assign = e->op.kind == BinopKind::OpAssign, assignOp = e->op.kind == BinopKind::OpAssignOp;
@@ -172,14 +166,14 @@ ExprRef Linker::mapExprVar(const ExprRef& e) {
                 auto rhs = mapExprVar(e->e2);
                 AllocatedVar* a = allocVar(target, linkerPos(e->e1.get()));
                 if (curShader) curShader->write[a->id] = a;
-                auto lhs = linkerAt(ShaderExpr::tvar(a->v), *e);
-                return linkerAt(ShaderExpr::binop(e->op, lhs, rhs, e->t), *e);
+                auto lhs = placedAt(ShaderExpr::tvar(a->v), *e);
+                return placedAt(ShaderExpr::binop(e->op, lhs, rhs, e->t), *e);
             }
             auto lhs = mapExprVar(e->e1);
             auto rhs = mapExprVar(e->e2);
             AllocatedVar* a = allocVar(target, linkerPos(lhs.get()));
             if (curShader) curShader->write[a->id] = a;
-            return linkerAt(ShaderExpr::binop(e->op, lhs, rhs, e->t), *e);
+            return placedAt(ShaderExpr::binop(e->op, lhs, rhs, e->t), *e);
         }
         case ExprKind::TDiscard:
             if (curShader) {
@@ -435,7 +429,7 @@ rt::Ref<ShaderTree> Linker::link(const std::vector<rt::Ref<ShaderTree>>& shaders
                 stmts.push_back(s->body);
         }
         auto body = ShaderExpr::block(stmts, Type());
-        if (!stmts.empty()) linkerAt(body, *stmts[0]);
+        if (!stmts.empty()) placedAt(body, *stmts[0]);
         std::unordered_set<rt::String> names;
         uniqueLocals(*body, names);
         auto fn = rt::create<ShaderFunction>();

@@ -12,17 +12,11 @@ using ExprRef = rt::Ref<ShaderExpr>;
 
 namespace {
 
-ExprRef splitterAt(ExprRef e, const ShaderExpr& from) {
-    e->hasPos = from.hasPos;
-    e->p = from.p;
-    return e;
-}
-
 // `to = from`, every node typed as the variable and placed at `at`.
 ExprRef splitterAssign(const rt::Ref<ShaderVar>& to, const rt::Ref<ShaderVar>& from, const ShaderExpr& at) {
-    auto a = splitterAt(ShaderExpr::tvar(to), at);
-    auto b = splitterAt(ShaderExpr::tvar(from), at);
-    return splitterAt(ShaderExpr::binop(BinopKind::OpAssign, a, b, to->type), at);
+    auto a = placedAt(ShaderExpr::tvar(to), at);
+    auto b = placedAt(ShaderExpr::tvar(from), at);
+    return placedAt(ShaderExpr::binop(BinopKind::OpAssign, a, b, to->type), at);
 }
 
 ShaderVar* splitterTarget(const ShaderExpr& x) {
@@ -49,7 +43,7 @@ void Splitter::addExpr(ShaderFunction& f, const ExprRef& e) {
         f.expr = b;
     } else {
         auto b = ShaderExpr::block({f.expr, e}, Type());
-        f.expr = splitterAt(b, *f.expr);
+        f.expr = placedAt(b, *f.expr);
     }
 }
 
@@ -133,7 +127,7 @@ ExprRef Splitter::mapVars(const ExprRef& e) {
         if (it != varMap.end()) {
             auto r = ShaderExpr::tvar(it->second);
             r->t = e->t;
-            return splitterAt(r, *e);
+            return placedAt(r, *e);
         }
     }
     return Tools::map(*e, [this](const ExprRef& x) { return mapVars(x); });
@@ -217,8 +211,8 @@ Splitter::Result Splitter::split(const ShaderTree& s) {
             // A varying the fragment code changes is copied into a local first.
             auto nv = ShaderVar::make(Tools::allocVarId(), v->name, v->type, VarKind::Local);
             uniqueName(*nv);
-            auto read = splitterAt(ShaderExpr::tvar(v), fpos);
-            decls.push_back(splitterAt(ShaderExpr::varDecl(nv, read), fpos));
+            auto read = placedAt(ShaderExpr::tvar(v), fpos);
+            decls.push_back(placedAt(ShaderExpr::varDecl(nv, read), fpos));
             varMap[v.get()] = nv;
         }
     }
@@ -245,7 +239,7 @@ Splitter::Result Splitter::split(const ShaderTree& s) {
     } else {
         std::vector<ExprRef> l = decls;
         l.push_back(body);
-        body = splitterAt(ShaderExpr::block(l, Type()), *body);
+        body = placedAt(ShaderExpr::block(l, Type()), *body);
     }
     nf->expr = body;
 

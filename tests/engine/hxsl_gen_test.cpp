@@ -12,6 +12,7 @@
 #include <map>
 
 #include "failure.h"
+#include "tool_run.h"
 #include "h3d/pass/CopyShader.h"
 #include "hxsl/DynamicShader.h"
 #include "hxsl/Generator.h"
@@ -256,21 +257,7 @@ TEST(HxslDynamic, AccessTableAndScriptFields) {
 
 namespace {
 
-struct ShaderToolRun {
-    int status;
-    std::string out;
-};
-
-ShaderToolRun runShaderTool(const std::string& args) {
-    std::string cmd = std::string(std::getenv("QV_TOOLS")) + "/qornval-shader " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = ::pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
+test::ToolRun runShaderTool(const std::string& args) { return test::runTool("qornval-shader", args); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "hxsl/GlslTool.h"
 #include "hxsl/Serial.h"
 #include "hxsl_trees.h"
+#include "tool_run.h"
 #include "rt/Reflect.h"
 
 using namespace hxsl;
@@ -114,14 +115,9 @@ TEST(HxslTool, PrintsOrWritesTheLinkedProgram) {
 TEST(HxslTool, TheProgramRunsTheCommand) {
     if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
     auto run = [](const std::string& args, int& status) {
-        std::string cmd = std::string(std::getenv("QV_TOOLS")) + "/qornval-shader " + args + " 2>&1";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        status = WEXITSTATUS(::pclose(p));
-        return out;
+        test::ToolRun r = test::runTool("qornval-shader", args);
+        status = r.status;
+        return r.out;
     };
     int st = 0;
     EXPECT_EQ(run("glsl", st),

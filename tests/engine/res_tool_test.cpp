@@ -10,24 +10,13 @@
 #include <fstream>
 
 #include "hxd/fmt/pak/FileSystem.h"
+#include "tool_run.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using test::ToolRun;
 
-ToolRun run(const std::string& args) {
-    std::string cmd = std::string(std::getenv("QV_TOOLS")) + "/qornval-pak " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = ::pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
+ToolRun run(const std::string& args) { return test::runTool("qornval-pak", args); }
 
 TEST(PakTool, BuildListExtractAndRefuse) {
     if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";

@@ -9,12 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "tool_run.h"
+
 namespace {
 
-struct Result {
-    int status;
-    std::string output;
-};
+using Result = test::ToolRun;
 
 // The tool in the build's program folder (QV_TOOLS, set by ctest).
 std::string toolPath() {
@@ -22,18 +21,7 @@ std::string toolPath() {
     return std::string(tools ? tools : "bin") + "/qornval-serial";
 }
 
-Result runTool(const std::string& args) {
-    std::string cmd = toolPath() + " " + args + " 2>&1";
-    Result r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+Result runTool(const std::string& args) { return test::runTool("qornval-serial", args); }
 
 std::string fixture(const char* name, const std::string& text) {
     std::string path = testing::TempDir() + name;
@@ -55,11 +43,11 @@ TEST_F(SerialTool, RoundTripAndPrintOfAnUnknownClass) {
     std::string path = fixture("slot.sav", text);
     Result back = runTool("roundtrip " + path);
     EXPECT_EQ(back.status, 0);
-    EXPECT_EQ(back.output, text);
+    EXPECT_EQ(back.out, text);
 
     Result printed = runTool("print " + path);
     EXPECT_EQ(printed.status, 0);
-    EXPECT_EQ(printed.output,
+    EXPECT_EQ(printed.out,
               "save.Slot (class unknown to the program) {\n"
               "  slot: 0\n"
               "  name: \"Ana \xC3\xA9\"\n"
@@ -84,10 +72,10 @@ TEST_F(SerialTool, RoundTripAndPrintOfAnUnknownClass) {
 TEST_F(SerialTool, BadFilesEndWithTheReadersFailure) {
     Result r = runTool("print " + fixture("bad.sav", "oy9:abg"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "Invalid string length\n");
+    EXPECT_EQ(r.out, "Invalid string length\n");
     r = runTool("roundtrip " + fixture("enum.sav", "wy9:no.Sucheny1:A:0"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "Enum not found no.Suchen\n");
+    EXPECT_EQ(r.out, "Enum not found no.Suchen\n");
     EXPECT_EQ(runTool("print /nonexistent/file").status, 1);
     EXPECT_EQ(runTool("frobnicate x").status, 2);
 }
