@@ -46,12 +46,12 @@ public:
     }
     // A new key goes last; an existing key keeps its place.
     void set(const K& k, Value v) {
-        auto it = index_.find(k);
-        if (it != index_.end()) {
+        // One hash lookup whether the key is new or not.
+        auto [it, added] = index_.try_emplace(k, entries_.size());
+        if (!added) {
             entries_[it->second].value = std::move(v);
             return;
         }
-        index_.emplace(k, entries_.size());
         entries_.push_back({k, std::move(v), true});
     }
     bool remove(const K& k) {
