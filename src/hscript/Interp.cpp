@@ -260,17 +260,7 @@ Value Interp::execute(const ExprRef& e) {
     const ResolvedTree& t = resolved(e);
     ExprRef root = t.root;  // a nested run may drop the cache entry
     findStackFloor();
-    struct Frame {
-        Interp& in;
-        size_t base, top;
-        ScriptFunction* closure;
-        int32_t depth;
-        ~Frame() {
-            in.popFrames(base, top);
-            in.closure_ = closure;
-            in.depth = depth;
-        }
-    } frame{*this, base_, top_, closure_, depth};
+    FrameRestore frame{*this, base_, top_, closure_, depth, 0};
     depth = 0;
     stop_ = Stop::None;
     line_ = e->line;
@@ -666,18 +656,7 @@ Value Interp::callScript(ScriptFunction& first, std::span<const Value> args) {
     // Frames, depth and the running closure are put back however the call ends, so that a failure
     // caught by the game leaves the interpreter as it was before the call. The line is put back
     // only on a normal return, so that a failure still tells where it happened.
-    struct Frame {
-        Interp& in;
-        size_t base, top;
-        ScriptFunction* closure;
-        int32_t depth;
-        ~Frame() {
-            in.popFrames(base, top);
-            in.closure_ = closure;
-            in.depth = depth;
-            in.nesting_--;
-        }
-    } frame{*this, base_, top_, closure_, depth};
+    FrameRestore frame{*this, base_, top_, closure_, depth, 1};
     int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
     checkStack();

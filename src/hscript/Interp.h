@@ -170,6 +170,21 @@ private:
     // Frames live on one stack of values: the running function's slots are [base_, top_).
     void pushFrame(int32_t size);
     void popFrames(size_t base, size_t top);
+    // Puts back the frames, the running closure, the depth and the call nesting however a run or a
+    // call ends, so that a failure caught by the game leaves the interpreter as it was.
+    struct FrameRestore {
+        Interp& in;
+        size_t base, top;
+        ScriptFunction* closure;
+        int32_t depth;
+        int32_t nesting;  // what the run or call added to nesting_
+        ~FrameRestore() {
+            in.popFrames(base, top);
+            in.closure_ = closure;
+            in.depth = depth;
+            in.nesting_ -= nesting;
+        }
+    };
     rt::Value& slot(int32_t i) { return stack_[base_ + size_t(i)]; }
     // The cell in a slot of the running frame, made when the slot holds none yet.
     Cell& cellAt(int32_t i);
