@@ -26,19 +26,25 @@ bool readSourceFile(const std::string& path, std::string& out) {
     return true;
 }
 
-// "h3d.pass._Copy.CopyShader" -> "h3d/pass/CopyShader.hxsl"
-std::string classSourcePath(const std::string& className) {
+// A dotted class name's parts joined by `sep`, the last followed by `lastSuffix`; a module part
+// ("_Copy") holds no folder or namespace, so it is left out.
+std::string joinClassParts(const std::string& className, const char* sep, const char* lastSuffix) {
     std::string out, part;
     std::vector<std::string> parts;
     std::stringstream ss(className);
     while (std::getline(ss, part, '.')) parts.push_back(part);
     for (size_t i = 0; i < parts.size(); i++) {
         bool last = i + 1 == parts.size();
-        if (!last && !parts[i].empty() && parts[i][0] == '_') continue;  // a module holds no folder
+        if (!last && !parts[i].empty() && parts[i][0] == '_') continue;
         out += parts[i];
-        out += last ? Generator::EXTENSION : "/";
+        out += last ? lastSuffix : sep;
     }
     return out;
+}
+
+// "h3d.pass._Copy.CopyShader" -> "h3d/pass/CopyShader.hxsl"
+std::string classSourcePath(const std::string& className) {
+    return joinClassParts(className, "/", Generator::EXTENSION);
 }
 
 bool pathEndsWith(const std::string& s, const std::string& suffix) {
@@ -182,19 +188,7 @@ struct GenParam {
 
 }  // namespace
 
-std::string Generator::cppName(const std::string& className) {
-    std::string out, part;
-    std::vector<std::string> parts;
-    std::stringstream ss(className);
-    while (std::getline(ss, part, '.')) parts.push_back(part);
-    for (size_t i = 0; i < parts.size(); i++) {
-        bool last = i + 1 == parts.size();
-        if (!last && !parts[i].empty() && parts[i][0] == '_') continue;
-        out += parts[i];
-        if (!last) out += "::";
-    }
-    return out;
-}
+std::string Generator::cppName(const std::string& className) { return joinClassParts(className, "::", ""); }
 
 LoadedSource Generator::load(const std::string& path, std::vector<std::string>& errors) {
     SourceLoader l{errors, {}, 0};
