@@ -205,7 +205,8 @@ TEST(Pass, StencilWordsAndFaces) {
 TEST(Pass, GlobalIdZeroIsNeverHandedOut) {
     // Id 0 marks a per-object constant; no path gets it, not even the first one asked for.
     EXPECT_NE(hxsl::Globals::allocID("pass_test.some.global"), 0);
-    EXPECT_NE(hxsl::Globals::allocID(hxsl::Globals::ALL()[0]), 0);
+    rt::String reservedName = hxsl::Globals::ALL()[0];
+    EXPECT_NE(hxsl::Globals::allocID(reservedName), 0);
 }
 
 }  // namespace pass_test

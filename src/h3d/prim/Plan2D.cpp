@@ -14,7 +14,7 @@ namespace h3d::prim {
 
 void Plan2D::alloc(Engine*) {
     dispose();
-    static const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    static const float quad[] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
     buffer = Buffer::ofFloats(quad, 4, {BufferFlag::Quads, BufferFlag::RawFormat});
 }
 

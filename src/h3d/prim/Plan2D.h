@@ -1,6 +1,6 @@
 // The full-screen quad every screen pass draws: positions from -1 to 1 and texture coordinates
-// from 0 to 1, v growing upward like the rows of a texture (stored bottom row first), so that a
-// texture copied through it keeps its orientation. One per engine.
+// from 0 to 1 with v = 0 at the top, the picture's first row, so that a texture copied through it
+// keeps its orientation. One per engine.
 #pragma once
 
 #include "h3d/prim/Primitive.h"
