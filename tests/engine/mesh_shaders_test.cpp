@@ -28,6 +28,23 @@
 #include "hxsl_trees.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
+#include "shaders/TextureColor.shader.h"
+
+namespace test::shader {
+
+class TextureColor : public hxsl::Shader {
+    QV_CLASS(TextureColor, hxsl::Shader)
+    QV_SHADER_test__shader__TextureColor
+};
+
+}  // namespace test::shader
+
+#include "shaders/TextureColor.shader.inc"
+
+QV_REFLECT(test::shader::TextureColor, "test.shader.TextureColor") {
+    b.constructor<>();
+    test::shader::TextureColor::reflectShader(b);
+}
 
 namespace mesh_shaders_test {
 
@@ -89,9 +106,11 @@ TEST(MeshShaders, EveryDrawnCombinationCompiles) {
         {"colour and uv effects",
          [&] {
              return Shaders{base(), make<UVDelta>(), make<UVScroll>(), make<SinusDeform>(), tex(false, false, false),
-                            make<ColorAdd>(), make<ColorMatrix>(), make<ColorKey>()};
+                            make<ColorAdd>(), make<ColorMatrix>()};
          },
          false},
+        {"colour key over a kept texture colour",
+         [&] { return Shaders{base(), tex(false, false, false), make<test::shader::TextureColor>(), make<ColorKey>()}; }, false},
         {"lights per vertex",
          [&] { return Shaders{point(false, false), dir(false), ambient(false), base(), tex(false, false, false)}; }, false},
         {"lights per pixel, specular",

@@ -19,7 +19,7 @@ class h3d.shader.BaseMesh;
 	@perObject var modelViewInverse : Mat4
 };
 @input var input : {var position : Vec3, var normal : Vec3};
-@output var output : {var position : Vec4, var color : Vec4, var depth : Float, var normal : Vec3};
+@local var output : {var position : Vec4, var color : Vec4, var depth : Float, var normal : Vec3};
 
 @param var color : Vec4 = vec4(1, 1, 1, 1);
 @range(0, 100) @param var specularPower : Float = 50;

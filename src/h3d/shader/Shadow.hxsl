@@ -22,8 +22,8 @@ function vertex() : Void {
 }
 
 function fragment() : Void {
-	var p : Vec3 = shadowPos;
-	if( perPixel ) p = pixelTransformedPosition * shadow.proj * vec3(0.5, -0.5, 1) + vec3(0.5, 0.5, 0);
+	var p : Vec3;
+	if( perPixel ) p = pixelTransformedPosition * shadow.proj * vec3(0.5, -0.5, 1) + vec3(0.5, 0.5, 0); else p = shadowPos;
 	var stored : Float = channelRead(shadow.map, p.xy);
 	var z : Float = saturate(p.z);
 	var delta : Float = min(stored + shadow.bias, z) - z;

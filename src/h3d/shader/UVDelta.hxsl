@@ -2,7 +2,7 @@
 class h3d.shader.UVDelta;
 
 @param var uvDelta : Vec2;
-@param var uvScale : Vec2;
+@param var uvScale : Vec2 = vec2(1, 1);
 
 @local var calculatedUV : Vec2;
 
