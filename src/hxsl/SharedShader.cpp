@@ -29,7 +29,9 @@ Globals::Globals() = default;
 Globals::~Globals() = default;
 
 std::vector<rt::String>& Globals::ALL() {
-    static std::vector<rt::String> all;
+    // Id 0 is held back before any path asks: a constant whose globalId is 0 is per-object, so no
+    // real global may have it.
+    static std::vector<rt::String> all{rt::String("(reserved)")};
     return all;
 }
 

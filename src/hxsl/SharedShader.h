@@ -83,7 +83,8 @@ public:
     static std::vector<rt::String>& ALL();
     static std::unordered_map<rt::String, int>& MAP();
 
-    // The id of a path, allocated on first request: 0, 1, 2... in request order; never released.
+    // The id of a path, allocated on first request: 1, 2, 3... in request order (0 is reserved,
+    // the id of no global); never released.
     static int allocID(const rt::String& path);
     void set(const rt::String& path, const rt::Value& value) { map[allocID(path)] = value; }
     // The index of t among the channels of this link (by identity), appended when new; the ninth

@@ -1,9 +1,14 @@
-// The part of a pass that the GL driver reads: the fixed-function render state packed into one
-// word `bits`, kept in step with the readable fields by the setters, and an optional stencil.
-// The shader chain, pass names and blend modes of a full pass are added with the material system.
+// One way of drawing an object: a name that routes it to the draw pass of that name, a chain of
+// shaders (its own, then its parent pass's), and the fixed-function render state packed into one
+// word `bits`, kept in step with the readable fields by the setters, plus an optional stencil.
 #pragma once
 
 #include "h3d/mat/Stencil.h"
+#include "hxsl/ShaderList.h"
+
+namespace h2d {
+enum class BlendMode;
+}
 
 namespace h3d::mat {
 
@@ -11,7 +16,14 @@ class Pass : public rt::Object {
     QV_CLASS(Pass, rt::Object)
 public:
     rt::String name;
+    int passId = 0;
     int bits = 0;
+    rt::Ref<Pass> parentPass;
+    rt::Ref<hxsl::ShaderList> parentShaders;  // the parent's head this chain was last linked to
+    rt::Ref<hxsl::ShaderList> shaders;
+    rt::Ref<Pass> nextPass;
+    bool enableLights = false;
+    bool dynamicParameters = false;
     Face culling{};
     bool depthWrite = false;
     Compare depthTest{};
@@ -21,7 +33,8 @@ public:
     rt::Ref<Stencil> stencil;
 
     // Culling Back, depth write on with test Less, factors One and Zero, operations Add, mask 15.
-    void construct(rt::String name = rt::String());
+    void construct(rt::String name = rt::String(), rt::Ref<hxsl::ShaderList> shaders = nullptr,
+                   rt::Ref<Pass> parent = nullptr);
 
     Face set_culling(Face v);
     bool set_depthWrite(bool v);
@@ -45,6 +58,26 @@ public:
         set_blendSrc(src), set_blendAlphaSrc(src);
         set_blendDst(dst), set_blendAlphaDst(dst);
     }
+    // The factors of a 2D blend mode, for colour and alpha alike; the operations stay.
+    void setBlendMode(h2d::BlendMode mode);
+    // Renames the pass (and its id); the render state stays.
+    void setPassName(const rt::String& n);
+
+    // Inserts by priority into the chain (the parent's links included); null is ignored.
+    rt::Ref<hxsl::Shader> addShader(const rt::Ref<hxsl::Shader>& s);
+    // Unlinks the first link holding this very shader; false when none does.
+    bool removeShader(const rt::Ref<hxsl::Shader>& s);
+    // The first of the pass's own shaders (not the parent's) of the class or a subclass.
+    hxsl::Shader* getShader(const rt::ClassInfo* cls) const;
+    template <class T>
+    T* getShader() const {
+        return static_cast<T*>(getShader(&T::staticClass()));
+    }
+    // The full chain: own shaders first, then the parent's current list (re-linked when it changed).
+    hxsl::ShaderList* getShadersRec();
+    // Copies name, id, flags and render state (and the stencil words when p has a stencil); the
+    // shader chain and the links to other passes stay.
+    void load(const Pass& p);
 };
 
 }  // namespace h3d::mat

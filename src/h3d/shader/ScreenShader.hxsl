@@ -3,7 +3,7 @@
 class h3d.shader.ScreenShader;
 
 @input var input : {var position : Vec2, var uv : Vec2};
-@output var output : {var position : Vec4, var color : Vec4};
+@local var output : {var position : Vec4, var color : Vec4};
 @local var pixelColor : Vec4;
 @local var calculatedUV : Vec2;
 
