@@ -16,7 +16,7 @@ inline const std::vector<std::string>& startupOrder() {
         "(argument quoting)", "Texts", "(xml node kinds)", "ent.FighterBase", "ent.active.Rotator",
         "h3d.shader.ScreenShader", "ent.active.PixelateShader", "ent.l.Fighter", "ent.t.Fighter", "ent.z.Mob",
         "h3d.shader.Texture", "ent.z.monsters.TextureAlpha", "ent.z.monsters.PatrolPoint", "ent.z.monsters.Reno",
-        "format.mp3.MPEG", "format.mp3.CLayer", "h2d.Console", "h2d.Graphics", "h2d.HtmlText",
+        "format.mp3.MPEG", "format.mp3.CLayer", "h2d.Console", "h2d.Graphics", "h2d.HtmlText", "h2d.Scene",
         "h2d.comp.ColorPicker", "h2d.comp.Context", "h3d.Buffer", "h3d.BufferOffset", "h3d.Engine", "h3d.Matrix",
         "h3d.impl.GlDriver", "h3d.impl.MemoryManager", "h3d.mat.Defaults", "h3d.mat.MaterialSetup",
         "h3d.mat.Texture", "hxd.res.Resource", "h3d.pass._Border.BorderShader", "h3d.pass.ColorMatrixShader",

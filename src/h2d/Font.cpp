@@ -20,6 +20,16 @@ void Font::construct(const rt::String& name, int size) {
     this->size = size;
     initSize = size;
     defaultChar = rt::create<FontChar>(rt::create<Tile>(nullptr, 0, 0, 0, 0), 0);
+    charset = &hxd::Charset::getDefault();
+}
+
+FontChar* Font::getGlyph(int code) const {
+    auto it = glyphs.find(code);
+    if (it != glyphs.end()) return it->second.get();
+    if (charset) {
+        if (auto g = charset->resolveChar(code, glyphs)) return g.get();
+    }
+    return defaultChar.get();
 }
 
 rt::Ref<FontChar> Font::getChar(int code) const {

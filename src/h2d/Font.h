@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "h2d/Tile.h"
+#include "hxd/Charset.h"
 
 namespace h2d {
 
@@ -52,11 +53,15 @@ public:
     // Drawn for characters without a glyph: an empty tile and no advance unless a font sets one.
     rt::Ref<FontChar> defaultChar;
     int initSize = 0;
+    // Character classes and stand-ins used by text layout (the shared default charset).
+    hxd::Charset* charset = nullptr;
 
     void construct(const rt::String& name, int size);
     bool hasChar(int code) const { return glyphs.count(code) != 0; }
     // The glyph of code, or null.
     rt::Ref<FontChar> getChar(int code) const;
+    // The glyph layout uses for code: its own, else its charset stand-in's, else the default glyph.
+    FontChar* getGlyph(int code) const;
 };
 
 }  // namespace h2d

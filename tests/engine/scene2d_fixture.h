@@ -1,0 +1,15 @@
+// Shared piece of the 2D scene tests: an engine over the driver that draws nothing, for the tests
+// that need a scene but no GPU (made once per test program and kept as the current engine).
+#pragma once
+
+#include "h3d/Engine.h"
+#include "h3d/impl/Driver.h"
+
+namespace scene2dtest {
+
+inline h3d::Engine& nullEngine() {
+    if (!h3d::Engine::CURRENT) rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 200, 200);
+    return *h3d::Engine::CURRENT;
+}
+
+}  // namespace scene2dtest
