@@ -31,6 +31,7 @@ enum class CTypeKind : uint8_t { CTPath, CTFun, CTAnon, CTParent, CTOpt, CTNamed
 
 class Expr;
 class CType;
+class Interp;
 using ExprRef = rt::Ref<Expr>;
 using CTypeRef = rt::Ref<CType>;
 
@@ -142,6 +143,10 @@ public:
     // EIdent of a global: where its value was found, good while the table's epoch is the same.
     mutable rt::Value* global = nullptr;
     mutable uint32_t globalEpoch = 0;
+    // EField: where the field was found in the last anonymous object read or written here.
+    mutable uint32_t fieldHint = 0;
+    // How the interpreter evaluates the node, chosen once for its resolved copy (null: generically).
+    rt::Value (*eval)(Interp&, const Expr&) = nullptr;
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;
