@@ -105,6 +105,7 @@ public:
     int32_t required = 0;  // arguments without "?"
     std::vector<ArgSlot> args;
     std::vector<Capture> captures;
+    bool argsInPlace = false;  // argument i is in slot i, none in a cell (set by the interpreter)
 };
 
 // Where a variable lives, as the resolver (Resolve.h) found it. A parsed tree holds None everywhere.

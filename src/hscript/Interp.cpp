@@ -284,8 +284,12 @@ Value Interp::execute(const ExprRef& e) {
 
 Value Interp::exprReturn(const Expr& e) {
     Value v = expr(e);
+    return stop_ == Stop::None ? v : takeReturn();
+}
+
+Value Interp::takeReturn() {
     switch (stop_) {
-        case Stop::None: return v;
+        case Stop::None: return Value();
         case Stop::Return: {
             stop_ = Stop::None;
             Value r = std::move(returnValue);
@@ -295,7 +299,7 @@ Value Interp::exprReturn(const Expr& e) {
         case Stop::Break: stop_ = Stop::None; rt::throwError("Invalid break");
         case Stop::Continue: stop_ = Stop::None; rt::throwError("Invalid continue");
     }
-    return v;
+    return Value();
 }
 
 Value Interp::resolve(const String& name) {
@@ -709,25 +713,39 @@ struct Interp::Exec {
         return nullptr;
     }
 
+    // object.field, the object in a frame slot (Slot) or any expression.
+    template <bool Slot>
     static Value field(Interp& in, const Expr& e) {
         const Expr& oe = *e.e1.get();
-        if (oe.kind == ExprKind::EIdent && oe.access == VarAccess::Local) {
+        if constexpr (Slot) {
             const Value& o = in.slot(oe.slot);
             if (rt::Anon* a = plainFields(o))
                 if (Value* v = fieldAt(*a, e)) return *v;
             Value held = o;  // a getter may run scripts, which move the stack
             return in.get(held, e.name);
+        } else {
+            in.checkStack();
+            Value o = in.expr(oe);
+            if (in.stop_ != Stop::None) return Value();
+            if (rt::Anon* a = plainFields(o))
+                if (Value* v = fieldAt(*a, e)) return *v;
+            return in.get(o, e.name);
         }
-        in.checkStack();
-        Value o = in.expr(oe);
-        if (in.stop_ != Stop::None) return Value();
-        if (rt::Anon* a = plainFields(o))
-            if (Value* v = fieldAt(*a, e)) return *v;
-        return in.get(o, e.name);
+    }
+
+    template <bool Used>
+    static Value storeAt(Value& f, Value& v) {
+        if constexpr (Used) {
+            f = v;
+            return v;
+        } else {
+            f = std::move(v);
+            return Value();
+        }
     }
 
     // object.field = value: the value first, then the object.
-    template <bool Used>
+    template <bool Slot, bool Used>
     static Value setField(Interp& in, const Expr& e) {
         const Expr& t = *e.e1.get();
         in.checkStack();
@@ -735,23 +753,70 @@ struct Interp::Exec {
         if (in.stop_ != Stop::None) return Value();
         const Expr& oe = *t.e1.get();
         Value held;
-        if (oe.kind == ExprKind::EIdent && oe.access == VarAccess::Local) {
-            held = in.slot(oe.slot);
+        if constexpr (Slot) {
+            const Value& o = in.slot(oe.slot);
+            if (rt::Anon* a = plainFields(o))
+                if (Value* f = fieldAt(*a, t)) return storeAt<Used>(*f, v);
+            held = o;  // a setter may run scripts, which move the stack
         } else {
             held = in.expr(oe);
             if (in.stop_ != Stop::None) return Value();
+            if (rt::Anon* a = plainFields(held))
+                if (Value* f = fieldAt(*a, t)) return storeAt<Used>(*f, v);
         }
-        if (rt::Anon* a = plainFields(held))
-            if (Value* f = fieldAt(*a, t)) {
-                if constexpr (Used) {
-                    *f = v;
-                    return v;
-                } else {
-                    *f = std::move(v);
-                    return Value();
-                }
-            }
         return in.set(held, t.name, v);
+    }
+
+    static bool inSlot(const Expr& x) { return x.kind == ExprKind::EIdent && x.access == VarAccess::Local; }
+
+    // A marked comparison of slots and constants as a condition, without making a value.
+    template <int Op, int A, int B>
+    [[gnu::always_inline]] static bool test(Interp& in, const Expr& c) {
+        const Value& a = operand<A>(in, *c.e1.get());
+        const Value& b = operand<B>(in, *c.e2.get());
+        if (a.isInt() && b.isInt()) {
+            int32_t x = a.asInt(), y = b.asInt();
+            if constexpr (Op == 11) return x == y;
+            else if constexpr (Op == 12) return x != y;
+            else if constexpr (Op == 13) return x >= y;
+            else if constexpr (Op == 14) return x <= y;
+            else if constexpr (Op == 15) return x > y;
+            else return x < y;
+        }
+        return arith<Op>(a, b).isTrue();
+    }
+
+    template <int Op, int A, int B>
+    static Value ifTest(Interp& in, const Expr& e) {
+        in.checkStack();
+        if (test<Op, A, B>(in, *e.e1.get())) return in.expr(*e.e2.get());
+        return e.e3 ? in.expr(*e.e3.get()) : Value();
+    }
+
+    template <int Op, int A, int B>
+    static Value whileTest(Interp& in, const Expr& e) {
+        while (test<Op, A, B>(in, *e.e1.get())) {
+            in.expr(*e.e2.get());
+            if (in.loopSignal()) break;
+        }
+        return Value();
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 8> testRow() {
+        return {ifTest<Op, 0, 0>, ifTest<Op, 0, 1>, ifTest<Op, 1, 0>, ifTest<Op, 1, 1>,
+                whileTest<Op, 0, 0>, whileTest<Op, 0, 1>, whileTest<Op, 1, 0>, whileTest<Op, 1, 1>};
+    }
+
+    // The handler of an if (or a while loop) whose condition is such a comparison, or null.
+    static Fn testFor(const Expr& c, bool loop) {
+        static constexpr std::array<std::array<Fn, 8>, 6> table = {
+            testRow<11>(), testRow<12>(), testRow<13>(), testRow<14>(), testRow<15>(), testRow<16>(),
+        };
+        if (c.kind != ExprKind::EBinop || !c.stdOp || c.op < 11 || c.op > 16) return nullptr;
+        int a = operandShape(*c.e1), b = operandShape(*c.e2);
+        if (a == kAnyOperand || b == kAnyOperand) return nullptr;
+        return table[size_t(c.op - 11)][size_t((loop ? 4 : 0) + a * 2 + b)];
     }
 
     static Fn choose(const Expr& e, bool used) {
@@ -760,19 +825,26 @@ struct Interp::Exec {
             case ExprKind::EIdent: return e.access == VarAccess::Local ? local : variable;
             case ExprKind::EBlock: return block;
             case ExprKind::EIf:
-            case ExprKind::ETernary: return ifElse;
+            case ExprKind::ETernary:
+                if (Fn f = testFor(*e.e1, false)) return f;
+                return ifElse;
             case ExprKind::EReturn: return ret;
             case ExprKind::ECall: return call;
-            case ExprKind::EWhile: return whileLoop;
+            case ExprKind::EWhile:
+                if (Fn f = testFor(*e.e1, true)) return f;
+                return whileLoop;
             case ExprKind::EFor: return forLoop;
-            case ExprKind::EField: return field;
+            case ExprKind::EField: return inSlot(*e.e1) ? field<true> : field<false>;
             case ExprKind::EBinop: {
                 if (!e.stdOp) return generic;
                 const Expr& t = *e.e1;
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 if (e.op <= 16) return binopFor(e.op, operandShape(t), operandShape(*e.e2));
                 if (e.op == 19 && toSlot) return used ? setLocal<true> : setLocal<false>;
-                if (e.op == 19 && t.kind == ExprKind::EField) return used ? setField<true> : setField<false>;
+                if (e.op == 19 && t.kind == ExprKind::EField) {
+                    if (inSlot(*t.e1)) return used ? setField<true, true> : setField<true, false>;
+                    return used ? setField<false, true> : setField<false, false>;
+                }
                 if (e.op >= 21 && toSlot) return updateFor(e.op - 21, used);
                 return op;
             }
@@ -808,7 +880,14 @@ void Interp::link(Expr& e, bool used) {
             sub(e.e3, used);
             break;
         case ExprKind::EMeta: sub(e.e1, used); break;  // its arguments are never evaluated
-        case ExprKind::EFunction: sub(e.e1, true); break;
+        case ExprKind::EFunction: {
+            sub(e.e1, true);
+            FunctionInfo& info = *e.fn;
+            info.argsInPlace = true;
+            for (size_t i = 0; i < info.args.size(); i++)
+                if (info.args[i].cell || info.args[i].slot != int32_t(i)) info.argsInPlace = false;
+            break;
+        }
         case ExprKind::EObject:
             for (auto& f : e.fields) sub(f.e, true);
             break;
@@ -830,7 +909,7 @@ void Interp::link(Expr& e, bool used) {
     e.eval = Exec::choose(e, used);
 }
 
-Value Interp::evalIf(const Expr& e) {
+[[gnu::always_inline]] inline Value Interp::evalIf(const Expr& e) {
     checkStack();
     Value c = expr(*e.e1.get());
     if (stopped()) return Value();
@@ -838,7 +917,7 @@ Value Interp::evalIf(const Expr& e) {
     return e.e3 ? expr(*e.e3.get()) : Value();
 }
 
-Value Interp::evalReturn(const Expr& e) {
+[[gnu::always_inline]] inline Value Interp::evalReturn(const Expr& e) {
     Value v;
     if (e.e1) {
         v = expr(*e.e1.get());  // a call marked as in tail position only asks for its run
@@ -849,7 +928,7 @@ Value Interp::evalReturn(const Expr& e) {
     return Value();
 }
 
-Value Interp::evalBlock(const Expr& e) {
+[[gnu::always_inline]] inline Value Interp::evalBlock(const Expr& e) {
     checkStack();
     Value last;
     for (auto& x : e.list) {
@@ -1021,12 +1100,10 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
     return callAt(f, at, n);
 }
 
-void Interp::enterFrame(ScriptFunction& f, size_t at, size_t n) {
+[[gnu::always_inline]] inline void Interp::enterFrame(ScriptFunction& f, size_t at, size_t n) {
     const FunctionInfo& info = *f.fn_->fn;
     size_t size = size_t(info.frameSize);
-    bool inPlace = n == info.args.size();
-    for (size_t i = 0; inPlace && i < n; i++) inPlace = !info.args[i].cell && info.args[i].slot == int32_t(i);
-    if (inPlace) {
+    if (info.argsInPlace && n == info.args.size()) {
         // The arguments are the first slots; the slots above them are null.
         growStack(at + size);
         base_ = at;
@@ -1064,7 +1141,8 @@ Value Interp::callAt(ScriptFunction& first, size_t at, size_t n) {
     for (;;) {
         enterFrame(*f, at, n);
         closure_ = f;
-        Value r = exprReturn(*f->fn_->e1);
+        Value r = expr(*f->fn_->e1);
+        if (stop_ != Stop::None) r = takeReturn();
         if (!tailCall_) {
             line_ = callerLine;
             return r;

@@ -170,6 +170,9 @@ private:
     enum class Stop : uint8_t { None, Break, Continue, Return };
 
     rt::Value callScript(ScriptFunction& f, std::span<const rt::Value> args);
+    // Ends a pending signal at the end of a run or a call: a return's value, or the failure of a
+    // break or continue outside a loop.
+    rt::Value takeReturn();
     // Runs f on the n arguments at the top of the value stack, from index `at`; the callee's frame
     // begins there, so that arguments in order are already in their slots.
     rt::Value callAt(ScriptFunction& f, size_t at, size_t n);
