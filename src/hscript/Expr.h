@@ -31,6 +31,7 @@ enum class CTypeKind : uint8_t { CTPath, CTFun, CTAnon, CTParent, CTOpt, CTNamed
 
 class Expr;
 class CType;
+class Interp;
 using ExprRef = rt::Ref<Expr>;
 using CTypeRef = rt::Ref<CType>;
 
@@ -104,6 +105,7 @@ public:
     int32_t required = 0;  // arguments without "?"
     std::vector<ArgSlot> args;
     std::vector<Capture> captures;
+    bool argsInPlace = false;  // argument i is in slot i, none in a cell (set by the interpreter)
 };
 
 // Where a variable lives, as the resolver (Resolve.h) found it. A parsed tree holds None everywhere.
@@ -142,6 +144,10 @@ public:
     // EIdent of a global: where its value was found, good while the table's epoch is the same.
     mutable rt::Value* global = nullptr;
     mutable uint32_t globalEpoch = 0;
+    // EField: where the field was found in the last anonymous object read or written here.
+    mutable uint32_t fieldHint = 0;
+    // How the interpreter evaluates the node, chosen once for its resolved copy (null: generically).
+    rt::Value (*eval)(Interp&, const Expr&) = nullptr;
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;

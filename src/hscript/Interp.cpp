@@ -1,5 +1,6 @@
 #include "hscript/Interp.h"
 
+#include <array>
 #include <cmath>
 #include <typeinfo>
 
@@ -29,9 +30,20 @@ inline Value intMod(int32_t x, int32_t y) {
     int32_t r = y == -1 ? 0 : x % y;  // INT32_MIN % -1 would trap
     return Value(r == 0 && x < 0 ? -0.0 : double(r));
 }
+// The same for floats, on ints when both are whole numbers in the int range (fmod is slow).
+inline Value floatMod(double x, double y) {
+    if (x > -2147483648.0 && x < 2147483648.0 && y > -2147483648.0 && y < 2147483648.0) {
+        int32_t a = int32_t(x), b = int32_t(y);
+        if (double(a) == x && double(b) == y && b != 0) {
+            int32_t r = b == -1 ? 0 : a % b;
+            return Value(r == 0 ? (std::signbit(x) ? -0.0 : 0.0) : double(r));
+        }
+    }
+    return Value(std::fmod(x, y));
+}
 Value cMod(const Value& a, const Value& b) {
     if (a.isInt() && b.isInt()) return intMod(a.asInt(), b.asInt());
-    return Value(std::fmod(a.toFloat(), b.toFloat()));
+    return floatMod(a.toFloat(), b.toFloat());
 }
 Value cAnd(const Value& a, const Value& b) { return Value(int32_t(a.toInt() & b.toInt())); }
 Value cOr(const Value& a, const Value& b) { return Value(int32_t(a.toInt() | b.toInt())); }
@@ -228,6 +240,7 @@ const ResolvedTree& Interp::resolved(const ExprRef& e) {
     if (it != resolved_.end() && it->second.opsVersion == opsVersion_) return it->second.tree;
     if (resolved_.size() >= 64) resolved_.clear();  // trees run once must not pile up
     ResolvedTree t = resolveTree(*e, stdOps_, foldConstants);
+    link(*t.root, true);
     auto& entry = resolved_[e.get()];
     entry = CacheEntry{e, opsVersion_, std::move(t)};
     return entry.tree;
@@ -271,8 +284,12 @@ Value Interp::execute(const ExprRef& e) {
 
 Value Interp::exprReturn(const Expr& e) {
     Value v = expr(e);
+    return stop_ == Stop::None ? v : takeReturn();
+}
+
+Value Interp::takeReturn() {
     switch (stop_) {
-        case Stop::None: return v;
+        case Stop::None: return Value();
         case Stop::Return: {
             stop_ = Stop::None;
             Value r = std::move(returnValue);
@@ -282,7 +299,7 @@ Value Interp::exprReturn(const Expr& e) {
         case Stop::Break: stop_ = Stop::None; rt::throwError("Invalid break");
         case Stop::Continue: stop_ = Stop::None; rt::throwError("Invalid continue");
     }
-    return v;
+    return Value();
 }
 
 Value Interp::resolve(const String& name) {
@@ -317,38 +334,6 @@ bool Interp::operands(const Expr& a, const Expr& b, Value& x, Value& y) {
     if (stop_ != Stop::None) return false;
     y = expr(b);
     return stop_ == Stop::None;
-}
-
-Value Interp::expr(const Expr& e) {
-    switch (e.kind) {
-        case ExprKind::EConst: return e.value;
-        case ExprKind::EIdent:
-            if (e.access == VarAccess::Local) return slot(e.slot);
-            return readVar(e);
-        case ExprKind::EBinop:
-            if (e.stdOp) return evalOp(e);
-            break;
-        case ExprKind::EUnop:
-            // ++ and -- of an int in a frame slot.
-            if (e.stdOp && e.op <= kDecr && e.e1->access == VarAccess::Local) {
-                Value& v = slot(e.e1->slot);
-                if (v.isInt()) {
-                    int32_t old = v.asInt();
-                    int32_t now = int32_t(uint32_t(old) + uint32_t(e.op == kIncr ? 1 : -1));
-                    v = Value(now);
-                    return Value(e.prefix ? now : old);
-                }
-            }
-            break;
-        // Kinds that hand over to a function of their own, which checks the stack itself.
-        case ExprKind::ECall: return evalCall(e, e.tail);
-        case ExprKind::EBlock: return evalBlock(e);
-        case ExprKind::EIf:
-        case ExprKind::ETernary: return evalIf(e);
-        case ExprKind::EReturn: return evalReturn(e);
-        default: break;
-    }
-    return exprSlow(e);
 }
 
 Value Interp::exprSlow(const Expr& e) {
@@ -522,7 +507,409 @@ inline Value Interp::arithmetic(int op, const Value& a, const Value& b) {
     }
 }
 
-Value Interp::evalIf(const Expr& e) {
+// ---- node handlers ----
+
+namespace {
+
+// Where an operand of a marked operator is read from: a constant and a frame slot are read where
+// they are, anything else is evaluated.
+enum OperandShape : int { kConstOperand, kSlotOperand, kAnyOperand };
+
+int operandShape(const Expr& x) {
+    if (x.kind == ExprKind::EConst) return kConstOperand;
+    if (x.kind == ExprKind::EIdent && x.access == VarAccess::Local) return kSlotOperand;
+    return kAnyOperand;
+}
+
+}  // namespace
+
+struct Interp::Exec {
+    using Fn = Value (*)(Interp&, const Expr&);
+
+    static Value constant(Interp&, const Expr& e) { return e.value; }
+    static Value local(Interp& in, const Expr& e) { return in.slot(e.slot); }
+    static Value variable(Interp& in, const Expr& e) { return in.readVar(e); }
+    static Value generic(Interp& in, const Expr& e) { return in.exprSlow(e); }
+    static Value op(Interp& in, const Expr& e) { return in.evalOp(e); }
+    static Value call(Interp& in, const Expr& e) { return in.evalCall(e, e.tail); }
+    static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
+    static Value ifElse(Interp& in, const Expr& e) { return in.evalIf(e); }
+    static Value ret(Interp& in, const Expr& e) { return in.evalReturn(e); }
+    static Value whileLoop(Interp& in, const Expr& e) { return in.evalWhile(e, false); }
+    static Value forLoop(Interp& in, const Expr& e) { return in.evalFor(e); }
+
+    [[gnu::noinline]] static Value slowArith(int op, const Value& a, const Value& b) { return arithmetic(op, a, b); }
+
+    // Standard operator Op (0 to 16) with ints and floats worked out in place.
+    template <int Op>
+    [[gnu::always_inline]] static Value arith(const Value& a, const Value& b) {
+        if (a.isInt() && b.isInt()) {
+            int32_t x = a.asInt(), y = b.asInt();
+            if constexpr (Op == 0) return Value(int32_t(uint32_t(x) + uint32_t(y)));
+            else if constexpr (Op == 1) return Value(double(x) - double(y));
+            else if constexpr (Op == 2) return Value(double(x) * double(y));
+            else if constexpr (Op == 3) return Value(double(x) / double(y));
+            else if constexpr (Op == 4) return intMod(x, y);
+            else if constexpr (Op == 5) return Value(int32_t(x & y));
+            else if constexpr (Op == 6) return Value(int32_t(x | y));
+            else if constexpr (Op == 7) return Value(int32_t(x ^ y));
+            else if constexpr (Op == 8) return Value(int32_t(uint32_t(x) << (y & 31)));
+            else if constexpr (Op == 9) return Value(int32_t(x >> (y & 31)));
+            else if constexpr (Op == 10) return Value(int32_t(uint32_t(x) >> (y & 31)));
+            else if constexpr (Op == 11) return Value(x == y);
+            else if constexpr (Op == 12) return Value(x != y);
+            else if constexpr (Op == 13) return Value(x >= y);
+            else if constexpr (Op == 14) return Value(x <= y);
+            else if constexpr (Op == 15) return Value(x > y);
+            else return Value(x < y);
+        }
+        if constexpr (Op <= 4 || Op >= 11) {
+            if (a.isNumber() && b.isNumber()) {
+                double x = a.asNumber(), y = b.asNumber();
+                if constexpr (Op == 0) return Value(x + y);
+                else if constexpr (Op == 1) return Value(x - y);
+                else if constexpr (Op == 2) return Value(x * y);
+                else if constexpr (Op == 3) return Value(x / y);
+                else if constexpr (Op == 4) return floatMod(x, y);
+                else if constexpr (Op == 11) return Value(x == y);
+                else if constexpr (Op == 12) return Value(!(x == y));
+                else if constexpr (Op == 13) return Value(x >= y);
+                else if constexpr (Op == 14) return Value(!(x > y));  // NaN counts as less
+                else if constexpr (Op == 15) return Value(x > y);
+                else return Value(!(x >= y));
+            }
+        }
+        return slowArith(Op, a, b);
+    }
+
+    template <int Shape>
+    static const Value& operand(Interp& in, const Expr& x) {
+        if constexpr (Shape == kConstOperand) return x.value;
+        else return in.slot(x.slot);
+    }
+
+    // A marked operator by the shapes of its operands, left first. A slot on the left is read in
+    // place only when the right operand cannot change it.
+    template <int Op, int A, int B>
+    static Value binop(Interp& in, const Expr& e) {
+        const Expr& x = *e.e1.get();
+        const Expr& y = *e.e2.get();
+        if constexpr (A != kAnyOperand && B != kAnyOperand) {
+            return arith<Op>(operand<A>(in, x), operand<B>(in, y));
+        } else if constexpr (B != kAnyOperand) {
+            in.checkStack();
+            Value a = in.expr(x);
+            if (in.stop_ != Stop::None) return Value();
+            return arith<Op>(a, operand<B>(in, y));
+        } else if constexpr (A == kConstOperand) {
+            in.checkStack();
+            Value b = in.expr(y);
+            if (in.stop_ != Stop::None) return Value();
+            return arith<Op>(x.value, b);
+        } else {
+            in.checkStack();
+            Value a = in.expr(x);
+            if (in.stop_ != Stop::None) return Value();
+            Value b = in.expr(y);
+            if (in.stop_ != Stop::None) return Value();
+            return arith<Op>(a, b);
+        }
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 9> binopRow() {
+        return {binop<Op, 0, 0>, binop<Op, 0, 1>, binop<Op, 0, 2>, binop<Op, 1, 0>, binop<Op, 1, 1>,
+                binop<Op, 1, 2>, binop<Op, 2, 0>, binop<Op, 2, 1>, binop<Op, 2, 2>};
+    }
+
+    static Fn binopFor(int op, int a, int b) {
+        static constexpr std::array<std::array<Fn, 9>, 17> table = {
+            binopRow<0>(), binopRow<1>(), binopRow<2>(), binopRow<3>(), binopRow<4>(), binopRow<5>(),
+            binopRow<6>(), binopRow<7>(), binopRow<8>(), binopRow<9>(), binopRow<10>(), binopRow<11>(),
+            binopRow<12>(), binopRow<13>(), binopRow<14>(), binopRow<15>(), binopRow<16>(),
+        };
+        return table[size_t(op)][size_t(a * 3 + b)];
+    }
+
+    // local = value
+    template <bool Used>
+    static Value setLocal(Interp& in, const Expr& e) {
+        Value v = in.expr(*e.e2.get());
+        if (in.stop_ != Stop::None) return Value();
+        if constexpr (Used) {
+            in.slot(e.e1->slot) = v;
+            return v;
+        } else {
+            in.slot(e.e1->slot) = std::move(v);
+            return Value();
+        }
+    }
+
+    // local op= value, for Op 0 to 10; the variable is read before the value is evaluated.
+    template <int Op, bool Used>
+    static Value updateLocal(Interp& in, const Expr& e) {
+        int32_t s = e.e1->slot;
+        const Value& now = in.slot(s);
+        if (Op == 0 && now.isString()) return in.evalOp(e);  // a string grows in place there
+        Value cur = now;
+        Value b = in.expr(*e.e2.get());
+        if (in.stop_ != Stop::None) return Value();
+        Value r = arith<Op>(cur, b);
+        if constexpr (Used) {
+            in.slot(s) = r;
+            return r;
+        } else {
+            in.slot(s) = std::move(r);
+            return Value();
+        }
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 2> updateRow() {
+        return {updateLocal<Op, false>, updateLocal<Op, true>};
+    }
+
+    static Fn updateFor(int op, bool used) {
+        static constexpr std::array<std::array<Fn, 2>, 11> table = {
+            updateRow<0>(), updateRow<1>(), updateRow<2>(), updateRow<3>(), updateRow<4>(), updateRow<5>(),
+            updateRow<6>(), updateRow<7>(), updateRow<8>(), updateRow<9>(), updateRow<10>(),
+        };
+        return table[size_t(op)][used ? 1 : 0];
+    }
+
+    // ++ and -- of a frame slot holding an int.
+    template <int Delta, bool Prefix>
+    static Value stepLocal(Interp& in, const Expr& e) {
+        Value& v = in.slot(e.e1->slot);
+        if (!v.isInt()) return in.evalUnop(e);
+        int32_t old = v.asInt();
+        int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
+        v = Value(now);
+        return Value(Prefix ? now : old);
+    }
+
+    // An anonymous object proper without get_/set_ fields, whose fields are read and written in
+    // place; null for anything else.
+    static rt::Anon* plainFields(const Value& o) {
+        if (o.type() != Type::Anon) return nullptr;
+        rt::Object* p = o.object();
+        if (typeid(*p) != typeid(rt::Anon)) return nullptr;
+        auto* a = static_cast<rt::Anon*>(p);
+        return a->hasAccessorFields() ? nullptr : a;
+    }
+
+    // The field named by an EField node, found where this node found it last; null when missing
+    // (or when a large object does not have it at that place).
+    static Value* fieldAt(rt::Anon& a, const Expr& e) {
+        auto& f = a.fields();
+        size_t h = e.fieldHint;
+        if (h < f.size() && f[h].first == e.name) return const_cast<Value*>(&f[h].second);
+        if (f.size() > 16) return nullptr;  // the object's own index serves the generic path
+        for (size_t i = 0; i < f.size(); i++)
+            if (f[i].first == e.name) {
+                e.fieldHint = uint32_t(i);
+                return const_cast<Value*>(&f[i].second);
+            }
+        return nullptr;
+    }
+
+    // object.field, the object in a frame slot (Slot) or any expression.
+    template <bool Slot>
+    static Value field(Interp& in, const Expr& e) {
+        const Expr& oe = *e.e1.get();
+        if constexpr (Slot) {
+            const Value& o = in.slot(oe.slot);
+            if (rt::Anon* a = plainFields(o))
+                if (Value* v = fieldAt(*a, e)) return *v;
+            Value held = o;  // a getter may run scripts, which move the stack
+            return in.get(held, e.name);
+        } else {
+            in.checkStack();
+            Value o = in.expr(oe);
+            if (in.stop_ != Stop::None) return Value();
+            if (rt::Anon* a = plainFields(o))
+                if (Value* v = fieldAt(*a, e)) return *v;
+            return in.get(o, e.name);
+        }
+    }
+
+    template <bool Used>
+    static Value storeAt(Value& f, Value& v) {
+        if constexpr (Used) {
+            f = v;
+            return v;
+        } else {
+            f = std::move(v);
+            return Value();
+        }
+    }
+
+    // object.field = value: the value first, then the object.
+    template <bool Slot, bool Used>
+    static Value setField(Interp& in, const Expr& e) {
+        const Expr& t = *e.e1.get();
+        in.checkStack();
+        Value v = in.expr(*e.e2.get());
+        if (in.stop_ != Stop::None) return Value();
+        const Expr& oe = *t.e1.get();
+        Value held;
+        if constexpr (Slot) {
+            const Value& o = in.slot(oe.slot);
+            if (rt::Anon* a = plainFields(o))
+                if (Value* f = fieldAt(*a, t)) return storeAt<Used>(*f, v);
+            held = o;  // a setter may run scripts, which move the stack
+        } else {
+            held = in.expr(oe);
+            if (in.stop_ != Stop::None) return Value();
+            if (rt::Anon* a = plainFields(held))
+                if (Value* f = fieldAt(*a, t)) return storeAt<Used>(*f, v);
+        }
+        return in.set(held, t.name, v);
+    }
+
+    static bool inSlot(const Expr& x) { return x.kind == ExprKind::EIdent && x.access == VarAccess::Local; }
+
+    // A marked comparison of slots and constants as a condition, without making a value.
+    template <int Op, int A, int B>
+    [[gnu::always_inline]] static bool test(Interp& in, const Expr& c) {
+        const Value& a = operand<A>(in, *c.e1.get());
+        const Value& b = operand<B>(in, *c.e2.get());
+        if (a.isInt() && b.isInt()) {
+            int32_t x = a.asInt(), y = b.asInt();
+            if constexpr (Op == 11) return x == y;
+            else if constexpr (Op == 12) return x != y;
+            else if constexpr (Op == 13) return x >= y;
+            else if constexpr (Op == 14) return x <= y;
+            else if constexpr (Op == 15) return x > y;
+            else return x < y;
+        }
+        return arith<Op>(a, b).isTrue();
+    }
+
+    template <int Op, int A, int B>
+    static Value ifTest(Interp& in, const Expr& e) {
+        in.checkStack();
+        if (test<Op, A, B>(in, *e.e1.get())) return in.expr(*e.e2.get());
+        return e.e3 ? in.expr(*e.e3.get()) : Value();
+    }
+
+    template <int Op, int A, int B>
+    static Value whileTest(Interp& in, const Expr& e) {
+        while (test<Op, A, B>(in, *e.e1.get())) {
+            in.expr(*e.e2.get());
+            if (in.loopSignal()) break;
+        }
+        return Value();
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 8> testRow() {
+        return {ifTest<Op, 0, 0>, ifTest<Op, 0, 1>, ifTest<Op, 1, 0>, ifTest<Op, 1, 1>,
+                whileTest<Op, 0, 0>, whileTest<Op, 0, 1>, whileTest<Op, 1, 0>, whileTest<Op, 1, 1>};
+    }
+
+    // The handler of an if (or a while loop) whose condition is such a comparison, or null.
+    static Fn testFor(const Expr& c, bool loop) {
+        static constexpr std::array<std::array<Fn, 8>, 6> table = {
+            testRow<11>(), testRow<12>(), testRow<13>(), testRow<14>(), testRow<15>(), testRow<16>(),
+        };
+        if (c.kind != ExprKind::EBinop || !c.stdOp || c.op < 11 || c.op > 16) return nullptr;
+        int a = operandShape(*c.e1), b = operandShape(*c.e2);
+        if (a == kAnyOperand || b == kAnyOperand) return nullptr;
+        return table[size_t(c.op - 11)][size_t((loop ? 4 : 0) + a * 2 + b)];
+    }
+
+    static Fn choose(const Expr& e, bool used) {
+        switch (e.kind) {
+            case ExprKind::EConst: return constant;
+            case ExprKind::EIdent: return e.access == VarAccess::Local ? local : variable;
+            case ExprKind::EBlock: return block;
+            case ExprKind::EIf:
+            case ExprKind::ETernary:
+                if (Fn f = testFor(*e.e1, false)) return f;
+                return ifElse;
+            case ExprKind::EReturn: return ret;
+            case ExprKind::ECall: return call;
+            case ExprKind::EWhile:
+                if (Fn f = testFor(*e.e1, true)) return f;
+                return whileLoop;
+            case ExprKind::EFor: return forLoop;
+            case ExprKind::EField: return inSlot(*e.e1) ? field<true> : field<false>;
+            case ExprKind::EBinop: {
+                if (!e.stdOp) return generic;
+                const Expr& t = *e.e1;
+                bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
+                if (e.op <= 16) return binopFor(e.op, operandShape(t), operandShape(*e.e2));
+                if (e.op == 19 && toSlot) return used ? setLocal<true> : setLocal<false>;
+                if (e.op == 19 && t.kind == ExprKind::EField) {
+                    if (inSlot(*t.e1)) return used ? setField<true, true> : setField<true, false>;
+                    return used ? setField<false, true> : setField<false, false>;
+                }
+                if (e.op >= 21 && toSlot) return updateFor(e.op - 21, used);
+                return op;
+            }
+            case ExprKind::EUnop:
+                if (e.stdOp && e.op <= kDecr && e.e1->kind == ExprKind::EIdent && e.e1->access == VarAccess::Local) {
+                    if (e.op == kIncr) return e.prefix ? stepLocal<1, true> : stepLocal<1, false>;
+                    return e.prefix ? stepLocal<-1, true> : stepLocal<-1, false>;
+                }
+                return generic;
+            default: return generic;
+        }
+    }
+};
+
+void Interp::link(Expr& e, bool used) {
+    auto sub = [](const ExprRef& x, bool u) {
+        if (x) link(*x, u);
+    };
+    switch (e.kind) {
+        case ExprKind::EBlock:
+            for (size_t i = 0; i < e.list.size(); i++) sub(e.list[i], used && i + 1 == e.list.size());
+            break;
+        case ExprKind::EWhile:
+        case ExprKind::EDoWhile:
+        case ExprKind::EFor:
+            sub(e.e1, true);
+            sub(e.e2, false);
+            break;
+        case ExprKind::EIf:
+        case ExprKind::ETernary:
+            sub(e.e1, true);
+            sub(e.e2, used);
+            sub(e.e3, used);
+            break;
+        case ExprKind::EMeta: sub(e.e1, used); break;  // its arguments are never evaluated
+        case ExprKind::EFunction: {
+            sub(e.e1, true);
+            FunctionInfo& info = *e.fn;
+            info.argsInPlace = true;
+            for (size_t i = 0; i < info.args.size(); i++)
+                if (info.args[i].cell || info.args[i].slot != int32_t(i)) info.argsInPlace = false;
+            break;
+        }
+        case ExprKind::EObject:
+            for (auto& f : e.fields) sub(f.e, true);
+            break;
+        case ExprKind::ESwitch:
+            sub(e.e1, true);
+            for (auto& c : e.cases) {
+                for (auto& v : c.values) sub(v, true);
+                sub(c.expr, used);
+            }
+            sub(e.e2, used);
+            break;
+        default:
+            sub(e.e1, true);
+            sub(e.e2, true);
+            sub(e.e3, true);
+            for (auto& x : e.list) sub(x, true);
+            break;
+    }
+    e.eval = Exec::choose(e, used);
+}
+
+[[gnu::always_inline]] inline Value Interp::evalIf(const Expr& e) {
     checkStack();
     Value c = expr(*e.e1.get());
     if (stopped()) return Value();
@@ -530,7 +917,7 @@ Value Interp::evalIf(const Expr& e) {
     return e.e3 ? expr(*e.e3.get()) : Value();
 }
 
-Value Interp::evalReturn(const Expr& e) {
+[[gnu::always_inline]] inline Value Interp::evalReturn(const Expr& e) {
     Value v;
     if (e.e1) {
         v = expr(*e.e1.get());  // a call marked as in tail position only asks for its run
@@ -541,7 +928,7 @@ Value Interp::evalReturn(const Expr& e) {
     return Value();
 }
 
-Value Interp::evalBlock(const Expr& e) {
+[[gnu::always_inline]] inline Value Interp::evalBlock(const Expr& e) {
     checkStack();
     Value last;
     for (auto& x : e.list) {
@@ -575,10 +962,84 @@ Value Interp::evalUnop(const Expr& e) {
     return Value(int32_t(~v.toInt()));
 }
 
+namespace {
+
+// A script function of interpreter `in`, or null.
+ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
+    if (f.type() != Type::Function) return nullptr;
+    rt::Object* fo = f.object();
+    auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
+    return sf && sf->owner() == in ? sf : nullptr;
+}
+
+}  // namespace
+
 Value Interp::evalCall(const Expr& e, bool tail) {
     checkStack();
     // Arguments first, then the callee: obj.f(x) evaluates x before obj.
     size_t n = e.list.size();
+    const Expr& callee = *e.e1;
+    if (callee.kind == ExprKind::EField) {
+        Value small[4];
+        std::vector<Value> big;
+        Value* args = small;
+        if (n > 4) {
+            big.resize(n);
+            args = big.data();
+        }
+        for (size_t i = 0; i < n; i++) {
+            args[i] = expr(*e.list[i]);
+            if (stopped()) return Value();
+        }
+        std::span<const Value> list(args, n);
+        Value o = expr(*callee.e1);
+        if (stopped()) return Value();
+        if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
+        return fcall(o, callee.name, list);
+    }
+    // The arguments go on top of the value stack, where a script callee's frame will begin.
+    struct Area {
+        Interp& in;
+        size_t at;
+        bool armed = true;
+        ~Area() {
+            if (armed) in.dropTo(at);
+        }
+    } area{*this, top_};
+    size_t at = top_;
+    growStack(at + n);
+    top_ = at + n;
+    for (size_t i = 0; i < n; i++) {
+        Value v = expr(*e.list[i]);  // may grow the stack: stored by index afterwards
+        if (stopped()) return Value();
+        stack_[at + i] = std::move(v);
+    }
+    rt::Ref<ScriptFunction> sf;
+    Value f;
+    if (callee.kind == ExprKind::EIdent && callee.access == VarAccess::Global) {
+        // A global function is called without copying its value.
+        const Value* g = globalAt(callee);
+        if (!g) raise(ErrorKind::EUnknownVariable, Value(callee.name));
+        sf = rt::Ref<ScriptFunction>(scriptFunctionOf(*g, this));
+        if (!sf) f = *g;
+    } else {
+        f = expr(callee);
+        if (stopped()) return Value();
+        sf = rt::Ref<ScriptFunction>(scriptFunctionOf(f, this));
+    }
+    if (sf) {
+        if (tail) {
+            // Run by the caller's frame loop (callAt), on the native frame it already has.
+            tailArgs_.clear();
+            for (size_t i = 0; i < n; i++) tailArgs_.push_back(std::move(stack_[at + i]));
+            tailFn_ = std::move(sf);
+            tailCall_ = true;
+            return Value();
+        }
+        area.armed = false;  // callAt clears the frame it begins with the arguments
+        return callAt(*sf, at, n);
+    }
+    // Another function may run scripts, which move the stack: it gets the arguments elsewhere.
     Value small[4];
     std::vector<Value> big;
     Value* args = small;
@@ -586,35 +1047,9 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         big.resize(n);
         args = big.data();
     }
-    for (size_t i = 0; i < n; i++) {
-        args[i] = expr(*e.list[i]);
-        if (stopped()) return Value();
-    }
-    std::span<const Value> list(args, n);
-    const Expr& callee = *e.e1;
-    if (callee.kind == ExprKind::EField) {
-        Value o = expr(*callee.e1);
-        if (stopped()) return Value();
-        if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
-        return fcall(o, callee.name, list);
-    }
-    Value f = expr(callee);
-    if (stopped()) return Value();
-    if (f.type() == Type::Function) {
-        rt::Object* fo = f.object();
-        auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
-        if (sf && sf->interp_.get() == this) {
-            if (tail) {
-                // Run by the caller's frame loop (callScript), on the native frame it already has.
-                tailFn_ = rt::Ref<ScriptFunction>(sf);
-                tailArgs_.assign(list.begin(), list.end());
-                tailCall_ = true;
-                return Value();
-            }
-            return callScript(*sf, list);
-        }
-    }
-    return call(Value(), f, list);
+    for (size_t i = 0; i < n; i++) args[i] = std::move(stack_[at + i]);
+    dropTo(at);
+    return call(Value(), f, std::span<const Value>(args, n));
 }
 
 void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
@@ -652,11 +1087,47 @@ void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
     }
 }
 
-Value Interp::callScript(ScriptFunction& first, std::span<const Value> args) {
+Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
+    size_t at = top_, n = args.size();
+    if (at + n > stack_.size()) {
+        std::vector<Value> copy(args.begin(), args.end());  // the arguments may lie in the stack
+        growStack(at + n);
+        for (size_t i = 0; i < n; i++) stack_[at + i] = std::move(copy[i]);
+    } else {
+        for (size_t i = 0; i < n; i++) stack_[at + i] = args[i];
+    }
+    top_ = at + n;
+    return callAt(f, at, n);
+}
+
+[[gnu::always_inline]] inline void Interp::enterFrame(ScriptFunction& f, size_t at, size_t n) {
+    const FunctionInfo& info = *f.fn_->fn;
+    size_t size = size_t(info.frameSize);
+    if (info.argsInPlace && n == info.args.size()) {
+        // The arguments are the first slots; the slots above them are null.
+        growStack(at + size);
+        base_ = at;
+        top_ = at + size;
+        return;
+    }
+    Value small[4];
+    std::vector<Value> big;
+    Value* args = small;
+    if (n > 4) {
+        big.resize(n);
+        args = big.data();
+    }
+    for (size_t i = 0; i < n; i++) args[i] = std::move(stack_[at + i]);
+    dropTo(at);
+    pushFrame(info.frameSize);
+    bindArgs(f, std::span<const Value>(args, n));
+}
+
+Value Interp::callAt(ScriptFunction& first, size_t at, size_t n) {
     // Frames, depth and the running closure are put back however the call ends, so that a failure
     // caught by the game leaves the interpreter as it was before the call. The line is put back
     // only on a normal return, so that a failure still tells where it happened.
-    FrameRestore frame{*this, base_, top_, closure_, depth, 1};
+    FrameRestore frame{*this, base_, at, closure_, depth, 1};
     int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
     checkStack();
@@ -666,13 +1137,12 @@ Value Interp::callScript(ScriptFunction& first, std::span<const Value> args) {
     // frame. They still count toward maxDepth, so runaway recursion fails the same way.
     ScriptFunction* f = &first;
     rt::Ref<ScriptFunction> held;  // the tail-called function running now
-    std::vector<Value> targs;
     int32_t chained = 0;
     for (;;) {
-        pushFrame(f->fn_->fn->frameSize);
+        enterFrame(*f, at, n);
         closure_ = f;
-        bindArgs(*f, args);
-        Value r = exprReturn(*f->fn_->e1);
+        Value r = expr(*f->fn_->e1);
+        if (stop_ != Stop::None) r = takeReturn();
         if (!tailCall_) {
             line_ = callerLine;
             return r;
@@ -683,13 +1153,15 @@ Value Interp::callScript(ScriptFunction& first, std::span<const Value> args) {
             tailArgs_.clear();
             rt::throwError("Stack overflow");
         }
-        targs.swap(tailArgs_);
-        tailArgs_.clear();
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
-        popFrames(frame.top, frame.top);
+        popFrames(frame.base, at);
         held = std::move(next);
         f = held.get();
-        args = targs;
+        n = tailArgs_.size();
+        growStack(at + n);
+        for (size_t i = 0; i < n; i++) stack_[at + i] = std::move(tailArgs_[i]);
+        tailArgs_.clear();
+        top_ = at + n;
     }
 }
 

@@ -4,6 +4,7 @@
 // later with any number of arguments; they run in the interpreter that made them.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -33,6 +34,7 @@ public:
     rt::Value call(std::span<const rt::Value> args) override;
 
     const ExprRef& definition() const { return fn_; }
+    const Interp* owner() const { return interp_.get(); }
 
 private:
     friend class Interp;
@@ -106,8 +108,9 @@ public:
     // Runs a tree at depth 0 in a frame of its own; a top-level "return" gives the result. The tree
     // is resolved first (Resolve.h); the resolved copy is kept for the next run of the same tree.
     rt::Value execute(const ExprRef& e);
-    // Evaluates a node of a resolved tree (operators receive their operands as such nodes).
-    rt::Value expr(const Expr& e);
+    // Evaluates a node of a resolved tree (operators receive their operands as such nodes) by the
+    // handler chosen for it when the tree was resolved.
+    rt::Value expr(const Expr& e) { return e.eval ? e.eval(*this, e) : exprSlow(e); }
     rt::Value exprReturn(const Expr& e);
     // A global by name, or EUnknownVariable.
     rt::Value resolve(const rt::String& name);
@@ -162,14 +165,31 @@ protected:
 
 private:
     friend class ScriptFunction;
+    struct Exec;  // the node handlers
+    friend struct Exec;
     enum class Stop : uint8_t { None, Break, Continue, Return };
 
     rt::Value callScript(ScriptFunction& f, std::span<const rt::Value> args);
+    // Ends a pending signal at the end of a run or a call: a return's value, or the failure of a
+    // break or continue outside a loop.
+    rt::Value takeReturn();
+    // Runs f on the n arguments at the top of the value stack, from index `at`; the callee's frame
+    // begins there, so that arguments in order are already in their slots.
+    rt::Value callAt(ScriptFunction& f, size_t at, size_t n);
+    void enterFrame(ScriptFunction& f, size_t at, size_t n);
     void bindArgs(ScriptFunction& f, std::span<const rt::Value> args);
     const ResolvedTree& resolved(const ExprRef& e);
+    // Chooses the handler of every node of a resolved tree; `used` is false where the value is dropped.
+    static void link(Expr& e, bool used);
     // Frames live on one stack of values: the running function's slots are [base_, top_).
     void pushFrame(int32_t size);
     void popFrames(size_t base, size_t top);
+    void growStack(size_t need) {
+        if (need > stack_.size()) stack_.resize(std::max(need, stack_.size() * 2 + 64));
+    }
+    void dropTo(size_t at) {
+        while (top_ > at) stack_[--top_] = rt::Value();
+    }
     // Puts back the frames, the running closure, the depth and the call nesting however a run or a
     // call ends, so that a failure caught by the game leaves the interpreter as it was.
     struct FrameRestore {

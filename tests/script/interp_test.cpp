@@ -182,6 +182,57 @@ TEST(Interp, FunctionsAndClosures) {
     });
 }
 
+// The evaluator's shortcuts (operands read in place, conditions without a value, fields found where
+// a site found them last, arguments bound in the callee's frame) keep the general rules.
+TEST(Interp, ShortcutsKeepTheRules) {
+    check({
+        // Remainders of floats held in variables: the sign of the dividend, zero kept negative.
+        {"var a = -6.0; var b = 3; a % b", "Float:-0"},
+        {"var a = -0.0; a % 5", "Float:-0"},
+        {"var a = 7; var b = -1.0; a % b", "Float:0"},
+        {"var a = 7.5; a % 2", "Float:1.5"},
+        {"var a = 3000000000.0; a % 7", "Float:4"},
+        {"var a = 5.0; var z = 0.0; a % z", "Float:NaN"},
+        // NaN counts as less in conditions as in values.
+        {"var n = 0.0 / 0; var r = ''; if (n < 1) r += 'a'; if (n > 1) r += 'b'; if (n <= 1) r += 'c';"
+         "if (n >= 1) r += 'd'; if (n == n) r += 'e'; if (n != n) r += 'f'; r + (n < 1)", "String:acftrue"},
+        {"var s = 'a'; var n = 0; while (s < 'aaa') { s += 'a'; n++; } n", "Int:2"},
+        {"var i = 0.5; while (i < 3) i++; i", "Float:3.5"},
+        // An assignment's value, used or dropped; a compound one reads the variable first.
+        {"var x = 1; var y = (x = 5); y + x", "Int:10"},
+        {"var x = 1; x += (x = 10); x", "Int:11"},
+        {"var x = 2; var y = (x += 3); '' + y + x", "String:55"},
+        {"var o = { a : 1 }; var r = (o.a = 7); r + o.a", "Int:14"},
+        // One site meets objects of several layouts, and a field added later.
+        {"var a = { x : 1, y : 2 }; var b = { y : 3, x : 4 }; var s = 0; for (o in [a, b, a, b]) s += o.x; s", "Int:10"},
+        {"var a = { x : 1, y : 2 }; var b = { y : 3, x : 4 }; for (o in [a, b]) o.y = o.x * 10; '' + a.y + b.y", "String:1040"},
+        {"var o = {}; var r = []; for (i in 0...3) { r.push(o.n); o.n = i; } r", "Array:[null,0,1]"},
+        {"var o = { a : 1, b : 2, c : 3, d : 4, e : 5, f : 6, g : 7, h : 8, i : 9, j : 10, k : 11, l : 12, m : 13,"
+         "n : 14, p : 15, q : 16, r : 17, s : 18 }; o.s = o.r + o.a; o.t = 1; o.s + o.t", "Int:19"},
+        {"var l = [{ v : 1 }, { get_v : function() return 5 }]; l[0].v + l[1].v", "Int:6"},
+        // The callee is read after the arguments, which may replace it.
+        {"function f(x) return 'f' + x; function g(x) return 'g' + x; f((f = g) == null ? 0 : 1)", "String:g1"},
+        {"function f(a, ?b, c) return '' + a + b + c; var h = f; h(1, 2) + h(1, 2, 3) + h(1, 2, 3, 4)",
+         "String:1null2123123"},
+    });
+}
+
+// Accessors and native functions that run deep scripts in the middle of a field access or a call
+// (the value stack grows and moves meanwhile).
+TEST(Interp, StackMovesDuringAccessorsAndNativeCalls) {
+    auto interp = rt::create<Interp>();
+    interp->variables[String("twice")] =
+        Value(rt::fn([](rt::Callback<int(int)> f, int x) { return f(f(x)); }));
+    const char* src =
+        "function deep(n) return n == 0 ? 0 : 1 + deep(n - 1);"
+        "var log = [];"
+        "var o = { get_v : function() return deep(3000) + 1, set_v : function(x) { log.push(deep(3000) + x); return x; } };"
+        "var r = o.v; o.v = 2;"
+        "'' + r + ',' + log + ',' + twice(function(n) return deep(3000) - 3000 + n + 1, 5)";
+    EXPECT_EQ(run(src, interp.get()).toString().utf8(), "3001,[3002],7");
+    interp->dispose();
+}
+
 TEST(Interp, TraceAndLines) {
     std::vector<std::string> lines;
     rt::setTraceHandler([&](const String& text, const rt::TracePos& pos) {
