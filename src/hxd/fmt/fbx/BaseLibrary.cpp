@@ -325,6 +325,12 @@ Hierarchy BaseLibrary::buildHierarchy() {
         parent->childs.push_back(o);
         o->parent = parent;
     }
+    // Model connections may loop; a model that is its own ancestor would never reach the root.
+    for (auto& o : h.objects) {
+        size_t steps = 0;
+        for (TmpObject* p = o.get(); p->parent; p = p->parent)
+            if (++steps > h.objects.size()) libFail(FbxTools::getName(o->model) + rt::String(" is its own ancestor"));
+    }
     auto depth = [](TmpObject* o) {
         int d = 0;
         for (; o->parent; o = o->parent) d++;

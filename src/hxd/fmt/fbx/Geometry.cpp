@@ -201,6 +201,23 @@ void Geometry::merge(Geometry& g, const std::vector<int32_t>& materialMap) {
         if (mapping == "AllSame" && count >= 2)
             while (mats->size() < count) mats->push_back((*mats)[0]);
     }
+    // Normals given per control point and UV layers without their own index list are derived
+    // from the polygon stream on every read: they are stored in the per-corner form first, so
+    // that what is appended below stays with this geometry.
+    if (rt::Ref<FbxNode> layer = FbxTools::get(root, rt::String("LayerElementNormal"), true)) {
+        rt::Ref<FbxNode> mapping = FbxTools::get(layer, rt::String("MappingInformationType"), true);
+        if (mapping && FbxTools::toString(FbxTools::prop(mapping, 0)) == "ByVertice") {
+            std::vector<double> expanded = *getNormals();
+            FbxTools::get(layer, rt::String("Normals"))->props = {FbxProp::makeFloats(std::move(expanded))};
+            mapping->props = {FbxProp::makeString(rt::String("ByPolygonVertex"))};
+        }
+    }
+    for (auto& layer : root->childs) {
+        if (layer->name != "LayerElementUV" || FbxTools::get(layer, rt::String("UVIndex"), true)) continue;
+        std::vector<int32_t> index;
+        for (int32_t p : polys) index.push_back(p < 0 ? -p - 1 : p);
+        layer->childs.push_back(FbxNode::make(rt::String("UVIndex"), {FbxProp::makeInts(std::move(index))}));
+    }
     int32_t gp = 0;
     {
         std::vector<int32_t> gpolys = g.getPolygons();
