@@ -62,6 +62,13 @@ Loaded loadSample(const char* name) {
     return load(s.str());
 }
 
+rt::Ref<FbxNode> byName(const Loaded& l, const char* name);
+
+// The geometry of the model of that name.
+Geometry geometryOf(const Loaded& l, const char* name) {
+    return Geometry(l.lib.get(), l.lib->getChild(byName(l, name), rt::String("Geometry")));
+}
+
 rt::Ref<FbxNode> byName(const Loaded& l, const char* name) {
     for (auto& m : FbxTools::getAll(l.root, rt::String("Objects.Model")))
         if (FbxTools::getName(m) == name) return m;
@@ -172,7 +179,7 @@ TEST(FbxScene, SampleSkinnedBarHasItsJointsAndCurves) {
                           (o->parent->model ? FbxTools::getName(o->parent->model).utf8() : "root"));
     EXPECT_EQ(objects, (std::vector<std::string>{"Bar:mesh<root", "Hip:joint<root", "Knee:joint<Hip"}));
 
-    Geometry g(l.lib.get(), byName(l, "Bar"));
+    Geometry g = geometryOf(l, "Bar");
     EXPECT_EQ(g.getMaterialByTriangle(), (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(g.getNormals()->size(), 8u * 3);  // expanded from the control points
     EXPECT_EQ(*g.getUVs()[0].index, (std::vector<int32_t>{0, 1, 3, 2, 2, 3, 5, 4}));
@@ -193,7 +200,7 @@ TEST(FbxScene, SampleSkinnedBarHasItsJointsAndCurves) {
 
 TEST(FbxScene, SampleStaticPanelHasTwoMaterialsAndNoAnimation) {
     auto l = loadSample("panel_two_materials.fbx");
-    Geometry g(l.lib.get(), byName(l, "Panel"));
+    Geometry g = geometryOf(l, "Panel");
     EXPECT_EQ(g.getMaterialByTriangle(), (std::vector<int32_t>{0, 0, 1, 1}));
     EXPECT_EQ(l.lib->getChilds(byName(l, "Panel"), rt::String("Material")).size(), 2u);
     auto idx = g.getIndexes();
@@ -222,7 +229,7 @@ std::string mesh(int id, const std::string& name, const std::string& verts, cons
 TEST(FbxGeometry, PolygonsLayersAndTriangles) {
     auto l = load(scene(mesh(1, "Quad", "0,0,0,1,0,0,1,1,0,0,1,0,5,5,5,6,6,6,7,7,7", "0,1,2,-4,4,5,-7,1,-3", "2,5"),
                         "C: \"OO\",101,1\n"));
-    Geometry g(l.lib.get(), byName(l, "Quad"));
+    Geometry g = geometryOf(l, "Quad");
     auto idx = g.getIndexes();
     // A quad, a triangle, and a two-corner polygon that makes no triangle.
     EXPECT_EQ(idx.vidx, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 1, 2}));
@@ -247,7 +254,7 @@ TEST(FbxGeometry, MergeAppendsShiftedPolygonsAndMappedMaterials) {
     auto l = load(scene(mesh(1, "Big", "0,0,0,1,0,0,1,1,0,0,1,0", "0,1,2,-4", "0") + mesh(2, "Small", "0,0,0,1,0,0,1,1,0", "0,1,-3", "1") +
                             mesh(3, "TwoUV", "0,0,0,1,0,0,1,1,0", "0,1,-3", "0", true),
                         "C: \"OO\",101,1\nC: \"OO\",102,2\nC: \"OO\",103,3\n"));
-    Geometry big(l.lib.get(), byName(l, "Big")), small(l.lib.get(), byName(l, "Small")), two(l.lib.get(), byName(l, "TwoUV"));
+    Geometry big = geometryOf(l, "Big"), small = geometryOf(l, "Small"), two = geometryOf(l, "TwoUV");
     big.merge(small, {7, 9});
     EXPECT_EQ(big.getPolygons(), (std::vector<int32_t>{0, 1, 2, -4, 4, 5, -7}));
     EXPECT_EQ(big.getVertices().size(), 21u);
@@ -285,17 +292,20 @@ TEST(FbxScene, HierarchyMarksJointsAndMergingJoinsSharedSkins) {
     };
     {
         auto l = load(scene(objects, links));
-        EXPECT_EQ(flags(*l.lib), "B- A- Spine+ Bone+ Helper+ Prop- Limb+ ");
+        // Helper follows its joint parent; Prop has a joint child and a joint beside it.
+        EXPECT_EQ(flags(*l.lib), "B- A- Spine+ Bone+ Helper+ Prop+ Limb+ ");
+        // As objects, the unskinned limbs under no limb (Spine, Limb) are no joints, and Prop no
+        // longer has a joint child.
         l.lib->unskinnedJointsAsObjects = true;
-        EXPECT_EQ(flags(*l.lib), "B- A- Spine+ Bone+ Helper+ Prop- Limb- ");
+        EXPECT_EQ(flags(*l.lib), "B- A- Spine- Bone+ Helper+ Prop- Limb- ");
         EXPECT_EQ(l.lib->isNullJoint(byName(l, "Limb")), true);
         EXPECT_EQ(l.lib->isNullJoint(byName(l, "Bone")), false);
     }
     {
         auto l = load(scene(objects, links));
         l.lib->autoMerge();
-        EXPECT_EQ(flags(*l.lib), "A- Spine+ Bone+ Helper+ Prop- Limb+ ");
-        Geometry a(l.lib.get(), byName(l, "A"));
+        EXPECT_EQ(flags(*l.lib), "A- Spine+ Bone+ Helper+ Prop+ Limb+ ");
+        Geometry a = geometryOf(l, "A");
         EXPECT_EQ(a.getPolygons(), (std::vector<int32_t>{0, 1, 2, -4, 4, 5, -7}));
         // One cluster for the shared bone, with the second mesh's indexes after the first's points.
         auto clusters = l.lib->getChilds(l.lib->getChild(a.root, rt::String("Deformer")), rt::String("Deformer"));

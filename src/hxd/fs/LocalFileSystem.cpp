@@ -498,12 +498,12 @@ void LocalFileSystem::saveOutputs() {
 void LocalFileSystem::loadHashes() {
     if (hashesLoaded_) return;
     hashesLoaded_ = true;
-    hashes_ = std::make_unique<HashTree>();
+    hashes_ = std::make_shared<HashTree>();
     bool ok = false;
     std::string text = localReadFile(localStr(tmpDir) + "hashes.json", ok);
     if (!ok) return;
     HashTree::Reader r{text};
-    if (!r.object(*hashes_)) hashes_ = std::make_unique<HashTree>();
+    if (!r.object(*hashes_)) hashes_ = std::make_shared<HashTree>();
 }
 
 void LocalFileSystem::saveHashes() {

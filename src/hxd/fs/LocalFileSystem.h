@@ -103,7 +103,7 @@ private:
     bool outputsLoaded_ = false;
     std::unordered_map<std::string, int32_t> times_;
     std::unordered_map<std::string, std::string> outputs_;
-    std::unique_ptr<HashTree> hashes_;
+    std::shared_ptr<HashTree> hashes_;
 
     void loadTimes();
     void saveTimes();
