@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "app/StartupOrder.h"
+#include "h3d/Matrix.h"
+#include "h3d/Quat.h"
 #include "hxd/fmt/fbx/BaseLibrary.h"
 #include "hxd/fmt/fbx/FbxTools.h"
 #include "hxd/fmt/fbx/Parser.h"

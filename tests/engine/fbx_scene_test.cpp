@@ -196,6 +196,20 @@ TEST(FbxScene, SampleSkinnedBarHasItsJointsAndCurves) {
     EXPECT_EQ(*knee.r->x, (std::vector<double>{0, BaseLibrary::round(M_PI / 4), BaseLibrary::round(M_PI / 2)}));
     EXPECT_EQ(*knee.r->y, (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(failure([&] { l.lib->loadAnimationCurves(rt::String("Run")); }), "Animation not found Run");
+
+    // Sampled: the knee turns about x frame by frame and keeps its default translation.
+    auto sampled = l.lib->sampleCurves(*curves);
+    ASSERT_EQ(sampled.size(), 1u);
+    ASSERT_EQ(sampled[0].frames.size(), 3u);
+    EXPECT_TRUE(sampled[0].hasRotation);
+    EXPECT_FALSE(sampled[0].hasScale);
+    for (int f = 0; f < 3; f++) {
+        SCOPED_TRACE(f);
+        double half = BaseLibrary::round(f * M_PI / 4) / 2;
+        EXPECT_NEAR(sampled[0].frames[f].qx, std::sin(half), 1e-12);
+        EXPECT_NEAR(sampled[0].frames[f].qw, std::cos(half), 1e-12);
+        EXPECT_EQ(sampled[0].frames[f].ty, 1);
+    }
 }
 
 TEST(FbxScene, SampleStaticPanelHasTwoMaterialsAndNoAnimation) {
@@ -385,6 +399,18 @@ TEST(FbxCurves, ValuesAreRoundedAgainstTheModelDefaults) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(*r->x, (std::vector<double>{0, BaseLibrary::round(M_PI / 2)}));
     EXPECT_EQ(*r->z, (std::vector<double>{0, 0}));
+
+    // Left-handed frames mirror x: the translation's x and the rotation's y and z.
+    auto moved = load(curveScene({0, S / 2, S}, {1, 1, 4}, "T", p3("Lcl Translation", 0, 2, 3)));
+    moved.lib->leftHandConvert();
+    auto frames = moved.lib->sampleCurves(*moved.lib->loadAnimationCurves())[0].frames;
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0], (hxd::fmt::fbx::SampledFrame{1, 1, 1, 0, 0, 0, 1, -1, 2, 3}));
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2].tx, -4);
+    // A constant transform is one frame.
+    auto constant = load(curveScene({0, S / 2, S}, {7, 7, 7}, "T"));
+    EXPECT_EQ(constant.lib->sampleCurves(*constant.lib->loadAnimationCurves())[0].frames.size(), 1u);
 
     auto odd = load(curveScene({0, S}, {0, 1}, "Q"));
     EXPECT_EQ(failure([&] { odd.lib->loadAnimationCurves(); }), "Unknown curve Obj.Q");

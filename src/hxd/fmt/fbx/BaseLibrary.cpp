@@ -775,4 +775,84 @@ std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String
     return out;
 }
 
+std::vector<SampledCurve> BaseLibrary::sampleCurves(const AnimationCurves& anim) const {
+    std::vector<SampledCurve> out;
+    for (const rt::Ref<AnimCurve>& cp : anim.curves) {
+        const AnimCurve& c = *cp;
+        const DefaultMatrixes& def = *c.def;
+        SampledCurve sc;
+        sc.object = c.object;
+        bool anything = c.t || c.r || c.s || c.a || c.fov || c.roll || c.uv;
+        size_t transformCount, otherCount;
+        if (!anything) {
+            transformCount = otherCount = 1;
+        } else {
+            otherCount = size_t(anim.frameCount);
+            transformCount = checkData(c.t) && checkData(c.r) && checkData(c.s) ? 1 : otherCount;
+        }
+        if (c.a) sc.alpha.emplace(otherCount, 0.0);
+        if (c.roll) sc.roll.emplace(otherCount, 0.0);
+        if (c.fov) sc.fov.emplace(otherCount, 0.0);
+        if (c.uv) sc.uvs.emplace(otherCount * 2, 0.0);
+        size_t tPos = 0, rPos = 0, sPos = 0, aPos = 0, rollPos = 0, fovPos = 0, uvPos = 0;
+        // A key position moves on when its key time is the grid time; the key used is the one before.
+        auto advance = [](const std::vector<double>* times, size_t& pos, double t) {
+            if (times && pos < times->size() && (*times)[pos] == t) {
+                pos++;
+                return true;
+            }
+            return false;
+        };
+        SampledFrame frame;
+        for (size_t f = 0; f < otherCount; f++) {
+            double t = f < anim.times.size() ? anim.times[f] : 0;
+            bool moved = advance(c.t ? &c.t->t : nullptr, tPos, t);
+            moved = advance(c.r ? &c.r->t : nullptr, rPos, t) || moved;
+            moved = advance(c.s ? &c.s->t : nullptr, sPos, t) || moved;
+            if (f == 0 || moved) {
+                frame = SampledFrame();
+                if (c.s && sPos > 0) frame.sx = (*c.s->x)[sPos - 1], frame.sy = (*c.s->y)[sPos - 1], frame.sz = (*c.s->z)[sPos - 1];
+                else if (def.scale) frame.sx = def.scale->x, frame.sy = def.scale->y, frame.sz = def.scale->z;
+                auto q = rt::create<h3d::Quat>();
+                if (c.r && rPos > 0) q->initRotate((*c.r->x)[rPos - 1], (*c.r->y)[rPos - 1], (*c.r->z)[rPos - 1]);
+                else if (def.rotate) q->initRotate(def.rotate->x, def.rotate->y, def.rotate->z);
+                if (def.preRot) {
+                    auto pre = rt::create<h3d::Quat>(), both = rt::create<h3d::Quat>();
+                    pre->initRotate(def.preRot->x, def.preRot->y, def.preRot->z);
+                    both->multiply(*pre, *q);
+                    q = both;
+                }
+                frame.qx = q->x, frame.qy = q->y, frame.qz = q->z, frame.qw = q->w;
+                if (c.t && tPos > 0) frame.tx = (*c.t->x)[tPos - 1], frame.ty = (*c.t->y)[tPos - 1], frame.tz = (*c.t->z)[tPos - 1];
+                else if (def.trans) frame.tx = def.trans->x, frame.ty = def.trans->y, frame.tz = def.trans->z;
+                if (leftHand) {
+                    frame.tx = -frame.tx;
+                    frame.qy = -frame.qy;
+                    frame.qz = -frame.qz;
+                }
+            }
+            if (f < transformCount) sc.frames.push_back(frame);
+            auto value = [&](const std::optional<ValueCurve>& vc, size_t& pos, std::optional<std::vector<double>>& into) {
+                if (!vc) return;
+                advance(&vc->t, pos, t);
+                (*into)[f] = pos > 0 && pos - 1 < vc->v.size() ? vc->v[pos - 1] : 0;
+            };
+            value(c.a, aPos, sc.alpha);
+            value(c.roll, rollPos, sc.roll);
+            value(c.fov, fovPos, sc.fov);
+            if (c.uv) {
+                while (uvPos < c.uv->size() && (*c.uv)[uvPos].t == t) uvPos++;
+                // Before the first UV frame, the first frame's values stand.
+                const UVFrame* uf = c.uv->empty() ? nullptr : &(*c.uv)[uvPos > 0 ? uvPos - 1 : 0];
+                (*sc.uvs)[f * 2] = uf ? uf->u : 0;
+                (*sc.uvs)[f * 2 + 1] = uf ? uf->v : 0;
+            }
+        }
+        sc.hasRotation = c.r || def.rotate || def.preRot;
+        sc.hasScale = c.s || def.scale;
+        out.push_back(std::move(sc));
+    }
+    return out;
+}
+
 }  // namespace hxd::fmt::fbx

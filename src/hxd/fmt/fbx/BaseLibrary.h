@@ -33,6 +33,26 @@ struct AnimationCurves {
     std::vector<rt::Ref<AnimCurve>> curves;
 };
 
+// One sampled frame of an object's transform: scale, rotation quaternion, translation.
+struct SampledFrame {
+    double sx = 1, sy = 1, sz = 1;
+    double qx = 0, qy = 0, qz = 0, qw = 1;
+    double tx = 0, ty = 0, tz = 0;
+    bool operator==(const SampledFrame&) const = default;
+};
+
+// The curves of one object sampled on the frame grid, as an animation takes them: transform
+// frames (one when the transform is constant), and the other values per frame where present.
+struct SampledCurve {
+    rt::String object;
+    std::vector<SampledFrame> frames;
+    bool hasRotation = false;
+    bool hasScale = false;
+    std::optional<std::vector<double>> alpha, roll, fov;
+    // u and v per frame.
+    std::optional<std::vector<double>> uvs;
+};
+
 class BaseLibrary {
 public:
     rt::Ref<FbxNode> root;
@@ -91,6 +111,8 @@ public:
     // The curves of the animation layer named (any when null) on their frame grid; nullopt when
     // the scene has no animation.
     std::optional<AnimationCurves> loadAnimationCurves(const rt::String& name = rt::String());
+    // Samples every curve on the grid: a frame changes only at a key time of the grid.
+    std::vector<SampledCurve> sampleCurves(const AnimationCurves& curves) const;
 
 private:
     bool isJointModel(const rt::Ref<FbxNode>& model);
