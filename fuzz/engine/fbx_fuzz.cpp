@@ -59,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto h = lib.buildHierarchy();
         for (auto& o : h.objects) lib.getDefaultMatrixes(o->model)->toMatrix(true);
     } catch (const rt::Error&) {}
-    try { lib.loadAnimationCurves(); } catch (const rt::Error&) {}
+    try {
+        if (auto curves = lib.loadAnimationCurves()) lib.sampleCurves(*curves);
+    } catch (const rt::Error&) {}
     return 0;
 }
