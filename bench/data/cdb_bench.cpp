@@ -9,6 +9,12 @@
 // times the bare parse in wall time, 3.3 to 3.8 in thread time [about 30 ms against 8.5 ms],
 // drop [8 to 11 ms]; a load's resident size 56 MB with the reader's kept buffers (43 MB of it
 // stay for the next document), 84 MB once every row is read, process peak 107 MB.
+// The id index then cost a third of the load (a hash node per row, freed one by one at the drop):
+// load 35.0 ms against 11.2 ms (3.12 times; 2.92 against the bytes as they are; 3.21 in thread
+// time), drop 8.6 ms. With the ids in one open-addressed table sized to the row count (the
+// script-side map made only when asked for): load 21.5 to 23.5 ms against 10.0 to 10.6 ms (2.1 to
+// 2.2 times; 2.0 to 2.1 against the bytes as they are; 2.2 to 2.3 in thread time), drop 2.1 to
+// 2.7 ms; a load's resident size 54 MB, 83 MB once every row is read, process peak 105 MB.
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
 #include <malloc.h>

@@ -64,6 +64,16 @@ TEST(CdbIndex, IdRules) {
     EXPECT_EQ(idx->byIndex->length(), 3);
     EXPECT_EQ(cdb::member(idx->resolve(Value("a")), "v").toInt(), 4);
     EXPECT_EQ(cdb::member(idx->resolve(Value(7)), "v").toInt(), 5);
+    EXPECT_TRUE(idx->resolve(Value("b"), true).isNull());
+    // Scripts read the id map as a member: ids in document order, the later row's value; the map
+    // is the index from then on.
+    auto byId = rt::get(Value(idx), String("byId")).as<rt::StringMap>();
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(byId->map.keys(), (std::vector<String>{String("a"), String("7")}));
+    EXPECT_EQ(cdb::member(byId->get(String("a")), "v").toInt(), 4);
+    byId->set(String("b"), idx->all->get(1));
+    EXPECT_EQ(cdb::member(idx->resolve(Value("b")), "v").toInt(), 2);
+    EXPECT_EQ(cdb::member(idx->resolve(Value("a")), "v").toInt(), 4);
     auto noid = create<cdb::IndexId>(root, String("noid"));
     EXPECT_EQ(noid->byIndex->length(), 0);
     EXPECT_EQ(failure([&] { noid->resolve(Value("x")); }), "Missing noid.x");

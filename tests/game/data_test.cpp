@@ -62,7 +62,7 @@ TEST_F(SampleDb, IndexesShareRowsAndResolveById) {
     EXPECT_TRUE(Data::monster->resolve(Value()).isNull());
     EXPECT_TRUE(Data::monster->resolve(Value("nope"), true).isNull());
     EXPECT_EQ(failure([] { Data::monster->resolve(Value("nope")); }), "Missing monster.nope");
-    EXPECT_EQ(Data::item->byId->size(), size_t(2));
+    EXPECT_EQ(Data::item->get_byId()->size(), size_t(2));
 }
 
 TEST_F(SampleDb, ReferencesResolveWhenAsked) {
