@@ -10,6 +10,7 @@
 #include "game/GameProps.h"
 #include "game/Texts.h"
 #include "h3d/Engine.h"
+#include "h3d/impl/FrameCapture.h"
 #include "hxd/File.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
         } catch (const sdl::ExitRequest& e) {
             status = e.status;
         }
+        // --screenshot: the last frame drawn, written before the engine goes.
+        if (!h3d::impl::FrameCapture::finish("qornval") && status == 0) status = 1;
         // The engine lives to the end; disposing it breaks the links between its GPU objects.
         if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
         if (status == 0 && hxd::System::framesRun > 0) std::printf("qornval: %d frames\n", hxd::System::framesRun);

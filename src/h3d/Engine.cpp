@@ -1,4 +1,5 @@
 #include "h3d/Engine.h"
+#include "h3d/impl/FrameCapture.h"
 
 #include "h3d/Buffer.h"
 #include "h3d/impl/GlDriver.h"
@@ -21,6 +22,7 @@ void TargetTmp::construct(rt::Ref<mat::Texture> tex, rt::Ref<TargetTmp> below, i
 
 void Engine::construct(bool hw, int aa) {
     hardware = hw;
+    impl::FrameCapture::configure();  // the program's engine honours --screenshot
     antiAlias = aa;
     stage = hxd::Stage::getInstance();
     if (stage) {
@@ -168,6 +170,7 @@ void Engine::updateFps(double now) {
 }
 
 void Engine::present() {
+    impl::FrameCapture::capture(*this);
     driver->present();
     if (stage && stage->window) stage->window->present();
 }

@@ -22,6 +22,7 @@ struct OptionDef {
 const OptionDef kOptionDefs[] = {
     {"documents", OptionKind::Path, "DIR", "the document folder for saves and settings"},
     {"frames", OptionKind::Count, "N", "end after N frames"},
+    {"screenshot", OptionKind::Path, "FILE.png", "write the last frame drawn to a PNG file at the end"},
     {"device", OptionKind::Text, "ID", "the device's machine identifier (device facts)"},
     {"screen", OptionKind::Size, "WxH", "the screen's native size in pixels"},
     {"signin", OptionKind::SignIn, "ok|fail|never", "how the game service answers the sign-in"},

@@ -2,6 +2,8 @@
 //   --documents DIR  the document folder (saves, settings, presets); by default the user's data
 //                    folder for this game ($XDG_DATA_HOME/qornval or ~/.local/share/qornval)
 //   --frames N       end the program after N frames (tests and CI)
+//   --screenshot FILE.png  write the last frame drawn as a PNG when the program ends (every
+//                    drawing tool takes it: h3d::impl::FrameCapture)
 //   --device ID, --screen WxH, --signin ok|fail|never, --version V, --build B, --cloud DIR,
 //   --gameservice DIR, --account on|off, --landscape-left on|off, --silence-audio on|off
 //                    settings of the platform services' local stand-ins

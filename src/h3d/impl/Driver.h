@@ -77,6 +77,9 @@ public:
     virtual void generateMipMaps(mat::Texture* t);
     virtual void clear(const Vector* color, std::optional<double> depth, std::optional<int> stencil) {}
     virtual rt::Ref<hxd::Pixels> capturePixels(mat::Texture* t, int layer, int mipLevel);
+    // Reads the default surface (the frame about to be presented) into px (RGBA, sized already);
+    // false when the driver cannot.
+    virtual bool captureFrame(hxd::Pixels& px) { (void)px; return false; }
     virtual void init(rt::Callback<void(bool)> onCreate, bool software) {}
     virtual void resize(int width, int height, std::optional<int> lowRes) {}
     virtual bool selectShader(RuntimeShader* shader) { return false; }

@@ -210,6 +210,16 @@ rt::Ref<hxd::Pixels> GlDriver::capturePixels(mat::Texture* t, int layer, int mip
     return pixels;
 }
 
+bool GlDriver::captureFrame(hxd::Pixels& px) {
+    if (curTarget) return false;  // a target is still bound: not the frame being presented
+    int64_t need = int64_t(px.width) * px.height * 4;
+    if (!px.bytes || !hxd::Pixels::validSize(px.width, px.height) || !px.bytes->inRange(px.offset, need)) return false;
+    GL::readPixels(0, 0, px.width, px.height, GL_RGBA, GL_UNSIGNED_BYTE, px.bytes->data.data() + px.offset);
+    px.set_innerFormat(hxd::PixelFormat::RGBA);
+    px.setFlag(hxd::Flags::FlipY, true);  // GL returns the bottom row first
+    return true;
+}
+
 void GlDriver::captureRenderBuffer(hxd::Pixels& pixels) {
     if (!curTarget) rt::throwError("Can't capture main render buffer in GL");
     if (!pixels.bytes || !hxd::Pixels::validSize(pixels.width, pixels.height) ||

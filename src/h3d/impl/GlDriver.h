@@ -68,8 +68,6 @@ public:
     static const int TFILTERS[3][2][2];
     static const int CUBE_FACES[6];
     static const GLenum CBUFFERS[32];
-    // The colour drawn in place of a texture that is missing and cannot be rebuilt (opaque magenta).
-    static constexpr uint32_t loadingTextureColor = 0xFFFF00FF;
 
     sdl::GLName commonFB = 0;
     int curAttribs = 0;
@@ -123,6 +121,7 @@ public:
     void setDrawBuffers(int count);
     rt::Ref<hxd::Pixels> capturePixels(mat::Texture* t, int layer, int mipLevel) override;
     void captureRenderBuffer(hxd::Pixels& pixels);
+    bool captureFrame(hxd::Pixels& px) override;
     rt::Ref<mat::DepthBuffer> getDefaultDepthBuffer() override;
     rt::Ref<DepthBufferHandle> allocDepthBuffer(mat::DepthBuffer* b) override;
     void disposeDepthBuffer(mat::DepthBuffer* b) override;

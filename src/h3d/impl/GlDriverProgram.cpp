@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "h3d/impl/GlDriver.h"
+#include "h3d/mat/Defaults.h"
 #include "hxsl/GlslOut.h"
 #include "hxsl/Tools.h"
 #include "rt/Error.h"
@@ -188,8 +189,10 @@ void GlDriver::uploadBuffer(CompiledShader& s, shader::ShaderBuffers& buf, int w
         bool cube = i >= a;
         mat::Texture* t = size_t(i) < buf.tex.size() ? buf.tex[size_t(i)].get() : nullptr;
         if (!t || (!t->t && !t->realloc)) {
+            // The loading colour is read at each draw: the game changes it (to transparent).
+            uint32_t loading = uint32_t(mat::Defaults::loadingTextureColor);
             t = cube ? mat::Texture::defaultCubeTexture().get()
-                     : mat::Texture::fromColor(int(loadingTextureColor & 0xFFFFFF), (loadingTextureColor >> 24) / 255.0).get();
+                     : mat::Texture::fromColor(int(loading & 0xFFFFFF), (loading >> 24) / 255.0).get();
         }
         if (!t->t && t->realloc) {
             t->alloc();

@@ -4,6 +4,7 @@
 #include "h3d/Engine.h"
 #include "h3d/Indexes.h"
 #include "h3d/col/Bounds.h"
+#include "h3d/col/Collider.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
@@ -25,7 +26,7 @@ int Primitive::triCount() {
     return 0;
 }
 
-rt::Ref<col::Collider> Primitive::getCollider() { rt::throwError(rt::String("not implemented for ") + toString()); }
+hxd::IRef<col::Collider> Primitive::getCollider() { rt::throwError(rt::String("not implemented for ") + toString()); }
 
 rt::Ref<col::Bounds> Primitive::getBounds() { rt::throwError(rt::String("not implemented for ") + toString()); }
 

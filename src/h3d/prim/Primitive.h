@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rt/ClassDecl.h"
+#include "hxd/InterfaceRef.h"
 #include "rt/Object.h"
 
 namespace h3d {
@@ -24,11 +25,12 @@ public:
     rt::Ref<Indexes> indexes;
 
     ~Primitive() override;
+    void construct() {}
 
     // With indexes, a third of their count; else a third of the vertices of every buffer part.
     virtual int triCount();
     // "not implemented for <Name>" unless a subclass has them.
-    virtual rt::Ref<col::Collider> getCollider();
+    virtual hxd::IRef<col::Collider> getCollider();
     virtual rt::Ref<col::Bounds> getBounds();
     // Builds the buffers ("not implemented" here).
     virtual void alloc(Engine* engine);

@@ -1,0 +1,36 @@
+// The last frame drawn, kept for a screenshot: when a path is set (the program option
+// --screenshot FILE.png, which every drawing tool takes), the engine reads the default surface
+// before each present, and `finish` writes the last one read as a PNG when the program ends.
+#pragma once
+
+#include <string>
+
+#include "rt/Object.h"
+
+namespace hxd {
+class Pixels;
+}
+
+namespace h3d {
+class Engine;
+}
+
+namespace h3d::impl {
+
+class FrameCapture {
+public:
+    static inline std::string path;  // empty: no capture
+    static inline rt::Ref<hxd::Pixels> last;
+
+    // Takes the path from the command line's --screenshot, if given.
+    static void configure();
+    // Reads the frame about to be presented (the engine calls it; cheap when no path is set).
+    static void capture(Engine& engine);
+    // Writes the last frame to `path`; prints "<program>: ..." and returns false on failure or
+    // when no frame was drawn. True with nothing to do when no path is set.
+    static bool finish(const std::string& program);
+    // A picture as a PNG file (8-bit RGBA, top row first); raises "Can't write <path>: ...".
+    static void writePng(const hxd::Pixels& px, const std::string& file);
+};
+
+}  // namespace h3d::impl

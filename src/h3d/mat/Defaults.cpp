@@ -1,0 +1,22 @@
+#include "h3d/mat/Defaults.h"
+
+#include "h3d/shader/Shadow.h"
+#include "rt/StaticInit.h"
+
+QV_STATIC_INIT("h3d.mat.Defaults") {
+    h3d::mat::Defaults::defaultKillAlphaThreshold = 0.5;
+    h3d::mat::Defaults::loadingTextureColor = -65281;
+    h3d::mat::Defaults::shadowShader = nullptr;
+}
+
+namespace h3d::mat {
+
+rt::Ref<hxsl::Shader> Defaults::get_shadowShader() {
+    if (!shadowShader) {
+        shadowShader = rt::create<h3d::shader::Shadow>();
+        shadowShader->setPriority(-1);
+    }
+    return shadowShader;
+}
+
+}  // namespace h3d::mat

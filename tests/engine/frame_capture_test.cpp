@@ -1,0 +1,70 @@
+// The screenshot helper: the frame on the default surface read before it is presented, and
+// pictures written as PNG files that read back the same way up.
+#include "gpu_fixture.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "h3d/impl/FrameCapture.h"
+#include "hxd/Pixels.h"
+#include "hxd/res/Image.h"
+#include "rt/Bytes.h"
+
+namespace frame_capture_test {
+
+using namespace gputest;
+using h3d::impl::FrameCapture;
+
+namespace {
+
+rt::Ref<hxd::Pixels> readPng(const std::string& file, int w, int h) {
+    std::ifstream in(file, std::ios::binary);
+    auto b = rt::create<rt::Bytes>();
+    b->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return hxd::res::image::decodePNG(*b, w, h, hxd::PixelFormat::RGBA, false);
+}
+
+}  // namespace
+
+TEST_F(GpuTest, FrameIsCapturedAndWrittenTheRightWayUp) {
+    std::string file = "frame_capture_" + std::to_string(::getpid()) + ".png";
+    // Nothing is read without a path.
+    FrameCapture::path.clear();
+    FrameCapture::last = nullptr;
+    FrameCapture::capture(*engine);
+    EXPECT_FALSE(FrameCapture::last);
+
+    // The default surface: green, then red in the zone from y 32 down (render zones count from
+    // the top, as the screen does).
+    engine->clear(int(0xFF00FF00));
+    engine->setRenderZone(0, 32, 64, 32);
+    engine->clear(int(0xFFFF0000));
+    engine->setRenderZone();
+    FrameCapture::path = file;
+    FrameCapture::capture(*engine);
+    ASSERT_TRUE(FrameCapture::last);
+    EXPECT_EQ(FrameCapture::last->width, engine->width);
+    EXPECT_EQ(uint32_t(FrameCapture::last->getPixel(5, 5)), 0xFF00FF00u);
+    EXPECT_EQ(uint32_t(FrameCapture::last->getPixel(5, 60)), 0xFFFF0000u);
+    ASSERT_TRUE(FrameCapture::finish("test"));
+    auto back = readPng(file, engine->width, engine->height);
+    EXPECT_EQ(uint32_t(back->getPixel(5, 5)), 0xFF00FF00u);
+    EXPECT_EQ(uint32_t(back->getPixel(5, 60)), 0xFFFF0000u);
+
+    // A picture stored top row first is written as it is.
+    auto px = hxd::Pixels::alloc(2, 2, hxd::PixelFormat::RGBA);
+    px->setPixel(0, 0, int32_t(0xFF0000FF));
+    px->setPixel(1, 1, int32_t(0x80FFFFFF));
+    FrameCapture::writePng(*px, file);
+    back = readPng(file, 2, 2);
+    EXPECT_EQ(uint32_t(back->getPixel(0, 0)), 0xFF0000FFu);
+    EXPECT_EQ(uint32_t(back->getPixel(1, 1)), 0x80FFFFFFu);
+    EXPECT_EQ(errorOf([&] { FrameCapture::writePng(*px, "/nonexistent-dir/x.png"); }).rfind("Can't write /nonexistent-dir/x.png: ", 0), 0u);
+    std::remove(file.c_str());
+    FrameCapture::path.clear();
+    FrameCapture::last = nullptr;
+}
+
+}  // namespace frame_capture_test

@@ -1,0 +1,45 @@
+// --screenshot through the program: the last frame drawn lands in a PNG file (the stand-in
+// application's frames are its background, opaque black); a file that cannot be written ends the
+// run with status 1 and says why.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "hxd/Pixels.h"
+#include "hxd/res/Image.h"
+#include "program_fixture.h"
+#include "rt/Bytes.h"
+
+namespace program_screenshot_test {
+
+using namespace progtest;
+
+TEST(ProgramScreenshot, LastFrameIsWrittenAsPng) {
+    ProgramFolder folder;
+    if (!folder) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    std::string png = folder.dir + "/out.png";
+    auto o = folder.run("", "--screenshot " + png);
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("qornval: screenshot " + png), std::string::npos) << o.out;
+    std::string bytes = contentOf(png);
+    ASSERT_GT(bytes.size(), 8u);
+    auto b = rt::create<rt::Bytes>();
+    b->data.assign(bytes.begin(), bytes.end());
+    uint32_t w = uint32_t(uint8_t(bytes[16])) << 24 | uint32_t(uint8_t(bytes[17])) << 16 | uint32_t(uint8_t(bytes[18])) << 8 | uint8_t(bytes[19]);
+    uint32_t h = uint32_t(uint8_t(bytes[20])) << 24 | uint32_t(uint8_t(bytes[21])) << 16 | uint32_t(uint8_t(bytes[22])) << 8 | uint8_t(bytes[23]);
+    ASSERT_GT(w, 0u);
+    ASSERT_GT(h, 0u);
+    auto px = hxd::res::image::decodePNG(*b, int(w), int(h), hxd::PixelFormat::RGBA, false);
+    for (auto [x, y] : {std::pair{0u, 0u}, {w / 2, h / 2}, {w - 1, h - 1}})
+        EXPECT_EQ(uint32_t(px->getPixel(int(x), int(y))), 0xFF000000u) << x << "," << y;
+
+    // A folder that does not exist: the run says so and fails.
+    o = folder.run("", "--screenshot " + folder.dir + "/missing/out.png");
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_NE(o.out.find("qornval: Can't write " + folder.dir + "/missing/out.png"), std::string::npos) << o.out;
+
+    o = folder.run("", "--help");
+    EXPECT_NE(o.out.find("--screenshot FILE.png"), std::string::npos) << o.out;
+}
+
+}  // namespace program_screenshot_test
