@@ -24,7 +24,6 @@ void RenderContext::construct(Scene* s) {
     initGpu();
 }
 
-RenderContext::~RenderContext() = default;
 
 void RenderContext::begin() {
     texture = nullptr;
