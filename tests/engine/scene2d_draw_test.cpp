@@ -9,6 +9,9 @@
 #include "gpu_fixture.h"
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
+#include "h2d/Graphics.h"
+#include "h2d/ScaleGrid.h"
+#include "h2d/Text.h"
 #include "h2d/Mask.h"
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
@@ -154,6 +157,91 @@ TEST_F(GpuTest, Scene2dTileGroupAndAnimationFrames) {
     EXPECT_PIXEL(s, 12, 4, 0x000000);
     EXPECT_PIXEL(s, 20, 4, 0x0000FF);
     EXPECT_PIXEL(s, 44, 44, 0x0000FF);
+    scene->dispose();
+}
+
+TEST_F(GpuTest, Scene2dFilledAndOutlinedShapes) {
+    auto scene = rt::create<h2d::Scene>();
+    auto g = rt::create<h2d::Graphics>(scene);
+    // A filled concave L in red with a 4-unit blue outline.
+    g->beginFill(0xFF0000);
+    g->lineStyle(4, 0x0000FF);
+    const double L[7][2] = {{8, 8}, {40, 8}, {40, 24}, {24, 24}, {24, 56}, {8, 56}, {8, 8}};
+    for (auto& p : L) g->addVertex(p[0], p[1], g->curR, g->curG, g->curB, g->curA);
+    g->endFill();
+    // A filled circle without outline.
+    g->lineStyle(0);
+    g->beginFill(0x00FF00);
+    g->drawCircle(48, 48, 8);
+    g->endFill();
+    auto s = shoot(*engine, *scene);
+    EXPECT_PIXEL(s, 16, 16, 0xFF0000);  // inside the L
+    EXPECT_PIXEL(s, 32, 40, 0x000000);  // in the L's notch
+    EXPECT_PIXEL(s, 30, 8, 0x0000FF);   // on the top edge's outline
+    EXPECT_PIXEL(s, 24, 40, 0x0000FF);  // on the inner edge's outline
+    EXPECT_PIXEL(s, 48, 48, 0x00FF00);
+    EXPECT_PIXEL(s, 58, 58, 0x000000);
+    scene->dispose();
+}
+
+TEST_F(GpuTest, Scene2dNineSliceBoxAtTwoSizes) {
+    // A 3 x 3 texture: white border, red middle; borders of 1 texel.
+    auto pixels = hxd::Pixels::alloc(3, 3, hxd::PixelFormat::BGRA);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 3; x++) pixels->setPixel(x, y, int(x == 1 && y == 1 ? 0xFFFF0000 : 0xFFFFFFFF));
+    auto t = h2d::Tile::fromPixels(*pixels);
+    auto scene = rt::create<h2d::Scene>();
+    auto small = rt::create<h2d::ScaleGrid>(t, 1, 1, scene);
+    small->setScale(4);  // 12 x 12 units: borders of 4 units
+    auto big = rt::create<h2d::ScaleGrid>(t, 1, 1, scene);
+    big->set_width(10);
+    big->set_height(6);
+    big->setPos(16, 32);
+    big->setScale(4);  // 40 x 24 units at (16, 32)
+    auto s = shoot(*engine, *scene);
+    EXPECT_PIXEL(s, 2, 2, 0xFFFFFF);
+    EXPECT_PIXEL(s, 6, 6, 0xFF0000);
+    EXPECT_PIXEL(s, 10, 6, 0xFFFFFF);
+    EXPECT_PIXEL(s, 18, 40, 0xFFFFFF);   // left border keeps its width
+    EXPECT_PIXEL(s, 36, 44, 0xFF0000);   // the stretched middle
+    EXPECT_PIXEL(s, 53, 44, 0xFFFFFF);   // right border at the new width
+    EXPECT_PIXEL(s, 36, 54, 0xFFFFFF);   // bottom border at the new height
+    EXPECT_PIXEL(s, 58, 44, 0x000000);
+    scene->dispose();
+}
+
+TEST_F(GpuTest, Scene2dTextLineWithKerning) {
+    // A font of two glyphs from one sheet: 'A' a red 4 x 8 block, 'V' a green one; advance 6,
+    // and V after A pulled back by 3.
+    auto pixels = hxd::Pixels::alloc(8, 8, hxd::PixelFormat::BGRA);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) pixels->setPixel(x, y, int(x < 4 ? 0xFFFF0000 : 0xFF00FF00));
+    auto sheet = h2d::Tile::fromPixels(*pixels);
+    auto font = rt::create<h2d::Font>(rt::String("blocks"), 8);
+    font->lineHeight = 8;
+    font->tile = sheet;
+    font->glyphs['A'] = rt::create<h2d::FontChar>(sheet->sub(0, 0, 4, 8), 6);
+    font->glyphs['V'] = rt::create<h2d::FontChar>(sheet->sub(4, 0, 4, 8), 6);
+    font->glyphs['V']->addKerning('A', -3);
+    auto scene = rt::create<h2d::Scene>();
+    auto kerned = rt::create<h2d::Text>(font, scene);
+    kerned->set_text(rt::String("AV"));
+    kerned->setScale(2);
+    auto plain = rt::create<h2d::Text>(font, scene);
+    plain->set_text(rt::String("VA"));  // no pair: full advance
+    plain->setPos(0, 32);
+    plain->setScale(2);
+    plain->set_textColor(0x00FFFF);  // the text colour multiplies the glyphs: red goes
+    auto s = shoot(*engine, *scene);
+    EXPECT_PIXEL(s, 2, 4, 0xFF0000);
+    EXPECT_PIXEL(s, 9, 4, 0x00FF00);   // V from x 8 (6 + 1 - 3, doubled)
+    EXPECT_PIXEL(s, 17, 4, 0x000000);
+    EXPECT_PIXEL(s, 2, 36, 0x00FF00);  // green times cyan
+    EXPECT_PIXEL(s, 10, 36, 0x000000); // the gap of an unkerned pair
+    EXPECT_PIXEL(s, 16, 36, 0x000000); // red times cyan
+    plain->set_textColor(0xFFFFFF);
+    EXPECT_PIXEL(shoot(*engine, *scene), 16, 36, 0xFF0000);
+    EXPECT_EQ(kerned->get_textWidth(), 11);
     scene->dispose();
 }
 
