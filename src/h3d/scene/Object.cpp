@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "h3d/col/ObjectCollider.h"
+#include "hxd/InterfaceRef.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
@@ -288,6 +290,49 @@ rt::String Object::toString() const {
     }
     if (!name.isNull()) cls += "(" + name.utf8() + ")";
     return rt::String(cls);
+}
+
+}  // namespace h3d::scene
+
+namespace h3d::scene {
+
+hxd::IRef<col::Collider> Object::getLocalCollider() { return nullptr; }
+
+hxd::IRef<col::Collider> Object::getGlobalCollider() {
+    auto local = getLocalCollider();
+    if (!local) return nullptr;
+    return hxd::IRef<col::Collider>(rt::create<col::ObjectCollider>(rt::Ref<Object>(this), local).get());
+}
+
+hxd::IRef<col::Collider> Object::getCollider() {
+    if (getFlag(FNoCollide)) return nullptr;
+    std::vector<hxd::IRef<col::Collider>> all;
+    if (auto c = getGlobalCollider()) all.push_back(c);
+    for (size_t i = 0; i < children.size(); i++) {
+        auto c = children[i]->getCollider();
+        if (!c) continue;
+        if (auto* g = dynamic_cast<col::GroupCollider*>(c.get())) {
+            for (auto& m : g->colliders) all.push_back(m);
+        } else {
+            all.push_back(c);
+        }
+    }
+    if (all.empty()) return nullptr;
+    if (all.size() == 1) return all[0];
+    return hxd::IRef<col::Collider>(rt::create<col::GroupCollider>(std::move(all)).get());
+}
+
+void Object::iterVisibleMeshes(const std::function<void(Mesh&)>& f) {
+    if (!getFlag(FVisible) || (getFlag(FCullSelf) && getFlag(FCullChildren))) return;
+    if (!getFlag(FCullSelf))
+        if (Mesh* m = asMesh()) f(*m);
+    for (size_t i = 0; i < children.size(); i++) children[i]->iterVisibleMeshes(f);
+}
+
+Mesh& Object::toMesh() {
+    Mesh* m = asMesh();
+    if (!m) rt::throwError(rt::Value(toString() + " is not a Mesh"));
+    return *m;
 }
 
 }  // namespace h3d::scene

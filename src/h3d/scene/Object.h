@@ -3,6 +3,7 @@
 // matrix (absPos) recomputed lazily while the posChanged flag is set.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "h3d/Matrix.h"
@@ -10,12 +11,19 @@
 #include "h3d/Vector.h"
 #include "h3d/col/Bounds.h"
 #include "h3d/impl/RenderContext.h"
+#include "hxd/InterfaceRef.h"
 #include "rt/ClassDecl.h"
 #include "rt/Value.h"
+
+namespace h3d::col {
+class Collider;
+}
 
 namespace h3d::scene {
 
 class Object;
+class Mesh;
+class Light;
 
 // What the per-frame tree walks need of the scene's render context (elapsedTime and frame come
 // from the base); the scene's own render context derives from this.
@@ -24,6 +32,8 @@ class SceneContext : public impl::RenderContext {
 public:
     // During syncRec: whether the subtree being walked is visible.
     bool visibleFlag = false;
+    // A light hands itself to the frame's light list (the scene's render context keeps it).
+    virtual void emitLight(Light* l) { (void)l; }
 };
 
 // A running animation instance as a scene object sees it. The animation system implements it.
@@ -149,6 +159,18 @@ public:
     virtual void syncPos();
     virtual void emit(SceneContext& ctx) { (void)ctx; }
     virtual void dispose();
+
+    // Colliders: the object's own shape in local space (none for a plain object), that shape seen
+    // from the world, and the whole subtree's (null, one collider, or a group).
+    virtual hxd::IRef<col::Collider> getLocalCollider();
+    virtual hxd::IRef<col::Collider> getGlobalCollider();
+    hxd::IRef<col::Collider> getCollider();
+
+    // Visits the visible meshes of the subtree (cullSelf objects are skipped, their children not).
+    void iterVisibleMeshes(const std::function<void(Mesh&)>& f);
+    // This object as a mesh; fails with "<text> is not a Mesh" otherwise.
+    Mesh& toMesh();
+    virtual Mesh* asMesh() { return nullptr; }
 
     // Rotation: angles in radians about x, y, z.
     void rotate(double rx, double ry, double rz);

@@ -1,0 +1,233 @@
+#include "h3d/pass/Default.h"
+
+#include "h3d/Engine.h"
+#include "h3d/Matrix.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/pass/PassObject.h"
+#include "h3d/scene/RenderContext.h"
+#include "hxsl/RuntimeShader.h"
+#include "hxsl/SharedShader.h"
+#include "rt/Error.h"
+#include "rt/Reflect.h"
+
+QV_REFLECT(h3d::pass::Base, "h3d.pass.Base") {
+    using B = h3d::pass::Base;
+    b.constructor<rt::String>();
+    b.field("name", &B::name);
+    b.method("dispose", &B::dispose);
+}
+
+QV_REFLECT(h3d::pass::PassObject, "h3d.pass.Object") {
+    using O = h3d::pass::PassObject;
+    b.constructor<>();
+    b.field("pass", &O::pass);
+    b.field("index", &O::index);
+    b.field("depth", &O::depth);
+    b.field("texture", &O::texture);
+}
+
+QV_REFLECT(h3d::pass::Default, "h3d.pass.Default") {
+    using D = h3d::pass::Default;
+    b.constructor<rt::String>();
+    b.field("manager", &D::manager);
+    b.field("shaderCount", &D::shaderCount);
+    b.field("textureCount", &D::textureCount);
+    b.field("sortPasses", &D::sortPasses);
+}
+
+namespace h3d::pass {
+
+Default::~Default() = default;
+
+void Default::construct(rt::String n) {
+    Super::construct(std::move(n));
+    sortPasses = true;
+    shaderCount = 1;
+    textureCount = 1;
+    manager = rt::create<ShaderManager>(getOutputs());
+    initGlobals();
+}
+
+std::vector<hxsl::Output> Default::getOutputs() { return {hxsl::Output::val("output.color")}; }
+
+void Default::initGlobals() {
+    using G = hxsl::Globals;
+    cameraView_id = G::allocID("camera.view");
+    cameraNear_id = G::allocID("camera.zNear");
+    cameraFar_id = G::allocID("camera.zFar");
+    cameraProj_id = G::allocID("camera.proj");
+    cameraPos_id = G::allocID("camera.position");
+    cameraProjDiag_id = G::allocID("camera.projDiag");
+    cameraViewProj_id = G::allocID("camera.viewProj");
+    cameraInverseViewProj_id = G::allocID("camera.inverseViewProj");
+    globalTime_id = G::allocID("global.time");
+    pixelSize_id = G::allocID("global.pixelSize");
+    globalModelView_id = G::allocID("global.modelView");
+    globalModelViewInverse_id = G::allocID("global.modelViewInverse");
+}
+
+void Default::setGlobals() {
+    auto& g = manager->globals->map;
+    if (Camera* c = ctx->camera.get()) {
+        g[cameraView_id] = rt::Value(c->mcam);
+        g[cameraNear_id] = rt::Value(c->zNear);
+        g[cameraFar_id] = rt::Value(c->zFar);
+        g[cameraProj_id] = rt::Value(c->mproj);
+        g[cameraPos_id] = rt::Value(c->pos);
+        const Matrix& p = *c->mproj;
+        g[cameraProjDiag_id] = rt::Value(rt::create<Vector>(p._11, p._22, p._33, p._44));
+        g[cameraViewProj_id] = rt::Value(c->m);
+        g[cameraInverseViewProj_id] = rt::Value(c->getInverseViewProj());
+    }
+    g[globalTime_id] = rt::Value(ctx->time);
+    Engine& e = *ctx->engine;
+    g[pixelSize_id] = rt::Value(rt::create<Vector>(2.0 / e.width, 2.0 / e.height, 0, 1));
+}
+
+hxsl::ShaderList* Default::processShaders(PassObject&, hxsl::ShaderList* shaders) {
+    for (hxsl::ShaderList* l = ctx->extraShaders.get(); l; l = l->next.get()) shaders = ctx->allocShaderList(l->s.get(), shaders);
+    return shaders;
+}
+
+namespace default_detail {
+
+// The id of the texture the program's first fragment 2D texture reads, 0 when none.
+int firstTexture(const hxsl::RuntimeShader& s, const hxsl::ShaderList* shaders, hxsl::Globals& globals) {
+    const hxsl::AllocParam* t = s.fragment->textures2D.get();
+    if (!t) return 0;
+    rt::Value v;
+    if (t->perObjectGlobal) {
+        auto it = globals.map.find(t->perObjectGlobal->gid);
+        if (it == globals.map.end()) rt::throwError(rt::String("Missing global value ") + t->perObjectGlobal->path);
+        v = it->second;
+    } else if (hxsl::Shader* sh = hxsl::AllocParam::shaderAt(shaders, t->instance)) {
+        v = sh->getParamValue(t->index);
+    }
+    auto* tex = dynamic_cast<const mat::Texture*>(v.object());
+    return tex ? tex->id : 0;
+}
+
+}  // namespace default_detail
+
+void Default::setupShaders(PassObject* passes) {
+    bool lightsReady = false;
+    for (PassObject* p = passes; p; p = p->next) {
+        hxsl::ShaderList* list = processShaders(*p, p->pass->getShadersRec());
+        if (p->pass->enableLights && ctx->lightCompute) {
+            if (!lightsReady) {
+                if (ctx->lightInitGlobals) ctx->lightInitGlobals(*manager->globals);
+                lightsReady = true;
+            }
+            list = ctx->lightCompute(*p->obj, list);
+        }
+        p->shader = manager->compileShaders(list);
+        p->shaders = list;
+        p->texture = default_detail::firstTexture(*p->shader, list, *manager->globals);
+    }
+}
+
+int& Default::rankOf(std::vector<int>& map, int id) {
+    if (id < 0) id = 0;
+    if (map.size() <= size_t(id)) map.resize(size_t(id) + 1, 0);
+    return map[size_t(id)];
+}
+
+PassObject* Default::sortByRank(PassObject* head) {
+    auto less = [this](const PassObject* a, const PassObject* b) {
+        int sa = rankOf(shaderIdMap, a->shader->id), sb = rankOf(shaderIdMap, b->shader->id);
+        if (sa != sb) return sa < sb;
+        return rankOf(textureIdMap, a->texture) < rankOf(textureIdMap, b->texture);
+    };
+    // Bottom-up merge of runs 1, 2, 4, ...; on equal keys the earlier run's record stays first.
+    if (!head) return head;
+    for (int size = 1;; size *= 2) {
+        PassObject* p = head;
+        PassObject *outHead = nullptr, *tail = nullptr;
+        int merges = 0;
+        while (p) {
+            merges++;
+            PassObject* q = p;
+            int psize = 0;
+            for (int i = 0; i < size && q; i++, q = q->next) psize++;
+            int qsize = size;
+            while (psize > 0 || (qsize > 0 && q)) {
+                PassObject* e;
+                if (psize == 0) {
+                    e = q, q = q->next, qsize--;
+                } else if (qsize == 0 || !q || !less(q, p)) {
+                    e = p, p = p->next, psize--;
+                } else {
+                    e = q, q = q->next, qsize--;
+                }
+                if (tail)
+                    tail->next = e;
+                else
+                    outHead = e;
+                tail = e;
+            }
+            p = q;
+        }
+        tail->next = nullptr;
+        head = outHead;
+        if (merges <= 1) return head;
+    }
+}
+
+PassObject* Default::rankAndSort(PassObject* passes) {
+    int s0 = shaderCount, t0 = textureCount;
+    for (PassObject* p = passes; p; p = p->next) {
+        int& sr = rankOf(shaderIdMap, p->shader->id);
+        if (sr < s0) sr = shaderCount++;
+        int& tr = rankOf(textureIdMap, p->texture);
+        if (tr < t0) tr = textureCount++;
+    }
+    return sortPasses ? sortByRank(passes) : passes;
+}
+
+void Default::uploadParams() {
+    PassObject* p = ctx->drawPass;
+    manager->fillParams(*cachedBuffer, *p->shader, p->shaders);
+    ctx->engine->uploadShaderBuffers(*cachedBuffer, 1);
+    ctx->engine->uploadShaderBuffers(*cachedBuffer, 2);
+}
+
+void Default::drawObject(PassObject& p) {
+    ctx->drawPass = &p;
+    ctx->engine->selectMaterial(p.pass.get());
+    p.obj->draw(*ctx);
+}
+
+PassObject* Default::draw(PassObject* passes) {
+    for (auto& [id, v] : ctx->sharedGlobals) manager->globals->map[id] = v;
+    setGlobals();
+    setupShaders(passes);
+    passes = rankAndSort(passes);
+    ctx->uploadParams = [this] { uploadParams(); };
+    Engine& engine = *ctx->engine;
+    auto& g = manager->globals->map;
+    hxsl::RuntimeShader* prev = nullptr;
+    for (PassObject* p = passes; p; p = p->next) {
+        g[globalModelView_id] = rt::Value(p->obj->absPos);
+        if (p->shader->globals.count(globalModelViewInverse_id)) g[globalModelViewInverse_id] = rt::Value(p->obj->getInvPos());
+        if (p->shader != prev) {
+            prev = p->shader;
+            engine.selectShader(p->shader);
+            if (!cachedBuffer)
+                cachedBuffer = std::make_unique<shader::Buffers>(*p->shader);
+            else
+                cachedBuffer->grow(*p->shader);
+            manager->fillGlobals(*cachedBuffer, *p->shader);
+            engine.uploadShaderBuffers(*cachedBuffer, 0);
+        }
+        if (!p->pass->dynamicParameters) {
+            manager->fillParams(*cachedBuffer, *p->shader, p->shaders);
+            engine.uploadShaderBuffers(*cachedBuffer, 1);
+            engine.uploadShaderBuffers(*cachedBuffer, 2);
+        }
+        drawObject(*p);
+    }
+    ctx->nextPass();
+    return passes;
+}
+
+}  // namespace h3d::pass

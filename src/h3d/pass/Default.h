@@ -1,0 +1,59 @@
+// The standard draw pass: sets the frame's camera and time globals, links each record's shader
+// list into a program, groups the records by program and then by texture (ranks given by first
+// appearance), and for each record selects the program, fills and uploads the shader buffers,
+// applies the pass's render state and lets the object draw.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "h3d/pass/Base.h"
+#include "h3d/pass/ShaderManager.h"
+#include "h3d/shader/Buffers.h"
+
+namespace h3d::pass {
+
+class Default : public Base {
+    QV_CLASS(Default, Base)
+public:
+    rt::Ref<ShaderManager> manager;
+    std::unique_ptr<shader::Buffers> cachedBuffer;
+    int shaderCount = 1;
+    int textureCount = 1;
+    std::vector<int> shaderIdMap;   // program id -> rank (0 past the end)
+    std::vector<int> textureIdMap;  // texture id -> rank (0 past the end)
+    bool sortPasses = true;
+    int cameraView_id = 0, cameraNear_id = 0, cameraFar_id = 0, cameraProj_id = 0, cameraPos_id = 0,
+        cameraProjDiag_id = 0, cameraViewProj_id = 0, cameraInverseViewProj_id = 0, globalTime_id = 0,
+        pixelSize_id = 0, globalModelView_id = 0, globalModelViewInverse_id = 0;
+
+    ~Default() override;
+    void construct(rt::String name);
+
+    PassObject* draw(PassObject* passes) override;
+    virtual std::vector<hxsl::Output> getOutputs();
+    // Selects the record's pass and has its object draw.
+    virtual void drawObject(PassObject& p);
+    // The frame's camera, time and pixel-size globals.
+    virtual void setGlobals();
+
+    void initGlobals();
+    // The context's extra shaders in front of the list (the last one first).
+    hxsl::ShaderList* processShaders(PassObject& p, hxsl::ShaderList* shaders);
+    // Compiles every record and notes its first fragment texture.
+    void setupShaders(PassObject* passes);
+    // Fills and uploads the parameters and textures of the context's current record.
+    void uploadParams();
+
+    // Ranks programs and textures new to this draw by first appearance (ranks keep rising from
+    // draw to draw), then sorts when sortPasses is set.
+    PassObject* rankAndSort(PassObject* passes);
+    // Stable merge sort of a record list by program rank, then texture rank.
+    PassObject* sortByRank(PassObject* head);
+
+private:
+    int& rankOf(std::vector<int>& map, int id);
+};
+
+}  // namespace h3d::pass

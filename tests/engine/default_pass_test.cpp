@@ -1,0 +1,154 @@
+// The default draw pass: ranking and sorting of records by program and texture, and real draws in
+// which each record's parameters reach its own draw.
+#include "gpu_fixture.h"
+
+#include "h3d/mat/Pass.h"
+#include "h3d/pass/CopyShader.h"
+#include "h3d/pass/Default.h"
+#include "h3d/pass/PassObject.h"
+#include "h3d/prim/Plan2D.h"
+#include "h3d/scene/RenderContext.h"
+#include "hxd/Pixels.h"
+#include "hxsl/RuntimeShader.h"
+
+namespace default_pass_test {
+
+using namespace gputest;
+using h3d::pass::PassObject;
+
+namespace {
+
+// Records of the given programs and texture ids, linked in that order; index is the position.
+std::vector<rt::Ref<PassObject>> records(const std::vector<std::pair<hxsl::RuntimeShader*, int>>& spec) {
+    std::vector<rt::Ref<PassObject>> out;
+    for (auto& [s, t] : spec) {
+        auto p = rt::create<PassObject>();
+        p->shader = s;
+        p->texture = t;
+        p->index = int(out.size());
+        if (!out.empty()) out.back()->next = p.get();
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::string order(PassObject* p) {
+    std::string s;
+    for (; p; p = p->next) s += std::to_string(p->index);
+    return s;
+}
+
+}  // namespace
+
+TEST(DefaultPass, RanksProgramsAndTexturesByFirstAppearance) {
+    auto a = rt::create<hxsl::RuntimeShader>(), b = rt::create<hxsl::RuntimeShader>();
+    hxsl::RuntimeShader *A = a.get(), *B = b.get();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<hxsl::RuntimeShader*, int>> in;
+        bool sort;
+        const char* drawn;
+    } cases[] = {
+        {"A(1), B(2), A(3) draws A(1), A(3), B(2)", {{A, 1}, {B, 2}, {A, 3}}, true, "021"},
+        {"equal program and texture keep their order", {{B, 4}, {A, 5}, {B, 4}, {A, 5}}, true, "0213"},
+        {"without sorting, incoming order", {{B, 2}, {A, 1}}, false, "01"},
+        {"no records", {}, true, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new pass for each case: ranks start from 1.
+        auto pass = rt::create<h3d::pass::Default>(rt::String("default"));
+        pass->sortPasses = c.sort;
+        auto recs = records(c.in);
+        EXPECT_EQ(order(pass->rankAndSort(recs.empty() ? nullptr : recs[0].get())), c.drawn);
+    }
+
+    // Each draw ranks by first appearance again, with counters that keep rising and never reset.
+    auto pass = rt::create<h3d::pass::Default>(rt::String("default"));
+    auto first = records({{A, 1}, {B, 1}});
+    pass->rankAndSort(first[0].get());
+    auto second = records({{B, 1}, {A, 1}});
+    EXPECT_EQ(order(pass->rankAndSort(second[0].get())), "01");
+    EXPECT_EQ(pass->shaderCount, 5);
+    EXPECT_EQ(pass->textureCount, 3);
+    EXPECT_EQ(pass->shaderIdMap[size_t(B->id)], 3);
+}
+
+namespace {
+
+// A scene object that draws the screen quad and notes the order of its draws; with
+// dynamicParameters it uploads its own parameters first, as such objects do.
+class QuadObject : public h3d::scene::Object {
+public:
+    std::string* log = nullptr;
+    char tag = '?';
+    void draw(h3d::scene::SceneContext& c) override {
+        auto& ctx = static_cast<h3d::scene::RenderContext&>(c);
+        if (log) *log += tag;
+        if (ctx.uploadParams && ctx.drawPass->pass->dynamicParameters) ctx.uploadParams();
+        h3d::prim::Plan2D::get()->render(*ctx.engine);
+    }
+};
+
+struct Drawn {
+    rt::Ref<QuadObject> obj;
+    rt::Ref<h3d::mat::Pass> pass;
+    rt::Ref<h3d::pass::CopyShader> shader;
+    rt::Ref<PassObject> rec;
+};
+
+// A copy of `color` into the red, green or blue channel only.
+Drawn drawn(int color, int channel, std::string* log, char tag) {
+    Drawn d;
+    d.obj = rt::create<QuadObject>();
+    d.obj->log = log;
+    d.obj->tag = tag;
+    d.shader = rt::create<h3d::pass::CopyShader>();
+    d.shader->texture = h3d::mat::Texture::fromColor(color);
+    d.pass = rt::create<h3d::mat::Pass>(rt::String("default"));
+    d.pass->set_culling(h3d::mat::Face::None);
+    d.pass->depth(false, h3d::mat::Compare::Always);
+    d.pass->setColorMask(channel == 0, channel == 1, channel == 2, false);
+    d.pass->addShader(d.shader);
+    d.rec = rt::create<PassObject>();
+    d.rec->pass = d.pass;
+    d.rec->obj = d.obj.get();
+    return d;
+}
+
+}  // namespace
+
+TEST_F(GpuTest, EachRecordDrawsWithItsOwnParameters) {
+    auto ctx = rt::create<h3d::scene::RenderContext>();
+    ctx->engine = engine;
+    auto pass = rt::create<h3d::pass::Default>(rt::String("default"));
+    pass->setContext(ctx.get());
+    std::string log;
+    // One program, two textures: each record writes its own channel from its own texture.
+    Drawn r = drawn(0xFF0000, 0, &log, 'r'), g = drawn(0x00FF00, 1, &log, 'g'), b = drawn(0x0000FF, 2, &log, 'b');
+    b.pass->dynamicParameters = true;
+    r.rec->next = g.rec.get();
+    g.rec->next = b.rec.get();
+
+    auto target = rt::create<h3d::mat::Texture>(64, 64, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+    engine->pushTarget(target);
+    engine->clear(0xFF000000);
+    PassObject* out = pass->draw(r.rec.get());
+    EXPECT_EQ(log, "rgb");
+    EXPECT_EQ(out, r.rec.get());
+    EXPECT_EQ(r.rec->shader, g.rec->shader);
+    EXPECT_NE(r.rec->texture, g.rec->texture);
+    EXPECT_EQ(ctx->drawPass, nullptr);
+    EXPECT_EQ(uint32_t(target->capturePixels()->getPixel(32, 32)), 0xFFFFFFFFu);
+
+    // A parameter changed between two draws reaches the second.
+    g.shader->texture = h3d::mat::Texture::fromColor(0x000000);
+    b.shader->texture = h3d::mat::Texture::fromColor(0x000000);
+    log.clear();
+    pass->draw(r.rec.get());
+    EXPECT_EQ(uint32_t(target->capturePixels()->getPixel(32, 32)), 0xFFFF0000u);
+    engine->popTarget();
+    target->dispose();
+}
+
+}  // namespace default_pass_test
