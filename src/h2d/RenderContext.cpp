@@ -16,7 +16,15 @@
 namespace h2d {
 
 void RenderContext::construct(Scene* s) {
-    Super::construct();
+    if (h3d::Engine::CURRENT) {
+        Super::construct();
+    } else {
+        // No render engine yet (an application over a stand-in engine): the texture cache is made
+        // with the first frame drawn.
+        time = 0;
+        elapsedTime = 1.0 / kDefaultFrameRate;
+        frame = 0;
+    }
     scene = s;
     globalAlpha = 1;
     tmpBounds = rt::create<col::Bounds>();
@@ -24,7 +32,6 @@ void RenderContext::construct(Scene* s) {
     initGpu();
 }
 
-RenderContext::~RenderContext() = default;
 
 void RenderContext::begin() {
     texture = nullptr;
@@ -38,6 +45,7 @@ void RenderContext::begin() {
     curHeight = scene ? scene->height : 0;
     filterA[0] = 1, filterA[1] = 0, filterA[2] = 0;
     filterB[0] = 0, filterB[1] = 1, filterB[2] = 0;
+    if (!textures && engine) textures = rt::create<h3d::impl::TextureCache>(this);
     beginGpu();
     if (textures) textures->begin();
 }

@@ -4,6 +4,7 @@
 // draw of a shared unit quad per tile, or a drawable's own buffer after beginDrawObject).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "h2d/BlendMode.h"
@@ -64,7 +65,13 @@ public:
     rt::Callback<void(rt::Ref<Sprite>)> onLeaveFilter;
     rt::Ref<col::Bounds> tmpBounds;
     rt::Ref<h3d::mat::Texture> texture;
+    rt::Ref<h3d::shader::Base2d> baseShader;
+    rt::Ref<h3d::pass::ShaderManager> manager;
+    hxsl::RuntimeShader* compiledShader = nullptr;  // owned by the shader cache
     rt::Ref<h3d::Buffer> fixedBuffer;
+    rt::Ref<h3d::mat::Pass> pass;
+    rt::Ref<hxsl::ShaderList> currentShaders;
+    rt::Ref<hxsl::ShaderList> baseShaderList;
     Drawable* currentObj = nullptr;
     int stride = 0;
     std::vector<TargetEntry> targetsStack;  // entries are reused, never removed
@@ -79,8 +86,9 @@ public:
     double filterA[3] = {1, 0, 0};
     double filterB[3] = {0, 1, 0};
 
-    void construct(Scene* scene);
+    RenderContext();
     ~RenderContext() override;
+    void construct(Scene* scene);
 
     void begin();
     void drawScene();
@@ -115,7 +123,7 @@ private:
     void initShaders(const rt::Ref<hxsl::ShaderList>& list);
     void setTargetParams(h3d::mat::Texture* t, int x, int y, int w, int h);
     void setColor(const Drawable& obj);
-    h3d::shader::Buffers* buffers_ = nullptr;
+    std::unique_ptr<h3d::shader::Buffers> buffers_;
 };
 
 }  // namespace h2d

@@ -47,7 +47,8 @@ struct World {
         scene2dtest::nullEngine();
         scene = rt::create<h2d::Scene>();
         scene->setFixedSize(200, 200);
-        events = rt::create<hxd::SceneEvents>();
+        scene->stage = nullptr;  // events in scene units, whatever window another test opened
+        events = rt::create<hxd::SceneEvents>(nullptr);
         events->addScene(scene.get());
     }
     ~World() {

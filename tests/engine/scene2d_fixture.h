@@ -12,4 +12,11 @@ inline h3d::Engine& nullEngine() {
     return *h3d::Engine::CURRENT;
 }
 
+// No current engine while it lives (content is built on the CPU only); the previous one after.
+struct NoEngine {
+    rt::Ref<h3d::Engine> saved = h3d::Engine::CURRENT;
+    NoEngine() { h3d::Engine::CURRENT = nullptr; }
+    ~NoEngine() { h3d::Engine::CURRENT = saved; }
+};
+
 }  // namespace scene2dtest

@@ -364,10 +364,11 @@ TEST(Scene2dAnim, EndAndLoop) {
 }
 
 // Building a scene with areas, masks, layers and animations and disposing it leaves nothing alive.
+// A first build fills what lives for the whole run (the base shader's shared program, the shader
+// cache, interned strings); the count is taken after it.
 TEST(Scene2dLifetime, DisposedSceneFreesEverything) {
     scene2dtest::nullEngine();
-    const long before = rt::Object::liveObjects();
-    {
+    auto build = [] {
         auto scene = rt::create<h2d::Scene>();
         scene->setFixedSize(64, 64);
         auto layer = rt::create<h2d::Layers>();
@@ -382,7 +383,10 @@ TEST(Scene2dLifetime, DisposedSceneFreesEverything) {
         EXPECT_EQ(scene->interactive.size(), 1u);
         scene->dispose();
         EXPECT_TRUE(scene->interactive.empty());
-    }
+    };
+    build();
+    const long before = rt::Object::liveObjects();
+    build();
     EXPECT_EQ(rt::Object::liveObjects(), before);
 }
 

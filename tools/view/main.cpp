@@ -1,0 +1,212 @@
+// qornval-view: shows one resource in a window as a 2D scene.
+//   qornval-view [--frames N] [--screenshot OUT.png] FILE
+// FILE is a file on disk (its folder is mounted, so a font finds its atlas beside it) or, when no
+// such file exists, a path inside the packs of the working directory ("res.pak", "res1.pak", ...).
+// An image is shown as a bitmap; a bitmap font (".fnt") shows "The quick brown fox jumps over the
+// lazy dog" and every character it has. --screenshot writes the last frame drawn as a PNG.
+// Status 1 for a resource that cannot be shown, 2 for a wrong command line.
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/StartupOrder.h"
+#include "h2d/Bitmap.h"
+#include "h2d/RenderContext.h"
+#include "h2d/Scene.h"
+#include "h2d/Text.h"
+#include "h3d/Engine.h"
+#include "h3d/mat/Texture.h"
+#include "hxd/App.h"
+#include "hxd/CommandLine.h"
+#include "hxd/File.h"
+#include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/System.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fs/BytesFileSystem.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/BitmapFont.h"
+#include "hxd/res/Loader.h"
+#include "rt/Class.h"
+#include "rt/Error.h"
+#include "rt/Startup.h"
+#include "sdl/Sdl.h"
+
+namespace {
+
+std::string file;
+std::string screenshot;
+
+// The files of one folder by relative path; paths that climb out of it are not there.
+class FolderFileSystem : public hxd::fs::BytesFileSystem {
+public:
+    std::string dir;
+    rt::Ref<rt::Bytes> getBytes(const rt::String& path) override {
+        std::string p = path.utf8();
+        if (p.empty() || p[0] == '/' || p.find("..") != std::string::npos) return nullptr;
+        rt::String full(dir + "/" + p);
+        if (!hxd::File::exists(full)) return nullptr;
+        return hxd::File::getBytes(full);
+    }
+};
+
+// The resource path, after mounting its folder or the packs.
+std::string mount() {
+    if (hxd::File::exists(rt::String(file))) {
+        auto fs = rt::create<FolderFileSystem>();
+        size_t slash = file.find_last_of('/');
+        fs->dir = slash == std::string::npos ? "." : file.substr(0, slash);
+        hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+        return slash == std::string::npos ? file : file.substr(slash + 1);
+    }
+    if (!hxd::File::exists(rt::String("res.pak"))) rt::throwError(rt::String(("no such file: " + file).c_str()));
+    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    fs->loadPak(rt::String("res.pak"));
+    for (int i = 1; hxd::File::exists(rt::String("res" + std::to_string(i) + ".pak")); i++)
+        fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+    return file;
+}
+
+bool endsWith(const std::string& s, const char* e) {
+    std::string x(e);
+    return s.size() >= x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0;
+}
+
+void writePng(const hxd::Pixels& px, const std::string& path) {
+    // The capture is RGBA, bottom row first.
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = uint32_t(px.width);
+    img.height = uint32_t(px.height);
+    img.format = PNG_FORMAT_RGBA;
+    const uint8_t* data = px.bytes->data.data() + px.offset;
+    int stride = -px.width * 4;  // negative: rows from the bottom
+    if (!png_image_write_to_file(&img, path.c_str(), 0, data, stride, nullptr))
+        rt::throwError(rt::String(("cannot write " + path + ": " + img.message).c_str()));
+}
+
+std::string resourcePath;
+
+class ViewApp : public hxd::App {
+public:
+    int frames = 0;
+
+    void init() override {
+        const std::string& path = resourcePath;
+        auto* scene = dynamic_cast<h2d::Scene*>(s2d.get());
+        if (!scene) rt::throwError("no 2D scene");
+        auto* engine = h3d::Engine::CURRENT.get();
+        engine->backgroundColor = int(0xFF202028);
+        if (endsWith(path, ".fnt")) {
+            auto font = hxd::Res::get_loader()->loadCache<hxd::res::BitmapFont>(rt::String(path))->toFont();
+            std::vector<int> codes;
+            for (auto& g : font->glyphs) codes.push_back(g.first);
+            std::sort(codes.begin(), codes.end());
+            std::u16string chars;
+            for (int c : codes)
+                if (c > 32 && c < 0x10000) chars += char16_t(c);
+            // Small fonts are shown three times their size.
+            const double zoom = font->lineHeight < 16 ? 3 : 1;
+            std::string sample = "The quick brown fox jumps over the lazy dog";
+            if (!font->hasChar('a')) {
+                for (auto& ch : sample) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            }
+            auto title = rt::create<h2d::Text>(font, rt::Ref<h2d::Sprite>(scene));
+            title->set_text(rt::String(sample.c_str()));
+            title->setPos(8, 8);
+            title->setScale(zoom);
+            auto all = rt::create<h2d::Text>(font, rt::Ref<h2d::Sprite>(scene));
+            all->setScale(zoom);
+            // Ideographs are break points; other characters are kept together, so cut lines by count.
+            std::u16string lines;
+            for (size_t i = 0; i < chars.size(); i++) {
+                if (i && i % 32 == 0) lines += u'\n';
+                lines += chars[i];
+            }
+            all->set_text(rt::String(lines));
+            all->setPos(8, 8 + font->lineHeight * 2 * zoom);
+            std::printf("qornval-view: font \"%s\", %zu characters, line height %d\n", font->name.utf8().c_str(),
+                        codes.size(), font->lineHeight);
+        } else {
+            auto tile = rt::fromValue<rt::Ref<h2d::Tile>>(hxd::Res::load(rt::String(path))->toTile());
+            auto b = rt::create<h2d::Bitmap>(tile, rt::Ref<h2d::Sprite>(scene));
+            double fit = std::min(1.0, std::min(double(scene->width) / tile->width, double(scene->height) / tile->height));
+            b->setScale(fit);
+            std::printf("qornval-view: image %dx%d\n", tile->width, tile->height);
+        }
+    }
+
+    void render(hxd::EngineApi& e) override {
+        hxd::App::render(e);
+        frames++;
+        int limit = hxd::CommandLine::frameLimit();
+        if (screenshot.empty() || (limit > 0 && frames < limit)) return;
+        // The frame drawn again into a texture of the screen's size, read back.
+        auto* engine = h3d::Engine::CURRENT.get();
+        auto t = rt::create<h3d::mat::Texture>(engine->width, engine->height,
+                                               std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        engine->pushTarget(t);
+        engine->clear(engine->backgroundColor);
+        if (s2d) s2d->render(e);
+        engine->popTarget();
+        writePng(*t->capturePixels(), screenshot);
+        t->dispose();
+    }
+};
+
+rt::Ref<ViewApp> app;
+
+void viewMain() {
+    hxd::System::frameLimit = hxd::CommandLine::frameLimit();
+    app = rt::create<ViewApp>();
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: qornval-view [--frames N] [--screenshot OUT.png] FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return rt::guardMain("qornval-view", [&]() -> int {
+        std::vector<std::string> rest;
+        for (int i = 1; i < argc; i++) {
+            std::string a = argv[i];
+            if (a == "--screenshot") {
+                if (++i >= argc) return usage();
+                screenshot = argv[i];
+            } else if (a.rfind("--", 0) == 0) {
+                rest.push_back(a);
+                if (a != "--help" && i + 1 < argc) rest.push_back(argv[++i]);
+            } else if (file.empty()) {
+                file = a;
+            } else {
+                return usage();
+            }
+        }
+        if (file.empty()) return usage();
+        try {
+            hxd::CommandLine::parse(rest);
+        } catch (const rt::Error& e) {
+            std::fprintf(stderr, "qornval-view: %s\n", e.message().utf8().c_str());
+            return usage();
+        }
+        int status;
+        try {
+            status = rt::startProgram(argc, argv, ::app::startupOrder(), [] {
+                resourcePath = mount();
+                viewMain();
+            });
+        } catch (const sdl::ExitRequest& e) {
+            status = e.status;
+        }
+        if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
+        return status;
+    });
+}
