@@ -114,6 +114,7 @@ void registerAll() {
     if (done) return;
     done = true;
     for (const char* b : {"Float", "Int", "Bool", "Dynamic", "Array"}) builtin(b);
+    kindClass(Type::Array);  // the value kinds' member records, before the tables are built
     // Copy: registering may load more records, never more registrars.
     auto list = detail::registrars();
     for (auto f : list) f();

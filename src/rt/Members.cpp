@@ -42,7 +42,9 @@ void mapSet(const Value& map, const Value& key, const Value& v) {
     }
 }
 
+// Distinct names: a unity build puts this file's helpers beside other files'.
 namespace {
+namespace kindmembers {
 
 using Args = std::span<const Value>;
 using Body = Value (*)(const Value& self, Args args);
@@ -223,9 +225,11 @@ ClassInfo* bytesRecord() {
     });
 }
 
+}  // namespace kindmembers
 }  // namespace
 
 ClassInfo* kindClass(Type t) {
+    using namespace kindmembers;
     static ClassInfo* const array = arrayRecord();
     static ClassInfo* const string = stringRecord();
     static ClassInfo* const map = mapRecord();
