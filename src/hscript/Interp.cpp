@@ -783,6 +783,15 @@ struct Interp::Exec {
             else if constexpr (Op == 15) return x > y;
             else return x < y;
         }
+        if (a.isNumber() && b.isNumber()) {
+            double x = a.asNumber(), y = b.asNumber();
+            if constexpr (Op == 11) return x == y;
+            else if constexpr (Op == 12) return !(x == y);
+            else if constexpr (Op == 13) return x >= y;
+            else if constexpr (Op == 14) return !(x > y);  // NaN counts as less
+            else if constexpr (Op == 15) return x > y;
+            else return !(x >= y);
+        }
         return arith<Op>(a, b).isTrue();
     }
 
@@ -1502,7 +1511,7 @@ Value Interp::member(const Value& o, const String& name) {
             return static_cast<rt::Anon*>(o.object())->get(name);
         case Type::Instance:
             if (o.object()->getClass()) return rt::getField(o, name);
-            if (builtinGet(o, name, out)) return out;
+            if (iteratorGet(o, name, out)) return out;
             return Value();
         case Type::Class: return static_cast<rt::ClassInfo*>(o.object())->getStatic(name);
         case Type::Enum: {
@@ -1513,7 +1522,7 @@ Value Interp::member(const Value& o, const String& name) {
             return Value(rt::varargs([info, i](std::span<const Value> args) { return Value(info->createIndex(i, args)); }));
         }
         default:
-            if (builtinGet(o, name, out)) return out;
+            if (rt::kindClass(o.type())) return rt::get(o, name);  // arrays, strings, maps, bytes
             return Value();
     }
 }
@@ -1530,13 +1539,14 @@ bool Interp::callMember(const Value& o, const String& name, std::span<const Valu
         }
         case Type::Instance:
             if (o.object()->getClass()) return rt::call(o, name, args, out);
-            return builtinCall(o, name, args, out);
+            return iteratorCall(o, name, args, out);
         case Type::Array:
         case Type::String:
         case Type::StringMap:
         case Type::IntMap:
         case Type::ObjectMap:
-        case Type::EnumMap: return builtinCall(o, name, args, out);
+        case Type::EnumMap:
+        case Type::Bytes: return rt::call(o, name, args, out);
         default: {
             Value fv = member(o, name);
             if (fv.isNull()) return false;
@@ -1572,9 +1582,13 @@ rt::Anon* Interp::plainAnon(const Value& o) {
     return static_cast<rt::Anon*>(o.object());
 }
 
-// A registered class's instance: its members come from the class's member table (rt::get, rt::set,
-// rt::call), where the get_/set_ rule is resolved once.
-bool Interp::isNative(const Value& o) { return o.type() == Type::Instance && o.object()->getClass(); }
+// A registered class's instance, or an array, string, map or bytes: its members come from the
+// member table of its class or kind (rt::get, rt::set, rt::call), where the get_/set_ rule is
+// resolved once.
+bool Interp::isNative(const Value& o) {
+    if (o.type() == Type::Instance) return o.object()->getClass() != nullptr;
+    return rt::kindClass(o.type()) != nullptr;
+}
 
 Value Interp::get(const Value& o, const String& f) {
     if (o.isNull()) raise(ErrorKind::EInvalidAccess, Value(f));
@@ -1610,9 +1624,6 @@ Value Interp::fcall(const Value& o, const String& f, std::span<const Value> args
     if (isNative(o)) {
         Value out;
         if (rt::call(o, f, args, out, true)) return out;
-    } else if (o.type() == Type::Array || o.isString() || isMap(o)) {
-        Value out;
-        if (builtinCall(o, f, args, out)) return out;
     }
     return call(o, get(o, f), args);
 }

@@ -151,7 +151,8 @@ protected:
     bool callMember(const rt::Value& o, const rt::String& name, std::span<const rt::Value> args, rt::Value& out);
     // Stores a field without accessors; fails for an object that has no such field.
     void storeField(const rt::Value& o, const rt::String& f, const rt::Value& v);
-    // True for an instance of a registered class, whose members are the class's member table.
+    // True for a value whose members are a member table: an instance of a registered class, an
+    // array, string, map or bytes.
     static bool isNative(const rt::Value& o);
     // The value as an anonymous object proper (not a database record), or null.
     static rt::Anon* plainAnon(const rt::Value& o);

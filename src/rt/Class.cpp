@@ -3,6 +3,7 @@
 
 #include "rt/Error.h"
 #include "rt/Map.h"
+#include "rt/Members.h"
 #include "rt/Number.h"
 
 namespace rt {
@@ -113,6 +114,7 @@ void registerAll() {
     if (done) return;
     done = true;
     for (const char* b : {"Float", "Int", "Bool", "Dynamic", "Array"}) builtin(b);
+    kindClass(Type::Array);  // the value kinds' member records, before the tables are built
     // Copy: registering may load more records, never more registrars.
     auto list = detail::registrars();
     for (auto f : list) f();
@@ -212,9 +214,9 @@ bool isOfType(const Value& v, const ClassInfo* c) {
 }
 
 namespace {
+// The member table of a class instance, or of one of the runtime's value kinds (rt/Members.h).
 ClassInfo::Member const* memberOf(const Value& o, const String& name) {
-    if (o.type() != Type::Instance) return nullptr;
-    ClassInfo* c = o.object()->getClass();
+    ClassInfo* c = o.type() == Type::Instance ? o.object()->getClass() : kindClass(o.type());
     return c ? c->member(name) : nullptr;
 }
 }  // namespace
@@ -222,7 +224,7 @@ ClassInfo::Member const* memberOf(const Value& o, const String& name) {
 Value get(const Value& o, const String& name) {
     if (o.isNull()) throwNullAccess();
     if (auto* m = memberOf(o, name)) {
-        if (m->getter) return m->getter->call(o.object(), {});
+        if (m->getter) return m->getter->invoke(o, {});
         if (m->field) return m->field->get(o.object());
         if (m->method) return Value(getMethod(o, name));
         return Value();
@@ -234,7 +236,7 @@ bool set(const Value& o, const String& name, const Value& v, Value* result) {
     if (o.isNull()) throwNullAccess();
     if (auto* m = memberOf(o, name)) {
         if (m->setter) {
-            Value r = m->setter->call(o.object(), std::span<const Value>(&v, 1));
+            Value r = m->setter->invoke(o, std::span<const Value>(&v, 1));
             if (result) *result = std::move(r);
             return true;
         }
@@ -256,9 +258,9 @@ bool call(const Value& o, const String& name, std::span<const Value> args, Value
     if (!m) return false;
     Value f;
     if (viaGetter && m->getter) {
-        f = m->getter->call(o.object(), {});
+        f = m->getter->invoke(o, {});
     } else if (m->method) {
-        out = m->method->call(o.object(), args);
+        out = m->method->invoke(o, args);
         return true;
     } else if (m->field) {
         f = m->field->get(o.object());
@@ -311,28 +313,27 @@ bool setField(const Value& o, const String& name, const Value& v) {
 }
 
 namespace {
-// A method looked up by name, bound to its object; equal to any other binding of the same pair.
+// A method looked up by name, bound to its object (or string); equal to any other binding of the
+// same pair.
 class NamedMethod : public Function {
 public:
-    NamedMethod(Object* o, const ClassInfo::Method* m) : obj_(o), m_(m) {}
-    Value call(std::span<const Value> args) override { return m_->call(obj_.get(), args); }
+    NamedMethod(Value self, const ClassInfo::Method* m) : self_(std::move(self)), m_(m) {}
+    Value call(std::span<const Value> args) override { return m_->invoke(self_, args); }
     bool equals(const Function& f) const override {
         auto* n = dynamic_cast<const NamedMethod*>(&f);
-        return n && n->obj_.get() == obj_.get() && n->m_ == m_;
+        return n && n->self_.same(self_) && n->m_ == m_;
     }
 
 private:
-    Ref<Object> obj_;
+    Value self_;
     const ClassInfo::Method* m_;
 };
 }  // namespace
 
 Ref<Function> getMethod(const Value& o, const String& name) {
-    ClassInfo* c = getClass(o);
-    if (!c) return nullptr;
-    auto* m = c->findMethod(name);
-    if (!m) return nullptr;
-    return Ref<Function>(new NamedMethod(o.object(), m));
+    const ClassInfo::Member* m = memberOf(o, name);
+    if (!m || !m->method) return nullptr;
+    return Ref<Function>(new NamedMethod(o, m->method));
 }
 
 }  // namespace rt

@@ -25,6 +25,11 @@ public:
     struct Method {
         String name;
         std::function<Value(Object*, std::span<const Value>)> call;
+        // Set instead of `call` for the members of value kinds that are not objects (strings).
+        std::function<Value(const Value&, std::span<const Value>)> callOn;
+        Value invoke(const Value& self, std::span<const Value> args) const {
+            return callOn ? callOn(self, args) : call(self.object(), args);
+        }
     };
     struct Static {
         String name;

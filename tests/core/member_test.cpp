@@ -4,6 +4,9 @@
 
 #include "core/fixtures.h"
 #include "failure.h"
+#include "rt/Bytes.h"
+#include "rt/Map.h"
+#include "rt/Members.h"
 #include "rt/Reflect.h"
 
 namespace {
@@ -68,3 +71,51 @@ TEST(MemberTable, GetSetAndCall) {
 }
 
 }  // namespace
+
+// Arrays, strings, maps and bytes answer through the same member lookup as classes, for any caller.
+TEST(MemberTable, ValueKindsHaveMemberRecords) {
+    Value arr(Array::of({Value(1), Value(2)}));
+    Value str(String("abc"));
+    Value map(Ref<StringMap>(new StringMap()));
+    Value buf(Bytes::of({1, 2, 3, 4}));
+    auto call = [](const Value& o, const char* name, std::vector<Value> args) {
+        Value out;
+        if (!rt::call(o, String(name), args, out)) return std::string("(no member)");
+        return out.toString().utf8();
+    };
+    struct Row {
+        Value o;
+        const char* name;
+        std::vector<Value> args;
+        const char* result;
+    };
+    for (const Row& r : std::vector<Row>{
+             {arr, "push", {Value(3)}, "3"},
+             {arr, "join", {Value(String("-"))}, "1-2-3"},
+             {arr, "slice", {Value(-2)}, "[2,3]"},
+             {str, "toUpperCase", {}, "ABC"},
+             {str, "charCodeAt", {Value(1)}, "98"},
+             {str, "split", {Value(String("b"))}, "[a,c]"},
+             {map, "set", {Value(String("k")), Value(5)}, "null"},
+             {map, "exists", {Value(String("k"))}, "true"},
+             {map, "get", {Value(7)}, "null"},
+             {buf, "getInt32", {Value(0)}, "67305985"},
+             {buf, "set", {Value(1), Value(9)}, "null"},
+             {buf, "getUInt16", {Value(0)}, "2305"},
+             {arr, "missing", {}, "(no member)"},
+             {str, "push", {}, "(no member)"},
+         })
+        EXPECT_EQ(call(r.o, r.name, r.args), r.result) << r.name;
+    // "length" is a property; methods read as values are bound to their receiver, strings included.
+    EXPECT_EQ(rt::get(arr, "length").toInt(), 3);
+    EXPECT_EQ(rt::get(str, "length").toInt(), 3);
+    EXPECT_EQ(rt::get(buf, "length").toInt(), 4);
+    Ref<Function> upper = rt::getMethod(str, "toUpperCase");
+    ASSERT_TRUE(upper);
+    EXPECT_EQ(upper->call({}).toString().utf8(), "ABC");
+    EXPECT_TRUE(rt::get(map, "keys").type() == Type::Function);
+    EXPECT_FALSE(rt::set(arr, "length", Value(0)));  // no setter
+    EXPECT_EQ(test::failure([&] { call(buf, "set", {Value(9), Value(1)}); }), "OutsideBounds");
+    EXPECT_EQ(kindClass(Type::Array), Registry::builtin("Array"));
+    EXPECT_EQ(kindClass(Type::Int), nullptr);
+}
