@@ -78,11 +78,22 @@ function(qv_unity_exclude target)
   endforeach()
 endfunction()
 
-# Test and benchmark programs carry line tables only (-g1): enough for the call stacks of failures
-# and sanitizer reports, at a fraction of the cost of full debug information. The layers keep
-# the build type's own debug information.
+# Line tables only (-g1): enough for the call stacks of failures, sanitizer reports and profiles,
+# at a fraction of the cost of full debug information (which also makes every precompiled header
+# larger and slower to load). Test and benchmark programs always; the layers unless
+# QV_FULL_DEBUG_INFO is on (for stepping through the engine with its variables).
+option(QV_FULL_DEBUG_INFO "Full debug information in the layers" OFF)
 function(qv_light_debug_info target)
   if(CMAKE_BUILD_TYPE MATCHES "RelWithDebInfo|Debug")
     target_compile_options(${target} PRIVATE -g1)
+  endif()
+endfunction()
+
+# Test sources are compiled with -Og: the code under test is the layers' (optimised as the build
+# type says); the tests' own bodies, long runs of expanded assertions, need no -O2, which costs
+# about a third more to compile them.
+function(qv_test_optimisation target)
+  if(CMAKE_BUILD_TYPE MATCHES "RelWithDebInfo|Release")
+    target_compile_options(${target} PRIVATE -Og)
   endif()
 endfunction()

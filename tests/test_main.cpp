@@ -2,6 +2,11 @@
 // tests on a thread with the game's large stack, as the program does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "rt/Class.h"
 #include "rt/Stack.h"
 #include "rt/StaticInit.h"
@@ -11,11 +16,50 @@
 #include "app/StartupOrder.h"
 #endif
 
+namespace test_main {
+
+// With QV_CASE_DIR set (the "<layer>.batch" CTest entry), writes one file per case: its failures,
+// then "qv-case: passed", "failed" or "skipped". The per-case CTest entries read them back, so the
+// program starts once per layer rather than once per case.
+class CaseFiles : public ::testing::EmptyTestEventListener {
+public:
+    explicit CaseFiles(std::string dir) : dir_(std::move(dir)) {}
+
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        std::string name = std::string(info.test_suite_name()) + "." + info.name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        std::FILE* f = std::fopen((dir_ + "/" + name + ".txt").c_str(), "w");
+        if (!f) return;
+        const ::testing::TestResult* r = info.result();
+        for (int i = 0; i < r->total_part_count(); i++) {
+            const ::testing::TestPartResult& p = r->GetTestPartResult(i);
+            if (p.failed())
+                std::fprintf(f, "%s:%d: Failure\n%s\n", p.file_name() ? p.file_name() : "unknown", p.line_number(),
+                             p.message());
+        }
+        std::fprintf(f, "qv-case: %s\n", r->Skipped() ? "skipped" : r->Failed() ? "failed" : "passed");
+        std::fclose(f);
+    }
+
+private:
+    std::string dir_;
+};
+
+}  // namespace test_main
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the cases (what ctest does to find them) needs no start-up.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    return rt::runWithStack(rt::kGameStackSize, [] {
+    const char* caseDir = std::getenv("QV_CASE_DIR");
+    if (caseDir) {
+        // Files of an earlier run must not stand for cases this run did not reach.
+        std::filesystem::remove_all(caseDir);
+        std::filesystem::create_directories(caseDir);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new test_main::CaseFiles(caseDir));
+    }
+    int status = rt::runWithStack(rt::kGameStackSize, [] {
         rt::Registry::registerAll();
 #ifdef QV_CORE_TESTS
         rt::StaticInit::runAll(test::startupOrder());
@@ -24,4 +68,8 @@ int main(int argc, char** argv) {
 #endif
         return RUN_ALL_TESTS();
     });
+    // In a batch, failed cases are reported by their own entries; the batch itself fails only
+    // for a failure outside every case.
+    if (caseDir) return ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "game/Data.h"
 
 #include "cdb/Parser.h"
+#include "rt/Error.h"
 #include "rt/StaticInit.h"
 
 QV_STATIC_INIT("Const") {

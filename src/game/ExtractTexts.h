@@ -2,6 +2,7 @@
 // translate database rows and the string literals of scripts.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "hscript/Expr.h"

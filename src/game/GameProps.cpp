@@ -6,6 +6,7 @@
 #include "game/State.h"
 #include "hxd/Save.h"
 #include "rt/Number.h"
+#include "rt/Error.h"
 #include "rt/StaticInit.h"
 
 using rt::Ref;

@@ -10,6 +10,7 @@
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/DynamicText.h"
 #include "hxd/res/Loader.h"
+#include "rt/Error.h"
 #include "rt/Trace.h"
 
 namespace {

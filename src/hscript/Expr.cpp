@@ -1,5 +1,7 @@
 #include "hscript/Expr.h"
 
+#include <unordered_map>
+
 #include "rt/Reflect.h"
 #include "rt/Error.h"
 #include "rt/Stack.h"

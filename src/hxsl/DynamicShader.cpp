@@ -3,6 +3,7 @@
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
 #include "hxsl/Tools.h"
+#include "rt/Error.h"
 #include "rt/Reflect.h"
 
 namespace hxsl {

@@ -9,8 +9,10 @@
 
 #include "hxsl/Printer.h"
 #include "hxsl/Tools.h"
-#include "rt/Trace.h"
+#include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "rt/Stack.h"
+#include "rt/Trace.h"
 
 namespace hxsl {
 

@@ -3,6 +3,7 @@
 // delayed calls.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>

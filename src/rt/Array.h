@@ -2,9 +2,10 @@
 #pragma once
 
 #include <initializer_list>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "rt/NameIndex.h"
 #include "rt/Value.h"
 
 namespace rt {
@@ -64,7 +65,7 @@ private:
     void reindex();
     std::vector<std::pair<String, Value>> fields_;
     // Built once an object has many fields; small objects are searched in order.
-    std::unordered_map<String, int> index_;
+    NameIndex index_;
     int32_t accessorFields_ = 0;
 };
 

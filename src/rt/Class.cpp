@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include "rt/Dynamic.h"
 #include "rt/Reflect.h"
 
@@ -10,8 +12,21 @@ namespace rt {
 
 // ---- class records ----
 
+struct ClassInfo::Table {
+    std::unordered_map<String, Member> members;
+};
+
 ClassInfo::ClassInfo(String name, ClassInfo* super, bool isInterface)
     : name_(std::move(name)), super_(super), isInterface_(isInterface) {}
+
+ClassInfo::~ClassInfo() { delete table_; }
+
+const ClassInfo::Member* ClassInfo::member(const String& name) const {
+    if (tableStamp_ != stamp_) buildTable();
+    auto& members = table_->members;
+    auto it = members.find(name);
+    return it == members.end() ? nullptr : &it->second;
+}
 
 bool ClassInfo::is(const ClassInfo* c) const noexcept {
     if (!c) return false;
@@ -45,17 +60,19 @@ void ClassInfo::addMethod(Method m) {
 }
 
 void ClassInfo::buildTable() const {
-    table_.clear();
+    if (!table_) table_ = new Table();
+    auto& table = table_->members;
+    table.clear();
     std::vector<const ClassInfo*> chain;
     for (const ClassInfo* k = this; k; k = k->super_) chain.push_back(k);
     // Bases first, so that a derived class's member replaces its base's.
     for (auto k = chain.rbegin(); k != chain.rend(); ++k) {
-        for (auto& f : (*k)->fields_) table_[f.name].field = &f;
+        for (auto& f : (*k)->fields_) table[f.name].field = &f;
         for (auto& m : (*k)->methods_) {
-            table_[m.name].method = &m;
+            table[m.name].method = &m;
             const String& n = m.name;
             if (n.length() > 4 && n[3] == u'_' && (n[0] == u'g' || n[0] == u's') && n[1] == u'e' && n[2] == u't') {
-                Member& p = table_[n.substr(4)];
+                Member& p = table[n.substr(4)];
                 (n[0] == u'g' ? p.getter : p.setter) = &m;
             }
         }
@@ -101,6 +118,10 @@ Names& names() {
     return *n;
 }
 }  // namespace
+
+Value detail::readFunction(const void* f) { return Value(*static_cast<Function* const*>(f)); }
+
+String detail::accessorName(const char* prefix, const char* name) { return String(prefix) + String(name); }
 
 std::vector<void (*)()>& detail::registrars() {
     static std::vector<void (*)()> r;

@@ -3,41 +3,45 @@
 // what the dynamic side may reach in one QV_REFLECT block in its own source file (rt/Reflect.h).
 #pragma once
 
-#include <functional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "rt/Array.h"
 #include "rt/ClassDecl.h"
 #include "rt/Enum.h"
 #include "rt/Function.h"
+#include "rt/Thunk.h"
 
 namespace rt {
 
 class ClassInfo : public Object {
 public:
+    // Accessors are small thunks (rt/Thunk.h): a function shared by every member of the same
+    // type, and the member pointer or object it reads.
     struct Field {
         String name;
-        std::function<Value(Object*)> get;
-        std::function<void(Object*, const Value&)> set;  // converts by the dynamic rules
+        Thunk<Value(Object*)> get;
+        Thunk<void(Object*, const Value&)> set;  // converts by the dynamic rules
     };
     struct Method {
         String name;
-        std::function<Value(Object*, std::span<const Value>)> call;
+        Thunk<Value(Object*, std::span<const Value>)> call;
         // Set instead of `call` for the members of value kinds that are not objects (strings).
-        std::function<Value(const Value&, std::span<const Value>)> callOn;
+        Thunk<Value(const Value&, std::span<const Value>)> callOn;
         Value invoke(const Value& self, std::span<const Value> args) const {
             return callOn ? callOn(self, args) : call(self.object(), args);
         }
     };
     struct Static {
         String name;
-        std::function<Value()> get;
-        std::function<void(const Value&)> set;
+        Thunk<Value()> get;
+        Thunk<void(const Value&)> set;
     };
+    using Construct = Thunk<Ref<Object>(std::span<const Value>)>;
+    using CreateEmpty = Thunk<Ref<Object>()>;
 
     ClassInfo(String name, ClassInfo* super, bool isInterface);
+    ~ClassInfo() override;
     Type valueType() const override { return Type::Class; }
     String toString() const override { return name_; }
 
@@ -67,11 +71,7 @@ public:
         const Method* setter = nullptr;  // set_<name>
     };
     // The member table's entry for a name, or null: one hash lookup (a string caches its hash).
-    const Member* member(const String& name) const {
-        if (tableStamp_ != stamp_) buildTable();
-        auto it = table_.find(name);
-        return it == table_.end() ? nullptr : &it->second;
-    }
+    const Member* member(const String& name) const;
 
     // Own instance fields in declaration order (the base class's are on its record).
     const std::vector<Field>& fields() const noexcept { return fields_; }
@@ -100,10 +100,9 @@ public:
     // lookup after a later registration rebuilds the table it needs).
     static void buildTables();
     void addImplementer(ClassInfo* c) { implementers_.push_back(c); }
-    void setFactories(std::function<Ref<Object>(std::span<const Value>)> construct,
-                      std::function<Ref<Object>()> empty) {
-        construct_ = std::move(construct);
-        empty_ = std::move(empty);
+    void setFactories(Construct construct, CreateEmpty empty) {
+        construct_ = construct;
+        empty_ = empty;
     }
 
 private:
@@ -114,10 +113,12 @@ private:
     std::vector<Field> fields_;
     std::vector<Method> methods_;
     std::vector<Static> statics_;
-    std::function<Ref<Object>(std::span<const Value>)> construct_;
-    std::function<Ref<Object>()> empty_;
+    Construct construct_;
+    CreateEmpty empty_;
+    // The member table, kept out of line (rt/Class.cpp).
+    struct Table;
     void buildTable() const;
-    mutable std::unordered_map<String, Member> table_;
+    mutable Table* table_ = nullptr;
     mutable unsigned tableStamp_ = ~0u;
     // Raised by every registration of a field or method: tables built before it are stale.
     static inline unsigned stamp_ = 0;

@@ -17,7 +17,7 @@ String EnumValue::toString() const {
 
 EnumInfo::EnumInfo(String name, std::vector<Ctor> ctors) : name_(std::move(name)), ctors_(std::move(ctors)) {
     for (size_t i = 0; i < ctors_.size(); i++) {
-        byName_.emplace(ctors_[i].name, int(i));
+        byName_.add(ctors_[i].name, int(i));
         Ref<EnumValue> c;
         if (ctors_[i].params == 0) {
             c = Ref<EnumValue>(new EnumValue());
@@ -29,8 +29,7 @@ EnumInfo::EnumInfo(String name, std::vector<Ctor> ctors) : name_(std::move(name)
 }
 
 int EnumInfo::indexOf(const String& ctorName) const {
-    auto it = byName_.find(ctorName);
-    return it == byName_.end() ? -1 : it->second;
+    return byName_.find(ctorName);
 }
 
 Ref<EnumValue> EnumInfo::create(const String& ctorName, std::span<const Value> params) const {

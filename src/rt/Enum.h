@@ -4,9 +4,9 @@
 
 #include <initializer_list>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
+#include "rt/NameIndex.h"
 #include "rt/Value.h"
 
 namespace rt {
@@ -54,7 +54,7 @@ public:
 private:
     String name_;
     std::vector<Ctor> ctors_;
-    std::unordered_map<String, int> byName_;
+    NameIndex byName_;
     std::vector<Ref<EnumValue>> constants_;
 };
 

@@ -2,10 +2,7 @@
 // remove "the same operation of the same object". Callback<Sig> is the typed face C++ code uses.
 #pragma once
 
-#include <cstring>
-#include <functional>
 #include <span>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -90,14 +87,16 @@ private:
 };
 
 // A function that takes the raw argument list.
-class VarArgsFunction : public Function {
+class VarArgsFunction : public Function {};
+
+template <class F>
+class VarArgsOf : public VarArgsFunction {
 public:
-    using Fn = std::function<Value(std::span<const Value>)>;
-    explicit VarArgsFunction(Fn f) : f_(std::move(f)) {}
+    explicit VarArgsOf(F f) : f_(std::move(f)) {}
     Value call(std::span<const Value> args) override { return f_(args); }
 
 private:
-    Fn f_;
+    F f_;
 };
 
 template <class F>
@@ -105,7 +104,11 @@ Ref<Function> fn(F f) {
     using Sig = typename detail::LambdaSig<F>::type;
     return Ref<Function>(new NativeFunction<F, Sig>(std::move(f)));
 }
-inline Ref<Function> varargs(VarArgsFunction::Fn f) { return Ref<Function>(new VarArgsFunction(std::move(f))); }
+// f is called with the raw argument list: Value(std::span<const Value>).
+template <class F>
+Ref<Function> varargs(F f) {
+    return Ref<Function>(new VarArgsOf<F>(std::move(f)));
+}
 
 namespace detail {
 // Calls a member function with converted arguments, without allocating.

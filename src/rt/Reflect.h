@@ -4,7 +4,7 @@
 #pragma once
 
 #include <initializer_list>
-#include <string>
+#include <span>
 #include <tuple>
 
 #include "rt/Array.h"
@@ -39,6 +39,31 @@ ClassInfo* superRecord() {
     }
 }
 
+// The accessors a ClassBuilder stores: one function per class and member type, reading the member
+// pointer from the thunk's state (so that two fields of the same type share one function).
+template <class T, class F>
+Value readField(const void* member, Object* o) {
+    return toValue(static_cast<T*>(o)->**static_cast<F T::* const*>(member));
+}
+template <class T, class F>
+void writeField(const void* member, Object* o, const Value& v) {
+    static_cast<T*>(o)->**static_cast<F T::* const*>(member) = fromValue<F>(v);
+}
+template <class T, class M>
+Value callMember(const void* method, Object* o, std::span<const Value> args) {
+    return callMethod(static_cast<T*>(o), *static_cast<const M*>(method), args);
+}
+template <class F>
+Value readStatic(const void* var) {
+    return toValue(**static_cast<F* const*>(var));
+}
+template <class F>
+void writeStatic(const void* var, const Value& v) {
+    **static_cast<F* const*>(var) = fromValue<F>(v);
+}
+Value readFunction(const void* f);
+String accessorName(const char* prefix, const char* name);
+
 }  // namespace detail
 
 // Declares what a class exposes, inside its QV_REFLECT block.
@@ -49,37 +74,34 @@ public:
 
     template <class F>
     ClassBuilder& field(const char* name, F T::*member) {
-        c_.addField({String(name), [member](Object* o) { return toValue(static_cast<T*>(o)->*member); },
-                     [member](Object* o, const Value& v) { static_cast<T*>(o)->*member = fromValue<F>(v); }});
+        c_.addField({String(name), {&detail::readField<T, F>, member}, {&detail::writeField<T, F>, member}});
         return *this;
     }
     template <class M>
     ClassBuilder& method(const char* name, M m) {
-        c_.addMethod({String(name), [m](Object* o, std::span<const Value> args) {
-                          return detail::callMethod(static_cast<T*>(o), m, args);
-                      }});
-        return *this;
+        return method(String(name), m);
     }
     // A property: reading `name` calls the getter, writing it calls the setter. They are the
     // methods get_<name> and set_<name>, which scripts may also call by those names.
     template <class G, class S>
     ClassBuilder& property(const char* name, G getter, S setter) {
         property(name, getter);
-        return method((std::string("set_") + name).c_str(), setter);
+        return method(detail::accessorName("set_", name), setter);
     }
     template <class G>
     ClassBuilder& property(const char* name, G getter) {
-        return method((std::string("get_") + name).c_str(), getter);
+        return method(detail::accessorName("get_", name), getter);
     }
     template <class F>
     ClassBuilder& staticField(const char* name, F* var) {
-        c_.addStatic({String(name), [var] { return toValue(*var); }, [var](const Value& v) { *var = fromValue<F>(v); }});
+        c_.addStatic({String(name), {&detail::readStatic<F>, var}, {&detail::writeStatic<F>, var}});
         return *this;
     }
     template <class F>
     ClassBuilder& staticMethod(const char* name, F* f) {
-        Ref<Function> fv = fn(f);
-        c_.addStatic({String(name), [fv] { return Value(fv); }, nullptr});
+        // The function value lives as long as the record: for the whole run.
+        Function* fv = fn(f).detach();
+        c_.addStatic({String(name), {&detail::readFunction, fv}, nullptr});
         return *this;
     }
     // The constructor that createInstance runs; its arguments convert by the dynamic rules. When
@@ -110,6 +132,11 @@ public:
     ClassInfo& record() { return c_; }
 
 private:
+    template <class M>
+    ClassBuilder& method(const String& name, M m) {
+        c_.addMethod({name, {&detail::callMember<T, M>, m}});
+        return *this;
+    }
     // Runs construct() with the first K arguments of the list A; false when it takes no such call.
     template <size_t K, class Tuple>
     static bool constructFirst(T* o, std::span<const Value> args) {

@@ -24,7 +24,8 @@ void findStackBounds() {
 }
 
 struct Job {
-    const std::function<int()>* f;
+    int (*f)(void*);
+    void* context;
     int result;
     std::exception_ptr error;
 };
@@ -33,7 +34,7 @@ void* runJob(void* p) {
     auto* job = static_cast<Job*>(p);
     findStackBounds();
     try {
-        job->result = (*job->f)();
+        job->result = job->f(job->context);
     } catch (...) {
         job->error = std::current_exception();
     }
@@ -49,19 +50,19 @@ void tuneAllocator() {
     mallopt(M_TOP_PAD, 16 << 20);
 }
 
-int runWithStack(size_t bytes, const std::function<int()>& f) {
+int runWithStack(size_t bytes, int (*f)(void*), void* context) {
     tuneAllocator();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, bytes);
-    Job job{&f, 0, nullptr};
+    Job job{f, context, 0, nullptr};
     pthread_t t;
     if (pthread_create(&t, &attr, runJob, &job) != 0) {
         // No room for a large stack: run here, with the ordinary one.
         pthread_attr_destroy(&attr);
         std::fprintf(stderr, "Could not reserve a large stack; running on the default one\n");
         findStackBounds();
-        return f();
+        return f(context);
     }
     pthread_attr_destroy(&attr);
     pthread_join(t, nullptr);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <type_traits>
 
 namespace rt {
 
@@ -15,7 +15,14 @@ constexpr size_t kGameStackSize = size_t(4) << 30;
 void tuneAllocator();
 
 // Runs f on a thread with a stack of `bytes` and returns its result; the calling thread waits.
-int runWithStack(size_t bytes, const std::function<int()>& f);
+int runWithStack(size_t bytes, int (*f)(void* context), void* context);
+// The same for any callable returning int, called in place (it lives on the caller's stack).
+template <class F>
+int runWithStack(size_t bytes, F&& f) {
+    using Fn = std::remove_reference_t<F>;
+    return runWithStack(bytes, [](void* c) -> int { return (*static_cast<Fn*>(c))(); },
+                        const_cast<void*>(static_cast<const void*>(&f)));
+}
 
 // Bytes of stack left below the current frame on this thread (a large number when unknown).
 size_t stackRemaining();

@@ -3,7 +3,6 @@
 // order the program hands over (never in C++ global-constructor order).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 

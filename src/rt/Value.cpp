@@ -1,5 +1,6 @@
 #include "rt/Value.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -284,10 +285,7 @@ String Anon::toString() const {
 }
 
 int Anon::find(const String& name) const {
-    if (!index_.empty()) {
-        auto it = index_.find(name);
-        return it == index_.end() ? -1 : it->second;
-    }
+    if (!index_.empty()) return index_.find(name);
     for (size_t i = 0; i < fields_.size(); i++)
         if (fields_[i].first == name) return int(i);
     return -1;
@@ -296,7 +294,7 @@ int Anon::find(const String& name) const {
 void Anon::reindex() {
     index_.clear();
     if (fields_.size() > 8)
-        for (size_t i = 0; i < fields_.size(); i++) index_.emplace(fields_[i].first, int(i));
+        for (size_t i = 0; i < fields_.size(); i++) index_.add(fields_[i].first, int(i));
 }
 
 bool Anon::isAccessorName(const String& name) noexcept {
@@ -318,7 +316,7 @@ void Anon::set(const String& name, Value v) {
     fields_.emplace_back(name, std::move(v));
     if (isAccessorName(name)) accessorFields_++;
     if (!index_.empty())
-        index_.emplace(name, int(fields_.size() - 1));
+        index_.add(name, int(fields_.size() - 1));
     else if (fields_.size() > 8)
         reindex();
 }

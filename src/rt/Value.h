@@ -2,10 +2,7 @@
 // serialization, database rows, settings. Ints (32-bit, wrapping) and floats stay distinct kinds.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <new>
-#include <typeinfo>
 
 #include "rt/Object.h"
 

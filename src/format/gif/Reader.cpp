@@ -1,6 +1,7 @@
 // GIF reader: header, logical screen, colour tables, extensions, and LZW-decoded frames.
 #include "format/gif/Reader.h"
 
+#include <algorithm>
 #include <string>
 #include "rt/Error.h"
 
