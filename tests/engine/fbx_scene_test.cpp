@@ -90,7 +90,9 @@ TEST(FbxScene, VersionAndConnections) {
         SCOPED_TRACE(c.version);
         BaseLibrary lib(rt::String("v.fbx"));
         EXPECT_EQ(failure([&] { lib.load(Parser::parse(rt::String(scene("", "", "", c.version)))); }), c.failure);
-        if (c.value) EXPECT_DOUBLE_EQ(lib.version, c.value);
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(lib.version, c.value);
+        }
     }
 
     auto l = load(scene(model(1, "A", "Null") + model(2, "B", "Null") + model(3, "C", "Null") + model(4, "D", "Null"),
@@ -411,6 +413,15 @@ TEST(FbxCurves, ValuesAreRoundedAgainstTheModelDefaults) {
     // A constant transform is one frame.
     auto constant = load(curveScene({0, S / 2, S}, {7, 7, 7}, "T"));
     EXPECT_EQ(constant.lib->sampleCurves(*constant.lib->loadAnimationCurves())[0].frames.size(), 1u);
+
+    // An animation file is read against the model file's default transforms.
+    auto modelFile = load(scene(model(1, "Obj", "Null", p3("Lcl Translation", 5, 0, 0)), "C: \"OO\",1,0\n"));
+    modelFile.lib->getDefaultMatrixes(byName(modelFile, "Obj"));
+    auto animFile = Parser::parse(rt::String(curveScene({0, S}, {5.0004, 9})));
+    auto fromFile = modelFile.lib->loadAnimationCurves(rt::String(), animFile);
+    ASSERT_TRUE(fromFile.has_value());
+    EXPECT_EQ(*fromFile->curves[0]->t->x, (std::vector<double>{5, 9}));
+    EXPECT_EQ(fromFile->curves[0]->def->trans->x, 5);
 
     auto odd = load(curveScene({0, S}, {0, 1}, "Q"));
     EXPECT_EQ(failure([&] { odd.lib->loadAnimationCurves(); }), "Unknown curve Obj.Q");

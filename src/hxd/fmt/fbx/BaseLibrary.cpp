@@ -600,6 +600,20 @@ bool BaseLibrary::checkData(const std::optional<VectorCurve>& data) {
     return true;
 }
 
+std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String& name, BaseLibrary& other) {
+    other.defaultModelMatrixes = defaultModelMatrixes;
+    return other.loadAnimationCurves(name);
+}
+
+std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String& name, const rt::Ref<FbxNode>& animationRoot) {
+    BaseLibrary other(fileName);
+    other.normalizeScaleOrient = normalizeScaleOrient;
+    other.load(animationRoot);
+    if (leftHand) other.leftHandConvert();
+    other.defaultModelMatrixes = defaultModelMatrixes;
+    return other.loadAnimationCurves(name);
+}
+
 std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String& name) {
     rt::Ref<FbxNode> layer, lastLayer;
     int found = 0;
