@@ -329,6 +329,13 @@ TEST(FbxScene, HierarchyMarksJointsAndMergingJoinsSharedSkins) {
         EXPECT_EQ(FbxTools::getInts(FbxTools::get(clusters[0], rt::String("Indexes"))), (std::vector<int32_t>{0, 2, 4, 6}));
         EXPECT_EQ(FbxTools::getFloats(FbxTools::get(clusters[0], rt::String("Weights"))), (std::vector<double>{1, 0.5, 1, 0.5}));
     }
+    {
+        // Models that are each other's parent fail, and the objects made so far are freed.
+        auto loop = load(scene(model(1, "P", "Null") + model(2, "Q", "Null"), "C: \"OO\",1,2\nC: \"OO\",2,1\n"));
+        long before = rt::Object::liveObjects();
+        EXPECT_EQ(failure([&] { loop.lib->buildHierarchy(); }), "P is its own ancestor");
+        EXPECT_EQ(rt::Object::liveObjects(), before);
+    }
     auto l = load(scene(objects, links));
     l.lib->mergeModels({rt::String("A")});
     EXPECT_EQ(failure([&] { l.lib->mergeModels({rt::String("A"), rt::String("Nope")}); }), "Model not found Nope");

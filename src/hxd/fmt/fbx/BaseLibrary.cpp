@@ -329,7 +329,12 @@ Hierarchy BaseLibrary::buildHierarchy() {
     for (auto& o : h.objects) {
         size_t steps = 0;
         for (TmpObject* p = o.get(); p->parent; p = p->parent)
-            if (++steps > h.objects.size()) libFail(FbxTools::getName(o->model) + rt::String(" is its own ancestor"));
+            if (++steps > h.objects.size()) {
+                // The objects hold each other through their child lists: let them go first.
+                for (auto& each : h.objects) each->childs.clear();
+                h.root->childs.clear();
+                libFail(FbxTools::getName(o->model) + rt::String(" is its own ancestor"));
+            }
     }
     auto depth = [](TmpObject* o) {
         int d = 0;
