@@ -387,6 +387,12 @@ TEST(FbxCurves, KeyTimesMakeAFixedFrameGrid) {
         EXPECT_EQ(a->frameCount, c.frames);
         EXPECT_EQ(a->times, c.grid);
     }
+    // A key time beyond the range of doubles has no frame.
+    std::string huge = curveScene({0, 7}, {1, 2});
+    huge.replace(huge.find("a: 0,7 }"), 8, "a: 0,1e999 }");
+    auto inf = load(huge);
+    EXPECT_EQ(failure([&] { inf.lib->loadAnimationCurves(); }), "Invalid key time in test.fbx");
+
     auto l = load(curveScene({0, S / 2, S}, {1, 2, 3}));
     auto a = l.lib->loadAnimationCurves();
     EXPECT_DOUBLE_EQ(a->sampling, 30);
