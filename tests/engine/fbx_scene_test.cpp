@@ -90,7 +90,9 @@ TEST(FbxScene, VersionAndConnections) {
         SCOPED_TRACE(c.version);
         BaseLibrary lib(rt::String("v.fbx"));
         EXPECT_EQ(failure([&] { lib.load(Parser::parse(rt::String(scene("", "", "", c.version)))); }), c.failure);
-        if (c.value) EXPECT_DOUBLE_EQ(lib.version, c.value);
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(lib.version, c.value);
+        }
     }
 
     auto l = load(scene(model(1, "A", "Null") + model(2, "B", "Null") + model(3, "C", "Null") + model(4, "D", "Null"),
@@ -327,6 +329,13 @@ TEST(FbxScene, HierarchyMarksJointsAndMergingJoinsSharedSkins) {
         EXPECT_EQ(FbxTools::getInts(FbxTools::get(clusters[0], rt::String("Indexes"))), (std::vector<int32_t>{0, 2, 4, 6}));
         EXPECT_EQ(FbxTools::getFloats(FbxTools::get(clusters[0], rt::String("Weights"))), (std::vector<double>{1, 0.5, 1, 0.5}));
     }
+    {
+        // Models that are each other's parent fail, and the objects made so far are freed.
+        auto loop = load(scene(model(1, "P", "Null") + model(2, "Q", "Null"), "C: \"OO\",1,2\nC: \"OO\",2,1\n"));
+        long before = rt::Object::liveObjects();
+        EXPECT_EQ(failure([&] { loop.lib->buildHierarchy(); }), "P is its own ancestor");
+        EXPECT_EQ(rt::Object::liveObjects(), before);
+    }
     auto l = load(scene(objects, links));
     l.lib->mergeModels({rt::String("A")});
     EXPECT_EQ(failure([&] { l.lib->mergeModels({rt::String("A"), rt::String("Nope")}); }), "Model not found Nope");
@@ -378,6 +387,12 @@ TEST(FbxCurves, KeyTimesMakeAFixedFrameGrid) {
         EXPECT_EQ(a->frameCount, c.frames);
         EXPECT_EQ(a->times, c.grid);
     }
+    // A key time beyond the range of doubles has no frame.
+    std::string huge = curveScene({0, 7}, {1, 2});
+    huge.replace(huge.find("a: 0,7 }"), 8, "a: 0,1e999 }");
+    auto inf = load(huge);
+    EXPECT_EQ(failure([&] { inf.lib->loadAnimationCurves(); }), "Invalid key time in test.fbx");
+
     auto l = load(curveScene({0, S / 2, S}, {1, 2, 3}));
     auto a = l.lib->loadAnimationCurves();
     EXPECT_DOUBLE_EQ(a->sampling, 30);
@@ -411,6 +426,15 @@ TEST(FbxCurves, ValuesAreRoundedAgainstTheModelDefaults) {
     // A constant transform is one frame.
     auto constant = load(curveScene({0, S / 2, S}, {7, 7, 7}, "T"));
     EXPECT_EQ(constant.lib->sampleCurves(*constant.lib->loadAnimationCurves())[0].frames.size(), 1u);
+
+    // An animation file is read against the model file's default transforms.
+    auto modelFile = load(scene(model(1, "Obj", "Null", p3("Lcl Translation", 5, 0, 0)), "C: \"OO\",1,0\n"));
+    modelFile.lib->getDefaultMatrixes(byName(modelFile, "Obj"));
+    auto animFile = Parser::parse(rt::String(curveScene({0, S}, {5.0004, 9})));
+    auto fromFile = modelFile.lib->loadAnimationCurves(rt::String(), animFile);
+    ASSERT_TRUE(fromFile.has_value());
+    EXPECT_EQ(*fromFile->curves[0]->t->x, (std::vector<double>{5, 9}));
+    EXPECT_EQ(fromFile->curves[0]->def->trans->x, 5);
 
     auto odd = load(curveScene({0, S}, {0, 1}, "Q"));
     EXPECT_EQ(failure([&] { odd.lib->loadAnimationCurves(); }), "Unknown curve Obj.Q");

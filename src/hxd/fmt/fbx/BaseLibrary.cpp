@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <pugixml.hpp>
@@ -25,6 +26,13 @@ constexpr int64_t kFbxMaxFrames = 10000000;
 [[noreturn]] void libFail(const rt::String& text) { rt::throwError(rt::Value(text)); }
 
 rt::String libNum(int64_t v) { return rt::String(std::to_string(v)); }
+
+// A double truncated to a whole number, as text; also beyond the range of the integer types.
+std::string libWholeText(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
+    return buf;
+}
 
 rt::String libPropName(const rt::Ref<FbxNode>& p) { return FbxTools::toString(FbxTools::prop(p, 0)); }
 
@@ -329,7 +337,12 @@ Hierarchy BaseLibrary::buildHierarchy() {
     for (auto& o : h.objects) {
         size_t steps = 0;
         for (TmpObject* p = o.get(); p->parent; p = p->parent)
-            if (++steps > h.objects.size()) libFail(FbxTools::getName(o->model) + rt::String(" is its own ancestor"));
+            if (++steps > h.objects.size()) {
+                // The objects hold each other through their child lists: let them go first.
+                for (auto& each : h.objects) each->childs.clear();
+                h.root->childs.clear();
+                libFail(FbxTools::getName(o->model) + rt::String(" is its own ancestor"));
+            }
     }
     auto depth = [](TmpObject* o) {
         int d = 0;
@@ -600,6 +613,20 @@ bool BaseLibrary::checkData(const std::optional<VectorCurve>& data) {
     return true;
 }
 
+std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String& name, BaseLibrary& other) {
+    other.defaultModelMatrixes = defaultModelMatrixes;
+    return other.loadAnimationCurves(name);
+}
+
+std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String& name, const rt::Ref<FbxNode>& animationRoot) {
+    BaseLibrary other(fileName);
+    other.normalizeScaleOrient = normalizeScaleOrient;
+    other.load(animationRoot);
+    if (leftHand) other.leftHandConvert();
+    other.defaultModelMatrixes = defaultModelMatrixes;
+    return other.loadAnimationCurves(name);
+}
+
 std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String& name) {
     rt::Ref<FbxNode> layer, lastLayer;
     int found = 0;
@@ -627,14 +654,19 @@ std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String
 
     std::unordered_map<int32_t, rt::Ref<AnimCurve>> store;
     std::vector<rt::Ref<AnimCurve>> order;
-    std::map<int64_t, double> frames;
+    std::map<double, double> frames;
     auto curveOf = [&](const rt::Ref<FbxNode>& model, const rt::String& curveName) {
         size_t before = store.size();
         rt::Ref<AnimCurve> c = getObjectCurve(store, model, curveName);
         if (store.size() != before) order.push_back(c);
         return c;
     };
-    auto frameKey = [](double t) { return int64_t(std::trunc(t / 200000)); };
+    // Frames are keyed by whole steps of 200000 time units; a time that is no finite number
+    // has no frame.
+    auto frameKey = [this](double t) {
+        if (!std::isfinite(t)) libFail(rt::String("Invalid key time in ") + fileName);
+        return std::trunc(t / 200000);
+    };
 
     for (auto& cn : layer ? getChilds(layer, rt::String("AnimationCurveNode")) : std::vector<rt::Ref<FbxNode>>()) {
         rt::String cname = FbxTools::getName(cn);
@@ -758,7 +790,7 @@ std::optional<AnimationCurves> BaseLibrary::loadAnimationCurves(const rt::String
         std::sort(filled.begin(), filled.end());
         if (int64_t(filled.size()) > out.frameCount)
             libFail(rt::String("Animation ") + out.name + rt::String("(") + fileName +
-                    rt::String(") is not baked on a fixed framerate (detected ") + libNum(int64_t(out.sampling)) + rt::String(")"));
+                    rt::String(") is not baked on a fixed framerate (detected ") + rt::String(libWholeText(out.sampling)) + rt::String(")"));
         if (int64_t(filled.size()) < out.frameCount) libFail(rt::String("assert"));
         times = std::move(filled);
     }

@@ -111,6 +111,10 @@ public:
     // The curves of the animation layer named (any when null) on their frame grid; nullopt when
     // the scene has no animation.
     std::optional<AnimationCurves> loadAnimationCurves(const rt::String& name = rt::String());
+    // The curves of an animation file, read against this library's default transforms: from the
+    // file's parsed root, or from a library that loaded it.
+    std::optional<AnimationCurves> loadAnimationCurves(const rt::String& name, const rt::Ref<FbxNode>& animationRoot);
+    std::optional<AnimationCurves> loadAnimationCurves(const rt::String& name, BaseLibrary& animationLibrary);
     // Samples every curve on the grid: a frame changes only at a key time of the grid.
     std::vector<SampledCurve> sampleCurves(const AnimationCurves& curves) const;
 
