@@ -13,7 +13,10 @@
 #include "h2d/css/Engine.h"
 #include "h2d/css/Parser.h"
 #include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
 #include "image_fixtures.h"
+#include "res_fixtures.h"
 #include "rt/Error.h"
 
 namespace css_test {
@@ -339,6 +342,20 @@ TEST(CssIcons, DataUrlsDecodeWhateverTheirPadding) {
         EXPECT_EQ(parsed(("icon: url(  \"data:image/png;base64," + b64 + "\"  )").c_str()), want) << b64;
     }
     EXPECT_EQ(seen.size(), 3u);
+    // Resource paths go through the program's loader; a missing or broken image is refused.
+    auto fs = rt::create<restest::MapFileSystem>();
+    auto png = imgtest::writePNG(imgtest::gradientRGBA(3, 2), 3, 2);
+    fs->files["ui/icon.png"] = std::string(png.begin(), png.end());
+    fs->files["ui/broken.png"] = std::string(png.begin(), png.begin() + 40);
+    auto loader = rt::create<hxd::res::Loader>(fs);
+    hxd::Res::set_loader(loader);
+    EXPECT_EQ(parsed("icon: url(res://ui/icon.png)"), "icon=3x2");
+    EXPECT_EQ(failure([] { parsed("icon: url(res://ui/none.png)"); }),
+              "Invalid value url(\"res://ui/none.png\") for css icon (line 1, column 1)");
+    EXPECT_EQ(failure([] { parsed("icon: url(res://ui/broken.png)"); }),
+              "Invalid value url(\"res://ui/broken.png\") for css icon (line 1, column 1)");
+    hxd::Res::set_loader(nullptr);
+    loader->dispose();
     EXPECT_EQ(failure([] { parsed("icon: url(data:image/png;base64,iVBORw0K)"); }),
               "Invalid value url(\"data:image/png;base64,iVBORw0K\") for css icon (line 1, column 1)");
 }
