@@ -11,6 +11,7 @@
 #include "h2d/comp/ColorPicker.h"
 #include "h2d/comp/Context.h"
 #include "h2d/css/Engine.h"
+#include "h2d/css/Fill.h"
 #include "h2d/css/Parser.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
@@ -328,6 +329,55 @@ TEST(CssStyle, AutomaticSizeClearsAnEarlierExplicitOne) {
     b.color = 0x123u;
     a.apply(b);
     EXPECT_EQ(describe(a), "color=00000123 height=50 autoWidth=true");
+}
+
+TEST(CssFill, QuadsOfBoxesAndBorders) {
+    using h2d::css::Fill;
+    using Q = h2d::css::FillQuad;
+    const uint32_t k = 0xFF102030;
+    const FillStyle solid = FillStyle::color(k), none = FillStyle::transparent();
+    const FillStyle grad = FillStyle::gradient(0xFF000000, 0xFF0000C8, 0xFF00C800, 0xFFC8C8C8);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Q>&)> draw;
+        std::vector<Q> quads;
+    } cases[] = {
+        {"solid box", [&](auto& o) { Fill::rectQuads(o, solid, 1, 2, 3, 4); }, {{1, 2, 3, 4, k, k, k, k}}},
+        {"gradient box", [&](auto& o) { Fill::rectQuads(o, grad, 0, 0, 5, 5); },
+         {{0, 0, 5, 5, 0xFF000000, 0xFF0000C8, 0xFF00C800, 0xFFC8C8C8}}},
+        {"transparent", [&](auto& o) {
+             Fill::rectQuads(o, none, 0, 0, 5, 5);
+             Fill::lineQuads(o, none, 0, 0, 5, 5, 1);
+         }, {}},
+        {"solid border", [&](auto& o) { Fill::lineQuads(o, solid, 0, 0, 10, 4, 1); },
+         {{0, 0, 10, 1, k, k, k, k}, {0, 3, 10, 1, k, k, k, k}, {0, 1, 1, 2, k, k, k, k}, {9, 1, 1, 2, k, k, k, k}}},
+        {"border of size 0", [&](auto& o) { Fill::lineQuads(o, solid, 0, 0, 10, 4, 0); }, {}},
+        // The border shows the colours the filled box has at the same places.
+        {"gradient border", [&](auto& o) { Fill::lineQuads(o, grad, 0, 0, 10, 4, 1); },
+         {{0, 0, 10, 1, 0xFF000000, 0xFF0000C8, 0xFF003200, 0xFF3232C8},
+          {0, 3, 10, 1, 0xFF009600, 0xFF9696C8, 0xFF00C800, 0xFFC8C8C8},
+          {0, 1, 1, 2, 0xFF003200, 0xFF053214, 0xFF009600, 0xFF0F9614},
+          {9, 1, 1, 2, 0xFF2D32B4, 0xFF3232C8, 0xFF8796B4, 0xFF9696C8}}},
+        {"rounded border", [&](auto& o) { Fill::roundLineQuads(o, solid, 0, 0, 20, 10, 1, 3); },
+         {{3, 0, 14, 1, k, k, k, k}, {3, 9, 14, 1, k, k, k, k}, {0, 4, 1, 2, k, k, k, k}, {19, 4, 1, 2, k, k, k, k}}},
+        {"rounded gradient border", [&](auto& o) { Fill::roundLineQuads(o, grad, 0, 0, 20, 10, 1, 3); }, {}},
+        {"rounded border of size 0", [&](auto& o) { Fill::roundLineQuads(o, solid, 0, 0, 20, 10, 0, 3); }, {}},
+        // Thicker than half the box: the colours mixed beyond the corners stay bytes (the bottom
+        // edge's blue would otherwise spill into green).
+        {"thick gradient border", [&](auto& o) {
+             Fill::lineQuads(o, FillStyle::gradient(0xFF0000FF, 0xFF0000FF, 0xFF000000, 0xFF000000), 0, 0, 2, 2, 3);
+             o = {o[1]};
+         }, {{0, -1, 2, 3, 0xFF0000FF, 0xFF0000FF, 0xFF000000, 0xFF000000}}},
+    };
+    for (auto& c : cases) {
+        std::vector<Q> got;
+        c.draw(got);
+        ASSERT_EQ(got.size(), c.quads.size()) << c.what;
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_EQ(got[i], c.quads[i]) << c.what << " #" << i << ": " << got[i].x << "," << got[i].y << " " << got[i].w << "x"
+                                          << got[i].h << " " << hex(got[i].topLeft) << " " << hex(got[i].topRight) << " "
+                                          << hex(got[i].bottomLeft) << " " << hex(got[i].bottomRight);
+    }
 }
 
 TEST(CssIcons, DataUrlsDecodeWhateverTheirPadding) {
