@@ -306,6 +306,21 @@ TEST(CssCascade, PrioritiesThenSheetOrderDecide) {
     EXPECT_EQ(colorOf(*rt::create<h2d::css::Engine>(), label), "unset");
 }
 
+TEST(CssCascade, LongDescendantSelectorsOnDeepTreesStayCheap) {
+    // 40 nested boxes, the innermost a label; selectors of 12 box compounds: one that fits, and
+    // one that needs a panel above them all, which trying every choice of ancestors would take
+    // billions of steps to refuse.
+    std::vector<Node> boxes;
+    boxes.reserve(40);
+    for (int i = 0; i < 40; i++) boxes.push_back(makeNode("box", nullptr, {}, i ? &boxes.back() : nullptr));
+    Node label = makeNode("label", nullptr, {}, &boxes.back());
+    std::string boxes12;
+    for (int i = 0; i < 12; i++) boxes12 += "box ";
+    h2d::css::Engine e;
+    e.addRules(rt::String(boxes12 + "label { color: #100 } panel " + boxes12 + "label { color: #200 }"));
+    EXPECT_EQ(colorOf(e, label), "00110000");
+}
+
 TEST(CssCascade, RulePrioritiesCountSelectorParts) {
     h2d::css::Engine e;
     e.addRules(rt::String("label {} .big {} #i.a:h {} box label, *, h2 {} x { color: red !important; width: 1 }"));
