@@ -11,9 +11,13 @@
 #include "h2d/comp/ColorPicker.h"
 #include "h2d/comp/Context.h"
 #include "h2d/css/Engine.h"
+#include "h2d/css/Fill.h"
 #include "h2d/css/Parser.h"
 #include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
 #include "image_fixtures.h"
+#include "res_fixtures.h"
 #include "rt/Error.h"
 
 namespace css_test {
@@ -302,6 +306,21 @@ TEST(CssCascade, PrioritiesThenSheetOrderDecide) {
     EXPECT_EQ(colorOf(*rt::create<h2d::css::Engine>(), label), "unset");
 }
 
+TEST(CssCascade, LongDescendantSelectorsOnDeepTreesStayCheap) {
+    // 40 nested boxes, the innermost a label; selectors of 12 box compounds: one that fits, and
+    // one that needs a panel above them all, which trying every choice of ancestors would take
+    // billions of steps to refuse.
+    std::vector<Node> boxes;
+    boxes.reserve(40);
+    for (int i = 0; i < 40; i++) boxes.push_back(makeNode("box", nullptr, {}, i ? &boxes.back() : nullptr));
+    Node label = makeNode("label", nullptr, {}, &boxes.back());
+    std::string boxes12;
+    for (int i = 0; i < 12; i++) boxes12 += "box ";
+    h2d::css::Engine e;
+    e.addRules(rt::String(boxes12 + "label { color: #100 } panel " + boxes12 + "label { color: #200 }"));
+    EXPECT_EQ(colorOf(e, label), "00110000");
+}
+
 TEST(CssCascade, RulePrioritiesCountSelectorParts) {
     h2d::css::Engine e;
     e.addRules(rt::String("label {} .big {} #i.a:h {} box label, *, h2 {} x { color: red !important; width: 1 }"));
@@ -327,6 +346,55 @@ TEST(CssStyle, AutomaticSizeClearsAnEarlierExplicitOne) {
     EXPECT_EQ(describe(a), "color=00000123 height=50 autoWidth=true");
 }
 
+TEST(CssFill, QuadsOfBoxesAndBorders) {
+    using h2d::css::Fill;
+    using Q = h2d::css::FillQuad;
+    const uint32_t k = 0xFF102030;
+    const FillStyle solid = FillStyle::color(k), none = FillStyle::transparent();
+    const FillStyle grad = FillStyle::gradient(0xFF000000, 0xFF0000C8, 0xFF00C800, 0xFFC8C8C8);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Q>&)> draw;
+        std::vector<Q> quads;
+    } cases[] = {
+        {"solid box", [&](auto& o) { Fill::rectQuads(o, solid, 1, 2, 3, 4); }, {{1, 2, 3, 4, k, k, k, k}}},
+        {"gradient box", [&](auto& o) { Fill::rectQuads(o, grad, 0, 0, 5, 5); },
+         {{0, 0, 5, 5, 0xFF000000, 0xFF0000C8, 0xFF00C800, 0xFFC8C8C8}}},
+        {"transparent", [&](auto& o) {
+             Fill::rectQuads(o, none, 0, 0, 5, 5);
+             Fill::lineQuads(o, none, 0, 0, 5, 5, 1);
+         }, {}},
+        {"solid border", [&](auto& o) { Fill::lineQuads(o, solid, 0, 0, 10, 4, 1); },
+         {{0, 0, 10, 1, k, k, k, k}, {0, 3, 10, 1, k, k, k, k}, {0, 1, 1, 2, k, k, k, k}, {9, 1, 1, 2, k, k, k, k}}},
+        {"border of size 0", [&](auto& o) { Fill::lineQuads(o, solid, 0, 0, 10, 4, 0); }, {}},
+        // The border shows the colours the filled box has at the same places.
+        {"gradient border", [&](auto& o) { Fill::lineQuads(o, grad, 0, 0, 10, 4, 1); },
+         {{0, 0, 10, 1, 0xFF000000, 0xFF0000C8, 0xFF003200, 0xFF3232C8},
+          {0, 3, 10, 1, 0xFF009600, 0xFF9696C8, 0xFF00C800, 0xFFC8C8C8},
+          {0, 1, 1, 2, 0xFF003200, 0xFF053214, 0xFF009600, 0xFF0F9614},
+          {9, 1, 1, 2, 0xFF2D32B4, 0xFF3232C8, 0xFF8796B4, 0xFF9696C8}}},
+        {"rounded border", [&](auto& o) { Fill::roundLineQuads(o, solid, 0, 0, 20, 10, 1, 3); },
+         {{3, 0, 14, 1, k, k, k, k}, {3, 9, 14, 1, k, k, k, k}, {0, 4, 1, 2, k, k, k, k}, {19, 4, 1, 2, k, k, k, k}}},
+        {"rounded gradient border", [&](auto& o) { Fill::roundLineQuads(o, grad, 0, 0, 20, 10, 1, 3); }, {}},
+        {"rounded border of size 0", [&](auto& o) { Fill::roundLineQuads(o, solid, 0, 0, 20, 10, 0, 3); }, {}},
+        // Thicker than half the box: the colours mixed beyond the corners stay bytes (the bottom
+        // edge's blue would otherwise spill into green).
+        {"thick gradient border", [&](auto& o) {
+             Fill::lineQuads(o, FillStyle::gradient(0xFF0000FF, 0xFF0000FF, 0xFF000000, 0xFF000000), 0, 0, 2, 2, 3);
+             o = {o[1]};
+         }, {{0, -1, 2, 3, 0xFF0000FF, 0xFF0000FF, 0xFF000000, 0xFF000000}}},
+    };
+    for (auto& c : cases) {
+        std::vector<Q> got;
+        c.draw(got);
+        ASSERT_EQ(got.size(), c.quads.size()) << c.what;
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_EQ(got[i], c.quads[i]) << c.what << " #" << i << ": " << got[i].x << "," << got[i].y << " " << got[i].w << "x"
+                                          << got[i].h << " " << hex(got[i].topLeft) << " " << hex(got[i].topRight) << " "
+                                          << hex(got[i].bottomLeft) << " " << hex(got[i].bottomRight);
+    }
+}
+
 TEST(CssIcons, DataUrlsDecodeWhateverTheirPadding) {
     // PNG files whose Base64 ends with "=", "==" and no padding.
     std::set<size_t> seen;
@@ -339,6 +407,20 @@ TEST(CssIcons, DataUrlsDecodeWhateverTheirPadding) {
         EXPECT_EQ(parsed(("icon: url(  \"data:image/png;base64," + b64 + "\"  )").c_str()), want) << b64;
     }
     EXPECT_EQ(seen.size(), 3u);
+    // Resource paths go through the program's loader; a missing or broken image is refused.
+    auto fs = rt::create<restest::MapFileSystem>();
+    auto png = imgtest::writePNG(imgtest::gradientRGBA(3, 2), 3, 2);
+    fs->files["ui/icon.png"] = std::string(png.begin(), png.end());
+    fs->files["ui/broken.png"] = std::string(png.begin(), png.begin() + 40);
+    auto loader = rt::create<hxd::res::Loader>(fs);
+    hxd::Res::set_loader(loader);
+    EXPECT_EQ(parsed("icon: url(res://ui/icon.png)"), "icon=3x2");
+    EXPECT_EQ(failure([] { parsed("icon: url(res://ui/none.png)"); }),
+              "Invalid value url(\"res://ui/none.png\") for css icon (line 1, column 1)");
+    EXPECT_EQ(failure([] { parsed("icon: url(res://ui/broken.png)"); }),
+              "Invalid value url(\"res://ui/broken.png\") for css icon (line 1, column 1)");
+    hxd::Res::set_loader(nullptr);
+    loader->dispose();
     EXPECT_EQ(failure([] { parsed("icon: url(data:image/png;base64,iVBORw0K)"); }),
               "Invalid value url(\"data:image/png;base64,iVBORw0K\") for css icon (line 1, column 1)");
 }

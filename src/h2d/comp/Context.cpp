@@ -171,6 +171,8 @@ value input:focus {
 }
 )";
 
+rt::Ref<h2d::css::Engine> Context::DEF;
+
 rt::Ref<h2d::css::Engine> Context::getDefaultCss() {
     if (DEF) return DEF;
     auto e = rt::create<h2d::css::Engine>();

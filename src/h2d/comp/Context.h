@@ -14,7 +14,7 @@ class Context {
 public:
     static const char* const DEFAULT_CSS;
     // A prepared engine; null unless a program sets one.
-    static inline rt::Ref<h2d::css::Engine> DEF;
+    static rt::Ref<h2d::css::Engine> DEF;
     // DEF when set, otherwise a new engine with the default sheet's rules (made on every call).
     static rt::Ref<h2d::css::Engine> getDefaultCss();
 };

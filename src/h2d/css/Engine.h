@@ -35,13 +35,16 @@ public:
     // Whether a selector chain matches the component (ancestors at any depth).
     template <class C>
     static bool ruleMatch(const CssClass& sel, const C& d);
+    // One compound against the component itself.
+    template <class C>
+    static bool matchCompound(const CssClass& sel, const C& d);
     static int sortByPriority(const Rule& r1, const Rule& r2) {
         return r1.priority != r2.priority ? r1.priority - r2.priority : r1.id - r2.id;
     }
 };
 
 template <class C>
-bool Engine::ruleMatch(const CssClass& sel, const C& d) {
+bool Engine::matchCompound(const CssClass& sel, const C& d) {
     if (!sel.pseudoClass.isNull()) {
         auto pc = sel.pseudoClass.view();
         auto isPseudo = [&](const rt::String& k) {
@@ -54,10 +57,22 @@ bool Engine::ruleMatch(const CssClass& sel, const C& d) {
         return false;
     if (!sel.node.isNull() && !(sel.node == d.name)) return false;
     if (!sel.id.isNull() && !(sel.id == d.id)) return false;
-    if (!sel.parent) return true;
-    for (auto* p = d.parentComponent; p; p = p->parentComponent)
-        if (ruleMatch(*sel.parent, *p)) return true;
-    return false;
+    return true;
+}
+
+// Each ancestor compound is matched by the nearest ancestor that fits it: when any ancestor does,
+// the nearest one leaves every later compound at least as many ancestors to choose from, so one
+// walk up the tree decides (trying every ancestor would be exponential in the selector's length).
+template <class C>
+bool Engine::ruleMatch(const CssClass& sel, const C& d) {
+    if (!matchCompound(sel, d)) return false;
+    auto* p = d.parentComponent;
+    for (const CssClass* k = sel.parent.get(); k; k = k->parent.get()) {
+        while (p && !matchCompound(*k, *p)) p = p->parentComponent;
+        if (!p) return false;
+        p = p->parentComponent;
+    }
+    return true;
 }
 
 template <class C>

@@ -1,0 +1,35 @@
+// The geometry of filled and bordered boxes: the quads (rectangle and corner colours) that a box
+// fill appends to its tile group, for plain rectangles, rectangle borders and the straight parts of
+// rounded-rectangle borders.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "h2d/css/Style.h"
+
+namespace h2d::css {
+
+struct FillQuad {
+    double x, y, w, h;
+    uint32_t topLeft, topRight, bottomLeft, bottomRight;  // 0xAARRGGBB
+    bool operator==(const FillQuad&) const = default;
+};
+
+class Fill {
+public:
+    // Nothing for Transparent; one quad otherwise.
+    static void rectQuads(std::vector<FillQuad>& out, const FillStyle& fill, double x, double y, double w, double h);
+    // The border of width `size` inside the rectangle: top, bottom, left, right. A gradient border
+    // shows the gradient the filled rectangle would. Nothing for Transparent or size <= 0.
+    static void lineQuads(std::vector<FillQuad>& out, const FillStyle& fill, double x, double y, double w, double h,
+                          double size);
+    // The straight parts of a rounded rectangle's border (the corners are drawn apart); only for
+    // a single colour and size > 0.
+    static void roundLineQuads(std::vector<FillQuad>& out, const FillStyle& fill, double x, double y, double w,
+                               double h, double size, double radius);
+    // Each channel of p and q mixed: p * (1 - v) + q * v, its integer part kept within 0..255.
+    static uint32_t interp(uint32_t p, uint32_t q, double v);
+};
+
+}  // namespace h2d::css
