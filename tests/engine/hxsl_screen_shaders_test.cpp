@@ -26,13 +26,14 @@ using rt::Ref;
 
 namespace {
 
-// Links the shaders behind the output shader of `outputs` (their constants updated first).
-RuntimeShader* linkBehindOutput(const std::vector<Ref<Shader>>& shaders, std::vector<Output> outputs = {Output::val("output.color")}) {
+// Links the shaders behind the output shader of `outputs` (their constants updated first) into a
+// program of its own: a cached one may have been run by the GL driver, which drops its functions.
+Ref<RuntimeShader> linkBehindOutput(const std::vector<Ref<Shader>>& shaders, std::vector<Output> outputs = {Output::val("output.color")}) {
     Globals g;
     for (auto& s : shaders) s->updateConstants(g);
     Cache& cache = Cache::get();
     auto head = rt::create<ShaderList>(cache.getLinkShader(outputs), hxtest::list(shaders));
-    return cache.link(head.get());
+    return cache.compileRuntimeShader(head.get());
 }
 
 // The constant variables of a shader in bit order: name, first bit, width.
@@ -166,7 +167,7 @@ TEST(ScreenShaders, EveryVariantCompiles) {
             s->hasFixedColor = v.fixed, s->smoothFixedColor = v.smooth;
             SCOPED_TRACE("Blur Quality " + std::to_string(q) + " depth " + std::to_string(v.depth) + " depthDependant " +
                          std::to_string(v.depthDependant) + " fixed " + std::to_string(v.fixed) + std::to_string(v.smooth));
-            RuntimeShader* r = linkBehindOutput({s});
+            Ref<RuntimeShader> r = linkBehindOutput({s});
             ASSERT_TRUE(r);
             if (q == 0 || q == 3 || (q == 8 && !v.fixed)) hxtest::expectCompiles(*r);
         }
