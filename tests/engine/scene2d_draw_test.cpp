@@ -246,3 +246,5 @@ TEST_F(GpuTest, Scene2dTextLineWithKerning) {
 }
 
 }  // namespace scene2d_draw_test
+
+#undef EXPECT_PIXEL
