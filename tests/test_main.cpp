@@ -52,7 +52,12 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the cases (what ctest does to find them) needs no start-up.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    const char* caseDir = std::getenv("QV_CASE_DIR");
+    const char* caseDirEnv = std::getenv("QV_CASE_DIR");
+    std::string caseDirText = caseDirEnv ? caseDirEnv : "";
+    // Tests that start this program again (or a tool) must not inherit the folder: a child would
+    // clear the parent's case files.
+    if (caseDirEnv) unsetenv("QV_CASE_DIR");
+    const char* caseDir = caseDirEnv ? caseDirText.c_str() : nullptr;
     if (caseDir) {
         // Files of an earlier run must not stand for cases this run did not reach.
         std::filesystem::remove_all(caseDir);

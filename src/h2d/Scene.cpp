@@ -255,7 +255,7 @@ void Scene::dispatchListeners(hxd::Event& e) {
 }  // namespace h2d
 
 // The application's 2D scene.
-QV_STATIC_INIT("h2d.Scene") {
+QV_STATIC_INIT("(application 2D scene)") {
     hxd::AppScene::make2d = [] {
         auto s = rt::create<h2d::Scene>();
         s->heldForApp = true;
