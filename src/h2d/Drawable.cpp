@@ -20,18 +20,7 @@ rt::Ref<hxsl::Shader> Drawable::addShader(const rt::Ref<hxsl::Shader>& s) {
     return s;
 }
 
-bool Drawable::removeShader(const hxsl::Shader* s) {
-    hxsl::ShaderList* prev = nullptr;
-    for (hxsl::ShaderList* l = shaders.get(); l; prev = l, l = l->next.get()) {
-        if (l->s.get() != s) continue;
-        if (prev)
-            prev->next = l->next;
-        else
-            shaders = l->next;
-        return true;
-    }
-    return false;
-}
+bool Drawable::removeShader(const hxsl::Shader* s) { return hxsl::ShaderList::remove(shaders, s); }
 
 void Drawable::emitTile(RenderContext& ctx, Tile* tile) {
     if (!tile) {

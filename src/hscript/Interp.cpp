@@ -18,6 +18,20 @@ using rt::Value;
 
 namespace {
 
+// Room for a call's arguments off the value stack (which scripts run by the callee may move):
+// inline for a few, on the heap beyond.
+struct ArgBuffer {
+    Value small[4];
+    std::vector<Value> big;
+    Value* data = small;
+    explicit ArgBuffer(size_t n) {
+        if (n > 4) {
+            big.resize(n);
+            data = big.data();
+        }
+    }
+};
+
 // An index this far past the end of an array is refused rather than grown into.
 constexpr int32_t kMaxArrayGrowth = 1 << 20;
 
@@ -989,13 +1003,8 @@ Value Interp::evalCall(const Expr& e, bool tail) {
     size_t n = e.list.size();
     const Expr& callee = *e.e1;
     if (callee.kind == ExprKind::EField) {
-        Value small[4];
-        std::vector<Value> big;
-        Value* args = small;
-        if (n > 4) {
-            big.resize(n);
-            args = big.data();
-        }
+        ArgBuffer buf(n);
+        Value* args = buf.data;
         for (size_t i = 0; i < n; i++) {
             args[i] = expr(*e.list[i]);
             if (stopped()) return Value();
@@ -1049,13 +1058,8 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         return callAt(*sf, at, n);
     }
     // Another function may run scripts, which move the stack: it gets the arguments elsewhere.
-    Value small[4];
-    std::vector<Value> big;
-    Value* args = small;
-    if (n > 4) {
-        big.resize(n);
-        args = big.data();
-    }
+    ArgBuffer buf(n);
+    Value* args = buf.data;
     for (size_t i = 0; i < n; i++) args[i] = std::move(stack_[at + i]);
     dropTo(at);
     return call(Value(), f, std::span<const Value>(args, n));
@@ -1119,13 +1123,8 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
         top_ = at + size;
         return;
     }
-    Value small[4];
-    std::vector<Value> big;
-    Value* args = small;
-    if (n > 4) {
-        big.resize(n);
-        args = big.data();
-    }
+    ArgBuffer buf(n);
+    Value* args = buf.data;
     for (size_t i = 0; i < n; i++) args[i] = std::move(stack_[at + i]);
     dropTo(at);
     pushFrame(info.frameSize);

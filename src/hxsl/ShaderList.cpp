@@ -18,3 +18,21 @@ rt::Ref<ShaderList> ShaderList::addSort(const rt::Ref<Shader>& s, const rt::Ref<
 }
 
 }  // namespace hxsl
+
+namespace hxsl {
+
+bool ShaderList::remove(rt::Ref<ShaderList>& head, const Shader* s) {
+    ShaderList* prev = nullptr;
+    for (ShaderList* l = head.get(); l; prev = l, l = l->next.get()) {
+        if (l->s.get() != s) continue;
+        rt::Ref<ShaderList> keep = l;  // the link stays alive while it is unlinked
+        if (prev)
+            prev->next = l->next;
+        else
+            head = l->next;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace hxsl

@@ -17,6 +17,9 @@ public:
 
     // Inserts s before the first shader of priority >= its own (or at the end); returns the head.
     static rt::Ref<ShaderList> addSort(const rt::Ref<Shader>& s, const rt::Ref<ShaderList>& shaders);
+    // Unlinks the first link from `head` to the end whose shader is this very object; false when
+    // there is none.
+    static bool remove(rt::Ref<ShaderList>& head, const Shader* s);
 };
 
 }  // namespace hxsl

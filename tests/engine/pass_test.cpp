@@ -6,6 +6,7 @@
 #include "h3d/mat/Pass.h"
 #include "h3d/pass/CopyShader.h"
 #include "hxsl/SharedShader.h"
+#include "failure.h"
 #include "rt/Error.h"
 
 namespace pass_test {
@@ -29,14 +30,6 @@ std::vector<hxsl::Shader*> chain(hxsl::ShaderList* l) {
     return out;
 }
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.message().utf8();
-    }
-    return "";
-}
 
 }  // namespace
 
@@ -197,7 +190,7 @@ TEST(Pass, StencilWordsAndFaces) {
     EXPECT_EQ(s->frontRef, 0x1FF);
     EXPECT_EQ(field(s->frontRefBits, 0, 8), 0xFF);
     int words = s->opBits;
-    EXPECT_EQ(errorOf([&] { s->setFunc(Face::None, Compare::Never); }),
+    EXPECT_EQ(test::failure([&] { s->setFunc(Face::None, Compare::Never); }),
               "Invalid face (None), should be one of [Front, Back, Both]");
     EXPECT_EQ(s->opBits, words);
 }

@@ -5,7 +5,6 @@
 // An image is shown as a bitmap; a bitmap font (".fnt") shows "The quick brown fox jumps over the
 // lazy dog" and every character it has. --screenshot writes the last frame drawn as a PNG.
 // Status 1 for a resource that cannot be shown, 2 for a wrong command line.
-#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +18,7 @@
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
 #include "h3d/Engine.h"
+#include "h3d/impl/FrameCapture.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
@@ -77,18 +77,6 @@ bool endsWith(const std::string& s, const char* e) {
     return s.size() >= x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0;
 }
 
-void writePng(const hxd::Pixels& px, const std::string& path) {
-    // The capture is RGBA, bottom row first.
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = uint32_t(px.width);
-    img.height = uint32_t(px.height);
-    img.format = PNG_FORMAT_RGBA;
-    const uint8_t* data = px.bytes->data.data() + px.offset;
-    int stride = -px.width * 4;  // negative: rows from the bottom
-    if (!png_image_write_to_file(&img, path.c_str(), 0, data, stride, nullptr))
-        rt::throwError(rt::String(("cannot write " + path + ": " + img.message).c_str()));
-}
 
 std::string resourcePath;
 
@@ -154,7 +142,7 @@ public:
         engine->clear(engine->backgroundColor);
         if (s2d) s2d->render(e);
         engine->popTarget();
-        writePng(*t->capturePixels(), screenshot);
+        h3d::impl::FrameCapture::writePng(*t->capturePixels(), screenshot);
         t->dispose();
     }
 };

@@ -41,20 +41,7 @@ rt::Ref<hxsl::Shader> Pass::addShader(const rt::Ref<hxsl::Shader>& s) {
     return s;
 }
 
-bool Pass::removeShader(const rt::Ref<hxsl::Shader>& s) {
-    if (!s) return false;
-    hxsl::ShaderList* prev = nullptr;
-    for (hxsl::ShaderList* l = shaders.get(); l; prev = l, l = l->next.get()) {
-        if (l->s != s) continue;
-        rt::Ref<hxsl::ShaderList> keep = l;  // the link stays alive while it is unlinked
-        if (prev)
-            prev->next = l->next;
-        else
-            shaders = l->next;
-        return true;
-    }
-    return false;
-}
+bool Pass::removeShader(const rt::Ref<hxsl::Shader>& s) { return s && hxsl::ShaderList::remove(shaders, s.get()); }
 
 hxsl::Shader* Pass::getShader(const rt::ClassInfo* cls) const {
     for (hxsl::ShaderList* l = shaders.get(); l && l != parentShaders.get(); l = l->next.get()) {
