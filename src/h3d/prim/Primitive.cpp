@@ -25,7 +25,7 @@ int Primitive::triCount() {
     return 0;
 }
 
-rt::Ref<col::Collider> Primitive::getCollider() { rt::throwError(rt::String("not implemented for ") + toString()); }
+hxd::IRef<col::Collider> Primitive::getCollider() { rt::throwError(rt::String("not implemented for ") + toString()); }
 
 rt::Ref<col::Bounds> Primitive::getBounds() { rt::throwError(rt::String("not implemented for ") + toString()); }
 

@@ -2,6 +2,7 @@
 // an optional index buffer, and the virtual operations that build and draw them.
 #pragma once
 
+#include "hxd/InterfaceRef.h"
 #include "rt/ClassDecl.h"
 #include "rt/Object.h"
 
@@ -28,7 +29,7 @@ public:
     // With indexes, a third of their count; else a third of the vertices of every buffer part.
     virtual int triCount();
     // "not implemented for <Name>" unless a subclass has them.
-    virtual rt::Ref<col::Collider> getCollider();
+    virtual hxd::IRef<col::Collider> getCollider();
     virtual rt::Ref<col::Bounds> getBounds();
     // Builds the buffers ("not implemented" here).
     virtual void alloc(Engine* engine);

@@ -40,7 +40,7 @@ public:
     void initLights(RenderContext& ctx);
     // obj's shader list with the lighting shaders in front: the chosen lights, last chosen
     // first, then the ambient shader.
-    hxsl::ShaderList* computeLight(Object& obj, hxsl::ShaderList* shaders);
+    hxsl::ShaderList* computeLight(scene::Object& obj, hxsl::ShaderList* shaders);
 
     // The light order: higher priority first, then nearer (objectDistance) first.
     static int sortLight(const Light& a, const Light& b);

@@ -1,0 +1,63 @@
+// The scene's per-frame scratch state: this frame's draw requests (pooled, one per object and
+// material pass), the emitted lights, shader globals shared for the frame, and pooled shader-list
+// cells for the lights put in front of an object's shaders.
+#pragma once
+
+#include <vector>
+
+#include "h3d/scene/Object.h"
+#include "rt/Value.h"
+
+namespace hxsl {
+class Shader;
+class ShaderList;
+}
+namespace h3d {
+class Camera;
+}
+namespace h3d::mat {
+class Pass;
+}
+namespace h3d::pass {
+class Object;
+}
+
+namespace h3d::scene {
+
+class LightSystem;
+class Scene;
+
+class RenderContext : public SceneContext {
+    QV_CLASS(RenderContext, SceneContext)
+public:
+    struct SharedGlobal {
+        int gid = 0;
+        rt::Value value;
+    };
+
+    rt::Ref<Camera> camera;
+    Scene* scene = nullptr;             // set for the duration of Scene::render
+    pass::Object* drawPass = nullptr;   // the request being drawn
+    std::vector<SharedGlobal> sharedGlobals;
+    LightSystem* lightSystem = nullptr;
+    pass::Object* pool = nullptr;       // free requests, through nextAlloc
+    pass::Object* firstAlloc = nullptr; // every request made, through nextAlloc
+    std::vector<rt::Ref<hxsl::ShaderList>> cachedShaderList;
+    int cachedPos = 0;
+    pass::Object* passes = nullptr;     // this frame's requests, the last emitted first
+    Light* lights = nullptr;            // this frame's lights, the last emitted first
+
+    void construct();
+    ~RenderContext() override;
+    void start();
+    pass::Object* emitPass(mat::Pass* pass, scene::Object* obj);
+    void emitLight(Light* l) override;
+    void setGlobalID(int gid, const rt::Value& value);
+    hxsl::ShaderList* allocShaderList(hxsl::Shader* s, hxsl::ShaderList* next);
+    void done();
+
+private:
+    std::vector<rt::Ref<pass::Object>> allocated_;  // owns every request of the firstAlloc chain
+};
+
+}  // namespace h3d::scene
