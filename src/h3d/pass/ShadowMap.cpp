@@ -95,6 +95,15 @@ void ShadowMap::defaultShadowBounds(Camera& camera) {
 pass::Object* ShadowMap::draw(pass::Object* passes) {
     auto& ctx = *this->ctx;
     Engine& engine = *ctx.engine;
+    if (!passes) {
+        // Nothing casts a shadow this frame: a map that says so, for the materials that receive.
+        auto none = ctx.textures->allocTarget("shadowMapEmpty", 1, 1, false);
+        engine.pushTarget(none);
+        engine.clear(0xFFFFFF, 1.0);
+        engine.popTarget();
+        publish(none);
+        return passes;
+    }
     auto tex = ctx.textures->allocTarget("shadowMap", size, size, false);
     if (customDepth && (!depth || depth->width != size || depth->height != size || depth->isDisposed())) {
         if (depth) depth->dispose();
@@ -121,6 +130,12 @@ pass::Object* ShadowMap::draw(pass::Object* passes) {
     passes = Super::draw(passes);
     engine.popTarget();
 
+    publish(tex);
+    return passes;
+}
+
+void ShadowMap::publish(const rt::Ref<mat::Texture>& tex) {
+    auto& ctx = *this->ctx;
     auto map = rt::create<rt::Anon>();
     map->set("texture", rt::Value(tex));
     ctx.setGlobalID(shadowMapId, rt::Value(map));
@@ -128,8 +143,9 @@ pass::Object* ShadowMap::draw(pass::Object* passes) {
     ctx.setGlobalID(shadowColorId, rt::Value(color));
     ctx.setGlobalID(shadowPowerId, rt::Value(power));
     ctx.setGlobalID(shadowBiasId, rt::Value(bias));
-    return passes;
 }
+
+ShadowMap::~ShadowMap() = default;
 
 }  // namespace h3d::pass
 

@@ -13,6 +13,7 @@ class Vector;
 }
 namespace h3d::mat {
 class DepthBuffer;
+class Texture;
 }
 
 namespace h3d::pass {
@@ -20,6 +21,7 @@ namespace h3d::pass {
 class ShadowMap : public Default {
     QV_CLASS(ShadowMap, Default)
 public:
+    ~ShadowMap() override;
     rt::Ref<Camera> lightCamera;
     int shadowMapId = 0, shadowProjId = 0, shadowColorId = 0, shadowPowerId = 0, shadowBiasId = 0;
     bool customDepth = false;
@@ -39,6 +41,10 @@ public:
     pass::Object* draw(pass::Object* passes) override;
     // The default bounds: the casters' boxes seen from the light, cut to the scene camera's view.
     void defaultShadowBounds(Camera& camera);
+
+private:
+    // The shadow globals of the frame, with tex as the map.
+    void publish(const rt::Ref<mat::Texture>& tex);
 };
 
 }  // namespace h3d::pass

@@ -104,6 +104,8 @@ hxsl::ShaderList* LightSystem::computeLight(scene::Object& obj, hxsl::ShaderList
     return list;
 }
 
+LightSystem::~LightSystem() = default;
+
 }  // namespace h3d::scene
 
 QV_REFLECT(h3d::scene::LightSystem, "h3d.scene.LightSystem") {

@@ -23,6 +23,7 @@ class RenderContext;
 class LightSystem : public rt::Object {
     QV_CLASS(LightSystem, rt::Object)
 public:
+    ~LightSystem() override;
     int maxLightsPerObject = 0;
     rt::Ref<h3d::shader::AmbientLight> ambientShader;
     int lightCount = 0;

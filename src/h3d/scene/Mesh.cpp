@@ -137,6 +137,10 @@ void CustomObject::dispose() {
     Super::dispose();
 }
 
+Mesh::~Mesh() = default;
+
+CustomObject::~CustomObject() = default;
+
 }  // namespace h3d::scene
 
 QV_REFLECT(h3d::scene::Mesh, "h3d.scene.Mesh") {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "h3d/mat/Material.h"
+#include "h3d/prim/Primitive.h"
 #include "h3d/scene/Object.h"
 
 namespace h3d::mat {
@@ -20,6 +22,7 @@ namespace h3d::scene {
 class Mesh : public Object {
     QV_CLASS(Mesh, Object)
 public:
+    ~Mesh() override;
     rt::Ref<prim::Primitive> primitive;  // shared: clones draw the same geometry
     rt::Ref<mat::Material> material;
 
@@ -54,6 +57,7 @@ public:
 class CustomObject : public Object {
     QV_CLASS(CustomObject, Object)
 public:
+    ~CustomObject() override;
     rt::Ref<prim::Primitive> primitive;
     rt::Ref<mat::Material> material;
 

@@ -94,7 +94,8 @@ void DefaultRenderer::construct() {
 }
 
 void DefaultRenderer::render() {
-    if (has("shadow")) shadow->draw(get("shadow"));
+    // Without casters the shadow pass still publishes an empty map for the receivers.
+    shadow->draw(get("shadow"));
     if (has("depth")) depth->draw(get("depth"));
     if (has("normal")) normal->draw(get("normal"));
     defaultPass->draw(getSort("default", true));
@@ -103,6 +104,10 @@ void DefaultRenderer::render() {
 }
 
 void DefaultRenderer::renderPass(pass::Base& p, pass::Object* chain) { p.draw(chain); }
+
+Renderer::~Renderer() = default;
+
+DefaultRenderer::~DefaultRenderer() = default;
 
 }  // namespace h3d::scene
 

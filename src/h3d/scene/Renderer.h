@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "h3d/pass/Default.h"
 #include "rt/ClassDecl.h"
 #include "rt/String.h"
 
@@ -36,6 +37,7 @@ public:
 class Renderer : public rt::Object {
     QV_CLASS(Renderer, rt::Object)
 public:
+    ~Renderer() override;
     rt::Ref<pass::Base> defaultPass;
     std::unordered_map<rt::String, PassObjects*> passObjects;
     std::vector<rt::Ref<pass::Base>> allPasses;
@@ -70,6 +72,7 @@ public:
 class DefaultRenderer : public Renderer {
     QV_CLASS(DefaultRenderer, Renderer)
 public:
+    ~DefaultRenderer() override;
     rt::Ref<pass::Base> depth;
     rt::Ref<pass::Base> normal;
     rt::Ref<pass::ShadowMap> shadow;

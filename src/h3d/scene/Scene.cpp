@@ -3,6 +3,7 @@
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/mat/Pass.h"
+#include "h3d/impl/TextureCache.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/pass/Default.h"
 #include "h3d/pass/Object.h"
@@ -94,6 +95,9 @@ void Scene::dispatchListeners(hxd::Event& e) {
 void Scene::dispose() {
     Super::dispose();
     if (renderer) renderer->dispose();
+    // The frame's render targets (shadow, depth and normal maps) go too: no later frame would
+    // hand them back to the memory manager.
+    ctx->textures->dispose();
     // A plain renderer, which cannot draw: rendering again needs a new one.
     set_renderer(rt::create<Renderer>());
     groups_.clear();
@@ -104,6 +108,8 @@ rt::Ref<Object> Scene::clone(rt::Ref<Object> o) {
     s->camera = camera->clone();
     return Super::clone(s);
 }
+
+Scene::~Scene() = default;
 
 }  // namespace h3d::scene
 

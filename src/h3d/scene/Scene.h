@@ -6,7 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "h3d/Camera.h"
+#include "h3d/scene/LightSystem.h"
 #include "h3d/scene/Object.h"
+#include "h3d/scene/RenderContext.h"
+#include "h3d/scene/Renderer.h"
 #include "hxd/EngineApi.h"
 #include "rt/Function.h"
 
@@ -28,6 +32,7 @@ class Renderer;
 class Scene : public Object, public hxd::AppScene {
     QV_CLASS(Scene, Object)
 public:
+    ~Scene() override;
     rt::Ref<Camera> camera;
     rt::Ref<LightSystem> lightSystem;
     rt::Ref<Renderer> renderer;
