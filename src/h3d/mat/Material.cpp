@@ -17,6 +17,10 @@ void Material::construct(const rt::Ref<Texture>& texture) {
     set_texture(texture);
 }
 
+Material::~Material() {
+    if (mainPass) mainPass->nextPass = nullptr;
+}
+
 rt::Ref<Texture> Material::get_texture() const { return textureShader ? textureShader->texture : nullptr; }
 
 void Material::set_texture(const rt::Ref<Texture>& t) {

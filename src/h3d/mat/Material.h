@@ -27,6 +27,8 @@ public:
 
     // A lit, depth-tested material drawing the texture (untextured when null).
     void construct(const rt::Ref<Texture>& texture = nullptr);
+    // Unlinks the pass chain: the shadow pass names the main pass as its parent.
+    ~Material() override;
     rt::Ref<Texture> get_texture() const;
     void set_texture(const rt::Ref<Texture>& t);
     // The "shadow" pass (drawn by the shadow map, sharing the main pass's shaders) on or off.
