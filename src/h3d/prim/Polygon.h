@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "h3d/Buffer.h"
+#include "h3d/Indexes.h"
 #include "h3d/col/Point.h"
 #include "h3d/prim/Primitive.h"
 #include "rt/ClassDecl.h"
