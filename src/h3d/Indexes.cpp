@@ -1,6 +1,7 @@
 #include "h3d/Indexes.h"
 
 #include "h3d/Engine.h"
+#include "rt/Error.h"
 #include "rt/Reflect.h"
 
 namespace h3d {
@@ -13,6 +14,12 @@ void Indexes::construct(int count_) {
 
 void Indexes::upload(std::span<const uint16_t> data, int start, int n, int dataPos) {
     mem->driver->uploadIndexBuffer(ibuf, start, n, data, dataPos);
+}
+
+void Indexes::uploadBytes(std::span<const uint8_t> bytes, int bytePos, int n) {
+    // The driver reads 2 n bytes from bytePos: refuse what lies outside the block.
+    if (bytePos < 0 || n < 0 || size_t(bytePos) + size_t(n) * 2 > bytes.size()) rt::throwError("OutsideBounds");
+    mem->driver->uploadIndexBytes(ibuf, 0, n, bytes, bytePos);
 }
 
 void Indexes::dispose() {

@@ -18,6 +18,7 @@
 #include "h3d/scene/RenderContext.h"
 #include "h3d/scene/Renderer.h"
 #include "h3d/scene/Scene.h"
+#include "hxd/EngineApi.h"
 
 namespace scene_walks_test {
 
@@ -211,6 +212,22 @@ TEST_F(SceneWalks, MeshBoundsAndClones) {
     m->name = "door";
     EXPECT_EQ(m->toString().utf8(), "Mesh(door)");
     EXPECT_EQ(test::failure([&] { root->toMesh(); }), "Object is not a Mesh");
+}
+
+TEST_F(SceneWalks, TheProgramsThreeDSceneIsThisScene) {
+    // What the application object calls at set-up, as the start-up installs it.
+    ASSERT_TRUE(hxd::AppScene::make3d);
+    hxd::IRef<hxd::AppScene> s = hxd::AppScene::make3d();
+    auto* scene = dynamic_cast<scene::Scene*>(s.get());
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->refCount(), 1) << "the application's handle is the only one";
+    auto m = meshWith({"default"}, "m", scene);
+    s->setElapsedTime(0.5);
+    s->render(*engine);
+    EXPECT_TRUE(scene->get_allocated());
+    EXPECT_EQ(scene->ctx->frame, 1);
+    EXPECT_DOUBLE_EQ(scene->ctx->time, 0.5);
+    s->dispose();
 }
 
 }  // namespace scene_walks_test
