@@ -1,5 +1,7 @@
 #include "h3d/Indexes.h"
 
+#include <vector>
+
 #include "h3d/Engine.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -19,7 +21,13 @@ void Indexes::upload(std::span<const uint16_t> data, int start, int n, int dataP
 void Indexes::uploadBytes(std::span<const uint8_t> bytes, int bytePos, int n) {
     // The driver reads 2 n bytes from bytePos: refuse what lies outside the block.
     if (bytePos < 0 || n < 0 || size_t(bytePos) + size_t(n) * 2 > bytes.size()) rt::throwError("OutsideBounds");
-    mem->driver->uploadIndexBytes(ibuf, 0, n, bytes, bytePos);
+    // The driver counts its start in indexes: an odd byte position reads from a copy.
+    if (bytePos % 2 == 0) {
+        mem->driver->uploadIndexBytes(ibuf, 0, n, bytes, bytePos / 2);
+    } else {
+        std::vector<uint8_t> copy(bytes.begin() + bytePos, bytes.begin() + bytePos + ptrdiff_t(n) * 2);
+        mem->driver->uploadIndexBytes(ibuf, 0, n, copy, 0);
+    }
 }
 
 void Indexes::dispose() {

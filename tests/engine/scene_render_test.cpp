@@ -5,17 +5,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "failure.h"
 #include "gpu_fixture.h"
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Texture.h"
+#include "h3d/Buffer.h"
+#include "h3d/Indexes.h"
 #include "h3d/prim/Cube.h"
+#include "h3d/prim/MeshPrimitive.h"
 #include "h3d/prim/Sphere.h"
 #include "h3d/scene/Light.h"
 #include "h3d/scene/LightSystem.h"
@@ -212,6 +217,36 @@ TEST_F(SceneRender, DisposedSceneFreesWhatItMade) {
     long before = rt::Object::liveObjects();
     once();
     EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+TEST_F(SceneRender, MeshPrimitiveBindsOneBufferPerInput) {
+    makeScene();
+    s3d->lightSystem->ambientLight->set(1, 1, 1, 1);  // a full floor: the lit colour is the colour
+    s3d->lightSystem->set_additiveLighting(false);
+    rt::create<scene::DirLight>(rt::create<Vector>(0, 0, -1), s3d);  // lit, so normals are read
+    // A square of side 2 on the floor plane, positions and normals in separate buffers (the
+    // normals behind two unused floats, read from offset 2), indexes uploaded from bytes.
+    const float pos[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    const float nrm[] = {9, 9, 0, 0, 1, 9, 9, 0, 0, 1, 9, 9, 0, 0, 1, 9, 9, 0, 0, 1};
+    auto prim = rt::create<prim::MeshPrimitive>();
+    prim->addBuffer("position", Buffer::ofFloats(pos, 3, {BufferFlag::RawFormat}));
+    prim->indexes = rt::create<Indexes>(6);
+    const uint16_t idx[] = {0, 1, 2, 1, 3, 2};
+    std::vector<uint8_t> bytes(2 + sizeof(idx));
+    std::memcpy(bytes.data() + 2, idx, sizeof(idx));
+    prim->indexes->uploadBytes(bytes, 2, 6);
+    EXPECT_EQ(test::failure([&] { prim->indexes->uploadBytes(bytes, 4, 6); }), "OutsideBounds");
+    auto m = rt::create<scene::Mesh>(prim, nullptr, s3d);
+    m->material->mshader->color->set(0, 1, 0, 1);
+    m->material->mainPass->set_culling(mat::Face::None);
+    EXPECT_EQ(test::failure([&] { render(); }), "Buffer normal is not available");
+    engine->popTarget();
+    dropTarget();
+    prim->addBuffer("normal", Buffer::ofFloats(nrm, 5, {BufferFlag::RawFormat}), 2);
+    render();
+    Rgb c = at(0, 0, 0);
+    EXPECT_EQ(c.g, 255);
+    EXPECT_EQ(c.r, 0);
 }
 
 }  // namespace scene_render_test

@@ -64,19 +64,30 @@ void Scene::renderScene(Engine& engine) {
     ctx->engine = &engine;
     ctx->scene = this;
     ctx->start();
-    renderer->start();
-    syncRec(*ctx);
-    emitRec(*ctx);
-    size_t n = 0;
-    ctx->passes = groupByPass(ctx->passes, groups_, n);
-    std::vector<rt::Ref<PassObjects>> frame(groups_.begin(), groups_.begin() + long(n));
-    ctx->lightSystem = lightSystem.get();
-    lightSystem->initLights(*ctx);
-    renderer->process(frame);
-    ctx->done();
-    ctx->scene = nullptr;
-    ctx->camera = nullptr;
-    ctx->engine = nullptr;
+    auto end = [this] {
+        ctx->done();
+        ctx->scene = nullptr;
+        ctx->camera = nullptr;
+        ctx->engine = nullptr;
+    };
+    try {
+        renderer->start();
+        syncRec(*ctx);
+        emitRec(*ctx);
+        size_t n = 0;
+        ctx->passes = groupByPass(ctx->passes, groups_, n);
+        std::vector<rt::Ref<PassObjects>> frame(groups_.begin(), groups_.begin() + long(n));
+        ctx->lightSystem = lightSystem.get();
+        lightSystem->initLights(*ctx);
+        renderer->process(frame);
+    } catch (...) {
+        // A failed frame still gives its requests back and leaves the engine's target stack as
+        // it found it, so the next frame starts clean.
+        renderer->resetTarget();
+        end();
+        throw;
+    }
+    end();
 }
 
 void Scene::render(hxd::EngineApi& e) {
