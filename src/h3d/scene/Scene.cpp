@@ -134,7 +134,9 @@ QV_REFLECT(h3d::scene::Scene, "h3d.scene.Scene") {
 
 // The application's 3D scene is this one.
 QV_STATIC_INIT("h3d.scene.Scene") {
-    hxd::AppScene::make3d = [] {
+    hxd::AppScene::make3d = []() -> hxd::IRef<hxd::AppScene> {
+        // Over a platform engine that is not the render engine (tests), there is no 3D scene.
+        if (!h3d::Engine::CURRENT) return nullptr;
         auto s = rt::create<h3d::scene::Scene>();
         return hxd::IRef<hxd::AppScene>(s.get());
     };
