@@ -27,7 +27,7 @@ inline const std::vector<std::string>& startupOrder() {
         "h3d.shader.NormalMap", "h3d.shader.Outline", "h3d.shader.ParticleShader", "h3d.shader.PointLight",
         "h3d.shader.Shadow", "h3d.shader.SinusDeform", "h3d.shader.Skin", "h3d.shader.SpecularTexture",
         "h3d.shader.UVDelta", "h3d.shader.UVScroll", "h3d.shader.VertexColorAlpha", "h3d.shader.VolumeDecal",
-        "h3d.shader.ZCut", "(application 2D scene)", "(one-shot calls)", "(timed events)", "Serializer", "(base64 alphabet)",
+        "h3d.shader.ZCut", "(application 3D scene)", "(application 2D scene)", "(one-shot calls)", "(timed events)", "Serializer", "(base64 alphabet)",
         "(number bits buffer)", "(xml entities)", "(native dialogs)", "hxd._Direction.Direction_Impl_", "hxd.Key",
         "hxd.Stage", "hxd.System", "hxd.Timer", "hxd.fmt.hmd.Position", "hxd.fmt.hmd.Material",
         "hxd.fmt.hmd.Reader", "hxd.fs._LocalFileSystem.LocalEntry", "hxd.impl.Memory", "hxd.res.Image",

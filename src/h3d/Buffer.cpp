@@ -80,6 +80,14 @@ void BufferOffset::construct(rt::Ref<Buffer> b, int off) {
     offset = off;
 }
 
+void BufferOffset::dispose() {
+    if (buffer) {
+        buffer->dispose();
+        buffer = nullptr;
+    }
+    next = nullptr;
+}
+
 }  // namespace h3d
 
 QV_ENUM_IMPL(h3d::BufferFlag, "h3d.BufferFlag", Dynamic, Triangles, Quads, Managed, RawFormat, NoAlloc);

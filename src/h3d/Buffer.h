@@ -49,6 +49,8 @@ public:
     rt::Ref<BufferOffset> next;
     static inline int UID = 0;
     void construct(rt::Ref<Buffer> b, int offset);
+    // Disposes the buffer (when there is one) and unlinks the next input.
+    void dispose();
 };
 
 }  // namespace h3d

@@ -1,6 +1,9 @@
 #include "h3d/Indexes.h"
 
+#include <vector>
+
 #include "h3d/Engine.h"
+#include "rt/Error.h"
 #include "rt/Reflect.h"
 
 namespace h3d {
@@ -13,6 +16,18 @@ void Indexes::construct(int count_) {
 
 void Indexes::upload(std::span<const uint16_t> data, int start, int n, int dataPos) {
     mem->driver->uploadIndexBuffer(ibuf, start, n, data, dataPos);
+}
+
+void Indexes::uploadBytes(std::span<const uint8_t> bytes, int bytePos, int n) {
+    // The driver reads 2 n bytes from bytePos: refuse what lies outside the block.
+    if (bytePos < 0 || n < 0 || size_t(bytePos) + size_t(n) * 2 > bytes.size()) rt::throwError("OutsideBounds");
+    // The driver counts its start in indexes: an odd byte position reads from a copy.
+    if (bytePos % 2 == 0) {
+        mem->driver->uploadIndexBytes(ibuf, 0, n, bytes, bytePos / 2);
+    } else {
+        std::vector<uint8_t> copy(bytes.begin() + bytePos, bytes.begin() + bytePos + ptrdiff_t(n) * 2);
+        mem->driver->uploadIndexBytes(ibuf, 0, n, copy, 0);
+    }
 }
 
 void Indexes::dispose() {

@@ -19,6 +19,8 @@ public:
 
     void construct(int count);
     void upload(std::span<const uint16_t> indexes, int start, int count, int dataPos = 0);
+    // count 16-bit indexes read from the bytes at bytePos, into the buffer from index 0.
+    void uploadBytes(std::span<const uint8_t> bytes, int bytePos, int count);
     void dispose();
     bool isDisposed() const noexcept { return ibuf == 0; }
     // A new buffer of `length` indexes (all of them when absent or negative), uploaded from 0.

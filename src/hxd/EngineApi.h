@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "hxd/InterfaceRef.h"
 #include "hxd/SceneEvents.h"
 #include "rt/Function.h"
 
@@ -67,7 +68,8 @@ public:
 
     // Installed by the scene modules; without them an application runs without scenes.
     static inline std::function<AppScene*()> make2d;
-    static inline std::function<AppScene*()> make3d;
+    // The 3D scene's factory hands over its handle, so the application holds the only reference.
+    static inline std::function<IRef<AppScene>()> make3d;
 };
 
 }  // namespace hxd

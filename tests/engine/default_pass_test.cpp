@@ -2,10 +2,11 @@
 // which each record's parameters reach its own draw.
 #include "gpu_fixture.h"
 
+#include "h3d/Camera.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/pass/CopyShader.h"
 #include "h3d/pass/Default.h"
-#include "h3d/pass/PassObject.h"
+#include "h3d/pass/Object.h"
 #include "h3d/prim/Plan2D.h"
 #include "h3d/scene/RenderContext.h"
 #include "hxd/Pixels.h"
@@ -14,15 +15,15 @@
 namespace default_pass_test {
 
 using namespace gputest;
-using h3d::pass::PassObject;
+using h3d::pass::Object;
 
 namespace {
 
 // Records of the given programs and texture ids, linked in that order; index is the position.
-std::vector<rt::Ref<PassObject>> records(const std::vector<std::pair<hxsl::RuntimeShader*, int>>& spec) {
-    std::vector<rt::Ref<PassObject>> out;
+std::vector<rt::Ref<Object>> records(const std::vector<std::pair<hxsl::RuntimeShader*, int>>& spec) {
+    std::vector<rt::Ref<Object>> out;
     for (auto& [s, t] : spec) {
-        auto p = rt::create<PassObject>();
+        auto p = rt::create<Object>();
         p->shader = s;
         p->texture = t;
         p->index = int(out.size());
@@ -32,7 +33,7 @@ std::vector<rt::Ref<PassObject>> records(const std::vector<std::pair<hxsl::Runti
     return out;
 }
 
-std::string order(PassObject* p) {
+std::string order(Object* p) {
     std::string s;
     for (; p; p = p->next) s += std::to_string(p->index);
     return s;
@@ -94,7 +95,7 @@ struct Drawn {
     rt::Ref<QuadObject> obj;
     rt::Ref<h3d::mat::Pass> pass;
     rt::Ref<h3d::pass::CopyShader> shader;
-    rt::Ref<PassObject> rec;
+    rt::Ref<Object> rec;
 };
 
 // A copy of `color` into the red, green or blue channel only.
@@ -110,7 +111,7 @@ Drawn drawn(int color, int channel, std::string* log, char tag) {
     d.pass->depth(false, h3d::mat::Compare::Always);
     d.pass->setColorMask(channel == 0, channel == 1, channel == 2, false);
     d.pass->addShader(d.shader);
-    d.rec = rt::create<PassObject>();
+    d.rec = rt::create<Object>();
     d.rec->pass = d.pass;
     d.rec->obj = d.obj.get();
     return d;
@@ -133,7 +134,7 @@ TEST_F(GpuTest, EachRecordDrawsWithItsOwnParameters) {
     auto target = rt::create<h3d::mat::Texture>(64, 64, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
     engine->pushTarget(target);
     engine->clear(0xFF000000);
-    PassObject* out = pass->draw(r.rec.get());
+    Object* out = pass->draw(r.rec.get());
     EXPECT_EQ(log, "rgb");
     EXPECT_EQ(out, r.rec.get());
     EXPECT_EQ(r.rec->shader, g.rec->shader);

@@ -2,6 +2,7 @@
 // colour; the records' render state is put back afterwards.
 #include "gpu_fixture.h"
 
+#include "h3d/Camera.h"
 #include "h3d/Buffer.h"
 #include "h3d/Indexes.h"
 #include "h3d/Vector.h"
@@ -10,7 +11,7 @@
 #include "h3d/pass/CopyShader.h"
 #include "h3d/pass/FixedColor.h"
 #include "h3d/pass/HardwarePick.h"
-#include "h3d/pass/PassObject.h"
+#include "h3d/pass/Object.h"
 #include "h3d/prim/RawPrimitive.h"
 #include "h3d/scene/Object.h"
 #include "h3d/scene/RenderContext.h"
@@ -18,7 +19,7 @@
 namespace hardware_pick_test {
 
 using namespace gputest;
-using h3d::pass::PassObject;
+using h3d::pass::Object;
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
 struct Record {
     rt::Ref<RectObject> obj;
     rt::Ref<h3d::mat::Pass> pass;
-    rt::Ref<PassObject> rec;
+    rt::Ref<Object> rec;
 };
 
 Record rect(double x0, double y0, double x1, double y1) {
@@ -52,7 +53,7 @@ Record rect(double x0, double y0, double x1, double y1) {
     r.pass->setBlendMode(h2d::BlendMode::Alpha);
     r.pass->setColorMask(true, true, false, false);
     r.pass->addShader(copy);
-    r.rec = rt::create<PassObject>();
+    r.rec = rt::create<Object>();
     r.rec->pass = r.pass;
     r.rec->obj = r.obj.get();
     return r;

@@ -9,14 +9,14 @@ namespace {
 
 TEST(StartupOrder, ProgramOrderIsCompleteAndDistinct) {
     auto& order = app::startupOrder();
-    EXPECT_EQ(order.size(), size_t(141));  // 129 classes and 12 of the runtime's own
+    EXPECT_EQ(order.size(), size_t(142));  // 129 classes and 13 of the runtime's own
     EXPECT_EQ(order.front(), "AchievementsMap");
     EXPECT_EQ(order.back(), "ui.vq.Scene");
     EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size());
 }
 
 TEST(StartupOrder, ProgramOrderNameByName) {
-    // The whole start-up order, name by name: 129 classes and, in parentheses, 12 steps of the
+    // The whole start-up order, name by name: 129 classes and, in parentheses, 13 steps of the
     // runtime's own.
     const std::vector<std::string> expected = {
         "AchievementsMap", "CloudSave", "Const", "_Data.Npc_sfx_Impl_", "_Data.LevelEntry_kind_Impl_",
@@ -35,7 +35,7 @@ TEST(StartupOrder, ProgramOrderNameByName) {
         "h3d.shader.ColorMatrix", "h3d.shader.DirLight", "h3d.shader.LineShader", "h3d.shader.NormalMap",
         "h3d.shader.Outline", "h3d.shader.ParticleShader", "h3d.shader.PointLight", "h3d.shader.Shadow",
         "h3d.shader.SinusDeform", "h3d.shader.Skin", "h3d.shader.SpecularTexture", "h3d.shader.UVDelta",
-        "h3d.shader.UVScroll", "h3d.shader.VertexColorAlpha", "h3d.shader.VolumeDecal", "h3d.shader.ZCut", "(application 2D scene)",
+        "h3d.shader.UVScroll", "h3d.shader.VertexColorAlpha", "h3d.shader.VolumeDecal", "h3d.shader.ZCut", "(application 3D scene)", "(application 2D scene)",
         "(one-shot calls)", "(timed events)", "Serializer", "(base64 alphabet)", "(number bits buffer)",
         "(xml entities)", "(native dialogs)", "hxd._Direction.Direction_Impl_", "hxd.Key", "hxd.Stage", "hxd.System",
         "hxd.Timer", "hxd.fmt.hmd.Position", "hxd.fmt.hmd.Material", "hxd.fmt.hmd.Reader",

@@ -26,12 +26,15 @@ QV_REFLECT(h3d::mat::Material, "h3d.mat.Material") {
 
 namespace h3d::mat {
 
-Material::~Material() = default;
+Material::~Material() {
+    if (passes) passes->nextPass = nullptr;
+}
 
 void Material::construct(rt::Ref<Texture> texture) {
     mshader = rt::create<h3d::shader::BaseMesh>();
     set_blendMode(h2d::BlendMode::None);
     Super::construct(mshader);
+    passes->enableLights = true;
     set_texture(std::move(texture));
 }
 

@@ -1,6 +1,7 @@
-// A mesh's material: the base mesh shader in its main pass, and the built-in shaders its
+// A mesh's material: the base mesh shader in its lit main pass, and the built-in shaders its
 // properties add there (texture, normal map, specular texture, shared shadow receiving), its blend
-// mode (which also names the main pass) and a "shadow" pass while it casts shadows.
+// mode (which also names the main pass) and a "shadow" pass while it casts shadows (drawn by the
+// shadow map with the main pass's shaders).
 #pragma once
 
 #include "h3d/mat/BaseMaterial.h"
@@ -28,6 +29,7 @@ public:
     rt::Ref<h3d::shader::SpecularTexture> specularShader;
     h2d::BlendMode blendMode{};
 
+    // Unlinks the pass chain: the shadow pass names the main pass as its parent.
     ~Material() override;
     void construct(rt::Ref<Texture> texture = nullptr);
 

@@ -11,7 +11,7 @@ class RenderContext;
 
 namespace h3d::pass {
 
-class PassObject;
+class Object;
 
 class Base : public rt::Object {
     QV_CLASS(Base, rt::Object)
@@ -23,7 +23,7 @@ public:
     void setContext(scene::RenderContext* c) { ctx = c; }
     virtual void dispose() {}
     // Draws the records; returns them in drawing order.
-    virtual PassObject* draw(PassObject* passes) { return passes; }
+    virtual pass::Object* draw(pass::Object* passes) { return passes; }
 };
 
 }  // namespace h3d::pass

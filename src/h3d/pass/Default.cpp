@@ -1,10 +1,15 @@
 #include "h3d/pass/Default.h"
 
+#include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/Matrix.h"
+#include "h3d/Vector.h"
 #include "h3d/mat/Texture.h"
-#include "h3d/pass/PassObject.h"
+#include "h3d/pass/Object.h"
+#include "h3d/scene/LightSystem.h"
+#include "h3d/scene/Object.h"
 #include "h3d/scene/RenderContext.h"
+#include "h3d/shader/Buffers.h"
 #include "hxsl/RuntimeShader.h"
 #include "hxsl/SharedShader.h"
 #include "rt/Error.h"
@@ -17,8 +22,8 @@ QV_REFLECT(h3d::pass::Base, "h3d.pass.Base") {
     b.method("dispose", &B::dispose);
 }
 
-QV_REFLECT(h3d::pass::PassObject, "h3d.pass.Object") {
-    using O = h3d::pass::PassObject;
+QV_REFLECT(h3d::pass::Object, "h3d.pass.Object") {
+    using O = h3d::pass::Object;
     b.constructor<>();
     b.field("pass", &O::pass);
     b.field("index", &O::index);
@@ -38,6 +43,8 @@ QV_REFLECT(h3d::pass::Default, "h3d.pass.Default") {
 namespace h3d::pass {
 
 Default::~Default() = default;
+
+void Default::dispose() { cachedBuffer.reset(); }
 
 void Default::construct(rt::String n) {
     Super::construct(std::move(n));
@@ -82,9 +89,10 @@ void Default::setGlobals() {
     g[globalTime_id] = rt::Value(ctx->time);
     Engine& e = *ctx->engine;
     g[pixelSize_id] = rt::Value(rt::create<Vector>(2.0 / e.width, 2.0 / e.height, 0, 1));
+    if (ctx->lightSystem) ctx->lightSystem->initGlobals(*manager->globals);
 }
 
-hxsl::ShaderList* Default::processShaders(PassObject&, hxsl::ShaderList* shaders) {
+hxsl::ShaderList* Default::processShaders(pass::Object&, hxsl::ShaderList* shaders) {
     for (hxsl::ShaderList* l = ctx->extraShaders.get(); l; l = l->next.get()) shaders = ctx->allocShaderList(l->s.get(), shaders);
     return shaders;
 }
@@ -109,17 +117,10 @@ int firstTexture(const hxsl::RuntimeShader& s, const hxsl::ShaderList* shaders, 
 
 }  // namespace default_detail
 
-void Default::setupShaders(PassObject* passes) {
-    bool lightsReady = false;
-    for (PassObject* p = passes; p; p = p->next) {
+void Default::setupShaders(pass::Object* passes) {
+    for (pass::Object* p = passes; p; p = p->next) {
         hxsl::ShaderList* list = processShaders(*p, p->pass->getShadersRec());
-        if (p->pass->enableLights && ctx->lightCompute) {
-            if (!lightsReady) {
-                if (ctx->lightInitGlobals) ctx->lightInitGlobals(*manager->globals);
-                lightsReady = true;
-            }
-            list = ctx->lightCompute(*p->obj, list);
-        }
+        if (p->pass->enableLights && ctx->lightSystem) list = ctx->lightSystem->computeLight(*p->obj, list);
         p->shader = manager->compileShaders(list);
         p->shaders = list;
         p->texture = default_detail::firstTexture(*p->shader, list, *manager->globals);
@@ -132,8 +133,8 @@ int& Default::rankOf(std::vector<int>& map, int id) {
     return map[size_t(id)];
 }
 
-PassObject* Default::sortByRank(PassObject* head) {
-    auto less = [this](const PassObject* a, const PassObject* b) {
+pass::Object* Default::sortByRank(pass::Object* head) {
+    auto less = [this](const pass::Object* a, const pass::Object* b) {
         int sa = rankOf(shaderIdMap, a->shader->id), sb = rankOf(shaderIdMap, b->shader->id);
         if (sa != sb) return sa < sb;
         return rankOf(textureIdMap, a->texture) < rankOf(textureIdMap, b->texture);
@@ -141,17 +142,17 @@ PassObject* Default::sortByRank(PassObject* head) {
     // Bottom-up merge of runs 1, 2, 4, ...; on equal keys the earlier run's record stays first.
     if (!head) return head;
     for (int size = 1;; size *= 2) {
-        PassObject* p = head;
-        PassObject *outHead = nullptr, *tail = nullptr;
+        pass::Object* p = head;
+        pass::Object *outHead = nullptr, *tail = nullptr;
         int merges = 0;
         while (p) {
             merges++;
-            PassObject* q = p;
+            pass::Object* q = p;
             int psize = 0;
             for (int i = 0; i < size && q; i++, q = q->next) psize++;
             int qsize = size;
             while (psize > 0 || (qsize > 0 && q)) {
-                PassObject* e;
+                pass::Object* e;
                 if (psize == 0) {
                     e = q, q = q->next, qsize--;
                 } else if (qsize == 0 || !q || !less(q, p)) {
@@ -173,9 +174,9 @@ PassObject* Default::sortByRank(PassObject* head) {
     }
 }
 
-PassObject* Default::rankAndSort(PassObject* passes) {
+pass::Object* Default::rankAndSort(pass::Object* passes) {
     int s0 = shaderCount, t0 = textureCount;
-    for (PassObject* p = passes; p; p = p->next) {
+    for (pass::Object* p = passes; p; p = p->next) {
         int& sr = rankOf(shaderIdMap, p->shader->id);
         if (sr < s0) sr = shaderCount++;
         int& tr = rankOf(textureIdMap, p->texture);
@@ -185,20 +186,20 @@ PassObject* Default::rankAndSort(PassObject* passes) {
 }
 
 void Default::uploadParams() {
-    PassObject* p = ctx->drawPass;
+    pass::Object* p = ctx->drawPass;
     manager->fillParams(*cachedBuffer, *p->shader, p->shaders);
     ctx->engine->uploadShaderBuffers(*cachedBuffer, 1);
     ctx->engine->uploadShaderBuffers(*cachedBuffer, 2);
 }
 
-void Default::drawObject(PassObject& p) {
+void Default::drawObject(pass::Object& p) {
     ctx->drawPass = &p;
     ctx->engine->selectMaterial(p.pass.get());
     p.obj->draw(*ctx);
 }
 
-PassObject* Default::draw(PassObject* passes) {
-    for (auto& [id, v] : ctx->sharedGlobals) manager->globals->map[id] = v;
+pass::Object* Default::draw(pass::Object* passes) {
+    for (auto& s : ctx->sharedGlobals) manager->globals->map[s.gid] = s.value;
     setGlobals();
     setupShaders(passes);
     passes = rankAndSort(passes);
@@ -206,8 +207,8 @@ PassObject* Default::draw(PassObject* passes) {
     Engine& engine = *ctx->engine;
     auto& g = manager->globals->map;
     hxsl::RuntimeShader* prev = nullptr;
-    for (PassObject* p = passes; p; p = p->next) {
-        g[globalModelView_id] = rt::Value(p->obj->absPos);
+    for (pass::Object* p = passes; p; p = p->next) {
+        g[globalModelView_id] = rt::Value(p->obj->getAbsPos());
         if (p->shader->globals.count(globalModelViewInverse_id)) g[globalModelViewInverse_id] = rt::Value(p->obj->getInvPos());
         if (p->shader != prev) {
             prev = p->shader;

@@ -1,6 +1,7 @@
-// The standard draw pass: sets the frame's camera and time globals, links each record's shader
-// list into a program, groups the records by program and then by texture (ranks given by first
-// appearance), and for each record selects the program, fills and uploads the shader buffers,
+// The standard draw pass: sets the frame's camera, time, shared and light globals, links each
+// request's shader list (the context's extra shaders and, for a lit pass, the lights in front)
+// into a program, groups the requests by program and then by texture (ranks given by first
+// appearance), and for each request selects the program, fills and uploads the shader buffers,
 // applies the pass's render state and lets the object draw.
 #pragma once
 
@@ -29,28 +30,29 @@ public:
         pixelSize_id = 0, globalModelView_id = 0, globalModelViewInverse_id = 0;
 
     ~Default() override;
-    void construct(rt::String name);
+    void construct(rt::String name = "default");
 
-    PassObject* draw(PassObject* passes) override;
+    pass::Object* draw(pass::Object* passes) override;
+    void dispose() override;
     virtual std::vector<hxsl::Output> getOutputs();
     // Selects the record's pass and has its object draw.
-    virtual void drawObject(PassObject& p);
-    // The frame's camera, time and pixel-size globals.
+    virtual void drawObject(pass::Object& p);
+    // The frame's camera, time and pixel-size globals, and the light system's.
     virtual void setGlobals();
 
     void initGlobals();
     // The context's extra shaders in front of the list (the last one first).
-    hxsl::ShaderList* processShaders(PassObject& p, hxsl::ShaderList* shaders);
+    hxsl::ShaderList* processShaders(pass::Object& p, hxsl::ShaderList* shaders);
     // Compiles every record and notes its first fragment texture.
-    void setupShaders(PassObject* passes);
+    void setupShaders(pass::Object* passes);
     // Fills and uploads the parameters and textures of the context's current record.
     void uploadParams();
 
     // Ranks programs and textures new to this draw by first appearance (ranks keep rising from
     // draw to draw), then sorts when sortPasses is set.
-    PassObject* rankAndSort(PassObject* passes);
+    pass::Object* rankAndSort(pass::Object* passes);
     // Stable merge sort of a record list by program rank, then texture rank.
-    PassObject* sortByRank(PassObject* head);
+    pass::Object* sortByRank(pass::Object* head);
 
 private:
     int& rankOf(std::vector<int>& map, int id);

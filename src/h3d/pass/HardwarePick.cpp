@@ -8,7 +8,7 @@
 #include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/pass/FixedColor.h"
-#include "h3d/pass/PassObject.h"
+#include "h3d/pass/Object.h"
 #include "h3d/scene/RenderContext.h"
 #include "hxd/Pixels.h"
 #include "hxsl/ShaderList.h"
@@ -52,16 +52,16 @@ void HardwarePick::colorOf(int n, Vector& out) {
     out.set(((n >> 16) & 255) / 255.0, ((n >> 8) & 255) / 255.0, (n & 255) / 255.0, 1);
 }
 
-void HardwarePick::drawObject(PassObject& p) {
+void HardwarePick::drawObject(pass::Object& p) {
     Super::drawObject(p);
     colorID++;
     colorOf(colorID, *fixedColor->colorID);
 }
 
-PassObject* HardwarePick::draw(PassObject* passes) {
+pass::Object* HardwarePick::draw(pass::Object* passes) {
     // Blend factors, operations and colour mask (bits 6 to 29) come from `material`.
     constexpr int kept = (1 << 6) - 1, taken = ((1 << 30) - 1) & ~kept;
-    for (PassObject* p = passes; p; p = p->next) p->pass->bits = (p->pass->bits & kept) | (material->bits & taken);
+    for (pass::Object* p = passes; p; p = p->next) p->pass->bits = (p->pass->bits & kept) | (material->bits & taken);
     colorID = 1;
     colorOf(colorID, *fixedColor->colorID);
     Engine& engine = *ctx->engine;
@@ -92,7 +92,7 @@ PassObject* HardwarePick::draw(PassObject* passes) {
     };
     {
         Restore restore{{}, ctx, engine};
-        for (PassObject* p = passes; p; p = p->next) restore.records.push_back(p->pass.get());
+        for (pass::Object* p = passes; p; p = p->next) restore.records.push_back(p->pass.get());
         passes = Super::draw(passes);
     }
     engine.clear(std::nullopt, std::nullopt, 0);

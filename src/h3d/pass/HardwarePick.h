@@ -30,8 +30,8 @@ public:
     void dispose() override;
     std::vector<hxsl::Output> getOutputs() override;
     // The default draw, then the next record's colour.
-    void drawObject(PassObject& p) override;
-    PassObject* draw(PassObject* passes) override;
+    void drawObject(pass::Object& p) override;
+    pass::Object* draw(pass::Object* passes) override;
 
     // The colour of record number n: its low 24 bits as red, green, blue, alpha 1.
     static void colorOf(int n, Vector& out);

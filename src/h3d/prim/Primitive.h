@@ -2,6 +2,7 @@
 // an optional index buffer, and the virtual operations that build and draw them.
 #pragma once
 
+#include "hxd/InterfaceRef.h"
 #include "rt/ClassDecl.h"
 #include "hxd/InterfaceRef.h"
 #include "rt/Object.h"

@@ -60,6 +60,12 @@ void PointLight::emit(SceneContext& ctx) {
     Super::emit(ctx);
 }
 
+DirLight::~DirLight() = default;
+
+PointLight::~PointLight() = default;
+
+Light::~Light() = default;
+
 }  // namespace h3d::scene
 
 QV_REFLECT(h3d::scene::Light, "h3d.scene.Light") {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "h3d/scene/Object.h"
+#include "h3d/shader/DirLight.h"
+#include "h3d/shader/PointLight.h"
 #include "rt/ClassDecl.h"
 
 namespace hxsl {
@@ -20,6 +22,7 @@ namespace h3d::scene {
 class Light : public Object {
     QV_CLASS(Light, Object)
 public:
+    ~Light() override;
     rt::Ref<hxsl::Shader> shader;
     double objectDistance = 0;  // squared distance to the object being lit (0 after culling)
     Light* next = nullptr;      // the render context's light list of this frame (non-owning)
@@ -35,6 +38,7 @@ public:
 class DirLight : public Light {
     QV_CLASS(DirLight, Light)
 public:
+    ~DirLight() override;
     rt::Ref<h3d::shader::DirLight> dshader;
     rt::Ref<Vector> direction;
 
@@ -48,6 +52,7 @@ public:
 class PointLight : public Light {
     QV_CLASS(PointLight, Light)
 public:
+    ~PointLight() override;
     rt::Ref<h3d::shader::PointLight> pshader;
 
     void construct(const rt::Ref<Object>& parent = nullptr);

@@ -1,6 +1,11 @@
 #include "h3d/scene/LightSystem.h"
 
+#include "h3d/Camera.h"
+#include "h3d/col/Frustum.h"
+#include "h3d/col/Sphere.h"
 #include "h3d/scene/Light.h"
+#include "h3d/scene/RenderContext.h"
+#include "hxsl/ShaderList.h"
 #include "h3d/scene/ListSort.h"
 #include "h3d/shader/AmbientLight.h"
 #include "hxsl/SharedShader.h"
@@ -48,6 +53,58 @@ Light* LightSystem::chooseLights(Light* head, int count, int maxLights, double x
     }
     return sortLights(head);
 }
+
+void LightSystem::initLights(RenderContext& c) {
+    lightCount = 0;
+    ctx = &c;
+    auto frustum = rt::create<col::Frustum>(*c.camera->m);
+    col::Sphere s;
+    Light* prev = nullptr;
+    for (Light* l = c.lights; l;) {
+        Light* next = l->next;
+        const Matrix& m = *l->absPos;
+        s.set(m._41, m._42, m._43, l->cullingDistance);
+        if (frustum->hasSphere(s)) {
+            lightCount++;
+            l->objectDistance = 0;
+            prev = l;
+        } else {
+            if (prev) prev->next = next;
+            else c.lights = next;
+            l->next = nullptr;
+        }
+        l = next;
+    }
+    if (maxLightsPerObject >= lightCount) c.lights = sortLights(c.lights);
+    if (!shadowLight || !shadowLight->parent) {
+        for (Light* l = c.lights; l; l = l->next)
+            if (l->getShadowDirection()) {
+                shadowLight = l;
+                break;
+            }
+    }
+}
+
+hxsl::ShaderList* LightSystem::computeLight(scene::Object& obj, hxsl::ShaderList* shaders) {
+    if (maxLightsPerObject < lightCount) {
+        const Vector* ref = nullptr;
+        Vector pos;
+        if (obj.get_lightsFromCameraTarget()) {
+            ref = ctx->camera->target.get();
+        } else {
+            const Matrix& m = *obj.getAbsPos();
+            pos.set(m._41, m._42, m._43);
+            ref = &pos;
+        }
+        ctx->lights = chooseLights(ctx->lights, lightCount, maxLightsPerObject, ref->x, ref->y, ref->z);
+    }
+    hxsl::ShaderList* list = ctx->allocShaderList(ambientShader.get(), shaders);
+    int n = 0;
+    for (Light* l = ctx->lights; l && n < maxLightsPerObject; l = l->next, n++) list = ctx->allocShaderList(l->shader.get(), list);
+    return list;
+}
+
+LightSystem::~LightSystem() = default;
 
 }  // namespace h3d::scene
 

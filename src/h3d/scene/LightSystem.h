@@ -23,6 +23,7 @@ class RenderContext;
 class LightSystem : public rt::Object {
     QV_CLASS(LightSystem, rt::Object)
 public:
+    ~LightSystem() override;
     int maxLightsPerObject = 0;
     rt::Ref<h3d::shader::AmbientLight> ambientShader;
     int lightCount = 0;
@@ -40,7 +41,7 @@ public:
     void initLights(RenderContext& ctx);
     // obj's shader list with the lighting shaders in front: the chosen lights, last chosen
     // first, then the ambient shader.
-    hxsl::ShaderList* computeLight(Object& obj, hxsl::ShaderList* shaders);
+    hxsl::ShaderList* computeLight(scene::Object& obj, hxsl::ShaderList* shaders);
 
     // The light order: higher priority first, then nearer (objectDistance) first.
     static int sortLight(const Light& a, const Light& b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "h3d/col/ObjectCollider.h"
+#include "h3d/mat/Material.h"
 #include "hxd/InterfaceRef.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -295,6 +296,16 @@ rt::String Object::toString() const {
 }  // namespace h3d::scene
 
 namespace h3d::scene {
+
+rt::Ref<mat::Material> Object::getMaterialByName(const rt::String& n) {
+    for (size_t i = 0; i < children.size(); i++)
+        if (auto m = children[i]->getMaterialByName(n)) return m;
+    return nullptr;
+}
+
+void Object::getMaterials(std::vector<rt::Ref<mat::Material>>& list) {
+    for (size_t i = 0; i < children.size(); i++) children[i]->getMaterials(list);
+}
 
 hxd::IRef<col::Collider> Object::getLocalCollider() { return nullptr; }
 

@@ -18,6 +18,9 @@
 namespace h3d::col {
 class Collider;
 }
+namespace h3d::mat {
+class Material;
+}
 
 namespace h3d::scene {
 
@@ -159,6 +162,11 @@ public:
     virtual void syncPos();
     virtual void emit(SceneContext& ctx) { (void)ctx; }
     virtual void dispose();
+
+    // The first material of that name in the subtree (an object has none of its own).
+    virtual rt::Ref<mat::Material> getMaterialByName(const rt::String& name);
+    // Appends the subtree's materials not yet in the list.
+    virtual void getMaterials(std::vector<rt::Ref<mat::Material>>& list);
 
     // Colliders: the object's own shape in local space (none for a plain object), that shape seen
     // from the world, and the whole subtree's (null, one collider, or a group).

@@ -1,0 +1,67 @@
+// The root of a 3D scene: owns the camera, the light system, the renderer and the frame's render
+// context, and draws the tree once a frame (synchronise, emit, group the draw requests by pass,
+// light, render). It is the application's 3D scene.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "h3d/Camera.h"
+#include "h3d/scene/LightSystem.h"
+#include "h3d/scene/Object.h"
+#include "h3d/scene/RenderContext.h"
+#include "h3d/scene/Renderer.h"
+#include "hxd/EngineApi.h"
+#include "rt/Function.h"
+
+namespace h3d {
+class Camera;
+class Engine;
+}
+namespace h3d::pass {
+class Object;
+}
+
+namespace h3d::scene {
+
+class LightSystem;
+class PassObjects;
+class RenderContext;
+class Renderer;
+
+class Scene : public Object, public hxd::AppScene {
+    QV_CLASS(Scene, Object)
+public:
+    ~Scene() override;
+    rt::Ref<Camera> camera;
+    rt::Ref<LightSystem> lightSystem;
+    rt::Ref<Renderer> renderer;
+    rt::Ref<RenderContext> ctx;
+    hxd::SceneEvents* events = nullptr;
+    std::vector<std::function<void(hxd::Event&)>> eventListeners;
+
+    void construct();
+    bool isSceneRoot() const override { return true; }
+    void set_renderer(const rt::Ref<Renderer>& r);
+    // One frame of the scene into the engine's current target.
+    void renderScene(Engine& engine);
+    // Requests chained through next, sorted by their pass id (stable), cut into one group per
+    // pass; groups are reused from `pool` and handed out in pass id order.
+    static pass::Object* groupByPass(pass::Object* chain, std::vector<rt::Ref<PassObjects>>& pool, size_t& count);
+    void dispose() override;
+    rt::Ref<Object> clone(rt::Ref<Object> o = nullptr) override;
+
+    // The application's view.
+    void render(hxd::EngineApi& engine) override;
+    void setElapsedTime(double seconds) override;
+    void setEvents(hxd::SceneEvents* e) override { events = e; }
+    bool isInteractiveVisible(hxd::Interactive*) override { return false; }
+    hxd::Interactive* handleEvent(hxd::Event&, hxd::Interactive*) override { return nullptr; }
+    void dispatchListeners(hxd::Event& e) override;
+    void dispatchEvent(hxd::Event&, hxd::Interactive*) override {}
+
+private:
+    std::vector<rt::Ref<PassObjects>> groups_;  // reused every frame
+};
+
+}  // namespace h3d::scene
