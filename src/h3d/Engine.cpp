@@ -170,6 +170,8 @@ void Engine::updateFps(double now) {
 }
 
 void Engine::present() {
+    // A target popped since the last draw is still bound: the frame shown is the default surface.
+    flushTarget();
     impl::FrameCapture::capture(*this);
     driver->present();
     if (stage && stage->window) stage->window->present();
