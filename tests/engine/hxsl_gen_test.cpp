@@ -12,6 +12,7 @@
 #include <map>
 
 #include "failure.h"
+#include "hxsl_trees.h"
 #include "tool_run.h"
 #include "h3d/pass/CopyShader.h"
 #include "hxsl/DynamicShader.h"
@@ -116,20 +117,9 @@ TEST(HxslGenerated, SubclassRepeatsItsBase) {
 TEST(HxslGenerated, ConstantBitLayout) {
     Globals::allocID("test.first");  // id 0 means "not a global"
     auto s = rt::create<test::shader::Sample>();
-    struct Row { const char* name; int pos, bits; bool global; };
     // Declaration order from bit 0, globals included; the head of the list is the last one.
-    const Row want[] = {{"count", 11, 8, false}, {"mode", 8, 3, false}, {"useTex", 7, 1, false},
-                        {"shadowMap", 1, 6, true}, {"flag", 0, 1, true}};
-    ShaderConst* c = s->shader->consts.get();
-    for (auto& w : want) {
-        ASSERT_TRUE(c) << w.name;
-        EXPECT_EQ(c->v->name.utf8(), w.name);
-        EXPECT_EQ(c->pos, w.pos) << w.name;
-        EXPECT_EQ(c->bits, w.bits) << w.name;
-        EXPECT_EQ(c->globalId != 0, w.global) << w.name;
-        c = c->next.get();
-    }
-    EXPECT_FALSE(c);
+    hxtest::expectConsts(s->shader->consts.get(), {{"count", 11, 8, false}, {"mode", 8, 3, false}, {"useTex", 7, 1, false},
+                                                   {"shadowMap", 1, 6, true}, {"flag", 0, 1, true}});
 
     Globals g;
     s->useTex = true;

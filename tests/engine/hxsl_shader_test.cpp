@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "failure.h"
+#include "hxsl_trees.h"
 #include "h3d/impl/MemoryManager.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Texture.h"
@@ -199,19 +200,8 @@ TEST(HxslShader, ObjectsAndSubclassesShareOneDescription) {
 TEST(HxslShader, ConstantsTakeConsecutiveBitsAndGlobalsTheirPaths) {
     setUp();
     auto s = rt::create<Tint>()->shader;
-    struct Row { const char* name; int pos, bits; bool global; };
     // Head first: the last declared constant.
-    std::vector<Row> want = {{"level", 5, 2, true}, {"flag", 4, 1, true}, {"mode", 1, 3, false}, {"useTex", 0, 1, false}};
-    ShaderConst* c = s->consts.get();
-    for (auto& w : want) {
-        ASSERT_TRUE(c) << w.name;
-        EXPECT_EQ(c->v->name.utf8(), w.name);
-        EXPECT_EQ(c->pos, w.pos) << w.name;
-        EXPECT_EQ(c->bits, w.bits) << w.name;
-        EXPECT_EQ(c->globalId != 0, w.global) << w.name;
-        c = c->next.get();
-    }
-    EXPECT_FALSE(c);
+    hxtest::expectConsts(s->consts.get(), {{"level", 5, 2, true}, {"flag", 4, 1, true}, {"mode", 1, 3, false}, {"useTex", 0, 1, false}});
     ASSERT_EQ(s->globals.size(), 3u);
     EXPECT_EQ(s->globals[0]->globalId, Globals::allocID("global.time"));
     EXPECT_EQ(s->globals[2]->globalId, Globals::allocID("global.level"));

@@ -172,6 +172,18 @@ std::string treesCompile(const std::string& vs, const std::string& fs) {
 
 }  // namespace
 
+void expectConsts(const ShaderConst* c, const std::vector<ConstRow>& want) {
+    for (auto& w : want) {
+        ASSERT_TRUE(c) << w.name;
+        EXPECT_EQ(c->v->name.utf8(), w.name);
+        EXPECT_EQ(c->pos, w.pos) << w.name;
+        EXPECT_EQ(c->bits, w.bits) << w.name;
+        EXPECT_EQ(c->globalId != 0, w.global) << w.name;
+        c = c->next.get();
+    }
+    EXPECT_FALSE(c);
+}
+
 std::pair<std::string, std::string> glsl(const RuntimeShader& r, double glES, int version) {
     GlslOut w;
     w.glES = glES;

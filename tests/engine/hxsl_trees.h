@@ -15,6 +15,10 @@
 #include "hxsl/ShaderList.h"
 #include "rt/Value.h"
 
+namespace hxsl {
+class ShaderConst;
+}
+
 namespace hxtest {
 
 using hxsl::ShaderExpr;
@@ -64,6 +68,14 @@ std::string shaderError(const std::function<void()>& f);
 // `es2Context` false skips only the GL ES context's compile of the #version 100 text (for texts
 // needing an extension this context does not offer to version 100 shaders).
 void expectCompiles(const hxsl::RuntimeShader& r, bool es2Context = true);
+// A shader's chain of constants, head first, checked row by row (name, bit position, bit count,
+// whether a global supplies it) and then its end.
+struct ConstRow {
+    const char* name;
+    int pos, bits;
+    bool global;
+};
+void expectConsts(const hxsl::ShaderConst* head, const std::vector<ConstRow>& want);
 // The two stages' GLSL for one setting (a new writer over copies of the stages' trees).
 std::pair<std::string, std::string> glsl(const hxsl::RuntimeShader& r, double glES, int version);
 
