@@ -1,9 +1,10 @@
 // A driver without a GPU that keeps what it is given: the contents of every vertex and index
 // buffer, and each draw with the buffers bound for it, so tests can check what a primitive uploads
-// and draws. Inputs of the current program are set by the test (`inputs`).
+// and draws. The test names the current program's inputs (`setInputs`: a new program each call).
 #pragma once
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -26,7 +27,7 @@ public:
     std::map<const h3d::impl::VertexBufferHandle*, std::vector<float>> vertexData;
     std::map<h3d::impl::IndexBuffer, std::vector<uint16_t>> indexData;
     std::vector<Draw> draws;
-    std::vector<rt::String> inputs;  // the current program's input names
+    std::deque<std::vector<rt::String>> programs;  // input names of each program set, the current last
     const h3d::impl::VertexBufferHandle* bound = nullptr;
     std::vector<std::pair<const h3d::impl::VertexBufferHandle*, int>> boundMulti;
     h3d::impl::IndexBuffer nextIndex = 1;
@@ -34,7 +35,11 @@ public:
 
     bool isDisposed() override { return false; }
     void init(rt::Callback<void(bool)> onCreate, bool) override { onCreate(false); }
-    const std::vector<rt::String>* getShaderInputNames() override { return &inputs; }
+    void setInputs(std::vector<rt::String> names) { programs.push_back(std::move(names)); }
+    const std::vector<rt::String>* getShaderInputNames() override { return programs.empty() ? nullptr : &programs.back(); }
+    rt::Ref<h3d::impl::TextureHandle> allocTexture(h3d::mat::Texture*) override {
+        return rt::Ref<h3d::impl::TextureHandle>(new h3d::impl::TextureHandle);
+    }
     h3d::impl::IndexBuffer allocIndexes(int count) override {
         indexData[nextIndex].assign(size_t(count), 0);
         liveIndexBuffers++;
