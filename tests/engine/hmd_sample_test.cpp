@@ -145,4 +145,33 @@ TEST(HmdSample, SkinnedSampleFreesWhatItMade) {
     EXPECT_EQ(rt::Object::liveObjects(), before);
 }
 
+TEST(HmdSample, JointsFollowTheBend) {
+    if (sourceDir().empty()) GTEST_SKIP() << "QV_SOURCE not set";
+    auto bytes = hxd::File::getBytes(rt::String(sourceDir() + "/samples/models/bend_cylinder.hmd"));
+    rectest::RecordingEngine re;
+    auto lib = rt::create<hxd::res::Model>(rt::create<hxd::fs::BytesFileEntry>("bend_cylinder.hmd", bytes))->toHmd();
+    auto obj = lib->makeObject();
+    auto* skin = dynamic_cast<h3d::scene::Skin*>(obj.get());
+    ASSERT_TRUE(skin);
+    auto anim = obj->playAnimation(lib->loadAnimation("Bend"));
+    // Middle (1 above Base) and Top (1 above Middle) each turn by a = 0.7 (1 - cos(2 pi f / 60)) / 2
+    // about y, so Top stands at (sin a, 0, 1 + cos a) and its own axis points along (sin 2a, 0, cos 2a).
+    for (int f : {0, 15, 30, 45}) {
+        SCOPED_TRACE(f);
+        anim->setFrame(f);
+        anim->sync(false);
+        skin->syncJoints();
+        double a = 0.7 * (1 - std::cos(2 * M_PI * f / 60)) / 2;
+        const h3d::Matrix& top = *skin->currentAbsPose.at(2);
+        EXPECT_NEAR(std::fabs(top._41), std::sin(a), 1e-5);
+        EXPECT_NEAR(top._42, 0, 1e-5);
+        EXPECT_NEAR(top._43, 1 + std::cos(a), 1e-5);
+        EXPECT_NEAR(std::fabs(top._31), std::sin(2 * a), 1e-5);
+        EXPECT_NEAR(top._33, std::cos(2 * a), 1e-5);
+        // Both bend the same way.
+        EXPECT_GE(top._41 * top._31, 0);
+    }
+    obj->dispose();
+}
+
 }  // namespace hmd_sample_test
