@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 #include "failure.h"
 #include "h3d/anim/LinearAnimation.h"
@@ -161,7 +162,7 @@ TEST(HmdSample, JointsFollowTheBend) {
         anim->setFrame(f);
         anim->sync(false);
         skin->syncJoints();
-        double a = 0.7 * (1 - std::cos(2 * M_PI * f / 60)) / 2;
+        double a = 0.7 * (1 - std::cos(2 * std::numbers::pi * f / 60)) / 2;
         const h3d::Matrix& top = *skin->currentAbsPose.at(2);
         EXPECT_NEAR(std::fabs(top._41), std::sin(a), 1e-5);
         EXPECT_NEAR(top._42, 0, 1e-5);
