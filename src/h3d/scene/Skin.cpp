@@ -19,6 +19,7 @@
 
 namespace h3d::scene {
 
+Skin::Skin() = default;
 Skin::~Skin() = default;
 
 void Skin::construct(const rt::Ref<anim::Skin>& s, std::optional<std::vector<rt::Ref<mat::Material>>> mats,
