@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -48,23 +49,32 @@ struct Shot {
     int blue(int x, int y) const { return int(at(x, y) & 255); }
 };
 
-// With QV_PASS_PNG_DIR set, writes a capture there as NAME.png (to look at what was drawn).
-void savePng(const hxd::Pixels& px, const std::string& name) {
+// With QV_PASS_PNG_DIR set, writes the captures side by side there as NAME.png, each pixel made a
+// square of `zoom` pixels (to look at what was drawn).
+void savePng(const std::vector<const hxd::Pixels*>& shots, const std::string& name, int zoom = 1) {
     const char* dir = std::getenv("QV_PASS_PNG_DIR");
-    if (!dir) return;
-    std::vector<uint32_t> rgba;
-    for (int y = 0; y < px.height; y++)
-        for (int x = 0; x < px.width; x++) {
-            uint32_t c = uint32_t(px.getPixel(x, y));
-            rgba.push_back((c >> 16 & 255) | (c & 0xFF00) | (c & 255) << 16 | 0xFF000000u);
-        }
+    if (!dir || shots.empty()) return;
+    const int gap = 2;
+    int w = 0, h = 0;
+    for (auto* p : shots) w += (p->width + gap) * zoom, h = std::max(h, p->height * zoom);
+    std::vector<uint32_t> rgba(size_t(w) * size_t(h), 0xFF703030u);
+    int ox = 0;
+    for (auto* p : shots) {
+        for (int y = 0; y < p->height * zoom; y++)
+            for (int x = 0; x < p->width * zoom; x++) {
+                uint32_t c = uint32_t(p->getPixel(x / zoom, y / zoom));
+                rgba[size_t(y) * size_t(w) + size_t(ox + x)] = (c >> 16 & 255) | (c & 0xFF00) | (c & 255) << 16 | 0xFF000000u;
+            }
+        ox += (p->width + gap) * zoom;
+    }
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    img.width = uint32_t(px.width);
-    img.height = uint32_t(px.height);
+    img.width = uint32_t(w);
+    img.height = uint32_t(h);
     img.format = PNG_FORMAT_RGBA;
     png_image_write_to_file(&img, (std::string(dir) + "/" + name + ".png").c_str(), 0, rgba.data(), 0, nullptr);
 }
+void savePng(const hxd::Pixels& px, const std::string& name) { savePng({&px}, name, 4); }
 
 // One frame of the scene over opaque black into a new target of the given size.
 Shot shoot(h3d::Engine& e, h2d::Scene& s, int size = 64) {
@@ -226,6 +236,7 @@ TEST_F(GpuTest, Scene2dFiltersDraw) {
          0xFF0000, {{{30, 30, 0x00FF00}, {24, 30, 0}}}},
         {"hide", [] { return rt::create<Hide>(); }, 0xFF0000, {{{30, 30, 0}}}},
     };
+    std::vector<Shot> alone;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto scene = rt::create<h2d::Scene>();
@@ -233,7 +244,7 @@ TEST_F(GpuTest, Scene2dFiltersDraw) {
         auto f = c.make();
         b->set_filter(f);
         auto s = shoot(*engine, *scene);
-        savePng(*s.px, std::string("filter_") + c.name);
+        alone.push_back(s);
         for (auto& [x, y, want] : c.expect) {
             if (want >= 0) {
                 EXPECT_PIXEL(s, x, y, uint32_t(want));
@@ -247,6 +258,27 @@ TEST_F(GpuTest, Scene2dFiltersDraw) {
         EXPECT_TRUE(scene->ctx->filterStack.empty());
         scene->dispose();
     }
+    std::vector<const hxd::Pixels*> row;
+    for (auto& s : alone) row.push_back(s.px.get());
+    savePng(row, "filters", 3);
+
+    // All of them in one scene, in cells of 32 x 32: each looks as it does alone (the targets
+    // of one frame and the state between filters do not leak into each other).
+    auto scene = rt::create<h2d::Scene>();
+    scene->setFixedSize(128, 128);
+    for (size_t i = 0; i < cases.size(); i++) {
+        auto b = box(cases[i].rgb, 12, 12, double(i % 4) * 32 + 10, double(i / 4) * 32 + 10, scene);
+        b->set_filter(cases[i].make());
+    }
+    auto all = shoot(*engine, *scene, 128);
+    for (size_t i = 0; i < cases.size(); i++) {
+        SCOPED_TRACE(cases[i].name);
+        int ox = int(i % 4) * 32 - 16, oy = int(i / 4) * 32 - 16;
+        for (auto [x, y] : {std::pair{32, 32}, {25, 32}, {32, 38}, {21, 32}})
+            EXPECT_TRUE(near(all.at(x + ox, y + oy), alone[i].at(x, y)))
+                << "at " << x << "," << y << ": " << std::hex << all.at(x + ox, y + oy) << " alone " << alone[i].at(x, y);
+    }
+    scene->dispose();
 }
 
 // The blur's reach sets the area; reduceSize blurs a copy of half the size shown stretched back.
