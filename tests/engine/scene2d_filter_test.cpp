@@ -367,6 +367,23 @@ TEST_F(GpuTest, Scene2dAmbientMask) {
         EXPECT_EQ(light->filter, nullptr);
         scene->dispose();
     }
+    // The masked node turned by a quarter and the mask not, their areas of other shapes
+    // (24 x 16 and 10 x 10): the mask still lands where it is drawn.
+    auto scene = rt::create<h2d::Scene>();
+    auto light = box(0xFFFFFF, 8, 8, 28, 12, scene);
+    auto turned = rt::create<h2d::Sprite>(scene);
+    turned->setPos(40, 8);
+    turned->set_rotation(std::numbers::pi / 2);
+    auto world = box(0xFF8000, 24, 16, 0, 0, turned);
+    world->set_filter(rt::create<h2d::filter::Ambient>(light, blackOut()));
+    auto s = shoot(*engine, *scene);
+    savePng(*s.px, "filter_ambient_turned");
+    EXPECT_PIXEL(s, 32, 16, 0xFF8000);  // under the light
+    EXPECT_PIXEL(s, 30, 18, 0xFF8000);
+    EXPECT_PIXEL(s, 35, 13, 0xFF8000);
+    EXPECT_PIXEL(s, 32, 28, 0);
+    EXPECT_PIXEL(s, 26, 10, 0);
+    scene->dispose();
 }
 
 // The mask filters' rules: what a mask sprite may carry, parents as masks, and the bind count.
