@@ -428,6 +428,7 @@ TEST_F(GpuTest, Scene2dFilterRefusalsAndFailures) {
     t->dispose();
     EXPECT_EQ(scene->ctx->targetsStackIndex, 0);
     EXPECT_TRUE(scene->ctx->filterStack.empty());
+    child->set_filter(nullptr);  // the filter holds its mask, here the child's own parent
     parent->remove();
 
     auto b = box(0xFF0000, 8, 8, 4, 4, scene);
