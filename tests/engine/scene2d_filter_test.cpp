@@ -329,8 +329,16 @@ TEST_F(GpuTest, Scene2dFiltersNestAndFollowTransforms) {
     auto masked = box(0xFF0000, 32, 16, 0, 0, mask);
     masked->set_filter(rt::create<h2d::filter::ColorMatrix>(swapRedGreen()));
 
+    // The node's alpha and colour apply once, to what the filter gives back: drawn inside, the
+    // node has full colour (a tint applied there too would halve the green as well).
+    auto faded = box(0xFF0000, 8, 8, 40, 4, scene);
+    faded->alpha = 0.5;
+    faded->color->x = 0.5;
+    faded->set_filter(rt::create<h2d::filter::ColorMatrix>(swapRedGreen()));
+
     auto s = shoot(*engine, *scene);
     savePng(*s.px, "filter_nested");
+    EXPECT_PIXEL(s, 44, 8, 0x008000);
     EXPECT_PIXEL(s, 8, 8, 0x00FF00);
     EXPECT_PIXEL(s, 24, 8, 0x0000FF);
     EXPECT_PIXEL(s, 18, 8, 0x00FF00);   // the inner glow, swapped by the outer filter
@@ -359,6 +367,9 @@ TEST_F(GpuTest, Scene2dAmbientMask) {
         world->set_filter(amb);
         auto s = shoot(*engine, *scene);
         EXPECT_EQ(light->filter.get(), amb->hide.get());
+        // The hidden mask shows nothing, but its filter got its picture in this frame.
+        EXPECT_TRUE(amb->hide->input);
+        EXPECT_EQ(amb->hide->frame, scene->ctx->frame);
         EXPECT_PIXEL(s, 16, 16, maskFirst ? 0xFF8000 : 0);
         EXPECT_PIXEL(s, 40, 40, 0);
         EXPECT_PIXEL(s, 56, 56, 0);
