@@ -84,6 +84,11 @@ std::optional<int> Drawable::set_colorKey(std::optional<int> c) {
     return c;
 }
 
+rt::Value Drawable::set_colorKeyValue(const rt::Value& c) {
+    set_colorKey(c.isNull() ? std::nullopt : std::optional<int>(c.toInt()));
+    return c;
+}
+
 void Drawable::emitTile(RenderContext& ctx, Tile* tile) {
     if (!tile) {
         auto t = rt::create<Tile>(nullptr, 0, 0, 5, 5);
@@ -104,4 +109,5 @@ QV_REFLECT(h2d::Drawable, "h2d.Drawable") {
     b.method("addShader", &D::addShader);
     b.property("colorAdd", &D::get_colorAdd, &D::set_colorAdd);
     b.property("colorMatrix", &D::get_colorMatrix, &D::set_colorMatrix);
+    b.method("set_colorKey", &D::set_colorKeyValue);
 }

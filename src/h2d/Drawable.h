@@ -7,6 +7,7 @@
 #include "h2d/BlendMode.h"
 #include "h2d/Sprite.h"
 #include "h3d/Vector.h"
+#include "rt/Value.h"
 
 namespace h3d {
 class Matrix;
@@ -49,6 +50,8 @@ public:
     rt::Ref<h3d::Matrix> set_colorMatrix(const rt::Ref<h3d::Matrix>& m);
     // The colour 0xRRGGBB made transparent (alpha ignored); `colorKey` keeps what was set.
     std::optional<int> set_colorKey(std::optional<int> c);
+    // The same for scripts: null or a colour.
+    rt::Value set_colorKeyValue(const rt::Value& c);
 
     // A null tile draws a 5x5 square without texture (the context's fallback colour).
     void emitTile(RenderContext& ctx, Tile* tile) override;

@@ -164,9 +164,14 @@ TEST(Scene2dColorProperties, OneShaderEachSharedValuesNullRemoves) {
     d->set_colorKey(std::nullopt);
     EXPECT_EQ(d->shaders, nullptr);
     EXPECT_FALSE(d->colorKey.has_value());
-    // Scripts reach the first two as properties.
+    // Scripts reach them by name.
     rt::set(rt::Value(d), rt::String("colorAdd"), rt::Value(v1));
     EXPECT_EQ(d->get_colorAdd().get(), v1.get());
+    rt::set(rt::Value(d), rt::String("colorKey"), rt::Value(0x0000FF));
+    EXPECT_EQ(d->colorKey, 0x0000FF);
+    EXPECT_EQ(countShaders<h3d::shader::ColorKey>(*d), 1);
+    rt::set(rt::Value(d), rt::String("colorKey"), rt::Value());
+    EXPECT_EQ(countShaders<h3d::shader::ColorKey>(*d), 0);
 }
 
 TEST_F(GpuTest, Scene2dColorPropertiesDraw) {
