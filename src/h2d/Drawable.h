@@ -7,7 +7,11 @@
 #include "h2d/BlendMode.h"
 #include "h2d/Sprite.h"
 #include "h3d/Vector.h"
+#include "rt/Value.h"
 
+namespace h3d {
+class Matrix;
+}
 namespace hxsl {
 class Shader;
 class ShaderList;
@@ -36,6 +40,18 @@ public:
     // The first shader that is a T (subclasses count), or null.
     template <class T>
     T* getShader() const;
+
+    // The colour effects, each an extra shader reached through its property. A setter given null
+    // removes the shader (nothing happens without one); given a value it reuses the shader when
+    // there is one (the vector or matrix itself becomes its parameter, not a copy) or adds one.
+    rt::Ref<h3d::Vector> get_colorAdd() const;
+    rt::Ref<h3d::Vector> set_colorAdd(const rt::Ref<h3d::Vector>& c);
+    rt::Ref<h3d::Matrix> get_colorMatrix() const;
+    rt::Ref<h3d::Matrix> set_colorMatrix(const rt::Ref<h3d::Matrix>& m);
+    // The colour 0xRRGGBB made transparent (alpha ignored); `colorKey` keeps what was set.
+    std::optional<int> set_colorKey(std::optional<int> c);
+    // The same for scripts: null or a colour.
+    rt::Value set_colorKeyValue(const rt::Value& c);
 
     // A null tile draws a 5x5 square without texture (the context's fallback colour).
     void emitTile(RenderContext& ctx, Tile* tile) override;

@@ -113,6 +113,8 @@ public:
     void clearRenderZone();
     bool pushFilter(Sprite* s);
     void popFilter();
+    // Sets the filter rows (filterA, filterB and the base shader's filterMatrixA and B).
+    void setFilterMatrix(const double a[3], const double b[3]);
 
 private:
     void initGpu();

@@ -116,6 +116,12 @@ bool RenderContext::beginDraw(Drawable& obj, h3d::mat::Texture* tex, bool isRela
     return true;
 }
 
+void RenderContext::setFilterMatrix(const double a[3], const double b[3]) {
+    for (int i = 0; i < 3; i++) filterA[i] = a[i], filterB[i] = b[i];
+    setVec(baseShader->filterMatrixA, a[0], a[1], a[2], 1);
+    setVec(baseShader->filterMatrixB, b[0], b[1], b[2], 1);
+}
+
 void RenderContext::setColor(const Drawable& obj) {
     if (inFilter == &obj)
         setVec(baseShader->color, 1, 1, 1, 1);
@@ -129,7 +135,9 @@ void RenderContext::beforeDraw() {
     Drawable& obj = *currentObj;
     bool smooth = obj.smooth ? *obj.smooth : defaultSmooth;
     texture->set_filter(smooth ? h3d::mat::Filter::Linear : h3d::mat::Filter::Nearest);
-    texture->set_wrap(obj.tileWrap ? h3d::mat::Wrap::Repeat : h3d::mat::Wrap::Clamp);
+    // A filtered drawable repeats its texture only while drawn into its filter's target.
+    bool wrap = obj.tileWrap && (!obj.filter || inFilter);
+    texture->set_wrap(wrap ? h3d::mat::Wrap::Repeat : h3d::mat::Wrap::Clamp);
     BlendMode blend = obj.blendMode;
     if (blend == BlendMode::Erase && inFilter == &obj) blend = BlendMode::Add;
     if (blend != currentBlend) {

@@ -1,5 +1,6 @@
 #include "h2d/Sprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,9 @@
 #include "h2d/col/Bounds.h"
 #include "h2d/col/Matrix.h"
 #include "h2d/col/Point.h"
+#include "h2d/Tile.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/TextureCache.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -105,8 +109,20 @@ Scene* Sprite::getScene() {
     return dynamic_cast<Scene*>(p);
 }
 
+rt::Ref<filter::Filter> Sprite::set_filter(const rt::Ref<filter::Filter>& f) {
+    rt::Ref<filter::Filter> old = filter;
+    if (allocated && old) old->unbind(*this);
+    filter = f;
+    if (allocated && f) f->bind(*this);
+    return f;
+}
+
 void Sprite::onAdd() {
     allocated = true;
+    if (filter) {
+        rt::Ref<filter::Filter> f = filter;
+        f->bind(*this);
+    }
     for (size_t i = 0; i < children.size(); i++) {
         rt::Ref<Sprite> c = children[i];
         c->onAdd();
@@ -115,6 +131,10 @@ void Sprite::onAdd() {
 
 void Sprite::onRemove() {
     allocated = false;
+    if (filter) {
+        rt::Ref<filter::Filter> f = filter;
+        f->unbind(*this);
+    }
     for (size_t i = 0; i < children.size(); i++) {
         rt::Ref<Sprite> c = children[i];
         c->onRemove();
@@ -323,7 +343,139 @@ void Sprite::sync(RenderContext& ctx) {
 void Sprite::drawRec(RenderContext& ctx) {
     if (!visible) return;
     if (posChanged) refreshAbsPos();
+    if (filter) {
+        drawFilters(ctx);
+        return;
+    }
     drawSelfAndChildren(ctx);
+}
+
+namespace {
+// What drawFilters must undo, also when a draw inside the filter fails: the filter rows, the
+// pushed target and the filter stack (so the next frame starts balanced).
+struct FilterScope {
+    RenderContext& ctx;
+    double savedA[3], savedB[3];
+    bool targetPushed = false;
+    bool matrixSet = false;
+    explicit FilterScope(RenderContext& c) : ctx(c) {
+        for (int i = 0; i < 3; i++) savedA[i] = c.filterA[i], savedB[i] = c.filterB[i];
+    }
+    void leave() {
+        if (matrixSet) ctx.setFilterMatrix(savedA, savedB);
+        matrixSet = false;
+        if (targetPushed) ctx.popTarget();
+        targetPushed = false;
+    }
+    ~FilterScope() {
+        try {
+            leave();
+        } catch (...) {
+        }
+        ctx.popFilter();
+    }
+};
+}  // namespace
+
+void Sprite::drawFilters(RenderContext& ctx) {
+    if (!ctx.pushFilter(this)) return;
+    rt::Ref<filter::Filter> f = filter;  // kept while it draws, even if the node drops it
+    rt::Ref<Tile> result;
+    int xMin = 0, yMin = 0;
+    {
+        FilterScope scope(ctx);
+        col::Bounds total;
+        total.empty();
+        f->sync(ctx, *this);
+        if (f->autoBounds) {
+            if (f->boundsExtend >= 0) {
+                col::Bounds& b = *getBounds(this, ctx.tmpBounds);
+                double e = f->boundsExtend;
+                b.xMin -= e, b.yMin -= e, b.xMax += e, b.yMax += e;
+                total.addBounds(b);
+            }
+        } else {
+            f->getBounds(*this, ctx.tmpBounds);
+            total.addBounds(*ctx.tmpBounds);
+        }
+        // A flattened node shows nothing (and has no inverse to draw its content with).
+        double det = matA * matD - matB * matC;
+        if (det == 0 || !ctx.engine || !ctx.textures) return;
+        clipBounds(ctx, total);
+        xMin = int(std::floor(total.xMin + 1e-10));
+        yMin = int(std::floor(total.yMin + 1e-10));
+        int width = int(std::ceil(total.xMax - xMin - 1e-10));
+        int height = int(std::ceil(total.yMax - yMin - 1e-10));
+        if (width <= 0 || height <= 0 || total.xMax < total.xMin) return;
+        auto t = ctx.textures->allocTarget(rt::String("filterTemp"), width, height, false);
+        ctx.pushTarget(t, xMin, yMin, width, height);
+        scope.targetPushed = true;
+        ctx.engine->clear(0);
+        // Everything drawn now lands in this node's local space inside the target.
+        double invDet = 1 / det;
+        double invA = matD * invDet, invB = -matB * invDet, invC = -matC * invDet, invD = matA * invDet;
+        const double rowA[3] = {invA, invC, -(absX * invA + absY * invC)};
+        const double rowB[3] = {invB, invD, -(absX * invB + absY * invD)};
+        ctx.setFilterMatrix(rowA, rowB);
+        scope.matrixSet = true;
+        double oldAlpha = ctx.globalAlpha;
+        ctx.globalAlpha = 1;
+        draw(ctx);
+        for (size_t i = 0; i < children.size(); i++) {
+            rt::Ref<Sprite> c = children[i];
+            c->drawRec(ctx);
+        }
+        ctx.globalAlpha = oldAlpha;
+        auto tile = Tile::fromTexture(t);
+        tile->dx = xMin;
+        tile->dy = yMin;
+        result = f->draw(ctx, tile);
+        if (result && result != tile) {
+            result->dx += xMin;
+            result->dy += yMin;
+        }
+        scope.leave();
+    }
+    if (!result) return;
+    double old = ctx.globalAlpha;
+    ctx.globalAlpha = old * alpha;
+    emitTile(ctx, result.get());
+    ctx.globalAlpha = old;
+}
+
+void Sprite::clipBounds(RenderContext& ctx, col::Bounds& bounds) {
+    double a = matA, b = matB, c = matC, d = matD, x = absX, y = absY;
+    if (ctx.inFilter) {
+        const double* f1 = ctx.filterA;
+        const double* f2 = ctx.filterB;
+        a = matA * f1[0] + matB * f1[1];
+        b = matA * f2[0] + matB * f2[1];
+        c = matC * f1[0] + matD * f1[1];
+        d = matC * f2[0] + matD * f2[1];
+        x = absX * f1[0] + absY * f1[1] + f1[2];
+        y = absX * f2[0] + absY * f2[1] + f2[2];
+    }
+    col::Bounds& view = *ctx.tmpBounds;
+    view.empty();
+    const double xs[4] = {bounds.xMin, bounds.xMax, bounds.xMin, bounds.xMax};
+    const double ys[4] = {bounds.yMin, bounds.yMin, bounds.yMax, bounds.yMax};
+    for (int i = 0; i < 4; i++) view.addPoint(xs[i] * a + ys[i] * c + x, xs[i] * b + ys[i] * d + y);
+    view.xMin = std::max(view.xMin, double(ctx.curX));
+    view.yMin = std::max(view.yMin, double(ctx.curY));
+    view.xMax = std::min(view.xMax, double(ctx.curX + ctx.curWidth));
+    view.yMax = std::min(view.yMax, double(ctx.curY + ctx.curHeight));
+    double invDet = 1 / (a * d - b * c);
+    const double vx[4] = {view.xMin, view.xMax, view.xMin, view.xMax};
+    const double vy[4] = {view.yMin, view.yMin, view.yMax, view.yMax};
+    view.empty();
+    for (int i = 0; i < 4; i++) {
+        double dx = vx[i] - x, dy = vy[i] - y;
+        view.addPoint((dx * d - dy * c) * invDet, (-dx * b + dy * a) * invDet);
+    }
+    bounds.xMin = std::max(bounds.xMin, view.xMin);
+    bounds.yMin = std::max(bounds.yMin, view.yMin);
+    bounds.xMax = std::min(bounds.xMax, view.xMax);
+    bounds.yMax = std::min(bounds.yMax, view.yMax);
 }
 
 void Sprite::drawSelfAndChildren(RenderContext& ctx) {
@@ -388,4 +540,6 @@ QV_REFLECT(h2d::Sprite, "h2d.Sprite") {
     b.method("removeChild", &S::removeChild);
     b.method("removeChildren", &S::removeChildren);
     b.method("remove", &S::remove);
+    b.field("filter", &S::filter);
+    b.method("set_filter", &S::set_filter);
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "h2d/filter/Filter.h"
 #include "rt/ClassDecl.h"
 #include "rt/String.h"
 
@@ -36,6 +37,9 @@ public:
     bool visible = false;
     rt::String name;
     double alpha = 0;
+    // Post-process of the whole subtree: drawn into a texture, passed through the filter, shown.
+    // Write it through set_filter, which binds and unbinds it while the node is in a scene.
+    rt::Ref<filter::Filter> filter;
     // The absolute transform: a local point (px, py) lies at
     // (absX + px * matA + py * matC, absY + px * matB + py * matD) in scene space.
     double matA = 0, matB = 0, matC = 0, matD = 0;
@@ -55,6 +59,7 @@ public:
     void setPos(double px, double py) { x = px, y = py, posChanged = true; }
     void setScale(double s) { scaleX = scaleY = s, posChanged = true; }
     void set_visible(bool v) { visible = v; }
+    rt::Ref<filter::Filter> set_filter(const rt::Ref<filter::Filter>& f);
 
     // Tree. addChildAt clamps pos to 0..children.size() and fails with "Recursive addChild" when s
     // is this node or one of its ancestors (the tree is then unchanged).
@@ -105,6 +110,11 @@ protected:
     void refreshAbsPos();
     // The drawing of a sprite: alpha, own draw and children in the context's order.
     void drawSelfAndChildren(RenderContext& ctx);
+    // Draws the node and its children into a texture of their visible area, through the filter,
+    // and shows what the filter gives back.
+    void drawFilters(RenderContext& ctx);
+    // Restricts a box of this node's local space to what the current target can show.
+    void clipBounds(RenderContext& ctx, col::Bounds& bounds);
 };
 
 }  // namespace h2d
