@@ -103,7 +103,8 @@ struct Field {
         send(up);
     }
     void type(const std::string& utf8) {
-        for (char16_t c : rt::String(utf8).view()) {
+        const rt::String units(utf8);
+        for (char16_t c : units.view()) {
             auto e = rt::create<Event>(EventKind::ETextInput);
             e->charCode = c;
             send(e);
