@@ -7,11 +7,17 @@
 #include <cstdlib>
 
 #include "gpu_fixture.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Console.h"
 #include "h2d/HtmlText.h"
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
 #include "h2d/TextInput.h"
+#include "h3d/impl/FrameCapture.h"
 #include "hxd/Pixels.h"
+#include "hxd/fs/LocalFileSystem.h"
+#include "hxd/res/BitmapFont.h"
+#include "hxd/res/Loader.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace scene2d_textdraw_test {
@@ -26,8 +32,8 @@ struct Shot {
     uint32_t at(int x, int y) const { return uint32_t(px->getPixel(x, y)) | 0xFF000000u; }
 };
 
-Shot shoot(h3d::Engine& e, h2d::Scene& s) {
-    auto t = rt::create<h3d::mat::Texture>(64, 64, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+Shot shoot(h3d::Engine& e, h2d::Scene& s, int w = 64, int h = 64) {
+    auto t = rt::create<h3d::mat::Texture>(w, h, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
     e.pushTarget(t);
     e.clear(int(0xFF000000));
     s.render(e);
@@ -111,6 +117,48 @@ TEST_F(GpuTest, Scene2dTextInputSelectionCursorAndClip) {
     EXPECT_PIXEL(s, 12, 14, 0xFFFFFF);  // the cursor at x 12, 2 below the line top
     EXPECT_PIXEL(s, 13, 14, 0x000000);
     scene->dispose();
+}
+
+// The sample font of the resource folder: an HTML text over a grey ground and the console open
+// below it with a few log lines. With QV_PICTURES naming a folder, the frame is written there as
+// "text2d.png" to look at.
+TEST_F(GpuTest, Scene2dHtmlTextAndConsolePicture) {
+    const char* src = std::getenv("QV_SOURCE");
+    if (!src) GTEST_SKIP() << "QV_SOURCE not set";
+    auto fs = rt::create<hxd::fs::LocalFileSystem>(rt::String(std::string(src) + "/samples/res"));
+    auto loader = rt::create<hxd::res::Loader>(fs);
+    auto font = loader->loadCache<hxd::res::BitmapFont>(rt::String("extra/font/small.fnt"))->toFont();
+    auto scene = rt::create<h2d::Scene>();
+    scene->setFixedSize(160, 120);
+    rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0x808080, 160, 120), scene);
+    auto html = rt::create<h2d::HtmlText>(font, scene);
+    html->setPos(4, 4);
+    html->set_maxWidth(150.0);
+    html->loadImage = [](rt::String) { return h2d::Tile::fromColor(0xFFCC00, 7, 7); };
+    html->dropShadow = h2d::Text::DropShadow{1, 1, 0, 0.6};
+    // The sample font has capitals, the blank and "!" only.
+    html->set_text(rt::String("<font color=\"#ff4040\">RED</font> AND <font color=\"#40ff40\">GREEN</font> WORDS<br/>"
+                              "AN ICON <img src=\"coin\"/> GLUED AND A LONG LINE THAT WRAPS!"));
+    auto console = rt::create<h2d::Console>(font, scene);
+    console->log("WELCOME");
+    console->addCommand("HI", nullptr, {}, rt::varargs([c = console.get()](std::span<const rt::Value>) {
+                            c->log("HELLO THERE", 0x40C0FF);
+                            return rt::Value();
+                        }));
+    console->handleCommand(rt::String("HI"));
+    console->log("BAD THING", h2d::Console::kErrorColor);
+    console->show();
+    console->tf->set_text(rt::String("HI AGAIN"));
+    console->tf->cursorIndex = 8;
+    auto shot = shoot(*engine, *scene, 160, 120);
+    const int lineY = 120 - console->height / 2;
+    EXPECT_PIXEL(shot, 158, lineY, 0x404040);  // the input line's half-black ground
+    EXPECT_PIXEL(shot, 158, 2, 0x808080);
+    EXPECT_EQ(html->get_textHeight(), 3 * font->lineHeight);  // a break and one wrap
+    if (const char* dir = std::getenv("QV_PICTURES"))
+        h3d::impl::FrameCapture::writePng(*shot.px, std::string(dir) + "/text2d.png");
+    scene->dispose();
+    loader->dispose();
 }
 
 }  // namespace scene2d_textdraw_test
