@@ -96,6 +96,9 @@ rt::String join(const std::vector<rt::String>& v, const char* sep) { return rt::
 
 double (*Console::clock)() = &console_detail::wallClock;
 
+Console::Console() = default;
+Console::~Console() = default;
+
 void Console::construct(rt::Ref<Font> font, const rt::Ref<Sprite>& parent) {
     shortKeyChar = 47;
     logDY = 0;

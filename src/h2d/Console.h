@@ -68,6 +68,8 @@ public:
     rt::String curCmd;             // the line typed when browsing began, or null
     int shortKeyChar = 0;
 
+    Console();
+    ~Console() override;
     void construct(rt::Ref<Font> font, const rt::Ref<Sprite>& parent = nullptr);
 
     void addCommand(const rt::String& name, const rt::String& help, std::vector<Arg> args, rt::Ref<rt::Function> callb);
