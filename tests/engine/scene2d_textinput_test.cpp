@@ -12,6 +12,7 @@
 #include "h2d/TextInput.h"
 #include "hxd/Key.h"
 #include "hxd/SceneEvents.h"
+#include "rt/MainLoop.h"
 #include "scene2d_fixture.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
