@@ -10,6 +10,7 @@
 #include "h2d/Bitmap.h"
 #include "h2d/Console.h"
 #include "h2d/HtmlText.h"
+#include "h2d/Mask.h"
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
 #include "h2d/TextInput.h"
@@ -116,6 +117,25 @@ TEST_F(GpuTest, Scene2dTextInputSelectionCursorAndClip) {
     EXPECT_PIXEL(s, 1, 13, 0xFFFFFF);   // glyphs over it
     EXPECT_PIXEL(s, 12, 14, 0xFFFFFF);  // the cursor at x 12, 2 below the line top
     EXPECT_PIXEL(s, 13, 14, 0x000000);
+    scene->dispose();
+}
+
+// Inside a mask narrower than its width, a text input stays inside the mask, and what the mask
+// draws after it is still clipped.
+TEST_F(GpuTest, Scene2dTextInputInsideAMask) {
+    auto scene = rt::create<h2d::Scene>();
+    scene->setFixedSize(64, 64);
+    auto mask = rt::create<h2d::Mask>(20, 64, scene);
+    auto input = rt::create<h2d::TextInput>(blockFont(), mask);
+    input->set_text(rt::String("abcdefghij"));
+    input->inputWidth = 30;
+    auto after = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0x00FF00, 40, 10), mask);
+    after->setPos(0, 20);
+    auto s = shoot(*engine, *scene);
+    EXPECT_PIXEL(s, 13, 3, 0xFFFFFF);
+    EXPECT_PIXEL(s, 25, 3, 0x000000);  // inside the input's width, outside the mask
+    EXPECT_PIXEL(s, 10, 25, 0x00FF00);
+    EXPECT_PIXEL(s, 25, 25, 0x000000);  // the mask's zone came back after the input
     scene->dispose();
 }
 
