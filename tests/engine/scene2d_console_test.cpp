@@ -318,4 +318,23 @@ TEST(Scene2dConsole, PlacesScrollsAndFadesTheLog) {
     EXPECT_FALSE(w.console->logTxt->visible);
 }
 
+// A console that was used (log, history, focus, a drag of its input line) leaves nothing alive once
+// its scene is gone.
+TEST(Scene2dConsole, DisposedSceneFreesTheConsole) {
+    auto build = [] {
+        World w;
+        w.type("/");
+        w.type("add 1 2");
+        w.key(13);
+        w.console->tf->set_text(rt::String("abc"));
+        w.send(rt::create<Event>(EventKind::EPush, 4, 190));
+        w.send(rt::create<Event>(EventKind::ERelease, 4, 190));
+        EXPECT_EQ(w.lines(), v({"3"}));
+    };
+    build();
+    const long before = rt::Object::liveObjects();
+    build();
+    EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
 }  // namespace scene2d_console_test
