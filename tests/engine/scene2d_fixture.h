@@ -4,11 +4,26 @@
 
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
+#include "h3d/impl/MemoryManager.h"
+#include "hxd/EngineApi.h"
 
 namespace scene2dtest {
 
 inline h3d::Engine& nullEngine() {
-    if (!h3d::Engine::CURRENT) rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 200, 200);
+    // One for the whole program, never released: its memory manager and shared buffers hold each
+    // other until an engine's dispose, which a test engine never gets.
+    static rt::Ref<h3d::Engine>* kept = nullptr;
+    if (!h3d::Engine::CURRENT) {
+        if (!kept) {
+            auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 200, 200);
+            // Its memory manager, so that colour tiles and buffers can be made (they stay empty).
+            e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
+            e->mem->init();
+            kept = new rt::Ref<h3d::Engine>(e);
+        }
+        h3d::Engine::CURRENT = *kept;
+        hxd::EngineApi::CURRENT = kept->get();
+    }
     return *h3d::Engine::CURRENT;
 }
 
