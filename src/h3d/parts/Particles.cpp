@@ -109,59 +109,53 @@ void Particles::kill(Particle* p) {
 
 namespace {
 
-// Bottom-up merge of a doubly linked list; takeFirst(a, b) says whether the element of the first
-// run goes before the one of the second. Leaves the last element in the head's prev.
+// Bottom-up merge sort of a doubly linked list by w: runs of 1, 2, 4... merged pairwise from the
+// front, takeFirst(a, b) saying whether the first run's element goes before the second's. The
+// keys and links are merged in a scratch array kept between calls (a walk of the list itself
+// misses the cache at every step), which gives the very order a merge of the list would; the
+// list is then relinked, with the last element left in the head's prev.
+struct SortEntry {
+    double w;
+    Particle* p;
+};
+
 template <class TakeFirst>
 Particle* mergeSortParticles(Particle* list, TakeFirst takeFirst) {
     if (!list) return nullptr;
-    int insize = 1;
-    while (true) {
-        Particle* p = list;
-        list = nullptr;
-        Particle* tail = nullptr;
-        int nmerges = 0;
-        while (p) {
-            nmerges++;
-            Particle* q = p;
-            int psize = 0;
-            for (int i = 0; i < insize && q; i++) {
-                psize++;
-                q = q->next;
-            }
-            int qsize = insize;
-            while (psize > 0 || (qsize > 0 && q)) {
-                Particle* e;
-                if (psize == 0) {
-                    e = q, q = q->next, qsize--;
-                } else if (qsize == 0 || !q || takeFirst(p, q)) {
-                    e = p, p = p->next, psize--;
-                } else {
-                    e = q, q = q->next, qsize--;
-                }
-                if (tail) tail->next = e;
-                else list = e;
-                e->prev = tail;
-                tail = e;
-            }
-            p = q;
+    static std::vector<SortEntry> a, b;
+    a.clear();
+    for (Particle* p = list; p; p = p->next) a.push_back({p->w, p});
+    const size_t n = a.size();
+    b.resize(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t i = lo, mid = std::min(lo + width, n), j = mid, hi = std::min(lo + 2 * width, n), o = lo;
+            while (i < mid && j < hi) b[o++] = takeFirst(a[i].w, a[j].w) ? a[i++] : a[j++];
+            while (i < mid) b[o++] = a[i++];
+            while (j < hi) b[o++] = a[j++];
         }
-        tail->next = nullptr;
-        if (nmerges <= 1) {
-            list->prev = tail;
-            return list;
-        }
-        insize *= 2;
+        a.swap(b);
     }
+    Particle* prev = nullptr;
+    for (size_t k = 0; k < n; k++) {
+        Particle* p = a[k].p;
+        p->prev = prev;
+        p->next = k + 1 < n ? a[k + 1].p : nullptr;
+        prev = p;
+    }
+    Particle* head = a[0].p;
+    head->prev = prev;
+    return head;
 }
 
 }  // namespace
 
 Particle* Particles::sort(Particle* list) {
-    return mergeSortParticles(list, [](Particle* a, Particle* b) { return !(a->w < b->w); });
+    return mergeSortParticles(list, [](double a, double b) { return !(a < b); });
 }
 
 Particle* Particles::sortInv(Particle* list) {
-    return mergeSortParticles(list, [](Particle* a, Particle* b) { return a->w < b->w; });
+    return mergeSortParticles(list, [](double a, double b) { return a < b; });
 }
 
 void Particles::ensureFrames() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "h3d/scene/Mesh.h"
+#include "h3d/shader/ParticleShader.h"
 #include "rt/ClassDecl.h"
 
 namespace h2d {
@@ -18,9 +19,6 @@ class Vector;
 }
 namespace h3d::mat {
 class Texture;
-}
-namespace h3d::shader {
-class ParticleShader;
 }
 
 namespace h3d::parts {
@@ -83,7 +81,8 @@ public:
 
     // Bottom-up merge sorts of a live list by w, decreasing (stable) and increasing (the later of
     // two equal keys first). The prev links are rebuilt; the last element is left in the new
-    // head's prev for the caller to take as its tail.
+    // head's prev for the caller to take as its tail. The merge runs over a scratch array that
+    // keeps its capacity, so a sort allocates nothing once warm.
     static Particle* sort(Particle* list);
     static Particle* sortInv(Particle* list);
 

@@ -7,16 +7,12 @@
 
 #include <vector>
 
+#include "h3d/prim/BigPrimitive.h"
 #include "h3d/scene/Mesh.h"
+#include "h3d/shader/LineShader.h"
 
 namespace h3d::col {
 class Bounds;
-}
-namespace h3d::prim {
-class BigPrimitive;
-}
-namespace h3d::shader {
-class LineShader;
 }
 
 namespace h3d::scene {
