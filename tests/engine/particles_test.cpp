@@ -203,6 +203,12 @@ TEST(Particles, QuadAndTrailVertices) {
     EXPECT_EQ(vertex(*ps, 2), (std::vector<float>{1, 2, 3, 2, 3, 0.5f, 0.5f, -0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(vertex(*ps, 3), (std::vector<float>{1, 2, 3, 2, 3, 0.5f, 0.5f, 0.5f, 0.75f, 0.5f}));
 
+    // A frame naming no tile, with a null first entry: the first tile there is.
+    ps->frames = {nullptr, tile(2, 2, 0.5, 0.5, 1, 1)};
+    ASSERT_EQ(ps->buildVertices(nullptr), 40);
+    EXPECT_EQ(vertex(*ps, 3), (std::vector<float>{1, 2, 3, 2, 6, 0.5f, 0.5f, 0.5f, 1, 0.5f}));
+    ps->frames = {tile(4, 2, 0.25, 0.5, 0.75, 1.0), tile(2, 2, 0, 0, 0.5, 0.5)};
+
     // Colours: 14 floats a vertex and exactly one colour shader, however often the flag is set.
     ps->set_hasColor(true);
     ps->set_hasColor(true);
@@ -278,6 +284,18 @@ TEST_F(ParticlesDraw, QuadsShowWhereTheParticlesAre) {
     render("-3d");
     for (const Row& r : rows) EXPECT_EQ(at(r.x, 0, r.z), fx3dtest::rgb(r.color)) << r.x << " " << r.z;
     EXPECT_EQ(at(0, 0, 0), fx3dtest::rgb(kBackground));
+}
+
+// Without texture and frames, the quads are magenta.
+TEST_F(ParticlesDraw, WithoutTextureTheQuadsAreMagenta) {
+    makeScene();
+    auto ps = rt::create<Particles>(nullptr, s3d);
+    ps->material->mainPass()->enableLights = false;
+    ps->globalSize = 0.3;
+    ps->alloc();
+    render();
+    EXPECT_EQ(at(0, 0, 0), fx3dtest::rgb(0xFF00FF));
+    EXPECT_EQ(at(1, 0, 1), fx3dtest::rgb(kBackground));
 }
 
 // A trail through the scene, seen from above: a ribbon between the particles, nothing beside it.

@@ -158,18 +158,17 @@ Particle* Particles::sortInv(Particle* list) {
     return mergeSortParticles(list, [](double a, double b) { return a < b; });
 }
 
-void Particles::ensureFrames() {
-    bool empty = true;
-    for (auto& f : frames)
-        if (f) empty = false;
-    if (frames.empty() || empty) {
+const h2d::Tile& Particles::ensureFrames() {
+    const h2d::Tile* first = nullptr;
+    for (size_t i = 0; !first && i < frames.size(); i++) first = frames[i].get();
+    if (!first) {
         rt::Ref<mat::Texture> t = material->get_texture();
         frames = {t ? h2d::Tile::fromTexture(t) : h2d::Tile::fromColor(0xFF00FF)};
+        first = frames[0].get();
     }
-    h2d::Tile* first = frames[0] ? frames[0].get() : nullptr;
-    for (size_t i = 0; !first && i < frames.size(); i++) first = frames[i].get();
     mat::Texture* t = first->getTexture();
     if (t != material->get_texture().get()) material->set_texture(rt::Ref<mat::Texture>(t));
+    return *first;
 }
 
 void Particles::grow(size_t floats) {
@@ -178,24 +177,24 @@ void Particles::grow(size_t floats) {
 
 namespace {
 
-// The tile a particle shows: its frame, or the first when the frame names none.
-inline const h2d::Tile& particleTile(const std::vector<rt::Ref<h2d::Tile>>& frames, int32_t frame) {
+// The tile a particle shows: its frame, or the first tile when the frame names none.
+inline const h2d::Tile& particleTile(const std::vector<rt::Ref<h2d::Tile>>& frames, int32_t frame, const h2d::Tile& first) {
     if (frame >= 0 && size_t(frame) < frames.size() && frames[size_t(frame)]) return *frames[size_t(frame)];
-    return *frames[0];
+    return first;
 }
 
 inline double tileAspect(const h2d::Tile& f) { return f.width ? double(f.height) / f.width : 1.0; }
 
 }  // namespace
 
-void Particles::writeQuads() {
+void Particles::writeQuads(const h2d::Tile& first) {
     const int st = stride();
     grow(size_t(count) * 4 * size_t(st));
     float* out = tmpBuf.data();
     size_t pos = 0;
     static const float corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}};
     for (Particle* p = head; p; p = p->next) {
-        const h2d::Tile& f = particleTile(frames, p->frame);
+        const h2d::Tile& f = particleTile(frames, p->frame, first);
         const float uvs[4][2] = {{float(f.u), float(f.v2)}, {float(f.u), float(f.v)}, {float(f.u2), float(f.v2)}, {float(f.u2), float(f.v)}};
         const float h = float(p->size * p->ratio * tileAspect(f));
         for (int k = 0; k < 4; k++) {
@@ -211,7 +210,7 @@ void Particles::writeQuads() {
     written_ = int32_t(pos);
 }
 
-void Particles::writeTrail() {
+void Particles::writeTrail(const h2d::Tile& first) {
     const int st = stride();
     grow(size_t(std::max(count - 1, 0)) * 4 * size_t(st));
     float* out = tmpBuf.data();
@@ -223,7 +222,7 @@ void Particles::writeTrail() {
     double e1[3] = {head->x, head->y, head->z}, e2[3] = {head->x, head->y, head->z};
     for (Particle* p = head->next; p; p = p->next) {
         const Particle* q = p->prev;
-        const h2d::Tile& f = particleTile(frames, p->frame);
+        const h2d::Tile& f = particleTile(frames, p->frame, first);
         const double h = p->size * p->ratio * tileAspect(f);
         double nx = p->x - q->x, ny = p->y - q->y, nz = p->z - q->z;
         double k = std::min(1 / std::sqrt(nx * nx + ny * ny + nz * nz), 10.0);
@@ -259,10 +258,15 @@ int32_t Particles::buildVertices(const Matrix* m) {
         tail = head->prev;
         head->prev = nullptr;
     }
-    ensureFrames();
-    if (emitTrail) writeTrail();
-    else writeQuads();
+    const h2d::Tile& first = ensureFrames();
+    if (emitTrail) writeTrail(first);
+    else writeQuads(first);
     return written_;
+}
+
+void Particles::sync(scene::SceneContext& ctx) {
+    Super::sync(ctx);
+    ensureFrames();
 }
 
 void Particles::draw(scene::SceneContext& sctx) {

@@ -94,6 +94,9 @@ public:
     // uploads and draws what this writes.
     int32_t buildVertices(const Matrix* cameraMatrix);
 
+    // Settles the frames and the material's texture before the passes link the material's
+    // shaders (the draw would otherwise add the texture shader only for the next frame).
+    void sync(scene::SceneContext& ctx) override;
     void draw(scene::SceneContext& ctx) override;
 
 private:
@@ -101,9 +104,11 @@ private:
     int32_t written_ = 0;
     std::vector<rt::Ref<Particle>> owned_;  // every particle ever made: the pool only grows
 
-    void ensureFrames();
-    void writeQuads();
-    void writeTrail();
+    // The first tile of frames (a tile over the material's texture, or magenta, when there is
+    // none); the material takes its texture.
+    const h2d::Tile& ensureFrames();
+    void writeQuads(const h2d::Tile& first);
+    void writeTrail(const h2d::Tile& first);
     void grow(size_t floats);
 };
 

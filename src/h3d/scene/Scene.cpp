@@ -252,7 +252,10 @@ rt::Ref<Object> Scene::clone(rt::Ref<Object> o) {
     return Super::clone(s);
 }
 
-Scene::~Scene() = default;
+Scene::~Scene() {
+    // Targets someone else still holds outlive the scene: they forget it.
+    for (Interactive* i : interactives) i->scene = nullptr;
+}
 
 }  // namespace h3d::scene
 
