@@ -182,6 +182,18 @@ TEST_F(Scene3dEvents, NearestFirstWithCancelPriorityAndPropagation) {
         s3d->addChild(nearT);
         holder->set_visible(true);
     }
+    // A precise shape orders the hits: the nearer target's precise shape (off to the side) misses,
+    // which puts it behind the farther one; a precise hit moves the hit point onto that shape.
+    nearT->preciseShape = hxd::IRef<h3d::col::Collider>(rt::create<h3d::col::Sphere>(5, 0, 0, 0.5).get());
+    farT->preciseShape = hxd::IRef<h3d::col::Collider>(rt::create<h3d::col::Sphere>(0, 0, 0, 0.5).get());
+    log.clear();
+    auto pe = eventAt(EventKind::EPush, 0, 0, 0);
+    EXPECT_EQ(s3d->handleEvent(*pe, nullptr), farT.get());
+    EXPECT_EQ(log, "far.push");
+    EXPECT_DOUBLE_EQ(pe->relY, -0.5);
+    nearT->preciseShape = nullptr;
+    farT->preciseShape = nullptr;
+
     // Propagation: the rest of the hits wait for the next call with the same event, which casts
     // no new ray (the pointer has moved off both targets).
     nearT->cancelEvents = false;
