@@ -144,7 +144,7 @@ bool Scene::pointerArea(double& w, double& h) const {
 namespace {
 
 // The world ray moved into an object's local space: origin with translation, direction without.
-void localRay(const col::Ray& r, Object& o, col::Ray& l) {
+void rayInObjectSpace(const col::Ray& r, Object& o, col::Ray& l) {
     const Matrix& m = *o.getInvPos();
     l.px = r.px * m._11 + r.py * m._21 + r.pz * m._31 + m._41;
     l.py = r.px * m._12 + r.py * m._22 + r.pz * m._32 + m._42;
@@ -173,7 +173,7 @@ hxd::Interactive* Scene::handleEvent(hxd::Event& e, hxd::Interactive*) {
         std::vector<rt::Ref<Interactive>> list(interactives.begin(), interactives.end());
         for (auto& i : list) {
             if (i->priority < best || !isInteractiveVisible(i.get()) || !i->shape) continue;
-            localRay(ray, *i, l);
+            rayInObjectSpace(ray, *i, l);
             if (std::isnan(l.lx)) continue;
             double t = i->shape->rayIntersection(l, i->bestMatch);
             if (!(t >= 0)) continue;
@@ -190,7 +190,7 @@ hxd::Interactive* Scene::handleEvent(hxd::Event& e, hxd::Interactive*) {
             for (Interactive* i : hitInteractives) {
                 double add = 0;
                 if (i->preciseShape) {
-                    localRay(ray, *i, l);
+                    rayInObjectSpace(ray, *i, l);
                     double t = i->preciseShape->rayIntersection(l, i->bestMatch);
                     if (t > 0)
                         i->hitPoint->set(l.px + t * l.lx, l.py + t * l.ly, l.pz + t * l.lz);
