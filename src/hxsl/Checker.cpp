@@ -588,7 +588,7 @@ struct CheckerImpl {
     }
 };
 
-// A parameter's initial value: a constant of its type, or vecN(...) of constants for a vector.
+// A parameter's initial value: a constant of its type, or vecN(...) / matN(...) of constants.
 void checkInitialValue(CheckerImpl& c, const ShaderVar& v, ShaderExpr& e) {
     c.guarded([&] {
         c.expr(e);
@@ -599,7 +599,7 @@ void checkInitialValue(CheckerImpl& c, const ShaderVar& v, ShaderExpr& e) {
                 case ExprKind::TUnop: return x.uop == Unop::OpNeg && constant(*x.e1);
                 case ExprKind::TParenthesis: return constant(*x.e1);
                 case ExprKind::TCall:
-                    if (x.e1->kind != ExprKind::TGlobal || x.e1->g < TGlobal::Vec2 || x.e1->g > TGlobal::BVec4) return false;
+                    if (x.e1->kind != ExprKind::TGlobal || x.e1->g < TGlobal::Vec2 || x.e1->g > TGlobal::Mat3x4) return false;
                     for (auto& a : x.list)
                         if (!constant(*a)) return false;
                     return true;

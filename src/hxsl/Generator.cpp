@@ -338,7 +338,14 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
             }
             case TypeKind::TMat3:
             case TypeKind::TMat4:
-            case TypeKind::TMat3x4: b << "    " << n << " = rt::create<h3d::Matrix>();\n    " << n << "->identity();\n"; break;
+            case TypeKind::TMat3x4: {
+                // The identity, then the given values row by row (three columns for a Mat3).
+                b << "    " << n << " = rt::create<h3d::Matrix>();\n    " << n << "->identity();\n";
+                size_t cols = p.v->type.kind == TypeKind::TMat3 ? 3 : 4;
+                for (size_t i = 0; i < vals.size() && i / cols < 4; i++)
+                    b << "    " << n << "->_" << (i / cols + 1) << (i % cols + 1) << " = " << genNumber(vals[i]) << ";\n";
+                break;
+            }
             case TypeKind::TArray: b << "    " << n << " = rt::Array::of(std::vector<rt::Value>{});\n"; break;
             case TypeKind::TFloat:
                 if (!vals.empty()) b << "    " << n << " = " << genNumber(vals[0]) << ";\n";

@@ -21,9 +21,13 @@ class Engine;
 namespace h3d::pass {
 class Object;
 }
+namespace hxd {
+class Stage;
+}
 
 namespace h3d::scene {
 
+class Interactive;
 class LightSystem;
 class PassObjects;
 class RenderContext;
@@ -39,6 +43,13 @@ public:
     rt::Ref<RenderContext> ctx;
     hxd::SceneEvents* events = nullptr;
     std::vector<std::function<void(hxd::Event&)>> eventListeners;
+    // Pointer targets in registration order (registered from their onAdd to their onRemove).
+    std::vector<Interactive*> interactives;
+    // Targets hit by the current event and not yet offered it, the nearest last; a null entry
+    // at the front marks the end.
+    // Entries leave with their target (removeEventTarget).
+    std::vector<Interactive*> hitInteractives;
+    hxd::Stage* stage = nullptr;  // the window the pointer coordinates refer to
 
     void construct();
     bool isSceneRoot() const override { return true; }
@@ -55,10 +66,20 @@ public:
     void render(hxd::EngineApi& engine) override;
     void setElapsedTime(double seconds) override;
     void setEvents(hxd::SceneEvents* e) override { events = e; }
-    bool isInteractiveVisible(hxd::Interactive*) override { return false; }
-    hxd::Interactive* handleEvent(hxd::Event&, hxd::Interactive*) override { return nullptr; }
+    void addEventTarget(Interactive* i);
+    // Forgets i, and tells the dispatcher when i was registered.
+    void removeEventTarget(Interactive* i);
+    // Whether i and all its ancestors are visible.
+    bool isInteractiveVisible(hxd::Interactive* i) override;
+    // Casts the pointer's ray into the targets on a new event and offers the event to the hits,
+    // nearest first, until one keeps it (does not cancel it); the rest wait for the next call
+    // when the event propagates. Returns the target that kept it, or null.
+    hxd::Interactive* handleEvent(hxd::Event& e, hxd::Interactive* last = nullptr) override;
     void dispatchListeners(hxd::Event& e) override;
-    void dispatchEvent(hxd::Event&, hxd::Interactive*) override {}
+    void dispatchEvent(hxd::Event& e, hxd::Interactive* to) override;
+    // The size of the window the pointer moves in (the stage, else the current engine); false
+    // when there is neither.
+    bool pointerArea(double& width, double& height) const;
 
 private:
     std::vector<rt::Ref<PassObjects>> groups_;  // reused every frame
