@@ -228,7 +228,8 @@ void BaseLibrary::leftHandConvert() {
     if (leftHand) return;
     leftHand = true;
     for (auto& g : FbxTools::getAll(root, rt::String("Objects.Geometry")))
-        for (const char* path : {"Vertices", "LayerElementNormal.Normals", "LayerElementNormal.Tangents"})
+        // Tangents are mirrored with the normals, wherever the file keeps them.
+        for (const char* path : {"Vertices", "LayerElementNormal.Normals", "LayerElementNormal.Tangents", "LayerElementTangent.Tangents"})
             for (auto& v : FbxTools::getAll(g, rt::String(path))) convertPoints(FbxTools::getFloats(v));
 }
 

@@ -1,0 +1,346 @@
+// FBX to HMD conversion: the static sample converted, written and read back field by field;
+// vertex welding, formats and index groups; materials from their properties; texture paths;
+// shared geometries; cameras; and the failures of bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "failure.h"
+#include "hmd_fixtures.h"
+#include "hxd/fmt/fbx/FbxTools.h"
+#include "hxd/fmt/fbx/HMDOut.h"
+#include "hxd/fmt/fbx/Parser.h"
+
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace fbx_convert_test {
+
+using hxd::fmt::fbx::FbxNode;
+using hxd::fmt::fbx::HMDOut;
+using hxd::fmt::fbx::Parser;
+using hxd::fmt::hmd::Data;
+using test::failure;
+
+namespace {
+
+std::string readSample(const char* name) {
+    std::ifstream in(std::string(std::getenv("QV_SOURCE") ? std::getenv("QV_SOURCE") : "..") + "/samples/fbx/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << name;
+    return s.str();
+}
+
+rt::Ref<Data> convert(const std::string& text, bool includeGeometry = true, const rt::String& path = rt::String()) {
+    HMDOut out(rt::String("test.fbx"));
+    out.load(Parser::parse(rt::String(text)));
+    return out.toHMD(path, includeGeometry);
+}
+
+// Converted, written with the HMD writer and read back by the reader, with the data block.
+struct RoundTrip {
+    rt::Ref<Data> d;
+    std::vector<uint8_t> block;
+    float f32(int pos) const {
+        float f;
+        std::memcpy(&f, &block[size_t(pos)], 4);
+        return f;
+    }
+    int u16(int pos) const { return block[size_t(pos)] | block[size_t(pos) + 1] << 8; }
+};
+
+RoundTrip roundTrip(const rt::Ref<Data>& d) {
+    std::vector<uint8_t> file = hmdtest::writeFile(*d);
+    RoundTrip r;
+    r.d = hmdtest::readFile(file);
+    r.block.assign(file.begin() + r.d->dataPosition, file.end());
+    EXPECT_EQ(r.block, d->data->data);
+    return r;
+}
+
+// A scene of one mesh model "M" (id 20) over geometry 10, with materials and extra objects.
+std::string scene(const std::string& geometry, const std::string& extraObjects = "", const std::string& extraConnections = "",
+                  const std::string& modelProps = "") {
+    return "FBXHeaderExtension: { FBXVersion: 7400 }\nObjects: {\n"
+           "Geometry: 10, \"Geometry::G\", \"Mesh\" {\n" +
+           geometry + "}\nModel: 20, \"Model::M\", \"Mesh\" { Properties70: { " + modelProps + " } }\n" + extraObjects +
+           "}\nConnections: {\nC: \"OO\",20,0\nC: \"OO\",10,20\n" + extraConnections + "}\n";
+}
+
+// A triangle (control points 0, 1, 2) with normals per corner and optional layers.
+std::string triangle(const std::string& layers = "") {
+    return "Vertices: *9 { a: 0,0,0,1,0,0,0,1,0 }\nPolygonVertexIndex: *3 { a: 0,1,-3 }\n"
+           "LayerElementNormal: 0 { MappingInformationType: \"ByPolygonVertex\" Normals: *9 { a: 0,0,1,0,0,1,0,0,1 } }\n" +
+           layers;
+}
+
+std::string material(int id, const std::string& name, const std::string& props = "") {
+    return "Material: " + std::to_string(id) + ", \"Material::" + name + "\", \"\" { Properties70: { " + props + " } }\n";
+}
+
+std::string texture(int id, const std::string& file) {
+    return "Texture: " + std::to_string(id) + ", \"Texture::T" + std::to_string(id) + "\", \"\" { FileName: \"" + file + "\" }\n";
+}
+
+std::string prop(const std::string& name, const std::string& value) {
+    return "P: \"" + name + "\", \"int\", \"Integer\", \"\"," + value + "\n";
+}
+
+}  // namespace
+
+TEST(FbxConvert, StaticSampleReadsBackFieldByField) {
+    RoundTrip r = roundTrip(convert(readSample("panel_two_materials.fbx")));
+    const Data& d = *r.d;
+    EXPECT_EQ(d.version, 2);
+    ASSERT_EQ(d.models.size(), 1u);
+    const auto& m = d.models[0];
+    EXPECT_EQ(m.name.utf8(), "Panel");
+    EXPECT_EQ(m.parent, -1);
+    EXPECT_TRUE(m.follow.isNull());
+    EXPECT_EQ(m.position, (hxd::fmt::hmd::Position{0, 0, -5, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(m.geometry, 0);
+    EXPECT_EQ(m.materials, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(m.skin);
+
+    ASSERT_EQ(d.materials.size(), 2u);
+    for (int k = 0; k < 2; k++) {
+        const auto& mat = d.materials[size_t(k)];
+        EXPECT_EQ(mat.name.utf8(), k == 0 ? "Red" : "Blue");
+        EXPECT_EQ(mat.blendMode, h2d::BlendMode::None);
+        EXPECT_EQ(mat.culling, h3d::mat::Face::Back);
+        EXPECT_TRUE(mat.diffuseTexture.isNull());
+        EXPECT_FALSE(mat.props);
+        EXPECT_FALSE(mat.killAlpha);
+    }
+
+    ASSERT_EQ(d.geometries.size(), 1u);
+    const auto& g = d.geometries[0];
+    EXPECT_EQ(g.vertexFormat, (std::vector<hxd::fmt::hmd::GeometryFormat>{{"position", 3}, {"normal", 3}, {"uv", 2}}));
+    EXPECT_EQ(g.vertexStride, 8);
+    // Six control points; the two shared by both quads are welded.
+    EXPECT_EQ(g.vertexCount, 6);
+    EXPECT_EQ(g.bounds, (hxd::fmt::hmd::Bounds{-1, 0, 0, 1, 1, 0}));
+    // One group per material: each quad is two triangles fanned around its last corner.
+    EXPECT_EQ(g.indexCounts, (std::vector<int>{6, 6}));
+    std::vector<int> idx;
+    for (int k = 0; k < 12; k++) idx.push_back(r.u16(g.indexPosition + 2 * k));
+    EXPECT_EQ(idx, (std::vector<int>{0, 3, 1, 1, 3, 2, 1, 2, 4, 4, 2, 5}));
+    // Vertexes in emission order: x mirrored for the left-handed frame, v flipped.
+    const float expected[6][8] = {{1, 0, 0, 0, 0, 1, 0, 1},   {0, 0, 0, 0, 0, 1, 0.5f, 1},  {0, 1, 0, 0, 0, 1, 0.5f, 0},
+                                  {1, 1, 0, 0, 0, 1, 0, 0},   {-1, 0, 0, 0, 0, 1, 1, 1},    {-1, 1, 0, 0, 0, 1, 1, 0}};
+    for (int v = 0; v < 6; v++)
+        for (int k = 0; k < 8; k++) EXPECT_EQ(r.f32(g.vertexPosition + 4 * (v * 8 + k)), expected[v][k]) << v << "," << k;
+    // No negative zero is stored (the mirrored x of 0 and the normals' x).
+    for (int k = 0; k < 6 * 8; k++) {
+        float f = r.f32(g.vertexPosition + 4 * k);
+        EXPECT_FALSE(f == 0 && std::signbit(f)) << k;
+    }
+    EXPECT_EQ(int(r.block.size()), g.indexPosition + 24);
+    EXPECT_TRUE(d.animations.empty());
+}
+
+TEST(FbxConvert, WeldingFormatsAndLayers) {
+    // Control point 3 repeats point 0 exactly, point 4 differs from point 1 in the last float bit
+    // of a 32-bit float only as a double: both weld. Point 5 differs as a 32-bit float: kept.
+    std::string geom =
+        "Vertices: *18 { a: 0,0,0,1,0,0,0,1,0,0,0,0,1.00000000001,0,0,0,1.001,0 }\n"
+        "PolygonVertexIndex: *6 { a: 0,1,-3,3,4,-6 }\n"
+        "LayerElementNormal: 0 { MappingInformationType: \"ByVertice\" Normals: *18 { a: 0,0,1,0,0,1,0,0,1,0,0,1,0,0,1,0,0,1 } }\n"
+        "LayerElementTangent: 0 { MappingInformationType: \"ByVertice\" Tangents: *18 { a: 1,0,0,1,0,0,1,0,0,1,0,0,1,0,0,1,0,0 } }\n"
+        "LayerElementUV: 0 { UV: *12 { a: 0,0.25,0,0,0,0,0,0.25,0,0,0,0 } }\n"
+        "LayerElementUV: 1 { UV: *2 { a: 0.5,0.5 } UVIndex: *6 { a: 0,0,0,0,0,0 } }\n"
+        "LayerElementColor: 0 { Colors: *8 { a: 1,1,1,1,0.5,1,1,1 } ColorIndex: *6 { a: 0,0,0,0,0,0 } }\n";
+    RoundTrip r = roundTrip(convert(scene(geom)));
+    const auto& g = r.d->geometries[0];
+    EXPECT_EQ(g.vertexFormat, (std::vector<hxd::fmt::hmd::GeometryFormat>{
+                                  {"position", 3}, {"normal", 3}, {"tangent", 3}, {"uv", 2}, {"uv2", 2}, {"color", 3}}));
+    EXPECT_EQ(g.vertexStride, 16);
+    EXPECT_EQ(g.vertexCount, 4);
+    std::vector<int> idx;
+    for (int k = 0; k < 6; k++) idx.push_back(r.u16(g.indexPosition + 2 * k));
+    EXPECT_EQ(idx, (std::vector<int>{0, 2, 1, 0, 3, 1}));
+    // The first UV is flipped (1 - v); the tangent's x mirrored.
+    EXPECT_EQ(r.f32(g.vertexPosition + 4 * 6), -1.f);
+    EXPECT_EQ(r.f32(g.vertexPosition + 4 * 10), 0.75f);
+
+    // Colours that are all 0.99 or more are dropped from the format.
+    std::string white = triangle("LayerElementColor: 0 { Colors: *4 { a: 1,0.995,1,1 } ColorIndex: *3 { a: 0,0,0 } }\n");
+    EXPECT_EQ(convert(scene(white))->geometries[0].vertexFormat.size(), 2u);
+    // A model without a material gets a "default" one; a polygon of two corners makes no triangle.
+    auto plain = roundTrip(convert(scene(triangle() + "PolygonVertexIndex: *5 { a: 0,1,-3,0,-2 }\n")));
+    ASSERT_EQ(plain.d->materials.size(), 1u);
+    EXPECT_EQ(plain.d->materials[0].name.utf8(), "default");
+    EXPECT_EQ(plain.d->geometries[0].indexCounts, (std::vector<int>{3}));
+}
+
+TEST(FbxConvert, MaterialsFromTheirProperties) {
+    using hxd::fmt::hmd::bit;
+    using hxd::fmt::hmd::MaterialFlag;
+    using hxd::fmt::hmd::Property;
+    using Blend = h2d::BlendMode;
+    const int defaults = hxd::fmt::hmd::Material::DEFAULT_FLAGS;
+    const std::string q = "3dsMax|quilm|_";
+    struct Case {
+        std::string props;
+        Blend blend;
+        int flags;
+        bool flagsProp;
+        std::optional<double> killAlpha;
+        h3d::mat::Face culling = h3d::mat::Face::Back;
+    };
+    const Case cases[] = {
+        {"", Blend::None, defaults, false, {}},
+        {"P: \"Opacity\", \"double\", \"Number\", \"\",0.99\n", Blend::Add, defaults, false, {}},
+        {"P: \"Opacity\", \"double\", \"Number\", \"\",0.98\n", Blend::None, defaults, false, {}},
+        {"P: \"Opacity\", \"double\", \"Number\", \"\",1\n", Blend::None, defaults, false, {}},
+        {prop(q + "blend", "3"), Blend::Alpha, defaults, true, {}},
+        {prop(q + "blend", "5"), Blend::SoftAdd, defaults, true, {}},
+        {prop(q + "wrap", "1"), Blend::None, defaults | bit(MaterialFlag::TextureWrap), true, {}},
+        {prop(q + "lighting", "1"), Blend::None, defaults, true, {}},
+        {prop(q + "lighting", "0"), Blend::None, defaults & ~bit(MaterialFlag::HasLighting), true, {}},
+        {prop(q + "decal", "1"), Blend::None, defaults | bit(MaterialFlag::IsVolumeDecal), true, {}},
+        {prop(q + "shadows", "2"), Blend::None, bit(MaterialFlag::HasLighting), true, {}},
+        {prop(q + "shadows", "3"), Blend::None, defaults & ~bit(MaterialFlag::CastShadows), true, {}},
+        {prop(q + "killAlpha", "1"), Blend::None, defaults, true, 1.0},
+        {prop(q + "killAlpha", "1") + "P: \"" + q + "killAlphaThreshold\", \"double\", \"Number\", \"\",0.5\n", Blend::None,
+         defaults, true, 0.5},
+        {prop(q + "twoSided", "1"), Blend::None, defaults, true, {}, h3d::mat::Face::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.props);
+        auto d = convert(scene(triangle(), material(30, "Mat", c.props), "C: \"OO\",30,20\n"));
+        const auto& m = d->materials[0];
+        EXPECT_EQ(m.blendMode, c.blend);
+        EXPECT_EQ(m.flags, c.flags);
+        EXPECT_EQ(hxd::fmt::hmd::hasProp(m.props, Property::HasMaterialFlags), c.flagsProp);
+        EXPECT_EQ(m.killAlpha, c.killAlpha);
+        EXPECT_EQ(m.culling, c.culling);
+        // What the reader takes back: a threshold of 1 reads as none.
+        auto back = roundTrip(d).d->materials[0];
+        EXPECT_EQ(back.flags, c.flagsProp ? c.flags : 0);
+        EXPECT_EQ(back.killAlpha, c.killAlpha == 1.0 ? std::nullopt : c.killAlpha);
+    }
+    EXPECT_EQ(failure([&] { convert(scene(triangle(), material(30, "Mat", prop(q + "glow", "1")), "C: \"OO\",30,20\n")); }),
+              "Unknown quilm property glow");
+}
+
+TEST(FbxConvert, TexturesAndTheirPaths) {
+    using hxd::fmt::hmd::Property;
+    auto withTextures = [&](const std::string& diffuse, const std::string& alpha, const std::string& normal = "",
+                            const rt::String& path = rt::String()) {
+        std::string objects = material(30, "Mat") + texture(40, diffuse);
+        std::string links = "C: \"OO\",30,20\nC: \"OP\",40,30, \"DiffuseColor\"\n";
+        if (!alpha.empty()) objects += texture(41, alpha), links += "C: \"OP\",41,30, \"TransparentColor\"\n";
+        if (!normal.empty()) objects += texture(42, normal), links += "C: \"OP\",42,30, \"NormalMap\"\n";
+        return convert(scene(triangle(), objects, links), true, path);
+    };
+    struct Case {
+        std::string diffuse, alpha;
+        const char* stored;
+        h2d::BlendMode blend;
+    };
+    const Case cases[] = {
+        {"C:\\art\\res\\chars\\hero.png", "", "chars/hero.png", h2d::BlendMode::None},
+        {"C:\\art\\chars\\hero.png", "", "C:/art/chars/hero.png", h2d::BlendMode::None},
+        {"a/res/b/res/c.png", "", "b/res/c.png", h2d::BlendMode::None},
+        {"x/hero.PNG", "X/HERO.png", "x/hero.PNG", h2d::BlendMode::Alpha},
+        {"x/hero.JPG", "x/hero.jpg", "x/hero.JPG", h2d::BlendMode::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.diffuse);
+        auto m = roundTrip(withTextures(c.diffuse, c.alpha)).d->materials[0];
+        EXPECT_EQ(m.diffuseTexture.utf8(), c.stored);
+        EXPECT_EQ(m.blendMode, c.blend);
+    }
+    // Below the given folder a path is stored relative to it, whatever its letter case.
+    EXPECT_EQ(withTextures("D:\\Work\\Game\\tex\\a.png", "", "", rt::String("d:\\work\\GAME"))->materials[0].diffuseTexture.utf8(),
+              "tex/a.png");
+    // A normal map adds the extra textures property, read back with the material.
+    auto extra = roundTrip(withTextures("a.png", "", "n.png")).d->materials[0];
+    EXPECT_EQ(extra.normalMap.utf8(), "n.png");
+    EXPECT_TRUE(extra.specularTexture.isNull());
+    EXPECT_TRUE(hxd::fmt::hmd::hasProp(extra.props, Property::HasExtraTextures));
+    EXPECT_EQ(failure([&] { withTextures("a.png", "b.png"); }), "Alpha texture that is different from diffuse is not supported in HMD");
+}
+
+TEST(FbxConvert, SharedGeometriesHierarchyAndCameras) {
+    // Two models over one geometry with two material slots, each with its own materials; a child
+    // under the second; a camera.
+    std::string geom = triangle("PolygonVertexIndex: *6 { a: 0,1,-3,2,1,-1 }\n"
+                                "LayerElementMaterial: 0 { MappingInformationType: \"ByPolygon\" Materials: *2 { a: 1,1 } }\n");
+    std::string objects = "Model: 21, \"Model::N\", \"Mesh\" { Properties70: { " +
+                          std::string("P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,2,3\n") + " } }\n" +
+                          "Model: 22, \"Model::Child\", \"Null\" { }\n" + material(30, "A") + material(31, "B") + material(32, "C") +
+                          "Model: 23, \"Model::Cam\", \"Camera\" { }\nNodeAttribute: 24, \"NodeAttribute::Cam\", \"Camera\" { "
+                          "Properties70: { P: \"FieldOfView\", \"FieldOfView\", \"\", \"A\",90 } }\n";
+    std::string links =
+        "C: \"OO\",21,0\nC: \"OO\",10,21\nC: \"OO\",30,20\nC: \"OO\",31,20\nC: \"OO\",32,21\nC: \"OO\",30,21\n"
+        "C: \"OO\",22,21\nC: \"OO\",23,0\nC: \"OO\",24,23\n";
+    auto d = roundTrip(convert(scene(geom, objects, links))).d;
+    // Three top-level models: the made-up root stays as an unnamed model 0.
+    ASSERT_EQ(d->models.size(), 5u);
+    EXPECT_EQ(d->geometries.size(), 1u);
+    std::vector<std::string> names;
+    std::vector<int> parents;
+    for (auto& m : d->models) names.push_back(m.name.isNull() ? "-" : m.name.utf8()), parents.push_back(m.parent);
+    EXPECT_EQ(names, (std::vector<std::string>{"-", "M", "N", "Child", "Cam"}));
+    EXPECT_EQ(parents, (std::vector<int>{-1, 0, 0, 2, 0}));
+    // Only slot 1 has triangles: each model keeps its own material of that slot.
+    EXPECT_EQ(d->models[1].geometry, 0);
+    EXPECT_EQ(d->models[2].geometry, 0);
+    EXPECT_EQ(d->models[1].materials, (std::vector<int>{1}));
+    EXPECT_EQ(d->models[2].materials, (std::vector<int>{0}));
+    EXPECT_EQ(d->materials.size(), 3u);
+    EXPECT_EQ(d->models[3].geometry, -1);
+    EXPECT_FALSE(d->models[3].materials);
+    // Translations have x mirrored.
+    EXPECT_EQ(d->models[2].position.x, -1);
+    EXPECT_EQ(d->models[2].position.y, 2);
+    // A horizontal angle of 90 degrees at 16/9 is about 58.7 degrees vertically.
+    ASSERT_TRUE(d->models[4].props);
+    EXPECT_NEAR((*d->models[4].props)[0].fovY, 58.72, 0.01);
+    auto noAttr = convert(scene(triangle(), "Model: 23, \"Model::Cam\", \"Camera\" { }\nNodeAttribute: 24, \"NodeAttribute::C\", \"Camera\" { }\n",
+                                "C: \"OO\",23,0\nC: \"OO\",24,23\n"));
+    EXPECT_NEAR((*noAttr->models[2].props)[0].fovY, 26.23, 0.01);
+}
+
+TEST(FbxConvert, BadInputFailsWithAClearMessage) {
+    // A negative material index and more vertexes than 16-bit indexes reach.
+    std::string badMat = triangle("LayerElementMaterial: 0 { Materials: *1 { a: -2 } }\n");
+    EXPECT_EQ(failure([&] { convert(scene(badMat)); }), "Invalid material index -2 in test.fbx");
+    std::string big = "Vertices: *3 { a: 0,0,0 }\nLayerElementNormal: 0 { MappingInformationType: \"ByPolygonVertex\" Normals: *" +
+                      std::to_string(3 * 3 * 21846) + " { a: ";
+    std::string polys;
+    for (int t = 0; t < 21846; t++) {
+        for (int c = 0; c < 3; c++) big += std::to_string(t * 3 + c) + ",0,0,";
+        polys += "0,0,-1,";
+    }
+    big.pop_back(), polys.pop_back();
+    big += " } }\nPolygonVertexIndex: *" + std::to_string(3 * 21846) + " { a: " + polys + " }\n";
+    EXPECT_EQ(failure([&] { convert(scene(big)); }), "Geometry G of test.fbx has more than 65536 distinct vertexes");
+    // A geometry without normals names what is missing.
+    EXPECT_NE(failure([&] { convert(scene("Vertices: *3 { a: 0,0,0 }\nPolygonVertexIndex: *3 { a: 0,0,-1 }\n")); }), "(no failure)");
+}
+
+TEST(FbxConvert, SkinIndexBitsAndJointNames) {
+    // Joint bytes packed least significant first, read back as the float of those bits.
+    float f = HMDOut::int32tof(1 | 2 << 8 | 3 << 16);
+    uint8_t b[4];
+    std::memcpy(b, &f, 4);
+    EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}), (std::vector<int>{1, 2, 3, 0}));
+    HMDOut out(rt::String("x.fbx"));
+    struct Case {
+        const char* name;
+        bool kept;
+    };
+    for (const Case& c : {Case{"Bip001 Spine", false}, Case{"Bip001Spine", true}, Case{"Bone012", false}, Case{"Bone0123", true},
+                          Case{"Bone12", true}, Case{"Hand", true}}) {
+        EXPECT_EQ(out.keepJoint(rt::String(c.name)), c.kept) << c.name;
+    }
+    out.optimizeSkin = false;
+    EXPECT_TRUE(out.keepJoint(rt::String("Bone012")));
+}
+
+}  // namespace fbx_convert_test
