@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "hxd/fmt/fbx/FbxTools.h"
 #include "hxd/fmt/fbx/HMDOut.h"
 #include "hxd/fmt/fbx/Parser.h"
+#include "tool_run.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace fbx_convert_test {
@@ -341,6 +343,59 @@ TEST(FbxConvert, SkinIndexBitsAndJointNames) {
     }
     out.optimizeSkin = false;
     EXPECT_TRUE(out.keepJoint(rt::String("Bone012")));
+}
+
+// The maintainers' tool: the conversion the file system runs, and descriptions of both formats.
+TEST(FbxConvert, ModelToolConvertsAndDescribes) {
+    std::string source = std::string(std::getenv("QV_SOURCE") ? std::getenv("QV_SOURCE") : "..") + "/samples/fbx/";
+    std::string dir = (std::filesystem::temp_directory_path() / ("qv_model_tool_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    std::string out = dir + "/panel.hmd";
+    auto conv = test::runTool("qornval-model", "convert " + source + "panel_two_materials.fbx " + out);
+    ASSERT_EQ(conv.status, 0) << conv.out;
+    // The file is what the conversion gives, byte for byte.
+    std::ifstream in(out, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, hmdtest::writeFile(*convert(readSample("panel_two_materials.fbx"))));
+
+    const char* expected =
+        "HMD version 2\n"
+        "geometries 1\n"
+        "  #0 vertexes 6 stride 8 [position:3 normal:3 uv:2] indexes [6,6] bounds -1,0,0 .. 1,1,0\n"
+        "materials 2\n"
+        "  #0 Red texture - blend None\n"
+        "  #1 Blue texture - blend None\n"
+        "models 1\n"
+        "  #0 Panel parent -1 geometry 0 materials [0,1]\n"
+        "animations 0\n";
+    for (const std::string& file : {out, source + "panel_two_materials.fbx"}) {
+        auto info = test::runTool("qornval-model", "info " + file);
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.out, expected) << file;
+    }
+
+    std::ofstream(dir + "/bad.fbx") << "; broken\nObjects: {\n  Model: 1 2\n}\n";
+    std::ofstream(dir + "/cut.hmd") << "HMD\x02";
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"info " + dir + "/bad.fbx", "qornval-model: Unexpected 2 (line 3) in " + dir + "/bad.fbx\n"},
+        {"info " + dir + "/missing.fbx", "qornval-model: Can't read " + dir + "/missing.fbx: No such file or directory\n"},
+        {"convert " + dir + "/bad.fbx " + dir + "/bad.hmd", "qornval-model: Unexpected 2 (line 3) in " + dir + "/bad.fbx\n"},
+        {"info", "usage: qornval-model convert IN.fbx OUT.hmd\n       qornval-model info FILE\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = test::runTool("qornval-model", c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, c.message) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/bad.hmd"));
+    auto cut = test::runTool("qornval-model", "info " + dir + "/cut.hmd");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.out.rfind("qornval-model: ", 0), 0u) << cut.out;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace fbx_convert_test
