@@ -238,6 +238,8 @@ struct CheckerImpl {
             case TypeKind::TInt: n = 1; k = VecType::VInt; break;
             case TypeKind::TBool: n = 1; k = VecType::VBool; break;
             case TypeKind::TVec: n = t.n; k = t.vec; break;
+            // Bytes are read as a float vector (one component per byte).
+            case TypeKind::TBytes: n = t.n; k = VecType::VFloat; break;
             default: fail("Cannot swizzle " + typeText(t), e);
         }
         for (auto c : e.regs)

@@ -239,9 +239,10 @@ TEST(HmdFormat, CorruptedBytesFailCleanly) {
 TEST(HmdFormat, ModelResourceReadsItsHeader) {
     auto d = fullModel(2);
     auto res = rt::create<hxd::res::Model>(entryOf(writeFile(*d)));
-    auto header = res->toHmd();
-    expectSameModel(*d, *header);
-    EXPECT_NE(res->toHmd().get(), header.get());  // read again on every call
+    auto lib = res->toHmd();
+    expectSameModel(*d, *lib->header);
+    EXPECT_EQ(lib->entry.get(), res->entry.get());
+    EXPECT_NE(res->toHmd()->header.get(), lib->header.get());  // read again on every call
     auto text = rt::create<hxd::res::Model>(entryOf({';', ' ', 'F', 'B', 'X'}));
     EXPECT_EQ(failure([&] { text->toHmd(); }), "FBX was not converted to HMD");
 }

@@ -155,13 +155,13 @@ TEST(SceneCamera, InverseIsCachedAndUnprojectInverts) {
 namespace {
 
 // An animation that answers one property value for one object name.
-class FovAnimation : public h3d::scene::ObjectAnimation {
+class FovAnimation : public h3d::anim::Animation {
 public:
     rt::String objectName;
     rt::Value fov;
+    void construct() { Animation::construct("fov", 1, 1); }
     double update(double) override { return 0; }
     void sync(bool) override {}
-    bool isPlaying() const override { return true; }
     rt::Value getPropValue(const rt::String& obj, const rt::String& prop) override {
         return obj == objectName && prop == "FOVY" ? fov : rt::Value();
     }

@@ -291,21 +291,21 @@ TEST(SceneObject, PerFrameWalks) {
 namespace {
 
 // Plays for `length` seconds in steps of at most `step`, counting its updates and poses.
-class StepAnimation : public h3d::scene::ObjectAnimation {
+class StepAnimation : public h3d::anim::Animation {
 public:
     double length = 0, step = 0;
     int updates = 0, poses = 0;
     std::function<void()> onUpdate;
+    void construct() { Animation::construct("step", 10, 1); }
     double update(double dt) override {
         updates++;
         if (onUpdate) onUpdate();
         double used = std::min({dt, step, length});
         length -= used;
+        pause = length <= 0;
         return dt - used;
     }
     void sync(bool) override { poses++; }
-    bool isPlaying() const override { return length > 0; }
-    rt::Value getPropValue(const rt::String&, const rt::String&) override { return rt::Value(); }
 };
 
 }  // namespace

@@ -132,6 +132,7 @@ rt::Ref<Object> Object::clone(rt::Ref<Object> o) {
 }
 
 void Object::dispose() {
+    currentAnimation = nullptr;  // its callbacks may hold this object
     for (size_t i = 0; i < children.size(); i++) children[i]->dispose();
 }
 
@@ -225,9 +226,15 @@ rt::Ref<Vector> Object::globalToLocal(rt::Ref<Vector> pt) {
     return pt;
 }
 
-rt::Ref<ObjectAnimation> Object::playAnimation(AnimationSource& a) {
-    currentAnimation = a.createInstance(this);
+rt::Ref<anim::Animation> Object::playAnimation(const rt::Ref<anim::Animation>& a) {
+    if (!a) rt::throwNullAccess();
+    currentAnimation = a->createInstance(this);
     return currentAnimation;
+}
+
+rt::Ref<anim::Animation> Object::switchToAnimation(const rt::Ref<anim::Animation>& a) {
+    currentAnimation = a;
+    return a;
 }
 
 void Object::stopAnimation(bool recursive) {
@@ -403,6 +410,9 @@ QV_REFLECT(h3d::scene::Object, "h3d.scene.Object") {
     b.method("dispose", &O::dispose);
     b.method("setRotationQuat", &O::setRotationQuat);
     b.method("stopAnimation", &O::stopAnimation);
+    b.method("playAnimation", &O::playAnimation);
+    b.method("switchToAnimation", &O::switchToAnimation);
+    b.field("currentAnimation", &O::currentAnimation);
     b.method("setRotate", &O::setRotate);
     b.method("rotate", &O::rotate);
 }

@@ -9,6 +9,7 @@
 #include "h3d/Matrix.h"
 #include "h3d/Quat.h"
 #include "h3d/Vector.h"
+#include "h3d/anim/Animation.h"
 #include "h3d/col/Bounds.h"
 #include "h3d/impl/RenderContext.h"
 #include "hxd/InterfaceRef.h"
@@ -39,25 +40,6 @@ public:
     virtual void emitLight(Light* l) { (void)l; }
 };
 
-// A running animation instance as a scene object sees it. The animation system implements it.
-class ObjectAnimation : public rt::Object {
-public:
-    // Advances by dt seconds and returns the time it did not consume.
-    virtual double update(double dt) = 0;
-    // Applies the current pose to the animated objects.
-    virtual void sync(bool decompose) = 0;
-    // Still running (an animation may stop itself or switch to another during update).
-    virtual bool isPlaying() const = 0;
-    // A value the animation carries for the named object's property, or null.
-    virtual rt::Value getPropValue(const rt::String& objectName, const rt::String& prop) = 0;
-};
-
-// An animation resource that can be played on an object.
-class AnimationSource : public rt::Object {
-public:
-    virtual rt::Ref<ObjectAnimation> createInstance(Object* base) = 0;
-};
-
 class Object : public rt::Object {
     QV_CLASS(Object, rt::Object)
 public:
@@ -85,7 +67,7 @@ public:
     // Held strongly so that it cannot vanish under us; a tree must not follow its own ancestor.
     rt::Ref<Object> follow;
     rt::Ref<Matrix> defaultTransform;
-    rt::Ref<ObjectAnimation> currentAnimation;
+    rt::Ref<anim::Animation> currentAnimation;
     rt::Ref<Matrix> absPos;
     rt::Ref<Matrix> invPos;
     rt::Ref<Quat> qRot;
@@ -192,8 +174,9 @@ public:
     rt::Ref<Vector> localToGlobal(rt::Ref<Vector> pt = nullptr);
     rt::Ref<Vector> globalToLocal(rt::Ref<Vector> pt);
 
-    rt::Ref<ObjectAnimation> playAnimation(AnimationSource& a);
-    void switchToAnimation(rt::Ref<ObjectAnimation> a) { currentAnimation = std::move(a); }
+    // Plays an instance of a bound to this object (returned); switchToAnimation plays a itself.
+    rt::Ref<anim::Animation> playAnimation(const rt::Ref<anim::Animation>& a);
+    rt::Ref<anim::Animation> switchToAnimation(const rt::Ref<anim::Animation>& a);
     void stopAnimation(bool recursive = false);
 
     // Per-frame walks: animations and world matrices, then draw requests.

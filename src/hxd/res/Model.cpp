@@ -5,10 +5,10 @@
 
 namespace hxd::res {
 
-rt::Ref<fmt::hmd::Data> Model::toHmd() {
+rt::Ref<fmt::hmd::Library> Model::toHmd() {
     // The input stays open: the model data is read later from the same entry.
     auto reader = rt::create<fmt::hmd::Reader>(rt::create<fs::FileInput>(entry));
-    return reader->readHeader();
+    return rt::create<fmt::hmd::Library>(entry, reader->readHeader());
 }
 
 }  // namespace hxd::res

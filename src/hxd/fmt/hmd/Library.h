@@ -1,0 +1,75 @@
+// One opened HMD model file: its header and the file entry holding its data block. It builds engine
+// objects from the header's records on demand (vertex buffers in a layout the caller names, GPU
+// primitives, materials with textures, skins, the object tree, animations) and reads the data block
+// only when asked; primitives, skins and animations are made once and cached.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "h3d/prim/HMDModel.h"
+#include "hxd/fmt/hmd/Data.h"
+#include "hxd/fs/FileEntry.h"
+#include "rt/Value.h"
+
+namespace h3d {
+class Vector;
+namespace mat {
+class Material;
+class Texture;
+}  // namespace mat
+namespace scene {
+class Object;
+}
+}  // namespace h3d
+
+namespace hxd::fmt::hmd {
+
+// Gives the texture of a path named by a material, or null.
+using TextureLoader = std::function<rt::Ref<h3d::mat::Texture>(const rt::String& path)>;
+
+class Library : public rt::Object {
+    QV_CLASS(Library, rt::Object)
+public:
+    rt::Ref<Data> header;
+    rt::Ref<fs::FileEntry> entry;
+    // By geometry number; null until made.
+    std::vector<rt::Ref<h3d::prim::HMDModel>> cachedPrimitives;
+
+    ~Library() override;
+    void construct(rt::Ref<fs::FileEntry> entry, rt::Ref<Data> header);
+
+    // The geometry's vertices with the requested inputs one after the other (a request for fewer
+    // words than the file holds takes the first ones; a missing input takes its default vector when
+    // one is given), and its indexes. With a material only the vertices that group uses, numbered
+    // in order of first use. "Missing required <name>", "Requested <name> data has only <n> regs
+    // instead of <m>".
+    GeometryBuffer getBuffers(const Geometry& geom, const std::vector<GeometryFormat>& format,
+                              const std::optional<std::vector<rt::Ref<h3d::Vector>>>& defaults = std::nullopt,
+                              std::optional<int> material = std::nullopt);
+    rt::Ref<h3d::prim::HMDModel> makePrimitive(int geometry);
+    // The header's material number `index`, for a mesh of `model`; a diffuse texture the loader
+    // does not give is opaque magenta.
+    rt::Ref<h3d::mat::Material> makeMaterial(const Model& model, int index, const TextureLoader& loadTexture);
+    // The value the named model's property of p's kind carries (the angle of CameraFOVY), else
+    // the default. "Model <name> not found" without such a model and without a default.
+    rt::Value getModelProperty(const rt::String& name, const Property& p, std::optional<rt::Value> def = std::nullopt);
+    // Every model as a scene object, each under its parent; the first one made is returned.
+    // Without a loader every texture is opaque magenta. "This file does not contain any model".
+    rt::Ref<h3d::scene::Object> makeObject(TextureLoader loadTexture = nullptr);
+
+    // The 32-bit integer whose bytes are those of f stored as f32.
+    int32_t ftoint32(double f) const;
+
+private:
+    // Opens the entry, reads len bytes at offset of the data block into a scratch buffer, closes it.
+    rt::Ref<rt::Bytes> readData(int64_t offset, int64_t len);
+    // A twin over the same entry and header, without caches: what primitives keep (so that a
+    // cached primitive does not keep the library that caches it alive).
+    rt::Ref<Library> dataLib();
+    rt::Ref<Library> dataLib_;
+};
+
+}  // namespace hxd::fmt::hmd
