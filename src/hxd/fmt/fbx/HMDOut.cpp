@@ -9,6 +9,8 @@
 
 #include "h3d/Matrix.h"
 #include "h3d/Quat.h"
+#include "h3d/anim/LinearAnimation.h"
+#include "h3d/anim/Skin.h"
 #include "hxd/fmt/fbx/FbxTools.h"
 #include "rt/Error.h"
 
@@ -169,7 +171,8 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
         if (!below) colors.reset();
     }
     std::vector<int32_t>* mats = geom.getMaterials();
-    if (skin) outFail(rt::String("assert"));  // skinned geometry: see the skin output
+    if (skin && (bonesPerVertex < 1 || bonesPerVertex > 4)) outFail(rt::String("assert"));
+    const bool split = skin && skin->splitJoints;
 
     BuiltGeometry res;
     hmd::Geometry& g = res.g;
@@ -179,6 +182,10 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
     for (size_t k = 0; k < uvs.size(); k++)
         g.vertexFormat.emplace_back(k == 0 ? rt::String("uv") : rt::String("uv") + rt::String(std::to_string(k + 1)), 2);
     if (colors) g.vertexFormat.emplace_back(rt::String("color"), 3);
+    if (skin) {
+        g.vertexFormat.emplace_back(rt::String("weights"), bonesPerVertex);
+        g.vertexFormat.emplace_back(rt::String("indexes"), floatSkinIndexes ? bonesPerVertex : 9);
+    }
     int stride = 0;
     for (auto& f : g.vertexFormat) stride += f.size();
     g.vertexStride = stride;
@@ -187,8 +194,11 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
     double inf = std::numeric_limits<double>::infinity();
     double xMin = inf, yMin = inf, zMin = inf, xMax = -inf, yMax = -inf, zMax = -inf;
 
-    // Index lists per material slot, made on first use.
+    // Index lists per material slot, made on first use; with a split skin one per split.
     std::map<int, std::vector<uint16_t>> lists;
+    if (split)
+        for (size_t k = 0; k < skin->splitJoints->size(); k++) lists[int(k)];
+    int triangle = 0;
     std::vector<float> vbuf;
     std::unordered_map<int64_t, std::vector<int>> welded;
     int vertexCount = 0;
@@ -226,6 +236,17 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
                 int64_t k = outAt(*colors->index, c);
                 for (int j = 0; j < 3; j++) v[w++] = float(outAt(*colors->values, 4 * k + j));
             }
+            if (skin) {
+                int64_t base = i * bonesPerVertex;
+                for (int b = 0; b < bonesPerVertex; b++) v[w++] = float(outAt(skin->vertexWeights, base + b));
+                if (floatSkinIndexes) {
+                    for (int b = 0; b < bonesPerVertex; b++) v[w++] = float(outAt(skin->vertexJoints, base + b) * 3);
+                } else {
+                    uint32_t word = 0;
+                    for (int b = 0; b < bonesPerVertex; b++) word |= (uint32_t(outAt(skin->vertexJoints, base + b)) & 0xFF) << (8 * b);
+                    v[w++] = int32tof(int32_t(word));
+                }
+            }
             // Welding: equal vertexes (as 32-bit floats) are emitted once.
             double sum = 0;
             for (float f : v) sum += double(f);
@@ -254,11 +275,12 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
             if (mats) slot = mats->size() == 1 ? (*mats)[0] : outAt(*mats, polygon);
             if (slot < 0)
                 outFail(rt::String("Invalid material index ") + rt::String(std::to_string(slot)) + rt::String(" in ") + fileName);
-            std::vector<uint16_t>& list = lists[slot];
             for (int k = 0; k + 2 < n; k++) {
+                std::vector<uint16_t>& list = split ? lists[outAt(skin->triangleGroups, triangle)] : lists[slot];
                 list.push_back(uint16_t(corners[size_t(k)]));
                 list.push_back(uint16_t(corners[size_t(n - 1)]));
                 list.push_back(uint16_t(corners[size_t(k + 1)]));
+                triangle++;
             }
         }
         start = pos + 1;
@@ -270,9 +292,9 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
     g.vertexPosition = out.length();
     for (float f : vbuf) outF32(out, f);
     g.indexPosition = out.length();
-    res.materials.emplace();
+    if (!split) res.materials.emplace();
     for (auto& [slot, list] : lists) {
-        res.materials->push_back(slot);
+        if (!split) res.materials->push_back(slot);
         g.indexCounts.push_back(int(list.size()));
         for (uint16_t i : list) outU16(out, i);
     }
@@ -312,18 +334,45 @@ rt::Ref<hmd::Data> HMDOut::toHMD(const rt::String& path, bool includeGeometry) {
     d->version = 2;
     dataOut = rt::Bytes::of({});
     addModels(includeGeometry);
+    if (rt::Ref<h3d::anim::LinearAnimation> anim = loadAnimation()) d->animations.push_back(makeAnimation(*anim));
     d->data = dataOut;
     return d;
 }
+
+namespace {
+
+void outDetach(TmpObject& o) {
+    if (!o.parent) return;
+    auto& siblings = o.parent->childs;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it)
+        if (it->get() == &o) {
+            siblings.erase(it);
+            break;
+        }
+    o.parent = nullptr;
+}
+
+bool outIsAncestor(const TmpObject* a, const TmpObject* o) {
+    for (const TmpObject* p = o->parent; p; p = p->parent)
+        if (p == a) return true;
+    return false;
+}
+
+}  // namespace
 
 void HMDOut::addModels(bool includeGeometry) {
     Hierarchy h = buildHierarchy();
     rt::Ref<TmpObject> root = h.root;
 
     std::vector<TmpObject*> objects, joints, skins;
+    std::vector<TmpObject*> bound;
+    bool secondWalk = false;
+    auto isBound = [&](TmpObject* o) { return std::find(bound.begin(), bound.end(), o) != bound.end(); };
     auto classify = [&](auto& self, TmpObject* o) -> void {
         if (o->isJoint) {
             joints.push_back(o);
+        } else if (secondWalk) {
+            (isBound(o) ? skins : objects).push_back(o);
         } else {
             bool hasJointChild = false;
             for (auto& c : o->childs)
@@ -334,7 +383,74 @@ void HMDOut::addModels(bool includeGeometry) {
     };
     classify(classify, root.get());
 
-    if (!joints.empty()) outFail(rt::String("Skinned models are not supported yet (") + fileName + rt::String(")"));
+    for (TmpObject* o : joints) {
+        if (o->isMesh) outFail(rt::String("assert"));
+        auto j = rt::create<h3d::anim::Joint>();
+        j->index = FbxTools::getId(o->model);
+        j->name = FbxTools::getName(o->model);
+        getDefaultMatrixes(o->model);
+        o->joint = j;
+        if (o->parent) {
+            j->parent = o->parent->joint.get();
+            if (o->parent->isJoint && o->parent->joint) o->parent->joint->subs.push_back(j);
+        }
+    }
+
+    for (TmpObject* s : skins) {
+        // The first cluster bound to a joint below the skin object, depth first.
+        auto findCluster = [&](auto& self, TmpObject* o) -> rt::Ref<FbxNode> {
+            for (auto& c : o->childs) {
+                if (!c->isJoint) continue;
+                rt::Ref<FbxNode> cluster = getParent(c->model, rt::String("Deformer"), true);
+                if (cluster) return cluster;
+                if (rt::Ref<FbxNode> below = self(self, c.get())) return below;
+            }
+            return nullptr;
+        };
+        rt::Ref<FbxNode> cluster = findCluster(findCluster, s);
+        if (!cluster) continue;
+        rt::Ref<FbxNode> deformer = getParent(cluster, rt::String("Deformer"));
+        std::vector<rt::Ref<FbxNode>> geoms = getParents(deformer, rt::String("Geometry"));
+        if (geoms.empty()) continue;
+        if (geoms.size() > 1) outFail(rt::String("Single skin applied to multiple geometries not supported"));
+        std::vector<rt::Ref<FbxNode>> models = getParents(geoms[0], rt::String("Model"));
+        if (models.empty()) continue;
+        if (models.size() > 1) outFail(rt::String("Single skin applied to multiple models not supported"));
+        TmpObject* mesh = nullptr;
+        for (TmpObject* o : objects)
+            if (o->model == models[0]) mesh = o;
+        if (!mesh) continue;
+        // Moving a mesh below its own skeleton would make the tree a loop.
+        if (mesh != s->parent && outIsAncestor(mesh, s))
+            outFail(FbxTools::getName(mesh->model) + rt::String(" is skinned by a skeleton below it in ") + fileName);
+
+        bound.push_back(s);
+        mesh->skin = rt::Ref<TmpObject>(s);
+        if (!s->model) s->model = mesh->model;
+        ignoreMissingObject(FbxTools::getName(mesh->model));
+
+        rt::Ref<TmpObject> keepMesh(mesh), keepSkin(s);
+        if (mesh != s->parent) {
+            outDetach(*mesh);
+            if (s->parent) {
+                s->parent->childs.push_back(keepMesh);
+                mesh->parent = s->parent;
+            } else {
+                root = keepMesh;
+            }
+        }
+        outDetach(*s);
+        std::vector<rt::Ref<TmpObject>> kept;
+        for (auto& c : s->childs) {
+            if (c->isJoint) {
+                kept.push_back(c);
+            } else {
+                mesh->childs.push_back(c);
+                c->parent = mesh;
+            }
+        }
+        s->childs = std::move(kept);
+    }
 
     if (!includeGeometry) return;
 
@@ -346,7 +462,15 @@ void HMDOut::addModels(bool includeGeometry) {
     objects.clear();
     joints.clear();
     skins.clear();
+    secondWalk = true;
     classify(classify, root.get());
+
+    // Control points per FBX geometry, for the skins.
+    std::unordered_map<int32_t, int32_t> geometryVertexes;
+    for (auto& g : FbxTools::getAll(this->root, rt::String("Objects.Geometry")))
+        geometryVertexes[FbxTools::getId(g)] =
+            int32_t(FbxTools::getFloats(FbxTools::get(g, rt::String("Vertices"))).size() / 3);
+    std::unordered_map<int32_t, rt::Ref<h3d::anim::Skin>> skinMap;
 
     // Geometries shared by FBX geometry id: their number and material slots.
     struct Shared {
@@ -406,11 +530,31 @@ void HMDOut::addModels(bool includeGeometry) {
             mats.push_back(num);
         }
         rt::Ref<FbxNode> gnode = getChild(o.model, rt::String("Geometry"));
+
+        rt::Ref<h3d::anim::Skin> skin;
+        if (o.skin) {
+            std::vector<rt::Ref<h3d::anim::Joint>> rootJoints;
+            for (auto& c : o.skin->childs)
+                if (c->isJoint && c->joint) rootJoints.push_back(c->joint);
+            skin = createSkin(skinMap, geometryVertexes, rootJoints, bonesPerVertex);
+            if (int64_t(skin->boundJoints.size()) > maxBonesPerSkin) {
+                Geometry geom(this, gnode);
+                Geometry::Indexes tri = geom.getIndexes();
+                std::vector<int32_t> corners;
+                corners.reserve(tri.idx.size());
+                for (int32_t k : tri.idx) corners.push_back(outAt(tri.vidx, k));
+                std::vector<int32_t> byTriangle;
+                if (mats.size() > 1) byTriangle = geom.getMaterialByTriangle();
+                skin->split(maxBonesPerSkin, corners, mats.size() > 1 ? &byTriangle : nullptr);
+            }
+            model.skin = makeSkin(*skin, *o.skin);
+        }
+
         int32_t gid = FbxTools::getId(gnode);
         auto git = geoms.find(gid);
         if (git == geoms.end()) {
             Geometry geom(this, gnode);
-            BuiltGeometry built = buildGeom(geom, nullptr, *dataOut);
+            BuiltGeometry built = buildGeom(geom, skin.get(), *dataOut);
             git = geoms.emplace(gid, Shared{int(d->geometries.size()), std::move(built.materials)}).first;
             d->geometries.push_back(std::move(built.g));
         }
@@ -432,6 +576,104 @@ void HMDOut::addModels(bool includeGeometry) {
         model.materials = std::move(mats);
         d->models.push_back(std::move(model));
     }
+}
+
+hmd::Skin HMDOut::makeSkin(h3d::anim::Skin& skin, TmpObject& skinObject) {
+    hmd::Skin out;
+    out.name = FbxTools::getName(skinObject.model);
+    for (auto& j : skin.allJoints) {
+        hmd::SkinJoint sj;
+        sj.name = j->name;
+        sj.parent = j->parent ? j->parent->index : -1;
+        sj.bind = j->bindIndex;
+        sj.position = makePosition(*j->defMat);
+        if (j->transPos) {
+            hmd::Position p = makePosition(*j->transPos);
+            if (p.sx == 1 && p.sy == 1 && p.sz == 1) {
+                sj.transpos = p;
+            } else {
+                // The scale is taken out of the rows before the rotation is read.
+                rt::Ref<h3d::Matrix> m = j->transPos->clone();
+                m->transpose();
+                double sx = std::sqrt(m->_11 * m->_11 + m->_12 * m->_12 + m->_13 * m->_13);
+                double sy = std::sqrt(m->_21 * m->_21 + m->_22 * m->_22 + m->_23 * m->_23);
+                double sz = std::sqrt(m->_31 * m->_31 + m->_32 * m->_32 + m->_33 * m->_33);
+                double det = m->_11 * (m->_22 * m->_33 - m->_23 * m->_32) - m->_12 * (m->_21 * m->_33 - m->_23 * m->_31) +
+                             m->_13 * (m->_21 * m->_32 - m->_22 * m->_31);
+                if (det < 0) sx = -sx, sy = -sy, sz = -sz;
+                m->prependScale(1 / sx, 1 / sy, 1 / sz);
+                m->transpose();
+                hmd::Position q = makePosition(*m);
+                q.sx = round(sx), q.sy = round(sy), q.sz = round(sz);
+                sj.transpos = q;
+            }
+        }
+        out.joints.push_back(std::move(sj));
+    }
+    if (skin.splitJoints) {
+        out.split.emplace();
+        for (auto& sp : *skin.splitJoints) {
+            hmd::SkinSplit s;
+            s.materialIndex = sp.material;
+            for (auto& j : sp.joints) s.joints.push_back(j ? j->index : 0);
+            out.split->push_back(std::move(s));
+        }
+    }
+    return out;
+}
+
+hmd::Animation HMDOut::makeAnimation(h3d::anim::LinearAnimation& anim) {
+    hmd::Animation a;
+    a.name = anim.name;
+    a.loop = true;
+    a.speed = 1;
+    a.sampling = anim.sampling;
+    a.frames = anim.frameCount;
+    a.dataPosition = dataOut->length();
+    if (animationEvents) {
+        a.events.emplace();
+        for (auto& e : *animationEvents) a.events->push_back(hmd::AnimationEvent{e.frame.value_or(0), e.data});
+    }
+    std::vector<h3d::anim::LinearObject*> objs;
+    for (auto& o : anim.objects)
+        if (auto* lo = dynamic_cast<h3d::anim::LinearObject*>(o.get())) objs.push_back(lo);
+    std::stable_sort(objs.begin(), objs.end(), [](auto* x, auto* y) { return x->objectName < y->objectName; });
+    rt::Bytes& out = *dataOut;
+    for (auto* o : objs) {
+        hmd::AnimationObject ho;
+        ho.name = o->objectName;
+        if (o->frames) {
+            ho.flags |= hmd::bit(hmd::AnimationFlag::HasPosition);
+            if (o->hasRotation) ho.flags |= hmd::bit(hmd::AnimationFlag::HasRotation);
+            if (o->hasScale) ho.flags |= hmd::bit(hmd::AnimationFlag::HasScale);
+            if (o->frames->size() == 1) ho.flags |= hmd::bit(hmd::AnimationFlag::SinglePosition);
+            for (const h3d::anim::LinearFrame& f : *o->frames) {
+                outF32(out, f.tx), outF32(out, f.ty), outF32(out, f.tz);
+                if (o->hasRotation) {
+                    double len = std::sqrt(f.qx * f.qx + f.qy * f.qy + f.qz * f.qz + f.qw * f.qw);
+                    if (f.qw < 0) len = -len;
+                    outF32(out, round(f.qx / len)), outF32(out, round(f.qy / len)), outF32(out, round(f.qz / len));
+                }
+                if (o->hasScale) outF32(out, f.sx), outF32(out, f.sy), outF32(out, f.sz);
+            }
+        }
+        if (o->uvs) {
+            ho.flags |= hmd::bit(hmd::AnimationFlag::HasUV);
+            for (double v : *o->uvs) outF32(out, v);
+        }
+        if (o->alphas) {
+            ho.flags |= hmd::bit(hmd::AnimationFlag::HasAlpha);
+            for (double v : *o->alphas) outF32(out, v);
+        }
+        if (o->propValues) {
+            ho.flags |= hmd::bit(hmd::AnimationFlag::HasProps);
+            if (!ho.props) ho.props.emplace();
+            ho.props->push_back(o->propName);
+            for (double v : *o->propValues) outF32(out, v);
+        }
+        a.objects.push_back(std::move(ho));
+    }
+    return a;
 }
 
 }  // namespace hxd::fmt::fbx
