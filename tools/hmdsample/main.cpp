@@ -1,8 +1,9 @@
 // qornval-hmdsample: writes the sample models into a folder.
 //   qornval-hmdsample OUT_FOLDER
 // "bend_cylinder.hmd": a capped cylinder 3 units tall skinned to three joints (Base, Middle, Top)
-// with two looping animations, "Bend" (60 frames, events "start" and "half") and "Twist" (30
-// frames), textured with "bend_cylinder.png". "pedestal.hmd": a static box of two materials (a
+// with two looping animations at 30 frames per second, "Bend" (60 frames: it bends sideways, most
+// at frame 30; events "start" and "half") and "Swing" (30 frames, back and forth), textured with
+// "bend_cylinder.png". "pedestal.hmd": a static box of two materials (a
 // plain top, sides textured with "pedestal.png") with an empty "Marker" node on top. Everything
 // is computed here, so the output is the same on every run.
 
@@ -139,8 +140,9 @@ void writeCylinder(const std::string& dir) {
     m.skin = s;
     d->models.push_back(m);
 
-    // Transform keys of the three joints: Middle and Top turn by the same angle about the axis.
-    auto animation = [&](const char* name, int frames, double amplitude, int axis) {
+    // Transform keys of the three joints: Middle and Top turn by the same angle about the axis,
+    // from 0 to the amplitude halfway and back (bend), or swinging both ways (swing).
+    auto animation = [&](const char* name, int frames, double amplitude, int axis, bool swing) {
         Animation a;
         a.name = name;
         a.frames = frames;
@@ -150,7 +152,8 @@ void writeCylinder(const std::string& dir) {
         for (int j = 0; j < 3; j++) {
             a.objects.push_back({names[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
             for (int k = 0; k < frames; k++) {
-                double angle = j == 0 ? 0 : amplitude * std::sin(2 * std::numbers::pi * k / frames);
+                double phase = 2 * std::numbers::pi * k / frames;
+                double angle = j == 0 ? 0 : amplitude * (swing ? std::sin(phase) : (1 - std::cos(phase)) / 2);
                 double q[3] = {0, 0, 0};
                 q[axis] = std::sin(angle / 2);
                 for (double f : {0.0, 0.0, j == 0 ? 0.0 : 1.0, q[0], q[1], q[2]}) data.f32(f);
@@ -158,10 +161,10 @@ void writeCylinder(const std::string& dir) {
         }
         return a;
     };
-    Animation bend = animation("Bend", 60, 0.6, 0);
+    Animation bend = animation("Bend", 60, 0.7, 1, false);
     bend.events = std::vector<AnimationEvent>{{0, "start"}, {30, "half"}};
     d->animations.push_back(bend);
-    d->animations.push_back(animation("Twist", 30, 0.5, 1));
+    d->animations.push_back(animation("Swing", 30, 0.4, 0, true));
     d->data = rt::Bytes::of(data.bytes);
     save(dir + "/bend_cylinder.hmd", *d);
     savePicture(dir + "/bend_cylinder.png", 16, 16, 4, 0xE07020, 0xF0F0E0);

@@ -24,6 +24,7 @@
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/Vector.h"
+#include "h3d/anim/LinearAnimation.h"
 #include "h3d/col/Bounds.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Material.h"
@@ -143,8 +144,10 @@ void showModel(h3d::scene::Scene& s3d, const std::string& path) {
     rt::create<h3d::scene::DirLight>(rt::create<h3d::Vector>(1, 0.5, -1), rt::Ref<h3d::scene::Object>(&s3d));
     s3d.camera->pos->set(cx, cy - size * 3.5, cz + size * 2);
     s3d.camera->target->set(cx, cy, cz);
-    std::printf("qornval-view: model \"%s\", %zu models, %zu animations\n", obj->name.utf8().c_str(),
-                lib->header->models.size(), lib->header->animations.size());
+    auto anim = lib->loadAnimation(animName.empty() ? rt::String() : rt::String(animName));
+    if (anim) obj->playAnimation(anim);
+    std::printf("qornval-view: model \"%s\", %zu models, %zu animations, playing \"%s\"\n", obj->name.utf8().c_str(),
+                lib->header->models.size(), lib->header->animations.size(), anim ? anim->name.utf8().c_str() : "");
 }
 
 class ViewApp : public hxd::App {
