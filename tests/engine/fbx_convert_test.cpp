@@ -112,7 +112,7 @@ TEST(FbxConvert, StaticSampleReadsBackFieldByField) {
         EXPECT_EQ(mat.name.utf8(), k == 0 ? "Red" : "Blue");
         EXPECT_EQ(mat.blendMode, h2d::BlendMode::None);
         EXPECT_EQ(mat.culling, h3d::mat::Face::Back);
-        EXPECT_TRUE(mat.diffuseTexture.isNull());
+        EXPECT_EQ(mat.diffuseTexture.utf8(), k == 0 ? "panel_red.png" : "panel_blue.png");
         EXPECT_FALSE(mat.props);
         EXPECT_FALSE(mat.killAlpha);
     }
@@ -363,8 +363,8 @@ TEST(FbxConvert, ModelToolConvertsAndDescribes) {
         "geometries 1\n"
         "  #0 vertexes 6 stride 8 [position:3 normal:3 uv:2] indexes [6,6] bounds -1,0,0 .. 1,1,0\n"
         "materials 2\n"
-        "  #0 Red texture - blend None\n"
-        "  #1 Blue texture - blend None\n"
+        "  #0 Red texture panel_red.png blend None\n"
+        "  #1 Blue texture panel_blue.png blend None\n"
         "models 1\n"
         "  #0 Panel parent -1 geometry 0 materials [0,1]\n"
         "animations 0\n";
