@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -343,6 +344,141 @@ TEST(FbxConvert, SkinIndexBitsAndJointNames) {
     }
     out.optimizeSkin = false;
     EXPECT_TRUE(out.keepJoint(rt::String("Bone012")));
+}
+
+namespace {
+
+// A strip of three quads (rows of control points y = 0 .. 3) skinned to a chain of joints J0, J1,
+// J2 (rows 0-1, 2 and 3), with an unskinned end joint below J2 and curves moving J1 and that end.
+std::string skinnedStrip(const std::string& endJoint, bool twoGeometries = false) {
+    std::string verts, polys, normals;
+    for (int r = 0; r < 4; r++) verts += std::string(r ? "," : "") + "0," + std::to_string(r) + ",0,1," + std::to_string(r) + ",0";
+    for (int r = 0; r < 3; r++)
+        polys += std::string(r ? "," : "") + std::to_string(2 * r) + "," + std::to_string(2 * r + 1) + "," + std::to_string(2 * r + 3) +
+                 "," + std::to_string(-(2 * r + 2) - 1);
+    for (int k = 0; k < 8; k++) normals += std::string(k ? "," : "") + "0,0,1";
+    auto cluster = [](int id, const std::string& name, const std::string& indexes) {
+        return "Deformer: " + std::to_string(id) + ", \"SubDeformer::" + name + "\", \"Cluster\" { Indexes: *" +
+               std::to_string(std::count(indexes.begin(), indexes.end(), ',') + 1) + " { a: " + indexes + " } Weights: *" +
+               std::to_string(std::count(indexes.begin(), indexes.end(), ',') + 1) + " { a: " +
+               (indexes.size() > 3 ? std::string("1,1,1,1") : std::string("1,1")) + " } Transform: *16 { a: 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1 } }\n";
+    };
+    auto limb = [](int id, const std::string& name, int y) {
+        return "Model: " + std::to_string(id) + ", \"Model::" + name + "\", \"LimbNode\" { Properties70: { P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",0," +
+               std::to_string(y) + ",0 } }\n";
+    };
+    std::string curve = [](int node, int c, const char* which, const char* values) {
+        return "AnimationCurveNode: " + std::to_string(node) + ", \"AnimCurveNode::" + which + "\", \"\" { }\n" +
+               "AnimationCurve: " + std::to_string(c) + ", \"AnimCurve::\", \"\" { KeyTime: *2 { a: 0,1539538600 } KeyValueFloat: *2 { a: " +
+               values + " } }\n";
+    }(60, 61, "R", "0,90") + [](int node, int c) {
+        return "AnimationCurveNode: " + std::to_string(node) + ", \"AnimCurveNode::T\", \"\" { }\n" + "AnimationCurve: " +
+               std::to_string(c) + ", \"AnimCurve::\", \"\" { KeyTime: *2 { a: 0,1539538600 } KeyValueFloat: *2 { a: 0,5 } }\n";
+    }(62, 63);
+    std::string objects =
+        "Geometry: 10, \"Geometry::Strip\", \"Mesh\" { Vertices: *24 { a: " + verts + " } PolygonVertexIndex: *12 { a: " + polys +
+        " } LayerElementNormal: 0 { MappingInformationType: \"ByVertice\" Normals: *24 { a: " + normals + " } } }\n" +
+        (twoGeometries ? "Geometry: 11, \"Geometry::Other\", \"Mesh\" { Vertices: *3 { a: 0,0,0 } }\n" : "") +
+        "Model: 20, \"Model::Strip\", \"Mesh\" { }\n" + limb(21, "J0", 0) + limb(22, "J1", 2) + limb(23, "J2", 1) + limb(24, endJoint, 1) +
+        "Deformer: 30, \"Deformer::Skin\", \"Skin\" { }\n" + cluster(31, "J0", "0,1,2,3") + cluster(32, "J1", "4,5") +
+        cluster(33, "J2", "6,7") + "AnimationStack: 50, \"AnimStack::Move\", \"\" { }\nAnimationLayer: 51, \"AnimLayer::Base\", \"\" { }\n" +
+        curve;
+    std::string links = std::string("C: \"OO\",20,0\nC: \"OO\",21,0\nC: \"OO\",22,21\nC: \"OO\",23,22\nC: \"OO\",24,23\nC: \"OO\",10,20\n") +
+                        "C: \"OO\",30,10\n" + (twoGeometries ? "C: \"OO\",30,11\n" : "") +
+                        "C: \"OO\",31,30\nC: \"OO\",32,30\nC: \"OO\",33,30\nC: \"OO\",21,31\nC: \"OO\",22,32\nC: \"OO\",23,33\n"
+                        "C: \"OO\",51,50\nC: \"OO\",60,51\nC: \"OP\",60,22, \"Lcl Rotation\"\nC: \"OP\",61,60, \"d|X\"\n"
+                        "C: \"OO\",62,51\nC: \"OP\",62,24, \"Lcl Translation\"\nC: \"OP\",63,62, \"d|Y\"\n";
+    return "FBXHeaderExtension: { FBXVersion: 7400 }\nObjects: {\n" + objects + "}\nConnections: {\n" + links + "}\n";
+}
+
+rt::Ref<Data> convertWith(const std::string& text, const std::function<void(HMDOut&)>& setup) {
+    HMDOut out(rt::String("test.fbx"));
+    setup(out);
+    out.load(Parser::parse(rt::String(text)));
+    return out.toHMD();
+}
+
+}  // namespace
+
+TEST(FbxConvert, SkinsSplitWhenTheyBindTooManyJoints) {
+    // Two bound joints per draw: the strip splits into {J0, J1} (the lower two quads) and {J1, J2}.
+    for (bool floats : {false, true}) {
+        SCOPED_TRACE(floats);
+        RoundTrip r = roundTrip(convertWith(skinnedStrip("Bone001"), [&](HMDOut& o) {
+            o.maxBonesPerSkin = 2;
+            o.floatSkinIndexes = floats;
+        }));
+        const Data& d = *r.d;
+        ASSERT_EQ(d.models.size(), 1u);
+        const auto& m = d.models[0];
+        EXPECT_EQ(m.name.utf8(), "Strip");
+        ASSERT_TRUE(m.skin);
+        EXPECT_EQ(m.skin->name.utf8(), "Strip");
+        // The numbered end joint binds nothing and is left out; parents come before children.
+        std::vector<std::string> names;
+        std::vector<int> parents, binds;
+        for (auto& j : m.skin->joints) names.push_back(j.name.utf8()), parents.push_back(j.parent), binds.push_back(j.bind);
+        EXPECT_EQ(names, (std::vector<std::string>{"J0", "J1", "J2"}));
+        EXPECT_EQ(parents, (std::vector<int>{-1, 0, 1}));
+        EXPECT_EQ(binds, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(m.skin->joints[1].position.y, 2);
+        ASSERT_TRUE(m.skin->joints[1].transpos);
+        ASSERT_TRUE(m.skin->split);
+        EXPECT_EQ(*m.skin->split, (std::vector<hxd::fmt::hmd::SkinSplit>{{0, {1, 0}}, {0, {1, 2}}}));
+        EXPECT_EQ(m.materials, (std::vector<int>{0}));
+
+        const auto& g = d.geometries[0];
+        EXPECT_EQ(g.vertexFormat, (std::vector<hxd::fmt::hmd::GeometryFormat>{
+                                      {"position", 3}, {"normal", 3}, {"weights", 3}, {"indexes", floats ? 3 : 9}}));
+        EXPECT_EQ(g.indexCounts, (std::vector<int>{12, 6}));
+        ASSERT_EQ(g.vertexCount, 8);
+        // Every control point follows one joint fully, named by its palette slot (J0 is slot 1
+        // of the first split, J1 slot 0 of both, J2 slot 1 of the second).
+        for (int v = 0; v < 8; v++) {
+            int base = g.vertexPosition + 4 * v * g.vertexStride;
+            int row = int(r.f32(base + 4));
+            int slot = row == 2 ? 0 : 1;
+            EXPECT_EQ(r.f32(base + 24), 1.f) << v;
+            EXPECT_EQ(r.f32(base + 28), 0.f) << v;
+            if (floats) {
+                EXPECT_EQ(r.f32(base + 36), float(slot * 3)) << v;
+            } else {
+                uint32_t word;
+                std::memcpy(&word, &r.block[size_t(base + 36)], 4);
+                // Unused slots (weight 0) keep bind index 0, renumbered as J0's slot.
+                EXPECT_EQ(word, uint32_t(slot) | 1u << 8 | 1u << 16) << v;
+            }
+        }
+        // The removed joint's curve is dropped with it; J1 turns a quarter over two frames.
+        ASSERT_EQ(d.animations.size(), 1u);
+        const auto& a = d.animations[0];
+        EXPECT_EQ(a.name.utf8(), "Move");
+        EXPECT_EQ(a.frames, 2);
+        ASSERT_EQ(a.objects.size(), 1u);
+        EXPECT_EQ(a.objects[0].name.utf8(), "J1");
+        using hxd::fmt::hmd::AnimationFlag;
+        EXPECT_EQ(a.objects[0].flags, hxd::fmt::hmd::bit(AnimationFlag::HasPosition) | hxd::fmt::hmd::bit(AnimationFlag::HasRotation));
+        // Frame 1: translation (0, 2, 0), then the rotation's x part sin(45 degrees).
+        EXPECT_EQ(a.keyDataSize(), 2 * 24);
+        EXPECT_EQ(r.f32(a.dataPosition + 24 + 4), 2.f);
+        EXPECT_NEAR(r.f32(a.dataPosition + 24 + 12), std::sqrt(0.5), 1e-5);
+    }
+    // Without the need to split, no split; a joint of any other name is kept, unbound.
+    auto whole = convert(skinnedStrip("Tip"));
+    const auto& skin = *whole->models[0].skin;
+    EXPECT_FALSE(skin.split);
+    ASSERT_EQ(skin.joints.size(), 4u);
+    EXPECT_EQ(skin.joints[3].name.utf8(), "Tip");
+    EXPECT_EQ(skin.joints[3].bind, -1);
+    EXPECT_FALSE(skin.joints[3].transpos);
+    EXPECT_EQ(whole->geometries[0].indexCounts, (std::vector<int>{18}));
+    // An animation file keeps only the animation, with every joint's curves.
+    auto anim = convert(skinnedStrip("Bone001"), false);
+    EXPECT_TRUE(anim->models.empty());
+    EXPECT_TRUE(anim->geometries.empty());
+    ASSERT_EQ(anim->animations.size(), 1u);
+    EXPECT_EQ(anim->animations[0].objects.size(), 2u);
+    EXPECT_EQ(failure([&] { convert(skinnedStrip("Tip", true)); }), "Single skin applied to multiple geometries not supported");
 }
 
 // The maintainers' tool: the conversion the file system runs, and descriptions of both formats.
