@@ -481,6 +481,64 @@ TEST(FbxConvert, SkinsSplitWhenTheyBindTooManyJoints) {
     EXPECT_EQ(failure([&] { convert(skinnedStrip("Tip", true)); }), "Single skin applied to multiple geometries not supported");
 }
 
+TEST(FbxConvert, AnimationTracksAndEvents) {
+    // A box that fades out with a UV scroll and an event, and a camera whose field of view widens.
+    std::string udp = "P: \"UDP3DSMAX\", \"KString\", \"U\", \"\", \"Events = <e><a>1 hit</a></e>&cr;&lf;"
+                      "UV = <u><f>0 0.5 0.25</f><f>160 0.75 1</f></u>\"\n";
+    std::string key = "KeyTime: *2 { a: 0,1539538600 } ";
+    std::string text =
+        "FBXHeaderExtension: { FBXVersion: 7400 }\nObjects: {\n"
+        "Model: 1, \"Model::Box\", \"Null\" { Properties70: { " + udp + " } }\n"
+        "Model: 2, \"Model::Cam\", \"Camera\" { }\n"
+        "NodeAttribute: 3, \"NodeAttribute::Cam\", \"Camera\" { Properties70: { P: \"FieldOfView\", \"FieldOfView\", \"\", \"A\",45 } }\n"
+        "AnimationStack: 50, \"AnimStack::Show\", \"\" { }\nAnimationLayer: 51, \"AnimLayer::Base\", \"\" { }\n"
+        "AnimationCurveNode: 60, \"AnimCurveNode::Visibility\", \"\" { }\n"
+        "AnimationCurve: 61, \"AnimCurve::\", \"\" { " + key + "KeyValueFloat: *2 { a: 1,0 } }\n"
+        "AnimationCurveNode: 62, \"AnimCurveNode::FieldOfView\", \"\" { }\n"
+        "AnimationCurve: 63, \"AnimCurve::\", \"\" { " + key + "KeyValueFloat: *2 { a: 45,90 } }\n"
+        "}\nConnections: {\n"
+        "C: \"OO\",1,0\nC: \"OO\",2,0\nC: \"OO\",3,2\nC: \"OO\",51,50\n"
+        "C: \"OO\",60,51\nC: \"OP\",60,1, \"Visibility\"\nC: \"OP\",61,60, \"d|Visibility\"\n"
+        "C: \"OO\",62,51\nC: \"OP\",62,3, \"FieldOfView\"\nC: \"OP\",63,62, \"d|FieldOfView\"\n}\n";
+    RoundTrip r = roundTrip(convert(text));
+    ASSERT_EQ(r.d->animations.size(), 1u);
+    const auto& a = r.d->animations[0];
+    EXPECT_EQ(a.name.utf8(), "Show");
+    EXPECT_EQ(a.frames, 2);
+    EXPECT_NEAR(a.sampling, 30, 1e-9);
+    EXPECT_TRUE(a.loop);
+    EXPECT_EQ(a.speed, 1);
+    EXPECT_EQ(a.events, (std::vector<hxd::fmt::hmd::AnimationEvent>{{1, "hit"}}));
+    // One object per track, by name; a track whose transform never changes stores one key.
+    struct Track {
+        const char* name;
+        int flags;
+        std::vector<float> values;
+    };
+    auto vertical = [](double fov) { return float(2 * std::atan(std::tan(fov * 0.5 * M_PI / 180) / (16.0 / 9)) * 180 / M_PI); };
+    const Track tracks[] = {
+        {"Box", 1 | 32, {0, 0, 0}},
+        {"Box", 16, {1, 0}},
+        {"Box", 8, {0.5f, 0.25f, 0.75f, 1}},
+        {"Cam", 1 | 32, {0, 0, 0}},
+        {"Cam", 64, {vertical(45), vertical(90)}},
+    };
+    ASSERT_EQ(a.objects.size(), std::size(tracks));
+    int pos = a.dataPosition;
+    for (size_t k = 0; k < std::size(tracks); k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(a.objects[k].name.utf8(), tracks[k].name);
+        EXPECT_EQ(a.objects[k].flags, tracks[k].flags);
+        for (float v : tracks[k].values) {
+            EXPECT_NEAR(r.f32(pos), v, 1e-4);
+            pos += 4;
+        }
+    }
+    EXPECT_EQ(a.objects[4].props, (std::vector<rt::String>{"FOVY"}));
+    EXPECT_EQ(pos, int(r.block.size()));
+    EXPECT_EQ(a.keyDataSize(), pos - a.dataPosition);
+}
+
 // The maintainers' tool: the conversion the file system runs, and descriptions of both formats.
 TEST(FbxConvert, ModelToolConvertsAndDescribes) {
     std::string source = std::string(std::getenv("QV_SOURCE") ? std::getenv("QV_SOURCE") : "..") + "/samples/fbx/";
