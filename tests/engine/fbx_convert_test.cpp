@@ -323,6 +323,8 @@ TEST(FbxConvert, BadInputFailsWithAClearMessage) {
     big.pop_back(), polys.pop_back();
     big += " } }\nPolygonVertexIndex: *" + std::to_string(3 * 21846) + " { a: " + polys + " }\n";
     EXPECT_EQ(failure([&] { convert(scene(big)); }), "Geometry G of test.fbx has more than 65536 distinct vertexes");
+    // A scene without any model has nothing to convert.
+    EXPECT_EQ(failure([&] { convert("FBXHeaderExtension: { FBXVersion: 7400 }\nObjects: { }\n"); }), "No model to convert in test.fbx");
     // A geometry without normals names what is missing.
     EXPECT_NE(failure([&] { convert(scene("Vertices: *3 { a: 0,0,0 }\nPolygonVertexIndex: *3 { a: 0,0,-1 }\n")); }), "(no failure)");
 }

@@ -459,6 +459,7 @@ void HMDOut::addModels(bool includeGeometry) {
         root = only;
         root->parent = nullptr;
     }
+    if (!root->model && root->childs.empty()) outFail(rt::String("No model to convert in ") + fileName);
     objects.clear();
     joints.clear();
     skins.clear();
