@@ -1,6 +1,6 @@
 // FBX text models: parsing a mesh of 50,000 control points (a 250 × 200 grid of quads with
 // per-corner normals and UVs, made here), then loading it into the scene library and reading
-// its triangles, normals and UVs as the conversion does.
+// its triangles, normals and UVs, and the whole conversion to HMD data (welding, index groups).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hxd/fmt/fbx/BaseLibrary.h"
+#include "hxd/fmt/fbx/HMDOut.h"
 #include "hxd/fmt/fbx/Parser.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
@@ -87,6 +88,21 @@ void BM_FbxLoadAndReadGeometry50kVertexes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FbxLoadAndReadGeometry50kVertexes)->Unit(benchmark::kMillisecond);
+
+// Parse, load and convert: what the local file system does on a model's first read.
+void BM_FbxParseAndConvert50kVertexes(benchmark::State& state) {
+    rt::String text(gridText());
+    int vertexes = 0;
+    for (auto _ : state) {
+        HMDOut out(rt::String("grid.fbx"));
+        out.load(Parser::parse(text));
+        auto d = out.toHMD();
+        vertexes = d->geometries[0].vertexCount;
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["vertexes"] = vertexes;
+}
+BENCHMARK(BM_FbxParseAndConvert50kVertexes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fbx_bench

@@ -1,6 +1,6 @@
-// Fuzz target: any bytes read as FBX text. The parser and every read of the scene library that
-// the conversion makes must end in an rt::Error on a bad file, never crash, hang or recurse
-// without bound.
+// Fuzz target: any bytes read as FBX text. The parser, every read of the scene library and the
+// whole conversion to an HMD file must end in an rt::Error on a bad file, never crash, hang or
+// recurse without bound.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,7 +10,9 @@
 #include "h3d/Quat.h"
 #include "hxd/fmt/fbx/BaseLibrary.h"
 #include "hxd/fmt/fbx/FbxTools.h"
+#include "hxd/fmt/fbx/HMDOut.h"
 #include "hxd/fmt/fbx/Parser.h"
+#include "hxd/fmt/hmd/Writer.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
@@ -62,5 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         if (auto curves = lib.loadAnimationCurves()) lib.sampleCurves(*curves);
     } catch (const rt::Error&) {}
+    // The conversion edits the tree, so it runs on a fresh parse of the same text.
+    for (bool includeGeometry : {true, false}) {
+        try {
+            auto again = hxd::fmt::fbx::Parser::parse(rt::String(std::string_view(reinterpret_cast<const char*>(data), size)));
+            hxd::fmt::fbx::HMDOut out(rt::String("fuzz.fbx"));
+            out.load(again);
+            auto d = out.toHMD(rt::String(), includeGeometry);
+            rt::create<hxd::fmt::hmd::Writer>(rt::Bytes::of({}))->write(*d);
+        } catch (const rt::Error&) {}
+    }
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "failure.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
+#include "hxd/fmt/hmd/Reader.h"
+#include "hxd/fs/FileInput.h"
 #include "hxd/fs/LocalFileSystem.h"
 #include "hxd/fs/MultiFileSystem.h"
 #include "hxd/fs/NotFound.h"
@@ -341,6 +343,47 @@ TEST(LocalFileSystem, TheInstalledFbxConverterNamesTheSourceInItsFailures) {
     } cases[] = {{"Anim_run.fbx", true}, {"hero_anim_run.fbx", true}, {"HERO_ANIM_run.fbx", true},
                  {"_anim_run.fbx", false}, {"anim_run.fbx", false}, {"hero.fbx", false}};
     for (const Case& c : cases) EXPECT_EQ(hxd::fs::ConvertFBX2HMD::isAnimationFile(rt::String(c.name)), c.anim) << c.name;
+}
+
+// The converter the file system installs, over a real model: served as HMD data under the
+// source path, converted once, again for new contents or a damaged cache file.
+TEST(LocalFileSystem, FbxModelsAreServedAsConvertedHmdData) {
+    Folder f;
+    std::ifstream in(std::string(std::getenv("QV_SOURCE") ? std::getenv("QV_SOURCE") : "..") + "/samples/fbx/panel_two_materials.fbx");
+    std::stringstream s;
+    s << in.rdbuf();
+    ASSERT_FALSE(s.str().empty());
+    f.write("models/Panel.FBX", s.str());
+    f.setTime("models/Panel.FBX", 1000000000);
+
+    // Reads the model through a fresh file system: its material names and how many conversions it took.
+    auto read = [&] {
+        auto fs = rt::create<LocalFileSystem>(rt::String(f.path.string()));
+        int runs = 0;
+        fs->onConvert = [&](LocalEntry&) { runs++; };
+        auto e = fs->get(rt::String("models/Panel.FBX"));
+        EXPECT_EQ(e->get_path().utf8(), "models/Panel.FBX");
+        auto d = rt::create<hxd::fmt::hmd::Reader>(rt::create<hxd::fs::FileInput>(e))->readHeader();
+        std::string names;
+        for (auto& m : d->materials) names += m.name.utf8() + " ";
+        return std::make_pair(names, runs);
+    };
+    EXPECT_EQ(read(), std::make_pair(std::string("Red Blue "), 1));
+    EXPECT_TRUE(stdfs::exists(f.file(".tmp/models/Panel.hmd")));
+    EXPECT_EQ(read(), std::make_pair(std::string("Red Blue "), 0));
+    // Touched without a change: the contents' hash vouches for the output.
+    f.setTime("models/Panel.FBX", 1000000100);
+    EXPECT_EQ(read(), std::make_pair(std::string("Red Blue "), 0));
+    // Edited: converted again.
+    std::string edited = s.str();
+    edited.replace(edited.find("Material::Blue"), 14, "Material::Teal");
+    f.write("models/Panel.FBX", edited);
+    f.setTime("models/Panel.FBX", 1000000200);
+    EXPECT_EQ(read(), std::make_pair(std::string("Red Teal "), 1));
+    // A damaged cache file is converted again, not read.
+    f.write(".tmp/models/Panel.hmd", "HMD\x02garbage");
+    EXPECT_EQ(read(), std::make_pair(std::string("Red Teal "), 1));
+    EXPECT_EQ(read(), std::make_pair(std::string("Red Teal "), 0));
 }
 
 TEST(LocalFileSystem, WatchedFilesAreCheckedOnePerCall) {

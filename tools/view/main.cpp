@@ -1,7 +1,8 @@
 // qornval-view: shows one resource in a window.
 //   qornval-view [--frames N] [--screenshot OUT.png] [--anim NAME] FILE
-// FILE is a file on disk (its folder is mounted, so a font finds its atlas beside it) or, when no
-// such file exists, a path inside the packs of the working directory ("res.pak", "res1.pak", ...).
+// FILE is a file on disk (its folder is mounted, so a font finds its atlas beside it; a folder
+// holding an FBX model is mounted as a local folder, which converts the model into its ".tmp/") or,
+// when no such file exists, a path inside the packs of the working directory ("res.pak", ...).
 // An image is shown as a bitmap; a bitmap font (".fnt") shows "The quick brown fox jumps over the
 // lazy dog" and every character it has. An HMD model (".hmd", ".fbx") stands on a floor in a 3D
 // scene, lit by a directional light that casts its shadow, playing its first animation (or the one
@@ -42,6 +43,7 @@
 #include "hxd/Timer.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fs/BytesFileSystem.h"
+#include "hxd/fs/LocalFileSystem.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Loader.h"
@@ -73,11 +75,22 @@ public:
 // The resource path, after mounting its folder or the packs.
 std::string mount() {
     if (hxd::File::exists(rt::String(file))) {
-        auto fs = rt::create<FolderFileSystem>();
         size_t slash = file.find_last_of('/');
-        fs->dir = slash == std::string::npos ? "." : file.substr(0, slash);
+        std::string dir = slash == std::string::npos ? "." : file.substr(0, slash);
+        std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+        for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".fbx") {
+            // An FBX source model is served as HMD by the local file system, which converts it
+            // into the folder's ".tmp/" on first read.
+            auto fs = rt::create<hxd::fs::LocalFileSystem>(rt::String(dir));
+            hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+            return name;
+        }
+        auto fs = rt::create<FolderFileSystem>();
+        fs->dir = dir;
         hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
-        return slash == std::string::npos ? file : file.substr(slash + 1);
+        return name;
     }
     if (!hxd::File::exists(rt::String("res.pak"))) rt::throwError(rt::String(("no such file: " + file).c_str()));
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();

@@ -1,8 +1,9 @@
 #include "hxd/fs/Convert.h"
 
 #include "hxd/File.h"
-#include "hxd/fmt/fbx/BaseLibrary.h"
+#include "hxd/fmt/fbx/HMDOut.h"
 #include "hxd/fmt/fbx/Parser.h"
+#include "hxd/fmt/hmd/Writer.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
@@ -23,19 +24,23 @@ bool ConvertFBX2HMD::isAnimationFile(const rt::String& fileName) {
     return fileName.startsWith(rt::String("Anim_")) || fileName.toLowerCase().indexOf(rt::String("_anim_")) > 0;
 }
 
-void ConvertFBX2HMD::convert() {
+rt::Ref<rt::Bytes> ConvertFBX2HMD::convertToBytes() {
     rt::Ref<fmt::fbx::FbxNode> root;
     try {
         root = fmt::fbx::Parser::parse(srcBytes->getString(0, srcBytes->length()));
     } catch (const rt::Error& e) {
         rt::throwError(rt::Value(e.message() + rt::String(" in ") + srcPath));
     }
-    fmt::fbx::BaseLibrary lib(srcPath);
-    lib.load(root);
-    // The scene loads (version, objects, connections); writing it as a model needs the model
-    // output side, which is not part of this build yet.
-    rt::throwError(rt::Value(rt::String("FBX to HMD output is not available yet (") + srcPath + rt::String(")")));
+    fmt::fbx::HMDOut out(srcPath);
+    out.load(root);
+    rt::Ref<fmt::hmd::Data> d = out.toHMD(rt::String(), !isAnimationFile(srcFilename));
+    auto bytes = rt::Bytes::of({});
+    auto w = rt::create<fmt::hmd::Writer>(bytes);
+    w->write(*d);
+    return bytes;
 }
+
+void ConvertFBX2HMD::convert() { save(convertToBytes()); }
 
 }  // namespace hxd::fs
 

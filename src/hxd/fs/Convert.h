@@ -33,6 +33,8 @@ class ConvertFBX2HMD : public Convert {
 public:
     void construct();
     void convert() override;
+    // The HMD file of srcBytes (srcPath names the source in messages); what convert saves.
+    rt::Ref<rt::Bytes> convertToBytes();
 
     // Whether a source file of this name is converted without its geometry.
     static bool isAnimationFile(const rt::String& fileName);

@@ -8,7 +8,11 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "h3d/Matrix.h"
 #include "h3d/Quat.h"
+#include "h3d/anim/LinearAnimation.h"
+#include "h3d/anim/Skin.h"
+#include "h3d/prim/Primitive.h"  // a new skin destroys its primitive reference on failure
 #include "h3d/Vector.h"
 #include "hxd/fmt/fbx/FbxTools.h"
 #include "rt/Error.h"
@@ -228,7 +232,8 @@ void BaseLibrary::leftHandConvert() {
     if (leftHand) return;
     leftHand = true;
     for (auto& g : FbxTools::getAll(root, rt::String("Objects.Geometry")))
-        for (const char* path : {"Vertices", "LayerElementNormal.Normals", "LayerElementNormal.Tangents"})
+        // Tangents are mirrored with the normals, wherever the file keeps them.
+        for (const char* path : {"Vertices", "LayerElementNormal.Normals", "LayerElementNormal.Tangents", "LayerElementTangent.Tangents"})
             for (auto& v : FbxTools::getAll(g, rt::String(path))) convertPoints(FbxTools::getFloats(v));
 }
 
@@ -885,6 +890,107 @@ std::vector<SampledCurve> BaseLibrary::sampleCurves(const AnimationCurves& anim)
         out.push_back(std::move(sc));
     }
     return out;
+}
+
+rt::Ref<h3d::anim::LinearAnimation> BaseLibrary::loadAnimation(const rt::String& name) {
+    std::optional<AnimationCurves> curves = loadAnimationCurves(name);
+    if (!curves) return nullptr;
+    auto anim = rt::create<h3d::anim::LinearAnimation>(curves->name, curves->frameCount, curves->sampling);
+    for (SampledCurve& c : sampleCurves(*curves)) {
+        std::vector<h3d::anim::LinearFrame> frames;
+        frames.reserve(c.frames.size());
+        for (const SampledFrame& f : c.frames) {
+            h3d::anim::LinearFrame lf;
+            lf.tx = f.tx, lf.ty = f.ty, lf.tz = f.tz;
+            lf.qx = f.qx, lf.qy = f.qy, lf.qz = f.qz, lf.qw = f.qw;
+            lf.sx = f.sx, lf.sy = f.sy, lf.sz = f.sz;
+            frames.push_back(lf);
+        }
+        anim->addCurve(c.object, std::move(frames), c.hasRotation, c.hasScale);
+        if (c.alpha) anim->addAlphaCurve(c.object, std::move(*c.alpha));
+        if (c.uvs) anim->addUVCurve(c.object, std::move(*c.uvs));
+        if (c.roll) anim->addPropCurve(c.object, rt::String("Roll"), std::move(*c.roll));
+        if (c.fov) anim->addPropCurve(c.object, rt::String("FOVY"), std::move(*c.fov));
+    }
+    return anim;
+}
+
+rt::Ref<h3d::anim::Skin> BaseLibrary::createSkin(std::unordered_map<int32_t, rt::Ref<h3d::anim::Skin>>& skins,
+                                                 const std::unordered_map<int32_t, int32_t>& geometryVertexes,
+                                                 std::vector<rt::Ref<h3d::anim::Joint>>& rootJoints, int32_t bonesPerVertex) {
+    using h3d::anim::Joint;
+    // Children before their parents, so that a chain of unskinned end joints goes from its tip up.
+    std::vector<rt::Ref<Joint>> joints;
+    auto collect = [&](auto& self, const rt::Ref<Joint>& j) -> void {
+        for (auto& s : j->subs) self(self, s);
+        joints.push_back(j);
+    };
+    for (auto& j : rootJoints) collect(collect, j);
+
+    rt::Ref<h3d::anim::Skin> skin;
+    bool skinned = false;
+    std::vector<rt::String> names;
+    for (auto& j : std::vector<rt::Ref<Joint>>(joints)) {
+        names.push_back(j->name);
+        auto mit = ids.find(j->index);
+        if (mit == ids.end()) libFail(libNum(j->index) + rt::String(" not found"));
+        rt::Ref<FbxNode> model = mit->second;
+        rt::Ref<FbxNode> cluster = getParent(model, rt::String("Deformer"), true);
+        rt::Ref<DefaultMatrixes> def = getDefaultMatrixes(model);
+        j->defMat = def->toMatrix(leftHand);
+        if (!cluster) {
+            if (!j->subs.empty() || keepJoint(j->name)) continue;
+            std::vector<rt::Ref<Joint>>& siblings = j->parent ? j->parent->subs : rootJoints;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), j), siblings.end());
+            joints.erase(std::remove(joints.begin(), joints.end(), j), joints.end());
+            def->wasRemoved = -1;
+            continue;
+        }
+        if (!skinned) {
+            skinned = true;
+            rt::Ref<FbxNode> deformer = getParent(cluster, rt::String("Deformer"));
+            int32_t did = FbxTools::getId(deformer);
+            auto sit = skins.find(did);
+            if (sit != skins.end()) return sit->second;
+            rt::Ref<FbxNode> geom = getParent(deformer, rt::String("Geometry"));
+            auto git = geometryVertexes.find(FbxTools::getId(geom));
+            if (git == geometryVertexes.end()) libFail(rt::String("Missing geometry ") + FbxTools::getName(geom));
+            skin = rt::create<h3d::anim::Skin>(rt::String(), git->second, bonesPerVertex);
+            skins[did] = skin;
+        }
+        std::vector<double>& t = FbxTools::getFloats(FbxTools::get(cluster, rt::String("Transform")));
+        j->transPos = h3d::Matrix::L(t);
+        if (leftHand) {
+            h3d::Matrix& m = *j->transPos;
+            m._12 = -m._12, m._13 = -m._13, m._21 = -m._21, m._31 = -m._31, m._41 = -m._41;
+        }
+        rt::Ref<FbxNode> weightsNode = FbxTools::get(cluster, rt::String("Weights"), true);
+        if (!weightsNode) continue;
+        std::vector<double>& weights = FbxTools::getFloats(weightsNode);
+        std::vector<int32_t>& vertices = FbxTools::getInts(FbxTools::get(cluster, rt::String("Indexes")));
+        for (size_t i = 0; i < vertices.size() && i < weights.size(); i++) {
+            double w = weights[i];
+            if (w < 0.01) continue;
+            int32_t v = vertices[i];
+            // Influences are kept per control point: an index outside the geometry is a broken file.
+            if (v < 0 || v >= skin->vertexCount)
+                libFail(rt::String("Invalid vertex index ") + libNum(v) + rt::String(" in cluster ") + FbxTools::getName(cluster) +
+                        rt::String(" of ") + fileName);
+            if (!skin->envelop) skin->envelop.emplace();
+            if (skin->envelop->size() <= size_t(v)) skin->envelop->resize(size_t(v) + 1);
+            (*skin->envelop)[size_t(v)].push_back(h3d::anim::Influence{j, w});
+        }
+    }
+    if (!skinned) {
+        rt::String all;
+        for (size_t k = 0; k < names.size(); k++) all += (k ? rt::String(",") : rt::String()) + names[k];
+        libFail(rt::String("No joint is skinned (") + all + rt::String(")"));
+    }
+    std::reverse(joints.begin(), joints.end());
+    for (size_t k = 0; k < joints.size(); k++) joints[k]->index = int32_t(k);
+    skin->setJoints(joints, rootJoints);
+    skin->initWeights();
+    return skin;
 }
 
 }  // namespace hxd::fmt::fbx

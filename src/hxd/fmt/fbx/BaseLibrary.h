@@ -10,6 +10,11 @@
 
 #include "hxd/fmt/fbx/Geometry.h"
 
+namespace h3d::anim {
+class Skin;
+class LinearAnimation;
+}  // namespace h3d::anim
+
 namespace hxd::fmt::fbx {
 
 struct AnimationEvent {
@@ -117,6 +122,16 @@ public:
     std::optional<AnimationCurves> loadAnimationCurves(const rt::String& name, BaseLibrary& animationLibrary);
     // Samples every curve on the grid: a frame changes only at a key time of the grid.
     std::vector<SampledCurve> sampleCurves(const AnimationCurves& curves) const;
+    // The animation of the layer named (any when null) sampled on its grid; null without one.
+    rt::Ref<h3d::anim::LinearAnimation> loadAnimation(const rt::String& name = rt::String());
+
+    // The skin of the skeleton under rootJoints (whose index fields hold model ids on entry):
+    // made once per skin deformer (skins, by deformer id), sized by the control point count of
+    // its geometry (geometryVertexes, by geometry id). Unskinned leaf joints that keepJoint does
+    // not keep are removed from the tree; joints are renumbered parents first.
+    rt::Ref<h3d::anim::Skin> createSkin(std::unordered_map<int32_t, rt::Ref<h3d::anim::Skin>>& skins,
+                                        const std::unordered_map<int32_t, int32_t>& geometryVertexes,
+                                        std::vector<rt::Ref<h3d::anim::Joint>>& rootJoints, int32_t bonesPerVertex);
 
 private:
     bool isJointModel(const rt::Ref<FbxNode>& model);

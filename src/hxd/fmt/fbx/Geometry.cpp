@@ -158,7 +158,9 @@ Geometry::Indexes Geometry::getIndexes() {
 }
 
 rt::Ref<h3d::Matrix> Geometry::getGeomMatrix() {
-    rt::Ref<FbxNode> model = lib->getParent(root, rt::String("Model"));
+    // A geometry shared by several models is built once, with the first model's transform.
+    std::vector<rt::Ref<FbxNode>> models = lib->getParents(root, rt::String("Model"));
+    rt::Ref<FbxNode> model = models.empty() ? lib->getParent(root, rt::String("Model")) : models[0];
     std::optional<FbxPoint> rot, pos;
     for (auto& p : FbxTools::getAll(model, rt::String("Properties70.P"))) {
         rt::String name = FbxTools::toString(FbxTools::prop(p, 0));

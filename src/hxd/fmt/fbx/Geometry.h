@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "h3d/anim/Joint.h"
 #include "hxd/fmt/fbx/Data.h"
 
 namespace h3d {
@@ -47,7 +48,7 @@ public:
     bool isMesh = false;
     std::vector<rt::Ref<TmpObject>> childs;
     // The joint the conversion makes for a joint object, and the skin object bound to a mesh.
-    rt::Ref<rt::Object> joint;
+    rt::Ref<h3d::anim::Joint> joint;
     rt::Ref<TmpObject> skin;
 };
 

@@ -1,0 +1,160 @@
+// Converted FBX samples as the engine uses them: the skinned sample's joints follow its animation
+// through the HMD library and the skinned mesh, and the viewer shows both samples from a local
+// folder (converting them into its ".tmp/"), with the static sample's colours where they belong.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "h3d/Matrix.h"
+#include "h3d/anim/LinearAnimation.h"
+#include "h3d/anim/Skin.h"
+#include "h3d/scene/Object.h"
+#include "h3d/scene/Skin.h"
+#include "hxd/File.h"
+#include "hxd/Pixels.h"
+#include "hxd/fmt/hmd/Library.h"
+#include "hxd/fmt/hmd/Reader.h"
+#include "hxd/fs/BytesFileEntry.h"
+#include "hxd/fs/Convert.h"
+#include "hxd/fs/FileInput.h"
+#include "hxd/res/Image.h"
+#include "recording_driver.h"
+#include "tool_run.h"
+
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace fbx_model_test {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+std::string samples() { return std::string(std::getenv("QV_SOURCE") ? std::getenv("QV_SOURCE") : "..") + "/samples/fbx/"; }
+
+// The sample converted as the local file system converts it, opened by the HMD library.
+rt::Ref<hxd::fmt::hmd::Library> convertedSample(const std::string& name) {
+    auto conv = rt::create<hxd::fs::ConvertFBX2HMD>();
+    conv->srcPath = rt::String(samples() + name);
+    conv->srcFilename = rt::String(name);
+    conv->srcBytes = hxd::File::getBytes(conv->srcPath);
+    auto entry = rt::create<hxd::fs::BytesFileEntry>(rt::String(name), conv->convertToBytes());
+    auto header = rt::create<hxd::fmt::hmd::Reader>(rt::create<hxd::fs::FileInput>(entry))->readHeader();
+    return rt::create<hxd::fmt::hmd::Library>(entry, header);
+}
+
+// Where the palette sends a bind-pose point.
+std::vector<double> posed(const h3d::Matrix& m, double x, double y, double z) {
+    return {x * m._11 + y * m._21 + z * m._31 + m._41, x * m._12 + y * m._22 + z * m._32 + m._42,
+            x * m._13 + y * m._23 + z * m._33 + m._43};
+}
+
+void expectNear(const std::vector<double>& got, const std::vector<double>& want) {
+    for (size_t k = 0; k < 3; k++) EXPECT_NEAR(got[k], want[k], 1e-4) << k;
+}
+
+rt::Ref<hxd::Pixels> readPng(const std::string& path) {
+    auto bytes = hxd::File::getBytes(rt::String(path));
+    auto info = hxd::res::image::readHeader(*bytes, rt::String(path));
+    return hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::BGRA, false);
+}
+
+}  // namespace
+
+TEST(FbxModel, SkinnedSampleJointsFollowItsAnimation) {
+    rectest::RecordingEngine re;
+    re.driver->setInputs({"position", "normal", "uv", "weights", "indexes"});
+    auto lib = convertedSample("bar_skinned_walk.fbx");
+    auto root = rt::create<h3d::scene::Object>();
+    auto obj = lib->makeObject();
+    root->addChild(obj);
+    auto* skin = dynamic_cast<h3d::scene::Skin*>(obj->getObjectByName("Bar").get());
+    ASSERT_TRUE(skin);
+    const auto& data = *skin->getSkinData();
+    ASSERT_EQ(data.allJoints.size(), 2u);
+    EXPECT_EQ(data.allJoints[0]->name.utf8(), "Hip");
+    EXPECT_EQ(data.allJoints[1]->name.utf8(), "Knee");
+    EXPECT_EQ(data.boundJoints.size(), 2u);
+    // The middle control points are shared half and half; the top ones follow the knee alone.
+    auto anim = lib->loadAnimation();
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(anim->name.utf8(), "Walk");
+    EXPECT_EQ(anim->frameCount, 3);
+    EXPECT_NEAR(anim->sampling, 30, 1e-9);
+    skin->playAnimation(anim);
+    skin->currentAnimation->loop = false;
+
+    auto ctx = rt::createEmpty<h3d::scene::SceneContext>();
+    auto step = [&](double dt) {
+        ctx->visibleFlag = true;
+        ctx->frame++;
+        ctx->elapsedTime = dt;
+        root->syncRec(*ctx);
+    };
+    // The knee stands 1 above the hip and turns about x: 0, 45 then 90 degrees; a point 1 above
+    // it (the bar's top) swings round it, while the knee itself stays.
+    const double h = std::sqrt(0.5);
+    struct Key {
+        double dt;
+        std::vector<double> top;
+    };
+    for (const Key& k : {Key{0, {0, 2, 0}}, Key{1.0 / 30, {0, 1 + h, h}}, Key{1.0 / 30, {0, 1, 1}}}) {
+        SCOPED_TRACE(k.top[2]);
+        step(k.dt);
+        expectNear({skin->currentAbsPose[1]->_41, skin->currentAbsPose[1]->_42, skin->currentAbsPose[1]->_43}, {0, 1, 0});
+        expectNear(posed(*skin->currentPalette[1], 0, 2, 0), k.top);
+        expectNear(posed(*skin->currentPalette[0], 0, 0, 0), {0, 0, 0});
+    }
+    obj->dispose();
+}
+
+TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
+    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    stdfs::path dir = stdfs::temp_directory_path() / ("qv_fbx_view_" + std::to_string(::getpid()));
+    stdfs::remove_all(dir);
+    stdfs::create_directories(dir);
+    for (const char* f : {"panel_two_materials.fbx", "panel_red.png", "panel_blue.png", "bar_skinned_walk.fbx"})
+        stdfs::copy_file(samples() + f, dir / f);
+    std::string shot = (dir / "shot.png").string();
+
+    auto r = test::runTool("qornval-view", "--frames 2 --screenshot " + shot + " " + (dir / "panel_two_materials.fbx").string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("model \"Panel\", 1 models, 0 animations"), std::string::npos) << r.out;
+    EXPECT_TRUE(stdfs::exists(dir / ".tmp/panel_two_materials.hmd"));
+    // The red quad left of the blue one, each a solid patch of its texture's colour.
+    auto px = readPng(shot);
+    ASSERT_TRUE(px);
+    long red = 0, blue = 0, redX = 0, blueX = 0;
+    for (int y = 0; y < px->height; y++)
+        for (int x = 0; x < px->width; x++) {
+            uint32_t c = uint32_t(px->getPixel(x, y)) & 0xFFFFFF;
+            if (c == 0xFF0000) red++, redX += x;
+            if (c == 0x0000FF) blue++, blueX += x;
+        }
+    EXPECT_GT(red, 5000);
+    EXPECT_GT(blue, 5000);
+    EXPECT_NEAR(double(red) / double(blue), 1, 0.2);
+    if (red && blue) EXPECT_LT(redX / red + 50, blueX / blue);
+    EXPECT_EQ(uint32_t(px->getPixel(4, 4)) & 0xFFFFFF, 0x202028u);  // the background above the floor
+
+    // The skinned sample bends between its first two frames.
+    std::string bar = (dir / "bar_skinned_walk.fbx").string(), shot2 = (dir / "shot2.png").string();
+    auto first = test::runTool("qornval-view", "--frames 1 --screenshot " + shot + " " + bar);
+    auto second = test::runTool("qornval-view", "--frames 2 --screenshot " + shot2 + " " + bar);
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_NE(first.out.find("model \"Bar\", 1 models, 1 animations"), std::string::npos) << first.out;
+    auto a = readPng(shot), b = readPng(shot2);
+    ASSERT_TRUE(a && b);
+    int differ = 0;
+    for (int y = 0; y < a->height; y++)
+        for (int x = 0; x < a->width; x++) differ += a->getPixel(x, y) != b->getPixel(x, y);
+    EXPECT_GT(differ, 500);
+    stdfs::remove_all(dir);
+}
+
+}  // namespace fbx_model_test
