@@ -162,13 +162,13 @@ rt::Ref<rt::Bytes> DefaultFont::atlasPng() {
 }
 
 std::string DefaultFont::description() {
-    // Advance 6 (the glyph and one pixel of space; the reader takes width - 1), lines of 10.
+    // Advance 5 (the reader takes width - 1; texts add a letter spacing of 1), lines of 10.
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Font size=\"12\" family=\"default\" height=\"10\">\n";
     char buf[128];
     for (int code = FIRST; code <= LAST; code++) {
         int cx, cy;
         defaultFontCell(code, cx, cy);
-        std::snprintf(buf, sizeof buf, "<Char width=\"7\" offset=\"0 1\" rect=\"%d %d 5 7\" code=\"&#%d;\"/>\n", cx, cy, code);
+        std::snprintf(buf, sizeof buf, "<Char width=\"6\" offset=\"0 1\" rect=\"%d %d 5 7\" code=\"&#%d;\"/>\n", cx, cy, code);
         s += buf;
     }
     s += "</Font>\n";
