@@ -40,13 +40,13 @@ public:
 
     void construct(rt::Ref<Font> font, const rt::Ref<Sprite>& parent = nullptr);
 
-    void set_font(rt::Ref<Font> f);
+    virtual void set_font(rt::Ref<Font> f);
     // Null shows "null".
-    void set_text(const rt::String& s);
+    virtual void set_text(const rt::String& s);
     void set_textAlign(Align a);
     void set_letterSpacing(int v);
     void set_lineSpacing(int v);
-    void set_textColor(int c);
+    virtual void set_textColor(int c);
     void set_maxWidth(std::optional<double> w);
     void setConstraintWidth(double w);
     int get_textWidth();
@@ -56,8 +56,8 @@ public:
     // The text with line breaks inserted where it wraps.
     std::u16string splitText(std::u16string_view text, int leftMargin = 0, int afterData = 0) const;
     // Lays text out: glyphs when rebuild, measurements always; line end positions into lines.
-    void initGlyphs(std::u16string_view text, bool rebuild = true, bool handleAlign = true,
-                    std::vector<int>* lines = nullptr);
+    virtual void initGlyphs(std::u16string_view text, bool rebuild = true, bool handleAlign = true,
+                            std::vector<int>* lines = nullptr);
 
     void onAdd() override;
     void draw(RenderContext& ctx) override;

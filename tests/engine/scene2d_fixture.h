@@ -4,11 +4,17 @@
 
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
+#include "h3d/impl/MemoryManager.h"
 
 namespace scene2dtest {
 
 inline h3d::Engine& nullEngine() {
-    if (!h3d::Engine::CURRENT) rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 200, 200);
+    if (!h3d::Engine::CURRENT) {
+        auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 200, 200);
+        // Its memory manager, so that colour tiles and buffers can be made (they stay empty).
+        e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
+        e->mem->init();
+    }
     return *h3d::Engine::CURRENT;
 }
 
