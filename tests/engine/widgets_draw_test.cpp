@@ -11,12 +11,15 @@
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
 #include "h2d/col/Point.h"
+#include "h2d/Tile.h"
 #include "h2d/comp/Box.h"
+#include "h2d/comp/Context.h"
 #include "h2d/comp/Input.h"
 #include "h2d/comp/Label.h"
 #include "h2d/comp/Slider.h"
 #include "h2d/css/Style.h"
 #include "h3d/impl/FrameCapture.h"
+#include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
@@ -119,6 +122,19 @@ TEST_F(GpuTest, WidgetsFormWithTheDefaultSheet) {
     EXPECT_FORM_PIXEL(shot, bx + 1, by + 1, 0x434343);
     EXPECT_GT(shot.count(bx, by, int(button->width), int(button->height), 0xFFFFFF), 10);
     scene->dispose();
+}
+
+TEST_F(GpuTest, WidgetIconTilesAreMadeOncePerPixelBuffer) {
+    auto px = hxd::Pixels::alloc(2, 2, hxd::PixelFormat::RGBA);
+    auto t = Context::makeTileIcon(px);
+    EXPECT_EQ(Context::makeTileIcon(px).get(), t.get());
+    EXPECT_NE(Context::makeTileIcon(hxd::Pixels::alloc(2, 2, hxd::PixelFormat::RGBA)).get(), t.get());
+    // A disposed texture is made again from the pixels.
+    t->getTexture()->dispose();
+    auto again = Context::makeTileIcon(px);
+    EXPECT_NE(again.get(), t.get());
+    EXPECT_FALSE(again->isDisposed());
+    Context::cachedIcons.clear();
 }
 
 }  // namespace widgets_draw_test

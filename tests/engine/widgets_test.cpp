@@ -622,7 +622,7 @@ TEST(WidgetInput, KeysEditTheFocusedField) {
     const Step steps[] = {
         {0, 'a', "a", 1, true},       {0, 'c', "ac", 2, true},   {37, 0, "ac", 1, false},  // left
         {0, 'b', "abc", 2, true},     {36, 0, "abc", 0, false},  // home
-        {8, 0, "abc", 0, true},                                  // backspace at the start
+        {8, 0, "abc", 0, false},                                 // backspace at the start
         {46, 0, "bc", 0, true},       {35, 0, "bc", 2, false},   // delete, end
         {46, 0, "bc", 2, true},                                  // delete at the end still reports
         {39, 0, "bc", 2, false},      {8, 0, "b", 1, true},
@@ -875,6 +875,18 @@ TEST(WidgetConversions, BothWaysAtTheEdges) {
     EXPECT_EQ(ColorPicker::complementaryColor(0x12345678), 0xFFCBA987u);
     EXPECT_EQ(ColorPicker::RGBtoINT(1, 2, 3), 0xFF010203u);
     EXPECT_EQ(ColorPicker::RGBtoINT(1, 2, 3, 0), 0x00010203u);
+}
+
+TEST(WidgetContext, FontHookIsReplaceable) {
+    WidgetEngine engine;
+    // The font hook is replaceable; unset, it gives the default font.
+    EXPECT_EQ(Context::callGetFont(rt::String("Arial"), 12).get(), hxd::res::DefaultFont::get().get());
+    auto mine = rt::create<h2d::Font>(rt::String("mine"), 9);
+    Context::getFont = [mine](rt::String, int) { return mine; };
+    auto label = rt::create<Label>(rt::String("x"));
+    label->rebuild(100, 100);
+    EXPECT_EQ(label->tf->font.get(), mine.get());
+    Context::getFont = nullptr;
 }
 
 // ---- default font

@@ -126,11 +126,12 @@ void Input::keyDown(const hxd::Event& e) {
     int pos = std::clamp(cursorPos, 0, len);
     switch (e.keyCode) {
         case 8:
+            // At the start nothing changes and nothing is reported (delete at the end reports).
             if (pos > 0) {
                 set_value(value.substr(0, pos - 1) + value.substr(pos));
                 set_cursorPos(pos - 1);
+                onChange(value);
             }
-            onChange(value);
             return;
         case 13: input->blur(); return;
         case 46:
