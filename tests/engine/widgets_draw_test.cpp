@@ -13,6 +13,7 @@
 #include "h2d/col/Point.h"
 #include "h2d/Tile.h"
 #include "h2d/comp/Box.h"
+#include "h2d/comp/ColorPicker.h"
 #include "h2d/comp/Context.h"
 #include "h2d/comp/Input.h"
 #include "h2d/comp/Label.h"
@@ -121,6 +122,40 @@ TEST_F(GpuTest, WidgetsFormWithTheDefaultSheet) {
     auto [bx, by] = borderCorner(*button);
     EXPECT_FORM_PIXEL(shot, bx + 1, by + 1, 0x434343);
     EXPECT_GT(shot.count(bx, by, int(button->width), int(button->height), 0xFFFFFF), 10);
+    scene->dispose();
+}
+
+TEST_F(GpuTest, WidgetsColorPickerPanel) {
+    engine->resize(210, 330);
+    auto scene = rt::create<h2d::Scene>();
+    scene->setFixedSize(210, 330);
+    scene->stage = nullptr;
+    auto picker = rt::create<ColorPicker>(scene);
+    picker->setColor(0xFF3366CC);
+    auto target = rt::create<h3d::mat::Texture>(210, 330, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+    engine->pushTarget(target);
+    engine->clear(int(0xFF000000));
+    scene->render(*engine);
+    engine->popTarget();
+    FormShot shot{target->capturePixels()};
+    target->dispose();
+    h3d::impl::FrameCapture::writePng(*shot.px, "widgets_picker.png");
+    // The panel's gradient at its content corner (its border lies just outside the picture).
+    EXPECT_FORM_PIXEL(shot, 0, 0, 0x303030);
+    // Hue strip: red at the top and the bottom, green a third of the way up from the bottom.
+    EXPECT_TRUE(formNear(shot.at(16 + 10, 65 + 1), 0xFFFF0000, 16)) << std::hex << shot.at(26, 66);
+    EXPECT_TRUE(formNear(shot.at(16 + 10, 65 + 138), 0xFFFF0000, 16)) << std::hex << shot.at(26, 203);
+    EXPECT_FORM_PIXEL(shot, 16 + 10, 65 + 140 - 47, 0x00FF00);
+    // Shades: the bottom edge black, the top right the pure hue of the colour, the top left white.
+    EXPECT_FORM_PIXEL(shot, 50 + 70, 65 + 138, 0x000000);
+    uint32_t pure = ColorPicker::HSLtoINT(ColorPicker::INTtoHSL(0x3366CC)[0], 1, 0.5) & 0xFFFFFF;
+    EXPECT_TRUE(formNear(shot.at(50 + 138, 65 + 1), 0xFF000000u | pure, 12)) << std::hex << shot.at(50 + 138, 66);
+    EXPECT_TRUE(formNear(shot.at(50 + 1, 65 + 1), 0xFFFFFFFF, 12)) << std::hex << shot.at(51, 66);
+    // The red gauge runs from the colour without red to the colour with full red.
+    EXPECT_TRUE(formNear(shot.at(50 + 1, 220 + 7), 0xFF0066CC, 8)) << std::hex << shot.at(51, 227);
+    EXPECT_TRUE(formNear(shot.at(50 + 138, 220 + 7), 0xFFFF66CC, 8)) << std::hex << shot.at(188, 227);
+    // The swatch's left half shows the chosen colour.
+    EXPECT_FORM_PIXEL(shot, 15 + 20, 8 + 45 / 2 + 2 + 5, 0x3366CC);
     scene->dispose();
 }
 

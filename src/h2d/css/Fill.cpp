@@ -33,10 +33,13 @@ void fillAddAll(Fill& f, const std::vector<FillQuad>& qs) {
 }
 }  // namespace
 
-void Fill::fillRect(const FillStyle& fill, double x, double y, double w, double h) {
-    std::vector<FillQuad> qs;
-    rectQuads(qs, fill, x, y, w, h);
-    fillAddAll(*this, qs);
+void Fill::fillRect(const FillStyle& f, double x, double y, double w, double h) {
+    // The one quad of rectQuads, without a list (charts fill thousands of cells).
+    switch (f.kind) {
+        case FillStyle::Kind::Transparent: return;
+        case FillStyle::Kind::Color: addQuad({x, y, w, h, f.a, f.a, f.a, f.a}); return;
+        case FillStyle::Kind::Gradient: addQuad({x, y, w, h, f.a, f.b, f.c, f.d}); return;
+    }
 }
 
 void Fill::lineRect(const FillStyle& fill, double x, double y, double w, double h, double size) {
