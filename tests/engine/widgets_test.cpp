@@ -46,19 +46,21 @@ using namespace h2d::comp;
 namespace {
 
 // An engine of 200 x 200 over the driver that draws nothing, with a memory manager so that colour
-// tiles can be made; current while the guard lives.
+// tiles can be made; current while the guard lives, disposed after (its memory manager and buffers
+// hold each other until then).
 struct WidgetEngine {
     Ref<h3d::Engine> saved = h3d::Engine::CURRENT;
+    Ref<h3d::Engine> engine;
     WidgetEngine() {
-        static Ref<h3d::Engine> engine;
-        if (!engine) {
-            engine = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 200, 200);
-            engine->mem = rt::create<h3d::impl::MemoryManager>(engine->driver);
-            engine->mem->init();
-        }
+        engine = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 200, 200);
+        engine->mem = rt::create<h3d::impl::MemoryManager>(engine->driver);
+        engine->mem->init();
         h3d::Engine::CURRENT = engine;
     }
-    ~WidgetEngine() { h3d::Engine::CURRENT = saved; }
+    ~WidgetEngine() {
+        engine->dispose();
+        h3d::Engine::CURRENT = saved;
+    }
 };
 
 // A 200 x 200 scene over that engine, fed by its own scene events.
