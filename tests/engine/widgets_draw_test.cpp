@@ -173,3 +173,4 @@ TEST_F(GpuTest, WidgetIconTilesAreMadeOncePerPixelBuffer) {
 }
 
 }  // namespace widgets_draw_test
+#undef EXPECT_FORM_PIXEL
