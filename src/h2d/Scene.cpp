@@ -112,6 +112,7 @@ void Scene::dispose() {
     if (allocated) onRemove();
     if (ctx) ctx->dispose();
     eventListeners.clear();
+    lastHandled_ = nullptr;
     if (heldForApp) {
         heldForApp = false;
         Object::release();  // the application's handle still holds the scene
@@ -191,6 +192,7 @@ bool Scene::isInteractiveVisible(hxd::Interactive* hi) {
 }
 
 hxd::Interactive* Scene::handleEvent(hxd::Event& e, hxd::Interactive* last) {
+    rt::Ref<rt::Object> previous = std::move(lastHandled_);  // kept while last is looked up
     screenToLocal(e);
     const double ex = e.relX, ey = e.relY;
     size_t index = 0;
@@ -221,6 +223,9 @@ hxd::Interactive* Scene::handleEvent(hxd::Event& e, hxd::Interactive* last) {
             e.propagate = false;
             continue;
         }
+        // The caller goes on from this area: it stays alive until the next search even when its
+        // handler took it out of the tree.
+        lastHandled_ = rt::Ref<rt::Object>(i.get());
         return i.get();
     }
     return nullptr;

@@ -71,6 +71,7 @@ public:
     bool heldForApp = false;
 
 private:
+    rt::Ref<rt::Object> lastHandled_;  // the area the last search handed out
     double stageWidth() const;
     double stageHeight() const;
 };

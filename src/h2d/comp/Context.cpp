@@ -1,6 +1,10 @@
 #include "h2d/comp/Context.h"
 
+#include "h2d/Font.h"
+#include "h2d/Tile.h"
 #include "h2d/css/Engine.h"
+#include "hxd/Pixels.h"
+#include "hxd/res/DefaultFont.h"
 
 namespace h2d::comp {
 
@@ -178,6 +182,26 @@ rt::Ref<h2d::css::Engine> Context::getDefaultCss() {
     auto e = rt::create<h2d::css::Engine>();
     e->addRules(rt::String(DEFAULT_CSS));
     return e;
+}
+
+}  // namespace h2d::comp
+
+namespace h2d::comp {
+
+std::unordered_map<const hxd::Pixels*, std::pair<rt::Ref<hxd::Pixels>, rt::Ref<h2d::Tile>>> Context::cachedIcons;
+
+rt::Ref<h2d::Font> Context::defaultGetFont(const rt::String&, int) { return hxd::res::DefaultFont::get(); }
+
+rt::Ref<h2d::Font> Context::callGetFont(const rt::String& name, int size) {
+    return getFont ? getFont(name, size) : defaultGetFont(name, size);
+}
+
+rt::Ref<h2d::Tile> Context::makeTileIcon(const rt::Ref<hxd::Pixels>& pixels) {
+    auto it = cachedIcons.find(pixels.get());
+    if (it != cachedIcons.end() && it->second.second && !it->second.second->isDisposed()) return it->second.second;
+    auto t = h2d::Tile::fromPixels(*pixels);
+    cachedIcons[pixels.get()] = {pixels, t};
+    return t;
 }
 
 }  // namespace h2d::comp

@@ -1,8 +1,58 @@
 #include "h2d/css/Fill.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "h2d/Tile.h"
+#include "rt/Reflect.h"
+
 namespace h2d::css {
+
+void Fill::construct(const rt::Ref<h2d::Sprite>& parent) { Super::construct(h2d::Tile::fromColor(0xFFFFFF), parent); }
+
+void Fill::addQuad(const FillQuad& q) {
+    auto& c = *content;
+    auto vertex = [&](double x, double y, float u, float v, uint32_t col) {
+        const float d[8] = {float(x), float(y), u, v, float((col >> 16 & 0xFF) / 255.0), float((col >> 8 & 0xFF) / 255.0),
+                            float((col & 0xFF) / 255.0), float((col >> 24) / 255.0)};
+        c.tmp.insert(c.tmp.end(), d, d + 8);
+    };
+    vertex(q.x, q.y, 0, 0, q.topLeft);
+    vertex(q.x + q.w, q.y, 1, 0, q.topRight);
+    vertex(q.x, q.y + q.h, 0, 1, q.bottomLeft);
+    vertex(q.x + q.w, q.y + q.h, 1, 1, q.bottomRight);
+    c.xMin = std::min(c.xMin, q.x);
+    c.yMin = std::min(c.yMin, q.y);
+    c.xMax = std::max(c.xMax, q.x + q.w);
+    c.yMax = std::max(c.yMax, q.y + q.h);
+}
+
+namespace {
+void fillAddAll(Fill& f, const std::vector<FillQuad>& qs) {
+    for (auto& q : qs) f.addQuad(q);
+}
+}  // namespace
+
+void Fill::fillRect(const FillStyle& f, double x, double y, double w, double h) {
+    // The one quad of rectQuads, without a list (charts fill thousands of cells).
+    switch (f.kind) {
+        case FillStyle::Kind::Transparent: return;
+        case FillStyle::Kind::Color: addQuad({x, y, w, h, f.a, f.a, f.a, f.a}); return;
+        case FillStyle::Kind::Gradient: addQuad({x, y, w, h, f.a, f.b, f.c, f.d}); return;
+    }
+}
+
+void Fill::lineRect(const FillStyle& fill, double x, double y, double w, double h, double size) {
+    std::vector<FillQuad> qs;
+    lineQuads(qs, fill, x, y, w, h, size);
+    fillAddAll(*this, qs);
+}
+
+void Fill::lineRoundRect(const FillStyle& fill, double x, double y, double w, double h, double size, double radius) {
+    std::vector<FillQuad> qs;
+    roundLineQuads(qs, fill, x, y, w, h, size, radius);
+    fillAddAll(*this, qs);
+}
 
 uint32_t Fill::interp(uint32_t p, uint32_t q, double v) {
     uint32_t out = 0;
@@ -53,3 +103,7 @@ void Fill::roundLineQuads(std::vector<FillQuad>& out, const FillStyle& f, double
 }
 
 }  // namespace h2d::css
+
+QV_REFLECT(h2d::css::Fill, "h2d.css.Fill") {
+    b.constructor<rt::Ref<h2d::Sprite>>();
+}

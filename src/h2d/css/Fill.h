@@ -1,11 +1,13 @@
-// The geometry of filled and bordered boxes: the quads (rectangle and corner colours) that a box
-// fill appends to its tile group, for plain rectangles, rectangle borders and the straight parts of
-// rounded-rectangle borders.
+// The box fill: a tile group over a white tile whose quads carry the colours of filled and
+// bordered boxes (plain rectangles, rectangle borders and the straight parts of rounded-rectangle
+// borders), in one colour or a four-corner gradient. The quad geometry is computed apart, so it can
+// be checked without a scene.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "h2d/TileGroup.h"
 #include "h2d/css/Style.h"
 
 namespace h2d::css {
@@ -16,8 +18,18 @@ struct FillQuad {
     bool operator==(const FillQuad&) const = default;
 };
 
-class Fill {
+class Fill : public h2d::TileGroup {
+    QV_CLASS(Fill, h2d::TileGroup)
 public:
+    void construct(const rt::Ref<h2d::Sprite>& parent = nullptr);
+    void fillRect(const FillStyle& fill, double x, double y, double w, double h);
+    void lineRect(const FillStyle& fill, double x, double y, double w, double h, double size);
+    void lineRoundRect(const FillStyle& fill, double x, double y, double w, double h, double size, double radius);
+    // One quad of the given corner colours (0xAARRGGBB), texture corners (0,0)..(1,1).
+    void addQuad(const FillQuad& q);
+    // A vertex without texture coordinates straight into the content (four make a quad).
+    void addPoint(double x, double y, uint32_t color) { content->addPoint(x, y, int(color)); }
+
     // Nothing for Transparent; one quad otherwise.
     static void rectQuads(std::vector<FillQuad>& out, const FillStyle& fill, double x, double y, double w, double h);
     // The border of width `size` inside the rectangle: top, bottom, left, right. A gradient border
