@@ -252,11 +252,12 @@ TEST(Particles, QuadAndTrailVertices) {
 
 class ParticlesDraw : public fx3dtest::SceneShot {};
 
-// Three camera-facing quads drawn through the scene: each shows in its own colour where its
-// particle is, and the space between them keeps the background.
+// Three camera-facing quads drawn through the scene by a system placed off the origin: each shows
+// in its own colour where its particle is, and the space between them keeps the background.
 TEST_F(ParticlesDraw, QuadsShowWhereTheParticlesAre) {
     makeScene();
     auto ps = rt::create<Particles>(h3d::mat::Texture::fromColor(0xFFFFFF), s3d);
+    ps->setPosition(1.5, 0, 0.5);  // the centres are in world space: the system's place does not move them
     ps->material->mainPass()->enableLights = false;  // the colours as given
     ps->set_hasColor(true);
     ps->globalSize = 0.3;  // clip units before the divide: about 1.5 world units wide here
