@@ -319,6 +319,29 @@ TEST(WidgetComponent, RoundedCornersAddRingsAndDiscs) {
     }
 }
 
+TEST(WidgetComponent, AnAreaTakenOutByItsOwnHandlerLeavesNothingDangling) {
+    World w;
+    std::string log;
+    {
+        auto under = rt::create<h2d::Interactive>(50, 50, w.scene);
+        under->onPush = [&](Ref<Event>) { log += "under "; };
+        auto top = rt::create<h2d::Interactive>(50, 50, w.scene);
+        h2d::Interactive* self = top.get();
+        // Asks for the push to go on to the area below, after taking itself out of the scene.
+        top->onPush = [&log, self](Ref<Event> e) {
+            log += "top ";
+            e->propagate = true;
+            self->remove();
+        };
+    }
+    w.send(EventKind::EPush, 10, 10);
+    EXPECT_EQ(log, "top ");  // the search does not go on past an area that left
+    EXPECT_EQ(w.scene->interactive.size(), 1u);
+    w.send(EventKind::ERelease, 10, 10);
+    w.send(EventKind::EPush, 10, 10);
+    EXPECT_EQ(log, "top under ");
+}
+
 // ---- box layout
 
 TEST(WidgetBox, NestedBoxesAtTwoSizes) {
@@ -917,6 +940,12 @@ TEST(WidgetDefaultFont, MadeOncePerEngineFromItsOwnAtlas) {
     };
     EXPECT_EQ(be32(16), 128u);
     EXPECT_EQ(be32(20), 128u);
+    // A label wider than its room wraps; its content is the wrapped text's size.
+    auto longLabel = rt::create<Label>(rt::String("one two three four five"));
+    longLabel->rebuild(60, 200);
+    EXPECT_LT(longLabel->contentWidth, 23 * 6);
+    EXPECT_EQ(longLabel->contentWidth, longLabel->tf->get_textWidth());
+    EXPECT_GE(longLabel->contentHeight, 2 * 10 - 3);
     // Widgets measure with it: five letters of 5 and a spacing of 1 after each.
     auto label = rt::create<Label>(rt::String("Hello"));
     label->rebuild(200, 200);
