@@ -4,11 +4,14 @@
 // object tree.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "failure.h"
 #include "h3d/Vector.h"
+#include "h3d/anim/LinearAnimation.h"
+#include "h3d/anim/Skin.h"
 #include "h3d/col/ObjectCollider.h"
 #include "h3d/col/Polygon.h"
 #include "h3d/col/Ray.h"
@@ -17,6 +20,7 @@
 #include "h3d/mat/Texture.h"
 #include "h3d/prim/HMDModel.h"
 #include "h3d/scene/Mesh.h"
+#include "h3d/scene/Skin.h"
 #include "hmd_fixtures.h"
 #include "hxd/fmt/hmd/Library.h"
 #include "hxd/res/Model.h"
@@ -386,6 +390,157 @@ TEST(HmdLibrary, ModelObjectsFreeWhatTheyMade) {
     }
     EXPECT_EQ(re.driver->liveVertexBuffers, vbufs);
     EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+namespace {
+
+// Three vertices of position, weights and a packed joint word; a skin of Root > Arm > Hand where
+// Arm and Hand bind (palette 0 and 1), split in two groups; joint bytes given per vertex.
+rt::Ref<Library> skinnedLibrary(std::vector<std::array<uint8_t, 3>> joints) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    Geometry g;
+    g.vertexCount = 3;
+    g.vertexStride = 7;
+    g.vertexFormat = {{"position", 3}, {"weights", 3}, {"indexes", 9}};
+    g.vertexPosition = data.pos();
+    for (int v = 0; v < 3; v++) {
+        for (float f : {float(v), 0.f, 0.f, 0.5f, 0.25f + 0.125f * v, 0.25f - 0.125f * v}) data.f32(f);
+        data.bytes.insert(data.bytes.end(), {joints[size_t(v)][0], joints[size_t(v)][1], joints[size_t(v)][2], 0});
+    }
+    g.indexCounts = {3};
+    g.indexPosition = data.pos();
+    for (int i : {0, 1, 2}) data.u16(i);
+    d->geometries.push_back(g);
+    d->materials = {material("skin")};
+    Model m = model("Body", -1, 0, std::vector<int>{0});
+    Skin s;
+    s.name = "BodySkin";
+    SkinJoint root, arm, hand;
+    root.name = "Root";
+    root.position = {0, 0, 1, 0, 0, 0, 1, 1, 1};
+    arm.name = "Arm";
+    arm.parent = 0;
+    arm.position = {0, 1, 0, 0, 0, 0, 2, 2, 2};
+    arm.bind = 0;
+    arm.transpos = Position{0, -1, -1, 0, 0, 0, 0.5, 0.5, 0.5};
+    hand.name = "Hand";
+    hand.parent = 1;
+    hand.position = {0, 2, 0, 0, 0, 0, 1, 1, 1};
+    hand.bind = 1;
+    hand.transpos = Position{0, -3, -1, 0, 0, 0, 1, 1, 1};
+    s.joints = {root, arm, hand};
+    s.split = std::vector<SkinSplit>{{0, {2, 1}}, {1, {1}}};
+    m.skin = s;
+    d->models.push_back(m);
+    return open(d, data);
+}
+
+}  // namespace
+
+TEST(HmdLibrary, SkinsFromRecords) {
+    rectest::RecordingEngine re;
+    auto lib = skinnedLibrary({{{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}});
+    const Model& m = lib->header->models[0];
+    auto s = lib->makeSkin(*m.skin);
+    EXPECT_EQ(lib->makeSkin(*m.skin).get(), s.get()) << "cached by name";
+    EXPECT_EQ(s->name.utf8(), "BodySkin");
+    EXPECT_EQ(s->bonesPerVertex, 3);
+    ASSERT_EQ(s->allJoints.size(), 3u);
+    auto &root = *s->allJoints[0], &arm = *s->allJoints[1], &hand = *s->allJoints[2];
+    EXPECT_EQ(s->rootJoints.size(), 1u);
+    EXPECT_EQ(s->rootJoints[0].get(), &root);
+    EXPECT_EQ(arm.parent, &root);
+    EXPECT_EQ(hand.parent, &arm);
+    EXPECT_EQ(root.subs.at(0).get(), &arm);
+    EXPECT_EQ(hand.index, 2);
+    EXPECT_EQ(root.bindIndex, -1);
+    EXPECT_FALSE(root.transPos);
+    EXPECT_EQ(hand.bindIndex, 1);
+    ASSERT_EQ(s->boundJoints.size(), 2u);
+    EXPECT_EQ(s->boundJoints[0].get(), &arm);
+    EXPECT_EQ(s->namedJoints.at("Hand").get(), &hand);
+    // The default pose scales then translates; the bind matrix scales the translation too.
+    EXPECT_EQ(arm.defMat->_11, 2);
+    EXPECT_EQ(arm.defMat->_42, 1);
+    EXPECT_EQ(arm.transPos->_11, 0.5);
+    EXPECT_EQ(arm.transPos->_42, -0.5);
+    ASSERT_TRUE(s->splitJoints);
+    ASSERT_EQ(s->splitJoints->size(), 2u);
+    EXPECT_EQ((*s->splitJoints)[0].joints.at(0).get(), &hand);
+    EXPECT_EQ((*s->splitJoints)[1].material, 1);
+    EXPECT_TRUE(s->vertexWeights.empty()) << "weights come with loadSkin";
+
+    // The object is a skinned mesh over the geometry's primitive; a collider request fills the
+    // weights through the primitive, as the skinned mesh does it.
+    auto obj = lib->makeObject();
+    auto* skin = dynamic_cast<h3d::scene::Skin*>(obj.get());
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->skinData.get(), s.get());
+    EXPECT_EQ(s->primitive.get(), lib->makePrimitive(0).get());
+    EXPECT_EQ(skin->primitive.get(), s->primitive.get());
+    EXPECT_EQ(skin->materials.size(), 1u);
+    skin->getGlobalCollider();
+    EXPECT_EQ(s->vertexCount, 3);
+    EXPECT_EQ(s->vertexJoints, (std::vector<int32_t>{1, 0, 0, 0, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(s->vertexWeights, (std::vector<double>{0.5, 0.25, 0.25, 0.5, 0.375, 0.125, 0.5, 0.5, 0.0}));
+    // Loaded once: a second call keeps what is there.
+    s->vertexWeights[0] = 9;
+    lib->loadSkin(lib->header->geometries[0], *s);
+    EXPECT_EQ(s->vertexWeights[0], 9);
+
+    // A joint byte past the palette, with a weight, is refused.
+    auto bad = skinnedLibrary({{{0, 0, 0}}, {{0, 7, 0}}, {{0, 0, 0}}});
+    auto bs = bad->makeSkin(*bad->header->models[0].skin);
+    EXPECT_EQ(failure([&] { bad->loadSkin(bad->header->geometries[0], *bs); }), "Invalid HMD data: vertex 1 joint 7");
+}
+
+TEST(HmdLibrary, AnimationsFromRecords) {
+    auto d = fullModel(2);  // "Walk" (3 frames, Cube and Mesh keys, events) and "Idle"
+    auto lib = open(d, Block{d->data->data});
+    auto first = lib->loadAnimation();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name.utf8(), "Walk");
+    EXPECT_EQ(lib->loadAnimation().get(), first.get());
+    EXPECT_EQ(lib->loadAnimation("Walk").get(), first.get()) << "cached under its name too";
+    EXPECT_EQ(first->resPath.utf8(), "model.FBX");
+    EXPECT_NE(lib->loadAnimation("Idle").get(), first.get());
+    EXPECT_EQ(failure([&] { lib->loadAnimation("Run"); }), "Animation Run not found !");
+
+    EXPECT_EQ(first->frameCount, 3);
+    EXPECT_EQ(first->sampling, 30);
+    EXPECT_EQ(first->speed, 1.5);
+    EXPECT_TRUE(first->loop);
+    ASSERT_TRUE(first->events);
+    EXPECT_EQ((*first->events)[2].at(0).utf8(), "camera");
+
+    // The key data are the floats 0, 1, 2, ... in file order.
+    std::vector<h3d::anim::LinearObject*> curves;
+    for (auto& o : first->objects) curves.push_back(dynamic_cast<h3d::anim::LinearObject*>(o.get()));
+    ASSERT_EQ(curves.size(), 6u);  // Cube transforms; Mesh transform, uv, alpha, two properties
+    auto& cube = *curves[0];
+    EXPECT_EQ(cube.objectName.utf8(), "Cube");
+    EXPECT_TRUE(cube.hasRotation);
+    ASSERT_EQ(cube.frames->size(), 3u);
+    const auto& k1 = (*cube.frames)[1];  // position 6, 7, 8, rotation 9, 10, 11
+    EXPECT_EQ(k1.tx, 6);
+    EXPECT_EQ(k1.qz, 11);
+    EXPECT_EQ(k1.qw, -std::sqrt(81.0 + 100 + 121 - 1)) << "over-long rotations give a negative w";
+    EXPECT_EQ(k1.sx, 1);
+    auto& mesh = *curves[1];
+    ASSERT_EQ(mesh.frames->size(), 1u) << "a single position key";
+    EXPECT_EQ((*mesh.frames)[0].tx, 18);
+    EXPECT_EQ((*mesh.frames)[0].qw, 1);
+    EXPECT_EQ(*curves[2]->uvs, (std::vector<double>{21, 22, 23, 24, 25, 26}));
+    EXPECT_EQ(*curves[3]->alphas, (std::vector<double>{27, 28, 29}));
+    EXPECT_EQ(curves[4]->propName.utf8(), "glow");
+    EXPECT_EQ(*curves[4]->propValues, (std::vector<double>{30, 31, 32}));
+    EXPECT_EQ(*curves[5]->propValues, (std::vector<double>{33, 34, 35}));
+
+    // A file without animations has none to give.
+    d->animations.clear();
+    EXPECT_FALSE(open(d, Block{d->data->data})->loadAnimation());
 }
 
 }  // namespace hmd_library_test

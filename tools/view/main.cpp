@@ -1,9 +1,12 @@
-// qornval-view: shows one resource in a window as a 2D scene.
-//   qornval-view [--frames N] [--screenshot OUT.png] FILE
+// qornval-view: shows one resource in a window.
+//   qornval-view [--frames N] [--screenshot OUT.png] [--anim NAME] FILE
 // FILE is a file on disk (its folder is mounted, so a font finds its atlas beside it) or, when no
 // such file exists, a path inside the packs of the working directory ("res.pak", "res1.pak", ...).
 // An image is shown as a bitmap; a bitmap font (".fnt") shows "The quick brown fox jumps over the
-// lazy dog" and every character it has. --screenshot writes the last frame drawn as a PNG.
+// lazy dog" and every character it has. An HMD model (".hmd", ".fbx") stands on a floor in a 3D
+// scene, lit by a directional light that casts its shadow, playing its first animation (or the one
+// --anim names); its textures are read beside it. --screenshot writes the last frame drawn as a PNG.
+// With --frames the animation advances 1/30 s per frame, so a picture does not depend on speed.
 // Status 1 for a resource that cannot be shown, 2 for a wrong command line.
 
 #include <algorithm>
@@ -17,7 +20,17 @@
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
+#include "h3d/Camera.h"
 #include "h3d/Engine.h"
+#include "h3d/Vector.h"
+#include "h3d/anim/LinearAnimation.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/mat/DepthBuffer.h"
+#include "h3d/mat/Material.h"
+#include "h3d/prim/Cube.h"
+#include "h3d/scene/Light.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/scene/Scene.h"
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/App.h"
@@ -26,11 +39,13 @@
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
 #include "hxd/System.h"
+#include "hxd/Timer.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fs/BytesFileSystem.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Loader.h"
+#include "hxd/res/Model.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Startup.h"
@@ -40,6 +55,7 @@ namespace {
 
 std::string file;
 std::string screenshot;
+std::string animName;
 
 // The files of one folder by relative path; paths that climb out of it are not there.
 class FolderFileSystem : public hxd::fs::BytesFileSystem {
@@ -80,6 +96,47 @@ bool endsWith(const std::string& s, const char* e) {
 
 std::string resourcePath;
 
+std::string lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isModel(const std::string& path) { return endsWith(lower(path), ".hmd") || endsWith(lower(path), ".fbx"); }
+
+// The model on a floor, lit, with a camera that frames it; prints what it shows.
+void showModel(h3d::scene::Scene& s3d, const std::string& path) {
+    auto loader = hxd::Res::get_loader();
+    std::string dir = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
+    auto lib = loader->loadCache<hxd::res::Model>(rt::String(path))->toHmd();
+    // Textures are named relative to the model's folder; a missing one gets the library's fallback.
+    auto obj = lib->makeObject([loader, dir](const rt::String& name) -> rt::Ref<h3d::mat::Texture> {
+        rt::String p(dir + name.utf8());
+        if (!loader->exists(p)) return nullptr;
+        return rt::fromValue<rt::Ref<h3d::mat::Texture>>(loader->load(p)->toTexture());
+    });
+    s3d.addChild(obj);
+    auto b = obj->getBounds();
+    double cx = (b->xMin + b->xMax) / 2, cy = (b->yMin + b->yMax) / 2, cz = (b->zMin + b->zMax) / 2;
+    double size = std::max({b->xMax - b->xMin, b->yMax - b->yMin, b->zMax - b->zMin, 0.5});
+    // A floor under the model, twice its size, receiving the shadow.
+    auto floorBox = rt::create<h3d::prim::Cube>(size * 3, size * 3, 0.05 * size, true);
+    floorBox->addNormals();
+    floorBox->unindex();
+    floorBox->addNormals();
+    auto floor = rt::create<h3d::scene::Mesh>(floorBox, nullptr, rt::Ref<h3d::scene::Object>(&s3d));
+    floor->setPosition(cx, cy, b->zMin - 0.025 * size);
+    floor->material->set_receiveShadows(true);
+    floor->material->set_castShadows(false);
+    floor->material->mshader->color->set(0.55, 0.6, 0.65);  // grey, so a white model stands out
+    rt::create<h3d::scene::DirLight>(rt::create<h3d::Vector>(1, 0.5, -1), rt::Ref<h3d::scene::Object>(&s3d));
+    s3d.camera->pos->set(cx, cy - size * 3.5, cz + size * 2);
+    s3d.camera->target->set(cx, cy, cz);
+    auto anim = lib->loadAnimation(animName.empty() ? rt::String() : rt::String(animName));
+    if (anim) obj->playAnimation(anim);
+    std::printf("qornval-view: model \"%s\", %zu models, %zu animations, playing \"%s\"\n", obj->name.utf8().c_str(),
+                lib->header->models.size(), lib->header->animations.size(), anim ? anim->name.utf8().c_str() : "");
+}
+
 class ViewApp : public hxd::App {
 public:
     int frames = 0;
@@ -90,7 +147,11 @@ public:
         if (!scene) rt::throwError("no 2D scene");
         auto* engine = h3d::Engine::CURRENT.get();
         engine->backgroundColor = int(0xFF202028);
-        if (endsWith(path, ".fnt")) {
+        if (isModel(path)) {
+            auto* s3 = dynamic_cast<h3d::scene::Scene*>(s3d.get());
+            if (!s3) rt::throwError("no 3D scene");
+            showModel(*s3, path);
+        } else if (endsWith(path, ".fnt")) {
             auto font = hxd::Res::get_loader()->loadCache<hxd::res::BitmapFont>(rt::String(path))->toFont();
             std::vector<int> codes;
             for (auto& g : font->glyphs) codes.push_back(g.first);
@@ -129,6 +190,10 @@ public:
         }
     }
 
+    void update(double) override {
+        if (hxd::CommandLine::frameLimit() > 0) hxd::Timer::tmod = 2;  // 1/30 s at the 60 Hz time base
+    }
+
     void render(hxd::EngineApi& e) override {
         hxd::App::render(e);
         frames++;
@@ -138,11 +203,17 @@ public:
         auto* engine = h3d::Engine::CURRENT.get();
         auto t = rt::create<h3d::mat::Texture>(engine->width, engine->height,
                                                std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        t->depthBuffer = rt::create<h3d::mat::DepthBuffer>(engine->width, engine->height);
         engine->pushTarget(t);
-        engine->clear(engine->backgroundColor);
+        engine->clear(engine->backgroundColor, 1.0);
+        if (s3d) {
+            s3d->setElapsedTime(0);  // the same pose as the frame just shown
+            s3d->render(e);
+        }
         if (s2d) s2d->render(e);
         engine->popTarget();
         h3d::impl::FrameCapture::writePng(*t->capturePixels(), screenshot);
+        t->depthBuffer->dispose();
         t->dispose();
     }
 };
@@ -155,7 +226,7 @@ void viewMain() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: qornval-view [--frames N] [--screenshot OUT.png] FILE\n");
+    std::fprintf(stderr, "usage: qornval-view [--frames N] [--screenshot OUT.png] [--anim NAME] FILE\n");
     return 2;
 }
 
@@ -169,6 +240,9 @@ int main(int argc, char** argv) {
             if (a == "--screenshot") {
                 if (++i >= argc) return usage();
                 screenshot = argv[i];
+            } else if (a == "--anim") {
+                if (++i >= argc) return usage();
+                animName = argv[i];
             } else if (a.rfind("--", 0) == 0) {
                 rest.push_back(a);
                 if (a != "--help" && i + 1 < argc) rest.push_back(argv[++i]);

@@ -7,6 +7,7 @@
 #include "h3d/Buffer.h"
 #include "h3d/Engine.h"
 #include "h3d/Indexes.h"
+#include "h3d/anim/Skin.h"
 #include "h3d/col/Bounds.h"
 #include "h3d/col/ObjectCollider.h"
 #include "h3d/col/Point.h"
@@ -138,6 +139,8 @@ void HMDModel::initCollider(col::PolygonBuffer& poly) {
     }
 }
 
+void HMDModel::loadSkin(const rt::Ref<anim::Skin>& skin) { lib->loadSkin(*data, *skin); }
+
 void HMDModel::recomputeNormals(const rt::String& name) {
     auto buf = lib->getBuffers(*data, {{"position", 3}});
     const auto& v = buf.vertexes;
@@ -188,4 +191,5 @@ QV_REFLECT(h3d::prim::HMDModel, "h3d.prim.HMDModel") {
     b.field("curMaterial", &H::curMaterial);
     b.field("normalsRecomputed", &H::normalsRecomputed);
     b.method("recomputeNormals", &H::recomputeNormals);
+    b.method("loadSkin", &H::loadSkin);
 }

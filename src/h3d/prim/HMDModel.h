@@ -12,6 +12,9 @@ namespace hxd::fmt::hmd {
 struct Geometry;
 class Library;
 }  // namespace hxd::fmt::hmd
+namespace h3d::anim {
+class Skin;
+}
 namespace h3d::col {
 class Collider;
 class PolygonBuffer;
@@ -44,6 +47,8 @@ public:
     void render(Engine& engine) override;
     hxd::IRef<col::Collider> getCollider() override;
     void initCollider(col::PolygonBuffer& poly);
+    // Fills the skin's vertex joints and weights from this geometry (through the library).
+    void loadSkin(const rt::Ref<anim::Skin>& skin);
     // Smooth normals over welded positions, as a buffer of their own under that input name.
     void recomputeNormals(const rt::String& name = "normal");
 

@@ -1,15 +1,22 @@
 #include "hxd/fmt/hmd/Library.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "h3d/Vector.h"
+#include "h3d/anim/Joint.h"
+#include "h3d/anim/LinearAnimation.h"
+#include "h3d/anim/Skin.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/prim/HMDModel.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
+#include "h3d/scene/Skin.h"
+#include "h3d/shader/Skin.h"
 #include "hxd/fmt/hmd/Reader.h"
 #include "hxd/impl/Tmp.h"
 #include "rt/Error.h"
@@ -42,6 +49,13 @@ rt::Ref<h3d::Matrix> engineMatrix(const Position& p, bool inv) {
     return out;
 }
 
+template <class T>
+rt::Ref<T> cached(const std::vector<std::pair<rt::String, rt::Ref<T>>>& cache, const rt::String& name) {
+    for (auto& [n, v] : cache)
+        if (n == name) return v;
+    return nullptr;
+}
+
 // Closes the entry however the read ends.
 struct EntryClose {
     fs::FileEntry& e;
@@ -51,6 +65,7 @@ struct EntryClose {
 }  // namespace
 }  // namespace hmdlib_detail
 
+Library::Library() = default;
 Library::~Library() = default;
 
 void Library::construct(rt::Ref<fs::FileEntry> entry_, rt::Ref<Data> header_) {
@@ -237,7 +252,11 @@ rt::Ref<h3d::scene::Object> Library::makeObject(TextureLoader loadTexture) {
             std::vector<rt::Ref<h3d::mat::Material>> mats;
             if (m.materials)
                 for (int k : *m.materials) mats.push_back(makeMaterial(m, k, loadTexture));
-            if (mats.size() == 1)
+            if (m.skin) {
+                auto skin = makeSkin(*m.skin);
+                skin->primitive = prim;
+                obj = rt::create<h3d::scene::Skin>(skin, std::move(mats));
+            } else if (mats.size() == 1)
                 obj = rt::create<h3d::scene::Mesh>(prim, mats[0]);
             else
                 obj = rt::create<h3d::scene::MultiMaterial>(prim, std::move(mats));
@@ -250,6 +269,155 @@ rt::Ref<h3d::scene::Object> Library::makeObject(TextureLoader loadTexture) {
         objs.push_back(obj);
     }
     return objs[0];
+}
+
+rt::Ref<h3d::anim::Skin> Library::makeSkin(const Skin& k) {
+    if (auto s = hmdlib_detail::cached(cachedSkin, k.name)) return s;
+    auto s = rt::create<h3d::anim::Skin>(k.name, 0, 3);
+    const int n = int(k.joints.size());
+    for (int i = 0; i < n; i++) {
+        const SkinJoint& jr = k.joints[size_t(i)];
+        auto j = rt::create<h3d::anim::Joint>();
+        j->name = jr.name;
+        j->index = i;
+        j->defMat = hmdlib_detail::engineMatrix(jr.position, false);
+        if (jr.bind >= 0) {
+            // A palette holds at most one entry per joint.
+            if (jr.bind >= n) invalid("joint " + std::to_string(i) + " bind " + std::to_string(jr.bind));
+            j->bindIndex = jr.bind;
+            j->transPos = hmdlib_detail::engineMatrix(jr.transpos ? *jr.transpos : Position{}, true);
+            if (s->boundJoints.size() <= size_t(jr.bind)) s->boundJoints.resize(size_t(jr.bind) + 1);
+            s->boundJoints[size_t(jr.bind)] = j;
+        }
+        if (jr.parent < 0) {
+            s->rootJoints.push_back(j);
+        } else {
+            if (jr.parent >= i) invalid("joint " + std::to_string(i) + " parent " + std::to_string(jr.parent));
+            auto& p = s->allJoints[size_t(jr.parent)];
+            p->subs.push_back(j);
+            j->parent = p.get();
+        }
+        s->allJoints.push_back(j);
+        s->namedJoints[j->name] = j;
+    }
+    if (k.split) {
+        std::vector<h3d::anim::SplitJoints> splits;
+        for (auto& sp : *k.split) {
+            h3d::anim::SplitJoints out;
+            out.material = sp.materialIndex;
+            for (int ji : sp.joints) {
+                if (ji < 0 || ji >= n) invalid("split joint " + std::to_string(ji));
+                out.joints.push_back(s->allJoints[size_t(ji)]);
+            }
+            splits.push_back(std::move(out));
+        }
+        s->splitJoints = std::move(splits);
+    }
+    cachedSkin.emplace_back(k.name, s);
+    return s;
+}
+
+void Library::loadSkin(const Geometry& g, h3d::anim::Skin& skin) {
+    if (!skin.vertexWeights.empty()) return;
+    const int bones = 3;
+    auto weights = getBuffers(g, {{"weights", 3}});
+    auto joints = getBuffers(g, {{"indexes", 9}});
+    // Joint numbers come from the file: each must name a palette entry.
+    size_t palette = skin.boundJoints.size();
+    if (skin.splitJoints) {
+        palette = 0;
+        for (auto& sp : *skin.splitJoints) palette = std::max(palette, sp.joints.size());
+    }
+    std::vector<int32_t> vj(size_t(g.vertexCount) * bones);
+    for (int v = 0; v < g.vertexCount; v++) {
+        int32_t w = ftoint32(joints.vertexes[size_t(v)]);
+        for (int b = 0; b < bones; b++) {
+            int j = (w >> (8 * b)) & 0xFF;
+            if (size_t(j) >= palette && weights.vertexes[size_t(v * bones + b)] != 0)
+                invalid("vertex " + std::to_string(v) + " joint " + std::to_string(j));
+            vj[size_t(v * bones + b)] = j;
+        }
+    }
+    skin.vertexCount = g.vertexCount;
+    skin.vertexJoints = std::move(vj);
+    skin.vertexWeights.assign(weights.vertexes.begin(), weights.vertexes.end());
+}
+
+rt::Ref<h3d::anim::LinearAnimation> Library::loadAnimation(const rt::String& name) {
+    const Animation* rec = nullptr;
+    if (!name.isNull()) {
+        if (auto a = hmdlib_detail::cached(cachedAnimations, name)) return a;
+        for (auto& a : header->animations)
+            if (a.name == name) {
+                rec = &a;
+                break;
+            }
+        if (!rec) rt::throwError(rt::String("Animation ") + name + " not found !");
+    } else {
+        if (auto a = hmdlib_detail::cached(cachedAnimations, rt::String(""))) return a;
+        if (header->animations.empty()) return nullptr;
+        rec = &header->animations[0];
+    }
+    auto l = makeAnimation(*rec);
+    l->resPath = entry->get_path();
+    cachedAnimations.emplace_back(rec->name, l);
+    if (name.isNull()) cachedAnimations.emplace_back(rt::String(""), l);
+    return l;
+}
+
+rt::Ref<h3d::anim::LinearAnimation> Library::makeAnimation(const Animation& a) {
+    auto l = rt::create<h3d::anim::LinearAnimation>(a.name, a.frames, a.sampling);
+    l->speed = a.speed;
+    l->loop = a.loop;
+    if (a.events) {
+        std::vector<h3d::anim::AnimationEvent> events;
+        for (auto& e : *a.events) events.push_back({e.frame, e.data});
+        l->setEvents(events);
+    }
+    auto block = readData(a.dataPosition, a.keyDataSize());
+    size_t pos = 0;
+    auto next = [&]() -> double {
+        float f;
+        std::memcpy(&f, block->data.data() + pos, 4);
+        pos += 4;
+        return f;
+    };
+    for (const AnimationObject& o : a.objects) {
+        auto has = [&](AnimationFlag f) { return (o.flags & bit(f)) != 0; };
+        bool pos3 = has(AnimationFlag::HasPosition), rot = has(AnimationFlag::HasRotation), scale = has(AnimationFlag::HasScale);
+        if (pos3 || rot || scale) {
+            int n = has(AnimationFlag::SinglePosition) ? 1 : a.frames;
+            std::vector<h3d::anim::LinearFrame> frames(size_t(std::max(n, 0)));
+            for (auto& f : frames) {
+                if (pos3) f.tx = next(), f.ty = next(), f.tz = next();
+                if (rot) {
+                    f.qx = next(), f.qy = next(), f.qz = next();
+                    double w = 1 - (f.qx * f.qx + f.qy * f.qy + f.qz * f.qz);
+                    f.qw = w < 0 ? -std::sqrt(-w) : std::sqrt(w);
+                }
+                if (scale) f.sx = next(), f.sy = next(), f.sz = next();
+            }
+            l->addCurve(o.name, std::move(frames), rot, scale);
+        }
+        if (has(AnimationFlag::HasUV)) {
+            std::vector<double> uvs(size_t(a.frames) * 2);
+            for (auto& v : uvs) v = next();
+            l->addUVCurve(o.name, std::move(uvs));
+        }
+        if (has(AnimationFlag::HasAlpha)) {
+            std::vector<double> alphas(size_t(a.frames));
+            for (auto& v : alphas) v = next();
+            l->addAlphaCurve(o.name, std::move(alphas));
+        }
+        if (has(AnimationFlag::HasProps) && o.props)
+            for (auto& p : *o.props) {
+                std::vector<double> values(size_t(a.frames));
+                for (auto& v : values) v = next();
+                l->addPropCurve(o.name, p, std::move(values));
+            }
+    }
+    impl::Tmp::saveBytes(block);
+    return l;
 }
 
 int32_t Library::ftoint32(double f) const {
@@ -266,5 +434,6 @@ QV_REFLECT(hxd::fmt::hmd::Library, "hxd.fmt.hmd.Library") {
     b.constructor<rt::Ref<hxd::fs::FileEntry>, rt::Ref<hxd::fmt::hmd::Data>>();
     b.field("entry", &L::entry);
     b.method("makePrimitive", &L::makePrimitive);
+    b.method("loadAnimation", &L::loadAnimation);
     b.method("ftoint32", &L::ftoint32);
 }

@@ -16,6 +16,10 @@
 
 namespace h3d {
 class Vector;
+namespace anim {
+class LinearAnimation;
+class Skin;
+}  // namespace anim
 namespace mat {
 class Material;
 class Texture;
@@ -37,7 +41,12 @@ public:
     rt::Ref<fs::FileEntry> entry;
     // By geometry number; null until made.
     std::vector<rt::Ref<h3d::prim::HMDModel>> cachedPrimitives;
+    // By name; an animation loaded without a name is also under "".
+    std::vector<std::pair<rt::String, rt::Ref<h3d::anim::LinearAnimation>>> cachedAnimations;
+    std::vector<std::pair<rt::String, rt::Ref<h3d::anim::Skin>>> cachedSkin;
 
+    // Out of line, so that users need not see the cached classes.
+    Library();
     ~Library() override;
     void construct(rt::Ref<fs::FileEntry> entry, rt::Ref<Data> header);
 
@@ -53,12 +62,22 @@ public:
     // The header's material number `index`, for a mesh of `model`; a diffuse texture the loader
     // does not give is opaque magenta.
     rt::Ref<h3d::mat::Material> makeMaterial(const Model& model, int index, const TextureLoader& loadTexture);
+    // The joint tree and splits of a skin record (cached by name); its vertex weights come later,
+    // from loadSkin.
+    rt::Ref<h3d::anim::Skin> makeSkin(const Skin& skin);
+    // Fills the skin's per-vertex joints (three bytes of the "indexes" word) and weights from the
+    // geometry, unless it has weights already.
+    void loadSkin(const Geometry& geom, h3d::anim::Skin& skin);
     // The value the named model's property of p's kind carries (the angle of CameraFOVY), else
     // the default. "Model <name> not found" without such a model and without a default.
     rt::Value getModelProperty(const rt::String& name, const Property& p, std::optional<rt::Value> def = std::nullopt);
     // Every model as a scene object, each under its parent; the first one made is returned.
     // Without a loader every texture is opaque magenta. "This file does not contain any model".
     rt::Ref<h3d::scene::Object> makeObject(TextureLoader loadTexture = nullptr);
+    // The named animation, or without a name the first one (null when there is none); cached.
+    // "Animation <name> not found !".
+    rt::Ref<h3d::anim::LinearAnimation> loadAnimation(const rt::String& name = rt::String());
+    rt::Ref<h3d::anim::LinearAnimation> makeAnimation(const Animation& a);
 
     // The 32-bit integer whose bytes are those of f stored as f32.
     int32_t ftoint32(double f) const;
