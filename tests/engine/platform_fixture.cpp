@@ -12,7 +12,16 @@ FakeEngine& platform() {
     if (!engine) {
         sdl::Sdl::init();
         hxd::Stage::initChars();
-        if (!hxd::Stage::inst) hxd::Stage::inst = rt::create<hxd::Stage>(rt::String(""), 640, 360);
+        if (!hxd::Stage::inst) {
+            // A window takes over the context that is current; a drawing test's offscreen context
+            // has another configuration, so the stage's window gets one of its own and the
+            // drawing test's context is current again afterwards.
+            SDL_Window* window = SDL_GL_GetCurrentWindow();
+            SDL_GLContext context = SDL_GL_GetCurrentContext();
+            if (context) SDL_GL_MakeCurrent(window, nullptr);
+            hxd::Stage::inst = rt::create<hxd::Stage>(rt::String(""), 640, 360);
+            if (context) SDL_GL_MakeCurrent(window, context);
+        }
         engine = rt::create<FakeEngine>();
         engine->ready = true;
     }
