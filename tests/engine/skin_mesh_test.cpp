@@ -123,6 +123,19 @@ public:
     hxd::IRef<h3d::col::Collider> getCollider() override { return poly.get(); }
 };
 
+// The strip's geometry drawing one range of triangles per selected split (all without one).
+class RangedPrim : public h3d::prim::MeshPrimitive {
+public:
+    std::vector<std::pair<int, int>> ranges;  // first triangle and count, by split
+    int current = -1;
+    void selectMaterial(int i) override { current = i; }
+    void render(h3d::Engine& engine) override {
+        bool one = current >= 0 && size_t(current) < ranges.size();
+        engine.renderMultiBuffers(getBuffers(engine), indexes.get(), one ? ranges[size_t(current)].first : 0,
+                                  one ? ranges[size_t(current)].second : -1);
+    }
+};
+
 struct Frame {
     Ref<SceneContext> ctx = rt::createEmpty<SceneContext>();
     void step(Object& root, double dt) {
@@ -370,6 +383,53 @@ protected:
 
 }  // namespace
 
+// A strip 0.6 wide from z = 0 to z = 3 in the plane x = 0, rows of two vertices at z = 0..3, row r
+// bound to joint min(r, 2) of the chain; split into groups of two joints when maxBones is given.
+Ref<h3d::scene::Skin> strip(const Ref<h3d::scene::Object>& parent, int maxBones = 0) {
+    auto data = chain(8);
+    for (int v = 0; v < 8; v++) data->vertexJoints[size_t(v) * 3] = std::min(v / 2, 2);
+    std::vector<uint16_t> tris;
+    for (uint16_t r = 0; r < 3; r++) {
+        uint16_t a = uint16_t(r * 2);
+        tris.insert(tris.end(), {a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 2)});
+    }
+    auto prim = rt::create<RangedPrim>();
+    if (maxBones > 0) {
+        std::vector<int32_t> index(tris.begin(), tris.end());
+        EXPECT_TRUE(data->split(maxBones, index));
+        // The triangles ordered by split, one range each.
+        std::vector<uint16_t> sorted;
+        for (size_t g = 0; g < data->splitJoints->size(); g++) {
+            int first = int(sorted.size() / 3);
+            for (size_t t = 0; t < data->triangleGroups.size(); t++)
+                if (data->triangleGroups[t] == int(g)) sorted.insert(sorted.end(), tris.begin() + long(t * 3), tris.begin() + long(t * 3 + 3));
+            prim->ranges.push_back({first, int(sorted.size() / 3) - first});
+        }
+        tris = sorted;
+    }
+    std::vector<float> pos, nrm, weights, idx;
+    for (int v = 0; v < 8; v++) {
+        pos.insert(pos.end(), {0, v % 2 ? 0.3f : -0.3f, float(v / 2)});
+        nrm.insert(nrm.end(), {1, 0, 0});
+        weights.insert(weights.end(), {1, 0, 0});
+        uint8_t b[4] = {uint8_t(data->vertexJoints[size_t(v) * 3]), 0, 0, 0};
+        float packed;
+        std::memcpy(&packed, b, 4);
+        idx.push_back(packed);
+    }
+    using h3d::BufferFlag;
+    prim->addBuffer("position", h3d::Buffer::ofFloats(pos, 3, {BufferFlag::RawFormat}));
+    prim->addBuffer("normal", h3d::Buffer::ofFloats(nrm, 3, {BufferFlag::RawFormat}));
+    prim->addBuffer("weights", h3d::Buffer::ofFloats(weights, 3, {BufferFlag::RawFormat}));
+    prim->addBuffer("indexes", h3d::Buffer::ofFloats(idx, 1, {BufferFlag::RawFormat}));
+    prim->indexes = h3d::Indexes::alloc(tris);
+    data->primitive = prim;
+    auto mat = rt::create<h3d::mat::Material>();
+    mat->mshader->color->set(1, 0.5, 0, 1);
+    mat->mainPass()->set_culling(h3d::mat::Face::None);
+    return rt::create<h3d::scene::Skin>(data, std::vector<Ref<h3d::mat::Material>>{mat}, parent);
+}
+
 TEST_F(SkinDraw, StripBendsBetweenFrames) {
     // Two rounds: the first warms the shader and texture caches, the second must free all it made.
     long before = 0;
@@ -380,37 +440,7 @@ TEST_F(SkinDraw, StripBendsBetweenFrames) {
         s3d->camera->target->set(0, 0, 1.5);
         s3d->camera->up->set(0, 0, 1);
         s3d->lightSystem->ambientLight->set(1, 1, 1, 1);
-        // A strip 0.6 wide from z = 0 to z = 3 in the plane x = 0: rows of two vertices at z = 0..3,
-        // row r bound to joint min(r, 2) of the chain.
-        std::vector<float> pos, nrm, weights, idx;
-        for (int r = 0; r < 4; r++)
-            for (float x : {-0.3f, 0.3f}) {
-                pos.insert(pos.end(), {0, x, float(r)});
-                nrm.insert(nrm.end(), {1, 0, 0});
-                weights.insert(weights.end(), {1, 0, 0});
-                uint8_t b[4] = {uint8_t(std::min(r, 2)), 0, 0, 0};
-                float packed;
-                std::memcpy(&packed, b, 4);
-                idx.push_back(packed);
-            }
-        auto prim = rt::create<h3d::prim::MeshPrimitive>();
-        using h3d::BufferFlag;
-        prim->addBuffer("position", h3d::Buffer::ofFloats(pos, 3, {BufferFlag::RawFormat}));
-        prim->addBuffer("normal", h3d::Buffer::ofFloats(nrm, 3, {BufferFlag::RawFormat}));
-        prim->addBuffer("weights", h3d::Buffer::ofFloats(weights, 3, {BufferFlag::RawFormat}));
-        prim->addBuffer("indexes", h3d::Buffer::ofFloats(idx, 1, {BufferFlag::RawFormat}));
-        std::vector<uint16_t> tris;
-        for (uint16_t r = 0; r < 3; r++) {
-            uint16_t a = uint16_t(r * 2);
-            tris.insert(tris.end(), {a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 2)});
-        }
-        prim->indexes = h3d::Indexes::alloc(tris);
-        auto data = chain(0);
-        data->primitive = prim;
-        auto mat = rt::create<h3d::mat::Material>();
-        mat->mshader->color->set(1, 0.5, 0, 1);
-        mat->mainPass()->set_culling(h3d::mat::Face::None);
-        auto skin = rt::create<h3d::scene::Skin>(data, std::vector<Ref<h3d::mat::Material>>{mat}, s3d);
+        auto skin = strip(s3d);
         skin->playAnimation(bend());
         s3d->setElapsedTime(0);
         auto first = draw();
@@ -421,8 +451,22 @@ TEST_F(SkinDraw, StripBendsBetweenFrames) {
             if (first[i] != 0) drawn1++;
             if (first[i] != second[i]) changed++;
         }
-        EXPECT_GT(drawn1, 100);   // the strip shows
-        EXPECT_GT(changed, 50);   // and bends between the frames
+        EXPECT_GT(drawn1, 100);  // the strip shows
+        EXPECT_GT(changed, 50);  // and bends between the frames
+
+        // The same strip split into groups of two joints draws once per group, each with its own
+        // palette, and shows the same picture.
+        skin->remove();
+        skin->dispose();
+        auto split = strip(s3d, 2);
+        ASSERT_TRUE(split->splitPalette);
+        EXPECT_EQ(split->splitPalette->size(), 2u);
+        split->playAnimation(bend())->setFrame(1);
+        s3d->setElapsedTime(0);
+        auto splitDrawn = draw();
+        int differ = 0;
+        for (size_t i = 0; i < second.size(); i++) differ += second[i] != splitDrawn[i];
+        EXPECT_EQ(differ, 0);
         s3d->dispose();
         s3d = nullptr;
     }

@@ -10,6 +10,7 @@
 
 namespace h3d::anim {
 
+AnimatedObject::AnimatedObject() = default;
 AnimatedObject::~AnimatedObject() = default;
 
 void AnimatedObject::construct(const rt::String& n) { objectName = n; }

@@ -32,6 +32,7 @@ public:
     // Holds the target alive unless it is the object the instance was bound to.
     rt::Ref<scene::Object> keepTarget;
 
+    AnimatedObject();
     ~AnimatedObject() override;
     void construct(const rt::String& objectName);
     // A new object of the same name without targets.

@@ -121,7 +121,7 @@ void LinearAnimation::keysAt(int32_t& frame1, int32_t& frame2, double& k) {
     }
 }
 
-namespace {
+namespace linear_keys {
 
 double keyAt(const std::vector<double>& l, int32_t i) { return i >= 0 && size_t(i) < l.size() ? l[size_t(i)] : 0; }
 
@@ -138,7 +138,11 @@ double uvLerp(double a, double b, double k) {
     return k * n + (1 - k) * p;
 }
 
-}  // namespace
+}  // namespace linear_keys
+
+using linear_keys::frameAt;
+using linear_keys::keyAt;
+using linear_keys::uvLerp;
 
 void LinearAnimation::sync(bool decompose) {
     if (!decompose && frame == syncFrame) return;

@@ -10,6 +10,7 @@
 
 namespace h3d::anim {
 
+Skin::Skin() = default;
 Skin::~Skin() = default;
 
 void Skin::construct(const rt::String& n, int32_t vcount, int32_t bpv) {

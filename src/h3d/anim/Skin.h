@@ -58,6 +58,7 @@ public:
     // Raw influences per vertex, until initWeights (an empty list is a hole).
     std::optional<std::vector<std::vector<Influence>>> envelop;
 
+    Skin();
     ~Skin() override;
     void construct(const rt::String& name, int32_t vertexCount, int32_t bonesPerVertex);
     void setJoints(const std::vector<rt::Ref<Joint>>& joints, const std::vector<rt::Ref<Joint>>& roots);

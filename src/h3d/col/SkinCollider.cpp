@@ -7,6 +7,7 @@
 
 namespace h3d::col {
 
+SkinCollider::SkinCollider() = default;
 SkinCollider::~SkinCollider() = default;
 
 void SkinCollider::construct(const rt::Ref<scene::Skin>& o, const rt::Ref<PolygonBuffer>& c) {

@@ -22,6 +22,7 @@ public:
     rt::Ref<PolygonBuffer> transform;  // current pose, same indexes
     int32_t lastFrame = 0;
 
+    SkinCollider();
     ~SkinCollider() override;
     void construct(const rt::Ref<scene::Skin>& obj, const rt::Ref<PolygonBuffer>& col);
     double rayIntersection(const Ray& r, bool bestMatch) override;

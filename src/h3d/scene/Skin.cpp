@@ -10,15 +10,16 @@
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/pass/Object.h"
+#include "h3d/prim/HMDModel.h"
 #include "h3d/prim/Primitive.h"
 #include "h3d/scene/RenderContext.h"
 #include "h3d/shader/Skin.h"
-#include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
 namespace h3d::scene {
 
+Skin::Skin() = default;
 Skin::~Skin() = default;
 
 void Skin::construct(const rt::Ref<anim::Skin>& s, std::optional<std::vector<rt::Ref<mat::Material>>> mats,
@@ -202,12 +203,7 @@ hxd::IRef<col::Collider> Skin::getGlobalCollider() {
     auto* poly = dynamic_cast<col::PolygonBuffer*>(c.get());
     if (!poly) return c;
     // A model primitive completes the skin's weights from its geometry.
-    if (skinData->vertexWeights.empty())
-        if (auto* cls = primitive->getClass(); cls && cls->member("loadSkin"))
-        {
-            rt::Value arg(skinData), out;
-            rt::call(rt::Value(primitive), "loadSkin", std::span<const rt::Value>(&arg, 1), out);
-        }
+    if (auto* model = dynamic_cast<prim::HMDModel*>(primitive.get())) model->loadSkin(skinData);
     return hxd::IRef<col::Collider>(rt::create<col::SkinCollider>(this, rt::Ref<col::PolygonBuffer>(poly)).get());
 }
 

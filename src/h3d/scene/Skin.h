@@ -40,6 +40,7 @@ public:
     rt::Ref<shader::Skin> skinShader;
     bool showJoints = false;
 
+    Skin();
     ~Skin() override;
     void construct(const rt::Ref<anim::Skin>& s = nullptr,
                    std::optional<std::vector<rt::Ref<mat::Material>>> materials = std::nullopt,
