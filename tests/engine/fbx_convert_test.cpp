@@ -103,7 +103,10 @@ TEST(FbxConvert, StaticSampleReadsBackFieldByField) {
     EXPECT_EQ(m.name.utf8(), "Panel");
     EXPECT_EQ(m.parent, -1);
     EXPECT_TRUE(m.follow.isNull());
-    EXPECT_EQ(m.position, (hxd::fmt::hmd::Position{0, 0, -5, 0, 0, 0, 1, 1, 1}));
+    // Stood up by a quarter turn about x.
+    const auto& p = m.position;
+    EXPECT_EQ((std::vector<double>{p.x, p.y, p.z, p.qy, p.qz, p.sx, p.sy, p.sz}), (std::vector<double>{0, 0, -5, 0, 0, 1, 1, 1}));
+    EXPECT_NEAR(p.qx, std::sqrt(0.5), 1e-5);  // the angle is kept to 1/131072 and stored as f32
     EXPECT_EQ(m.geometry, 0);
     EXPECT_EQ(m.materials, (std::vector<int>{0, 1}));
     EXPECT_FALSE(m.skin);
