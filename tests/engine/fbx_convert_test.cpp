@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "failure.h"
+#include "h3d/Matrix.h"
 #include "hmd_fixtures.h"
 #include "hxd/fmt/fbx/FbxTools.h"
 #include "hxd/fmt/fbx/HMDOut.h"
@@ -102,7 +103,10 @@ TEST(FbxConvert, StaticSampleReadsBackFieldByField) {
     EXPECT_EQ(m.name.utf8(), "Panel");
     EXPECT_EQ(m.parent, -1);
     EXPECT_TRUE(m.follow.isNull());
-    EXPECT_EQ(m.position, (hxd::fmt::hmd::Position{0, 0, -5, 0, 0, 0, 1, 1, 1}));
+    // Stood up by a quarter turn about x.
+    const auto& p = m.position;
+    EXPECT_EQ((std::vector<double>{p.x, p.y, p.z, p.qy, p.qz, p.sx, p.sy, p.sz}), (std::vector<double>{0, 0, -5, 0, 0, 1, 1, 1}));
+    EXPECT_NEAR(p.qx, std::sqrt(0.5), 1e-5);  // the angle is kept to 1/131072 and stored as f32
     EXPECT_EQ(m.geometry, 0);
     EXPECT_EQ(m.materials, (std::vector<int>{0, 1}));
     EXPECT_FALSE(m.skin);
@@ -539,6 +543,37 @@ TEST(FbxConvert, AnimationTracksAndEvents) {
     EXPECT_EQ(a.objects[4].props, (std::vector<rt::String>{"FOVY"}));
     EXPECT_EQ(pos, int(r.block.size()));
     EXPECT_EQ(a.keyDataSize(), pos - a.dataPosition);
+}
+
+TEST(FbxConvert, PositionsFromMatrices) {
+    // What a position stands for, rebuilt as a matrix, is the matrix it was made from.
+    struct M4 {
+        double _11, _12, _13, _14, _21, _22, _23, _24, _31, _32, _33, _34, _41, _42, _43, _44;
+    };
+    HMDOut out(rt::String("x.fbx"));
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    struct Case {
+        const char* what;
+        std::vector<double> m;  // 16 values, rows
+    };
+    const Case cases[] = {
+        {"translation", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}},
+        {"quarter turn about z, scaled by 2", {0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}},
+        {"turn about x, scaled unevenly", {0.5, 0, 0, 0, 0, 3 * c, 3 * s, 0, 0, -1.5 * s, 1.5 * c, 0, 4, 0, -1, 1}},
+        {"mirror", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        auto p = out.makePosition(*h3d::Matrix::L(cs.m));
+        M4 back = p.toMatrix<M4>();
+        const double* got = &back._11;
+        for (int k = 0; k < 16; k++)
+            if (k % 4 != 3) EXPECT_NEAR(got[k], cs.m[size_t(k)], 1e-4) << k;
+        // Every value lies on the 1/131072 grid.
+        for (double v : {p.x, p.qx, p.qy, p.qz, p.sx, p.sy, p.sz}) EXPECT_EQ(v * 131072, std::floor(v * 131072));
+    }
+    std::vector<double> bad(16, std::nan(""));
+    EXPECT_EQ(failure([&] { out.makePosition(*h3d::Matrix::L(bad)); }), "NaN found");
 }
 
 // The maintainers' tool: the conversion the file system runs, and descriptions of both formats.

@@ -125,15 +125,17 @@ TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("model \"Panel\", 1 models, 0 animations"), std::string::npos) << r.out;
     EXPECT_TRUE(stdfs::exists(dir / ".tmp/panel_two_materials.hmd"));
-    // The red quad left of the blue one, each a solid patch of its texture's colour.
+    // The panel stands on the floor, lit: the red quad left of the blue one, each a patch of its
+    // texture's colour.
     auto px = readPng(shot);
     ASSERT_TRUE(px);
     long red = 0, blue = 0, redX = 0, blueX = 0;
     for (int y = 0; y < px->height; y++)
         for (int x = 0; x < px->width; x++) {
-            uint32_t c = uint32_t(px->getPixel(x, y)) & 0xFFFFFF;
-            if (c == 0xFF0000) red++, redX += x;
-            if (c == 0x0000FF) blue++, blueX += x;
+            uint32_t c = uint32_t(px->getPixel(x, y));
+            int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            if (r > 150 && g < 40 && b < 40) red++, redX += x;
+            if (b > 150 && r < 40 && g < 40) blue++, blueX += x;
         }
     EXPECT_GT(red, 5000);
     EXPECT_GT(blue, 5000);

@@ -309,8 +309,15 @@ hmd::Position HMDOut::makePosition(const h3d::Matrix& m) {
     double det = m._11 * (m._22 * m._33 - m._23 * m._32) - m._12 * (m._21 * m._33 - m._23 * m._31) +
                  m._13 * (m._21 * m._32 - m._22 * m._31);
     if (det < 0) sx = -sx, sy = -sy, sz = -sz;
+    // The rotation is read from the rows with their scale taken out: read from scaled rows it
+    // would come out turned by a wrong angle.
+    h3d::Matrix r;
+    r.load(m);
+    r._11 /= sx, r._12 /= sx, r._13 /= sx;
+    r._21 /= sy, r._22 /= sy, r._23 /= sy;
+    r._31 /= sz, r._32 /= sz, r._33 /= sz;
     auto q = rt::create<h3d::Quat>();
-    q->initRotateMatrix(m);
+    q->initRotateMatrix(r);
     q->normalize();
     if (q->w < 0) q->set(-q->x, -q->y, -q->z, -q->w);
     p.x = round(m._41), p.y = round(m._42), p.z = round(m._43);
