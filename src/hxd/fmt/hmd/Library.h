@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "h3d/Vector.h"  // complete for the default argument of getBuffers
 #include "h3d/prim/HMDModel.h"
 #include "hxd/fmt/hmd/Data.h"
 #include "hxd/fs/FileEntry.h"
 #include "rt/Value.h"
 
 namespace h3d {
-class Vector;
 namespace anim {
 class LinearAnimation;
 class Skin;
