@@ -12,15 +12,18 @@
 #include "h3d/Vector.h"
 #include "h3d/anim/LinearAnimation.h"
 #include "h3d/anim/Skin.h"
+#include "h3d/col/Bounds.h"
 #include "h3d/col/ObjectCollider.h"
 #include "h3d/col/Polygon.h"
 #include "h3d/col/Ray.h"
+#include "h3d/mat/Defaults.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/prim/HMDModel.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Skin.h"
+#include "h3d/shader/VolumeDecal.h"
 #include "hmd_fixtures.h"
 #include "hxd/fmt/hmd/Library.h"
 #include "hxd/res/Model.h"
@@ -311,6 +314,36 @@ TEST(HmdLibrary, MaterialsAndTheirTextures) {
     EXPECT_EQ(c->castShadows, fresh->castShadows);
     EXPECT_EQ(c->receiveShadows, fresh->receiveShadows);
     EXPECT_EQ(c->mainPass()->enableLights, fresh->mainPass()->enableLights);
+}
+
+TEST(HmdLibrary, AVolumeDecalMaterialGetsTheDecalOfItsGeometrysBounds) {
+    rectest::RecordingEngine re;
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    d->geometries.push_back(geometry(data, 3, {3}));
+    d->geometries[0].bounds = {-1, -2, 0, 3, 4, 1};
+    Material decal = material("decal");
+    decal.props = std::vector<Property>{{Property::HasMaterialFlags}};
+    decal.flags = bit(MaterialFlag::IsVolumeDecal);
+    Material unflagged = material("unflagged");
+    d->materials = {decal, unflagged};
+    d->models.push_back(model("A", -1, 0, std::vector<int>{0}));
+    auto lib = open(d, data);
+
+    std::vector<double> sizes;
+    auto saved = h3d::mat::Defaults::makeVolumeDecal;
+    h3d::mat::Defaults::makeVolumeDecal = [&](const h3d::col::Bounds& b) {
+        sizes = {b.xMin, b.yMin, b.xMax, b.yMax};
+        return saved(b);
+    };
+    const Model& m = lib->header->models[0];
+    auto a = lib->makeMaterial(m, 0, nullptr);
+    auto b = lib->makeMaterial(m, 1, nullptr);
+    h3d::mat::Defaults::makeVolumeDecal = saved;
+    EXPECT_EQ(sizes, (std::vector<double>{-1, -2, 3, 4}));
+    EXPECT_TRUE(a->mainPass()->getShader<h3d::shader::VolumeDecal>());
+    EXPECT_FALSE(b->mainPass()->getShader<h3d::shader::VolumeDecal>());
 }
 
 TEST(HmdLibrary, ObjectTreeAndProperties) {

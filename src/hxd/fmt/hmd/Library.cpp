@@ -9,6 +9,8 @@
 #include "h3d/anim/Joint.h"
 #include "h3d/anim/LinearAnimation.h"
 #include "h3d/anim/Skin.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/mat/Defaults.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
@@ -188,7 +190,6 @@ rt::Ref<h3d::prim::HMDModel> Library::makePrimitive(int id) {
 }
 
 rt::Ref<h3d::mat::Material> Library::makeMaterial(const Model& model, int index, const TextureLoader& loadTexture) {
-    (void)model;
     if (index < 0 || index >= int(header->materials.size())) invalid("material " + std::to_string(index));
     const Material& m = header->materials[size_t(index)];
     auto mat = rt::create<h3d::mat::Material>(nullptr);
@@ -214,7 +215,13 @@ rt::Ref<h3d::mat::Material> Library::makeMaterial(const Model& model, int index,
         main->enableLights = has(MaterialFlag::HasLighting);
         mat->set_castShadows(has(MaterialFlag::CastShadows));
         mat->set_receiveShadows(has(MaterialFlag::ReceiveShadows));
-        // IsVolumeDecal: the engine has no volume-decal shader; the flag is kept in the file only.
+        if (has(MaterialFlag::IsVolumeDecal) && model.geometry >= 0 && model.geometry < int(header->geometries.size())) {
+            const auto& gb = header->geometries[size_t(model.geometry)].bounds;
+            h3d::col::Bounds b;
+            b.xMin = gb.xMin, b.yMin = gb.yMin, b.zMin = gb.zMin;
+            b.xMax = gb.xMax, b.yMax = gb.yMax, b.zMax = gb.zMax;
+            main->addShader(h3d::mat::Defaults::makeVolumeDecal(b));
+        }
         if (has(MaterialFlag::TextureWrap))
             if (auto t = mat->get_texture()) t->set_wrap(h3d::mat::Wrap::Repeat);
     }
