@@ -22,6 +22,8 @@
 #include "h3d/anim/Skin.h"
 #include "h3d/anim/Transition.h"
 #include "h3d/col/Bounds.h"
+#include "h3d/prim/BigPrimitive.h"
+#include "h3d/scene/Graphics.h"
 #include "h3d/col/Polygon.h"
 #include "h3d/col/Ray.h"
 #include "h3d/col/SkinCollider.h"
@@ -467,6 +469,52 @@ TEST_F(SkinDraw, StripBendsBetweenFrames) {
         int differ = 0;
         for (size_t i = 0; i < second.size(); i++) differ += second[i] != splitDrawn[i];
         EXPECT_EQ(differ, 0);
+        s3d->dispose();
+        s3d = nullptr;
+    }
+    EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+TEST_F(SkinDraw, ShowJointsDrawsTheSkeletonOverTheMesh) {
+    long before = 0;
+    for (int round = 0; round < 2; round++) {
+        before = rt::Object::liveObjects();
+        s3d = rt::create<h3d::scene::Scene>();
+        s3d->camera->pos->set(8, 0, 1.5);
+        s3d->camera->target->set(0, 0, 1.5);
+        s3d->camera->up->set(0, 0, 1);
+        s3d->lightSystem->ambientLight->set(1, 1, 1, 1);
+        auto skin = strip(s3d);
+        skin->setPosition(0, 0.2, 0);
+        s3d->setElapsedTime(0);
+        auto plain = draw();
+        const size_t children = skin->children.size();
+        skin->showJoints = true;
+        auto shown = draw();
+        ASSERT_TRUE(skin->jointsGraphics);
+        EXPECT_EQ(skin->children.size(), children + 1);
+        // One line a joint: the root's from the skin's own place (zero long here), then up the chain.
+        auto& prim = *skin->jointsGraphics->bprim;
+        EXPECT_EQ(prim.vertexCount(), 3 * 4);
+        auto b = prim.getBounds();
+        EXPECT_NEAR(b->xMin, 0, 1e-9);
+        EXPECT_NEAR(b->xMax, 0, 1e-9);
+        EXPECT_NEAR(b->yMin, 0.2, 1e-9);
+        EXPECT_NEAR(b->yMax, 0.2, 1e-9);
+        EXPECT_NEAR(b->zMin, 0, 1e-9);
+        EXPECT_NEAR(b->zMax, 2, 1e-9);
+        int differ = 0;
+        for (size_t i = 0; i < plain.size(); i++) differ += plain[i] != shown[i];
+        EXPECT_GT(differ, 5);  // the lines show over the strip
+        // Cleared, the skeleton goes; shown again, it comes back.
+        skin->showJoints = false;
+        auto again = draw();
+        EXPECT_FALSE(skin->jointsGraphics);
+        EXPECT_EQ(skin->children.size(), children);
+        EXPECT_EQ(again, plain);
+        skin->showJoints = true;
+        EXPECT_EQ(draw(), shown);
+        // The scene goes with the skeleton still shown, and frees it.
         s3d->dispose();
         s3d = nullptr;
     }

@@ -12,6 +12,7 @@
 #include "h3d/pass/Object.h"
 #include "h3d/prim/HMDModel.h"
 #include "h3d/prim/Primitive.h"
+#include "h3d/scene/Graphics.h"
 #include "h3d/scene/RenderContext.h"
 #include "h3d/shader/Skin.h"
 #include "rt/Error.h"
@@ -129,16 +130,65 @@ void Skin::calcAbsPos() {
 void Skin::emit(SceneContext& ctx) {
     if (!splitPalette) {
         Super::emit(ctx);
+    } else {
+        auto& rc = static_cast<RenderContext&>(ctx);
+        auto& splits = *skinData->splitJoints;
+        for (size_t i = 0; i < splits.size(); i++) {
+            int32_t mi = splits[i].material;
+            if (mi < 0 || size_t(mi) >= materials.size() || !materials[size_t(mi)]) continue;
+            for (mat::Pass* p = materials[size_t(mi)]->mainPass(); p; p = p->nextPass.get())
+                rc.emitPass(p, this)->index = int(i);
+        }
+    }
+    drawJoints();
+}
+
+void Skin::drawJoints() {
+    if (!showJoints) {
+        dropJoints();
         return;
     }
-    auto& rc = static_cast<RenderContext&>(ctx);
-    auto& splits = *skinData->splitJoints;
-    for (size_t i = 0; i < splits.size(); i++) {
-        int32_t mi = splits[i].material;
-        if (mi < 0 || size_t(mi) >= materials.size() || !materials[size_t(mi)]) continue;
-        for (mat::Pass* p = materials[size_t(mi)]->mainPass(); p; p = p->nextPass.get())
-            rc.emitPass(p, this)->index = int(i);
+    if (!jointsGraphics) {
+        jointsGraphics = rt::create<Graphics>(rt::Ref<Object>(this));
+        mat::Pass* p = jointsGraphics->material->mainPass();
+        p->depth(false, mat::Compare::Always);
+        // Drawn with the additive group, over the mesh.
+        p->setPassName("additive");
     }
+    Object* top = this;
+    while (top->parent) top = top->parent;
+    if (jointsGraphics->follow.get() != top) jointsGraphics->set_follow(rt::Ref<Object>(top));
+    jointsGraphics->clear();
+    if (!skinData) return;
+    for (auto& jr : skinData->allJoints) {
+        const anim::Joint& j = *jr;
+        if (size_t(j.index) >= currentAbsPose.size()) continue;
+        const Matrix* from = absPos.get();
+        if (j.parent && size_t(j.parent->index) < currentAbsPose.size()) from = currentAbsPose[size_t(j.parent->index)].get();
+        const Matrix& to = *currentAbsPose[size_t(j.index)];
+        // Yellow for a joint with a parent, blue for a root.
+        jointsGraphics->lineStyle(1, j.parent ? 0xFFFF00 : 0x0000FF, 1);
+        jointsGraphics->moveTo(from->_41, from->_42, from->_43);
+        jointsGraphics->lineTo(to._41, to._42, to._43);
+    }
+}
+
+void Skin::dropJoints() {
+    if (!jointsGraphics) return;
+    rt::Ref<Graphics> g = std::move(jointsGraphics);
+    g->follow = nullptr;
+    g->dispose();
+    g->remove();
+}
+
+void Skin::onRemove() {
+    dropJoints();
+    Super::onRemove();
+}
+
+void Skin::dispose() {
+    dropJoints();
+    Super::dispose();
 }
 
 void Skin::draw(SceneContext& ctx) {

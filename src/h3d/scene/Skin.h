@@ -18,6 +18,9 @@ class Skin;
 namespace h3d::shader {
 class Skin;
 }
+namespace h3d::scene {
+class Graphics;
+}
 
 namespace h3d::scene {
 
@@ -39,6 +42,8 @@ public:
     bool paletteChanged = false;
     rt::Ref<shader::Skin> skinShader;
     bool showJoints = false;
+    // The skeleton's lines while showJoints is set.
+    rt::Ref<Graphics> jointsGraphics;
 
     Skin();
     ~Skin() override;
@@ -61,8 +66,14 @@ public:
     void calcAbsPos() override;
     void sync(SceneContext& ctx) override;
     void emit(SceneContext& ctx) override;
+    // Leaving the scene or being disposed drops the skeleton's lines: they follow the tree's root,
+    // which holds them.
+    void onRemove() override;
+    void dispose() override;
 
 private:
+    void drawJoints();
+    void dropJoints();
     // The palettes as the shader reads them (arrays over the same matrices), rebuilt when the
     // palette lists change.
     rt::Ref<rt::Array> paletteArray;
