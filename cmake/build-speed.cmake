@@ -1,37 +1,55 @@
 # Build speed: precompiled headers per target and the unity build.
 #
-# QV_PCH (on by default): every layer, test program and benchmark program compiles its units
-# against a precompiled header of the stable, heavy includes: the parts of the standard library
-# most units use and the runtime (src/rt), plus the test or benchmark framework. A unit still
-# includes what it uses; build with -DQV_PCH=OFF to check that nothing relies on the header.
+# QV_PCH (on by default): a target of at least QV_PCH_MIN_SOURCES sources compiles its units
+# against a precompiled header. A layer's holds the runtime's light core, the headers most of
+# its units read (class declarations and registration, values, bytes, errors) and no more:
+# every unit loads the whole header, and loading costs time in proportion to its size, so a
+# header that few units use is cheaper parsed by those few. A test or benchmark program's holds
+# its framework, the parts of the standard library most tests use and the whole runtime. A unit
+# still includes what it uses; build with -DQV_PCH=OFF to check that nothing relies on the header.
 #
 # CMAKE_UNITY_BUILD (off by default, on in CI): sources are compiled in batches of
 # CMAKE_UNITY_BUILD_BATCH_SIZE (16 here) per target, each batch one unit. Sources must not
 # rely on each other's includes or file-scope names (anonymous namespaces with distinct names).
-option(QV_PCH "Precompile the standard library and runtime headers per target" ON)
+option(QV_PCH "Precompile the runtime's headers (and a test framework) per target" ON)
+set(QV_PCH_MIN_SOURCES 10 CACHE STRING "Fewest sources of a target that gets a precompiled header")
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
+# The runtime's light core: what most units of a layer read, without <string>, <functional> or
+# <unordered_map>.
+set(QV_PCH_CORE ${CMAKE_SOURCE_DIR}/src/rt/Reflect.h ${CMAKE_SOURCE_DIR}/src/rt/Bytes.h
+  ${CMAKE_SOURCE_DIR}/src/rt/Error.h)
+# Test and benchmark programs: the standard library most of them use and the whole runtime.
 set(QV_PCH_STD
   <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <memory> <optional>
   <span> <string> <unordered_map> <utility> <vector>)
-# The runtime: everything every layer above it builds on.
 set(QV_PCH_RT ${CMAKE_SOURCE_DIR}/src/rt/rt.h)
 
-# Precompiles the standard library and the runtime for a target, plus the given extra headers
-# (the test or benchmark framework).
-# In a unity build a target of one batch reads its headers once anyway: it gets none.
+#   qv_precompile(<target> [<framework header>...])
+# Without headers, a layer's precompiled header (the runtime's light core); with them, a test or
+# benchmark program's (the framework, the standard library, the runtime).
+# A target of fewer than QV_PCH_MIN_SOURCES sources gets none: building the header costs more
+# than its few units save. In a unity build a target of one batch reads its headers once anyway.
 function(qv_precompile target)
   if(NOT QV_PCH)
     return()
   endif()
   get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|c)$")
   list(LENGTH srcs n)
+  if(n LESS QV_PCH_MIN_SOURCES)
+    return()
+  endif()
   if(CMAKE_UNITY_BUILD AND n LESS_EQUAL CMAKE_UNITY_BUILD_BATCH_SIZE)
     return()
   endif()
-  target_precompile_headers(${target} PRIVATE ${QV_PCH_STD} ${ARGN} "${QV_PCH_RT}")
+  if(ARGN)
+    target_precompile_headers(${target} PRIVATE ${ARGN} ${QV_PCH_STD} "${QV_PCH_RT}")
+  else()
+    target_precompile_headers(${target} PRIVATE ${QV_PCH_CORE})
+  endif()
 endfunction()
 
 # Units that see the GL headers stay out of unity batches: GL's macros (GL_COMPRESSED_RGB8_ETC2,

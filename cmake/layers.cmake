@@ -1,11 +1,25 @@
 # Layers: each is an object library made of every source under its folders. Classes register
 # themselves from their own source files, so programs link every object of the layers they use
 # (nothing may be dropped, as a static archive would drop unreferenced files).
+#
+#   qv_layer(<name> <folders and files> <layers below>)
+# An entry ending in .cpp or .c names one source; a folder gives every source under it, except
+# sources that a layer made before claimed by name (so a few sources can form a layer of their
+# own, compiled once for the layer above and for the programs that need only them).
 
 function(qv_layer name dirs deps)
   set(sources "")
+  get_property(claimed GLOBAL PROPERTY QV_CLAIMED_SOURCES)
   foreach(d ${dirs})
+    if(d MATCHES "\\.(cpp|c)$")
+      list(APPEND sources ${CMAKE_SOURCE_DIR}/${d})
+      set_property(GLOBAL APPEND PROPERTY QV_CLAIMED_SOURCES ${CMAKE_SOURCE_DIR}/${d})
+      continue()
+    endif()
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
+    if(claimed)
+      list(REMOVE_ITEM s ${claimed})
+    endif()
     list(APPEND sources ${s})
   endforeach()
   set(target qv_${name})

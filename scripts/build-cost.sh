@@ -4,7 +4,8 @@
 # cache is bypassed: CCACHE_DISABLE=1 and /usr/bin/gcc, /usr/bin/g++, so every unit is really
 # compiled) and prints the CPU time of the whole build, the number of compiled units, the CPU
 # time per thousand lines of source and tests, and the ten slowest units with their seconds.
-# Extra arguments go to CMake (say -DCMAKE_UNITY_BUILD=ON to measure the unity build);
+# Extra arguments go to CMake: -DCMAKE_UNITY_BUILD=ON measures the unity build, the configuration
+# CI builds (quote both figures: the per-source build is what developers pay after an edit);
 # QV_COST_JOBS sets ninja's parallelism (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,6 +2,7 @@
 #include "rt/Reflect.h"
 
 #include <cstring>
+#include <string>
 #include "rt/Error.h"
 
 QV_REFLECT(cdb::Lz4Reader, "cdb.Lz4Reader") {

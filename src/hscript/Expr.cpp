@@ -1,5 +1,6 @@
 #include "hscript/Expr.h"
 
+#include <string>
 #include <unordered_map>
 
 #include "rt/Reflect.h"

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <typeinfo>
 
 #include "rt/Class.h"

@@ -1,6 +1,7 @@
 #include "hscript/Parser.h"
 
 #include <cmath>
+#include <string>
 
 #include "rt/Error.h"
 #include "rt/Number.h"

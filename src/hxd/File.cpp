@@ -1,6 +1,7 @@
 #include "hxd/File.h"
 #include "rt/Reflect.h"
 
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,5 +1,7 @@
 // Registration of the pixel format and flag enumerations.
 #include "hxd/PixelFormat.h"
+
+#include <string>
 #include "rt/Reflect.h"
 
 QV_ENUM_IMPL(hxd::PixelFormat, "hxd.PixelFormat", ARGB, BGRA, RGBA, RGBA16F, RGBA32F, ALPHA8, ALPHA16F,

@@ -3,6 +3,7 @@
 #include "rt/Reflect.h"
 
 #include <bit>
+#include <string>
 #include "rt/Bytes.h"
 #include "rt/Error.h"
 

@@ -1,6 +1,7 @@
 #include "hxsl/Splitter.h"
 
 #include <algorithm>
+#include <string>
 
 #include "hxsl/Tools.h"
 #include "rt/Error.h"

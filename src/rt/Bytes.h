@@ -26,10 +26,7 @@ public:
         b->data = std::move(d);
         return b;
     }
-    static Ref<Bytes> ofString(const String& s) {
-        std::string u = s.utf8();
-        return of(std::vector<uint8_t>(u.begin(), u.end()));
-    }
+    static Ref<Bytes> ofString(const String& s);
 
     Type valueType() const override { return Type::Bytes; }
     String toString() const override;

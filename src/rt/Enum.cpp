@@ -1,5 +1,7 @@
 #include "rt/Enum.h"
 
+#include <string>
+
 #include "rt/Class.h"
 #include "rt/Error.h"
 

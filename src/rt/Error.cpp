@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace rt {
 
@@ -26,11 +27,14 @@ String Error::message() const {
 
 const char* Error::what() const noexcept {
     try {
-        if (what_.empty()) what_ = message().utf8();
+        if (what_.empty()) {
+            std::string text = message().utf8();
+            what_.assign(text.c_str(), text.c_str() + text.size() + 1);
+        }
     } catch (...) {
         return "????";
     }
-    return what_.c_str();
+    return what_.data();
 }
 
 static std::string demangleFrame(const char* sym) {

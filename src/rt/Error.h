@@ -3,7 +3,7 @@
 #pragma once
 
 #include <exception>
-#include <string>
+#include <iosfwd>  // declares std::string
 #include <vector>
 
 #include "rt/Value.h"
@@ -29,7 +29,7 @@ public:
 private:
     Value value_;
     std::vector<void*> frames_;
-    mutable std::string what_;
+    mutable std::vector<char> what_;  // the UTF-8 message with its final 0, made on demand
 };
 
 [[noreturn]] void throwError(Value value);

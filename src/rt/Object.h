@@ -169,7 +169,7 @@ public:
 
 }  // namespace rt
 
-// std::hash comes with <string> (through rt/String.h).
+// std::hash comes with <string_view> (through rt/String.h).
 template <class T>
 struct std::hash<rt::Ref<T>> {
     size_t operator()(const rt::Ref<T>& r) const noexcept { return std::hash<const void*>()(r.get()); }

@@ -1,5 +1,7 @@
 #include "rt/String.h"
 
+#include <string>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +78,8 @@ String String::fromUnits(const char16_t* units, size_t count) {
 
 String::String(std::u16string_view units) : String(fromUnits(units.data(), units.size())) {}
 String::String(const char16_t* units) : String(std::u16string_view(units)) {}
+String::String(const std::string& utf8) : String(std::string_view(utf8)) {}
+
 String::String(std::string_view utf8) : String(std::u16string_view(utf8ToUtf16(utf8))) {}
 String::String(const char* utf8) {
     if (utf8) *this = String(std::string_view(utf8));

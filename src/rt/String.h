@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <iosfwd>  // declares std::string, std::u16string; their definitions (<string>) are not needed here
 #include <string_view>
 #include <vector>
 
@@ -16,7 +16,7 @@ public:
     String(std::nullptr_t) noexcept {}
     String(const char* utf8);
     String(std::string_view utf8);
-    String(const std::string& utf8) : String(std::string_view(utf8)) {}
+    String(const std::string& utf8);
     String(const char16_t* units);
     String(std::u16string_view units);
     String(const String& o) noexcept : rep_(o.rep_) { retain(); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "rt/Array.h"
 #include "rt/Bytes.h"
@@ -368,6 +369,11 @@ bool EnumKeyEq::operator()(const Value& a, const Value& b) const noexcept {
     return true;
 }
 
+Ref<Bytes> Bytes::ofString(const String& s) {
+    std::string u = s.utf8();
+    return of(std::vector<uint8_t>(u.begin(), u.end()));
+}
+
 String Bytes::toString() const {
     static const char* hex = "0123456789abcdef";
     std::string s;
@@ -379,3 +385,5 @@ String Bytes::toString() const {
 }
 
 }  // namespace rt
+
+std::string rt::Value::utf8() const { return toString().utf8(); }

@@ -95,7 +95,7 @@ public:
     // The text form: "null", "true", decimal ints, floats like "%.15g" ("NaN", "Infinity"),
     // enumeration values as Ctor(arg,arg), strings as themselves.
     String toString() const;
-    std::string utf8() const { return toString().utf8(); }
+    std::string utf8() const;
 
     // Equality of the dynamic rules: numbers by value (1 == 1.0), strings by content, booleans,
     // null with null, every other value only with itself.

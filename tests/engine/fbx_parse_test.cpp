@@ -2,6 +2,7 @@
 // under the made-up root, malformed texts failing with their line, and the typed reads by path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "failure.h"

@@ -2,6 +2,8 @@
 // numbers, support declarations, value blocks; the texts that must compile are compiled.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "hxsl/GlslOut.h"
 #include "hxsl_trees.h"
 

@@ -1,6 +1,8 @@
 // A bounded read cursor over a byte buffer.
 #include "format/tools/BytesInput.h"
 
+#include <string>
+
 #include "rt/Error.h"
 
 namespace format::tools {

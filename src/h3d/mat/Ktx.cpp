@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "format/tools/BytesInput.h"
 #include "rt/Error.h"

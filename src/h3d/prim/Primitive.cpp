@@ -1,5 +1,7 @@
 #include "h3d/prim/Primitive.h"
 
+#include <string>
+
 #include "h3d/Buffer.h"
 #include "h3d/Engine.h"
 #include "h3d/Indexes.h"

@@ -1,6 +1,7 @@
 #include "hxd/fmt/hmd/Writer.h"
 
 #include <cstring>
+#include <string>
 #include "rt/Error.h"
 
 namespace hxd::fmt::hmd {

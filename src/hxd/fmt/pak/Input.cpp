@@ -2,6 +2,7 @@
 #include "rt/Reflect.h"
 
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
