@@ -3,6 +3,7 @@
 // and attaches click handlers to a whole selection.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "h2d/comp/Component.h"
