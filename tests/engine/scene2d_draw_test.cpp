@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene2d_shot.h"
 #include "gpu_fixture.h"
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
@@ -33,21 +34,10 @@ struct Shot {
     uint32_t at(int x, int y) const { return uint32_t(px->getPixel(x, y)) | 0xFF000000u; }
 };
 
-Shot shoot(h3d::Engine& e, h2d::Scene& s) {
-    auto t = rt::create<h3d::mat::Texture>(64, 64, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    e.pushTarget(t);
-    e.clear(int(0xFF000000));
-    s.render(e);
-    e.popTarget();
-    Shot r{t->capturePixels()};
-    t->dispose();
-    return r;
-}
+Shot shoot(h3d::Engine& e, h2d::Scene& s) { return Shot{scene2dtest::renderPixels(e, s)}; }
 
 Ref<h2d::Bitmap> box(int rgb, int w, int h, double x, double y, const Ref<h2d::Sprite>& parent = nullptr) {
-    auto b = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(rgb, w, h), parent);
-    b->setPos(x, y);
-    return b;
+    return scene2dtest::colorBox(rgb, w, h, x, y, parent);
 }
 
 bool near(uint32_t a, uint32_t b) {

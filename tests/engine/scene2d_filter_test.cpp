@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scene2d_shot.h"
 #include "gpu_fixture.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Mask.h"
@@ -77,22 +78,10 @@ void savePng(const std::vector<const hxd::Pixels*>& shots, const std::string& na
 void savePng(const hxd::Pixels& px, const std::string& name) { savePng({&px}, name, 4); }
 
 // One frame of the scene over opaque black into a new target of the given size.
-Shot shoot(h3d::Engine& e, h2d::Scene& s, int size = 64) {
-    auto t = rt::create<h3d::mat::Texture>(size, size,
-                                           std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    e.pushTarget(t);
-    e.clear(int(0xFF000000));
-    s.render(e);
-    e.popTarget();
-    Shot r{t->capturePixels()};
-    t->dispose();
-    return r;
-}
+Shot shoot(h3d::Engine& e, h2d::Scene& s, int size = 64) { return Shot{scene2dtest::renderPixels(e, s, size, size)}; }
 
 Ref<h2d::Bitmap> box(int rgb, int w, int h, double x, double y, const Ref<h2d::Sprite>& parent = nullptr) {
-    auto b = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(rgb, w, h), parent);
-    b->setPos(x, y);
-    return b;
+    return scene2dtest::colorBox(rgb, w, h, x, y, parent);
 }
 
 bool near(uint32_t a, uint32_t b, int tol = 3) {

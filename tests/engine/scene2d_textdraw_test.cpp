@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "scene2d_shot.h"
 #include "gpu_fixture.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Console.h"
@@ -33,16 +34,7 @@ struct Shot {
     uint32_t at(int x, int y) const { return uint32_t(px->getPixel(x, y)) | 0xFF000000u; }
 };
 
-Shot shoot(h3d::Engine& e, h2d::Scene& s, int w = 64, int h = 64) {
-    auto t = rt::create<h3d::mat::Texture>(w, h, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    e.pushTarget(t);
-    e.clear(int(0xFF000000));
-    s.render(e);
-    e.popTarget();
-    Shot r{t->capturePixels()};
-    t->dispose();
-    return r;
-}
+Shot shoot(h3d::Engine& e, h2d::Scene& s, int w = 64, int h = 64) { return Shot{scene2dtest::renderPixels(e, s, w, h)}; }
 
 bool near(uint32_t a, uint32_t b) {
     for (int s = 0; s < 24; s += 8)
