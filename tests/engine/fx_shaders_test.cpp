@@ -37,6 +37,7 @@
 #include "hxsl/ShaderList.h"
 #include "hxsl_trees.h"
 #include "rt/Class.h"
+#include "shader_params.h"
 
 namespace fx_shaders_test {
 
@@ -118,18 +119,7 @@ TEST(FxShaders, ParametersDefaultsAndConstantBits) {
         {"h3d.shader.LineShader", {"lengthScale", "width"}},
         {"h3d.shader.ParticleShader", {"rotationAxis", "size", "is3D", "isAbsolute"}},
     };
-    for (auto& p : params) {
-        SCOPED_TRACE(p.cls);
-        auto* cl = rt::resolveClass(p.cls);
-        ASSERT_TRUE(cl);
-        auto s = rt::createInstance(cl, {}).cast<hxsl::Shader>();
-        ASSERT_TRUE(s);
-        for (size_t i = 0; i < p.names.size(); i++) {
-            rt::Value byIndex = s->getParamValue(int(i)), byName = rt::getField(rt::Value(s), p.names[i]);
-            EXPECT_TRUE(byIndex.same(byName) || byIndex.equals(byName)) << p.names[i];
-        }
-        EXPECT_TRUE(s->getParamValue(int(p.names.size())).isNull());
-    }
+    for (auto& p : params) shadertest::expectParamOrder(p.cls, p.names);
     struct Bit {
         const char* what;
         std::function<Ref<hxsl::Shader>()> shader;

@@ -28,6 +28,7 @@
 #include "hxsl_trees.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
+#include "shader_params.h"
 #include "shaders/TextureColor.shader.h"
 
 namespace test::shader {
@@ -164,18 +165,7 @@ TEST(MeshShaders, ParametersDefaultsAndConstantBits) {
         {"h3d.shader.PointLight", {"enableSpecular", "color", "params", "lightPosition", "isAmbient"}},
         {"h3d.shader.Shadow", {"perPixel"}},
     };
-    for (auto& p : params) {
-        SCOPED_TRACE(p.cls);
-        auto* cl = rt::resolveClass(p.cls);
-        ASSERT_TRUE(cl);
-        auto s = rt::createInstance(cl, {}).cast<hxsl::Shader>();
-        ASSERT_TRUE(s);
-        for (size_t i = 0; i < p.names.size(); i++) {
-            rt::Value byIndex = s->getParamValue(int(i)), byName = rt::getField(rt::Value(s), p.names[i]);
-            EXPECT_TRUE(byIndex.same(byName) || byIndex.equals(byName)) << p.names[i];
-        }
-        EXPECT_TRUE(s->getParamValue(int(p.names.size())).isNull());
-    }
+    for (auto& p : params) shadertest::expectParamOrder(p.cls, p.names);
 
     // Constants: the bit each one sets (constant globals take the first bits where declared first).
     struct Bit {
