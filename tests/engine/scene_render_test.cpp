@@ -17,6 +17,7 @@
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Texture.h"
+#include "h3d/pass/ShadowMap.h"
 #include "h3d/Buffer.h"
 #include "h3d/Indexes.h"
 #include "h3d/prim/Cube.h"
@@ -25,6 +26,7 @@
 #include "h3d/scene/Light.h"
 #include "h3d/scene/LightSystem.h"
 #include "h3d/scene/Mesh.h"
+#include "h3d/scene/Renderer.h"
 #include "h3d/scene/Scene.h"
 #include "h3d/shader/BaseMesh.h"
 #include "h3d/shader/PointLight.h"
@@ -147,6 +149,31 @@ TEST_F(SceneRender, LitTexturedCubeOverAFloorWithItsShadow) {
     // The cube's top shows its texture's red, lit.
     EXPECT_GT(top.r, 200);
     EXPECT_LT(top.g, 80);
+}
+
+TEST_F(SceneRender, ShadowMapIsBlurredAsDepthByDefault) {
+    // The same scene with the map's blur off, then as made: the shadow stays, its edge changes.
+    std::vector<int32_t> shots[2];
+    for (int blurred = 0; blurred < 2; blurred++) {
+        makeScene();
+        addFloor();
+        addCube(0xFF2020);
+        rt::create<scene::DirLight>(rt::create<Vector>(1, 0.5, -1), s3d);
+        auto* renderer = dynamic_cast<scene::DefaultRenderer*>(s3d->renderer.get());
+        ASSERT_TRUE(renderer && renderer->shadow && renderer->shadow->blur);
+        EXPECT_EQ(renderer->shadow->blur->quality, 2);
+        EXPECT_EQ(renderer->shadow->blur->passes, 3);
+        if (!blurred) renderer->shadow->blur->passes = 0;
+        render();
+        Rgb lit = at(-2.5, -1.5, 0), shadow = at(1.0, 0.5, 0);
+        EXPECT_LT(shadow.g, lit.g / 2);
+        for (int y = 0; y < pixels->height; y++)
+            for (int x = 0; x < pixels->width; x++) shots[blurred].push_back(pixels->getPixel(x, y));
+        s3d->dispose();
+    }
+    int differ = 0;
+    for (size_t i = 0; i < shots[0].size(); i++) differ += shots[0][i] != shots[1][i];
+    EXPECT_GT(differ, 0);
 }
 
 TEST_F(SceneRender, PointLightReachAndAmbientFloor) {

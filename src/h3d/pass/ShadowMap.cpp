@@ -8,6 +8,8 @@
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Texture.h"
+#include "h3d/pass/Blur.h"
+#include "h3d/pass/Border.h"
 #include "h3d/prim/Primitive.h"
 #include "h3d/scene/Light.h"
 #include "h3d/scene/LightSystem.h"
@@ -36,6 +38,7 @@ void ShadowMap::construct(int s) {
     shadowPowerId = hxsl::Globals::allocID("shadow.power");
     shadowBiasId = hxsl::Globals::allocID("shadow.bias");
     color = rt::create<Vector>(0, 0, 0, 1);
+    blur = rt::create<Blur>(2, 3, 1.0, 1.0);
     Engine* engine = Engine::CURRENT.get();
     customDepth = engine && engine->driver->hasFeature(impl::Feature::AllocDepthBuffer);
     if (!customDepth) depth = mat::DepthBuffer::getDefault();
@@ -43,11 +46,15 @@ void ShadowMap::construct(int s) {
 
 int ShadowMap::set_size(int s) {
     size = s;
+    if (border) border->dispose();
+    border = rt::create<Border>(s, s);
     return s;
 }
 
 void ShadowMap::dispose() {
     Super::dispose();
+    if (blur) blur->dispose();
+    if (border) border->dispose();
     if (customDepth && depth) depth->dispose();
 }
 
@@ -128,7 +135,10 @@ pass::Object* ShadowMap::draw(pass::Object* passes) {
     engine.pushTarget(tex);
     engine.clear(0xFFFFFF, 1.0);
     passes = Super::draw(passes);
+    if (border) border->render();
     engine.popTarget();
+    if (blur && blur->quality > 0 && blur->passes > 0)
+        blur->apply(tex, ctx.textures->allocTarget("tmpBlur", size, size, false), nullptr, true);
 
     publish(tex);
     return passes;
@@ -153,6 +163,7 @@ QV_REFLECT(h3d::pass::ShadowMap, "h3d.pass.ShadowMap") {
     using S = h3d::pass::ShadowMap;
     b.constructor<int>();
     b.field("size", &S::size);
+    b.field("blur", &S::blur).field("border", &S::border);
     b.field("color", &S::color);
     b.field("power", &S::power);
     b.field("bias", &S::bias);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "h3d/pass/Blur.h"
+#include "h3d/pass/Border.h"
 #include "h3d/pass/Default.h"
 
 namespace h3d {
@@ -28,6 +30,10 @@ public:
     rt::Ref<mat::DepthBuffer> depth;
     int size = 0;
     rt::Ref<Vector> color;
+    // The map is blurred as depth (quality 2, 3 passes at first; quality or passes 0 turn it off)
+    // and framed by a border that reads as unshadowed.
+    rt::Ref<Blur> blur;
+    rt::Ref<Border> border;
     double power = 0;
     double bias = 0;
     // Fits the light camera's box around the casters; replaceable.
