@@ -352,6 +352,15 @@ protected:
     Ref<h3d::mat::Texture> target;
     int shots = 0;
 
+    // A scene looking at the strip's plane from +x, z up, lit by a full white ambient.
+    void makeScene() {
+        s3d = rt::create<h3d::scene::Scene>();
+        s3d->camera->pos->set(8, 0, 1.5);
+        s3d->camera->target->set(0, 0, 1.5);
+        s3d->camera->up->set(0, 0, 1);
+        s3d->lightSystem->ambientLight->set(1, 1, 1, 1);
+    }
+
     // The colours of a frame drawn into a new target.
     std::vector<int32_t> draw() {
         target = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
@@ -437,11 +446,7 @@ TEST_F(SkinDraw, StripBendsBetweenFrames) {
     long before = 0;
     for (int round = 0; round < 2; round++) {
         before = rt::Object::liveObjects();
-        s3d = rt::create<h3d::scene::Scene>();
-        s3d->camera->pos->set(8, 0, 1.5);
-        s3d->camera->target->set(0, 0, 1.5);
-        s3d->camera->up->set(0, 0, 1);
-        s3d->lightSystem->ambientLight->set(1, 1, 1, 1);
+        makeScene();
         auto skin = strip(s3d);
         skin->playAnimation(bend());
         s3d->setElapsedTime(0);
@@ -479,11 +484,7 @@ TEST_F(SkinDraw, ShowJointsDrawsTheSkeletonOverTheMesh) {
     long before = 0;
     for (int round = 0; round < 2; round++) {
         before = rt::Object::liveObjects();
-        s3d = rt::create<h3d::scene::Scene>();
-        s3d->camera->pos->set(8, 0, 1.5);
-        s3d->camera->target->set(0, 0, 1.5);
-        s3d->camera->up->set(0, 0, 1);
-        s3d->lightSystem->ambientLight->set(1, 1, 1, 1);
+        makeScene();
         auto skin = strip(s3d);
         skin->setPosition(0, 0.2, 0);
         s3d->setElapsedTime(0);
