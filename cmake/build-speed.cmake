@@ -52,9 +52,10 @@ function(qv_precompile target)
   endif()
 endfunction()
 
-# Units that see the GL headers stay out of unity batches: GL's macros (GL_COMPRESSED_RGB8_ETC2,
-# ...) spell names that the engine's own enumerations use. A unit sees them when it includes
-# <GLES...> or, directly or through other headers, sdl/GL.h.
+# Units that see the GL headers are batched apart from the rest: GL's macros (GL_COMPRESSED_RGB8_ETC2,
+# ...) spell names that the engine's own enumerations use, so a batch must not show them to a
+# unit that did not ask for them. A unit sees them when it includes <GLES...> or, directly or
+# through other headers, sdl/GL.h.
 function(qv_gl_headers out)
   file(GLOB_RECURSE headers ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/tests/*.h)
   set(pattern "#include [<\"](GLES|EGL|sdl/GL\\.h)")
@@ -78,7 +79,10 @@ function(qv_gl_headers out)
   set(${out} "${pattern}" PARENT_SCOPE)
 endfunction()
 
-function(qv_unity_exclude target)
+#   qv_unity_groups(<target>)
+# In a unity build, puts the target's sources in batches of CMAKE_UNITY_BUILD_BATCH_SIZE, in their
+# listed order: the units that see the GL headers in batches of their own, the rest together.
+function(qv_unity_groups target)
   if(NOT CMAKE_UNITY_BUILD)
     return()
   endif()
@@ -87,13 +91,31 @@ function(qv_unity_exclude target)
     qv_gl_headers(pattern)
     set_property(GLOBAL PROPERTY QV_GL_PATTERN "${pattern}")
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
   get_target_property(srcs ${target} SOURCES)
+  set(n_plain 0)
+  set(n_gl 0)
   foreach(s ${srcs})
+    if(NOT s MATCHES "\\.(cpp|c)$")
+      continue()
+    endif()
     file(STRINGS ${s} hit REGEX "${pattern}")
     if(hit)
-      set_source_files_properties(${s} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      math(EXPR g "${n_gl} / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+      set(group gl${g})
+      math(EXPR n_gl "${n_gl} + 1")
+    else()
+      math(EXPR g "${n_plain} / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+      set(group b${g})
+      math(EXPR n_plain "${n_plain} + 1")
     endif()
+    set_source_files_properties(${s} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
   endforeach()
+  if(n_gl GREATER 0)
+    # The engine's names that GL's macros spell are declared before any unit of a batch can
+    # include GL.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"hxd/PixelFormat.h\"")
+  endif()
 endfunction()
 
 # Line tables only (-g1): enough for the call stacks of failures, sanitizer reports and profiles,

@@ -4,8 +4,9 @@
 # cache is bypassed: CCACHE_DISABLE=1 and /usr/bin/gcc, /usr/bin/g++, so every unit is really
 # compiled) and prints the CPU time of the whole build, the number of compiled units, the CPU
 # time per thousand lines of source and tests, and the ten slowest units with their seconds.
-# Extra arguments go to CMake: -DCMAKE_UNITY_BUILD=ON measures the unity build, the configuration
-# CI builds (quote both figures: the per-source build is what developers pay after an edit);
+# Extra arguments go to CMake (-DCMAKE_UNITY_BUILD=ON measures the unity build); --ci as the first
+# argument measures the configuration CI builds (scripts/ci-options.sh). Quote both figures: CI's
+# is what the 2-core budget pays, the per-source one what a developer's full build pays.
 # QV_COST_JOBS sets ninja's parallelism (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,12 @@ root=$(pwd)
 dir=${QV_COST_DIR:-build-cost}
 jobs=${QV_COST_JOBS:-3}
 export CCACHE_DISABLE=1
+ci=()
+if [ "${1:-}" = "--ci" ]; then
+  shift
+  source scripts/ci-options.sh
+  ci=("${qv_ci_options[@]}")
+fi
 
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -37,7 +44,7 @@ chmod +x "$launcher"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=/usr/bin/gcc -DCMAKE_CXX_COMPILER=/usr/bin/g++ \
   -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
-  "$@" > "$dir/configure.txt"
+  "${ci[@]}" "$@" > "$dir/configure.txt"
 
 # The whole build's CPU time is what ninja's children used (compiling, linking, packing).
 start=$(date +%s.%N)

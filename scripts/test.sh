@@ -3,12 +3,13 @@
 # build, precompiled headers) into build-asan/ and runs every test case there: one build, and
 # every test runs where memory and undefined-behaviour faults show. The benchmarks are built too
 # (so they keep compiling) but not run.
+# Its options are in scripts/ci-options.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined \
-  -DCMAKE_UNITY_BUILD=ON > /dev/null
+source scripts/ci-options.sh
+cmake -S . -B build-asan -G Ninja "${qv_ci_options[@]}" > /dev/null
 ninja -C build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")

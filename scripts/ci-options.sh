@@ -1,0 +1,6 @@
+# The CMake options of the build CI makes (scripts/test.sh), shared with scripts/build-cost.sh --ci:
+# everything under AddressSanitizer and UndefinedBehaviorSanitizer, unity build, unoptimised with
+# assertions (Debug). Instrumented code costs about twice as much to compile at -O2 as at -O0,
+# while the tests, whose time goes mostly to the software renderer and the system's libraries,
+# run about as fast.
+qv_ci_options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DCMAKE_UNITY_BUILD=ON)
