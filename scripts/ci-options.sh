@@ -2,5 +2,7 @@
 # everything under AddressSanitizer and UndefinedBehaviorSanitizer, unity build, unoptimised with
 # assertions (Debug). Instrumented code costs about twice as much to compile at -O2 as at -O0,
 # while the tests, whose time goes mostly to the software renderer and the system's libraries,
-# run about as fast.
-qv_ci_options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DCMAKE_UNITY_BUILD=ON)
+# run about as fast. Batches of 32 sources cost a fifth less than batches of 16 and leave enough
+# units to keep two cores busy; 64 saves little more.
+qv_ci_options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DCMAKE_UNITY_BUILD=ON
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE=32)

@@ -4,6 +4,8 @@
 
 #include "rt/rt.h"
 
+namespace runtime_bench {
+
 using namespace rt;
 
 static void ValueCopyMixed(benchmark::State& st) {
@@ -69,3 +71,5 @@ static void CallbackTypedCall(benchmark::State& st) {
     benchmark::DoNotOptimize(total);
 }
 BENCHMARK(CallbackTypedCall);
+
+}  // namespace runtime_bench

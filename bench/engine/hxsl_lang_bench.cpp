@@ -10,6 +10,8 @@
 #include "hxsl/Eval.h"
 #include "hxsl/Generator.h"
 
+namespace hxsl_lang_bench {
+
 using namespace hxsl;
 
 namespace {
@@ -121,3 +123,5 @@ static void BM_GenerateEveryDescription(benchmark::State& state) {
     state.counters["files"] = double(files.size());
 }
 BENCHMARK(BM_GenerateEveryDescription);
+
+}  // namespace hxsl_lang_bench

@@ -9,6 +9,8 @@
 #include "hxsl/SharedShader.h"
 #include "hxsl/Tools.h"
 
+namespace hxsl_program_bench {
+
 using namespace hxsl;
 using rt::Ref;
 
@@ -127,3 +129,5 @@ void BM_FindCachedProgramPerDraw(benchmark::State& state) {
 BENCHMARK(BM_FindCachedProgramPerDraw);
 
 }  // namespace
+
+}  // namespace hxsl_program_bench

@@ -9,6 +9,8 @@
 #include "hxd/res/Image.h"
 #include "../../tests/engine/image_fixtures.h"
 
+namespace image_bench {
+
 using hxd::PixelFormat;
 using imgtest::ByteVec;
 
@@ -125,3 +127,5 @@ static void BitmapDrawScaledSmooth1024(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * 1024 * 1024);
 }
 BENCHMARK(BitmapDrawScaledSmooth1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace image_bench

@@ -10,6 +10,8 @@
 #include "hxd/res/Image.h"
 #include "../../tests/engine/image_fixtures.h"
 
+namespace image_texture_bench {
+
 using h3d::mat::Texture;
 using hxd::PixelFormat;
 
@@ -71,3 +73,5 @@ static void PngResourceToTexture(benchmark::State& st) {
     report(st);
 }
 BENCHMARK(PngResourceToTexture)->Unit(benchmark::kMillisecond);
+
+}  // namespace image_texture_bench

@@ -4,6 +4,8 @@
 #include "h3d/Camera.h"
 #include "h3d/scene/Object.h"
 
+namespace scene_bench {
+
 using h3d::scene::Object;
 
 // A root with 10 branches of 10 branches of 10 leaves (1111 nodes); the root moves every frame,
@@ -54,3 +56,5 @@ static void CameraUpdate(benchmark::State& st) {
     }
 }
 BENCHMARK(CameraUpdate);
+
+}  // namespace scene_bench

@@ -8,6 +8,8 @@
 #include "game/State.h"
 #include "hxd/Save.h"
 
+namespace save_bench {
+
 using rt::Ref;
 using rt::String;
 using rt::Value;
@@ -72,3 +74,5 @@ static void StateSlotFileRoundTrip(benchmark::State& st) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(StateSlotFileRoundTrip)->Unit(benchmark::kMicrosecond);
+
+}  // namespace save_bench

@@ -7,13 +7,13 @@
 #include "hxd/fmt/hmd/Writer.h"
 #include "hxd/fs/BytesFileEntry.h"
 #include "rt/Class.h"
+#include "rt/Error.h"
 #include "app/StartupOrder.h"
 #include "rt/StaticInit.h"
 
-using namespace hxd::fmt::hmd;
-
 namespace {
-rt::Ref<Data> read(std::vector<uint8_t> bytes) {
+rt::Ref<hxd::fmt::hmd::Data> read(std::vector<uint8_t> bytes) {
+    using namespace hxd::fmt::hmd;
     auto entry = rt::create<hxd::fs::BytesFileEntry>("fuzz.FBX", rt::Bytes::of(std::move(bytes)));
     return rt::create<Reader>(rt::create<hxd::fs::FileInput>(entry))->readHeader();
 }
@@ -22,6 +22,7 @@ rt::Ref<Data> read(std::vector<uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool registered = (rt::Registry::registerAll(), rt::StaticInit::runAll(app::startupOrder()), true);
     (void)registered;
+    using namespace hxd::fmt::hmd;
     rt::Ref<Data> d;
     try {
         d = read(std::vector<uint8_t>(data, data + size));

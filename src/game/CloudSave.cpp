@@ -6,10 +6,6 @@
 #include "rt/StaticInit.h"
 #include "rt/Trace.h"
 
-using rt::Ref;
-using rt::String;
-using rt::Value;
-
 bool CloudSave::_hasSave = false;
 std::vector<CloudSave::Slot> CloudSave::saves;
 bool CloudSave::initialiazed = false;
@@ -52,8 +48,8 @@ void CloudSave::init(rt::Callback<void()> completion) {
     saves.clear();
     _hasSave = false;
     for (int32_t n = 0; n < SLOTS; n++) {
-        Ref<State> blank = rt::create<State>();
-        Ref<State> s = State::load(Value(blank), State::SAVE_NAME + String(std::to_string(n))).as<State>();
+        rt::Ref<State> blank = rt::create<State>();
+        rt::Ref<State> s = State::load(rt::Value(blank), State::SAVE_NAME + rt::String(std::to_string(n))).as<State>();
         if (!s) s = blank;
         if (!_hasSave && s->saveIndex && *s->saveIndex >= 0) _hasSave = true;
         saves.push_back({n, s});
@@ -66,15 +62,15 @@ bool CloudSave::hasSave() {
     return _hasSave;
 }
 
-Ref<State> CloudSave::load(int32_t slot) {
+rt::Ref<State> CloudSave::load(int32_t slot) {
     if (!initialiazed) init();
     for (auto& e : saves)
         if (e.i == slot) return e.state;
-    rt::trace(Value(String("didn't find any save at index ") + String(std::to_string(slot))));
+    rt::trace(rt::Value(rt::String("didn't find any save at index ") + rt::String(std::to_string(slot))));
     return rt::create<State>();
 }
 
-void CloudSave::save(const String& key, const Ref<State>& state) {
+void CloudSave::save(const rt::String& key, const rt::Ref<State>& state) {
     // A save made before the title started the cloud (the repair tool, a debug start) would find
     // the key encoding switched on and fail.
     if (!initialiazed) init();
@@ -85,7 +81,7 @@ void CloudSave::save(const String& key, const Ref<State>& state) {
         saves.resize(size_t(idx) + 1);
         saves[size_t(idx)] = {idx, state};
     }
-    mobile::Cloud::save(key, "save", Value(state), true);
+    mobile::Cloud::save(key, "save", rt::Value(state), true);
 }
 
 void CloudSave::syncWithCloud(rt::Callback<void()> completion) {
@@ -98,24 +94,24 @@ void CloudSave::syncWithCloud(rt::Callback<void()> completion) {
     syncInProgress = true;
     mobile::Cloud::getRecords(
         "save",
-        [](Ref<rt::Array> keys) {
+        [](rt::Ref<rt::Array> keys) {
             if (!keys || keys->length() == 0) {
                 endSync();
                 return;
             }
             countLoaded = 0;
             pending_ = keys->length();
-            for (auto& k : std::vector<Value>(keys->items)) {
-                String key = k.isString() ? k.asString() : String("");
+            for (auto& k : std::vector<rt::Value>(keys->items)) {
+                rt::String key = k.isString() ? k.asString() : rt::String("");
                 if (key.indexOf("InputData") >= 0) {
                     handled();
                     continue;
                 }
                 try {
-                    mobile::Cloud::getData(key, "save", [](String name, Value v) { onCloudData(name, v); }, true);
+                    mobile::Cloud::getData(key, "save", [](rt::String name, rt::Value v) { onCloudData(name, v); }, true);
                 } catch (const rt::Error& e) {
                     // A cloud value that does not read back is skipped, but still counts as handled.
-                    rt::trace(Value(String("Error Can't unserialize cloud data with name ") + key + String(" / ") +
+                    rt::trace(rt::Value(rt::String("Error Can't unserialize cloud data with name ") + key + rt::String(" / ") +
                                     e.message()));
                     handled();
                 }
@@ -124,20 +120,20 @@ void CloudSave::syncWithCloud(rt::Callback<void()> completion) {
         true);
 }
 
-void CloudSave::onCloudData(const String& key, const Value& value) {
-    Ref<State> cloud = value.as<State>();
+void CloudSave::onCloudData(const rt::String& key, const rt::Value& value) {
+    rt::Ref<State> cloud = value.as<State>();
     if (value.isNull() || !cloud) {
-        rt::trace(Value(String("Error Can't unserialize cloud data with name ") + key + String(" / ") +
-                        (value.isNull() ? String("null") : value.typeName())));
+        rt::trace(rt::Value(rt::String("Error Can't unserialize cloud data with name ") + key + rt::String(" / ") +
+                        (value.isNull() ? rt::String("null") : value.typeName())));
     } else {
         for (int32_t n = 0; n < int32_t(saves.size()); n++) {
-            if (!(key == State::SAVE_NAME + String(std::to_string(n)))) continue;
+            if (!(key == State::SAVE_NAME + rt::String(std::to_string(n)))) continue;
             // A copy filed under another slot's key is not that slot's save.
             if (cloud->saveIndex != n) {
-                rt::trace(Value(String("Cloud save ") + key + String(" belongs to another slot, ignored")));
+                rt::trace(rt::Value(rt::String("Cloud save ") + key + rt::String(" belongs to another slot, ignored")));
                 break;
             }
-            Ref<State> local = saves[size_t(n)].state;
+            rt::Ref<State> local = saves[size_t(n)].state;
             if (local->level && cloud->level && local->playTime == cloud->playTime &&
                 local->level->level == cloud->level->level && local->level->xp == cloud->level->xp) {
                 rt::trace("Local and cloud save are identical");
@@ -165,7 +161,7 @@ void CloudSave::endSync() {
     }
 }
 
-void CloudSave::mergeStates(const Ref<State>& local, const Ref<State>& cloud, int32_t slot) {
+void CloudSave::mergeStates(const rt::Ref<State>& local, const rt::Ref<State>& cloud, int32_t slot) {
     if (slot < 0 || size_t(slot) >= saves.size()) return;
     if (local->level) {
         // A cloud copy without its hero level cannot be compared, so it cannot win.
@@ -177,5 +173,5 @@ void CloudSave::mergeStates(const Ref<State>& local, const Ref<State>& cloud, in
     _hasSave = true;
     saves[size_t(slot)] = {saves[size_t(slot)].i, cloud};
     // Written to the slot it was merged into, whatever slot number the copy carries.
-    hxd::Save::save(Value(cloud), State::slotPath(slot), false);
+    hxd::Save::save(rt::Value(cloud), State::slotPath(slot), false);
 }

@@ -3,13 +3,9 @@
 #include "rt/StaticInit.h"
 #include "rt/Trace.h"
 
-using rt::Ref;
-using rt::String;
-using rt::Value;
-
-Ref<State> SaveTools::save;
+rt::Ref<State> SaveTools::save;
 std::optional<int32_t> SaveTools::loadedSlot_;
-Ref<State> SaveTools::unreadable_;
+rt::Ref<State> SaveTools::unreadable_;
 
 QV_REFLECT(SaveTools, "SaveTools") { b.staticField("save", &SaveTools::save); }
 
@@ -18,14 +14,14 @@ QV_STATIC_INIT("SaveTools") {
 }
 
 namespace {
-String num(double f) { return rt::floatToString(f); }
-String optText(const std::optional<int32_t>& v) { return v ? String(std::to_string(*v)) : String("null"); }
+rt::String num(double f) { return rt::floatToString(f); }
+rt::String optText(const std::optional<int32_t>& v) { return v ? rt::String(std::to_string(*v)) : rt::String("null"); }
 }  // namespace
 
-void SaveTools::log(const String& text) { rt::trace(Value(String("SaveTools::") + text)); }
+void SaveTools::log(const rt::String& text) { rt::trace(rt::Value(rt::String("SaveTools::") + text)); }
 
-Ref<State> SaveTools::loadSave(int32_t slot) {
-    String name = State::SAVE_NAME + String(std::to_string(slot));
+rt::Ref<State> SaveTools::loadSave(int32_t slot) {
+    rt::String name = State::SAVE_NAME + rt::String(std::to_string(slot));
     hxd::Save::Read r = State::read(name);
     save = r.found == hxd::Save::Found::Value ? r.value.as<State>() : nullptr;
     if (r.found == hxd::Save::Found::Value && !save) {
@@ -38,12 +34,12 @@ Ref<State> SaveTools::loadSave(int32_t slot) {
     // A slot that could not be read is not an empty one: the tool will not write over it.
     unreadable_ = r.found == hxd::Save::Found::Damaged ? save : nullptr;
     if (unreadable_)
-        log(String("Slot ") + String(std::to_string(slot)) + String(" can't be read (") + String(r.problem) +
-            String("): it will not be overwritten"));
-    log(String("Current Save Loaded ") + optText(save->saveIndex));
-    log(String("Current hero pos ") + num(save->heroX) + String(", ") + num(save->heroY) + String(" , ") + num(save->heroZ));
-    log(String("prevSave ") + (save->prevSave.isNull() ? String("null") : save->prevSave));
-    log(String("currentLevel") + (save->currentLevel.isNull() ? String("null") : save->currentLevel));
+        log(rt::String("Slot ") + rt::String(std::to_string(slot)) + rt::String(" can't be read (") + rt::String(r.problem) +
+            rt::String("): it will not be overwritten"));
+    log(rt::String("Current Save Loaded ") + optText(save->saveIndex));
+    log(rt::String("Current hero pos ") + num(save->heroX) + rt::String(", ") + num(save->heroY) + rt::String(" , ") + num(save->heroZ));
+    log(rt::String("prevSave ") + (save->prevSave.isNull() ? rt::String("null") : save->prevSave));
+    log(rt::String("currentLevel") + (save->currentLevel.isNull() ? rt::String("null") : save->currentLevel));
     return save;
 }
 
@@ -51,16 +47,16 @@ void SaveTools::moveHeroPosition(double dx, double dy, double dz) {
     save->heroX += dx;
     save->heroY += dy;
     save->heroZ += dz;
-    log(String("Hero new position ") + num(save->heroX) + String("/") + num(save->heroY) + String("/") + num(save->heroZ));
+    log(rt::String("Hero new position ") + num(save->heroX) + rt::String("/") + num(save->heroY) + rt::String("/") + num(save->heroZ));
 }
 
-bool SaveTools::inventoryContains(const String& kind) {
+bool SaveTools::inventoryContains(const rt::String& kind) {
     for (auto& e : save->inventory)
         if (e.kind == kind) return true;
     return false;
 }
 
-void SaveTools::mergeState(const Ref<State>& s) {
+void SaveTools::mergeState(const rt::Ref<State>& s) {
     if (!save) {
         save = s;
         s->saveIndex = 0;
@@ -92,12 +88,12 @@ void SaveTools::mergeState(const Ref<State>& s) {
     save->sylvesTime = s->sylvesTime;
     save->gameMode = s->gameMode;
     log("Merge done");
-    rt::trace(Value(save->toString()));
+    rt::trace(rt::Value(save->toString()));
 }
 
 void SaveTools::commit() {
     if (save && save == unreadable_) {
-        log(String("Not saved: slot ") + String(std::to_string(loadedSlot_.value_or(0))) + String(" could not be read"));
+        log(rt::String("Not saved: slot ") + rt::String(std::to_string(loadedSlot_.value_or(0))) + rt::String(" could not be read"));
         return;
     }
     // A slot loaded from no file has no slot number yet: it goes back to the slot it came from.

@@ -25,40 +25,36 @@ QV_ENUM_IMPL(Step, "Step", Pre, Intro, Start, Village, Forest, Forest2, MPass, J
              DemoniaEnd, Wing, Antik, Glitch, GotKeys, Act3, BigThing, Final, All, Shoot2, RebossDD, ZBoss,
              PBoss, SBoss, KillBoss, End);
 
-using rt::Ref;
-using rt::String;
-using rt::Value;
-
-std::vector<String> State::LANGS;
-String State::SAVE_NAME;
-String State::PREFIX_SAVE_PATH;
-String State::currentLang;
+std::vector<rt::String> State::LANGS;
+rt::String State::SAVE_NAME;
+rt::String State::PREFIX_SAVE_PATH;
+rt::String State::currentLang;
 const hxd::Save::Allowed State::READ_ALLOWED = {"State"};
 State::Services State::services;
 
 QV_STATIC_INIT("State") {
     State::LANGS = {"en", "fr", "de", "zhcn", "ja", "es"};
     State::SAVE_NAME = "Qornval2";
-    String docs = mobile::FS::getDocumentPath();
+    rt::String docs = mobile::FS::getDocumentPath();
     // Without a documents folder the files go to the working folder rather than to "null/".
     if (docs.isNull()) rt::trace("No documents folder: saves go to the working folder");
-    State::PREFIX_SAVE_PATH = docs.isNull() ? String("") : docs + String("/");
-    State::currentLang = String();
+    State::PREFIX_SAVE_PATH = docs.isNull() ? rt::String("") : docs + rt::String("/");
+    State::currentLang = rt::String();
     State::services = State::programServices();
 }
 
 State::Services State::programServices() {
     Services s;
-    s.itemRow = [](const String& id) {
+    s.itemRow = [](const rt::String& id) {
         if (!Data::item) rt::throwError("Item rows need the game database (data.cdb), which is not loaded");
-        return Data::item->resolve(Value(id), true);
+        return Data::item->resolve(rt::Value(id), true);
     };
-    s.npcRow = [](const String& id) {
+    s.npcRow = [](const rt::String& id) {
         if (!Data::npc) rt::throwError("Character rows need the game database (data.cdb), which is not loaded");
-        return Data::npc->resolve(Value(id), true);
+        return Data::npc->resolve(rt::Value(id), true);
     };
-    s.levelUp = [](HeroLevel&, const String& who) {
-        rt::throwError(Value(String("Can't level up ") + who + String(": the game rules (level-up) are not built yet")));
+    s.levelUp = [](HeroLevel&, const rt::String& who) {
+        rt::throwError(rt::Value(rt::String("Can't level up ") + who + rt::String(": the game rules (level-up) are not built yet")));
     };
     s.nextXPLevel = [](int32_t level) { return rt::truncToInt(std::pow(1.25, double(level) - 1.0) * 30.0); };
     s.deviceLang = [] {
@@ -70,11 +66,11 @@ State::Services State::programServices() {
                 break;
             }
         std::string code = env ? env : "en";
-        return String(code.substr(0, code.find_first_of(".@_-")));
+        return rt::String(code.substr(0, code.find_first_of(".@_-")));
     };
-    s.resourceExists = [](const String& path) {
+    s.resourceExists = [](const rt::String& path) {
         auto loader = hxd::Res::get_loader();
-        if (!loader) rt::throwError(Value(String("Can't look for ") + path + String(": no resource pack is mounted")));
+        if (!loader) rt::throwError(rt::Value(rt::String("Can't look for ") + path + rt::String(": no resource pack is mounted")));
         return loader->exists(path);
     };
     return s;
@@ -87,15 +83,15 @@ namespace rt {
 // A string-keyed map of records: written as a map, read back from one (null reads as empty).
 template <class V>
 struct Stored<OrderedDict<V>> {
-    static Value to(const OrderedDict<V>& d) {
-        Ref<StringMap> m(new StringMap());
+    static rt::Value to(const OrderedDict<V>& d) {
+        rt::Ref<StringMap> m(new StringMap());
         for (auto& [k, x] : d) m->set(k, Stored<V>::to(x));
-        return Value(m);
+        return rt::Value(m);
     }
-    static OrderedDict<V> from(const Value& v, const String& what, ReadFail fail) {
+    static OrderedDict<V> from(const rt::Value& v, const rt::String& what, ReadFail fail) {
         OrderedDict<V> d;
-        if (auto m = Stored<Ref<StringMap>>::from(v, what, fail))
-            m->map.forEach([&](const String& k, const Value& x) { d.set(k, Stored<V>::from(x, what, fail)); });
+        if (auto m = Stored<rt::Ref<StringMap>>::from(v, what, fail))
+            m->map.forEach([&](const rt::String& k, const rt::Value& x) { d.set(k, Stored<V>::from(x, what, fail)); });
         return d;
     }
 };
@@ -227,7 +223,7 @@ const Record<State>& RecordOf<State>::get() {
                                 .field("heroDir", &State::heroDir)
                                 .field("heroFlags", &State::heroFlags)
                                 .field("life", &State::life)
-                                .mapField<String>("playerCharNames", &State::playerCharNames)
+                                .mapField<rt::String>("playerCharNames", &State::playerCharNames)
                                 .field("doneRtc", &State::doneRtc)
                                 .field("inventory", &State::inventory)
                                 .field("equip", &State::equip)
@@ -257,13 +253,13 @@ const Record<State>& RecordOf<State>::get() {
 }  // namespace rt
 
 namespace {
-[[noreturn]] void badSavedValue(const String& what) {
-    rt::throwError(Value(String("Invalid value in saved state: ") + what));
+[[noreturn]] void badSavedValue(const rt::String& what) {
+    rt::throwError(rt::Value(rt::String("Invalid value in saved state: ") + what));
 }
 }  // namespace
 
 QV_REFLECT(State, "State") {
-    b.constructor<Ref<State>>();
+    b.constructor<rt::Ref<State>>();
     rt::addFields(b.record(), rt::RecordOf<State>::get(), badSavedValue);
     b.staticField("SAVE_NAME", &State::SAVE_NAME);
     b.staticField("PREFIX_SAVE_PATH", &State::PREFIX_SAVE_PATH);
@@ -284,11 +280,11 @@ QV_REFLECT(State, "State") {
 void State::construct() { init(); }
 
 rt::String State::serializeWithoutPrevSave() {
-    String kept = prevSave;
-    prevSave = String();
-    String text;
+    rt::String kept = prevSave;
+    prevSave = rt::String();
+    rt::String text;
     try {
-        text = hxd::Save::serialize(Value(this));
+        text = hxd::Save::serialize(rt::Value(this));
     } catch (...) {
         prevSave = kept;
         throw;
@@ -300,8 +296,8 @@ rt::String State::serializeWithoutPrevSave() {
 void State::init() {
     // The copy of the state on entry leaves out its own earlier copy, so that copies never nest.
     prevSave = serializeWithoutPrevSave();
-    if (!playerCharNames) playerCharNames = Ref<rt::StringMap>(new rt::StringMap());
-    if (!doneRtc) doneRtc = Ref<rt::StringMap>(new rt::StringMap());
+    if (!playerCharNames) playerCharNames = rt::Ref<rt::StringMap>(new rt::StringMap());
+    if (!doneRtc) doneRtc = rt::Ref<rt::StringMap>(new rt::StringMap());
     if (!currentTime) currentTime = 1;
     if (!heroDir) heroDir = 9;
     if (!heroFlags) heroFlags = 0;
@@ -312,8 +308,8 @@ void State::init() {
         for (auto& m : team) (*teamPersist)[m.k].unlock = 0;
     }
     if (std::isnan(lockedTime)) lockedTime = 0;
-    if (!globalFlags) globalFlags = Ref<rt::StringMap>(new rt::StringMap());
-    if (mainHero == "Armor") mainHero = String();
+    if (!globalFlags) globalFlags = rt::Ref<rt::StringMap>(new rt::StringMap());
+    if (mainHero == "Armor") mainHero = rt::String();
     if (!tacticsTroups) tacticsTroups = Troops{};
     if (std::isnan(playTime)) playTime = 0;
 
@@ -329,7 +325,7 @@ void State::init() {
             currentLevel = "ZFinalBoss";
             heroX = 45;
             heroY = 64;
-            startAnchor = String();
+            startAnchor = rt::String();
         } else {
             currentLevel = "Glitch";
             heroX = heroY = -1;
@@ -360,36 +356,36 @@ void State::init() {
     }
 }
 
-Ref<LevelRecord> State::getLevel(const String& name) {
-    String n = name.isNull() ? currentLevel : name;
+rt::Ref<LevelRecord> State::getLevel(const rt::String& name) {
+    rt::String n = name.isNull() ? currentLevel : name;
     int32_t heroLevel = level ? level->level : 0;
-    Ref<LevelRecord>* found = levelData.find(n);
-    Ref<LevelRecord> r = found ? *found : nullptr;
+    rt::Ref<LevelRecord>* found = levelData.find(n);
+    rt::Ref<LevelRecord> r = found ? *found : nullptr;
     if (!r) {
-        r = Ref<LevelRecord>(new LevelRecord());
-        r->actives = Ref<rt::IntMap>(new rt::IntMap());
-        r->flags = Ref<rt::StringMap>(new rt::StringMap());
+        r = rt::Ref<LevelRecord>(new LevelRecord());
+        r->actives = rt::Ref<rt::IntMap>(new rt::IntMap());
+        r->flags = rt::Ref<rt::StringMap>(new rt::StringMap());
         r->minLife = 10000;
         r->minLevel = heroLevel;
         levelData.set(n, r);
     } else if (r->minLife == 10000) {
         r->minLevel = heroLevel;
     }
-    if (!r->flags) r->flags = Ref<rt::StringMap>(new rt::StringMap());
+    if (!r->flags) r->flags = rt::Ref<rt::StringMap>(new rt::StringMap());
     return r;
 }
 
-bool State::hasTeam(const String& k) const {
+bool State::hasTeam(const rt::String& k) const {
     return std::any_of(team.begin(), team.end(), [&](const TeamMember& m) { return m.k == k; });
 }
 
-TeamMember* State::getTeam(const String& k) {
+TeamMember* State::getTeam(const rt::String& k) {
     for (auto& m : team)
         if (m.k == k) return &m;
     return nullptr;
 }
 
-bool State::addTeam(const String& k) {
+bool State::addTeam(const rt::String& k) {
     if (hasTeam(k)) return false;
     team.push_back({k, -1, -1});
     if (!teamPersist) teamPersist.emplace();
@@ -397,7 +393,7 @@ bool State::addTeam(const String& k) {
     return true;
 }
 
-bool State::removeTeam(const String& k) {
+bool State::removeTeam(const rt::String& k) {
     for (auto it = team.begin(); it != team.end(); ++it)
         if (it->k == k) {
             team.erase(it);
@@ -416,32 +412,32 @@ int32_t State::get_maxLife() const {
     return level->life;
 }
 
-Value State::getEquip(int32_t slot) const {
-    if (slot < 0 || size_t(slot) >= equip.size() || equip[size_t(slot)].isNull()) return Value();
+rt::Value State::getEquip(int32_t slot) const {
+    if (slot < 0 || size_t(slot) >= equip.size() || equip[size_t(slot)].isNull()) return rt::Value();
     return services.itemRow(equip[size_t(slot)]);
 }
 
-String State::getName(const String& id) const {
+rt::String State::getName(const rt::String& id) const {
     if (playerCharNames && playerCharNames->has(id)) return playerCharNames->get(id).asString();
-    Value row = services.npcRow(id);
-    if (row.isNull()) return String("?") + id;
-    String name = rt::getField(row, "name").isString() ? rt::getField(row, "name").asString() : String("");
-    return name.empty() ? String("???") : name;
+    rt::Value row = services.npcRow(id);
+    if (row.isNull()) return rt::String("?") + id;
+    rt::String name = rt::getField(row, "name").isString() ? rt::getField(row, "name").asString() : rt::String("");
+    return name.empty() ? rt::String("???") : name;
 }
 
-String State::toString() const {
-    std::vector<std::pair<String, Value>> fields;
+rt::String State::toString() const {
+    std::vector<std::pair<rt::String, rt::Value>> fields;
     for (auto& f : rt::RecordOf<State>::get().fields()) fields.emplace_back(f.name, f.write(*this));
     std::sort(fields.begin(), fields.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    std::vector<String> lines;
+    std::vector<rt::String> lines;
     for (auto& [n, v] : fields)
-        if (v.type() != rt::Type::Function) lines.push_back(n + String(" : ") + v.toString());
-    return String("{\n") + String::join(lines, String(",\n")) + String("\n}");
+        if (v.type() != rt::Type::Function) lines.push_back(n + rt::String(" : ") + v.toString());
+    return rt::String("{\n") + rt::String::join(lines, rt::String(",\n")) + rt::String("\n}");
 }
 
 // ---- achievements
 
-void State::unlockAch(const String& name, std::optional<int32_t> increment, std::optional<int32_t> max) {
+void State::unlockAch(const rt::String& name, std::optional<int32_t> increment, std::optional<int32_t> max) {
     AchEntry* e = nullptr;
     for (auto& a : ach)
         if (a.n == name) {
@@ -474,32 +470,32 @@ void State::unlockPrevAch() {
 
 // ---- saving and loading
 
-String State::slotPath(int32_t n) {
-    return PREFIX_SAVE_PATH + SAVE_NAME + String(std::to_string(n));
+rt::String State::slotPath(int32_t n) {
+    return PREFIX_SAVE_PATH + SAVE_NAME + rt::String(std::to_string(n));
 }
 
-Value State::load(const Value& def, const String& name) {
+rt::Value State::load(const rt::Value& def, const rt::String& name) {
     return hxd::Save::load(def, PREFIX_SAVE_PATH + name, false, READ_ALLOWED);
 }
 
-hxd::Save::Read State::read(const String& name) { return hxd::Save::read(PREFIX_SAVE_PATH + name, false, READ_ALLOWED); }
+hxd::Save::Read State::read(const rt::String& name) { return hxd::Save::read(PREFIX_SAVE_PATH + name, false, READ_ALLOWED); }
 
-void State::saveGame(const Ref<State>& s) {
+void State::saveGame(const rt::Ref<State>& s) {
     // A state that belongs to no slot has no file to go to: never "Qornval2null".
     if (!s->saveIndex) {
         rt::trace("Can't save a state without a slot number");
         return;
     }
-    String key = SAVE_NAME + String(std::to_string(*s->saveIndex));
+    rt::String key = SAVE_NAME + rt::String(std::to_string(*s->saveIndex));
     CloudSave::save(key, s);
-    hxd::Save::save(Value(s), PREFIX_SAVE_PATH + key, false);
+    hxd::Save::save(rt::Value(s), PREFIX_SAVE_PATH + key, false);
     updateMainTimePlayed(s);
 }
 
 void State::saveProps() { GameProps::save(); }
 
-void State::updateMainTimePlayed(const Ref<State>& s) {
-    Value cur = GameProps::Props->get("mainTimePlayed");
+void State::updateMainTimePlayed(const rt::Ref<State>& s) {
+    rt::Value cur = GameProps::Props->get("mainTimePlayed");
     if (cur.isNumber() && cur.asNumber() == s->playTime) return;
     GameProps::Props->set("mainTimePlayed", s->playTime);
     saveProps();
@@ -509,40 +505,40 @@ bool State::hasSave() { return CloudSave::hasSave(); }
 
 // ---- language
 
-String State::getLang() {
-    Value l = GameProps::Props->get("lang");
-    currentLang = l.isString() ? l.asString() : String();
+rt::String State::getLang() {
+    rt::Value l = GameProps::Props->get("lang");
+    currentLang = l.isString() ? l.asString() : rt::String();
     // A stored language without its translation file (an unknown code, another pack) would stop
     // every start: the settings drop it and the language is chosen as when none is stored.
     if (!currentLang.empty() && !hasTexts(currentLang)) {
-        rt::trace(Value(String("No translation file for the language \"") + currentLang +
-                        String("\" of the settings: choosing the language again")));
-        GameProps::Props->set("lang", Value());
+        rt::trace(rt::Value(rt::String("No translation file for the language \"") + currentLang +
+                        rt::String("\" of the settings: choosing the language again")));
+        GameProps::Props->set("lang", rt::Value());
         saveProps();
-        currentLang = String();
+        currentLang = rt::String();
     }
     if (currentLang.empty()) initLang();
     return currentLang;
 }
 
-bool State::hasTexts(const String& code) {
+bool State::hasTexts(const rt::String& code) {
     return std::find(LANGS.begin(), LANGS.end(), code) != LANGS.end() &&
-           services.resourceExists(String("extra/lang/") + code + String(".csv"));
+           services.resourceExists(rt::String("extra/lang/") + code + rt::String(".csv"));
 }
 
 void State::initLang() {
-    Value l = GameProps::Props->get("lang");
-    String taken = l.isString() ? l.asString() : String();
+    rt::Value l = GameProps::Props->get("lang");
+    rt::String taken = l.isString() ? l.asString() : rt::String();
     // A language stored before the confirmation flag existed is chosen again, once.
-    if (!GameProps::Props->get("fixBugAutoChooseLoc").isTrue()) taken = String();
+    if (!GameProps::Props->get("fixBugAutoChooseLoc").isTrue()) taken = rt::String();
     GameProps::Props->set("fixBugAutoChooseLoc", true);
     if (!taken.empty()) {
         currentLang = taken;
         return;
     }
-    String code = services.deviceLang();
+    rt::String code = services.deviceLang();
     if (code == "zh") code = "zhcn";
-    currentLang = hasTexts(code) ? code : String("en");
+    currentLang = hasTexts(code) ? code : rt::String("en");
 }
 
 bool State::isCN() { return getLang() == "zhcn"; }

@@ -2,15 +2,11 @@
 // up to the requested one applied in order.
 #include "game/State.h"
 
-using rt::Ref;
-using rt::String;
-using rt::Value;
-
 namespace {
 
 // Applies the steps' changes to one state, carrying the hero level value along.
 struct Builder {
-    Ref<State> s;
+    rt::Ref<State> s;
     double heroLevel = 1;
 
     void place(const char* level, std::optional<int32_t> time = std::nullopt, const char* anchor = nullptr) {
@@ -19,15 +15,15 @@ struct Builder {
         if (anchor) s->startAnchor = anchor;
     }
     void time(int32_t t) { s->currentTime = t; }
-    void anchor(const char* a) { s->startAnchor = a ? String(a) : String(); }
+    void anchor(const char* a) { s->startAnchor = a ? rt::String(a) : rt::String(); }
 
-    std::optional<int32_t> rowInt(const Value& row, const char* field) {
+    std::optional<int32_t> rowInt(const rt::Value& row, const char* field) {
         if (row.isNull()) return std::nullopt;
-        Value v = rt::getField(row, field);
+        rt::Value v = rt::getField(row, field);
         if (!v.isNumber()) return std::nullopt;
         return v.toInt();
     }
-    String& equipSlot(int32_t slot) {
+    rt::String& equipSlot(int32_t slot) {
         if (s->equip.size() <= size_t(slot)) s->equip.resize(size_t(slot) + 1);
         return s->equip[size_t(slot)];
     }
@@ -37,8 +33,8 @@ struct Builder {
     }
     void buy(const char* kind) {
         s->inventory.push_back({kind, 1});
-        Value row = State::services.itemRow(kind);
-        String replaced;
+        rt::Value row = State::services.itemRow(kind);
+        rt::String replaced;
         if (auto slot = rowInt(row, "equip"); slot && *slot >= 0) {
             replaced = equipSlot(*slot);
             equipSlot(*slot) = kind;
@@ -54,12 +50,12 @@ struct Builder {
                 s->gold += rt::truncToInt(double(*price) * 0.2);
         }
     }
-    void cutscene(const char* a, const char* b) { s->doneRtc->set(String(a) + String("_") + String(b), true); }
-    void flag(const char* level, const char* f, Value v = true) { s->getLevel(level)->flags->set(f, v); }
+    void cutscene(const char* a, const char* b) { s->doneRtc->set(rt::String(a) + rt::String("_") + rt::String(b), true); }
+    void flag(const char* level, const char* f, rt::Value v = true) { s->getLevel(level)->flags->set(f, v); }
     void name(const char* c) {
-        Value row = State::services.npcRow(c);
-        Value n = row.isNull() ? Value() : rt::getField(row, "name");
-        s->playerCharNames->set(c, n.isString() ? n : Value());
+        rt::Value row = State::services.npcRow(c);
+        rt::Value n = row.isNull() ? rt::Value() : rt::getField(row, "name");
+        s->playerCharNames->set(c, n.isString() ? n : rt::Value());
     }
     void heroFlag(EntityFlag f) { s->heroFlags = s->heroFlags.value_or(0) | (1 << int(f)); }
     void allyPower(const char* c, int32_t u) { (*s->teamPersist)[c].unlock = u; }
@@ -248,7 +244,7 @@ void Builder::apply(Step step) {
         case Step::Vq:
             s->gold += 1050;
             flag("NorthCavern", "bossDone");
-            flag("VikingVillage", "tournaStart", Value(0));
+            flag("VikingVillage", "tournaStart", rt::Value(0));
             time(0);
             place("VikingVillage");
             for (const char* k : {"VikingArmor", "VikingSword", "VikingBoots"}) buy(k);
@@ -409,11 +405,11 @@ void Builder::apply(Step step) {
 
 }  // namespace
 
-Ref<State> State::get(Step step) {
+rt::Ref<State> State::get(Step step) {
     Builder b{rt::create<State>()};
     for (int i = 0; i <= int(step); i++) {
         b.s->heroX = -1;
-        b.s->startAnchor = String();
+        b.s->startAnchor = rt::String();
         b.apply(Step(i));
     }
     int32_t n = rt::truncToInt(b.heroLevel);

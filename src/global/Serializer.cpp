@@ -13,10 +13,6 @@
 #include "rt/Stack.h"
 #include "rt/StaticInit.h"
 
-using rt::Value;
-using serial::DepthGuard;
-using serial::kBase64;
-
 bool Serializer::USE_CACHE = false;
 bool Serializer::USE_ENUM_INDEX = false;
 rt::String Serializer::BASE64;
@@ -61,7 +57,7 @@ void encode(std::u16string& out, std::u16string_view s) {
 
 const std::vector<char16_t>& base64Codes() {
     if (Serializer::BASE64_CODES.empty()) {
-        if (Serializer::BASE64.isNull()) Serializer::BASE64 = rt::String(kBase64);
+        if (Serializer::BASE64.isNull()) Serializer::BASE64 = rt::String(serial::kBase64);
         auto v = Serializer::BASE64.view();
         Serializer::BASE64_CODES.assign(v.begin(), v.end());
     }
@@ -73,7 +69,7 @@ const std::vector<char16_t>& base64Codes() {
 QV_STATIC_INIT("Serializer") {
     Serializer::USE_CACHE = false;
     Serializer::USE_ENUM_INDEX = false;
-    Serializer::BASE64 = rt::String(kBase64);
+    Serializer::BASE64 = rt::String(serial::kBase64);
     Serializer::BASE64_CODES.clear();
 }
 
@@ -82,7 +78,7 @@ void Serializer::construct() {
     useEnumIndex = USE_ENUM_INDEX;
 }
 
-rt::String Serializer::run(const Value& v) {
+rt::String Serializer::run(const rt::Value& v) {
     auto s = rt::create<Serializer>();
     s->serialize(v);
     return s->toString();
@@ -127,7 +123,7 @@ void Serializer::serializeString(const rt::String& s) {
     encode(buf, units);
 }
 
-bool Serializer::serializeRef(const Value& v) {
+bool Serializer::serializeRef(const rt::Value& v) {
     const rt::Object* o = v.object();
     auto it = cacheIndex_.find(o);
     if (it != cacheIndex_.end()) {
@@ -140,8 +136,8 @@ bool Serializer::serializeRef(const Value& v) {
     return false;
 }
 
-void Serializer::serialize(const Value& v) {
-    DepthGuard guard(depth_);
+void Serializer::serialize(const rt::Value& v) {
+    serial::DepthGuard guard(depth_);
     if (depth_ > kMaxDepth) rt::throwError("Stack overflow");
     rt::checkStack();
     switch (v.type()) {
@@ -190,7 +186,7 @@ void Serializer::serialize(const Value& v) {
         case rt::Type::StringMap: {
             if (useCache && serializeRef(v)) break;
             buf.push_back(u'b');
-            static_cast<rt::StringMap*>(v.object())->map.forEach([&](const rt::String& k, const Value& x) {
+            static_cast<rt::StringMap*>(v.object())->map.forEach([&](const rt::String& k, const rt::Value& x) {
                 serializeString(k);
                 serialize(x);
             });
@@ -200,7 +196,7 @@ void Serializer::serialize(const Value& v) {
         case rt::Type::IntMap: {
             if (useCache && serializeRef(v)) break;
             buf.push_back(u'q');
-            static_cast<rt::IntMap*>(v.object())->map.forEach([&](int32_t k, const Value& x) {
+            static_cast<rt::IntMap*>(v.object())->map.forEach([&](int32_t k, const rt::Value& x) {
                 buf.push_back(u':');
                 addInt(k);
                 serialize(x);
@@ -211,7 +207,7 @@ void Serializer::serialize(const Value& v) {
         case rt::Type::ObjectMap: {
             if (useCache && serializeRef(v)) break;
             buf.push_back(u'M');
-            static_cast<rt::ObjectMap*>(v.object())->map.forEach([&](const Value& k, const Value& x) {
+            static_cast<rt::ObjectMap*>(v.object())->map.forEach([&](const rt::Value& k, const rt::Value& x) {
                 serialize(k);
                 serialize(x);
             });
@@ -297,7 +293,7 @@ void Serializer::serializeBytes(const rt::Bytes& b) {
     }
 }
 
-void Serializer::serializeInstance(const Value& v, rt::ClassInfo* c) {
+void Serializer::serializeInstance(const rt::Value& v, rt::ClassInfo* c) {
     if (useCache) {
         if (serializeRef(v)) return;
         // Taken off and put back after the class name, so that its index is the same.
@@ -309,15 +305,15 @@ void Serializer::serializeInstance(const Value& v, rt::ClassInfo* c) {
     serializeString(c->name());
     if (useCache) serializeRef(v);
     if (hook) {
-        Value self(this);
-        hook->call(v.object(), std::span<const Value>(&self, 1));
+        rt::Value self(this);
+        hook->call(v.object(), std::span<const rt::Value>(&self, 1));
         buf.push_back(u'g');
     } else {
         serializeFields(v);
     }
 }
 
-void Serializer::serializeFields(const Value& v) {
+void Serializer::serializeFields(const rt::Value& v) {
     rt::Object* o = v.object();
     if (auto* a = dynamic_cast<rt::Anon*>(o)) {
         // Anonymous objects, and instances whose fields are a dynamic record.
@@ -342,7 +338,7 @@ void Serializer::serializeFields(const Value& v) {
     buf.push_back(u'g');
 }
 
-void Serializer::serializeEnum(const Value& v, const rt::EnumValue& e) {
+void Serializer::serializeEnum(const rt::Value& v, const rt::EnumValue& e) {
     if (useCache) {
         if (serializeRef(v)) return;
         // Appended again after its parameters, where a reader puts it.

@@ -15,9 +15,6 @@
 #include "rt/Stack.h"
 #include "rt/StaticInit.h"
 
-using rt::String;
-using rt::Value;
-
 rt::Ref<Unserializer::Resolver> Unserializer::DEFAULT_RESOLVER;
 rt::String Unserializer::BASE64;
 std::vector<int> Unserializer::CODES;
@@ -25,32 +22,32 @@ std::vector<int> Unserializer::CODES;
 namespace {
 
 [[noreturn]] void fail(const char* text) { rt::throwError(text); }
-[[noreturn]] void fail(const String& text) { rt::throwError(Value(text)); }
+[[noreturn]] void fail(const rt::String& text) { rt::throwError(rt::Value(text)); }
 
 class RegistryResolver : public Unserializer::Resolver {
 public:
-    rt::ClassInfo* resolveClass(const String& name) const override { return rt::resolveClass(name); }
-    rt::EnumInfo* resolveEnum(const String& name) const override { return rt::resolveEnum(name); }
+    rt::ClassInfo* resolveClass(const rt::String& name) const override { return rt::resolveClass(name); }
+    rt::EnumInfo* resolveEnum(const rt::String& name) const override { return rt::resolveEnum(name); }
 };
 
-String textOf(const Value& v) { return v.isString() ? v.asString() : v.toString(); }
+rt::String textOf(const rt::Value& v) { return v.isString() ? v.asString() : v.toString(); }
 
 }  // namespace
 
 QV_STATIC_INIT("Unserializer") {
     Unserializer::DEFAULT_RESOLVER = rt::create<Unserializer::AllowList>();
-    Unserializer::BASE64 = String(serial::kBase64);
+    Unserializer::BASE64 = rt::String(serial::kBase64);
     Unserializer::CODES.clear();
 }
 
 // ---- resolvers ----
 
-rt::ClassInfo* Unserializer::AllowList::resolveClass(const String& name) const {
+rt::ClassInfo* Unserializer::AllowList::resolveClass(const rt::String& name) const {
     auto it = classes_.find(name);
     return it == classes_.end() ? nullptr : it->second;
 }
 
-rt::EnumInfo* Unserializer::AllowList::resolveEnum(const String& name) const {
+rt::EnumInfo* Unserializer::AllowList::resolveEnum(const rt::String& name) const {
     auto it = enums_.find(name);
     return it == enums_.end() ? nullptr : it->second;
 }
@@ -72,16 +69,16 @@ rt::Ref<Unserializer::Resolver> Unserializer::registryResolver() {
 
 // ---- reader ----
 
-void Unserializer::construct(const String& text) {
+void Unserializer::construct(const rt::String& text) {
     buf = text;
     pos = 0;
     length = text.length();
     setResolver(nullptr);
 }
 
-Value Unserializer::run(const String& text) { return run(text, nullptr); }
+rt::Value Unserializer::run(const rt::String& text) { return run(text, nullptr); }
 
-Value Unserializer::run(const String& text, const rt::Ref<Resolver>& resolver) {
+rt::Value Unserializer::run(const rt::String& text, const rt::Ref<Resolver>& resolver) {
     auto u = rt::create<Unserializer>(text);
     u->setResolver(resolver);
     return u->unserialize();
@@ -97,7 +94,7 @@ void Unserializer::setResolver(const rt::Ref<Resolver>& r) {
 }
 
 void Unserializer::initCodes() {
-    if (BASE64.isNull()) BASE64 = String(serial::kBase64);
+    if (BASE64.isNull()) BASE64 = rt::String(serial::kBase64);
     std::vector<int> codes;
     for (int i = 0; i < BASE64.length(); i++) {
         int c = BASE64[i];
@@ -149,41 +146,41 @@ double Unserializer::readFloat() {
     return f;
 }
 
-size_t Unserializer::remember(const Value& v) {
+size_t Unserializer::remember(const rt::Value& v) {
     cache.push_back(v);
     complete_.push_back(0);
     return cache.size() - 1;
 }
 
-String Unserializer::readName() { return textOf(unserialize()); }
+rt::String Unserializer::readName() { return textOf(unserialize()); }
 
-Value Unserializer::unserialize() {
+rt::Value Unserializer::unserialize() {
     serial::DepthGuard guard(depth_);
     if (depth_ > limits.maxDepth) fail("Nesting too deep");
     rt::checkStack();
     int c = at(pos++);
     switch (c) {
-        case 'n': return Value();
-        case 't': return Value(true);
-        case 'f': return Value(false);
-        case 'z': return Value(0);
-        case 'i': return Value(readDigits());
-        case 'd': return Value(readFloat());
-        case 'k': return Value(double(NAN));
-        case 'm': return Value(-double(INFINITY));
-        case 'p': return Value(double(INFINITY));
+        case 'n': return rt::Value();
+        case 't': return rt::Value(true);
+        case 'f': return rt::Value(false);
+        case 'z': return rt::Value(0);
+        case 'i': return rt::Value(readDigits());
+        case 'd': return rt::Value(readFloat());
+        case 'k': return rt::Value(double(NAN));
+        case 'm': return rt::Value(-double(INFINITY));
+        case 'p': return rt::Value(double(INFINITY));
         case 'y': {
             int len = readDigits();
             if (at(pos++) != ':' || len < 0 || length - pos < len) fail("Invalid string length");
-            String s = decodeString(pos, len);
+            rt::String s = decodeString(pos, len);
             pos += len;
             scache.push_back(s);
-            return Value(s);
+            return rt::Value(s);
         }
         case 'R': {
             int n = readDigits();
             if (n < 0 || size_t(n) >= scache.size()) fail("Invalid string reference");
-            return Value(scache[size_t(n)]);
+            return rt::Value(scache[size_t(n)]);
         }
         case 'r': {
             int n = readDigits();
@@ -211,17 +208,17 @@ Value Unserializer::unserialize() {
                 }
                 pos++;
             });
-        case 'o': return readContainer<rt::Anon>([&](rt::Anon& o) { unserializeObject(Value(&o)); });
+        case 'o': return readContainer<rt::Anon>([&](rt::Anon& o) { unserializeObject(rt::Value(&o)); });
         case 'c': return readInstance(false);
         case 'C': return readInstance(true);
         case 'w': return readEnum(false);
         case 'j': return readEnum(true);
-        case 'A': return Value(needClass(readName()));
-        case 'B': return Value(needEnum(readName()));
+        case 'A': return rt::Value(needClass(readName()));
+        case 'B': return rt::Value(needEnum(readName()));
         case 'b':
             return readContainer<rt::StringMap>([&](rt::StringMap& m) {
                 while (at(pos) != 'h') {
-                    Value key = unserialize();
+                    rt::Value key = unserialize();
                     if (!key.isString()) fail("Invalid object key");
                     m.set(key.asString(), unserialize());
                 }
@@ -240,7 +237,7 @@ Value Unserializer::unserialize() {
         case 'M':
             return readContainer<rt::ObjectMap>([&](rt::ObjectMap& m) {
                 while (at(pos) != 'h') {
-                    Value key = unserialize();
+                    rt::Value key = unserialize();
                     m.set(key, unserialize());
                 }
                 pos++;
@@ -260,52 +257,52 @@ Value Unserializer::unserialize() {
             } else {
                 int start = pos;
                 double ms = readFloat();
-                if (!std::isfinite(ms)) fail(String("Invalid date format : ") + buf.substring(start, pos));
+                if (!std::isfinite(ms)) fail(rt::String("Invalid date format : ") + buf.substring(start, pos));
                 d = Date::fromTime(ms);
             }
-            done(remember(Value(d)));
-            return Value(d);
+            done(remember(rt::Value(d)));
+            return rt::Value(d);
         }
         case 's': {
             int len = readDigits();
             if (at(pos++) != ':' || len < 0 || length - pos < len) fail("Invalid bytes length");
             auto bytes = decodeBytes(pos, len);
             pos += len;
-            done(remember(Value(bytes)));
-            return Value(bytes);
+            done(remember(rt::Value(bytes)));
+            return rt::Value(bytes);
         }
         case 'x': throw rt::Error(unserialize());
         default: break;
     }
     pos--;
-    String ch = c < 0 ? String("") : String(std::u16string_view(std::u16string(1, char16_t(c))));
-    fail(String("Invalid char ") + ch + String(" at position ") + String(std::to_string(pos)));
+    rt::String ch = c < 0 ? rt::String("") : rt::String(std::u16string_view(std::u16string(1, char16_t(c))));
+    fail(rt::String("Invalid char ") + ch + rt::String(" at position ") + rt::String(std::to_string(pos)));
 }
 
-rt::ClassInfo* Unserializer::needClass(const String& name) const {
+rt::ClassInfo* Unserializer::needClass(const rt::String& name) const {
     rt::ClassInfo* cl = resolver_->resolveClass(name);
-    if (!cl) fail(String("Class not found ") + name);
+    if (!cl) fail(rt::String("Class not found ") + name);
     return cl;
 }
 
-rt::EnumInfo* Unserializer::needEnum(const String& name) const {
+rt::EnumInfo* Unserializer::needEnum(const rt::String& name) const {
     rt::EnumInfo* e = resolver_->resolveEnum(name);
-    if (!e) fail(String("Enum not found ") + name);
+    if (!e) fail(rt::String("Enum not found ") + name);
     return e;
 }
 
-Value Unserializer::readInstance(bool custom) {
-    String name = readName();
+rt::Value Unserializer::readInstance(bool custom) {
+    rt::String name = readName();
     rt::ClassInfo* cl = needClass(name);
     rt::Ref<rt::Object> o = rt::createEmptyInstance(cl);
-    if (!o) fail(String("Class not found ") + name);  // allowed, but not creatable by name
-    Value v(o);
+    if (!o) fail(rt::String("Class not found ") + name);  // allowed, but not creatable by name
+    rt::Value v(o);
     size_t index = remember(v);
     if (custom) {
-        const rt::ClassInfo::Method* hook = cl->findMethod(String("hxUnserialize"));
+        const rt::ClassInfo::Method* hook = cl->findMethod(rt::String("hxUnserialize"));
         if (!hook) fail("Invalid custom data");
-        Value self(this);
-        hook->call(o.get(), std::span<const Value>(&self, 1));
+        rt::Value self(this);
+        hook->call(o.get(), std::span<const rt::Value>(&self, 1));
         if (at(pos++) != 'g') fail("Invalid custom data");
     } else {
         unserializeObject(v);
@@ -314,51 +311,51 @@ Value Unserializer::readInstance(bool custom) {
     return v;
 }
 
-Value Unserializer::readEnum(bool byIndex) {
-    String name = readName();
+rt::Value Unserializer::readEnum(bool byIndex) {
+    rt::String name = readName();
     rt::EnumInfo* e = needEnum(name);
-    String ctor;
+    rt::String ctor;
     if (byIndex) {
         pos++;  // the ":" before the index
         int index = readDigits();
         if (index < 0 || index >= e->count())
-            fail(String("Unknown enum index ") + name + String("@") + String(std::to_string(index)));
+            fail(rt::String("Unknown enum index ") + name + rt::String("@") + rt::String(std::to_string(index)));
         ctor = e->ctor(index).name;
     } else {
         ctor = readName();
     }
-    Value v = unserializeEnum(e, ctor);
+    rt::Value v = unserializeEnum(e, ctor);
     // Enumeration values join the cache after their parameters, as the writer counts them.
     done(remember(v));
     return v;
 }
 
-void Unserializer::unserializeObject(const Value& o) {
+void Unserializer::unserializeObject(const rt::Value& o) {
     while (true) {
         if (pos >= length) fail("Invalid object");
         if (at(pos) == 'g') break;
-        Value key = unserialize();
+        rt::Value key = unserialize();
         if (!key.isString()) fail("Invalid object key");
-        Value v = unserialize();
+        rt::Value v = unserialize();
         if (!rt::setField(o, key.asString(), v)) {
             rt::ClassInfo* cl = rt::getClass(o);
-            fail((cl ? cl->name() : o.typeName()) + String(" does not have field ") + key.asString());
+            fail((cl ? cl->name() : o.typeName()) + rt::String(" does not have field ") + key.asString());
         }
     }
     pos++;
 }
 
-Value Unserializer::unserializeEnum(rt::EnumInfo* e, const String& ctor) {
+rt::Value Unserializer::unserializeEnum(rt::EnumInfo* e, const rt::String& ctor) {
     if (at(pos++) != ':') fail("Invalid enum format");
     int n = readDigits();
-    std::vector<Value> params;
+    std::vector<rt::Value> params;
     for (int i = 0; i < n; i++) params.push_back(unserialize());
     return rt::createEnum(e, ctor, params);
 }
 
-String Unserializer::decodeString(int start, int len) const {
+rt::String Unserializer::decodeString(int start, int len) const {
     std::u16string_view src = buf.view().substr(size_t(start), size_t(len));
-    if (src.find_first_of(u"%+") == std::u16string_view::npos) return String(src.substr(0, src.find(u'\0')));
+    if (src.find_first_of(u"%+") == std::u16string_view::npos) return rt::String(src.substr(0, src.find(u'\0')));
     std::u16string out;
     out.reserve(src.size());
     size_t i = 0;
@@ -402,7 +399,7 @@ String Unserializer::decodeString(int start, int len) const {
         }
     }
     // Strings end at their first unit 0, as the writer cuts them: what is read can be written.
-    return String(std::u16string_view(out).substr(0, out.find(u'\0')));
+    return rt::String(std::u16string_view(out).substr(0, out.find(u'\0')));
 }
 
 rt::Ref<rt::Bytes> Unserializer::decodeBytes(int start, int len) const {
@@ -432,14 +429,14 @@ rt::Ref<rt::Bytes> Unserializer::decodeBytes(int start, int len) const {
 }
 
 QV_REFLECT(Unserializer, "Unserializer") {
-    b.constructor<String>();
+    b.constructor<rt::String>();
     b.field("pos", &Unserializer::pos);
     b.field("length", &Unserializer::length);
     b.method("unserialize", &Unserializer::unserialize);
     b.method("readDigits", &Unserializer::readDigits);
     b.method("readFloat", &Unserializer::readFloat);
     b.staticField("BASE64", &Unserializer::BASE64);
-    b.staticMethod("run", static_cast<Value (*)(const String&)>(&Unserializer::run));
+    b.staticMethod("run", static_cast<rt::Value (*)(const rt::String&)>(&Unserializer::run));
 }
 
 void Unserializer::clearCache() {

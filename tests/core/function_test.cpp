@@ -4,6 +4,8 @@
 #include "fixtures.h"
 #include "rt/rt.h"
 
+namespace function_test {
+
 using namespace rt;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(Stack, TheGameStackHoldsDeepNesting) {
 }
 
 }  // namespace
+
+}  // namespace function_test

@@ -6,6 +6,8 @@
 #include "failure.h"
 #include "rt/StaticInit.h"
 
+namespace registry_test {
+
 using namespace rt;
 
 namespace {
@@ -160,3 +162,5 @@ TEST(StaticInit, RunInTheFixedOrderOnce) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

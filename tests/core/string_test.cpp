@@ -3,6 +3,8 @@
 
 #include "rt/rt.h"
 
+namespace string_test {
+
 using namespace rt;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(Digest, KnownVectors) {
     EXPECT_EQ(rt::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 }  // namespace
+
+}  // namespace string_test

@@ -7,6 +7,8 @@
 #include "failure.h"
 #include "rt/rt.h"
 
+namespace value_test {
+
 using namespace rt;
 
 namespace {
@@ -168,3 +170,5 @@ TEST(Errors, CarryAnyValueAndTellTypesApart) {
 }
 
 }  // namespace
+
+}  // namespace value_test

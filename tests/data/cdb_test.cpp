@@ -11,6 +11,8 @@
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
 
+namespace cdb_test {
+
 using namespace rt;
 
 namespace {
@@ -165,3 +167,5 @@ TEST(CdbRecord, BytesAsTheyAre) {
 }
 
 }  // namespace
+
+}  // namespace cdb_test

@@ -11,6 +11,8 @@
 #include "cdb/Parser.h"
 #include "cdb/Types.h"
 
+namespace layer_test {
+
 using namespace rt;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(LevelProps, LayerAndTilesetLookups) {
 }
 
 }  // namespace
+
+}  // namespace layer_test

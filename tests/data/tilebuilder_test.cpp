@@ -4,6 +4,8 @@
 #include "cdb/Json.h"
 #include "cdb/TileBuilder.h"
 
+namespace tilebuilder_test {
+
 using namespace rt;
 
 namespace {
@@ -100,3 +102,5 @@ TEST(TileBuilder, EdgesAndDeterminism) {
 }
 
 }  // namespace
+
+}  // namespace tilebuilder_test

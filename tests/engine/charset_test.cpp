@@ -6,6 +6,8 @@
 
 #include "hxd/Charset.h"
 
+namespace charset_test {
+
 using hxd::Charset;
 
 namespace {
@@ -67,3 +69,5 @@ TEST(Charset, SpacesAndBreakPoints) {
         EXPECT_EQ(Charset::isBreakChar(c.code), c.space || c.cjk) << std::hex << c.code;
     }
 }
+
+}  // namespace charset_test

@@ -9,6 +9,8 @@
 #include "hxd/earcut/Earcut.h"
 #include "rt/Error.h"
 
+namespace earcut_test {
+
 using hxd::earcut::Earcut;
 
 namespace {
@@ -281,3 +283,5 @@ TEST(Earcut, ReusesItsNodesOnceItHasServedTheLargestPolygon) {
     EXPECT_EQ(e.triangulate(big, &holes), first);
     EXPECT_EQ(e.allocatedNodes(), nodes);
 }
+
+}  // namespace earcut_test

@@ -10,6 +10,8 @@
 #include "h3d/Vector.h"
 #include "rt/Class.h"
 
+namespace geom_matrix_test {
+
 using geomtest::expectMatrix;
 using h3d::Matrix;
 using h3d::Vector;
@@ -220,3 +222,5 @@ TEST(GeomMatrix, RegisteredFieldsInOrder) {
     EXPECT_EQ(v.cast<Vector>()->w, 0.5);
     EXPECT_EQ(rt::getField(rt::Value(v), rt::String("z")).toFloat(), 3);
 }
+
+}  // namespace geom_matrix_test

@@ -7,6 +7,8 @@
 #include "geom_test_util.h"
 #include "h3d/Quat.h"
 
+namespace geom_quat_test {
+
 using geomtest::expectMatrix;
 using h3d::Matrix;
 using h3d::Quat;
@@ -132,3 +134,5 @@ TEST(GeomQuat, BlendTakesTheShortArc) {
     e.lerpShortArc(e, b, 0);
     expectSameRotation(e, a, 1e-12);
 }
+
+}  // namespace geom_quat_test

@@ -10,6 +10,8 @@
 #include "hxsl/Tools.h"
 #include "hxsl_trees.h"
 
+namespace hxsl_cache_test {
+
 using namespace hxsl;
 using namespace hxtest;
 using rt::Ref;
@@ -302,3 +304,5 @@ TEST(HxslCache, SupportFunctionsCompileInEveryVersion) {
     auto [v2, f2] = glsl(*rl, 2.0, 100);
     EXPECT_NE(f2.find("#version 100\n#extension GL_EXT_shader_texture_lod : enable\n"), std::string::npos) << f2;
 }
+
+}  // namespace hxsl_cache_test

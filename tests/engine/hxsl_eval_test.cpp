@@ -12,6 +12,8 @@
 #include "hxsl/Tools.h"
 #include "rt/Trace.h"
 
+namespace hxsl_eval_test {
+
 using namespace hxsl;
 using test::failure;
 
@@ -192,3 +194,5 @@ TEST(HxslEval, IsTheInstalledFactory) {
     auto s = Specialiser::make();
     EXPECT_NE(dynamic_cast<Eval*>(s.get()), nullptr);
 }
+
+}  // namespace hxsl_eval_test

@@ -22,9 +22,6 @@
 #include "hxsl/Tools.h"
 #include "shaders/Sample.shader.h"
 
-using namespace hxsl;
-using test::failure;
-
 namespace test::shader {
 
 class Sample : public hxsl::Shader {
@@ -40,6 +37,11 @@ QV_REFLECT(test::shader::Sample, "test.shader.Sample") {
     b.constructor<>();
     test::shader::Sample::reflectShader(b);
 }
+
+namespace hxsl_gen_test {
+
+using namespace hxsl;
+using test::failure;
 
 namespace {
 
@@ -280,3 +282,5 @@ TEST(HxslShaderTool, CheckPrintDescribe) {
     EXPECT_EQ(runShaderTool("describe no.such.Shader").status, 1);
     fs::remove_all(dir);
 }
+
+}  // namespace hxsl_gen_test

@@ -7,6 +7,8 @@
 #include "hxsl/GlslOut.h"
 #include "hxsl_trees.h"
 
+namespace hxsl_glsl_test {
+
 using namespace hxsl;
 using namespace hxtest;
 using rt::Ref;
@@ -112,3 +114,5 @@ TEST(HxslGlsl, ValueBlocksLoopsAndIntegerOperators) {
                  "void main(void) {\n\tn = 7;\n\tfor(i=0;i<3;i++) {\n\t\tn = _imod(n,i);\n\t}\n\tn = _imod(n,2);\n"
                  "\tif( n > 0) {\n\t\t_out = vec4(val1());\n\t} else _out = vec4(mod(5., 2.));\n}\n\n");
 }
+
+}  // namespace hxsl_glsl_test

@@ -8,6 +8,8 @@
 #include "hxsl/Printer.h"
 #include "hxsl/Tools.h"
 
+namespace hxsl_lang_test {
+
 using namespace hxsl;
 
 namespace {
@@ -250,3 +252,5 @@ TEST(HxslChecker, ErrorsWithTheirPositions) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(Parser::describe(*errors[1], text), "test.hxsl:21:7: Vec3 should be Vec4");
 }
+
+}  // namespace hxsl_lang_test

@@ -11,6 +11,8 @@
 #include "hxsl/Tools.h"
 #include "hxsl_trees.h"
 
+namespace hxsl_link_test {
+
 using namespace hxsl;
 using namespace hxtest;
 using rt::Ref;
@@ -359,3 +361,5 @@ TEST(HxslLinker, InitialisationStatementsTakeTheStageOfTheirUse) {
     for (auto& s : l.shaders) segs.push_back(s->name.utf8() + (s->vertex ? (*s->vertex ? ":v" : ":f") : ":?"));
     EXPECT_EQ(segs, (std::vector<std::string>{"t.vertex:v", "t.fragment:f", "t.__init__1:v", "t.__init__0:f"}));
 }
+
+}  // namespace hxsl_link_test

@@ -11,6 +11,8 @@
 #include "tool_run.h"
 #include "rt/Reflect.h"
 
+namespace hxsl_tool_test {
+
 using namespace hxsl;
 using namespace hxtest;
 
@@ -127,3 +129,5 @@ TEST(HxslTool, TheProgramRunsTheCommand) {
     EXPECT_EQ(run("glsl test.tool.Nothing", st), "Unknown shader class test.tool.Nothing\n");
     EXPECT_EQ(st, 1);
 }
+
+}  // namespace hxsl_tool_test

@@ -5,6 +5,8 @@
 #include "hxd/BitmapData.h"
 #include "image_fixtures.h"
 
+namespace image_bitmap_test {
+
 using h2d::BlendMode;
 using hxd::BitmapData;
 using hxd::Flags;
@@ -215,3 +217,5 @@ TEST(ImageBitmap, SentinelSizeMakesNoDataAndBadSizesFail) {
     shared->setPixel(0, 0, 6);
     EXPECT_EQ(inner->pixels[0], 6u);
 }
+
+}  // namespace image_bitmap_test

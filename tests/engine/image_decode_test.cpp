@@ -7,6 +7,8 @@
 #include "hxd/res/Image.h"
 #include "image_fixtures.h"
 
+namespace image_decode_test {
+
 using hxd::Flags;
 using hxd::PixelFormat;
 using hxd::res::Image;
@@ -342,3 +344,5 @@ TEST(ImageDecode, UntypedResourcesReachImagesByClassName) {
     EXPECT_EQ(any->toImage(), img);
     EXPECT_TRUE(rt::getMethod(rt::Value(img), "toTile"));
 }
+
+}  // namespace image_decode_test

@@ -5,6 +5,8 @@
 #include "hxd/Pixels.h"
 #include "image_fixtures.h"
 
+namespace image_pixels_test {
+
 using hxd::Flags;
 using hxd::PixelFormat;
 using hxd::Pixels;
@@ -207,3 +209,5 @@ TEST(ImagePixels, AllocSizesByFormatAndDisposeDropsTheBytes) {
     p->dispose();
     EXPECT_FALSE(p->bytes);
 }
+
+}  // namespace image_pixels_test

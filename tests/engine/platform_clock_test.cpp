@@ -8,6 +8,8 @@
 #include "hxd/Rand.h"
 #include "hxd/Timer.h"
 
+namespace platform_clock_test {
+
 using hxd::Timer;
 
 namespace {
@@ -152,3 +154,5 @@ TEST(PlatformDirection, FromVectorsAndTables) {
     EXPECT_EQ(hxd::Direction::VALUES[6], rt::String("right"));
     EXPECT_TRUE(hxd::Direction::VALUES[5].isNull());
 }
+
+}  // namespace platform_clock_test

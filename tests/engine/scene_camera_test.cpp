@@ -8,6 +8,8 @@
 #include "h3d/Camera.h"
 #include "h3d/scene/Object.h"
 
+namespace scene_camera_test {
+
 using geomtest::expectMatrix;
 using h3d::Camera;
 using h3d::Matrix;
@@ -204,3 +206,5 @@ TEST(SceneCamera, FollowTakesPositionsAndAnimatedFov) {
     EXPECT_EQ(c->fovY, 30);
     c->follow = nullptr;
 }
+
+}  // namespace scene_camera_test

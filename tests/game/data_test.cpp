@@ -12,6 +12,8 @@
 #include "cdb/Types.h"
 #include "game/Data.h"
 
+namespace data_test {
+
 using namespace rt;
 
 namespace {
@@ -126,3 +128,5 @@ TEST(Const, DefaultWeapon) {
 }
 
 }  // namespace
+
+}  // namespace data_test

@@ -7,6 +7,8 @@
 #include "state_fixture.h"
 #include "rt/Error.h"
 
+namespace mobile_services_test {
+
 using rt::Ref;
 using rt::String;
 using rt::Value;
@@ -199,3 +201,5 @@ TEST_F(StateTest, DocumentsFolderFromTheSetting) {
     EXPECT_FALSE(local.documentPath());
     mobile::Settings::set("documents", std::nullopt);
 }
+
+}  // namespace mobile_services_test

@@ -10,6 +10,8 @@
 #include "hxd/Save.h"
 #include "program_fixture.h"
 
+namespace program_start_test {
+
 using progtest::contentOf;
 using progtest::writeFile;
 
@@ -173,3 +175,5 @@ TEST_F(ProgramStart, OptionsAreReadByName) {
 }
 
 }  // namespace
+
+}  // namespace program_start_test

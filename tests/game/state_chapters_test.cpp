@@ -1,6 +1,8 @@
 // The ready-made chapter states and the achievements a state holds.
 #include "state_fixture.h"
 
+namespace state_chapters_test {
+
 using rt::Ref;
 using rt::String;
 
@@ -93,3 +95,5 @@ TEST_F(StateTest, AchievementsAreReportedOnEveryCall) {
     EXPECT_EQ(platform->reports.size(), before + 1);
     EXPECT_EQ(platform->reports.back().first, "deza");
 }
+
+}  // namespace state_chapters_test

@@ -4,6 +4,8 @@
 
 #include "state_fixture.h"
 
+namespace state_cloud_test {
+
 using rt::Ref;
 using rt::String;
 using rt::Value;
@@ -123,3 +125,5 @@ TEST_F(StateTest, SaveRepairTool) {
     SaveTools::commit();
     EXPECT_TRUE(std::filesystem::exists(slotFile(2)));
 }
+
+}  // namespace state_cloud_test

@@ -4,6 +4,8 @@
 
 #include "state_fixture.h"
 
+namespace state_damaged_test {
+
 using rt::String;
 using rt::Value;
 
@@ -71,3 +73,5 @@ TEST_F(StateTest, AStoredLanguageWithoutTextsIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace state_damaged_test

@@ -3,6 +3,8 @@
 
 #include "state_fixture.h"
 
+namespace state_props_test {
+
 using rt::Ref;
 using rt::String;
 using rt::Value;
@@ -93,3 +95,5 @@ TEST_F(StateTest, LanguageChoice) {
     State::services.resourceExists = [](const String& p) { return !(p == "extra/lang/de.csv"); };
     EXPECT_EQ(State::getLang(), String("en"));
 }
+
+}  // namespace state_props_test

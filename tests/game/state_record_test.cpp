@@ -3,6 +3,8 @@
 
 #include "state_fixture.h"
 
+namespace state_record_test {
+
 using rt::Ref;
 using rt::String;
 using rt::Value;
@@ -256,3 +258,5 @@ TEST_F(StateTest, ChecksummedFiles) {
     EXPECT_TRUE(hxd::Save::load(Value(), name, true).isNull());
     EXPECT_EQ(hxd::Save::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
+
+}  // namespace state_record_test

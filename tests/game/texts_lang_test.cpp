@@ -13,10 +13,15 @@
 #include "hscript/Parser.h"
 #include "hscript/Tools.h"
 #include "hxd/Res.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Input.h"
+#include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Loader.h"
 #include "rt/Trace.h"
+
+namespace texts_lang_test {
 
 using namespace rt;
 
@@ -200,9 +205,6 @@ TEST(FontManager, FontsFollowTheLanguage) {
 
 }  // namespace
 
-#include "hxd/fmt/pak/FileSystem.h"
-#include "hxd/fmt/pak/Input.h"
-#include "hxd/fmt/pak/Writer.h"
 
 namespace {
 
@@ -227,3 +229,5 @@ TEST(TextsInit, SampleResourcesInFrench) {
 }
 
 }  // namespace
+
+}  // namespace texts_lang_test

@@ -5,6 +5,8 @@
 
 #include "game/ExtractTexts.h"
 
+namespace texts_test {
+
 using namespace rt;
 
 namespace {
@@ -95,3 +97,5 @@ TEST(TranslationKeys, FormatAndKey) {
 }
 
 }  // namespace
+
+}  // namespace texts_test

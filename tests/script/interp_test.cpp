@@ -7,6 +7,8 @@
 #include "rt/Trace.h"
 #include "script_helpers.h"
 
+namespace interp_test {
+
 using namespace hscript;
 using namespace scripttest;
 using rt::String;
@@ -400,3 +402,5 @@ TEST(Tools, MapRebuildsOneLevelInOrder) {
 }
 
 }  // namespace
+
+}  // namespace interp_test

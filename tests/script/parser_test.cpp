@@ -6,6 +6,8 @@
 #include "rt/Stack.h"
 #include "script_helpers.h"
 
+namespace parser_test {
+
 using namespace hscript;
 using namespace scripttest;
 using rt::String;
@@ -305,3 +307,5 @@ TEST(Parser, DeepNestingFailsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace parser_test

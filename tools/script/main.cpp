@@ -17,28 +17,25 @@
 #include "rt/Startup.h"
 #include "rt/StaticInit.h"
 
-using rt::String;
-using rt::Value;
-
 static void bindGlobals(hscript::Interp& interp) {
-    interp.variables[String("trace")] = Value(rt::varargs([](std::span<const Value> args) {
-        std::printf("%s\n", (args.empty() ? Value() : args[0]).utf8().c_str());
-        return Value();
+    interp.variables[rt::String("trace")] = rt::Value(rt::varargs([](std::span<const rt::Value> args) {
+        std::printf("%s\n", (args.empty() ? rt::Value() : args[0]).utf8().c_str());
+        return rt::Value();
     }));
     rt::Ref<rt::Anon> math(new rt::Anon());
-    math->set(String("PI"), Value(M_PI));
-    math->set(String("floor"), Value(rt::fn([](double x) { return rt::truncToInt(std::floor(x)); })));
-    math->set(String("ceil"), Value(rt::fn([](double x) { return rt::truncToInt(std::ceil(x)); })));
-    math->set(String("round"), Value(rt::fn([](double x) { return rt::truncToInt(std::floor(x + 0.5)); })));
-    math->set(String("abs"), Value(rt::fn([](double x) { return std::fabs(x); })));
-    math->set(String("sqrt"), Value(rt::fn([](double x) { return std::sqrt(x); })));
-    math->set(String("min"), Value(rt::fn([](double a, double b) { return std::fmin(a, b); })));
-    math->set(String("max"), Value(rt::fn([](double a, double b) { return std::fmax(a, b); })));
-    math->set(String("random"), Value(rt::fn([] {
+    math->set(rt::String("PI"), rt::Value(M_PI));
+    math->set(rt::String("floor"), rt::Value(rt::fn([](double x) { return rt::truncToInt(std::floor(x)); })));
+    math->set(rt::String("ceil"), rt::Value(rt::fn([](double x) { return rt::truncToInt(std::ceil(x)); })));
+    math->set(rt::String("round"), rt::Value(rt::fn([](double x) { return rt::truncToInt(std::floor(x + 0.5)); })));
+    math->set(rt::String("abs"), rt::Value(rt::fn([](double x) { return std::fabs(x); })));
+    math->set(rt::String("sqrt"), rt::Value(rt::fn([](double x) { return std::sqrt(x); })));
+    math->set(rt::String("min"), rt::Value(rt::fn([](double a, double b) { return std::fmin(a, b); })));
+    math->set(rt::String("max"), rt::Value(rt::fn([](double a, double b) { return std::fmax(a, b); })));
+    math->set(rt::String("random"), rt::Value(rt::fn([] {
         static std::mt19937 gen(12345);
         return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
     })));
-    interp.variables[String("Math")] = Value(math);
+    interp.variables[rt::String("Math")] = rt::Value(math);
 }
 
 static int run(const std::string& path) {
@@ -52,7 +49,7 @@ static int run(const std::string& path) {
     hscript::Parser parser;
     hscript::ExprRef tree;
     try {
-        tree = parser.parseString(String(ss.str()));
+        tree = parser.parseString(rt::String(ss.str()));
     } catch (rt::Error& e) {
         std::printf("%s line %d in %s\n", e.message().utf8().c_str(), parser.line, path.c_str());
         return 1;
@@ -61,7 +58,7 @@ static int run(const std::string& path) {
     bindGlobals(*interp);
     int status = 0;
     try {
-        Value v = interp->execute(tree);
+        rt::Value v = interp->execute(tree);
         std::printf("%s\n", v.utf8().c_str());
     } catch (rt::Error& e) {
         std::printf("%s line %d in %s\n", e.message().utf8().c_str(), interp->line(), path.c_str());
