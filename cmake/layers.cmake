@@ -1,6 +1,8 @@
 # Layers: each is an object library made of every source under its folders. Classes register
 # themselves from their own source files, so programs link every object of the layers they use
-# (nothing may be dropped, as a static archive would drop unreferenced files).
+# (nothing may be dropped, as a static archive would drop unreferenced files). With
+# QV_SHARED_LAYERS each layer is a shared library instead, loaded whole: programs then link in
+# moments, as CI builds.
 #
 #   qv_layer(<name> <folders and files> <layers below>)
 # An entry ending in .cpp or .c names one source; a folder gives every source under it, except
@@ -32,7 +34,11 @@ function(qv_layer name dirs deps)
   list(REMOVE_DUPLICATES closure)
   set_property(GLOBAL PROPERTY QV_CLOSURE_${name} "${closure}")
   if(sources)
-    add_library(${target} OBJECT ${sources})
+    if(QV_SHARED_LAYERS)
+      add_library(${target} SHARED ${sources})
+    else()
+      add_library(${target} OBJECT ${sources})
+    endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     foreach(dep ${deps})
       target_link_libraries(${target} PUBLIC qv_${dep})

@@ -3,6 +3,8 @@
 # assertions (Debug). Instrumented code costs about twice as much to compile at -O2 as at -O0,
 # while the tests, whose time goes mostly to the software renderer and the system's libraries,
 # run about as fast. Batches of 32 sources cost a fifth less than batches of 16 and leave enough
-# units to keep two cores busy; 64 saves little more.
+# units to keep two cores busy; 64 saves little more. Layers are shared libraries, so the twenty
+# programs link against them instead of each linking every object again (links cost 46 CPU-seconds
+# instead of 74, the gap growing with the code; the tests run as fast).
 qv_ci_options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DCMAKE_UNITY_BUILD=ON
-  -DCMAKE_UNITY_BUILD_BATCH_SIZE=32)
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE=32 -DQV_SHARED_LAYERS=ON)
