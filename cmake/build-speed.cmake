@@ -92,6 +92,11 @@ function(qv_unity_groups target)
     set_property(GLOBAL PROPERTY QV_GL_PATTERN "${pattern}")
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a batch every source is an included file, so GCC takes a test deriving from a fixture in
+    # its file's anonymous namespace for a header doing so.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   get_target_property(srcs ${target} SOURCES)
   set(n_plain 0)
   set(n_gl 0)

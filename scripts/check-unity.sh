@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Checks that sources can share a unity batch: no `using` declaration, directive or alias at global
-# scope (it would reach the sources after it in the batch) and no #include inside braces (a header
-# included mid-file would open inside the file's namespace when its guard is still unset). Prints
-# each offending line as FILE:LINE: TEXT and fails if there is any. Run by CTest; needs only awk.
+# scope and no macro left defined at the end of a source (either would reach the sources after it
+# in the batch), and no #include inside braces (a header included mid-file would open inside the
+# file's namespace when its guard is still unset). Prints each offending line as FILE:LINE: TEXT
+# and fails if there is any. Run by CTest; needs only awk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! find src tests bench tools fuzz -name '*.cpp' -print0 | sort -z | xargs -0 awk '
-  FNR == 1 { depth = 0; block = 0 }
+  # A macro that a source defines and never undefines.
+  function leftDefined(   m) {
+    for (m in defined) { print defined[m]; bad = 1 }
+    split("", defined)
+  }
+  FNR == 1 { leftDefined(); depth = 0; block = 0 }
+  /^[ \t]*#[ \t]*define[ \t]/ {
+    m = $0; sub(/^[ \t]*#[ \t]*define[ \t]+/, "", m); sub(/[^A-Za-z0-9_].*/, "", m)
+    defined[m] = FILENAME ":" FNR ": " $0
+  }
+  /^[ \t]*#[ \t]*undef[ \t]/ {
+    m = $0; sub(/^[ \t]*#[ \t]*undef[ \t]+/, "", m); sub(/[^A-Za-z0-9_].*/, "", m)
+    delete defined[m]
+  }
   {
     line = $0
     # Comments and literals do not count: drop block comments, line comments, strings, chars.
@@ -23,7 +37,7 @@ if ! find src tests bench tools fuzz -name '*.cpp' -print0 | sort -z | xargs -0 
     depth += n - m
     if (depth < 0) depth = 0
   }
-  END { exit bad }'; then
+  END { leftDefined(); exit bad }'; then
   echo "check-unity: the lines above would reach other sources of a unity batch" >&2
   exit 1
 fi

@@ -79,3 +79,5 @@ void FieldRead(benchmark::State& st) {
 BENCHMARK(FieldRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace memberbench
+
+#undef QV_BENCH_GET

@@ -134,7 +134,7 @@ public:
 private:
     template <class M>
     ClassBuilder& method(const String& name, M m) {
-        c_.addMethod({name, {&detail::callMember<T, M>, m}});
+        c_.addMethod({name, {&detail::callMember<T, M>, m}, {}});
         return *this;
     }
     // Runs construct() with the first K arguments of the list A; false when it takes no such call.

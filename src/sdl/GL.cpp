@@ -229,3 +229,5 @@ GLTable& GLTrace::inner() noexcept { return trace.inner; }
 GLTrace* GLTrace::active() noexcept { return trace.owner; }
 
 }  // namespace sdl
+
+#undef QV_GL_TRACE_ARGS

@@ -32,7 +32,7 @@ TEST(MemberTable, FlattensBasesAndResolvesAccessors) {
 TEST(MemberTable, LaterRegistrationIsSeen) {
     ClassInfo& u = test::Unrelated::staticClass();
     EXPECT_EQ(u.member("late"), nullptr);
-    u.addMethod({String("get_late"), [](Object*, std::span<const Value>) { return Value(42); }});
+    u.addMethod({String("get_late"), [](Object*, std::span<const Value>) { return Value(42); }, {}});
     ASSERT_TRUE(u.member("late"));
     auto o = create<test::Unrelated>();
     EXPECT_EQ(rt::get(Value(o), "late").toInt(), 42);

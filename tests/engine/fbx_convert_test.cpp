@@ -568,7 +568,7 @@ TEST(FbxConvert, PositionsFromMatrices) {
         M4 back = p.toMatrix<M4>();
         const double* got = &back._11;
         for (int k = 0; k < 16; k++)
-            if (k % 4 != 3) EXPECT_NEAR(got[k], cs.m[size_t(k)], 1e-4) << k;
+            if (k % 4 != 3) { EXPECT_NEAR(got[k], cs.m[size_t(k)], 1e-4) << k; }
         // Every value lies on the 1/131072 grid.
         for (double v : {p.x, p.qx, p.qy, p.qz, p.sx, p.sy, p.sz}) EXPECT_EQ(v * 131072, std::floor(v * 131072));
     }

@@ -140,7 +140,7 @@ TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
     EXPECT_GT(red, 5000);
     EXPECT_GT(blue, 5000);
     EXPECT_NEAR(double(red) / double(blue), 1, 0.2);
-    if (red && blue) EXPECT_LT(redX / red + 50, blueX / blue);
+    if (red && blue) { EXPECT_LT(redX / red + 50, blueX / blue); }
     EXPECT_EQ(uint32_t(px->getPixel(4, 4)) & 0xFFFFFF, 0x202028u);  // the background above the floor
 
     // The skinned sample bends between its first two frames.

@@ -198,7 +198,7 @@ TEST(HxslGenerated, InstancesPerConstantBits) {
     EXPECT_NE(fragment.find("c.w *= 0;"), std::string::npos) << fragment;
     EXPECT_EQ(fragment.find("shade"), std::string::npos) << fragment;
     for (auto& v : a->instance->shader->vars)
-        if (v->name == "weights") EXPECT_EQ(Tools::toString(v->type).utf8(), "Float[3]");
+        if (v->name == "weights") { EXPECT_EQ(Tools::toString(v->type).utf8(), "Float[3]"); }
 }
 
 // The access table of a dynamic shader: a Float f, a structure s of a Vec4 a and a Bool b.

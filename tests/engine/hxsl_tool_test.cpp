@@ -108,7 +108,7 @@ TEST(HxslTool, PrintsOrWritesTheLinkedProgram) {
              {{"test.tool.Tint"}, 1, ""},  // no vertex position: the link fails, with its text
          }) {
         EXPECT_EQ(runTool(c.args, out, err), c.rc);
-        if (!c.err.empty()) EXPECT_EQ(err, c.err);
+        if (!c.err.empty()) { EXPECT_EQ(err, c.err); }
         else EXPECT_NE(err.find("Variable output.position required by"), std::string::npos) << err;
     }
 }

@@ -55,7 +55,7 @@ TEST(ImageBitmap, FillClipsToTheBitmap) {
         auto b = rt::create<BitmapData>(10, 10);
         b->fill(c.x, c.y, c.w, c.h, C);
         EXPECT_EQ(countColour(*b), c.filled) << c.x << "," << c.y << " " << c.w << "x" << c.h;
-        if (c.inside.first >= 0) EXPECT_EQ(b->getPixel(c.inside.first, c.inside.second), C);
+        if (c.inside.first >= 0) { EXPECT_EQ(b->getPixel(c.inside.first, c.inside.second), C); }
     }
     auto b = rt::create<BitmapData>(3, 2);
     b->clear(C);

@@ -157,7 +157,7 @@ TEST(ImagePixels, MakeSquarePadsToPowersOfTwoWithTransparentBlack) {
         for (int x = 0; x < 4; x++) {
             uint8_t want = x < 3 && y < 5 ? uint8_t(y * 3 + x + 1) : 0;
             EXPECT_EQ(copy->bytes->data[size_t(y * 4 + x) * 4], want) << x << "," << y;
-            if (!want) EXPECT_EQ(copy->getPixel(x, y), 0);
+            if (!want) { EXPECT_EQ(copy->getPixel(x, y), 0); }
         }
     auto same = p->makeSquare();
     EXPECT_EQ(same, p);

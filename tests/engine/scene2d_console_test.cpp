@@ -82,21 +82,21 @@ struct World {
             c->log(rt::String(s));
             return rt::Value();
         };
-        console->addCommand("add", nullptr, {{"a", {ConsoleArg::AInt}}, {"b", {ConsoleArg::AInt}}},
+        console->addCommand("add", nullptr, {{"a", {ConsoleArg::AInt, {}}}, {"b", {ConsoleArg::AInt, {}}}},
                             rt::varargs([c](std::span<const rt::Value> a) {
                                 c->log(rt::String(std::to_string(a[0].toInt() + a[1].toInt())));
                                 return rt::Value();
                             }));
-        console->addCommand("say", "Repeat", {{"text", {ConsoleArg::AString}}},
+        console->addCommand("say", "Repeat", {{"text", {ConsoleArg::AString, {}}}},
                             rt::varargs([c](std::span<const rt::Value> a) {
                                 c->log(rt::String("[") + a[0].asString() + "]");
                                 return rt::Value();
                             }));
         console->addCommand("mix", nullptr,
-                            {{"n", {ConsoleArg::AFloat}},
-                             {"flag", {ConsoleArg::ABool}},
+                            {{"n", {ConsoleArg::AFloat, {}}},
+                             {"flag", {ConsoleArg::ABool, {}}},
                              {"mode", ConsoleArg::Enum({"fast", "slow"})},
-                             {"opt", {ConsoleArg::AInt}, true}},
+                             {"opt", {ConsoleArg::AInt, {}}, true}},
                             rt::varargs(logArgs));
         console->addCommand("boom", nullptr, {}, rt::varargs([](std::span<const rt::Value>) -> rt::Value {
                                 rt::throwError(rt::Value(rt::String("bad thing")));

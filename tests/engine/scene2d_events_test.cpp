@@ -26,17 +26,6 @@ using rt::Ref;
 
 namespace {
 
-const char* kindName(EventKind k) {
-    switch (k) {
-        case EventKind::EPush: return "push";
-        case EventKind::ERelease: return "release";
-        case EventKind::EOver: return "over";
-        case EventKind::EOut: return "out";
-        case EventKind::EReleaseOutside: return "releaseOutside";
-        default: return "other";
-    }
-}
-
 // A scene of 200 x 200 units fed by its own scene events.
 struct World {
     Ref<h2d::Scene> scene;

@@ -496,3 +496,5 @@ TEST_F(GpuTest, Scene2dFilterTargetsAreReusedAndFreed) {
 }
 
 }  // namespace scene2d_filter_test
+
+#undef EXPECT_PIXEL

@@ -177,7 +177,7 @@ TEST_F(Scene3dEvents, NearestFirstWithCancelPriorityAndPropagation) {
         Interactive* got = static_cast<Interactive*>(s3d->handleEvent(*e, nullptr));
         EXPECT_EQ(log, row.log);
         EXPECT_EQ(got, !row.taker ? nullptr : std::string(row.taker) == "near" ? nearT.get() : farT.get());
-        if (row.taker && std::string(row.taker) == "far") EXPECT_DOUBLE_EQ(e->relY, -1);
+        if (row.taker && std::string(row.taker) == "far") { EXPECT_DOUBLE_EQ(e->relY, -1); }
         EXPECT_TRUE(s3d->hitInteractives.empty());
         s3d->addChild(nearT);
         holder->set_visible(true);

@@ -46,7 +46,7 @@ TEST(TranslationFile, RowsAndLanguages) {
         } catch (const Error&) {
         }
         String tr = t->translation(r.key);
-        if (r.trad) EXPECT_EQ(tr.utf8(), r.trad) << r.text;
+        if (r.trad) { EXPECT_EQ(tr.utf8(), r.trad) << r.text; }
         else EXPECT_TRUE(tr.isNull()) << r.text;
     }
     EXPECT_EQ(table("de", "k;w;\"say \"\"hi\"\"\";t\n")->keys.at(String("k")).original, String("say \"hi\""));
@@ -88,7 +88,7 @@ TEST(TranslationKeys, FormatAndKey) {
     };
     for (auto& r : rows) {
         String got = ExtractTexts::formatDialog(String(r.text), r.context ? String(r.context) : String());
-        if (r.expect) EXPECT_EQ(got.utf8(), r.expect) << r.text;
+        if (r.expect) { EXPECT_EQ(got.utf8(), r.expect) << r.text; }
         else EXPECT_TRUE(got.isNull()) << r.text;
     }
     EXPECT_EQ(ExtractTexts::specialApis.size(), 67u);
