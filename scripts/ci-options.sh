@@ -6,5 +6,9 @@
 # units to keep two cores busy; 64 saves little more. Layers are shared libraries, so the twenty
 # programs link against them instead of each linking every object again (links cost 46 CPU-seconds
 # instead of 74, the gap growing with the code; the tests run as fast).
+# Compiled with clang: the same build costs half the CPU time it costs with GCC (410 CPU-seconds
+# against 797), and clang's UndefinedBehaviorSanitizer also checks float-to-int conversions.
+# Developers build with the system's default compiler, GCC.
 qv_ci_options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DCMAKE_UNITY_BUILD=ON
-  -DCMAKE_UNITY_BUILD_BATCH_SIZE=32 -DQV_SHARED_LAYERS=ON)
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE=32 -DQV_SHARED_LAYERS=ON
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

@@ -16,6 +16,7 @@
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "rt/Value.h"
 
 namespace h2d {
 
@@ -402,11 +403,13 @@ void Sprite::drawFilters(RenderContext& ctx) {
         double det = matA * matD - matB * matC;
         if (det == 0 || !ctx.engine || !ctx.textures) return;
         clipBounds(ctx, total);
-        xMin = int(std::floor(total.xMin + 1e-10));
-        yMin = int(std::floor(total.yMin + 1e-10));
-        int width = int(std::ceil(total.xMax - xMin - 1e-10));
-        int height = int(std::ceil(total.yMax - yMin - 1e-10));
-        if (width <= 0 || height <= 0 || total.xMax < total.xMin) return;
+        // Empty bounds hold huge values, beyond what an int holds.
+        if (total.xMax < total.xMin || total.yMax < total.yMin) return;
+        xMin = rt::truncToInt(std::floor(total.xMin + 1e-10));
+        yMin = rt::truncToInt(std::floor(total.yMin + 1e-10));
+        int width = rt::truncToInt(std::ceil(total.xMax - xMin - 1e-10));
+        int height = rt::truncToInt(std::ceil(total.yMax - yMin - 1e-10));
+        if (width <= 0 || height <= 0) return;
         auto t = ctx.textures->allocTarget(rt::String("filterTemp"), width, height, false);
         ctx.pushTarget(t, xMin, yMin, width, height);
         scope.targetPushed = true;

@@ -5,6 +5,7 @@
 #include "hxd/res/DynamicText.h"
 #include "res_fixtures.h"
 #include "rt/Stack.h"
+#include "sanitizer.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace res_text_test {
@@ -122,7 +123,8 @@ TEST(DynamicText, DeepNestingIsCapped) {
     EXPECT_EQ(depth, DynamicText::MAX_DEPTH - 1);
     EXPECT_EQ(str(v), "deep");
     v = rt::Value();
-    rt::runWithStack(size_t(512) << 10, [&] {
+    // Freed on a small stack; a sanitized, unoptimised build's frames are several times larger.
+    rt::runWithStack(size_t(test::kAddressSanitizer ? 4096 : 512) << 10, [&] {
         kept = nullptr;
         return 0;
     });

@@ -10,10 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include "sanitizer.h"
+
 TEST(ScriptTool, ExhaustedMemoryIsAnErrorWithStatusOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#endif
+    if (test::kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
     const char* tools = std::getenv("QV_TOOLS");
     if (!tools) GTEST_SKIP() << "QV_TOOLS is not set";
     std::string script = testing::TempDir() + "qv_oom_script.hx";
