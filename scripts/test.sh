@@ -10,6 +10,12 @@ scripts/setup.sh
 jobs=$(nproc)
 
 source scripts/ci-options.sh
+# A folder configured with other options (another compiler, above all) starts afresh: CMake drops
+# its whole cache when the compiler changes, and the options with it.
+if [ -f build-asan/CMakeCache.txt ] && [ "$(cat build-asan/ci-options.txt 2>/dev/null)" != "${qv_ci_options[*]}" ]; then
+  rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
+fi
 cmake -S . -B build-asan -G Ninja "${qv_ci_options[@]}" > /dev/null
+echo "${qv_ci_options[*]}" > build-asan/ci-options.txt
 ninja -C build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
