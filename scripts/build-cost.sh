@@ -5,8 +5,9 @@
 # compiled) and prints the CPU time of the whole build, the number of compiled units, the CPU
 # time per thousand lines of source and tests, and the ten slowest units with their seconds.
 # Extra arguments go to CMake (-DCMAKE_UNITY_BUILD=ON measures the unity build); --ci as the first
-# argument measures the configuration CI builds (scripts/ci-options.sh, its compiler included). Quote both figures: CI's
-# is what the 2-core budget pays, the per-source one what a developer's full build pays.
+# argument measures the configuration CI builds (scripts/ci-options.sh, its compiler, clang,
+# included). Quote both figures: CI's is what the 2-core budget pays, the per-source one what a
+# developer's full build pays.
 # QV_COST_JOBS sets ninja's parallelism (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
