@@ -34,8 +34,9 @@ namespace {
 
 // ---- The scenario's process ----
 
-// The clock of the scenario's process: the start-up happens at kStart, frame n at kStart + (n+1)/60.
-constexpr double kStart = 1000;
+// The clock of the scenario's process: the start-up happens at kStart, frame n at kStart + (n+1)/60
+// (small numbers, so that a frame measures 1/60 s to within a few units of the last place).
+constexpr double kStart = 1;
 double now = kStart;
 double virtualClock() { return now; }
 
@@ -717,6 +718,9 @@ std::vector<std::string> problems(const Scenario& s, const Report& r) {
 
 Report play(const Scenario& s) {
     Report r = run(s);
+    // The account goes to the test's output, to read beside any failure the test finds in it.
+    std::printf("play: report\n%s", r.text().c_str());
+    std::fflush(stdout);
     auto list = problems(s, r);
     for (auto& p : list) ADD_FAILURE() << p;
     if (!list.empty()) ADD_FAILURE() << "report:\n" << r.text();

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "game/GameFacts.h"
 #include "game/State.h"
+#include "h3d/Engine.h"
 #include "hxd/EngineApi.h"
 #include "hxd/Key.h"
 #include "hxd/Math.h"
@@ -116,7 +119,7 @@ TEST(PlayTestProgram, AScenarioRepeatsExactly) {
         return Scenario()
             .frames(12)
             .seed(seed)
-            .call(1, [delayed] { rt::MainLoop::delay([delayed] { *delayed = hxd::System::framesRun; }, 100); })
+            .call(1, [delayed] { rt::MainLoop::delay([delayed] { *delayed = hxd::System::framesRun; }, 90); })
             .keyDown(2, SDLK_LEFT)
             .fingerDown(3, 0.25f, 0.5f)
             .fingerUp(4, 0.25f, 0.5f)
@@ -129,7 +132,7 @@ TEST(PlayTestProgram, AScenarioRepeatsExactly) {
     auto a = play::play(scenario(7));
     auto b = play::play(scenario(7));
     EXPECT_TRUE(a == b) << "first run:\n" << a.text() << "second run:\n" << b.text();
-    // A delayed call of 100 ms made in frame 1 falls due 6 frames later, at frame 7.
+    // A delayed call of 90 ms made in frame 1 (at 2/60 s) falls due in frame 7 (at 8/60 s).
     EXPECT_EQ(a.watches["delayed call ran in frame"].back(), "7");
     // Each frame the clock measures 1/60 s.
     for (size_t i = 1; i < a.watches["deltaT"].size(); i++)
@@ -216,16 +219,48 @@ TEST(PlayTestProgram, StartsFromASlotFile) {
     EXPECT_EQ(r.documents.count("props.sav"), 1u) << r.text();
 }
 
-// A picture of a frame as presented: the window's size, cleared with the engine's colour.
+// A picture of a frame as presented: the window's size, cleared with the engine's colour of that
+// frame.
 TEST(PlayTestProgram, TakesAPictureOfAFrame) {
-    auto r = play::play(Scenario().frames(4).screenshot(2));
-    ASSERT_EQ(r.pictures.size(), 1u);
-    auto& p = r.pictures[0];
+    auto r = play::play(Scenario()
+                            .frames(4)
+                            .call(2, [] { h3d::Engine::CURRENT->backgroundColor = int(0xFF3366AAu); })
+                            .screenshot(1, "before")
+                            .screenshot(2));
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& before = r.pictures[0];
+    auto& p = r.pictures[1];
+    EXPECT_EQ(before.label, "before");
+    EXPECT_EQ(before.at(0, 0), 0x000000FFu);
     EXPECT_EQ(p.frame, 2);
+    EXPECT_EQ(p.label, "");
     EXPECT_GT(p.width, 0);
     EXPECT_GT(p.height, 0);
-    EXPECT_EQ(p.at(0, 0), p.at(p.width - 1, p.height - 1));
-    EXPECT_EQ(p.at(0, 0) & 0xFF, 0xFFu);  // opaque
+    for (auto [x, y] : {std::pair{0, 0}, {p.width - 1, p.height - 1}, {p.width / 2, 0}})
+        EXPECT_EQ(p.at(x, y), 0x3366AAFFu) << x << ", " << y;
+}
+
+// A start straight in a chapter: its ready-made state is in the slot before the game starts.
+TEST(PlayTestProgram, StartsFromAChapter) {
+    auto r = play::play(Scenario().frames(2).atChapter(Step::Pre, 1).watch("slot", [] {
+        auto s = State::read(State::SAVE_NAME + rt::String("1")).value.as<State>();
+        return s ? s->currentLevel.utf8() + " " + std::to_string(s->currentTime.value_or(-1)) + " " +
+                       s->startAnchor.utf8() + " slot " + std::to_string(s->saveIndex.value_or(-1))
+                 : std::string("none");
+    }));
+    EXPECT_EQ(r.watches["slot"].front(), "MagiMachines 3 pre slot 1") << r.text();
+    EXPECT_EQ(r.documents.count("Qornval21.sav"), 1u);
+}
+
+// A process that dies fails its scenario, and says how it ended.
+TEST(PlayTestProgram, AProcessThatDiesFailsItsScenario) {
+    auto dies = Scenario().frames(5).call(2, [] { std::abort(); });
+    auto r = play::run(dies);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.crash, "killed by signal " + std::to_string(SIGABRT));
+    auto p = play::problems(dies, r);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], "the program's process killed by signal " + std::to_string(SIGABRT));
 }
 
 }  // namespace program_play_test
