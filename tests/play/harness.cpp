@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "game/Program.h"
+#include "h2d/Console.h"
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Event.h"
 #include "hxd/Math.h"
@@ -315,6 +316,7 @@ void writeAll(int fd, const std::string& bytes) {
         c.pictureBase = std::string(pictures) + "/" + name;
     }
     rt::setClock(&virtualClock);
+    h2d::Console::clock = &virtualClock;  // the console's log fades by its own clock
     hxd::Math::seedRandom(s.randomSeed);
     Program::start = {s.slot, s.slotText, s.chapter};
     hxd::System::beforeFrame = beforeFrame;
