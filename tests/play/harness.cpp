@@ -116,7 +116,16 @@ Report::Picture takePicture(const hxd::Pixels& px) {
 }
 
 void afterFrame(int frame) {
-    for (auto& [name, f] : child->scenario->watches) child->report.watches[name].push_back(f());
+    // A watch that raises answers with the failure rather than ending the run.
+    for (auto& [name, f] : child->scenario->watches) {
+        std::string answer;
+        try {
+            answer = f();
+        } catch (...) {
+            answer = "raised: " + rt::currentFailure().message().utf8();
+        }
+        child->report.watches[name].push_back(answer);
+    }
     child->report.facts = GameFacts::read();
     if (const Scenario::Shot* shot = shotAt(frame)) {
         Report::Picture p;

@@ -66,7 +66,7 @@ public:
 
     // Runs f inside frame `frame`'s trap: what it raises is reported as any failure in play is.
     Scenario& call(int frame, std::function<void()> f);
-    // Records f's answer at the end of every frame.
+    // Records f's answer at the end of every frame ("raised: <message>" when it raises).
     Scenario& watch(const std::string& name, std::function<std::string()> f);
     // A picture of frame `frame` as presented; with QV_PICTURES=DIR also written to
     // DIR/<Suite>.<Case>.png (DIR/<Suite>.<Case>-<label>.png with a label).

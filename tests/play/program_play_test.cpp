@@ -83,7 +83,11 @@ TEST(PlayTestProgram, BackgroundEventsReachTheStage) {
 // The report names the level, the period and the hero's facts once their owners tell them; none
 // exists yet, so they are absent until a reader is installed.
 TEST(PlayTestProgram, ReportNamesTheLevelsOnceTheirOwnerTellsThem) {
-    auto none = play::play(Scenario().frames(3));
+    auto none = play::play(Scenario().frames(3).watch("null", [] {
+        rt::Ref<hxd::Pad> nothing;
+        return std::to_string(nothing->index);
+    }));
+    EXPECT_EQ(none.watches["null"].back(), "raised: Null access");  // a watch that raises
     EXPECT_EQ(none.facts, GameFacts());
     std::string text = none.text();
     for (const char* line : {"level: absent\n", "period: absent\n", "hero: absent\n", "life: absent\n",
