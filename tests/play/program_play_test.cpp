@@ -1,5 +1,6 @@
 // Play-tests of today's program: the platform's events on chosen frames, the stepped clock, the
-// seeded random source, the report's fields, starting from a slot, and failures in play.
+// seeded random source, the report's fields, starting from a slot or a chapter, and failures in
+// play and at the start.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ namespace program_play_test {
 using play::downUp;
 using play::Scenario;
 
+namespace {
+
 std::string number(double v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.17g", v);
@@ -44,6 +47,8 @@ bool hasEvent(const play::Report& r, const std::string& e) {
         if (x == e) return true;
     return false;
 }
+
+}  // namespace
 
 // A key pushed on frame 5 is down in frame 5, and up from the frame its release is pushed on;
 // the stage dispatched both, in those frames.
