@@ -1,5 +1,6 @@
 // Test entry: every test program registers the classes, runs the static initialisers and then the
-// tests on a thread with the game's large stack, as the program does.
+// tests on a thread with the game's large stack, as the program does; except the play-tests',
+// whose scenarios each start the program in a process of their own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "rt/StaticInit.h"
 #ifdef QV_CORE_TESTS
 #include "core/fixtures.h"  // the core tests' own start-up order
+#elif defined(QV_PLAY_TESTS)
+// The play-tests start nothing here: each scenario starts the program in a process of its own.
 #else
 #include "app/StartupOrder.h"
 #endif
@@ -64,6 +67,9 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(caseDir);
         ::testing::UnitTest::GetInstance()->listeners().Append(new test_main::CaseFiles(caseDir));
     }
+#ifdef QV_PLAY_TESTS
+    int status = RUN_ALL_TESTS();
+#else
     int status = rt::runWithStack(rt::kGameStackSize, [] {
         rt::Registry::registerAll();
 #ifdef QV_CORE_TESTS
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
 #endif
         return RUN_ALL_TESTS();
     });
+#endif
     // In a batch, failed cases are reported by their own entries; the batch itself fails only
     // for a failure outside every case.
     if (caseDir) return ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : 0;

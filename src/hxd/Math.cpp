@@ -7,10 +7,18 @@
 
 namespace hxd {
 
-double Math::random() {
+namespace math_random {
+namespace {
+std::mt19937_64& generator() {
     static std::mt19937_64 gen{std::random_device{}()};
-    return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+    return gen;
 }
+}  // namespace
+}  // namespace math_random
+
+double Math::random() { return std::uniform_real_distribution<double>(0.0, 1.0)(math_random::generator()); }
+
+void Math::seedRandom(uint64_t seed) { math_random::generator().seed(seed); }
 
 double Math::srand(double v) { return (random() - 0.5) * 2 * v; }
 

@@ -10,8 +10,10 @@ class Math {
 public:
     // A float in [-v, v) from the general random source.
     static double srand(double v = 1);
-    // The general random source: [0, 1).
+    // The general random source: [0, 1). Seeded from the system unless `seedRandom` was called.
     static double random();
+    // Restarts the general random source from a seed, so that its sequence repeats (play-tests).
+    static void seedRandom(uint64_t seed);
     // Each 8-bit channel of two ARGB colours blended by k, truncated, without clamping.
     static int32_t colorLerp(int32_t c1, int32_t c2, double k);
     // About four significant digits.

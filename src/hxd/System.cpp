@@ -24,6 +24,9 @@ bool System::cursorVisible;
 rt::String System::_lang;
 int System::frameLimit = -1;
 int System::framesRun = 0;
+std::function<void(int)> System::beforeFrame;
+std::function<void(int)> System::afterFrame;
+std::function<void(const rt::Error&)> System::onReport;
 
 QV_STATIC_INIT("hxd.System") {
     System::setCursor = [](rt::Ref<rt::EnumValue> c) { System::setNativeCursor(std::move(c)); };
@@ -52,6 +55,8 @@ void System::runMainLoop() {
 }
 
 bool System::runIteration() {
+    int frame = framesRun;
+    if (beforeFrame) beforeFrame(frame);
     try {
         rt::MainLoop::runPass();
         if (!mainLoop()) return false;
@@ -63,6 +68,7 @@ bool System::runIteration() {
         reportError(rt::currentFailure());
     }
     framesRun++;
+    if (afterFrame) afterFrame(frame);
     return frameLimit < 0 || framesRun < frameLimit;
 }
 
@@ -106,6 +112,7 @@ void System::exit(int status) {
 }
 
 void System::reportError(const rt::Error& e) {
+    if (onReport) onReport(e);
     // The message (or "????") followed by the call stack, on the standard output.
     std::string text = rt::describe(e) + "\n";
     std::fputs(text.c_str(), stdout);

@@ -2,6 +2,7 @@
 // lock, screen size, language, system values, native cursor, exit. Class-level only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "hxd/Cursor.h"
@@ -57,6 +58,14 @@ public:
 
     // Frame-loop iterations run so far.
     static int framesRun;
+
+    // Test hooks (play-tests; empty in the program). `beforeFrame` runs at the start of each
+    // frame-loop iteration, before its trap, `afterFrame` at the end of each completed one, after
+    // a failure of the frame was reported; both get the iteration's number (framesRun, from 0).
+    // `onReport` sees every failure that reportError reports, before it is printed.
+    static std::function<void(int frame)> beforeFrame;
+    static std::function<void(int frame)> afterFrame;
+    static std::function<void(const rt::Error&)> onReport;
 };
 
 }  // namespace hxd

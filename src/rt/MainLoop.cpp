@@ -7,7 +7,14 @@
 
 namespace rt {
 
+namespace {
+double (*stampSource)() = nullptr;
+}  // namespace
+
+void setClock(double (*source)()) { stampSource = source; }
+
 double stamp() {
+    if (stampSource) return stampSource();
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }

@@ -41,7 +41,11 @@ size_t pendingEvents();
 
 }  // namespace MainLoop
 
-// Seconds on a monotonic clock.
+// Seconds on a monotonic clock: the program's one time source (the frame clock, the delayed calls
+// and the engine's frame timing read it).
 double stamp();
+// Replaces that clock for the whole program; null restores the system's. Play-tests step it by
+// whole frames so that a scenario repeats exactly.
+void setClock(double (*source)());
 
 }  // namespace rt

@@ -1,9 +1,8 @@
 #include "h3d/mat/Texture.h"
 
-#include <random>
-
 #include "h3d/Engine.h"
 #include "h3d/mat/Ktx.h"
+#include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/fs/NotFound.h"
 #include "hxd/res/Image.h"
@@ -222,11 +221,11 @@ void Texture::allocChecker(Texture* t, int s) {
 }
 
 void Texture::allocNoise(Texture* t, int s) {
-    static std::minstd_rand rng(std::random_device{}());
+    // From the general random source, so a seeded run draws the same noise.
     auto b = rt::create<hxd::BitmapData>(s, s);
     for (int i = 0; i < s; i++)
         for (int j = 0; j < s; j++) {
-            uint32_t v = rng() & 0xFF;
+            uint32_t v = uint32_t(hxd::Math::random() * 256) & 0xFF;
             b->setPixel(i, j, int32_t(0xFF000000 | v << 16 | v << 8 | v));
         }
     t->uploadBitmap(*b);

@@ -1,0 +1,29 @@
+// The whole program: its options, the runtime's start-up with the game's main, and the end (the
+// screenshot, the engine's disposal). `src/app/main.cpp` hands over to `Program::run`; play-tests
+// run the same function in a process of their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class Step;
+
+class Program {
+public:
+    // How the game starts: through the title, as a player does (the default), or straight in the
+    // game from a save slot. For the second, the slot's file is written into the documents folder
+    // before the game starts: the text of a slot file as given, or the ready-made state of a
+    // chapter. Set by play-tests before `run`; the program itself has no option for it.
+    struct Start {
+        std::optional<int32_t> slot;
+        std::optional<std::string> slotText;  // the file's content
+        std::optional<Step> chapter;
+    };
+    static Start start;
+
+    // The program with its arguments (argv[0] is its name); returns the exit status.
+    static int run(int argc, char** argv);
+    // The function the runtime calls once its start-up is done.
+    static void gameMain();
+};

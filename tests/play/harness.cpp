@@ -1,0 +1,741 @@
+#include "play/harness.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/Program.h"
+#include "h2d/Console.h"
+#include "h3d/impl/FrameCapture.h"
+#include "hxd/Event.h"
+#include "hxd/Math.h"
+#include "hxd/Pixels.h"
+#include "hxd/Stage.h"
+#include "hxd/System.h"
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
+#include "rt/Startup.h"
+
+namespace play {
+namespace harness {
+namespace {
+
+// ---- The scenario's process ----
+
+// The clock of the scenario's process: the start-up happens at kStart, frame n at kStart + (n+1)/60
+// (small numbers, so that a frame measures 1/60 s to within a few units of the last place).
+constexpr double kStart = 1;
+double now = kStart;
+double virtualClock() { return now; }
+
+// Where the scenario's process keeps what it saw; it exists only there.
+struct Child {
+    const Scenario* scenario = nullptr;
+    Report report;
+    int frame = -1;  // the frame being run; -1 before the frame loop
+    bool listening = false;
+    std::string pictureBase;  // QV_PICTURES/<Suite>.<Case>, empty without QV_PICTURES
+    SDL_Joystick* pad = nullptr;
+    int padIndex = -1;
+};
+Child* child = nullptr;
+
+const char* kindName(hxd::EventKind k) {
+    static const char* const names[] = {"EPush", "ERelease", "EMove", "EOver", "EOut", "EWheel",
+                                        "EFocus", "EFocusLost", "EKeyDown", "EKeyUp", "EReleaseOutside",
+                                        "ETextInput", "ECheck", "EWillEnterBackground", "EDidEnterBackground",
+                                        "EWillEnterForeground", "EDidEnterForeground"};
+    size_t i = size_t(k);
+    return i < sizeof names / sizeof *names ? names[i] : "?";
+}
+
+void recordEvent(const rt::Ref<hxd::Event>& e) {
+    std::ostringstream o;
+    o << child->frame << " " << kindName(e->kind);
+    switch (e->kind) {
+    case hxd::EventKind::EKeyDown:
+    case hxd::EventKind::EKeyUp: o << " key=" << e->keyCode; break;
+    case hxd::EventKind::ETextInput: o << " char=" << e->charCode; break;
+    case hxd::EventKind::EWheel: o << " delta=" << e->wheelDelta; break;
+    case hxd::EventKind::EPush:
+    case hxd::EventKind::ERelease:
+    case hxd::EventKind::EMove:
+        o << " x=" << e->relX << " y=" << e->relY << " button=" << e->button;
+        if (e->fingerId != hxd::kNoFinger) o << " finger=" << e->fingerId;
+        break;
+    default: break;
+    }
+    child->report.events.push_back(o.str());
+}
+
+const Scenario::Shot* shotAt(int frame) {
+    for (auto& s : child->scenario->shots)
+        if (s.frame == frame) return &s;
+    return nullptr;
+}
+
+void beforeFrame(int frame) {
+    child->frame = frame;
+    now = kStart + double(frame + 1) / 60;
+    if (!child->listening && hxd::Stage::getInstance()) {
+        child->listening = true;
+        hxd::Stage::getInstance()->addEventTarget(
+            rt::Callback<void(rt::Ref<hxd::Event>)>([](rt::Ref<hxd::Event> e) { recordEvent(e); }));
+    }
+    for (auto& e : child->scenario->schedule)
+        if (e.frame == frame) e.act();
+    // The engine reads the frame about to be presented while a capture path is set.
+    if (shotAt(frame)) h3d::impl::FrameCapture::path = "(play-test)";
+}
+
+// A capture (bottom row first) as rows from the top.
+Report::Picture takePicture(const hxd::Pixels& px) {
+    Report::Picture p;
+    p.width = px.width;
+    p.height = px.height;
+    size_t row = size_t(px.width) * 4;
+    p.rgba.resize(row * size_t(px.height));
+    const uint8_t* src = px.bytes->data.data() + px.offset;
+    bool flip = px.hasFlag(hxd::Flags::FlipY);
+    for (int y = 0; y < px.height; y++)
+        std::memcpy(p.rgba.data() + size_t(y) * row, src + size_t(flip ? px.height - 1 - y : y) * row, row);
+    return p;
+}
+
+void afterFrame(int frame) {
+    // A watch that raises answers with the failure rather than ending the run.
+    for (auto& [name, f] : child->scenario->watches) {
+        std::string answer;
+        try {
+            answer = f();
+        } catch (...) {
+            answer = "raised: " + rt::currentFailure().message().utf8();
+        }
+        child->report.watches[name].push_back(answer);
+    }
+    child->report.facts = GameFacts::read();
+    if (const Scenario::Shot* shot = shotAt(frame)) {
+        Report::Picture p;
+        if (auto& last = h3d::impl::FrameCapture::last) {
+            p = takePicture(*last);
+            if (!child->pictureBase.empty())
+                h3d::impl::FrameCapture::writePng(
+                    *last, child->pictureBase + (shot->label.empty() ? "" : "-" + shot->label) + ".png");
+        }
+        p.frame = frame;
+        p.label = shot->label;
+        child->report.pictures.push_back(std::move(p));
+        h3d::impl::FrameCapture::path.clear();
+        h3d::impl::FrameCapture::last = nullptr;
+    }
+}
+
+// ---- The report between the two processes ----
+
+struct Out {
+    std::string b;
+    void i32(int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
+    void f64(double v) { b.append(reinterpret_cast<const char*>(&v), 8); }
+    void str(const std::string& s) {
+        i32(int32_t(s.size()));
+        b += s;
+    }
+    void strs(const std::vector<std::string>& v) {
+        i32(int32_t(v.size()));
+        for (auto& s : v) str(s);
+    }
+    template <class T, class F>
+    void opt(const std::optional<T>& o, F put) {
+        i32(o ? 1 : 0);
+        if (o) put(*o);
+    }
+};
+
+struct In {
+    const std::string& b;
+    size_t p = 0;
+    bool ok = true;
+    bool take(void* dst, size_t n) {
+        if (!ok || b.size() - p < n) return ok = false;
+        std::memcpy(dst, b.data() + p, n);
+        p += n;
+        return true;
+    }
+    int32_t i32() {
+        int32_t v = 0;
+        take(&v, 4);
+        return v;
+    }
+    double f64() {
+        double v = 0;
+        take(&v, 8);
+        return v;
+    }
+    size_t count() {
+        int32_t n = i32();
+        if (n < 0 || size_t(n) > b.size() - p) ok = false;
+        return ok ? size_t(n) : 0;
+    }
+    std::string str() {
+        size_t n = count();
+        std::string s(n, '\0');
+        if (n) take(s.data(), n);
+        return s;
+    }
+    std::vector<std::string> strs() {
+        std::vector<std::string> v(count());
+        for (auto& s : v) s = str();
+        return v;
+    }
+    template <class T, class F>
+    std::optional<T> opt(F get) {
+        if (i32() == 0) return std::nullopt;
+        return get();
+    }
+};
+
+std::string encode(const Report& r) {
+    Out o;
+    o.i32(r.status);
+    o.i32(r.framesRun);
+    o.i32(int32_t(r.errors.size()));
+    for (auto& e : r.errors) {
+        o.i32(e.frame);
+        o.str(e.message);
+    }
+    const GameFacts& f = r.facts;
+    o.opt(f.level, [&](const std::string& s) { o.str(s); });
+    o.opt(f.period, [&](int32_t v) { o.i32(v); });
+    o.opt(f.hero, [&](const GameFacts::Position& p) {
+        o.f64(p.x);
+        o.f64(p.y);
+        o.f64(p.z);
+    });
+    o.opt(f.life, [&](int32_t v) { o.i32(v); });
+    o.opt(f.gold, [&](int32_t v) { o.i32(v); });
+    o.opt(f.flags, [&](const std::map<std::string, std::string>& m) {
+        o.i32(int32_t(m.size()));
+        for (auto& [k, v] : m) {
+            o.str(k);
+            o.str(v);
+        }
+    });
+    o.i32(int32_t(r.pictures.size()));
+    for (auto& p : r.pictures) {
+        o.i32(p.frame);
+        o.str(p.label);
+        o.i32(p.width);
+        o.i32(p.height);
+        o.str(std::string(p.rgba.begin(), p.rgba.end()));
+    }
+    o.i32(int32_t(r.watches.size()));
+    for (auto& [name, v] : r.watches) {
+        o.str(name);
+        o.strs(v);
+    }
+    o.strs(r.events);
+    return o.b;
+}
+
+bool decode(const std::string& bytes, Report& r) {
+    In in{bytes};
+    r.status = in.i32();
+    r.framesRun = in.i32();
+    r.errors.resize(in.count());
+    for (auto& e : r.errors) {
+        e.frame = in.i32();
+        e.message = in.str();
+    }
+    GameFacts& f = r.facts;
+    f.level = in.opt<std::string>([&] { return in.str(); });
+    f.period = in.opt<int32_t>([&] { return in.i32(); });
+    f.hero = in.opt<GameFacts::Position>([&] {
+        GameFacts::Position p;
+        p.x = in.f64();
+        p.y = in.f64();
+        p.z = in.f64();
+        return p;
+    });
+    f.life = in.opt<int32_t>([&] { return in.i32(); });
+    f.gold = in.opt<int32_t>([&] { return in.i32(); });
+    f.flags = in.opt<std::map<std::string, std::string>>([&] {
+        std::map<std::string, std::string> m;
+        for (size_t n = in.count(); n > 0 && in.ok; n--) {
+            std::string k = in.str();
+            m[k] = in.str();
+        }
+        return m;
+    });
+    r.pictures.resize(in.count());
+    for (auto& p : r.pictures) {
+        p.frame = in.i32();
+        p.label = in.str();
+        p.width = in.i32();
+        p.height = in.i32();
+        std::string px = in.str();
+        p.rgba.assign(px.begin(), px.end());
+    }
+    for (size_t n = in.count(); n > 0 && in.ok; n--) {
+        std::string name = in.str();
+        r.watches[name] = in.strs();
+    }
+    r.events = in.strs();
+    return in.ok && in.p == bytes.size();
+}
+
+void writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+// The scenario's process: the program, as `qornval` runs it, with the hooks of the play-test.
+[[noreturn]] void runChild(const Scenario& s, const std::string& docs, int fd) {
+    Child c;
+    c.scenario = &s;
+    child = &c;
+    // Headless, in the build folder, where res.pak is.
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    ::setenv("QV_DOCUMENTS", docs.c_str(), 1);
+    if (::chdir(QV_PLAY_WORKDIR) != 0) std::fprintf(stderr, "play: can't enter %s\n", QV_PLAY_WORKDIR);
+    if (const char* pictures = std::getenv("QV_PICTURES"); pictures && *pictures) {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "play";
+        for (char& ch : name)
+            if (ch == '/') ch = '_';
+        std::filesystem::create_directories(pictures);
+        c.pictureBase = std::string(pictures) + "/" + name;
+    }
+    rt::setClock(&virtualClock);
+    h2d::Console::clock = &virtualClock;  // the console's log fades by its own clock
+    hxd::Math::seedRandom(s.randomSeed);
+    Program::start = {s.slot, s.slotText, s.chapter};
+    hxd::System::beforeFrame = beforeFrame;
+    hxd::System::afterFrame = afterFrame;
+    hxd::System::onReport = [](const rt::Error& e) { child->report.errors.push_back({child->frame, e.message().utf8()}); };
+
+    std::string frames = std::to_string(s.frameCount);
+    std::vector<std::string> args = {"qornval", "--documents", docs, "--frames", frames};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    c.report.status = rt::guardMain("qornval", [&] { return Program::run(int(args.size()), argv.data()); });
+    c.report.framesRun = hxd::System::framesRun;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    writeAll(fd, encode(c.report));
+    ::close(fd);
+    ::_exit(0);
+}
+
+void push(SDL_Event e) {
+    if (SDL_PushEvent(&e) != 1) std::fprintf(stderr, "play: event %u not pushed: %s\n", e.type, SDL_GetError());
+}
+
+SDL_Event keyEvent(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    return e;
+}
+
+SDL_Event buttonEvent(uint32_t type, int button, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = uint8_t(button);
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event fingerEvent(uint32_t type, float x, float y, int64_t finger) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    return e;
+}
+
+// ---- The report's text ----
+
+template <class T>
+std::string optText(const std::optional<T>& o) {
+    if (!o) return "absent";
+    std::ostringstream s;
+    s << *o;
+    return s.str();
+}
+
+// A watch's answers as runs: "0-4 up, 5-9 down".
+std::string runs(const std::vector<std::string>& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size();) {
+        size_t j = i;
+        while (j + 1 < v.size() && v[j + 1] == v[i]) j++;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(i) + (j > i ? "-" + std::to_string(j) : "") + " " + v[i];
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string quoted(const std::string& s, size_t max) {
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size() && i < max; i++) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') out += '\\';
+        if (c < 32 || c > 126) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            out += b;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + (s.size() > max ? "\"..." : "\"");
+}
+
+}  // namespace
+}  // namespace harness
+
+// ---- Building a scenario ----
+
+Scenario& Scenario::frames(int n) {
+    frameCount = n;
+    return *this;
+}
+Scenario& Scenario::seed(uint64_t s) {
+    randomSeed = s;
+    return *this;
+}
+Scenario& Scenario::inSlot(int32_t n, std::string fileText) {
+    slot = n;
+    slotText = std::move(fileText);
+    chapter.reset();
+    return *this;
+}
+Scenario& Scenario::atChapter(Step c, int32_t n) {
+    slot = n;
+    chapter = c;
+    slotText.reset();
+    return *this;
+}
+Scenario& Scenario::at(int frame, std::function<void()> act) {
+    schedule.push_back({frame, std::move(act)});
+    return *this;
+}
+Scenario& Scenario::keyDown(int frame, int32_t sym) {
+    return at(frame, [sym] { harness::push(harness::keyEvent(SDL_KEYDOWN, sym)); });
+}
+Scenario& Scenario::keyUp(int frame, int32_t sym) {
+    return at(frame, [sym] { harness::push(harness::keyEvent(SDL_KEYUP, sym)); });
+}
+Scenario& Scenario::text(int frame, const std::string& utf8) {
+    return at(frame, [utf8] {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, utf8.c_str(), sizeof e.text.text - 1);
+        harness::push(e);
+    });
+}
+Scenario& Scenario::mouseMove(int frame, int x, int y) {
+    return at(frame, [x, y] {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        harness::push(e);
+    });
+}
+Scenario& Scenario::mouseDown(int frame, int button, int x, int y) {
+    return at(frame, [=] { harness::push(harness::buttonEvent(SDL_MOUSEBUTTONDOWN, button, x, y)); });
+}
+Scenario& Scenario::mouseUp(int frame, int button, int x, int y) {
+    return at(frame, [=] { harness::push(harness::buttonEvent(SDL_MOUSEBUTTONUP, button, x, y)); });
+}
+Scenario& Scenario::wheel(int frame, int dy) {
+    return at(frame, [dy] {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = dy;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        harness::push(e);
+    });
+}
+Scenario& Scenario::fingerDown(int frame, float x, float y, int64_t finger) {
+    return at(frame, [=] { harness::push(harness::fingerEvent(SDL_FINGERDOWN, x, y, finger)); });
+}
+Scenario& Scenario::fingerMove(int frame, float x, float y, int64_t finger) {
+    return at(frame, [=] { harness::push(harness::fingerEvent(SDL_FINGERMOTION, x, y, finger)); });
+}
+Scenario& Scenario::fingerUp(int frame, float x, float y, int64_t finger) {
+    return at(frame, [=] { harness::push(harness::fingerEvent(SDL_FINGERUP, x, y, finger)); });
+}
+Scenario& Scenario::background(int frame) {
+    return at(frame, [] {
+        for (uint32_t t : {SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERBACKGROUND}) {
+            SDL_Event e{};
+            e.type = t;
+            harness::push(e);
+        }
+    });
+}
+Scenario& Scenario::foreground(int frame) {
+    return at(frame, [] {
+        for (uint32_t t : {SDL_APP_WILLENTERFOREGROUND, SDL_APP_DIDENTERFOREGROUND}) {
+            SDL_Event e{};
+            e.type = t;
+            harness::push(e);
+        }
+    });
+}
+Scenario& Scenario::quit(int frame) {
+    return at(frame, [] {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        harness::push(e);
+    });
+}
+Scenario& Scenario::padAttach(int frame) {
+    return at(frame, [] {
+        auto& c = *harness::child;
+        if (c.pad) return;
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.name = "play-test pad";
+        c.padIndex = SDL_JoystickAttachVirtualEx(&d);
+        c.pad = c.padIndex >= 0 ? SDL_JoystickOpen(c.padIndex) : nullptr;
+        if (!c.pad) std::fprintf(stderr, "play: no virtual pad: %s\n", SDL_GetError());
+    });
+}
+Scenario& Scenario::padButton(int frame, int button, bool down) {
+    return at(frame, [=] {
+        if (auto* p = harness::child->pad) SDL_JoystickSetVirtualButton(p, button, down ? SDL_PRESSED : SDL_RELEASED);
+    });
+}
+Scenario& Scenario::padAxis(int frame, int axis, int16_t value) {
+    return at(frame, [=] {
+        if (auto* p = harness::child->pad) SDL_JoystickSetVirtualAxis(p, axis, value);
+    });
+}
+Scenario& Scenario::padDetach(int frame) {
+    return at(frame, [] {
+        auto& c = *harness::child;
+        if (!c.pad) return;
+        SDL_JoystickID id = SDL_JoystickInstanceID(c.pad);
+        SDL_JoystickClose(c.pad);
+        c.pad = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); i++)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    });
+}
+Scenario& Scenario::call(int frame, std::function<void()> f) {
+    return at(frame, [f] { rt::MainLoop::runInMainThread(rt::Callback<void()>([f] { f(); })); });
+}
+Scenario& Scenario::watch(const std::string& name, std::function<std::string()> f) {
+    watches.emplace_back(name, std::move(f));
+    return *this;
+}
+Scenario& Scenario::screenshot(int frame, const std::string& label) {
+    shots.push_back({frame, label});
+    return *this;
+}
+Scenario& Scenario::expectError(const std::string& t) {
+    expectedErrors.push_back(t);
+    return *this;
+}
+Scenario& Scenario::expectStatus(int status) {
+    expectedStatus = status;
+    return *this;
+}
+
+// ---- The report ----
+
+uint32_t Report::Picture::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+std::string Report::text() const {
+    std::ostringstream o;
+    o << "status: " << status << (crash.empty() ? "" : " (" + crash + ")") << "\n";
+    o << "frames run: " << framesRun << "\n";
+    o << "errors:" << (errors.empty() ? " none" : "") << "\n";
+    for (auto& e : errors) o << "  frame " << e.frame << ": " << e.message << "\n";
+    o << "level: " << harness::optText(facts.level) << "\n";
+    o << "period: " << harness::optText(facts.period) << "\n";
+    o << "hero: "
+      << (facts.hero ? std::to_string(facts.hero->x) + ", " + std::to_string(facts.hero->y) + ", " +
+                           std::to_string(facts.hero->z)
+                     : "absent")
+      << "\n";
+    o << "life: " << harness::optText(facts.life) << "\n";
+    o << "gold: " << harness::optText(facts.gold) << "\n";
+    o << "flags:" << (facts.flags ? "" : " absent") << "\n";
+    if (facts.flags)
+        for (auto& [k, v] : *facts.flags) o << "  " << k << " = " << v << "\n";
+    o << "documents:" << (documents.empty() ? " none" : "") << "\n";
+    for (auto& [name, content] : documents)
+        o << "  " << name << " (" << content.size() << " bytes): " << harness::quoted(content, 120) << "\n";
+    o << "pictures:" << (pictures.empty() ? " none" : "") << "\n";
+    for (auto& p : pictures) {
+        // A digest of the pixels (FNV-1a), so that two texts differ when the pictures do.
+        uint64_t h = 1469598103934665603ULL;
+        for (uint8_t b : p.rgba) h = (h ^ b) * 1099511628211ULL;
+        char digest[20];
+        std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+        o << "  frame " << p.frame << (p.label.empty() ? "" : " \"" + p.label + "\"") << ": " << p.width << "x"
+          << p.height << " " << digest << "\n";
+    }
+    o << "watches:" << (watches.empty() ? " none" : "") << "\n";
+    for (auto& [name, v] : watches) o << "  " << name << ": " << harness::runs(v) << "\n";
+    o << "events:" << (events.empty() ? " none" : "") << "\n";
+    for (auto& e : events) o << "  " << e << "\n";
+    return o.str();
+}
+
+// ---- Running ----
+
+Report run(const Scenario& s) {
+    Report r;
+    char tmpl[] = "/tmp/qv-play-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        r.crash = "no temporary folder";
+        return r;
+    }
+    // The documents folder inside a folder of its own: the platform's stand-ins keep their stores
+    // beside it ("<documents>.cloud").
+    std::filesystem::path root = tmpl;
+    std::filesystem::path docs = root / "documents";
+    std::filesystem::create_directories(docs);
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        r.crash = "no pipe";
+        std::filesystem::remove_all(root);
+        return r;
+    }
+    std::fflush(nullptr);  // nothing buffered is written twice
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        harness::runChild(s, docs.string(), fds[1]);
+    }
+    ::close(fds[1]);
+    std::string bytes;
+    if (pid < 0) {
+        r.crash = "fork failed";
+    } else {
+        // Well under a minute even under the sanitizers; a scenario that hangs is ended.
+        const int timeoutMs = 120000;
+        auto start = std::chrono::steady_clock::now();
+        char buf[65536];
+        for (;;) {
+            int left = timeoutMs - int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+            pollfd p{fds[0], POLLIN, 0};
+            int ready = left > 0 ? ::poll(&p, 1, left) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                ::kill(pid, SIGKILL);
+                r.crash = "no end after " + std::to_string(timeoutMs / 1000) + " s";
+                break;
+            }
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            bytes.append(buf, size_t(n));
+        }
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        if (r.crash.empty()) {
+            if (WIFSIGNALED(st))
+                r.crash = "killed by signal " + std::to_string(WTERMSIG(st));
+            else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0 || bytes.empty())
+                r.crash = "ended with status " + std::to_string(WIFEXITED(st) ? WEXITSTATUS(st) : -1) +
+                          " before its report";
+        }
+    }
+    ::close(fds[0]);
+    if (r.crash.empty() && !harness::decode(bytes, r)) {
+        r = Report();
+        r.crash = "unreadable report";
+    }
+    if (!r.crash.empty()) r.status = -1;
+    for (auto& e : std::filesystem::recursive_directory_iterator(docs)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        r.documents[std::filesystem::relative(e.path(), docs).string()] = content.str();
+    }
+    std::filesystem::remove_all(root);
+    return r;
+}
+
+std::vector<std::string> problems(const Scenario& s, const Report& r) {
+    std::vector<std::string> out;
+    if (!r.crash.empty()) out.push_back("the program's process " + r.crash);
+    else if (r.status != s.expectedStatus)
+        out.push_back("exit status " + std::to_string(r.status) + ", expected " + std::to_string(s.expectedStatus));
+    std::vector<bool> seen(s.expectedErrors.size(), false);
+    for (auto& e : r.errors) {
+        bool expected = false;
+        for (size_t i = 0; i < s.expectedErrors.size(); i++)
+            if (e.message.find(s.expectedErrors[i]) != std::string::npos) expected = seen[i] = true;
+        if (!expected) out.push_back("unexpected error in frame " + std::to_string(e.frame) + ": " + e.message);
+    }
+    for (size_t i = 0; i < seen.size(); i++)
+        if (!seen[i]) out.push_back("expected error never reported: " + s.expectedErrors[i]);
+    for (auto& e : s.schedule)
+        if (e.frame < 0 || e.frame >= s.frameCount)
+            out.push_back("scheduled for frame " + std::to_string(e.frame) + ", outside the " +
+                          std::to_string(s.frameCount) + " frames run");
+    for (auto& p : s.shots)
+        if (p.frame < 0 || p.frame >= s.frameCount)
+            out.push_back("screenshot of frame " + std::to_string(p.frame) + ", outside the frames run");
+    return out;
+}
+
+Report play(const Scenario& s) {
+    Report r = run(s);
+    // The account goes to the test's output, to read beside any failure the test finds in it.
+    std::printf("play: report\n%s", r.text().c_str());
+    std::fflush(stdout);
+    auto list = problems(s, r);
+    for (auto& p : list) ADD_FAILURE() << p;
+    if (!list.empty()) ADD_FAILURE() << "report:\n" << r.text();
+    return r;
+}
+
+}  // namespace play

@@ -1,0 +1,144 @@
+// Play-tests: a scenario runs the real program (`Program::run`) headless in a process of its own,
+// with a fresh documents folder, a clock that steps exactly 1/60 s per frame, a seeded random
+// source and a schedule of platform events pushed on chosen frames; it answers with a report.
+//
+//     auto r = play::play(play::Scenario().frames(10).keyDown(5, SDLK_a)
+//                             .watch("A", [] { return play::downUp(hxd::Key::isDown('A')); }));
+//     EXPECT_EQ(r.watches["A"][5], "down");
+//
+// Frames are numbered from 0 (the frame loop's iterations). Events scheduled for frame n are
+// pushed at the start of frame n, so that frame's event pump takes them; calls scheduled for frame
+// n run inside frame n's trap, before its events, as delayed calls do; watches and screenshots are
+// taken at the end of the frame, after it was presented. Lambdas run in the scenario's process:
+// they observe and act, but assert nothing themselves (the report carries what they saw).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/GameFacts.h"
+
+enum class Step;
+
+namespace play {
+
+class Scenario {
+public:
+    // Frames to run (the program's frame limit); 30 by default.
+    Scenario& frames(int n);
+    // The seed of the general random source; 1 by default.
+    Scenario& seed(uint64_t s);
+
+    // Starts straight in the game from a slot whose file holds this text, or from the ready-made
+    // state of a chapter, written into the slot before the game starts. Without either the
+    // program starts as a player's does (through the title, once it exists).
+    Scenario& inSlot(int32_t slot, std::string fileText);
+    Scenario& atChapter(Step chapter, int32_t slot = 0);
+
+    // Keys by the platform's key symbols (SDLK_...).
+    Scenario& keyDown(int frame, int32_t sym);
+    Scenario& keyUp(int frame, int32_t sym);
+    Scenario& text(int frame, const std::string& utf8);
+    // The mouse, in window pixels; buttons 1 left, 2 middle, 3 right. The platform's pump takes
+    // no mouse events (pointer input arrives as fingers), so these test that it drops them.
+    Scenario& mouseMove(int frame, int x, int y);
+    Scenario& mouseDown(int frame, int button, int x, int y);
+    Scenario& mouseUp(int frame, int button, int x, int y);
+    Scenario& wheel(int frame, int dy);
+    // Fingers, at positions from 0 to 1 of the window.
+    Scenario& fingerDown(int frame, float x, float y, int64_t finger = 1);
+    Scenario& fingerMove(int frame, float x, float y, int64_t finger = 1);
+    Scenario& fingerUp(int frame, float x, float y, int64_t finger = 1);
+    // Both events of going to the background (will, did), or of coming back.
+    Scenario& background(int frame);
+    Scenario& foreground(int frame);
+    Scenario& quit(int frame);
+    // One virtual game pad: attached (as a game controller with the standard layout), its buttons
+    // (SDL_CONTROLLER_BUTTON_...) and axes (SDL_CONTROLLER_AXIS_..., -32768 to 32767), detached.
+    Scenario& padAttach(int frame);
+    Scenario& padButton(int frame, int button, bool down);
+    Scenario& padAxis(int frame, int axis, int16_t value);
+    Scenario& padDetach(int frame);
+
+    // Runs f inside frame `frame`'s trap: what it raises is reported as any failure in play is.
+    Scenario& call(int frame, std::function<void()> f);
+    // Records f's answer at the end of every frame ("raised: <message>" when it raises).
+    Scenario& watch(const std::string& name, std::function<std::string()> f);
+    // A picture of frame `frame` as presented; with QV_PICTURES=DIR also written to
+    // DIR/<Suite>.<Case>.png (DIR/<Suite>.<Case>-<label>.png with a label).
+    Scenario& screenshot(int frame, const std::string& label = "");
+
+    // A failure the frame loop is expected to report (its message contains the text); any
+    // other reported failure fails the scenario, and so does an expected one never reported.
+    Scenario& expectError(const std::string& text);
+    Scenario& expectStatus(int status);
+
+    struct Entry {
+        int frame;
+        std::function<void()> act;  // runs in the scenario's process at the start of the frame
+    };
+    struct Shot {
+        int frame;
+        std::string label;
+    };
+    int frameCount = 30;
+    uint64_t randomSeed = 1;
+    std::optional<int32_t> slot;
+    std::optional<std::string> slotText;
+    std::optional<Step> chapter;
+    std::vector<Entry> schedule;
+    std::vector<std::pair<std::string, std::function<std::string()>>> watches;
+    std::vector<Shot> shots;
+    std::vector<std::string> expectedErrors;
+    int expectedStatus = 0;
+
+private:
+    Scenario& at(int frame, std::function<void()> act);
+};
+
+struct Report {
+    struct Error {
+        int frame;  // -1: before the frame loop
+        std::string message;
+        bool operator==(const Error&) const = default;
+    };
+    struct Picture {
+        int frame = 0;
+        std::string label;
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;  // top row first
+        // The pixel at x, y as 0xRRGGBBAA.
+        uint32_t at(int x, int y) const;
+        bool operator==(const Picture&) const = default;
+    };
+
+    int status = -1;  // the program's exit status; -1 when its process did not end normally
+    std::string crash;  // how the process ended when it did not end normally
+    int framesRun = 0;
+    std::vector<Error> errors;
+    GameFacts facts;  // at the end of the last frame
+    std::map<std::string, std::string> documents;  // the documents folder: path to content
+    std::vector<Picture> pictures;
+    std::map<std::string, std::vector<std::string>> watches;  // one answer per frame
+    std::vector<std::string> events;  // every engine event the stage dispatched: "<frame> <kind> ..."
+
+    // A readable account, the same for equal reports.
+    std::string text() const;
+    bool operator==(const Report&) const = default;
+};
+
+// Runs the scenario in a process of its own and reports what happened.
+Report run(const Scenario& s);
+// What makes the report a failed play of the scenario: the process's end, an exit status or a
+// reported failure not expected, an expected failure missing, a schedule past the last frame.
+std::vector<std::string> problems(const Scenario& s, const Report& r);
+// run, then one test failure per problem, with the report.
+Report play(const Scenario& s);
+
+inline std::string downUp(bool down) { return down ? "down" : "up"; }
+
+}  // namespace play

@@ -1,0 +1,290 @@
+// Play-tests of today's program: the platform's events on chosen frames, the stepped clock, the
+// seeded random source, the report's fields, starting from a slot or a chapter, and failures in
+// play and at the start.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "game/GameFacts.h"
+#include "game/State.h"
+#include "h3d/Engine.h"
+#include "hxd/EngineApi.h"
+#include "hxd/Key.h"
+#include "hxd/Math.h"
+#include "hxd/Pad.h"
+#include "hxd/Res.h"
+#include "hxd/Save.h"
+#include "hxd/System.h"
+#include "hxd/Timer.h"
+#include "play/harness.h"
+#include "rt/MainLoop.h"
+
+namespace program_play_test {
+
+using play::downUp;
+using play::Scenario;
+
+namespace {
+
+std::string number(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+std::string engineFrames() { return std::to_string(hxd::EngineApi::CURRENT ? hxd::EngineApi::CURRENT->getFrameCount() : -1); }
+
+// A slot file as the game writes it, with a few fields (the others read as their defaults).
+const char* const kSlotText = "cy5:Statey9:saveIndexi2y4:goldi42g";
+
+bool hasEvent(const play::Report& r, const std::string& e) {
+    for (auto& x : r.events)
+        if (x == e) return true;
+    return false;
+}
+
+}  // namespace
+
+// A key pushed on frame 5 is down in frame 5, and up from the frame its release is pushed on;
+// the stage dispatched both, in those frames.
+TEST(PlayTestProgram, KeyPushedOnAFrameIsDownInThatFrame) {
+    auto r = play::play(Scenario().frames(9).keyDown(5, SDLK_a).keyUp(7, SDLK_a).watch("A", [] {
+        return downUp(hxd::Key::isDown('A'));
+    }));
+    EXPECT_EQ(r.framesRun, 9);
+    std::vector<std::string> expected = {"up", "up", "up", "up", "up", "down", "down", "up", "up"};
+    EXPECT_EQ(r.watches["A"], expected);
+    EXPECT_TRUE(hasEvent(r, "5 EKeyDown key=65")) << r.text();
+    EXPECT_TRUE(hasEvent(r, "7 EKeyUp key=65")) << r.text();
+}
+
+// Going to the background reaches the stage's listeners and the system's flag; meanwhile the
+// application draws nothing (the engine's frame count stands still), until it comes back.
+TEST(PlayTestProgram, BackgroundEventsReachTheStage) {
+    auto r = play::play(Scenario()
+                            .frames(10)
+                            .background(3)
+                            .foreground(6)
+                            .watch("background", [] { return std::string(hxd::System::appInBackground ? "yes" : "no"); })
+                            .watch("engine frames", engineFrames));
+    std::vector<std::string> bg = {"no", "no", "no", "yes", "yes", "yes", "no", "no", "no", "no"};
+    EXPECT_EQ(r.watches["background"], bg);
+    auto& f = r.watches["engine frames"];
+    ASSERT_EQ(f.size(), 10u);
+    EXPECT_NE(f[1], f[2]);
+    EXPECT_EQ(f[2], f[3]);  // frames 3 to 5 run in the background
+    EXPECT_EQ(f[2], f[5]);
+    EXPECT_NE(f[5], f[6]);
+    for (const char* e : {"3 EWillEnterBackground", "3 EDidEnterBackground", "6 EWillEnterForeground",
+                          "6 EDidEnterForeground"})
+        EXPECT_TRUE(hasEvent(r, e)) << e << "\n" << r.text();
+}
+
+// The report names the level, the period and the hero's facts once their owners tell them; none
+// exists yet, so they are absent until a reader is installed.
+TEST(PlayTestProgram, ReportNamesTheLevelsOnceTheirOwnerTellsThem) {
+    auto none = play::play(Scenario().frames(3).watch("null", [] {
+        rt::Ref<hxd::Pad> nothing;
+        return std::to_string(nothing->index);
+    }));
+    EXPECT_EQ(none.watches["null"].back(), "raised: Null access");  // a watch that raises
+    EXPECT_EQ(none.facts, GameFacts());
+    std::string text = none.text();
+    for (const char* line : {"level: absent\n", "period: absent\n", "hero: absent\n", "life: absent\n",
+                             "gold: absent\n", "flags: absent\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    auto told = play::play(Scenario().frames(4).call(2, [] {
+        GameFacts::addReader("level", [](GameFacts& f) {
+            f.level = "MagiMachines";
+            f.period = 3;
+        });
+        GameFacts::addReader("hero", [](GameFacts& f) {
+            f.hero = GameFacts::Position{12.5, 4, 0};
+            f.life = 7;
+            f.gold = 30;
+            f.flags = std::map<std::string, std::string>{{"metFairy", "true"}};
+        });
+    }));
+    EXPECT_EQ(told.facts.level, "MagiMachines");
+    EXPECT_EQ(told.facts.period, 3);
+    EXPECT_EQ(told.facts.hero, (GameFacts::Position{12.5, 4, 0}));
+    EXPECT_EQ(told.facts.life, 7);
+    EXPECT_EQ(told.facts.gold, 30);
+    EXPECT_NE(told.text().find("level: MagiMachines\n"), std::string::npos) << told.text();
+}
+
+// Everything a scenario sees repeats exactly: the frame clock steps 1/60 s a frame, delayed calls
+// fall due on the same frame, the random source starts from the scenario's seed, and the pictures,
+// documents and events are the same.
+TEST(PlayTestProgram, AScenarioRepeatsExactly) {
+    auto scenario = [](uint64_t seed) {
+        auto delayed = std::make_shared<int>(-1);
+        return Scenario()
+            .frames(12)
+            .seed(seed)
+            .call(1, [delayed] { rt::MainLoop::delay([delayed] { *delayed = hxd::System::framesRun; }, 90); })
+            .keyDown(2, SDLK_LEFT)
+            .fingerDown(3, 0.25f, 0.5f)
+            .fingerUp(4, 0.25f, 0.5f)
+            .text(5, "\xc3\xa9")
+            .screenshot(6)
+            .watch("delayed call ran in frame", [delayed] { return std::to_string(*delayed); })
+            .watch("deltaT", [] { return number(hxd::Timer::deltaT); })
+            .watch("random", [] { return number(hxd::Math::random()); });
+    };
+    auto a = play::play(scenario(7));
+    auto b = play::play(scenario(7));
+    EXPECT_TRUE(a == b) << "first run:\n" << a.text() << "second run:\n" << b.text();
+    // A delayed call of 90 ms made in frame 1 (at 2/60 s) falls due in frame 7 (at 8/60 s).
+    EXPECT_EQ(a.watches["delayed call ran in frame"].back(), "7");
+    // Each frame the clock measures 1/60 s.
+    for (size_t i = 1; i < a.watches["deltaT"].size(); i++)
+        EXPECT_NEAR(std::stod(a.watches["deltaT"][i]), 1.0 / 60, 1e-9) << "frame " << i;
+    // Another seed, other numbers.
+    auto c = play::play(scenario(8));
+    EXPECT_NE(a.watches["random"], c.watches["random"]);
+}
+
+// A resource missing in play is a failure the frame loop reports; the loop goes on with the next
+// frame. Unexpected, it fails the scenario.
+TEST(PlayTestProgram, AResourceMissingInPlayIsAReportedError) {
+    auto missing = Scenario().frames(6).call(3, [] { hxd::Res::load(rt::String("sfxBank/missing.wav")); });
+    auto r = play::run(missing);
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    EXPECT_EQ(r.errors[0].frame, 3);
+    EXPECT_EQ(r.errors[0].message, "Resource file not found 'sfxBank/missing.wav'");
+    EXPECT_EQ(r.framesRun, 6);
+    EXPECT_EQ(r.status, 0);
+    auto p = play::problems(missing, r);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], "unexpected error in frame 3: Resource file not found 'sfxBank/missing.wav'");
+    EXPECT_TRUE(play::problems(Scenario(missing).expectError("missing.wav"), r).empty());
+    EXPECT_EQ(play::problems(Scenario(missing).expectError("missing.png"), r).size(), 2u);
+}
+
+// Pointer input arrives as fingers: a finger is pointer button 0 at its place in the window; the
+// pump drops mouse events.
+TEST(PlayTestProgram, FingersPointAndTheMouseIsDropped) {
+    auto r = play::play(Scenario()
+                            .frames(8)
+                            .mouseMove(1, 10, 10)
+                            .mouseDown(2, 1, 10, 10)
+                            .mouseUp(3, 1, 10, 10)
+                            .wheel(3, 1)
+                            .fingerDown(4, 0.5f, 0.25f, 3)
+                            .fingerUp(6, 0.5f, 0.25f, 3)
+                            .watch("pointer", [] { return downUp(hxd::Key::isDown(hxd::Key::MOUSE_LEFT)); }));
+    std::vector<std::string> expected = {"up", "up", "up", "up", "down", "down", "up", "up"};
+    EXPECT_EQ(r.watches["pointer"], expected);
+    ASSERT_GE(r.events.size(), 3u) << r.text();
+    // Only the wheel, then the finger's push and release (at its place in hundredths of the window).
+    EXPECT_EQ(r.events[0], "3 EWheel delta=-1");
+    EXPECT_EQ(r.events[1].rfind("4 EPush x=", 0), 0u) << r.events[1];
+    EXPECT_NE(r.events[1].find(" finger=3"), std::string::npos) << r.events[1];
+    EXPECT_EQ(r.events[2].rfind("6 ERelease", 0), 0u) << r.events[2];
+}
+
+// The virtual pad reaches the game's pads once the game waits for one, as the game object will.
+TEST(PlayTestProgram, AVirtualPadReachesThePads) {
+    auto r = play::play(
+        Scenario()
+            .frames(8)
+            .call(1, [] { hxd::Pad::wait([](rt::Ref<hxd::Pad>) {}); })
+            .padAttach(2)
+            .padButton(4, SDL_CONTROLLER_BUTTON_A, true)
+            .padAxis(5, SDL_CONTROLLER_AXIS_LEFTX, 32767)
+            .padButton(6, SDL_CONTROLLER_BUTTON_A, false)
+            .watch("pads", [] { return std::to_string(hxd::Pad::controllerCount()); })
+            .watch("A", [] {
+                return hxd::Pad::pads.empty() ? std::string("none")
+                                              : downUp(hxd::Pad::pads.begin()->second->isDown(hxd::Pad::CONFIG_SDL.A));
+            })
+            .watch("x", [] { return hxd::Pad::pads.empty() ? std::string("none") : number(hxd::Pad::pads.begin()->second->xAxis); }));
+    std::vector<std::string> pads = {"0", "0", "1", "1", "1", "1", "1", "1"};
+    EXPECT_EQ(r.watches["pads"], pads) << r.text();
+    std::vector<std::string> a = {"none", "none", "up", "up", "down", "down", "up", "up"};
+    EXPECT_EQ(r.watches["A"], a) << r.text();
+    EXPECT_EQ(r.watches["x"].back(), "1") << r.text();
+}
+
+// A start straight in the game: the slot's file is in the documents folder before the game
+// starts; the settings the program stores are there too, and a quit ends the run early.
+TEST(PlayTestProgram, StartsFromASlotFile) {
+    std::string text = kSlotText;
+    auto r = play::play(Scenario().frames(10).inSlot(2, text).quit(4).watch("slot gold", [] {
+        auto read = State::read(State::SAVE_NAME + rt::String("2"));
+        auto s = read.value.as<State>();
+        return s ? std::to_string(s->gold) : std::string("none");
+    }));
+    EXPECT_EQ(r.framesRun, 4);
+    EXPECT_EQ(r.documents["Qornval22.sav"], text);
+    EXPECT_EQ(r.watches["slot gold"].front(), "42");
+    EXPECT_EQ(r.documents.count("props.sav"), 1u) << r.text();
+}
+
+// A picture of a frame as presented: the window's size, cleared with the engine's colour of that
+// frame.
+TEST(PlayTestProgram, TakesAPictureOfAFrame) {
+    auto r = play::play(Scenario()
+                            .frames(4)
+                            .call(2, [] { h3d::Engine::CURRENT->backgroundColor = int(0xFF3366AAu); })
+                            .screenshot(1, "before")
+                            .screenshot(2));
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& before = r.pictures[0];
+    auto& p = r.pictures[1];
+    EXPECT_EQ(before.label, "before");
+    EXPECT_EQ(before.at(0, 0), 0x000000FFu);
+    EXPECT_EQ(p.frame, 2);
+    EXPECT_EQ(p.label, "");
+    EXPECT_GT(p.width, 0);
+    EXPECT_GT(p.height, 0);
+    for (auto [x, y] : {std::pair{0, 0}, {p.width - 1, p.height - 1}, {p.width / 2, 0}})
+        EXPECT_EQ(p.at(x, y), 0x3366AAFFu) << x << ", " << y;
+}
+
+// A start straight in a chapter: its ready-made state is in the slot before the game starts.
+TEST(PlayTestProgram, StartsFromAChapter) {
+    auto r = play::play(Scenario().frames(2).atChapter(Step::Pre, 1).watch("slot", [] {
+        auto s = State::read(State::SAVE_NAME + rt::String("1")).value.as<State>();
+        return s ? s->currentLevel.utf8() + " " + std::to_string(s->currentTime.value_or(-1)) + " " +
+                       s->startAnchor.utf8() + " slot " + std::to_string(s->saveIndex.value_or(-1))
+                 : std::string("none");
+    }));
+    EXPECT_EQ(r.watches["slot"].front(), "MagiMachines 3 pre slot 1") << r.text();
+    EXPECT_EQ(r.documents.count("Qornval21.sav"), 1u);
+}
+
+// A chapter the program cannot make yet (its hero has levelled up, and the game rules are not
+// built) fails the start: the failure is reported before the first frame, and the program ends
+// with status 1 before any frame ran.
+TEST(PlayTestProgram, AStartThatFailsIsReported) {
+    auto r = play::play(Scenario()
+                            .frames(3)
+                            .atChapter(Step::End, 1)
+                            .expectStatus(1)
+                            .expectError("Can't level up Hero: the game rules (level-up) are not built yet"));
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].frame, -1);
+    EXPECT_EQ(r.framesRun, 0);
+    EXPECT_EQ(r.documents.count("Qornval21.sav"), 0u);
+}
+
+// A process that dies fails its scenario, and says how it ended.
+TEST(PlayTestProgram, AProcessThatDiesFailsItsScenario) {
+    auto dies = Scenario().frames(5).call(2, [] { std::abort(); });
+    auto r = play::run(dies);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.crash, "killed by signal " + std::to_string(SIGABRT));
+    auto p = play::problems(dies, r);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], "the program's process killed by signal " + std::to_string(SIGABRT));
+}
+
+}  // namespace program_play_test
