@@ -4,6 +4,8 @@
 // never a read outside the data or an index followed outside a list.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "app/StartupOrder.h"
 #include "h3d/anim/LinearAnimation.h"
@@ -12,7 +14,9 @@
 #include "hxd/fmt/hmd/Library.h"
 #include "hxd/fmt/hmd/Reader.h"
 #include "hxd/fs/BytesFileEntry.h"
+#include "hxd/fs/FileInput.h"
 #include "rt/Class.h"
+#include "rt/Error.h"
 #include "rt/StaticInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

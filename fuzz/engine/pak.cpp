@@ -2,9 +2,12 @@
 // must end in an rt::Error, never a bad read.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Input.h"
 #include "rt/Class.h"
+#include "rt/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool registered = (rt::Registry::registerAll(), true);

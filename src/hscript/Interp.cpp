@@ -35,6 +35,8 @@ struct ArgBuffer {
 
 // An index this far past the end of an array is refused rather than grown into.
 constexpr int32_t kMaxArrayGrowth = 1 << 20;
+// The range operator "..." among the standard operators (kStdOpNames).
+constexpr int kRangeOp = 20;
 
 Value cSub(const Value& a, const Value& b) { return Value(a.toFloat() - b.toFloat()); }
 Value cMul(const Value& a, const Value& b) { return Value(a.toFloat() * b.toFloat()); }
@@ -553,6 +555,27 @@ struct Interp::Exec {
     static Value whileLoop(Interp& in, const Expr& e) { return in.evalWhile(e, false); }
     static Value forLoop(Interp& in, const Expr& e) { return in.evalFor(e); }
 
+    // for (v in a...b) with the standard range operator: the bounds are evaluated once, left
+    // first, and converted as the operator converts them; the variable takes each int in turn
+    // (a fresh cell each step when a closure captures it), with no iterator object.
+    template <bool Cell>
+    static Value forRange(Interp& in, const Expr& e) {
+        const Expr& range = *e.e1.get();
+        Value from, to;
+        if (!in.operands(*range.e1, *range.e2, from, to)) return Value();
+        int32_t cur = from.toInt();
+        int32_t end = to.toInt();
+        const Expr& body = *e.e2.get();
+        while (cur < end) {
+            if constexpr (Cell) in.declare(e, Value(cur));
+            else in.slot(e.slot) = Value(cur);
+            cur++;
+            in.expr(body);
+            if (in.stop_ != Stop::None && in.loopSignal()) break;
+        }
+        return Value();
+    }
+
     [[gnu::noinline]] static Value slowArith(int op, const Value& a, const Value& b) { return arithmetic(op, a, b); }
 
     // Standard operator Op (0 to 16) with ints and floats worked out in place.
@@ -621,6 +644,12 @@ struct Interp::Exec {
             Value b = in.expr(y);
             if (in.stop_ != Stop::None) return Value();
             return arith<Op>(x.value, b);
+        } else if constexpr (A == kSlotOperand) {
+            Value a = in.slot(x.slot);  // copied: the right operand may change the variable
+            in.checkStack();
+            Value b = in.expr(y);
+            if (in.stop_ != Stop::None) return Value();
+            return arith<Op>(a, b);
         } else {
             in.checkStack();
             Value a = in.expr(x);
@@ -658,6 +687,38 @@ struct Interp::Exec {
             in.slot(e.e1->slot) = std::move(v);
             return Value();
         }
+    }
+
+    // local = local op value, for Op 0 to 4: the operator's handler called directly.
+    template <int Op, int B, bool Used>
+    static Value setLocalOp(Interp& in, const Expr& e) {
+        Value v = binop<Op, kSlotOperand, B>(in, *e.e2.get());
+        if (in.stop_ != Stop::None) return Value();
+        if constexpr (Used) {
+            in.slot(e.e1->slot) = v;
+            return v;
+        } else {
+            in.slot(e.e1->slot) = std::move(v);
+            return Value();
+        }
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 6> setLocalOpRow() {
+        return {setLocalOp<Op, 0, false>, setLocalOp<Op, 1, false>, setLocalOp<Op, 2, false>,
+                setLocalOp<Op, 0, true>, setLocalOp<Op, 1, true>, setLocalOp<Op, 2, true>};
+    }
+
+    // The handler of "local = local op value" for the arithmetic operators, or null.
+    static Fn setLocalOpFor(const Expr& e, bool used) {
+        static constexpr std::array<std::array<Fn, 6>, 5> table = {
+            setLocalOpRow<0>(), setLocalOpRow<1>(), setLocalOpRow<2>(), setLocalOpRow<3>(), setLocalOpRow<4>(),
+        };
+        const Expr& v = *e.e2;
+        if (v.kind != ExprKind::EBinop || !v.stdOp || v.op < 0 || v.op > 4) return nullptr;
+        const Expr& x = *v.e1;
+        if (x.kind != ExprKind::EIdent || x.access != VarAccess::Local || x.slot != e.e1->slot) return nullptr;
+        return table[size_t(v.op)][size_t((used ? 3 : 0) + operandShape(*v.e2))];
     }
 
     // local op= value, for Op 0 to 10; the variable is read before the value is evaluated.
@@ -857,14 +918,23 @@ struct Interp::Exec {
             case ExprKind::EWhile:
                 if (Fn f = testFor(*e.e1, true)) return f;
                 return whileLoop;
-            case ExprKind::EFor: return forLoop;
+            case ExprKind::EFor: {
+                const Expr& it = *e.e1;
+                if (it.kind != ExprKind::EBinop || !it.stdOp || it.op != kRangeOp) return forLoop;
+                if (e.access == VarAccess::Local) return forRange<false>;
+                if (e.access == VarAccess::LocalCell) return forRange<true>;
+                return forLoop;
+            }
             case ExprKind::EField: return inSlot(*e.e1) ? field<true> : field<false>;
             case ExprKind::EBinop: {
                 if (!e.stdOp) return generic;
                 const Expr& t = *e.e1;
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 if (e.op <= 16) return binopFor(e.op, operandShape(t), operandShape(*e.e2));
-                if (e.op == 19 && toSlot) return used ? setLocal<true> : setLocal<false>;
+                if (e.op == 19 && toSlot) {
+                    if (Fn f = setLocalOpFor(e, used)) return f;
+                    return used ? setLocal<true> : setLocal<false>;
+                }
                 if (e.op == 19 && t.kind == ExprKind::EField) {
                     if (inSlot(*t.e1)) return used ? setField<true, true> : setField<true, false>;
                     return used ? setField<false, true> : setField<false, false>;

@@ -162,6 +162,14 @@ private:
                 visible_.resize(mark);
                 break;
             }
+            case ExprKind::EParent:
+                // Parentheses only group: the copy is the inner expression, one node less to walk.
+                if (e.e1) {
+                    ExprRef inner = copy(*e.e1);
+                    if (e.line) inner->line = e.line;
+                    return inner;
+                }
+                break;
             case ExprKind::EReturn:
                 n->e1 = sub(e.e1);
                 if (fn_->info && !fn_->inTry && n->e1) markTail(*n->e1);
@@ -216,12 +224,12 @@ private:
         return n;
     }
 
-    // Marks the calls whose value is the function's return value (through ?: and parentheses).
+    // Marks the calls whose value is the function's return value (through ?:; parentheses are
+    // gone from the copy).
     // Method calls stay ordinary calls: they go through the binding's fcall.
     static void markTail(Expr& e) {
         switch (e.kind) {
             case ExprKind::ECall: e.tail = e.e1->kind != ExprKind::EField; break;
-            case ExprKind::EParent: markTail(*e.e1); break;
             case ExprKind::ETernary:
             case ExprKind::EIf:
                 if (e.e3) {

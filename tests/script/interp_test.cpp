@@ -204,6 +204,12 @@ TEST(Interp, ShortcutsKeepTheRules) {
         {"var x = 1; var y = (x = 5); y + x", "Int:10"},
         {"var x = 1; x += (x = 10); x", "Int:11"},
         {"var x = 2; var y = (x += 3); '' + y + x", "String:55"},
+        {"var x = 1; x = x + (x = 10); x", "Int:11"},
+        {"var x = 1; var y = (x = x * 3); '' + y + x", "String:33"},
+        {"var s = 'a'; s = s + s; s = s + 1; s", "String:aa1"},
+        {"var x = 7; x = x % x; x = x - 1; x", "Float:-1"},
+        {"function f() { var x = 1; x = x + (return 4); return x; } f()", "Int:4"},
+        {"function f(n) return n == 0 ? 'done' : (f(n - 1)); f(3)", "String:done"},
         {"var o = { a : 1 }; var r = (o.a = 7); r + o.a", "Int:14"},
         // One site meets objects of several layouts, and a field added later.
         {"var a = { x : 1, y : 2 }; var b = { y : 3, x : 4 }; var s = 0; for (o in [a, b, a, b]) s += o.x; s", "Int:10"},
@@ -217,6 +223,48 @@ TEST(Interp, ShortcutsKeepTheRules) {
         {"function f(a, ?b, c) return '' + a + b + c; var h = f; h(1, 2) + h(1, 2, 3) + h(1, 2, 3, 4)",
          "String:1null2123123"},
     });
+}
+
+// Counted loops over an int range run without an iterator object, and keep the loop's rules: the
+// bounds evaluated once, left first, converted as the range operator converts them; a fresh
+// variable each step whatever the body does to it; break, continue and return; an operator "..."
+// replaced by the owner.
+TEST(Interp, CountedLoopsKeepTheRules) {
+    check({
+        {"var a = 0.5; var b = 3.9; var s = ''; for (i in a...b) s += i; s", "String:012"},
+        {"var n = null; var c = 0; for (i in n...2) c++; c", "Int:2"},
+        {"for (i in 'a'...3) 1", "Can't cast String to Int"},
+        {"var s = 0; for (i in 0...4) { i += 10; s += i; } s", "Int:46"},
+        {"var n = 3; var c = 0; for (i in 0...n) { n++; c++; } '' + c + ',' + n", "String:3,6"},
+        {"var log = ''; function a() { log += 'a'; return 0; } function b() { log += 'b'; return 2; }"
+         "for (i in a()...b()) log += i; log", "String:ab01"},
+        {"var c = 0; for (i in 5...2) c++; c", "Int:0"},
+        {"var s = 0; for (i in -3...0) s += i; s", "Int:-6"},
+        {"var c = 0; var l = 0; for (i in 2147483645...2147483647) { c++; l = i; } '' + c + ',' + l",
+         "String:2,2147483646"},
+        {"var s = 0; for (i in 0...10) { if (i == 2) continue; if (i == 5) break; s += i; } s", "Int:8"},
+        {"var s = ''; for (i in 0...2) for (i in 0...2) s += i; s", "String:0101"},
+        {"var i = 'x'; for (i in 0...3) {} i", "String:x"},
+        {"var i = 2; var s = 0; for (i in i...4) s += i; s", "Int:5"},
+        {"var r = null; for (i in 0...1) r = i; r", "Int:0"},
+        {"for (i in 0...3) i", "null:null"},
+        {"function f() { for (i in 0...(return 7)) 1; return 0; } f()", "Int:7"},
+        {"function f(n) { var s = 0; for (i in 0...n) { if (i == 3) return s; s += i; } return -1; } f(10)", "Int:3"},
+        {"var fs = []; for (i in 1...4) { fs.push(function() return i); i = 0; } '' + fs[0]() + fs[2]()", "String:00"},
+        {"var fs = []; for (i in 1...4) fs.push(function() return i); '' + fs[0]() + fs[2]()", "String:13"},
+    });
+    auto interp = rt::create<Interp>();
+    interp->variables[String("live")] = Value(rt::fn([] { return int32_t(rt::Object::liveObjects()); }));
+    EXPECT_EQ(run("var a = live(); var b = 0; for (i in 0...3) b = live(); b - a", interp.get()).toInt(), 0);
+    // The owner's own "..." makes whatever it likes to iterate over.
+    interp->setBinop(String("..."), [](Interp& in, const Expr& a, const Expr& b) {
+        rt::Ref<rt::Array> l(new rt::Array());
+        l->items.push_back(in.expr(a));
+        l->items.push_back(in.expr(b));
+        return Value(l);
+    });
+    EXPECT_EQ(run("var s = 0; for (i in 3...7) s += i; s", interp.get()).toInt(), 10);
+    interp->dispose();
 }
 
 // Accessors and native functions that run deep scripts in the middle of a field access or a call

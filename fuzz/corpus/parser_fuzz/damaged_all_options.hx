@@ -1,0 +1,1 @@
+@:m #if x { "a": [1, } #end var : Int = ;ÿþ

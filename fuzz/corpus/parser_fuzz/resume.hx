@@ -1,0 +1,3 @@
+var x = ;
+function (a, { return
+var y = 1;
