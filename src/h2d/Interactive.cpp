@@ -187,10 +187,8 @@ void Interactive::handleEvent(hxd::Event& e) {
 hxd::InteractiveScene* Interactive::getInteractiveScene() { return scene; }
 
 void Interactive::eventToLocal(hxd::Event& e) {
-    double dx = e.relX - absX, dy = e.relY - absY;
-    double det = matA * matD - matB * matC;
-    e.relX = (dx * matD - dy * matB) / det;
-    e.relY = (dy * matA - dx * matC) / det;
+    // The true inverse of the node's transform (a turned area would otherwise come back mirrored).
+    sceneToLocal(e.relX, e.relY);
 }
 
 void Interactive::startDrag(Handler callb, rt::Callback<void()> onCancel) {

@@ -12,6 +12,7 @@
 #include "h3d/mat/Texture.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "rt/Value.h"
 
 namespace h2d {
 
@@ -136,8 +137,9 @@ void RenderContext::setRenderZone(double x, double y, double w, double h) {
     }
     if (!engine || !scene || scene->width == 0 || scene->height == 0) return;
     double sx = double(engine->width) / scene->width, sy = double(engine->height) / scene->height;
-    engine->setRenderZone(int(std::trunc((x - curX) * sx + 1e-10)), int(std::trunc((y - curY) * sy + 1e-10)),
-                          int(std::trunc(w * sx + 1e-10)), int(std::trunc(h * sy + 1e-10)));
+    // The runtime's truncation: a zone beyond an int (or NaN) gives the lowest int, not undefined behaviour.
+    engine->setRenderZone(rt::truncToInt((x - curX) * sx + 1e-10), rt::truncToInt((y - curY) * sy + 1e-10),
+                          rt::truncToInt(w * sx + 1e-10), rt::truncToInt(h * sy + 1e-10));
 }
 
 void RenderContext::clearRenderZone() {

@@ -210,11 +210,15 @@ rt::Ref<col::Point> Sprite::localToGlobal(rt::Ref<col::Point> pt) {
 
 rt::Ref<col::Point> Sprite::globalToLocal(rt::Ref<col::Point> pt) {
     syncPos();
-    double dx = pt->x - absX, dy = pt->y - absY;
-    double invDet = 1 / (matA * matD - matB * matC);
-    pt->x = (dx * matD - dy * matC) * invDet;
-    pt->y = (dy * matA - dx * matB) * invDet;
+    sceneToLocal(pt->x, pt->y);
     return pt;
+}
+
+void Sprite::sceneToLocal(double& x, double& y) const {
+    double dx = x - absX, dy = y - absY;
+    double invDet = 1 / (matA * matD - matB * matC);
+    x = (dx * matD - dy * matC) * invDet;
+    y = (dy * matA - dx * matB) * invDet;
 }
 
 void Sprite::getMatrix(col::Matrix& m) const {

@@ -88,6 +88,8 @@ public:
     void syncPos();
     rt::Ref<col::Point> localToGlobal(rt::Ref<col::Point> pt = nullptr);
     rt::Ref<col::Point> globalToLocal(rt::Ref<col::Point> pt);
+    // A scene point in local units through the inverse of the transform as last computed (no sync).
+    void sceneToLocal(double& x, double& y) const;
     void getMatrix(col::Matrix& m) const;
 
     // Bounds in scene space (relativeTo null) or in relativeTo's local space; a node with nothing

@@ -192,10 +192,22 @@ ExprRef Flatten::access(const Alloc& a, const Type& t, const ShaderExpr& at, con
             if (size == 4) {
                 if (a.pos % 4 != 0) rt::throwError("assert");
                 r->t = t;
-            } else {
+            } else if (a.pos % 4 + size <= 4) {
                 std::vector<Component> regs;
                 for (int i = 0; i < size; i++) regs.push_back(Tools::SWIZ[size_t(a.pos % 4 + i)]);
                 r = placedAt(ShaderExpr::swiz(r, regs, t), at);
+            } else {
+                // An element of a Vec3 array packed three floats apart can straddle two vectors:
+                // the end of the one and the start of the next make it.
+                auto part = [&](const ExprRef& vec, int from, int count) {
+                    std::vector<Component> regs;
+                    for (int i = 0; i < count; i++) regs.push_back(Tools::SWIZ[size_t(from + i)]);
+                    Type pt = count == 1 ? Type(TypeKind::TFloat) : Type::tvec(count, VecType::VFloat);
+                    return placedAt(ShaderExpr::swiz(vec, regs, pt), at);
+                };
+                int head = 4 - a.pos % 4;
+                TGlobal make = size == 2 ? TGlobal::Vec2 : TGlobal::Vec3;
+                r = placedAt(ShaderExpr::call(flatGlobal(make, at), {part(r, a.pos % 4, head), part(vecAt(1, vec4), 0, size - head)}, t), at);
             }
         }
     }

@@ -26,6 +26,15 @@ ShaderVar* splitterTarget(const ShaderExpr& x) {
     return nullptr;
 }
 
+// Adds one to a number in decimal digits. Names are numbered in text, so a name ending in more
+// digits than a machine integer holds still gets the next number.
+void splitterIncrement(std::string& digits) {
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) digits.insert(digits.begin(), '1');
+    else digits[i - 1]++;
+}
+
 }  // namespace
 
 VarProps& Splitter::get(const rt::Ref<ShaderVar>& v) {
@@ -57,10 +66,15 @@ void Splitter::uniqueName(ShaderVar& v) {
         size_t end = s.size();
         while (end > 0 && s[end - 1] >= u'0' && s[end - 1] <= u'9') end--;
         rt::String prefix = v.name.substr(0, int(end));
-        long num = 2;
-        if (end < s.size()) num = std::stol(v.name.substr(int(end)).utf8());
-        while (varNames.count(prefix + rt::String(std::to_string(num)))) num++;
-        v.name = prefix + rt::String(std::to_string(num));
+        // The value of the trailing digits (without leading zeros), or 2 when there are none.
+        std::string num = "2";
+        if (end < s.size()) {
+            num = v.name.substr(int(end)).utf8();
+            size_t zeros = num.find_first_not_of('0');
+            num.erase(0, zeros == std::string::npos ? num.size() - 1 : zeros);
+        }
+        while (varNames.count(prefix + rt::String(num))) splitterIncrement(num);
+        v.name = prefix + rt::String(num);
     }
     varNames[v.name] = &v;
 }

@@ -192,7 +192,6 @@ protected:
         poly->uvs = std::vector<Ref<h3d::prim::UV>>{rt::create<h3d::prim::UV>(0, vs), rt::create<h3d::prim::UV>(us, vs),
                                                     rt::create<h3d::prim::UV>(us, 0), rt::create<h3d::prim::UV>(0, 0)};
         auto m = rt::create<h3d::scene::Mesh>(poly, rt::create<h3d::mat::Material>(tex), s3d);
-        m->material->mainPass()->enableLights = false;
         m->material->mainPass()->set_culling(h3d::mat::Face::None);
         return m;
     }
@@ -253,7 +252,6 @@ TEST_F(FxDraw, OutlinePushesAlongNormals) {
     auto sphere = rt::create<h3d::prim::Sphere>(1.0, 24, 18);
     sphere->addNormals();
     auto mesh = rt::create<h3d::scene::Mesh>(sphere, nullptr, s3d);
-    mesh->material->mainPass()->enableLights = false;
     auto outline = rt::create<Outline>();
     outline->color->set(0, 1, 0, 1);
     mesh->material->mainPass()->addShader(outline);
@@ -320,7 +318,6 @@ TEST_F(FxDraw, VolumeDecalProjectsOntoTheDepthMap) {
     cube->addUniformUVs(1);
     auto quadrants = atlas(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
     auto box = rt::create<h3d::scene::Mesh>(cube, rt::create<h3d::mat::Material>(quadrants), s3d);
-    box->material->mainPass()->enableLights = false;
     box->material->mainPass()->set_culling(h3d::mat::Face::Front);  // the far faces: drawn wherever the box covers
     box->material->mainPass()->addShader(rt::create<VolumeDecal>(2.0, 2.0));  // narrower than the box
     box->setRotate(-std::numbers::pi / 2, 0, 0);  // local y becomes world z

@@ -171,7 +171,6 @@ TEST_F(Lines, BoxRebuildsOnlyWhenItChanges) {
 TEST_F(Lines, DrawnWidthsAndABoxOverANearerObject) {
     makeScene();
     auto g = rt::create<Graphics>(s3d);
-    g->material->mainPass()->enableLights = false;  // the colours as given
     g->lineStyle(2, 0xFF0000);
     g->moveTo(-3, 0, 1);
     g->lineTo(-0.5, 0, 1);
@@ -196,7 +195,6 @@ TEST_F(Lines, DrawnWidthsAndABoxOverANearerObject) {
     cube->addNormals();
     cube->addUniformUVs(1);
     auto wall = rt::create<h3d::scene::Mesh>(cube, rt::create<h3d::mat::Material>(h3d::mat::Texture::fromColor(0x0000FF)), s3d);
-    wall->material->mainPass()->enableLights = false;
     wall->set_y(-3);  // between the camera and the box
     struct Row {
         bool depth;
@@ -205,7 +203,6 @@ TEST_F(Lines, DrawnWidthsAndABoxOverANearerObject) {
     const Row rows[] = {{true, 0x0000FF}, {false, 0xFF0000}};
     for (const Row& r : rows) {
         auto box = rt::create<Box>(int(0xFFFF0000u), nullptr, r.depth, s3d);
-        box->material->mainPass()->enableLights = false;
         render(r.depth ? "-depth" : "-nodepth");
         EXPECT_EQ(at(0.2, -0.5, 0.5), fx3dtest::rgb(r.color)) << r.depth;
         EXPECT_EQ(at(0, 0, 0), fx3dtest::rgb(0x0000FF));

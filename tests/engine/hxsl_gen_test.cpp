@@ -45,9 +45,10 @@ using test::failure;
 
 namespace {
 
+// A file of the source tree, found through QV_SOURCE (whatever the working folder); "" when it is not set.
 std::string sourcePath(const std::string& rel) {
     const char* root = std::getenv("QV_SOURCE");
-    return std::string(root ? root : "..") + "/" + rel;
+    return root ? std::string(root) + "/" + rel : "";
 }
 
 // Every variable reached from a tree (declarations, function arguments, reads), by id.
@@ -74,6 +75,7 @@ void collectVars(const ShaderTree& t, std::multimap<int, const ShaderVar*>& out)
 }  // namespace
 
 TEST(HxslGenerated, DescriptionReadsBackIntoTheSameTree) {
+    if (sourcePath("").empty()) GTEST_SKIP() << "QV_SOURCE not set";
     rt::String src = test::shader::Sample::SRC;
     ASSERT_FALSE(src.isNull());
     EXPECT_TRUE(src.startsWith("oy4:namey18:test.shader.Sample")) << src.substr(0, 40).utf8();
@@ -256,6 +258,7 @@ test::ToolRun runShaderTool(const std::string& args) { return test::runTool("qor
 TEST(HxslShaderTool, CheckPrintDescribe) {
     const char* tools = std::getenv("QV_TOOLS");
     if (!tools || !std::filesystem::exists(std::string(tools) + "/qornval-shader")) GTEST_SKIP() << "qornval-shader not built";
+    if (sourcePath("").empty()) GTEST_SKIP() << "QV_SOURCE not set";
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("qv_shadertool_" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -214,6 +214,44 @@ TEST(HxslSplitter, ChecksAndNames) {
     EXPECT_EQ(c1->name.utf8() + " " + c2->name.utf8() + " " + c3->name.utf8() + " " + d1->name.utf8() + " " + d2->name.utf8(), "c c2 c3 d7 d8");
 }
 
+TEST(HxslSplitter, ClashingNamesCountOnInDecimal) {
+    // Locals named in this order, each assigned from the previous: the names they end with.
+    struct Case {
+        std::vector<const char*> names;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {{"g9", "g9"}, "g9 g10"},
+        {{"f007", "f007"}, "f007 f7"},
+        {{"z0", "z0", "z00"}, "z0 z1 z00"},
+        {{"e99999999999999999999", "e99999999999999999999"}, "e99999999999999999999 e100000000000000000000"},
+        {{"h123456789012345678901234567890", "h123456789012345678901234567890", "h123456789012345678901234567890"},
+         "h123456789012345678901234567890 h123456789012345678901234567891 h123456789012345678901234567892"},
+    };
+    for (auto& cs : cases) {
+        auto in = var("in", VEC4, VarKind::Input), out = var("out", VEC4, VarKind::Output);
+        std::vector<V> vars = {in, out};
+        std::vector<E> body;
+        V prev = in;
+        for (const char* n : cs.names) {
+            auto v = var(n, VEC4, VarKind::Local);
+            vars.push_back(v);
+            body.push_back(assign(read(v), read(prev)));
+            prev = v;
+        }
+        body.push_back(assign(read(out), read(prev)));
+        auto prog = linkedProgram(vars, body, {});
+        std::string got;
+        try {
+            Splitter().split(*prog);
+            for (size_t i = 2; i < vars.size(); i++) got += (i > 2 ? " " : "") + vars[i]->name.utf8();
+        } catch (...) {
+            got = "threw";
+        }
+        EXPECT_EQ(got, cs.expected) << cs.names[0];
+    }
+}
+
 TEST(HxslDce, RemovesWhatNoOutputNeeds) {
     auto a = var("a", VEC4, VarKind::Input), b = var("b", VEC4, VarKind::Input), c = var("c", VEC4, VarKind::Input);
     auto out = var("out", VEC4, VarKind::Output), fout = var("color", VEC4, VarKind::Output);
@@ -334,6 +372,23 @@ TEST(HxslFlatten, ArrayReadsAndTheirErrors) {
     auto m = var("m", MAT4, VarKind::Param);
     EXPECT_EQ(flat({m}, assign(read(out), call(TGlobal::Mat3x4, {read(m)}, Type(TypeKind::TMat3x4)))),
               "{\n\tout = mat3x4(fragmentParams[0], fragmentParams[1], fragmentParams[2]);\n}");
+}
+
+TEST(HxslFlatten, Vec3ArrayElementsStraddlingTwoVectors) {
+    // Packed three floats apart, elements 1 and 2 of a Vec3[4] each take the end of one vector and
+    // the start of the next.
+    auto out = var("out", VEC4, VarKind::Output);
+    auto arr = var("arr", Type::array(VEC3, SizeDecl::sconst(4)), VarKind::Param);
+    auto flat = [&](E value) {
+        auto body = assign(read(out), call(TGlobal::Vec4, {value, num(1)}, VEC4));
+        auto stage = tree("fragment", {out, arr}, {fn(FunctionKind::Fragment, "fragment", {body})});
+        return printed(*Flatten().flatten(*stage, FunctionKind::Fragment, false)->funs[0]->expr);
+    };
+    const char* elements[] = {"fragmentParams[0].xyz", "vec3(fragmentParams[0].w, fragmentParams[1].xy)",
+                              "vec3(fragmentParams[1].zw, fragmentParams[2].x)", "fragmentParams[2].yzw"};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(flat(ShaderExpr::array(read(arr), ShaderExpr::tconst(Const::cint(i), INT), VEC3)),
+                  std::string("{\n\tout = vec4(") + elements[i] + ", 1);\n}");
 }
 
 TEST(HxslFlatten, ConstantsToAGlobalArray) {

@@ -1,5 +1,6 @@
 // Materials: blend modes naming the main pass, the shadow pass and shared shadow shader, texture
-// shaders added and removed, cloning, pass chains, and the material defaults and setup.
+// shaders added and removed, cloning, pass chains, and the material defaults and setup; materials
+// are unlit until asked and texture shaders take the default alpha-cut threshold.
 #include <gtest/gtest.h>
 
 #include "h2d/BlendMode.h"
@@ -14,6 +15,7 @@
 #include "h3d/mat/Texture.h"
 #include "h3d/shader/BaseMesh.h"
 #include "h3d/shader/Texture.h"
+#include "rt/Class.h"
 
 namespace material_test {
 
@@ -44,6 +46,9 @@ TEST(Material, BlendModeNamesTheMainPass) {
     ASSERT_TRUE(m->passes);
     EXPECT_EQ(passNames(*m), std::vector<std::string>{"default"});
     EXPECT_EQ(m->passes->getShader<h3d::shader::BaseMesh>(), m->mshader.get());
+    // Unlit until asked: the light system's shaders are added only to passes that enable lights.
+    EXPECT_FALSE(m->passes->enableLights);
+    EXPECT_FALSE(rt::create<Material>(someTexture())->passes->enableLights);
     struct Case {
         BlendMode mode;
         const char* name;
@@ -155,6 +160,26 @@ TEST(Material, DefaultsAndSetupAtStartUp) {
     EXPECT_EQ(MaterialSetup::current->name.utf8(), "Default");
     EXPECT_EQ(MaterialSetup::current->database->file.utf8(), "materials.json");
     EXPECT_TRUE(MaterialSetup::current->createLightSystem());
+}
+
+TEST(Material, TextureShaderStartsAtTheDefaultThreshold) {
+    // A threshold changed by the program reaches every texture shader made afterwards.
+    Defaults::defaultKillAlphaThreshold = 0.25;
+    rt::Value nullTexture[] = {rt::Value()};
+    struct Case {
+        const char* how;
+        rt::Ref<h3d::shader::Texture> shader;
+    } cases[] = {
+        {"made with its texture", rt::create<h3d::shader::Texture>(someTexture())},
+        {"made by class name", rt::createInstance(rt::resolveClass(rt::String("h3d.shader.Texture")), nullTexture)
+                                   .cast<h3d::shader::Texture>()},
+        {"a material's", rt::create<Material>(someTexture())->textureShader},
+    };
+    Defaults::defaultKillAlphaThreshold = 0.5;
+    for (auto& c : cases) {
+        ASSERT_TRUE(c.shader) << c.how;
+        EXPECT_EQ(c.shader->killAlphaThreshold, 0.25) << c.how;
+    }
 }
 
 }  // namespace material_test

@@ -218,9 +218,28 @@ TEST(MeshShaders, ParametersDefaultsAndConstantBits) {
     auto uv2 = rt::create<UVDelta>(0.25, 0.5);
     EXPECT_EQ(uv2->uvDelta->y, 0.5);
     EXPECT_EQ(uv2->uvScale->y, 1);
-    auto sinus = rt::create<SinusDeform>(10.0);
-    EXPECT_EQ(sinus->amplitude, 0.01);
-    EXPECT_EQ(sinus->speed, 1);
+    // Frequency, amplitude and speed default to 10, 0.01 and 1, made in code or by class name.
+    struct Sinus {
+        const char* how;
+        rt::Ref<SinusDeform> s;
+        double frequency, amplitude, speed;
+    };
+    auto byName = [](std::vector<rt::Value> args) {
+        return rt::createInstance(rt::resolveClass(rt::String("h3d.shader.SinusDeform")), args).cast<SinusDeform>();
+    };
+    const Sinus sinuses[] = {
+        {"no arguments", rt::create<SinusDeform>(), 10, 0.01, 1},
+        {"a frequency", rt::create<SinusDeform>(4.0), 4, 0.01, 1},
+        {"all three", rt::create<SinusDeform>(4.0, 0.5, 2.0), 4, 0.5, 2},
+        {"by name, no arguments", byName({}), 10, 0.01, 1},
+        {"by name, a frequency", byName({rt::Value(3.0)}), 3, 0.01, 1},
+    };
+    for (auto& c : sinuses) {
+        ASSERT_TRUE(c.s) << c.how;
+        EXPECT_EQ(c.s->frequency, c.frequency) << c.how;
+        EXPECT_EQ(c.s->amplitude, c.amplitude) << c.how;
+        EXPECT_EQ(c.s->speed, c.speed) << c.how;
+    }
     auto cm = rt::create<ColorMatrix>(rt::Array::of(std::vector<rt::Value>{rt::Value(2), rt::Value(3)}));
     EXPECT_EQ(cm->matrix->_11, 2);
     EXPECT_EQ(cm->matrix->_12, 3);

@@ -258,7 +258,6 @@ TEST_F(ParticlesDraw, QuadsShowWhereTheParticlesAre) {
     makeScene();
     auto ps = rt::create<Particles>(h3d::mat::Texture::fromColor(0xFFFFFF), s3d);
     ps->setPosition(1.5, 0, 0.5);  // the centres are in world space: the system's place does not move them
-    ps->material->mainPass()->enableLights = false;  // the colours as given
     ps->set_hasColor(true);
     ps->globalSize = 0.3;  // clip units before the divide: about 1.5 world units wide here
     struct Row {
@@ -291,7 +290,6 @@ TEST_F(ParticlesDraw, QuadsShowWhereTheParticlesAre) {
 TEST_F(ParticlesDraw, WithoutTextureTheQuadsAreMagenta) {
     makeScene();
     auto ps = rt::create<Particles>(nullptr, s3d);
-    ps->material->mainPass()->enableLights = false;
     ps->globalSize = 0.3;
     ps->alloc();
     render();
@@ -304,7 +302,6 @@ TEST_F(ParticlesDraw, TrailDrawsARibbon) {
     makeScene();
     s3d->camera->pos->set(0, -6, 8);  // from above: a ribbon along x widens along y
     auto ps = rt::create<Particles>(h3d::mat::Texture::fromColor(0xFFFF00), s3d);
-    ps->material->mainPass()->enableLights = false;
     ps->emitTrail = true;
     for (double x : {-1.5, -0.5, 0.5, 1.5}) {
         Particle* p = ps->alloc();

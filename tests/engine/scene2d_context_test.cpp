@@ -2,7 +2,9 @@
 // target stack and its errors, and the render zone carried across targets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
+#include <string>
 
 #include "gpu_fixture.h"
 #include "h2d/Bitmap.h"
@@ -14,6 +16,7 @@
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace scene2d_context_test {
 
+using gputest::GpuTest;
 using rt::Ref;
 
 TEST(Scene2dContext, CullingAgainstTheTarget) {
@@ -75,6 +78,37 @@ TEST(Scene2dContext, TargetStackAndRenderZone) {
     ctx.popTarget(false);
     EXPECT_EQ(ctx.curWidth, 20);
     EXPECT_EQ(gputest::errorOf([&] { ctx.popTarget(); }), "Too many popTarget()");
+    ctx.clearRenderZone();
+    ctx.end();
+    scene->dispose();
+}
+
+// A zone beyond what an int holds (or NaN) reaches the scissor box with the runtime's
+// truncation (the lowest int) and a bottom edge held in the int range, never undefined; a zone
+// too large both ways at the origin comes out as no zone at all.
+TEST_F(GpuTest, Scene2dRenderZoneBeyondTheIntRange) {
+    auto scene = rt::create<h2d::Scene>();
+    scene->setFixedSize(32, 32);  // two pixels per scene unit on the 64 x 64 screen
+    auto& ctx = *scene->ctx;
+    ctx.begin();
+    const double nan = std::nan("");
+    struct Case {
+        double x, y, w, h;
+        const char* scissor;
+    } cases[] = {
+        {5, 6, 7, 8, "glScissor(10,36,14,16)"},
+        {0, 0, 1e12, 1e12, "glDisable(3089)"},
+        {-1e12, 1e12, 4, 4, "glScissor(-2147483648,2147483647,8,8)"},
+        {3e9, -3e9, 1, 1, "glScissor(-2147483648,2147483647,2,2)"},
+        {nan, nan, nan, nan, "glScissor(-2147483648,2147483647,-2147483648,-2147483648)"},
+    };
+    for (auto& c : cases) {
+        auto calls = record([&] { ctx.setRenderZone(c.x, c.y, c.w, c.h); });
+        std::string scissor;
+        for (auto& call : calls)
+            if (call.starts_with("glScissor") || call == "glDisable(3089)") scissor = call;
+        EXPECT_EQ(scissor, c.scissor) << c.x << " " << c.y << " " << c.w << " " << c.h;
+    }
     ctx.clearRenderZone();
     ctx.end();
     scene->dispose();

@@ -1,6 +1,7 @@
 // Interactive areas of a 2D scene: which area takes a point (hit order, ellipses, masks, hidden
 // ancestors, turned areas) and the event sequences the scene events make of synthetic pushes,
-// moves and releases (clicks, releases outside, refusals, propagation, cursors).
+// moves and releases (clicks, releases outside, refusals, propagation, cursors), and drags on
+// turned areas.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "h2d/Mask.h"
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
+#include "h2d/col/Point.h"
 #include "hxd/Cursor.h"
 #include "hxd/SceneEvents.h"
 #include "hxd/System.h"
@@ -109,6 +111,42 @@ TEST(Scene2dHit, TopmostAreaThatTakesThePoint) {
         {170, 120, "rot"},   {170, 99, "-"},     // a turned and scaled area
     };
     for (auto& c : cases) EXPECT_EQ(w.hit(c.x, c.y), c.expect) << c.x << "," << c.y;
+}
+
+TEST(Scene2dEvents, DragGivesLocalPointsOfTurnedAreas) {
+    // A drag on an area at (100, 100) reports the pointer in the area's own units, whatever its
+    // turn and scale: each local point is placed in the scene and must come back as it was.
+    struct Case {
+        const char* what;
+        double rotation, scaleX, scaleY;
+        double localX, localY;
+    } cases[] = {
+        {"unturned", 0, 1, 1, 10, 5},
+        {"a quarter turn", std::numbers::pi / 2, 1, 1, 10, 0},
+        {"a quarter turn, off the axis", std::numbers::pi / 2, 1, 1, 3, 7},
+        {"a half turn, scaled", std::numbers::pi, 2, 2, 5, 2},
+        {"turned and stretched", std::numbers::pi / 6, 2, 0.5, 4, 6},
+        {"a quarter turn the other way, stretched", -std::numbers::pi / 2, 1, 3, 8, 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        auto a = w.area("a", 100, 100, 40, 20);
+        a->set_rotation(c.rotation);
+        a->set_scaleX(c.scaleX);
+        a->set_scaleY(c.scaleY);
+        w.frame();
+        auto p = a->localToGlobal(rt::create<h2d::col::Point>(c.localX, c.localY));
+        double gotX = -1e9, gotY = -1e9;
+        a->startDrag([&](Ref<Event> e) {
+            gotX = e->relX;
+            gotY = e->relY;
+        });
+        w.send(EventKind::EMove, p->x, p->y);
+        EXPECT_NEAR(gotX, c.localX, 1e-9);
+        EXPECT_NEAR(gotY, c.localY, 1e-9);
+        a->stopDrag();
+    }
 }
 
 TEST(Scene2dEvents, SequencesFromSyntheticEvents) {

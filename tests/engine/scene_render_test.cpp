@@ -60,7 +60,7 @@ protected:
         s3d->camera->pos->set(0, -12, 6);
         s3d->camera->target->set(0, 0, 0);
     }
-    // A floor of 8 x 8 whose top is z = 0, white, receiving shadows.
+    // A floor of 8 x 8 whose top is z = 0, white, lit, receiving shadows.
     Ref<scene::Mesh> addFloor() {
         auto c = rt::create<prim::Cube>(8.0, 8.0, 0.2, true);
         c->addNormals();
@@ -68,10 +68,11 @@ protected:
         c->addNormals();  // one normal per face once the corners are split
         auto m = rt::create<scene::Mesh>(c, nullptr, s3d);
         m->set_z(-0.1);
+        m->material->mainPass()->enableLights = true;
         m->material->set_receiveShadows(true);
         return m;
     }
-    // A unit cube standing on the floor at the origin, textured in one colour, casting shadows.
+    // A unit cube standing on the floor at the origin, textured in one colour, lit, casting shadows.
     Ref<scene::Mesh> addCube(int color) {
         auto c = rt::create<prim::Cube>(1.0, 1.0, 1.0, true);
         c->unindex();
@@ -80,6 +81,7 @@ protected:
         auto tex = mat::Texture::fromColor(color);
         auto m = rt::create<scene::Mesh>(c, rt::create<mat::Material>(tex), s3d);
         m->set_z(0.5);
+        m->material->mainPass()->enableLights = true;
         m->material->set_castShadows(true);
         return m;
     }
@@ -210,6 +212,28 @@ TEST_F(SceneRender, PointLightReachAndAmbientFloor) {
     }
 }
 
+TEST_F(SceneRender, PlainMeshIsUnlitUntilItsPassEnablesLights) {
+    // A grey square under a dim ambient and a light from the side that does not reach its face.
+    for (bool lit : {false, true}) {
+        SCOPED_TRACE(lit ? "lights enabled" : "as made");
+        makeScene();
+        s3d->lightSystem->set_additiveLighting(false);
+        s3d->lightSystem->ambientLight->set(0.2, 0.2, 0.2, 1);
+        rt::create<scene::DirLight>(rt::create<Vector>(0, 0, 1), s3d);  // from below: the top stays dark
+        auto c = rt::create<prim::Cube>(8.0, 8.0, 0.2, true);
+        c->unindex();
+        c->addNormals();
+        auto m = rt::create<scene::Mesh>(c, nullptr, s3d);
+        m->set_z(-0.1);
+        m->material->mshader->color->set(0.5, 0.5, 0.5, 1);
+        EXPECT_FALSE(m->material->mainPass()->enableLights);
+        m->material->mainPass()->enableLights = lit;
+        render();
+        EXPECT_NEAR(at(0, 0, 0).g, lit ? 0.5 * 0.2 * 255 : 0.5 * 255, 3);
+        s3d->dispose();
+    }
+}
+
 TEST_F(SceneRender, AdditiveMaterialAddsToWhatIsBehind) {
     makeScene();
     s3d->lightSystem->ambientLight->set(1, 1, 1, 1);  // unlit: the colour as given
@@ -265,6 +289,7 @@ TEST_F(SceneRender, MeshPrimitiveBindsOneBufferPerInput) {
     EXPECT_EQ(test::failure([&] { prim->indexes->uploadBytes(bytes, 4, 6); }), "OutsideBounds");
     auto m = rt::create<scene::Mesh>(prim, nullptr, s3d);
     m->material->mshader->color->set(0, 1, 0, 1);
+    m->material->mainPass()->enableLights = true;
     m->material->mainPass()->set_culling(mat::Face::None);
     EXPECT_EQ(test::failure([&] { render(); }), "Buffer normal is not available");
     engine->popTarget();

@@ -1,17 +1,23 @@
 // The shader manager: one value written by each type (matrices column by column, arrays and
 // structures), and the buffers of a linked program filled from globals, parameters and textures,
-// checked value by value at the places the program gives them.
+// checked value by value at the places the program gives them; an array of Vec3 drawn and read back.
 #include "gpu_fixture.h"
 
+#include "h3d/Buffer.h"
+#include "h3d/Indexes.h"
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
+#include "h3d/impl/MemoryManager.h"
+#include "h3d/mat/Pass.h"
 #include "h3d/pass/ShaderManager.h"
 #include "h3d/shader/Buffers.h"
 #include "hxsl/RuntimeShader.h"
 #include "hxsl/SharedShader.h"
 #include "hxsl/Tools.h"
+#include "hxd/Pixels.h"
 #include "rt/Array.h"
 #include "shaders/ManagerProbe.shader.h"
+#include "shaders/Vec3Array.shader.h"
 
 namespace test::shader {
 
@@ -20,13 +26,24 @@ class ManagerProbe : public hxsl::Shader {
     QV_SHADER_test__shader__ManagerProbe
 };
 
+class Vec3Array : public hxsl::Shader {
+    QV_CLASS(Vec3Array, hxsl::Shader)
+    QV_SHADER_test__shader__Vec3Array
+};
+
 }  // namespace test::shader
 
 #include "shaders/ManagerProbe.shader.inc"
+#include "shaders/Vec3Array.shader.inc"
 
 QV_REFLECT(test::shader::ManagerProbe, "test.shader.ManagerProbe") {
     b.constructor<>();
     test::shader::ManagerProbe::reflectShader(b);
+}
+
+QV_REFLECT(test::shader::Vec3Array, "test.shader.Vec3Array") {
+    b.constructor<>();
+    test::shader::Vec3Array::reflectShader(b);
 }
 
 namespace shader_manager_test {
@@ -215,6 +232,43 @@ TEST_F(GpuTest, ManagerFillsGlobalsParametersAndTextures) {
     buf.fragment.params.resize(100);
     buf.grow(*s);
     EXPECT_EQ(buf.fragment.params.size(), 100u);
+}
+
+// Each element of a Vec3[4] parameter drawn as the colour of a quad on the GPU and read back:
+// elements 1 and 2 lie across two uploaded vectors.
+TEST_F(GpuTest, Vec3ArrayElementsReadBackFromTheGpu) {
+    const double colors[4][3] = {{0.2, 0.4, 0.6}, {1, 0.6, 0}, {0, 0.2, 0.8}, {0.4, 1, 0.2}};
+    auto probe = rt::create<test::shader::Vec3Array>();
+    std::vector<rt::Value> items;
+    for (auto& c : colors) items.push_back(rt::Value(vec(c[0], c[1], c[2], 0)));
+    probe->colors = rt::Array::of(items);
+    auto list = rt::create<hxsl::ShaderList>(probe, nullptr);
+    auto manager = rt::create<ShaderManager>();
+    const float quad[] = {-1, -1, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, 0, 1, 1, 0,
+                          -1, 1,  0, 0, 0, 1, 0, 1, 1, 1,  0, 0, 0, 1, 1, 1};
+    auto vb = h3d::Buffer::ofFloats(quad, 8, {h3d::BufferFlag::Quads});
+    auto target = rt::create<h3d::mat::Texture>(4, 4, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+    auto pass = rt::create<h3d::mat::Pass>(rt::String("default"));
+    pass->set_culling(h3d::mat::Face::None);
+    for (int which = 0; which < 4; which++) {
+        probe->set_which(which);
+        hxsl::RuntimeShader* s = manager->compileShaders(list.get());
+        ASSERT_TRUE(s);
+        h3d::shader::Buffers buf(*s);
+        manager->fillGlobals(buf, *s);
+        manager->fillParams(buf, *s, list.get());
+        driver->setRenderTarget(target.get());
+        driver->selectMaterial(pass.get());
+        driver->selectShader(s);
+        for (int kind = 0; kind < 3; kind++) driver->uploadShaderBuffers(buf, kind);
+        driver->selectBuffer(vb.get());
+        driver->draw(engine->mem->quadIndexes->ibuf, 0, 2);
+        driver->setRenderTarget(nullptr);
+        uint32_t px = uint32_t(target->capturePixels()->getPixel(1, 1));
+        const int got[3] = {int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(got[k], colors[which][k] * 255, 1) << "element " << which << " component " << k;
+    }
+    target->dispose();
 }
 
 }  // namespace shader_manager_test

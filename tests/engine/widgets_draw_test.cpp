@@ -1,6 +1,7 @@
 // A small form of styled widgets (label, text field, checkbox, slider, button) drawn with the
 // default style sheet and the default font on the GL ES context (Mesa), read back at chosen
-// pixels; the picture is written to "widgets_form.png" in the working folder.
+// pixels. With QV_PICTURES naming a folder, the pictures are written there to look at
+// ("widgets_form.png", "widgets_picker.png").
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -95,7 +96,8 @@ TEST_F(GpuTest, WidgetsFormWithTheDefaultSheet) {
     engine->popTarget();
     FormShot shot{target->capturePixels()};
     target->dispose();
-    h3d::impl::FrameCapture::writePng(*shot.px, "widgets_form.png");
+    if (const char* dir = std::getenv("QV_PICTURES"))
+        h3d::impl::FrameCapture::writePng(*shot.px, std::string(dir) + "/widgets_form.png");
 
     // The panel's gradient fills the form's corner; the black clear shows outside it.
     EXPECT_FORM_PIXEL(shot, 1, 1, 0x303030);
@@ -139,7 +141,8 @@ TEST_F(GpuTest, WidgetsColorPickerPanel) {
     engine->popTarget();
     FormShot shot{target->capturePixels()};
     target->dispose();
-    h3d::impl::FrameCapture::writePng(*shot.px, "widgets_picker.png");
+    if (const char* dir = std::getenv("QV_PICTURES"))
+        h3d::impl::FrameCapture::writePng(*shot.px, std::string(dir) + "/widgets_picker.png");
     // The panel's gradient at its content corner (its border lies just outside the picture).
     EXPECT_FORM_PIXEL(shot, 0, 0, 0x303030);
     // Hue strip: red at the top and the bottom, green a third of the way up from the bottom.

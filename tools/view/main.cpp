@@ -28,6 +28,7 @@
 #include "h3d/col/Bounds.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
 #include "h3d/prim/Cube.h"
 #include "h3d/scene/Light.h"
 #include "h3d/scene/Mesh.h"
@@ -138,6 +139,7 @@ void showModel(h3d::scene::Scene& s3d, const std::string& path) {
     floorBox->addNormals();
     auto floor = rt::create<h3d::scene::Mesh>(floorBox, nullptr, rt::Ref<h3d::scene::Object>(&s3d));
     floor->setPosition(cx, cy, b->zMin - 0.025 * size);
+    floor->material->mainPass()->enableLights = true;  // materials made in code are unlit until asked
     floor->material->set_receiveShadows(true);
     floor->material->set_castShadows(false);
     floor->material->mshader->color->set(0.55, 0.6, 0.65);  // grey, so a white model stands out

@@ -2,7 +2,9 @@
 // zone, render targets, the default depth buffer and pixel capture.
 #include "h3d/impl/GlDriver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <regex>
 
 #include "h3d/Engine.h"
@@ -148,7 +150,9 @@ void GlDriver::setRenderZone(int x, int y, int width, int height) {
     GL::enable(GL_SCISSOR_TEST);
     // The engine's zone has its origin at the top left, GL's at the bottom left.
     int h = curTarget ? curTarget->height : bufferHeight;
-    GL::scissor(x, h - y - height, width, height);
+    // Counted wide and held to an int: a zone at the ends of the int range must not overflow.
+    int64_t bottom = std::clamp(int64_t(h) - y - height, int64_t(INT32_MIN), int64_t(INT32_MAX));
+    GL::scissor(x, int(bottom), width, height);
 }
 
 void GlDriver::setRenderTarget(mat::Texture* t, int layer, int mipLevel) {

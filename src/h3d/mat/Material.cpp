@@ -34,7 +34,6 @@ void Material::construct(rt::Ref<Texture> texture) {
     mshader = rt::create<h3d::shader::BaseMesh>();
     set_blendMode(h2d::BlendMode::None);
     Super::construct(mshader);
-    passes->enableLights = true;
     set_texture(std::move(texture));
 }
 

@@ -3,9 +3,9 @@ class h3d.shader.SinusDeform;
 
 @global var time : Float;
 
-@param var speed : Float;
-@param var frequency : Float;
-@param var amplitude : Float;
+@param var speed : Float = 1;
+@param var frequency : Float = 10;
+@param var amplitude : Float = 0.01;
 
 @local var calculatedUV : Vec2;
 

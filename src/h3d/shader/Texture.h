@@ -9,6 +9,7 @@ class Texture : public hxsl::Shader {
     QV_CLASS(Texture, hxsl::Shader)
     QV_SHADER_h3d__shader__Texture
 public:
+    // The alpha-cut threshold starts at h3d::mat::Defaults::defaultKillAlphaThreshold.
     void construct(rt::Ref<h3d::mat::Texture> tex);
 };
 
