@@ -333,6 +333,27 @@ TEST(FbxConvert, BadInputFailsWithAClearMessage) {
     EXPECT_NE(failure([&] { convert(scene("Vertices: *3 { a: 0,0,0 }\nPolygonVertexIndex: *3 { a: 0,0,-1 }\n")); }), "(no failure)");
 }
 
+// Numbers too large for 32 bits and NaNs in the text would give infinite bounds and an undefined
+// welding key: each input refuses them, naming the file.
+TEST(FbxConvert, NonFiniteVertexValuesAreRefused) {
+    const std::string normals = "LayerElementNormal: 0 { MappingInformationType: \"ByPolygonVertex\" Normals: *9 { a: ";
+    const std::string polys = "PolygonVertexIndex: *3 { a: 0,1,-3 }\n";
+    struct Case {
+        std::string geometry;
+        const char* text;
+    } cases[] = {
+        {"Vertices: *9 { a: 0,0,0,1e999,0,0,0,1,0 }\n" + polys + normals + "0,0,1,0,0,1,0,0,1 } }\n",
+         "Geometry G of test.fbx has a non-finite position at polygon vertex 1"},
+        {"Vertices: *9 { a: 0,0,0,1,0,0,0,-1e300,0 }\n" + polys + normals + "0,0,1,0,0,1,0,0,1 } }\n",
+         "Geometry G of test.fbx has a non-finite position at polygon vertex 2"},
+        {"Vertices: *9 { a: 0,0,0,1,0,0,0,1,0 }\n" + polys + normals + "0,0,1,0,0,1,-e,0,1 } }\n",
+         "Geometry G of test.fbx has a non-finite normal at polygon vertex 2"},
+        {triangle("LayerElementUV: 0 { UV: *6 { a: 0,0,1,1e999,0,1 } }\n"),
+         "Geometry G of test.fbx has a non-finite uv at polygon vertex 1"},
+    };
+    for (auto& c : cases) EXPECT_EQ(failure([&] { convert(scene(c.geometry)); }), c.text) << c.geometry;
+}
+
 TEST(FbxConvert, SkinIndexBitsAndJointNames) {
     // Joint bytes packed least significant first, read back as the float of those bits.
     float f = HMDOut::int32tof(1 | 2 << 8 | 3 << 16);

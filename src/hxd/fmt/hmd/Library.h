@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,7 +83,21 @@ public:
     // The 32-bit integer whose bytes are those of f stored as f32.
     int32_t ftoint32(double f) const;
 
+    // Checks of what the file says of a geometry, before it is used; each failure is
+    // "Invalid HMD data: <file> geometry <n>: <reason>".
+    // The layout and both blocks fit the entry's data block (no stride 0 with vertices).
+    void checkGeometry(const Geometry& geom);
+    // Each of count little-endian u16 indexes names a vertex of the geometry.
+    void checkIndexes(const Geometry& geom, const uint8_t* indexes, int64_t count);
+    // Each joint byte of the geometry's "indexes" input names an entry of the skin's palette (its
+    // bound joints, or the largest split): refused when weighted, or when past entry 0 of an
+    // empty palette, as the skin shader fetches all three.
+    void checkJoints(const Geometry& geom, const h3d::anim::Skin& skin);
+
 private:
+    [[noreturn]] void invalidGeometry(const Geometry& geom, const std::string& what);
+    // The skin's weights and joint bytes (three per vertex), checked against its palette.
+    void readJoints(const Geometry& geom, const h3d::anim::Skin& skin, std::vector<float>& weights, std::vector<int32_t>& joints);
     // Opens the entry, reads len bytes at offset of the data block into a scratch buffer, closes it.
     rt::Ref<rt::Bytes> readData(int64_t offset, int64_t len);
     // A twin over the same entry and header, without caches: what primitives keep (so that a
