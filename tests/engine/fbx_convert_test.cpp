@@ -118,7 +118,9 @@ TEST(FbxConvert, StaticSampleReadsBackFieldByField) {
         EXPECT_EQ(mat.blendMode, h2d::BlendMode::None);
         EXPECT_EQ(mat.culling, h3d::mat::Face::Back);
         EXPECT_EQ(mat.diffuseTexture.utf8(), k == 0 ? "panel_red.png" : "panel_blue.png");
-        EXPECT_FALSE(mat.props);
+        // Lit, casting and receiving shadows.
+        EXPECT_EQ(mat.props, (std::vector<hxd::fmt::hmd::Property>{{hxd::fmt::hmd::Property::HasMaterialFlags}}));
+        EXPECT_EQ(mat.flags, hxd::fmt::hmd::Material::DEFAULT_FLAGS);
         EXPECT_FALSE(mat.killAlpha);
     }
 
