@@ -15,6 +15,7 @@
 #include "hxd/fmt/hmd/Reader.h"
 #include "hxd/fs/BytesFileEntry.h"
 #include "rt/Class.h"
+#include "rt/Error.h"
 #include "rt/StaticInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
