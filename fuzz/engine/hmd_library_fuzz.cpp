@@ -1,7 +1,7 @@
 // Fuzz target: any bytes read as an HMD model, then everything the model library reads from the
 // data block without a GPU: every geometry's buffers (whole, per group, positions for the
-// collider), every skin with its weights, every animation. A bad file must end in an rt::Error,
-// never a read outside the data or an index followed outside a list.
+// collider), every skin with its weights, every animation and transitions between them. A bad
+// file must end in an rt::Error, never a read outside the data or an index followed outside a list.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "app/StartupOrder.h"
 #include "h3d/anim/LinearAnimation.h"
 #include "h3d/anim/Skin.h"
+#include "h3d/anim/Transition.h"
 #include "h3d/prim/HMDModel.h"
 #include "hxd/fmt/hmd/Library.h"
 #include "hxd/fmt/hmd/Reader.h"
@@ -49,7 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 auto s = lib->makeSkin(*model.skin);
                 lib->loadSkin(lib->header->geometries[size_t(model.geometry)], *s);
             });
-    for (auto& a : lib->header->animations) attempt([&] { lib->loadAnimation(a.name); });
+    std::vector<rt::Ref<h3d::anim::LinearAnimation>> anims;
+    for (auto& a : lib->header->animations)
+        attempt([&] {
+            if (auto l = lib->loadAnimation(a.name)) anims.push_back(l);
+        });
     attempt([&] { lib->loadAnimation(); });
+    // Transitions between the first few: their common frame count comes from the file's counts.
+    for (size_t i = 0; i < anims.size() && i < 4; i++)
+        for (size_t k = 0; k < anims.size() && k < 4; k++)
+            attempt([&] { rt::create<h3d::anim::Transition>(rt::String("t"), anims[i], anims[k]); });
     return 0;
 }

@@ -435,6 +435,32 @@ TEST(AnimCompose, TransitionTimelineAndBlendByName) {
     root->stopAnimation();
 }
 
+// Frame counts come from model files (a model of single-key objects may claim any count): the
+// common count is found at once and refused past 32 bits instead of wrapping or stepping for minutes.
+TEST(AnimCompose, TransitionFrameCountsAreBounded) {
+    struct Case {
+        int32_t a, b;
+        int32_t frames;  // 0: refused
+    } cases[] = {
+        {46341, 46340, 2147441940},
+        {1, 2147483647, 2147483647},
+        {65536, 65537, 0},  // 4295098368 once wrapped to 131072
+        {2147483647, 2147483646, 0},
+    };
+    for (const Case& c : cases) {
+        auto a = rt::create<LinearAnimation>("a", c.a, 30);
+        auto b = rt::create<LinearAnimation>("b", c.b, 30);
+        if (c.frames) {
+            EXPECT_EQ(rt::create<h3d::anim::Transition>("t", a, b)->frameCount, c.frames) << c.a << " " << c.b;
+        } else {
+            std::string lcm = std::to_string(int64_t(c.a) * c.b);
+            EXPECT_EQ(test::failure([&] { rt::create<h3d::anim::Transition>("t", a, b); }),
+                      "Transition of a (" + std::to_string(c.a) + " frames) and b (" + std::to_string(c.b) +
+                          " frames): their common frame count " + lcm + " is too large");
+        }
+    }
+}
+
 TEST(AnimCompose, SmoothTargetFadesIntoTheTarget) {
     auto root = rt::create<Object>();
     auto arm = rt::create<Object>(root);

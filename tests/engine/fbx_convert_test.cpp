@@ -118,7 +118,9 @@ TEST(FbxConvert, StaticSampleReadsBackFieldByField) {
         EXPECT_EQ(mat.blendMode, h2d::BlendMode::None);
         EXPECT_EQ(mat.culling, h3d::mat::Face::Back);
         EXPECT_EQ(mat.diffuseTexture.utf8(), k == 0 ? "panel_red.png" : "panel_blue.png");
-        EXPECT_FALSE(mat.props);
+        // Lit, casting and receiving shadows.
+        EXPECT_EQ(mat.props, (std::vector<hxd::fmt::hmd::Property>{{hxd::fmt::hmd::Property::HasMaterialFlags}}));
+        EXPECT_EQ(mat.flags, hxd::fmt::hmd::Material::DEFAULT_FLAGS);
         EXPECT_FALSE(mat.killAlpha);
     }
 
@@ -331,6 +333,27 @@ TEST(FbxConvert, BadInputFailsWithAClearMessage) {
     EXPECT_EQ(failure([&] { convert("FBXHeaderExtension: { FBXVersion: 7400 }\nObjects: { }\n"); }), "No model to convert in test.fbx");
     // A geometry without normals names what is missing.
     EXPECT_NE(failure([&] { convert(scene("Vertices: *3 { a: 0,0,0 }\nPolygonVertexIndex: *3 { a: 0,0,-1 }\n")); }), "(no failure)");
+}
+
+// Numbers too large for 32 bits and NaNs in the text would give infinite bounds and an undefined
+// welding key: each input refuses them, naming the file.
+TEST(FbxConvert, NonFiniteVertexValuesAreRefused) {
+    const std::string normals = "LayerElementNormal: 0 { MappingInformationType: \"ByPolygonVertex\" Normals: *9 { a: ";
+    const std::string polys = "PolygonVertexIndex: *3 { a: 0,1,-3 }\n";
+    struct Case {
+        std::string geometry;
+        const char* text;
+    } cases[] = {
+        {"Vertices: *9 { a: 0,0,0,1e999,0,0,0,1,0 }\n" + polys + normals + "0,0,1,0,0,1,0,0,1 } }\n",
+         "Geometry G of test.fbx has a non-finite position at polygon vertex 1"},
+        {"Vertices: *9 { a: 0,0,0,1,0,0,0,-1e300,0 }\n" + polys + normals + "0,0,1,0,0,1,0,0,1 } }\n",
+         "Geometry G of test.fbx has a non-finite position at polygon vertex 2"},
+        {"Vertices: *9 { a: 0,0,0,1,0,0,0,1,0 }\n" + polys + normals + "0,0,1,0,0,1,-e,0,1 } }\n",
+         "Geometry G of test.fbx has a non-finite normal at polygon vertex 2"},
+        {triangle("LayerElementUV: 0 { UV: *6 { a: 0,0,1,1e999,0,1 } }\n"),
+         "Geometry G of test.fbx has a non-finite uv at polygon vertex 1"},
+    };
+    for (auto& c : cases) EXPECT_EQ(failure([&] { convert(scene(c.geometry)); }), c.text) << c.geometry;
 }
 
 TEST(FbxConvert, SkinIndexBitsAndJointNames) {

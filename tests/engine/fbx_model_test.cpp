@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,17 @@ rt::Ref<hxd::Pixels> readPng(const std::string& path) {
     return hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::BGRA, false);
 }
 
+// Pixels of a shadow on the grey floor: dark, and not the background's colour.
+long shadowPixels(const hxd::Pixels& px) {
+    long n = 0;
+    for (int y = 0; y < px.height; y++)
+        for (int x = 0; x < px.width; x++) {
+            uint32_t c = uint32_t(px.getPixel(x, y)) & 0xFFFFFF;
+            n += c != 0x202028u && (c >> 16 & 0xFF) < 60 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60;
+        }
+    return n;
+}
+
 }  // namespace
 
 TEST(FbxModel, SkinnedSampleJointsFollowItsAnimation) {
@@ -95,18 +107,18 @@ TEST(FbxModel, SkinnedSampleJointsFollowItsAnimation) {
         ctx->elapsedTime = dt;
         root->syncRec(*ctx);
     };
-    // The knee stands 1 above the hip and turns about x: 0, 45 then 90 degrees; a point 1 above
-    // it (the bar's top) swings round it, while the knee itself stays.
+    // The knee stands 1 above the hip (z is up) and turns about y: 0, -45 then -90 degrees; a
+    // point 1 above it (the bar's top) swings round it out to the side, while the knee stays.
     const double h = std::sqrt(0.5);
     struct Key {
         double dt;
         std::vector<double> top;
     };
-    for (const Key& k : {Key{0, {0, 2, 0}}, Key{1.0 / 30, {0, 1 + h, h}}, Key{1.0 / 30, {0, 1, 1}}}) {
-        SCOPED_TRACE(k.top[2]);
+    for (const Key& k : {Key{0, {0, 0, 2}}, Key{1.0 / 30, {h, 0, 1 + h}}, Key{1.0 / 30, {1, 0, 1}}}) {
+        SCOPED_TRACE(k.top[0]);
         step(k.dt);
-        expectNear({skin->currentAbsPose[1]->_41, skin->currentAbsPose[1]->_42, skin->currentAbsPose[1]->_43}, {0, 1, 0});
-        expectNear(posed(*skin->currentPalette[1], 0, 2, 0), k.top);
+        expectNear({skin->currentAbsPose[1]->_41, skin->currentAbsPose[1]->_42, skin->currentAbsPose[1]->_43}, {0, 0, 1});
+        expectNear(posed(*skin->currentPalette[1], 0, 0, 2), k.top);
         expectNear(posed(*skin->currentPalette[0], 0, 0, 0), {0, 0, 0});
     }
     obj->dispose();
@@ -117,7 +129,7 @@ TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
     stdfs::path dir = stdfs::temp_directory_path() / ("qv_fbx_view_" + std::to_string(::getpid()));
     stdfs::remove_all(dir);
     stdfs::create_directories(dir);
-    for (const char* f : {"panel_two_materials.fbx", "panel_red.png", "panel_blue.png", "bar_skinned_walk.fbx"})
+    for (const char* f : {"panel_two_materials.fbx", "panel_red.png", "panel_blue.png", "bar_skinned_walk.fbx", "bar_stripes.png"})
         stdfs::copy_file(samples() + f, dir / f);
     std::string shot = (dir / "shot.png").string();
 
@@ -142,6 +154,7 @@ TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
     EXPECT_NEAR(double(red) / double(blue), 1, 0.2);
     if (red && blue) { EXPECT_LT(redX / red + 50, blueX / blue); }
     EXPECT_EQ(uint32_t(px->getPixel(4, 4)) & 0xFFFFFF, 0x202028u);  // the background above the floor
+    EXPECT_GT(shadowPixels(*px), 1000) << "the panel casts its shadow on the floor";
 
     // The skinned sample bends between its first two frames.
     std::string bar = (dir / "bar_skinned_walk.fbx").string(), shot2 = (dir / "shot2.png").string();
@@ -156,6 +169,60 @@ TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
     for (int y = 0; y < a->height; y++)
         for (int x = 0; x < a->width; x++) differ += a->getPixel(x, y) != b->getPixel(x, y);
     EXPECT_GT(differ, 500);
+    // Straight at the second frame: it stands up, twice as tall as wide, in the orange and teal
+    // bands of its texture, and casts a shadow.
+    long orange = 0, teal = 0;
+    int left = b->width, right = -1, top = b->height, bottom = -1;
+    for (int y = 0; y < b->height; y++)
+        for (int x = 0; x < b->width; x++) {
+            uint32_t c = uint32_t(b->getPixel(x, y));
+            int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), bl = int(c & 0xFF);
+            bool isOrange = r > 160 && g > 70 && g < 170 && bl < 60, isTeal = r < 40 && g > 70 && bl > 70 && std::abs(g - bl) < 30;
+            if (!isOrange && !isTeal) continue;
+            orange += isOrange, teal += isTeal;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(orange, 5000);
+    EXPECT_GT(teal, 5000);
+    EXPECT_GT(bottom - top, (right - left) * 3 / 2) << left << ".." << right << " x " << top << ".." << bottom;
+    EXPECT_GT(shadowPixels(*b), 1000) << "the bar casts its shadow on the floor";
+    stdfs::remove_all(dir);
+}
+
+// The viewer run in the model's folder with its bare name converts it there; a folder where the
+// converted files cannot go is named in the failure.
+TEST(FbxModel, ViewerOpensAModelByARelativeName) {
+    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    stdfs::path dir = stdfs::temp_directory_path() / ("qv_fbx_relative_" + std::to_string(::getpid()));
+    stdfs::remove_all(dir);
+    stdfs::create_directories(dir);
+    for (const char* f : {"panel_two_materials.fbx", "panel_red.png", "panel_blue.png"}) stdfs::copy_file(samples() + f, dir / f);
+    // The tool run from the folder itself.
+    auto runIn = [&](const stdfs::path& folder) {
+        std::string view = stdfs::absolute(std::getenv("QV_TOOLS")).string() + "/qornval-view";
+        std::string cmd = "cd '" + folder.string() + "' && '" + view + "' --frames 1 panel_two_materials.fbx 2>&1";
+        test::ToolRun r{-1, ""};
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+            int st = ::pclose(p);
+            r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        return r;
+    };
+
+    auto r = runIn(dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("model \"Panel\", 1 models, 0 animations"), std::string::npos) << r.out;
+    EXPECT_TRUE(stdfs::exists(dir / ".tmp/panel_two_materials.hmd"));
+
+    // A file where the cache folder goes stops the superuser too, as a read-only folder would stop others.
+    stdfs::remove_all(dir / ".tmp");
+    std::ofstream(dir / ".tmp") << "in the way";
+    auto blocked = runIn(dir);
+    std::string folder = stdfs::canonical(dir).string() + "/.tmp/";
+    EXPECT_NE(blocked.out.find("Can't create folder " + folder + " for converted files: File exists"), std::string::npos)
+        << blocked.out;
     stdfs::remove_all(dir);
 }
 

@@ -195,11 +195,11 @@ TEST(FbxScene, SampleSkinnedBarHasItsJointsAndCurves) {
     auto& knee = *curves->curves[0];
     EXPECT_EQ(knee.object.utf8(), "Knee");
     ASSERT_TRUE(knee.r.has_value());
-    EXPECT_EQ(*knee.r->x, (std::vector<double>{0, BaseLibrary::round(M_PI / 4), BaseLibrary::round(M_PI / 2)}));
-    EXPECT_EQ(*knee.r->y, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(*knee.r->y, (std::vector<double>{0, BaseLibrary::round(-M_PI / 4), BaseLibrary::round(-M_PI / 2)}));
+    EXPECT_EQ(*knee.r->x, (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(failure([&] { l.lib->loadAnimationCurves(rt::String("Run")); }), "Animation not found Run");
 
-    // Sampled: the knee turns about x frame by frame and keeps its default translation.
+    // Sampled: the knee turns about y frame by frame and keeps its default translation.
     auto sampled = l.lib->sampleCurves(*curves);
     ASSERT_EQ(sampled.size(), 1u);
     ASSERT_EQ(sampled[0].frames.size(), 3u);
@@ -207,10 +207,10 @@ TEST(FbxScene, SampleSkinnedBarHasItsJointsAndCurves) {
     EXPECT_FALSE(sampled[0].hasScale);
     for (int f = 0; f < 3; f++) {
         SCOPED_TRACE(f);
-        double half = BaseLibrary::round(f * M_PI / 4) / 2;
-        EXPECT_NEAR(sampled[0].frames[f].qx, std::sin(half), 1e-12);
+        double half = BaseLibrary::round(-f * M_PI / 4) / 2;
+        EXPECT_NEAR(sampled[0].frames[f].qy, std::sin(half), 1e-12);
         EXPECT_NEAR(sampled[0].frames[f].qw, std::cos(half), 1e-12);
-        EXPECT_EQ(sampled[0].frames[f].ty, 1);
+        EXPECT_EQ(sampled[0].frames[f].tz, 1);
     }
 }
 

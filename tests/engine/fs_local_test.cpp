@@ -184,6 +184,39 @@ TEST(LocalFileSystem, AFailedConversionIsTriedAgainAndLeavesNoTrustedOutput) {
     EXPECT_EQ(m.conv->runs, 3);
 }
 
+// A conversion that cannot make its output folder (a read-only folder; a file in the way, which
+// stops the superuser too) names that folder, not the output file it then could not write.
+TEST(LocalFileSystem, AnOutputFolderThatCannotBeMadeIsNamed) {
+    struct Case {
+        const char* blocker;  // a file where a folder of the cache goes; null: the folder is read-only
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {".tmp", ".tmp/", "File exists"},
+        {".tmp/sub", ".tmp/sub/", "File exists"},
+        {nullptr, ".tmp/", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (!c.blocker && ::geteuid() == 0) continue;  // permissions do not stop the superuser
+        Folder f;
+        f.write("sub/note.txt", "abc");
+        if (c.blocker) {
+            stdfs::remove_all(f.path / ".tmp");
+            f.write(c.blocker, "in the way");
+        }
+        Mounted m = mount(f);
+        if (!c.blocker) {
+            stdfs::remove_all(f.path / ".tmp");
+            stdfs::permissions(f.path, stdfs::perms::owner_read | stdfs::perms::owner_exec);
+        }
+        std::string base = stdfs::canonical(f.path).string() + "/";
+        EXPECT_EQ(failure([&] { m.fs->get(rt::String("sub/note.txt")); }),
+                  "Can't create folder " + base + c.folder + " for converted files: " + c.reason)
+            << (c.blocker ? c.blocker : "read-only");
+        stdfs::permissions(f.path, stdfs::perms::owner_all);
+    }
+}
+
 TEST(LocalFileSystem, PathsStayInsideTheFolderAndMatchTheDiskExactly) {
     Folder f, outside("_outside");
     f.write("sub/a.bin", "A");

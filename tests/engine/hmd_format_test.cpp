@@ -141,6 +141,16 @@ TEST(HmdFormat, FailureTexts) {
     };
     for (auto& c : cases) EXPECT_EQ(failure([&] { readFile(c.file); }), c.text) << c.name;
 
+    // A file cut inside its first geometry says so, not that the count of one is wrong.
+    auto one = rt::create<Data>();
+    one->version = 2;
+    hmdtest::Block data;
+    one->geometries.push_back(geometry(data, 3, {3}));
+    one->data = rt::Bytes::of(data.bytes);
+    auto whole = writeFile(*one);
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + 40);
+    EXPECT_EQ(failure([&] { readFile(cut); }), "Invalid HMD data: file cut short: geometry count 1, 27 bytes left");
+
     auto d = fullModel(3);
     EXPECT_EQ(failure([&] { writeFile(*d); }), "Can't write HMD v3");
     d = fullModel(1);
@@ -170,6 +180,8 @@ TEST(HmdFormat, LyingRecordsFailCleanly) {
         {"vertex count", [](Data& d) { d.geometries[0].vertexCount = 1 << 30; }, "Invalid HMD data: geometry 0 vertex data outside the data block"},
         {"vertex position", [](Data& d) { d.geometries[1].vertexPosition = -4; }, "Invalid HMD data: geometry 1 vertex data outside the data block"},
         {"inputs wider than stride", [](Data& d) { d.geometries[0].vertexStride = 7; }, "Invalid HMD data: geometry 0 vertex layout"},
+        {"vertex stride 0", [](Data& d) { d.geometries[0].vertexStride = 0, d.geometries[0].vertexFormat.clear(), d.geometries[0].vertexCount = 520000000; },
+         "Invalid HMD data: geometry 0 vertex stride 0 with 520000000 vertices"},
         {"index count", [](Data& d) { d.geometries[1].indexCounts[1] = 1 << 29; }, "Invalid HMD data: geometry 1 index data outside the data block"},
         {"negative index count", [](Data& d) { d.geometries[1].indexCounts[0] = -3; }, "Invalid HMD data: geometry 1 index count -3"},
         {"index position", [](Data& d) { d.geometries[0].indexPosition = 1 << 30; }, "Invalid HMD data: geometry 0 index data outside the data block"},

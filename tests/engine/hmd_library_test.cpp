@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "failure.h"
 #include "h3d/Vector.h"
@@ -140,7 +142,59 @@ TEST(HmdLibrary, SingleGroupAndBadIndexes) {
     // Renumbering follows the indexes, so one past the vertices is refused.
     lib->header->geometries[0].indexCounts = {3, 3};
     EXPECT_EQ(failure([&] { lib->getBuffers(lib->header->geometries[0], {{"position", 1}}, std::nullopt, 1); }),
-              "Invalid HMD data: index 3 of 3 vertices");
+              "Invalid HMD data: model.FBX geometry 0: index 3 of 3 vertices");
+}
+
+// Indexes the file gives are checked against the vertices when the model is loaded and again
+// when its blocks are uploaded: one past them would draw a stray triangle from outside the buffer.
+TEST(HmdLibrary, IndexesPastTheVerticesFailTheLoadAndTheUpload) {
+    rectest::RecordingEngine re;
+    re.driver->setInputs({"position"});
+    for (int bad : {3, 65535}) {
+        auto d = rt::create<Data>();
+        d->version = 2;
+        Block data;
+        d->geometries.push_back(geometry(data, 3, {6}));
+        d->materials = {material("m")};
+        d->models.push_back(model("A", -1, 0, std::vector<int>{0}));
+        data.bytes[size_t(d->geometries[0].indexPosition + 8)] = uint8_t(bad);
+        data.bytes[size_t(d->geometries[0].indexPosition + 9)] = uint8_t(bad >> 8);
+        auto lib = open(d, data);
+        std::string text = "Invalid HMD data: model.FBX geometry 0: index " + std::to_string(bad) + " of 3 vertices";
+        EXPECT_EQ(failure([&] { lib->makePrimitive(0); }), text);
+        EXPECT_EQ(failure([&] { lib->makeObject(); }), text);
+        // A primitive made without the library's check still refuses to upload them.
+        auto p = rt::create<HMDModel>(lib->header->geometries[0], lib->header->dataPosition, lib);
+        EXPECT_EQ(failure([&] { p->render(*re.engine); }), text);
+        EXPECT_TRUE(re.driver->draws.empty());
+        EXPECT_EQ(failure([&] { p->render(*re.engine); }), text) << "nothing half made is drawn later";
+    }
+}
+
+// A vertex stride of 0 would walk millions of vertices read from no bytes, and a block the data
+// cannot hold would be allocated whole before the read fails: both are refused before any read.
+TEST(HmdLibrary, GeometriesThatDoNotFitTheDataBlockAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(Geometry&)> lie;
+        const char* text;
+    } cases[] = {
+        {"stride 0", [](Geometry& g) { g.vertexStride = 0, g.vertexFormat.clear(), g.vertexCount = 1 << 20; },
+         "Invalid HMD data: model.FBX geometry 0: vertex stride 0 with 1048576 vertices"},
+        {"vertices past the data", [](Geometry& g) { g.vertexCount = 1 << 20; },
+         "Invalid HMD data: model.FBX geometry 0: vertex data outside the data block"},
+        {"indexes past the data", [](Geometry& g) { g.indexCounts = {3, 1 << 22}; },
+         "Invalid HMD data: model.FBX geometry 0: index data outside the data block"},
+    };
+    std::vector<rt::Ref<h3d::Vector>> defs = {rt::create<h3d::Vector>(1, 1, 1, 1)};
+    for (auto& c : cases) {
+        auto lib = packedLibrary();
+        Geometry& g = lib->header->geometries[0];
+        c.lie(g);
+        EXPECT_EQ(failure([&] { lib->getBuffers(g, {{"color", 3}}, defs); }), c.text) << c.name;
+        EXPECT_EQ(failure([&] { lib->getBuffers(g, {{"color", 3}}, defs, 0); }), c.text) << c.name;
+        EXPECT_EQ(failure([&] { lib->makePrimitive(0); }), c.text) << c.name;
+    }
 }
 
 TEST(HmdLibrary, ModelPrimitiveRangesAndInputs) {
@@ -526,7 +580,32 @@ TEST(HmdLibrary, SkinsFromRecords) {
     // A joint byte past the palette, with a weight, is refused.
     auto bad = skinnedLibrary({{{0, 0, 0}}, {{0, 7, 0}}, {{0, 0, 0}}});
     auto bs = bad->makeSkin(*bad->header->models[0].skin);
-    EXPECT_EQ(failure([&] { bad->loadSkin(bad->header->geometries[0], *bs); }), "Invalid HMD data: vertex 1 joint 7");
+    EXPECT_EQ(failure([&] { bad->loadSkin(bad->header->geometries[0], *bs); }),
+              "Invalid HMD data: model.FBX geometry 0: vertex 1 joint 7 past a palette of 2");
+}
+
+// The skin shader fetches the palette entry of every joint byte, weighted or not: a byte past the
+// palette makes the model vanish, so the load refuses it as the collider's weights do.
+TEST(HmdLibrary, JointBytesPastThePaletteFailTheLoad) {
+    rectest::RecordingEngine re;
+    // Weights of vertex 2 are 0.5, 0.5 and 0; the palette (largest split) has 2 entries.
+    struct Case {
+        std::vector<std::array<uint8_t, 3>> joints;
+        const char* text;  // null: loads
+    } cases[] = {
+        {{{{0, 1, 0}}, {{1, 0, 1}}, {{1, 0, 1}}}, nullptr},
+        {{{{0, 0, 0}}, {{0, 200, 0}}, {{0, 0, 0}}}, "Invalid HMD data: model.FBX geometry 0: vertex 1 joint 200 past a palette of 2"},
+        {{{{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, 200}}}, "Invalid HMD data: model.FBX geometry 0: vertex 2 joint 200 past a palette of 2"},
+        {{{{2, 0, 0}}, {{0, 0, 0}}, {{0, 0, 0}}}, "Invalid HMD data: model.FBX geometry 0: vertex 0 joint 2 past a palette of 2"},
+    };
+    for (auto& c : cases) {
+        auto lib = skinnedLibrary(c.joints);
+        if (c.text) {
+            EXPECT_EQ(failure([&] { lib->makeObject(); }), c.text);
+        } else {
+            EXPECT_TRUE(dynamic_cast<h3d::scene::Skin*>(lib->makeObject().get()));
+        }
+    }
 }
 
 TEST(HmdLibrary, AnimationsFromRecords) {
@@ -574,6 +653,22 @@ TEST(HmdLibrary, AnimationsFromRecords) {
     // A file without animations has none to give.
     d->animations.clear();
     EXPECT_FALSE(open(d, Block{d->data->data})->loadAnimation());
+}
+
+// One cache entry per name: the default animation loaded after the same one by name replaces it,
+// and the name then gives the newer.
+TEST(HmdLibrary, AnimationCacheKeepsOneEntryPerName) {
+    auto d = fullModel(2);
+    auto lib = open(d, Block{d->data->data});
+    auto named = lib->loadAnimation("Walk");
+    auto byDefault = lib->loadAnimation();
+    ASSERT_TRUE(byDefault);
+    int walks = 0;
+    for (auto& [name, a] : lib->cachedAnimations) walks += name.utf8() == "Walk";
+    EXPECT_EQ(walks, 1);
+    EXPECT_EQ(lib->cachedAnimations.size(), 2u);  // "Walk" and ""
+    EXPECT_EQ(lib->loadAnimation("Walk").get(), byDefault.get());
+    EXPECT_EQ(lib->loadAnimation().get(), byDefault.get());
 }
 
 }  // namespace hmd_library_test

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,11 @@ std::string mount() {
         if (ext == ".fbx") {
             // An FBX source model is served as HMD by the local file system, which converts it
             // into the folder's ".tmp/" on first read.
-            auto fs = rt::create<hxd::fs::LocalFileSystem>(rt::String(dir));
+            // Made absolute: the local file system looks a relative folder up next to the program first.
+            std::error_code ec;
+            std::string absDir = std::filesystem::absolute(dir, ec).lexically_normal().string();
+            if (ec) absDir = dir;
+            auto fs = rt::create<hxd::fs::LocalFileSystem>(rt::String(absDir));
             hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
             return name;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <string>
 
 #include "h3d/Matrix.h"
@@ -20,12 +22,15 @@ void Transition::construct(const rt::String& transitionName, const rt::Ref<Anima
         // An empty animation has no common multiple with another: take the longer timeline.
         count = std::max(std::max(c1, c2), 0);
     } else {
-        int64_t a = 1, b = 1;
-        while (a * c1 != b * c2) {
-            if (a * c1 < b * c2) a++;
-            else b++;
+        // The least common multiple, which the stepping of multipliers would take up to c1 + c2
+        // steps to find; frame counts come from model files, so one past 32 bits is refused.
+        int64_t lcm = int64_t(c1) / std::gcd(c1, c2) * c2;
+        if (lcm > INT32_MAX) {
+            auto num = [](int64_t n) { return rt::String(std::to_string(n)); };
+            rt::throwError(rt::String("Transition of ") + a1->name + " (" + num(c1) + " frames) and " + a2->name + " (" +
+                           num(c2) + " frames): their common frame count " + num(lcm) + " is too large");
         }
-        count = int32_t(a * c1);
+        count = int32_t(lcm);
     }
     Super::construct(transitionName + rt::String("(") + a1->name + rt::String(",") + a2->name + rt::String(")"), count,
                      a1->sampling);

@@ -19,6 +19,8 @@ public:
     rt::Ref<Animation> anim1;
     rt::Ref<Animation> anim2;
 
+    // The timeline is the least common multiple of both frame counts; "Transition of ... is too
+    // large" when it passes 32 bits.
     void construct(const rt::String& transitionName, const rt::Ref<Animation>& anim1, const rt::Ref<Animation>& anim2);
     void unbind(const rt::String& objectName) override;
     void setFrame(double f) override;

@@ -55,6 +55,7 @@ void HMDModel::alloc(Engine* engine) {
     MeshPrimitive::dispose();
     const auto& g = *data;
     auto& entry = *lib->entry;
+    lib->checkGeometry(g);
     int vbytes = g.vertexCount * g.vertexStride * 4;
     buffer = rt::create<Buffer>(g.vertexCount, g.vertexStride);
     indexesTriPos.clear();
@@ -64,7 +65,6 @@ void HMDModel::alloc(Engine* engine) {
         total += c;
     }
     indexCount = total;
-    indexes = rt::create<Indexes>(indexCount);
     {
         entry.open();
         hmdmodel_detail::EntryClose close{entry};
@@ -84,6 +84,9 @@ void HMDModel::alloc(Engine* engine) {
         }
         auto ib = hxd::impl::Tmp::getBytes(indexCount * 2);
         entry.read(*ib, 0, indexCount * 2);
+        // An index past the vertices would make the GPU fetch outside the buffer.
+        lib->checkIndexes(g, ib->data.data(), indexCount);
+        indexes = rt::create<Indexes>(indexCount);
         indexes->uploadBytes(ib->data, 0, indexCount);
         hxd::impl::Tmp::saveBytes(ib);
     }

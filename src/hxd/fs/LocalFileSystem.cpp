@@ -551,11 +551,19 @@ void LocalFileSystem::convert(LocalEntry& e) {
         return;
     }
 
-    std::error_code ec;
+    // A folder that cannot be made (a read-only folder) is named, rather than the output file
+    // that could then not be written into it.
+    auto makeFolder = [](const std::string& dir) {
+        std::error_code ec, isDir;
+        if (stdfs::create_directory(dir, ec) || stdfs::is_directory(dir, isDir)) return;
+        rt::throwError(rt::Value(rt::String("Can't create folder " + dir + " for converted files: " +
+                                            std::strerror(ec ? ec.value() : ENOTDIR))));
+    };
     std::string level = localStr(tmpDir);
+    makeFolder(level);
     for (const std::string& part : localDirParts(path)) {
         level += part + "/";
-        stdfs::create_directory(level, ec);
+        makeFolder(level);
     }
     if (dstExists || !migrateOldOutput(path, dst, conv->destExt)) {
         if (onConvert) onConvert(e);

@@ -187,8 +187,14 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
         g.vertexFormat.emplace_back(rt::String("indexes"), floatSkinIndexes ? bonesPerVertex : 9);
     }
     int stride = 0;
-    for (auto& f : g.vertexFormat) stride += f.size();
+    // The input each word belongs to, for messages; every word but a packed joint word is a number.
+    std::vector<rt::String> inputAt;
+    for (auto& f : g.vertexFormat) {
+        stride += f.size();
+        inputAt.insert(inputAt.end(), size_t(f.size()), f.name);
+    }
     g.vertexStride = stride;
+    const int valueWords = skin && !floatSkinIndexes ? stride - 1 : stride;
 
     rt::Ref<h3d::Matrix> m = geom.getGeomMatrix();
     double inf = std::numeric_limits<double>::infinity();
@@ -247,14 +253,23 @@ HMDOut::BuiltGeometry HMDOut::buildGeom(Geometry& geom, h3d::anim::Skin* skin, r
                     v[w++] = int32tof(int32_t(word));
                 }
             }
+            // A number too large for 32 bits or a NaN in the text would give infinite bounds and
+            // vertexes that never weld; the packed joint word is bits, not a number.
+            for (int k = 0; k < valueWords; k++)
+                if (!std::isfinite(v[size_t(k)]))
+                    outFail(rt::String("Geometry ") + FbxTools::getName(geom.getRoot()) + rt::String(" of ") + fileName +
+                            rt::String(" has a non-finite ") + inputAt[size_t(k)] + rt::String(" at polygon vertex ") +
+                            rt::String(std::to_string(c)));
             // Welding: equal vertexes (as 32-bit floats) are emitted once.
             double sum = 0;
             for (float f : v) sum += double(f);
-            int64_t key = int64_t(std::trunc(std::fmod(sum * 100, 268435455.0)));
+            // Only a packed word read as a float can make the sum a NaN.
+            int64_t key = std::isfinite(sum) ? int64_t(std::trunc(std::fmod(sum * 100, 268435455.0))) : 0;
             std::vector<int>& bucket = welded[key];
             int found = -1;
+            auto same = [](float a, float b) { return a == b || std::memcmp(&a, &b, 4) == 0; };
             for (int e : bucket)
-                if (std::equal(v.begin(), v.end(), vbuf.begin() + ptrdiff_t(e) * stride)) {
+                if (std::equal(v.begin(), v.end(), vbuf.begin() + ptrdiff_t(e) * stride, same)) {
                     found = e;
                     break;
                 }

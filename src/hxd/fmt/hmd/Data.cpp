@@ -2,6 +2,7 @@
 #include "rt/Reflect.h"
 
 #include <algorithm>
+#include <string>
 #include "rt/StaticInit.h"
 
 namespace hxd::fmt::hmd {
@@ -12,6 +13,24 @@ int Geometry::get_indexCount() const {
     int n = 0;
     for (int c : indexCounts) n += c;
     return n;
+}
+
+std::string Geometry::rangeFault(int64_t dataSize) const {
+    auto inData = [&](int64_t offset, int64_t len) { return offset >= 0 && len >= 0 && len <= dataSize - offset; };
+    int words = 0;
+    for (auto& f : vertexFormat) words += f.size();
+    if (vertexCount < 0 || words > vertexStride) return "vertex layout";
+    // Vertices of no size would all be read from nothing, one after the other.
+    if (vertexStride <= 0 && vertexCount > 0)
+        return "vertex stride " + std::to_string(vertexStride) + " with " + std::to_string(vertexCount) + " vertices";
+    if (!inData(vertexPosition, int64_t(vertexCount) * vertexStride * 4)) return "vertex data outside the data block";
+    int64_t indexes = 0;
+    for (int c : indexCounts) {
+        if (c < 0) return "index count " + std::to_string(c);
+        indexes += c;
+    }
+    if (!inData(indexPosition, indexes * 2)) return "index data outside the data block";
+    return {};
 }
 
 double Position::get_qw() const {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "h2d/BlendMode.h"
@@ -70,6 +71,10 @@ struct Geometry {
     Bounds bounds;
 
     int get_indexCount() const;
+    // Why the geometry's layout or blocks do not fit a data block of dataSize bytes ("vertex
+    // layout", "vertex stride 0 with 5 vertices", "index count -3", "vertex data outside the data
+    // block", ...), or empty when they do.
+    std::string rangeFault(int64_t dataSize) const;
     bool operator==(const Geometry&) const = default;
 };
 

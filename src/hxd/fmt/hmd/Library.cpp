@@ -58,6 +58,17 @@ rt::Ref<T> cached(const std::vector<std::pair<rt::String, rt::Ref<T>>>& cache, c
     return nullptr;
 }
 
+// Stores v under name, replacing what was there: one entry per name, as in a map.
+template <class T>
+void cache(std::vector<std::pair<rt::String, rt::Ref<T>>>& cache, const rt::String& name, rt::Ref<T> v) {
+    for (auto& [n, old] : cache)
+        if (n == name) {
+            old = std::move(v);
+            return;
+        }
+    cache.emplace_back(name, std::move(v));
+}
+
 // Closes the entry however the read ends.
 struct EntryClose {
     fs::FileEntry& e;
@@ -128,6 +139,7 @@ GeometryBuffer Library::getBuffers(const Geometry& geom, const std::vector<Geome
         stride += s;
     }
 
+    checkGeometry(geom);
     const int vstride = geom.vertexStride;
     const int64_t vbytes = int64_t(geom.vertexCount) * vstride * 4;
     int64_t skipIndexes = 0;
@@ -169,7 +181,7 @@ GeometryBuffer Library::getBuffers(const Geometry& geom, const std::vector<Geome
         int next = 0;
         for (uint16_t& i : out.indexes) {
             // Indexes come from the file: one past the vertices is refused, not followed.
-            if (i >= geom.vertexCount) invalid("index " + std::to_string(i) + " of " + std::to_string(geom.vertexCount) + " vertices");
+            if (i >= geom.vertexCount) invalidGeometry(geom, "index " + std::to_string(i) + " of " + std::to_string(geom.vertexCount) + " vertices");
             int& n = number[i];
             if (n == 0) {
                 n = ++next;
@@ -185,7 +197,16 @@ rt::Ref<h3d::prim::HMDModel> Library::makePrimitive(int id) {
     if (id < 0 || id >= int(header->geometries.size())) invalid("geometry " + std::to_string(id));
     if (cachedPrimitives.size() < header->geometries.size()) cachedPrimitives.resize(header->geometries.size());
     auto& p = cachedPrimitives[size_t(id)];
-    if (!p) p = rt::create<h3d::prim::HMDModel>(header->geometries[size_t(id)], header->dataPosition, dataLib());
+    if (!p) {
+        // The indexes are checked once at load, so that a bad file fails here and not at its first draw.
+        const Geometry& g = header->geometries[size_t(id)];
+        checkGeometry(g);
+        int64_t count = g.get_indexCount();
+        auto idata = readData(g.indexPosition, count * 2);
+        checkIndexes(g, idata->data.data(), count);
+        impl::Tmp::saveBytes(idata);
+        p = rt::create<h3d::prim::HMDModel>(g, header->dataPosition, dataLib());
+    }
     return p;
 }
 
@@ -261,6 +282,8 @@ rt::Ref<h3d::scene::Object> Library::makeObject(TextureLoader loadTexture) {
                 for (int k : *m.materials) mats.push_back(makeMaterial(m, k, loadTexture));
             if (m.skin) {
                 auto skin = makeSkin(*m.skin);
+                // The skin shader fetches the palette entries the joint bytes name, unchecked.
+                checkJoints(header->geometries[size_t(m.geometry)], *skin);
                 skin->primitive = prim;
                 obj = rt::create<h3d::scene::Skin>(skin, std::move(mats));
             } else if (mats.size() == 1)
@@ -320,14 +343,29 @@ rt::Ref<h3d::anim::Skin> Library::makeSkin(const Skin& k) {
         }
         s->splitJoints = std::move(splits);
     }
-    cachedSkin.emplace_back(k.name, s);
+    hmdlib_detail::cache(cachedSkin, k.name, s);
     return s;
 }
 
 void Library::loadSkin(const Geometry& g, h3d::anim::Skin& skin) {
     if (!skin.vertexWeights.empty()) return;
+    std::vector<float> weights;
+    std::vector<int32_t> vj;
+    readJoints(g, skin, weights, vj);
+    skin.vertexCount = g.vertexCount;
+    skin.vertexJoints = std::move(vj);
+    skin.vertexWeights.assign(weights.begin(), weights.end());
+}
+
+void Library::checkJoints(const Geometry& g, const h3d::anim::Skin& skin) {
+    std::vector<float> weights;
+    std::vector<int32_t> joints;
+    readJoints(g, skin, weights, joints);
+}
+
+void Library::readJoints(const Geometry& g, const h3d::anim::Skin& skin, std::vector<float>& weights, std::vector<int32_t>& vj) {
     const int bones = 3;
-    auto weights = getBuffers(g, {{"weights", 3}});
+    weights = getBuffers(g, {{"weights", 3}}).vertexes;
     auto joints = getBuffers(g, {{"indexes", 9}});
     // Joint numbers come from the file: each must name a palette entry.
     size_t palette = skin.boundJoints.size();
@@ -335,19 +373,39 @@ void Library::loadSkin(const Geometry& g, h3d::anim::Skin& skin) {
         palette = 0;
         for (auto& sp : *skin.splitJoints) palette = std::max(palette, sp.joints.size());
     }
-    std::vector<int32_t> vj(size_t(g.vertexCount) * bones);
+    vj.assign(size_t(g.vertexCount) * bones, 0);
     for (int v = 0; v < g.vertexCount; v++) {
         int32_t w = ftoint32(joints.vertexes[size_t(v)]);
         for (int b = 0; b < bones; b++) {
             int j = (w >> (8 * b)) & 0xFF;
-            if (size_t(j) >= palette && weights.vertexes[size_t(v * bones + b)] != 0)
-                invalid("vertex " + std::to_string(v) + " joint " + std::to_string(j));
+            // The shader reads all three entries, weighted or not; a skin without palette may
+            // only hold an unweighted 0.
+            if (size_t(j) >= std::max(palette, size_t(1)) || (size_t(j) >= palette && weights[size_t(v * bones + b)] != 0))
+                invalidGeometry(g, "vertex " + std::to_string(v) + " joint " + std::to_string(j) + " past a palette of " +
+                                       std::to_string(palette));
             vj[size_t(v * bones + b)] = j;
         }
     }
-    skin.vertexCount = g.vertexCount;
-    skin.vertexJoints = std::move(vj);
-    skin.vertexWeights.assign(weights.vertexes.begin(), weights.vertexes.end());
+}
+
+void Library::checkGeometry(const Geometry& g) {
+    std::string fault = g.rangeFault(int64_t(entry->get_size()) - header->dataPosition);
+    if (!fault.empty()) invalidGeometry(g, fault);
+}
+
+void Library::checkIndexes(const Geometry& g, const uint8_t* indexes, int64_t count) {
+    for (int64_t k = 0; k < count; k++) {
+        int i = indexes[2 * k] | (indexes[2 * k + 1] << 8);
+        if (i >= g.vertexCount)
+            invalidGeometry(g, "index " + std::to_string(i) + " of " + std::to_string(g.vertexCount) + " vertices");
+    }
+}
+
+void Library::invalidGeometry(const Geometry& g, const std::string& what) {
+    std::string at = entry->get_path().utf8() + " geometry";
+    const auto& all = header->geometries;
+    if (&g >= all.data() && &g < all.data() + all.size()) at += " " + std::to_string(&g - all.data());
+    invalid(at + ": " + what);
 }
 
 rt::Ref<h3d::anim::LinearAnimation> Library::loadAnimation(const rt::String& name) {
@@ -367,8 +425,8 @@ rt::Ref<h3d::anim::LinearAnimation> Library::loadAnimation(const rt::String& nam
     }
     auto l = makeAnimation(*rec);
     l->resPath = entry->get_path();
-    cachedAnimations.emplace_back(rec->name, l);
-    if (name.isNull()) cachedAnimations.emplace_back(rt::String(""), l);
+    hmdlib_detail::cache(cachedAnimations, rec->name, l);
+    if (name.isNull()) hmdlib_detail::cache(cachedAnimations, rt::String(""), l);
     return l;
 }
 

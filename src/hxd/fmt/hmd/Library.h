@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,12 @@ public:
     // words than the file holds takes the first ones; a missing input takes its default vector when
     // one is given), and its indexes. With a material only the vertices that group uses, numbered
     // in order of first use. "Missing required <name>", "Requested <name> data has only <n> regs
-    // instead of <m>".
+    // instead of <m>"; a geometry that does not fit the data block, or (with a material) an index
+    // past the vertices, fails as checkGeometry says.
     GeometryBuffer getBuffers(const Geometry& geom, const std::vector<GeometryFormat>& format,
                               const std::optional<std::vector<rt::Ref<h3d::Vector>>>& defaults = std::nullopt,
                               std::optional<int> material = std::nullopt);
+    // Cached; the geometry's layout and indexes are checked when it is first made.
     rt::Ref<h3d::prim::HMDModel> makePrimitive(int geometry);
     // The header's material number `index`, for a mesh of `model`; a diffuse texture the loader
     // does not give is opaque magenta.
@@ -72,7 +75,8 @@ public:
     // the default. "Model <name> not found" without such a model and without a default.
     rt::Value getModelProperty(const rt::String& name, const Property& p, std::optional<rt::Value> def = std::nullopt);
     // Every model as a scene object, each under its parent; the first one made is returned.
-    // Without a loader every texture is opaque magenta. "This file does not contain any model".
+    // Without a loader every texture is opaque magenta. "This file does not contain any model";
+    // a skinned model's joint bytes are checked against its palette (checkJoints).
     rt::Ref<h3d::scene::Object> makeObject(TextureLoader loadTexture = nullptr);
     // The named animation, or without a name the first one (null when there is none); cached.
     // "Animation <name> not found !".
@@ -82,7 +86,21 @@ public:
     // The 32-bit integer whose bytes are those of f stored as f32.
     int32_t ftoint32(double f) const;
 
+    // Checks of what the file says of a geometry, before it is used; each failure is
+    // "Invalid HMD data: <file> geometry <n>: <reason>".
+    // The layout and both blocks fit the entry's data block (no stride 0 with vertices).
+    void checkGeometry(const Geometry& geom);
+    // Each of count little-endian u16 indexes names a vertex of the geometry.
+    void checkIndexes(const Geometry& geom, const uint8_t* indexes, int64_t count);
+    // Each of the three joint bytes of every vertex names an entry of the skin's palette (its bound
+    // joints, or its largest split), weighted or not, as the skin shader fetches all three; a skin
+    // that binds nothing may only hold an unweighted 0.
+    void checkJoints(const Geometry& geom, const h3d::anim::Skin& skin);
+
 private:
+    [[noreturn]] void invalidGeometry(const Geometry& geom, const std::string& what);
+    // The skin's weights and joint bytes (three per vertex), checked against its palette.
+    void readJoints(const Geometry& geom, const h3d::anim::Skin& skin, std::vector<float>& weights, std::vector<int32_t>& joints);
     // Opens the entry, reads len bytes at offset of the data block into a scratch buffer, closes it.
     rt::Ref<rt::Bytes> readData(int64_t offset, int64_t len);
     // A twin over the same entry and header, without caches: what primitives keep (so that a

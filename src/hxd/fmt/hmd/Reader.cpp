@@ -63,7 +63,11 @@ double Reader::readF32() {
 }
 
 int Reader::count(int64_t n, int minBytes, const char* what) {
-    if (n < 0 || n * minBytes > remaining()) invalid(std::string(what) + " count " + std::to_string(n));
+    std::string counted = std::string(what) + " count " + std::to_string(n);
+    // Not even the first record fits: the file was cut, whatever the count says.
+    if (n > 0 && minBytes > remaining())
+        invalid("file cut short: " + counted + ", " + std::to_string(remaining()) + " bytes left");
+    if (n < 0 || n * minBytes > remaining()) invalid(counted);
     return int(n);
 }
 
@@ -267,18 +271,8 @@ void Reader::checkData(const Data& d) {
     int64_t dataSize = size - d.dataPosition;
     auto inData = [&](int64_t offset, int64_t len) { return offset >= 0 && len >= 0 && len <= dataSize - offset; };
     for (size_t k = 0; k < d.geometries.size(); k++) {
-        const Geometry& g = d.geometries[k];
-        std::string at = "geometry " + std::to_string(k);
-        int words = 0;
-        for (auto& f : g.vertexFormat) words += f.size();
-        if (g.vertexCount < 0 || words > g.vertexStride) invalid(at + " vertex layout");
-        if (!inData(g.vertexPosition, int64_t(g.vertexCount) * g.vertexStride * 4)) invalid(at + " vertex data outside the data block");
-        int64_t indexes = 0;
-        for (int c : g.indexCounts) {
-            if (c < 0) invalid(at + " index count " + std::to_string(c));
-            indexes += c;
-        }
-        if (!inData(g.indexPosition, indexes * 2)) invalid(at + " index data outside the data block");
+        std::string fault = d.geometries[k].rangeFault(dataSize);
+        if (!fault.empty()) invalid("geometry " + std::to_string(k) + " " + fault);
     }
     for (size_t k = 0; k < d.models.size(); k++) {
         const Model& m = d.models[k];

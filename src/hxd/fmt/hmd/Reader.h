@@ -41,7 +41,8 @@ private:
     int readU16();
     int32_t readI32();
     double readF32();
-    // A stored count, refused when its records (minBytes each at least) cannot fit in the rest of the file.
+    // A stored count, refused when its records (minBytes each at least) cannot fit in the rest of the
+    // file; when not even one fits, the message says the file was cut short.
     int count(int64_t n, int minBytes, const char* what);
     int propsBytes() const { return version == 1 ? 0 : 1; }
 
