@@ -286,7 +286,8 @@ TEST(SampleContent, EverySoundDecodes) {
     EXPECT_GT(longest, 5.0) << "no music long enough to stream";
 }
 
-// A malformed source fails the run with its file and line; a pack whose folders share a path fails.
+// A malformed source fails the run with its file and line (one case per kind of source: each run
+// of a tool costs a second under the sanitizers); a pack whose folders share a path fails.
 TEST(SampleContent, MalformedSourcesNameFileAndLine) {
     if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
     struct Case {
@@ -296,11 +297,8 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
     };
     const Case cases[] = {
         {"sounds/a.sounds", "# sounds\n\"sfxBank/a.wav\" tone 440 0.1\n\"sfxBank/b.wav\" hum 440\n", "a.sounds:3: unknown recipe \"hum\""},
-        {"sounds/a.sounds", "\"sfxBank/a.mp3\" tone 440 0.1\n", "a.sounds:1: a sound's path ends in .wav or .ogg"},
-        {"sounds/a.sounds", "\"sfxBank/a.wav\" tone x 0.1\n", "a.sounds:1: not a number: \"x\""},
         {"sheets/a.rects", "image \"a.png\" 16 16\n0 0 8 8 one\n12 12 8 8 two\n", "a.rects:3: rectangle outside the image a.png"},
-        {"sheets/a.frames", "sheet \"a.png\"\nlist stand/1,9; move[2 x ]\n", "a.frames:2: expected two numbers"},
-        {"sheets/a.frames", "list stand\n", "a.frames:1: \"list\" before any sheet"},
+        {"sheets/a.frames", "sheet \"a.png\"\nsettings frame 1 x 2; size 3\n", "a.frames:2: unknown setting \"size 3\""},
         {"fonts/a.fonts", "\n\nsmall NoSuchFace.ttf 9 mono\n", "a.fonts:3: can't open the face"},
         {"models/a.models", "\"futur/a/Model.FBX\" teapot\n", "a.models:1: unknown model \"teapot\""},
     };

@@ -134,6 +134,8 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
                 uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : row[x];
                 out.alpha[size_t(y) * out.w + x] = a;
             }
+        // A glyph without ink (the space) takes no room in the atlas.
+        if (std::all_of(out.alpha.begin(), out.alpha.end(), [](uint8_t a) { return a == 0; })) out.w = out.h = 0, out.alpha.clear();
         glyphs.push_back(std::move(out));
     }
     // Rows of glyphs, one pixel apart, in an atlas as wide as a power of two that keeps it about square.
