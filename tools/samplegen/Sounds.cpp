@@ -178,16 +178,15 @@ uint32_t serialOf(const std::string& path) {
 }  // namespace sounds_detail
 
 void makeSounds(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
-    using namespace sounds_detail;
     for (auto& file : sourcesIn(samplesDir / "content/sounds", ".sounds")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
             const std::string& path = w[0];
-            auto samples = synthesise(line, w);
+            auto samples = sounds_detail::synthesise(line, w);
             if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0)
-                writeOutput(outDir, path, wav(samples));
+                writeOutput(outDir, path, sounds_detail::wav(samples));
             else if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0)
-                writeOutput(outDir, path, ogg(line, samples, serialOf(path)));
+                writeOutput(outDir, path, sounds_detail::ogg(line, samples, sounds_detail::serialOf(path)));
             else
                 line.fail("a sound's path ends in .wav or .ogg: " + path);
         }
