@@ -192,11 +192,11 @@ TEST(BitmapFont, MissingAtlasIsTheLoadersFailureAndNothingIsKept) {
     EXPECT_TRUE(r->toFont());
 }
 
-TEST(BitmapFont, SampleFontOfTheResourceFolder) {
+TEST(BitmapFont, SmallFontOfTheFixtures) {
     const char* src = std::getenv("QV_SOURCE");
     if (!src) GTEST_SKIP() << "QV_SOURCE not set";
     FontFixture fx;
-    auto bytes = hxd::File::getBytes(rt::String(std::string(src) + "/samples/res/extra/font/small.fnt"));
+    auto bytes = hxd::File::getBytes(rt::String(std::string(src) + "/tests/fixtures/extra/font/small.fnt"));
     auto f = fx.font(bytes->getString(0, bytes->length()).utf8(), "extra/font/small.fnt");
     EXPECT_EQ(f->name.utf8(), "Small");
     EXPECT_EQ(f->getChar('A')->width, 6);

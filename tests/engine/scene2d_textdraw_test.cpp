@@ -131,13 +131,13 @@ TEST_F(GpuTest, Scene2dTextInputInsideAMask) {
     scene->dispose();
 }
 
-// The sample font of the resource folder: an HTML text over a grey ground and the console open
+// The small font of the tests' fixtures: an HTML text over a grey ground and the console open
 // below it with a few log lines. With QV_PICTURES naming a folder, the frame is written there as
 // "text2d.png" to look at.
 TEST_F(GpuTest, Scene2dHtmlTextAndConsolePicture) {
     const char* src = std::getenv("QV_SOURCE");
     if (!src) GTEST_SKIP() << "QV_SOURCE not set";
-    auto fs = rt::create<hxd::fs::LocalFileSystem>(rt::String(std::string(src) + "/samples/res"));
+    auto fs = rt::create<hxd::fs::LocalFileSystem>(rt::String(std::string(src) + "/tests/fixtures"));
     auto loader = rt::create<hxd::res::Loader>(fs);
     auto font = loader->loadCache<hxd::res::BitmapFont>(rt::String("extra/font/small.fnt"))->toFont();
     auto scene = rt::create<h2d::Scene>();

@@ -32,7 +32,7 @@ rt::Ref<hxd::Pixels> readPng(const std::string& path) {
 TEST(ViewTool, ShowsAFontAndAnImageAndWritesTheFrame) {
     const char* src = std::getenv("QV_SOURCE");
     if (!std::getenv("QV_TOOLS") || !src) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
-    std::string font = std::string(src) + "/samples/res/extra/font/small.fnt";
+    std::string font = std::string(src) + "/tests/fixtures/extra/font/small.fnt";
     std::string shot = (std::filesystem::temp_directory_path() / ("qv_view_" + std::to_string(::getpid()) + ".png")).string();
     auto r = run("--frames 2 --screenshot " + shot + " " + font);
     ASSERT_EQ(r.status, 0) << r.out;
@@ -46,7 +46,7 @@ TEST(ViewTool, ShowsAFontAndAnImageAndWritesTheFrame) {
         for (int x = 8; x < 400; x++) white += (uint32_t(px->getPixel(x, y)) & 0xFFFFFF) == 0xFFFFFF;
     EXPECT_GT(white, 100);
     // The atlas as an image.
-    auto img = run("--frames 1 --screenshot " + shot + " " + std::string(src) + "/samples/res/extra/font/small.png");
+    auto img = run("--frames 1 --screenshot " + shot + " " + std::string(src) + "/tests/fixtures/extra/font/small.png");
     EXPECT_EQ(img.status, 0) << img.out;
     EXPECT_NE(img.out.find("image 128x16"), std::string::npos) << img.out;
     std::remove(shot.c_str());

@@ -1,5 +1,6 @@
 // qornval-pak: builds, lists and extracts resource packs.
-//   qornval-pak build DIR OUT.pak    pack every file under DIR
+//   qornval-pak build DIR... OUT.pak pack every file under the folders (a path found in two of
+//                                    them is an error)
 //   qornval-pak list PACK            one "path size" line per file
 //   qornval-pak extract PACK PATH    the file's bytes to standard output
 // A bad pack or argument prints a message and exits with status 1.
@@ -8,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
@@ -19,7 +21,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: qornval-pak build DIR OUT.pak\n"
+                 "usage: qornval-pak build DIR... OUT.pak\n"
                  "       qornval-pak list PACK\n"
                  "       qornval-pak extract PACK PATH\n");
     return 1;
@@ -43,8 +45,8 @@ void list(hxd::fmt::pak::PakEntry& dir) {
 int run(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string cmd = argv[1];
-    if (cmd == "build" && argc == 4) {
-        hxd::fmt::pak::Writer::fromDirectory(argv[2]).writeFile(argv[3]);
+    if (cmd == "build" && argc >= 4) {
+        hxd::fmt::pak::Writer::fromDirectories(std::vector<std::string>(argv + 2, argv + argc - 1)).writeFile(argv[argc - 1]);
         return 0;
     }
     if (cmd == "list" && argc == 3) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 namespace hxd::fmt::pak {
@@ -133,25 +134,35 @@ std::vector<uint8_t> Writer::buildFileRoot(const std::string& name, std::vector<
     return pack(n);
 }
 
-Writer Writer::fromDirectory(const std::string& dir) {
+Writer Writer::fromDirectory(const std::string& dir) { return fromDirectories({dir}); }
+
+Writer Writer::fromDirectories(const std::vector<std::string>& dirs) {
     namespace fsys = std::filesystem;
-    if (!fsys::is_directory(dir)) throw std::runtime_error("Not a directory: " + dir);
-    Writer w;
-    std::vector<fsys::path> files;
-    for (auto& e : fsys::recursive_directory_iterator(dir)) {
-        if (e.is_regular_file() || e.is_directory()) files.push_back(e.path());
+    // Relative path (compared piece by piece) to the folder it was found in and its full path.
+    std::map<fsys::path, std::pair<std::string, fsys::path>> entries;
+    for (auto& dir : dirs) {
+        if (!fsys::is_directory(dir)) throw std::runtime_error("Not a directory: " + dir);
+        for (auto& e : fsys::recursive_directory_iterator(dir)) {
+            if (!e.is_regular_file() && !e.is_directory()) continue;
+            fsys::path rel = fsys::relative(e.path(), dir);
+            auto [it, added] = entries.emplace(rel, std::make_pair(dir, e.path()));
+            if (added) continue;
+            bool bothFolders = e.is_directory() && fsys::is_directory(it->second.second);
+            if (!bothFolders)
+                throw std::runtime_error(rel.generic_string() + " is in both " + it->second.first + " and " + dir);
+        }
     }
-    std::sort(files.begin(), files.end());
-    for (auto& p : files) {
-        std::string rel = fsys::relative(p, dir).generic_string();
+    Writer w;
+    for (auto& [rel, found] : entries) {
+        const fsys::path& p = found.second;
         if (fsys::is_directory(p)) {
-            w.addDirectory(rel);
+            w.addDirectory(rel.generic_string());
             continue;
         }
         std::ifstream in(p, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad()) throw std::runtime_error("Can't read " + p.string());
-        w.add(rel, std::move(bytes));
+        w.add(rel.generic_string(), std::move(bytes));
     }
     return w;
 }

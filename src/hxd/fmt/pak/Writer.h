@@ -28,6 +28,9 @@ public:
     static std::vector<uint8_t> buildFileRoot(const std::string& name, std::vector<uint8_t> contents);
     // Every regular file under dir, by relative path, in name order; hidden files included.
     static Writer fromDirectory(const std::string& dir);
+    // Every regular file under the folders, as one tree in name order; a path found under two of
+    // them fails (std::runtime_error naming both).
+    static Writer fromDirectories(const std::vector<std::string>& dirs);
     // Writes the pack to a file beside path and renames it over path.
     void writeFile(const std::string& path) const;
 

@@ -1,0 +1,335 @@
+// The content generator as the build runs it: the same sources give the same bytes; every font
+// holds the characters of the packed texts; every sprite sheet is opaque exactly where its frame
+// list reads (walked as the frame catalogue walks it); every sound decodes; malformed sources
+// fail naming file and line; the pack refuses a path found in both of its folders.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hxd/File.h"
+#include "hxd/Pixels.h"
+#include "hxd/res/BitmapFont.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
+#include "hxd/snd/OggData.h"
+#include "hxd/snd/WavData.h"
+#include "h2d/Font.h"
+#include "h2d/Tile.h"
+#include "res_fixtures.h"
+#include "tool_run.h"
+
+// Its own namespace, so that the file can share a unit with others (unity build).
+namespace samplegen_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file under dir by relative path, with its bytes.
+std::map<std::string, std::string> filesUnder(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
+    return out;
+}
+
+// One run of the generator over the source tree's samples, made once for the whole suite.
+struct Generated {
+    fs::path dir;
+    test::ToolRun run;
+    double seconds = 0;
+    std::map<std::string, std::string> files;
+};
+
+const Generated* generated() {
+    static Generated* g = [] {
+        auto* r = new Generated;
+        const char* src = std::getenv("QV_SOURCE");
+        if (!src || !std::getenv("QV_TOOLS")) return r;
+        r->dir = fs::temp_directory_path() / ("qv_samplegen_" + std::to_string(::getpid()));
+        fs::remove_all(r->dir);
+        auto start = std::chrono::steady_clock::now();
+        r->run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + r->dir.string());
+        r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r->run.status == 0) r->files = filesUnder(r->dir);
+        fs::remove_all(r->dir);
+        return r;
+    }();
+    return g;
+}
+
+#define QV_NEED_GENERATED()                                                          \
+    const Generated* g = generated();                                                \
+    if (g->dir.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set";             \
+    ASSERT_EQ(g->run.status, 0) << g->run.out
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+rt::Ref<rt::Bytes> bytesOf(const std::string& s) { return rt::Bytes::of(std::vector<uint8_t>(s.begin(), s.end())); }
+
+rt::Ref<hxd::Pixels> decodePng(const std::string& name, const std::string& bytes) {
+    auto b = bytesOf(bytes);
+    auto info = hxd::res::image::readHeader(*b, rt::String(name));
+    return hxd::res::image::decodePNG(*b, info->width, info->height, hxd::PixelFormat::RGBA, false);
+}
+
+// The code points of a UTF-8 text, through the runtime's own strings.
+void addCodePoints(const std::string& text, std::set<int>& out) {
+    rt::String s(text);
+    for (int i = 0; i < s.length(); i++) {
+        int a = s.charCodeAt(i), b = s.charCodeAt(i + 1);
+        if (a >= 0xD800 && a < 0xDC00 && b >= 0xDC00 && b < 0xE000) {
+            out.insert(0x10000 + ((a - 0xD800) << 10) + (b - 0xDC00));
+            i++;
+        } else if (a >= 0x20 && a != 0x7F && !(a >= 0x80 && a < 0xA0) && a != 0xFEFF) {
+            out.insert(a);
+        }
+    }
+}
+
+bool isText(const std::string& path) {
+    for (const char* e : {".xml", ".csv", ".cdb", ".js", ".txt", ".json"})
+        if (endsWith(path, e)) return true;
+    return false;
+}
+
+// The frame catalogue's emptiness test: every pixel of the rectangle has alpha 0.
+bool isFree(const hxd::Pixels& px, int x, int y, int w, int h) {
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + std::max(w, 0); i++)
+            if (i >= 0 && j >= 0 && i < px.width && j < px.height && (uint32_t(px.getPixel(i, j)) >> 24)) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(SampleContent, TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget) {
+    QV_NEED_GENERATED();
+    std::printf("qornval-samplegen: %zu files in %.2f s\n", g->files.size(), g->seconds);
+    EXPECT_LT(g->seconds, 10.0);
+    // The build's own run (the tests' working directory is the build folder).
+    if (!fs::is_directory("samples-gen")) GTEST_SKIP() << "no samples-gen in the working directory";
+    auto built = filesUnder("samples-gen");
+    ASSERT_EQ(built.size(), g->files.size());
+    for (auto& [path, bytes] : g->files) {
+        auto it = built.find(path);
+        ASSERT_NE(it, built.end()) << path;
+        EXPECT_TRUE(it->second == bytes) << path << " differs between two runs";
+    }
+    // What the game and the other contents name is there.
+    for (const char* path : {"sfxBank/ui/cursor.wav", "sfxBank/ui/confirm.wav", "sfxBank/ui/cancel.wav", "sfxBank/ui/statUp.wav",
+                             "sfxBank/low_life.wav", "sfxBank/pick_heart.wav", "sfxBank/pick_gold.wav", "music/title.ogg",
+                             "music/happy forest.ogg", "ui/HUDsheet.png", "ui/icons.png", "extra/items.png", "extra/none.png",
+                             "present/chars/hero.png", "past/chars/hero.png", "past/chars/hero antiquite.png",
+                             "futur/chars/Hero/Model.FBX", "extra/font/huitBit.fnt", "extra/font/Verdana24.fnt"})
+        EXPECT_TRUE(g->files.count(path)) << path;
+}
+
+TEST(SampleContent, EveryFontHoldsEveryCharacterOfThePackedTexts) {
+    QV_NEED_GENERATED();
+    const char* src = std::getenv("QV_SOURCE");
+    std::set<int> chars;
+    for (int c = 0x20; c < 0x7F; c++) chars.insert(c);
+    for (auto& [path, bytes] : g->files)
+        if (isText(path)) addCodePoints(bytes, chars);
+    for (auto& [path, bytes] : filesUnder(fs::path(src) / "samples/res"))
+        if (isText(path)) addCodePoints(bytes, chars);
+    auto fsys = rt::create<restest::MapFileSystem>();
+    auto loader = rt::create<hxd::res::Loader>(fsys);
+    int fonts = 0;
+    for (auto& [path, bytes] : g->files) {
+        if (!endsWith(path, ".fnt")) continue;
+        fonts++;
+        std::string atlasPath = path.substr(0, path.size() - 3) + "png";
+        ASSERT_TRUE(g->files.count(atlasPath)) << atlasPath;
+        auto atlas = decodePng(atlasPath, g->files.at(atlasPath));
+        hxd::res::BitmapFont::atlasTile = [&](const rt::Ref<hxd::res::Any>& a) {
+            return rt::create<h2d::Tile>(rt::Ref<rt::Object>(a->entry), 0, 0, atlas->width, atlas->height);
+        };
+        fsys->files[path] = bytes;
+        fsys->files[atlasPath] = "atlas";
+        auto font = loader->loadCache<hxd::res::BitmapFont>(rt::String(path))->toFont();
+        hxd::res::BitmapFont::atlasTile = nullptr;
+        EXPECT_GT(font->lineHeight, 0) << path;
+        for (int c : chars) {
+            // The faces draw no East Asian scripts; those characters may be left out.
+            if (c >= 0x2E80) continue;
+            auto glyph = font->getChar(c);
+            ASSERT_TRUE(glyph && font->hasChar(c)) << path << " lacks U+" << std::hex << c;
+            EXPECT_LE(glyph->t->x + glyph->t->width, atlas->width) << path << " " << c;
+            EXPECT_LE(glyph->t->y + glyph->t->height, atlas->height) << path << " " << c;
+        }
+        // Letters have ink in the atlas.
+        auto a = font->getChar('A');
+        bool ink = false;
+        for (int y = a->t->y; y < a->t->y + a->t->height; y++)
+            for (int x = a->t->x; x < a->t->x + a->t->width; x++) ink |= (uint32_t(atlas->getPixel(x, y)) >> 24) != 0;
+        EXPECT_TRUE(ink) << path;
+    }
+    loader->dispose();
+    EXPECT_EQ(fonts, 11);
+}
+
+// Each sheet is walked as the frame catalogue walks it, entry by entry: every animation reads
+// exactly the frames its list draws, and the pixels with any alpha are exactly those of the frames
+// read.
+TEST(SampleContent, EverySheetIsOpaqueExactlyWhereItsFrameListReads) {
+    QV_NEED_GENERATED();
+    auto list = test::runTool("qornval-samplegen", "--frame-lists " + std::string(std::getenv("QV_SOURCE")) + "/samples");
+    ASSERT_EQ(list.status, 0) << list.out;
+    struct Walk {
+        std::string sheet;
+        rt::Ref<hxd::Pixels> px;
+        int cell = 16, fw = 1, fh = 1, x = 0, y = 0, maxFrames = 1000, animations = 0;
+        bool ended = false;
+        std::vector<uint8_t> read;  // per pixel: inside a frame that was read
+    };
+    std::vector<Walk> walks;
+    auto finish = [&](Walk& w) {
+        for (int y = 0; y < w.px->height; y++)
+            for (int x = 0; x < w.px->width; x++) {
+                bool opaque = (uint32_t(w.px->getPixel(x, y)) >> 24) != 0;
+                ASSERT_EQ(opaque, w.read[size_t(y) * w.px->width + x] != 0) << w.sheet << " at " << x << "," << y;
+            }
+        EXPECT_FALSE(w.ended) << w.sheet << ": the walk met the bottom edge before its last entry";
+        EXPECT_GT(w.animations, 0) << w.sheet;
+    };
+    std::istringstream in(list.out);
+    std::string lineText;
+    while (std::getline(in, lineText)) {
+        std::vector<std::string> f;
+        std::stringstream ls(lineText);
+        std::string piece;
+        while (std::getline(ls, piece, '\t')) f.push_back(piece);
+        if (f[0] == "sheet") {
+            if (!walks.empty()) finish(walks.back());
+            Walk w;
+            w.sheet = f[1];
+            ASSERT_TRUE(g->files.count(w.sheet)) << w.sheet;
+            w.px = decodePng(w.sheet, g->files.at(w.sheet));
+            w.cell = std::stoi(f[2]), w.fw = std::stoi(f[3]), w.fh = std::stoi(f[4]), w.x = std::stoi(f[5]), w.y = std::stoi(f[6]);
+            w.read.assign(size_t(w.px->width) * w.px->height, 0);
+            walks.push_back(std::move(w));
+            continue;
+        }
+        ASSERT_FALSE(walks.empty());
+        Walk& w = walks.back();
+        if (f[0] == "Incr") {
+            w.fw += std::stoi(f[1]), w.fh += std::stoi(f[2]);
+            continue;
+        }
+        if (f[0] != "F" || w.ended) continue;
+        int ew = std::stoi(f[3]), eh = std::stoi(f[4]), expected = std::stoi(f[5]);
+        int fw = (ew ? ew : w.fw) * w.cell, fh = (eh ? eh : w.fh) * w.cell;
+        if (f[1] == "_") w.x = 0, w.maxFrames = 100;
+        int x = w.x, frames = 0;
+        while (x + fw <= w.px->width && frames < w.maxFrames && !isFree(*w.px, x, w.y, fw, fh)) {
+            for (int j = w.y; j < std::min(w.y + fh, w.px->height); j++)
+                for (int i = x; i < x + fw; i++) w.read[size_t(j) * w.px->width + i] = 1;
+            x += fw, frames++;
+        }
+        w.y += fh;
+        if (w.y > w.px->height) {
+            w.ended = true;
+            continue;
+        }
+        w.animations++;
+        EXPECT_EQ(frames, expected) << w.sheet << ": " << f[1] << "/" << f[2];
+    }
+    ASSERT_FALSE(walks.empty());
+    finish(walks.back());
+    EXPECT_EQ(walks.size(), 4u);
+}
+
+TEST(SampleContent, EverySoundDecodes) {
+    QV_NEED_GENERATED();
+    int wavs = 0, oggs = 0;
+    double longest = 0;
+    for (auto& [path, bytes] : g->files) {
+        rt::Ref<hxd::snd::Data> d;
+        if (endsWith(path, ".wav"))
+            d = rt::create<hxd::snd::WavData>(bytesOf(bytes)), wavs++;
+        else if (endsWith(path, ".ogg"))
+            d = rt::create<hxd::snd::OggData>(bytesOf(bytes)), oggs++;
+        else
+            continue;
+        ASSERT_GT(d->samples, 0) << path;
+        auto out = rt::Bytes::alloc(size_t(d->samples) * size_t(d->getBytesPerSample()));
+        d->decode(*out, 0, 0, d->samples);
+        // Something is heard: not every sample is silent.
+        bool sound = false;
+        for (size_t i = 0; i + 1 < out->data.size() && !sound; i += 2) sound = std::abs(int16_t(out->data[i] | out->data[i + 1] << 8)) > 1000;
+        EXPECT_TRUE(sound) << path;
+        if (endsWith(path, ".ogg")) longest = std::max(longest, d->get_duration());
+    }
+    EXPECT_GT(wavs, 0);
+    EXPECT_GT(oggs, 0);
+    EXPECT_GT(longest, 5.0) << "no music long enough to stream";
+}
+
+// A malformed source fails the run with its file and line (one case per kind of source: each run
+// of a tool costs a second under the sanitizers); a pack whose folders share a path fails.
+TEST(SampleContent, MalformedSourcesNameFileAndLine) {
+    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sounds/a.sounds", "# sounds\n\"sfxBank/a.wav\" tone 440 0.1\n\"sfxBank/b.wav\" hum 440\n", "a.sounds:3: unknown recipe \"hum\""},
+        {"sheets/a.rects", "image \"a.png\" 16 16\n0 0 8 8 one\n12 12 8 8 two\n", "a.rects:3: rectangle outside the image a.png"},
+        {"sheets/a.frames", "sheet \"a.png\"\nsettings frame 1 x 2; size 3\n", "a.frames:2: unknown setting \"size 3\""},
+        {"fonts/a.fonts", "\n\nsmall NoSuchFace.ttf 9 mono\n", "a.fonts:3: can't open the face"},
+        {"models/a.models", "\"futur/a/Model.FBX\" teapot\n", "a.models:1: unknown model \"teapot\""},
+    };
+    for (auto& c : cases) {
+        fs::path dir = fs::temp_directory_path() / ("qv_samplegen_bad_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories((dir / "content" / c.file).parent_path());
+        std::ofstream(dir / "content" / c.file) << c.text;
+        auto r = test::runTool("qornval-samplegen", dir.string() + " " + (dir / "out").string());
+        EXPECT_EQ(r.status, 1) << c.text;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        fs::remove_all(dir);
+    }
+    // A path in both folders of a pack.
+    fs::path dir = fs::temp_directory_path() / ("qv_samplegen_pak_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "a/x");
+    fs::create_directories(dir / "b/x");
+    std::ofstream(dir / "a/x/same.txt") << "a";
+    std::ofstream(dir / "b/x/same.txt") << "b";
+    std::ofstream(dir / "b/x/other.txt") << "b";
+    auto r = test::runTool("qornval-pak", "build " + (dir / "a").string() + " " + (dir / "b").string() + " " + (dir / "p.pak").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("x/same.txt is in both"), std::string::npos) << r.out;
+    fs::remove(dir / "b/x/same.txt");
+    r = test::runTool("qornval-pak", "build " + (dir / "a").string() + " " + (dir / "b").string() + " " + (dir / "p.pak").string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    auto listed = test::runTool("qornval-pak", "list " + (dir / "p.pak").string());
+    EXPECT_EQ(listed.out, "x/other.txt 1\nx/same.txt 1\n");
+    fs::remove_all(dir);
+}
+
+}  // namespace samplegen_test
+
+#undef QV_NEED_GENERATED

@@ -1,0 +1,34 @@
+// The sample HMD models, computed vertex by vertex (same code, same bytes): the ones
+// qornval-hmdsample writes into samples/models and the content generator packs under model paths.
+#pragma once
+
+#include <string>
+
+#include "rt/Bytes.h"
+#include "rt/Object.h"
+
+namespace hxd {
+class Pixels;
+}
+namespace hxd::fmt::hmd {
+class Data;
+}
+
+namespace hmdsample {
+
+// A capped cylinder 3 units tall skinned to three joints (Base, Middle, Top) with two looping
+// animations at 30 frames per second, "Bend" (60 frames: it bends sideways, most at frame 30;
+// events "start" and "half") and "Swing" (30 frames), its material textured with `texture`.
+rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
+// A static box 2 x 2 x 0.4 of two materials (a plain top, sides textured with `texture`) with
+// an empty "Marker" node on top.
+rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
+// The model's file bytes.
+rt::Ref<rt::Bytes> encode(const hxd::fmt::hmd::Data& d);
+// A w x h picture of horizontal bands, `bands` high each, alternating two colours (0xRRGGBB).
+rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b);
+// The textures of the two models, as their files name them.
+rt::Ref<hxd::Pixels> cylinderTexture();
+rt::Ref<hxd::Pixels> pedestalTexture();
+
+}  // namespace hmdsample

@@ -1,0 +1,42 @@
+// qornval-samplegen: draws the sample content of the resource pack from readable sources.
+//   qornval-samplegen SAMPLES_DIR OUT_DIR       write every file under OUT_DIR by pack path
+//   qornval-samplegen --frame-lists SAMPLES_DIR  print the sprite sheets' parsed frame lists
+// Sources are samples/content/*/; nothing is copied, and the same sources give the same bytes.
+// A malformed source fails with "file:line: message" and status 1.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "Database.h"
+#include "Fonts.h"
+#include "Models.h"
+#include "Sheets.h"
+#include "Sounds.h"
+#include "rt/Class.h"
+#include "rt/Startup.h"
+
+int main(int argc, char** argv) {
+    return rt::guardMain("qornval-samplegen", [&] {
+        if (argc == 3 && std::string(argv[1]) == "--frame-lists") {
+            samplegen::printFrameLists(argv[2], std::cout);
+            return 0;
+        }
+        if (argc != 3) {
+            std::fprintf(stderr,
+                         "usage: qornval-samplegen SAMPLES_DIR OUT_DIR\n"
+                         "       qornval-samplegen --frame-lists SAMPLES_DIR\n");
+            return 2;
+        }
+        rt::Registry::registerAll();
+        std::filesystem::path samples = argv[1], out = argv[2];
+        std::filesystem::create_directories(out);
+        samplegen::makeDatabase(samples, out);
+        samplegen::makeSheets(samples, out);
+        samplegen::makeSounds(samples, out);
+        samplegen::makeModels(samples, out);
+        // Last: the fonts hold the characters of every text written before them.
+        samplegen::makeFonts(samples, out);
+        return 0;
+    });
+}
