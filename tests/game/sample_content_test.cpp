@@ -19,6 +19,7 @@
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
 #include "cdb/Record.h"
+#include "cdb/TileBuilder.h"
 #include "cdb/Types.h"
 #include "failure.h"
 #include "game/Data.h"
@@ -201,9 +202,10 @@ TEST_F(SampleContent, EveryDoorNamesALevelAndAnAnchorOfItsVariant) {
         EXPECT_TRUE(doors.count(door)) << door;
 }
 
-TEST_F(SampleContent, LayersDecodeInBothEncodingsWithinTheirTileSets) {
+TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     std::vector<Value> collideRows = Data::collide->all->items;
     int raw = 0, lz4 = 0;
+    size_t dressed = 0;  // border tiles placed by the auto-tiling
     for (auto& row : Data::levelData->all->items) {
         std::string name = text(member(row, "level")) + "." + std::to_string(member(row, "time").toInt());
         int cells = member(row, "width").toInt() * member(row, "height").toInt();
@@ -220,6 +222,13 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsWithinTheirTileSets) {
             ASSERT_FALSE(tileset.isNull()) << name << " names " << text(member(data, "file"));
             int tiles = cdb::member(tileset, "props").as<Array>()->length();
             for (int v : values) ASSERT_LE(v, tiles) << name << " " << text(member(layer, "name"));
+            // Ground layers are dressed by the auto-tiling with tiles of the same set.
+            Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
+            if (text(member(p, "mode")) != "ground") continue;
+            auto builder = create<cdb::TileBuilder>(tileset, cdb::member(tileset, "stride").toInt(), tiles);
+            auto placed = builder->buildGrounds(values, member(row, "width").toInt());
+            for (size_t i = 2; i < placed.size(); i += 3) ASSERT_LT(placed[i], tiles) << name;
+            dressed += placed.size() / 3;
         }
         String collide = member(row, "collide").asString();
         if (collide.length() > 0) {
@@ -230,6 +239,7 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsWithinTheirTileSets) {
     }
     EXPECT_GT(raw, 0);
     EXPECT_GT(lz4, 0);
+    EXPECT_GT(dressed, 50u);
 }
 
 TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
@@ -273,7 +283,7 @@ TEST_F(SampleContent, EveryLevelHasAScriptAndEveryScriptParses) {
     for (auto& f : filesUnder(fs::path(out) / "extra/script")) {
         hscript::Parser parser;
         std::string error = test::failure([&] { parser.parseString(String(bytesOf(fs::path(out) / "extra/script" / f))); });
-        EXPECT_EQ(error, "") << f << " line " << parser.line;
+        EXPECT_EQ(error, "(no failure)") << f << " line " << parser.line;
         scripts++;
     }
     EXPECT_GE(scripts, 4);
@@ -299,16 +309,16 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
     };
     const Row rows[] = {
         {"levels/MagiMachines.level", "  ..,,,,,,,,,,,,,,,,,,\n", "  ..,,,,,,,,,,,,,,,,,\n",
-         "MagiMachines.level:29: a map row of 19 characters; the variant's rows have 20"},
+         "MagiMachines.level:35: a map row of 19 characters; the variant's rows have 20"},
         {"levels/Foreland.level", "Goto MagiMachines east", "Goto MagiMachines nowhere",
-         "Foreland.level:8: a door to the anchor 'nowhere' of MagiMachines, which has none of that name"},
+         "Foreland.level:68: a door to the anchor 'nowhere' of MagiMachines, which has none of that name"},
         {"levels/MagiMachinesInterior.level", "  x crate\n", "  x crate\n  x wall\n",
          "MagiMachinesInterior.level:17: 'x' is in the legend twice"},
         {"data/monsters.sheet", "| ZRat     | Rat          | 3 ", "| ZRat     | Rat          | three ",
          "monsters.sheet:6: 'three' is not a whole number"},
         {"tiles/foreland.tiles", "style=tree", "style=palm", "foreland.tiles:11: unknown style 'palm'"},
         {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {",
-         "Foreland.js:8: "},
+         "Foreland.js:7: EUnexpected({)"},
     };
     const char* src = std::getenv("QV_SOURCE");
     for (auto& r : rows) {

@@ -74,6 +74,7 @@ struct VariantReader {
     int width = -1, height = -1;
     Json triggers = Json::array(), monsters = Json::array(), npcs = Json::array(), actives = Json::array();
     std::set<std::string> anchors;
+    std::vector<SourceLine> triggerLines;
 
     void measure(const MapBlock& b) {
         if (b.rows.empty()) b.head.fail("a map without rows");
@@ -194,6 +195,7 @@ struct VariantReader {
         t.set("height", h);
         t.set("action", std::move(action));
         triggers.push(std::move(t));
+        triggerLines.push_back(line);
     }
 
     void entity(const SourceLine& line, const std::vector<std::string>& ws) {
@@ -318,7 +320,6 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
                 if (v->row.find("time")->asInt() == time) line.fail("a second variant for time " + ws[1]);
             variants.push_back(std::make_unique<VariantReader>(sources, level.id, line));
             variants.back()->row.set("time", time);
-            level.variantLines.push_back(line);
             continue;
         }
         auto& v = *variants.back();
@@ -354,7 +355,10 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
     if (auto m = level.entry.find("music")) entry.set("music", *m);
     if (auto g = level.entry.find("groupWith")) entry.set("groupWith", *g);
     level.entry = std::move(entry);
-    for (auto& v : variants) level.variants.push_back(v->finish());
+    for (auto& v : variants) {
+        level.triggerLines.push_back(v->triggerLines);
+        level.variants.push_back(v->finish());
+    }
     return level;
 }
 
@@ -364,18 +368,20 @@ void checkDoors(const std::vector<Level>& levels) {
         for (size_t i = 0; i < level.variants.size(); i++) {
             const Json& v = level.variants[i];
             int time = int(v.find("time")->asInt());
-            for (auto& t : v.find("triggers")->items()) {
-                auto& a = t.find("action")->items();
+            auto& triggers = v.find("triggers")->items();
+            for (size_t k = 0; k < triggers.size(); k++) {
+                auto& a = triggers[k].find("action")->items();
+                const SourceLine& line = level.triggerLines[i][k];
                 if (a[0].asInt() != 1 && a[0].asInt() != 13) continue;  // Goto, Goto2
                 const std::string& target = a[1].asString();
                 auto to = std::find_if(levels.begin(), levels.end(), [&](const Level& l) { return l.id == target; });
-                if (to == levels.end()) level.variantLines[i].fail("a door to the level '" + target + "', which does not exist");
+                if (to == levels.end()) line.fail("a door to the level '" + target + "', which does not exist");
                 const Json* tv = findVariant(*to, time);
-                if (!tv) level.variantLines[i].fail("a door to " + target + ", which has no variant for time " + std::to_string(time));
+                if (!tv) line.fail("a door to " + target + ", which has no variant for time " + std::to_string(time));
                 if (a[0].asInt() != 1) continue;
                 std::string anchor = a.size() > 2 && !a[2].isNull() ? a[2].asString() : "";
                 if (!hasAnchor(*tv, anchor))
-                    level.variantLines[i].fail("a door to the anchor '" + anchor + "' of " + target + ", which has none of that name");
+                    line.fail("a door to the anchor '" + anchor + "' of " + target + ", which has none of that name");
             }
         }
 }

@@ -38,13 +38,13 @@ struct Level {
     std::string source;
     Json entry;  // the level row
     std::vector<Json> variants;  // the variant rows
-    std::vector<SourceLine> variantLines;  // where each variant begins
+    std::vector<std::vector<SourceLine>> triggerLines;  // where each variant's triggers are written
 };
 
 Level readLevel(const std::filesystem::path& file, const LevelSources& sources);
 
 // Every Goto of every variant names a level and an Anchor of that level's variant of the same time
-// period; a fault throws "file:line: message" at the variant.
+// period; a fault throws "file:line: message" at the trigger.
 void checkDoors(const std::vector<Level>& levels);
 
 // The sheets "levelEntry" (the level rows) and "levelData" (the variant rows), the latter with the
