@@ -6,17 +6,17 @@
 #include <map>
 #include <stdexcept>
 
-#include "Json.h"
+#include "DataJson.h"
 #include "Levels.h"
-#include "Sheets.h"
-#include "Source.h"
+#include "DataSheets.h"
+#include "DataSource.h"
 #include "Tiles.h"
 #include "hscript/Parser.h"
 #include "rt/Error.h"
 
 namespace samplegen {
 
-namespace database_impl {
+namespace data::database_impl {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,10 +97,11 @@ void copyScripts(const fs::path& dir, const fs::path& outDir) {
 }
 
 }  // namespace
-}  // namespace database_impl
+}  // namespace data::database_impl
 
 void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
-    using namespace database_impl;
+    using namespace data;
+    using namespace data::database_impl;
     fs::path content = samplesDir / "content";
     if (!fs::is_directory(content)) throw std::runtime_error(content.string() + ":0: no such folder");
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "Sheets.h"
+#include "DataSheets.h"
 
-namespace samplegen {
+namespace samplegen::data {
 
 namespace levels_impl {
 namespace {
@@ -458,4 +458,4 @@ Json levelCustomTypes() {
     return types;
 }
 
-}  // namespace samplegen
+}  // namespace samplegen::data

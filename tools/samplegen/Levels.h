@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "Json.h"
-#include "Source.h"
+#include "DataJson.h"
+#include "DataSource.h"
 #include "Tiles.h"
 
-namespace samplegen {
+namespace samplegen::data {
 
 struct LevelSources {
     const std::map<std::string, Tileset>* tilesets;  // by image path
@@ -57,4 +57,4 @@ Json levelCustomTypes();
 // The names of the time periods by index: past, present, futur, antik.
 const std::vector<std::string>& periodNames();
 
-}  // namespace samplegen
+}  // namespace samplegen::data

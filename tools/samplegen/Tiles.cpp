@@ -8,7 +8,7 @@
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Pixels.h"
 
-namespace samplegen {
+namespace samplegen::data {
 
 namespace tiles_impl {
 namespace {
@@ -405,4 +405,4 @@ std::vector<uint32_t> paintCollideIcons(const std::vector<std::string>& kinds, i
     return px;
 }
 
-}  // namespace samplegen
+}  // namespace samplegen::data

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "Json.h"
-#include "Source.h"
+#include "DataJson.h"
+#include "DataSource.h"
 
-namespace samplegen {
+namespace samplegen::data {
 
 struct Tileset {
     std::string image;  // pack path of the PNG, also the tileset's key in the level sheet
@@ -49,4 +49,4 @@ void writePicture(const std::filesystem::path& file, int width, int height, cons
 // cell drawn solid.
 std::vector<uint32_t> paintCollideIcons(const std::vector<std::string>& kinds, int& width, int& height);
 
-}  // namespace samplegen
+}  // namespace samplegen::data

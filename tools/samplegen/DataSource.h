@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace samplegen {
+namespace samplegen::data {
 
 struct SourceLine {
     std::string file;  // the path as the generator was given it
@@ -50,4 +50,4 @@ double toFloat(const SourceLine& line, const std::string& word);
 // "#RRGGBB" as 0xRRGGBB.
 int toColour(const SourceLine& line, const std::string& word);
 
-}  // namespace samplegen
+}  // namespace samplegen::data

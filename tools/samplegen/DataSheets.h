@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Json.h"
-#include "Source.h"
+#include "DataJson.h"
+#include "DataSource.h"
 
-namespace samplegen {
+namespace samplegen::data {
 
 // A column object of a sheet or of a custom type's case ({"name", "typeStr"[, "opt"]}).
 Json makeColumn(const std::string& name, const std::string& typeStr, bool opt = false);
@@ -28,4 +28,4 @@ Json cellValue(const SourceLine& line, const std::string& typeStr, const std::st
 // The rows of a sheet object, and one row by its `id` (null when none).
 const Json* sheetRow(const Json& sheet, const std::string& id);
 
-}  // namespace samplegen
+}  // namespace samplegen::data

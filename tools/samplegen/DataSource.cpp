@@ -1,5 +1,5 @@
 // Reading the generator's readable sources.
-#include "Source.h"
+#include "DataSource.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace samplegen {
+namespace samplegen::data {
 
 void SourceLine::fail(const std::string& message) const { throw std::runtime_error(where() + ": " + message); }
 
@@ -106,4 +106,4 @@ int toColour(const SourceLine& line, const std::string& word) {
     return v;
 }
 
-}  // namespace samplegen
+}  // namespace samplegen::data

@@ -1,9 +1,9 @@
 // Database sheets written as tables.
-#include "Sheets.h"
+#include "DataSheets.h"
 
 #include <algorithm>
 
-namespace samplegen {
+namespace samplegen::data {
 
 namespace sheets_impl {
 namespace {
@@ -173,4 +173,4 @@ const Json* sheetRow(const Json& sheet, const std::string& id) {
     return nullptr;
 }
 
-}  // namespace samplegen
+}  // namespace samplegen::data

@@ -1,11 +1,11 @@
 // The sample generator's ordered JSON value, its writer and a small reader.
-#include "Json.h"
+#include "DataJson.h"
 
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
-namespace samplegen {
+namespace samplegen::data {
 
 namespace json_impl {
 namespace {
@@ -257,4 +257,4 @@ std::string base64(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-}  // namespace samplegen
+}  // namespace samplegen::data

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace samplegen {
+namespace samplegen::data {
 
 class Json {
 public:
@@ -67,4 +67,4 @@ Json parseJson(std::string_view text, const std::string& where);
 // Base64 with the standard alphabet, padded with "=".
 std::string base64(const std::vector<uint8_t>& bytes);
 
-}  // namespace samplegen
+}  // namespace samplegen::data
