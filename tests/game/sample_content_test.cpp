@@ -206,6 +206,7 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     std::vector<Value> collideRows = Data::collide->all->items;
     int raw = 0, lz4 = 0;
     size_t dressed = 0;  // border tiles placed by the auto-tiling
+    int objects = 0;     // layers of placed objects
     for (auto& row : Data::levelData->all->items) {
         std::string name = text(member(row, "level")) + "." + std::to_string(member(row, "time").toInt());
         int cells = member(row, "width").toInt() * member(row, "height").toInt();
@@ -217,13 +218,25 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
             bool framed = bytes.size() >= 4 && bytes[0] == 0x04 && bytes[1] == 0x22 && bytes[2] == 0x4D && bytes[3] == 0x18;
             (framed ? lz4 : raw)++;
             auto values = cdb::Types::decodeTileLayer(encoded);
-            ASSERT_EQ(int(values.size()), cells) << name << " " << text(member(layer, "name"));
             Value tileset = cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString());
             ASSERT_FALSE(tileset.isNull()) << name << " names " << text(member(data, "file"));
             int tiles = cdb::member(tileset, "props").as<Array>()->length();
-            for (int v : values) ASSERT_LE(v, tiles) << name << " " << text(member(layer, "name"));
-            // Ground layers are dressed by the auto-tiling with tiles of the same set.
+            std::string layerName = name + " " + text(member(layer, "name"));
             Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
+            if (text(member(p, "mode")) == "objects") {
+                // A leading mark, then x and y in pixels and a tile per object (top bits: turns, flip).
+                ASSERT_TRUE(!values.empty() && values[0] == 0xFFFF && values.size() % 3 == 1) << layerName;
+                for (size_t i = 1; i < values.size(); i += 3) {
+                    EXPECT_LT((values[i] & 0x7FFF) / 16, member(row, "width").toInt()) << layerName;
+                    EXPECT_LT((values[i + 1] & 0x7FFF) / 16, member(row, "height").toInt()) << layerName;
+                    EXPECT_LT(values[i + 2] & 0x7FFF, tiles) << layerName;
+                }
+                objects++;
+                continue;
+            }
+            ASSERT_EQ(int(values.size()), cells) << layerName;
+            for (int v : values) ASSERT_LE(v, tiles) << layerName;
+            // Ground layers are dressed by the auto-tiling with tiles of the same set.
             if (text(member(p, "mode")) != "ground") continue;
             auto builder = create<cdb::TileBuilder>(tileset, cdb::member(tileset, "stride").toInt(), tiles);
             auto placed = builder->buildGrounds(values, member(row, "width").toInt());
@@ -240,6 +253,7 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     EXPECT_GT(raw, 0);
     EXPECT_GT(lz4, 0);
     EXPECT_GT(dressed, 50u);
+    EXPECT_GT(objects, 0);
 }
 
 TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
@@ -305,20 +319,19 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         const char* file;     // under samples/content
         const char* find;     // the text replaced
         const char* replace;  // by this
-        const char* message;  // what the generator says: file:line: ...
+        int lineAfter;        // the line at fault, counted from the replaced text's first line
+        const char* message;  // what the generator says after "file:line: "
     };
     const Row rows[] = {
-        {"levels/MagiMachines.level", "  ..,,,,,,,,,,,,,,,,,,\n", "  ..,,,,,,,,,,,,,,,,,\n",
-         "MagiMachines.level:35: a map row of 19 characters; the variant's rows have 20"},
-        {"levels/Foreland.level", "Goto MagiMachines east", "Goto MagiMachines nowhere",
-         "Foreland.level:68: a door to the anchor 'nowhere' of MagiMachines, which has none of that name"},
-        {"levels/MagiMachinesInterior.level", "  x crate\n", "  x crate\n  x wall\n",
-         "MagiMachinesInterior.level:17: 'x' is in the legend twice"},
-        {"data/monsters.sheet", "| ZRat     | Rat          | 3 ", "| ZRat     | Rat          | three ",
-         "monsters.sheet:6: 'three' is not a whole number"},
-        {"tiles/foreland.tiles", "style=tree", "style=palm", "foreland.tiles:11: unknown style 'palm'"},
-        {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {",
-         "Foreland.js:7: EUnexpected({)"},
+        {"levels/MagiMachines.level", "  ..,,,,,,,,,,,,,,,,,,\n", "  ..,,,,,,,,,,,,,,,,,\n", 0,
+         "a map row of 19 characters; the variant's rows have 20"},
+        {"levels/Foreland.level", "Goto MagiMachines east", "Goto MagiMachines nowhere", 0,
+         "a door to the anchor 'nowhere' of MagiMachines, which has none of that name"},
+        {"levels/MagiMachinesInterior.level", "  x crate\n", "  x crate\n  x wall\n", 1, "'x' is in the legend twice"},
+        {"data/monsters.sheet", "| ZRat     | Rat          | 3 ", "| ZRat     | Rat          | three ", 0,
+         "'three' is not a whole number"},
+        {"tiles/foreland.tiles", "style=tree", "style=palm", 0, "unknown style 'palm'"},
+        {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
     };
     const char* src = std::getenv("QV_SOURCE");
     for (auto& r : rows) {
@@ -328,11 +341,13 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         std::string t = bytesOf(file);
         size_t at = t.find(r.find);
         ASSERT_NE(at, std::string::npos) << r.file << ": " << r.find;
+        int line = 1 + int(std::count(t.begin(), t.begin() + std::ptrdiff_t(at), '\n')) + r.lineAfter;
         t.replace(at, std::string(r.find).size(), r.replace);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << t;
         auto result = test::runTool("qornval-samplegen", samples + " " + samples + "/out");
         EXPECT_EQ(result.status, 1) << r.file << "\n" << result.out;
-        EXPECT_NE(result.out.find(r.message), std::string::npos) << r.file << "\n" << result.out;
+        std::string expected = file.filename().string() + ":" + std::to_string(line) + ": " + r.message;
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
         fs::remove_all(samples);
     }
 }

@@ -57,6 +57,8 @@ struct MapBlock {
     SourceLine head;
     Options options;
     std::vector<SourceLine> rows;
+    // A layer of mode "objects" lists placed tiles ("X Y TILE [flip] [turns=N]") instead of a map.
+    bool isObjects() const { return options.named.count("mode") && options.named.at("mode") == "objects"; }
 };
 
 // Reads a variant's parts in order; the rows are checked once the variant is complete.
@@ -106,20 +108,7 @@ struct VariantReader {
         std::string name = o.positional[0];
         std::string path = o.named.count("tileset") ? o.named.at("tileset") : tileset;
         const Tileset& ts = tilesetOf(b.head, path);
-        bool digits = o.named.count("values") && o.named.at("values") == "digits";
-        std::vector<int> values;
-        for (auto& r : b.rows)
-            for (char ch : trim(r.text)) {
-                if (digits) {
-                    int v = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'z' ? ch - 'a' + 10 : -1;
-                    if (v < 0) r.fail(std::string("'") + ch + "' is no digit");
-                    values.push_back(v);
-                    continue;
-                }
-                auto it = legend.find(ch);
-                if (it == legend.end()) r.fail(std::string("'") + ch + "' is not in the legend");
-                values.push_back(it->second == "none" ? 0 : ts.tileOf(r, it->second) + 1);
-            }
+        std::vector<int> values = b.isObjects() ? objectValues(b, ts) : mapValues(b, ts);
         Json data = Json::object();
         data.set("file", ts.image);
         data.set("size", 16);
@@ -137,6 +126,49 @@ struct VariantReader {
         entry.set("p", std::move(p));
         propsLayers.push(std::move(entry));
         return layer;
+    }
+
+    // A map's values, one a cell: through the legend, or each character a digit (values=digits).
+    std::vector<int> mapValues(const MapBlock& b, const Tileset& ts) const {
+        bool digits = b.options.named.count("values") && b.options.named.at("values") == "digits";
+        std::vector<int> values;
+        for (auto& r : b.rows)
+            for (char ch : trim(r.text)) {
+                if (digits) {
+                    int v = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'z' ? ch - 'a' + 10 : -1;
+                    if (v < 0) r.fail(std::string("'") + ch + "' is no digit");
+                    values.push_back(v);
+                    continue;
+                }
+                auto it = legend.find(ch);
+                if (it == legend.end()) r.fail(std::string("'") + ch + "' is not in the legend");
+                values.push_back(it->second == "none" ? 0 : ts.tileOf(r, it->second) + 1);
+            }
+        return values;
+    }
+
+    // An object layer's values: a leading 0xFFFF, then per object its x and y in pixels (16 a cell)
+    // and its tile, the top bits holding the quarter turns (x: bit 0, y: bit 1) and the flip.
+    std::vector<int> objectValues(const MapBlock& b, const Tileset& ts) const {
+        std::vector<int> values{0xFFFF};
+        for (auto& r : b.rows) {
+            auto ws = words(trim(r.text));
+            Options o = Options::of(r, ws, 0);
+            if (o.positional.size() < 3 || o.positional.size() > 4 || (o.positional.size() == 4 && o.positional[3] != "flip"))
+                r.fail("expected: X Y TILE [flip] [turns=N]");
+            double x = toFloat(r, o.positional[0]), y = toFloat(r, o.positional[1]);
+            if (x < 0 || y < 0 || x >= width || y >= height) r.fail("an object outside the map");
+            int turns = 0;
+            for (auto& [key, value] : o.named) {
+                if (key != "turns") r.fail("unknown option '" + key + "'");
+                turns = toInt(r, value);
+                if (turns < 0 || turns > 3) r.fail("turns are 0 to 3");
+            }
+            values.push_back(int(x * 16) | (turns & 1) << 15);
+            values.push_back(int(y * 16) | (turns >> 1) << 15);
+            values.push_back(ts.tileOf(r, o.positional[2]) | (o.positional.size() == 4 ? 1 << 15 : 0));
+        }
+        return values;
     }
 
     std::string collideRow() const {
@@ -276,7 +308,8 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
     auto finishVariant = [&] {
         if (variants.empty()) return;
         auto& v = *variants.back();
-        for (auto& b : v.layers) v.measure(b);
+        for (auto& b : v.layers)
+            if (!b.isObjects()) v.measure(b);
         for (auto& b : v.collide) v.measure(b);
     };
     std::vector<SourceLine> lines = readSource(file);

@@ -8,7 +8,9 @@
 //   legend ... end                                   "C TILE" lines: a character, a tile name
 //                                                    ("NAME" or "NAME@DX,DY") or "none"
 //   layer NAME [mode=M] [store=raw|lz4] [alpha=A] [blending=B] [tileset=PATH] [values=digits]
-//     ...map rows... end                             (values=digits: each character is the value)
+//     ...map rows... end                             (values=digits: each character is the value;
+//                                                    mode=objects: "X Y TILE [flip] [turns=N]" rows,
+//                                                    X and Y in cells, placed tiles not on a map)
 //   collide-legend ... end | collide [store=raw|lz4] ...map rows... end
 //   trigger X Y W H ACTION ARGS...                   "-" for an absent argument
 //   monster KIND X Y [id=ID] [value=JSON] | npc KIND X Y [id=ID] [card=ID] | active TYPE X Y [id=ID] [value=JSON]
