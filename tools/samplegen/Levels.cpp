@@ -254,25 +254,28 @@ struct VariantReader {
         if (layers.empty()) head.fail("a variant without layers");
         Json layerRows = Json::array(), propsLayers = Json::array();
         for (auto& b : layers) layerRows.push(layerRow(b, propsLayers));
-        row.set("level", levelId);
-        row.set("width", width);
-        row.set("height", height);
-        row.set("group", 0);
-        if (!row.find("flags")) row.set("flags", 0);
-        if (!row.find("backgroundColor")) row.set("backgroundColor", 0);
-        row.set("layers", std::move(layerRows));
-        row.set("backgrounds", Json::array());
-        row.set("collide", collideRow());
-        row.set("tileProps", Json::array());
-        row.set("triggers", std::move(triggers));
-        row.set("actives", std::move(actives));
-        row.set("npcs", std::move(npcs));
-        row.set("monsters", std::move(monsters));
+        // The members in the order of the level sheet's columns.
+        Json out = Json::object();
+        out.set("level", levelId);
+        out.set("time", *row.find("time"));
+        out.set("width", width);
+        out.set("height", height);
+        out.set("group", 0);
+        out.set("flags", row.find("flags") ? *row.find("flags") : Json(0));
+        out.set("backgroundColor", row.find("backgroundColor") ? *row.find("backgroundColor") : Json(0));
+        out.set("layers", std::move(layerRows));
+        out.set("backgrounds", Json::array());
+        out.set("collide", collideRow());
+        out.set("tileProps", Json::array());
+        out.set("triggers", std::move(triggers));
+        out.set("actives", std::move(actives));
+        out.set("npcs", std::move(npcs));
+        out.set("monsters", std::move(monsters));
         Json props = Json::object();
         props.set("layers", std::move(propsLayers));
         props.set("tileSize", 16);
-        row.set("props", std::move(props));
-        return std::move(row);
+        out.set("props", std::move(props));
+        return out;
     }
 };
 
