@@ -330,6 +330,8 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         {"levels/MagiMachinesInterior.level", "  x crate\n", "  x crate\n  x wall\n", 1, "'x' is in the legend twice"},
         {"data/monsters.sheet", "| ZRat     | Rat          | 3 ", "| ZRat     | Rat          | three ", 0,
          "'three' is not a whole number"},
+        {"data/items.sheet", "| bear     | Bear      |   | start |", "| bear     | Bear      |   | desk  |", 0,
+         "deck 'desk' names no row of deck"},
         {"tiles/foreland.tiles", "style=tree", "style=palm", 0, "unknown style 'palm'"},
         {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
     };

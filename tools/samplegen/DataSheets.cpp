@@ -111,20 +111,20 @@ Json cellValue(const SourceLine& line, const std::string& typeStr, const std::st
     }
 }
 
-std::vector<Json> readSheets(const std::filesystem::path& file) {
-    std::vector<Json> sheets;
+std::vector<SheetSource> readSheets(const std::filesystem::path& file) {
+    std::vector<SheetSource> sources;
     std::vector<sheets_impl::Column> columns;
     for (auto& line : readSource(file)) {
         std::string t = trim(line.text);
         if (startsWith(t, "sheet ")) {
             auto ws = words(t);
             if (ws.size() != 2) line.fail("expected: sheet NAME");
-            sheets.push_back(makeSheet(ws[1], {}));
+            sources.push_back({makeSheet(ws[1], {}), {}});
             columns.clear();
             continue;
         }
-        if (sheets.empty()) line.fail("a table comes after a 'sheet NAME' line");
-        Json& sheet = sheets.back();
+        if (sources.empty()) line.fail("a table comes after a 'sheet NAME' line");
+        Json& sheet = sources.back().sheet;
         if (startsWith(t, "props ")) {
             sheet.set("props", parseJson(t.substr(6), line.where()));
             continue;
@@ -163,8 +163,34 @@ std::vector<Json> readSheets(const std::filesystem::path& file) {
             row.set(columns[i].name, std::move(v));
         }
         sheet.find("lines")->push(std::move(row));
+        sources.back().rows.push_back(line);
     }
-    return sheets;
+    return sources;
+}
+
+void checkReferences(const std::vector<const SheetSource*>& sheets) {
+    auto byName = [&](const std::string& name) -> const SheetSource* {
+        for (auto* s : sheets)
+            if (s->sheet.find("name")->asString() == name) return s;
+        return nullptr;
+    };
+    for (auto* s : sheets) {
+        auto& columns = s->sheet.find("columns")->items();
+        auto& lines = s->sheet.find("lines")->items();
+        for (auto& c : columns) {
+            const std::string& type = c.find("typeStr")->asString();
+            if (!startsWith(type, "6:")) continue;
+            const SheetSource* target = byName(type.substr(2));
+            if (!target) continue;
+            const std::string& column = c.find("name")->asString();
+            for (size_t i = 0; i < lines.size(); i++) {
+                const Json* v = lines[i].find(column);
+                if (!v || v->kind() != Json::Kind::String || v->asString().empty()) continue;
+                if (!sheetRow(target->sheet, v->asString()))
+                    s->rows[i].fail(column + " '" + v->asString() + "' names no row of " + type.substr(2));
+            }
+        }
+    }
 }
 
 const Json* sheetRow(const Json& sheet, const std::string& id) {

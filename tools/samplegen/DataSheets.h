@@ -19,8 +19,18 @@ Json makeColumn(const std::string& name, const std::string& typeStr, bool opt = 
 // A sheet object with its columns and no lines yet.
 Json makeSheet(const std::string& name, std::vector<Json> columns);
 
+// A sheet read from a table, with the line of each of its rows.
+struct SheetSource {
+    Json sheet;
+    std::vector<SourceLine> rows;
+};
+
 // The sheets of one table file, in file order.
-std::vector<Json> readSheets(const std::filesystem::path& file);
+std::vector<SheetSource> readSheets(const std::filesystem::path& file);
+
+// Every reference of the sheets (a column of type 6, "6:SHEET") names a row of its sheet; a fault
+// throws "file:line: message" at the row. References to sheets not given are not checked.
+void checkReferences(const std::vector<const SheetSource*>& sheets);
 
 // The value of a cell under a column type text ("3", "5:A,B", ...); "" gives null.
 Json cellValue(const SourceLine& line, const std::string& typeStr, const std::string& cell);

@@ -107,18 +107,21 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
 
     // Tables: every sheet of the game's database but the collision and level sheets, and the
     // sound-effect table, which is a document of its own.
-    std::map<std::string, Json> tables;
-    Json sfxConfig;
+    std::map<std::string, SheetSource> tables;
+    SheetSource sfxConfig;
     for (auto& file : filesOf(content / "data", ".sheet"))
-        for (auto& sheet : readSheets(file)) {
-            std::string name = sheet.find("name")->asString();
-            if (name == "sfxConfig") sfxConfig = std::move(sheet);
-            else if (!tables.emplace(name, std::move(sheet)).second)
+        for (auto& source : readSheets(file)) {
+            std::string name = source.sheet.find("name")->asString();
+            if (name == "sfxConfig") sfxConfig = std::move(source);
+            else if (!tables.emplace(name, std::move(source)).second)
                 throw std::runtime_error(file.string() + ":0: a second sheet named " + name);
         }
     for (const char* name : TABLE_SHEETS)
         if (!tables.count(name)) throw std::runtime_error((content / "data").string() + ":0: no sheet named " + name);
-    if (sfxConfig.isNull()) throw std::runtime_error((content / "data").string() + ":0: no sheet named sfxConfig");
+    if (sfxConfig.sheet.isNull()) throw std::runtime_error((content / "data").string() + ":0: no sheet named sfxConfig");
+    std::vector<const SheetSource*> all;
+    for (auto& [name, source] : tables) all.push_back(&source);
+    checkReferences(all);
 
     std::map<std::string, Tileset> tilesets;
     for (auto& file : filesOf(content / "tiles", ".tiles")) {
@@ -128,7 +131,7 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
             throw std::runtime_error(file.string() + ":0: a second tile set with the image " + image);
     }
 
-    LevelSources sources{&tilesets, &tables["monster"], &tables["npc"], &tables["active"],
+    LevelSources sources{&tilesets, &tables["monster"].sheet, &tables["npc"].sheet, &tables["active"].sheet,
                          COLLIDE_KINDS};
     std::vector<Level> levels;
     for (auto& file : filesOf(content / "levels", ".level")) {
@@ -141,15 +144,15 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
 
     std::vector<Json> sheets{collideSheet()};
     for (const char* name : TABLE_SHEETS) {
-        sheets.push_back(std::move(tables[name]));
+        sheets.push_back(std::move(tables[name].sheet));
         tables.erase(name);
     }
     for (auto& s : levelSheets(levels, tilesets)) sheets.push_back(std::move(s));
-    for (auto& [name, sheet] : tables) sheets.push_back(std::move(sheet));  // further sheets, after the game's own
+    for (auto& [name, source] : tables) sheets.push_back(std::move(source.sheet));  // further sheets, after the game's own
 
     writeFile(outDir / "data.cdb", writeJson(document(std::move(sheets), levelCustomTypes())));
     std::vector<Json> sfxSheets;
-    sfxSheets.push_back(std::move(sfxConfig));
+    sfxSheets.push_back(std::move(sfxConfig.sheet));
     writeFile(outDir / "sfxConfig.cdb", writeJson(document(std::move(sfxSheets), Json::array())));
     for (auto& [path, ts] : tilesets) writePicture(outDir / path, ts.columns * 16, ts.rows * 16, ts.pixels);
     int w = 0, h = 0;
