@@ -23,6 +23,7 @@
 #include "cdb/Types.h"
 #include "failure.h"
 #include "game/Data.h"
+#include "game/ExtractTexts.h"
 #include "game/State.h"
 #include "hscript/Parser.h"
 #include "hxd/File.h"
@@ -178,6 +179,32 @@ TEST_F(SampleContent, DatabaseLoadsThroughTheGamesReader) {
     Value sfx = cdb::Parser::parse(String(bytesOf(fs::path(out) / "sfxConfig.cdb")));
     auto table = create<cdb::Index>(sfx, String("sfxConfig"));
     EXPECT_GE(table->all->length(), 5);
+}
+
+// Every row the game translates has its key in each language table of the sample resources.
+TEST_F(SampleContent, EveryTranslatedRowHasItsKeyInEachLanguage) {
+    std::vector<std::string> keys;
+    auto add = [&](const Ref<cdb::IndexId>& index, const char* prefix, const char* member, const char* suffix) {
+        for (auto& row : index->all->items)
+            if (!text(cdb::member(row, member)).empty()) keys.push_back(std::string(prefix) + " (" + text(cdb::member(row, "id")) + ")" + suffix);
+    };
+    add(Data::monster, "monster", "name", "");
+    add(Data::npc, "npc", "name", "");
+    add(Data::item, "item", "name", "");
+    add(Data::item, "item", "desc", " desc");
+    add(Data::enigma, "enigma", "title", "");
+    add(Data::enigma, "enigma", "desc", " desc");
+    add(Data::levelEntry, "level", "names", "");
+    add(Data::card, "card", "name", "");
+    for (const char* lang : {"en", "fr"}) {
+        auto table = create<ExtractTexts>(String(lang));
+        table->load(String(bytesOf(fs::path(std::getenv("QV_SOURCE")) / "samples/res/extra/lang" / (std::string(lang) + ".csv"))));
+        for (auto& k : keys) {
+            auto it = table->keys.find(String(k.c_str()));
+            EXPECT_TRUE(it != table->keys.end() && !it->second.trad.isNull()) << lang << ": " << k;
+        }
+    }
+    EXPECT_GE(keys.size(), 30u);
 }
 
 TEST_F(SampleContent, EveryDoorNamesALevelAndAnAnchorOfItsVariant) {
