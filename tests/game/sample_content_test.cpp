@@ -310,6 +310,25 @@ TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
         auto bytes = hxd::File::getBytes(String((fs::path(out) / name.utf8()).string()));
         EXPECT_EQ(hxd::res::image::readHeader(*bytes, name)->width, cdb::member(set, "stride").toInt() * 16) << name.utf8();
     }
+    // The grounds of the 3D period's tile sets have their soil pictures, square and a power of two
+    // wide, where the 3D level looks for them (beside the tile set, in a folder of its name).
+    int soils = 0;
+    for (auto& [name, set] : fieldsOf(tileSets())) {
+        std::string image = name.utf8();
+        if (image.rfind("futur/", 0) != 0) continue;
+        for (auto& g : items(member(set, "sets"))) {
+            if (text(member(g, "t")) != "ground") continue;
+            std::string soil = image.substr(0, image.rfind('.')) + "/" + text(member(member(g, "opts"), "name")) + ".jpg";
+            ASSERT_TRUE(fs::exists(fs::path(out) / soil)) << soil;
+            auto bytes = hxd::File::getBytes(String((fs::path(out) / soil).string()));
+            auto info = hxd::res::image::readHeader(*bytes, String(soil));
+            ASSERT_TRUE(info) << soil;
+            EXPECT_TRUE(hxd::res::image::decodeJPG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false)) << soil;
+            EXPECT_TRUE(info->width == info->height && (info->width & (info->width - 1)) == 0) << soil;
+            soils++;
+        }
+    }
+    EXPECT_GE(soils, 3);
     EXPECT_GE(sounds.size(), 5u);
     for (auto& s : sounds) EXPECT_TRUE(AGREED_SOUNDS.count(s)) << s << " is not among the sounds the generator makes";
 }

@@ -154,7 +154,10 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     std::vector<Json> sfxSheets;
     sfxSheets.push_back(std::move(sfxConfig.sheet));
     writeFile(outDir / "sfxConfig.cdb", writeJson(document(std::move(sfxSheets), Json::array())));
-    for (auto& [path, ts] : tilesets) writePicture(outDir / path, ts.columns * 16, ts.rows * 16, ts.pixels);
+    for (auto& [path, ts] : tilesets) {
+        writePicture(outDir / path, ts.columns * 16, ts.rows * 16, ts.pixels);
+        for (auto& soil : ts.soils) writePicture(outDir / soil.path, ts.soilSize, ts.soilSize, soil.pixels);
+    }
     int w = 0, h = 0;
     auto icons = paintCollideIcons(sources.collideKinds, w, h);
     writePicture(outDir / ICONS, w, h, icons);

@@ -1,9 +1,13 @@
 // Tile sets painted from their ".tiles" sources, and the collision kinds' icons.
 #include "Tiles.h"
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <stdexcept>
 
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Pixels.h"
@@ -262,6 +266,14 @@ Tileset readTileset(const std::filesystem::path& file) {
             continue;
         }
         if (ts.image.empty() || ts.columns == 0) line.fail("'image' and 'grid' come first");
+        if (what == "soils") {
+            if (ws.size() != 2) line.fail("expected: soils SIZE");
+            ts.soilSize = toInt(line, ws[1]);
+            // The level's material loader takes square pictures whose side is a power of two.
+            if (ts.soilSize < 16 || ts.soilSize > 1024 || (ts.soilSize & (ts.soilSize - 1)))
+                line.fail("a soil picture's side is a power of two from 16 to 1024");
+            continue;
+        }
         Canvas canvas{ts.columns * TILE, ts.pixels};
         // Positional words: name(s) then X Y [W H].
         bool isBorder = what == "border", isProps = what == "props";
@@ -338,6 +350,15 @@ Tileset readTileset(const std::filesystem::path& file) {
         setTileProps(line, ts, tileProps, x, y, w, h, o);
     }
     if (ts.image.empty() || ts.columns == 0) throw std::runtime_error(file.string() + ":0: no image or grid");
+    if (ts.soilSize) {
+        std::string folder = ts.image.substr(0, ts.image.rfind('.'));
+        for (auto& [name, colour] : groundColours) {
+            Tileset::Soil soil{folder + "/" + name + ".jpg", std::vector<uint32_t>(size_t(ts.soilSize * ts.soilSize))};
+            Canvas c{ts.soilSize, soil.pixels};
+            speckle(c, {0, 0, ts.soilSize, ts.soilSize}, colour);
+            ts.soils.push_back(std::move(soil));
+        }
+    }
     ts.props = Json::object();
     ts.props.set("stride", ts.columns);
     ts.props.set("sets", std::move(sets));
@@ -349,6 +370,21 @@ Tileset readTileset(const std::filesystem::path& file) {
 
 void writePicture(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels) {
     std::filesystem::create_directories(file.parent_path());
+    if (file.extension() == ".jpg") {
+        std::vector<uint8_t> rgb;
+        for (uint32_t p : pixels) rgb.push_back(uint8_t(p >> 16)), rgb.push_back(uint8_t(p >> 8)), rgb.push_back(uint8_t(p));
+        tjhandle tj = tjInitCompress();
+        unsigned char* buf = nullptr;
+        unsigned long size = 0;
+        bool ok = tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &buf, &size, TJSAMP_444, 95, 0) == 0;
+        std::string error = ok ? "" : tjGetErrorStr2(tj);
+        std::string bytes = ok ? std::string(reinterpret_cast<const char*>(buf), size) : "";
+        tjFree(buf);
+        tjDestroy(tj);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!ok || !(out << bytes)) throw std::runtime_error(file.string() + ":0: can't write: " + error);
+        return;
+    }
     auto px = hxd::Pixels::alloc(width, height, hxd::PixelFormat::RGBA);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) px->setPixel(x, y, int32_t(pixels[size_t(y) * size_t(width) + size_t(x)]));

@@ -10,6 +10,8 @@
 //   object NAME X Y W H style=S colour=#RRGGBB [tile properties]
 //   tile NAME X Y W H style=S colour=#RRGGBB [tile properties]
 //   props X Y W H [tile properties]                 properties of tiles of another region
+//   soils SIZE                                      square soil pictures of the grounds, for 3D
+//                                                   levels: "<image without .png>/<ground>.jpg"
 //
 // Tile properties: collide=KIND, hideHero=N, cover, randomPos, soilRepeat=N. Styles: speckle,
 // bricks, floor, waves (a group whose name begins with "anim" paints one frame per column of
@@ -33,6 +35,12 @@ struct Tileset {
     Json props;  // {"stride", "sets", "props"} as the level sheet's properties hold it
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
     std::map<std::string, int> names;  // region name -> its top-left tile index
+    int soilSize = 0;  // the side of the soil pictures, 0 for none
+    struct Soil {
+        std::string path;  // pack path of the JPEG
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Soil> soils;
 
     // The tile index of "NAME" (a region's top-left tile) or "NAME@DX,DY" (a tile inside it).
     int tileOf(const SourceLine& line, const std::string& ref) const;
@@ -42,7 +50,8 @@ struct Tileset {
 
 Tileset readTileset(const std::filesystem::path& file);
 
-// Writes a picture (0xAARRGGBB pixels) as a PNG file.
+// Writes a picture (0xAARRGGBB pixels) as a PNG file, or as an opaque JPEG when the name ends
+// with ".jpg".
 void writePicture(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels);
 
 // The icons of the collision kinds: one 16-pixel cell per kind, 8 a row, the blocked part of the
