@@ -77,6 +77,12 @@ struct VariantReader {
     Json triggers = Json::array(), monsters = Json::array(), npcs = Json::array(), actives = Json::array();
     std::set<std::string> anchors;
     std::vector<SourceLine> triggerLines;
+    // Every trigger and entity with its rectangle, checked against the maps once they are read.
+    struct Placed {
+        SourceLine line;
+        int x, y, w, h;
+    };
+    std::vector<Placed> placed;
 
     void measure(const MapBlock& b) {
         if (b.rows.empty()) b.head.fail("a map without rows");
@@ -219,7 +225,7 @@ struct VariantReader {
         }
         if (arg < given) line.fail(std::string(act->name) + " takes fewer arguments");
         if (std::string(act->name) == "Anchor" && !anchors.insert(ws[6]).second) line.fail("a second anchor '" + ws[6] + "'");
-        if (width >= 0) inBounds(line, x, y, w, h);
+        placed.push_back({line, x, y, w, h});
         Json t = Json::object();
         t.set("x", x);
         t.set("y", y);
@@ -237,7 +243,7 @@ struct VariantReader {
         const Json* sheet = ws[0] == "monster" ? src.monsters : ws[0] == "npc" ? src.npcs : src.actives;
         if (!sheetRow(*sheet, kind)) line.fail("no " + ws[0] + " row has the id '" + kind + "'");
         int x = toInt(line, o.positional[1]), y = toInt(line, o.positional[2]);
-        if (width >= 0) inBounds(line, x, y, 1, 1);
+        placed.push_back({line, x, y, 1, 1});
         Json e = Json::object();
         e.set(ws[0] == "active" ? "type" : "kind", kind);
         e.set("x", x);
@@ -252,6 +258,8 @@ struct VariantReader {
 
     Json finish() {
         if (layers.empty()) head.fail("a variant without layers");
+        if (width < 0) head.fail("a variant without a map");
+        for (auto& p : placed) inBounds(p.line, p.x, p.y, p.w, p.h);
         Json layerRows = Json::array(), propsLayers = Json::array();
         for (auto& b : layers) layerRows.push(layerRow(b, propsLayers));
         // The members in the order of the level sheet's columns.
@@ -371,10 +379,8 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
             v.collide.push_back({line, Options::of(line, ws, 1), {}});
             block = Block::Collide;
         } else if (what == "trigger") {
-            finishVariant();  // measures the maps read so far, so positions are checked
             v.trigger(line, ws);
         } else if (what == "monster" || what == "npc" || what == "active") {
-            finishVariant();
             v.entity(line, ws);
         } else {
             line.fail("unknown line '" + what + "'");
