@@ -316,6 +316,7 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
     level.entry = Json::object();
     std::vector<std::unique_ptr<VariantReader>> variants;
     enum class Block { None, Legend, CollideLegend, Layer, Collide } block = Block::None;
+    SourceLine blockHead;  // the line that opened the current block
     auto finishVariant = [&] {
         if (variants.empty()) return;
         auto& v = *variants.back();
@@ -369,10 +370,14 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
         auto& v = *variants.back();
         if (what == "flags") v.row.set("flags", cellValue(line, FLAGS_TYPE, rest));
         else if (what == "background") v.row.set("backgroundColor", toColour(line, rest));
-        else if (what == "tileset") v.tileset = rest, v.tilesetOf(line, rest);
-        else if (what == "legend") block = Block::Legend;
-        else if (what == "collide-legend") block = Block::CollideLegend;
-        else if (what == "layer") {
+        else if (what == "tileset") {
+            v.tilesetOf(line, rest);  // fails at this line when there is no such tile set
+            v.tileset = rest;
+        } else if (what == "legend") {
+            block = Block::Legend;
+        } else if (what == "collide-legend") {
+            block = Block::CollideLegend;
+        } else if (what == "layer") {
             v.layers.push_back({line, Options::of(line, ws, 1), {}});
             block = Block::Layer;
         } else if (what == "collide") {
@@ -385,8 +390,9 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
         } else {
             line.fail("unknown line '" + what + "'");
         }
+        if (block != Block::None) blockHead = line;
     }
-    if (block != Block::None) throw std::runtime_error(file.string() + ":" + std::to_string(lines.empty() ? 0 : lines.back().number) + ": a block without its 'end'");
+    if (block != Block::None) blockHead.fail("'" + words(blockHead.text)[0] + "' without its 'end'");
     if (level.id.empty()) throw std::runtime_error(file.string() + ":1: no 'level ID' line");
     if (variants.empty()) throw std::runtime_error(file.string() + ":1: a level without variants");
     finishVariant();
