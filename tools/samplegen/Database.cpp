@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "DataJson.h"
-#include "Levels.h"
 #include "DataSheets.h"
 #include "DataSource.h"
+#include "Levels.h"
 #include "Tiles.h"
 #include "hscript/Parser.h"
 #include "rt/Error.h"
