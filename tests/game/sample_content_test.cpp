@@ -283,6 +283,41 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     EXPECT_GT(objects, 0);
 }
 
+// In the 2D variants, nothing is placed on a cell that its tiles make solid: every monster,
+// character, object and anchor can stand where it is put.
+TEST_F(SampleContent, EntitiesAndAnchorsStandOnFreeCells) {
+    int checked = 0;
+    for (auto& row : Data::levelData->all->items) {
+        if (member(row, "time").toInt() == 2) continue;  // the 3D period has heights instead
+        std::string name = text(member(row, "level")) + "." + std::to_string(member(row, "time").toInt());
+        int width = member(row, "width").toInt(), height = member(row, "height").toInt();
+        std::vector<std::string> solid(size_t(width * height));
+        for (auto& layer : items(member(row, "layers"))) {
+            Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
+            if (text(member(p, "mode")) == "objects") continue;
+            Value data = member(layer, "data");
+            Value tileProps = cdb::member(cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString()), "props");
+            auto values = cdb::Types::decodeTileLayer(member(data, "data").asString());
+            for (size_t i = 0; i < values.size() && i < solid.size(); i++) {
+                if (values[i] == 0) continue;
+                std::string kind = text(member(tileProps.as<Array>()->get(values[i] - 1), "collide"));
+                if (kind == "Full") solid[i] = text(member(layer, "name"));
+            }
+        }
+        auto check = [&](const Value& e, const std::string& what) {
+            int x = member(e, "x").toInt(), y = member(e, "y").toInt();
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << name << ": " << what;
+            EXPECT_EQ(solid[size_t(x + y * width)], "") << name << ": " << what << " at " << x << "," << y;
+            checked++;
+        };
+        for (const char* list : {"monsters", "npcs", "actives"})
+            for (auto& e : items(member(row, list))) check(e, list);
+        for (auto& t : items(member(row, "triggers")))
+            if (items(member(t, "action"))[0].toInt() == 0) check(t, "anchor " + text(items(member(t, "action"))[1]));
+    }
+    EXPECT_GE(checked, 15);
+}
+
 TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
     std::set<std::string> pictures, sounds;
     for (auto& row : Data::levelData->all->items)
