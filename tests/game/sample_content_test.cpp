@@ -284,8 +284,8 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
 }
 
 // In the 2D variants, nothing is placed on a cell that its tiles make solid: every monster,
-// character, object and anchor can stand where it is put.
-TEST_F(SampleContent, EntitiesAndAnchorsStandOnFreeCells) {
+// character, object and anchor can stand where it is put, and every door can be walked into.
+TEST_F(SampleContent, EntitiesAnchorsAndDoorsAreOnFreeCells) {
     int checked = 0;
     for (auto& row : Data::levelData->all->items) {
         if (member(row, "time").toInt() == 2) continue;  // the 3D period has heights instead
@@ -312,8 +312,19 @@ TEST_F(SampleContent, EntitiesAndAnchorsStandOnFreeCells) {
         };
         for (const char* list : {"monsters", "npcs", "actives"})
             for (auto& e : items(member(row, list))) check(e, list);
-        for (auto& t : items(member(row, "triggers")))
-            if (items(member(t, "action"))[0].toInt() == 0) check(t, "anchor " + text(items(member(t, "action"))[1]));
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (action[0].toInt() == 0) check(t, "anchor " + text(action[1]));
+            // A door's cells can be walked into.
+            if (action[0].toInt() == 1)
+                for (int y = 0; y < member(t, "height").toInt(); y++)
+                    for (int x = 0; x < member(t, "width").toInt(); x++) {
+                        auto cell = create<Anon>();
+                        cell->set(String("x"), member(t, "x").toInt() + x);
+                        cell->set(String("y"), member(t, "y").toInt() + y);
+                        check(Value(cell), "door to " + text(action[1]));
+                    }
+        }
     }
     EXPECT_GE(checked, 15);
 }
