@@ -1,4 +1,5 @@
-// The game database on the sample database: indexes, typed rows and lazy references.
+// The game database on a small fixture database (tests/game/fixtures/res/data.cdb): indexes, typed
+// rows and lazy references.
 #include <gtest/gtest.h>
 
 #include "failure.h"
@@ -20,9 +21,9 @@ namespace {
 
 using test::failure;
 
-String sampleText() {
+String fixtureText() {
     const char* src = std::getenv("QV_SOURCE");
-    std::ifstream in(std::string(src ? src : ".") + "/samples/res/data.cdb");
+    std::ifstream in(std::string(src ? src : ".") + "/tests/game/fixtures/res/data.cdb");
     std::stringstream ss;
     ss << in.rdbuf();
     return String(ss.str());
@@ -30,7 +31,7 @@ String sampleText() {
 
 class SampleDb : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Data::load(sampleText()); }
+    static void SetUpTestSuite() { Data::load(fixtureText()); }
 };
 
 TEST_F(SampleDb, ColumnsCarryDecodedTypes) {
@@ -109,13 +110,13 @@ TEST_F(SampleDb, TileLayersDecodeInBothEncodings) {
 
 // The game's own way in: the pack entry's bytes as they are, as the program loads "data.cdb".
 TEST(DataLoad, FromTheBytesAsThePackHoldsThem) {
-    std::string bytes = sampleText().utf8();
+    std::string bytes = fixtureText().utf8();
     Data::loadUtf8(bytes);
     EXPECT_EQ(Data::monster->all->length(), 4);
     EXPECT_EQ(MonsterRow(Data::monster->resolve(Value("ogre"))).npcRef().name(), String("Old sage"));
     EXPECT_EQ(Data::levelData->all->length(), 2);
     EXPECT_EQ(failure([] { Data::loadUtf8("{\"sheets\": [], \"customTypes\": []}"); }), "'collide' not found in CDB data");
-    Data::load(sampleText());
+    Data::load(fixtureText());
 }
 
 TEST(Const, DefaultWeapon) {

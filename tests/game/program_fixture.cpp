@@ -22,7 +22,7 @@ ProgramFolder::ProgramFolder() {
     if (!::mkdtemp(tmpl)) return;
     dir = tmpl;
     docs = dir + "/docs";
-    hxd::fmt::pak::Writer::fromDirectory(std::string(src) + "/samples/res").writeFile(dir + "/res.pak");
+    hxd::fmt::pak::Writer::fromDirectory(std::string(src) + "/tests/game/fixtures/res").writeFile(dir + "/res.pak");
     clearDocuments();
 }
 

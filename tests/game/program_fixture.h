@@ -1,5 +1,6 @@
-// The program run as a process, as a player starts it: a working folder holding the sample pack
-// (packed by the engine's pack writer) and a documents folder the test prepares, then the program
+// The program run as a process, as a player starts it: a working folder holding a pack of the
+// fixture resources (tests/game/fixtures/res: a database, texts in English and French, packed by
+// the engine's pack writer) and a documents folder the test prepares, then the program
 // with its options and environment; the test checks the status, the output and the files after.
 #pragma once
 

@@ -54,7 +54,7 @@ protected:
 progtest::ProgramFolder* ProgramStart::folder = nullptr;
 
 TEST_F(ProgramStart, TheMachinesLanguageChoosesTextsTheGameHas) {
-    // The sample pack has English and French texts only.
+    // The fixture pack has English and French texts only.
     struct Row {
         const char* locale;
         const char* texts;

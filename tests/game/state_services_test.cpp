@@ -1,5 +1,5 @@
 // What the program installs in State::services, run for real: rows from the game database loaded
-// from the sample pack, resource existence through the loader, and clear failures where the owner
+// from a pack of the fixture resources, resource existence through the loader, and clear failures where the owner
 // of a service is missing.
 #include <cstdlib>
 
@@ -30,10 +30,10 @@ protected:
         Data::npc = previousNpcs_;
         StateTest::TearDown();
     }
-    // Mounts the sample pack and loads its game database, as the program's start does.
+    // Mounts a pack of the fixture resources and loads its game database, as the program's start does.
     void mountSamples() {
         const char* src = std::getenv("QV_SOURCE");
-        auto bytes = hxd::fmt::pak::Writer::fromDirectory(std::string(src ? src : ".") + "/samples/res").build();
+        auto bytes = hxd::fmt::pak::Writer::fromDirectory(std::string(src ? src : ".") + "/tests/game/fixtures/res").build();
         auto fs = rt::create<hxd::fmt::pak::FileSystem>();
         fs->addPak(hxd::fmt::pak::Input::ofBytes(rt::Bytes::of(std::move(bytes)), rt::String("res.pak")));
         loader_ = rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs));

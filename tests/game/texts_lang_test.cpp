@@ -208,10 +208,10 @@ TEST(FontManager, FontsFollowTheLanguage) {
 
 namespace {
 
-// The sample resources, packed as the build packs them, in French.
+// The fixture resources (tests/game/fixtures/res), packed as the build packs a folder, in French.
 TEST(TextsInit, SampleResourcesInFrench) {
     const char* src = std::getenv("QV_SOURCE");
-    auto bytes = hxd::fmt::pak::Writer::fromDirectory(std::string(src ? src : ".") + "/samples/res").build();
+    auto bytes = hxd::fmt::pak::Writer::fromDirectory(std::string(src ? src : ".") + "/tests/game/fixtures/res").build();
     auto fs = create<hxd::fmt::pak::FileSystem>();
     fs->addPak(hxd::fmt::pak::Input::ofBytes(Bytes::of(std::move(bytes)), String("res.pak")));
     auto loader = create<hxd::res::Loader>(Ref<hxd::fs::FileSystem>(fs));

@@ -1,8 +1,167 @@
-// The database part of the generator: nothing yet.
+// The sample game's database and level content, made from the readable sources.
 #include "Database.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "DataJson.h"
+#include "DataSheets.h"
+#include "DataSource.h"
+#include "Levels.h"
+#include "Tiles.h"
+#include "hscript/Parser.h"
+#include "rt/Error.h"
 
 namespace samplegen {
 
-void makeDatabase(const std::filesystem::path&, const std::filesystem::path&) {}
+namespace data::database_impl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The collision kinds the levels know, in the order of the collision sheet: a collision layer's
+// byte is an index into it, so "No" comes first and an empty layer means no collision.
+const std::vector<std::string> COLLIDE_KINDS = {
+    "No",       "Full",       "Bottom",     "Top",        "Left",        "Right",     "BottomLeft", "BottomRight",
+    "TopLeft",  "TopRight",   "CornerBL",   "CornerBR",   "CornerTL",    "CornerTR",  "HalfBottom", "HalfTop",
+    "HalfLeft", "HalfRight",  "Horizontal", "Vertical",   "Small",       "SmallBL",   "SmallBR",    "SmallTL",
+    "SmallTR",  "HeroOnly",   "MobOnly",    "NonActiveOnly", "Over",     "Under",     "Pike",       "CanDown",
+    "Ladder",   "VLadder",    "Kill",       "Disable",    "Grid",        "Lift",      "Shade",      "UnderWater",
+    "Bridge",   "Custom",
+};
+
+// The sheets the game indexes, in the order the game reads them; the tables give all but the
+// collision sheet and the two level sheets.
+const char* const TABLE_SHEETS[] = {"stats", "monster", "npc", "active", "item", "enigma", "card", "deck"};
+
+const char* const ICONS = "extra/icons.png";
+
+Json collideSheet() {
+    Json sheet = makeSheet("collide", {makeColumn("id", "0"), makeColumn("icon", "14")});
+    for (size_t i = 0; i < COLLIDE_KINDS.size(); i++) {
+        Json icon = Json::object();
+        icon.set("file", ICONS);
+        icon.set("size", 16);
+        icon.set("x", int(i % 8));
+        icon.set("y", int(i / 8));
+        Json row = Json::object();
+        row.set("id", COLLIDE_KINDS[i]);
+        row.set("icon", std::move(icon));
+        sheet.find("lines")->push(std::move(row));
+    }
+    return sheet;
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) throw std::runtime_error(file.string() + ":0: can't write");
+}
+
+Json document(std::vector<Json> sheets, Json customTypes) {
+    Json doc = Json::object();
+    Json list = Json::array();
+    for (auto& s : sheets) list.push(std::move(s));
+    doc.set("sheets", std::move(list));
+    doc.set("customTypes", std::move(customTypes));
+    doc.set("compress", false);
+    return doc;
+}
+
+// Every script parses as the game parses it; the copy goes to its pack path unchanged.
+void copyScripts(const fs::path& dir, const fs::path& outDir) {
+    if (!fs::is_directory(dir)) return;
+    std::vector<fs::path> periods;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.is_directory()) periods.push_back(e.path());
+    std::sort(periods.begin(), periods.end());
+    for (auto& p : periods) {
+        std::string period = p.filename().string();
+        auto& names = periodNames();
+        if (std::find(names.begin(), names.end(), period) == names.end())
+            throw std::runtime_error(p.string() + ":0: scripts go in a folder named after a time period (past, present, futur, antik)");
+        for (auto& file : filesOf(p, ".js")) {
+            std::string text = readBytes(file);
+            hscript::Parser parser;
+            try {
+                parser.parseString(rt::String(text));
+            } catch (const rt::Error& e) {
+                throw std::runtime_error(file.string() + ":" + std::to_string(parser.line) + ": " + e.message().utf8());
+            }
+            writeFile(outDir / "extra/script" / period / file.filename(), text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace data::database_impl
+
+void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
+    using namespace data;
+    using namespace data::database_impl;
+    fs::path content = samplesDir / "content";
+    if (!fs::is_directory(content)) throw std::runtime_error(content.string() + ":0: no such folder");
+
+    // Tables: every sheet of the game's database but the collision and level sheets, and the
+    // sound-effect table, which is a document of its own.
+    std::map<std::string, SheetSource> tables;
+    SheetSource sfxConfig;
+    for (auto& file : filesOf(content / "data", ".sheet"))
+        for (auto& source : readSheets(file)) {
+            std::string name = source.sheet.find("name")->asString();
+            if (name == "sfxConfig") sfxConfig = std::move(source);
+            else if (!tables.emplace(name, std::move(source)).second)
+                throw std::runtime_error(file.string() + ":0: a second sheet named " + name);
+        }
+    for (const char* name : TABLE_SHEETS)
+        if (!tables.count(name)) throw std::runtime_error((content / "data").string() + ":0: no sheet named " + name);
+    if (sfxConfig.sheet.isNull()) throw std::runtime_error((content / "data").string() + ":0: no sheet named sfxConfig");
+    std::vector<const SheetSource*> all;
+    for (auto& [name, source] : tables) all.push_back(&source);
+    checkReferences(all);
+
+    std::map<std::string, Tileset> tilesets;
+    for (auto& file : filesOf(content / "tiles", ".tiles")) {
+        Tileset ts = readTileset(file);
+        std::string image = ts.image;
+        if (!tilesets.emplace(image, std::move(ts)).second)
+            throw std::runtime_error(file.string() + ":0: a second tile set with the image " + image);
+    }
+
+    LevelSources sources{&tilesets, &tables["monster"].sheet, &tables["npc"].sheet, &tables["active"].sheet,
+                         COLLIDE_KINDS};
+    std::vector<Level> levels;
+    for (auto& file : filesOf(content / "levels", ".level")) {
+        Level l = readLevel(file, sources);
+        for (auto& other : levels)
+            if (other.id == l.id) throw std::runtime_error(file.string() + ":1: a second level named " + l.id);
+        levels.push_back(std::move(l));
+    }
+    checkDoors(levels);
+
+    std::vector<Json> sheets{collideSheet()};
+    for (const char* name : TABLE_SHEETS) {
+        sheets.push_back(std::move(tables[name].sheet));
+        tables.erase(name);
+    }
+    for (auto& s : levelSheets(levels, tilesets)) sheets.push_back(std::move(s));
+    for (auto& [name, source] : tables) sheets.push_back(std::move(source.sheet));  // further sheets, after the game's own
+
+    writeFile(outDir / "data.cdb", writeJson(document(std::move(sheets), levelCustomTypes())));
+    std::vector<Json> sfxSheets;
+    sfxSheets.push_back(std::move(sfxConfig.sheet));
+    writeFile(outDir / "sfxConfig.cdb", writeJson(document(std::move(sfxSheets), Json::array())));
+    for (auto& [path, ts] : tilesets) {
+        writePicture(outDir / path, ts.columns * 16, ts.rows * 16, ts.pixels);
+        for (auto& soil : ts.soils) writePicture(outDir / soil.path, ts.soilSize, ts.soilSize, soil.pixels);
+    }
+    int w = 0, h = 0;
+    auto icons = paintCollideIcons(sources.collideKinds, w, h);
+    writePicture(outDir / ICONS, w, h, icons);
+    copyScripts(content / "scripts", outDir);
+}
 
 }  // namespace samplegen

@@ -13,8 +13,11 @@
 #include "Models.h"
 #include "Sheets.h"
 #include "Sounds.h"
+#include "app/StartupOrder.h"
 #include "rt/Class.h"
+#include "rt/Stack.h"
 #include "rt/Startup.h"
+#include "rt/StaticInit.h"
 
 int main(int argc, char** argv) {
     return rt::guardMain("qornval-samplegen", [&] {
@@ -28,15 +31,20 @@ int main(int argc, char** argv) {
                          "       qornval-samplegen --frame-lists SAMPLES_DIR\n");
             return 2;
         }
-        rt::Registry::registerAll();
-        std::filesystem::path samples = argv[1], out = argv[2];
-        std::filesystem::create_directories(out);
-        samplegen::makeDatabase(samples, out);
-        samplegen::makeSheets(samples, out);
-        samplegen::makeSounds(samples, out);
-        samplegen::makeModels(samples, out);
-        // Last: the fonts hold the characters of every text written before them.
-        samplegen::makeFonts(samples, out);
-        return 0;
+        // The database part runs the game's script parser, which needs the registered classes
+        // and their static defaults, on the game's stack.
+        return rt::runWithStack(rt::kGameStackSize, [&] {
+            rt::Registry::registerAll();
+            rt::StaticInit::runAll(app::startupOrder());
+            std::filesystem::path samples = argv[1], out = argv[2];
+            std::filesystem::create_directories(out);
+            samplegen::makeDatabase(samples, out);
+            samplegen::makeSheets(samples, out);
+            samplegen::makeSounds(samples, out);
+            samplegen::makeModels(samples, out);
+            // Last: the fonts hold the characters of every text written before them.
+            samplegen::makeFonts(samples, out);
+            return 0;
+        });
     });
 }

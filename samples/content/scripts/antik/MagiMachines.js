@@ -1,0 +1,52 @@
+// MagiMachines, antik period: the workshop yard where a new game begins.
+
+function init() {
+	if( !hasFlag("yardVisited") )
+		setFlag("yardVisited");
+}
+
+// The greeting, once, when the hero first walks down the path.
+function on_welcome() {
+	ferro.talk("Ah, there you are! The machines have been restless all morning.");
+	wait(0.5);
+	hero.talk("Restless?");
+	ferro.talk("One of them lost a cog. Have a look around the yard.");
+}
+
+// The machine in the yard.
+function on_machine() {
+	if( hasFlag("machineFixed") ) {
+		announce("The machine hums quietly.");
+		return;
+	}
+	if( hasItem("Cog") ) {
+		announce("You put the cog back in place. The machine starts turning!");
+		setFlag("machineFixed");
+	} else
+		ferro.talk("Without its cog, that machine won't turn.");
+}
+
+function act_ferro() {
+	if( hasFlag("machineFixed") )
+		this.talk("Listen to it purr. Thank you!");
+	else
+		this.talk("A cog must be somewhere. Lina may have seen it.");
+}
+
+function act_lina() {
+	var lines = ["I saw a cog roll towards the workshop door.", "Be careful with the slimes by the pond."];
+	for( l in lines ) {
+		this.talk(l);
+		wait(0.2);
+	}
+}
+
+function act_lever() {
+	if( hasFlag("leverDown") ) {
+		setFlag("leverDown", false);
+		announce("The lever goes up.");
+	} else {
+		setFlag("leverDown");
+		announce("The lever goes down. Somewhere, steam hisses.");
+	}
+}

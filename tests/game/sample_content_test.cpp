@@ -1,0 +1,452 @@
+// Content checks of the sample game content: the generator (qornval-samplegen) runs on samples/
+// into a temporary folder laid out as the pack, and what it wrote is read as the game reads it:
+// the database through the game's loader, doors against the rows they lead to, layers through the
+// layer decoders, pictures through the image decoder, scripts through the script parser.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cdb/Index.h"
+#include "cdb/Lz4Reader.h"
+#include "cdb/Parser.h"
+#include "cdb/Record.h"
+#include "cdb/TileBuilder.h"
+#include "cdb/Types.h"
+#include "failure.h"
+#include "game/Data.h"
+#include "game/ExtractTexts.h"
+#include "game/State.h"
+#include "hscript/Parser.h"
+#include "hxd/File.h"
+#include "hxd/Pixels.h"
+#include "hxd/res/Image.h"
+#include "rt/Dynamic.h"
+#include "tool_run.h"
+
+namespace sample_content_test {
+
+using namespace rt;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sounds the content generator makes at least: the only ones level rows and the sound-effect
+// table may name.
+const std::set<std::string> AGREED_SOUNDS = {
+    "sfxBank/ui/cursor.wav", "sfxBank/ui/confirm.wav", "sfxBank/ui/cancel.wav",  "sfxBank/ui/statUp.wav",
+    "sfxBank/low_life.wav",  "sfxBank/pick_heart.wav", "sfxBank/pick_gold.wav", "music/title.ogg",
+    "music/happy forest.ogg",
+};
+const char* const PERIODS[] = {"past", "present", "futur", "antik"};
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string tempFolder(const std::string& name) {
+    fs::path p = fs::temp_directory_path() / ("qv_samplegen_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+// Every file of a folder, by its path inside it.
+std::vector<std::string> filesUnder(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Value member(const Value& v, const char* name) { return cdb::member(v, name); }
+std::string text(const Value& v) { return v.isNull() ? "" : v.toString().utf8(); }
+std::vector<Value> items(const Value& list) { return list.isNull() ? std::vector<Value>{} : list.as<Array>()->items; }
+// The members of a database object (a record of the document), in order.
+std::vector<std::pair<String, Value>> fieldsOf(const Value& v) {
+    if (auto* d = asDynamic(v.object())) return d->dynamicFields();
+    return v.as<Anon>()->fields();
+}
+Value tileSets() { return member(member(member(Data::levelData->sheet, "props"), "level"), "tileSets"); }
+
+// The game database as the program leaves it, put back after a test that loads another.
+class DataKeeper {
+public:
+    DataKeeper()
+        : root_(Data::root), collide_(Data::collide), stats_(Data::stats), monster_(Data::monster), npc_(Data::npc),
+          active_(Data::active), item_(Data::item), enigma_(Data::enigma), card_(Data::card), deck_(Data::deck),
+          levelEntry_(Data::levelEntry), levelData_(Data::levelData) {}
+    ~DataKeeper() {
+        Data::root = root_, Data::collide = collide_, Data::stats = stats_, Data::monster = monster_, Data::npc = npc_;
+        Data::active = active_, Data::item = item_, Data::enigma = enigma_, Data::card = card_, Data::deck = deck_;
+        Data::levelEntry = levelEntry_, Data::levelData = levelData_;
+    }
+
+private:
+    Value root_;
+    Ref<cdb::IndexId> collide_;
+    Ref<cdb::Index> stats_;
+    Ref<cdb::IndexId> monster_, npc_, active_, item_, enigma_, card_, deck_, levelEntry_;
+    Ref<cdb::Index> levelData_;
+};
+
+class SampleContent : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* src = std::getenv("QV_SOURCE");
+        const char* tools = std::getenv("QV_TOOLS");
+        if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
+        out = tempFolder("out");
+        run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out);
+    }
+    static void TearDownTestSuite() {
+        if (!out.empty()) fs::remove_all(out);
+        out.clear();
+    }
+    void SetUp() override {
+        if (out.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set, or no qornval-samplegen";
+        ASSERT_EQ(run.status, 0) << run.out;
+        keeper_ = std::make_unique<DataKeeper>();
+        Data::loadUtf8(bytesOf(fs::path(out) / "data.cdb"), String("data.cdb"));
+    }
+    void TearDown() override { keeper_.reset(); }
+
+    // The variant row of a level for a time period, or null.
+    static Value variant(const std::string& level, int time) {
+        for (auto& row : Data::levelData->all->items)
+            if (text(member(row, "level")) == level && member(row, "time").toInt() == time) return row;
+        return Value();
+    }
+    static bool hasAnchor(const Value& variant, const std::string& name) {
+        for (auto& t : items(member(variant, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (!action.empty() && action[0].toInt() == 0 && text(action[1]) == name) return true;
+        }
+        return false;
+    }
+
+    static std::string out;
+    static test::ToolRun run;
+
+private:
+    std::unique_ptr<DataKeeper> keeper_;
+};
+
+std::string SampleContent::out;
+test::ToolRun SampleContent::run;
+
+TEST_F(SampleContent, DatabaseLoadsThroughTheGamesReader) {
+    // Each sheet the game indexes, with the rows the adventure needs at least.
+    struct Row {
+        const char* sheet;
+        Ref<cdb::Index> index;
+        int minRows;
+    };
+    const Row rows[] = {
+        {"collide", Data::collide, 40}, {"stats", Data::stats, 4},      {"monster", Data::monster, 3},
+        {"npc", Data::npc, 4},          {"active", Data::active, 3},    {"item", Data::item, 6},
+        {"enigma", Data::enigma, 1},    {"card", Data::card, 3},        {"deck", Data::deck, 1},
+        {"levelEntry", Data::levelEntry, 3}, {"levelData", Data::levelData, 4},
+    };
+    for (auto& r : rows) {
+        ASSERT_TRUE(r.index) << r.sheet;
+        EXPECT_GE(r.index->all->length(), r.minRows) << r.sheet;
+    }
+    // The rows a new game and the first chapters read.
+    for (const char* id : {"Hero", "Deza", "Vadid", "Rariza"})
+        EXPECT_FALSE(Data::npc->resolve(Value(id), true).isNull()) << id;
+    for (const char* id : {"Sword", "VillageKey", "GreenPotion", "BronzeSword", "BronzeArmor"})
+        EXPECT_FALSE(Data::item->resolve(Value(id), true).isNull()) << id;
+    EXPECT_EQ(Data::collide->byIndex->get(0).isNull() ? "" : text(member(Data::collide->byIndex->get(0), "id")), "No");
+
+    // A new game starts in a level, period and anchor that exist.
+    auto pre = State::get(Step::Pre);
+    Value start = variant(pre->currentLevel.utf8(), pre->currentTime.value_or(0));
+    ASSERT_FALSE(start.isNull()) << pre->currentLevel.utf8();
+    EXPECT_TRUE(hasAnchor(start, pre->startAnchor.utf8())) << pre->startAnchor.utf8();
+
+    // The sound-effect table is a document of its own with one sheet.
+    Value sfx = cdb::Parser::parse(String(bytesOf(fs::path(out) / "sfxConfig.cdb")));
+    auto table = create<cdb::Index>(sfx, String("sfxConfig"));
+    EXPECT_GE(table->all->length(), 5);
+}
+
+// Every row the game translates has its key in each language table of the sample resources.
+TEST_F(SampleContent, EveryTranslatedRowHasItsKeyInEachLanguage) {
+    std::vector<std::string> keys;
+    auto add = [&](const Ref<cdb::IndexId>& index, const char* prefix, const char* member, const char* suffix) {
+        for (auto& row : index->all->items)
+            if (!text(cdb::member(row, member)).empty()) keys.push_back(std::string(prefix) + " (" + text(cdb::member(row, "id")) + ")" + suffix);
+    };
+    add(Data::monster, "monster", "name", "");
+    add(Data::npc, "npc", "name", "");
+    add(Data::item, "item", "name", "");
+    add(Data::item, "item", "desc", " desc");
+    add(Data::enigma, "enigma", "title", "");
+    add(Data::enigma, "enigma", "desc", " desc");
+    add(Data::levelEntry, "level", "names", "");
+    add(Data::card, "card", "name", "");
+    for (const char* lang : {"en", "fr"}) {
+        auto table = create<ExtractTexts>(String(lang));
+        table->load(String(bytesOf(fs::path(std::getenv("QV_SOURCE")) / "samples/res/extra/lang" / (std::string(lang) + ".csv"))));
+        for (auto& k : keys) {
+            auto it = table->keys.find(String(k.c_str()));
+            EXPECT_TRUE(it != table->keys.end() && !it->second.trad.isNull()) << lang << ": " << k;
+        }
+    }
+    EXPECT_GE(keys.size(), 30u);
+}
+
+TEST_F(SampleContent, EveryDoorNamesALevelAndAnAnchorOfItsVariant) {
+    std::set<std::string> doors;
+    for (auto& row : Data::levelData->all->items) {
+        std::string from = text(member(row, "level"));
+        int time = member(row, "time").toInt();
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (action.empty() || action[0].toInt() != 1) continue;  // Goto (level, anchor)
+            std::string to = text(action[1]), anchor = text(action[2]);
+            doors.insert(from + " -> " + to + ":" + anchor);
+            EXPECT_FALSE(Data::levelEntry->resolve(Value(to.c_str()), true).isNull()) << from << " -> " << to;
+            Value target = variant(to, time);
+            ASSERT_FALSE(target.isNull()) << from << " -> " << to << " at time " << time;
+            EXPECT_TRUE(hasAnchor(target, anchor)) << from << " -> " << to << ":" << anchor;
+        }
+    }
+    // The adventure's doors, so that the check cannot pass on a database without any.
+    for (const char* door : {"MagiMachines -> MagiMachinesInterior:entrance", "MagiMachinesInterior -> MagiMachines:door",
+                             "MagiMachines -> Foreland:west", "Foreland -> MagiMachines:east"})
+        EXPECT_TRUE(doors.count(door)) << door;
+}
+
+TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
+    std::vector<Value> collideRows = Data::collide->all->items;
+    int raw = 0, lz4 = 0;
+    size_t dressed = 0;  // border tiles placed by the auto-tiling
+    int objects = 0;     // layers of placed objects
+    for (auto& row : Data::levelData->all->items) {
+        std::string name = text(member(row, "level")) + "." + std::to_string(member(row, "time").toInt());
+        int cells = member(row, "width").toInt() * member(row, "height").toInt();
+        ASSERT_GT(cells, 0) << name;
+        for (auto& layer : items(member(row, "layers"))) {
+            Value data = member(layer, "data");
+            String encoded = member(data, "data").asString();
+            auto bytes = cdb::base64Decode(encoded);
+            bool framed = bytes.size() >= 4 && bytes[0] == 0x04 && bytes[1] == 0x22 && bytes[2] == 0x4D && bytes[3] == 0x18;
+            (framed ? lz4 : raw)++;
+            auto values = cdb::Types::decodeTileLayer(encoded);
+            Value tileset = cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString());
+            ASSERT_FALSE(tileset.isNull()) << name << " names " << text(member(data, "file"));
+            int tiles = cdb::member(tileset, "props").as<Array>()->length();
+            std::string layerName = name + " " + text(member(layer, "name"));
+            Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
+            if (text(member(p, "mode")) == "objects") {
+                // A leading mark, then x and y in pixels and a tile per object (top bits: turns, flip).
+                ASSERT_TRUE(!values.empty() && values[0] == 0xFFFF && values.size() % 3 == 1) << layerName;
+                for (size_t i = 1; i < values.size(); i += 3) {
+                    EXPECT_LT((values[i] & 0x7FFF) / 16, member(row, "width").toInt()) << layerName;
+                    EXPECT_LT((values[i + 1] & 0x7FFF) / 16, member(row, "height").toInt()) << layerName;
+                    EXPECT_LT(values[i + 2] & 0x7FFF, tiles) << layerName;
+                }
+                objects++;
+                continue;
+            }
+            ASSERT_EQ(int(values.size()), cells) << layerName;
+            for (int v : values) ASSERT_LE(v, tiles) << layerName;
+            // Ground layers are dressed by the auto-tiling with tiles of the same set.
+            if (text(member(p, "mode")) != "ground") continue;
+            auto builder = create<cdb::TileBuilder>(tileset, cdb::member(tileset, "stride").toInt(), tiles);
+            auto placed = builder->buildGrounds(values, member(row, "width").toInt());
+            for (size_t i = 2; i < placed.size(); i += 3) ASSERT_LT(placed[i], tiles) << name;
+            dressed += placed.size() / 3;
+        }
+        String collide = member(row, "collide").asString();
+        if (collide.length() > 0) {
+            auto kinds = cdb::Types::decodeLayer(collide, collideRows);
+            ASSERT_EQ(int(kinds.size()), cells) << name;
+            for (auto& k : kinds) ASSERT_FALSE(k.isNull()) << name << ": a collision byte beyond the sheet";
+        }
+    }
+    EXPECT_GT(raw, 0);
+    EXPECT_GT(lz4, 0);
+    EXPECT_GT(dressed, 50u);
+    EXPECT_GT(objects, 0);
+}
+
+// In the 2D variants, nothing is placed on a cell that its tiles make solid: every monster,
+// character, object and anchor can stand where it is put, and every door can be walked into.
+TEST_F(SampleContent, EntitiesAnchorsAndDoorsAreOnFreeCells) {
+    int checked = 0;
+    for (auto& row : Data::levelData->all->items) {
+        if (member(row, "time").toInt() == 2) continue;  // the 3D period has heights instead
+        std::string name = text(member(row, "level")) + "." + std::to_string(member(row, "time").toInt());
+        int width = member(row, "width").toInt(), height = member(row, "height").toInt();
+        std::vector<std::string> solid(size_t(width * height));
+        for (auto& layer : items(member(row, "layers"))) {
+            Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
+            if (text(member(p, "mode")) == "objects") continue;
+            Value data = member(layer, "data");
+            Value tileProps = cdb::member(cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString()), "props");
+            auto values = cdb::Types::decodeTileLayer(member(data, "data").asString());
+            for (size_t i = 0; i < values.size() && i < solid.size(); i++) {
+                if (values[i] == 0) continue;
+                std::string kind = text(member(tileProps.as<Array>()->get(values[i] - 1), "collide"));
+                if (kind == "Full") solid[i] = text(member(layer, "name"));
+            }
+        }
+        auto check = [&](const Value& e, const std::string& what) {
+            int x = member(e, "x").toInt(), y = member(e, "y").toInt();
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << name << ": " << what;
+            EXPECT_EQ(solid[size_t(x + y * width)], "") << name << ": " << what << " at " << x << "," << y;
+            checked++;
+        };
+        for (const char* list : {"monsters", "npcs", "actives"})
+            for (auto& e : items(member(row, list))) check(e, list);
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (action[0].toInt() == 0) check(t, "anchor " + text(action[1]));
+            // A door's cells can be walked into.
+            if (action[0].toInt() == 1)
+                for (int y = 0; y < member(t, "height").toInt(); y++)
+                    for (int x = 0; x < member(t, "width").toInt(); x++) {
+                        auto cell = create<Anon>();
+                        cell->set(String("x"), member(t, "x").toInt() + x);
+                        cell->set(String("y"), member(t, "y").toInt() + y);
+                        check(Value(cell), "door to " + text(action[1]));
+                    }
+        }
+    }
+    EXPECT_GE(checked, 15);
+}
+
+TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
+    std::set<std::string> pictures, sounds;
+    for (auto& row : Data::levelData->all->items)
+        for (auto& layer : items(member(row, "layers"))) pictures.insert(text(member(member(layer, "data"), "file")));
+    for (auto& [name, set] : fieldsOf(tileSets())) pictures.insert(name.utf8());
+    for (auto& row : Data::collide->all->items) pictures.insert(text(member(member(row, "icon"), "file")));
+    for (auto& row : Data::levelEntry->all->items)
+        if (!member(row, "music").isNull()) sounds.insert(text(member(row, "music")));
+    Value sfx = cdb::Parser::parse(String(bytesOf(fs::path(out) / "sfxConfig.cdb")));
+    for (auto& row : create<cdb::Index>(sfx, String("sfxConfig"))->all->items) sounds.insert(text(member(row, "sfx")));
+
+    EXPECT_GE(pictures.size(), 4u);
+    for (auto& p : pictures) {
+        fs::path file = fs::path(out) / p;
+        ASSERT_TRUE(fs::exists(file)) << p;
+        auto bytes = hxd::File::getBytes(String(file.string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(p));
+        ASSERT_TRUE(info) << p;
+        auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+        ASSERT_TRUE(px) << p;
+        EXPECT_TRUE(info->width % 16 == 0 && info->height % 16 == 0) << p << " is cut in 16-pixel tiles";
+    }
+    // Tile sets are as wide as their stride says.
+    for (auto& [name, set] : fieldsOf(tileSets())) {
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / name.utf8()).string()));
+        EXPECT_EQ(hxd::res::image::readHeader(*bytes, name)->width, cdb::member(set, "stride").toInt() * 16) << name.utf8();
+    }
+    // The grounds of the 3D period's tile sets have their soil pictures, square and a power of two
+    // wide, where the 3D level looks for them (beside the tile set, in a folder of its name).
+    int soils = 0;
+    for (auto& [name, set] : fieldsOf(tileSets())) {
+        std::string image = name.utf8();
+        if (image.rfind("futur/", 0) != 0) continue;
+        for (auto& g : items(member(set, "sets"))) {
+            if (text(member(g, "t")) != "ground") continue;
+            std::string soil = image.substr(0, image.rfind('.')) + "/" + text(member(member(g, "opts"), "name")) + ".jpg";
+            ASSERT_TRUE(fs::exists(fs::path(out) / soil)) << soil;
+            auto bytes = hxd::File::getBytes(String((fs::path(out) / soil).string()));
+            auto info = hxd::res::image::readHeader(*bytes, String(soil));
+            ASSERT_TRUE(info) << soil;
+            EXPECT_TRUE(hxd::res::image::decodeJPG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false)) << soil;
+            EXPECT_TRUE(info->width == info->height && (info->width & (info->width - 1)) == 0) << soil;
+            soils++;
+        }
+    }
+    EXPECT_GE(soils, 3);
+    EXPECT_GE(sounds.size(), 5u);
+    for (auto& s : sounds) EXPECT_TRUE(AGREED_SOUNDS.count(s)) << s << " is not among the sounds the generator makes";
+}
+
+TEST_F(SampleContent, EveryLevelHasAScriptAndEveryScriptParses) {
+    for (auto& row : Data::levelData->all->items) {
+        std::string path = std::string("extra/script/") + PERIODS[member(row, "time").toInt() & 3] + "/" +
+                           text(member(row, "level")) + ".js";
+        EXPECT_TRUE(fs::exists(fs::path(out) / path)) << path;
+    }
+    int scripts = 0;
+    for (auto& f : filesUnder(fs::path(out) / "extra/script")) {
+        hscript::Parser parser;
+        std::string error = test::failure([&] { parser.parseString(String(bytesOf(fs::path(out) / "extra/script" / f))); });
+        EXPECT_EQ(error, "(no failure)") << f << " line " << parser.line;
+        scripts++;
+    }
+    EXPECT_GE(scripts, 4);
+}
+
+TEST_F(SampleContent, TheSameSourcesGiveTheSameBytes) {
+    std::string again = tempFolder("again");
+    auto r = test::runTool("qornval-samplegen", std::string(std::getenv("QV_SOURCE")) + "/samples " + again);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto files = filesUnder(out);
+    EXPECT_EQ(filesUnder(again), files);
+    for (auto& f : files) EXPECT_TRUE(bytesOf(fs::path(out) / f) == bytesOf(fs::path(again) / f)) << f;
+    fs::remove_all(again);
+}
+
+// A fault in a source stops the generator with the file and line at fault.
+TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
+    struct Row {
+        const char* file;     // under samples/content
+        const char* find;     // the text replaced
+        const char* replace;  // by this
+        int lineAfter;        // the line at fault, counted from the replaced text's first line
+        const char* message;  // what the generator says after "file:line: "
+    };
+    const Row rows[] = {
+        {"levels/MagiMachines.level", "  ..,,,,,,,,,,,,,,,,,,\n", "  ..,,,,,,,,,,,,,,,,,\n", 0,
+         "a map row of 19 characters; the variant's rows have 20"},
+        {"levels/Foreland.level", "Goto MagiMachines east", "Goto MagiMachines nowhere", 0,
+         "a door to the anchor 'nowhere' of MagiMachines, which has none of that name"},
+        {"levels/Foreland.level", "trigger 12 5 1 1 Custom", "trigger 22 5 1 1 Custom", 0, "outside the 20 x 12 map"},
+        {"levels/MagiMachinesInterior.level", "  x crate\n", "  x crate\n  x wall\n", 1, "'x' is in the legend twice"},
+        {"data/monsters.sheet", "| ZRat     | Rat          | 3 ", "| ZRat     | Rat          | three ", 0,
+         "'three' is not a whole number"},
+        {"data/items.sheet", "| bear     | Bear      |   | start |", "| bear     | Bear      |   | desk  |", 0,
+         "deck 'desk' names no row of deck"},
+        {"tiles/foreland.tiles", "style=tree", "style=palm", 0, "unknown style 'palm'"},
+        {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
+    };
+    const char* src = std::getenv("QV_SOURCE");
+    for (auto& r : rows) {
+        std::string samples = tempFolder("bad");
+        fs::copy(std::string(src) + "/samples/content", samples + "/content", fs::copy_options::recursive);
+        fs::path file = fs::path(samples) / "content" / r.file;
+        std::string t = bytesOf(file);
+        size_t at = t.find(r.find);
+        ASSERT_NE(at, std::string::npos) << r.file << ": " << r.find;
+        int line = 1 + int(std::count(t.begin(), t.begin() + std::ptrdiff_t(at), '\n')) + r.lineAfter;
+        t.replace(at, std::string(r.find).size(), r.replace);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << t;
+        auto result = test::runTool("qornval-samplegen", samples + " " + samples + "/out");
+        EXPECT_EQ(result.status, 1) << r.file << "\n" << result.out;
+        std::string expected = file.filename().string() + ":" + std::to_string(line) + ": " + r.message;
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+        fs::remove_all(samples);
+    }
+}
+
+}  // namespace
+
+}  // namespace sample_content_test

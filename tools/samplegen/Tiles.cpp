@@ -1,0 +1,444 @@
+// Tile sets painted from their ".tiles" sources, and the collision kinds' icons.
+#include "Tiles.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+
+#include "h3d/impl/FrameCapture.h"
+#include "hxd/Pixels.h"
+
+namespace samplegen::data {
+
+namespace tiles_impl {
+namespace {
+
+constexpr int TILE = 16;
+
+// A fixed hash of a pixel position, so speckles and blotches fall the same way on every run.
+uint32_t noise(int x, int y, int seed) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+uint32_t opaque(int rgb) { return 0xFF000000u | uint32_t(rgb & 0xFFFFFF); }
+
+// The colour scaled by f (0..2), each channel clamped.
+int scaled(int rgb, double f) {
+    auto ch = [&](int s) { return std::clamp(int(std::lround(((rgb >> s) & 255) * f)), 0, 255) << s; };
+    return ch(16) | ch(8) | ch(0);
+}
+
+struct Canvas {
+    int width;
+    std::vector<uint32_t>& px;
+    void put(int x, int y, uint32_t argb) { px[size_t(y) * size_t(width) + size_t(x)] = argb; }
+};
+
+struct Rect {
+    int x, y, w, h;  // pixels
+};
+
+void speckle(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            uint32_t n = noise(x, y, rgb) % 23;
+            c.put(x, y, opaque(n == 0 ? scaled(rgb, 1.2) : n == 1 ? scaled(rgb, 0.8) : rgb));
+        }
+}
+
+void floorTiles(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            bool grout = x % TILE == 0 || y % TILE == 0;
+            bool dark = ((x / 8) + (y / 8)) % 2 == 1;
+            c.put(x, y, opaque(grout ? scaled(rgb, 0.6) : dark ? scaled(rgb, 0.88) : rgb));
+        }
+}
+
+void bricks(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int row = (y - r.y) / 8;
+            bool mortar = (y - r.y) % 8 == 7 || (x - r.x + (row % 2) * 4) % 8 == 7;
+            c.put(x, y, opaque(mortar ? scaled(rgb, 0.55) : noise(x, y, 7) % 9 == 0 ? scaled(rgb, 0.9) : rgb));
+        }
+}
+
+// Water with two rows of crests per tile; the frame moves the crests along by 4 pixels.
+void waves(Canvas& c, Rect r, int rgb, int frame) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            double crest = 3 + 1.5 * std::sin((x - r.x + frame * 4) * 2 * std::numbers::pi / TILE);
+            int dy = (y - r.y) % 8;
+            bool light = std::fabs(dy - crest) < 0.8;
+            c.put(x, y, opaque(light ? scaled(rgb, 1.35) : rgb));
+        }
+}
+
+void crate(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int lx = (x - r.x) % TILE, ly = (y - r.y) % TILE;
+            bool edge = lx < 2 || ly < 2 || lx > 13 || ly > 13 || lx == ly || lx == 15 - ly;
+            c.put(x, y, opaque(edge ? scaled(rgb, 0.6) : rgb));
+        }
+}
+
+void disc(Canvas& c, double cx, double cy, double rad, uint32_t argb, Rect clip) {
+    for (int y = clip.y; y < clip.y + clip.h; y++)
+        for (int x = clip.x; x < clip.x + clip.w; x++)
+            if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= rad * rad) c.put(x, y, argb);
+}
+
+void box(Canvas& c, Rect r, uint32_t argb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) c.put(x, y, argb);
+}
+
+// A tree over its whole region: a round crown above a trunk, transparent around them.
+void tree(Canvas& c, Rect r, int rgb) {
+    box(c, {r.x + r.w / 2 - 4, r.y + r.h * 3 / 5, 8, r.h * 2 / 5 - 1}, opaque(0x6B4423));
+    double cx = r.x + r.w / 2.0, cy = r.y + r.h * 0.38, rad = std::min(r.w, r.h) * 0.47;
+    disc(c, cx, cy, rad, opaque(scaled(rgb, 0.75)), r);
+    disc(c, cx - rad * 0.15, cy - rad * 0.15, rad * 0.8, opaque(rgb), r);
+}
+
+// A machine of the workshop: a metal case with rivets and a lamp in its middle.
+void machine(Canvas& c, Rect r, int rgb) {
+    box(c, r, opaque(scaled(rgb, 0.55)));
+    box(c, {r.x + 2, r.y + 2, r.w - 4, r.h - 4}, opaque(rgb));
+    for (int y : {r.y + 4, r.y + r.h - 5})
+        for (int x : {r.x + 4, r.x + r.w - 5}) c.put(x, y, opaque(scaled(rgb, 0.4)));
+    disc(c, r.x + r.w / 2.0, r.y + r.h / 2.0, std::min(r.w, r.h) * 0.22, opaque(0xF0D040), r);
+}
+
+void door(Canvas& c, Rect r, int rgb) {
+    box(c, r, opaque(scaled(rgb, 0.5)));
+    box(c, {r.x + 2, r.y + 2, r.w - 4, r.h - 2}, opaque(rgb));
+    for (int y = r.y + 4; y < r.y + r.h; y += 4) box(c, {r.x + 2, y, r.w - 4, 1}, opaque(scaled(rgb, 0.8)));
+    disc(c, r.x + r.w - 5.5, r.y + r.h * 0.55, 1.5, opaque(0xE0C040), r);
+}
+
+// A soft shadow: black at a third of its strength inside an ellipse over the region.
+void shade(Canvas& c, Rect r) {
+    double cx = r.x + r.w / 2.0, cy = r.y + r.h / 2.0, rx = r.w / 2.0, ry = r.h / 2.0;
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            if (dx * dx + dy * dy <= 1) c.put(x, y, 0x55000000u);
+        }
+}
+
+void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rect r, int rgb, int frame) {
+    if (style == "speckle") speckle(c, r, rgb);
+    else if (style == "floor") floorTiles(c, r, rgb);
+    else if (style == "bricks") bricks(c, r, rgb);
+    else if (style == "waves") waves(c, r, rgb, frame);
+    else if (style == "crate") crate(c, r, rgb);
+    else if (style == "tree") tree(c, r, rgb);
+    else if (style == "machine") machine(c, r, rgb);
+    else if (style == "door") door(c, r, rgb);
+    else if (style == "shade") shade(c, r);
+    else line.fail("unknown style '" + style + "'");
+}
+
+// A border set, from the colours of its two grounds: a plain set shows the inside ground
+// reaching 4 pixels into the outside cells around it; a corner set shows the outside ground
+// along the outer edges of its 2 x 2 tiles; a "u" set the inside ground on three sides of its
+// four edge-middle tiles; a bottom set a shadow band under an edge.
+void border(Canvas& c, const std::string& mode, Rect r, int inside, int outside) {
+    const int band = 4;
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int lx = x - r.x, ly = y - r.y;
+            int tx = lx / TILE, ty = ly / TILE, fx = lx % TILE, fy = ly % TILE;
+            bool in = false;
+            int rgb = inside;
+            if (mode.empty()) {
+                int l = TILE - band, h = 2 * TILE + band;
+                in = lx >= l && lx < h && ly >= l && ly < h;
+                // Round the outer corners a little.
+                int cx = std::clamp(lx, l + 3, h - 4), cy = std::clamp(ly, l + 3, h - 4);
+                if (in && (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) > 9) in = false;
+            } else if (mode == "corner") {
+                rgb = outside;
+                in = (tx == 0 && fx < band) || (tx == 1 && fx >= TILE - band) || (ty == 0 && fy < band) ||
+                     (ty == 1 && fy >= TILE - band);
+            } else if (mode == "u") {
+                bool top = fy < band, left = fx < band, right = fx >= TILE - band, bottom = fy >= TILE - band;
+                if (tx == 1 && ty == 0) in = top || left || right;
+                if (tx == 0 && ty == 1) in = top || left || bottom;
+                if (tx == 2 && ty == 1) in = top || right || bottom;
+                if (tx == 1 && ty == 2) in = left || right || bottom;
+            } else {  // bottom: a shadow that fades over the top of the cell
+                if (fy < 6) c.put(x, y, uint32_t(0x60 - fy * 0x10) << 24);
+                continue;
+            }
+            if (in) c.put(x, y, opaque(noise(x, y, rgb) % 17 == 0 ? scaled(rgb, 0.85) : rgb));
+        }
+}
+
+void setTileProps(const SourceLine& line, Tileset& ts, std::vector<Json>& tileProps, int x, int y, int w, int h,
+                  const Options& o) {
+    for (auto& [key, value] : o.named) {
+        if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode") continue;
+        Json v;
+        if (key == "collide") v = Json(value);
+        else if (key == "hideHero" || key == "soilRepeat") v = Json(toInt(line, value));
+        else if (key == "cover" || key == "randomPos") v = Json(value == "true");
+        else line.fail("unknown tile property '" + key + "'");
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++) tileProps[size_t((x + i) + (y + j) * ts.columns)].set(key, v);
+    }
+}
+
+std::string option(const SourceLine& line, const Options& o, const char* key) {
+    auto it = o.named.find(key);
+    if (it == o.named.end()) line.fail(std::string("missing ") + key + "=");
+    return it->second;
+}
+
+Json makeSet(const char* kind, int x, int y, int w, int h, Json opts) {
+    Json s = Json::object();
+    s.set("t", kind);
+    s.set("x", x);
+    s.set("y", y);
+    s.set("w", w);
+    s.set("h", h);
+    s.set("opts", std::move(opts));
+    return s;
+}
+
+}  // namespace
+}  // namespace tiles_impl
+
+int Tileset::tileOf(const SourceLine& line, const std::string& ref) const {
+    size_t at = ref.find('@');
+    auto it = names.find(ref.substr(0, at));
+    if (it == names.end()) line.fail("no tile named '" + ref.substr(0, at) + "' in " + source);
+    if (at == std::string::npos) return it->second;
+    std::string d = ref.substr(at + 1);
+    size_t comma = d.find(',');
+    if (comma == std::string::npos) line.fail("a tile inside a region is NAME@DX,DY, not '" + ref + "'");
+    int dx = toInt(line, d.substr(0, comma)), dy = toInt(line, d.substr(comma + 1));
+    int x = it->second % columns + dx, y = it->second / columns + dy;
+    if (x < 0 || y < 0 || x >= columns || y >= rows) line.fail("'" + ref + "' lies outside the tile set");
+    return x + y * columns;
+}
+
+std::string Tileset::collideOf(int tile) const {
+    const Json& list = *props.find("props");
+    if (tile < 0 || size_t(tile) >= list.items().size()) return "";
+    const Json* c = list.items()[size_t(tile)].find("collide");
+    return c ? c->asString() : "";
+}
+
+Tileset readTileset(const std::filesystem::path& file) {
+    using namespace tiles_impl;
+    Tileset ts;
+    ts.source = file.string();
+    std::vector<Json> tileProps;
+    Json sets = Json::array();
+    std::map<std::string, int> groundColours;
+    std::vector<bool> used;
+    for (auto& line : readSource(file)) {
+        auto ws = words(line.text);
+        const std::string& what = ws[0];
+        if (what == "image") {
+            if (ws.size() != 2) line.fail("expected: image PATH");
+            ts.image = ws[1];
+            continue;
+        }
+        if (what == "grid") {
+            if (ws.size() != 3) line.fail("expected: grid COLUMNS ROWS");
+            ts.columns = toInt(line, ws[1]);
+            ts.rows = toInt(line, ws[2]);
+            if (ts.columns < 1 || ts.rows < 1 || ts.columns > 64 || ts.rows > 64) line.fail("a grid is 1 to 64 tiles each way");
+            ts.pixels.assign(size_t(ts.columns * TILE) * size_t(ts.rows * TILE), 0);
+            tileProps.assign(size_t(ts.columns * ts.rows), Json::object());
+            used.assign(size_t(ts.columns * ts.rows), false);
+            continue;
+        }
+        if (ts.image.empty() || ts.columns == 0) line.fail("'image' and 'grid' come first");
+        if (what == "soils") {
+            if (ws.size() != 2) line.fail("expected: soils SIZE");
+            ts.soilSize = toInt(line, ws[1]);
+            // The level's material loader takes square pictures whose side is a power of two.
+            if (ts.soilSize < 16 || ts.soilSize > 1024 || (ts.soilSize & (ts.soilSize - 1)))
+                line.fail("a soil picture's side is a power of two from 16 to 1024");
+            continue;
+        }
+        Canvas canvas{ts.columns * TILE, ts.pixels};
+        // Positional words: name(s) then X Y [W H].
+        bool isBorder = what == "border", isProps = what == "props";
+        size_t nNames = isBorder ? 2 : isProps ? 0 : 1;
+        size_t nNums = isBorder ? 2 : 4;
+        Options o = Options::of(line, ws, 1);
+        if (o.positional.size() != nNames + nNums) line.fail("expected " + std::to_string(nNames) + " name(s) and " + std::to_string(nNums) + " numbers before the options");
+        std::vector<int> n;
+        for (size_t i = nNames; i < o.positional.size(); i++) n.push_back(toInt(line, o.positional[i]));
+        std::string mode = o.named.count("mode") ? o.named["mode"] : "";
+        int w = 0, h = 0;
+        if (isBorder) {
+            if (mode.empty()) w = 3, h = 3;
+            else if (mode == "corner") w = 2, h = 2;
+            else if (mode == "u") w = 3, h = 3;
+            else if (mode == "bottom") w = 3, h = 1;
+            else line.fail("a border's mode is corner, u or bottom");
+        } else {
+            w = n[2], h = n[3];
+        }
+        int x = n[0], y = n[1];
+        std::string name = nNames ? o.positional[0] : "";
+        bool anim = what == "group" && startsWith(name, "anim");
+        int paintW = anim ? w * w : w;  // an animation's frames follow its first one
+        if (w < 1 || h < 1 || x < 0 || y < 0 || x + paintW > ts.columns || y + h > ts.rows)
+            line.fail("the region lies outside the " + std::to_string(ts.columns) + " x " + std::to_string(ts.rows) + " grid");
+        if (isProps) {
+            setTileProps(line, ts, tileProps, x, y, w, h, o);
+            continue;
+        }
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < paintW; i++) {
+                size_t k = size_t(x + i + (y + j) * ts.columns);
+                if (used[k]) line.fail("the region overlaps another one at tile " + std::to_string(x + i) + "," + std::to_string(y + j));
+                used[k] = true;
+            }
+        Rect r{x * TILE, y * TILE, w * TILE, h * TILE};
+        Json opts = Json::object();
+        if (isBorder) {
+            const std::string &in = o.positional[0], &out = o.positional[1];
+            for (auto* g : {&in, &out})
+                if (!groundColours.count(*g)) line.fail("border of '" + *g + "', which is no ground defined above");
+            border(canvas, mode, r, groundColours[in], groundColours[out]);
+            opts.set("borderIn", in);
+            opts.set("borderOut", out);
+            if (!mode.empty()) opts.set("borderMode", mode);
+            sets.push(makeSet("border", x, y, w, h, std::move(opts)));
+            continue;
+        }
+        if (ts.names.count(name)) line.fail("a second region named '" + name + "'");
+        ts.names[name] = x + y * ts.columns;
+        int colour = toColour(line, option(line, o, "colour"));
+        if (what == "ground") {
+            groundColours[name] = colour;
+            paintStyle(line, canvas, o.named.count("style") ? o.named["style"] : "speckle", r, colour, 0);
+            opts.set("name", name);
+            if (o.named.count("priority")) opts.set("priority", toInt(line, o.named["priority"]));
+            sets.push(makeSet("ground", x, y, w, h, std::move(opts)));
+        } else if (what == "group" || what == "object" || what == "tile") {
+            std::string style = option(line, o, "style");
+            if (anim) {
+                for (int f = 0; f < w; f++) paintStyle(line, canvas, style, {r.x + f * w * TILE, r.y, r.w, r.h}, colour, f);
+            } else {
+                paintStyle(line, canvas, style, r, colour, 0);
+            }
+            if (what != "tile") {
+                opts.set("name", name);
+                if (o.named.count("value")) opts.set("value", parseJson(o.named["value"], line.where()));
+                sets.push(makeSet(what.c_str(), x, y, w, h, std::move(opts)));
+            }
+        } else {
+            line.fail("unknown line '" + what + "'");
+        }
+        setTileProps(line, ts, tileProps, x, y, w, h, o);
+    }
+    if (ts.image.empty() || ts.columns == 0) throw std::runtime_error(file.string() + ":0: no image or grid");
+    if (ts.soilSize) {
+        std::string folder = ts.image.substr(0, ts.image.rfind('.'));
+        for (auto& [name, colour] : groundColours) {
+            Tileset::Soil soil{folder + "/" + name + ".jpg", std::vector<uint32_t>(size_t(ts.soilSize * ts.soilSize))};
+            Canvas c{ts.soilSize, soil.pixels};
+            speckle(c, {0, 0, ts.soilSize, ts.soilSize}, colour);
+            ts.soils.push_back(std::move(soil));
+        }
+    }
+    ts.props = Json::object();
+    ts.props.set("stride", ts.columns);
+    ts.props.set("sets", std::move(sets));
+    Json list = Json::array();
+    for (auto& p : tileProps) list.push(std::move(p));
+    ts.props.set("props", std::move(list));
+    return ts;
+}
+
+void writePicture(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels) {
+    std::filesystem::create_directories(file.parent_path());
+    if (file.extension() == ".jpg") {
+        std::vector<uint8_t> rgb;
+        for (uint32_t p : pixels) rgb.push_back(uint8_t(p >> 16)), rgb.push_back(uint8_t(p >> 8)), rgb.push_back(uint8_t(p));
+        tjhandle tj = tjInitCompress();
+        unsigned char* buf = nullptr;
+        unsigned long size = 0;
+        bool ok = tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &buf, &size, TJSAMP_444, 95, 0) == 0;
+        std::string error = ok ? "" : tjGetErrorStr2(tj);
+        std::string bytes = ok ? std::string(reinterpret_cast<const char*>(buf), size) : "";
+        tjFree(buf);
+        tjDestroy(tj);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!ok || !(out << bytes)) throw std::runtime_error(file.string() + ":0: can't write: " + error);
+        return;
+    }
+    auto px = hxd::Pixels::alloc(width, height, hxd::PixelFormat::RGBA);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) px->setPixel(x, y, int32_t(pixels[size_t(y) * size_t(width) + size_t(x)]));
+    h3d::impl::FrameCapture::writePng(*px, file.string());
+}
+
+std::vector<uint32_t> paintCollideIcons(const std::vector<std::string>& kinds, int& width, int& height) {
+    using namespace tiles_impl;
+    width = 8 * TILE;
+    height = int((kinds.size() + 7) / 8) * TILE;
+    std::vector<uint32_t> px(size_t(width) * size_t(height), 0);
+    Canvas c{width, px};
+    for (size_t k = 0; k < kinds.size(); k++) {
+        const std::string& kind = kinds[k];
+        int ox = int(k % 8) * TILE, oy = int(k / 8) * TILE;
+        // A colour per kind, from its name, so neighbouring icons differ.
+        uint32_t hash = 5381;
+        for (char ch : kind) hash = hash * 33 + uint8_t(ch);
+        int rgb = int(0x404040 + (hash & 0x7F7F7F));
+        for (int y = 0; y < TILE; y++)
+            for (int x = 0; x < TILE; x++) {
+                double fx = (x + 0.5) / TILE, fy = (y + 0.5) / TILE;
+                bool solid;
+                if (kind == "No") solid = false;
+                else if (kind == "Full") solid = true;
+                else if (kind == "Bottom") solid = fy > 0.75;
+                else if (kind == "Top") solid = fy < 0.25;
+                else if (kind == "Left") solid = fx < 0.25;
+                else if (kind == "Right") solid = fx > 0.75;
+                else if (kind == "BottomLeft") solid = fx < fy;
+                else if (kind == "BottomRight") solid = fx + fy > 1;
+                else if (kind == "TopLeft") solid = fx + fy < 1;
+                else if (kind == "TopRight") solid = fy < fx;
+                else if (kind == "CornerBL") solid = fx < 0.25 || fy > 0.75;
+                else if (kind == "CornerBR") solid = fx > 0.75 || fy > 0.75;
+                else if (kind == "CornerTL") solid = fx < 0.25 || fy < 0.25;
+                else if (kind == "CornerTR") solid = fx > 0.75 || fy < 0.25;
+                else if (kind == "HalfBottom") solid = fy > 0.5;
+                else if (kind == "HalfTop") solid = fy < 0.5;
+                else if (kind == "HalfLeft") solid = fx < 0.5;
+                else if (kind == "HalfRight") solid = fx > 0.5;
+                else if (kind == "Horizontal") solid = fy > 0.3 && fy < 0.7;
+                else if (kind == "Vertical") solid = fx > 0.3 && fx < 0.7;
+                else if (kind == "Small") solid = fx >= 0.2 && fx < 0.8 && fy >= 0.3 && fy < 0.9;
+                else if (kind == "SmallBL") solid = fx < 0.5 && fy > 0.5;
+                else if (kind == "SmallBR") solid = fx > 0.5 && fy > 0.5;
+                else if (kind == "SmallTL") solid = fx < 0.5 && fy < 0.5;
+                else if (kind == "SmallTR") solid = fx > 0.5 && fy < 0.5;
+                else solid = (x + y) % 4 < 2;  // kinds that block some entities only: hatched
+                if (solid) c.put(ox + x, oy + y, 0xC0000000u | uint32_t(rgb));
+                else if (x == 0 || y == 0 || x == TILE - 1 || y == TILE - 1) c.put(ox + x, oy + y, 0x60FFFFFFu);
+            }
+    }
+    return px;
+}
+
+}  // namespace samplegen::data
