@@ -44,8 +44,12 @@
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "hxd/snd/Manager.h"
+#include "logic/DDR.h"
+#include "logic/LaboModeIA.h"
 #include "logic/Logic.h"
+#include "logic/OldGame.h"
 #include "logic/Script.h"
+#include "logic/TacticsIA.h"
 #include "logic/Tween.h"
 #include "map/Level.h"
 #include "map/PWorldMap.h"
@@ -823,7 +827,7 @@ int Game::zoomFor(int w, int v, bool inTactics) const {
 }
 
 void Game::onResize() {
-    int z = getZoom(false);
+    int z = getZoom(bool(tacticsIA));
     ui->onResize();
     int w = screenWidth(), v = screenHeight();
     int hudZoom = ui->s2d ? ui->s2d->get_zoom() : 0;
@@ -851,6 +855,69 @@ void Game::onResize() {
     if (level) level->onResize();
     pixelScale = z;
     if (input) input->onResize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode switches
+
+bool Game::switchTacticsMode(bool on, int32_t x, int32_t y, rt::Value a, rt::Value b) {
+    if (on == bool(tacticsIA)) return on;
+    if (on) {
+        tacticsIA = rt::create<logic::TacticsIA>(a, b);
+        onResize();  // the zoom in tactics differs
+        ui->switchTactics(rt::bind(tacticsIA, &logic::TacticsIA::init));
+    } else {
+        tacticsIA->dispose();
+        tacticsIA = nullptr;
+        ui->switchTactics(nullptr);
+        inTactics = false;
+        if (hero) {
+            hero->sprite->set_x(x);
+            hero->sprite->set_y(y);
+        }
+    }
+    return on;
+}
+
+bool Game::switchLaboMode(bool on, rt::Value enemies, bool flag) {
+    if (on == bool(laboModeIA)) return on;
+    if (on) {
+        laboModeIA = rt::create<logic::LaboModeIA>(enemies, flag);
+        laboModeIA->init();
+        ui->switchLaboMode();
+    } else {
+        laboModeIA->dispose();
+        laboModeIA = nullptr;
+        ui->switchLaboMode();
+        inLaboMode = false;
+    }
+    return on;
+}
+
+bool Game::switchOldGame(bool on, rt::Value choice) {
+    if (on == bool(oldGame)) return on;
+    if (on) {
+        oldGame = rt::create<logic::OldGame>(choice);
+    } else {
+        oldGame->dispose();
+        oldGame = nullptr;
+        inOldGame = false;
+    }
+    return on;
+}
+
+bool Game::switchDDR(bool on, int32_t chart) {
+    if (on == bool(DDR)) return on;
+    if (on) {
+        if (TOUCH && input) input->setInputState(game_object::str("GUITARHERO"));
+        DDR = rt::create<logic::DDR>(chart);
+    } else {
+        if (TOUCH && input) input->rollbackInputState();
+        DDR->dispose();
+        DDR = nullptr;
+        inDDR = false;
+    }
+    return on;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,10 @@ class Scene;
 }  // namespace fx
 }  // namespace map
 namespace logic {
+class DDR;
+class LaboModeIA;
+class OldGame;
+class TacticsIA;
 class Logic;
 class Script;
 class Tween;
@@ -70,7 +74,17 @@ public:
     rt::Ref<logic::Logic> logic;
     double dt = 0;
     rt::Ref<Input> input;
+    // Mode controllers; the flags are only cleared when a mode ends, the accessors answer from
+    // the controllers.
+    bool inTactics = false;
+    rt::Ref<logic::TacticsIA> tacticsIA;
+    bool inLaboMode = false;
+    rt::Ref<logic::LaboModeIA> laboModeIA;
     rt::Value scriptData;
+    bool inOldGame = false;
+    rt::Ref<logic::OldGame> oldGame;
+    bool inDDR = false;
+    rt::Ref<logic::DDR> DDR;
     bool forcePlatform = false;
     double speed = 0;
     bool stopTime = false;
@@ -153,6 +167,18 @@ public:
     int zoomFor(int w, int v, bool inTactics) const;
     static int screenWidth();
     static int screenHeight();
+
+    // Mode switches: each takes its on/off flag first and returns it; on while running or off
+    // while not does nothing.
+    bool switchTacticsMode(bool on, int32_t heroX = 0, int32_t heroY = 0, rt::Value a = rt::Value(),
+                           rt::Value b = rt::Value());
+    bool switchLaboMode(bool on, rt::Value enemies = rt::Value(), bool flag = false);
+    bool switchOldGame(bool on, rt::Value choice = rt::Value());
+    bool switchDDR(bool on, int32_t chart = 0);
+    bool get_inTactics() const { return bool(tacticsIA); }
+    bool get_inLaboMode() const { return bool(laboModeIA); }
+    bool get_inOldGame() const { return bool(oldGame); }
+    bool get_inDDR() const { return bool(DDR); }
 
     // Saving.
     void save(bool quiet = false);

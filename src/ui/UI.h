@@ -4,6 +4,7 @@
 
 #include "hxd/EngineApi.h"
 #include "rt/ClassDecl.h"
+#include "rt/Function.h"
 
 namespace h2d {
 class Scene;
@@ -37,6 +38,11 @@ public:
     void onResize() {}
     void setSize(int32_t w, int32_t h) { width = w, height = h; }
     void dispose();
+    // The battle modes' HUD changes: the stand-in only records them.
+    rt::Callback<void()> tacticsInit;  // what the tactics switch handed over (null: tactics off)
+    int32_t laboSwitches = 0;
+    void switchTactics(rt::Callback<void()> init) { tacticsInit = std::move(init); }
+    void switchLaboMode() { laboSwitches++; }
 };
 
 }  // namespace ui

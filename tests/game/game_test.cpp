@@ -24,7 +24,10 @@
 #include "hxd/Event.h"
 #include "hxd/System.h"
 #include "hxd/Timer.h"
+#include "game/Input.h"
+#include "logic/DDR.h"
 #include "logic/Logic.h"
+#include "logic/TacticsIA.h"
 #include "logic/Script.h"
 #include "map/Level.h"
 #include "map/ZLevel2d.h"
@@ -494,6 +497,49 @@ TEST_F(GameTest, WatchdogInstallsTheReducedLoopAfterAFailedFirstLevel) {
     int before = g->keys->updates;
     hxd::System::getCurrentLoop()();
     EXPECT_EQ(g->keys->updates, before + 1);
+}
+
+TEST_F(GameTest, ModeSwitches) {
+    Game& g = startGame(stateAt("HouseInterior", 0));
+    Game::screenOverride = std::make_pair(2436, 1125);
+    g.onResize();
+    EXPECT_EQ(g.pixelScale, 9);
+    // Tactics: one controller, the zoom of tactics, the hero put back at its end.
+    EXPECT_TRUE(g.switchTacticsMode(true, 0, 0, rt::Value(1), rt::Value(2)));
+    auto t = g.tacticsIA;
+    g.switchTacticsMode(true, 0, 0, rt::Value(3), rt::Value(4));
+    EXPECT_EQ(g.tacticsIA, t);
+    EXPECT_TRUE(g.get_inTactics());
+    EXPECT_EQ(g.pixelScale, 6);
+    ASSERT_TRUE(g.ui->tacticsInit);
+    g.ui->tacticsInit();
+    EXPECT_TRUE(t->initialised);
+    EXPECT_FALSE(g.switchTacticsMode(false, 3, 4));
+    EXPECT_TRUE(t->disposed);
+    EXPECT_FALSE(g.get_inTactics());
+    EXPECT_FALSE(g.ui->tacticsInit);
+    EXPECT_EQ(g.heroX(), 3);
+    g.onResize();
+    EXPECT_EQ(g.pixelScale, 9);
+    // The rhythm duel sets the touch pad's state and gives it back; off when not running does nothing.
+    g.input->setInputState(rt::String("MENU"));
+    g.switchDDR(false);
+    EXPECT_EQ(g.input->state.utf8(), "MENU");
+    g.switchDDR(true, 2);
+    EXPECT_EQ(g.input->state.utf8(), "GUITARHERO");
+    EXPECT_EQ(g.DDR->made.toInt(), 2);
+    g.switchDDR(false);
+    EXPECT_EQ(g.input->state.utf8(), "MENU");
+    EXPECT_FALSE(g.get_inDDR());
+    // Laboratory and retro minigames.
+    g.switchLaboMode(true, rt::Value(), true);
+    EXPECT_TRUE(g.get_inLaboMode());
+    g.switchLaboMode(false);
+    EXPECT_EQ(g.ui->laboSwitches, 2);
+    g.switchOldGame(true, rt::Value(1));
+    EXPECT_TRUE(g.get_inOldGame());
+    g.switchOldGame(false);
+    EXPECT_FALSE(g.get_inOldGame());
 }
 
 TEST_F(GameTest, ContextLossRebuildsTheLevel) {
