@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "game/Data.h"
 #include "game/Sfx.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
+#include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/MemoryManager.h"
+#include "hxd/Pixels.h"
 #include "hxd/Res.h"
 #include "hxd/Timer.h"
 #include "hxd/fmt/pak/FileSystem.h"
@@ -168,6 +172,12 @@ void GameTest::SetUp() {
                           "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
                           "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav"})
         w.add(p, wavBytes());
+    // The HUD sheet with the save icon's corner at (0, 298).
+    auto sheet = hxd::Pixels::alloc(16, 320, hxd::PixelFormat::RGBA);
+    std::fill(sheet->bytes->data.begin(), sheet->bytes->data.end(), uint8_t(255));
+    h3d::impl::FrameCapture::writePng(*sheet, root + "/HUDsheet.png");
+    std::ifstream png(root + "/HUDsheet.png", std::ios::binary);
+    w.add("ui/HUDsheet.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
     packPath = root + "/res.pak";
     w.writeFile(packPath);
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();

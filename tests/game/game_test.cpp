@@ -422,12 +422,26 @@ TEST_F(GameTest, SaveRoundsThePositionAndChainsPrevSave) {
     EXPECT_EQ(g.state->heroX, 3);
 }
 
-TEST_F(GameTest, SaveRefillsLifeAfterwards) {
+TEST_F(GameTest, SaveRefillsLifeAndShowsTheIcon) {
     Game& g = startGame(stateAt("HouseInterior", 0));
+    size_t hudChildren = g.ui->s2d->children.size();
     g.heroApi->set_life(10);
     g.save();
+    ASSERT_EQ(g.ui->s2d->children.size(), hudChildren + 1);
+    auto icon = g.ui->s2d->children.back();
+    EXPECT_EQ(icon->y, 3);
     for (int i = 0; i < 4; i++) frame(1);
     EXPECT_EQ(g.heroLife(), 12);  // one point per two sixtieths
+    EXPECT_NEAR(icon->alpha, 0.4, 1e-9);
+    // Up to 4, back down below 0, gone.
+    for (int i = 0; i < 74; i++) frame(1);  // 78 frames: on its way down
+    EXPECT_EQ(g.ui->s2d->children.size(), hudChildren + 1);
+    EXPECT_LT(icon->alpha, 0.5);
+    for (int i = 0; i < 6; i++) frame(1);
+    EXPECT_EQ(g.ui->s2d->children.size(), hudChildren);
+    // A quiet save shows nothing.
+    g.save(true);
+    EXPECT_EQ(g.ui->s2d->children.size(), hudChildren);
 }
 
 TEST_F(GameTest, BackgroundPausesOnceAndForegroundChecksAudio) {
