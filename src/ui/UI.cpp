@@ -18,7 +18,8 @@ void UI::construct() {}
 
 void UI::init() {
     s2d = rt::create<h2d::Scene>();
-    if (Game::inst && Game::inst->view) Game::inst->view->addPass(hxd::IRef<hxd::AppScene>(s2d.get()));
+    if (Game::inst) view = Game::inst->view;
+    if (view) view->addPass(hxd::IRef<hxd::AppScene>(s2d.get()));
 }
 
 void UI::togglePause() {
@@ -27,7 +28,8 @@ void UI::togglePause() {
 }
 
 void UI::dispose() {
-    if (Game::inst && Game::inst->view) Game::inst->view->removePass(hxd::IRef<hxd::AppScene>(s2d.get()));
+    if (view) view->removePass(hxd::IRef<hxd::AppScene>(s2d.get()));
+    view = nullptr;
     if (s2d) s2d->dispose();
 }
 

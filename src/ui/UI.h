@@ -6,6 +6,7 @@
 #include "rt/ClassDecl.h"
 #include "rt/Function.h"
 
+class SceneView;
 namespace h2d {
 class Scene;
 }
@@ -16,6 +17,7 @@ class UI : public rt::Object {
     QV_CLASS(UI, rt::Object)
 public:
     rt::Ref<h2d::Scene> s2d;
+    rt::Ref<SceneView> view;  // the render passes its scene was added to
     bool paused = false;
     bool entitiesLocked = false;
     bool consoleActive = false;  // the debug console is open

@@ -66,6 +66,7 @@ TEST_F(GameProgram, NewGameEntersItsFirstLevel) {
     // The frame is cleared to the level row's colour.
     std::string png = progtest::contentOf(dir + "/shot.png");
     ASSERT_NE(png, "(none)");
+    progtest::writeFile("gamemain_first_level.png", png);  // kept in the build folder to look at
     auto bytes = rt::Bytes::of(std::vector<uint8_t>(png.begin(), png.end()));
     auto info = hxd::res::image::readHeader(*bytes, rt::String("shot.png"));
     auto bmp = hxd::res::image::toBitmap(*bytes, *info, rt::String("shot.png"));
