@@ -673,6 +673,14 @@ void Game::initScript() {
     try {
         rt::Ref<hxd::res::Any> r = hxd::Res::load(path);
         text = r->toText();
+        if (game_object::prop("dev").isTrue()) {
+            // Developer mode: a changed script runs again while this game and level are current.
+            Game* self = this;
+            map::Level* lvl = level.get();
+            r->watch([self, lvl] {
+                if (game_object::isCurrent(self) && self->level.get() == lvl) self->initScript();
+            });
+        }
     } catch (const rt::Error& e) {
         if (!e.as<hxd::fs::NotFound>()) throw;
         path = rt::String();  // no script for this level is no failure

@@ -268,6 +268,31 @@ TEST_F(GameTest, MusicTable) {
     EXPECT_TRUE(g.levelMusic(rt::Value(e)).isNull());
 }
 
+TEST_F(GameTest, LevelMusicOnlyWhileSavingIsOn) {
+    Game& g = startGame(State::get(Step::Pre));
+    auto playing = g.logic->currentSound;
+    ASSERT_TRUE(playing);
+    // Saving off: the level change leaves the music alone, even for a level without music.
+    g.canSave = false;
+    go("HouseInterior", 0);
+    EXPECT_EQ(g.logic->currentSound, playing);
+    // Saving on: a level without music stops it.
+    g.canSave = true;
+    go("Outdoors", 0);
+    EXPECT_FALSE(g.logic->currentSound);
+    EXPECT_FALSE(g.logic->currentMusic);
+}
+
+TEST_F(GameTest, LevelScriptPath) {
+    Game& g = startGame(stateAt("Library", 0));
+    EXPECT_EQ(g.script->path.utf8(), "extra/script/past/Library.js");
+    EXPECT_EQ(g.script->text.utf8(), "var shelves = 3;");
+    EXPECT_EQ(g.script->name.utf8(), "Library");
+    go("Outdoors", 0);
+    EXPECT_TRUE(g.script->path.isNull());
+    EXPECT_TRUE(g.script->text.isNull());
+}
+
 TEST_F(GameTest, FailedLookUpsLeaveTheLevelWhereItWas) {
     Game& g = startGame(stateAt("Outdoors", 0));
     auto keep = counter();
