@@ -7,11 +7,8 @@
 
 #include "game/Sprite.h"
 #include "game/WaitEvent.h"
+#include "hxd/snd/Channel.h"
 #include "rt/Enum.h"
-
-namespace hxd::snd {
-class Channel;
-}
 
 namespace ent {
 
