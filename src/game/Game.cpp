@@ -91,7 +91,6 @@ namespace {
 // The title, the first application object, lives until it hands over.
 rt::Ref<hxd::App> titleApp;
 
-rt::String str(const char* s) { return rt::String(s); }
 bool endsWith(const rt::String& s, const char* tail) {
     std::string a = s.utf8(), b = tail;
     return a.size() >= b.size() && a.compare(a.size() - b.size(), b.size(), b) == 0;
@@ -115,7 +114,7 @@ bool isCurrent(const Game* g) { return Game::inst.get() == g; }
 
 void Game::mountPacks() {
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    fs->loadPak(game_object::str("res.pak"));
+    fs->loadPak(rt::String("res.pak"));
     for (int n = 1; hxd::File::exists(rt::String("res" + std::to_string(n) + ".pak")); n++)
         fs->loadPak(rt::String("res" + std::to_string(n) + ".pak"));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
@@ -136,9 +135,9 @@ void Game::main() {
 void Game::start() {
     Sfx::LOG = game_object::prop("sfxLog").isTrue();
     Sfx::init();
-    rt::Ref<rt::Bytes> cdb = hxd::Res::load(game_object::str("data.cdb"))->entry->getBytes();
+    rt::Ref<rt::Bytes> cdb = hxd::Res::load(rt::String("data.cdb"))->entry->getBytes();
     Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(cdb->data.data()), cdb->data.size()),
-                   game_object::str("data.cdb"));
+                   rt::String("data.cdb"));
     Texts::init();
     game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame));
 }
@@ -313,7 +312,8 @@ void Game::listenAppsEvent(rt::Ref<hxd::Event> e) {
 }
 
 void Game::checkAudioEnable() {
-    GameProps::Props->set(game_object::str("musicVolume"), mobile::Audio::silenceAudio() ? rt::Value(0) : game_object::prop("oldMusicVolume"));
+    rt::Value v = mobile::Audio::silenceAudio() ? rt::Value(0) : game_object::prop("oldMusicVolume");
+    GameProps::Props->set(rt::String("musicVolume"), v);
     if (logic) logic->set_volume(logic->get_volume());
 }
 
@@ -340,10 +340,10 @@ Game::Era Game::eraOf(std::optional<int32_t> t) {
 
 rt::String Game::timeName(std::optional<int32_t> t) {
     switch (t.value_or(0)) {
-        case 0: return game_object::str("past");
-        case 1: return game_object::str("present");
-        case 2: return game_object::str("futur");
-        case 3: return game_object::str("antik");
+        case 0: return rt::String("past");
+        case 1: return rt::String("present");
+        case 2: return rt::String("futur");
+        case 3: return rt::String("antik");
         default: return rt::String();
     }
 }
@@ -355,18 +355,18 @@ rt::String Game::getTimeString(std::optional<int32_t> t) const {
 int32_t Game::timeFromString(const rt::String& name) {
     for (int t = 0; t < 4; t++)
         if (timeName(t) == name) return t;
-    rt::throwError(rt::Value(game_object::str("Invalid time '") + name + game_object::str("'")));
+    rt::throwError(rt::Value(rt::String("Invalid time '") + name + rt::String("'")));
 }
 
 rt::String Game::levelClassName(int kind, const rt::String& id, int dataTime, Era era) {
     switch (kind) {
         case TopDown:
-            if (id == game_object::str("ZFinalBoss")) return game_object::str("map.ZFinalBoss");
-            return game_object::str(dataTime == 2 ? "map.ZLevel3d" : "map.ZLevel2d");
-        case Platform: return game_object::str(era == Futur ? "map.Platform3d" : "map.PlatformLevel");
-        case WorldMap: return game_object::str(era == Present ? "map.PWorldMap" : era == Futur ? "map.WorldMap3d" : "map.ZLevel2d");
-        case Shooter: return era == Futur ? game_object::str("map.ShootLevel3d") : rt::String();
-        case Brawler: return game_object::str(dataTime == 2 ? "map.ZLevel3d" : "map.ZLevel2d");
+            if (id == rt::String("ZFinalBoss")) return rt::String("map.ZFinalBoss");
+            return rt::String(dataTime == 2 ? "map.ZLevel3d" : "map.ZLevel2d");
+        case Platform: return rt::String(era == Futur ? "map.Platform3d" : "map.PlatformLevel");
+        case WorldMap: return rt::String(era == Present ? "map.PWorldMap" : era == Futur ? "map.WorldMap3d" : "map.ZLevel2d");
+        case Shooter: return era == Futur ? rt::String("map.ShootLevel3d") : rt::String();
+        case Brawler: return rt::String(dataTime == 2 ? "map.ZLevel3d" : "map.ZLevel2d");
         default: return rt::String();
     }
 }
@@ -374,9 +374,9 @@ rt::String Game::levelClassName(int kind, const rt::String& id, int dataTime, Er
 bool Game::healsAndSaves(const rt::String& prevId, std::optional<int> prevKind, const rt::String& newId, int newMode,
                          const rt::String& startAnchor) {
     bool hadLevel = !prevId.isNull();
-    bool destCalm = newMode == WorldMap || game_object::endsWith(newId, "Interior") || newId == game_object::str("Library");
+    bool destCalm = newMode == WorldMap || game_object::endsWith(newId, "Interior") || newId == rt::String("Library");
     bool originCalm = hadLevel && (prevKind == WorldMap || game_object::endsWith(prevId, "Interior"));
-    if (hadLevel && destCalm && prevKind != Shooter && startAnchor != game_object::str("boat")) return true;
+    if (hadLevel && destCalm && prevKind != Shooter && startAnchor != rt::String("boat")) return true;
     return originCalm && !game_object::oneOf(newId, {"Pyramid", "MagiIsland", "Glitch", "BigThing"});
 }
 
@@ -395,14 +395,14 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
     d.id = state->currentLevel;
     d.time = state->currentTime;
     int t = d.time.value_or(0);
-    if (t == 2 && d.id == game_object::str("Windvalley") && logic->hasFlag(game_object::str("Windvalley.gaveWing"))) d.id = game_object::str("Windvalley2");
-    if (t == 0 && d.id == game_object::str("DemonCamp") && (state->heroFlags.value_or(0) & 8)) d.id = game_object::str("DemonCamp2");
+    if (t == 2 && d.id == "Windvalley" && logic->hasFlag(rt::String("Windvalley.gaveWing"))) d.id = "Windvalley2";
+    if (t == 0 && d.id == "DemonCamp" && (state->heroFlags.value_or(0) & 8)) d.id = "DemonCamp2";
     if (Data::levelEntry) d.entry = Data::levelEntry->resolve(rt::Value(d.id), true);
-    if (d.entry.isNull()) rt::throwError(rt::Value(game_object::str("Missing level ") + d.id));
-    if (d.id == game_object::str("Sylves")) {
+    if (d.entry.isNull()) rt::throwError(rt::Value(rt::String("Missing level ") + d.id));
+    if (d.id == rt::String("Sylves")) {
         d.enterSylves = true;
         d.time = 1;
-    } else if (prevId == game_object::str("Sylves") && d.id == game_object::str("WorldMap")) {
+    } else if (prevId == rt::String("Sylves") && d.id == rt::String("WorldMap")) {
         d.time = state->sylvesTime;
     }
     rt::String entryId = cdb::member(d.entry, "id").asString();
@@ -411,13 +411,15 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
             d.data = row;
             break;
         }
-    if (d.data.isNull()) rt::throwError(rt::Value(entryId + game_object::str(".") + timeName(d.time) + game_object::str(" does not exists")));
+    if (d.data.isNull()) rt::throwError(rt::Value(entryId + rt::String(".") + timeName(d.time) + rt::String(" does not exists")));
     int kind = cdb::member(d.entry, "kind").toInt();
     d.cls = levelClassName(kind, entryId, cdb::member(d.data, "time").toInt(), eraOf(d.time));
-    if (d.cls.isNull()) rt::throwError(rt::Value(game_object::str("No level class for ") + entryId + game_object::str(" of kind ") + rt::Value(kind).toString() + game_object::str(" in ") + timeName(d.time)));
+    if (d.cls.isNull())
+        rt::throwError(rt::Value("No level class for " + entryId + " of kind " + rt::Value(kind).toString() + " in " +
+                                 timeName(d.time)));
     // Classes of later issues are chosen by name; building one fails here, naming it.
     if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap"}))
-        rt::throwError(rt::Value(game_object::str("Level class ") + d.cls + game_object::str(" of level ") + entryId + game_object::str(" is not built yet")));
+        rt::throwError(rt::Value("Level class " + d.cls + " of level " + entryId + " is not built yet"));
     return d;
 }
 
@@ -440,7 +442,7 @@ void Game::changeLevel() {
     if (!savedPosition) {
         std::optional<map::StartPoint> p = level->getStartPoint(state->startAnchor);
         if (!p && !state->startAnchor.isNull())
-            rt::throwError(rt::Value(game_object::str("Missing anchor#") + state->startAnchor + game_object::str(" for ") + level->id()));
+            rt::throwError(rt::Value(rt::String("Missing anchor#") + state->startAnchor + rt::String(" for ") + level->id()));
         if (!p) p = map::StartPoint{level->width * 0.5, level->height * 0.5, std::nullopt};
         state->heroX = p->x + 0.5;
         state->heroY = p->y + (mode == Platform ? 1.0 : 0.9);
@@ -460,8 +462,8 @@ void Game::changeLevel() {
     if (heroApi) heroApi->set_life(state->life);
     Era era = eraOf(state->currentTime);
     rt::String id = level->id();
-    if (id == game_object::str("GhostForestCave") && era == Present) state->unlockAch(game_object::str("tombr"));
-    if (id == game_object::str("WorldMap")) state->unlockAch(game_object::str(era == Futur ? "future" : "worldmap"));
+    if (id == rt::String("GhostForestCave") && era == Present) state->unlockAch(rt::String("tombr"));
+    if (id == rt::String("WorldMap")) state->unlockAch(rt::String(era == Futur ? "future" : "worldmap"));
     if (input) input->initLevel();
     if (hero) {
         scroll->set(hero->sprite->x, hero->sprite->y + (mode == Platform ? -1.5 : 0), hero->sprite->get_z());
@@ -483,7 +485,7 @@ void Game::changeLevel() {
 
 void Game::initLevel(Destination& d, const rt::String& prevId) {
     cleanTextures();
-    if (state->currentLevel != game_object::str("Glitch")) forcePlatform = false;
+    if (state->currentLevel != rt::String("Glitch")) forcePlatform = false;
     bool hadLevel = bool(level);
     if (level) {
         level->dispose();
@@ -500,12 +502,12 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
     if (d.enterSylves) {
         state->sylvesTime = state->currentTime;
         state->currentTime = 1;
-        if (state->sylvesTime != 1) logic->setFlag(game_object::str("fromAnotherTime"));
+        if (state->sylvesTime != 1) logic->setFlag(rt::String("fromAnotherTime"));
     } else {
         state->currentTime = d.time;
     }
     rt::String id = cdb::member(d.entry, "id").asString();
-    if (id == game_object::str("SylvesForest")) {
+    if (id == rt::String("SylvesForest")) {
         SylvesRecord copy;
         if (state->sylves) copy = *state->sylves;
         auto dr = rt::create<rt::IntMap>();
@@ -515,9 +517,9 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
         sylvesState = copy;
     }
     rt::Ref<map::Level> l;
-    if (d.cls == game_object::str("map.PlatformLevel"))
+    if (d.cls == rt::String("map.PlatformLevel"))
         l = rt::create<map::PlatformLevel>(d.entry, d.data);
-    else if (d.cls == game_object::str("map.PWorldMap"))
+    else if (d.cls == rt::String("map.PWorldMap"))
         l = rt::create<map::PWorldMap>(d.entry, d.data);
     else
         l = rt::create<map::ZLevel2d>(d.entry, d.data);
@@ -549,35 +551,36 @@ rt::String Game::levelMusic(const rt::Value& entry) const {
     rt::String id = cdb::member(entry, "id").asString();
     int t = state->currentTime.value_or(0);
     int flags = state->heroFlags.value_or(0);
-    auto flag = [&](const char* n) { return logic->hasFlag(game_object::str(n)); };
+    auto flag = [&](const char* n) { return logic->hasFlag(rt::String(n)); };
     const char* fixed = nullptr;
     if (game_object::oneOf(id, {"Capital", "CapitalInterior"})) {
-        if (t == 0 && !logic->getFlag(game_object::str("CapitalInterior.childJob")).isNull()) fixed = "music/theme/cardgame.ogg";
-        else if (t == 0 && logic->getFlag(game_object::str("CapitalInterior.nobleJob")).equals(rt::Value(4))) fixed = "music/theme/cardgame.ogg";
+        if (t == 0 && !logic->getFlag(rt::String("CapitalInterior.childJob")).isNull()) fixed = "music/theme/cardgame.ogg";
+        else if (t == 0 && logic->getFlag(rt::String("CapitalInterior.nobleJob")).equals(rt::Value(4)))
+            fixed = "music/theme/cardgame.ogg";
         else if (t == 1 && !((flags & 8) && !(flags & 16))) fixed = "music/happy forest.ogg";
-    } else if (id == game_object::str("CapitalRunner")) {
+    } else if (id == rt::String("CapitalRunner")) {
         if (t == 1) fixed = "music/theme/no.ogg";
-    } else if (id == game_object::str("CenterIsland")) {
+    } else if (id == rt::String("CenterIsland")) {
         if (!flag("arrival")) fixed = "music/theme/no.ogg";
-    } else if (id == game_object::str("FirstVillageInterior")) {
+    } else if (id == rt::String("FirstVillageInterior")) {
         if (t == 1 && !flag("introDone")) fixed = "music/theme/no.ogg";
-    } else if (id == game_object::str("Forest")) {
+    } else if (id == rt::String("Forest")) {
         if (t == 0 && !flag("firstTime")) fixed = "music/theme/no.ogg";
-    } else if (id == game_object::str("GhostForest")) {
+    } else if (id == rt::String("GhostForest")) {
         if (t == 1 || t == 2) fixed = "music/haunted_future.ogg";
-        else if (t == 0 && !logic->hasRTC(game_object::str("enterGhost"))) fixed = "music/wind.ogg";
-    } else if (id == game_object::str("GhostForestCave")) {
+        else if (t == 0 && !logic->hasRTC(rt::String("enterGhost"))) fixed = "music/wind.ogg";
+    } else if (id == rt::String("GhostForestCave")) {
         if (t == 1 || t == 2) fixed = "music/haunted_future.ogg";
-    } else if (id == game_object::str("Harbor")) {
+    } else if (id == rt::String("Harbor")) {
         if (t == 0) fixed = "music/happy forest.ogg";
-    } else if (id == game_object::str("MagiMachines")) {
-        if (t == 3 && !logic->hasRTC(game_object::str("pre"))) fixed = "music/theme/no.ogg";
-    } else if (id == game_object::str("PirateHideout")) {
+    } else if (id == rt::String("MagiMachines")) {
+        if (t == 3 && !logic->hasRTC(rt::String("pre"))) fixed = "music/theme/no.ogg";
+    } else if (id == rt::String("PirateHideout")) {
         if (t == 1 && !flag("vadidHelp")) fixed = "music/theme/no.ogg";
-    } else if (id == game_object::str("WorldMap")) {
+    } else if (id == rt::String("WorldMap")) {
         if (t == 3) fixed = "music/antiquity-worldmap.ogg";
     }
-    return fixed ? game_object::str(fixed) : path;
+    return fixed ? rt::String(fixed) : path;
 }
 
 void Game::playLevelMusic(const rt::Value& entry, const rt::String& prevId, bool hadLevel) {
@@ -590,7 +593,7 @@ void Game::playLevelMusic(const rt::Value& entry, const rt::String& prevId, bool
         if (logic->currentSound && logic->currentSound->entry)
             intro = logic->currentSound->entry->name.utf8().find("intro") != std::string::npos;
         double pos = logic->currentMusic->position;
-        if (id == game_object::str("PFinalBoss")) {
+        if (id == rt::String("PFinalBoss")) {
             std::string p = path.utf8();
             if (intro) p = p.substr(0, p.size() - 4) + "-intro" + p.substr(p.size() - 4);
             logic->playMusic(load(rt::String(p)));
@@ -622,7 +625,7 @@ void Game::unstick() {
         sp.set_y(y0);
         return;
     }
-    if (level->id() == game_object::str("VikingVillage") && state->heroX == 25.5) return;
+    if (level->id() == rt::String("VikingVillage") && state->heroX == 25.5) return;
     for (double r = 0.01;;) {
         double a = random() * 2 * M_PI, f = random();
         sp.set_x(x0);
@@ -666,9 +669,9 @@ void Game::initHero(int32_t dir, double x, double y) {
 
 void Game::initScript() {
     rt::String name = state->currentLevel;
-    if (name == game_object::str("Shooter") && logic->hasFlag(game_object::str("reboss"))) name = name + game_object::str("2");
-    rt::String period = name == game_object::str("SylvesForest") ? game_object::str("present") : getTimeString();
-    rt::String path = game_object::str("extra/script/") + period + game_object::str("/") + name + game_object::str(".js");
+    if (name == rt::String("Shooter") && logic->hasFlag(rt::String("reboss"))) name = name + rt::String("2");
+    rt::String period = name == rt::String("SylvesForest") ? rt::String("present") : getTimeString();
+    rt::String path = rt::String("extra/script/") + period + rt::String("/") + name + rt::String(".js");
     rt::String text;
     try {
         rt::Ref<hxd::res::Any> r = hxd::Res::load(path);
@@ -816,7 +819,7 @@ int Game::zoomFor(int w, int v, bool inTactics) const {
         default: h = 128;
     }
     double W = w, V = v;
-    if (id == game_object::str("CapitalRunner")) {
+    if (id == rt::String("CapitalRunner")) {
         int n = 1;
         while (!(W / n < 320)) n++;
         return n - 1;
@@ -846,7 +849,7 @@ void Game::onResize() {
     widen(v);
     if (auto* e = dynamic_cast<h3d::Engine*>(engine)) {
         auto gfx = game_object::prop("gfx");
-        bool lowRes = gfx.isNull() ? true : rt::get(gfx, game_object::str("lowRes")).isTrue();
+        bool lowRes = gfx.isNull() ? true : rt::get(gfx, rt::String("lowRes")).isTrue();
         e->resize(e->width, e->height, lowRes ? 1 : 0);
     }
     if (sfx) {
@@ -917,7 +920,7 @@ bool Game::switchOldGame(bool on, rt::Value choice) {
 bool Game::switchDDR(bool on, int32_t chart) {
     if (on == bool(DDR)) return on;
     if (on) {
-        if (TOUCH && input) input->setInputState(game_object::str("GUITARHERO"));
+        if (TOUCH && input) input->setInputState(rt::String("GUITARHERO"));
         DDR = rt::create<logic::DDR>(chart);
     } else {
         if (TOUCH && input) input->rollbackInputState();
@@ -957,7 +960,7 @@ void Game::save(bool quiet) {
     });
     // The save icon fades in, stays and fades out.
     auto loader = hxd::Res::get_loader();
-    rt::String sheet = game_object::str("ui/HUDsheet.png");
+    rt::String sheet = rt::String("ui/HUDsheet.png");
     if (!ui || !ui->s2d || !loader || !loader->exists(sheet)) return;
     auto tile = loader->loadCache<hxd::res::Image>(sheet)->toTile()->sub(0, 298, 11, 11);
     auto icon = rt::create<h2d::Bitmap>(tile);

@@ -84,7 +84,8 @@ void Sfx::init() {
             if (sfx_table::has(p, "pitchMin")) info->pitchMin = cdb::member(p, "pitchMin").toFloat();
             if (sfx_table::has(p, "pitchMax")) info->pitchMax = cdb::member(p, "pitchMax").toFloat();
             if (sfx_table::has(p, "panFactor")) info->pan = cdb::member(p, "panFactor").toFloat();
-            if (sfx_table::has(p, "levelFilter")) info->level = rt::String(sfx_table::lower(cdb::member(p, "levelFilter").toString().utf8()));
+            if (sfx_table::has(p, "levelFilter"))
+                info->level = rt::String(sfx_table::lower(cdb::member(p, "levelFilter").toString().utf8()));
             if (sfx_table::has(p, "proba")) weight = cdb::member(p, "proba").toInt();
         }
         if (sfx_table::has(row, "time")) info->times = cdb::member(row, "time").toInt();
