@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
 #include "ent/Entity.h"
@@ -37,14 +36,13 @@ long allocations = 0;
 }  // namespace game_update_bench
 
 #ifndef QV_BENCH_NO_COUNT
-// Every allocation of the program is counted; the entity pass reads the count around itself.
-void* operator new(std::size_t n) {
+// Every allocation of the program goes through malloc (operator new and the strings' buffers
+// alike); the benchmarks read the count around what they measure.
+extern "C" void* __libc_malloc(std::size_t n);
+extern "C" void* malloc(std::size_t n) {
     game_update_bench::allocations++;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
+    return __libc_malloc(n);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #endif
 #undef QV_BENCH_NO_COUNT
 
@@ -104,11 +102,16 @@ void setClock() {
 
 void BM_GameUpdate1000(benchmark::State& st) {
     Game& g = game();
+    long allocs = 0;
     for (auto _ : st) {
         setClock();
+        long before = allocations;
         g.update(1);
+        allocs += allocations - before;
     }
     st.counters["entities"] = double(g.entities.size());
+    // The statistics' look-ups by name allocate; the entity pass does not.
+    st.counters["allocs/frame"] = double(allocs) / double(st.iterations());
 }
 BENCHMARK(BM_GameUpdate1000);
 
@@ -125,6 +128,19 @@ void BM_EntityPass1000(benchmark::State& st) {
     st.counters["allocs/frame"] = double(allocs) / double(st.iterations());
 }
 BENCHMARK(BM_EntityPass1000);
+
+// The counter itself: one new entity per iteration must count its allocations.
+void BM_AllocationCounterProbe(benchmark::State& st) {
+    long allocs = 0;
+    for (auto _ : st) {
+        long before = allocations;
+        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), 0.0, 0.0);
+        allocs += allocations - before;
+        benchmark::DoNotOptimize(e.get());
+    }
+    st.counters["allocs/iteration"] = double(allocs) / double(st.iterations());
+}
+BENCHMARK(BM_AllocationCounterProbe);
 
 }  // namespace
 }  // namespace game_update_bench
