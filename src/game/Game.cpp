@@ -81,6 +81,9 @@ QV_REFLECT(Game, "Game") {
     b.method("changeLevel", &Game::changeLevel);
     b.method("save", &Game::save);
     b.staticField("inst", &Game::inst);
+    b.staticField("Props", &GameProps::Props);
+    b.staticField("DEFAULT_PROPS", &GameProps::DEFAULT_PROPS);
+    b.staticField("TOUCH", &Game::TOUCH);
 }
 
 std::function<double()> Game::random = [] { return hxd::Math::random(); };

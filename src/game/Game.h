@@ -105,7 +105,13 @@ public:
     bool reducedLoop = false;
 
     static inline rt::String VERSION = rt::String("release");
+    // The settings record and its operations live in GameProps; the game's statics forward there.
     static constexpr int32_t PROPS_VERSION = GameProps::PROPS_VERSION;
+    static inline rt::Ref<rt::Anon>& Props = GameProps::Props;
+    static inline rt::Ref<rt::Anon>& DEFAULT_PROPS = GameProps::DEFAULT_PROPS;
+    static void resetProps() { GameProps::resetProps(); }
+    static void checkProps() { GameProps::checkProps(); }
+    static void upgradeProps(int32_t v) { GameProps::upgradeProps(v); }
     static inline bool TOUCH = true;
     static inline bool restartDefault = false;
     static inline bool LOG_ERRORS = false;

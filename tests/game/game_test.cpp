@@ -581,6 +581,20 @@ TEST_F(GameTest, ModeSwitches) {
     EXPECT_FALSE(g.get_inOldGame());
 }
 
+TEST_F(GameTest, SettingsForwardToTheRecordAndGfxIsFilled) {
+    GameProps::Props->remove(rt::String("gfx"));
+    Game& g = startGame(stateAt("HouseInterior", 0));
+    EXPECT_EQ(Game::Props.get(), GameProps::Props.get());
+    auto gfx = Game::Props->get(rt::String("gfx"));
+    ASSERT_FALSE(gfx.isNull());
+    EXPECT_EQ(rt::get(gfx, rt::String("mode")).toInt(), 2);
+    EXPECT_TRUE(rt::get(gfx, rt::String("lowRes")).isTrue());
+    // Scripts reach the settings and the game through the class record.
+    auto cls = rt::Value(rt::resolveClass(rt::String("Game")));
+    EXPECT_EQ(rt::get(cls, rt::String("Props")).object(), GameProps::Props.get());
+    EXPECT_EQ(rt::get(rt::Value(Game::inst), rt::String("canSave")).isTrue(), g.canSave);
+}
+
 TEST_F(GameTest, ContextLossRebuildsTheLevel) {
     Game& g = startGame(stateAt("HouseInterior", 0));
     auto tags = g.level->collideTag;
