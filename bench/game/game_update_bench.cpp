@@ -1,0 +1,146 @@
+// One frame of the game object with 1,000 stand-in entities: the whole update, and the entity pass
+// alone with the allocations it makes counted (none expected).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/Driver.h"
+#include "h3d/impl/MemoryManager.h"
+#include "hxd/Res.h"
+#include "hxd/Timer.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Loader.h"
+#include "rt/MainLoop.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_BENCH_NO_COUNT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_BENCH_NO_COUNT 1
+#endif
+
+namespace game_update_bench {
+namespace {
+long allocations = 0;
+}  // namespace
+}  // namespace game_update_bench
+
+#ifndef QV_BENCH_NO_COUNT
+// Every allocation of the program goes through malloc (operator new and the strings' buffers
+// alike); the benchmarks read the count around what they measure.
+extern "C" void* __libc_malloc(std::size_t n);
+extern "C" void* malloc(std::size_t n) {
+    game_update_bench::allocations++;
+    return __libc_malloc(n);
+}
+#endif
+#undef QV_BENCH_NO_COUNT
+
+namespace game_update_bench {
+namespace {
+
+const char* kDatabase = R"({"sheets":[
+ {"name":"collide","columns":[],"lines":[]},{"name":"stats","columns":[],"lines":[]},
+ {"name":"monster","columns":[],"lines":[]},{"name":"npc","columns":[],"lines":[]},
+ {"name":"active","columns":[],"lines":[]},{"name":"item","columns":[],"lines":[]},
+ {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
+ {"name":"deck","columns":[],"lines":[]},
+ {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Field","names":"Field","kind":0,"music":null,"groupWith":null}]},
+ {"name":"levelData","columns":[],"lines":[{"level":"Field","time":0,"width":64,"height":64,"flags":0,
+   "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
+
+// A game in the level "Field" with 1,000 entities besides the hero; made once.
+Game& game() {
+    static Game* g = nullptr;
+    if (g) return *g;
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
+    e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
+    e->mem->init();
+    h3d::Engine::CURRENT = e;
+    hxd::EngineApi::CURRENT = e.get();
+    std::string dir = std::filesystem::temp_directory_path().string() + "/qv_game_bench_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    State::PREFIX_SAVE_PATH = rt::String(dir + "/");
+    hxd::fmt::pak::Writer w;
+    w.add("data.cdb", std::string_view(kDatabase));
+    w.writeFile(dir + "/res.pak");
+    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    fs->loadPak(rt::String(dir + "/res.pak"));
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+    Data::load(rt::String(kDatabase));
+    Game::screenOverride = std::make_pair(1136, 640);
+    auto s = rt::create<State>();
+    s->saveIndex = 0;
+    s->currentLevel = rt::String("Field");
+    s->currentTime = 0;
+    s->heroX = -1;
+    s->heroY = -1;
+    Game::startGame(s);
+    g = Game::inst.get();
+    for (int i = 0; i < 5 && !g->started; i++) rt::MainLoop::runPass();
+    for (int i = 0; i < 1000; i++)
+        rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), double(i % 64), double(i / 64));
+    return *g;
+}
+
+void setClock() {
+    hxd::Timer::tmod = 1;
+    hxd::Timer::calc_tmod = 1;
+    hxd::Timer::deltaT = 1.0 / 60;
+}
+
+void BM_GameUpdate1000(benchmark::State& st) {
+    Game& g = game();
+    long allocs = 0;
+    for (auto _ : st) {
+        setClock();
+        long before = allocations;
+        g.update(1);
+        allocs += allocations - before;
+    }
+    st.counters["entities"] = double(g.entities.size());
+    // The statistics' look-ups by name allocate; the entity pass does not.
+    st.counters["allocs/frame"] = double(allocs) / double(st.iterations());
+}
+BENCHMARK(BM_GameUpdate1000);
+
+// The entity pass of a frame of 4 (three sub-steps), with the allocations made during it.
+void BM_EntityPass1000(benchmark::State& st) {
+    Game& g = game();
+    long allocs = 0;
+    for (auto _ : st) {
+        setClock();
+        long before = allocations;
+        g.updateEntities(4);
+        allocs += allocations - before;
+    }
+    st.counters["allocs/frame"] = double(allocs) / double(st.iterations());
+}
+BENCHMARK(BM_EntityPass1000);
+
+// The counter itself: one new entity per iteration must count its allocations.
+void BM_AllocationCounterProbe(benchmark::State& st) {
+    long allocs = 0;
+    for (auto _ : st) {
+        long before = allocations;
+        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), 0.0, 0.0);
+        allocs += allocations - before;
+        benchmark::DoNotOptimize(e.get());
+    }
+    st.counters["allocs/iteration"] = double(allocs) / double(st.iterations());
+}
+BENCHMARK(BM_AllocationCounterProbe);
+
+}  // namespace
+}  // namespace game_update_bench

@@ -1,0 +1,29 @@
+// Stand-in for the hero interface until the entity model lands: what the game object asks of the
+// current hero, whatever the game style.
+#pragma once
+
+#include <cstdint>
+
+namespace ent {
+
+class HeroApi {
+public:
+    virtual ~HeroApi() = default;
+    virtual int32_t get_life() const = 0;
+    virtual void set_life(int32_t v) = 0;
+    virtual bool isLocked() const = 0;
+    virtual void setLock(bool b) = 0;
+};
+
+// The stand-in heroes share this: life is the fighter's, the lock a flag.
+template <class Base>
+class HeroOf : public Base, public HeroApi {
+public:
+    bool locked = false;
+    int32_t get_life() const override { return Base::life; }
+    void set_life(int32_t v) override { Base::life = v; }
+    bool isLocked() const override { return locked; }
+    void setLock(bool b) override { locked = b; }
+};
+
+}  // namespace ent

@@ -1,0 +1,15 @@
+// Stand-in for the platform hero until its game style lands: a fighter at a position, nothing more.
+#pragma once
+
+#include "ent/EntityKind.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+
+namespace ent::p {
+
+class Hero : public HeroOf<FighterBase> {
+public:
+    void construct(double x, double y) { FighterBase::construct(EntityKind::make(EntityKind::EHero), x, y); }
+};
+
+}  // namespace ent::p

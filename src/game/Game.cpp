@@ -1,0 +1,1009 @@
+#include "game/Game.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "cdb/Parser.h"
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "ent/dd/Hero.h"
+#include "ent/p/Hero.h"
+#include "ent/s/Hero.h"
+#include "ent/z/Hero.h"
+#include "game/Data.h"
+#include "game/Input.h"
+#include "game/Keys.h"
+#include "game/SceneView.h"
+#include "game/Scroll.h"
+#include "game/Sfx.h"
+#include "game/Texts.h"
+#include "game/WaitEvent.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Scene.h"
+#include "h2d/Tile.h"
+#include "h3d/Camera.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/MemoryManager.h"
+#include "h3d/mat/Defaults.h"
+#include "h3d/scene/Scene.h"
+#include "hxd/Event.h"
+#include "hxd/File.h"
+#include "hxd/Key.h"
+#include "hxd/Math.h"
+#include "hxd/Res.h"
+#include "hxd/Stage.h"
+#include "hxd/System.h"
+#include "hxd/Timer.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fs/FileEntry.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
+#include "hxd/res/Sound.h"
+#include "hxd/snd/Manager.h"
+#include "logic/DDR.h"
+#include "logic/LaboModeIA.h"
+#include "logic/Logic.h"
+#include "logic/OldGame.h"
+#include "logic/Script.h"
+#include "logic/TacticsIA.h"
+#include "logic/Tween.h"
+#include "map/Level.h"
+#include "map/PWorldMap.h"
+#include "map/PlatformLevel.h"
+#include "map/ZLevel2d.h"
+#include "map/fx/Env.h"
+#include "map/fx/Scene.h"
+#include "mobile/Audio.h"
+#include "mobile/Social.h"
+#include "rt/Error.h"
+#include "rt/MainLoop.h"
+#include "rt/Reflect.h"
+#include "rt/Trace.h"
+#include "ui/Title.h"
+#include "ui/UI.h"
+
+QV_REFLECT(Game, "Game") {
+    b.field("mode", &Game::mode);
+    b.field("speed", &Game::speed);
+    b.field("canSave", &Game::canSave);
+    b.field("started", &Game::started);
+    b.method("currentLevelId", &Game::currentLevelId);
+    b.method("period", &Game::period);
+    b.method("heroX", &Game::heroX);
+    b.method("heroY", &Game::heroY);
+    b.method("heroLife", &Game::heroLife);
+    b.method("gold", &Game::gold);
+    b.method("hasFlag", &Game::hasFlag);
+    b.method("changeLevel", &Game::changeLevel);
+    b.method("save", &Game::save);
+    b.staticField("inst", &Game::inst);
+    b.staticField("Props", &GameProps::Props);
+    b.staticField("DEFAULT_PROPS", &GameProps::DEFAULT_PROPS);
+    b.staticField("TOUCH", &Game::TOUCH);
+}
+
+std::function<double()> Game::random = [] { return hxd::Math::random(); };
+
+namespace game_object {
+namespace {
+
+// The title, the first application object, lives until it hands over.
+rt::Ref<hxd::App> titleApp;
+
+bool endsWith(const rt::String& s, const char* tail) {
+    std::string a = s.utf8(), b = tail;
+    return a.size() >= b.size() && a.compare(a.size() - b.size(), b.size(), b) == 0;
+}
+bool oneOf(const rt::String& s, std::initializer_list<const char*> l) {
+    for (auto* x : l)
+        if (s == rt::String(x)) return true;
+    return false;
+}
+rt::Value prop(const char* name) { return GameProps::Props->get(rt::String(name)); }
+
+// A delayed call that must not keep the game alive: it acts only while this game is current.
+bool isCurrent(const Game* g) { return Game::inst.get() == g; }
+
+}  // namespace
+}  // namespace game_object
+
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void Game::mountPacks() {
+    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    fs->loadPak(rt::String("res.pak"));
+    for (int n = 1; hxd::File::exists(rt::String("res" + std::to_string(n) + ".pak")); n++)
+        fs->loadPak(rt::String("res" + std::to_string(n) + ".pak"));
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+}
+
+void Game::main() {
+    hxd::snd::Manager::BUFFER_STREAM_SPLIT = 16;
+    hxd::Timer::wantedFPS = 60;
+    hxd::Timer::maxDeltaTime = 1.0 / 15;
+    hxd::Timer::tmod_factor = 0;
+    mountPacks();
+    start();
+    mobile::Social::init([](bool ok, bool) {
+        if (ok) mobile::Social::authenticate();
+    });
+}
+
+void Game::start() {
+    Sfx::LOG = game_object::prop("sfxLog").isTrue();
+    Sfx::init();
+    rt::Ref<rt::Bytes> cdb = hxd::Res::load(rt::String("data.cdb"))->entry->getBytes();
+    Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(cdb->data.data()), cdb->data.size()),
+                   rt::String("data.cdb"));
+    Texts::init();
+    game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame));
+}
+
+void Game::startGame(rt::Ref<State> s) {
+    game_object::titleApp = nullptr;
+    inst = rt::create<Game>(s);
+    if (s && mobile::Social::isSignedIn) s->unlockPrevAch();
+}
+
+void Game::logError(const rt::Value& v) { rt::trace(v); }
+
+void Game::construct(rt::Ref<State> s) {
+    canHeroDie = true;
+    speed = 1.0;
+    canSave = true;
+    state = std::move(s);
+    state->init();
+    // Copies never nest: a kept state holds no earlier copy of its own.
+    prevStates = {state->serializeWithoutPrevSave()};
+    hxd::snd::Manager::get()->stopAll();
+    GameProps::ensureGfx();
+    inst = rt::Ref<Game>(this);
+    if (hxd::Stage* stage = hxd::Stage::getInstance()) {
+        appsListener_ = rt::bind(this, &Game::listenAppsEvent);
+        stage->addEventTarget(appsListener_);
+    }
+    App::construct();
+}
+
+void Game::init() {
+    hxd::res::Resource::LIVE_UPDATE = game_object::prop("dev").isTrue();
+    // The world scene replaces the base's 2D scene, and takes no scene events.
+    if (s2d) {
+        sevents->removeScene(s2d.get());
+        s2d->dispose();
+    }
+    sfx = rt::create<map::fx::Scene>();
+    s2d = hxd::IRef<hxd::AppScene>(sfx.get());
+    set_view(rt::create<SceneView>(s3d));
+    view->addPass(hxd::IRef<hxd::AppScene>(sfx.get()));
+    env = rt::create<map::fx::Env>();
+    event = rt::create<WaitEvent>();
+    logic = rt::create<logic::Logic>();
+    if (engine) engine->setOnContextLost(rt::bind(this, &Game::onLost));
+    ui = rt::create<ui::UI>();
+    ui->init();
+    entities.clear();
+    collides.clear();
+    fighters.clear();
+    keys = rt::create<Keys>();
+    scroll = rt::create<Scroll>();
+    if (TOUCH) {
+        input = rt::create<Input>();
+        input->init();
+    }
+    // Watchdog: when the first level change has not finished a second from now (it failed and the
+    // frame loop reported it), a reduced loop keeps the window alive.
+    auto starting = rt::create<rt::Cell<bool>>();
+    starting->value = true;
+    Game* self = this;
+    rt::Ref<rt::MainEvent> watchdog = rt::MainLoop::delay(
+        [starting, self] {
+            if (starting->value && game_object::isCurrent(self)) self->installReducedLoop();
+        },
+        1000);
+    changeLevel();
+    h3d::mat::Defaults::loadingTextureColor = 0;
+    starting->value = false;
+    watchdog->stop();
+    started = true;
+}
+
+void Game::installReducedLoop() {
+    reducedLoop = true;
+    rt::Ref<Game> self(this);
+    hxd::System::setLoop([self] {
+        if (self->sevents) self->sevents->checkEvents();
+        if (self->keys) self->keys->update(0);
+        if (!self->s3d || !self->engine) return;
+        if (auto* e = dynamic_cast<h3d::Engine*>(self->engine))
+            e->render([&](h3d::Engine& en) { self->s3d->render(en); });
+        else
+            self->s3d->render(*self->engine);
+    });
+    hxd::Key::initialize();
+}
+
+void Game::mainLoop() {
+    if (!LOG_ERRORS) return App::mainLoop();
+    try {
+        App::mainLoop();
+    } catch (const rt::Error& e) {
+        logError(e.value());
+    }
+}
+
+void Game::render(hxd::EngineApi& e) {
+    if (view) view->render(e);
+}
+
+void Game::dispose() {
+    App::dispose();
+    if (logic) logic->dispose();
+    if (hxd::Stage* stage = hxd::Stage::getInstance())
+        if (appsListener_) stage->removeEventTarget(appsListener_);
+    appsListener_ = nullptr;  // it holds this object
+    if (level) level->dispose();
+    if (auto* e = dynamic_cast<h3d::Engine*>(engine)) e->backgroundColor = 0;
+    if (ui) ui->dispose();
+    sfx = nullptr;
+    s3d = nullptr;
+    s2d = nullptr;
+    ui = nullptr;
+    level = nullptr;
+    hero = nullptr;
+    heroApi = nullptr;
+    scroll = nullptr;
+    keys = nullptr;
+    entities.clear();
+    fighters.clear();
+    collides.clear();
+    env = nullptr;
+    event = nullptr;
+    script = nullptr;
+    logic = nullptr;
+    tweens.clear();
+    hxd::System::setLoop(nullptr);
+}
+
+void Game::restart(rt::Ref<State> s, bool saveOld, bool immediate) {
+    rt::Ref<Game> self(this);
+    auto action = [self, s, saveOld] {
+        self->dispose();
+        inst = rt::create<Game>(s);
+        // Saved through the old game: its state is the one the caller passed.
+        if (saveOld) self->doSave();
+    };
+    if (immediate) {
+        action();
+        return;
+    }
+    Game* raw = this;
+    rt::MainLoop::delay(
+        [raw, action] {
+            if (game_object::isCurrent(raw)) action();
+        },
+        1);
+}
+
+void Game::onLost() {
+    if (!level || !level->collideTag) return;
+    auto tags = level->collideTag;
+    level->reload = true;
+    level->init();
+    level->reload = false;
+    level->collideTag = tags;
+    if (input) input->reset();
+}
+
+void Game::listenAppsEvent(rt::Ref<hxd::Event> e) {
+    switch (e->kind) {
+        case hxd::EventKind::EWillEnterBackground:
+            if (ui && !ui->isPaused()) ui->togglePause();
+            break;
+        case hxd::EventKind::EWillEnterForeground:
+            checkAudioEnable();
+            if (ui && !ui->isPaused()) ui->togglePause();
+            break;
+        default: break;
+    }
+}
+
+void Game::checkAudioEnable() {
+    rt::Value v = mobile::Audio::silenceAudio() ? rt::Value(0) : game_object::prop("oldMusicVolume");
+    GameProps::Props->set(rt::String("musicVolume"), v);
+    if (logic) logic->set_volume(logic->get_volume());
+}
+
+void Game::cleanTextures() {
+    if (auto* e = dynamic_cast<h3d::Engine*>(engine))
+        if (e->mem) e->mem->wipeTextures();
+}
+
+void Game::set_view(rt::Ref<SceneView> v) {
+    view = std::move(v);
+    if (view->s3d) s3d = view->s3d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level change
+
+Game::Era Game::eraOf(std::optional<int32_t> t) {
+    switch (t.value_or(0)) {
+        case 1: return Present;
+        case 2: return Futur;
+        default: return Past;
+    }
+}
+
+rt::String Game::timeName(std::optional<int32_t> t) {
+    switch (t.value_or(0)) {
+        case 0: return rt::String("past");
+        case 1: return rt::String("present");
+        case 2: return rt::String("futur");
+        case 3: return rt::String("antik");
+        default: return rt::String();
+    }
+}
+
+rt::String Game::getTimeString(std::optional<int32_t> t) const {
+    return timeName(t ? t : (state ? state->currentTime : std::nullopt));
+}
+
+int32_t Game::timeFromString(const rt::String& name) {
+    for (int t = 0; t < 4; t++)
+        if (timeName(t) == name) return t;
+    rt::throwError(rt::Value(rt::String("Invalid time '") + name + rt::String("'")));
+}
+
+rt::String Game::levelClassName(int kind, const rt::String& id, int dataTime, Era era) {
+    switch (kind) {
+        case TopDown:
+            if (id == rt::String("ZFinalBoss")) return rt::String("map.ZFinalBoss");
+            return rt::String(dataTime == 2 ? "map.ZLevel3d" : "map.ZLevel2d");
+        case Platform: return rt::String(era == Futur ? "map.Platform3d" : "map.PlatformLevel");
+        case WorldMap: return rt::String(era == Present ? "map.PWorldMap" : era == Futur ? "map.WorldMap3d" : "map.ZLevel2d");
+        case Shooter: return era == Futur ? rt::String("map.ShootLevel3d") : rt::String();
+        case Brawler: return rt::String(dataTime == 2 ? "map.ZLevel3d" : "map.ZLevel2d");
+        default: return rt::String();
+    }
+}
+
+bool Game::healsAndSaves(const rt::String& prevId, std::optional<int> prevKind, const rt::String& newId, int newMode,
+                         const rt::String& startAnchor) {
+    bool hadLevel = !prevId.isNull();
+    bool destCalm = newMode == WorldMap || game_object::endsWith(newId, "Interior") || newId == rt::String("Library");
+    bool originCalm = hadLevel && (prevKind == WorldMap || game_object::endsWith(prevId, "Interior"));
+    if (hadLevel && destCalm && prevKind != Shooter && startAnchor != rt::String("boat")) return true;
+    return originCalm && !game_object::oneOf(newId, {"Pyramid", "MagiIsland", "Glitch", "BigThing"});
+}
+
+struct Game::Destination {
+    rt::String id;                      // the level identifier, after the progress variants
+    std::optional<int32_t> time;        // the time period the level is entered in
+    bool enterSylves = false;           // entering "Sylves": its time is kept aside
+    rt::Value entry, data;
+    rt::String cls;
+};
+
+// Every look-up that can fail, before anything of the current level is removed: a door to a
+// missing level leaves the game in the level it was in.
+Game::Destination Game::resolveDestination(const rt::String& prevId) const {
+    Destination d;
+    d.id = state->currentLevel;
+    d.time = state->currentTime;
+    int t = d.time.value_or(0);
+    if (t == 2 && d.id == "Windvalley" && logic->hasFlag(rt::String("Windvalley.gaveWing"))) d.id = "Windvalley2";
+    if (t == 0 && d.id == "DemonCamp" && (state->heroFlags.value_or(0) & 8)) d.id = "DemonCamp2";
+    if (Data::levelEntry) d.entry = Data::levelEntry->resolve(rt::Value(d.id), true);
+    if (d.entry.isNull()) rt::throwError(rt::Value(rt::String("Missing level ") + d.id));
+    if (d.id == rt::String("Sylves")) {
+        d.enterSylves = true;
+        d.time = 1;
+    } else if (prevId == rt::String("Sylves") && d.id == rt::String("WorldMap")) {
+        d.time = state->sylvesTime;
+    }
+    rt::String entryId = cdb::member(d.entry, "id").asString();
+    for (auto& row : Data::levelData->all->items)
+        if (cdb::member(row, "level").asString() == entryId && cdb::member(row, "time").toInt() == d.time.value_or(0)) {
+            d.data = row;
+            break;
+        }
+    if (d.data.isNull()) rt::throwError(rt::Value(entryId + rt::String(".") + timeName(d.time) + rt::String(" does not exists")));
+    int kind = cdb::member(d.entry, "kind").toInt();
+    d.cls = levelClassName(kind, entryId, cdb::member(d.data, "time").toInt(), eraOf(d.time));
+    if (d.cls.isNull())
+        rt::throwError(rt::Value("No level class for " + entryId + " of kind " + rt::Value(kind).toString() + " in " +
+                                 timeName(d.time)));
+    // Classes of later issues are chosen by name; building one fails here, naming it.
+    if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap"}))
+        rt::throwError(rt::Value("Level class " + d.cls + " of level " + entryId + " is not built yet"));
+    return d;
+}
+
+void Game::changeLevel() {
+    rt::String prevId = level ? level->id() : rt::String();
+    Destination dest = resolveDestination(prevId);
+    while (!entities.empty()) {
+        rt::Ref<ent::Entity> e = entities.front();
+        e->remove();
+        // An entity that would not leave must not hang the level change.
+        if (!entities.empty() && entities.front() == e) entities.erase(entities.begin());
+    }
+    rt::Ref<map::Level> prevLevel = level;
+    std::optional<int> prevKind;
+    if (prevLevel) prevKind = cdb::member(prevLevel->entry, "kind").toInt();
+    rt::String anchorAtStart = state->startAnchor;
+    initLevel(dest, prevId);
+
+    bool savedPosition = state->heroX >= 0 && state->heroY >= 0 && state->startAnchor.isNull();
+    if (!savedPosition) {
+        std::optional<map::StartPoint> p = level->getStartPoint(state->startAnchor);
+        if (!p && !state->startAnchor.isNull())
+            rt::throwError(rt::Value(rt::String("Missing anchor#") + state->startAnchor + rt::String(" for ") + level->id()));
+        if (!p) p = map::StartPoint{level->width * 0.5, level->height * 0.5, std::nullopt};
+        state->heroX = p->x + 0.5;
+        state->heroY = p->y + (mode == Platform ? 1.0 : 0.9);
+        state->heroZ = 0;
+        state->startAnchor = rt::String();
+        if (p->d) {
+            static const int codes[] = {4, 6, 1, 9};  // Left, Right, Up, Down
+            state->heroDir = codes[int(*p->d)];
+        }
+    }
+    initHero(state->heroDir.value_or(0), state->heroX, state->heroY);
+    if (savedPosition && hero) unstick();
+    if (mode == WorldMap) {
+        state->heal();
+        ui->coolDown = 0;
+    }
+    if (heroApi) heroApi->set_life(state->life);
+    Era era = eraOf(state->currentTime);
+    rt::String id = level->id();
+    if (id == rt::String("GhostForestCave") && era == Present) state->unlockAch(rt::String("tombr"));
+    if (id == rt::String("WorldMap")) state->unlockAch(rt::String(era == Futur ? "future" : "worldmap"));
+    if (input) input->initLevel();
+    if (hero) {
+        scroll->set(hero->sprite->x, hero->sprite->y + (mode == Platform ? -1.5 : 0), hero->sprite->get_z());
+        scroll->reset();
+    }
+    if (sfx) sfx->set_visible(era != Futur);
+    onResize();
+    if (healsAndSaves(prevId, prevKind, id, mode, anchorAtStart)) {
+        state->heal();
+        ui->coolDown = 0;
+        if (heroApi) heroApi->set_life(state->life);
+        save();
+    }
+    env->goto_(rt::String(), prevLevel ? 3 : 0);
+    initScript();
+    hxd::Timer::skip();
+    keys->padButtons.clear();
+}
+
+void Game::initLevel(Destination& d, const rt::String& prevId) {
+    cleanTextures();
+    if (state->currentLevel != rt::String("Glitch")) forcePlatform = false;
+    bool hadLevel = bool(level);
+    if (level) {
+        level->dispose();
+        level = nullptr;
+    }
+    if (sfx) sfx->clearPasses();
+    if (!state->pendingRtc.empty()) {
+        if (state->doneRtc)
+            for (auto& n : state->pendingRtc) state->doneRtc->remove(n);
+        state->pendingRtc.clear();
+    }
+    // The destination's look-ups are done: the state takes the level it names.
+    state->currentLevel = d.id;
+    if (d.enterSylves) {
+        state->sylvesTime = state->currentTime;
+        state->currentTime = 1;
+        if (state->sylvesTime != 1) logic->setFlag(rt::String("fromAnotherTime"));
+    } else {
+        state->currentTime = d.time;
+    }
+    rt::String id = cdb::member(d.entry, "id").asString();
+    if (id == rt::String("SylvesForest")) {
+        SylvesRecord copy;
+        if (state->sylves) copy = *state->sylves;
+        auto dr = rt::create<rt::IntMap>();
+        if (copy.dr)
+            for (auto& k : copy.dr->map.keys()) dr->set(k, copy.dr->get(k));
+        copy.dr = dr;
+        sylvesState = copy;
+    }
+    rt::Ref<map::Level> l;
+    if (d.cls == rt::String("map.PlatformLevel"))
+        l = rt::create<map::PlatformLevel>(d.entry, d.data);
+    else if (d.cls == rt::String("map.PWorldMap"))
+        l = rt::create<map::PWorldMap>(d.entry, d.data);
+    else
+        l = rt::create<map::ZLevel2d>(d.entry, d.data);
+    level = l;
+    mode = cdb::member(d.entry, "kind").toInt();
+    level->init();
+    logic->event = rt::Value();
+    if (ui->currentTimer.isNull()) ui->setTip(rt::String());
+    level->set_debugCollide(game_object::prop("showCollide").isTrue());
+    if (auto* e = dynamic_cast<h3d::Engine*>(engine)) {
+        Era era = eraOf(state->currentTime);
+        int flags = cdb::member(d.data, "flags").toInt();
+        int color = cdb::member(d.data, "backgroundColor").toInt();
+        if (era == Futur && !(flags & 4))
+            e->backgroundColor.reset();
+        else
+            e->backgroundColor = era == Futur ? color : int(uint32_t(color) | 0xFF000000u);
+    }
+    if (canSave) playLevelMusic(d.entry, prevId, hadLevel);
+}
+
+rt::String Game::levelMusic(const rt::Value& entry) const {
+    rt::String music = cdb::member(entry, "music").isNull() ? rt::String() : cdb::member(entry, "music").asString();
+    rt::String path;
+    if (!music.isNull()) {
+        std::string m = music.utf8();
+        path = rt::String((m.size() >= 4 ? m.substr(0, m.size() - 4) : std::string()) + ".ogg");
+    }
+    rt::String id = cdb::member(entry, "id").asString();
+    int t = state->currentTime.value_or(0);
+    int flags = state->heroFlags.value_or(0);
+    auto flag = [&](const char* n) { return logic->hasFlag(rt::String(n)); };
+    const char* fixed = nullptr;
+    if (game_object::oneOf(id, {"Capital", "CapitalInterior"})) {
+        if (t == 0 && !logic->getFlag(rt::String("CapitalInterior.childJob")).isNull()) fixed = "music/theme/cardgame.ogg";
+        else if (t == 0 && logic->getFlag(rt::String("CapitalInterior.nobleJob")).equals(rt::Value(4)))
+            fixed = "music/theme/cardgame.ogg";
+        else if (t == 1 && !((flags & 8) && !(flags & 16))) fixed = "music/happy forest.ogg";
+    } else if (id == rt::String("CapitalRunner")) {
+        if (t == 1) fixed = "music/theme/no.ogg";
+    } else if (id == rt::String("CenterIsland")) {
+        if (!flag("arrival")) fixed = "music/theme/no.ogg";
+    } else if (id == rt::String("FirstVillageInterior")) {
+        if (t == 1 && !flag("introDone")) fixed = "music/theme/no.ogg";
+    } else if (id == rt::String("Forest")) {
+        if (t == 0 && !flag("firstTime")) fixed = "music/theme/no.ogg";
+    } else if (id == rt::String("GhostForest")) {
+        if (t == 1 || t == 2) fixed = "music/haunted_future.ogg";
+        else if (t == 0 && !logic->hasRTC(rt::String("enterGhost"))) fixed = "music/wind.ogg";
+    } else if (id == rt::String("GhostForestCave")) {
+        if (t == 1 || t == 2) fixed = "music/haunted_future.ogg";
+    } else if (id == rt::String("Harbor")) {
+        if (t == 0) fixed = "music/happy forest.ogg";
+    } else if (id == rt::String("MagiMachines")) {
+        if (t == 3 && !logic->hasRTC(rt::String("pre"))) fixed = "music/theme/no.ogg";
+    } else if (id == rt::String("PirateHideout")) {
+        if (t == 1 && !flag("vadidHelp")) fixed = "music/theme/no.ogg";
+    } else if (id == rt::String("WorldMap")) {
+        if (t == 3) fixed = "music/antiquity-worldmap.ogg";
+    }
+    return fixed ? rt::String(fixed) : path;
+}
+
+void Game::playLevelMusic(const rt::Value& entry, const rt::String& prevId, bool hadLevel) {
+    rt::String path = levelMusic(entry);
+    rt::String id = cdb::member(entry, "id").asString();
+    auto load = [](const rt::String& p) { return hxd::Res::get_loader()->loadCache<hxd::res::Sound>(p); };
+    // The final bosses carry the playing music's position over to theirs.
+    if (logic->currentMusic && !path.isNull() && game_object::oneOf(id, {"PFinalBoss", "SFinalBoss"})) {
+        bool intro = false;
+        if (logic->currentSound && logic->currentSound->entry)
+            intro = logic->currentSound->entry->name.utf8().find("intro") != std::string::npos;
+        double pos = logic->currentMusic->position;
+        if (id == rt::String("PFinalBoss")) {
+            std::string p = path.utf8();
+            if (intro) p = p.substr(0, p.size() - 4) + "-intro" + p.substr(p.size() - 4);
+            logic->playMusic(load(rt::String(p)));
+            if (logic->currentMusic) logic->currentMusic->set_position(pos);
+            return;
+        }
+        if (!intro) {
+            logic->playMusic(load(path));
+            if (logic->currentMusic) logic->currentMusic->set_position(pos);
+            return;
+        }
+    }
+    logic->playMusic(path.isNull() ? nullptr : load(path));
+    if (hadLevel && prevId != id) hxd::snd::Manager::get()->cleanCache();
+}
+
+void Game::unstick() {
+    auto& sp = *hero->sprite;
+    if (!level->recal(*hero, 0, 0)) return;
+    double x0 = sp.x, y0 = sp.y;
+    if (mode == Platform) {
+        for (double t = 0; t < 2;) {
+            t += 0.05;
+            sp.set_x(x0);
+            sp.set_y(y0 - t);
+            if (!level->recal(*hero, (random() * 2 - 1) * t / 4, 0)) return;
+        }
+        sp.set_x(x0);
+        sp.set_y(y0);
+        return;
+    }
+    if (level->id() == rt::String("VikingVillage") && state->heroX == 25.5) return;
+    for (double r = 0.01;;) {
+        double a = random() * 2 * M_PI, f = random();
+        sp.set_x(x0);
+        sp.set_y(y0);
+        bool stuck = level->recal(*hero, r * f * std::cos(a), r * f * std::sin(a));
+        r += 0.001;
+        if (!stuck || r >= 0.5) return;
+    }
+}
+
+void Game::initHero(int32_t dir, double x, double y) {
+    hero = nullptr;
+    heroApi = nullptr;
+    switch (mode) {
+        case Platform: {
+            auto h = rt::create<ent::p::Hero>(x, y);
+            hero = h, heroApi = h.get();
+            break;
+        }
+        case Shooter: {
+            auto h = rt::create<ent::s::Hero>(x, y);
+            hero = h, heroApi = h.get();
+            break;
+        }
+        case Brawler: {
+            auto h = rt::create<ent::dd::Hero>(x, y);
+            hero = h, heroApi = h.get();
+            break;
+        }
+        case TopDown:
+        case WorldMap: {
+            auto h = rt::create<ent::z::Hero>(x, y);
+            h->setDir(dir);
+            hero = h, heroApi = h.get();
+            break;
+        }
+        default: break;
+    }
+    restartDefault = false;
+}
+
+void Game::initScript() {
+    rt::String name = state->currentLevel;
+    if (name == rt::String("Shooter") && logic->hasFlag(rt::String("reboss"))) name = name + rt::String("2");
+    rt::String period = name == rt::String("SylvesForest") ? rt::String("present") : getTimeString();
+    rt::String path = rt::String("extra/script/") + period + rt::String("/") + name + rt::String(".js");
+    rt::String text;
+    try {
+        rt::Ref<hxd::res::Any> r = hxd::Res::load(path);
+        text = r->toText();
+        if (game_object::prop("dev").isTrue()) {
+            // Developer mode: a changed script runs again while this game and level are current.
+            Game* self = this;
+            map::Level* lvl = level.get();
+            r->watch([self, lvl] {
+                if (game_object::isCurrent(self) && self->level.get() == lvl) self->initScript();
+            });
+        }
+    } catch (const rt::Error& e) {
+        if (!e.as<hxd::fs::NotFound>()) throw;
+        path = rt::String();  // no script for this level is no failure
+    }
+    script = rt::create<logic::Script>(state->currentLevel, path);
+    script->load(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame update
+
+int Game::subSteps(double b) {
+    int n = 1;
+    while (b / n > 1 + 3.0 / (n + 2)) n++;
+    return n;
+}
+
+void Game::update(double s) {
+    double b = speed * s;
+    hxd::Timer::tmod *= speed;
+    hxd::Timer::deltaT *= speed;
+    dt = b;
+    if (ui->consoleActive)
+        keys->reset();
+    else
+        keys->update(b);
+    if (ui->isPaused()) {
+        hxd::Timer::tmod = 0;
+    } else {
+        event->update(b);
+        if (level) level->update(b);
+        if (ui->areEntitiesLocked()) {
+            auto* scene3d = dynamic_cast<h3d::scene::Scene*>(s3d.get());
+            if (!scene3d || !scene3d->camera || !scene3d->camera->follow) hxd::Timer::tmod = 0;
+        } else {
+            updateEntities(b);
+        }
+        scroll->update(b);
+        if (level) level->sync(b);
+        env->update(b);
+    }
+    ui->update(b);
+    if (input) input->update(b);
+    updateStats();
+    if (!tweens.empty()) {
+        std::vector<rt::Ref<logic::Tween>> copy = tweens;
+        for (auto& t : copy) t->update(b);
+    }
+}
+
+void Game::updateEntities(double b) {
+    int n = subSteps(b);
+    double oldDt = dt, oldDeltaT = hxd::Timer::deltaT;
+    dt = b / n;
+    hxd::Timer::deltaT /= n;
+    for (int k = 0; k < n; k++)
+        // By index over the live list: an entity made during the pass is updated in it.
+        for (size_t i = 0; i < entities.size(); i++) {
+            ent::Entity* e = entities[i].get();
+            e->update(b * e->sprite->freezeFactor / n);
+        }
+    dt = oldDt;
+    hxd::Timer::deltaT = oldDeltaT;
+}
+
+void Game::updateStats() {
+    double d = hxd::Timer::deltaT;
+    if (d > 0.5) return;
+    if (!pauseDetect) pauseDetect = PauseDetect{};
+    auto& pd = *pauseDetect;
+    bool active = keys->pressed.confirm || keys->pressed.attack;
+    if (hero && (hero->sprite->x != pd.hx || hero->sprite->y != pd.hy)) active = true;
+    if (active) {
+        pd.t = 0;
+        if (hero) pd.hx = hero->sprite->x, pd.hy = hero->sprite->y;
+    } else {
+        pd.t += d;
+    }
+    if (pd.t < 20 && level) {
+        state->playTime += d;
+        rt::Value g = cdb::member(level->entry, "groupWith");
+        // An empty group counts as none.
+        rt::String group = g.isString() && g.asString().length() > 0 ? g.asString() : level->id();
+        int t = state->currentTime.value_or(0);
+        size_t i = 0;
+        while (i < state->times.size() && !(state->times[i].l == group && state->times[i].t == t)) i++;
+        if (i == state->times.size()) {
+            TimeEntry e;
+            e.l = group;
+            e.t = t;
+            state->times.push_back(e);
+        }
+        TimeEntry& rec = state->times[i];
+        double before = rec.time;
+        rec.time += d;
+        if ((heroApi && heroApi->isLocked()) || level->hasFlag(0)) state->lockedTime += d;
+        // A frame the clock has not measured has no rate: no infinite figure is kept.
+        if (rec.time > 3 && hxd::Timer::calc_tmod > 0) {
+            double f = hxd::Timer::wantedFPS / hxd::Timer::calc_tmod;
+            if (before <= 3) {
+                rec.fpsTime += before * f;
+                rec.fpsMin = f;
+            }
+            rec.fpsTime += f * d;
+            if (f < rec.fpsMin) rec.fpsMin = f;
+        }
+    }
+    if (hero && level) {
+        auto lr = state->getLevel();
+        if (hero->life < lr->minLife) lr->minLife = hero->life;
+    }
+}
+
+int Game::screenWidth() { return screenOverride ? screenOverride->first : hxd::System::get_width(); }
+int Game::screenHeight() { return screenOverride ? screenOverride->second : hxd::System::get_height(); }
+
+int Game::getZoom(bool inTactics) { return zoomFor(screenWidth(), screenHeight(), inTactics); }
+
+int Game::zoomFor(int w, int v, bool inTactics) const {
+    Era era = eraOf(state ? state->currentTime : std::nullopt);
+    rt::String id = level ? level->id() : rt::String();
+    int h = 128;
+    switch (mode) {
+        case TopDown:
+        case Platform:
+        case Brawler:
+            if (era == Past && !game_object::oneOf(id, {"SylvesForest", "PFinalBoss"})) h = inTactics ? 180 : 128;
+            else if (era == Present) h = inTactics ? 200 : 180;
+            else h = 180;
+            break;
+        case WorldMap: h = era == Past ? 192 : 270; break;
+        case Shooter: h = 192; break;
+        default: h = 128;
+    }
+    double W = w, V = v;
+    if (id == rt::String("CapitalRunner")) {
+        int n = 1;
+        while (!(W / n < 320)) n++;
+        return n - 1;
+    }
+    int n = 1;
+    while (!(V / n < h)) n++;
+    int z = n - 1;
+    if (h == 128 || h == 180) {
+        double minH = h == 128 ? 120 : 172, maxH = h == 128 ? 154 : 210;
+        double minW = h == 128 ? 180 : 256, maxW = h == 128 ? 240 : 342;
+        auto fits = [&](int k) { return V / k >= minH && V / k <= maxH; };
+        if (W / z < minW && W / (z - 1) <= maxW && fits(z - 1)) z = z - 1;
+        if (W / z > maxW && W / (z + 1) >= minW && fits(z + 1)) z = z + 1;
+    }
+    return z;
+}
+
+void Game::onResize() {
+    int z = getZoom(bool(tacticsIA));
+    ui->onResize();
+    int w = screenWidth(), v = screenHeight();
+    int hudZoom = ui->s2d ? ui->s2d->get_zoom() : 0;
+    auto widen = [&](int& x) {
+        while ((z != 0 && x % z != 0) || (hudZoom != 0 && x % hudZoom != 0)) x++;
+    };
+    widen(w);
+    widen(v);
+    if (auto* e = dynamic_cast<h3d::Engine*>(engine)) {
+        auto gfx = game_object::prop("gfx");
+        bool lowRes = gfx.isNull() ? true : rt::get(gfx, rt::String("lowRes")).isTrue();
+        e->resize(e->width, e->height, lowRes ? 1 : 0);
+    }
+    if (sfx) {
+        if (z != 0)
+            sfx->setFixedSize(w / z, v / z);
+        else
+            sfx->setFixedSize(0, 0);
+    }
+    if (ui->s2d && hudZoom != 0) {
+        ui->s2d->setFixedSize(w / hudZoom, v / hudZoom);
+        ui->setSize(ui->s2d->width, ui->s2d->height);
+    }
+    if (sfx) sfx->clearPasses();
+    if (level) level->onResize();
+    pixelScale = z;
+    if (input) input->onResize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode switches
+
+bool Game::switchTacticsMode(bool on, int32_t x, int32_t y, rt::Value a, rt::Value b) {
+    if (on == bool(tacticsIA)) return on;
+    if (on) {
+        tacticsIA = rt::create<logic::TacticsIA>(a, b);
+        onResize();  // the zoom in tactics differs
+        ui->switchTactics(rt::bind(tacticsIA, &logic::TacticsIA::init));
+    } else {
+        tacticsIA->dispose();
+        tacticsIA = nullptr;
+        ui->switchTactics(nullptr);
+        inTactics = false;
+        if (hero) {
+            hero->sprite->set_x(x);
+            hero->sprite->set_y(y);
+        }
+    }
+    return on;
+}
+
+bool Game::switchLaboMode(bool on, rt::Value enemies, bool flag) {
+    if (on == bool(laboModeIA)) return on;
+    if (on) {
+        laboModeIA = rt::create<logic::LaboModeIA>(enemies, flag);
+        laboModeIA->init();
+        ui->switchLaboMode();
+    } else {
+        laboModeIA->dispose();
+        laboModeIA = nullptr;
+        ui->switchLaboMode();
+        inLaboMode = false;
+    }
+    return on;
+}
+
+bool Game::switchOldGame(bool on, rt::Value choice) {
+    if (on == bool(oldGame)) return on;
+    if (on) {
+        oldGame = rt::create<logic::OldGame>(choice);
+    } else {
+        oldGame->dispose();
+        oldGame = nullptr;
+        inOldGame = false;
+    }
+    return on;
+}
+
+bool Game::switchDDR(bool on, int32_t chart) {
+    if (on == bool(DDR)) return on;
+    if (on) {
+        if (TOUCH && input) input->setInputState(rt::String("GUITARHERO"));
+        DDR = rt::create<logic::DDR>(chart);
+    } else {
+        if (TOUCH && input) input->rollbackInputState();
+        DDR->dispose();
+        DDR = nullptr;
+        inDDR = false;
+    }
+    return on;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void Game::save(bool quiet) {
+    if (!canSave) return;
+    if (hero) {
+        state->heroX = std::trunc(hero->sprite->x * 4) / 4;
+        state->heroY = std::trunc(hero->sprite->y * 4) / 4;
+        state->heroZ = std::floor(hero->sprite->get_z() * 4 + 0.5) / 4;
+    }
+    state->life = state->get_maxLife();
+    doSave();
+    if (quiet) return;
+    // Refill: one life point per two sixtieths of a second up to the maximum.
+    auto acc = rt::create<rt::Cell<double>>();
+    Game* self = this;
+    event->waitUntil([self, acc](double b) {
+        if (!self->heroApi) return true;
+        int life = self->heroApi->get_life();
+        if (life == 0 || life >= self->state->get_maxLife()) return true;
+        acc->value += b * 0.5;
+        if (acc->value >= 1) {
+            acc->value -= 1;
+            self->heroApi->set_life(life + 1);
+        }
+        return false;
+    });
+    // The save icon fades in, stays and fades out.
+    auto loader = hxd::Res::get_loader();
+    rt::String sheet = rt::String("ui/HUDsheet.png");
+    if (!ui || !ui->s2d || !loader || !loader->exists(sheet)) return;
+    auto tile = loader->loadCache<hxd::res::Image>(sheet)->toTile()->sub(0, 298, 11, 11);
+    auto icon = rt::create<h2d::Bitmap>(tile);
+    ui->s2d->addChild(icon);
+    icon->x = ui->width - tile->width * icon->scaleX - 3;
+    icon->y = 3;
+    icon->alpha = 0;
+    auto speedCell = rt::create<rt::Cell<double>>();
+    speedCell->value = 0.1;
+    event->waitUntil([self, icon, speedCell](double b) {
+        icon->alpha += speedCell->value * b;
+        if (self->ui && self->ui->hasGoldBar()) icon->y = 21;
+        if (icon->alpha > 4) {
+            icon->alpha = 4;
+            speedCell->value = -speedCell->value;
+        }
+        if (icon->alpha < 0) {
+            icon->remove();
+            return true;
+        }
+        return false;
+    });
+}
+
+void Game::doSave() {
+    state->prevSave = rt::String();
+    state->heroFlags = state->heroFlags.value_or(0) & ~(64 | 128);
+    prevStates.push_back(hxd::Save::serialize(rt::Value(state)));
+    state->prevSave = prevStates.front();
+    prevStates.erase(prevStates.begin());
+    State::saveGame(state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the play-test harness reads
+
+rt::String Game::currentLevelId() const { return level ? level->id() : rt::String(); }
+int32_t Game::period() const { return state ? state->currentTime.value_or(0) : 0; }
+double Game::heroX() const { return hero ? hero->sprite->x : 0; }
+double Game::heroY() const { return hero ? hero->sprite->y : 0; }
+int32_t Game::heroLife() const { return heroApi ? heroApi->get_life() : 0; }
+int32_t Game::gold() const { return state ? state->gold : 0; }
+bool Game::hasFlag(const rt::String& name) const { return logic && logic->hasFlag(name); }

@@ -1,0 +1,210 @@
+// The application object of the game in progress (`Game.inst`): it owns the scenes, the level,
+// the hero, the entity lists, the rules service, the HUD, the camera, the input objects and the
+// callback queue; it enters levels, runs the frame update with its entity sub-steps, saves, and
+// holds the program's entry (`main`, `start`, `startGame`). Classes of later issues stand in as
+// minimal classes under their own names (see docs/ARCHITECTURE.md, "The game object").
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "game/GameProps.h"
+#include "game/State.h"
+#include "hxd/App.h"
+
+class SceneView;
+class WaitEvent;
+class Keys;
+class Scroll;
+class Input;
+namespace ent {
+class Entity;
+class FighterBase;
+class HeroApi;
+}  // namespace ent
+namespace map {
+class Level;
+namespace fx {
+class Env;
+class Scene;
+}  // namespace fx
+}  // namespace map
+namespace logic {
+class DDR;
+class LaboModeIA;
+class OldGame;
+class TacticsIA;
+class Logic;
+class Script;
+class Tween;
+}  // namespace logic
+namespace ui {
+class UI;
+}
+namespace hxd {
+class Event;
+}
+
+class Game : public hxd::App {
+    QV_CLASS(Game, hxd::App)
+public:
+    // Level kinds (`mode`).
+    enum Mode { TopDown = 0, Platform = 1, WorldMap = 2, Shooter = 3, Brawler = 4 };
+    // Eras of the time periods: 0 and 3 past, 1 present, 2 future.
+    enum Era { Past = 0, Present = 1, Futur = 2 };
+
+    rt::Ref<SceneView> view;
+    rt::Ref<map::fx::Scene> sfx;  // the 2D world scene, also s2d
+    rt::Ref<State> state;
+    rt::Ref<ui::UI> ui;
+    rt::Ref<map::Level> level;
+    rt::Ref<ent::FighterBase> hero;
+    ent::HeroApi* heroApi = nullptr;  // the same object as `hero`
+    rt::Ref<Scroll> scroll;
+    rt::Ref<Keys> keys;
+    std::vector<rt::Ref<ent::Entity>> entities;
+    std::vector<rt::Ref<ent::FighterBase>> fighters;
+    std::vector<rt::Ref<ent::Entity>> collides;
+    rt::Ref<map::fx::Env> env;
+    int32_t mode = 0;
+    rt::Ref<WaitEvent> event;
+    rt::Ref<logic::Script> script;
+    rt::Ref<logic::Logic> logic;
+    double dt = 0;
+    rt::Ref<Input> input;
+    // Mode controllers; the flags are only cleared when a mode ends, the accessors answer from
+    // the controllers.
+    bool inTactics = false;
+    rt::Ref<logic::TacticsIA> tacticsIA;
+    bool inLaboMode = false;
+    rt::Ref<logic::LaboModeIA> laboModeIA;
+    rt::Value scriptData;
+    bool inOldGame = false;
+    rt::Ref<logic::OldGame> oldGame;
+    bool inDDR = false;
+    rt::Ref<logic::DDR> DDR;
+    bool forcePlatform = false;
+    double speed = 0;
+    bool stopTime = false;
+    bool canSave = false;
+    std::optional<SylvesRecord> sylvesState;
+    bool force3D = false;
+    bool isLevelingUp = false;
+    struct PauseDetect {
+        double hx = 0, hy = 0, t = 0;
+    };
+    std::optional<PauseDetect> pauseDetect;
+    std::vector<rt::String> prevStates;  // serialized states, the oldest first
+    std::vector<rt::Ref<logic::Tween>> tweens;
+    bool canHeroDie = false;
+    int32_t pixelScale = 0;
+    // Set once the first level change has finished; the watchdog's reduced loop runs otherwise.
+    bool started = false;
+    bool reducedLoop = false;
+
+    static inline rt::String VERSION = rt::String("release");
+    // The settings record and its operations live in GameProps; the game's statics forward there.
+    static constexpr int32_t PROPS_VERSION = GameProps::PROPS_VERSION;
+    static inline rt::Ref<rt::Anon>& Props = GameProps::Props;
+    static inline rt::Ref<rt::Anon>& DEFAULT_PROPS = GameProps::DEFAULT_PROPS;
+    static void resetProps() { GameProps::resetProps(); }
+    static void checkProps() { GameProps::checkProps(); }
+    static void upgradeProps(int32_t v) { GameProps::upgradeProps(v); }
+    static inline bool TOUCH = true;
+    static inline bool restartDefault = false;
+    static inline bool LOG_ERRORS = false;
+    static inline rt::Ref<Game> inst;
+    // The screen size in pixels that zoom and sizes use; the platform's when unset (tests set it).
+    static inline std::optional<std::pair<int, int>> screenOverride;
+    // The random source of the unstick searches, [0, 1); the general one by default.
+    static std::function<double()> random;
+
+    // Program entry: sound and clock settings, the packs, the loader, `start`, the sign-in.
+    static void main();
+    // Mounts "res.pak", then "res1.pak", "res2.pak", ... up to the first one missing.
+    static void mountPacks();
+    // The sound-effect table, the game database, the texts, then the title.
+    static void start();
+    static void startGame(rt::Ref<State> s);
+    static void logError(const rt::Value& v);
+
+    void construct(rt::Ref<State> s);
+    void init() override;
+    void mainLoop() override;
+    void render(hxd::EngineApi& e) override;
+    void dispose() override;
+    void onResize() override;
+    void update(double step) override;
+
+    void restart(rt::Ref<State> s, bool save = false, bool immediate = false);
+    void onLost();
+    void listenAppsEvent(rt::Ref<hxd::Event> e);
+    void checkAudioEnable();
+    void cleanTextures();
+    void set_view(rt::Ref<SceneView> v);
+
+    // Level change.
+    void changeLevel();
+    void initHero(int32_t dir, double x, double y);
+    void initScript();
+    rt::String getTimeString(std::optional<int32_t> t = std::nullopt) const;
+    static rt::String timeName(std::optional<int32_t> t);
+    static int32_t timeFromString(const rt::String& name);
+    static Era eraOf(std::optional<int32_t> t);
+    // The level class for a level kind: its dotted name; null for a shoot-em-up level outside the
+    // future (it has none).
+    static rt::String levelClassName(int kind, const rt::String& id, int dataTime, Era era);
+    // Whether entering `newId` (of kind `newMode`) from the previous level heals and saves.
+    static bool healsAndSaves(const rt::String& prevId, std::optional<int> prevKind, const rt::String& newId,
+                              int newMode, const rt::String& startAnchor);
+    // The music path of the level entry row for the state's time period and progress.
+    rt::String levelMusic(const rt::Value& entry) const;
+
+    // Frame update.
+    // The least n >= 1 with step / n <= 1 + 3 / (n + 2).
+    static int subSteps(double step);
+    // Every entity in sub-steps; allocates nothing.
+    void updateEntities(double step);
+    void updateStats();
+    int getZoom(bool inTactics);
+    // The zoom for a screen of w by v pixels.
+    int zoomFor(int w, int v, bool inTactics) const;
+    static int screenWidth();
+    static int screenHeight();
+
+    // Mode switches: each takes its on/off flag first and returns it; on while running or off
+    // while not does nothing.
+    bool switchTacticsMode(bool on, int32_t heroX = 0, int32_t heroY = 0, rt::Value a = rt::Value(),
+                           rt::Value b = rt::Value());
+    bool switchLaboMode(bool on, rt::Value enemies = rt::Value(), bool flag = false);
+    bool switchOldGame(bool on, rt::Value choice = rt::Value());
+    bool switchDDR(bool on, int32_t chart = 0);
+    bool get_inTactics() const { return bool(tacticsIA); }
+    bool get_inLaboMode() const { return bool(laboModeIA); }
+    bool get_inOldGame() const { return bool(oldGame); }
+    bool get_inDDR() const { return bool(DDR); }
+
+    // Saving.
+    void save(bool quiet = false);
+    void doSave();
+
+    // What the play-test harness reads.
+    rt::String currentLevelId() const;
+    int32_t period() const;
+    double heroX() const;
+    double heroY() const;
+    int32_t heroLife() const;
+    int32_t gold() const;
+    bool hasFlag(const rt::String& name) const;
+
+private:
+    struct Destination;
+    Destination resolveDestination(const rt::String& prevId) const;
+    void initLevel(Destination& d, const rt::String& prevId);
+    void playLevelMusic(const rt::Value& entry, const rt::String& prevId, bool hadLevel);
+    void unstick();
+    void installReducedLoop();
+    rt::Callback<void(rt::Ref<hxd::Event>)> appsListener_;
+};

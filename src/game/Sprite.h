@@ -1,0 +1,19 @@
+// Stand-in for the entity sprite until the sprite catalogue lands: it holds the entity's position in
+// tiles, its height, its direction code and its freeze factor, and draws nothing.
+#pragma once
+
+#include "rt/ClassDecl.h"
+
+class Sprite : public rt::Object {
+    QV_CLASS(Sprite, rt::Object)
+public:
+    double x = 0, y = 0;
+    double z = 0;  // height in tiles
+    int32_t dir = 0;
+    double freezeFactor = 0;  // multiplies the entity's step: 1 normally, 0 frozen
+
+    void construct(double x, double y);
+    void set_x(double v) { x = v; }
+    void set_y(double v) { y = v; }
+    double get_z() const { return z; }
+};

@@ -1,0 +1,79 @@
+#include "game/WaitEvent.h"
+
+#include "hxd/Timer.h"
+#include "rt/Reflect.h"
+
+QV_REFLECT(WaitEvent, "WaitEvent") {
+    b.constructor<>();
+    b.field("timeSpeed", &WaitEvent::timeSpeed);
+    b.method("add", &WaitEvent::add);
+    b.method("wait", &WaitEvent::wait);
+    b.method("waitUntil", &WaitEvent::waitUntil);
+    b.method("remove", &WaitEvent::remove);
+    b.method("clear", &WaitEvent::clear);
+    b.method("update", &WaitEvent::update);
+    b.method("hasEvents", &WaitEvent::hasEvents);
+}
+
+void WaitEvent::construct() { timeSpeed = 1.0; }
+
+void WaitEvent::add(rt::Callback<void(double)> callb) {
+    auto e = rt::create<Entry>();
+    e->callb = std::move(callb);
+    updateList.push_back(e);
+}
+
+void WaitEvent::removeEntry(const Entry* e) {
+    for (size_t i = 0; i < updateList.size(); i++)
+        if (updateList[i].get() == e) {
+            updateList.erase(updateList.begin() + long(i));
+            return;
+        }
+}
+
+void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
+    auto e = rt::create<Entry>();
+    e->breakable = breakable;
+    Entry* self = e.get();
+    // The step is not used: the countdown runs on the frame clock.
+    e->callb = [this, self, delay, callb](double) mutable {
+        delay -= hxd::Timer::deltaT * timeSpeed;
+        if (delay < 0) {
+            rt::Ref<Entry> keep(self);
+            removeEntry(self);
+            callb();
+        }
+    };
+    updateList.push_back(e);
+}
+
+void WaitEvent::waitUntil(rt::Callback<bool(double)> callb, bool breakable) {
+    auto e = rt::create<Entry>();
+    e->breakable = breakable;
+    Entry* self = e.get();
+    e->callb = [this, self, callb](double dt) {
+        rt::Ref<Entry> keep(self);
+        if (callb(dt)) removeEntry(self);
+    };
+    updateList.push_back(e);
+}
+
+void WaitEvent::remove(const rt::Callback<void(double)>& callb) {
+    for (size_t i = 0; i < updateList.size(); i++)
+        if (updateList[i]->callb == callb) {
+            updateList.erase(updateList.begin() + long(i));
+            return;
+        }
+}
+
+void WaitEvent::clear(bool all) {
+    for (size_t i = updateList.size(); i-- > 0;)
+        if (all || updateList[i]->breakable) updateList.erase(updateList.begin() + long(i));
+}
+
+void WaitEvent::update(double dt) {
+    if (updateList.empty()) return;
+    // Callbacks may add and remove entries: walk a copy.
+    std::vector<rt::Ref<Entry>> copy = updateList;
+    for (auto& e : copy) e->callb(dt);
+}

@@ -1,0 +1,37 @@
+// The ordered list of callbacks an owner runs once per update: plain per-update callbacks,
+// one-shot callbacks after a delay on the frame clock, and conditions run until they hold. The
+// game has one, and so does every entity.
+#pragma once
+
+#include <vector>
+
+#include "rt/ClassDecl.h"
+#include "rt/Function.h"
+
+class WaitEvent : public rt::Object {
+    QV_CLASS(WaitEvent, rt::Object)
+public:
+    struct Entry : rt::Object {
+        rt::Callback<void(double)> callb;
+        bool breakable = false;
+    };
+    std::vector<rt::Ref<Entry>> updateList;
+    double timeSpeed = 0;
+
+    void construct();
+    // Runs on every update until removed; never breakable.
+    void add(rt::Callback<void(double)> callb);
+    // Runs once when `delay` seconds of frame time (deltaT × timeSpeed) have gone by.
+    void wait(double delay, rt::Callback<void()> callb, bool breakable = true);
+    // Runs on every update until it returns true.
+    void waitUntil(rt::Callback<bool(double)> callb, bool breakable = true);
+    // Removes the first entry holding this very callback (entries made by `add`).
+    void remove(const rt::Callback<void(double)>& callb);
+    // Removes the breakable entries, or every entry with `all`.
+    void clear(bool all = false);
+    void update(double dt);
+    bool hasEvents() const { return !updateList.empty(); }
+
+private:
+    void removeEntry(const Entry* e);
+};

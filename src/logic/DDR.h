@@ -1,0 +1,18 @@
+// Stand-in for the rhythm duel controller until its game style lands: made and dropped by the game
+// object's mode switch, it keeps what it was made with and whether it was set up and disposed.
+#pragma once
+
+#include "rt/Value.h"
+
+namespace logic {
+
+class DDR : public rt::Object {
+public:
+    rt::Value made;  // the arguments it was made with
+    bool initialised = false, disposed = false;
+    void construct(int32_t chart);
+    void init() { initialised = true; }
+    void dispose() { disposed = true; }
+};
+
+}  // namespace logic

@@ -1,0 +1,65 @@
+#include "logic/Logic.h"
+
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/State.h"
+#include "rt/Reflect.h"
+
+namespace logic {
+
+QV_REFLECT(logic::Logic, "logic.Logic") {
+    b.method("hasFlag", &Logic::hasFlag);
+    b.method("getFlag", &Logic::getFlag);
+    b.method("setFlag", &Logic::setFlag);
+    b.method("hasRTC", &Logic::hasRTC);
+}
+
+namespace logic_standin {
+namespace {
+double musicVolume() { return GameProps::Props->get(rt::String("musicVolume")).toFloat() / 10; }
+rt::Ref<rt::StringMap> flags() {
+    if (!Game::inst || !Game::inst->state) return nullptr;
+    auto& s = Game::inst->state;
+    if (!s->globalFlags) s->globalFlags = rt::create<rt::StringMap>();
+    return s->globalFlags;
+}
+}  // namespace
+}  // namespace logic_standin
+
+void Logic::dispose() {}
+
+int32_t Logic::get_volume() const { return GameProps::Props->get(rt::String("musicVolume")).toInt(); }
+
+int32_t Logic::set_volume(int32_t v) {
+    appliedVolume = v / 10.0;
+    if (currentMusic) currentMusic->set_volume(appliedVolume);
+    return v;
+}
+
+void Logic::playMusic(const rt::Ref<hxd::res::Sound>& s) {
+    if (s && s == currentSound) return;
+    if (currentMusic) currentMusic->stop();
+    currentMusic = nullptr;
+    currentSound = s;
+    if (s) currentMusic = s->play(true, logic_standin::musicVolume());
+}
+
+bool Logic::hasFlag(const rt::String& name) const {
+    auto f = logic_standin::flags();
+    return f && f->has(name) && !f->get(name).isNull() && !f->get(name).same(rt::Value(false));
+}
+
+rt::Value Logic::getFlag(const rt::String& name) const {
+    auto f = logic_standin::flags();
+    return f ? f->get(name) : rt::Value();
+}
+
+void Logic::setFlag(const rt::String& name, rt::Value v) {
+    if (auto f = logic_standin::flags()) f->set(name, std::move(v));
+}
+
+bool Logic::hasRTC(const rt::String& name) const {
+    return Game::inst && Game::inst->state && Game::inst->state->doneRtc && Game::inst->state->doneRtc->has(name);
+}
+
+}  // namespace logic

@@ -1,0 +1,30 @@
+// Stand-in for the rules service until it lands: the level music, and flags and played cutscenes
+// read from the game's state.
+#pragma once
+
+#include "hxd/res/Sound.h"
+
+namespace logic {
+
+class Logic : public rt::Object {
+    QV_CLASS(Logic, rt::Object)
+public:
+    rt::Ref<hxd::snd::Channel> currentMusic;  // null when no music plays
+    rt::Ref<hxd::res::Sound> currentSound;
+    rt::Value event;  // the running event script (none in the stand-in)
+    double appliedVolume = 0;  // the music volume last applied
+
+    void construct() {}
+    void dispose();
+    int32_t get_volume() const;
+    // Re-applies the music volume from the settings.
+    int32_t set_volume(int32_t v);
+    // The same sound keeps playing; another replaces it; null stops the music.
+    void playMusic(const rt::Ref<hxd::res::Sound>& s);
+    bool hasFlag(const rt::String& name) const;
+    rt::Value getFlag(const rt::String& name) const;
+    void setFlag(const rt::String& name, rt::Value v = rt::Value(true));
+    bool hasRTC(const rt::String& name) const;
+};
+
+}  // namespace logic

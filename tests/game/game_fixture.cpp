@@ -1,0 +1,241 @@
+#include "game_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "game/Data.h"
+#include "game/Sfx.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/Driver.h"
+#include "h3d/impl/FrameCapture.h"
+#include "h3d/impl/MemoryManager.h"
+#include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/Timer.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Loader.h"
+#include "hxd/snd/Clock.h"
+#include "hxd/snd/Manager.h"
+#include "rt/MainLoop.h"
+
+namespace gametest {
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+void tag(std::vector<uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
+
+// The engine every game test draws nothing with; kept for the whole program.
+void nullEngine() {
+    static rt::Ref<h3d::Engine>* kept = nullptr;
+    if (!kept) {
+        auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
+        e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
+        e->mem->init();
+        kept = new rt::Ref<h3d::Engine>(e);
+    }
+    h3d::Engine::CURRENT = *kept;
+    hxd::EngineApi::CURRENT = kept->get();
+}
+
+std::string sheet(const char* name, const std::string& columns, const std::string& lines) {
+    return std::string("{\"name\":\"") + name + "\",\"columns\":[" + columns + "],\"lines\":[" + lines +
+           "],\"separators\":[],\"props\":{}}";
+}
+
+std::string entry(const char* id, int kind, const char* music = nullptr, const char* group = nullptr) {
+    std::string m = music ? std::string("\"") + music + "\"" : "null";
+    std::string g = group ? std::string("\"") + group + "\"" : "null";
+    return std::string("{\"id\":\"") + id + "\",\"names\":\"" + id + "\",\"kind\":" + std::to_string(kind) +
+           ",\"music\":" + m + ",\"groupWith\":" + g + "}";
+}
+
+std::string data(const char* level, int time, int w, int h, const std::string& triggers = "",
+                 const std::string& collide = "", int flags = 0, int color = 0x203040) {
+    return std::string("{\"level\":\"") + level + "\",\"time\":" + std::to_string(time) +
+           ",\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) +
+           ",\"group\":0,\"flags\":" + std::to_string(flags) + ",\"backgroundColor\":" + std::to_string(color) +
+           ",\"layers\":[],\"collide\":\"" + collide + "\",\"triggers\":[" + triggers +
+           "],\"actives\":[],\"npcs\":[],\"monsters\":[],\"props\":{}}";
+}
+
+std::string anchor(const char* name, int x, int y, int dir = -1) {
+    std::string d = dir < 0 ? "null" : "[" + std::to_string(dir) + "]";
+    return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+           ",\"width\":1,\"height\":1,\"action\":[0,\"" + name + "\"," + d + "]}";
+}
+
+// A 10 × 8 room: walls all round and a 2 × 2 block at (4, 3).
+std::string walls() {
+    std::vector<uint8_t> cells(80, 0);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 10; x++)
+            if (x == 0 || y == 0 || x == 9 || y == 7 || ((x == 4 || x == 5) && (y == 3 || y == 4))) cells[size_t(y * 10 + x)] = 1;
+    return base64(cells);
+}
+
+}  // namespace
+
+std::vector<uint8_t> wavBytes(int samples) {
+    std::vector<uint8_t> b;
+    tag(b, "RIFF");
+    put32(b, uint32_t(36 + samples * 2));
+    tag(b, "WAVE");
+    tag(b, "fmt ");
+    put32(b, 16);
+    put16(b, 1);
+    put16(b, 1);
+    put32(b, 22050);
+    put32(b, 44100);
+    put16(b, 2);
+    put16(b, 16);
+    tag(b, "data");
+    put32(b, uint32_t(samples * 2));
+    for (int i = 0; i < samples; i++) put16(b, uint32_t((i % 16) * 1000));
+    return b;
+}
+
+std::string base64(const std::vector<uint8_t>& in) {
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t v = uint32_t(in[i]) << 16;
+        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
+        if (i + 2 < in.size()) v |= in[i + 2];
+        out += a[(v >> 18) & 63];
+        out += a[(v >> 12) & 63];
+        out += i + 1 < in.size() ? a[(v >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? a[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string dataCdb() {
+    std::string id = "{\"name\":\"id\",\"typeStr\":\"0\"}";
+    std::string entries = entry("MagiMachines", 0, "music/magi.wav") + "," + entry("Walls", 0) + "," +
+                          entry("PWalls", 1) + "," + entry("HouseInterior", 0, nullptr, "House") + "," +
+                          entry("Outdoors", 0) + "," + entry("Pyramid", 0) + "," + entry("WorldMap", 2) + "," +
+                          entry("Ship", 3) + "," + entry("Castle", 0) + "," + entry("CapitalRunner", 0) + "," +
+                          entry("Library", 0) + "," + entry("Sylves", 0);
+    std::string rows = data("MagiMachines", 3, 20, 12, anchor("pre", 4, 5, 3), "", 0, 0x336699) + "," +
+                       data("Walls", 0, 10, 8, anchor("door", 2, 2), walls()) + "," +
+                       data("PWalls", 0, 10, 8, "", walls()) + "," + data("HouseInterior", 0, 12, 10) + "," +
+                       data("Outdoors", 0, 16, 16, anchor("boat", 3, 3) + "," + anchor("gate", 8, 1, 1)) + "," +
+                       data("Pyramid", 0, 16, 16) + "," + data("WorldMap", 0, 30, 20, anchor("boat", 5, 5)) + "," +
+                       data("Ship", 0, 30, 20) + "," + data("Castle", 2, 30, 20) + "," +
+                       data("CapitalRunner", 1, 30, 20) + "," + data("Library", 0, 12, 10) + "," +
+                       data("Sylves", 1, 12, 10);
+    std::string sheets = sheet("collide", id, "") + "," + sheet("stats", "", "") + "," + sheet("monster", id, "") +
+                         "," + sheet("npc", id, "") + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
+                         "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") +
+                         "," + sheet("levelEntry", id, entries) + "," + sheet("levelData", "", rows);
+    return "{\"sheets\":[" + sheets + "],\"customTypes\":[],\"compress\":false}";
+}
+
+std::string sfxConfigCdb() {
+    auto row = [](const std::string& fields) { return "{" + fields + "}"; };
+    std::string rows =
+        row("\"event\":\"hit\",\"sfx\":\"sfxBank/hitA.wav\",\"props\":[{\"proba\":3}]") + "," +
+        row("\"event\":\"hit\",\"sfx\":\"sfxBank/hitB.wav\",\"props\":[{\"proba\":1}]") + "," +
+        row("\"event\":\"hit\",\"sfx\":\"sfxBank/hitC.wav\",\"props\":[{\"proba\":0}]") + "," +
+        row("\"event\":\"step\",\"sfx\":\"sfxBank/stepOld.wav\",\"time\":5") + "," +
+        row("\"event\":\"door\",\"sfx\":\"sfxBank/doorWalls.wav\",\"props\":[{\"levelFilter\":\"WALLS\"}]") + "," +
+        row("\"event\":\"hit\",\"sfx\":\"sfxBank/hitC.wav\",\"disable\":true") + "," +
+        row("\"event\":\"\",\"sfx\":\"sfxBank/hitC.wav\"") + "," +
+        row("\"event\":\"cry\",\"sfx\":\"sfxBank/missing.wav\"") + "," +
+        row("\"event\":\"cry\",\"source\":\"mob(bat)\",\"sfx\":\"sfxBank/batCry.wav\"");
+    std::string cols = "{\"name\":\"event\",\"typeStr\":\"1\"},{\"name\":\"sfx\",\"typeStr\":\"1\"}";
+    return "{\"sheets\":[" + sheet("sfxConfig", cols, rows) + "],\"customTypes\":[],\"compress\":false}";
+}
+
+void GameTest::SetUp() {
+    StateTest::SetUp();
+    nullEngine();
+    hxd::fmt::pak::Writer w;
+    w.add("data.cdb", dataCdb());
+    w.add("sfxConfig.cdb", sfxConfigCdb());
+    w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;"));
+    for (const char* p : {"music/theme/no.ogg", "music/magi.ogg", "music/wind.ogg", "sfxBank/hitA.wav",
+                          "sfxBank/hitB.wav", "sfxBank/hitC.wav", "sfxBank/stepOld.wav", "sfxBank/doorWalls.wav",
+                          "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
+                          "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
+                          "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav"})
+        w.add(p, wavBytes());
+    // The HUD sheet with the save icon's corner at (0, 298).
+    auto sheet = hxd::Pixels::alloc(16, 320, hxd::PixelFormat::RGBA);
+    std::fill(sheet->bytes->data.begin(), sheet->bytes->data.end(), uint8_t(255));
+    h3d::impl::FrameCapture::writePng(*sheet, root + "/HUDsheet.png");
+    std::ifstream png(root + "/HUDsheet.png", std::ios::binary);
+    w.add("ui/HUDsheet.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
+    packPath = root + "/res.pak";
+    w.writeFile(packPath);
+    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    fs->loadPak(rt::String(packPath));
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+    Data::load(rt::String(dataCdb()));
+    Game::screenOverride = std::make_pair(1136, 640);
+    Game::random = [] { return 0.5; };
+    hxd::snd::Clock::set([] { return 100.0; });
+}
+
+void GameTest::TearDown() {
+    if (Game::inst) Game::inst->dispose();
+    Game::inst = nullptr;
+    Game::screenOverride.reset();
+    Sfx::random = [] { return 0.5; };
+    hxd::snd::Manager::get()->stopAll();
+    hxd::snd::Clock::set(nullptr);
+    if (auto l = hxd::Res::get_loader()) l->dispose();
+    hxd::Res::set_loader(nullptr);
+    StateTest::TearDown();
+}
+
+Game& GameTest::startGame(rt::Ref<State> s) {
+    if (!s->saveIndex) s->saveIndex = 0;
+    Game::startGame(s);
+    Game* g = Game::inst.get();
+    // The set-up runs as a delayed call of the loop, like the program's next frame-loop turn.
+    for (int i = 0; i < 5 && !g->started; i++) rt::MainLoop::runPass();
+    return *g;
+}
+
+rt::Ref<State> GameTest::stateAt(const char* level, int time, const char* anchor) {
+    auto s = rt::create<State>();
+    s->currentLevel = rt::String(level);
+    s->currentTime = time;
+    s->startAnchor = anchor ? rt::String(anchor) : rt::String();
+    s->heroX = -1;
+    s->heroY = -1;
+    return s;
+}
+
+void GameTest::frame(double tmod) {
+    hxd::Timer::tmod = tmod;
+    hxd::Timer::calc_tmod = tmod;
+    hxd::Timer::deltaT = tmod / 60;
+    Game::inst->update(tmod);
+}
+
+void GameTest::go(const char* level, int time, const char* anchor) {
+    auto& s = Game::inst->state;
+    s->currentLevel = rt::String(level);
+    s->currentTime = time;
+    s->startAnchor = anchor ? rt::String(anchor) : rt::String();
+    s->heroX = -1;
+    s->heroY = -1;
+    Game::inst->changeLevel();
+}
+
+}  // namespace gametest

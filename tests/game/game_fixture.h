@@ -1,0 +1,42 @@
+// A game object run headless: an engine over the driver that draws nothing, a fixture pack
+// written with the engine's pack writer (a small data.cdb with levels, walls and anchors, a few
+// sounds and a sound-effect table) mounted as the resources, and the game state's clean save
+// folder. Frames are run one call at a time on a stepped frame clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/Game.h"
+#include "state_fixture.h"
+
+namespace gametest {
+
+// A short PCM WAV (mono, 16 bits, 22050 Hz).
+std::vector<uint8_t> wavBytes(int samples = 64);
+std::string base64(const std::vector<uint8_t>& bytes);
+// The fixture database's text.
+std::string dataCdb();
+// The fixture sound-effect table's text.
+std::string sfxConfigCdb();
+
+class GameTest : public StateTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds a game of the state and runs the delayed calls until its first level change is done
+    // (or failed). The state goes to slot 0 unless it names one.
+    Game& startGame(rt::Ref<State> s);
+    // A new game's state placed in a level.
+    static rt::Ref<State> stateAt(const char* level, int time, const char* anchor = nullptr);
+    // One frame: the clock advanced by `tmod` sixtieths, then the game's update.
+    void frame(double tmod = 1.0);
+    // Places the destination in the state and changes level.
+    void go(const char* level, int time, const char* anchor = nullptr);
+
+    std::string packPath;
+};
+
+}  // namespace gametest
