@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "ent/s/Hero.h"
 #include "ent/z/Hero.h"
 #include "game/Data.h"
+#include "game/GameFacts.h"
 #include "game/Input.h"
 #include "game/Keys.h"
 #include "game/SceneView.h"
@@ -164,6 +166,23 @@ void Game::construct(rt::Ref<State> s) {
     hxd::snd::Manager::get()->stopAll();
     GameProps::ensureGfx();
     inst = rt::Ref<Game>(this);
+    // What play-tests read of the game in progress: whichever game is current when they ask.
+    GameFacts::addReader("game", [](GameFacts& f) {
+        Game* g = inst.get();
+        if (!g || !g->state) return;
+        f.gold = g->gold();
+        if (g->state->globalFlags) {
+            std::map<std::string, std::string> flags;
+            g->state->globalFlags->map.forEach(
+                [&](const rt::String& k, const rt::Value& v) { flags[k.utf8()] = v.toString().utf8(); });
+            f.flags = std::move(flags);
+        }
+        if (!g->level) return;
+        f.level = g->currentLevelId().utf8();
+        f.period = g->period();
+        if (g->hero) f.hero = GameFacts::Position{g->heroX(), g->heroY(), 0};
+        if (g->heroApi) f.life = g->heroLife();
+    });
     if (hxd::Stage* stage = hxd::Stage::getInstance()) {
         appsListener_ = rt::bind(this, &Game::listenAppsEvent);
         stage->addEventTarget(appsListener_);

@@ -1,6 +1,4 @@
-// The program's start-up sequence and the game's main. Until the game object exists, a stand-in
-// application without scenes runs the frame loop over the render engine, whose frames are cleared
-// with its background colour.
+// The program's start-up sequence, handing over to the game object's entry, Game.main.
 #include "game/Program.h"
 
 #include <cstdio>
@@ -9,20 +7,15 @@
 
 #include "app/StartupOrder.h"
 #include "game/Data.h"
+#include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/State.h"
 #include "game/Texts.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/FrameCapture.h"
-#include "hxd/App.h"
 #include "hxd/CommandLine.h"
-#include "hxd/File.h"
-#include "hxd/Res.h"
 #include "hxd/Save.h"
 #include "hxd/System.h"
-#include "hxd/fmt/pak/FileSystem.h"
-#include "hxd/fs/FileEntry.h"
-#include "hxd/res/Loader.h"
 #include "mobile/Utils.h"
 #include "rt/Class.h"
 #include "rt/Startup.h"
@@ -32,36 +25,6 @@ Program::Start Program::start;
 
 namespace program {
 namespace {
-
-// Stand-in application: no scenes, nothing to update; the engine clears each frame.
-class StandInApp : public hxd::App {};
-
-rt::Ref<StandInApp> app;
-
-// What the game's main and start do before the title exists: mount "res.pak", then "res1.pak",
-// "res2.pak", ... while the next one exists, install the resource loader over them, then load the
-// game database and the texts of the current language.
-void mountResources() {
-    if (!hxd::File::exists(rt::String("res.pak"))) {
-        std::printf("qornval: no res.pak in the working directory; no resources mounted\n");
-        return;
-    }
-    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    fs->loadPak(rt::String("res.pak"));
-    for (int i = 1; hxd::File::exists(rt::String("res" + std::to_string(i) + ".pak")); i++)
-        fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
-    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
-    if (fs->exists(rt::String("data.cdb"))) {
-        // The pack's UTF-8 bytes are parsed as they are.
-        rt::Ref<rt::Bytes> cdb = hxd::Res::load(rt::String("data.cdb"))->entry->getBytes();
-        Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(cdb->data.data()), cdb->data.size()),
-                       rt::String("data.cdb"));
-        Texts::init();
-        std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
-                    Data::monster->all->length(), Data::levelEntry->all->length(),
-                    Texts::translated->lang.utf8().c_str());
-    }
-}
 
 // A start straight in the game: the slot's file goes into the documents folder first, as the
 // game reads it from there.
@@ -89,13 +52,16 @@ void Program::gameMain() {
     // The settings read at start-up are brought to the current version and stored, as the title
     // screen does when it opens.
     GameProps::checkProps();
-    program::mountResources();
-    program::writeStartSlot();
     // The window asks for high-resolution drawing as the device facts say.
     sdl::Sdl::deviceFacts = {mobile::allowsHighDpi, mobile::screenWidthPixels, mobile::screenHeightPixels};
-    // The first application object starts the platform and makes the render engine
-    // (h3d::Engine, through the factory its module installs).
-    program::app = rt::create<program::StandInApp>();
+    // Packs, sound-effect table, database, texts, then the title, the first application object:
+    // it starts the platform and makes the render engine.
+    Game::main();
+    // The title reads its slots when it opens, after this: a chapter's state needs the database.
+    program::writeStartSlot();
+    std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
+                Data::monster->all->length(), Data::levelEntry->all->length(),
+                Texts::translated->lang.utf8().c_str());
 }
 
 int Program::run(int argc, char** argv) {

@@ -289,7 +289,9 @@ TEST(SampleContent, EverySoundDecodes) {
 // A malformed source fails the run with its file and line (one case per kind of source: each run
 // of a tool costs a second under the sanitizers); a pack whose folders share a path fails.
 TEST(SampleContent, MalformedSourcesNameFileAndLine) {
-    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    if (!std::getenv("QV_TOOLS") || !std::getenv("QV_SOURCE")) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    // The database's sources are read first, so each case has the real ones beside its file.
+    fs::path content = fs::path(std::getenv("QV_SOURCE")) / "samples" / "content";
     struct Case {
         const char* file;
         const char* text;
@@ -305,6 +307,9 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
     for (auto& c : cases) {
         fs::path dir = fs::temp_directory_path() / ("qv_samplegen_bad_" + std::to_string(::getpid()));
         fs::remove_all(dir);
+        fs::create_directories(dir / "content");
+        for (const char* part : {"data", "levels", "scripts", "tiles"})
+            fs::copy(content / part, dir / "content" / part, fs::copy_options::recursive);
         fs::create_directories((dir / "content" / c.file).parent_path());
         std::ofstream(dir / "content" / c.file) << c.text;
         auto r = test::runTool("qornval-samplegen", dir.string() + " " + (dir / "out").string());

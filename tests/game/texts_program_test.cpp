@@ -20,6 +20,7 @@ TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
     std::filesystem::create_directories(dir / "docs");
     hxd::fmt::pak::Writer w;
     w.add("data.cdb", std::string_view(R"({"customTypes": []})"));
+    w.add("sfxConfig.cdb", std::string_view(R"({"sheets": [{"name": "sfxConfig", "columns": [], "lines": []}], "customTypes": []})"));
     w.writeFile((dir / "res.pak").string());
     std::string cmd = "cd " + dir.string() + " && " + std::filesystem::absolute(tools).string() +
                       "/qornval --documents " + (dir / "docs").string() + " --frames 2 2>&1";

@@ -85,10 +85,10 @@ TEST(PlayTestProgram, BackgroundEventsReachTheStage) {
         EXPECT_TRUE(hasEvent(r, e)) << e << "\n" << r.text();
 }
 
-// The report names the level, the period and the hero's facts once their owners tell them; none
-// exists yet, so they are absent until a reader is installed.
+// The report names the level, the period and the hero's facts once their owners tell them: with
+// the game's own reader removed, they are absent until another reader is installed.
 TEST(PlayTestProgram, ReportNamesTheLevelsOnceTheirOwnerTellsThem) {
-    auto none = play::play(Scenario().frames(3).watch("null", [] {
+    auto none = play::play(Scenario().frames(3).call(2, [] { GameFacts::removeReader("game"); }).watch("null", [] {
         rt::Ref<hxd::Pad> nothing;
         return std::to_string(nothing->index);
     }));
@@ -229,7 +229,7 @@ TEST(PlayTestProgram, StartsFromASlotFile) {
 }
 
 // A picture of a frame as presented: the window's size, cleared with the engine's colour of that
-// frame.
+// frame (before the change, the first level's colour).
 TEST(PlayTestProgram, TakesAPictureOfAFrame) {
     auto r = play::play(Scenario()
                             .frames(4)
@@ -240,7 +240,7 @@ TEST(PlayTestProgram, TakesAPictureOfAFrame) {
     auto& before = r.pictures[0];
     auto& p = r.pictures[1];
     EXPECT_EQ(before.label, "before");
-    EXPECT_EQ(before.at(0, 0), 0x000000FFu);
+    EXPECT_EQ(before.at(0, 0), 0x203040FFu);
     EXPECT_EQ(p.frame, 2);
     EXPECT_EQ(p.label, "");
     EXPECT_GT(p.width, 0);

@@ -1,0 +1,64 @@
+// Play-tests of the game object in the real program over the sample adventure: a new game enters
+// its first level, a slot naming a missing level is reported and falls back to the reduced loop,
+// and going to the background pauses once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/Game.h"
+#include "play/harness.h"
+#include "ui/UI.h"
+
+namespace game_play_test {
+
+using play::Scenario;
+
+namespace {
+
+std::string yesNo(bool b) { return b ? "yes" : "no"; }
+
+}  // namespace
+
+// A new game starts in "MagiMachines" at time 3, the hero at anchor "pre" (cell 8, 9) plus
+// (0.5, 0.9), with the full life of a new state; the frame is cleared to the level's colour.
+TEST(PlayTestGame, NewGameEntersTheFirstLevel) {
+    auto r = play::play(Scenario().frames(8).screenshot(7));
+    ASSERT_TRUE(r.facts.level) << r.text();
+    EXPECT_EQ(*r.facts.level, "MagiMachines");
+    EXPECT_EQ(r.facts.period, 3);
+    ASSERT_TRUE(r.facts.hero) << r.text();
+    EXPECT_DOUBLE_EQ(r.facts.hero->x, 8.5);
+    EXPECT_DOUBLE_EQ(r.facts.hero->y, 9.9);
+    EXPECT_EQ(r.facts.life, 30);
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& p = r.pictures[0];
+    EXPECT_EQ(p.at(p.width / 2, p.height / 2), 0x203040FFu);
+}
+
+// A slot whose level is not in the database: the level change reports it, the start-up watchdog
+// runs the reduced loop after a second, and the program still ends normally.
+TEST(PlayTestGame, MissingLevelIsReportedAndTheReducedLoopRuns) {
+    auto r = play::play(Scenario()
+                            .frames(90)
+                            .inSlot(0, "cy5:Statey12:currentLevely7:Nowherey11:currentTimei3y9:saveIndexzg")
+                            .expectError("Missing level Nowhere")
+                            .watch("reduced", [] { return yesNo(Game::inst && Game::inst->reducedLoop); }));
+    auto& w = r.watches["reduced"];
+    ASSERT_EQ(w.size(), 90u);
+    EXPECT_EQ(w[30], "no");
+    EXPECT_EQ(w[89], "yes");
+    EXPECT_FALSE(r.facts.level);
+}
+
+// Going to the background opens the pause once; coming back does not toggle it again.
+TEST(PlayTestGame, BackgroundThenForegroundPausesOnce) {
+    auto r = play::play(Scenario().frames(12).background(5).foreground(8).watch("pauses", [] {
+        return std::to_string(Game::inst && Game::inst->ui ? Game::inst->ui->pauseToggles : -1);
+    }));
+    auto& w = r.watches["pauses"];
+    ASSERT_EQ(w.size(), 12u);
+    EXPECT_EQ(w[4], "0");
+    EXPECT_EQ(w[11], "1");
+}
+
+}  // namespace game_play_test
