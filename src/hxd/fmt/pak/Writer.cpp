@@ -3,10 +3,14 @@
 #include <zlib.h>  // crc32()
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "hxd/File.h"
 
 namespace hxd::fmt::pak {
 
@@ -150,7 +154,7 @@ Writer Writer::fromDirectory(const std::string& dir) {
         }
         std::ifstream in(p, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) throw std::runtime_error("Can't read " + p.string());
+        if (!in.is_open() || in.bad()) throw std::runtime_error("Can't read " + p.string() + ": " + std::strerror(errno));
         w.add(rel, std::move(bytes));
     }
     return w;
@@ -158,16 +162,8 @@ Writer Writer::fromDirectory(const std::string& dir) {
 
 void Writer::writeFile(const std::string& path) const {
     std::vector<uint8_t> bytes = build();
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) throw std::runtime_error("Can't write " + path);
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("Can't write " + path);
-    }
+    hxd::File::requireRegularOrAbsent(path);
+    hxd::File::replaceFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace hxd::fmt::pak

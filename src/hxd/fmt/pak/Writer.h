@@ -28,7 +28,8 @@ public:
     static std::vector<uint8_t> buildFileRoot(const std::string& name, std::vector<uint8_t> contents);
     // Every regular file under dir, by relative path, in name order; hidden files included.
     static Writer fromDirectory(const std::string& dir);
-    // Writes the pack to a file beside path and renames it over path.
+    // Writes the pack to a file beside path and renames it over path (hxd::File::replaceFile): a
+    // failed write leaves the previous file. An existing path that is not a regular file is refused.
     void writeFile(const std::string& path) const;
 
     Writer(Writer&&) noexcept;
