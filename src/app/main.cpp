@@ -31,24 +31,42 @@ class StandInApp : public hxd::App {};
 
 rt::Ref<StandInApp> app;
 
+void loadResources(std::string& reading);
+
 // What the game's main and start do before the title exists: mount "res.pak", then "res1.pak",
 // "res2.pak", ... while the next one exists, install the resource loader over them, then load the
-// game database and the texts of the current language.
+// game database and the texts of the current language. A pack that cannot be read or is damaged
+// ends the program with one line naming the file and the reason, status 1.
 void mountResources() {
     if (!hxd::File::exists(rt::String("res.pak"))) {
         std::printf("qornval: no res.pak in the working directory; no resources mounted\n");
         return;
     }
+    std::string reading = "res.pak";
+    try {
+        loadResources(reading);
+    } catch (const rt::Error& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", reading, e.message().utf8()).c_str());
+        hxd::System::exit(1);
+    }
+}
+
+void loadResources(std::string& reading) {
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    fs->loadPak(rt::String("res.pak"));
-    for (int i = 1; hxd::File::exists(rt::String("res" + std::to_string(i) + ".pak")); i++)
-        fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
+    fs->loadPak(rt::String(reading));
+    for (int i = 1; hxd::File::exists(rt::String("res" + std::to_string(i) + ".pak")); i++) {
+        reading = "res" + std::to_string(i) + ".pak";
+        fs->loadPak(rt::String(reading));
+    }
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     if (fs->exists(rt::String("data.cdb"))) {
+        reading = "data.cdb";
         // The pack's UTF-8 bytes are parsed as they are.
         rt::Ref<rt::Bytes> cdb = hxd::Res::load(rt::String("data.cdb"))->entry->getBytes();
         Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(cdb->data.data()), cdb->data.size()),
                        rt::String("data.cdb"));
+        reading.clear();  // the texts name their own files
         Texts::init();
         std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
                     Data::monster->all->length(), Data::levelEntry->all->length(),

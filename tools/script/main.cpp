@@ -1,9 +1,14 @@
 // qornval-script FILE: runs a script with a few globals and prints its value as text on the last
-// line. On a parse or run-time error it prints the error's text and line and exits with status 1.
+// line. On a parse or run-time error it prints the error's text and line and exits with status 1;
+// a file that cannot be read gives one line with the reason, status 1; --help prints the usage.
 //   trace(v)   prints v's text on a line of its own
 //   Math       floor, ceil, round, abs, sqrt, min, max, random, PI
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -39,13 +44,21 @@ static void bindGlobals(hscript::Interp& interp) {
 }
 
 static int run(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "Cannot read %s\n", path.c_str());
-        return 1;
-    }
     std::stringstream ss;
-    ss << in.rdbuf();
+    {
+        std::ifstream in;
+        struct stat st;
+        int err = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (!err) {
+            in.open(path, std::ios::binary);
+            if (!in) err = errno ? errno : EIO;
+        }
+        if (!err && !(ss << in.rdbuf())) err = in.bad() ? EIO : 0;  // an empty file reads as nothing
+        if (err) {
+            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-script", path, std::strerror(err)).c_str());
+            return 1;
+        }
+    }
     hscript::Parser parser;
     hscript::ExprRef tree;
     try {
@@ -69,11 +82,19 @@ static int run(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: qornval-script FILE\n";
     if (argc != 2) {
-        std::fprintf(stderr, "usage: qornval-script FILE\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string path = argv[1];
+    if (path == "--help" || path == "-h") {
+        std::fputs(usage, stdout);
+        std::fputs("Runs the script FILE and prints its value; globals: trace(v), Math (floor, ceil, round, abs,\n"
+                   "sqrt, min, max, random, PI).\n",
+                   stdout);
+        return 0;
+    }
     return rt::guardMain("qornval-script", [&] {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();
