@@ -86,6 +86,8 @@ TEST(ToolErrors, AMissingOrUnreadableInputIsOneLine) {
     Scratch s;
     std::string missing = s.file("missing.any");
     std::string dir = s.path.string();
+    std::string pipe = s.file("pipe");  // a read from it would wait for a writer
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     struct Row {
         const char* tool;
         std::string args;
@@ -94,14 +96,18 @@ TEST(ToolErrors, AMissingOrUnreadableInputIsOneLine) {
     const Row rows[] = {
         {"qornval-pak", "list " + missing, "qornval-pak: Can't open " + missing + ": No such file or directory\n"},
         {"qornval-pak", "list " + dir, "qornval-pak: Can't open " + dir + ": Is a directory\n"},
+        {"qornval-pak", "list " + pipe, "qornval-pak: Can't open " + pipe + ": not a regular file\n"},
         {"qornval-pak", "build " + missing + " " + s.file("out.pak"), "qornval-pak: Not a directory: " + missing + "\n"},
         {"qornval-model", "info " + missing, "qornval-model: Can't read " + missing + ": No such file or directory\n"},
         {"qornval-model", "convert " + dir + " " + s.file("out.hmd"), "qornval-model: Can't read " + dir + ": Is a directory\n"},
         {"qornval-script", missing, "qornval-script: " + missing + ": No such file or directory\n"},
         {"qornval-script", dir, "qornval-script: " + dir + ": Is a directory\n"},
+        {"qornval-script", pipe, "qornval-script: " + pipe + ": not a regular file\n"},
         {"qornval-serial", "print " + missing, "qornval-serial: " + missing + ": No such file or directory\n"},
         {"qornval-serial", "print " + dir, "qornval-serial: " + dir + ": not a regular file\n"},
+        {"qornval-serial", "print " + pipe, "qornval-serial: " + pipe + ": not a regular file\n"},
         {"qornval-view", "--frames 1 " + dir, "qornval-view: " + dir + ": Is a directory\n"},
+        {"qornval-view", "--frames 1 " + pipe, "qornval-view: " + pipe + ": not a regular file\n"},
         {"qornval-shader", "print " + missing, missing + ": No such file or directory\n"},
         {"qornval-shader", "check " + dir, dir + ": Is a directory\n"},
     };

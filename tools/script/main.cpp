@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
@@ -49,13 +50,14 @@ static int run(const std::string& path) {
         std::ifstream in;
         struct stat st;
         int err = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-        if (!err) {
+        std::string why = err ? std::strerror(err) : S_ISREG(st.st_mode) ? "" : "not a regular file";  // a pipe would block
+        if (why.empty()) {
             in.open(path, std::ios::binary);
-            if (!in) err = errno ? errno : EIO;
+            if (!in) why = std::strerror(errno ? errno : EIO);
         }
-        if (!err && !(ss << in.rdbuf())) err = in.bad() ? EIO : 0;  // an empty file reads as nothing
-        if (err) {
-            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-script", path, std::strerror(err)).c_str());
+        if (why.empty() && !(ss << in.rdbuf()) && in.bad()) why = std::strerror(EIO);  // an empty file reads as nothing
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-script", path, why).c_str());
             return 1;
         }
     }

@@ -292,22 +292,27 @@ int help() {
     return 0;
 }
 
-// A file on disk must be readable; one that is not there must be looked for in packs.
+// A file on disk must be a readable regular file (a pipe would block the read); one that is not
+// there is looked for in the packs of the working directory.
 bool fileUsable() {
     struct stat st;
+    std::string problem;
     if (::stat(file.c_str(), &st) != 0) {
-        if (errno == ENOENT && hxd::File::exists(rt::String("res.pak"))) return true;
-        std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-view", file, std::strerror(errno)).c_str());
-        return false;
+        int err = errno;
+        if (err == ENOENT && hxd::File::exists(rt::String("res.pak"))) return true;
+        problem = std::strerror(err);
+    } else if (S_ISDIR(st.st_mode)) {
+        problem = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+    } else if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    } else {
+        problem = std::strerror(errno);
     }
-    std::FILE* f = S_ISDIR(st.st_mode) ? nullptr : std::fopen(file.c_str(), "rb");
-    if (!f) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-view", file, std::strerror(err)).c_str());
-        return false;
-    }
-    std::fclose(f);
-    return true;
+    std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-view", file, problem).c_str());
+    return false;
 }
 
 }  // namespace
