@@ -28,8 +28,22 @@ bool File::exists(const rt::String& path) {
 
 rt::Ref<rt::Bytes> File::getBytes(const rt::String& path) {
     std::string p = path.utf8();
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) fail("Can't read", p, errno);
+    // Not blocking: a pipe under that name is refused, not waited on.
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) fail("Can't read", p, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        ::close(fd);
+        if (err) fail("Can't read", p, err);
+        rt::throwError(rt::Value(rt::String("Can't read " + p + ": not a regular file")));
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        fail("Can't read", p, err);
+    }
     std::vector<uint8_t> data;
     uint8_t buf[65536];
     size_t n;

@@ -99,6 +99,7 @@ TEST(ToolErrors, AMissingOrUnreadableInputIsOneLine) {
         {"qornval-pak", "list " + pipe, "qornval-pak: Can't open " + pipe + ": not a regular file\n"},
         {"qornval-pak", "build " + missing + " " + s.file("out.pak"), "qornval-pak: Not a directory: " + missing + "\n"},
         {"qornval-model", "info " + missing, "qornval-model: Can't read " + missing + ": No such file or directory\n"},
+        {"qornval-model", "info " + pipe, "qornval-model: Can't read " + pipe + ": not a regular file\n"},
         {"qornval-model", "convert " + dir + " " + s.file("out.hmd"), "qornval-model: Can't read " + dir + ": Is a directory\n"},
         {"qornval-script", missing, "qornval-script: " + missing + ": No such file or directory\n"},
         {"qornval-script", dir, "qornval-script: " + dir + ": Is a directory\n"},
