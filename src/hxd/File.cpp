@@ -32,8 +32,9 @@ rt::Ref<rt::Bytes> File::getBytes(const rt::String& path) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) fail("Can't read", p, errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        int err = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
         ::close(fd);
         if (err) fail("Can't read", p, err);
         rt::throwError(rt::Value(rt::String("Can't read " + p + ": not a regular file")));
