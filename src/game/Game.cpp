@@ -119,9 +119,12 @@ bool isCurrent(const Game* g) { return Game::inst.get() == g; }
 
 void Game::mountPacks() {
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    fs->loadPak(rt::String("res.pak"));
-    for (int n = 1; hxd::File::exists(rt::String("res" + std::to_string(n) + ".pak")); n++)
-        fs->loadPak(rt::String("res" + std::to_string(n) + ".pak"));
+    startReading = rt::String("res.pak");
+    fs->loadPak(startReading);
+    for (int n = 1; hxd::File::exists(rt::String("res" + std::to_string(n) + ".pak")); n++) {
+        startReading = rt::String("res" + std::to_string(n) + ".pak");
+        fs->loadPak(startReading);
+    }
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
 }
 
@@ -139,10 +142,13 @@ void Game::main() {
 
 void Game::start() {
     Sfx::LOG = game_object::prop("sfxLog").isTrue();
+    startReading = rt::String("sfxConfig.cdb");
     Sfx::init();
+    startReading = rt::String("data.cdb");
     rt::Ref<rt::Bytes> cdb = hxd::Res::load(rt::String("data.cdb"))->entry->getBytes();
     Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(cdb->data.data()), cdb->data.size()),
                    rt::String("data.cdb"));
+    startReading = rt::String("");  // the texts name their own files
     Texts::init();
     game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame));
 }

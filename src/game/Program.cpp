@@ -55,8 +55,15 @@ void Program::gameMain() {
     // The window asks for high-resolution drawing as the device facts say.
     sdl::Sdl::deviceFacts = {mobile::allowsHighDpi, mobile::screenWidthPixels, mobile::screenHeightPixels};
     // Packs, sound-effect table, database, texts, then the title, the first application object:
-    // it starts the platform and makes the render engine.
-    Game::main();
+    // it starts the platform and makes the render engine. A pack or start-up file that cannot be
+    // read or is damaged ends the program with one line naming the file and the reason.
+    try {
+        Game::main();
+    } catch (const rt::Error& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", Game::startReading.utf8(), e.message().utf8()).c_str());
+        hxd::System::exit(1);
+    }
     // The title reads its slots when it opens, after this: a chapter's state needs the database.
     program::writeStartSlot();
     std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 #include "rt/Number.h"
 #include "rt/Stack.h"
 
@@ -559,7 +560,8 @@ String Parser::getIdent() {
     return t.s;
 }
 
-void Parser::unexpected(const Token& t) { raise(ErrorKind::EUnexpected, Value(tokenString(t))); }
+// The message quotes a long token by its start only.
+void Parser::unexpected(const Token& t) { raise(ErrorKind::EUnexpected, Value(rt::excerpt(tokenString(t)))); }
 
 int Parser::priority(const String& op) const {
     auto it = opPriority.find(op);

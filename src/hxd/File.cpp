@@ -2,6 +2,7 @@
 #include "rt/Reflect.h"
 
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +28,23 @@ bool File::exists(const rt::String& path) {
 
 rt::Ref<rt::Bytes> File::getBytes(const rt::String& path) {
     std::string p = path.utf8();
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) fail("Can't read", p, errno);
+    // Not blocking: a pipe under that name is refused, not waited on.
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) fail("Can't read", p, errno);
+    struct stat st;
+    bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        int err = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        ::close(fd);
+        if (err) fail("Can't read", p, err);
+        rt::throwError(rt::Value(rt::String("Can't read " + p + ": not a regular file")));
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        fail("Can't read", p, err);
+    }
     std::vector<uint8_t> data;
     uint8_t buf[65536];
     size_t n;
@@ -46,25 +62,40 @@ rt::Ref<rt::Bytes> File::getBytes(const rt::String& path) {
 }
 
 void File::saveBytes(const rt::String& path, const rt::Ref<rt::Bytes>& bytes) {
-    // Written beside the target and renamed over it, so a failure midway never leaves a cut file.
     std::string p = path.utf8();
-    std::string tmp = p + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) fail("Can't write", p, errno);
-    const auto& d = bytes->data;
-    bool ok = d.empty() || std::fwrite(d.data(), 1, d.size(), f) == d.size();
-    int err = ok ? 0 : errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
+    requireRegularOrAbsent(p);
+    replaceFile(p, bytes->data.data(), bytes->data.size());
+}
+
+void File::requireRegularOrAbsent(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        rt::throwError(rt::Value(rt::String("Can't write " + path + ": not a regular file")));
+}
+
+void File::replaceFile(const std::string& path, const void* data, size_t size) {
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) fail("Can't write", path, errno);
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    int err = 0;
+    while (done < size) {
+        ssize_t w = ::write(fd, bytes + done, size - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            err = w < 0 ? errno : EIO;
+            break;
+        }
+        done += size_t(w);
     }
-    if (ok && std::rename(tmp.c_str(), p.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
+    // The data must be on disk before the rename makes it the file's content.
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
         ::unlink(tmp.c_str());
-        fail("Can't write", p, err);
+        fail("Can't write", path, err);
     }
 }
 

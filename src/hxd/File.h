@@ -2,6 +2,9 @@
 // (the application's resource folder).
 #pragma once
 
+#include <cstddef>
+#include <iosfwd>
+
 #include "rt/Bytes.h"
 #include "rt/Class.h"
 
@@ -13,8 +16,17 @@ public:
     static bool exists(const rt::String& path);
     // All bytes of the file; fails with "Can't read <path>: <reason>".
     static rt::Ref<rt::Bytes> getBytes(const rt::String& path);
-    // Replaces the file with the bytes; fails with "Can't write <path>: <reason>".
+    // Replaces the file with the bytes (through replaceFile); an existing path that is not a
+    // regular file is refused (requireRegularOrAbsent).
     static void saveBytes(const rt::String& path, const rt::Ref<rt::Bytes>& bytes);
+
+    // Writes the bytes to "<path>.tmp", flushes them to disk and renames that over path, so a
+    // failure at any step (a full disk included) leaves the previous file as it was and no
+    // temporary behind. Fails with "Can't write <path>: <reason>".
+    static void replaceFile(const std::string& path, const void* data, size_t size);
+    // Fails with "Can't write <path>: not a regular file" when path exists and is anything else
+    // (a device, a pipe, a folder, a symbolic link): the rename would put a file in its place.
+    static void requireRegularOrAbsent(const std::string& path);
 };
 
 }  // namespace hxd

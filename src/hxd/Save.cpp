@@ -11,6 +11,7 @@
 
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
+#include "hxd/File.h"
 #include "rt/Class.h"
 #include "rt/Digest.h"
 #include "rt/Error.h"
@@ -202,29 +203,7 @@ Save::FileRead Save::readFileChecked(const std::string& path) {
 }
 
 void Save::writeFileAtomic(const std::string& path, const std::string& bytes) {
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) rt::throwError(rt::Value(rt::String("Can't write " + path + ": " + std::strerror(errno))));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            rt::throwError(rt::Value(rt::String("Can't write " + path + ": " + std::strerror(err))));
-        }
-        done += size_t(w);
-    }
-    // The data must be on disk before the rename makes it the file's content.
-    bool ok = ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        rt::throwError(rt::Value(rt::String("Can't write " + path + ": " + std::strerror(err))));
-    }
+    File::replaceFile(path, bytes.data(), bytes.size());
 }
 
 bool Save::makeFolders(const std::string& path) {

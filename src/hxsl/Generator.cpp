@@ -1,8 +1,12 @@
 // Shader class generator: source -> checked tree -> stored description and C++ parts.
 #include "hxsl/Generator.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -17,13 +21,18 @@ namespace hxsl {
 
 namespace {
 
-bool readSourceFile(const std::string& path, std::string& out) {
+// The file's text into out; else why it cannot be read.
+std::string readSourceFile(const std::string& path, std::string& out) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) return std::strerror(errno ? errno : EIO);
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) return std::strerror(EIO);
     out = ss.str();
-    return true;
+    return "";
 }
 
 // A dotted class name's parts joined by `sep`, the last followed by `lastSuffix`; a module part
@@ -75,8 +84,8 @@ struct SourceLoader {
             return false;
         }
         std::string text;
-        if (!readSourceFile(path, text)) {
-            errors.push_back(path + ": cannot read the file");
+        if (std::string why = readSourceFile(path, text); !why.empty()) {
+            errors.push_back(path + ": " + why);
             return false;
         }
         out.paths.push_back(path);

@@ -11,6 +11,7 @@
 #include "hxsl/Printer.h"
 #include "hxsl/Tools.h"
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 #include "rt/Stack.h"
 
 namespace hxsl {
@@ -173,7 +174,7 @@ struct ParserImpl {
         switch (t.kind) {
             case SrcTok::Eof: return "end of file";
             case SrcTok::String: return "string";
-            default: return "'" + t.text + "'";
+            default: return "'" + rt::excerpt(t.text) + "'";  // a long token by its start only
         }
     }
     [[noreturn]] void unexpected() { fail("Unexpected " + describeTok(peek()), peek()); }

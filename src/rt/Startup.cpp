@@ -82,4 +82,9 @@ int guardMain(const char* program, const std::function<int()>& body) {
     return 1;
 }
 
+std::string inputFailure(const std::string& program, const std::string& file, const std::string& reason) {
+    if (file.empty() || reason.find(file) != std::string::npos) return program + ": " + reason;
+    return program + ": " + file + ": " + reason;
+}
+
 }  // namespace rt

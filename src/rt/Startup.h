@@ -34,4 +34,9 @@ Error currentFailure();
 // error output and gives the status 1 instead of ending the process abruptly.
 int guardMain(const char* program, const std::function<int()>& body);
 
+// The one line a program prints for a failure of its input (a missing, unreadable or damaged
+// file): "program: file: reason", without "file: " when the reason names the file already. No call
+// stack: the fault is the file's, not the program's.
+std::string inputFailure(const std::string& program, const std::string& file, const std::string& reason);
+
 }  // namespace rt

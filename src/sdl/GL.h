@@ -32,6 +32,7 @@ static_assert(std::is_same_v<GLName, GLuint>);
     X(void, Finish, (), ())                                                                                 \
     X(void, PixelStorei, (GLenum name, GLint value), (name, value))                                         \
     X(const GLubyte*, GetString, (GLenum name), (name))                                                     \
+    X(void, GetIntegerv, (GLenum name, GLint * out), (name, out))                                           \
     X(void, Enable, (GLenum cap), (cap))                                                                    \
     X(void, Disable, (GLenum cap), (cap))                                                                   \
     X(void, CullFace, (GLenum face), (face))                                                                \
@@ -248,6 +249,12 @@ public:
 
     // GL_VENDOR, GL_RENDERER, GL_VERSION or GL_SHADING_LANGUAGE_VERSION; else "Not implemented".
     static rt::String getParameter(int name);
+    // One integer state value (GL_MAX_TEXTURE_SIZE, ...).
+    static int getInteger(int name) {
+        GLint v = 0;
+        t_->GetIntegerv(GLenum(name), &v);
+        return v;
+    }
     // The context is never reported lost on this platform.
     static bool isContextLost() { return false; }
 

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "failure.h"
+#include "hxd/BitmapData.h"
+#include "image_fixtures.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/fmt/hmd/Reader.h"
@@ -268,6 +270,27 @@ TEST(LocalFileSystem, EntriesStreamTheirFile) {
     e->close();
 }
 
+// loadBitmap hands the decoded picture to its callback at once; a file that is no picture fails
+// naming it.
+TEST(LocalFileSystem, EntriesLoadTheirBitmapAtOnce) {
+    Folder f;
+    auto png = imgtest::writePNG(imgtest::gradientRGBA(3, 2), 3, 2);
+    f.write("pic.png", std::string(png.begin(), png.end()));
+    f.write("not.png", "plain text");
+    Mounted m = mount(f);
+    rt::Ref<hxd::BitmapData> got;
+    m.fs->get(rt::String("pic.png"))->loadBitmap([&](rt::Value v) { got = rt::fromValue<rt::Ref<hxd::BitmapData>>(v); });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->get_width(), 3);
+    EXPECT_EQ(got->get_height(), 2);
+    EXPECT_EQ(uint32_t(got->getPixel(2, 1)), 0xFD020103u);  // ARGB of x = 2, y = 1
+    got->dispose();
+    bool called = false;
+    std::string err = failure([&] { m.fs->get(rt::String("not.png"))->loadBitmap([&](rt::Value) { called = true; }); });
+    EXPECT_NE(err.find("not.png"), std::string::npos) << err;
+    EXPECT_FALSE(called);
+}
+
 // A stand-in "svn" first on PATH that writes each argument on a line of its own, then moves
 // the file when asked, or fails with the status in SVN_STATUS.
 struct FakeSvn {
@@ -334,13 +357,15 @@ TEST(LocalFileSystem, VersionControlRunsAsAProgramWithItsArguments) {
     EXPECT_FALSE(stdfs::exists(work.path / base / "PWNED"));
 }
 
-TEST(LocalFileSystem, AFailedVersionControlMoveIsReportedAndTheReadGoesOn) {
+// A failed move fails the read with the command and its status; nothing is recorded, so the
+// next request tries again. A failed "svn add" is ignored.
+TEST(LocalFileSystem, AFailedVersionControlMoveFailsTheRead) {
     Folder work("_work");
     FakeSvn svn;
     ::setenv("SVN_STATUS", "3", 1);
     stdfs::create_directories(work.path / ".svn");
-    work.write("res/m.txt", "src");
-    work.write("res/.tmp/R_m_txt.up", "OLD");
+    work.write("res/d/m.txt", "src");
+    work.write("res/.tmp/R_d_m_txt.up", "OLD");
     InDirectory in(work.path);
     Mounted m;
     m.fs = rt::create<LocalFileSystem>(rt::String("res"));
@@ -348,14 +373,20 @@ TEST(LocalFileSystem, AFailedVersionControlMoveIsReportedAndTheReadGoesOn) {
     m.conv->construct(rt::String("txt"), rt::String("up"));
     m.fs->addConvert(m.conv);
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    std::string text = contents(m.fs->get(rt::String("m.txt")));
+    std::string err = failure([&] { m.fs->get(rt::String("d/m.txt")); });
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "Command 'svn move res/.tmp/R_d_m_txt.up res/.tmp/d/m.up' failed with exit code 3");
+    EXPECT_NE(out.find("> svn add res/.tmp/d\n"), std::string::npos) << out;  // failed too, and ignored
+    EXPECT_EQ(m.conv->runs, 0);
+    EXPECT_FALSE(stdfs::exists(work.path / "res/.tmp/times.dat"));
+    // The next request runs the move again, which now succeeds.
+    ::unsetenv("SVN_STATUS");
+    testing::internal::CaptureStdout();
+    std::string text = contents(m.fs->get(rt::String("d/m.txt")));
     testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(text, "SRC");
-    EXPECT_EQ(m.conv->runs, 1);
-    EXPECT_NE(err.find("Command 'svn move res/.tmp/R_m_txt.up res/.tmp/m.up' failed with exit code 3"), std::string::npos);
-    // A program that is not there is a failed step too, not a failed read.
+    EXPECT_EQ(text, "OLD");
+    EXPECT_EQ(m.conv->runs, 0);
+    // A program that is not there gives -1, the status the step raises with.
     EXPECT_EQ(LocalFileSystem::spawnProgram({"qv-no-such-program-here"}), -1);
     EXPECT_EQ(LocalFileSystem::spawnProgram({"sh", "-c", "exit 5"}), 5);
 }

@@ -103,6 +103,7 @@ TEST(ImageDecode, SniffsSizeAndFormatFromTheHeader) {
 }
 
 TEST(ImageDecode, UnknownOrCutHeadersFail) {
+    const std::string skip = "Invalid skip in gfx/pic.png: the header is cut short or damaged";
     auto cutJpeg = ByteVec(jpeg().begin(), jpeg().begin() + long(findMarker(jpeg(), 0xC0)));
     struct Case {
         ByteVec file;
@@ -112,12 +113,12 @@ TEST(ImageDecode, UnknownOrCutHeadersFail) {
         {{}, "Unsupported texture format gfx/pic.png"},
         {{0x89}, "Unsupported texture format gfx/pic.png"},
         {{'B', 'M', 0, 0}, "Unsupported texture format gfx/pic.png"},
-        {ByteVec(png().begin(), png().begin() + 8), "Invalid skip"},
-        {ByteVec(png().begin(), png().begin() + 12), "Invalid skip"},
-        {cutJpeg, "Invalid skip"},
-        {{0xFF, 0xD8, 0xFF, 0xE0, 0, 1}, "Invalid skip"},  // a segment length below 2
+        {ByteVec(png().begin(), png().begin() + 8), skip},
+        {ByteVec(png().begin(), png().begin() + 12), skip},
+        {cutJpeg, skip},
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0, 1}, skip},  // a segment length below 2
         // A chunk length near 2^31 must not wrap into a small skip.
-        {with(ByteVec(png().begin(), png().begin() + 40), 8, {0x7F, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c', 'd'}), "Invalid skip"},
+        {with(ByteVec(png().begin(), png().begin() + 40), 8, {0x7F, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c', 'd'}), skip},
     };
     for (const auto& c : cases) EXPECT_EQ(failure([&] { imageOf(c.file)->getSize(); }), c.error);
 }
@@ -172,7 +173,7 @@ TEST(ImageDecode, GifKeepsBGRAUnlessAskedAndFlips) {
     EXPECT_EQ(q->bytes->data, (ByteVec{0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}));
     auto badControl = imgtest::GifBuilder(2, 2, imgtest::kFourColours).raw({0x21, 0xF9, 9}).end();
     EXPECT_EQ(failure([&] { imageOf(badControl, "x.gif")->getPixels(); }),
-              "Incorrect Graphic Control Extension block size!");
+              "Failed to decode GIF x.gif: Incorrect Graphic Control Extension block size!");
 }
 
 TEST(ImageDecode, ToBitmapHoldsTheUprightPicture) {
@@ -196,12 +197,13 @@ TEST(ImageDecode, CutAndCorruptFilesFailWithAMessage) {
         std::string error;
     };
     const Case cases[] = {
-        {ByteVec(png().begin(), png().begin() + long(png().size() / 2)), "Failed to decode PNG p"},
-        {ByteVec(png().begin(), png().begin() + 40), "Failed to decode PNG p"},
-        {corruptPng, "Failed to decode PNG p"},
-        {ByteVec(jpeg().begin(), jpeg().begin() + long(jpeg().size() / 2)), "Failed to decode JPG p"},
-        {ByteVec(jpeg(true).begin(), jpeg(true).begin() + long(jpeg(true).size() / 2)), "Failed to decode JPG p"},
-        {corruptJpeg, "Failed to decode JPG p"},
+        {ByteVec(png().begin(), png().begin() + long(png().size() / 2)), "Failed to decode PNG p: read beyond end of data"},
+        {ByteVec(png().begin(), png().begin() + 40), "Failed to decode PNG p: read beyond end of data"},
+        {corruptPng, "Failed to decode PNG p: IDAT: invalid code lengths set"},
+        {ByteVec(jpeg().begin(), jpeg().begin() + long(jpeg().size() / 2)), "Failed to decode JPG p: Premature end of JPEG file"},
+        {ByteVec(jpeg(true).begin(), jpeg(true).begin() + long(jpeg(true).size() / 2)),
+         "Failed to decode JPG p: Premature end of JPEG file"},
+        {corruptJpeg, "Failed to decode JPG p: Unsupported marker type 0xfa"},
     };
     for (const auto& c : cases)
         for (auto f : {PixelFormat::RGBA, PixelFormat::BGRA})
@@ -216,17 +218,20 @@ TEST(ImageDecode, OversizedHeadersFailBeforeAnyBufferIsSized) {
     auto wrapPng = with(png(), 16, {0, 1, 0, 0, 0, 1, 0, 0});  // 65536 × 65536 × 4 wraps to 0
     auto negPng = with(png(), 16, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1});
     EXPECT_EQ(imageOf(bigJpeg)->getSize()->width, 65535);
-    EXPECT_EQ(failure([&] { imageOf(bigJpeg, "p")->getPixels(PixelFormat::RGBA); }), "Failed to decode JPG p");
-    for (auto& f : {bigPng, wrapPng, negPng})
-        EXPECT_EQ(failure([&] { imageOf(f, "p")->getPixels(PixelFormat::RGBA); }), "Failed to decode PNG p");
+    EXPECT_EQ(failure([&] { imageOf(bigJpeg, "p")->getPixels(PixelFormat::RGBA); }),
+              "Failed to decode JPG p: invalid size 65535x65535");
+    const std::pair<ByteVec, const char*> pngs[] = {{bigPng, "2147483647x2147483647"}, {wrapPng, "65536x65536"}, {negPng, "-1x1"}};
+    for (auto& row : pngs)
+        EXPECT_EQ(failure([&] { imageOf(row.first, "p")->getPixels(PixelFormat::RGBA); }),
+                  std::string("Failed to decode PNG p: invalid size ") + row.second);
     EXPECT_EQ(failure([&] { imageOf(bigPng, "p")->toBitmap(); }), "Invalid image size 2147483647x2147483647");
     auto bigGif = imgtest::GifBuilder(65535, 65535, imgtest::kFourColours).end();
-    EXPECT_EQ(failure([&] { imageOf(bigGif, "p")->getPixels(); }), "Invalid image size 65535x65535");
+    EXPECT_EQ(failure([&] { imageOf(bigGif, "p")->getPixels(); }), "Failed to decode GIF p: Invalid image size 65535x65535");
     // A few dozen bytes naming a frame of 2^28 pixels fail before any buffer is made for it.
     auto bigFrame =
         imgtest::GifBuilder(1, 1, imgtest::kFourColours).frame(0, 0, 65535, 4096, {}, {}, false, 2, nullptr).end();
     EXPECT_LE(bigFrame.size(), 48u);
-    EXPECT_EQ(failure([&] { imageOf(bigFrame, "p")->getPixels(); }), "Invalid GIF frame size 65535x4096");
+    EXPECT_EQ(failure([&] { imageOf(bigFrame, "p")->getPixels(); }), "Failed to decode GIF p: Invalid GIF frame size 65535x4096");
 }
 
 TEST(ImageDecode, DecodersRefuseSizesOtherThanTheFilesOwn) {

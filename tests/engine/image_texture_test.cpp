@@ -18,6 +18,8 @@ using h3d::mat::Texture;
 using h3d::mat::TextureFlags;
 using hxd::res::Image;
 
+using imgtest::failure;
+
 namespace {
 
 constexpr int W = 6, H = 3;
@@ -108,6 +110,45 @@ TEST_F(ImageTextureTest, ImageBecomesTextureOnceAndReadsBack) {
     EXPECT_EQ(tile->v, 0.0);
     EXPECT_EQ(tile->u2, 1.0);
     EXPECT_EQ(tile->v2, 1.0);
+}
+
+// A picture whose header names sizes past the driver's largest texture fails, naming the file and
+// its size, before any texture is made or pixel decoded; so does a texture asked for directly.
+TEST_F(ImageTextureTest, SizesPastTheLargestTextureFailBeforeTheGpu) {
+    int max = engine->driver->maxTextureSize();
+    ASSERT_GE(max, 1024);
+    ASSERT_LT(max, INT32_MAX);
+    // A 2 x 1 picture, its header patched to another size.
+    auto resized = [](uint32_t w, uint32_t h) {
+        std::string png = pngText(2, 1);
+        for (int k = 0; k < 4; k++) {
+            png[size_t(16 + k)] = char(w >> (24 - 8 * k));
+            png[size_t(20 + k)] = char(h >> (24 - 8 * k));
+        }
+        return png;
+    };
+    struct Row {
+        uint32_t w, h;
+    };
+    const Row rows[] = {{0x7FFFFFFF, 1}, {1u << 28, 1}, {1, 1u << 28}, {uint32_t(max) + 1, 1}};
+    for (auto& r : rows) {
+        fs->files["img/huge.png"] = resized(r.w, r.h);
+        auto img = rt::create<Image>(fs->get(rt::String("img/huge.png")));
+        EXPECT_EQ(failure([&] { img->toTexture(); }),
+                  "img/huge.png: image of " + std::to_string(r.w) + "x" + std::to_string(r.h) +
+                      " exceeds the largest texture size, " + std::to_string(max));
+        EXPECT_FALSE(img->tex);
+    }
+    auto t = rt::create<Texture>(max + 1, 4, std::initializer_list<TextureFlags>{TextureFlags::NoAlloc});
+    t->setName(rt::String("wide"));
+    EXPECT_EQ(failure([&] { t->alloc(); }), "Texture wide of " + std::to_string(max + 1) + "x4 exceeds the largest texture size, " +
+                                               std::to_string(max));
+    EXPECT_FALSE(t->t);
+    // The largest size itself is taken.
+    auto edge = rt::create<Texture>(max, 1, std::initializer_list<TextureFlags>{TextureFlags::NoAlloc});
+    edge->alloc();
+    EXPECT_TRUE(edge->t);
+    edge->dispose();
 }
 
 TEST_F(ImageTextureTest, PaddedTextureKeepsTheTileToTheImage) {

@@ -360,6 +360,44 @@ TEST(Pak, EntryNamesMustBePathPieces) {
     for (const char* name : {"..", ".", "a/b", ""}) EXPECT_THROW(Writer::buildFileRoot(name, {}), std::runtime_error);
 }
 
+// Two entries of one name in one folder (files, folders or one of each) are refused when the
+// pack is mounted, naming the entry and the pack; what was mounted before stays.
+TEST(Pak, TwoEntriesOfOneNameAreRefused) {
+    auto renamed = [](std::vector<uint8_t> pack, const std::string& from, const std::string& to) {
+        auto at = std::search(pack.begin(), pack.end(), from.begin(), from.end());
+        EXPECT_NE(at, pack.end()) << from;
+        if (at != pack.end()) std::copy(to.begin(), to.end(), at);
+        return pack;
+    };
+    Writer w;
+    w.add("AA", std::string_view("first"));
+    w.add("BB", std::string_view("second"));
+    w.add("DD/EE", std::string_view("e"));
+    w.add("DD/FF", std::string_view("f"));
+    w.add("GG/x", std::string_view("g"));
+    auto good = w.build();
+    struct Row {
+        const char* from;
+        const char* to;
+        const char* failure;
+    };
+    const Row rows[] = {
+        {"BB", "AA", "Duplicate PAK entry: AA in dup.pak"},
+        {"FF", "EE", "Duplicate PAK entry: DD/EE in dup.pak"},
+        {"GG", "AA", "Duplicate PAK entry: AA in dup.pak"},  // a folder named as a file
+        {"GG", "HH", "(no failure)"},
+    };
+    Writer keep;
+    keep.add("keep.txt", std::string_view("k"));
+    for (auto& r : rows) {
+        auto fs = mount({keep.build()});
+        auto pack = renamed(good, r.from, r.to);
+        EXPECT_EQ(failure([&] { fs->addPak(Input::ofBytes(rt::Bytes::of(pack), rt::String("dup.pak"))); }), r.failure) << r.from;
+        EXPECT_EQ(contents(fs, "keep.txt"), "k");
+        EXPECT_EQ(fs->exists(rt::String("AA")), std::string(r.failure) == "(no failure)");
+    }
+}
+
 TEST(Pak, EntriesOutlivingTheirFileSystemFailCleanly) {
     rt::Ref<hxd::fs::FileEntry> e;
     {

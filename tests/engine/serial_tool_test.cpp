@@ -70,13 +70,18 @@ TEST_F(SerialTool, RoundTripAndPrintOfAnUnknownClass) {
 }
 
 TEST_F(SerialTool, BadFilesEndWithTheReadersFailure) {
-    Result r = runTool("print " + fixture("bad.sav", "oy9:abg"));
+    // One line naming the file and the reason.
+    std::string bad = fixture("bad.sav", "oy9:abg");
+    Result r = runTool("print " + bad);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Invalid string length\n");
-    r = runTool("roundtrip " + fixture("enum.sav", "wy9:no.Sucheny1:A:0"));
+    EXPECT_EQ(r.out, "qornval-serial: " + bad + ": Invalid string length\n");
+    std::string badEnum = fixture("enum.sav", "wy9:no.Sucheny1:A:0");
+    r = runTool("roundtrip " + badEnum);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Enum not found no.Suchen\n");
-    EXPECT_EQ(runTool("print /nonexistent/file").status, 1);
+    EXPECT_EQ(r.out, "qornval-serial: " + badEnum + ": Enum not found no.Suchen\n");
+    r = runTool("print /nonexistent/file");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "qornval-serial: /nonexistent/file: No such file or directory\n");
     EXPECT_EQ(runTool("frobnicate x").status, 2);
 }
 

@@ -158,6 +158,39 @@ TEST_F(ProgramStart, APipeNamedLikeTheSettingsDoesNotBlockTheStart) {
     EXPECT_TRUE(readSettings());
 }
 
+// A pack that is damaged or cannot be read ends the start with one line naming it and the
+// reason, status 1: no report of an uncaught failure with its call stack.
+TEST_F(ProgramStart, ADamagedPackEndsWithOneLine) {
+    std::string pack = folder->dir + "/res.pak";
+    std::string kept = contentOf(pack);
+    struct Row {
+        const char* what;
+        std::string bytes;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"not a pack", "ZIP!", "qornval: Invalid PAK file in res.pak\n"},
+        {"cut short", std::string("PAK\x01", 4), "qornval: Unexpected end of PAK file in res.pak\n"},
+    };
+    for (auto& r : rows) {
+        writeFile(pack, r.bytes);
+        auto o = folder->run();
+        EXPECT_EQ(o.status, 1) << r.what << ": " << o.out;
+        EXPECT_NE(o.out.find(r.line), std::string::npos) << r.what << ": " << o.out;
+        EXPECT_EQ(o.out.find("Called from"), std::string::npos) << r.what << ": " << o.out;
+        EXPECT_EQ(o.out.find("Uncaught"), std::string::npos) << r.what << ": " << o.out;
+    }
+    if (::geteuid() != 0) {  // the superuser reads anything
+        ::chmod(pack.c_str(), 0);
+        auto o = folder->run();
+        EXPECT_EQ(o.status, 1) << o.out;
+        EXPECT_NE(o.out.find("qornval: Can't open res.pak: Permission denied\n"), std::string::npos) << o.out;
+        ::chmod(pack.c_str(), 0644);
+    }
+    writeFile(pack, kept);
+    EXPECT_EQ(folder->run().status, 0);
+}
+
 TEST_F(ProgramStart, OptionsAreReadByName) {
     auto o = folder->run("", "--screen 2");
     EXPECT_EQ(o.status, 2) << o.out;

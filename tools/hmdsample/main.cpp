@@ -27,8 +27,15 @@ void save(const std::string& path, const hxd::fmt::hmd::Data& d) { hxd::File::sa
 
 int main(int argc, char** argv) {
     return rt::guardMain("qornval-hmdsample", [&] {
+        const char* usage = "usage: qornval-hmdsample OUT_FOLDER\n";
+        if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+            std::fputs(usage, stdout);
+            std::fputs("Writes the sample models (bend_cylinder.hmd, pedestal.hmd) and their textures into OUT_FOLDER.\n",
+                       stdout);
+            return 0;
+        }
         if (argc != 2) {
-            std::fprintf(stderr, "usage: qornval-hmdsample OUT_FOLDER\n");
+            std::fputs(usage, stderr);
             return 2;
         }
         rt::Registry::registerAll();

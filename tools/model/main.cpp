@@ -2,7 +2,8 @@
 //   qornval-model convert IN.fbx OUT.hmd   the conversion the local file system runs for ".fbx"
 //   qornval-model info FILE                geometries, materials, models, joints and animations of
 //                                          an FBX (converted in memory) or HMD file
-// A bad file or argument prints a message and exits with status 1.
+// A bad file or argument prints one line naming the file and the reason and exits with status 1;
+// --help prints the usage.
 #include <cstdio>
 #include <string>
 
@@ -21,10 +22,12 @@ namespace {
 
 using namespace hxd::fmt::hmd;
 
+const char* const kUsage =
+    "usage: qornval-model convert IN.fbx OUT.hmd\n"
+    "       qornval-model info FILE\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: qornval-model convert IN.fbx OUT.hmd\n"
-                 "       qornval-model info FILE\n");
+    std::fputs(kUsage, stderr);
     return 1;
 }
 
@@ -104,6 +107,13 @@ void printInfo(const Data& d) {
 int run(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string cmd = argv[1];
+    if (cmd == "--help" || cmd == "-h") {
+        std::fputs(kUsage, stdout);
+        std::fputs("  convert  converts an FBX text model to an HMD model (OUT replaced only once fully written)\n"
+                   "  info     lists the geometries, materials, models, joints and animations of an FBX or HMD file\n",
+                   stdout);
+        return 0;
+    }
     if (cmd == "convert" && argc == 4) {
         convertFile(rt::String(argv[2]), rt::String(argv[3]));
         return 0;
@@ -132,6 +142,15 @@ int main(int argc, char** argv) {
     return rt::guardMain("qornval-model", [&] {
         rt::Registry::registerAll();
         rt::StaticInit::runAll(app::startupOrder());
-        return run(argc, argv);
+        try {
+            return run(argc, argv);
+        } catch (const rt::Error& e) {
+            // A failure of the files named: one line naming the input unless the reason names a file.
+            std::string reason = e.message().utf8();
+            std::string in = argc > 2 ? argv[2] : "";
+            bool named = argc > 3 && reason.find(argv[3]) != std::string::npos;
+            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-model", named ? "" : in, reason).c_str());
+            return 1;
+        }
     });
 }

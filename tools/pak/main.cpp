@@ -3,7 +3,7 @@
 //                                    them is an error)
 //   qornval-pak list PACK            one "path size" line per file
 //   qornval-pak extract PACK PATH    the file's bytes to standard output
-// A bad pack or argument prints a message and exits with status 1.
+// A bad pack or argument prints a message and exits with status 1; --help prints the usage.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -19,11 +19,13 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: qornval-pak build DIR... OUT.pak\n"
+    "       qornval-pak list PACK\n"
+    "       qornval-pak extract PACK PATH\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: qornval-pak build DIR... OUT.pak\n"
-                 "       qornval-pak list PACK\n"
-                 "       qornval-pak extract PACK PATH\n");
+    std::fputs(kUsage, stderr);
     return 1;
 }
 
@@ -45,6 +47,15 @@ void list(hxd::fmt::pak::PakEntry& dir) {
 int run(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string cmd = argv[1];
+    if (cmd == "--help" || cmd == "-h") {
+        std::fputs(kUsage, stdout);
+        std::fputs("  build    packs every file under the folders into OUT.pak (a path in two of them is an\n"
+                   "           error; OUT.pak is replaced only once fully written)\n"
+                   "  list     prints one \"path size\" line per file of PACK\n"
+                   "  extract  writes the bytes of the file PATH of PACK to standard output\n",
+                   stdout);
+        return 0;
+    }
     if (cmd == "build" && argc >= 4) {
         hxd::fmt::pak::Writer::fromDirectories(std::vector<std::string>(argv + 2, argv + argc - 1)).writeFile(argv[argc - 1]);
         return 0;

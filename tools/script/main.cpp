@@ -1,12 +1,18 @@
 // qornval-script FILE: runs a script with a few globals and prints its value as text on the last
-// line. On a parse or run-time error it prints the error's text and line and exits with status 1.
+// line. On a parse or run-time error it prints the error's text and line and exits with status 1;
+// a file that cannot be read gives one line with the reason, status 1; --help prints the usage.
 //   trace(v)   prints v's text on a line of its own
 //   Math       floor, ceil, round, abs, sqrt, min, max, random, PI
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
@@ -39,13 +45,22 @@ static void bindGlobals(hscript::Interp& interp) {
 }
 
 static int run(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "Cannot read %s\n", path.c_str());
-        return 1;
-    }
     std::stringstream ss;
-    ss << in.rdbuf();
+    {
+        std::ifstream in;
+        struct stat st;
+        int err = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        std::string why = err ? std::strerror(err) : S_ISREG(st.st_mode) ? "" : "not a regular file";  // a pipe would block
+        if (why.empty()) {
+            in.open(path, std::ios::binary);
+            if (!in) why = std::strerror(errno ? errno : EIO);
+        }
+        if (why.empty() && !(ss << in.rdbuf()) && in.bad()) why = std::strerror(EIO);  // an empty file reads as nothing
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-script", path, why).c_str());
+            return 1;
+        }
+    }
     hscript::Parser parser;
     hscript::ExprRef tree;
     try {
@@ -69,11 +84,19 @@ static int run(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: qornval-script FILE\n";
     if (argc != 2) {
-        std::fprintf(stderr, "usage: qornval-script FILE\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string path = argv[1];
+    if (path == "--help" || path == "-h") {
+        std::fputs(usage, stdout);
+        std::fputs("Runs the script FILE and prints its value; globals: trace(v), Math (floor, ceil, round, abs,\n"
+                   "sqrt, min, max, random, PI).\n",
+                   stdout);
+        return 0;
+    }
     return rt::guardMain("qornval-script", [&] {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();

@@ -5,7 +5,11 @@
 // that keeps the name and the fields in their order, so that such a file still prints and writes
 // back unchanged. Enumerations must be known. A file that cannot be read ends with the reader's
 // failure text and status 1.
+#include <sys/stat.h>
 #include <unistd.h>  // isatty
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include "global/List.h"
 #include "global/Serializer.h"
 #include "global/Unserializer.h"
+#include "hxd/Save.h"
 #include "rt/Startup.h"
 #include "rt/rt.h"
 
@@ -237,20 +242,30 @@ private:
     std::string out_;
 };
 
+const char* const kUsage =
+    "usage: qornval-serial print FILE      print the value of a tagged text file\n"
+    "       qornval-serial roundtrip FILE  read it and write it again to standard output\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: qornval-serial print FILE      print the value of a tagged text file\n"
-                 "       qornval-serial roundtrip FILE  read it and write it again to standard output\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
+// One line naming the file and the reason.
+int failure(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-serial", path, reason).c_str());
+    return 1;
+}
+
 int run(const std::string& command, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "Cannot read %s\n", path.c_str());
-        return 1;
+    std::string text;
+    auto read = hxd::Save::readFileChecked(path);
+    if (read.found != hxd::Save::Found::Value) {
+        if (!read.problem.empty()) return failure(path, read.problem);
+        struct stat st;
+        return failure(path, ::stat(path.c_str(), &st) != 0 ? std::strerror(errno) : "not a regular file");
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text = std::move(read.bytes);
     auto resolver = rt::create<PermissiveResolver>();
     try {
         Value v = Unserializer::run(String(text), resolver);
@@ -263,8 +278,7 @@ int run(const std::string& command, const std::string& path) {
             std::fwrite(out.data(), 1, out.size(), stdout);
         }
     } catch (const rt::Error& e) {
-        std::fprintf(stderr, "%s\n", e.message().utf8().c_str());
-        return 1;
+        return failure(path, e.message().utf8());
     }
     return 0;
 }
@@ -272,6 +286,10 @@ int run(const std::string& command, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) return usage();
     std::string command = argv[1];
     if (command != "print" && command != "roundtrip") return usage();

@@ -20,10 +20,12 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: qornval-shader check FILE... | print FILE | describe CLASS\n"
+    "       qornval-shader glsl [--version 100|300|320] [--out DIR] CLASS[(const=value,...)] ...\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: qornval-shader check FILE... | print FILE | describe CLASS\n"
-                 "       qornval-shader glsl [--version 100|300|320] [--out DIR] CLASS[(const=value,...)] ...\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -66,6 +68,15 @@ int describe(const char* name) {
 int shaderGlsl(int argc, char** argv);
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        std::fputs("  check     parses and type-checks shader sources; each error as file:line:column: message\n"
+                   "  print     prints the canonical text of a source\n"
+                   "  describe  prints the stored description of a registered shader class\n"
+                   "  glsl      prints (or writes into DIR) the GLSL of the classes linked behind the output shader\n",
+                   stdout);
+        return 0;
+    }
     if (argc < 3) return usage();
     std::string command = argv[1];
     bool known = command == "glsl" || command == "check" || (argc == 3 && (command == "print" || command == "describe"));

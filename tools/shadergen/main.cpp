@@ -4,6 +4,8 @@
 // members) and BODY (their definitions and the stored description). A file whose text would not
 // change is left alone, so that what includes it is not rebuilt. DEPFILE names the base sources
 // read. Errors are printed as "file:line:column: message" and end with status 1.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -23,12 +25,18 @@ bool writeIfChanged(const std::string& path, const std::string& text) {
         old << in.rdbuf();
         if (old.str() == text) return true;
     }
+    // An output that is not a regular file (a link, a device) is refused: the rename would replace it.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text)) return false;
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();  // the last bytes are written here: a failure shows only after it
+    if (!out || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return true;
 }
 
 std::string escapeDep(const std::string& p) {

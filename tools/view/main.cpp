@@ -8,11 +8,18 @@
 // scene, lit by a directional light that casts its shadow, playing its first animation (or the one
 // --anim names); its textures are read beside it. --screenshot writes the last frame drawn as a PNG.
 // With --frames the animation advances 1/30 s per frame, so a picture does not depend on speed.
-// Status 1 for a resource that cannot be shown, 2 for a wrong command line.
+// An image smaller than the window is enlarged by the largest whole factor that fits; a larger one
+// is shrunk to fit. A resource that cannot be shown (missing, unreadable, damaged) prints one line
+// naming it and the reason, status 1; a wrong command line gives status 2; --help the usage.
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +53,7 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fs/BytesFileSystem.h"
 #include "hxd/fs/LocalFileSystem.h"
+#include "hxd/fs/NotFound.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Loader.h"
@@ -157,11 +165,39 @@ void showModel(h3d::scene::Scene& s3d, const std::string& path) {
                 lib->header->models.size(), lib->header->animations.size(), anim ? anim->name.utf8().c_str() : "");
 }
 
+// One line on the error output for a resource that cannot be shown, then the end with status 1.
+[[noreturn]] void failOn(const rt::Error& e) {
+    std::string reason = e.message().utf8();
+    if (auto nf = e.as<hxd::fs::NotFound>(); nf && nf->path.utf8() == resourcePath)
+        reason = "No such file or directory, nor a path in the packs of the working directory";
+    else if (reason.rfind(resourcePath + ": ", 0) == 0 && !resourcePath.empty())
+        reason = reason.substr(resourcePath.size() + 2);  // named below by the path as given
+    std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-view", file, reason).c_str());
+    hxd::System::exit(1);
+}
+
+// The scale that fits a w x h picture into the window: a whole factor when it is enlarged, so
+// its pixels stay square.
+double fitScale(int w, int h, int winW, int winH) {
+    double fit = std::min(double(winW) / std::max(w, 1), double(winH) / std::max(h, 1));
+    return fit >= 1 ? std::floor(fit) : fit;
+}
+
 class ViewApp : public hxd::App {
 public:
     int frames = 0;
 
     void init() override {
+        // Failures of the resource are the file's: reported in one line. Other failures (standard
+        // exceptions: faults of the program) go on to the frame loop's report.
+        try {
+            show();
+        } catch (const rt::Error& e) {
+            failOn(e);
+        }
+    }
+
+    void show() {
         const std::string& path = resourcePath;
         auto* scene = dynamic_cast<h2d::Scene*>(s2d.get());
         if (!scene) rt::throwError("no 2D scene");
@@ -204,9 +240,9 @@ public:
         } else {
             auto tile = rt::fromValue<rt::Ref<h2d::Tile>>(hxd::Res::load(rt::String(path))->toTile());
             auto b = rt::create<h2d::Bitmap>(tile, rt::Ref<h2d::Sprite>(scene));
-            double fit = std::min(1.0, std::min(double(scene->width) / tile->width, double(scene->height) / tile->height));
+            double fit = fitScale(tile->width, tile->height, scene->width, scene->height);
             b->setScale(fit);
-            std::printf("qornval-view: image %dx%d\n", tile->width, tile->height);
+            std::printf("qornval-view: image %dx%d, shown at %g times its size\n", tile->width, tile->height, fit);
         }
     }
 
@@ -245,9 +281,45 @@ void viewMain() {
     app = rt::create<ViewApp>();
 }
 
+const char* const kUsage = "usage: qornval-view [--frames N] [--screenshot OUT.png] [--anim NAME] FILE\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: qornval-view [--frames N] [--screenshot OUT.png] [--anim NAME] FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs("Shows an image, a bitmap font (.fnt) or a model (.hmd, .fbx) from a file, or from the packs of\n"
+               "the working directory when no such file exists.\n"
+               "  --frames N             end after N frames (an animation advances 1/30 s per frame)\n"
+               "  --screenshot OUT.png   write the last frame drawn\n"
+               "  --anim NAME            play this animation of the model instead of its first\n",
+               stdout);
+    return 0;
+}
+
+// A file on disk must be a readable regular file (a pipe would block the read); one that is not
+// there is looked for in the packs of the working directory.
+bool fileUsable() {
+    struct stat st;
+    std::string problem;
+    if (::stat(file.c_str(), &st) != 0) {
+        int err = errno;
+        if (err == ENOENT && hxd::File::exists(rt::String("res.pak"))) return true;
+        problem = std::strerror(err);
+    } else if (S_ISDIR(st.st_mode)) {
+        problem = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+    } else if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    } else {
+        problem = std::strerror(errno);
+    }
+    std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-view", file, problem).c_str());
+    return false;
 }
 
 }  // namespace
@@ -257,6 +329,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> rest;
         for (int i = 1; i < argc; i++) {
             std::string a = argv[i];
+            if (a == "--help" || a == "-h") return help();
             if (a == "--screenshot") {
                 if (++i >= argc) return usage();
                 screenshot = argv[i];
@@ -273,6 +346,7 @@ int main(int argc, char** argv) {
             }
         }
         if (file.empty()) return usage();
+        if (!fileUsable()) return 1;
         try {
             hxd::CommandLine::parse(rest);
         } catch (const rt::Error& e) {
@@ -282,7 +356,11 @@ int main(int argc, char** argv) {
         int status;
         try {
             status = rt::startProgram(argc, argv, ::app::startupOrder(), [] {
-                resourcePath = mount();
+                try {
+                    resourcePath = mount();
+                } catch (const rt::Error& e) {
+                    failOn(e);  // a damaged pack
+                }
                 viewMain();
             });
         } catch (const sdl::ExitRequest& e) {

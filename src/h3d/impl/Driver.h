@@ -2,6 +2,7 @@
 // records the GL driver hands out for textures, depth buffers and vertex buffers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -98,6 +99,8 @@ public:
     virtual void end() {}
     virtual void setDebug(bool on) {}
     virtual rt::Ref<TextureHandle> allocTexture(mat::Texture* t) { return nullptr; }
+    // The largest width or height of a texture the GPU takes (no limit without one).
+    virtual int maxTextureSize() { return INT32_MAX; }
     virtual rt::Ref<TextureHandle> allocCompressedTexture(mat::Texture* t) { return nullptr; }
     virtual IndexBuffer allocIndexes(int count) { return 0; }
     virtual rt::Ref<VertexBufferHandle> allocVertexes(ManagedBuffer* m) { return nullptr; }

@@ -49,6 +49,7 @@ void GlDriver::construct() {
     // Seamless cube filtering is a desktop capability; ES 3 always filters seamlessly and ES
     // reports the enum as invalid.
     if (!glES) GL::enable(0x884F);
+    maxTextureSize_ = GL::getInteger(GL_MAX_TEXTURE_SIZE);
     GL::pixelStorei(GL_PACK_ALIGNMENT, 1);
     GL::pixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GL::finish();

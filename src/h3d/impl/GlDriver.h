@@ -89,6 +89,7 @@ public:
     std::vector<rt::Ref<TextureHandle>> boundTextures;
     std::optional<double> glES;
     std::optional<int> shaderVersion;
+    int maxTextureSize_ = 0;  // GL_MAX_TEXTURE_SIZE, read once
     bool firstShader = true;
     int lowRes = 0;
     rt::Ref<mat::DepthBuffer> defaultDepth;
@@ -156,6 +157,7 @@ public:
     void selectMultiBuffers(BufferOffset* chain) override;
     void draw(IndexBuffer indexes, int startIndex, int triangles) override;
     rt::Ref<TextureHandle> allocTexture(mat::Texture* t) override;
+    int maxTextureSize() override { return maxTextureSize_; }
     rt::Ref<TextureHandle> allocCompressedTexture(mat::Texture* t) override;
     int getChannels(const TextureHandle& h) const;
     void disposeTexture(mat::Texture* t) override;

@@ -212,6 +212,11 @@ void GlDriver::draw(IndexBuffer indexes, int startIndex, int triangles) {
 // ---- Textures ----
 
 rt::Ref<TextureHandle> GlDriver::allocTexture(mat::Texture* t) {
+    // A size the GPU does not take never reaches it: some drivers abort on it.
+    if (t->width > maxTextureSize_ || t->height > maxTextureSize_)
+        rt::throwError(rt::String("Texture " + (t->name.isNull() ? std::string("#") + std::to_string(t->id) : t->name.utf8()) +
+                                  " of " + std::to_string(t->width) + "x" + std::to_string(t->height) +
+                                  " exceeds the largest texture size, " + std::to_string(maxTextureSize_)));
     bool cube = t->has(TextureFlags::Cube);
     rt::Ref<TextureHandle> h(new TextureHandle());
     h->width = t->width;

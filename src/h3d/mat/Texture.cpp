@@ -309,6 +309,10 @@ public:
 
     void resize(Image& image, int width, int height) override { texture(image).resize(width, height); }
     void clearRealloc(Image& image) override { texture(image).realloc = nullptr; }
+    int maxSize() override {
+        auto* e = Engine::CURRENT.get();
+        return e && e->driver ? e->driver->maxTextureSize() : INT32_MAX;
+    }
 
 private:
     static Texture& texture(Image& image) { return *image.tex.cast<Texture>(); }

@@ -15,6 +15,7 @@
 #include "global/Unserializer.h"
 #include "hxd/File.h"
 #include "hxd/fs/NotFound.h"
+#include "hxd/res/Image.h"
 #include "rt/Digest.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
@@ -294,7 +295,11 @@ void LocalEntry::load(rt::Callback<void()> onReady) {
     if (onReady) rt::MainLoop::delay(rt::Callback<void()>([onReady] { onReady(); }), 1);
 }
 
-void LocalEntry::loadBitmap(rt::Callback<void(rt::Value)>) { rt::throwError("Not implemented"); }
+void LocalEntry::loadBitmap(rt::Callback<void(rt::Value)> onLoaded) {
+    // The file is on disk: decoded now and handed over at once.
+    auto bitmap = rt::create<hxd::res::Image>(rt::Ref<FileEntry>(this))->toBitmap();
+    if (onLoaded) onLoaded(rt::toValue(bitmap));
+}
 
 void LocalEntry::watch(rt::Callback<void()> onChanged) {
     auto isWatched = [this] {
@@ -596,13 +601,13 @@ void LocalFileSystem::convert(LocalEntry& e) {
     saveTimes();
 }
 
-void LocalFileSystem::runVersionControl(const std::vector<std::string>& args, bool report) {
+void LocalFileSystem::runVersionControl(const std::vector<std::string>& args, bool raise) {
     std::string command;
     for (const std::string& a : args) command += (command.empty() ? "" : " ") + a;
     std::cout << "> " << command << std::endl;
     int status = runProgram(args);
-    if (status != 0 && report)
-        std::cerr << "Command '" << command << "' failed with exit code " << status << std::endl;
+    if (status != 0 && raise)
+        rt::throwError(rt::Value(rt::String("Command '" + command + "' failed with exit code " + std::to_string(status))));
 }
 
 bool LocalFileSystem::migrateOldOutput(const std::string& path, const std::string& dst, const rt::String& destExt) {

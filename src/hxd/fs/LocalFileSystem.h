@@ -113,7 +113,9 @@ private:
     void saveHashes();
     bool cachedOutputValid(const std::string& path, const std::string& dst);
     bool migrateOldOutput(const std::string& path, const std::string& dst, const rt::String& destExt);
-    void runVersionControl(const std::vector<std::string>& args, bool report);
+    // Prints and runs one version-control command; with raise, a non-zero status fails with
+    // "Command '...' failed with exit code N".
+    void runVersionControl(const std::vector<std::string>& args, bool raise);
 };
 
 }  // namespace hxd::fs

@@ -4,6 +4,9 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <string>
+
 #include "format/gif/Reader.h"
 #include "format/gif/Tools.h"
 #include "hxd/fs/FileInput.h"
@@ -56,10 +59,20 @@ std::pair<int, PixelFormat> decoderCode(PixelFormat f) {
 
 using DecodeFn = bool (*)(const uint8_t*, size_t, uint8_t*, int, int, int, int, bool);
 
+// Why the last decoding failed, for the message that names the file.
+std::string& decodeFailure() {
+    static std::string why;
+    return why;
+}
+
 rt::Ref<Pixels> decodeWith(DecodeFn fn, const rt::Bytes& bytes, int width, int height, PixelFormat format,
                            bool flipY) {
     // Sizes come from the file's header: checked before the buffer is sized.
-    if (width <= 0 || height <= 0 || !Pixels::validSize(width, height)) return nullptr;
+    if (width <= 0 || height <= 0 || !Pixels::validSize(width, height)) {
+        decodeFailure() = "invalid size " + std::to_string(width) + "x" + std::to_string(height);
+        return nullptr;
+    }
+    decodeFailure() = "damaged data";
     auto [code, label] = decoderCode(format);
     auto buffer = rt::Bytes::alloc(size_t(width) * size_t(height) * 4);
     if (!fn(bytes.data.data(), bytes.data.size(), buffer->data.data(), width, height, width * 4, code, flipY))
@@ -71,7 +84,9 @@ rt::Ref<Pixels> decodeWith(DecodeFn fn, const rt::Bytes& bytes, int width, int h
 
 }  // namespace
 
-void invalidSkip() { rt::throwError("Invalid skip"); }
+void invalidSkip(const rt::String& path) {
+    rt::throwError(rt::Value(rt::String("Invalid skip in ") + path + rt::String(": the header is cut short or damaged")));
+}
 
 rt::Ref<ImageInfo> readHeader(const rt::Bytes& bytes, const rt::String& path) {
     MemoryInput in{bytes};
@@ -84,11 +99,16 @@ bool decodeJpegInto(const uint8_t* src, size_t len, uint8_t* out, int width, int
     if (!tj) return false;
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     // The header's own size only: a mismatch would make the library scale instead.
-    bool ok = tjDecompressHeader3(tj, src, (unsigned long)len, &w, &h, &subsamp, &colorspace) == 0 && w == width &&
-              h == height;
+    bool ok = tjDecompressHeader3(tj, src, (unsigned long)len, &w, &h, &subsamp, &colorspace) == 0;
+    if (ok && (w != width || h != height)) {
+        decodeFailure() = "size " + std::to_string(w) + "x" + std::to_string(h) + " differs from the header's";
+        tjDestroy(tj);
+        return false;
+    }
     // Scan limit: a crafted progressive file of endless scans must not hang the game.
     int flags = (flipY ? TJFLAG_BOTTOMUP : 0) | TJFLAG_LIMITSCANS;
     ok = ok && tjDecompress2(tj, src, (unsigned long)len, out, width, stride, height, code, flags) == 0;
+    if (!ok) decodeFailure() = tjGetErrorStr2(tj);
     tjDestroy(tj);
     return ok;
 }
@@ -97,7 +117,11 @@ bool decodePngInto(const uint8_t* src, size_t len, uint8_t* out, int width, int 
                    bool flipY) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, src, len)) return false;
+    if (!png_image_begin_read_from_memory(&img, src, len)) {
+        decodeFailure() = img.message;
+        png_image_free(&img);
+        return false;
+    }
     switch (code) {
         case TJPF_RGB: img.format = PNG_FORMAT_RGB; break;
         case TJPF_BGR: img.format = PNG_FORMAT_BGR; break;
@@ -107,8 +131,13 @@ bool decodePngInto(const uint8_t* src, size_t len, uint8_t* out, int width, int 
         case TJPF_ARGB: img.format = PNG_FORMAT_ARGB; break;
         default: png_image_free(&img); rt::throwError("Unsupported format");
     }
-    bool ok = img.width == png_uint_32(width) && img.height == png_uint_32(height) &&
-              png_image_finish_read(&img, nullptr, out, flipY ? -stride : stride, nullptr);
+    if (img.width != png_uint_32(width) || img.height != png_uint_32(height)) {
+        decodeFailure() = "size " + std::to_string(img.width) + "x" + std::to_string(img.height) + " differs from the header's";
+        png_image_free(&img);
+        return false;
+    }
+    bool ok = png_image_finish_read(&img, nullptr, out, flipY ? -stride : stride, nullptr);
+    if (!ok) decodeFailure() = img.message;
     png_image_free(&img);
     return ok;
 }
@@ -130,15 +159,22 @@ rt::Ref<Pixels> decode(const rt::Bytes& bytes, const ImageInfo& inf, std::option
             bool jpg = inf.format == int(ImageFormat::Jpg);
             format = format.value_or(PixelFormat::BGRA);
             pixels = (jpg ? decodeJPG : decodePNG)(bytes, inf.width, inf.height, *format, flipY.value_or(false));
-            // PNG failures get a message of their own, like JPEG ones.
-            if (!pixels) rt::throwError((jpg ? "Failed to decode JPG " : "Failed to decode PNG ") + path);
+            // PNG failures get a message of their own, like JPEG ones, with the reason.
+            if (!pixels)
+                rt::throwError(rt::Value((jpg ? "Failed to decode JPG " : "Failed to decode PNG ") + path +
+                                         rt::String(": " + decodeFailure())));
             break;
         }
         case ImageFormat::Gif: {
-            auto data = format::gif::Reader(bytes).read();
-            const auto& screen = data.logicalScreenDescriptor;
-            pixels = rt::create<Pixels>(screen.width, screen.height, format::gif::Tools::extractFullBGRA(data, 0),
-                                        PixelFormat::BGRA);
+            try {
+                auto data = format::gif::Reader(bytes).read();
+                const auto& screen = data.logicalScreenDescriptor;
+                pixels = rt::create<Pixels>(screen.width, screen.height, format::gif::Tools::extractFullBGRA(data, 0),
+                                            PixelFormat::BGRA);
+            } catch (const rt::Error& e) {
+                if (!e.value().isString()) throw;
+                rt::throwError(rt::Value(rt::String("Failed to decode GIF ") + path + rt::String(": ") + e.message()));
+            }
             break;
         }
         default: rt::throwError("Unsupported texture format " + path);
@@ -215,6 +251,11 @@ std::pair<int, int> Image::textureSize() {
 rt::Ref<rt::Object> Image::toTexture() {
     if (tex) return tex;
     auto [w, h] = textureSize();
+    int max = requireTextures().maxSize();
+    if (std::max({w, h, inf->width, inf->height}) > max)
+        rt::throwError(rt::Value(entry->get_path() + rt::String(": image of " + std::to_string(inf->width) + "x" +
+                                                                std::to_string(inf->height) +
+                                                                " exceeds the largest texture size, " + std::to_string(max))));
     tex = requireTextures().create(*this, w, h);
     loadTexture();
     return tex;

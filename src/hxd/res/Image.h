@@ -3,6 +3,7 @@
 // and row order, conversion to CPU bitmaps, and the image's GPU texture and tile.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "h2d/Tile.h"
@@ -61,7 +62,7 @@ rt::Ref<Pixels> decode(const rt::Bytes& bytes, const ImageInfo& inf, std::option
 // A new bitmap holding the decoded image.
 rt::Ref<BitmapData> toBitmap(const rt::Bytes& bytes, const ImageInfo& inf, const rt::String& path);
 
-[[noreturn]] void invalidSkip();
+[[noreturn]] void invalidSkip(const rt::String& path);
 
 template <class In>
 rt::Ref<ImageInfo> readHeader(In& in, int64_t size, const rt::String& path) {
@@ -71,7 +72,7 @@ rt::Ref<ImageInfo> readHeader(In& in, int64_t size, const rt::String& path) {
     auto le16 = [&] { int lo = u8(); return lo | (u8() << 8); };
     auto be32 = [&] { uint32_t hi = uint32_t(be16()); return int32_t((hi << 16) | uint32_t(be16())); };
     auto skip = [&](int64_t n) {
-        if (n < 0 || pos + n > size) invalidSkip();
+        if (n < 0 || pos + n > size) invalidSkip(path);
         in.skip(int(n));
         pos += n;
     };
@@ -129,6 +130,8 @@ public:
     virtual void resize(Image& image, int width, int height) = 0;
     // Drops the texture's realloc callback.
     virtual void clearRealloc(Image& image) = 0;
+    // The largest width or height of a texture.
+    virtual int maxSize() { return INT32_MAX; }
 };
 
 // A link to an image that does not keep it alive, for callbacks stored in objects the image owns
@@ -173,7 +176,8 @@ public:
     // A new bitmap of the image's size holding its pixels.
     rt::Ref<BitmapData> toBitmap();
 
-    // The image's texture, created and filled on the first call.
+    // The image's texture, created and filled on the first call. An image larger than the
+    // largest texture fails, naming the file and both sizes.
     rt::Ref<rt::Object> toTexture();
     // Fills (or refills) the texture from the file.
     void loadTexture();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 
 namespace hxd::fmt::fbx {
 
@@ -164,12 +165,13 @@ void Parser::error(const rt::String& message) {
 rt::String Parser::tokenText(const Token& t) const { return rt::String(buf_.substr(t.start, t.end - t.start)); }
 
 rt::String Parser::tokenStr(const Token& t) const {
+    // Messages quote the input: a long token by its start only.
     switch (t.kind) {
     case TokenKind::TIdent:
     case TokenKind::TInt:
-    case TokenKind::TFloat: return tokenText(t);
-    case TokenKind::TNode: return tokenText(t) + rt::String(":");
-    case TokenKind::TString: return rt::String("\"") + tokenText(t) + rt::String("\"");
+    case TokenKind::TFloat: return rt::excerpt(tokenText(t));
+    case TokenKind::TNode: return rt::excerpt(tokenText(t)) + rt::String(":");
+    case TokenKind::TString: return rt::String("\"") + rt::excerpt(tokenText(t)) + rt::String("\"");
     case TokenKind::TLength: return rt::String("*" + std::to_string(t.length));
     case TokenKind::TBraceOpen: return rt::String("{");
     case TokenKind::TBraceClose: return rt::String("}");

@@ -1,5 +1,7 @@
 #include "hxd/fmt/pak/FileSystem.h"
 
+#include <unordered_set>
+
 #include "hxd/fs/NotFound.h"
 #include "hxd/impl/Tmp.h"
 #include "rt/Reflect.h"
@@ -133,9 +135,12 @@ void checkEntryName(const rt::String& name, const rt::String& path) {
 // it was.
 void checkRanges(const File& f, const rt::String& path, int64_t delta, int64_t length) {
     if (f.isDirectory) {
+        // Two entries of one name in a folder: the later would hide the earlier.
+        std::unordered_set<rt::String> names;
         for (auto& c : f.content) {
             rt::String childPath = path.isNull() ? c->name : path + rt::String("/") + c->name;
             checkEntryName(c->name, childPath);
+            if (!names.insert(c->name).second) rt::throwError(rt::Value(rt::String("Duplicate PAK entry: ") + childPath));
             checkRanges(*c, childPath, delta, length);
         }
         return;

@@ -57,12 +57,15 @@ void Input::readAt(int64_t pos, uint8_t* dst, size_t len) {
 
 rt::Ref<Input> Input::openFile(const rt::String& path) {
     std::string p = path.utf8();
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe under that name is refused, not waited on.
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = fd < 0 ? errno : S_ISREG(st.st_mode) ? errno : EISDIR;
+    bool statted = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        int err = !statted ? errno : 0;
+        std::string why = err ? std::strerror(err) : S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
         if (fd >= 0) ::close(fd);
-        rt::throwError(rt::Value(rt::String("Can't open " + p + ": " + std::strerror(err))));
+        rt::throwError(rt::Value(rt::String("Can't open " + p + ": " + why)));
     }
     rt::Ref<FileInput> in(new FileInput());
     in->fd = fd;

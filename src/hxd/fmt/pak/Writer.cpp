@@ -3,11 +3,15 @@
 #include <zlib.h>  // crc32()
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+
+#include "hxd/File.h"
 
 namespace hxd::fmt::pak {
 
@@ -161,7 +165,7 @@ Writer Writer::fromDirectories(const std::vector<std::string>& dirs) {
         }
         std::ifstream in(p, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) throw std::runtime_error("Can't read " + p.string());
+        if (!in.is_open() || in.bad()) throw std::runtime_error("Can't read " + p.string() + ": " + std::strerror(errno));
         w.add(rel.generic_string(), std::move(bytes));
     }
     return w;
@@ -169,16 +173,8 @@ Writer Writer::fromDirectories(const std::vector<std::string>& dirs) {
 
 void Writer::writeFile(const std::string& path) const {
     std::vector<uint8_t> bytes = build();
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) throw std::runtime_error("Can't write " + path);
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("Can't write " + path);
-    }
+    hxd::File::requireRegularOrAbsent(path);
+    hxd::File::replaceFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace hxd::fmt::pak

@@ -31,7 +31,8 @@ public:
     // Every regular file under the folders, as one tree in name order; a path found under two of
     // them fails (std::runtime_error naming both).
     static Writer fromDirectories(const std::vector<std::string>& dirs);
-    // Writes the pack to a file beside path and renames it over path.
+    // Writes the pack to a file beside path and renames it over path (hxd::File::replaceFile): a
+    // failed write leaves the previous file. An existing path that is not a regular file is refused.
     void writeFile(const std::string& path) const;
 
     Writer(Writer&&) noexcept;
