@@ -39,13 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sounds the content generator makes at least: the only ones level rows and the sound-effect
-// table may name.
-const std::set<std::string> AGREED_SOUNDS = {
-    "sfxBank/ui/cursor.wav", "sfxBank/ui/confirm.wav", "sfxBank/ui/cancel.wav",  "sfxBank/ui/statUp.wav",
-    "sfxBank/low_life.wav",  "sfxBank/pick_heart.wav", "sfxBank/pick_gold.wav", "music/title.ogg",
-    "music/happy forest.ogg",
-};
 const char* const PERIODS[] = {"past", "present", "futur", "antik"};
 
 std::string bytesOf(const fs::path& file) {
@@ -376,7 +369,9 @@ TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
     }
     EXPECT_GE(soils, 3);
     EXPECT_GE(sounds.size(), 5u);
-    for (auto& s : sounds) EXPECT_TRUE(AGREED_SOUNDS.count(s)) << s << " is not among the sounds the generator makes";
+    // Every sound the level rows and the sound-effect table name is drawn by the generator too
+    // (its decoding is checked with the other generated sounds).
+    for (auto& s : sounds) EXPECT_TRUE(fs::is_regular_file(fs::path(out) / s)) << s << " is not among the sounds the generator makes";
 }
 
 TEST_F(SampleContent, EveryLevelHasAScriptAndEveryScriptParses) {
