@@ -59,7 +59,9 @@ hxsl::RuntimeShader* linkMesh(const Shaders& shaders, hxsl::Globals& globals,
     rt::Ref<hxsl::ShaderList> drawn;
     for (auto it = shaders.rbegin(); it != shaders.rend(); ++it) drawn = rt::create<hxsl::ShaderList>(*it, drawn);
     for (auto* l = drawn.get(); l; l = l->next.get()) l->s->updateConstants(globals);
-    auto& cache = hxsl::Cache::get();
+    // A cache of its own: the program's cache may already hold these lists as drawn by other tests,
+    // whose driver has written their GLSL and dropped the stages' functions this test prints.
+    static hxsl::Cache cache;
     auto head = rt::create<hxsl::ShaderList>(cache.getLinkShader(outputs), drawn);
     return cache.link(head.get());
 }
