@@ -1,5 +1,6 @@
-// Stand-in for the laboratory battle controller until its game style lands: made and dropped by the game
-// object's mode switch, it keeps what it was made with, whether it was set up and disposed, and its ally switches.
+// Stand-in for the laboratory battle controller until its game style lands: made and dropped by the
+// game object's mode switch, it keeps what it was made with, whether it was set up and disposed,
+// and its ally switches.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,6 @@
-// Stand-in for the tactics battle controller until its game style lands: made and dropped by the game
-// object's mode switch, it keeps what it was made with, whether it was set up and disposed, and its ally scrolls.
+// Stand-in for the tactics battle controller until its game style lands: made and dropped by the
+// game object's mode switch, it keeps what it was made with, whether it was set up and disposed,
+// and its ally scrolls.
 #pragma once
 
 #include "rt/Value.h"

@@ -1,5 +1,6 @@
 // Stand-in for the HUD until it lands: its own 2D scene, the pause and entity-lock flags, the
-// cool-down, timer and tip, its size, its open windows and the extra action button's flag. It shows nothing but what others add to its scene.
+// cool-down, timer and tip, its size, its open windows and the extra action button's flag. It
+// shows nothing but what others add to its scene.
 #pragma once
 
 #include <vector>
