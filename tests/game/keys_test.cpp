@@ -17,9 +17,11 @@
 #include "hxd/Pad.h"
 #include "logic/DDR.h"
 #include "logic/TacticsIA.h"
+#include "map/Level.h"
 #include "rt/Array.h"
 #include "ui/UI.h"
 
+namespace keys_test {
 namespace {
 
 using gametest::GameTest;
@@ -407,6 +409,34 @@ TEST_F(KeysTest, DeveloperSpeedKeysOnlyInDeveloperMode) {
     bool collide = GameProps::Props->get(rt::String("collide")).isTrue();
     tap('C');
     EXPECT_EQ(GameProps::Props->get(rt::String("collide")).isTrue(), !collide);
+
+    // Shift runs at 8 until released; with Ctrl held it does not.
+    g->speed = 1;
+    key(16, true);
+    keys->update(1);
+    EXPECT_EQ(g->speed, 8.0);
+    key(16, false);
+    keys->update(1);
+    EXPECT_EQ(g->speed, 1.0);
+    key(CTRL, true);
+    key(16, true);
+    keys->update(1);
+    EXPECT_EQ(g->speed, 1.0);
+    key(CTRL, false);
+    key(16, false);
+    keys->update(1);
+
+    // B cycles the collision display: shapes, hit boxes, off; the level follows the shapes.
+    auto flags = [] {
+        return std::string(GameProps::Props->get(rt::String("showCollide")).isTrue() ? "C" : "-") +
+               (GameProps::Props->get(rt::String("showHit")).isTrue() ? "H" : "-");
+    };
+    std::vector<std::string> cycle;
+    for (int i = 0; i < 3; i++) {
+        tap('B');
+        cycle.push_back(flags() + (g->level->debugCollide ? "+" : ""));
+    }
+    EXPECT_EQ(cycle, (std::vector<std::string>{"C-+", "-H", "--"}));
 }
 
 TEST(KeysQuality, LevelsWriteTheGraphicsOptions) {
@@ -432,3 +462,4 @@ TEST(KeysQuality, LevelsWriteTheGraphicsOptions) {
 }
 
 }  // namespace
+}  // namespace keys_test
