@@ -439,6 +439,32 @@ TEST_F(KeysTest, DeveloperSpeedKeysOnlyInDeveloperMode) {
     EXPECT_EQ(cycle, (std::vector<std::string>{"C-+", "-H", "--"}));
 }
 
+// The title's own pad has no game: it reads and edges the actions and the shoulders, nothing more.
+TEST(KeysOnTitle, ReadsWithoutDispatching) {
+    GameProps::resetProps();
+    hxd::Key::keyPressed.clear();
+    ASSERT_FALSE(Game::inst);
+    auto k = rt::create<Keys>();
+    EXPECT_EQ(k->game, nullptr);
+    auto key = [](int code) {
+        auto e = rt::create<hxd::Event>(hxd::EventKind::EKeyDown);
+        e->keyCode = code;
+        hxd::Key::onEvent(e);
+    };
+    key(TAB);
+    key('P');
+    key(UP);
+    ui::UI::extraAction = true;
+    k->update(1);
+    EXPECT_TRUE(k->next);
+    EXPECT_TRUE(k->pressed.menu);  // no pause takes it
+    EXPECT_TRUE(k->pressed.attack);
+    EXPECT_EQ(k->pressed.yAxis, -1);
+    EXPECT_TRUE(ui::UI::extraAction);  // consumed by the game's dispatch only
+    ui::UI::extraAction = false;
+    hxd::Key::keyPressed.clear();
+}
+
 TEST(KeysQuality, LevelsWriteTheGraphicsOptions) {
     GameProps::resetProps();
     auto k = rt::create<Keys>();
