@@ -34,6 +34,7 @@
 #include "hxd/File.h"
 #include "hxd/Key.h"
 #include "hxd/Math.h"
+#include "hxd/Pad.h"
 #include "hxd/Res.h"
 #include "hxd/Stage.h"
 #include "hxd/System.h"
@@ -508,7 +509,7 @@ void Game::changeLevel() {
     env->goto_(rt::String(), prevLevel ? 3 : 0);
     initScript();
     hxd::Timer::skip();
-    keys->padButtons.clear();
+    if (Keys::pad) Keys::pad->buttons.clear();  // no pad button counts as held into the new level
 }
 
 void Game::initLevel(Destination& d, const rt::String& prevId) {

@@ -1,21 +1,13 @@
-// Registration and bodies of the input and camera stand-ins (Keys, Scroll, Input).
+// Registration and bodies of the input and camera stand-ins (Scroll, Input).
 #include "game/Input.h"
-#include "game/Keys.h"
 #include "game/Scroll.h"
 #include "rt/Reflect.h"
 
-QV_REFLECT(Keys, "Keys") {}
 QV_REFLECT(Scroll, "Scroll") {
     b.field("x", &Scroll::x);
     b.field("y", &Scroll::y);
 }
 QV_REFLECT(Input, "Input") {}
-
-void Keys::reset() {
-    pressed = {};
-    down = {};
-    resets++;
-}
 
 void Input::setInputState(const rt::String& s) {
     history.push_back(state);

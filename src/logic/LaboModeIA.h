@@ -1,6 +1,9 @@
-// Stand-in for the laboratory battle controller until its game style lands: made and dropped by the game
-// object's mode switch, it keeps what it was made with and whether it was set up and disposed.
+// Stand-in for the laboratory battle controller until its game style lands: made and dropped by the
+// game object's mode switch, it keeps what it was made with, whether it was set up and disposed,
+// and its ally switches.
 #pragma once
+
+#include <vector>
 
 #include "rt/Value.h"
 
@@ -10,6 +13,8 @@ class LaboModeIA : public rt::Object {
 public:
     rt::Value made;  // the arguments it was made with
     bool initialised = false, disposed = false;
+    std::vector<bool> allySwitches;  // forward or back, in order
+    void switchAllies(bool forward) { allySwitches.push_back(forward); }
     void construct(rt::Value enemies, bool flag);
     void init() { initialised = true; }
     void dispose() { disposed = true; }

@@ -1,6 +1,9 @@
 // Stand-in for the HUD until it lands: its own 2D scene, the pause and entity-lock flags, the
-// cool-down, timer and tip, and its size. It shows nothing but what others add to its scene.
+// cool-down, timer and tip, its size, its open windows and the extra action button's flag. It
+// shows nothing but what others add to its scene.
 #pragma once
+
+#include <vector>
 
 #include "hxd/EngineApi.h"
 #include "rt/ClassDecl.h"
@@ -26,6 +29,8 @@ public:
     rt::Value currentTimer;  // null: no timer shown
     rt::String tip;
     int32_t width = 0, height = 0;
+    std::vector<rt::Ref<rt::Object>> windows;  // open windows, the oldest first
+    static inline bool extraAction = false;     // counts as an attack until the frame's input ends
     int32_t pauseToggles = 0;  // pause menu openings and closings, for tests and play-tests
 
     void construct();

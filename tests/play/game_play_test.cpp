@@ -1,6 +1,7 @@
 // Play-tests of the game object in the real program over the sample adventure: a new game enters
 // its first level, a slot naming a missing level is reported and falls back to the reduced loop,
-// and going to the background pauses once.
+// going to the background pauses once, and P pauses and unpauses.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,27 @@ TEST(PlayTestGame, BackgroundThenForegroundPausesOnce) {
     ASSERT_EQ(w.size(), 12u);
     EXPECT_EQ(w[4], "0");
     EXPECT_EQ(w[11], "1");
+}
+
+// P opens the pause in the frame it goes down, holding it does nothing more, and the next press
+// closes it.
+TEST(PlayTestGame, PPausesAndUnpauses) {
+    auto r = play::play(Scenario()
+                            .frames(16)
+                            .keyDown(5, SDLK_p)
+                            .keyUp(8, SDLK_p)
+                            .keyDown(11, SDLK_p)
+                            .keyUp(12, SDLK_p)
+                            .watch("paused", [] {
+                                return yesNo(Game::inst && Game::inst->ui && Game::inst->ui->isPaused());
+                            }));
+    auto& w = r.watches["paused"];
+    ASSERT_EQ(w.size(), 16u) << r.text();
+    EXPECT_EQ(w[4], "no");
+    EXPECT_EQ(w[5], "yes");
+    EXPECT_EQ(w[10], "yes");
+    EXPECT_EQ(w[11], "no");
+    EXPECT_EQ(w[15], "no");
 }
 
 }  // namespace game_play_test
