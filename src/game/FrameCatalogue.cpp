@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -575,6 +576,66 @@ void npcSecond(const Kind& k, const FrameContext& ctx, FrameSettings& s) {
         append(s, "Flip(stand_right)");
 }
 
+// One entry of a frame list as the walk places it: for an F entry the first frame's rectangle,
+// its drawing offset and how many frames the row gave; the key it is stored under.
+struct Step {
+    const FrameInfo* f;
+    String key, dirName;
+    bool hasDir;
+    int x, y, w, h, dx, dy, count;
+};
+
+// The walk over a sheet of the given size: positions, frame sizes, pivots and row rules. `opaque`
+// tells whether a frame's rectangle holds a drawn pixel (given the frames already taken on the
+// row); `visit` gets every entry that is stored, in order. Incr entries change the state only.
+template <class Opaque, class Visit>
+void walk(const FrameSettings& s, int sheetW, int sheetH, Opaque opaque, Visit visit) {
+    static const String underscore("_"), sep("_");
+    const int cell = s.cell;
+    int x = s.startX, y = s.startY;
+    int fw = s.frameW, fh = s.frameH, px = s.pivotX, py = s.pivotY, maxFrames = s.maxFrames;
+    bool oneRow = s.oneRow;
+    for (const FrameInfo& f : s.list) {
+        Step st{&f, String(), String(), false, x, y, 0, 0, 0, 0, 0};
+        if (f.kind == FrameInfo::Incr) {
+            fw += f.a;
+            fh += f.b;
+            px += f.c * cell;
+            py += f.d * cell;
+            continue;
+        }
+        if (f.kind == FrameInfo::F) {
+            st.w = f.w.value_or(fw) * cell;
+            st.h = f.h.value_or(fh) * cell;
+            if (f.name == underscore) {
+                x = 0;
+                oneRow = true;
+                maxFrames = 100;
+            }
+            st.x = x;
+            st.y = y;
+            st.dx = -(px + int(std::trunc(f.sx.value_or(0) * cell)));
+            st.dy = -(py + int(std::trunc(f.sy.value_or(0) * cell)));
+            while (x + st.w <= sheetW && st.count < maxFrames && opaque(x, y, st.w, st.h, st.count)) {
+                st.count++;
+                x += st.w;
+            }
+            if (oneRow) {
+                x = st.x;
+                y += st.h;
+            }
+        }
+        if (y > sheetH) break;  // the row lies below the sheet: this entry and the rest are dropped
+        st.hasDir = (f.kind == FrameInfo::F || f.kind == FrameInfo::Single) && f.dir.has_value();
+        if (st.hasDir) {
+            int d = *f.dir;
+            st.dirName = d >= 0 && d < int(hxd::Direction::VALUES.size()) ? hxd::Direction::VALUES[size_t(d)] : String();
+        }
+        st.key = st.hasDir ? f.name + sep + st.dirName : f.name;
+        visit(st);
+    }
+}
+
 const String& periodName(std::optional<int32_t> t) {
     static const String names[] = {String("past"), String("present"), String("futur"), String("antik")};
     static const String none;
@@ -825,82 +886,63 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
         return out;
     }
     const fc::SheetMask& mask = fc::maskOf(*img);
-    const int sheetW = sheet->width, sheetH = sheet->height, cell = s.cell;
-    int x = s.startX, y = s.startY;
-    int fw = s.frameW, fh = s.frameH, px = s.pivotX, py = s.pivotY, maxFrames = s.maxFrames;
-    bool oneRow = s.oneRow;
     std::shared_ptr<Frames> last;
-    static const rt::String underscore("_"), sep("_"), stand("stand"), standKey("stand_"), move("move");
-    for (const FrameInfo& f : s.list) {
-        std::shared_ptr<Frames> frames;
-        switch (f.kind) {
-        case FrameInfo::Incr:
-            fw += f.a;
-            fh += f.b;
-            px += f.c * cell;
-            py += f.d * cell;
-            continue;
-        case FrameInfo::F: {
-            int w = f.w.value_or(fw) * cell, h = f.h.value_or(fh) * cell;
-            if (f.name == underscore) {
-                x = 0;
-                oneRow = true;
-                maxFrames = 100;
+    static const rt::String sep("_"), stand("stand"), standKey("stand_"), move("move");
+    fc::walk(
+        s, sheet->width, sheet->height, [&](int x, int y, int w, int h, int) { return mask.opaqueIn(x, y, w, h); },
+        [&](const fc::Step& st) {
+            const FrameInfo& f = *st.f;
+            std::shared_ptr<Frames> frames;
+            switch (f.kind) {
+            case FrameInfo::F:
+                frames = std::make_shared<Frames>();
+                for (int i = 0; i < st.count; i++) frames->push_back(sheet->sub(st.x + i * st.w, st.y, st.w, st.h, st.dx, st.dy));
+                break;
+            case FrameInfo::Single: {
+                int i = f.index.value_or(0);
+                rt::Ref<h2d::Tile> t;
+                if (last && i >= 0 && i < int(last->size())) t = (*last)[size_t(i)];
+                frames = std::make_shared<Frames>(Frames{t});
+                break;
             }
-            int dx = -(px + int(std::trunc(f.sx.value_or(0) * cell)));
-            int dy = -(py + int(std::trunc(f.sy.value_or(0) * cell)));
-            int x0 = x;
-            frames = std::make_shared<Frames>();
-            while (x + w <= sheetW && int(frames->size()) < maxFrames && mask.opaqueIn(x, y, w, h)) {
-                frames->push_back(sheet->sub(x, y, w, h, dx, dy));
-                x += w;
+            case FrameInfo::Reverse:
+                frames = std::make_shared<Frames>();
+                if (last) frames->assign(last->rbegin(), last->rend());
+                break;
+            case FrameInfo::Flip:
+                frames = std::make_shared<Frames>();
+                if (last)
+                    for (auto& t : *last) {
+                        auto c = t ? t->clone() : rt::Ref<h2d::Tile>();
+                        if (c) c->flipX();
+                        frames->push_back(c);
+                    }
+                break;
+            case FrameInfo::Incr: return;
             }
-            if (oneRow) {
-                x = x0;
-                y += h;
-            }
-            break;
-        }
-        case FrameInfo::Single: {
-            int i = f.index.value_or(0);
-            rt::Ref<h2d::Tile> t;
-            if (last && i >= 0 && i < int(last->size())) t = (*last)[size_t(i)];
-            frames = std::make_shared<Frames>(Frames{t});
-            break;
-        }
-        case FrameInfo::Reverse:
-            frames = std::make_shared<Frames>();
-            if (last) frames->assign(last->rbegin(), last->rend());
-            break;
-        case FrameInfo::Flip:
-            frames = std::make_shared<Frames>();
-            if (last)
-                for (auto& t : *last) {
-                    auto c = t ? t->clone() : rt::Ref<h2d::Tile>();
-                    if (c) c->flipX();
-                    frames->push_back(c);
+            out.set(st.key, FrameAnim{f.name, frames});
+            if (st.hasDir && f.name == move) {
+                rt::String sk = standKey + st.dirName;
+                if (!out.has(sk)) {
+                    rt::Ref<h2d::Tile> first = frames->empty() ? rt::Ref<h2d::Tile>() : frames->front();
+                    out.set(sk, FrameAnim{stand, std::make_shared<Frames>(Frames{first})});
                 }
-            break;
-        }
-        if (y > sheetH) break;  // the row lies below the sheet: this entry and the rest are dropped
-        bool hasDir = f.kind != FrameInfo::Reverse && f.kind != FrameInfo::Flip && f.dir.has_value();
-        rt::String dirName;
-        if (hasDir) {
-            int d = *f.dir;
-            dirName = d >= 0 && d < int(hxd::Direction::VALUES.size()) ? hxd::Direction::VALUES[size_t(d)] : rt::String();
-        }
-        rt::String key = hasDir ? f.name + sep + dirName : f.name;
-        out.set(key, FrameAnim{f.name, frames});
-        if (hasDir && f.name == move) {
-            rt::String sk = standKey + dirName;
-            if (!out.has(sk)) {
-                rt::Ref<h2d::Tile> first = frames->empty() ? rt::Ref<h2d::Tile>() : frames->front();
-                out.set(sk, FrameAnim{stand, std::make_shared<Frames>(Frames{first})});
             }
-        }
-        for (auto& [alias, target] : s.aliases)
-            if (target == f.name) out.set(hasDir ? alias + sep + dirName : alias, FrameAnim{alias, frames});
-        if (f.kind != FrameInfo::Single) last = frames;
-    }
+            for (auto& [alias, target] : s.aliases)
+                if (target == f.name) out.set(st.hasDir ? alias + sep + st.dirName : alias, FrameAnim{alias, frames});
+            if (f.kind != FrameInfo::Single) last = frames;
+        });
+    return out;
+}
+
+std::vector<FrameCatalogue::Plan> FrameCatalogue::plan(const FrameSettings& s, int sheetWidth, int framesPerRow) {
+    std::vector<Plan> out;
+    if (s.sheet.isNull() || s.whole) return out;
+    fc::walk(
+        s, sheetWidth, std::numeric_limits<int>::max() / 2,
+        [&](int, int, int, int, int taken) { return taken < framesPerRow; },
+        [&](const fc::Step& st) {
+            if (st.f->kind == FrameInfo::F) out.push_back(Plan{st.key, st.x, st.y, st.w, st.h, st.count});
+        });
     return out;
 }

@@ -146,6 +146,15 @@ public:
     // Cuts a sheet by settings (the walk); the sheet is the image at settings.sheet.
     static FrameSet cut(const FrameSettings& s, const FrameContext& ctx);
 
+    // Where the walk reads each F entry of s on a sheet of that width whose rows each hold
+    // framesPerRow drawn frames followed by an empty cell: what a sheet must hold for its list.
+    struct Plan {
+        rt::String key;
+        int x, y, w, h;  // the first frame's rectangle; the others follow to its right
+        int frames;
+    };
+    static std::vector<Plan> plan(const FrameSettings& s, int sheetWidth, int framesPerRow);
+
     // The decoded transparency of sheets is kept per image; this drops it.
     static void clearSheetCache();
     // The text of the error for a kind without frames.

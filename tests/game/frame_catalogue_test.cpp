@@ -526,3 +526,50 @@ TEST(EntityKindTypes, TextFormsAndValues) {
 }
 
 }  // namespace frame_catalogue_test
+
+namespace frame_catalogue_test {
+
+// A sheet drawn from a row's plan is cut back into exactly the planned frames, for every row of the
+// table: what the sample content generator relies on so that no sheet drifts from its list.
+TEST(FrameCatalogueTable, SheetsDrawnFromThePlanCutAsPlanned) {
+    Fixture f;
+    int checked = 0;
+    for (const auto& e : FrameCatalogue::entries()) {
+        if (e.rule != FrameCatalogue::Rule::Table || (e.settings && std::string(e.settings).find("whole") == 0)) continue;
+        FrameSettings s;
+        if (e.settings) FrameCatalogue::parseSettings(e.settings, s);
+        s.list = FrameCatalogue::parseList(e.frames);
+        s.sheet = rt::String("plan.png");
+        auto plan = FrameCatalogue::plan(s, 416, 2);
+        int height = 1;
+        for (auto& p : plan) height = std::max(height, p.y + p.h);
+        Sheet sheet(416, height);
+        for (auto& p : plan)
+            for (int i = 0; i < p.frames; i++) sheet.fill(p.x + i * p.w + p.w / 2, p.y + p.h / 2, 1, 1);
+        f.add("plan.png", sheet);
+        f.ctx.loader->dispose();  // a new sheet under the same path
+        auto set = FrameCatalogue::cut(s, f.ctx);
+        for (auto& p : plan) {
+            const FrameAnim* a = set.find(p.key);
+            // A later entry may store the same key again; the plan's last word for a key counts.
+            if (!a || &p != &*std::find_if(plan.rbegin(), plan.rend(), [&](auto& q) { return q.key == p.key; })) continue;
+            EXPECT_EQ(int(a->t->size()), p.frames) << e.sheet << " " << p.key.utf8();
+            if (!a->t->empty() && a->t->front()) EXPECT_EQ(a->t->front()->x, p.x) << e.sheet << " " << p.key.utf8();
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, 200);
+    // The planned rectangles of a small list.
+    FrameSettings s;
+    s.sheet = rt::String("x.png");
+    s.list = FrameCatalogue::parseList("stand/1,9; attack/6 [3 x 3] (1, 1); _ ; b [1 x 2]");
+    FrameCatalogue::parseSettings("start 32, 8", s);
+    std::string got;
+    for (auto& p : FrameCatalogue::plan(s, 128, 3))
+        got += p.key.utf8() + " " + std::to_string(p.x) + "," + std::to_string(p.y) + " " + std::to_string(p.w) + "x" +
+               std::to_string(p.h) + " " + std::to_string(p.frames) + "; ";
+    EXPECT_EQ(got, "stand_up 32,8 16x16 3; stand_down 32,24 16x16 3; attack_right 32,40 48x48 2; _ 0,88 16x16 3; "
+                   "b 0,104 16x32 3; ");
+}
+
+}  // namespace frame_catalogue_test
