@@ -201,8 +201,8 @@ const SheetMask& maskOf(hxd::res::Image& img) {
     auto& all = masks();
     auto it = all.find(&img);
     if (it != all.end() && it->second.link->image == &img && it->second.info == img.inf.get()) return it->second;
-    if (all.size() > 64)  // forget the sheets of images that are gone
-        for (auto j = all.begin(); j != all.end();) j = j->second.link->image ? std::next(j) : all.erase(j);
+    // Forget the sheets of images that are gone (their links would stay alive here).
+    for (auto j = all.begin(); j != all.end();) j = j->second.link->image ? std::next(j) : all.erase(j);
     auto bmp = img.toBitmap();
     SheetMask m;
     m.link = img.weakLink();
@@ -277,19 +277,22 @@ const Entry* find(int style, Branch b, const Kind& kind, const FrameContext& ctx
     const auto& ix = index();
     String name = kindName(kind);
     std::string n = name.isNull() ? std::string() : name.utf8();
-    const char* keys[] = {name.isNull() ? nullptr : n.c_str(), nullptr, "*"};
-    for (int step = 0; step < 3; step++) {
-        if (step == 0 && !keys[0]) continue;
-        auto it = ix.byKey.find(keyOf(style, b, kind.tag, keys[step]));
-        if (step == 1 && keys[0] && n.empty() && it == ix.byKey.end()) continue;
+    // The kind's own name, then its row without a name test, then "any other name", then the
+    // style's row for every other kind; the first row whose condition holds.
+    struct Key {
+        int kind;
+        const char* name;
+    } keys[] = {{kind.tag, name.isNull() ? nullptr : n.c_str()},
+                {kind.tag, nullptr},
+                {kind.tag, "*"},
+                {FrameCatalogue::ANY_KIND, nullptr}};
+    for (int step = 0; step < 4; step++) {
+        if (step == 0 && !keys[0].name) continue;
+        auto it = ix.byKey.find(keyOf(style, b, keys[step].kind, keys[step].name));
         if (it == ix.byKey.end()) continue;
         for (const Entry* e : it->second)
             if (FrameCatalogue::holds(e->cond, ctx)) return e;
     }
-    auto it = ix.byKey.find(keyOf(style, b, FrameCatalogue::ANY_KIND, nullptr));
-    if (it != ix.byKey.end())
-        for (const Entry* e : it->second)
-            if (FrameCatalogue::holds(e->cond, ctx)) return e;
     return nullptr;
 }
 

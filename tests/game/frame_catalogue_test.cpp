@@ -573,3 +573,27 @@ TEST(FrameCatalogueTable, SheetsDrawnFromThePlanCutAsPlanned) {
 }
 
 }  // namespace frame_catalogue_test
+
+namespace frame_catalogue_test {
+
+// Cutting keeps nothing of its own once the sheets and the animations are dropped.
+TEST(FrameCatalogueLookup, NothingStaysAliveAfterTheSheetsGo) {
+    auto run = [] {
+        Fixture f;
+        Sheet s(64, 256);
+        s.fill(0, 0, 64, 256);
+        f.add("present/chars/hero.png", s);
+        auto set = FrameCatalogue::load(K::hero(), 0, f.ctx);
+        EXPECT_EQ(show(set, "stand_up"), "4 0,0 16x32 at -8,-32");
+    };
+    run();  // the first run builds what lives for the program (the parsed rows)
+    FrameCatalogue::clearSheetCache();
+    auto before = rt::Object::liveObjects();
+    run();
+    run();
+    EXPECT_EQ(rt::Object::liveObjects(), before + 1);  // the link of the last sheet, kept until the next miss
+    FrameCatalogue::clearSheetCache();
+    EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+}  // namespace frame_catalogue_test
