@@ -649,7 +649,7 @@ const String& periodName(std::optional<int32_t> t) {
 }  // namespace
 }  // namespace frame_catalogue
 
-namespace fc = frame_catalogue;
+
 
 // ---- public ----
 
@@ -674,7 +674,7 @@ bool FrameCatalogue::holds(Cond c, const FrameContext& ctx) {
     bool above3 = ctx.currentTime && *ctx.currentTime > 3;
     switch (c) {
     case Cond::Always: return true;
-    case Cond::Antik: return fc::isAntik(ctx);
+    case Cond::Antik: return frame_catalogue::isAntik(ctx);
     case Cond::Servant: return ctx.heroFlags && (*ctx.heroFlags & 2) != 0;
     case Cond::EraPresentOrAbove3: return era == ent::RestrictTime::Present || above3;
     case Cond::EraPastOrAbove3: return era == ent::RestrictTime::Past;  // a period above 3 counts Past already
@@ -690,17 +690,17 @@ bool FrameCatalogue::holds(Cond c, const FrameContext& ctx) {
 
 std::vector<FrameInfo> FrameCatalogue::parseList(std::string_view text) {
     std::vector<FrameInfo> out;
-    for (auto item : fc::splitOn(text, ';')) {
+    for (auto item : frame_catalogue::splitOn(text, ';')) {
         if (item.empty()) continue;
-        fc::parseItem(item, text, out);
+        frame_catalogue::parseItem(item, text, out);
     }
     return out;
 }
 
 void FrameCatalogue::parseSettings(std::string_view text, FrameSettings& s) {
-    for (auto item : fc::splitOn(text, ';')) {
+    for (auto item : frame_catalogue::splitOn(text, ';')) {
         if (item.empty() || item == "-") continue;
-        fc::Reader r{item, 0, text};
+        frame_catalogue::Reader r{item, 0, text};
         std::string w = r.word();
         if (w == "cell") {
             s.cell = r.integer();
@@ -735,10 +735,10 @@ void FrameCatalogue::parseSettings(std::string_view text, FrameSettings& s) {
 }
 
 void FrameCatalogue::parseAliases(std::string_view text, FrameSettings& s) {
-    for (auto item : fc::splitOn(text, ';')) {
+    for (auto item : frame_catalogue::splitOn(text, ';')) {
         if (item.empty()) continue;
         size_t arrow = item.find("->");
-        if (arrow == std::string_view::npos) fc::Reader{item, 0, text}.fail("expected '->'");
+        if (arrow == std::string_view::npos) frame_catalogue::Reader{item, 0, text}.fail("expected '->'");
         auto trim = [](std::string_view v) {
             while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
             while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
@@ -756,7 +756,7 @@ bool FrameCatalogue::isFree(const hxd::BitmapData& bmp, int x, int y, int width,
     return true;
 }
 
-void FrameCatalogue::clearSheetCache() { fc::masks().clear(); }
+void FrameCatalogue::clearSheetCache() { frame_catalogue::masks().clear(); }
 
 rt::String FrameCatalogue::lowerFirst(const rt::String& s) {
     if (s.isNull()) rt::throwNullAccess();
@@ -767,7 +767,7 @@ rt::String FrameCatalogue::lowerFirst(const rt::String& s) {
 rt::String FrameCatalogue::missingFrames(const ent::EntityKind& kind, int style, const FrameContext& ctx) {
     rt::String styleName =
         style >= 0 && style < int(LevelEntryKind::NAMES.size()) ? LevelEntryKind::NAMES[size_t(style)] : rt::String();
-    return kind.toString() + rt::String(" in ") + styleName + rt::String(".") + fc::periodName(ctx.currentTime) +
+    return kind.toString() + rt::String(" in ") + styleName + rt::String(".") + frame_catalogue::periodName(ctx.currentTime) +
            rt::String(" is missing frames");
 }
 
@@ -841,13 +841,13 @@ FrameCatalogue::Choice FrameCatalogue::choose(const ent::EntityKind& kind0, int 
             // Both of these go round between two styles without end as the tables stand: each takes
             // the other era's platform entry. Any other return to a tried style has no frames.
             if (kind.tag == K::EMob && kind.name == "PTroll" && branch == Branch::First)
-                e = fc::find(1, Branch::Second, kind, ctx);
+                e = frame_catalogue::find(1, Branch::Second, kind, ctx);
             else if (kind.tag == K::ENpc && kind.name == "Cherry" && branch == Branch::Second)
-                e = fc::find(1, Branch::First, kind, ctx);
+                e = frame_catalogue::find(1, Branch::First, kind, ctx);
             if (!e) rt::throwError(rt::Value(missingFrames(kind, style, ctx)));
         } else {
             tried.push_back(style);
-            e = fc::find(style, branch, kind, ctx);
+            e = frame_catalogue::find(style, branch, kind, ctx);
             if (!e) rt::throwError(rt::Value(missingFrames(kind, style, ctx)));
         }
         c.trail.push_back(e);
@@ -855,13 +855,13 @@ FrameCatalogue::Choice FrameCatalogue::choose(const ent::EntityKind& kind0, int 
         case Rule::Restyle0: style = 0; continue;
         case Rule::Restyle1: style = 1; continue;
         case Rule::Todo: rt::throwError(rt::Value(rt::String("TODO ") + kind.name));
-        case Rule::Table: c.settings = fc::settingsOf(*e); break;
-        case Rule::MonsterRow: fc::monsterRule(kind, c.settings); break;
-        case Rule::ActiveFirst: fc::activeFirst(kind, ctx, c.settings); break;
-        case Rule::ActiveSecond: fc::activeSecond(kind, ctx, c.settings); break;
-        case Rule::ActivePlatform: fc::activePlatform(kind, ctx, c.settings); break;
-        case Rule::NpcFirst: fc::npcFirst(kind, ctx, c.settings); break;
-        case Rule::NpcSecond: fc::npcSecond(kind, ctx, c.settings); break;
+        case Rule::Table: c.settings = frame_catalogue::settingsOf(*e); break;
+        case Rule::MonsterRow: frame_catalogue::monsterRule(kind, c.settings); break;
+        case Rule::ActiveFirst: frame_catalogue::activeFirst(kind, ctx, c.settings); break;
+        case Rule::ActiveSecond: frame_catalogue::activeSecond(kind, ctx, c.settings); break;
+        case Rule::ActivePlatform: frame_catalogue::activePlatform(kind, ctx, c.settings); break;
+        case Rule::NpcFirst: frame_catalogue::npcFirst(kind, ctx, c.settings); break;
+        case Rule::NpcSecond: frame_catalogue::npcSecond(kind, ctx, c.settings); break;
         }
         c.whole = bool(c.settings.whole);
         return c;
@@ -879,7 +879,7 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
     using Frames = std::vector<rt::Ref<h2d::Tile>>;
     FrameSet out;
     if (s.sheet.isNull()) return out;
-    auto img = fc::loadImage(ctx, s.sheet);
+    auto img = frame_catalogue::loadImage(ctx, s.sheet);
     auto sheet = img->toTile();
     if (s.whole) {
         auto t = sheet->clone();
@@ -888,12 +888,12 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
         out.set(rt::String("move"), FrameAnim{rt::String("move"), std::make_shared<Frames>(Frames{t})});
         return out;
     }
-    const fc::SheetMask& mask = fc::maskOf(*img);
+    const frame_catalogue::SheetMask& mask = frame_catalogue::maskOf(*img);
     std::shared_ptr<Frames> last;
     static const rt::String sep("_"), stand("stand"), standKey("stand_"), move("move");
-    fc::walk(
+    frame_catalogue::walk(
         s, sheet->width, sheet->height, [&](int x, int y, int w, int h, int) { return mask.opaqueIn(x, y, w, h); },
-        [&](const fc::Step& st) {
+        [&](const frame_catalogue::Step& st) {
             const FrameInfo& f = *st.f;
             std::shared_ptr<Frames> frames;
             switch (f.kind) {
@@ -941,10 +941,10 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
 std::vector<FrameCatalogue::Plan> FrameCatalogue::plan(const FrameSettings& s, int sheetWidth, int framesPerRow) {
     std::vector<Plan> out;
     if (s.sheet.isNull() || s.whole) return out;
-    fc::walk(
+    frame_catalogue::walk(
         s, sheetWidth, std::numeric_limits<int>::max() / 2,
         [&](int, int, int, int, int taken) { return taken < framesPerRow; },
-        [&](const fc::Step& st) {
+        [&](const frame_catalogue::Step& st) {
             if (st.f->kind == FrameInfo::F) out.push_back(Plan{st.key, st.x, st.y, st.w, st.h, st.count});
         });
     return out;
