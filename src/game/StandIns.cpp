@@ -1,14 +1,9 @@
-// Registration and bodies of the input and camera stand-ins (Keys, Scroll, Input).
+// Registration and bodies of the input stand-ins (Keys, Input).
 #include "game/Input.h"
 #include "game/Keys.h"
-#include "game/Scroll.h"
 #include "rt/Reflect.h"
 
 QV_REFLECT(Keys, "Keys") {}
-QV_REFLECT(Scroll, "Scroll") {
-    b.field("x", &Scroll::x);
-    b.field("y", &Scroll::y);
-}
 QV_REFLECT(Input, "Input") {}
 
 void Keys::reset() {
