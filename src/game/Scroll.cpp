@@ -33,6 +33,17 @@ QV_REFLECT(Scroll, "Scroll") {
     b.field("cameraDistance", &Scroll::cameraDistance);
     b.field("autoScrollSpeed", &Scroll::autoScrollSpeed);
     b.field("doScrollStop", &Scroll::doScrollStop);
+    b.field("cameraDY", &Scroll::cameraDY);
+    b.field("curDist", &Scroll::curDist);
+    b.field("lock", &Scroll::lock);
+    b.field("follow", &Scroll::follow);
+    b.field("event", &Scroll::event);
+    b.method("set", &Scroll::set);
+    b.method("reset", &Scroll::reset);
+    b.method("toTarget", &Scroll::toTarget);
+    b.method("update", &Scroll::update);
+    b.method("camRecal", &Scroll::camRecal);
+    b.method("setScrollCamera", &Scroll::setScrollCamera);
 }
 
 namespace scroll_camera {
@@ -500,7 +511,8 @@ void Scroll::setScrollCamera(const rt::String& name, rt::Callback<void()> onEnd)
     }
     h3d::Camera* c = camera();
     rt::Ref<h3d::Camera> cam(c);
-    rt::Ref<Scroll> self(this);
+    // The queue belongs to this camera, so its steps never outlive it.
+    Scroll* self = this;
     if (name == rt::String("StreetCamera")) {
         lock = true;
         level.setFlag(StreetCamera);
