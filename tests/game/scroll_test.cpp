@@ -375,3 +375,53 @@ TEST_F(GameTest, CameraPointPathAndItsMissingPoints) {
     EXPECT_NEAR(s.tx, 20 + 0.0005 * dx / len, 1e-12);
     EXPECT_NEAR(s.ty, 2 + 0.0005 * dy / len, 1e-12);
 }
+
+TEST_F(GameTest, ScriptedCameraModesAnd3DShakes) {
+    Game& g = startGame(stateAt("Pyramid", 0));
+    Scroll& s = *g.scroll;
+    g.state->currentTime = 2;
+    shape(g, 1000, 1000);
+    g.hero->sprite->x = 500, g.hero->sprite->y = 500;
+    s.set(500, 500, 0);
+    s.update(1);
+    h3d::Camera& c = camera(g);
+    double px = c.pos->x, py = c.pos->y, tx = c.target->x;
+    // A 3D shake displaces the frame's placement for one update, then the next placement is clean.
+    int done = 0;
+    s.shake(nullptr, 2, std::nullopt, [&done] { done++; });
+    s.update(1);
+    EXPECT_TRUE(c.pos->x != px || c.pos->y != py);
+    EXPECT_EQ(c.pos->x - px, c.target->x - tx);
+    s.update(1);
+    EXPECT_EQ(done, 1);
+    s.update(1);
+    EXPECT_EQ(c.pos->x, px);
+    EXPECT_EQ(c.pos->y, py);
+    // The street camera: locked while the camera travels; the point does not follow meanwhile.
+    bool street = false;
+    s.setScrollCamera(rt::String("StreetCamera"), [&street] { street = true; });
+    EXPECT_TRUE(s.lock);
+    EXPECT_TRUE(g.level->hasFlag(Scroll::StreetCamera));
+    g.hero->sprite->x = 510;
+    for (int i = 0; i < 500 && !street; i++) s.update(1);
+    ASSERT_TRUE(street);
+    EXPECT_FALSE(s.lock);
+    EXPECT_EQ(s.x, 500);
+    EXPECT_EQ(c.fovY, 32.5);
+    EXPECT_EQ(c.pos->y, 500 + 8.5);
+    EXPECT_EQ(c.pos->z, 1.72);
+    // Back to the standard camera: the flags are cleared and the view of 23 degrees returns.
+    g.level->setFlag(Scroll::BigThing);
+    bool back = false;
+    s.setScrollCamera(rt::String(), [&back] { back = true; });
+    EXPECT_TRUE(s.lock);
+    EXPECT_FALSE(g.level->hasFlag(Scroll::StreetCamera));
+    EXPECT_FALSE(g.level->hasFlag(Scroll::BigThing));
+    for (int i = 0; i < 2000 && !back; i++) s.update(1);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(s.lock);
+    EXPECT_EQ(c.fovY, 23);
+    EXPECT_EQ(s.y, 500);
+    s.update(1);
+    EXPECT_EQ(s.x, 510);  // following again
+}
