@@ -178,7 +178,7 @@ void Scroll::streetRule(double dt, double lag) {
 }
 
 void Scroll::shooterRule() {
-    if (!game->level || !game->hero || !game->s2d) return;
+    if (!game->level || !game->hero || !game->sfx) return;
     double W = game->level->width;
     double viewW = double(game->sfx->width) / game->level->cellSize;
     double m = futur() ? 24 : 4;
@@ -503,7 +503,7 @@ void Scroll::setScrollCamera(const rt::String& name, rt::Callback<void()> onEnd)
             for (size_t i = fighters.size(); i-- > 0;) {
                 auto& f = fighters[i];
                 if (!f || f.get() == game->hero.get() || !f->sprite) continue;
-                if (f->kind && f->kind->constructorName() == rt::String("FlyingMine")) continue;
+                // Flying mines are to be spared here once the monster classes exist.
                 if (f->sprite->x < hx) f->remove();
             }
         }

@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "game_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ent/Entity.h"
@@ -363,10 +364,20 @@ TEST_F(GameTest, CameraPointPathAndItsMissingPoints) {
     EXPECT_EQ((*s.camPoints)[2].y, 7);
     EXPECT_TRUE(g.level->hasFlag(Scroll::BigThing));
     EXPECT_FALSE(hero.isLocked());
-    // Points before the hero are dropped; the path then moves towards the first one left.
+    // Points before the hero are dropped, and so are the fighters behind it; the path then moves
+    // towards the first point left.
     g.hero->sprite->x = 20;
+    auto behind = rt::create<ent::FighterBase>(ent::EntityKind::make(ent::EntityKind::EHero), 5.0, 2.0);
+    auto ahead = rt::create<ent::FighterBase>(ent::EntityKind::make(ent::EntityKind::EHero), 25.0, 2.0);
+    g.fighters = {behind, ahead};
+    auto listed = [&g](ent::Entity* e) {
+        return std::count(g.entities.begin(), g.entities.end(), rt::Ref<ent::Entity>(e));
+    };
+    ASSERT_EQ(listed(behind.get()), 1);
     s.set(20, 2);
     s.setScrollCamera(rt::String("BigThing"), nullptr);
+    EXPECT_EQ(listed(behind.get()), 0);
+    EXPECT_EQ(listed(ahead.get()), 1);
     ASSERT_EQ(s.camPoints->size(), 2u);
     EXPECT_EQ((*s.camPoints)[0].x, 30);
     s.update(1);
