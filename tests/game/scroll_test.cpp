@@ -346,7 +346,8 @@ TEST_F(GameTest, CameraPointPathAndItsMissingPoints) {
     // No camera points: refused before anything changes.
     shape(g, 100, 20, {trigger(Action::ScrollStop, 50, 0, 1, 20)});
     hero.setLock(true);
-    EXPECT_EQ(test::failure([&] { s.setScrollCamera(rt::String("BigThing"), nullptr); }), "no camera checkpoints found");
+    EXPECT_EQ(test::failure([&] { s.setScrollCamera(rt::String("BigThing"), nullptr); }),
+              "no camera checkpoints found");
     EXPECT_FALSE(g.level->hasFlag(Scroll::BigThing));
     EXPECT_TRUE(hero.isLocked());
     EXPECT_EQ(s.autoScrollSpeed, 0.1);
