@@ -1,7 +1,8 @@
 // The camera headless: the follow ease and its landing, the 2D placement (whole pixels, clamps, a
 // level smaller than the view, the platform camera's top margin), scroll-stop pushes, the settings'
 // collide switch, the ordinary platform camera's reference height and rise limit, shakes, the 3D
-// framings with their constants, the 3D border correction and the camera-point path.
+// framings with their constants, the 3D border correction, the camera-point path, the scripted
+// modes, the platform levels with rules of their own and the street rule.
 #include <gtest/gtest.h>
 
 #include "failure.h"
@@ -436,4 +437,66 @@ TEST_F(GameTest, ScriptedCameraModesAnd3DShakes) {
     EXPECT_EQ(s.y, 500);
     s.update(1);
     EXPECT_EQ(s.x, 510);  // following again
+}
+
+TEST_F(GameTest, PlatformLevelsOfTheirOwnAndTheStreetRule) {
+    Game& g = startGame(stateAt("PWalls", 0));
+    ASSERT_EQ(g.mode, 1);
+    Scroll& s = *g.scroll;
+    auto& hero = heroOf(g);
+    auto anchor = [](const char* name, int y) {
+        map::Trigger t;
+        t.y = y, t.width = 1, t.height = 1;
+        t.action = ActionBuilder::build(rt::Array::of({rt::Value(0), rt::Value(rt::String(name)), rt::Value()}));
+        return t;
+    };
+    g.hero->sprite->x = 50, g.hero->sprite->y = 50;
+    // Auto-scroll: 0.1 a step sideways; a dead hero slows it by 5 % a step.
+    shape(g, 100, 100);
+    g.level->setFlag(Scroll::AutoScroll);
+    s.set(40, 48.5);
+    s.update(1);
+    EXPECT_NEAR(s.x, 40.1, 1e-12);
+    hero.dead = true;
+    s.update(1);
+    EXPECT_NEAR(s.x, 40.2, 1e-12);
+    EXPECT_NEAR(s.autoScrollSpeed, 0.095, 1e-12);
+    hero.dead = false;
+    g.level->unsetFlag(Scroll::AutoScroll);
+    // The last boss's climb: the view rises on its own and loops from the end anchor to the start,
+    // carrying the entities with it; sideways it goes 20 % of the way to the hero's place.
+    rename(g, "PFinalBoss");
+    shape(g, 100, 100, {anchor("End", 10), anchor("Start", 40)});
+    s.set(40, 10.02);
+    s.update(1);
+    EXPECT_NEAR(s.y, 10.02 - 0.035 * g.speed + 30, 1e-12);
+    EXPECT_EQ(g.hero->sprite->y, 80);
+    EXPECT_NEAR(s.x, 42, 1e-12);
+    // The other boss: vertical only.
+    rename(g, "SFinalBoss");
+    g.hero->sprite->y = 50;
+    s.set(40, 40);
+    s.update(1);
+    EXPECT_EQ(s.x, 40);
+    EXPECT_NEAR(s.y, 42, 1e-12);
+    // The 3D climb follows the hero one tile higher.
+    rename(g, "WindvalleyClimb");
+    g.state->currentTime = 2;
+    shape(g, 1000, 1000);
+    g.hero->sprite->x = 500, g.hero->sprite->y = 500;
+    s.set(500, 500, 0);
+    s.update(1);
+    EXPECT_NEAR(s.y, 499.8, 1e-9);
+    // The street rule of top-down levels follows followPos, its height brought towards 12.
+    g.state->currentTime = 0;
+    g.mode = 0;
+    rename(g, "Pyramid");
+    g.level->setFlag(Scroll::StreetCamera);
+    s.set(10, 10, 14);
+    s.update(1);
+    EXPECT_EQ(s.x, 10);  // no followPos: the point stays
+    s.followPos = rt::create<h3d::Vector>(20.0, 10.0, 20.0);
+    s.update(1);
+    EXPECT_NEAR(s.x, 12, 1e-12);
+    EXPECT_EQ(s.z, 14);  // (20 − 12) × 0.25 + 12
 }
