@@ -25,6 +25,8 @@
 #include "map/fx/Scene.h"
 #include "rt/Array.h"
 
+namespace scroll_test {
+
 using gametest::GameTest;
 
 namespace {
@@ -500,3 +502,5 @@ TEST_F(GameTest, PlatformLevelsOfTheirOwnAndTheStreetRule) {
     EXPECT_NEAR(s.x, 12, 1e-12);
     EXPECT_EQ(s.z, 14);  // (20 − 12) × 0.25 + 12
 }
+
+}  // namespace scroll_test
