@@ -13,9 +13,15 @@ public:
     virtual void set_life(int32_t v) = 0;
     virtual bool isLocked() const = 0;
     virtual void setLock(bool b) = 0;
+    virtual bool isClimbing() const = 0;
+    virtual bool underWater() const = 0;
+    virtual bool get_onGround() const = 0;
+    virtual bool isDead() const = 0;
+    bool onLift = false;
+    bool flying = false;
 };
 
-// The stand-in heroes share this: life is the fighter's, the lock a flag.
+// The stand-in heroes share this: life is the fighter's, the lock and the movement states flags.
 template <class Base>
 class HeroOf : public Base, public HeroApi {
 public:
@@ -24,6 +30,11 @@ public:
     void set_life(int32_t v) override { Base::life = v; }
     bool isLocked() const override { return locked; }
     void setLock(bool b) override { locked = b; }
+    bool climbing = false, inWater = false, onGround = true, dead = false;
+    bool isClimbing() const override { return climbing; }
+    bool underWater() const override { return inWater; }
+    bool get_onGround() const override { return onGround; }
+    bool isDead() const override { return dead; }
 };
 
 }  // namespace ent

@@ -1,12 +1,7 @@
-// Registration and bodies of the input and camera stand-ins (Scroll, Input).
+// Registration and bodies of the touch pad stand-in (Input).
 #include "game/Input.h"
-#include "game/Scroll.h"
 #include "rt/Reflect.h"
 
-QV_REFLECT(Scroll, "Scroll") {
-    b.field("x", &Scroll::x);
-    b.field("y", &Scroll::y);
-}
 QV_REFLECT(Input, "Input") {}
 
 void Input::setInputState(const rt::String& s) {

@@ -5,6 +5,7 @@
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
 #include "ent/Entity.h"
+#include "h2d/Layers.h"
 #include "rt/Reflect.h"
 
 namespace map {
@@ -20,6 +21,7 @@ void Level::construct(rt::Value e, rt::Value d) {
     entry = std::move(e);
     data = std::move(d);
     cellSize = 16;
+    root2d = rt::create<h2d::Layers>();
     width = cdb::member(data, "width").toInt();
     height = cdb::member(data, "height").toInt();
 }

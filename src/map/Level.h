@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "game/Action.h"
+#include "h2d/Layers.h"
 #include "map/Trigger.h"
 
 namespace ent {
 class Entity;
 }
+
 
 namespace map {
 
@@ -28,6 +30,7 @@ public:
     int32_t width = 0, height = 0;
     int32_t cellSize = 0;
     std::vector<Trigger> triggers;
+    rt::Ref<h2d::Layers> root2d;  // the 2D root the camera places; empty in the stand-in
     std::vector<uint8_t> walls;  // one per cell, row by row: 1 solid
     rt::Ref<rt::Array> collideTag;  // null until init
     bool reload = false;
