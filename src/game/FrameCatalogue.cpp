@@ -419,6 +419,21 @@ void checkNpcSheet(const FrameContext& ctx, const String& file, const String& na
     }
 }
 
+// A character's own sheet from its row's image: the frame size in cells, the pivot at the middle of
+// the bottom edge, the first column; the rows follow its animation mode.
+TileRecord npcSheet(const FrameContext& ctx, const rt::Value& row, const String& name, FrameSettings& s) {
+    TileRecord t = imageOf(row);
+    checkNpcSheet(ctx, t.file, name);
+    s.sheet = t.file;
+    int w = t.width.value_or(1), h = t.height.value_or(1), sz = t.size;
+    s.frameW = w;
+    s.frameH = h;
+    s.pivotX = (w * sz) / 2;
+    s.pivotY = h * sz;
+    s.startX = t.x * sz;
+    return t;
+}
+
 void append(FrameSettings& s, const char* list) {
     auto more = FrameCatalogue::parseList(list);
     s.list.insert(s.list.end(), more.begin(), more.end());
@@ -446,15 +461,8 @@ void npcFirst(const Kind& k, const FrameContext& ctx, FrameSettings& s) {
         }
         return;
     }
-    TileRecord t = imageOf(row);
-    checkNpcSheet(ctx, t.file, name);
-    s.sheet = t.file;
-    int w = t.width.value_or(1), h = t.height.value_or(1), sz = t.size;
-    s.frameW = w;
-    s.frameH = h;
-    s.pivotX = (w * sz) / 2;
-    s.pivotY = h * sz;
-    s.startX = t.x * sz;
+    TileRecord t = npcSheet(ctx, row, name, s);
+    int h = t.height.value_or(1), sz = t.size;
     int m = mode.toInt();
     switch (m) {
     case 0:
@@ -532,15 +540,8 @@ void npcSecond(const Kind& k, const FrameContext& ctx, FrameSettings& s) {
         }
         return;
     }
-    TileRecord t = imageOf(row);
-    checkNpcSheet(ctx, t.file, name);
-    s.sheet = t.file;
-    int w = t.width.value_or(1), h = t.height.value_or(1), sz = t.size;
-    s.frameW = w;
-    s.frameH = h;
-    s.pivotX = (w * sz) / 2;
-    s.pivotY = h * sz;
-    s.startX = t.x * sz;
+    TileRecord t = npcSheet(ctx, row, name, s);
+    int h = t.height.value_or(1), sz = t.size;
     s.startY = t.y * sz;
     switch (mode.toInt()) {
     case 0: s.list = FrameCatalogue::parseList("stand"); break;
