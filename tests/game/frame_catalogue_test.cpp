@@ -116,7 +116,9 @@ TEST(FrameCatalogueTable, EveryRowParses) {
                   }),
                   "(no failure)")
             << (e.name ? e.name : "-");
-        if (e.rule == FrameCatalogue::Rule::Table) EXPECT_TRUE(e.sheet) << (e.name ? e.name : "-");
+        if (e.rule == FrameCatalogue::Rule::Table) {
+            EXPECT_TRUE(e.sheet) << (e.name ? e.name : "-");
+        }
     }
 }
 
@@ -554,7 +556,9 @@ TEST(FrameCatalogueTable, SheetsDrawnFromThePlanCutAsPlanned) {
             // A later entry may store the same key again; the plan's last word for a key counts.
             if (!a || &p != &*std::find_if(plan.rbegin(), plan.rend(), [&](auto& q) { return q.key == p.key; })) continue;
             EXPECT_EQ(int(a->t->size()), p.frames) << e.sheet << " " << p.key.utf8();
-            if (!a->t->empty() && a->t->front()) EXPECT_EQ(a->t->front()->x, p.x) << e.sheet << " " << p.key.utf8();
+            if (!a->t->empty() && a->t->front()) {
+                EXPECT_EQ(a->t->front()->x, p.x) << e.sheet << " " << p.key.utf8();
+            }
         }
         checked++;
     }

@@ -341,7 +341,9 @@ TEST_F(KeysTest, PauseToggleAndItsConditions) {
         EXPECT_EQ(g->ui->pauseToggles - before, k.toggles ? 1 : 0);
         EXPECT_EQ(g->ui->isPaused(), k.toggles);
         // A toggle takes the press: nothing behind the pause sees it.
-        if (k.toggles) EXPECT_FALSE(keys->pressed.menu);
+        if (k.toggles) {
+            EXPECT_FALSE(keys->pressed.menu);
+        }
     }
     g->DDR = nullptr;
 }
