@@ -675,10 +675,10 @@ struct Interp::Exec {
         return table[size_t(op)][size_t(a * 3 + b)];
     }
 
-    // local = value
+    // Stores an assignment's value into the local of e.e1; the value is the assignment's result
+    // only when it is used.
     template <bool Used>
-    static Value setLocal(Interp& in, const Expr& e) {
-        Value v = in.expr(*e.e2.get());
+    static Value storeLocal(Interp& in, const Expr& e, Value v) {
         if (in.stop_ != Stop::None) return Value();
         if constexpr (Used) {
             in.slot(e.e1->slot) = v;
@@ -689,18 +689,16 @@ struct Interp::Exec {
         }
     }
 
+    // local = value
+    template <bool Used>
+    static Value setLocal(Interp& in, const Expr& e) {
+        return storeLocal<Used>(in, e, in.expr(*e.e2.get()));
+    }
+
     // local = local op value, for Op 0 to 4: the operator's handler called directly.
     template <int Op, int B, bool Used>
     static Value setLocalOp(Interp& in, const Expr& e) {
-        Value v = binop<Op, kSlotOperand, B>(in, *e.e2.get());
-        if (in.stop_ != Stop::None) return Value();
-        if constexpr (Used) {
-            in.slot(e.e1->slot) = v;
-            return v;
-        } else {
-            in.slot(e.e1->slot) = std::move(v);
-            return Value();
-        }
+        return storeLocal<Used>(in, e, binop<Op, kSlotOperand, B>(in, *e.e2.get()));
     }
 
     template <int Op>
