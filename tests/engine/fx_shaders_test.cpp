@@ -35,7 +35,7 @@
 #include "hxsl/Cache.h"
 #include "hxsl/SharedShader.h"
 #include "hxsl/ShaderList.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 #include "rt/Class.h"
 #include "shader_params.h"
 

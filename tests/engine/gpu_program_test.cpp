@@ -2,7 +2,7 @@
 // draws into a render target, read back.
 #include "gpu_fixture.h"
 #include "hxsl/Cache.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 
 #include "h3d/Vector.h"
 #include "rt/Error.h"

@@ -8,7 +8,7 @@
 #include "hxsl/Printer.h"
 #include "hxsl/SharedShader.h"
 #include "hxsl/Tools.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 
 namespace hxsl_cache_test {
 

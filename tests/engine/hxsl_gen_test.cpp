@@ -12,7 +12,7 @@
 #include <map>
 
 #include "failure.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 #include "tool_run.h"
 #include "h3d/pass/CopyShader.h"
 #include "hxsl/DynamicShader.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "hxsl/GlslOut.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 
 namespace hxsl_glsl_test {
 

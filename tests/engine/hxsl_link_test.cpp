@@ -9,7 +9,7 @@
 #include "hxsl/Printer.h"
 #include "hxsl/Splitter.h"
 #include "hxsl/Tools.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 
 namespace hxsl_link_test {
 

@@ -16,7 +16,7 @@
 #include "h3d/shader/Blur.h"
 #include "hxsl/Cache.h"
 #include "hxsl/ShaderList.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 #include "rt/Class.h"
 
 namespace hxsl_screen_shaders_test {
@@ -25,16 +25,6 @@ using namespace hxsl;
 using rt::Ref;
 
 namespace {
-
-// Links the shaders behind the output shader of `outputs` (their constants updated first) into a
-// program of its own: a cached one may have been run by the GL driver, which drops its functions.
-Ref<RuntimeShader> linkBehindOutput(const std::vector<Ref<Shader>>& shaders, std::vector<Output> outputs = {Output::val("output.color")}) {
-    Globals g;
-    for (auto& s : shaders) s->updateConstants(g);
-    Cache& cache = Cache::get();
-    auto head = rt::create<ShaderList>(cache.getLinkShader(outputs), hxtest::list(shaders));
-    return cache.compileRuntimeShader(head.get());
-}
 
 // The constant variables of a shader in bit order: name, first bit, width.
 struct ConstBits {
@@ -149,12 +139,12 @@ TEST(ScreenShaders, EveryVariantCompiles) {
         auto s = make<h3d::shader::Base2d>();
         s->isRelative = bits & 1, s->hasUVPos = bits & 2, s->killAlpha = bits & 4, s->pixelAlign = bits & 8;
         SCOPED_TRACE("Base2d " + std::to_string(bits));
-        hxtest::expectCompiles(*linkBehindOutput({s}));
+        hxtest::expectCompiles(*hxtest::linkBehindOutput({s}));
         auto c = make<h3d::pass::ColorMatrixShader>();
         c->useAlpha = bits & 1, c->useMask = bits & 2, c->maskInvert = bits & 4, c->hasSecondMatrix = bits & 8;
         if (bits & 12) c->useMask = true;  // the inversion and the second matrix act through the mask
         SCOPED_TRACE("ColorMatrixShader " + std::to_string(bits));
-        hxtest::expectCompiles(*linkBehindOutput({c}));
+        hxtest::expectCompiles(*hxtest::linkBehindOutput({c}));
     }
     struct Variant {
         bool depth, depthDependant, fixed, smooth;
@@ -167,15 +157,15 @@ TEST(ScreenShaders, EveryVariantCompiles) {
             s->hasFixedColor = v.fixed, s->smoothFixedColor = v.smooth;
             SCOPED_TRACE("Blur Quality " + std::to_string(q) + " depth " + std::to_string(v.depth) + " depthDependant " +
                          std::to_string(v.depthDependant) + " fixed " + std::to_string(v.fixed) + std::to_string(v.smooth));
-            Ref<RuntimeShader> r = linkBehindOutput({s});
+            Ref<RuntimeShader> r = hxtest::linkBehindOutput({s});
             ASSERT_TRUE(r);
             if (q == 0 || q == 3 || (q == 8 && !v.fixed)) hxtest::expectCompiles(*r);
         }
     for (Ref<Shader> s : std::vector<Ref<Shader>>{make<h3d::shader::Bloom>(), make<h3d::pass::FXAAShader>(), make<h3d::pass::BorderShader>()}) {
         SCOPED_TRACE(s->toString().utf8());
-        hxtest::expectCompiles(*linkBehindOutput({s}));
+        hxtest::expectCompiles(*hxtest::linkBehindOutput({s}));
     }
-    hxtest::expectCompiles(*linkBehindOutput({make<h3d::shader::Base2d>(), make<h3d::pass::FixedColor>()}, {Output::val("output.colorID")}));
+    hxtest::expectCompiles(*hxtest::linkBehindOutput({make<h3d::shader::Base2d>(), make<h3d::pass::FixedColor>()}, {Output::val("output.colorID")}));
 }
 
 }  // namespace hxsl_screen_shaders_test

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "failure.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 #include "h3d/impl/MemoryManager.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Texture.h"

@@ -7,7 +7,7 @@
 
 #include "hxsl/GlslTool.h"
 #include "hxsl/Serial.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 #include "tool_run.h"
 #include "rt/Reflect.h"
 

@@ -25,7 +25,7 @@
 #include "h3d/shader/VertexColorAlpha.h"
 #include "hxsl/Cache.h"
 #include "hxsl/ShaderList.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "shader_params.h"

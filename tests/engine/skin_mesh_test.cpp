@@ -44,7 +44,7 @@
 #include "hxd/Pixels.h"
 #include "hxsl/Cache.h"
 #include "hxsl/ShaderList.h"
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 #include "image_fixtures.h"
 
 namespace skin_mesh_test {

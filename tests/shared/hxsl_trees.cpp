@@ -1,10 +1,11 @@
-#include "hxsl_trees.h"
+#include "shared/hxsl_trees.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "hxsl/Cache.h"
 #include "hxsl/GlslOut.h"
 #include "hxsl/SharedShader.h"
 #include "hxsl/Tools.h"
@@ -191,6 +192,14 @@ std::pair<std::string, std::string> glsl(const RuntimeShader& r, double glES, in
     std::string v = w.run(*treesStageCopy(*r.vertex->data)).utf8();
     std::string f = w.run(*treesStageCopy(*r.fragment->data)).utf8();
     return {v, f};
+}
+
+rt::Ref<RuntimeShader> linkBehindOutput(const std::vector<rt::Ref<hxsl::Shader>>& shaders, std::vector<hxsl::Output> outputs) {
+    hxsl::Globals g;
+    for (auto& s : shaders) s->updateConstants(g);
+    hxsl::Cache& cache = hxsl::Cache::get();
+    auto head = rt::create<hxsl::ShaderList>(cache.getLinkShader(outputs), list(shaders));
+    return cache.compileRuntimeShader(head.get());
 }
 
 void expectCompiles(const RuntimeShader& r, bool es2Context) {

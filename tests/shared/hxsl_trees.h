@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hxsl/Ast.h"
+#include "hxsl/Cache.h"
 #include "hxsl/RuntimeShader.h"
 #include "hxsl/Shader.h"
 #include "hxsl/ShaderList.h"
@@ -76,6 +77,10 @@ struct ConstRow {
     bool global;
 };
 void expectConsts(const hxsl::ShaderConst* head, const std::vector<ConstRow>& want);
+// Links the shaders behind the output shader of `outputs` (their constants updated first) into a
+// program of its own: a cached one may have been run by the GL driver, which drops its functions.
+rt::Ref<hxsl::RuntimeShader> linkBehindOutput(const std::vector<rt::Ref<hxsl::Shader>>& shaders,
+                                              std::vector<hxsl::Output> outputs = {hxsl::Output::val("output.color")});
 // The two stages' GLSL for one setting (a new writer over copies of the stages' trees).
 std::pair<std::string, std::string> glsl(const hxsl::RuntimeShader& r, double glES, int version);
 
