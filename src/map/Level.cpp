@@ -106,6 +106,7 @@ void Level::construct(rt::Value e, rt::Ref<rt::Array> triggerRows) {
     }
 }
 
+Level::Level() = default;
 Level::~Level() = default;
 
 rt::String Level::id() const {
