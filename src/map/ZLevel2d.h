@@ -1,6 +1,7 @@
 // Stand-in for the top-down 2D level (also the world maps and brawler levels of the 2D eras) until
 // it lands: over the level base, it reads its size, flags and a collision layer (one byte a cell,
-// non-zero Full) from its variant row, and gives start points from its anchors.
+// non-zero Full) from its variant row, gives start points from its anchors and fires its triggers
+// every frame.
 #pragma once
 
 #include "cdb/Lz4Reader.h"
@@ -40,6 +41,7 @@ public:
         }
         return std::nullopt;
     }
+    void sync(double) override { checkTriggers(); }
     // Bits 0 to 9 of the variant row's flags.
     bool hasFlag(int32_t bit) const override { return (cdb::member(data, "flags").toInt() >> bit) & 1; }
     void setFlag(int32_t bit) override {
