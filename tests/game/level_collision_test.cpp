@@ -549,6 +549,22 @@ TEST_F(GameTest, LevelRecalUndoesLongCorrectionsAndWeighsHeights) {
     EXPECT_FALSE(lv->recal(hero, 0.2, 0));
     EXPECT_EQ(hero.sprite->x, 2.9);
 
+    // The hero never ends with a corner blocked when its previous position had none: pushed back
+    // from an edge, its lower corner would sink into a Bottom cell's strip; it returns.
+    g.state->currentTime = 1;  // Bottom blocks below 0.75 by its fine test, from 0.8 by its box
+    auto corner = blank(6, 6);
+    corner->setCollide(2, 2, S("Bottom"));
+    corner->setCollide(3, 2, S("Left"));
+    hero.sprite->x = 2.9, hero.sprite->y = 2.57;  // R 3.1 across the edge, B 2.77
+    EXPECT_TRUE(corner->recal(hero, 0.2, 0.07));
+    EXPECT_DOUBLE_EQ(hero.sprite->x, 2.7);
+    EXPECT_DOUBLE_EQ(hero.sprite->y, 2.5);
+    s.x = 2.9, s.y = 2.57;  // a monster keeps the corrected place
+    EXPECT_TRUE(corner->recal(*mob, 0.2, 0.07));
+    EXPECT_NEAR(s.x + 0.2, 3 - E, 1e-9);
+    EXPECT_EQ(s.y, 2.57);
+    g.state->currentTime = 0;
+
     // Entities: pushed out of another's box, each told who pushed it.
     struct Pushed : ent::Entity {
         std::vector<ent::Entity*> by;
