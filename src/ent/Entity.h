@@ -12,7 +12,6 @@
 #include "hxd/snd/Channel.h"
 #include "rt/Enum.h"
 
-
 namespace ent {
 
 class Entity : public rt::Object {
