@@ -25,6 +25,8 @@ public:
     rt::Value getFlag(const rt::String& name) const;
     void setFlag(const rt::String& name, rt::Value v = rt::Value(true));
     bool hasRTC(const rt::String& name) const;
+    // Whether the state's inventory holds at least `count` of the item.
+    bool hasItem(const rt::String& name, int32_t count = 1) const;
 };
 
 }  // namespace logic

@@ -150,9 +150,10 @@ TEST_F(GameTest, NewGameEntersMagiMachinesAtItsAnchor) {
     ASSERT_TRUE(g.logic->currentSound);
     EXPECT_EQ(g.logic->currentSound->entry->get_path().utf8(), "music/theme/no.ogg");
     EXPECT_TRUE(g.script->path.isNull());
-    // The render passes: 3D scene, world scene, HUD.
-    ASSERT_EQ(g.view->passes.size(), 3u);
+    // The render passes: 3D scene, world scene, HUD, and the touch pad last.
+    ASSERT_EQ(g.view->passes.size(), 4u);
     EXPECT_TRUE(g.view->passes[1].is(g.sfx.get()));
+    EXPECT_TRUE(g.view->passes[3].is(g.input->s2d.get()));
 }
 
 TEST_F(GameTest, StartPointsMiddleAnchorsAndPlatforms) {
@@ -561,14 +562,15 @@ TEST_F(GameTest, ModeSwitches) {
     g.onResize();
     EXPECT_EQ(g.pixelScale, 9);
     // The rhythm duel sets the touch pad's state and gives it back; off when not running does nothing.
-    g.input->setInputState(rt::String("MENU"));
+    g.input->setInputState(InputState::MENU);
     g.switchDDR(false);
-    EXPECT_EQ(g.input->state.utf8(), "MENU");
+    EXPECT_EQ(g.input->currentState, InputState::MENU);
     g.switchDDR(true, 2);
-    EXPECT_EQ(g.input->state.utf8(), "GUITARHERO");
+    EXPECT_EQ(g.input->currentState, InputState::GUITARHERO);
     EXPECT_EQ(g.DDR->made.toInt(), 2);
     g.switchDDR(false);
-    EXPECT_EQ(g.input->state.utf8(), "MENU");
+    // Leaving the menu for the rhythm duel forgets the menu: the rollback goes to the state before it.
+    EXPECT_EQ(g.input->currentState, InputState::EXPLORATION);
     EXPECT_FALSE(g.get_inDDR());
     // Laboratory and retro minigames.
     g.switchLaboMode(true, rt::Value(), true);
