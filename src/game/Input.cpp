@@ -805,7 +805,8 @@ rt::String Input::presetFile(int index) {
 
 void Input::loadPresets() {
     using namespace touch_pad;
-    inputStateData.clear();
+    // Built whole before it replaces the presets in use, so a failure leaves those.
+    std::map<InputState, rt::Ref<InputData>> presets;
     rt::Ref<rt::Array> config;
     for (int i = 0; i < InputData::STATES; i++) {
         rt::String file = presetFile(i);
@@ -822,8 +823,9 @@ void Input::loadPresets() {
             if (d && d->inputStateIndex == i) fresh->staticPad = d->staticPad;
             d = fresh;
         }
-        inputStateData[InputState(i)] = d;
+        presets[InputState(i)] = d;
     }
+    inputStateData = std::move(presets);
     savePresets();
 }
 
@@ -838,8 +840,9 @@ void Input::savePresets() {
 }
 
 void Input::resetPresets() {
-    inputStateData.clear();
+    std::map<InputState, rt::Ref<InputData>> presets;
     auto config = touch_pad::parseConfig();
-    for (int i = 0; i < InputData::STATES; i++) inputStateData[InputState(i)] = touch_pad::configPreset(config, i);
+    for (int i = 0; i < InputData::STATES; i++) presets[InputState(i)] = touch_pad::configPreset(config, i);
+    inputStateData = std::move(presets);
     savePresets();
 }
