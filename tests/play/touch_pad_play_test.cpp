@@ -100,6 +100,40 @@ TEST(PlayTestTouchPad, AFingerOnTheAttackButtonIsAttackAndConfirm) {
     }
 }
 
+// The floating joystick: the base jumps under a finger in the lower-left part of the screen, a
+// drag to the right past its rim is a full right, and lifting the finger lets go.
+TEST(PlayTestTouchPad, DraggingTheJoystickSteers) {
+    auto r = play::play(Scenario()
+                            .frames(12)
+                            .fingerDown(6, 0.15f, 0.8f, 3)
+                            .fingerMove(7, 0.25f, 0.8f, 3)
+                            .fingerMove(8, 0.16f, 0.8f, 3)
+                            .fingerUp(9, 0.16f, 0.8f, 3)
+                            .watch("x", [] {
+                                if (!Game::inst || !Game::inst->keys) return std::string("none");
+                                char b[32];
+                                std::snprintf(b, sizeof b, "%.2f %.2f", Game::inst->keys->down.xAxis, Game::inst->keys->down.yAxis);
+                                return std::string(b);
+                            })
+                            .watch("base", [] { return at(pad() ? pad()->pad.get() : nullptr); })
+                            .watch("size", [] {
+                                return pad() ? std::to_string(pad()->s2d->width) + " " + std::to_string(pad()->s2d->height)
+                                             : std::string("none");
+                            }));
+    auto& w = r.watches["x"];
+    ASSERT_EQ(w.size(), 12u) << r.text();
+    Point size = point(r.watches["size"][6]);
+    EXPECT_EQ(w[5], "0.00 0.00");
+    EXPECT_EQ(w[6], "0.00 0.00");  // the push places the base; the drag moves the knob
+    EXPECT_EQ(w[7], "1.00 0.00");
+    EXPECT_EQ(w[8], "0.00 0.00");  // back inside the dead zone
+    EXPECT_EQ(w[10], "0.00 0.00");
+    Point before = point(r.watches["base"][5]), under = point(r.watches["base"][6]);
+    EXPECT_NE(before.x, under.x);
+    EXPECT_NEAR(under.x, 0.15 * size.x, 1);
+    EXPECT_NEAR(under.y, 0.8 * size.y, 1);
+}
+
 // A key hides the touch pad in the frame it is used; a tap anywhere brings it back.
 TEST(PlayTestTouchPad, AKeyHidesThePadAndATapBringsItBack) {
     auto r = play::play(Scenario()
