@@ -327,7 +327,9 @@ void Game::onLost() {
     level->init();
     level->reload = false;
     level->collideTag = tags;
-    if (input) input->reset();
+    // The touch pad's controls are made again (a reset alone would leave none, not even the tap
+    // zone that brings them back).
+    if (input) input->enableTouchInputs(input->useTouch);
 }
 
 void Game::listenAppsEvent(rt::Ref<hxd::Event> e) {

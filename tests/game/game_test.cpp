@@ -19,6 +19,8 @@
 #include "game/Keys.h"
 #include "game/SceneView.h"
 #include "game/WaitEvent.h"
+#include "h2d/Graphics.h"
+#include "h2d/Interactive.h"
 #include "h2d/Scene.h"
 #include "h3d/Engine.h"
 #include "hxd/Event.h"
@@ -603,6 +605,16 @@ TEST_F(GameTest, ContextLossRebuildsTheLevel) {
     g.onLost();
     EXPECT_EQ(g.level->collideTag, tags);
     EXPECT_FALSE(g.level->reload);
+    // The touch pad's controls are there again, as they were.
+    ASSERT_TRUE(g.input->attackButton->display);
+    EXPECT_TRUE(g.input->attackButton->display->visible);
+    EXPECT_TRUE(g.input->pad->visible);
+    // With touch off, only the zone that notices a tap.
+    g.input->enableTouchInputs(false);
+    g.onLost();
+    EXPECT_FALSE(g.input->attackButton->display);
+    ASSERT_TRUE(g.input->tapZone);
+    EXPECT_EQ(g.input->s2d->numChildren(), 1);
 }
 
 }  // namespace game_test
