@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cdb/Json.h"
 #include "ent/s/Hero.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
@@ -37,7 +38,6 @@
 #include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
-#include "cdb/Json.h"
 
 QV_REFLECT(ButtonTouch, "ButtonTouch") {
     b.field("isPressed", &ButtonTouch::isPressed);
