@@ -62,7 +62,10 @@ std::string touchPadConfig(const std::filesystem::path& presetsFile) {
 }
 
 void makeTouchPad(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
-    std::string json = touchPadConfig(samplesDir / "content/input/touchpad.presets");
+    // Like every other kind of source, none is no content.
+    std::filesystem::path source = samplesDir / "content/input/touchpad.presets";
+    if (!std::filesystem::exists(source)) return;
+    std::string json = touchPadConfig(source);
     writeOutput(outDir, "extra/inputConfig.txt", std::vector<uint8_t>(json.begin(), json.end()));
 }
 
