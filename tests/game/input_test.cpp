@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cdb/Json.h"
+#include "ent/s/Hero.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Input.h"
@@ -310,6 +311,37 @@ TEST_F(InputTest, JoystickAndDPadDirections) {
     EXPECT_FALSE(in->pos);
     g->keys->update(1);
     EXPECT_EQ(g->keys->down.yAxis, 0);
+}
+
+// The shoot-em-up drag: the held finger's moves carry the hero by 4 half-widths across the whole
+// width and by its height across the whole height; the latest finger down is the one held.
+TEST_F(InputTest, ShootEmUpDragMovesTheHero) {
+    auto hero = rt::create<ent::s::Hero>(10.0, 5.0);
+    hero->cx = 2, hero->cymin = 1, hero->cymax = 1;
+    g->hero = hero;
+    in->s2d->setFixedSize(1000, 500);
+    in->setInputState(S::SHOOTER);
+    ASSERT_EQ(in->shooterHero, hero);
+    EXPECT_DOUBLE_EQ(in->ratioY, 2.0 / 500);
+    auto& zone = in->shooterTouch;
+    zone->onPush(event(EventKind::EPush, 100, 100, 3));
+    zone->onMove(event(EventKind::EMove, 200, 150, 3));
+    EXPECT_NEAR(hero->sprite->x, 10.8, 1e-12);
+    EXPECT_NEAR(hero->sprite->y, 5.2, 1e-12);
+    // A second finger takes over; the first one's moves and release then do nothing.
+    zone->onPush(event(EventKind::EPush, 500, 300, 4));
+    zone->onMove(event(EventKind::EMove, 600, 300, 4));
+    EXPECT_NEAR(hero->sprite->x, 11.6, 1e-12);
+    zone->onMove(event(EventKind::EMove, 900, 300, 3));
+    zone->onRelease(event(EventKind::ERelease, 900, 300, 3));
+    EXPECT_NEAR(hero->sprite->x, 11.6, 1e-12);
+    zone->onRelease(event(EventKind::ERelease, 650, 300, 4));
+    EXPECT_NEAR(hero->sprite->x, 12.0, 1e-12);
+    EXPECT_EQ(in->lastMoveX, 0);
+    // Leaving the state lets go of the hero.
+    in->setInputState(S::EXPLORATION);
+    EXPECT_FALSE(in->shooterHero);
+    EXPECT_FALSE(in->shooterTouch->visible);
 }
 
 // Every state change puts the state's picture on its button: one picture, not one more each time.
