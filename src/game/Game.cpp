@@ -269,6 +269,9 @@ void Game::render(hxd::EngineApi& e) {
 }
 
 void Game::dispose() {
+    // The touch pad leaves the passes and event scenes before they go.
+    if (input) input->dispose();
+    input = nullptr;
     App::dispose();
     if (logic) logic->dispose();
     if (hxd::Stage* stage = hxd::Stage::getInstance())
@@ -324,7 +327,9 @@ void Game::onLost() {
     level->init();
     level->reload = false;
     level->collideTag = tags;
-    if (input) input->reset();
+    // The touch pad's controls are made again (a reset alone would leave none, not even the tap
+    // zone that brings them back).
+    if (input) input->enableTouchInputs(input->useTouch);
 }
 
 void Game::listenAppsEvent(rt::Ref<hxd::Event> e) {
@@ -949,7 +954,7 @@ bool Game::switchOldGame(bool on, rt::Value choice) {
 bool Game::switchDDR(bool on, int32_t chart) {
     if (on == bool(DDR)) return on;
     if (on) {
-        if (TOUCH && input) input->setInputState(rt::String("GUITARHERO"));
+        if (TOUCH && input) input->setInputState(InputState::GUITARHERO);
         DDR = rt::create<logic::DDR>(chart);
     } else {
         if (TOUCH && input) input->rollbackInputState();
