@@ -198,6 +198,11 @@ Value ScriptGlobals::Wrapper::call(std::span<const Value> args) {
 
 Value ScriptGlobals::EventHandler::call(std::span<const Value> args) {
     if (api && api->script) api->script->setVar(String("this"), arg(args, 2));
+    // A cutscene's handler is registered through the level runner's API but runs in its own
+    // interpreter: "this" is bound there too, where the function reads it.
+    if (auto* f = dynamic_cast<hscript::ScriptFunction*>(fn.object()))
+        if (auto* in = dynamic_cast<const ScriptInterp*>(f->owner()); in && in->owner && (!api || in->owner != api->script.get()))
+            in->owner->setVar(String("this"), arg(args, 2));
     std::vector<Value> all{arg(args, 1)};
     if (auto list = arg(args, 0).as<rt::Array>())
         for (int k = 0; k < list->length(); k++) all.push_back(list->get(k));

@@ -19,6 +19,7 @@
 #include "logic/ScriptGlobals.h"
 #include "logic/ScriptInterp.h"
 #include "hscript/Parser.h"
+#include "rt/Array.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
 #include "rt/rt.h"
@@ -391,6 +392,56 @@ TEST_F(ScriptGameTest, LevelRunnersAreFreedOnceNothingHoldsThem) {
     }
     for (int k = 0; k < 3; k++) frame();
     EXPECT_EQ(rt::Object::liveObjects(), live);
+}
+
+// A library loaded by a script: its top level ran, its "init" did not; its functions and the
+// API's bindings are the returned object's fields.
+TEST_F(ScriptGameTest, LoadScriptGivesALibrarysVariables) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function main() { var lib = loadScript('Lib'); log(lib.greet('x')); log(lib.top); log(lib.int(2.5)); "
+                     "log(loadScript('Missing').greet); }"));
+    std::vector<std::string> log;
+    cut->bindSync(String("log"), rt::fn([&](Value v) { log.push_back(v.toString().utf8()); }));
+    cut->call(String("main"), {}, [] {});
+    EXPECT_EQ(log, (std::vector<std::string>{"hi x", "null", "2", "null"}));
+    EXPECT_FALSE(g.logic->hasFlag(String("libInit")));
+    cut->dispose();
+}
+
+// "on_" functions become the level runner's event handlers, run with "this" bound; event marks
+// the rules service's current event until its function ends.
+TEST_F(ScriptGameTest, EventsAndTheCurrentEvent) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    // "event" in plain code (the waiting form, in waiting code, leaves the current event alone).
+    cut->load(String("function on_bell() { log(this); }\nfunction initMain() { event(long); }\n"
+                     "function long() { wait(0.1); }\nfunction initSecond() { event(long); }\n"
+                     "function drop() { setEvent('bell', null); }"));
+    std::vector<std::string> log;
+    cut->bindSync(String("log"), rt::fn([&](Value v) { log.push_back(v.toString().utf8()); }));
+    auto h = g.script->getEvent(String("bell"));
+    ASSERT_TRUE(h);
+    bool unlocked = false;
+    Value args[] = {Value(rt::create<rt::Array>()), Value(rt::fn([&](Value) { unlocked = true; })), Value(String("trigger"))};
+    h->call(args);
+    EXPECT_EQ(log, std::vector<std::string>{"trigger"});
+    EXPECT_TRUE(unlocked);
+    auto plain = [&](const char* n) { cut->getVar(String(n)).as<rt::Function>()->call(std::span<const Value>()); };
+    plain("initMain");
+    EXPECT_FALSE(g.logic->event.isNull());
+    std::string m;
+    try {
+        plain("initSecond");
+    } catch (const rt::Error& e) {
+        m = e.message().utf8();
+    }
+    EXPECT_NE(m.find("Already an event !"), std::string::npos) << m;
+    for (int k = 0; k < 10; k++) frame();
+    EXPECT_TRUE(g.logic->event.isNull());
+    cut->call(String("drop"), {}, [] {});
+    EXPECT_FALSE(g.script->getEvent(String("bell")));
+    cut->dispose();
 }
 
 }  // namespace script_runner_test
