@@ -444,4 +444,26 @@ TEST_F(ScriptGameTest, EventsAndTheCurrentEvent) {
     cut->dispose();
 }
 
+// Resume mode runs whole game updates of 10 frames: the game's queue moves on with them.
+TEST_F(ScriptGameTest, ResumeRunsGameUpdates) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function scene() { wait(2); log('a'); resume(); log('b'); wait(1); log('c'); }"));
+    std::vector<std::string> log;
+    cut->bindSync(String("log"), rt::fn([&](Value v) { log.push_back(v.toString().utf8()); }));
+    int updates = 0;
+    g.event->add([&](double step) {
+        updates++;
+        EXPECT_EQ(step, 10.0);
+    });
+    cut->call(String("scene"), {}, [] {});
+    cut->hasResume = true;
+    cut->resume();
+    EXPECT_FALSE(cut->hasResume);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(updates, 12);  // 2 s are 12 steps of 1/6 s
+    g.event->clear(true);
+    cut->dispose();
+}
+
 }  // namespace script_runner_test
