@@ -147,8 +147,6 @@ private:
 }  // namespace
 }  // namespace script_runner
 
-using script_runner::startsWith;
-
 String ScriptError::toString() const {
     return path + String(":") + String(std::to_string(line)) + String(": ") + error.toString();
 }
@@ -223,12 +221,12 @@ void Script::load(const String& text) {
     // 13. Event handlers go to the level runner.
     std::vector<String> names;
     for (auto& [n, v] : i->variables)
-        if (startsWith(n, "a_on_")) names.push_back(n);
+        if (script_runner::startsWith(n, "a_on_")) names.push_back(n);
     std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.view() < b.view(); });
     Script* level = game && game->script ? game->script.get() : this;
     for (auto& n : names) {
         Value args[] = {Value(n.substr(5)), getVar(n)};
-        level->api->setEvent(args);
+        if (level->api) level->api->setEvent(args);
     }
     // 14. Object hooks.
     installHooks();
@@ -237,10 +235,10 @@ void Script::load(const String& text) {
 void Script::bindApi() {
     rt::Ref<ScriptGlobals> a = api;
     auto bind = [&](String n, rt::Ref<rt::Function> f) {
-        if (startsWith(n, "_") && !hscript::eqAscii(n, "__new__")) n = n.substr(1);
+        if (script_runner::startsWith(n, "_") && !hscript::eqAscii(n, "__new__")) n = n.substr(1);
         setVar(n, Value(f));
         String waiting = String("a_") + n;
-        if (!startsWith(n, "a_") && getVar(waiting).isNull())
+        if (!script_runner::startsWith(n, "a_") && getVar(waiting).isNull())
             setVar(waiting, Value(rt::Ref<rt::Function>(new ScriptGlobals::Wrapper(a, f))));
     };
     for (auto& op : ScriptGlobals::operations())

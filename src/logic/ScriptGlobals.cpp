@@ -175,12 +175,11 @@ void ScriptGlobals::construct(rt::Ref<Script> s) {
     timerAlert = 0;
     game = Game::inst;
     script = s;
-    Script* owner = s.get();
+    std::string file = s && !s->name.isNull() ? s->name.utf8() : std::string("script");
     // The first argument goes to the log, named after the runner; the others are its extra values.
-    trace = rt::varargs([owner](std::span<const Value> a) {
+    trace = rt::varargs([file](std::span<const Value> a) {
         String text = a.empty() ? String("null") : a[0].toString();
         for (size_t k = 1; k < a.size(); k++) text = text + String(",") + a[k].toString();
-        std::string file = owner && !owner->name.isNull() ? owner->name.utf8() : std::string("script");
         rt::traceAt(Value(text), rt::TracePos{file.c_str(), 0, ""});
         return Value();
     });

@@ -66,8 +66,6 @@ ExprRef tail(const ExprRef& e) {
 }  // namespace
 }  // namespace script_rewrite
 
-using script_rewrite::startsWith;
-
 // Every node the rewrite makes carries the line of the source it stands for, so that a failure
 // tells where it happened.
 ExprRef Script::at(ExprRef e) const {
@@ -149,7 +147,7 @@ ExprRef Script::buildAsync(const ExprRef& e) {
         case ExprKind::EBlock: {
             // The block's functions may call each other in any order.
             for (auto& x : e->list)
-                if (x->kind == ExprKind::EFunction && !x->name.isNull() && !startsWith(x->name, "init"))
+                if (x->kind == ExprKind::EFunction && !x->name.isNull() && !script_rewrite::startsWith(x->name, "init"))
                     funNames[x->name] = true;
             std::vector<ExprRef> l;
             l.reserve(e->list.size());
@@ -160,7 +158,7 @@ ExprRef Script::buildAsync(const ExprRef& e) {
         }
         case ExprKind::EFunction: {
             const String& n = e->name;
-            if (!n.isNull() && startsWith(n, "init")) return hscript::Tools::map(e, self);
+            if (!n.isNull() && script_rewrite::startsWith(n, "init")) return hscript::Tools::map(e, self);
             if (!n.isNull()) funNames[n] = true;
             for (auto& a : e->args) argNames.push_back(a.name);
             std::vector<hscript::FunctionArg> args;
@@ -326,7 +324,7 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
                 bool isArg = false;
                 for (auto& a : argNames)
                     if (a == n) isArg = true;
-                bool sync = startsWith(n, "init") && !isArg;
+                bool sync = script_rewrite::startsWith(n, "init") && !isArg;
                 ExprRef callee = sync || isArg ? b.id(n) : b.id(String("a_") + n);
                 return makeCall(callee, e->list, k, x, sync);
             }
