@@ -296,6 +296,7 @@ void Game::dispose() {
     event = nullptr;
     script = nullptr;
     logic = nullptr;
+    logic::Script::collect();
     tweens.clear();
     hxd::System::setLoop(nullptr);
 }
@@ -723,6 +724,7 @@ void Game::initScript() {
         path = rt::String();  // no script for this level is no failure
     }
     script = rt::create<logic::Script>(state->currentLevel, path);
+    logic::Script::collect();  // the runner left behind, when nothing holds its functions
     script->load(text);
 }
 
@@ -736,6 +738,8 @@ int Game::subSteps(double b) {
 }
 
 void Game::update(double s) {
+    // Level runners left behind are freed once nothing holds their functions.
+    logic::Script::collect();
     double b = speed * s;
     hxd::Timer::tmod *= speed;
     hxd::Timer::deltaT *= speed;

@@ -291,11 +291,13 @@ TEST_F(GameTest, LevelMusicOnlyWhileSavingIsOn) {
 TEST_F(GameTest, LevelScriptPath) {
     Game& g = startGame(stateAt("Library", 0));
     EXPECT_EQ(g.script->path.utf8(), "extra/script/past/Library.js");
-    EXPECT_EQ(g.script->text.utf8(), "var shelves = 3;");
+    // The script ran: its top level, then "init"; its waiting function is bound.
+    EXPECT_EQ(g.logic->getFlag(rt::String("libraryRead")).toInt(), 3);
+    EXPECT_TRUE(g.script->hasMethod(rt::String("talk")));
     EXPECT_EQ(g.script->name.utf8(), "Library");
     go("Outdoors", 0);
     EXPECT_TRUE(g.script->path.isNull());
-    EXPECT_TRUE(g.script->text.isNull());
+    EXPECT_FALSE(g.script->hasMethod(rt::String("talk")));
 }
 
 TEST_F(GameTest, FailedLookUpsLeaveTheLevelWhereItWas) {
