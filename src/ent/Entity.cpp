@@ -15,7 +15,7 @@ QV_REFLECT(ent::Entity, "ent.Entity") {
 
 void Entity::construct(rt::Ref<rt::EnumValue> k, double x, double y) {
     kind = std::move(k);
-    sprite = rt::create<Sprite>(x, y);
+    sprite = Sprite::positionOnly(x, y);
     event = rt::create<WaitEvent>();
     colMinX = -0.5, colMaxX = 0.5, colMinY = -1, colMaxY = 0;
     if (Game::inst) Game::inst->entities.push_back(rt::Ref<Entity>(this));
