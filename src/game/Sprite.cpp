@@ -549,25 +549,32 @@ rt::Ref<h2d::Tile> Sprite::getCurrentTile() const { return anim ? rt::Ref<h2d::T
 
 // ---- shadow ----
 
-void Sprite::buildShadows() {
-    if (!SHADOWS.empty()) return;
+std::vector<Sprite::ShadowRect> Sprite::shadowRects(int imageWidth) {
     static const int sizes[7][2] = {{14, 7}, {12, 7}, {10, 5}, {6, 5}, {4, 3}, {32, 10}, {24, 10}};
-    auto img = hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String("present/fx/shadows.png"));
-    auto tile = img->toTile();
+    std::vector<ShadowRect> out;
     int cx = 0, cy = 0, r = 0;
-    std::vector<ShadowEntry> out;
     for (auto& s : sizes) {
         int w = s[0], h = s[1];
         // Rows wrap at the image's width, one pixel apart.
-        if (cx + w + 1 > tile->width) {
+        if (cx + w + 1 > imageWidth) {
             cy += r + 1;
             cx = 0;
             r = 0;
         }
         r = std::max(r, h);
-        out.push_back({w, h, tile->sub(cx, cy, w, h, -int(std::trunc(w * 0.5)), -int(std::trunc(h * 0.7)))});
+        out.push_back({cx, cy, w, h});
         cx += w + 1;
     }
+    return out;
+}
+
+void Sprite::buildShadows() {
+    if (!SHADOWS.empty()) return;
+    auto img = hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String("present/fx/shadows.png"));
+    auto tile = img->toTile();
+    std::vector<ShadowEntry> out;
+    for (auto& r : shadowRects(tile->width))
+        out.push_back({r.w, r.h, tile->sub(r.x, r.y, r.w, r.h, -rt::truncToInt(r.w * 0.5), -rt::truncToInt(r.h * 0.7))});
     SHADOWS = std::move(out);
 }
 

@@ -165,6 +165,11 @@ public:
     FrameContext frameContext() const;
     // The index in SHADOWS that best fits w x h, or -1.
     static int chooseShadow(int w, int h);
+    // Where the seven ellipses lie on a shadow sheet of that width.
+    struct ShadowRect {
+        int x, y, w, h;
+    };
+    static std::vector<ShadowRect> shadowRects(int imageWidth);
     // Builds SHADOWS from "present/fx/shadows.png" when not yet built.
     static void buildShadows();
     // The direction of an angle in radians: 6 right, 9 down, 4 left, 1 up.

@@ -76,12 +76,16 @@ std::vector<uint8_t> Picture::png() const {
     img.width = png_uint_32(width);
     img.height = png_uint_32(height);
     img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error(std::string("can't encode a PNG: ") + img.message);
-    std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error(std::string("can't encode a PNG: ") + img.message);
+    // Encoded once into a buffer that drawn sheets fit; a larger result is encoded again at its size.
+    std::vector<uint8_t> out(rgba.size() / 4 + 4096);
+    png_alloc_size_t size = out.size();
+    if (!png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr)) {
+        if (size <= out.size()) throw std::runtime_error(std::string("can't encode a PNG: ") + img.message);
+        out.resize(size);
+        img.warning_or_error = 0;
+        if (!png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr))
+            throw std::runtime_error(std::string("can't encode a PNG: ") + img.message);
+    }
     out.resize(size);
     return out;
 }
