@@ -12,19 +12,17 @@
 #include "ent/EntityKind.h"
 #include "game/FrameCatalogue.h"
 #include "h2d/Anim.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Text.h"
+#include "h2d/col/Bounds.h"
 #include "rt/ClassDecl.h"
 #include "rt/Function.h"
 
 class Game;
 struct SpriteStages;
 namespace h2d {
-class Bitmap;
 class Font;
 class Layers;
-class Text;
-namespace col {
-class Bounds;
-}
 }  // namespace h2d
 namespace h3d {
 class Vector;
