@@ -249,7 +249,9 @@ TEST(SpritePlay, PlaceholderCycleOnASteppedClock) {
         EXPECT_EQ(bool(s->dummyAnimText), r.label);
         EXPECT_EQ(s->get_currentAnim().utf8(), "attack");
         // A removed sprite's cycle is over: nothing stays queued.
-        if ((r.removed || !r.loop) && r.seconds > 1) EXPECT_FALSE(w.g->event->hasEvents());
+        if ((r.removed || !r.loop) && r.seconds > 1) {
+            EXPECT_FALSE(w.g->event->hasEvents());
+        }
     }
     // Another animation ends the cycle.
     World w;
