@@ -237,6 +237,7 @@ public:
     void dispose() override {
         if (sprite) sprite->remove();
         sprite = nullptr;
+        Sprite::SHADOWS.clear();  // its tiles hold the shadow sheet's texture
         Game::inst = nullptr;
         game = nullptr;
         hxd::App::dispose();
