@@ -146,8 +146,39 @@ std::vector<FrameCoverage::Case> FrameCoverage::cases(const FrameContext& base, 
     using namespace frame_coverage;
     std::vector<Case> out;
     auto ctxs = contexts(base);
-    std::set<std::string> looked;  // with `all`: the lookups made (style, state, kind)
+    if (all) {
+        // Every candidate of every row of a style, in every state, looked up once.
+        for (int style = 0; style <= 4; style++) {
+            std::vector<K> kinds;
+            std::set<std::string> seen;
+            for (const auto& e : FrameCatalogue::entries())
+                if (e.style == style && e.rule != FrameCatalogue::Rule::Todo)
+                    for (auto& k : candidates(e))
+                        if (seen.insert(k.toString().utf8()).second) kinds.push_back(k);
+            for (const auto& ctx : ctxs) {
+                // The levels matter only to a few rows of the first two periods; no period reads as past.
+                bool level = !ctx.levelId.isNull() && !ctx.levelId.empty();
+                if (!ctx.currentTime || (level && *ctx.currentTime > 1)) continue;
+                for (const auto& k : kinds) {
+                    const Entry* last = nullptr;
+                    what([&] {
+                        auto ch = FrameCatalogue::choose(k, style, ctx);
+                        last = ch.trail.empty() ? nullptr : ch.trail.back();
+                    });
+                    if (!last) continue;
+                    Case r;
+                    r.entry = last;
+                    r.kind = k;
+                    r.style = style;
+                    r.ctx = ctx;
+                    r.label = "row";
+                    out.push_back(r);
+                }
+            }
+        }
+    }
     for (const auto& e : FrameCatalogue::entries()) {
+        if (all) break;
         Case c;
         c.entry = &e;
         c.style = e.style;
@@ -167,26 +198,11 @@ std::vector<FrameCoverage::Case> FrameCoverage::cases(const FrameContext& base, 
             const auto& ctx = ctxs[ci];
             if (!branchFits(e, ctx) || !FrameCatalogue::holds(e.cond, ctx) || !stateFits(e, ctx)) continue;
             for (const auto& k : kinds) {
-                if (all && !looked.insert(std::to_string(e.style) + "/" + std::to_string(ci) + "/" + k.toString().utf8()).second)
-                    continue;
-                const Entry* last = nullptr;
                 bool through = false;
                 what([&] {
                     auto ch = FrameCatalogue::choose(k, e.style, ctx);
                     through = std::find(ch.trail.begin(), ch.trail.end(), &e) != ch.trail.end();
-                    last = ch.trail.empty() ? nullptr : ch.trail.back();
                 });
-                if (all) {
-                    // Every lookup that succeeds, once, whichever row it reached.
-                    if (!last) continue;
-                    Case r = c;
-                    r.entry = last;
-                    r.kind = k;
-                    r.ctx = ctx;
-                    r.label = "row";
-                    out.push_back(r);
-                    continue;
-                }
                 if (!through) continue;
                 c.kind = k;
                 c.ctx = ctx;
@@ -194,7 +210,6 @@ std::vector<FrameCoverage::Case> FrameCoverage::cases(const FrameContext& base, 
                 break;
             }
         }
-        if (all) continue;
         c.label = found ? "row" : "row no candidate reaches";
         out.push_back(c);
     }

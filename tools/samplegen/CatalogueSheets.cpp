@@ -134,6 +134,10 @@ std::map<std::string, Layout> layouts(const fs::path& outDir) {
     for (const auto& c : FrameCoverage::cases(base, true)) {
         if (!c.expectError.empty()) continue;
         try {
+            // A row with its own sheet and list lays out the same whatever the kind: once.
+            if (c.entry && c.entry->rule == FrameCatalogue::Rule::Table &&
+                !drawn.insert(std::to_string(reinterpret_cast<uintptr_t>(c.entry))).second)
+                continue;
             auto ch = FrameCatalogue::choose(c.kind, c.style, c.ctx);
             if (ch.done || ch.settings.sheet.isNull() || !drawn.insert(keyOf(ch.settings, ch.whole)).second) continue;
             addLayout(out, ch.settings, ch.whole);
