@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <stdexcept>
 
@@ -75,8 +76,6 @@ void appendBytes(png_structp png, png_bytep data, png_size_t n) {
     out->insert(out->end(), data, data + n);
 }
 void noFlush(png_structp) {}
-[[noreturn]] void onError(png_structp, png_const_charp message) { throw std::runtime_error(std::string("can't encode a PNG: ") + message); }
-void onWarning(png_structp, png_const_charp) {}
 }  // namespace
 }  // namespace picture_detail
 
@@ -84,30 +83,26 @@ void onWarning(png_structp, png_const_charp) {}
 // would spend most of the generator's time trying filters.
 std::vector<uint8_t> Picture::png() const {
     std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, picture_detail::onError, picture_detail::onWarning);
-    if (!png) throw std::runtime_error("can't encode a PNG: out of memory");
-    png_infop info = png_create_info_struct(png);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(size_t(std::max(width, 0)) * 4);
-    try {
-        if (!info) throw std::runtime_error("can't encode a PNG: out of memory");
-        png_set_write_fn(png, &out, picture_detail::appendBytes, picture_detail::noFlush);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 3);
-        png_write_info(png, info);
-        // Pixels are 0xAARRGGBB words: B, G, R, A in memory on the little-endian machines built for.
-        png_set_bgr(png);
-        for (int y = 0; y < height; y++) {
-            const uint32_t* src = pixels.data() + size_t(y) * size_t(width);
-            std::memcpy(row.data(), src, row.size());
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, info);
-    } catch (...) {
+    if (!info || setjmp(png_jmpbuf(png))) {  // libpng's errors come back here
         png_destroy_write_struct(&png, &info);
-        throw;
+        throw std::runtime_error("can't encode a PNG");
     }
+    png_set_write_fn(png, &out, picture_detail::appendBytes, picture_detail::noFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    // Pixels are 0xAARRGGBB words: B, G, R, A in memory on the little-endian machines built for.
+    png_set_bgr(png);
+    for (int y = 0; y < height; y++) {
+        std::memcpy(row.data(), pixels.data() + size_t(y) * size_t(width), row.size());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
 }
