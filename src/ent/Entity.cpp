@@ -16,7 +16,7 @@ QV_REFLECT(ent::Entity, "ent.Entity") {
 
 void Entity::construct(rt::Ref<rt::EnumValue> k, double x, double y) {
     kind = std::move(k);
-    sprite = rt::create<Sprite>(x, y);
+    sprite = Sprite::positionOnly(x, y);
     event = rt::create<WaitEvent>();
     collideBounds = rt::create<h2d::col::Bounds>();
     collideBounds->set(-0.5, -1, 0.5, 0);

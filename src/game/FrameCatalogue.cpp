@@ -620,7 +620,7 @@ void walk(const FrameSettings& s, int sheetW, int sheetH, Opaque opaque, Visit v
             st.y = y;
             st.dx = -(px + int(std::trunc(f.sx.value_or(0) * cell)));
             st.dy = -(py + int(std::trunc(f.sy.value_or(0) * cell)));
-            while (x + st.w <= sheetW && st.count < maxFrames && opaque(x, y, st.w, st.h, st.count)) {
+            while (x + st.w <= sheetW && st.count < maxFrames && opaque(x, y, st.w, st.h, st.count, f)) {
                 st.count++;
                 x += st.w;
             }
@@ -893,7 +893,7 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
     std::shared_ptr<Frames> last;
     static const rt::String sep("_"), stand("stand"), standKey("stand_"), move("move");
     frame_catalogue::walk(
-        s, sheet->width, sheet->height, [&](int x, int y, int w, int h, int) { return mask.opaqueIn(x, y, w, h); },
+        s, sheet->width, sheet->height, [&](int x, int y, int w, int h, int, const FrameInfo&) { return mask.opaqueIn(x, y, w, h); },
         [&](const frame_catalogue::Step& st) {
             const FrameInfo& f = *st.f;
             std::shared_ptr<Frames> frames;
@@ -940,11 +940,16 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
 }
 
 std::vector<FrameCatalogue::Plan> FrameCatalogue::plan(const FrameSettings& s, int sheetWidth, int framesPerRow) {
+    return plan(s, sheetWidth, [framesPerRow](int) { return framesPerRow; });
+}
+
+std::vector<FrameCatalogue::Plan> FrameCatalogue::plan(const FrameSettings& s, int sheetWidth,
+                                                       const std::function<int(int)>& framesOf) {
     std::vector<Plan> out;
     if (s.sheet.isNull() || s.whole) return out;
     frame_catalogue::walk(
         s, sheetWidth, std::numeric_limits<int>::max() / 2,
-        [&](int, int, int, int, int taken) { return taken < framesPerRow; },
+        [&](int, int, int, int, int taken, const FrameInfo& f) { return taken < framesOf(int(&f - s.list.data())); },
         [&](const frame_catalogue::Step& st) {
             if (st.f->kind == FrameInfo::F) out.push_back(Plan{st.key, st.x, st.y, st.w, st.h, st.count});
         });

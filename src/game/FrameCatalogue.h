@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -154,6 +155,8 @@ public:
         int frames;
     };
     static std::vector<Plan> plan(const FrameSettings& s, int sheetWidth, int framesPerRow);
+    // The same with a number of drawn frames per entry (by its position in s.list).
+    static std::vector<Plan> plan(const FrameSettings& s, int sheetWidth, const std::function<int(int)>& framesOf);
 
     // The decoded transparency of sheets is kept per image; this drops it.
     static void clearSheetCache();

@@ -710,8 +710,11 @@ void Level::fastTrip(double x, double y, bool dark) {
     target->remove();  // only a point for the camera
     auto done = rt::create<rt::Cell<bool>>();
     rt::Ref<ent::FighterBase> hero = g->hero;
+    // A sprite without a node (no frames) has no colour to fade.
     g->event->waitUntil([hero, done](double dt) {
-        h3d::Vector& c = hero->sprite->get_color();
+        rt::Ref<h3d::Vector> cr = hero->sprite->get_color();
+        if (!cr) return done->value;
+        h3d::Vector& c = *cr;
         c.x = c.y = c.z = std::max(0.0, c.x - 0.08 * dt);
         c.w -= 0.04 * dt;
         return c.w < 0 || done->value;
@@ -724,7 +727,9 @@ void Level::fastTrip(double x, double y, bool dark) {
         hero->sprite->set_y(ay);
         hero->play(rt::String("move"));
         g->event->waitUntil([hero](double dt) {
-            h3d::Vector& c = hero->sprite->get_color();
+            rt::Ref<h3d::Vector> cr = hero->sprite->get_color();
+            if (!cr) return true;
+            h3d::Vector& c = *cr;
             c.x = c.y = c.z = std::min(1.0, c.x + 0.06 * dt);
             bool end = c.w + 0.04 * dt > 1;
             c.w = std::min(1.0, c.w + 0.04 * dt);

@@ -1,11 +1,12 @@
 // The content generator as the build runs it: the same sources give the same bytes; every font
-// holds the characters of the packed texts; every sprite sheet is opaque exactly where its frame
-// list reads (walked as the frame catalogue walks it); every sound decodes; malformed sources
-// fail naming file and line; the pack refuses a path found in both of its folders.
+// holds the characters of the packed texts; every sprite sheet is opaque exactly where the frame
+// catalogue's walk reads it; every sound decodes; malformed sources fail naming file and line; the
+// pack refuses a path found in both of its folders.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,14 +113,6 @@ bool isText(const std::string& path) {
     return false;
 }
 
-// The frame catalogue's emptiness test: every pixel of the rectangle has alpha 0.
-bool isFree(const hxd::Pixels& px, int x, int y, int w, int h) {
-    for (int j = y; j < y + h; j++)
-        for (int i = x; i < x + std::max(w, 0); i++)
-            if (i >= 0 && j >= 0 && i < px.width && j < px.height && (uint32_t(px.getPixel(i, j)) >> 24)) return false;
-    return true;
-}
-
 }  // namespace
 
 TEST(SampleContent, TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget) {
@@ -189,30 +182,24 @@ TEST(SampleContent, EveryFontHoldsEveryCharacterOfThePackedTexts) {
     EXPECT_EQ(fonts, 11);
 }
 
-// Each sheet is walked as the frame catalogue walks it, entry by entry: every animation reads
-// exactly the frames its list draws, and the pixels with any alpha are exactly those of the frames
-// read.
-TEST(SampleContent, EverySheetIsOpaqueExactlyWhereItsFrameListReads) {
+// Each sprite sheet is opaque exactly where the generator drew the frames the frame catalogue's
+// walk reads (the walk itself places them; the game's tests cut every row from the pack), and the
+// skin has its hero's layout.
+TEST(SampleContent, EverySheetIsOpaqueExactlyWhereItsFramesLie) {
     QV_NEED_GENERATED();
-    auto list = test::runTool("qornval-samplegen", "--frame-lists " + std::string(std::getenv("QV_SOURCE")) + "/samples");
+    fs::path dir = fs::temp_directory_path() / ("qv_frame_lists_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "data.cdb", std::ios::binary) << g->files.at("data.cdb");
+    auto list = test::runTool("qornval-samplegen", "--frame-lists " + dir.string());
+    fs::remove_all(dir);
     ASSERT_EQ(list.status, 0) << list.out;
-    struct Walk {
-        std::string sheet;
-        rt::Ref<hxd::Pixels> px;
-        int cell = 16, fw = 1, fh = 1, x = 0, y = 0, maxFrames = 1000, animations = 0;
-        bool ended = false;
-        std::vector<uint8_t> read;  // per pixel: inside a frame that was read
+    struct Sheet {
+        std::string path;
+        int w = 0, h = 0;
+        bool whole = false;
+        std::vector<std::array<int, 4>> frames;
     };
-    std::vector<Walk> walks;
-    auto finish = [&](Walk& w) {
-        for (int y = 0; y < w.px->height; y++)
-            for (int x = 0; x < w.px->width; x++) {
-                bool opaque = (uint32_t(w.px->getPixel(x, y)) >> 24) != 0;
-                ASSERT_EQ(opaque, w.read[size_t(y) * w.px->width + x] != 0) << w.sheet << " at " << x << "," << y;
-            }
-        EXPECT_FALSE(w.ended) << w.sheet << ": the walk met the bottom edge before its last entry";
-        EXPECT_GT(w.animations, 0) << w.sheet;
-    };
+    std::vector<Sheet> sheets;
     std::istringstream in(list.out);
     std::string lineText;
     while (std::getline(in, lineText)) {
@@ -221,43 +208,38 @@ TEST(SampleContent, EverySheetIsOpaqueExactlyWhereItsFrameListReads) {
         std::string piece;
         while (std::getline(ls, piece, '\t')) f.push_back(piece);
         if (f[0] == "sheet") {
-            if (!walks.empty()) finish(walks.back());
-            Walk w;
-            w.sheet = f[1];
-            ASSERT_TRUE(g->files.count(w.sheet)) << w.sheet;
-            w.px = decodePng(w.sheet, g->files.at(w.sheet));
-            w.cell = std::stoi(f[2]), w.fw = std::stoi(f[3]), w.fh = std::stoi(f[4]), w.x = std::stoi(f[5]), w.y = std::stoi(f[6]);
-            w.read.assign(size_t(w.px->width) * w.px->height, 0);
-            walks.push_back(std::move(w));
-            continue;
+            sheets.push_back({f[1], std::stoi(f[2]), std::stoi(f[3]), f[4] == "1", {}});
+        } else {
+            ASSERT_EQ(f[0], "frame") << lineText;
+            ASSERT_FALSE(sheets.empty());
+            sheets.back().frames.push_back({std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4])});
         }
-        ASSERT_FALSE(walks.empty());
-        Walk& w = walks.back();
-        if (f[0] == "Incr") {
-            w.fw += std::stoi(f[1]), w.fh += std::stoi(f[2]);
-            continue;
-        }
-        if (f[0] != "F" || w.ended) continue;
-        int ew = std::stoi(f[3]), eh = std::stoi(f[4]), expected = std::stoi(f[5]);
-        int fw = (ew ? ew : w.fw) * w.cell, fh = (eh ? eh : w.fh) * w.cell;
-        if (f[1] == "_") w.x = 0, w.maxFrames = 100;
-        int x = w.x, frames = 0;
-        while (x + fw <= w.px->width && frames < w.maxFrames && !isFree(*w.px, x, w.y, fw, fh)) {
-            for (int j = w.y; j < std::min(w.y + fh, w.px->height); j++)
-                for (int i = x; i < x + fw; i++) w.read[size_t(j) * w.px->width + i] = 1;
-            x += fw, frames++;
-        }
-        w.y += fh;
-        if (w.y > w.px->height) {
-            w.ended = true;
-            continue;
-        }
-        w.animations++;
-        EXPECT_EQ(frames, expected) << w.sheet << ": " << f[1] << "/" << f[2];
     }
-    ASSERT_FALSE(walks.empty());
-    finish(walks.back());
-    EXPECT_EQ(walks.size(), 4u);
+    size_t framed = 0;
+    for (const auto& s : sheets) {
+        ASSERT_TRUE(g->files.count(s.path)) << s.path;
+        auto px = decodePng(s.path, g->files.at(s.path));
+        ASSERT_EQ(px->width, s.w) << s.path;
+        ASSERT_EQ(px->height, s.h) << s.path;
+        if (s.frames.empty()) continue;
+        framed++;
+        std::vector<uint8_t> in(size_t(s.w) * size_t(s.h), 0);
+        for (auto& r : s.frames)
+            for (int y = r[1]; y < r[1] + r[3]; y++)
+                for (int x = r[0]; x < r[0] + r[2]; x++) in[size_t(y) * size_t(s.w) + size_t(x)] = 1;
+        for (int y = 0; y < s.h; y++)
+            for (int x = 0; x < s.w; x++) {
+                bool opaque = (uint32_t(px->getPixel(x, y)) >> 24) != 0;
+                ASSERT_EQ(opaque, in[size_t(y) * size_t(s.w) + size_t(x)] != 0) << s.path << " at " << x << "," << y;
+            }
+    }
+    EXPECT_GT(framed, 200u);
+    auto hero = decodePng("present/chars/hero.png", g->files.at("present/chars/hero.png"));
+    auto skin = decodePng("present/chars/heroGold.png", g->files.at("present/chars/heroGold.png"));
+    EXPECT_EQ(skin->width, hero->width);
+    EXPECT_EQ(skin->height, hero->height);
+    for (const char* extra : {"present/fx/shadows.png", "present/fx/fxScare.png", "extra/none.png"})
+        EXPECT_TRUE(g->files.count(extra)) << extra;
 }
 
 TEST(SampleContent, EverySoundDecodes) {

@@ -84,6 +84,8 @@ struct DataScope {
                           item = Data::item, enigma = Data::enigma, card = Data::card, deck = Data::deck,
                           levelEntry = Data::levelEntry;
     rt::Ref<cdb::Index> stats = Data::stats, levelData = Data::levelData;
+    // Keeps the indexes as they are, for a test that loads a database of its own.
+    DataScope() = default;
     // Loads a document whose sheets monster, npc and active hold the given rows (JSON arrays).
     DataScope(const std::string& monsters, const std::string& npcs, const std::string& actives) {
         auto sheet = [](const char* name, const std::string& lines) {

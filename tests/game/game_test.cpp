@@ -429,7 +429,7 @@ TEST_F(GameTest, SaveRoundsThePositionAndChainsPrevSave) {
     Game& g = startGame(stateAt("HouseInterior", 0));
     g.hero->sprite->x = -2.3;
     g.hero->sprite->y = 5.99;
-    g.hero->sprite->z = 0.125;
+    g.hero->sprite->set_z(0.125);
     g.state->life = 1;
     g.state->heroFlags = 64 | 128 | 1;
     g.save();

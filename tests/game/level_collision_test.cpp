@@ -593,7 +593,7 @@ TEST_F(GameTest, LevelRecalUndoesLongCorrectionsAndWeighsHeights) {
     ASSERT_EQ(a->by.size(), 1u);
     EXPECT_EQ(a->by[0], b.get());
     // Heights 1.3 apart keep them apart where heights count (3D levels), not elsewhere.
-    b->sprite->z = 1.3;
+    b->sprite->set_z(1.3);
     a->sprite->x = 2.35;
     lv->checkColHeight = true;
     a->by.clear();

@@ -218,7 +218,7 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     EXPECT_EQ(frames, 28);  // 0.03 a frame from 8.9 to past 9.7
     EXPECT_GT(g.hero->sprite->y, 9.7);
     EXPECT_EQ(g.scroll->follow.get(), g.hero.get());
-    EXPECT_EQ(g.hero->sprite->get_color().w, 1.0);
+    if (auto c = g.hero->sprite->get_color()) EXPECT_EQ(c->w, 1.0);  // nodeless sprites have none
     EXPECT_EQ(g.level, before);
 
     // Through darkness: the level is built again with the hero at the destination.

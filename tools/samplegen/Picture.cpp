@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
 #include <stdexcept>
 
 namespace samplegen {
@@ -19,8 +21,10 @@ uint32_t Picture::get(int x, int y) const {
 }
 
 void Picture::fill(int x, int y, int w, int h, uint32_t argb) {
-    for (int j = y; j < y + h; j++)
-        for (int i = x; i < x + w; i++) set(i, j, argb);
+    int x0 = std::max(x, 0), x1 = std::min(x + w, width);
+    if (x0 >= x1) return;
+    for (int j = std::max(y, 0); j < std::min(y + h, height); j++)
+        std::fill(pixels.begin() + long(size_t(j) * width + x0), pixels.begin() + long(size_t(j) * width + x1), argb);
 }
 
 void Picture::box(int x, int y, int w, int h, uint32_t argb) {
@@ -64,25 +68,42 @@ void Picture::number(int x, int y, int value, uint32_t argb) {
     }
 }
 
+// libpng's writer into a byte vector.
+namespace picture_detail {
+namespace {
+void appendBytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void noFlush(png_structp) {}
+}  // namespace
+}  // namespace picture_detail
+
+// Rows unfiltered at a fast compression level: the pictures are flat boxes, and the large sheets
+// would spend most of the generator's time trying filters.
 std::vector<uint8_t> Picture::png() const {
-    std::vector<uint8_t> rgba(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); i++) {
-        uint32_t p = pixels[i];
-        rgba[i * 4] = uint8_t(p >> 16), rgba[i * 4 + 1] = uint8_t(p >> 8), rgba[i * 4 + 2] = uint8_t(p);
-        rgba[i * 4 + 3] = uint8_t(p >> 24);
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(size_t(std::max(width, 0)) * 4);
+    if (!info || setjmp(png_jmpbuf(png))) {  // libpng's errors come back here
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("can't encode a PNG");
     }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = png_uint_32(width);
-    img.height = png_uint_32(height);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error(std::string("can't encode a PNG: ") + img.message);
-    std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error(std::string("can't encode a PNG: ") + img.message);
-    out.resize(size);
+    png_set_write_fn(png, &out, picture_detail::appendBytes, picture_detail::noFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    // Pixels are 0xAARRGGBB words: B, G, R, A in memory on the little-endian machines built for.
+    png_set_bgr(png);
+    for (int y = 0; y < height; y++) {
+        std::memcpy(row.data(), pixels.data() + size_t(y) * size_t(width), row.size());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 

@@ -276,25 +276,4 @@ void makeSheets(const std::filesystem::path& samplesDir, const std::filesystem::
     sheets_detail::makeRectSheets(samplesDir, outDir);
 }
 
-void printFrameLists(const std::filesystem::path& samplesDir, std::ostream& out) {
-    using sheets_detail::Entry;
-    for (auto& s : sheets_detail::readFrameLists(samplesDir)) {
-        for (auto& path : s.paths) {
-            out << "sheet\t" << path << "\t" << s.cell << "\t" << s.frameW << "\t" << s.frameH << "\t" << s.startX << "\t"
-                << s.startY << "\n";
-            for (auto& e : s.entries) {
-                switch (e.kind) {
-                case Entry::F:
-                    out << "F\t" << e.name << "\t" << e.direction << "\t" << e.w << "\t" << e.h << "\t" << e.count << "\n";
-                    break;
-                case Entry::Incr:
-                    out << "Incr\t" << e.incr[0] << "\t" << e.incr[1] << "\t" << e.incr[2] << "\t" << e.incr[3] << "\n";
-                    break;
-                default: out << "Other\t" << e.name << "\n"; break;
-                }
-            }
-        }
-    }
-}
-
 }  // namespace samplegen

@@ -10,8 +10,5 @@ namespace samplegen {
 // samples/content/sheets/*.frames: one opaque figure per frame, transparent after each
 // animation's last frame. *.rects: every rectangle filled in its own colour.
 void makeSheets(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir);
-// The parsed frame lists, one tab-separated line per sheet and entry, for the checks that walk
-// the sheets as the catalogue does.
-void printFrameLists(const std::filesystem::path& samplesDir, std::ostream& out);
 
 }  // namespace samplegen

@@ -1,6 +1,6 @@
 // qornval-samplegen: draws the sample content of the resource pack from readable sources.
 //   qornval-samplegen SAMPLES_DIR OUT_DIR       write every file under OUT_DIR by pack path
-//   qornval-samplegen --frame-lists SAMPLES_DIR  print the sprite sheets' parsed frame lists
+//   qornval-samplegen --frame-lists OUT_DIR      print where the sprite sheets drawn there hold frames
 // Sources are samples/content/*/; nothing is copied, and the same sources give the same bytes.
 // A malformed source fails with "file:line: message" and status 1.
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "CatalogueSheets.h"
 #include "Database.h"
 #include "Fonts.h"
 #include "Models.h"
@@ -22,14 +23,10 @@
 
 int main(int argc, char** argv) {
     return rt::guardMain("qornval-samplegen", [&] {
-        if (argc == 3 && std::string(argv[1]) == "--frame-lists") {
-            samplegen::printFrameLists(argv[2], std::cout);
-            return 0;
-        }
         if (argc != 3) {
             std::fprintf(stderr,
                          "usage: qornval-samplegen SAMPLES_DIR OUT_DIR\n"
-                         "       qornval-samplegen --frame-lists SAMPLES_DIR\n");
+                         "       qornval-samplegen --frame-lists OUT_DIR\n");
             return 2;
         }
         // The database part runs the game's script parser, which needs the registered classes
@@ -37,10 +34,15 @@ int main(int argc, char** argv) {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();
             rt::StaticInit::runAll(app::startupOrder());
+            if (std::string(argv[1]) == "--frame-lists") {
+                samplegen::printCatalogueSheets(argv[2], std::cout);
+                return 0;
+            }
             std::filesystem::path samples = argv[1], out = argv[2];
             std::filesystem::create_directories(out);
             samplegen::makeDatabase(samples, out);
             samplegen::makeSheets(samples, out);
+            samplegen::makeCatalogueSheets(out);
             samplegen::makeSounds(samples, out);
             samplegen::makeTouchPad(samples, out);
             samplegen::makeModels(samples, out);

@@ -1,0 +1,221 @@
+#include "CatalogueSheets.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Picture.h"
+#include "Source.h"
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
+#include "game/Data.h"
+#include "game/FrameCatalogue.h"
+#include "game/FrameCoverage.h"
+#include "game/Sprite.h"
+#include "hxd/fs/BytesFileEntry.h"
+#include "hxd/fs/FileSystem.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Loader.h"
+#include "rt/Error.h"
+#include "rt/Map.h"
+
+namespace samplegen {
+namespace catalogue_sheets {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files the generator writes: `exists` answers for them as the pack will, and each reads as a
+// one-pixel picture while the lookups run (a character's rule opens its sheet).
+class PlannedFs : public hxd::fs::FileSystem {
+public:
+    std::set<std::string> paths;
+    std::vector<uint8_t> pixel = Picture(1, 1).png();
+
+    rt::Ref<hxd::fs::FileEntry> getRoot() override { return nullptr; }
+    rt::Ref<hxd::fs::FileEntry> get(const rt::String& path) override {
+        if (!paths.count(path.utf8())) hxd::fs::NotFound::raise(path);
+        return rt::create<hxd::fs::BytesFileEntry>(path, rt::Bytes::of(pixel));
+    }
+    bool exists(const rt::String& path) override { return paths.count(path.utf8()) != 0; }
+};
+
+struct Frame {
+    int x, y, w, h, index, direction;
+    std::string name;
+    bool operator<(const Frame& o) const { return std::tie(y, x, w, h, name) < std::tie(o.y, o.x, o.w, o.h, o.name); }
+};
+
+struct Layout {
+    std::set<Frame> frames;
+    int width = 1, height = 1;
+    bool whole = false;
+};
+
+int directionOf(const std::string& key) {
+    for (auto [suffix, d] : {std::pair{"_up", 1}, {"_down", 9}, {"_left", 4}, {"_right", 6}}) {
+        std::string s(suffix);
+        if (key.size() > s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0) return d;
+    }
+    return 0;
+}
+
+// 1 to 4 frames for each entry of a list, fixed by the sheet and the entry's position.
+int framesFor(const std::string& path, int entry) {
+    uint32_t h = 2166136261u;
+    for (char c : path) h = (h ^ uint8_t(c)) * 16777619u;
+    h = (h ^ uint32_t(entry)) * 16777619u;
+    return 1 + int((h >> 7) % 4);
+}
+
+void addLayout(std::map<std::string, Layout>& out, const FrameSettings& s, bool whole) {
+    std::string path = s.sheet.utf8();
+    Layout& l = out[path];
+    if (whole) {
+        l.whole = true;
+        l.width = std::max(l.width, 24);
+        l.height = std::max(l.height, 24);
+        return;
+    }
+    for (const auto& p : FrameCatalogue::plan(s, 1 << 20, [&](int i) { return framesFor(path, i); })) {
+        std::string key = p.key.utf8();
+        std::string name = directionOf(key) ? key.substr(0, key.rfind('_')) : key;
+        for (int i = 0; i < p.frames; i++) l.frames.insert({p.x + i * p.w, p.y, p.w, p.h, i, directionOf(key), name});
+        // Room for the transparent cell after the last frame, and the row below the sheet's edge
+        // never cuts an entry.
+        l.width = std::max(l.width, p.x + (p.frames + 1) * p.w);
+        l.height = std::max(l.height, p.y + p.h);
+    }
+}
+
+// What decides where a walk reads: the sheet, the settings but the pivot, and the list.
+std::string keyOf(const FrameSettings& s, bool whole) {
+    std::string k = s.sheet.utf8();
+    for (int v : {s.cell, s.frameW, s.frameH, s.startX, s.startY, s.maxFrames, int(s.oneRow), int(whole)}) k += "|" + std::to_string(v);
+    for (const auto& f : s.list) {
+        k += ";" + std::to_string(int(f.kind)) + f.name.utf8() + "/" + std::to_string(f.dir.value_or(-1)) + "/" +
+             std::to_string(f.w.value_or(-1)) + "x" + std::to_string(f.h.value_or(-1)) + "/" + std::to_string(f.a) + std::to_string(f.b);
+    }
+    return k;
+}
+
+std::map<std::string, Layout> layouts(const fs::path& outDir) {
+    std::ifstream in(outDir / "data.cdb", std::ios::binary);
+    if (!in) throw std::runtime_error("can't read " + (outDir / "data.cdb").string());
+    std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Data::loadUtf8(doc);
+
+    auto files = rt::create<PlannedFs>();
+    for (const auto& e : FrameCatalogue::entries())
+        if (e.sheet) files->paths.insert(e.sheet);
+    // The database's sheets, and the sheets named after characters without a layout.
+    for (const auto& index : {Data::monster, Data::npc, Data::active}) {
+        if (!index) continue;
+        for (const auto& row : index->get_byId()->map.values()) {
+            rt::Value img = cdb::member(row, "image");
+            if (!img.isNull()) files->paths.insert(cdb::member(img, "file").toString().utf8());
+            if (index == Data::npc && cdb::member(row, "animMode").isNull() && img.isNull()) {
+                std::string id = FrameCatalogue::lowerFirst(cdb::member(row, "id").toString()).utf8();
+                for (const char* dir : {"present/chars/", "past/chars/"}) files->paths.insert(dir + id + ".png");
+            }
+        }
+    }
+    auto loader = rt::create<hxd::res::Loader>(files);
+    FrameContext base;
+    base.loader = loader;
+    std::map<std::string, Layout> out;
+    std::set<std::string> drawn;  // the settings already laid out: many lookups end on one row
+    for (const auto& c : FrameCoverage::cases(base, true)) {
+        if (!c.expectError.empty()) continue;
+        try {
+            // A row with its own sheet and list lays out the same whatever the kind: once.
+            if (c.entry && c.entry->rule == FrameCatalogue::Rule::Table &&
+                !drawn.insert(std::to_string(reinterpret_cast<uintptr_t>(c.entry))).second)
+                continue;
+            auto ch = FrameCatalogue::choose(c.kind, c.style, c.ctx);
+            if (ch.done || ch.settings.sheet.isNull() || !drawn.insert(keyOf(ch.settings, ch.whole)).second) continue;
+            addLayout(out, ch.settings, ch.whole);
+        } catch (const rt::Error&) {
+            // Kinds whose rows or rules fail (a character's unknown layout) draw nothing.
+        }
+    }
+    loader->dispose();
+    // Every path a rule may open exists, drawn or not.
+    for (const auto& p : files->paths) out[p];
+    return out;
+}
+
+Picture draw(const Layout& l, const std::string& salt) {
+    if (l.whole) {
+        Picture p(l.width, l.height);
+        p.box(0, 0, l.width, l.height, colourOf(salt + "whole"));
+        p.arrow(0, 0, l.width, l.height, 0, 0xFFFFFFFFu);
+        return p;
+    }
+    Picture p(l.width, l.height);
+    if (l.frames.empty()) {
+        p.box(0, 0, std::min(l.width, 16), std::min(l.height, 16), colourOf(salt + "empty"));
+        return p;
+    }
+    for (const auto& f : l.frames) {
+        p.box(f.x, f.y, f.w, f.h, colourOf(salt + f.name));
+        if (f.w >= 6 && f.h >= 6) p.arrow(f.x, f.y, f.w, std::min(f.w, f.h), f.direction, 0xFFFFFFFFu);
+        if (f.w >= 6 && f.h >= 8) p.number(f.x + 2, f.y + f.h - 7, f.index, 0xFF000000u);
+    }
+    return p;
+}
+
+// The seven ground shadows as half-transparent ellipses, where the sprite cuts them.
+Picture shadows() {
+    const int width = 64;
+    auto rects = Sprite::shadowRects(width);
+    int h = 1;
+    for (auto& r : rects) h = std::max(h, r.y + r.h);
+    Picture p(width, h);
+    for (auto& r : rects)
+        for (int y = 0; y < r.h; y++)
+            for (int x = 0; x < r.w; x++) {
+                double dx = (x + 0.5) / r.w * 2 - 1, dy = (y + 0.5) / r.h * 2 - 1;
+                if (dx * dx + dy * dy <= 1) p.set(r.x + x, r.y + y, 0x80000000u);
+            }
+    return p;
+}
+
+// Three square frames of the "scare" overlay.
+Picture scare() {
+    Picture p(48, 16);
+    for (int i = 0; i < 3; i++) {
+        p.box(i * 16, 0, 16, 16, colourOf("scare" + std::to_string(i)));
+        p.number(i * 16 + 6, 5, i, 0xFF000000u);
+    }
+    return p;
+}
+
+}  // namespace
+}  // namespace catalogue_sheets
+
+void makeCatalogueSheets(const std::filesystem::path& outDir) {
+    using namespace catalogue_sheets;
+    auto all = layouts(outDir);
+    for (const auto& [path, layout] : all) writeOutput(outDir, path, draw(layout, "").png());
+    // A skin: the first era hero's layout on a sheet of its own colours.
+    writeOutput(outDir, "present/chars/heroGold.png", draw(all["present/chars/hero.png"], "gold").png());
+    writeOutput(outDir, "present/fx/shadows.png", shadows().png());
+    writeOutput(outDir, "present/fx/fxScare.png", scare().png());
+}
+
+void printCatalogueSheets(const std::filesystem::path& outDir, std::ostream& out) {
+    using namespace catalogue_sheets;
+    for (const auto& [path, layout] : layouts(outDir)) {
+        out << "sheet\t" << path << "\t" << layout.width << "\t" << layout.height << "\t" << (layout.whole ? 1 : 0) << "\n";
+        for (const auto& f : layout.frames) out << "frame\t" << f.x << "\t" << f.y << "\t" << f.w << "\t" << f.h << "\n";
+    }
+}
+
+}  // namespace samplegen

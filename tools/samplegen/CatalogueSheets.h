@@ -1,0 +1,18 @@
+// Sprite sheets drawn from the frame catalogue itself: every kind and game state that reaches a row
+// (the coverage's cases, with the generated database's rows) is looked up as the game looks it up,
+// and each sheet is drawn where the catalogue's walk reads it, so no sheet drifts from its list.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+namespace samplegen {
+
+// Every sheet the catalogue names or the database's rows give, "extra/none.png", the shadow
+// sheet, the "scare" overlay and a skin of the first era's hero. Reads OUT_DIR/data.cdb, so it
+// runs after the database.
+void makeCatalogueSheets(const std::filesystem::path& outDir);
+// The frames drawn on each sheet, one "sheet PATH W H" line then "frame X Y W H" lines.
+void printCatalogueSheets(const std::filesystem::path& outDir, std::ostream& out);
+
+}  // namespace samplegen
