@@ -20,6 +20,9 @@ std::string base64(const std::vector<uint8_t>& bytes);
 std::string dataCdb();
 // The fixture sound-effect table's text.
 std::string sfxConfigCdb();
+// The fixture ambient profiles: "def2d", "def3d", "defantik", "Outdoors", "Walls_past" and
+// "Walls" (gammas 1.0, 1.1, 1.3, 1.4, 1.5, 1.6).
+std::string ambientTxt();
 
 class GameTest : public StateTest {
 protected:
