@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "Ambient.h"
 #include "Database.h"
 #include "Fonts.h"
 #include "Models.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
             samplegen::makeSheets(samples, out);
             samplegen::makeSounds(samples, out);
             samplegen::makeModels(samples, out);
+            samplegen::makeAmbient(samples, out);
             // Last: the fonts hold the characters of every text written before them.
             samplegen::makeFonts(samples, out);
             return 0;
