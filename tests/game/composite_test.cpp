@@ -215,19 +215,24 @@ TEST_F(CompositeTest, TargetsAndPixelsOverTheSettingsTable) {
         EXPECT_EQ(sdl::GL::getError(), 0);
         for (auto& [name, size] : r.want) {
             auto it = targets.find(name);
-            if (size == no)
+            if (size == no) {
                 EXPECT_EQ(it, targets.end()) << name;
-            else if (it == targets.end())
+            } else if (it == targets.end()) {
                 ADD_FAILURE() << name << " not made";
-            else
+            } else {
                 EXPECT_EQ(it->second, size) << name;
+            }
         }
         if (r.shadowSize) {
             EXPECT_EQ(renderer->shadow->size, r.shadowSize);
             EXPECT_EQ(renderer->shadow->blur->passes, r.shadowPasses);
         }
-        if (r.o.dofQuality == 1) EXPECT_EQ(renderer->blur->passes, 1);
-        if (r.o.dofQuality == 3 && !r.o.cardGame) EXPECT_EQ(renderer->blur->passes, 2);
+        if (r.o.dofQuality == 1) {
+            EXPECT_EQ(renderer->blur->passes, 1);
+        }
+        if (r.o.dofQuality == 3 && !r.o.cardGame) {
+            EXPECT_EQ(renderer->blur->passes, 2);
+        }
         auto& c = renderer->compoShader();
         EXPECT_EQ(c.hasDOF, r.o.dofQuality >= 1 && !r.o.cardGame);
         EXPECT_EQ(c.waterHD, r.o.waterHD);
@@ -237,8 +242,9 @@ TEST_F(CompositeTest, TargetsAndPixelsOverTheSettingsTable) {
         auto top = at(W / 2, 0);
         uint32_t sky = uint32_t(env->skyColorTop);
         double want[3] = {((sky >> 16) & 255) / 255.0, ((sky >> 8) & 255) / 255.0, (sky & 255) / 255.0};
-        if (!c.hasDOF)
+        if (!c.hasDOF) {
             for (int j = 0; j < 3; j++) EXPECT_NEAR(top[j], std::pow(want[j], env->gamma), 3.0 / 255) << "sky " << j;
+        }
         // The box's front face is red and lit.
         auto [bx, by] = project(0, -1, 1);
         auto box = at(bx, by);

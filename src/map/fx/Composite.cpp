@@ -205,10 +205,11 @@ void Composite::render() {
     // The camera's direction, which the reflection reads as a global.
     {
         h3d::Camera& cam = *ctx->camera;
-        auto dir = rt::create<h3d::Vector>(cam.target->x - cam.pos->x, cam.target->y - cam.pos->y, cam.target->z - cam.pos->z);
-        dir->normalize();
+        if (!cameraDir_) cameraDir_ = rt::create<h3d::Vector>();
+        cameraDir_->set(cam.target->x - cam.pos->x, cam.target->y - cam.pos->y, cam.target->z - cam.pos->z);
+        cameraDir_->normalize();
         static const int cameraDirId = hxsl::Globals::allocID("camera.dir");
-        ctx->setGlobalID(cameraDirId, rt::Value(dir));
+        ctx->setGlobalID(cameraDirId, rt::Value(cameraDir_));
     }
 
     // Shadows.

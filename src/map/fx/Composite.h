@@ -97,6 +97,7 @@ private:
     rt::Ref<h3d::mat::Texture> normalMap_, perlin_;
     std::vector<rt::Ref<h3d::mat::Texture>> fallbacks_;  // made here for missing pictures
     rt::Ref<h3d::mat::Texture> capture_;  // set while captureBitmap renders
+    rt::Ref<h3d::Vector> cameraDir_;       // the global "camera.dir" of the frame
     h3d::mat::Texture* loadTexture(rt::Ref<h3d::mat::Texture>& slot, const char* path, bool noise);
     void compose(const Options& o, const rt::Ref<h3d::mat::Texture>& color, bool hasDepth, int lowRes);
     void present(const Options& o, int lowRes);

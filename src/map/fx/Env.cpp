@@ -286,13 +286,12 @@ void Env::play(rt::Callback<void()> change, rt::Callback<void()> end, double d) 
     targetEnv->setState(getState());
     if (change) change();
     sourceEnv->setState(getState());
-    // A flash of no length is over at once: back to the earlier state on the next update.
-    if (d == 0) progress = 1, sync(), progress = 1;
 }
 
 void Env::update(double tmod) {
     if (progress < 1) {
         progress = std::min(1.0, progress + tmod / (duration * 60));
+        // A flash of no length (0 / 0 on a frame of no time) ends rather than staying NaN.
         if (std::isnan(progress)) progress = 1;
         sync();
         if (progress == 1 && onEnd) onEnd();
