@@ -509,7 +509,7 @@ void Game::changeLevel() {
         if (heroApi) heroApi->set_life(state->life);
         save();
     }
-    env->goto_(rt::String(), nullptr, prevLevel ? 3 : 0);
+    env->goto_(rt::String(), prevLevel ? 3 : 0);
     initScript();
     hxd::Timer::skip();
     if (Keys::pad) Keys::pad->buttons.clear();  // no pad button counts as held into the new level

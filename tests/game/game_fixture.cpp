@@ -167,7 +167,7 @@ std::string ambientTxt() {
     // tests can tell them apart.
     std::string text;
     const std::pair<const char*, double> profiles[] = {
-        {"def2d", 1.0}, {"def3d", 1.1}, {"defantik", 1.3}, {"Outdoors", 1.4}, {"Walls_past", 1.5}, {"Walls", 1.6}};
+        {"def2d", 1.0}, {"def3d", 1.1}, {"defantik", 1.3}, {"Outdoors", 1.4}, {"Walls_past", 1.5}, {"Walls", 1.6}, {"dark", 0.8}};
     for (auto [name, gamma] : profiles) {
         auto env = rt::create<map::fx::Env>();
         env->gamma = gamma;

@@ -20,8 +20,8 @@ std::string base64(const std::vector<uint8_t>& bytes);
 std::string dataCdb();
 // The fixture sound-effect table's text.
 std::string sfxConfigCdb();
-// The fixture ambient profiles: "def2d", "def3d", "defantik", "Outdoors", "Walls_past" and
-// "Walls" (gammas 1.0, 1.1, 1.3, 1.4, 1.5, 1.6).
+// The fixture ambient profiles: "def2d", "def3d", "defantik", "Outdoors", "Walls_past", "Walls"
+// and "dark" (gammas 1.0, 1.1, 1.3, 1.4, 1.5, 1.6, 0.8).
 std::string ambientTxt();
 
 class GameTest : public StateTest {

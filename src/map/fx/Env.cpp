@@ -561,7 +561,7 @@ QV_REFLECT(map::fx::Env, "map.fx.Env") {
     b.field("onEnd", &map::fx::Env::onEnd);
     b.field("targetName", &map::fx::Env::targetName);
     b.staticMethod("getProfile", &map::fx::Env::getProfile);
-    b.method("goto", &map::fx::Env::goto_);
+    b.method("goto", static_cast<void (map::fx::Env::*)(const rt::String&, rt::Callback<void()>, double)>(&map::fx::Env::goto_));
     b.method("setTarget", &map::fx::Env::setTarget);
     b.method("play", &map::fx::Env::play);
     b.method("update", &map::fx::Env::update);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "h3d/Vector.h"
 #include "rt/Array.h"
@@ -96,6 +97,10 @@ public:
     // Moves to the profile (the level's own when name is null) at once (duration 0) or over
     // `duration` seconds.
     void goto_(const rt::String& name, rt::Callback<void()> onEnd = nullptr, double duration = 0);
+    // The same with the duration first, as C++ callers of a timed change write it.
+    void goto_(const rt::String& name, double duration, rt::Callback<void()> onEnd = nullptr) {
+        goto_(name, std::move(onEnd), duration);
+    }
     // Jumps to the profile; a running transition changes its end instead.
     void setTarget(const rt::String& name);
     // Applies `change` at once, then eases back to the state before it over `duration` seconds.
