@@ -121,6 +121,16 @@ TEST_F(EnvTest, TransitionOverASecondEndsOnceAfterSixtyFrames) {
     EXPECT_FALSE(env->onEnd.isNull());  // kept, but the next frames no longer run the transition
     for (int i = 0; i < 10; i++) env->update(1);
     EXPECT_EQ(ends, 1);
+    // A completion that starts the next transition replaces itself while it runs.
+    env->goto_(rt::String("dim"), [&] {
+        ends++;
+        env->goto_(rt::String("dim"), nullptr, 0);
+        env->brightness = 0.25;
+    }, 0.5);
+    for (int i = 0; i < 40; i++) env->update(1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_EQ(env->brightness, 0.25);
+    EXPECT_TRUE(env->onEnd.isNull());
 }
 
 TEST_F(EnvTest, SyncRules) {

@@ -294,7 +294,12 @@ void Env::update(double tmod) {
         // A flash of no length (0 / 0 on a frame of no time) ends rather than staying NaN.
         if (std::isnan(progress)) progress = 1;
         sync();
-        if (progress == 1 && onEnd) onEnd();
+        // Through a copy: the completion may start another transition, which replaces onEnd while
+        // it runs.
+        if (progress == 1 && onEnd) {
+            rt::Callback<void()> end = onEnd;
+            end();
+        }
     } else if (!forceUpdate) {
         return;
     }
