@@ -58,6 +58,7 @@
 #include "map/PWorldMap.h"
 #include "map/PlatformLevel.h"
 #include "map/ZLevel2d.h"
+#include "map/fx/Composite.h"
 #include "map/fx/Env.h"
 #include "map/fx/Scene.h"
 #include "mobile/Audio.h"
@@ -207,6 +208,8 @@ void Game::init() {
     sfx = rt::create<map::fx::Scene>();
     s2d = hxd::IRef<hxd::AppScene>(sfx.get());
     set_view(rt::create<SceneView>(s3d));
+    // Every 3D picture of the game goes through its renderer; it draws nothing in 2D eras.
+    if (auto* scene3d = dynamic_cast<h3d::scene::Scene*>(s3d.get())) scene3d->set_renderer(rt::create<map::fx::Composite>());
     view->addPass(hxd::IRef<hxd::AppScene>(sfx.get()));
     env = rt::create<map::fx::Env>();
     event = rt::create<WaitEvent>();

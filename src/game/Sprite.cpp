@@ -501,7 +501,7 @@ bool Sprite::set_loop(bool b) {
 double Sprite::get_alpha() { return anim ? anim->color->w : 1; }
 
 double Sprite::set_alpha(double v) {
-    if (shadow && game && game->env) shadow->color->w = game->env->shade.power * v;
+    if (shadow && game && game->env && game->env->shade) shadow->color->w = game->env->shade->power * v;
     if (anim) anim->color->w = v;
     return v;
 }
@@ -612,8 +612,8 @@ void Sprite::removeShadow() {
 }
 
 void Sprite::updateShadowColor() {
-    if (!shadow || !game || !game->env) return;
-    const auto& shade = game->env->shade;
+    if (!shadow || !game || !game->env || !game->env->shade) return;
+    const map::fx::EnvShade& shade = *game->env->shade;
     uint32_t c = uint32_t(shade.color);
     shadow->color->x = double((c >> 16) & 0xFF) / 255;
     shadow->color->y = double((c >> 8) & 0xFF) / 255;

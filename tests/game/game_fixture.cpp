@@ -9,6 +9,7 @@
 
 #include "game/Data.h"
 #include "game/Sfx.h"
+#include "global/Serializer.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
 #include "h3d/impl/FrameCapture.h"
@@ -21,6 +22,7 @@
 #include "hxd/res/Loader.h"
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/Manager.h"
+#include "map/fx/Env.h"
 #include "rt/MainLoop.h"
 
 namespace gametest {
@@ -174,6 +176,20 @@ std::string inputConfigTxt() {
     return "{\"inputDatas\":[" + datas + "]}";
 }
 
+std::string ambientTxt() {
+    // The era defaults and two level profiles, each the initial state with its own gamma so that
+    // tests can tell them apart.
+    std::string text;
+    const std::pair<const char*, double> profiles[] = {
+        {"def2d", 1.0}, {"def3d", 1.1}, {"defantik", 1.3}, {"Outdoors", 1.4}, {"Walls_past", 1.5}, {"Walls", 1.6}, {"dark", 0.8}};
+    for (auto [name, gamma] : profiles) {
+        auto env = rt::create<map::fx::Env>();
+        env->gamma = gamma;
+        text += std::string(name) + "=" + Serializer::run(env->getState()).utf8() + "\n";
+    }
+    return text;
+}
+
 void GameTest::SetUp() {
     StateTest::SetUp();
     nullEngine();
@@ -184,6 +200,8 @@ void GameTest::SetUp() {
           std::string_view("var top = 1;\nfunction init() { setFlag(\"libInit\"); }\nfunction greet(n) { return 'hi ' + n; }"));
     w.add("extra/inputConfig.txt", inputConfigTxt());
     w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;\nfunction init() { setFlag(\"libraryRead\", shelves); }\nfunction talk() { wait(1); }"));
+    w.add("extra/ambient.txt", ambientTxt());
+    map::fx::Env::resetProfiles();
     for (const char* p : {"music/theme/no.ogg", "music/magi.ogg", "music/wind.ogg", "sfxBank/hitA.wav",
                           "sfxBank/hitB.wav", "sfxBank/hitC.wav", "sfxBank/stepOld.wav", "sfxBank/doorWalls.wav",
                           "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
@@ -230,6 +248,7 @@ void GameTest::TearDown() {
     hxd::snd::Clock::set(nullptr);
     if (auto l = hxd::Res::get_loader()) l->dispose();
     hxd::Res::set_loader(nullptr);
+    map::fx::Env::resetProfiles();
     StateTest::TearDown();
 }
 

@@ -23,6 +23,9 @@ std::string sfxConfigCdb();
 // A touch pad config of every state and control: state i's control t at x = 10 t + i, y = 50 + t,
 // diameter 10, margins (1.5, 1.5); numbers as texts.
 std::string inputConfigTxt();
+// The fixture ambient profiles: "def2d", "def3d", "defantik", "Outdoors", "Walls_past", "Walls"
+// and "dark" (gammas 1.0, 1.1, 1.3, 1.4, 1.5, 1.6, 0.8).
+std::string ambientTxt();
 
 class GameTest : public StateTest {
 protected:

@@ -227,7 +227,7 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     place(g, 2.5, 2.5);
     g.level->checkTriggers();
     EXPECT_TRUE(g.heroApi->isLocked());
-    EXPECT_EQ(g.env->profile.utf8(), "dark");
+    EXPECT_EQ(g.env->targetName.utf8(), "dark");
     EXPECT_EQ(g.env->duration, 0.3);
     for (frames = 0; frames < 100 && g.level == before; frames++) frame();
     ASSERT_NE(g.level, before);
@@ -242,7 +242,7 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     EXPECT_FALSE(g.heroApi->isLocked());
     EXPECT_GT(g.hero->sprite->y, 9.7);
     EXPECT_EQ(g.hero->anim.utf8(), "move");
-    EXPECT_TRUE(g.env->profile.isNull());  // back to the level's own light
+    EXPECT_EQ(g.env->targetName.utf8(), "Outdoors");  // back to the level's own light
 }
 
 }  // namespace level_triggers_test

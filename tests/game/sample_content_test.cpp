@@ -27,7 +27,12 @@
 #include "game/ExtractTexts.h"
 #include "game/State.h"
 #include "hscript/Parser.h"
+#include "global/Serializer.h"
 #include "hxd/File.h"
+#include "hxd/Res.h"
+#include "hxd/fs/LocalFileSystem.h"
+#include "hxd/res/Loader.h"
+#include "map/fx/Env.h"
 #include "hxd/Pixels.h"
 #include "hxd/res/Image.h"
 #include "rt/Dynamic.h"
@@ -373,6 +378,32 @@ TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
     // Every sound the level rows and the sound-effect table name is drawn by the generator too
     // (its decoding is checked with the other generated sounds).
     for (auto& s : sounds) EXPECT_TRUE(fs::is_regular_file(fs::path(out) / s)) << s << " is not among the sounds the generator makes";
+}
+
+// The ambient profiles the game and its callers name, read as the environment reads them; the
+// fog's noise and the water's normal map decode and tile (power-of-two squares).
+TEST_F(SampleContent, AmbientProfilesAndEffectPictures) {
+    auto loader = create<hxd::res::Loader>(Ref<hxd::fs::FileSystem>(create<hxd::fs::LocalFileSystem>(String(out))));
+    Ref<hxd::res::Loader> previous = hxd::Res::get_loader();
+    hxd::Res::set_loader(loader);
+    map::fx::Env::resetProfiles();
+    for (const char* name : {"def2d", "def3d", "defantik", "MagiMachines", "dark", "bright", "sylvesDanger", "phantomFog",
+                             "mineDark"}) {
+        Value p = map::fx::Env::getProfile(String(name));
+        ASSERT_FALSE(p.isNull()) << name;
+        auto env = create<map::fx::Env>();
+        env->setState(p);
+        EXPECT_EQ(Serializer::run(env->getState()).utf8(), Serializer::run(p).utf8()) << name << " holds every field";
+    }
+    hxd::Res::set_loader(previous);
+    loader->dispose();
+    map::fx::Env::resetProfiles();
+    for (const char* p : {"extra/perlin.png", "futur/maps/water_normal.jpg"}) {
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / p).string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(p));
+        ASSERT_TRUE(info) << p;
+        EXPECT_TRUE(info->width == info->height && (info->width & (info->width - 1)) == 0) << p;
+    }
 }
 
 TEST_F(SampleContent, EveryLevelHasAScriptAndEveryScriptParses) {

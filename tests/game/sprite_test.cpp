@@ -364,8 +364,8 @@ TEST(SpriteShadow, TableChoiceOffsetsAndPlacement) {
     }
     // On layer 3 of the level's root, outside the node, tinted by the ambience's shade.
     auto s = hero();
-    w.g->env->shade.color = 0x336699;
-    w.g->env->shade.power = 0.5;
+    w.g->env->shade->color = 0x336699;
+    w.g->env->shade->power = 0.5;
     s->setShadow(16, 4);
     ASSERT_TRUE(s->shadow);
     EXPECT_EQ(s->shadow->tile, Sprite::SHADOWS[0].t);

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "Ambient.h"
 #include "CatalogueSheets.h"
 #include "Database.h"
 #include "Fonts.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
             samplegen::makeSounds(samples, out);
             samplegen::makeTouchPad(samples, out);
             samplegen::makeModels(samples, out);
+            samplegen::makeAmbient(samples, out);
             // Last: the fonts hold the characters of every text written before them.
             samplegen::makeFonts(samples, out);
             return 0;

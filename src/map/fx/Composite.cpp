@@ -1,0 +1,527 @@
+#include "map/fx/Composite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/Game.h"
+#include "game/Scroll.h"
+#include "game/State.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Tile.h"
+#include "h2d/filter/Filter.h"
+#include "h3d/Camera.h"
+#include "h3d/Engine.h"
+#include "h3d/Matrix.h"
+#include "h3d/Vector.h"
+#include "h3d/impl/TextureCache.h"
+#include "h3d/mat/DepthBuffer.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/pass/Blur.h"
+#include "h3d/pass/Copy.h"
+#include "h3d/pass/FXAA.h"
+#include "h3d/pass/Object.h"
+#include "h3d/pass/ScreenFx.h"
+#include "h3d/pass/ShadowMap.h"
+#include "h3d/scene/DepthPass.h"
+#include "h3d/scene/Light.h"
+#include "h3d/scene/RenderContext.h"
+#include "h3d/scene/Scene.h"
+#include "hxd/Res.h"
+#include "hxd/fs/NotFound.h"
+#include "hxsl/Cache.h"
+#include "hxsl/ShaderList.h"
+#include "map/Level.h"
+#include "map/fx/CompoShader.h"
+#include "map/fx/Env.h"
+#include "map/fx/FogShader.h"
+#include "map/fx/LumShader.h"
+#include "map/fx/Scene.h"
+#include "map/fx/SkyShader.h"
+#include "map/fx/WaterReflect.h"
+#include "rt/Class.h"
+#include "rt/Error.h"
+#include "rt/Reflect.h"
+#include "rt/StaticInit.h"
+#include "rt/Trace.h"
+
+namespace map::fx {
+
+namespace composite_impl {
+namespace {
+
+// A colour as a vector, bytes to 0..1: red, green, blue and the top byte as the fourth.
+void setColor(h3d::Vector& v, int32_t c) {
+    uint32_t u = uint32_t(c);
+    v.set(((u >> 16) & 255) / 255.0, ((u >> 8) & 255) / 255.0, (u & 255) / 255.0, (u >> 24) / 255.0);
+}
+
+// The same with an opaque fourth component.
+void setOpaque(h3d::Vector& v, int32_t c) {
+    setColor(v, c);
+    v.w = 1;
+}
+
+bool isOneOf(const rt::String& s, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (s == rt::String(n)) return true;
+    return false;
+}
+
+int tableAt(const int (&table)[4], int index) { return table[std::clamp(index, 0, 3)]; }
+
+const int SHADOW_SIZE[4] = {256, 512, 1024, 2048};
+const int SHADOW_PASSES[4] = {2, 3, 2, 2};
+const int DOF_REDUCTION[4] = {0, 2, 1, 1};
+const int DOF_PASSES[4] = {0, 1, 1, 2};
+
+rt::Value gfxOption(const char* name) {
+    rt::Ref<rt::Anon> props = Game::Props;
+    if (!props) return rt::Value();
+    rt::Ref<rt::Anon> gfx = props->get(rt::String("gfx")).as<rt::Anon>();
+    return gfx ? gfx->get(rt::String(name)) : rt::Value();
+}
+
+int intOption(const char* name) {
+    rt::Value v = gfxOption(name);
+    return v.isNumber() ? v.toInt() : 0;
+}
+
+}  // namespace
+}  // namespace composite_impl
+
+void CustomDepth::construct() { Super::construct(rt::String("depth")); }
+
+std::vector<hxsl::Output> CustomDepth::getOutputs() {
+    using hxsl::Component;
+    using hxsl::Output;
+    return {Output::vec(4, {Output::swiz(Output::packFloat(Output::val("output.depth")), {Component::X, Component::Y, Component::Z}),
+                            Output::val("output.depthAlpha", 1)})};
+}
+
+Composite::Options Composite::Options::read() {
+    using namespace composite_impl;
+    Options o;
+    o.waterHD = gfxOption("waterHD").isTrue();
+    o.shadowsQuality = intOption("shadowsQuality");
+    o.dofQuality = std::clamp(intOption("dofQuality"), 0, 3);
+    o.lowRes = gfxOption("lowRes").isTrue();
+    o.fog = gfxOption("fog").isTrue();
+    o.debugFill = gfxOption("debugFill").isTrue();
+    o.fxaa = gfxOption("fxaa").isTrue();
+    return o;
+}
+
+int Composite::shadowMapSize(int i) { return composite_impl::tableAt(composite_impl::SHADOW_SIZE, i); }
+int Composite::shadowBlurPasses(int i) { return composite_impl::tableAt(composite_impl::SHADOW_PASSES, i); }
+int Composite::dofReduction(int i) { return composite_impl::tableAt(composite_impl::DOF_REDUCTION, i); }
+int Composite::dofBlurPasses(int i) { return composite_impl::tableAt(composite_impl::DOF_PASSES, i); }
+
+void Composite::construct() {
+    nearDof = true;
+    customDepth = rt::create<CustomDepth>();
+    Super::construct();
+    allPasses.push_back(customDepth);
+    waterLightColor = rt::create<h3d::Vector>(0, 0, 0, 1);
+    fx = rt::create<h3d::pass::ScreenFx>(rt::create<CompoShader>());
+    sky = rt::create<h3d::pass::ScreenFx>(rt::create<SkyShader>());
+    blur = rt::create<h3d::pass::Blur>();
+    lumShader = rt::create<LumShader>();
+    fxaa = rt::create<h3d::pass::FXAA>();
+}
+
+Composite::~Composite() = default;
+
+CompoShader& Composite::compoShader() const { return static_cast<CompoShader&>(*fx->shader); }
+SkyShader& Composite::skyShader() const { return static_cast<SkyShader&>(*sky->shader); }
+
+double Composite::projectedDepth(double d) const {
+    const h3d::Matrix& p = *ctx->camera->mproj;
+    return (p._43 + d * p._33) / (p._44 + d * p._34);
+}
+
+h3d::mat::Texture* Composite::loadTexture(rt::Ref<h3d::mat::Texture>& slot, const char* path, bool noise) {
+    if (slot && !slot->isDisposed()) return slot.get();
+    try {
+        if (auto loader = hxd::Res::get_loader()) slot = loader->load(rt::String(path))->toTexture().as<h3d::mat::Texture>();
+    } catch (const rt::Error& e) {
+        if (!e.as<hxd::fs::NotFound>()) throw;
+    }
+    // Without the picture the water stays flat and the fog even, rather than the frame failing.
+    if (!slot) {
+        rt::trace(rt::Value(rt::String("Missing ") + rt::String(path)));
+        slot = noise ? h3d::mat::Texture::genNoise(64) : h3d::mat::Texture::fromColor(0x8080FF);
+        fallbacks_.push_back(slot);
+    }
+    slot->set_wrap(h3d::mat::Wrap::Repeat);
+    return slot.get();
+}
+
+void Composite::render() {
+    using namespace composite_impl;
+    Game* game = Game::inst.get();
+    if (!game || !game->level) return;
+    bool futur = game->state && Game::eraOf(game->state->currentTime) == Game::Futur;
+    if (!futur && !game->force3D) return;
+    if (!ctx->camera) {
+        rt::trace(rt::Value(rt::String("NO CAMERA")));
+        return;
+    }
+    h3d::Engine& engine = *ctx->engine;
+    Env& env = *game->env;
+    Options o = Options::read();
+    int s = o.lowRes ? 1 : 0;
+    int w = engine.width >> s, h = engine.height >> s;
+    rt::String id = game->level->id();
+
+    // (Culling of the entities' 3D sprites against the deformed level comes with the 3D levels.)
+
+    // Water light colour: x, y, z added on water, w the border's strength.
+    if (id == rt::String("Catacombs"))
+        waterLightColor->set(0.2, 0.2, 0.2, 1.5);
+    else if (isOneOf(id, {"FortuneCamp", "GhostForest", "Shooter"}))
+        waterLightColor->set(-0.2, -0.2, -0.2, 0.6);
+    else
+        waterLightColor->set(1, 1, 1, 0.6);
+    if (o.waterHD) {
+        waterLightColor->x = std::max(waterLightColor->x + env.brightness, 0.0);
+        waterLightColor->y = std::max(waterLightColor->y + env.brightness, 0.0);
+        waterLightColor->z = std::max(waterLightColor->z + env.brightness, 0.0);
+    }
+
+    // Water reflection.
+    if (wreflect) {
+        wreflect->normalMap = loadTexture(normalMap_, "futur/maps/water_normal.jpg", false);
+        if (light) wreflect->dirLight->load(*light->direction);
+        wreflect->offset->set(0, 0, 0, 1);
+        wreflect->set_waterHD(o.waterHD);
+        if (o.waterHD)
+            wreflect->color->set(1, 1, 1, 1);
+        else
+            wreflect->color->load(*waterLightColor);
+    }
+    if (wshader) rt::set(rt::Value(wshader), rt::String("waterHD"), rt::Value(o.waterHD));
+    // The camera's direction, which the reflection reads as a global.
+    {
+        h3d::Camera& cam = *ctx->camera;
+        if (!cameraDir_) cameraDir_ = rt::create<h3d::Vector>();
+        cameraDir_->set(cam.target->x - cam.pos->x, cam.target->y - cam.pos->y, cam.target->z - cam.pos->z);
+        cameraDir_->normalize();
+        static const int cameraDirId = hxsl::Globals::allocID("camera.dir");
+        ctx->setGlobalID(cameraDirId, rt::Value(cameraDir_));
+    }
+
+    // Shadows.
+    if (o.shadowsQuality > 0 && shadow) {
+        int q = o.shadowsQuality - s;
+        setColor(*shadow->color, env.shade->color);
+        shadow->power = env.shade->power;
+        shadow->bias = 0.01;
+        shadow->blur->set_sigma(env.shade->blur);
+        shadow->blur->set_quality(2);
+        shadow->blur->passes = shadowBlurPasses(q);
+        shadow->set_size(shadowMapSize(q));
+        shadow->draw(get(rt::String("shadow")));
+    }
+
+    // Depth.
+    bool hasDepth = false;
+    if (o.dofQuality >= 1 && !cardGame && depth) {
+        auto* dp = static_cast<h3d::scene::DepthPass*>(depth.get());
+        dp->enableSky = true;
+        dp->reduceSize = s;
+        depth->draw(getSort(rt::String("depth"), true));
+        if (has(rt::String("depthAdd"))) {
+            engine.pushTarget(ctx->textures->getNamed(rt::String("depthMap")));
+            customDepth->draw(get(rt::String("depthAdd")));
+            engine.popTarget();
+        }
+        hasDepth = true;
+    } else {
+        get(rt::String("depth"));
+    }
+
+    // Colour.
+    rt::Ref<h3d::mat::Texture> color = ctx->textures->allocTarget(rt::String("color"), w, h, true);
+    setTarget(color);
+    engine.clear(engine.backgroundColor, 1.0);
+    lumShader->bloomPower = env.bloomPower;
+    if (!engine.backgroundColor) {
+        SkyShader& sk = skyShader();
+        setOpaque(*sk.top, env.skyColorTop);
+        setOpaque(*sk.middle, env.skyColor);
+        setOpaque(*sk.bottom, env.skyColorBottom);
+        sky->render();
+    }
+
+    // Per-object fog when there is no depth map to fog the composition with.
+    rt::Ref<hxsl::ShaderList> F, V;
+    if (o.dofQuality < 1 && !cardGame && (o.fog || id == rt::String("Shooter"))) {
+        if (!fogShader) fogShader = rt::create<FogShader>();
+        fogShader->fogStart = projectedDepth(env.fog->dist);
+        fogShader->fogPower = env.fog->power;
+        setColor(*fogShader->fogColor, env.fog->color);
+        fogShader->fogAmount = env.fog->amount;
+        F = rt::create<hxsl::ShaderList>(fogShader, nullptr);
+    }
+    V = rt::create<hxsl::ShaderList>(lumShader, F);
+
+    lumShader->set_debugFill(o.debugFill);
+    if (o.debugFill)
+        for (const char* list : {"soil", "decal", "default"}) {
+            auto it = passObjects.find(rt::String(list));
+            if (it == passObjects.end() || !it->second) continue;
+            for (h3d::pass::Object* p = it->second->passes; p; p = p->next) {
+                p->pass->blend(h3d::mat::Blend::One, h3d::mat::Blend::One);
+                p->pass->set_culling(h3d::mat::Face::Back);
+            }
+        }
+
+    // Opaque and blended lists.
+    ctx->extraShaders = V;
+    defaultPass->draw(getSort(rt::String("default"), true));
+    defaultPass->draw(getSort(rt::String("soil"), true));
+    ctx->extraShaders = F;
+    defaultPass->draw(getSort(rt::String("decal")));
+    if (!o.waterHD) {
+        if (wshader) {
+            auto c = rt::create<h3d::Vector>();
+            setColor(*c, env.waterColorLowQ);
+            rt::set(rt::Value(wshader), rt::String("waterColor"), rt::Value(c));
+        }
+        draw(rt::String("water"));
+        ctx->extraShaders = V;
+        draw(rt::String("waterReflect"));
+        ctx->extraShaders = F;
+    }
+    defaultPass->draw(getSort(rt::String("alpha")));
+    ctx->extraShaders = V;
+    defaultPass->draw(getSort(rt::String("alphaLum")));
+    draw(rt::String("additive"));
+    ctx->extraShaders = nullptr;
+
+    // Effects, reflections and water depth in their own targets.
+    if (o.waterHD) {
+        setTarget(ctx->textures->allocTarget(rt::String("fxMap"), w, h, true));
+        engine.clear(0);
+        defaultPass->draw(getSort(rt::String("fxAlpha")));
+        draw(rt::String("outline"));
+        // (The level's 2D backgrounds over the effect map come with the 3D levels.)
+        setTarget(ctx->textures->allocTarget(rt::String("waterReflect"), w, h, true));
+        engine.clear(0);
+        draw(rt::String("waterReflect"));
+        setTarget(ctx->textures->allocTarget(rt::String("water"), w, h, true));
+        engine.clear(0);
+        draw(rt::String("water"));
+    } else {
+        defaultPass->draw(getSort(rt::String("fxAlpha")));
+        get(rt::String("outline"));
+    }
+
+    // Depth of field: the colour, copied and blurred.
+    if (hasDepth) {
+        int r = dofReduction(o.dofQuality);
+        int bw = engine.width >> (s + r), bh = engine.height >> (s + r);
+        auto colorBlur = ctx->textures->allocTarget(rt::String("colorBlur"), bw, bh, false);
+        h3d::pass::Copy::run(color, colorBlur);
+        blur->passes = dofBlurPasses(o.dofQuality);
+        blur->set_quality(2);
+        blur->set_sigma(100);
+        blur->apply(colorBlur, ctx->textures->allocTarget(rt::String("colorBlurTmp"), bw, bh, false));
+    }
+
+    compose(o, color, hasDepth, s);
+    present(o, s);
+}
+
+void Composite::compose(const Options& o, const rt::Ref<h3d::mat::Texture>& color, bool hasDepth, int s) {
+    using namespace composite_impl;
+    Game* game = Game::inst.get();
+    Env& env = *game->env;
+    CompoShader& c = compoShader();
+    rt::String id = game->level->id();
+
+    h3d::Matrix& wm = *c.waterMatrix;
+    wm.identity();
+    wm.colorSaturation(env.underWaterSaturation - 1);
+    wm.colorContrast(env.underWaterContrast);
+    wm.colorLightness(env.underWaterBrightness);
+    uint32_t water = uint32_t(env.waterColor);
+    wm._11 += ((water >> 16) & 255) / 255.0;
+    wm._12 += ((water >> 8) & 255) / 255.0;
+    wm._13 += (water & 255) / 255.0;
+
+    c.time = ctx->time;
+    c.bloomAmount = env.bloom;
+    // The fog and focus distances scale with the camera's zoom; a distance of 0 (or less) would
+    // divide by nothing and counts as no zoom.
+    double z = game->scroll ? std::min(game->scroll->curDist, 1.0) : 1.0;
+    double k = z > 0 ? 1 / (z * z) : 1;
+    c.fogStart = projectedDepth(k * env.fog->dist);
+    c.fogPower = env.fog->power;
+    setColor(*c.fogColor, env.fog->color);
+    c.fogAmount = env.fog->amount;
+    c.dofStart = projectedDepth(k * env.dof->dist);
+    c.dofPower = env.dof->power;
+    c.dofAmount = env.dof->amount;
+    if (isOneOf(id, {"Pyramid", "RebossPyramid", "Allcomplete"}))
+        c.frontDof = 0;
+    else
+        c.frontDof = nearDof && z > 0 ? 10 * std::pow(z, 8) : 0;
+    env.getColorMatrix(c.colorMatrix);
+    c.gamma = env.gamma;
+
+    if (o.waterHD) {
+        c.set_waterHD(true);
+        c.water = ctx->textures->getNamed(rt::String("water"));
+        c.waterReflect = ctx->textures->getNamed(rt::String("waterReflect"));
+        c.waterLightColor->load(*waterLightColor);
+        c.set_waterTransparency(!game->level->hasFlag(4));
+    } else {
+        c.set_waterHD(false);
+        c.water = nullptr;
+        c.waterReflect = nullptr;
+    }
+    c.fxMap = ctx->textures->getNamed(rt::String("fxMap"));
+    c.set_hasFx(bool(c.fxMap));
+    c.color = color;
+    if (hasDepth) {
+        c.set_hasDOF(true);
+        c.depth = ctx->textures->getNamed(rt::String("depthMap"));
+        c.colorBlur = ctx->textures->getNamed(rt::String("colorBlur"));
+    } else {
+        c.set_hasDOF(false);
+        c.depth = nullptr;
+        c.colorBlur = nullptr;
+    }
+
+    bool capitalFog = id == rt::String("Capital") &&
+                      !(game->state && game->state->heroFlags && (*game->state->heroFlags & (1 << 4)));
+    if (!cardGame && (capitalFog || isOneOf(id, {"GhostForest", "WeaponHearth", "FortuneCamp"}))) {
+        c.set_volumetricFog(true);
+        c.perlin = loadTexture(perlin_, "extra/perlin.png", true);
+        c.cameraInverseViewProj->load(*ctx->camera->getInverseViewProj());
+        c.fogSpeed = id == rt::String("WeaponHearth") ? 5 : 1;
+    } else {
+        c.set_volumetricFog(false);
+        c.perlin = nullptr;
+    }
+
+    if (colorFilter) target = ctx->textures->allocTarget(rt::String("colorFilter"), ctx->engine->width >> s,
+                                                         ctx->engine->height >> s, false);
+}
+
+void Composite::present(const Options& o, int s) {
+    h3d::Engine& engine = *ctx->engine;
+    resetTarget();
+    if (!o.fxaa || cardGame) {
+        if (target) setTarget(target);
+        engine.clear(0, 1.0, 0);
+        fx->render();
+    } else {
+        auto tmp = ctx->textures->allocTarget(rt::String("fxaaTmp"), engine.width >> s, engine.height >> s, false);
+        setTarget(tmp);
+        fx->render();
+        resetTarget();
+        if (target) setTarget(target);
+        engine.clear(0, 1.0, 0);
+        fxaa->apply(tmp);
+    }
+    resetTarget();
+    if (!target) return;
+    engine.clear(0, 1.0, 0);
+    Game* game = Game::inst.get();
+    if (colorFilter && game && game->sfx && game->sfx->ctx) {
+        rt::Ref<h2d::Tile> out = colorFilter->draw(*game->sfx->ctx, h2d::Tile::fromTexture(target));
+        rt::Ref<h3d::mat::Texture> shown = out ? rt::Ref<h3d::mat::Texture>(out->getTexture()) : target;
+        h3d::pass::Copy::run(shown, nullptr);
+        // A capture keeps what the filter gave, not the "colorFilter" target it is forgetting.
+        if (capture_) h3d::pass::Copy::run(shown, capture_);
+        target = nullptr;
+    } else {
+        h3d::pass::Copy::run(target, nullptr);
+    }
+}
+
+void Composite::setupWater(const rt::Ref<h3d::mat::Material>& material) {
+    Game* game = Game::inst.get();
+    h3d::mat::Pass* main = material->mainPass();
+    if (wshader) {
+        rt::set(rt::Value(wshader), rt::String("waveSpeed"), rt::Value(game && game->mode == Game::Shooter ? 0.2 : 1.0));
+        main->addShader(wshader);
+    }
+    main->setPassName(rt::String("water"));
+    main->set_depthTest(h3d::mat::Compare::LessEqual);
+    auto reflect = rt::create<h3d::mat::Pass>(rt::String("waterReflect"),
+                                              rt::create<hxsl::ShaderList>(wreflect, nullptr), rt::Ref<h3d::mat::Pass>(main));
+    material->addPass(reflect);
+    bool waterHD = Options::read().waterHD;
+    if (!waterHD) {
+        main->blend(h3d::mat::Blend::SrcAlpha, h3d::mat::Blend::OneMinusSrcAlpha);
+        main->setColorMask(true, true, true, false);
+        reflect->blend(h3d::mat::Blend::One, h3d::mat::Blend::One);
+        reflect->set_depthTest(h3d::mat::Compare::LessEqual);
+    }
+}
+
+rt::Ref<h2d::Bitmap> Composite::captureBitmap() {
+    Game* game = Game::inst.get();
+    h3d::Engine* engine = h3d::Engine::CURRENT.get();
+    auto t = rt::create<h3d::mat::Texture>(engine->width, engine->height,
+                                           std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+    // The composition draws without depth; at half resolution the default depth buffer is half the
+    // size and a target of the engine's size cannot take it.
+    auto d = h3d::mat::DepthBuffer::getDefault();
+    if (d && d->width == t->width && d->height == t->height) t->depthBuffer = d;
+    t->clear(0);
+    target = t;
+    capture_ = t;
+    if (game)
+        if (auto* scene = dynamic_cast<h3d::scene::Scene*>(game->s3d.get())) scene->render(*engine);
+    capture_ = nullptr;
+    target = nullptr;
+    return rt::create<h2d::Bitmap>(h2d::Tile::fromTexture(t));
+}
+
+void Composite::dispose() {
+    Super::dispose();
+    // The shared reflection shader lets go of this renderer's pictures.
+    if (wreflect && wreflect->normalMap == normalMap_) wreflect->normalMap = nullptr;
+    for (auto& t : fallbacks_) t->dispose();
+    fallbacks_.clear();
+    normalMap_ = perlin_ = nullptr;
+    for (auto* p : {fx.get(), sky.get(), static_cast<h3d::pass::ScreenFx*>(blur.get()), static_cast<h3d::pass::ScreenFx*>(fxaa.get())})
+        if (p) p->dispose();
+    target = nullptr;
+    capture_ = nullptr;
+    colorFilter = nullptr;
+    light = nullptr;
+}
+
+}  // namespace map::fx
+
+QV_STATIC_INIT("map.fx.Composite") { map::fx::Composite::wreflect = rt::create<map::fx::WaterReflect>(); }
+
+QV_REFLECT(map::fx::CustomDepth, "map.fx.CustomDepth") { b.constructor<>(); }
+
+QV_REFLECT(map::fx::Composite, "map.fx.Composite") {
+    b.constructor<>();
+    b.field("fx", &map::fx::Composite::fx);
+    b.field("sky", &map::fx::Composite::sky);
+    b.field("blur", &map::fx::Composite::blur);
+    b.field("lumShader", &map::fx::Composite::lumShader);
+    b.field("fxaa", &map::fx::Composite::fxaa);
+    b.field("target", &map::fx::Composite::target);
+    b.field("waterLightColor", &map::fx::Composite::waterLightColor);
+    b.field("fogShader", &map::fx::Composite::fogShader);
+    b.field("customDepth", &map::fx::Composite::customDepth);
+    b.field("cardGame", &map::fx::Composite::cardGame);
+    b.field("light", &map::fx::Composite::light);
+    b.field("colorFilter", &map::fx::Composite::colorFilter);
+    b.field("nearDof", &map::fx::Composite::nearDof);
+    b.staticField("wreflect", &map::fx::Composite::wreflect);
+    b.staticField("wshader", &map::fx::Composite::wshader);
+    b.staticMethod("setupWater", &map::fx::Composite::setupWater);
+    b.method("captureBitmap", &map::fx::Composite::captureBitmap);
+}
