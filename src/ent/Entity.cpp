@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/Game.h"
+#include "h2d/col/Bounds.h"
 #include "hxd/snd/Channel.h"
 #include "rt/Reflect.h"
 
@@ -17,7 +18,8 @@ void Entity::construct(rt::Ref<rt::EnumValue> k, double x, double y) {
     kind = std::move(k);
     sprite = rt::create<Sprite>(x, y);
     event = rt::create<WaitEvent>();
-    colMinX = -0.5, colMaxX = 0.5, colMinY = -1, colMaxY = 0;
+    collideBounds = rt::create<h2d::col::Bounds>();
+    collideBounds->set(-0.5, -1, 0.5, 0);
     if (Game::inst) Game::inst->entities.push_back(rt::Ref<Entity>(this));
 }
 
@@ -34,6 +36,10 @@ void Entity::remove() {
     auto it = std::find(list.begin(), list.end(), rt::Ref<Entity>(this));
     if (it != list.end()) list.erase(it);
 }
+
+bool Entity::collideWith(Entity*) { return true; }
+
+void Entity::push(Entity*) {}
 
 void Entity::stopSounds() {
     for (auto& c : channels) c->stop();

@@ -198,7 +198,7 @@ void Scroll::platformRule(double dt) {
             autoScrollSpeed = 0;
         else
             autoScrollSpeed = std::min(autoScrollSpeed + 0.0005 * dt, 0.03);
-        const map::Trigger& P = (*camPoints)[size_t(curPoint)];
+        const map::Trigger& P = *(*camPoints)[size_t(curPoint)];
         double angle = std::atan2(P.y - ty, P.x - tx);
         tx += dt * autoScrollSpeed * std::cos(angle);
         ty += dt * autoScrollSpeed * std::sin(angle);
@@ -243,10 +243,10 @@ void Scroll::ordinaryPlatform(double dt) {
     if (id == rt::String("PFinalBoss")) {
         y -= 0.035 * dt * game->speed;
         for (auto& e : level.triggers) {
-            if (!scroll_camera::isAnchor(e, "End") || y > e.y) continue;
+            if (!scroll_camera::isAnchor(*e, "End") || y > e->y) continue;
             for (auto& s : level.triggers) {
-                if (!scroll_camera::isAnchor(s, "Start")) continue;
-                double d = s.y - e.y;
+                if (!scroll_camera::isAnchor(*s, "Start")) continue;
+                double d = s->y - e->y;
                 y += d;
                 for (auto& ent : game->entities)
                     if (ent && ent->sprite) ent->sprite->set_y(ent->sprite->y + d);
@@ -284,7 +284,8 @@ void Scroll::ordinaryPlatform(double dt) {
 
 void Scroll::scrollStopPush(View& v, bool useDoScrollStop) const {
     if (!game || !game->level || !collide() || (useDoScrollStop && !doScrollStop)) return;
-    for (auto& t : game->level->triggers) {
+    for (auto& tr : game->level->triggers) {
+        const map::Trigger& t = *tr;
         if (!scroll_camera::isAction(t, Action::ScrollStop)) continue;
         if (!(v.left < t.x + t.width && v.top < t.y + t.height && v.left + v.width > t.x && v.top + v.height > t.y))
             continue;
@@ -483,18 +484,18 @@ void Scroll::setScrollCamera(const rt::String& name, rt::Callback<void()> onEnd)
     map::Level& level = *game->level;
     if (name == rt::String("BigThing")) {
         // The camera points are looked for first, so that a level without any is left unchanged.
-        std::vector<map::Trigger> points;
+        std::vector<rt::Ref<map::Trigger>> points;
         for (auto& t : level.triggers)
-            if (scroll_camera::isAction(t, Action::CamPoint)) points.push_back(t);
+            if (scroll_camera::isAction(*t, Action::CamPoint)) points.push_back(t);
         if (points.empty()) rt::throwError("no camera checkpoints found");
-        std::stable_sort(points.begin(), points.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        std::stable_sort(points.begin(), points.end(), [](auto& a, auto& b) { return a->x < b->x; });
         level.setFlag(BigThing);
         if (game->heroApi) game->heroApi->setLock(false);
         autoScrollSpeed = 0;
         decalX = decalY = 0;
         tx = x, ty = y;
         double hx = game->hero ? game->hero->sprite->x : 0;
-        auto first = std::find_if(points.begin(), points.end(), [hx](auto& p) { return p.x >= hx; });
+        auto first = std::find_if(points.begin(), points.end(), [hx](auto& p) { return p->x >= hx; });
         if (first != points.end()) points.erase(points.begin(), first);
         camPoints = std::move(points);
         curPoint = 0;

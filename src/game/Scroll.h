@@ -42,7 +42,7 @@ public:
     double autoScrollSpeed = 0.1;
     bool doScrollStop = true;
     bool lock = false;
-    std::optional<std::vector<map::Trigger>> camPoints;
+    std::optional<std::vector<rt::Ref<map::Trigger>>> camPoints;
     int32_t curPoint = 0;
     double tx = 0, ty = 0;
     std::optional<double> lastY;

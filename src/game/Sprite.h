@@ -16,4 +16,8 @@ public:
     void set_x(double v) { x = v; }
     void set_y(double v) { y = v; }
     double get_z() const { return z; }
+    // Stand-in member the level reads and its Up and Down triggers set: drawn over the level.
+    bool isLevelOver = false;
+    bool get_isLevelOver() const { return isLevelOver; }
+    bool set_isLevelOver(bool b) { return isLevelOver = b; }
 };

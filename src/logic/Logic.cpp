@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/State.h"
+#include "map/Trigger.h"
 #include "rt/Reflect.h"
 
 namespace logic {
@@ -60,6 +61,21 @@ void Logic::setFlag(const rt::String& name, rt::Value v) {
 
 bool Logic::hasRTC(const rt::String& name) const {
     return Game::inst && Game::inst->state && Game::inst->state->doneRtc && Game::inst->state->doneRtc->has(name);
+}
+
+bool Logic::hasItem(const rt::String& name) const {
+    if (!Game::inst || !Game::inst->state) return false;
+    for (auto& i : Game::inst->state->inventory)
+        if (i.kind == name) return true;
+    return false;
+}
+
+void Logic::goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()>, bool) {
+    gotos.push_back({level, anchor, nullptr});
+}
+
+void Logic::startRtc(const rt::String& name, rt::Ref<map::Trigger> t, rt::Callback<void()>) {
+    rtcs.push_back({name, rt::String(), std::move(t)});
 }
 
 }  // namespace logic

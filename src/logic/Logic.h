@@ -1,8 +1,15 @@
-// Stand-in for the rules service until it lands: the level music, and flags and played cutscenes
-// read from the game's state.
+// Stand-in for the rules service until it lands: the level music, flags, items and played
+// cutscenes read from the game's state; level changes and cutscenes asked for are only recorded.
 #pragma once
 
+#include <vector>
+
 #include "hxd/res/Sound.h"
+#include "rt/Function.h"
+
+namespace map {
+class Trigger;
+}
 
 namespace logic {
 
@@ -25,6 +32,16 @@ public:
     rt::Value getFlag(const rt::String& name) const;
     void setFlag(const rt::String& name, rt::Value v = rt::Value(true));
     bool hasRTC(const rt::String& name) const;
+    // Whether the state's inventory holds the item.
+    bool hasItem(const rt::String& name) const;
+    // Level changes and cutscenes asked for by the level's triggers: the stand-in records them.
+    struct Request {
+        rt::String name, anchor;  // the level and anchor, or the cutscene
+        rt::Ref<map::Trigger> trigger;
+    };
+    std::vector<Request> gotos, rtcs;
+    void goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()> onEnd, bool sound);
+    void startRtc(const rt::String& name, rt::Ref<map::Trigger> t, rt::Callback<void()> onEnd);
 };
 
 }  // namespace logic

@@ -31,6 +31,7 @@ public:
     int32_t width = 0, height = 0;
     std::vector<rt::Ref<rt::Object>> windows;  // open windows, the oldest first
     static inline bool extraAction = false;     // counts as an attack until the frame's input ends
+    double powerRecoverSpeed = 0;  // set to 2 by the level's FastPowerRecover triggers
     int32_t pauseToggles = 0;  // pause menu openings and closings, for tests and play-tests
 
     void construct();

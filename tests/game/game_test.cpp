@@ -184,7 +184,9 @@ TEST_F(GameTest, SavedPositionInsideAWallIsUnstuck) {
     EXPECT_FALSE(g.level->recal(*g.hero, 0, 0));
     double moved = std::hypot(g.heroX() - 3.6, g.heroY() - 4.5);
     EXPECT_GT(moved, 0);
-    EXPECT_LT(moved, 0.5);
+    // Each try takes the saved point as the end of a step of at most 0.5 and lets the level push
+    // the box out, by at most twice that step (more is undone): within 1.5 of the saved point.
+    EXPECT_LT(moved, 1.5);
     // Platform: straight up in 0.05 steps, with a horizontal wobble within t / 4.
     s = g.state;
     s->currentLevel = rt::String("PWalls");

@@ -31,15 +31,12 @@ using gametest::GameTest;
 
 namespace {
 
-map::Trigger trigger(Action::Index a, int x, int y, int w, int h) {
-    map::Trigger t;
-    t.x = x, t.y = y, t.width = w, t.height = h;
-    t.action = ActionBuilder::build(rt::Array::of({rt::Value(int(a))}));
-    return t;
+rt::Ref<map::Trigger> trigger(Action::Index a, int x, int y, int w, int h) {
+    return rt::create<map::Trigger>(x, y, w, h, ActionBuilder::build(rt::Array::of({rt::Value(int(a))})));
 }
 
 // The level's size and triggers replaced, the 2D scene 200 × 150 at zoom 2 (the engine is 400 wide).
-void shape(Game& g, int w, int h, std::vector<map::Trigger> triggers = {}) {
+void shape(Game& g, int w, int h, std::vector<rt::Ref<map::Trigger>> triggers = {}) {
     g.level->width = w;
     g.level->height = h;
     g.level->triggers = std::move(triggers);
@@ -130,7 +127,7 @@ TEST_F(GameTest, ScrollStopsPushTheView) {
     s.follow = nullptr;
     struct Case {
         const char* what;
-        map::Trigger t;
+        rt::Ref<map::Trigger> t;
         double x, y, pushedX, pushedY;
     } cases[] = {
         // Taller than wide, right of the centre: the view's right edge stops at x 20.
@@ -363,9 +360,9 @@ TEST_F(GameTest, CameraPointPathAndItsMissingPoints) {
     s.setScrollCamera(rt::String("BigThing"), nullptr);
     ASSERT_TRUE(s.camPoints);
     ASSERT_EQ(s.camPoints->size(), 3u);
-    EXPECT_EQ((*s.camPoints)[0].x, 10);
-    EXPECT_EQ((*s.camPoints)[1].y, 5);
-    EXPECT_EQ((*s.camPoints)[2].y, 7);
+    EXPECT_EQ((*s.camPoints)[0]->x, 10);
+    EXPECT_EQ((*s.camPoints)[1]->y, 5);
+    EXPECT_EQ((*s.camPoints)[2]->y, 7);
     EXPECT_TRUE(g.level->hasFlag(Scroll::BigThing));
     EXPECT_FALSE(hero.isLocked());
     // Points before the hero are dropped, and so are the fighters behind it; the path then moves
@@ -383,7 +380,7 @@ TEST_F(GameTest, CameraPointPathAndItsMissingPoints) {
     EXPECT_EQ(listed(behind.get()), 0);
     EXPECT_EQ(listed(ahead.get()), 1);
     ASSERT_EQ(s.camPoints->size(), 2u);
-    EXPECT_EQ((*s.camPoints)[0].x, 30);
+    EXPECT_EQ((*s.camPoints)[0]->x, 30);
     s.update(1);
     EXPECT_EQ(s.autoScrollSpeed, 0.0005);
     double dx = 30 - 20, dy = 5 - 2, len = std::hypot(dx, dy);
@@ -447,10 +444,8 @@ TEST_F(GameTest, PlatformLevelsOfTheirOwnAndTheStreetRule) {
     Scroll& s = *g.scroll;
     auto& hero = heroOf(g);
     auto anchor = [](const char* name, int y) {
-        map::Trigger t;
-        t.y = y, t.width = 1, t.height = 1;
-        t.action = ActionBuilder::build(rt::Array::of({rt::Value(0), rt::Value(rt::String(name)), rt::Value()}));
-        return t;
+        return rt::create<map::Trigger>(
+            0, y, 1, 1, ActionBuilder::build(rt::Array::of({rt::Value(0), rt::Value(rt::String(name)), rt::Value()})));
     };
     g.hero->sprite->x = 50, g.hero->sprite->y = 50;
     // Auto-scroll: 0.1 a step sideways; a dead hero slows it by 5 % a step.
