@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "map/fx/TileAnim.h"
 #include "rt/ClassDecl.h"
 #include "rt/String.h"
 #include "rt/Value.h"
@@ -24,9 +25,8 @@ class Image;
 
 namespace map {
 namespace fx {
-class TileAnim;
 class TileGroupAnim;
-}  // namespace fx
+}
 
 // One tile's properties; tiles without any share one default record.
 struct TileProps {

@@ -8,14 +8,13 @@
 
 #include "h2d/Drawable.h"
 #include "h3d/prim/Primitive.h"
+#include "map/fx/TileWaterShader.h"
 
 namespace h2d {
 class Tile;
 }
 
 namespace map::fx {
-
-class TileWaterShader;
 
 // The layer's quads: 9 floats a vertex (x, y, u, v, r, g, b, a, anim), four vertices a tile.
 class TileLayerContent : public h3d::prim::Primitive {
