@@ -694,17 +694,19 @@ void ZLevel2d::initBackgrounds() {
 }
 
 void ZLevel2d::initPixelGrid() {
+    Game* game = Game::inst.get();
+    h3d::Engine* engine = game ? dynamic_cast<h3d::Engine*>(game->engine) : nullptr;
+    initPixelGrid(game && game->sfx ? game->sfx->get_zoom() : 1, engine ? engine->width : 0, engine ? engine->height : 0);
+}
+
+void ZLevel2d::initPixelGrid(int z, int ew, int eh) {
     if (pixelGrid) {
         if (pixelGrid->tile && pixelGrid->tile->getTexture()) pixelGrid->tile->getTexture()->dispose();
         pixelGrid->remove();
         pixelGrid = nullptr;
     }
-    Game* game = Game::inst.get();
-    int z = game && game->sfx ? game->sfx->get_zoom() : 1;
     // A zoom of 0 would divide by zero: it draws as zoom 1.
     if (z < 1) z = 1;
-    h3d::Engine* engine = game ? dynamic_cast<h3d::Engine*>(game->engine) : nullptr;
-    int ew = engine ? engine->width : 0, eh = engine ? engine->height : 0;
     int W = ew + z * z, H = eh + z * z;
     int size = 0;
     if (W > 2)
@@ -962,7 +964,7 @@ QV_REFLECT(map::ZLevel2d, "map.ZLevel2d") {
     b.field("flags", &T::flags);
     b.field("danger", &T::danger);
     b.method("addEntities", &T::addEntities);
-    b.method("initPixelGrid", &T::initPixelGrid);
+    b.method("initPixelGrid", static_cast<void (T::*)()>(&T::initPixelGrid));
     b.method("initBackgrounds", &T::initBackgrounds);
     b.method("decode", &T::decode);
 }

@@ -95,7 +95,10 @@ public:
 
     rt::Value getProps(hxd::res::Image& image);
     rt::Ref<TileInfos> getTileInfos(const rt::Ref<hxd::res::Image>& image);
+    // With the game's zoom and the engine's size.
     void initPixelGrid();
+    // zoom: the 2D scene's zoom (0 draws as 1); engine size in screen pixels.
+    void initPixelGrid(int zoom, int engineWidth, int engineHeight);
     void initBackgrounds();
     void addSprite(TileInfos& t, int x, int y, int tile, int tag, int depth, int offset = 0);
     void updateAsh(double step);
