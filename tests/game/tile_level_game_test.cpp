@@ -1,0 +1,77 @@
+// The 2D tile level inside a running game (the headless game fixture): the level change builds it
+// into the world scene, the collision view is rebuilt once for a frame's edits, and flying
+// collision swaps the very arrays.
+#include <gtest/gtest.h>
+
+#include "game/Game.h"
+#include "game/WaitEvent.h"
+#include "game_fixture.h"
+#include "h2d/TileGroup.h"
+#include "map/CollideKind.h"
+#include "map/ZLevel2d.h"
+#include "map/fx/Scene.h"
+
+namespace tile_level_game_test {
+
+using gametest::GameTest;
+
+TEST_F(GameTest, TileLevelLivesInTheWorldScene) {
+    Game& g = startGame(stateAt("Walls", 0, "door"));
+    auto* l = dynamic_cast<map::ZLevel2d*>(g.level.get());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->root2d->parent, g.sfx.get());
+    EXPECT_EQ(l->getCollide(0, 0).utf8(), "Full");
+    EXPECT_EQ(l->getCollide(1, 1).utf8(), "No");
+    EXPECT_EQ(l->getCollide(4, 3).utf8(), "Full");
+    double t = l->time;
+    frame();
+    EXPECT_DOUBLE_EQ(l->time, t + 1.0 / 60);  // sync runs every frame
+    rt::Ref<map::ZLevel2d> old(l);
+    go("Outdoors", 0, "gate");
+    EXPECT_FALSE(old->root2d->parent);  // the old level left the scene
+}
+
+TEST_F(GameTest, TenEditsRebuildTheCollisionViewOnce) {
+    Game& g = startGame(stateAt("Walls", 0, "door"));
+    auto* l = dynamic_cast<map::ZLevel2d*>(g.level.get());
+    ASSERT_TRUE(l);
+    l->set_debugCollide(true);
+    auto view = l->collideLayer;
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->count(), 36);  // the room's walls and block
+    size_t queued = g.event->updateList.size();
+    for (int i = 0; i < 10; i++) l->setCollide(1 + i % 8, 1 + i / 8, rt::String("Full"));
+    EXPECT_EQ(g.event->updateList.size(), queued + 1);
+    EXPECT_EQ(l->collideLayer, view);
+    frame();
+    ASSERT_NE(l->collideLayer, view);
+    EXPECT_EQ(l->collideLayer->count(), 46);
+    EXPECT_FALSE(l->redoCollide);
+    EXPECT_EQ(g.event->updateList.size(), queued);
+}
+
+TEST_F(GameTest, FlyingCollisionUsesTheWingArrayItself) {
+    Game& g = startGame(stateAt("Walls", 0, "door"));
+    auto* l = dynamic_cast<map::ZLevel2d*>(g.level.get());
+    ASSERT_TRUE(l);
+    auto ground = l->collideTag, extra = l->extraCollide;
+    l->setWingCollide(true);  // no wing array: nothing changes
+    EXPECT_EQ(l->collideTag, ground);
+    l->wingCollide = rt::create<map::CollideTags>(80, map::CollideKind::No);
+    l->setWingCollide(true);
+    EXPECT_EQ(l->collideTag, l->wingCollide);
+    EXPECT_NE(l->extraCollide, extra);
+    l->setWingCollide(true);  // twice keeps the first saved arrays
+    EXPECT_EQ(l->originalCol, ground);
+    l->setCollide(2, 2, rt::String("Full"));
+    l->setWingCollide(false);
+    EXPECT_EQ(l->collideTag, ground);
+    EXPECT_EQ(l->extraCollide, extra);
+    EXPECT_EQ(l->getCollide(2, 2).utf8(), "No");
+    l->setWingCollide(false);  // without a flight: nothing
+    EXPECT_EQ(l->collideTag, ground);
+    l->setWingCollide(true);
+    EXPECT_EQ(l->getCollide(2, 2).utf8(), "Full");  // the edit made in flight is still there
+}
+
+}  // namespace tile_level_game_test
