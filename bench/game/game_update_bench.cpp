@@ -1,10 +1,13 @@
 // One frame of the game object with 1,000 stand-in entities: the whole update, and the entity pass
-// alone with the allocations it makes counted (none expected).
+// alone with the allocations it makes counted (none expected). And the level's collision per
+// frame: 200 monsters walking on a 128 × 128 level, each step resolved by `recal`.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
@@ -18,6 +21,7 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
+#include "map/Level.h"
 #include "rt/MainLoop.h"
 
 #if defined(__has_feature)
@@ -128,6 +132,82 @@ void BM_EntityPass1000(benchmark::State& st) {
     st.counters["allocs/frame"] = double(allocs) / double(st.iterations());
 }
 BENCHMARK(BM_EntityPass1000);
+
+// A level of 128 × 128 cells (walls, halves, small blocks, slopes and corners scattered over 12 %
+// of it) over the game, with 200 monsters as its colliding entities; made once.
+struct Field {
+    rt::Ref<map::Level> level;
+    std::vector<double> vx, vy;
+};
+
+uint32_t seed = 12345;
+double rnd() {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+}
+
+Field& field() {
+    static Field* f = nullptr;
+    if (f) return *f;
+    Game& g = game();
+    f = new Field();
+    auto entry = rt::create<rt::Anon>();
+    entry->set(rt::String("id"), rt::Value(rt::String("Field")));
+    f->level = rt::create<map::Level>(rt::Value(entry), nullptr);
+    map::Level& lv = *f->level;
+    const int N = 128;
+    lv.width = lv.height = N;
+    lv.collideTag = rt::create<map::CollideTags>(N * N, map::CollideKind::No);
+    lv.extraCollide = rt::create<map::CollideTags>(N * N, map::CollideKind::No);
+    const map::CollideKind scatter[] = {map::CollideKind::Full,        map::CollideKind::HalfBottom,
+                                        map::CollideKind::Small,       map::CollideKind::BottomRight,
+                                        map::CollideKind::CornerTL,    map::CollideKind::HalfLeft};
+    for (int y = 0; y < N; y++)
+        for (int x = 0; x < N; x++) {
+            bool border = x == 0 || y == 0 || x == N - 1 || y == N - 1;
+            if (border || rnd() < 0.12)
+                lv.collideTag->cells[size_t(x + y * N)] = border ? map::CollideKind::Full : scatter[int(rnd() * 6)];
+        }
+    g.collides.clear();
+    for (int i = 0; i < 200; i++) {
+        int cx, cy;
+        do {
+            cx = 1 + int(rnd() * (N - 2)), cy = 1 + int(rnd() * (N - 2));
+        } while (lv.collideTag->cells[size_t(cx + cy * N)] != map::CollideKind::No);
+        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {rt::Value(rt::String("Bat"))}),
+                                         cx + 0.5, cy + 0.5);
+        e->remove();  // not updated by the game's frames: only this benchmark moves them
+        e->collideBounds->set(-0.3, -0.3, 0.3, 0.3);
+        g.collides.push_back(e);
+        double a = rnd() * 2 * M_PI, v = 0.05 + rnd() * 0.05;
+        f->vx.push_back(v * std::cos(a));
+        f->vy.push_back(v * std::sin(a));
+    }
+    return *f;
+}
+
+// One frame: every monster steps, then the level resolves its collisions against the cells and
+// the other 199; one that collided turns to a new direction.
+void BM_LevelRecal200On128(benchmark::State& st) {
+    Field& f = field();
+    auto& list = Game::inst->collides;
+    long hits = 0;
+    for (auto _ : st) {
+        for (size_t i = 0; i < list.size(); i++) {
+            ent::Entity& e = *list[i];
+            e.sprite->x += f.vx[i];
+            e.sprite->y += f.vy[i];
+            if (f.level->recal(e, f.vx[i], f.vy[i])) {
+                hits++;
+                double a = rnd() * 2 * M_PI, v = std::hypot(f.vx[i], f.vy[i]);
+                f.vx[i] = v * std::cos(a), f.vy[i] = v * std::sin(a);
+            }
+        }
+    }
+    st.counters["entities"] = double(list.size());
+    st.counters["hits/frame"] = double(hits) / double(st.iterations());
+}
+BENCHMARK(BM_LevelRecal200On128)->Unit(benchmark::kMicrosecond);
 
 // The counter itself: one new entity per iteration must count its allocations.
 void BM_AllocationCounterProbe(benchmark::State& st) {

@@ -12,7 +12,6 @@
 #include "hxd/snd/Channel.h"
 #include "rt/Enum.h"
 
-
 namespace ent {
 
 class Entity : public rt::Object {
@@ -41,6 +40,11 @@ public:
     // (true), and which entity pushed it back after a resolution, or null (nothing).
     virtual bool collideWith(Entity* other);
     virtual void push(Entity* other);
+    // Stand-ins of the animation and the turn: the last animation asked for and the angle.
+    rt::String anim;
+    double rotation = 0;
+    virtual void play(const rt::String& name) { anim = name; }
+    double set_rotation(double a) { return rotation = a; }
     // Stand-in for "is an ent.Actionable", which the level's Custom overlays of some levels ask.
     virtual bool isActionable() const { return false; }
 };

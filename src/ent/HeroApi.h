@@ -17,6 +17,9 @@ public:
     virtual bool underWater() const = 0;
     virtual bool get_onGround() const = 0;
     virtual bool isDead() const = 0;
+    // Stops walking (the stand-in counts the calls).
+    virtual void setStand() { stands++; }
+    int32_t stands = 0;
     bool onLift = false;
     bool flying = false;
 };

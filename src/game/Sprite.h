@@ -2,6 +2,7 @@
 // tiles, its height, its direction code and its freeze factor, and draws nothing.
 #pragma once
 
+#include "h3d/Vector.h"
 #include "rt/ClassDecl.h"
 
 class Sprite : public rt::Object {
@@ -20,4 +21,10 @@ public:
     bool isLevelOver = false;
     bool get_isLevelOver() const { return isLevelOver; }
     bool set_isLevelOver(bool b) { return isLevelOver = b; }
+    // Stand-in member the level's fast trips fade: the colour multiplier, white until first asked.
+    rt::Ref<h3d::Vector> color;
+    h3d::Vector& get_color() {
+        if (!color) color = rt::create<h3d::Vector>(1, 1, 1, 1);
+        return *color;
+    }
 };

@@ -1,5 +1,6 @@
 #include "logic/Logic.h"
 
+#include "ent/Entity.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/State.h"
@@ -72,6 +73,10 @@ bool Logic::hasItem(const rt::String& name) const {
 
 void Logic::goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()>, bool) {
     gotos.push_back({level, anchor, nullptr});
+}
+
+void Logic::scrollTo(rt::Ref<ent::Entity>, rt::Callback<void()> onEnd, double) {
+    if (onEnd) onEnd();
 }
 
 void Logic::startRtc(const rt::String& name, rt::Ref<map::Trigger> t, rt::Callback<void()>) {

@@ -7,6 +7,9 @@
 #include "hxd/res/Sound.h"
 #include "rt/Function.h"
 
+namespace ent {
+class Entity;
+}
 namespace map {
 class Trigger;
 }
@@ -42,6 +45,8 @@ public:
     std::vector<Request> gotos, rtcs;
     void goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()> onEnd, bool sound);
     void startRtc(const rt::String& name, rt::Ref<map::Trigger> t, rt::Callback<void()> onEnd);
+    // Pans the camera to the entity: the stand-in arrives at once.
+    void scrollTo(rt::Ref<ent::Entity> target, rt::Callback<void()> onEnd, double speed);
 };
 
 }  // namespace logic

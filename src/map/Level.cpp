@@ -9,13 +9,21 @@
 #include "ent/HeroApi.h"
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/Scroll.h"
+#include "game/Sfx.h"
+#include "game/Sprite.h"
 #include "game/State.h"
+#include "game/WaitEvent.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/scene/Object.h"
 #include "hxd/impl/FastIO_Int.h"
 #include "hxd/impl/PathFind.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
+#include "hxd/res/Sound.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
+#include "map/fx/Env.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
 #include "rt/Reflect.h"
@@ -106,6 +114,7 @@ void Level::construct(rt::Value e, rt::Ref<rt::Array> triggerRows) {
     }
 }
 
+Level::Level() = default;
 Level::~Level() = default;
 
 rt::String Level::id() const {
@@ -580,9 +589,14 @@ void Level::triggerAction(ent::Entity* e, Trigger& t) {
         case Action::Custom: {
             if (!rules || !rules->event.isNull() || !game->script) return;
             rules->event = rt::Value(game->script);
-            rt::Ref<logic::Logic> keep(rules);
+            // The game, not the rules service, is captured: the service holds the script that
+            // holds this completion.
+            Game* g = game;
             game->script->call(rt::String("on_") + t.param(0).asString(), rt::create<rt::Array>(),
-                               [keep] { keep->event = rt::Value(); }, rt::Ref<Trigger>(&t));
+                               [g] {
+                                   if (g->logic) g->logic->event = rt::Value();
+                               },
+                               rt::Ref<Trigger>(&t));
             return;
         }
         case Action::Event: {
@@ -629,7 +643,100 @@ void Level::checkpoint(Trigger& t) {
     s.set_y(y0);
 }
 
-void Level::fastTrip(double, double, bool) {}
+void Level::fastTrip(double x, double y, bool dark) {
+    Game* g = game;
+    if (!g->hero || !g->heroApi) return;
+    g->heroApi->setStand();
+    g->heroApi->setLock(true);
+    rt::String sound("sfxBank/enter_leave.wav");
+    if (auto loader = hxd::Res::get_loader(); loader && loader->exists(sound))
+        Sfx::play(loader->loadCache<hxd::res::Sound>(sound));
+    double ax = x + 0.5, ay = y + 0.9;  // where the hero arrives
+    if (dark) {
+        // Through darkness: the level is built again with the hero placed at the destination.
+        double r = g->hero->targetRotation;
+        g->env->goto_(rt::String("dark"), 0.3, [g, x, y, ax, ay, r] {
+            double hx = g->state->heroX, hy = g->state->heroY;
+            g->state->heroX = ax, g->state->heroY = ay;
+            g->changeLevel();
+            g->state->heroX = hx, g->state->heroY = hy;
+            if (!g->hero || !g->heroApi) return;
+            g->heroApi->setLock(true);
+            rt::Ref<ent::FighterBase> hero = g->hero;
+            Sprite& s = *hero->sprite;
+            double d = std::hypot(x - s.x, y - s.y);
+            s.set_x(ax);
+            s.set_y(ay);
+            g->scroll->set(ax, ay);
+            auto walk = [g, hero](double until, bool sideways) {
+                g->env->goto_(rt::String(), 0.3);
+                hero->play(rt::String("move"));
+                g->event->waitUntil([g, hero, until, sideways](double dt) {
+                    Sprite& s = *hero->sprite;
+                    if (sideways ? std::abs(s.x - until) > 2 : s.y > until) {
+                        if (g->heroApi) g->heroApi->setLock(false);
+                        return true;
+                    }
+                    if (sideways)
+                        s.set_x(s.x + ((s.dir & 3) - 1) * 0.1 * dt);
+                    else
+                        s.set_y(s.y + 0.03 * dt);
+                    return false;
+                });
+            };
+            if (g->mode == Game::Platform) {
+                g->scroll->follow = nullptr;
+                hero->targetRotation = r;
+                hero->set_rotation(r);
+                g->event->wait(0.3, [g, hero, walk, ax] {
+                    g->scroll->follow = hero;
+                    walk(ax, true);
+                });
+            } else {
+                hero->targetRotation = M_PI / 2;
+                g->event->wait(std::min(d / 12, 1.0), [walk, y] { walk(y + 1.7, false); });
+            }
+        });
+        return;
+    }
+    // In daylight: the hero fades out, the camera pans to the destination, the hero fades in
+    // there and walks out downward.
+    auto target = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), x + 0.5, y + 1.7);
+    target->remove();  // only a point for the camera
+    auto done = rt::create<rt::Cell<bool>>();
+    rt::Ref<ent::FighterBase> hero = g->hero;
+    g->event->waitUntil([hero, done](double dt) {
+        h3d::Vector& c = hero->sprite->get_color();
+        c.x = c.y = c.z = std::max(0.0, c.x - 0.08 * dt);
+        c.w -= 0.04 * dt;
+        return c.w < 0 || done->value;
+    });
+    if (!g->logic) return;
+    g->logic->scrollTo(target, [g, hero, done, ax, ay, y] {
+        done->value = true;
+        hero->targetRotation = M_PI / 2;
+        hero->sprite->set_x(ax);
+        hero->sprite->set_y(ay);
+        hero->play(rt::String("move"));
+        g->event->waitUntil([hero](double dt) {
+            h3d::Vector& c = hero->sprite->get_color();
+            c.x = c.y = c.z = std::min(1.0, c.x + 0.06 * dt);
+            bool end = c.w + 0.04 * dt > 1;
+            c.w = std::min(1.0, c.w + 0.04 * dt);
+            return end;
+        });
+        g->event->waitUntil([g, hero, y](double dt) {
+            Sprite& s = *hero->sprite;
+            if (s.y > y + 1.7) {
+                g->scroll->follow = hero;
+                if (g->heroApi) g->heroApi->setLock(false);
+                return true;
+            }
+            s.set_y(s.y + 0.03 * dt);
+            return false;
+        });
+    }, 4);
+}
 
 rt::Ref<Trigger> Level::getAnchor(const rt::String& name) const {
     for (auto& t : triggers) {

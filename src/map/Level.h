@@ -56,6 +56,8 @@ public:
 
     // Trigger rows without an action, or whose action converts to null, are left out.
     void construct(rt::Value entry, rt::Ref<rt::Array> triggerRows);
+    // Out of line: the 3D root's class is only declared here.
+    Level();
     ~Level() override;
     // The level's name (`entry.id`).
     rt::String id() const;

@@ -1,8 +1,9 @@
 // Stand-in for the ambient environment until the level effects land: it records the transitions
-// asked of it.
+// asked of it and runs a transition's completion once its duration has gone by.
 #pragma once
 
 #include "rt/ClassDecl.h"
+#include "rt/Function.h"
 
 namespace map::fx {
 
@@ -14,8 +15,12 @@ public:
     int32_t transitions = 0;
 
     void construct() {}
-    void goto_(const rt::String& profile, double duration);
-    void update(double) {}
+    rt::Callback<void()> onEnd;  // of the transition under way
+    double remaining = 0;        // seconds
+
+    void goto_(const rt::String& profile, double duration, rt::Callback<void()> onEnd = nullptr);
+    // dt in sixtieths of a second.
+    void update(double dt);
 };
 
 }  // namespace map::fx
