@@ -24,6 +24,7 @@
 #include "h3d/scene/Object.h"
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
+#include "h3d/impl/MemoryManager.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
@@ -383,7 +384,7 @@ TEST_F(TileLevel, DisposingGivesBackWhatTheLevelMade) {
         t->dispose();
     };
     // A first level fills the loader's caches (the tile set's and icons' textures).
-    {
+    for (int i = 0; i < 2; i++) {
         auto l = yard();
         l->set_debugCollide(true);
         draw(*l);
@@ -391,6 +392,8 @@ TEST_F(TileLevel, DisposingGivesBackWhatTheLevelMade) {
         scene->clearPasses();
     }
     long objects = rt::Object::liveObjects();
+    size_t textures = engine->mem->textures.size();
+    double texMemory = engine->mem->texMemory;
     {
         auto l = yard();
         l->set_debugCollide(true);
@@ -399,6 +402,8 @@ TEST_F(TileLevel, DisposingGivesBackWhatTheLevelMade) {
         scene->clearPasses();
     }
     EXPECT_EQ(rt::Object::liveObjects(), objects);
+    EXPECT_EQ(engine->mem->textures.size(), textures);
+    EXPECT_EQ(engine->mem->texMemory, texMemory);
     scene->dispose();
 }
 
