@@ -259,6 +259,30 @@ TEST_F(TileDraw, AnimShiftsAStrip) {
     scene->dispose();
 }
 
+TEST_F(TileDraw, RangesDrawPartOfTheLayer) {
+    auto tiles = tileset();
+    auto scene = rt::create<h2d::Scene>();
+    auto g = rt::create<map::fx::TileGroupAnim>(tiles, nullptr);
+    for (int i = 0; i < 4; i++) g->content->add(i * 16, 0, *tiles->sub(0, 0, 16, 16), 0);
+    scene->addChild(g);
+    auto drawn = [&] {
+        auto p = shoot(*scene);
+        std::string s;
+        for (int i = 0; i < 4; i++) s += at(*p, i * 16 + 8, 8) == 0xFFFF0000u ? "x" : ".";
+        return s;
+    };
+    EXPECT_EQ(drawn(), "xxxx");
+    g->rangeMin = 1;
+    g->rangeMax = 3;
+    EXPECT_EQ(drawn(), ".xx.");  // tiles 1 and 2: triangles 2 to 5
+    g->rangeMax = -1;
+    EXPECT_EQ(drawn(), ".xxx");
+    g->rangeMax = 100;  // past the end: to the end
+    EXPECT_EQ(drawn(), ".xxx");
+    EXPECT_EQ(g->count(), 4);  // after the upload, from the buffer
+    scene->dispose();
+}
+
 TEST_F(TileDraw, WaterShowsThePassBelow) {
     hxtest::expectCompiles(*hxtest::linkBehindOutput({rt::create<h3d::shader::Base2d>(), rt::create<map::fx::TileWaterShader>()}));
     auto tiles = tileset();
