@@ -18,6 +18,10 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/Bitmap.h"
+#include "h2d/filter/Ambient.h"
+#include "h3d/Matrix.h"
+#include "h3d/pass/ColorMatrix.h"
+#include "h3d/pass/ColorMatrixShader.h"
 #include "h2d/SpriteBatch.h"
 #include "h2d/Tile.h"
 #include "h2d/TileGroup.h"
@@ -95,6 +99,26 @@ rt::Value collideRow(const char* id) {
 }
 
 std::vector<int> decodeTiles(const rt::Value& text) { return text.isString() ? cdb::Types::decodeTileLayer(text.asString()) : std::vector<int>(); }
+
+// Sends an environment to a profile: through whichever form of `goto_` the environment class has
+// (a completion before the duration, or the duration alone).
+template <class E>
+void envGoto(E& env, const rt::String& name, double duration) {
+    if constexpr (requires { env.goto_(name, nullptr, duration); }) env.goto_(name, nullptr, duration);
+    else env.goto_(name, duration);
+}
+
+// The environment's colour grading, or the identity while the environment class has none.
+template <class E>
+rt::Ref<h3d::Matrix> envColorMatrix(E& env) {
+    if constexpr (requires { env.getColorMatrix(); }) {
+        return env.getColorMatrix();
+    } else {
+        auto m = rt::create<h3d::Matrix>();
+        m->identity();
+        return m;
+    }
+}
 
 // x modulo m with the remainder's sign taken from x (as the platform's % does).
 double fmodSigned(double x, double m) { return m != 0 ? std::fmod(x, m) : 0; }
@@ -352,6 +376,7 @@ void ZLevel2d::init() {
     if (!reload) addEntities();
     for (auto& [img, t] : tiles) t->ready();
     if (game && game->sfx && game->sfx->fx) game->sfx->fx->set_filter(nullptr);
+    if (is(id, "GhostForest") || (is(id, "Mine") && b.lights)) initLighting(b.lights);
     if (is(id, "WorldMap"))
         for (int32_t k = 0; k < cells; k++) {
             if (extraCollide->at(k) != CollideKind::UnderWater || collideTag->at(k) == CollideKind::No) continue;
@@ -360,6 +385,55 @@ void ZLevel2d::init() {
             if (collideTag->at(k) == CollideKind::UnderWater) collideTag->set(k, CollideKind::No);
             else extraCollide->set(k, CollideKind::No);
         }
+}
+
+void ZLevel2d::initLighting(const rt::Ref<fx::TileGroupAnim>& lights) {
+    Game* game = Game::inst.get();
+    if (!game || !game->sfx || !game->sfx->fx || !game->event) return;
+    bool ghost = is(levelId(), "GhostForest");
+    rt::Ref<h2d::Sprite> lit;
+    auto env = rt::create<fx::Env>();
+    envGoto(*env, S(ghost ? "phantomFog" : "mineDark"), 0);
+    rt::Ref<h2d::filter::Ambient> filter;
+    if (ghost) {
+        if (lights) root2d->under(lights.get());
+        filter = rt::create<h2d::filter::Ambient>(rt::Ref<h2d::Sprite>(lights), envColorMatrix(*env));
+        filter->pass->matrixShader().set_maskInvert(true);
+        lit = lights;
+    } else {
+        rt::Ref<h2d::Tile> dark = hxd::Res::load(S("present/fx/mineDark.png"))->toTile().as<h2d::Tile>();
+        auto bmp = rt::create<h2d::Bitmap>(dark, rt::Ref<h2d::Sprite>(lights));
+        bmp->blendMode = h2d::BlendMode::Add;
+        filter = rt::create<h2d::filter::Ambient>(rt::Ref<h2d::Sprite>(lights), envColorMatrix(*env));
+        lit = bmp;
+    }
+    rt::Ref<fx::Scene> sfx = game->sfx;
+    sfx->fx->set_filter(filter);
+    auto running = rt::create<rt::Cell<double>>();
+    ZLevel2d* self = this;
+    game->event->waitUntil([self, game, sfx, lit, filter, running, ghost](double dt) {
+        if (Game::inst.get() != game || game->level.get() != self) {
+            if (sfx->fx && sfx->fx->filter == filter) sfx->fx->set_filter(nullptr);
+            return true;
+        }
+        running->value += dt;
+        if (ghost && lit && game->scroll) {
+            double tx = (game->scroll->x - self->width * 0.5) * 0.5, ty = (game->scroll->y - self->height * 0.5) * 0.5;
+            if (lit->x == 0 && lit->y == 0) {
+                lit->setPos(tx, ty);
+            } else {
+                double k = std::pow(0.95, dt);
+                lit->setPos(tx * (1 - k) + k * lit->x, ty * (1 - k) + k * lit->y);
+            }
+        } else if (!ghost && lit && game->hero && game->hero->sprite) {
+            auto* b = static_cast<h2d::Bitmap*>(lit.get());
+            double w = b->tile ? b->tile->width : 0, h = b->tile ? b->tile->height : 0;
+            lit->setPos(game->hero->sprite->x * self->cellSize - w * 0.5 * lit->scaleX,
+                        game->hero->sprite->y * self->cellSize - h * 0.5 * lit->scaleY);
+        }
+        filter->pass->matrixShader().maskPower = std::sin(running->value * 0.03) * 0.2 + 0.85;
+        return false;
+    });
 }
 
 void ZLevel2d::buildTiles(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAnim& g) {
@@ -806,11 +880,11 @@ void ZLevel2d::sync(double step) {
             game->sylvesState->danger = false;
             if (!danger) {
                 danger = true;
-                if (game->env) game->env->goto_(S("sylvesDanger"), 0.5);
+                if (game->env) envGoto(*game->env, S("sylvesDanger"), 0.5);
             }
         } else if (danger && !game->heroApi->isLocked()) {
             danger = false;
-            if (game->env) game->env->goto_(rt::String(), 0.2);
+            if (game->env) envGoto(*game->env, rt::String(), 0.2);
         }
     }
     checkTriggers();

@@ -112,6 +112,9 @@ private:
     void buildGround(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAnim& g);
     rt::Ref<fx::TileGroupAnim> shadeGroup(TileInfos& t);
     void collisionPostPass();
+    // The GhostForest and Mine lighting: an ambient filter on the world scene's fx bitmap masked
+    // by the lights group, moved every frame while this is the game's level.
+    void initLighting(const rt::Ref<fx::TileGroupAnim>& lights);
     void syncBackgrounds(double step);
     void syncPixelGrid();
     [[noreturn]] void buildFailure(const rt::String& layer, int32_t key, const rt::String& what) const;
