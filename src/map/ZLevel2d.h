@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "ent/Entity.h"
 #include "h2d/Bitmap.h"
 #include "h2d/SpriteBatch.h"
 #include "h2d/TileGroup.h"
@@ -18,9 +19,6 @@
 
 namespace hxd {
 class Rand;
-}
-namespace ent {
-class Entity;
 }
 
 namespace map {

@@ -3,7 +3,9 @@
 // collision swaps the very arrays.
 #include <gtest/gtest.h>
 
+#include "cdb/Json.h"
 #include "game/Game.h"
+#include "game/State.h"
 #include "game/WaitEvent.h"
 #include "game_fixture.h"
 #include "h2d/TileGroup.h"
@@ -72,6 +74,27 @@ TEST_F(GameTest, FlyingCollisionUsesTheWingArrayItself) {
     EXPECT_EQ(l->collideTag, ground);
     l->setWingCollide(true);
     EXPECT_EQ(l->getCollide(2, 2).utf8(), "Full");  // the edit made in flight is still there
+}
+
+// The Glitch level with the world map's "glitch" flag lowers its "height" layers inside each
+// "exitHeight" anchor, cells outside the grid left alone, and again from the rows on a rebuild.
+TEST_F(GameTest, GlitchLowersItsHeightsInsideTheGrid) {
+    Game& g = startGame(stateAt("Walls", 0, "door"));
+    g.state->getLevel(rt::String("WorldMap"))->flags->set(rt::String("glitch"), rt::Value(true));
+    // Heights 5 in a 3 x 2 grid; the anchor covers columns 2 to 4 of both rows.
+    std::string layer = "{\"name\":\"height\",\"data\":{\"file\":\"ui/HUDsheet.png\",\"size\":16,\"stride\":1,"
+                        "\"data\":\"BQAFAAUABQAFAAUA\"}}";
+    std::string json = "{\"level\":\"Glitch\",\"time\":0,\"width\":3,\"height\":2,\"flags\":0,\"layers\":[" + layer + "," +
+                       layer + "],\"collide\":\"\",\"triggers\":[{\"x\":2,\"y\":0,\"width\":3,\"height\":2,"
+                       "\"action\":[0,\"exitHeight\",null]}],\"props\":{}}";
+    auto entry = cdb::parseJson(std::string_view("{\"id\":\"Glitch\",\"kind\":0}"));
+    auto l = rt::create<map::ZLevel2d>(entry, cdb::parseJson(std::string_view(json)));
+    for (int build = 0; build < 2; build++) {
+        l->decode();
+        ASSERT_EQ(l->layersData.size(), 2u);
+        for (auto& d : l->layersData) EXPECT_EQ(d.data, (std::vector<int>{5, 5, 4, 5, 5, 4}));
+    }
+    l->dispose();
 }
 
 }  // namespace tile_level_game_test

@@ -234,6 +234,14 @@ TEST_F(TileLevel, EntitiesAndStartPoints) {
     l->addEntities();
     EXPECT_EQ(made, 3);
     EXPECT_EQ(l->entityTags.at(10 + 15 * 30), rat);
+    // An object gone from the rows takes its entity away; the others stay.
+    auto monsters = cdb::member(l->data, "monsters").as<rt::Array>();
+    ASSERT_EQ(monsters->length(), 1);
+    monsters->items.clear();
+    l->addEntities();
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(l->entityTags.count(10 + 15 * 30), 0u);
+    EXPECT_EQ(l->entityTags.size(), 2u);
     // Start points: an anchor's centre and direction; the cell below a door that leads to the
     // anchor when it is free; no name: the first anchor.
     auto p = l->getStartPoint(rt::String("start"));
@@ -318,6 +326,23 @@ TEST_F(TileLevel, FaultsStopTheBuildNamingTheCell) {
               "Level TileYard, layer collide, cell (1, 1): a collision value outside the collision sheet");
     // A layer shorter than the grid builds the cells it has.
     EXPECT_EQ(fails(variant("AQA=", "")), "");
+}
+
+TEST_F(TileLevel, ObjectStampsStayInsideTheGrid) {
+    // A 3 x 3 level with the 2 x 3 statue at cell (2, 0): its base row's second cell, (3, 2), lies
+    // past the right edge and marks nothing (not the cell at the start of the next row).
+    std::string json = "{\"level\":\"TileYard\",\"time\":3,\"width\":3,\"height\":3,\"flags\":0,\"layers\":[{\"name\":"
+                       "\"objects\",\"data\":{\"file\":\"past/maps/tileYard.png\",\"size\":16,\"stride\":8,\"data\":"
+                       "\"//8gAAAAIAA=\"}}],\"collide\":\"\",\"triggers\":[],\"props\":{\"layers\":[{\"l\":\"objects\","
+                       "\"p\":{\"mode\":\"objects\"}}]}}";
+    auto l = rt::create<map::ZLevel2d>(Data::levelEntry->resolve(rt::Value(rt::String("TileYard"))),
+                                      cdb::parseJson(std::string_view(json)));
+    l->init();
+    EXPECT_EQ(l->collideTag->cells.size(), 9u);
+    EXPECT_EQ(l->getCollide(2, 2).utf8(), "Full");
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 2; x++) EXPECT_EQ(l->getCollide(x, y).utf8(), "No") << x << "," << y;
+    l->dispose();
 }
 
 TEST_F(TileLevel, SampleLevelThroughTheWorldScene) {
