@@ -477,14 +477,20 @@ bool Level::recal(ent::Entity& e, double dx, double dy) {
         bool hit = false;
         if (!game) return hit;
         auto& list = game->collides;
+        level_collision::Box me = level_collision::boxOf(e);
         for (size_t i = 0; i < list.size(); i++) {
-            rt::Ref<ent::Entity> o = list[i];
-            if (!o || o.get() == &e || heightApart(*o, z)) continue;
+            ent::Entity* o = list[i].get();
+            if (!o || o == &e) continue;
             const h2d::col::Bounds& b = *o->collideBounds;
-            double ox = o->sprite->x, oy = o->sprite->y;
-            if (collideBox(&e, o.get(), ox + b.xMin, oy + b.yMin, ox + b.xMax, oy + b.yMax, px, py)) {
-                if (push) e.push(o.get());
+            double ax0 = o->sprite->x + b.xMin, ay0 = o->sprite->y + b.yMin;
+            double ax1 = o->sprite->x + b.xMax, ay1 = o->sprite->y + b.yMax;
+            // collideBox's own overlap test first, without a call: most entities are far away.
+            if (!(me.T < ay1 && me.L < ax1 && me.R > ax0 && me.B > ay0) || heightApart(*o, z)) continue;
+            rt::Ref<ent::Entity> keep(o);  // the hooks may take it out of the list
+            if (collideBox(&e, o, ax0, ay0, ax1, ay1, px, py)) {
+                if (push) e.push(o);
                 hit = true;
+                me = level_collision::boxOf(e);
             }
         }
         return hit;

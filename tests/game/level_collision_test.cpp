@@ -538,6 +538,15 @@ TEST_F(GameTest, LevelRecalUndoesLongCorrectionsAndWeighsHeights) {
     EXPECT_TRUE(lv->recal(*mob, 0.05, 0));
     EXPECT_DOUBLE_EQ(s.x, 3.05);
     EXPECT_EQ(s.y, 2.5);
+    // The second pass: pushed up out of a Top edge, the box rises into a Horizontal band that the
+    // first pass found clear; the band pushes it back along the step, too far: the step is undone.
+    auto band = blank(5, 5);
+    band->setCollide(2, 1, S("Horizontal"));  // 1.4 to 1.6
+    band->setCollide(2, 2, S("Top"));         // the line y 2
+    s.x = 2.5, s.y = 1.82;                     // T 1.62, B 2.02, after a step of 0.1 down
+    EXPECT_TRUE(band->recal(*mob, 0, 0.1));
+    EXPECT_EQ(s.x, 2.5);
+    EXPECT_DOUBLE_EQ(s.y, 1.72);
     // A monster that walks into a CanDown cell is pushed back; the hero is not.
     lv->setCollide(3, 2, S("CanDown"));
     s.x = 2.9, s.y = 2.5;

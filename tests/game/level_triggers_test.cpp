@@ -64,7 +64,10 @@ TEST_F(GameTest, LevelTriggersFireWhereTheHeroStandsEveryFrame) {
         std::string fired;
         for (auto& q : rtcs) fired += q.name.utf8();
         EXPECT_EQ(fired, r.fired) << r.x << ", " << r.y;
-        if (!rtcs.empty()) EXPECT_EQ(rtcs[0].trigger.get(), r.fired == std::string("wide") ? lv.triggers[0].get() : lv.triggers[1].get());
+        if (!rtcs.empty()) {
+            map::Trigger* which = r.fired == std::string("wide") ? lv.triggers[0].get() : lv.triggers[1].get();
+            EXPECT_EQ(rtcs[0].trigger.get(), which);
+        }
     }
     // Every frame the hero stands inside; nothing while it is locked; again once it is not.
     rtcs.clear();
