@@ -60,11 +60,6 @@ bool is(const rt::String& a, const char* b) { return !a.isNull() && a == S(b); }
 
 rt::String str(const rt::Value& v) { return v.isString() ? v.asString() : rt::String(); }
 
-int era() {
-    Game* g = Game::inst.get();
-    return g && g->state ? int(Game::eraOf(g->state->currentTime)) : int(Game::Past);
-}
-
 int32_t heroFlags() {
     Game* g = Game::inst.get();
     return g && g->state ? g->state->heroFlags.value_or(0) : 0;
@@ -126,11 +121,10 @@ double fmodSigned(double x, double m) { return m != 0 ? std::fmod(x, m) : 0; }
 }  // namespace
 }  // namespace zlevel2d_impl
 
-using namespace zlevel2d_impl;
-
 ZLevel2d::Factories ZLevel2d::factories = ZLevel2d::defaultFactories();
 
 ZLevel2d::Factories ZLevel2d::defaultFactories() {
+    using namespace zlevel2d_impl;
     auto plain = [](const rt::Value&, double x, double y) { return rt::create<ent::Entity>(nullptr, x, y); };
     return Factories{plain, plain, plain, plain};
 }
@@ -142,6 +136,7 @@ struct ZLevel2d::Build {
 };
 
 void ZLevel2d::construct(rt::Value e, rt::Value d) {
+    using namespace zlevel2d_impl;
     ash = h2d::Tile::fromColor(0x424B52);
     redoCollide = danger = false;
     time = 0;
@@ -157,15 +152,17 @@ void ZLevel2d::construct(rt::Value e, rt::Value d) {
     extraCollide = rt::create<CollideTags>(0, CollideKind::No);
 }
 
-rt::String ZLevel2d::levelId() const { return str(cdb::member(entry, "id")); }
+rt::String ZLevel2d::levelId() const { return zlevel2d_impl::str(cdb::member(entry, "id")); }
 
 void ZLevel2d::buildFailure(const rt::String& layer, int32_t key, const rt::String& what) const {
+    using namespace zlevel2d_impl;
     int32_t x = width > 0 ? key % width : key, y = width > 0 ? key / width : 0;
     rt::throwError(rt::Value("Level " + levelId() + ", layer " + layer + ", cell (" + rt::Value(x).toString() + ", " +
                              rt::Value(y).toString() + "): " + what));
 }
 
 void ZLevel2d::decode() {
+    using namespace zlevel2d_impl;
     layersData.clear();
     rt::Value props = cdb::member(data, "props");
     if (auto list = cdb::member(data, "layers").as<rt::Array>())
@@ -274,10 +271,12 @@ void ZLevel2d::decode() {
 }
 
 rt::Value ZLevel2d::getProps(hxd::res::Image& image) {
+    using namespace zlevel2d_impl;
     return cdb::Types::getTileset(cdb::member(data, "props"), *Data::levelData, image.entry->get_path());
 }
 
 rt::Ref<TileInfos> ZLevel2d::getTileInfos(const rt::Ref<hxd::res::Image>& image) {
+    using namespace zlevel2d_impl;
     auto it = tiles.find(image.get());
     if (it != tiles.end()) return it->second;
     auto t = rt::create<TileInfos>(image, getProps(*image), cellSize);
@@ -287,6 +286,7 @@ rt::Ref<TileInfos> ZLevel2d::getTileInfos(const rt::Ref<hxd::res::Image>& image)
 }
 
 bool ZLevel2d::isCovered(int32_t x, int32_t y) {
+    using namespace zlevel2d_impl;
     int64_t k = int64_t(x) + int64_t(y) * width;
     return k >= 0 && uint64_t(k) < coverTag.size() && coverTag[size_t(k)].value_or(false);
 }
@@ -296,6 +296,7 @@ void ZLevel2d::setFlag(int32_t bit) { flags = int32_t(uint32_t(flags) | (1u << (
 void ZLevel2d::unsetFlag(int32_t bit) { flags = int32_t(uint32_t(flags) & ~(1u << (uint32_t(bit) & 31))); }
 
 void ZLevel2d::init() {
+    using namespace zlevel2d_impl;
     decode();
     for (auto& [img, t] : tiles) t->remove();
     initBackgrounds();
@@ -388,6 +389,7 @@ void ZLevel2d::init() {
 }
 
 void ZLevel2d::initLighting(const rt::Ref<fx::TileGroupAnim>& lights) {
+    using namespace zlevel2d_impl;
     Game* game = Game::inst.get();
     if (!game || !game->sfx || !game->sfx->fx || !game->event) return;
     bool ghost = is(levelId(), "GhostForest");
@@ -437,6 +439,7 @@ void ZLevel2d::initLighting(const rt::Ref<fx::TileGroupAnim>& lights) {
 }
 
 void ZLevel2d::buildTiles(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAnim& g) {
+    using namespace zlevel2d_impl;
     for (int32_t y = 0; y < height; y++)
         for (int32_t x = 0; x < width; x++) {
             int32_t key = x + y * width;
@@ -481,6 +484,7 @@ void ZLevel2d::buildTiles(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAni
 }
 
 void ZLevel2d::buildObjects(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAnim& g) {
+    using namespace zlevel2d_impl;
     std::map<int32_t, const TileSet*> groupSets;
     for (auto& s : t.sets)
         if (is(s.t, "group")) groupSets.emplace(s.x + s.y * t.stride, &s);
@@ -531,6 +535,7 @@ void ZLevel2d::buildObjects(Build& b, LayerData& l, TileInfos& t, fx::TileGroupA
 }
 
 void ZLevel2d::buildGround(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAnim& g) {
+    using namespace zlevel2d_impl;
     auto builder = rt::create<cdb::TileBuilder>(t.props, t.stride, int(t.tl.size()));
     std::vector<int> out = builder->buildGrounds(l.data, width);
     if (is(levelId(), "WorldMap")) b.prev = nullptr;
@@ -561,6 +566,7 @@ void ZLevel2d::buildGround(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAn
 }
 
 rt::Ref<fx::TileGroupAnim> ZLevel2d::shadeGroup(TileInfos& t) {
+    using namespace zlevel2d_impl;
     if (!t.shades) {
         t.shades = rt::create<fx::TileGroupAnim>(t.tile, nullptr);
         t.shades->alpha = 0.5;
@@ -571,6 +577,7 @@ rt::Ref<fx::TileGroupAnim> ZLevel2d::shadeGroup(TileInfos& t) {
 }
 
 void ZLevel2d::addSprite(TileInfos& t, int x, int y, int tile, int tag, int depth, int offset) {
+    using namespace zlevel2d_impl;
     const TileProps* p = t.propsOf(tile);
     if (!p || tile < 0 || size_t(tile) >= t.tl.size())
         rt::throwError(rt::Value("Level " + levelId() + ": tile " + rt::Value(tile).toString() + " has no properties"));
@@ -598,6 +605,7 @@ void ZLevel2d::addSprite(TileInfos& t, int x, int y, int tile, int tag, int dept
 }
 
 void ZLevel2d::collisionPostPass() {
+    using namespace zlevel2d_impl;
     Game* game = Game::inst.get();
     bool platform = game && game->mode == Game::Platform;
     for (size_t k = 0; k < decodedCollide.size() && k < size_t(std::max(0, width * height)); k++) {
@@ -614,6 +622,7 @@ void ZLevel2d::collisionPostPass() {
 }
 
 void ZLevel2d::addEntities() {
+    using namespace zlevel2d_impl;
     Game* game = Game::inst.get();
     std::vector<int32_t> stale;
     for (int32_t k : entityOrder)
@@ -690,6 +699,7 @@ void ZLevel2d::addEntities() {
 }
 
 std::optional<StartPoint> ZLevel2d::getStartPoint(const rt::String& name) {
+    using namespace zlevel2d_impl;
     auto rows = cdb::member(data, "triggers").as<rt::Array>();
     auto actionOf = [](const rt::Value& row) -> rt::Ref<rt::EnumValue> {
         auto a = cdb::member(row, "action").as<rt::Array>();
@@ -742,6 +752,7 @@ std::optional<StartPoint> ZLevel2d::getStartPoint(const rt::String& name) {
 }
 
 void ZLevel2d::initBackgrounds() {
+    using namespace zlevel2d_impl;
     for (auto& b : backgrounds)
         if (b.s) b.s->remove();
     backgrounds.clear();
@@ -768,12 +779,14 @@ void ZLevel2d::initBackgrounds() {
 }
 
 void ZLevel2d::initPixelGrid() {
+    using namespace zlevel2d_impl;
     Game* game = Game::inst.get();
     h3d::Engine* engine = game ? dynamic_cast<h3d::Engine*>(game->engine) : nullptr;
     initPixelGrid(game && game->sfx ? game->sfx->get_zoom() : 1, engine ? engine->width : 0, engine ? engine->height : 0);
 }
 
 void ZLevel2d::initPixelGrid(int z, int ew, int eh) {
+    using namespace zlevel2d_impl;
     if (pixelGrid) {
         if (pixelGrid->tile && pixelGrid->tile->getTexture()) pixelGrid->tile->getTexture()->dispose();
         pixelGrid->remove();
@@ -807,11 +820,13 @@ void ZLevel2d::initPixelGrid(int z, int ew, int eh) {
 }
 
 void ZLevel2d::onResize() {
+    using namespace zlevel2d_impl;
     Super::onResize();
     if (pixelGrid) initPixelGrid();
 }
 
 void ZLevel2d::syncBackgrounds(double step) {
+    using namespace zlevel2d_impl;
     if (backgrounds.empty()) return;
     rt::String id = levelId();
     double H0 = backgrounds[0].s->tile ? backgrounds[0].s->tile->height : 0;
@@ -855,6 +870,7 @@ void ZLevel2d::syncBackgrounds(double step) {
 }
 
 void ZLevel2d::syncPixelGrid() {
+    using namespace zlevel2d_impl;
     if (!pixelGrid) return;
     if (!pixelGrid->tile || pixelGrid->tile->isDisposed()) initPixelGrid();
     Game* game = Game::inst.get();
@@ -866,6 +882,7 @@ void ZLevel2d::syncPixelGrid() {
 }
 
 void ZLevel2d::sync(double step) {
+    using namespace zlevel2d_impl;
     time += step / 60;
     int kind = cdb::member(entry, "kind").toInt();
     if (kind == 0 || kind == 2 || kind == 4) {
@@ -892,12 +909,14 @@ void ZLevel2d::sync(double step) {
 }
 
 void ZLevel2d::update(double step) {
+    using namespace zlevel2d_impl;
     Game* game = Game::inst.get();
     if (game && game->state && is(game->currentLevelId(), "Capital") && era() == int(Game::Present) && act2Only()) updateAsh(step);
     Super::update(step);
 }
 
 void ZLevel2d::updateAsh(double step) {
+    using namespace zlevel2d_impl;
     Game* game = Game::inst.get();
     if (!game) return;
     if (!batch) {
@@ -948,6 +967,7 @@ void ZLevel2d::updateAsh(double step) {
 }
 
 void ZLevel2d::setCollide(int32_t x, int32_t y, const rt::String& kind) {
+    using namespace zlevel2d_impl;
     Super::setCollide(x, y, kind);
     if (!debugCollide || redoCollide) return;
     Game* game = Game::inst.get();
@@ -961,6 +981,7 @@ void ZLevel2d::setCollide(int32_t x, int32_t y, const rt::String& kind) {
 }
 
 void ZLevel2d::setWingCollide(bool on) {
+    using namespace zlevel2d_impl;
     if (on) {
         if (originalCol || !wingCollide) return;
         originalCol = collideTag;
@@ -976,6 +997,7 @@ void ZLevel2d::setWingCollide(bool on) {
 }
 
 bool ZLevel2d::set_debugCollide(bool on) {
+    using namespace zlevel2d_impl;
     if (collideLayer) {
         collideLayer->remove();
         collideLayer = nullptr;
@@ -1018,6 +1040,7 @@ bool ZLevel2d::set_debugCollide(bool on) {
 }
 
 void ZLevel2d::dispose() {
+    using namespace zlevel2d_impl;
     Super::dispose();
     for (auto& [name, g] : layers) g->reset();
     for (auto& b : backgrounds)
