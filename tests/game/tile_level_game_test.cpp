@@ -97,4 +97,33 @@ TEST_F(GameTest, GlitchLowersItsHeightsInsideTheGrid) {
     l->dispose();
 }
 
+// On the world map without the third act, "_wing" fills the flying kinds (collision sheet rows by
+// value) while "_altCollide" changes nothing; with it, "_altCollide" replaces the collision rows.
+TEST_F(GameTest, WorldMapWingAndAlternativeCollision) {
+    Game& g = startGame(stateAt("Walls", 0, "door"));
+    auto layer = [](const char* name, const char* data) {
+        return std::string("{\"name\":\"") + name + "\",\"data\":{\"file\":\"ui/HUDsheet.png\",\"size\":16,\"stride\":1,"
+               "\"data\":\"" + data + "\"}}";
+    };
+    std::string json = "{\"level\":\"WorldMap\",\"time\":0,\"width\":3,\"height\":2,\"flags\":0,\"layers\":[" +
+                       layer("_wing", "AAABAAEAAAAAAAEA") + "," + layer("_altCollide", "AQABAAEAAQABAAEA") +
+                       "],\"collide\":\"\",\"triggers\":[],\"props\":{}}";
+    auto entry = cdb::parseJson(std::string_view("{\"id\":\"WorldMap\",\"kind\":2}"));
+    auto l = rt::create<map::ZLevel2d>(entry, cdb::parseJson(std::string_view(json)));
+    auto kinds = [&](map::CollideTags& t) {
+        std::string s;
+        for (int k = 0; k < 6; k++) s += t.at(k) == map::CollideKind::Full ? "F" : t.at(k) == map::CollideKind::No ? "." : "?";
+        return s;
+    };
+    l->init();
+    ASSERT_TRUE(l->wingCollide);
+    EXPECT_EQ(kinds(*l->wingCollide), ".FF..F");
+    EXPECT_EQ(kinds(*l->collideTag), "......");
+    g.state->heroFlags = 1 << int(EntityFlag::FAct3);
+    l->reload = true;
+    l->init();
+    EXPECT_EQ(kinds(*l->collideTag), "FFFFFF");
+    l->dispose();
+}
+
 }  // namespace tile_level_game_test
