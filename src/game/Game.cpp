@@ -269,6 +269,9 @@ void Game::render(hxd::EngineApi& e) {
 }
 
 void Game::dispose() {
+    // The touch pad leaves the passes and event scenes before they go.
+    if (input) input->dispose();
+    input = nullptr;
     App::dispose();
     if (logic) logic->dispose();
     if (hxd::Stage* stage = hxd::Stage::getInstance())
@@ -293,6 +296,7 @@ void Game::dispose() {
     event = nullptr;
     script = nullptr;
     logic = nullptr;
+    logic::Script::collect();
     tweens.clear();
     hxd::System::setLoop(nullptr);
 }
@@ -324,7 +328,9 @@ void Game::onLost() {
     level->init();
     level->reload = false;
     level->collideTag = tags;
-    if (input) input->reset();
+    // The touch pad's controls are made again (a reset alone would leave none, not even the tap
+    // zone that brings them back).
+    if (input) input->enableTouchInputs(input->useTouch);
 }
 
 void Game::listenAppsEvent(rt::Ref<hxd::Event> e) {
@@ -718,6 +724,7 @@ void Game::initScript() {
         path = rt::String();  // no script for this level is no failure
     }
     script = rt::create<logic::Script>(state->currentLevel, path);
+    logic::Script::collect();  // the runner left behind, when nothing holds its functions
     script->load(text);
 }
 
@@ -731,6 +738,8 @@ int Game::subSteps(double b) {
 }
 
 void Game::update(double s) {
+    // Level runners left behind are freed once nothing holds their functions.
+    logic::Script::collect();
     double b = speed * s;
     hxd::Timer::tmod *= speed;
     hxd::Timer::deltaT *= speed;
@@ -949,7 +958,7 @@ bool Game::switchOldGame(bool on, rt::Value choice) {
 bool Game::switchDDR(bool on, int32_t chart) {
     if (on == bool(DDR)) return on;
     if (on) {
-        if (TOUCH && input) input->setInputState(rt::String("GUITARHERO"));
+        if (TOUCH && input) input->setInputState(InputState::GUITARHERO);
         DDR = rt::create<logic::DDR>(chart);
     } else {
         if (TOUCH && input) input->rollbackInputState();

@@ -6,6 +6,7 @@
 #include "game/GameProps.h"
 #include "game/Input.h"
 #include "game/State.h"
+#include "game/Vector2.h"
 #include "h2d/Scene.h"
 #include "hxd/Key.h"
 #include "hxd/Pad.h"
@@ -147,10 +148,10 @@ void Keys::readActions(bool dev) {
             useKeyboard = up || dn || left || right || attackV || confirmV || cancelV || Key::isDown('P') ||
                           Key::isDown(SHIFT);
         if (touch) {
-            attackV = attackV || touch->attack.isPressed();
-            confirmV = confirmV || touch->action.isPressed();
-            cancelV = cancelV || touch->cancel.isPressed();
-            menuV = menuV || touch->ddrUp.isPressed();
+            attackV = attackV || touch->attack->isPressed;
+            confirmV = confirmV || touch->action->isPressed;
+            cancelV = cancelV || touch->cancel->isPressed;
+            menuV = menuV || touch->ddrUp->isPressed;
         }
         attackV = attackV || ui::UI::extraAction;
     }

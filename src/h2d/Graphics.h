@@ -69,6 +69,8 @@ public:
     void addVertex(double x, double y, double r, double g, double b, double a, double u = 0, double v = 0);
     void drawRect(double x, double y, double w, double h);
     void drawCircle(double cx, double cy, double radius, int nsegments = 0);
+    // The next point of the current shape.
+    void lineTo(double x, double y) { addPoint(x, y); }
     void flush();
     static bool isConvex(const std::vector<GPoint>& points);
     void sync(RenderContext& ctx) override;

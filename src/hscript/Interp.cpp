@@ -146,7 +146,10 @@ ScriptFunction::~ScriptFunction() {
 
 Value ScriptFunction::call(std::span<const Value> args) {
     rt::Ref<ScriptFunction> self(this);  // a call may drop the last other reference to this function
-    if (interp_->nesting_ == 0) interp_->findStackFloor();  // called from native code, maybe first
+    if (interp_->nesting_ == 0) {
+        interp_->findStackFloor();  // called from native code, maybe first
+        return interp_->runFromNative(*this, args);
+    }
     return interp_->callScript(*this, args);
 }
 
@@ -1131,8 +1134,25 @@ Value Interp::evalCall(const Expr& e, bool tail) {
     Value* args = buf.data;
     for (size_t i = 0; i < n; i++) args[i] = std::move(stack_[at + i]);
     dropTo(at);
+    // In tail position a native function may hand its last call back (takeTail, tailCall).
+    struct TailMark {
+        Interp& in;
+        ~TailMark() { in.tailNative_ = nullptr; }
+    } mark{*this};
+    tailNative_ = tail && f.type() == Type::Function ? f.object() : nullptr;
     return call(Value(), f, std::span<const Value>(args, n));
 }
+
+Value Interp::tailCall(const Value& k, std::span<const Value> args) {
+    ScriptFunction* sf = scriptFunctionOf(k, this);
+    if (!sf || tailCall_) return call(Value(), k, args);
+    tailArgs_.assign(args.begin(), args.end());
+    tailFn_ = rt::Ref<ScriptFunction>(sf);
+    tailCall_ = true;
+    return Value();
+}
+
+const std::vector<rt::Ref<Cell>>& Interp::cellsOf(const ScriptFunction& f) { return f.cells_; }
 
 void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
     const Expr& fn = *f.fn_;

@@ -143,7 +143,29 @@ public:
     // that refer to themselves (recursive functions, continuation loops) can be freed.
     void dispose();
 
+    // Native steps of continuation chains. A native function called by a script call in tail
+    // position (`return f(x)`) may leave the last call it makes, handing its result on to a
+    // continuation, to the interpreter: `takeTail(self)` answers, once, whether the native
+    // function `self` now running was called so; `tailCall(k, args)` then makes k's call the
+    // caller's next step on the native frame it already has, when k is a script function of this
+    // interpreter (it calls k at once otherwise). The native function returns right after. A
+    // chain of continuations through such steps runs in constant native stack.
+    bool takeTail(const rt::Object* self) {
+        if (!self || tailNative_ != self) return false;
+        tailNative_ = nullptr;
+        return true;
+    }
+    rt::Value tailCall(const rt::Value& k, std::span<const rt::Value> args);
+    // The captured cells of a script function of this interpreter (what keeps its closures alive).
+    static const std::vector<rt::Ref<Cell>>& cellsOf(const ScriptFunction& f);
+
 protected:
+    // A run entered from native code: a script function called by C++ while no script call of
+    // this interpreter runs. The binding may wrap it (to say where a failure happened, to keep
+    // per-run state); `runScript` is the run itself.
+    virtual rt::Value runFromNative(ScriptFunction& f, std::span<const rt::Value> args) { return runScript(f, args); }
+    rt::Value runScript(ScriptFunction& f, std::span<const rt::Value> args) { return callScript(f, args); }
+
     // Members by name, for the binding's operations. `member` reads a field, or a method as a
     // bound function value (null when there is none); `callMember` calls the member named `name`
     // and returns false, without calling anything, when it is null.
@@ -269,6 +291,7 @@ private:
     ScriptFunction* closure_ = nullptr;  // the running function, whose cells Captured names reach
     // A call in tail position waiting for its caller's frame.
     bool tailCall_ = false;
+    const rt::Object* tailNative_ = nullptr;  // the native function a tail call is running
     rt::Ref<ScriptFunction> tailFn_;
     std::vector<rt::Value> tailArgs_;
     Stop stop_ = Stop::None;

@@ -14,6 +14,7 @@ QV_REFLECT(logic::Logic, "logic.Logic") {
     b.method("getFlag", &Logic::getFlag);
     b.method("setFlag", &Logic::setFlag);
     b.method("hasRTC", &Logic::hasRTC);
+    b.method("hasItem", &Logic::hasItem);
 }
 
 namespace logic_standin {
@@ -64,10 +65,10 @@ bool Logic::hasRTC(const rt::String& name) const {
     return Game::inst && Game::inst->state && Game::inst->state->doneRtc && Game::inst->state->doneRtc->has(name);
 }
 
-bool Logic::hasItem(const rt::String& name) const {
+bool Logic::hasItem(const rt::String& name, int32_t count) const {
     if (!Game::inst || !Game::inst->state) return false;
-    for (auto& i : Game::inst->state->inventory)
-        if (i.kind == name) return true;
+    for (auto& e : Game::inst->state->inventory)
+        if (e.kind == name && e.qty >= count) return true;
     return false;
 }
 

@@ -35,8 +35,8 @@ public:
     rt::Value getFlag(const rt::String& name) const;
     void setFlag(const rt::String& name, rt::Value v = rt::Value(true));
     bool hasRTC(const rt::String& name) const;
-    // Whether the state's inventory holds the item.
-    bool hasItem(const rt::String& name) const;
+    // Whether the state's inventory holds at least `count` of the item.
+    bool hasItem(const rt::String& name, int32_t count = 1) const;
     // Level changes and cutscenes asked for by the level's triggers: the stand-in records them.
     struct Request {
         rt::String name, anchor;  // the level and anchor, or the cutscene

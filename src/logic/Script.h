@@ -1,40 +1,135 @@
-// Stand-in for the level script runner until it lands: it keeps the level, the file path and the
-// text of the level's script, and runs nothing: calls are kept with their completions, and the
-// event handlers are whatever functions were put in `events`.
+// The script runner: turns a level, cutscene or library script into a running script. It parses
+// the text, translates its strings, rewrites every script function into continuation form so that
+// it can wait across frames (ScriptRewrite.cpp), binds the script API and the level's objects into
+// the interpreter's globals, runs the top level and "init", installs the event handlers and object
+// hooks, and then runs the script's waiting functions by name or by value.
 #pragma once
 
+#include <span>
+#include <unordered_map>
 #include <vector>
 
-#include "rt/Array.h"
+#include "hscript/Expr.h"
 #include "rt/ClassDecl.h"
 #include "rt/Function.h"
-#include "rt/Map.h"
 
-namespace map {
-class Trigger;
+namespace rt {
+class Error;
+}
+
+class Game;
+class WaitEvent;
+namespace ent {
+class Entity;
 }
 
 namespace logic {
 
+class ScriptGlobals;
+class ScriptInterp;
+
 class Script : public rt::Object {
     QV_CLASS(Script, rt::Object)
 public:
-    rt::String name;
-    rt::String path;  // null when the level has no script file
-    rt::String text;  // null when the level has no script file
-    bool hasResume = false;
+    // A script event handler: called with (args, k, thisValue).
+    using Handler = rt::Ref<rt::Function>;
 
-    void construct(const rt::String& level, const rt::String& path);
+    rt::Ref<Game> game;
+    int32_t uid = 0;  // numbers the names the rewrite makes
+    rt::Ref<ScriptInterp> i;
+    rt::Ref<ScriptGlobals> api;
+    // Resume mode at run time; while rewriting, whether the function being rewritten calls "resume".
+    bool hasResume = false;
+    std::unordered_map<rt::String, bool> funNames;  // the script's waiting functions
+    hscript::ExprRef currentLoop, currentBreak;
+    std::vector<rt::String> argNames;
+    rt::String path;  // the script's resource path; null when the file was missing
+    rt::String currentFun;
+    std::vector<rt::String> stack;  // waiting functions entered in the current synchronous run
+    rt::String name;
+    std::vector<std::pair<rt::String, Handler>> events;  // in registration order
+    bool initialize = false;
+
+    Script();
+    ~Script() override;
+    void construct(const rt::String& name, const rt::String& path);
+
+    // Parses, rewrites, binds and runs the script (null text: an empty script).
     void load(const rt::String& text);
-    void resume() {}
-    rt::Ref<rt::StringMap> events;  // event handlers by name: (arguments, completion, trigger)
-    struct Call {
-        rt::String name;
-        rt::Callback<void()> onEnd;
-        rt::Ref<map::Trigger> trigger;
-    };
-    std::vector<Call> calls;  // calls of script functions, the oldest first
-    void call(const rt::String& fn, rt::Ref<rt::Array> args, rt::Callback<void()> onEnd, rt::Ref<map::Trigger> t);
+    void setEnt(const rt::String& name, const rt::Ref<ent::Entity>& e);
+    // Binds a synchronous native function under its name and its waiting form under "a_" + name,
+    // as the API's operations are (tools and tests add their own this way).
+    void bindSync(const rt::String& name, rt::Ref<rt::Function> f);
+    // Whether "a_" + name is bound to a function.
+    bool hasMethod(const rt::String& name);
+    // Runs the waiting function "a_" + name; onEnd runs when it ends.
+    void call(const rt::String& name, std::vector<rt::Value> args, rt::Callback<void()> onEnd,
+              rt::Value thisValue = rt::Value());
+    // Runs a waiting function value, with "this" bound to a handle of `ent` for its first part.
+    void callVal(const rt::Value& fn, std::vector<rt::Value> args, rt::Callback<void()> onEnd,
+                 const rt::Ref<ent::Entity>& ent = nullptr);
+    // Runs whole game updates of 10 frames while the runner is in resume mode.
+    void resume();
+
+    // A global variable of the interpreter, or null.
+    rt::Value getVar(const rt::String& name) const;
+    void setVar(const rt::String& name, const rt::Value& v);
+
+    // The event handlers of the level runner.
+    Handler getEvent(const rt::String& name) const;
+    void setEventHandler(const rt::String& name, Handler h);
+
+    // The callback queue waits run on: the game's, or, without a game (tools, tests), the
+    // runner's own, which its owner updates on a clock of its own.
+    WaitEvent& waitQueue();
+    rt::Ref<WaitEvent> ownQueue;
+
+    // Breaks the runner's reference cycles (interpreter, API, closures): it can run nothing after.
+    void dispose();
+    bool disposed = false;
+
+    // Every runner that is not held from outside its own structure (its interpreter, functions,
+    // captured variables, API object and handles) is disposed, so that it is freed: a runner lives
+    // as long as anything holds its functions. Runs once per game update.
+    static void collect();
+    // Whether nothing outside the runner's own structure holds it or its functions; `heldByCaller`
+    // references to the runner itself are the caller's.
+    bool unreachable(int heldByCaller) const;
+
+    // The continuation rewrite.
+    hscript::ExprRef buildAsync(const hscript::ExprRef& e);
+    hscript::ExprRef toCps(const hscript::ExprRef& e, const hscript::ExprRef& k, const hscript::ExprRef& x);
+    bool isSync(const hscript::Expr* e) const;
+
+    // A new node of the rewrite, at the line of the source it stands for.
+    hscript::ExprRef at(hscript::ExprRef e) const;
+
+    // Wraps a failure of a run of this script in one that names the script's path and line.
+    [[noreturn]] void rethrowWithPosition(const rt::Error& e);
+
+private:
+    friend class ScriptInterp;
+    struct Rewrite;
+    int32_t line_ = 0;  // source line of what the rewrite builds now
+    hscript::ExprRef makeCall(const hscript::ExprRef& callee, const std::vector<hscript::ExprRef>& args,
+                              const hscript::ExprRef& k, const hscript::ExprRef& x, bool sync);
+    hscript::ExprRef ignore(const hscript::ExprRef& e);
+    hscript::ExprRef fun(const rt::String& param, const hscript::ExprRef& body);
+    hscript::ExprRef loop(const hscript::ExprRef& e, const hscript::ExprRef& k, const hscript::ExprRef& x);
+    rt::String newName(const char* prefix);
+    void bindApi();
+    void bindLevel();
+    void installHooks();
+};
+
+// A failure of a script run, with where it happened: "path:line: message".
+class ScriptError : public rt::Object {
+    QV_CLASS(ScriptError, rt::Object)
+public:
+    rt::String path;
+    int32_t line = 0;
+    rt::Value error;  // what was raised
+    rt::String toString() const override;
 };
 
 }  // namespace logic

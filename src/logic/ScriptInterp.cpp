@@ -1,5 +1,6 @@
 #include "logic/ScriptInterp.h"
 
+#include "logic/Script.h"
 #include "rt/Error.h"
 
 namespace logic {
@@ -34,6 +35,20 @@ Value ScriptInterp::fcall(const Value& o, const String& f, std::span<const Value
         }
     }
     rt::throwError(Value(o.toString() + String(" has no method ") + f));
+}
+
+Value ScriptInterp::runFromNative(hscript::ScriptFunction& f, std::span<const Value> args) {
+    if (!owner) return runScript(f, args);
+    rt::Ref<Script> s(owner);
+    size_t mark = s->stack.size();
+    try {
+        Value r = runScript(f, args);
+        if (s->stack.size() > mark) s->stack.resize(mark);
+        return r;
+    } catch (const rt::Error& e) {
+        if (s->stack.size() > mark) s->stack.resize(mark);
+        s->rethrowWithPosition(e);
+    }
 }
 
 }  // namespace logic

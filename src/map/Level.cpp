@@ -598,27 +598,26 @@ void Level::triggerAction(ent::Entity* e, Trigger& t) {
             // The game, not the rules service, is captured: the service holds the script that
             // holds this completion.
             Game* g = game;
-            game->script->call(rt::String("on_") + t.param(0).asString(), rt::create<rt::Array>(),
+            game->script->call(rt::String("on_") + t.param(0).asString(), {},
                                [g] {
                                    if (g->logic) g->logic->event = rt::Value();
                                },
-                               rt::Ref<Trigger>(&t));
+                               rt::Value(rt::Ref<Trigger>(&t)));
             return;
         }
         case Action::Event: {
-            if (!rules || !rules->event.isNull() || !game->script || !game->script->events) return;
+            if (!rules || !rules->event.isNull() || !game->script) return;
             rt::String name = t.param(0).asString();
-            auto& events = *game->script->events;
-            if (!events.has(name)) return;
-            rt::Value handler = events.get(name);
+            rt::Ref<rt::Function> handler = game->script->getEvent(name);
+            if (!handler) return;
             if (game->heroApi) game->heroApi->setLock(true);
-            events.remove(name);  // fires once
+            game->script->setEventHandler(name, nullptr);  // fires once
             Game* g = game;
             rt::Value done = rt::Value(rt::fn([g] {
                 if (g->heroApi) g->heroApi->setLock(false);
             }));
             rt::Value args[] = {rt::Value(rt::create<rt::Array>()), done, rt::Value(rt::Ref<Trigger>(&t))};
-            if (auto f = handler.as<rt::Function>()) f->call(args);
+            handler->call(args);
             return;
         }
         case Action::Checkpoint: checkpoint(t); return;

@@ -161,13 +161,30 @@ std::string sfxConfigCdb() {
     return "{\"sheets\":[" + sheet("sfxConfig", cols, rows) + "],\"customTypes\":[],\"compress\":false}";
 }
 
+std::string inputConfigTxt() {
+    std::string datas;
+    for (int i = 0; i < 10; i++) {
+        std::string profiles;
+        for (int t = 0; t < 6; t++) {
+            auto q = [](double v) { return "\"" + std::to_string(v) + "\""; };
+            profiles += std::string(t ? "," : "") + "{\"xPercent\":" + q(10 * t + i) + ",\"yPercent\":" + q(50 + t) +
+                        ",\"diameter\":" + q(10) + ",\"xMargin\":" + q(1.5) + ",\"yMargin\":" + q(1.5) + "}";
+        }
+        datas += std::string(i ? "," : "") + "{\"profiles\":[" + profiles + "]}";
+    }
+    return "{\"inputDatas\":[" + datas + "]}";
+}
+
 void GameTest::SetUp() {
     StateTest::SetUp();
     nullEngine();
     hxd::fmt::pak::Writer w;
     w.add("data.cdb", dataCdb());
     w.add("sfxConfig.cdb", sfxConfigCdb());
-    w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;"));
+    w.add("extra/script/past/Lib.js",
+          std::string_view("var top = 1;\nfunction init() { setFlag(\"libInit\"); }\nfunction greet(n) { return 'hi ' + n; }"));
+    w.add("extra/inputConfig.txt", inputConfigTxt());
+    w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;\nfunction init() { setFlag(\"libraryRead\", shelves); }\nfunction talk() { wait(1); }"));
     for (const char* p : {"music/theme/no.ogg", "music/magi.ogg", "music/wind.ogg", "sfxBank/hitA.wav",
                           "sfxBank/hitB.wav", "sfxBank/hitC.wav", "sfxBank/stepOld.wav", "sfxBank/doorWalls.wav",
                           "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
@@ -186,6 +203,20 @@ void GameTest::SetUp() {
     h3d::impl::FrameCapture::writePng(*icons, root + "/icons.png");
     std::ifstream iconsPng(root + "/icons.png", std::ios::binary);
     w.add("extra/icons.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(iconsPng), std::istreambuf_iterator<char>()));
+    // The touch pad's pictures, each one colour of its own.
+    const std::pair<const char*, uint32_t> pictures[] = {
+        {"ui/wing_button.png", 0xFF808080}, {"ui/buttonAction.png", 0xFF0000FF}, {"ui/buttonJump.png", 0xFF00FF00},
+        {"ui/buttonAttack.png", 0xFFFF0000}, {"ui/buttonFoot.png", 0xFF00FFFF}, {"ui/buttonFist.png", 0xFFFF00FF},
+        {"ui/buttonBullet.png", 0xFFFFFF00}, {"ui/ddrDirectionsTiles.png", 0xFFFFFFFF}};
+    for (auto& [path, rgba] : pictures) {
+        bool tiles = std::string(path) == "ui/ddrDirectionsTiles.png";
+        auto px = hxd::Pixels::alloc(tiles ? 256 : 16, tiles ? 64 : 16, hxd::PixelFormat::RGBA);
+        for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = uint8_t(rgba >> (8 * (3 - k % 4)));
+        std::string file = root + "/touch.png";
+        h3d::impl::FrameCapture::writePng(*px, file);
+        std::ifstream in(file, std::ios::binary);
+        w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
     packPath = root + "/res.pak";
     w.writeFile(packPath);
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();

@@ -20,6 +20,9 @@ std::string base64(const std::vector<uint8_t>& bytes);
 std::string dataCdb();
 // The fixture sound-effect table's text.
 std::string sfxConfigCdb();
+// A touch pad config of every state and control: state i's control t at x = 10 t + i, y = 50 + t,
+// diameter 10, margins (1.5, 1.5); numbers as texts.
+std::string inputConfigTxt();
 
 class GameTest : public StateTest {
 protected:

@@ -19,6 +19,8 @@
 #include "game/Keys.h"
 #include "game/SceneView.h"
 #include "game/WaitEvent.h"
+#include "h2d/Graphics.h"
+#include "h2d/Interactive.h"
 #include "h2d/Scene.h"
 #include "h3d/Engine.h"
 #include "hxd/Event.h"
@@ -150,9 +152,10 @@ TEST_F(GameTest, NewGameEntersMagiMachinesAtItsAnchor) {
     ASSERT_TRUE(g.logic->currentSound);
     EXPECT_EQ(g.logic->currentSound->entry->get_path().utf8(), "music/theme/no.ogg");
     EXPECT_TRUE(g.script->path.isNull());
-    // The render passes: 3D scene, world scene, HUD.
-    ASSERT_EQ(g.view->passes.size(), 3u);
+    // The render passes: 3D scene, world scene, HUD, and the touch pad last.
+    ASSERT_EQ(g.view->passes.size(), 4u);
     EXPECT_TRUE(g.view->passes[1].is(g.sfx.get()));
+    EXPECT_TRUE(g.view->passes[3].is(g.input->s2d.get()));
 }
 
 TEST_F(GameTest, StartPointsMiddleAnchorsAndPlatforms) {
@@ -288,11 +291,13 @@ TEST_F(GameTest, LevelMusicOnlyWhileSavingIsOn) {
 TEST_F(GameTest, LevelScriptPath) {
     Game& g = startGame(stateAt("Library", 0));
     EXPECT_EQ(g.script->path.utf8(), "extra/script/past/Library.js");
-    EXPECT_EQ(g.script->text.utf8(), "var shelves = 3;");
+    // The script ran: its top level, then "init"; its waiting function is bound.
+    EXPECT_EQ(g.logic->getFlag(rt::String("libraryRead")).toInt(), 3);
+    EXPECT_TRUE(g.script->hasMethod(rt::String("talk")));
     EXPECT_EQ(g.script->name.utf8(), "Library");
     go("Outdoors", 0);
     EXPECT_TRUE(g.script->path.isNull());
-    EXPECT_TRUE(g.script->text.isNull());
+    EXPECT_FALSE(g.script->hasMethod(rt::String("talk")));
 }
 
 TEST_F(GameTest, FailedLookUpsLeaveTheLevelWhereItWas) {
@@ -563,14 +568,15 @@ TEST_F(GameTest, ModeSwitches) {
     g.onResize();
     EXPECT_EQ(g.pixelScale, 9);
     // The rhythm duel sets the touch pad's state and gives it back; off when not running does nothing.
-    g.input->setInputState(rt::String("MENU"));
+    g.input->setInputState(InputState::MENU);
     g.switchDDR(false);
-    EXPECT_EQ(g.input->state.utf8(), "MENU");
+    EXPECT_EQ(g.input->currentState, InputState::MENU);
     g.switchDDR(true, 2);
-    EXPECT_EQ(g.input->state.utf8(), "GUITARHERO");
+    EXPECT_EQ(g.input->currentState, InputState::GUITARHERO);
     EXPECT_EQ(g.DDR->made.toInt(), 2);
     g.switchDDR(false);
-    EXPECT_EQ(g.input->state.utf8(), "MENU");
+    // Leaving the menu for the rhythm duel forgets the menu: the rollback goes to the state before it.
+    EXPECT_EQ(g.input->currentState, InputState::EXPLORATION);
     EXPECT_FALSE(g.get_inDDR());
     // Laboratory and retro minigames.
     g.switchLaboMode(true, rt::Value(), true);
@@ -603,6 +609,16 @@ TEST_F(GameTest, ContextLossRebuildsTheLevel) {
     g.onLost();
     EXPECT_EQ(g.level->collideTag, tags);
     EXPECT_FALSE(g.level->reload);
+    // The touch pad's controls are there again, as they were.
+    ASSERT_TRUE(g.input->attackButton->display);
+    EXPECT_TRUE(g.input->attackButton->display->visible);
+    EXPECT_TRUE(g.input->pad->visible);
+    // With touch off, only the zone that notices a tap.
+    g.input->enableTouchInputs(false);
+    g.onLost();
+    EXPECT_FALSE(g.input->attackButton->display);
+    ASSERT_TRUE(g.input->tapZone);
+    EXPECT_EQ(g.input->s2d->numChildren(), 1);
 }
 
 }  // namespace game_test

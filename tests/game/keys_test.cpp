@@ -90,7 +90,8 @@ TEST_F(KeysTest, DirectionsFromKeysPadStickAndTouch) {
         {"stick diagonal inside the circle", {}, {}, 0.6, 0.6, false, 0, 0, false, 0.6, -0.6},
         {"a key beats the stick", {LEFT}, {}, 0.9, 0, false, 0, 0, false, -1, 0},
         {"touch 0.5 is not inverted", {}, {}, 0, 0, true, 0, 0.5, false, 0, 0.5},
-        {"touch replaces keys", {UP}, {}, 0, 0, true, 0.3, -0.2, false, 0.3, -0.2},
+        {"touch replaces keys", {UP}, {}, 0, 0, true, 0.6, -0.5, false, 0.6, -0.5},
+        {"touch inside the dead zone reads 0", {UP}, {}, 0, 0, true, 0.3, -0.2, false, 0, 0},
         {"Ctrl in dev freezes the axes", {UP, LEFT, CTRL}, {}, 0.9, 0.9, true, 0.5, 0.5, true, 0, 0},
         {"Ctrl outside dev is an attack", {UP, CTRL}, {}, 0, 0, false, 0, 0, false, 0, -1},
     };
@@ -182,12 +183,13 @@ TEST_F(KeysTest, PressEdgesUsePadAndActionDone) {
     key('F', false);
     pad->buttons[size_t(c.A)] = false;
     keys->update(1);
-    g->input->attack.down = true;
-    g->input->action.down = true;
+    g->input->attack->pressed(1);
+    g->input->action->pressed(1);
     keys->update(1);
     EXPECT_TRUE(keys->pressed.attack);
     EXPECT_TRUE(keys->pressed.confirm);
-    g->input->attack.down = g->input->action.down = false;
+    g->input->attack->reset();
+    g->input->action->reset();
     keys->update(1);
     ui::UI::extraAction = true;
     keys->update(1);
@@ -211,7 +213,7 @@ TEST_F(KeysTest, RemappedKeysAndTab) {
     GameProps::Props->set(rt::String("keyConfig"), rt::Value(kc));
     key(UP, true);
     key('F', true);
-    g->input->attack.down = true;
+    g->input->attack->pressed(1);
     keys->update(1);
     EXPECT_EQ(keys->down.yAxis, 0);
     EXPECT_FALSE(keys->down.attack);
@@ -225,7 +227,7 @@ TEST_F(KeysTest, RemappedKeysAndTab) {
     EXPECT_FALSE(keys->next);
     GameProps::Props->set(rt::String("keyConfig"), rt::Value());
     hxd::Key::keyPressed.clear();
-    g->input->attack.down = false;
+    g->input->attack->reset();
 
     // Tab: the next ally outside developer mode, the menu in it.
     tap(TAB);

@@ -163,15 +163,15 @@ TEST_F(GameTest, LevelScriptEventsAndCustomFunctions) {
     // A handler runs once, with the hero locked until its completion.
     int runs = 0;
     rt::Value done;
-    script.events->set(rt::String("open"), rt::Value(rt::fn([&](rt::Value, rt::Value d, rt::Value t) {
+    script.setEventHandler(rt::String("open"), rt::fn([&](rt::Value, rt::Value d, rt::Value t) {
         runs++;
         done = d;
         EXPECT_EQ(t.as<map::Trigger>().get(), lv.triggers[0].get());
-    })));
+    }));
     lv.checkTriggers();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(g.heroApi->isLocked());
-    EXPECT_FALSE(script.events->has(rt::String("open")));
+    EXPECT_FALSE(script.getEvent(rt::String("open")));
     done.as<rt::Function>()->call({});
     EXPECT_FALSE(g.heroApi->isLocked());
     lv.checkTriggers();
@@ -179,21 +179,25 @@ TEST_F(GameTest, LevelScriptEventsAndCustomFunctions) {
 
     // A custom function waits while a script event runs, and holds the slot while it runs.
     lv.triggers = {trigger(0, 0, 1, 1, {rt::Value(12), V("lever")})};
+    std::vector<rt::Value> calls;  // the completions the function was given
+    script.setVar(rt::String("a_on_lever"), rt::Value(rt::fn([&](rt::Value k) {
+        calls.push_back(k);
+        EXPECT_EQ(script.getVar(rt::String("this")).as<map::Trigger>().get(), lv.triggers[0].get());
+    })));
     g.logic->event = rt::Value(rt::String("busy"));
     lv.checkTriggers();
-    EXPECT_TRUE(script.calls.empty());
+    EXPECT_TRUE(calls.empty());
     g.logic->event = rt::Value();
     lv.checkTriggers();
-    ASSERT_EQ(script.calls.size(), 1u);
-    EXPECT_EQ(script.calls[0].name.utf8(), "on_lever");
-    EXPECT_EQ(script.calls[0].trigger.get(), lv.triggers[0].get());
+    ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(g.logic->event.as<logic::Script>().get() == g.script.get());
     lv.checkTriggers();
-    EXPECT_EQ(script.calls.size(), 1u);
-    script.calls[0].onEnd();
+    EXPECT_EQ(calls.size(), 1u);
+    rt::Value end[] = {rt::Value()};
+    calls[0].as<rt::Function>()->call(end);
     EXPECT_TRUE(g.logic->event.isNull());
     lv.checkTriggers();
-    EXPECT_EQ(script.calls.size(), 2u);
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cdb/Index.h"
+#include "cdb/Json.h"
 #include "cdb/Lz4Reader.h"
 #include "cdb/Parser.h"
 #include "cdb/Record.h"
@@ -401,6 +402,65 @@ TEST_F(SampleContent, TheSameSourcesGiveTheSameBytes) {
 }
 
 // A fault in a source stops the generator with the file and line at fault.
+// The touch pad's config holds every input state's six controls, numbers as texts; its pictures
+// decode, each its own, and the rhythm lanes' tiles are four 64-pixel cells with their arrows.
+TEST_F(SampleContent, TouchPadConfigAndPictures) {
+    std::string configText = bytesOf(fs::path(out) / "extra/inputConfig.txt");
+    Value config = cdb::parseJson(std::string_view(configText));
+    auto datas = items(member(config, "inputDatas"));
+    ASSERT_EQ(datas.size(), 10u);
+    bool tallZone = false;
+    for (auto& d : datas) {
+        auto profiles = items(member(d, "profiles"));
+        ASSERT_EQ(profiles.size(), 6u);
+        for (auto& p : profiles)
+            for (const char* f : {"xPercent", "yPercent", "diameter", "xMargin", "yMargin"}) {
+                Value v = member(p, f);
+                ASSERT_EQ(v.type(), Type::String) << f;
+                double n = std::stod(v.asString().utf8());
+                if (std::string(f) == "yMargin" && n > 1) tallZone = true;
+            }
+    }
+    EXPECT_TRUE(tallZone);
+    auto decode = [&](const std::string& p) {
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / p).string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(p));
+        EXPECT_TRUE(info) << p;
+        auto px = info ? hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false) : nullptr;
+        EXPECT_TRUE(px) << p;
+        return px;
+    };
+    std::set<std::vector<uint8_t>> distinct;
+    const char* buttons[] = {"ui/wing_button.png", "ui/buttonAction.png", "ui/buttonJump.png", "ui/buttonAttack.png",
+                             "ui/buttonFoot.png",  "ui/buttonFist.png",   "ui/buttonBullet.png"};
+    for (const char* b : buttons) {
+        auto px = decode(b);
+        ASSERT_TRUE(px);
+        distinct.insert(px->bytes->data);
+    }
+    EXPECT_EQ(distinct.size(), 7u);
+    auto tiles = decode("ui/ddrDirectionsTiles.png");
+    ASSERT_TRUE(tiles);
+    ASSERT_EQ(tiles->width, 256);
+    ASSERT_EQ(tiles->height, 64);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* q = tiles->bytes->data.data() + (size_t(y) * 256 + size_t(x)) * 4;
+        return uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+    };
+    std::set<uint32_t> cells;
+    for (int c = 0; c < 4; c++) {
+        cells.insert(pixel(c * 64 + 4, 4));
+        EXPECT_EQ(pixel(c * 64 + 32, 32), 0xFFFFFFFFu) << "the arrow of cell " << c;
+    }
+    EXPECT_EQ(cells.size(), 4u);
+    // The arrows point up, right, down and left: each tip is white, the opposite side is not.
+    EXPECT_EQ(pixel(32, 32 - 10), 0xFFFFFFFFu);
+    EXPECT_NE(pixel(32, 32 + 18), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(64 + 32 + 10, 32), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(128 + 32, 32 + 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(192 + 32 - 10, 32), 0xFFFFFFFFu);
+}
+
 TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
     struct Row {
         const char* file;     // under samples/content
@@ -422,6 +482,12 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
          "deck 'desk' names no row of deck"},
         {"tiles/foreland.tiles", "style=tree", "style=palm", 0, "unknown style 'palm'"},
         {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
+        {"input/touchpad.presets", "EXPLORATION attack 80 62 18", "EXPLORATION attack 80 62 big", 0,
+         "not a number: \"big\""},
+        {"input/touchpad.presets", "MINIGAME dpad 8 66 36 1.2 1.2\n", "MINIGAME dpad 8 66 36 1.2 1.2\nMINIGAME dpad 8 66 36 1.2 1.2\n", 1,
+         "MINIGAME dpad given twice"},
+        {"input/touchpad.presets", "SHOOTER cancel", "SHOOTR cancel", 0, "unknown input state \"SHOOTR\""},
+        {"sheets/hud.rects", "arrow 64 0 64 64 right", "arrow 64 0 64 64 sideways", 0, "unknown direction \"sideways\""},
     };
     const char* src = std::getenv("QV_SOURCE");
     for (auto& r : rows) {

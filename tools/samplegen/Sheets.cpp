@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Picture.h"
@@ -201,7 +203,8 @@ void makeFrameSheets(const std::filesystem::path& samplesDir, const std::filesys
 }
 
 // *.rects: "image PATH W H", then "x y w h name" lines; "grid W H" fills the whole image with
-// cells of that size, each in its own colour.
+// cells of that size, each in its own colour; "paint x y w h #RRGGBB name" is a rectangle of a
+// given colour and "arrow x y w h up|down|left|right|dot" a white sign centred over the rectangle.
 void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
     for (auto& file : sourcesIn(samplesDir / "content/sheets", ".rects")) {
         std::string path;
@@ -229,6 +232,27 @@ void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesyst
                 if (cw <= 0 || ch <= 0) line.fail("bad cell size");
                 for (int y = 0; y + ch <= p.height; y += ch)
                     for (int x = 0; x + cw <= p.width; x += cw) p.fill(x, y, cw, ch, colourOf(index++));
+                continue;
+            }
+            if (words[0] == "arrow" || words[0] == "paint") {
+                bool arrow = words[0] == "arrow";
+                if (words.size() < 6 || (arrow && words.size() != 6)) line.fail("expected: " + words[0] + " X Y WIDTH HEIGHT " + (arrow ? "DIRECTION" : "#RRGGBB NAME"));
+                int x = line.toInt(words[1]), y = line.toInt(words[2]), w = line.toInt(words[3]), h = line.toInt(words[4]);
+                if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > p.width || y + h > p.height)
+                    line.fail("rectangle outside the image " + path);
+                if (arrow) {
+                    static const std::pair<const char*, int> directions[] = {{"up", 1}, {"down", 9}, {"left", 4}, {"right", 6}, {"dot", 5}};
+                    int d = -1;
+                    for (auto& [name, code] : directions)
+                        if (words[5] == name) d = code;
+                    if (d < 0) line.fail("unknown direction \"" + words[5] + "\"");
+                    p.arrow(x, y, w, h, d, 0xFFFFFFFF);
+                } else {
+                    const std::string& c = words[5];
+                    if (c.size() != 7 || c[0] != '#' || c.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                        line.fail("expected a colour #RRGGBB, not \"" + c + "\"");
+                    p.box(x, y, w, h, 0xFF000000u | uint32_t(std::stoul(c.substr(1), nullptr, 16)));
+                }
                 continue;
             }
             if (words.size() < 5) line.fail("expected: X Y WIDTH HEIGHT NAME");

@@ -13,6 +13,7 @@
 #include "Models.h"
 #include "Sheets.h"
 #include "Sounds.h"
+#include "TouchPad.h"
 #include "app/StartupOrder.h"
 #include "rt/Class.h"
 #include "rt/Stack.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
             samplegen::makeDatabase(samples, out);
             samplegen::makeSheets(samples, out);
             samplegen::makeSounds(samples, out);
+            samplegen::makeTouchPad(samples, out);
             samplegen::makeModels(samples, out);
             // Last: the fonts hold the characters of every text written before them.
             samplegen::makeFonts(samples, out);

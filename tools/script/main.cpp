@@ -3,6 +3,10 @@
 // a file that cannot be read gives one line with the reason, status 1; --help prints the usage.
 //   trace(v)   prints v's text on a line of its own
 //   Math       floor, ceil, round, abs, sqrt, min, max, random, PI
+// qornval-script --level FILE [SECONDS]: runs FILE as a level script (rewritten, with the script
+// API; no game, so no level objects) on a simulated clock of 60 frames a second: its top level,
+// "init", then "main" when it defines one, for SECONDS (10) of frames or until nothing waits.
+// trace(v) lines carry the clock's time; a failure prints "FILE:line: text", status 1.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,9 +18,13 @@
 #include <sstream>
 #include <string>
 
+#include "game/WaitEvent.h"
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
 #include "app/StartupOrder.h"
+#include "hxd/Timer.h"
+#include "logic/Script.h"
+#include "rt/Trace.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Stack.h"
@@ -44,7 +52,41 @@ static void bindGlobals(hscript::Interp& interp) {
     interp.variables[rt::String("Math")] = rt::Value(math);
 }
 
-static int run(const std::string& path) {
+// Reads the file's text; false after printing why it cannot be read.
+static bool readText(const std::string& path, std::string& text);
+
+static int runLevel(const std::string& path, double seconds) {
+    std::string text;
+    if (!readText(path, text)) return 1;
+    int frame = 0;
+    rt::setTraceHandler([&](const rt::String& t, const rt::TracePos&) {
+        std::printf("[%.3f] %s\n", frame / 60.0, t.utf8().c_str());
+    });
+    auto s = rt::create<logic::Script>(rt::String("level"), rt::String(path));
+    int status = 0;
+    try {
+        s->load(rt::String(text));
+        bool ended = !s->hasMethod(rt::String("main"));
+        if (!ended) s->call(rt::String("main"), {}, [&] {
+            ended = true;
+            std::printf("[%.3f] main ended\n", frame / 60.0);
+        });
+        for (; frame < int(seconds * 60) && (!ended || s->waitQueue().hasEvents()); frame++) {
+            hxd::Timer::deltaT = 1.0 / 60;
+            hxd::Timer::tmod = 1;
+            s->waitQueue().update(1);
+        }
+        if (!ended) std::printf("[%.3f] main still waiting\n", frame / 60.0);
+    } catch (rt::Error& e) {
+        std::printf("%s\n", e.message().utf8().c_str());
+        status = 1;
+    }
+    rt::setTraceHandler(nullptr);
+    s->dispose();
+    return status;
+}
+
+static bool readText(const std::string& path, std::string& text) {
     std::stringstream ss;
     {
         std::ifstream in;
@@ -58,13 +100,20 @@ static int run(const std::string& path) {
         if (why.empty() && !(ss << in.rdbuf()) && in.bad()) why = std::strerror(EIO);  // an empty file reads as nothing
         if (!why.empty()) {
             std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-script", path, why).c_str());
-            return 1;
+            return false;
         }
     }
+    text = ss.str();
+    return true;
+}
+
+static int run(const std::string& path) {
+    std::string text;
+    if (!readText(path, text)) return 1;
     hscript::Parser parser;
     hscript::ExprRef tree;
     try {
-        tree = parser.parseString(rt::String(ss.str()));
+        tree = parser.parseString(rt::String(text));
     } catch (rt::Error& e) {
         std::printf("%s line %d in %s\n", e.message().utf8().c_str(), parser.line, path.c_str());
         return 1;
@@ -84,16 +133,29 @@ static int run(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: qornval-script FILE\n";
-    if (argc != 2) {
+    const char* usage = "usage: qornval-script FILE | --level FILE [SECONDS]\n";
+    bool level = argc >= 3 && argc <= 4 && std::string(argv[1]) == "--level";
+    double seconds = 10;
+    if (level && argc == 4) {
+        char* end = nullptr;
+        seconds = std::strtod(argv[3], &end);
+        if (!end || *end || !(seconds >= 0) || seconds > 86400) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    if (argc != 2 && !level) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::string path = argv[1];
+    std::string path = argv[level ? 2 : 1];
     if (path == "--help" || path == "-h") {
         std::fputs(usage, stdout);
         std::fputs("Runs the script FILE and prints its value; globals: trace(v), Math (floor, ceil, round, abs,\n"
-                   "sqrt, min, max, random, PI).\n",
+                   "sqrt, min, max, random, PI).\n"
+                   "With --level, runs FILE as a level script with the script API on a simulated clock of 60\n"
+                   "frames a second: its top level, init, then main if defined, for SECONDS (10) of frames or\n"
+                   "until nothing waits; trace lines carry the clock's time.\n",
                    stdout);
         return 0;
     }
@@ -101,7 +163,7 @@ int main(int argc, char** argv) {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();
             rt::StaticInit::runAll(app::startupOrder());
-            return run(path);
+            return level ? runLevel(path, seconds) : run(path);
         });
     });
 }

@@ -1,4 +1,5 @@
-// Stand-in for the shoot-em-up hero until its game style lands: a fighter at a position, nothing more.
+// Stand-in for the shoot-em-up hero until its game style lands: a fighter at a position with the
+// size the touch pad's drag reads, moved by `teleport`.
 #pragma once
 
 #include "ent/EntityKind.h"
@@ -9,7 +10,13 @@ namespace ent::s {
 
 class Hero : public HeroOf<FighterBase> {
 public:
+    double cx = 0, cymin = 0, cymax = 0;  // half width, and the extents above and below, in tiles
+
     void construct(double x, double y) { FighterBase::construct(EntityKind::make(EntityKind::EHero), x, y); }
+    void teleport(double x, double y) {
+        sprite->set_x(x);
+        sprite->set_y(y);
+    }
 };
 
 }  // namespace ent::s

@@ -1,0 +1,597 @@
+#include "logic/ScriptGlobals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "cdb/Index.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/State.h"
+#include "game/WaitEvent.h"
+#include "h2d/HtmlText.h"
+#include "hxd/Math.h"
+#include "hxd/Rand.h"
+#include "hxd/Res.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Any.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "logic/ScriptInterp.h"
+#include "map/Level.h"
+#include "rt/Array.h"
+#include "rt/Dynamic.h"
+#include "rt/Error.h"
+#include "rt/Map.h"
+#include "rt/Number.h"
+#include "rt/Reflect.h"
+#include "rt/Trace.h"
+
+namespace logic {
+
+using rt::String;
+using rt::Value;
+using Args = ScriptGlobals::Args;
+
+namespace script_globals {
+namespace {
+
+const ScriptGlobals::Entry kOps[] = {
+    {"a_wait", &ScriptGlobals::a_wait},
+    {"a_waitUntil", &ScriptGlobals::a_waitUntil},
+    {"a_block", &ScriptGlobals::a_block},
+    {"async", &ScriptGlobals::async},
+    {"split", &ScriptGlobals::split},
+    {"sync", &ScriptGlobals::sync},
+    {"a_resume", &ScriptGlobals::a_resume},
+    {"__enter", &ScriptGlobals::__enter},
+    {"__leave", &ScriptGlobals::__leave},
+    {"__stack", &ScriptGlobals::__stack},
+    {"dumpStack", &ScriptGlobals::dumpStack},
+    {"setEvent", &ScriptGlobals::setEvent},
+    {"getEvent", &ScriptGlobals::getEvent},
+    {"event", &ScriptGlobals::event},
+    {"a_event", &ScriptGlobals::a_event},
+    {"raw", &ScriptGlobals::raw},
+    {"__new__", &ScriptGlobals::__new__},
+    {"get_pendingRTC", &ScriptGlobals::get_pendingRTC},
+    {"set_pendingRTC", &ScriptGlobals::set_pendingRTC},
+    {"resetStartRTC", &ScriptGlobals::resetStartRTC},
+    {"hasRTC", &ScriptGlobals::hasRTC},
+    {"abs", &ScriptGlobals::abs},
+    {"sqrt", &ScriptGlobals::sqrt},
+    {"cos", &ScriptGlobals::cos},
+    {"sin", &ScriptGlobals::sin},
+    {"atan2", &ScriptGlobals::atan2},
+    {"pow", &ScriptGlobals::pow},
+    {"min", &ScriptGlobals::min},
+    {"max", &ScriptGlobals::max},
+    {"_int", &ScriptGlobals::_int},
+    {"floor", &ScriptGlobals::floor},
+    {"ceil", &ScriptGlobals::ceil},
+    {"round", &ScriptGlobals::round},
+    {"sortInt", &ScriptGlobals::sortInt},
+    {"rand", &ScriptGlobals::rand},
+    {"random", &ScriptGlobals::random},
+    {"randSeed", &ScriptGlobals::randSeed},
+    {"toUpper", &ScriptGlobals::toUpper},
+    {"parseInt", &ScriptGlobals::parseInt},
+    {"fmt", &ScriptGlobals::fmt},
+    {"isVersion", &ScriptGlobals::isVersion},
+    {"getVar", &ScriptGlobals::getVar},
+    {"getCurrentVar", &ScriptGlobals::getCurrentVar},
+    {"syncVars", &ScriptGlobals::syncVars},
+    {"ident", &ScriptGlobals::ident},
+    {"makeIterator", &ScriptGlobals::makeIterator},
+    {"hasSkip", &ScriptGlobals::hasSkip},
+    {"getPath", &ScriptGlobals::getPath},
+    {"loadScript", &ScriptGlobals::loadScript},
+    {"hasFlag", &ScriptGlobals::hasFlag},
+    {"setFlag", &ScriptGlobals::setFlag},
+};
+
+Value arg(Args a, size_t i) { return i < a.size() ? a[i] : Value(); }
+double num(Args a, size_t i) { return arg(a, i).toFloat(); }
+String str(Args a, size_t i) {
+    Value v = arg(a, i);
+    return v.isString() ? v.asString() : v.isNull() ? String() : v.toString();
+}
+
+Value callValue(const Value& f, std::span<const Value> args) {
+    auto fn = f.as<rt::Function>();
+    if (!fn) rt::throwError(Value(String("Invalid function ") + f.toString()));
+    return fn->call(args);
+}
+void callWith(const Value& f, const Value& v) { callValue(f, std::span<const Value>(&v, 1)); }
+
+Value noop() {
+    return Value(rt::varargs([](std::span<const Value>) { return Value(); }));
+}
+
+// A whole float in the int range as an int, else the float.
+Value intOf(double f) { return Value(rt::truncToInt(f)); }
+
+// Every occurrence of `what` replaced from the left, replacements never scanned again.
+String replaceAll(const String& text, const String& what, const String& by) {
+    std::u16string_view t = text.view(), w = what.view(), b = by.view();
+    if (w.empty()) return text;
+    std::u16string out;
+    size_t pos = 0;
+    for (;;) {
+        size_t at = t.find(w, pos);
+        if (at == std::u16string_view::npos) break;
+        out.append(t.substr(pos, at - pos));
+        out.append(b);
+        pos = at + w.size();
+    }
+    out.append(t.substr(pos));
+    return String(std::u16string_view(out));
+}
+
+[[noreturn]] void notBuilt(const String& what, const char* missing) {
+    rt::throwError(Value(what + String(" needs ") + String(missing) + String(", which is not built yet")));
+}
+
+}  // namespace
+}  // namespace script_globals
+
+using script_globals::arg;
+using script_globals::callValue;
+using script_globals::callWith;
+using script_globals::num;
+using script_globals::str;
+
+QV_REFLECT(logic::ScriptGlobals, "logic.ScriptGlobals") {
+    b.field("pendingRTC", &ScriptGlobals::pendingRTC);
+    b.field("trace", &ScriptGlobals::trace);
+    b.field("activated", &ScriptGlobals::activated);
+    b.field("closeEnding", &ScriptGlobals::closeEnding);
+    b.field("marqueurStopAlerte", &ScriptGlobals::marqueurStopAlerte);
+    b.field("timerAlert", &ScriptGlobals::timerAlert);
+    b.field("marqueurStopLightBlink", &ScriptGlobals::marqueurStopLightBlink);
+    b.field("tabElectrics", &ScriptGlobals::tabElectrics);
+    b.field("_timeFXEnd", &ScriptGlobals::_timeFXEnd);
+    // The operations take the raw argument list.
+    for (auto& op : script_globals::kOps)
+        b.record().addMethod(
+            {String(op.name),
+             {[](const void* m, rt::Object* o, std::span<const Value> a) {
+                  return (static_cast<ScriptGlobals*>(o)->**static_cast<const ScriptGlobals::Member*>(m))(a);
+              },
+              op.m},
+             {}});
+}
+
+std::span<const ScriptGlobals::Entry> ScriptGlobals::operations() { return script_globals::kOps; }
+
+ScriptGlobals::ScriptGlobals() = default;
+ScriptGlobals::~ScriptGlobals() = default;
+
+void ScriptGlobals::construct(rt::Ref<Script> s) {
+    tabElectrics = rt::create<rt::Array>();
+    marqueurStopLightBlink = marqueurStopAlerte = activated = false;
+    timerAlert = 0;
+    game = Game::inst;
+    script = s;
+    std::string file = s && !s->name.isNull() ? s->name.utf8() : std::string("script");
+    // The first argument goes to the log, named after the runner; the others are its extra values.
+    trace = rt::varargs([file](std::span<const Value> a) {
+        String text = a.empty() ? String("null") : a[0].toString();
+        for (size_t k = 1; k < a.size(); k++) text = text + String(",") + a[k].toString();
+        rt::traceAt(Value(text), rt::TracePos{file.c_str(), 0, ""});
+        return Value();
+    });
+}
+
+Value ScriptGlobals::Wrapper::call(std::span<const Value> args) {
+    ScriptInterp* in = api && api->script ? api->script->i.get() : nullptr;
+    bool tail = in && in->takeTail(this);  // asked first: the operation may run scripts
+    Value k = arg(args, 0);
+    Value r = op->call(args.empty() ? args : args.subspan(1));
+    if (tail && in == (api && api->script ? api->script->i.get() : nullptr)) return in->tailCall(k, std::span<const Value>(&r, 1));
+    callWith(k, r);
+    return Value();
+}
+
+Value ScriptGlobals::EventHandler::call(std::span<const Value> args) {
+    if (api && api->script) api->script->setVar(String("this"), arg(args, 2));
+    // A cutscene's handler is registered through the level runner's API but runs in its own
+    // interpreter: "this" is bound there too, where the function reads it.
+    if (auto* f = dynamic_cast<hscript::ScriptFunction*>(fn.object()))
+        if (auto* in = dynamic_cast<const ScriptInterp*>(f->owner()); in && in->owner && (!api || in->owner != api->script.get()))
+            in->owner->setVar(String("this"), arg(args, 2));
+    std::vector<Value> all{arg(args, 1)};
+    if (auto list = arg(args, 0).as<rt::Array>())
+        for (int k = 0; k < list->length(); k++) all.push_back(list->get(k));
+    return callValue(fn, all);
+}
+
+namespace script_globals {
+namespace {
+
+Script& runner(ScriptGlobals& g) {
+    if (!g.script) rt::throwError("The script was disposed");
+    return *g.script;
+}
+Script& levelRunner(ScriptGlobals& g) {
+    if (g.game && g.game->script) return *g.game->script;
+    return runner(g);
+}
+Game& gameOf(ScriptGlobals& g, const char* op) {
+    if (!g.game) rt::throwError(Value(String(op) + String(" needs the game")));
+    return *g.game;
+}
+
+}  // namespace
+}  // namespace script_globals
+
+// ---- waits, branches and the resume marker ----
+
+Value ScriptGlobals::a_wait(Args a) {
+    Value k = arg(a, 0);
+    script_globals::runner(*this).waitQueue().wait(num(a, 1), [k] { callWith(k, Value()); });
+    return Value();
+}
+
+Value ScriptGlobals::a_waitUntil(Args a) {
+    struct Poll {
+        bool done = false, busy = false, over = false;
+    };
+    auto st = std::make_shared<Poll>();
+    Value k = arg(a, 0), cond = arg(a, 1);
+    Script& s = script_globals::runner(*this);
+    // Only a level change stops the poll: a cutscene's or a library's waits keep going.
+    rt::Ref<map::Level> level = game ? game->level : nullptr;
+    rt::Ref<Game> g = game;
+    s.waitQueue().waitUntil([st, k, cond, level, g](double) {
+        if (st->over) return true;
+        if (st->done) {
+            st->over = true;
+            callWith(k, Value());
+            return true;
+        }
+        if (g && g->level != level) {
+            st->over = true;
+            return true;
+        }
+        if (st->busy) return false;
+        st->busy = true;
+        callWith(cond, Value(rt::fn([st](Value answer) {
+            st->busy = false;
+            st->done = answer.isTrue();
+        })));
+        return false;
+    });
+    return Value();
+}
+
+Value ScriptGlobals::a_block(Args) { return Value(); }
+
+Value ScriptGlobals::async(Args a) {
+    Value k = arg(a, 0);
+    if (auto list = arg(a, 1).as<rt::Array>()) {
+        std::vector<Value> branches;
+        for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
+        for (auto& b : branches) callWith(b, script_globals::noop());
+    }
+    callWith(k, Value());
+    return Value();
+}
+
+Value ScriptGlobals::split(Args a) {
+    Value k = arg(a, 0);
+    std::vector<Value> branches;
+    if (auto list = arg(a, 1).as<rt::Array>())
+        for (int n = 0; n < list->length(); n++) branches.push_back(list->get(n));
+    if (branches.empty()) {
+        callWith(k, Value());
+        return Value();
+    }
+    auto left = std::make_shared<size_t>(branches.size());
+    Value each(rt::fn([left, k](Value) {
+        if ((*left)-- == 1) callWith(k, Value());
+    }));
+    for (auto& b : branches) callWith(b, each);
+    return Value();
+}
+
+Value ScriptGlobals::sync(Args a) {
+    Value k = arg(a, 1);
+    callWith(arg(a, 0), k.isNull() ? script_globals::noop() : k);
+    return Value();
+}
+
+Value ScriptGlobals::a_resume(Args a) {
+    Script& s = script_globals::runner(*this);
+    rt::Ref<Script> keep(&s);
+    bool old = s.hasResume;
+    bool flag = arg(a, 1).isTrue() && GameProps::Props && GameProps::Props->get(String("dev")).isTrue();
+    s.hasResume = flag;
+    callWith(arg(a, 0), Value());
+    if (flag && !old) s.resume();
+    return Value();
+}
+
+Value ScriptGlobals::__enter(Args a) {
+    script_globals::runner(*this).stack.push_back(str(a, 0));
+    return Value();
+}
+
+Value ScriptGlobals::__leave(Args) {
+    auto& st = script_globals::runner(*this).stack;
+    if (!st.empty()) st.pop_back();
+    return Value();
+}
+
+Value ScriptGlobals::__stack(Args) {
+    // The HUD's console stands in as the trace log until the HUD lands.
+    auto& st = script_globals::runner(*this).stack;
+    rt::trace(Value(String("SCRIPT STACK ") + String(std::to_string(st.size()))));
+    for (auto& n : st) rt::trace(Value(n));
+    return Value();
+}
+
+Value ScriptGlobals::dumpStack(Args) {
+    rt::Error here{Value()};
+    auto lines = here.callStack();
+    std::string text;
+    for (auto& l : lines) text += l + "\n";
+    rt::trace(Value(String(text)));
+    rt::trace(Value(int32_t(lines.size())));
+    return Value();
+}
+
+// ---- events, object creation and cutscene bookkeeping ----
+
+Value ScriptGlobals::setEvent(Args a) {
+    Script& level = script_globals::levelRunner(*this);
+    Value fn = arg(a, 1);
+    level.setEventHandler(str(a, 0), fn.isNull() ? nullptr
+                                                 : rt::Ref<rt::Function>(new EventHandler(rt::Ref<ScriptGlobals>(this), fn)));
+    return Value();
+}
+
+Value ScriptGlobals::getEvent(Args a) {
+    auto h = script_globals::levelRunner(*this).getEvent(str(a, 0));
+    return h ? Value(h) : Value();
+}
+
+Value ScriptGlobals::event(Args a) {
+    Game& g = script_globals::gameOf(*this, "event");
+    rt::Ref<Logic> logic = g.logic;
+    if (!logic) rt::throwError("event needs the rules service");
+    if (!logic->event.isNull()) rt::throwError("Already an event !");
+    logic->event = Value(script);
+    callWith(arg(a, 0), Value(rt::fn([logic](Value) { logic->event = Value(); })));
+    return Value();
+}
+
+Value ScriptGlobals::a_event(Args a) {
+    callWith(arg(a, 1), arg(a, 0));
+    return Value();
+}
+
+Value ScriptGlobals::raw(Args a) {
+    Value f = arg(a, 0);
+    return Value(rt::fn([f] { callWith(f, script_globals::noop()); }));
+}
+
+Value ScriptGlobals::__new__(Args a) {
+    String cl = str(a, 0);
+    String what = String("new ") + cl;
+    using script_globals::notBuilt;
+    for (auto [name, cls] : {std::pair{"BedCover", "sprite entities (ent.Entity of kind ESprite)"},
+                             std::pair{"Cascade", "sprite entities (ent.Entity of kind ESprite)"},
+                             std::pair{"FxWarp", "ent.fx.Warp"}, std::pair{"FxWarpBoss", "ent.fx.WarpBoss"},
+                             std::pair{"JailWater", "ent.fx.JailWaterFlow"}, std::pair{"NextDDIcon", "ent.dd.NextIcon"},
+                             std::pair{"Puff", "ent.fx.Puff"}, std::pair{"Puff2", "ent.fx.Puff"},
+                             std::pair{"SFProphet", "ent.sf.Prophet"}})
+        if (hscript::eqAscii(cl, name)) notBuilt(what, cls);
+    auto has = [&](const rt::Ref<cdb::IndexId>& sheet) {
+        return sheet && !sheet->resolve(Value(cl), true).isNull();
+    };
+    if (has(Data::monster)) {
+        int mode = game ? game->mode : 0;
+        const char* cls = mode == 1 ? "ent.p.Mob" : mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : "ent.z.Mob";
+        if (mode == 0 && game && game->get_inTactics()) cls = "ent.t.Mob";
+        else if (mode == 0 && game && game->get_inLaboMode()) cls = "ent.l.Mob";
+        notBuilt(what, cls);
+    }
+    if (has(Data::npc)) notBuilt(what, "ent.Npc");
+    if (has(Data::active)) notBuilt(what, "ent.active.Active");
+    bool futur = game && game->state && game->state->currentTime == 2;
+    notBuilt(what, futur ? "3D decoration entities (ent.Entity of kind ESprite3D)"
+                         : "decoration entities (ent.Entity of kind ESprite)");
+}
+
+Value ScriptGlobals::get_pendingRTC(Args) { return Value(pendingRTC); }
+
+Value ScriptGlobals::set_pendingRTC(Args a) {
+    bool v = arg(a, 0).isTrue();
+    pendingRTC = v;
+    Script& s = script_globals::runner(*this);
+    if (game && game->script.get() == &s) rt::throwError("Can't use pendingRTC in main script");
+    if (!game || !game->state) return Value(v);
+    auto& list = game->state->pendingRtc;
+    if (v) {
+        list.push_back(s.name);
+    } else {
+        std::vector<String> kept;
+        for (auto& n : list)
+            if (n != s.name) kept.push_back(n);
+        list = kept;
+    }
+    return Value(v);
+}
+
+Value ScriptGlobals::resetStartRTC(Args) {
+    Game& g = script_globals::gameOf(*this, "resetStartRTC");
+    auto& st = *g.state;
+    if (st.doneRtc) st.doneRtc->remove(String("FirstVillageInterior_start"));
+    if (!st.playerCharNames) st.playerCharNames = rt::create<rt::StringMap>();
+    st.playerCharNames->set(String("Deza2"), st.playerCharNames->get(String("Deza")));
+    st.playerCharNames->remove(String("Deza"));
+    st.playerCharNames->remove(String("Zido"));
+    return Value();
+}
+
+Value ScriptGlobals::hasRTC(Args a) {
+    Game& g = script_globals::gameOf(*this, "hasRTC");
+    return Value(g.logic && g.logic->hasRTC(str(a, 0)));
+}
+
+// ---- utilities ----
+
+Value ScriptGlobals::abs(Args a) { return Value(std::fabs(num(a, 0))); }
+Value ScriptGlobals::sqrt(Args a) { return Value(std::sqrt(num(a, 0))); }
+Value ScriptGlobals::cos(Args a) { return Value(std::cos(num(a, 0))); }
+Value ScriptGlobals::sin(Args a) { return Value(std::sin(num(a, 0))); }
+Value ScriptGlobals::atan2(Args a) { return Value(std::atan2(num(a, 0), num(a, 1))); }
+Value ScriptGlobals::pow(Args a) { return Value(std::pow(num(a, 0), num(a, 1))); }
+Value ScriptGlobals::min(Args a) { return Value(std::fmin(num(a, 0), num(a, 1))); }
+Value ScriptGlobals::max(Args a) { return Value(std::fmax(num(a, 0), num(a, 1))); }
+Value ScriptGlobals::_int(Args a) { return script_globals::intOf(num(a, 0)); }
+Value ScriptGlobals::floor(Args a) { return script_globals::intOf(std::floor(num(a, 0))); }
+Value ScriptGlobals::ceil(Args a) { return script_globals::intOf(std::ceil(num(a, 0))); }
+Value ScriptGlobals::round(Args a) { return script_globals::intOf(std::floor(num(a, 0) + 0.5)); }
+Value ScriptGlobals::sortInt(Args a) { return Value(int32_t(uint32_t(arg(a, 0).toInt()) - uint32_t(arg(a, 1).toInt()))); }
+
+Value ScriptGlobals::rand(Args a) {
+    double max = a.size() > 0 && !a[0].isNull() ? num(a, 0) : 1.0;
+    return Value(hxd::Math::random() * max);
+}
+
+Value ScriptGlobals::random(Args a) {
+    int32_t n = arg(a, 0).toInt();
+    if (n < 1) return Value(int32_t(0));
+    return Value(std::min(n - 1, int32_t(hxd::Math::random() * n)));
+}
+
+Value ScriptGlobals::randSeed(Args a) { return Value(hxd::Rand::hash(arg(a, 0).toInt())); }
+
+String ScriptGlobals::upperFirst(const String& s) {
+    if (s.isNull() || s.length() == 0) return s;
+    return s.substr(0, 1).toUpperCase() + s.substr(1);
+}
+
+Value ScriptGlobals::toUpper(Args a) { return Value(upperFirst(str(a, 0))); }
+
+Value ScriptGlobals::parseInt(Args a) {
+    Value v = arg(a, 0);
+    if (!v.isString()) return Value();
+    std::u16string_view t = v.asString().view();
+    size_t p = 0;
+    while (p < t.size() && (t[p] == u' ' || (t[p] >= 9 && t[p] <= 13))) p++;
+    bool neg = false;
+    if (p < t.size() && (t[p] == u'-' || t[p] == u'+')) neg = t[p++] == u'-';
+    int base = 10;
+    if (p + 1 < t.size() && t[p] == u'0' && (t[p + 1] == u'x' || t[p + 1] == u'X')) {
+        base = 16;
+        p += 2;
+    }
+    uint32_t n = 0;
+    size_t start = p;
+    for (; p < t.size(); p++) {
+        int d = rt::hexDigit(int(t[p]));
+        if (d < 0 || d >= base) break;
+        n = n * uint32_t(base) + uint32_t(d);
+    }
+    if (p == start) return Value();
+    return Value(int32_t(neg ? 0u - n : n));
+}
+
+String ScriptGlobals::format(const String& text, const Value& v) {
+    using script_globals::replaceAll;
+    rt::Object* o = v.object();
+    bool fields = o && (v.type() == rt::Type::Anon || v.type() == rt::Type::Instance);
+    if (!fields) {
+        String s = v.toString();
+        return replaceAll(replaceAll(text, String("$UP"), upperFirst(s)), String("$"), s);
+    }
+    std::vector<std::pair<String, Value>> list;
+    if (auto* d = rt::asDynamic(o)) list = d->dynamicFields();
+    else if (auto* an = dynamic_cast<rt::Anon*>(o)) list = an->fields();
+    else
+        for (const rt::ClassInfo* c = o->getClass(); c; c = c->super())
+            for (auto& f : c->fields()) list.emplace_back(f.name, f.get(o));
+    String out = text;
+    for (auto& [n, x] : list) out = replaceAll(out, String("$") + n, x.toString());
+    return out;
+}
+
+Value ScriptGlobals::fmt(Args a) { return Value(format(str(a, 0), arg(a, 1))); }
+
+Value ScriptGlobals::isVersion(Args a) { return Value(str(a, 0) == Game::VERSION); }
+
+Value ScriptGlobals::getVar(Args a) { return script_globals::runner(*this).getVar(str(a, 0)); }
+
+Value ScriptGlobals::getCurrentVar(Args a) { return script_globals::levelRunner(*this).getVar(str(a, 0)); }
+
+Value ScriptGlobals::syncVars(Args) {
+    Script& level = script_globals::levelRunner(*this);
+    Script& self = script_globals::runner(*this);
+    if (&level == &self || !level.i) return Value();
+    for (auto& [n, v] : level.i->variables)
+        if (v.type() != rt::Type::Function) self.setVar(n, v);
+    return Value();
+}
+
+Value ScriptGlobals::ident(Args a) { return arg(a, 0); }
+
+Value ScriptGlobals::makeIterator(Args a) {
+    Value v = arg(a, 0);
+    Script& s = script_globals::runner(*this);
+    try {
+        return s.i->fcall(v, String("iterator"), {});
+    } catch (const rt::Error&) {
+        return v;
+    }
+}
+
+Value ScriptGlobals::hasSkip(Args a) {
+    auto list = arg(a, 0).as<rt::Array>();
+    if (!list) return Value(false);
+    Value v = arg(a, 1);
+    for (int n = 0; n < list->length(); n++)
+        if (list->get(n).equals(v)) return Value(true);
+    return Value(false);
+}
+
+Value ScriptGlobals::getPath(Args) { script_globals::notBuilt(String("getPath"), "map.Level.getQuickPath"); }
+
+Value ScriptGlobals::loadScript(Args a) {
+    Game& g = script_globals::gameOf(*this, "loadScript");
+    String name = str(a, 0);
+    String path = String("extra/script/") + g.getTimeString() + String("/") + name + String(".js");
+    String text;
+    try {
+        text = hxd::Res::load(path)->toText();
+    } catch (const rt::Error& e) {
+        if (!e.as<hxd::fs::NotFound>()) throw;
+    }
+    auto lib = rt::create<Script>(name, path);
+    lib->initialize = false;
+    lib->load(text);
+    std::vector<String> names;
+    for (auto& [n, v] : lib->i->variables) names.push_back(n);
+    std::sort(names.begin(), names.end(), [](const String& x, const String& y) { return x.view() < y.view(); });
+    auto out = rt::create<rt::Anon>();
+    for (auto& n : names) out->set(n, lib->getVar(n));
+    return Value(out);
+}
+
+// Stand-ins of the rules service's group: the flags of the rules service stand-in.
+Value ScriptGlobals::hasFlag(Args a) {
+    Game& g = script_globals::gameOf(*this, "hasFlag");
+    return Value(g.logic && g.logic->hasFlag(str(a, 0)));
+}
+
+Value ScriptGlobals::setFlag(Args a) {
+    Game& g = script_globals::gameOf(*this, "setFlag");
+    if (g.logic) g.logic->setFlag(str(a, 0), a.size() > 1 ? a[1] : Value(true));
+    return Value();
+}
+
+}  // namespace logic

@@ -1,0 +1,469 @@
+// The level script runner: rewritten snippets run on a manual clock (waits, loops, branches,
+// short-cuts, literals), the rewrite's error texts, a loop that never waits in constant native
+// stack, calls and "this", resume mode, the utilities, failures naming the script's line, the
+// polls of waitUntil across level changes and the runners freed once nothing holds them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/WaitEvent.h"
+#include "game_fixture.h"
+#include "hxd/Timer.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "logic/ScriptGlobals.h"
+#include "logic/ScriptInterp.h"
+#include "hscript/Parser.h"
+#include "rt/Array.h"
+#include "rt/Stack.h"
+#include "rt/Trace.h"
+#include "rt/rt.h"
+
+namespace script_runner_test {
+
+using rt::String;
+using rt::Value;
+
+// A runner without a game: its waits go to its own queue, which `frames` steps by 1/60 s.
+struct Runner {
+    rt::Ref<logic::Script> s;
+    std::vector<std::string> log;
+    int ended = 0;
+
+    explicit Runner(const std::string& src, const char* path = "extra/script/past/Test.js") {
+        s = rt::create<logic::Script>(String("Test"), String(path));
+        s->load(String(src));
+        bindLog();
+    }
+    ~Runner() {
+        if (s) s->dispose();
+    }
+    void bindLog() {
+        auto* self = this;
+        s->bindSync(String("log"), rt::fn([self](Value v) { self->log.push_back(v.toString().utf8()); }));
+    }
+    void start(const char* name = "main") {
+        s->call(String(name), {}, [this] {
+            ended++;
+            log.push_back("end");
+        });
+    }
+    void frames(int n) {
+        for (int k = 0; k < n; k++) {
+            hxd::Timer::deltaT = 1.0 / 60;
+            s->waitQueue().update(1);
+        }
+    }
+    std::string text() const {
+        std::string t;
+        for (auto& l : log) t += (t.empty() ? "" : " ") + l;
+        return t;
+    }
+};
+
+std::string failure(const std::string& src) {
+    try {
+        Runner r(src);
+        r.start();
+        r.frames(200);
+    } catch (const rt::Error& e) {
+        return e.message().utf8();
+    }
+    return "(no failure)";
+}
+
+// Each row: a script defining main (and helpers); what is logged when main is called, and then
+// after three seconds of frames.
+TEST(ScriptRunner, RewrittenSnippetsOnAManualClock) {
+    struct Row {
+        const char* what;
+        const char* src;
+        const char* atCall;
+        const char* later;
+    };
+    const Row rows[] = {
+        {"wait suspends the rest", "function main() { log(1); wait(1); log(2); }", "1", "1 2 end"},
+        {"a declared variable is set in the continuation",
+         "function main() { var x = ident(5); wait(0.1); log(x + 1); }", "", "6 end"},
+        {"if with a wait in a branch",
+         "function main() { if (ident(true)) { wait(0.1); log('a'); } else log('b'); log('c'); }", "", "a c end"},
+        {"while with a wait per step", "function main() { var i = 0; while (i < 3) { wait(0.05); log(i); i++; } }",
+         "", "0 1 2 end"},
+        {"for over a list with waits", "function main() { for (x in [4, 5]) { wait(0.05); log(x); } log('done'); }",
+         "", "4 5 done end"},
+        {"break and continue",
+         "function main() { var i = 0; while (true) { i++; if (i == 2) continue; if (i > 3) break; log(i); } log('out'); }",
+         "1 3 out end", "1 3 out end"},
+        {"return ends the function with its value",
+         "function main() { log(f()); } function f() { log(1); return 5; log(2); }", "1 5 end", "1 5 end"},
+        {"the last statement's value goes on", "function main() { log(f()); } function f() { ident(3); ident(4); }",
+         "4 end", "4 end"},
+        {"only true passes && and ||",
+         "function main() { log(ident(false) && boom()); log(ident(true) || boom()); log(ident(1) && true); "
+         "log(ident(true) && ident(7)); }",
+         "false true false 7 end", "false true false 7 end"},
+        {"! on a call", "function main() { log(!ident(true)); }", "false end", "false end"},
+        {"async goes on at once",
+         "function main() { async(branch('a', 0.2), branch('b', 0.1)); log('after'); } "
+         "function branch(n, t) { wait(t); log(n); }",
+         "after end", "after end b a"},
+        {"split goes on when every branch ended",
+         "function main() { split(branch('a', 0.2), branch('b', 0.1)); log('after'); } "
+         "function branch(n, t) { wait(t); log(n); }",
+         "", "b a after end"},
+        {"split of nothing goes on at once", "function main() { split(); log('x'); }", "x end", "x end"},
+        {"array and object literals wait element by element",
+         "function main() { var a = [ident(1), wait(0.01), ident(3)]; log(a); var o = {x: ident(1), y: ident(2)}; "
+         "log(o.y); }",
+         "", "[1,null,3] 2 end"},
+        {"switch with a wait in a case",
+         "function main() { switch (ident(2)) { case 1: log('one'); case 2: wait(0.01); log('two'); default: "
+         "log('other'); } log('after'); }",
+         "", "two after end"},
+        {"compound assignments to fields and indexes",
+         "function main() { var o = {n: 1}; o.n += ident(2); var a = [1]; a[0] -= ident(1); log(o.n); log(a[0]); }",
+         "3 0 end", "3 0 end"},
+        {"init functions are plain calls", "function initTwice(v) { return v * 2; } function main() { log(initTwice(3)); }",
+         "6 end", "6 end"},
+        {"a function received as a parameter is called as waiting",
+         "function apply(fn, v) { return fn(v); } function inc(v) { wait(0.01); return v + 1; } "
+         "function main() { log(apply(inc, 1)); }",
+         "", "2 end"},
+        {"arguments from the left, each possibly waiting",
+         "function pair(a, b) { return a + '/' + b; } function late(v) { wait(0.1); return v; } "
+         "function main() { log(pair(late('x'), ident('y'))); }",
+         "", "x/y end"},
+        {"sync starts a waiting function from plain code",
+         "function initGo() { sync(later); } function later() { wait(0.1); log('later'); } "
+         "function main() { initGo(); log('now'); }",
+         "now end", "now end later"},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Runner r(row.src);
+        r.start();
+        EXPECT_EQ(r.text(), row.atCall);
+        r.frames(180);
+        EXPECT_EQ(r.text(), row.later);
+        EXPECT_EQ(r.ended, 1);
+    }
+}
+
+TEST(ScriptRunner, ThrowRaisesItsValueOnce) {
+    Runner r("function main() { throw ident('bad'); }");
+    try {
+        r.start();
+        FAIL() << "no failure";
+    } catch (const rt::Error& e) {
+        auto se = e.as<logic::ScriptError>();
+        ASSERT_TRUE(se);
+        EXPECT_EQ(se->error.toString().utf8(), "bad");
+    }
+    EXPECT_EQ(r.ended, 0);
+}
+
+TEST(ScriptRunner, RewriteAndParseErrors) {
+    struct Row {
+        const char* src;
+        const char* starts;
+    };
+    const Row rows[] = {
+        {"function main() { try { ident(1); } catch (e:Dynamic) {} }", "Unsupported ETry("},
+        {"function main() { do { ident(1); } while (false); }", "Unsupported EDoWhile("},
+        {"function main() { break; }", "Break outside loop"},
+        {"function main() { ident(1); continue; }", "Continue outside loop"},
+        {"function main() { (x) = ident(1); }", "assert EParent(EIdent(x))"},
+        {"function main() {\n\n  var = 3;\n}", ""},
+    };
+    for (auto& row : rows) {
+        std::string m = failure(row.src);
+        EXPECT_EQ(m.substr(0, std::string(row.starts).size()), row.starts) << m;
+    }
+    // A parse error keeps the parser's text, its line and the runner's name.
+    std::string m = failure("function main() {\n\n  var = 3;\n}");
+    EXPECT_NE(m.find(" line 3 in Test"), std::string::npos) << m;
+}
+
+// A run-time failure after a wait names the script's path and line; the runner goes on working.
+TEST(ScriptRunner, FailuresNameTheScriptAndLine) {
+    Runner r("function main() {\n  wait(0.1);\n  log(1);\n  var o = null;\n  o.x = 3;\n}\nfunction ok() { log('ok'); }");
+    r.start();
+    std::string m;
+    try {
+        r.frames(30);
+    } catch (const rt::Error& e) {
+        m = e.message().utf8();
+    }
+    EXPECT_EQ(m.substr(0, 29), "extra/script/past/Test.js:5: ") << m;
+    EXPECT_EQ(r.text(), "1");
+    r.start("ok");
+    EXPECT_EQ(r.text(), "1 ok end");
+}
+
+// A loop of 20,000 steps that never waits, calling an operation and a waiting function each
+// step, uses the same native stack at its last step as at its tenth.
+TEST(ScriptRunner, LoopWithoutWaitsRunsInConstantStack) {
+    Runner r("function step(v) { return v + 1; }\n"
+             "function main() { var i = 0; var x = 0; while (i < 20000) { x = abs(x); i = step(i); probe(i); } log(i); }");
+    size_t at10 = 0, atEnd = 0;
+    auto probe = [&](Value v) {
+        if (v.toInt() == 10) at10 = rt::stackRemaining();
+        if (v.toInt() == 20000) atEnd = rt::stackRemaining();
+    };
+    r.s->bindSync(String("probe"), rt::fn(probe));
+    r.start();
+    EXPECT_EQ(r.text(), "20000 end");
+    ASSERT_GT(at10, 0u);
+    EXPECT_LT(at10 > atEnd ? at10 - atEnd : atEnd - at10, 64u * 1024) << at10 << " " << atEnd;
+}
+
+TEST(ScriptRunner, BindingsAndHasMethod) {
+    Runner r("function init() {} function talk() {}");
+    auto bound = [&](const char* n) { return !r.s->getVar(String(n)).isNull(); };
+    for (const char* n : {"int", "a_int", "_enter", "_leave", "_stack", "__new__", "a_wait", "async", "split",
+                          "global", "PI", "trace", "a_trace", "fmt", "a_fmt", "get_pendingRTC"})
+        EXPECT_TRUE(bound(n)) << n;
+    for (const char* n : {"_int", "a_a_wait", "wait", "__enter"}) EXPECT_FALSE(bound(n)) << n;
+    EXPECT_TRUE(r.s->hasMethod(String("wait")));
+    EXPECT_TRUE(r.s->hasMethod(String("talk")));
+    EXPECT_FALSE(r.s->hasMethod(String("init")));
+}
+
+TEST(ScriptRunner, CallOfAMissingFunctionTracesAndEnds) {
+    Runner r("");
+    std::vector<std::string> traced;
+    rt::setTraceHandler([&](const Value& v, const rt::TracePos&) { traced.push_back(v.toString().utf8()); });
+    r.start("nothing");
+    rt::setTraceHandler(nullptr);
+    EXPECT_EQ(r.text(), "end");
+    ASSERT_EQ(traced.size(), 1u);
+    EXPECT_EQ(traced[0], "Missing function nothing()");
+}
+
+// "this" stays bound after call; callVal binds it for the first part only.
+TEST(ScriptRunner, ThisBinding) {
+    Runner r("function who() { log(this); wait(0.1); log(this); }");
+    r.s->call(String("who"), {}, [] {}, Value(String("caller")));
+    EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "caller");
+    r.s->setVar(String("this"), Value(String("before")));
+    auto npc = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 1.0, 2.0);
+    r.s->callVal(r.s->getVar(String("a_who")), {}, [] {}, npc);
+    EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "before");
+    r.frames(20);
+    EXPECT_EQ(r.text(), "caller logic.ScriptEntity before before");
+}
+
+// Resume mode runs updates until the function reaches "resume"; without one it gives up.
+TEST(ScriptRunner, ResumeRunsUpToTheResumeCall) {
+    Runner r("function scene() { wait(5); log('skipped'); resume(); log('after'); wait(5); log('late'); }");
+    r.start("scene");
+    r.s->hasResume = true;
+    r.s->resume();
+    EXPECT_FALSE(r.s->hasResume);
+    EXPECT_EQ(r.text(), "skipped after");
+    // The scene's end clears the mode: a runner of its own for the one that never ends.
+    Runner stuck("function stuck() { block(); }");
+    std::string m;
+    try {
+        stuck.start("stuck");
+        stuck.s->hasResume = true;
+        stuck.s->resume();
+    } catch (const rt::Error& e) {
+        m = e.message().utf8();
+    }
+    EXPECT_EQ(m, "resume() not reachable");
+}
+
+TEST(ScriptRunner, UtilitiesTable) {
+    Runner r("");
+    auto run = [&](const char* expr) {
+        hscript::Parser p;
+        return r.s->i->execute(p.parseString(String(expr))).toString().utf8();
+    };
+    struct Row {
+        const char* expr;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"round(2.5)", "3"},
+        {"round(-2.5)", "-2"},
+        {"round(-2.6)", "-3"},
+        {"int(-1.7)", "-1"},
+        {"floor(-1.7)", "-2"},
+        {"ceil(-1.2)", "-1"},
+        {"random(0)", "0"},
+        {"random(-5)", "0"},
+        {"random(1)", "0"},
+        {"sortInt(3, 5)", "-2"},
+        {"min(2, 1.5)", "1.5"},
+        {"toUpper('bob')", "Bob"},
+        {"toUpper('')", ""},
+        {"parseInt('42px')", "42"},
+        {"parseInt('-0x10')", "-16"},
+        {"parseInt('px')", "null"},
+        {"fmt('hello $', 'bob')", "hello bob"},
+        {"fmt('$UP$', 'bob')", "Bobbob"},
+        {"fmt('$n coins', {n: 3})", "3 coins"},
+        {"fmt('$n coins', 3)", "3n coins"},
+        {"fmt('$name meets $n', {name: 'Ana', n: 1})", "Ana meets 1"},
+        {"fmt('$name meets $n', {n: 1, name: 'Ana'})", "1ame meets 1"},  // fields in the object's order
+        {"hasSkip([1, 2], 2)", "true"},
+        {"hasSkip(null, 2)", "false"},
+        {"ident(4)", "4"},
+        {"isVersion('release')", "true"},
+    };
+    for (auto& row : rows) EXPECT_EQ(run(row.expr), row.value) << row.expr;
+    // makeIterator: a list gives its iterator, an iterator without "iterator" itself.
+    EXPECT_EQ(run("var it = makeIterator([7]); it.next()"), "7");
+    EXPECT_EQ(run("var o = {hasNext: function() return false}; makeIterator(o) == o"), "true");
+}
+
+TEST(ScriptRunner, NewOfAClassNotBuiltNamesIt) {
+    std::string m = failure("function main() { var p = new Puff(1, 2); }");
+    EXPECT_NE(m.find("new Puff needs ent.fx.Puff, which is not built yet"), std::string::npos) << m;
+}
+
+TEST(ScriptRunner, DisposedRunnersAreFreed) {
+    long before = rt::Object::liveObjects();
+    {
+        Runner r("function main() { var i = 0; while (i < 3) { wait(0.01); i++; } }");
+        r.start();
+        r.frames(10);
+    }
+    EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+// ---- with a game ----
+
+class ScriptGameTest : public gametest::GameTest {};
+
+// A poll of waitUntil stops only when the level changed since the call: a runner that is not the
+// level runner (a cutscene) still resumes.
+TEST_F(ScriptGameTest, WaitUntilStopsOnlyAtALevelChange) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function main() { waitUntil(ready); log('done'); } function ready() { return getVar('go') == true; }"));
+    std::vector<std::string> log;
+    cut->setVar(String("a_log"), Value(rt::varargs([&](std::span<const Value> a) {
+        log.push_back(a[1].toString().utf8());
+        return Value();
+    })));
+    cut->call(String("main"), {}, [] {});
+    frame();
+    frame();
+    EXPECT_TRUE(log.empty());
+    cut->setVar(String("go"), Value(true));
+    frame();
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{"done"});
+    // Across a level change the poll stops: the script never resumes.
+    log.clear();
+    cut->setVar(String("go"), Value(false));
+    cut->call(String("main"), {}, [] {});
+    frame();
+    go("Outdoors", 0);
+    cut->setVar(String("go"), Value(true));
+    for (int k = 0; k < 5; k++) frame();
+    EXPECT_TRUE(log.empty());
+    cut->dispose();
+    (void)g;
+}
+
+// Level runners left with waits pending keep working and are freed once the waits have run.
+TEST_F(ScriptGameTest, LevelRunnersAreFreedOnceNothingHoldsThem) {
+    Game& g = startGame(stateAt("Outdoors", 0));
+    go("Library", 0);
+    go("Outdoors", 0);
+    for (int k = 0; k < 80; k++) frame();
+    long live = rt::Object::liveObjects();
+    for (int n = 0; n < 3; n++) {
+        go("Library", 0);
+        bool ended = false;
+        g.script->call(String("talk"), {}, [&] { ended = true; });
+        go("Outdoors", 0);
+        EXPECT_FALSE(ended);
+        for (int k = 0; k < 80; k++) frame();
+        EXPECT_TRUE(ended);  // the old runner resumed in the new level
+    }
+    for (int k = 0; k < 3; k++) frame();
+    EXPECT_EQ(rt::Object::liveObjects(), live);
+}
+
+// A library loaded by a script: its top level ran, its "init" did not; its functions and the
+// API's bindings are the returned object's fields.
+TEST_F(ScriptGameTest, LoadScriptGivesALibrarysVariables) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function main() { var lib = loadScript('Lib'); log(lib.greet('x')); log(lib.top); log(lib.int(2.5)); "
+                     "log(loadScript('Missing').greet); }"));
+    std::vector<std::string> log;
+    cut->bindSync(String("log"), rt::fn([&](Value v) { log.push_back(v.toString().utf8()); }));
+    cut->call(String("main"), {}, [] {});
+    EXPECT_EQ(log, (std::vector<std::string>{"hi x", "null", "2", "null"}));
+    EXPECT_FALSE(g.logic->hasFlag(String("libInit")));
+    cut->dispose();
+}
+
+// "on_" functions become the level runner's event handlers, run with "this" bound; event marks
+// the rules service's current event until its function ends.
+TEST_F(ScriptGameTest, EventsAndTheCurrentEvent) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    // "event" in plain code (the waiting form, in waiting code, leaves the current event alone).
+    cut->load(String("function on_bell() { log(this); }\nfunction initMain() { event(long); }\n"
+                     "function long() { wait(0.1); }\nfunction initSecond() { event(long); }\n"
+                     "function drop() { setEvent('bell', null); }"));
+    std::vector<std::string> log;
+    cut->bindSync(String("log"), rt::fn([&](Value v) { log.push_back(v.toString().utf8()); }));
+    auto h = g.script->getEvent(String("bell"));
+    ASSERT_TRUE(h);
+    bool unlocked = false;
+    Value args[] = {Value(rt::create<rt::Array>()), Value(rt::fn([&](Value) { unlocked = true; })), Value(String("trigger"))};
+    h->call(args);
+    EXPECT_EQ(log, std::vector<std::string>{"trigger"});
+    EXPECT_TRUE(unlocked);
+    auto plain = [&](const char* n) { cut->getVar(String(n)).as<rt::Function>()->call(std::span<const Value>()); };
+    plain("initMain");
+    EXPECT_FALSE(g.logic->event.isNull());
+    std::string m;
+    try {
+        plain("initSecond");
+    } catch (const rt::Error& e) {
+        m = e.message().utf8();
+    }
+    EXPECT_NE(m.find("Already an event !"), std::string::npos) << m;
+    for (int k = 0; k < 10; k++) frame();
+    EXPECT_TRUE(g.logic->event.isNull());
+    cut->call(String("drop"), {}, [] {});
+    EXPECT_FALSE(g.script->getEvent(String("bell")));
+    cut->dispose();
+}
+
+// Resume mode runs whole game updates of 10 frames: the game's queue moves on with them.
+TEST_F(ScriptGameTest, ResumeRunsGameUpdates) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function scene() { wait(2); log('a'); resume(); log('b'); wait(1); log('c'); }"));
+    std::vector<std::string> log;
+    cut->bindSync(String("log"), rt::fn([&](Value v) { log.push_back(v.toString().utf8()); }));
+    int updates = 0;
+    g.event->add([&](double step) {
+        updates++;
+        EXPECT_EQ(step, 10.0);
+    });
+    cut->call(String("scene"), {}, [] {});
+    cut->hasResume = true;
+    cut->resume();
+    EXPECT_FALSE(cut->hasResume);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(updates, 12);  // 2 s are 12 steps of 1/6 s
+    g.event->clear(true);
+    cut->dispose();
+}
+
+}  // namespace script_runner_test

@@ -1,0 +1,46 @@
+// qornval-script --level: a file run as a level script on the simulated clock, its trace lines
+// stamped with the clock's time; a failure names the file and line with status 1.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace script_tool_test {
+
+namespace {
+
+int runTool(const std::string& args, std::string& out) {
+    const char* tools = std::getenv("QV_TOOLS");
+    std::string cmd = std::string(tools ? tools : "bin") + "/qornval-script " + args + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::array<char, 256> buf;
+    while (size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(ScriptLevelTool, RunsALevelScriptOnASimulatedClock) {
+    std::string file = testing::TempDir() + "qv_level_" + std::to_string(::getpid()) + ".js";
+    std::ofstream(file) << "function init() { trace('init'); }\n"
+                           "function main() { wait(0.5); split(walk('a', 1), walk('b', 0.25)); trace('both'); }\n"
+                           "function walk(who, t) { wait(t); trace(who); }\n";
+    std::string out;
+    EXPECT_EQ(runTool("--level " + file, out), 0) << out;
+    EXPECT_EQ(out, "[0.000] init\n[0.767] b\n[1.500] a\n[1.500] both\n[1.500] main ended\n");
+    std::ofstream(file) << "function main() {\n  wait(0.2);\n  var x = null;\n  x.y = 1;\n}\n";
+    out.clear();
+    EXPECT_EQ(runTool("--level " + file + " 3", out), 1) << out;
+    EXPECT_EQ(out, file + ":4: EInvalidAccess(y)\n");
+    std::remove(file.c_str());
+}
+
+}  // namespace script_tool_test
