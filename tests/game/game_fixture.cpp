@@ -139,7 +139,8 @@ std::string dataCdb() {
                        data("Ship", 0, 30, 20) + "," + data("Castle", 2, 30, 20) + "," +
                        data("CapitalRunner", 1, 30, 20) + "," + data("Library", 0, 12, 10) + "," +
                        data("Sylves", 1, 12, 10);
-    std::string sheets = sheet("collide", id, "") + "," + sheet("stats", "", "") + "," + sheet("monster", id, "") +
+    // The collision sheet: a collision layer's byte 0 is "No", 1 "Full".
+    std::string sheets = sheet("collide", id, "{\"id\":\"No\",\"icon\":{\"x\":0,\"y\":0}},{\"id\":\"Full\",\"icon\":{\"x\":1,\"y\":0}}") + "," + sheet("stats", "", "") + "," + sheet("monster", id, "") +
                          "," + sheet("npc", id, "") + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
                          "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") +
                          "," + sheet("levelEntry", id, entries) + "," + sheet("levelData", "", rows);
@@ -214,6 +215,12 @@ void GameTest::SetUp() {
     h3d::impl::FrameCapture::writePng(*sheet, root + "/HUDsheet.png");
     std::ifstream png(root + "/HUDsheet.png", std::ios::binary);
     w.add("ui/HUDsheet.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
+    // The collision view's icons: one 16 x 16 cell per row of the collision sheet.
+    auto icons = hxd::Pixels::alloc(128, 16, hxd::PixelFormat::RGBA);
+    std::fill(icons->bytes->data.begin(), icons->bytes->data.end(), uint8_t(128));
+    h3d::impl::FrameCapture::writePng(*icons, root + "/icons.png");
+    std::ifstream iconsPng(root + "/icons.png", std::ios::binary);
+    w.add("extra/icons.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(iconsPng), std::istreambuf_iterator<char>()));
     // The touch pad's pictures, each one colour of its own.
     const std::pair<const char*, uint32_t> pictures[] = {
         {"ui/wing_button.png", 0xFF808080}, {"ui/buttonAction.png", 0xFF0000FF}, {"ui/buttonJump.png", 0xFF00FF00},

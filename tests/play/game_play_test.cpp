@@ -21,9 +21,10 @@ std::string yesNo(bool b) { return b ? "yes" : "no"; }
 }  // namespace
 
 // A new game starts in "MagiMachines" at time 3, the hero at anchor "pre" (cell 8, 9) plus
-// (0.5, 0.9), with the full life of a new state; the frame is cleared to the level's colour.
+// (0.5, 0.9), with the full life of a new state; the level is drawn over the level's colour (the
+// hero stands on the sand road).
 TEST(PlayTestGame, NewGameEntersTheFirstLevel) {
-    auto r = play::play(Scenario().frames(8).screenshot(7));
+    auto r = play::play(Scenario().frames(8).screenshot(7).watch("matrix", play::colorMatrixWatch));
     ASSERT_TRUE(r.facts.level) << r.text();
     EXPECT_EQ(*r.facts.level, "MagiMachines");
     EXPECT_EQ(r.facts.period, 3);
@@ -33,7 +34,8 @@ TEST(PlayTestGame, NewGameEntersTheFirstLevel) {
     EXPECT_EQ(r.facts.life, 30);
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
-    EXPECT_EQ(p.at(p.width / 2, p.height / 2), 0x203040FFu);
+    EXPECT_NE(p.at(p.width / 2, p.height / 2), 0x203040FFu);
+    EXPECT_TRUE(play::near(p.at(p.width / 2 + 1, p.height / 2 + 1), play::graded(0xD8C078, r.watches["matrix"][7])));
 }
 
 // A slot whose level is not in the database: the level change reports it, the start-up watchdog

@@ -17,7 +17,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/Game.h"
 #include "game/Program.h"
+#include "h3d/Matrix.h"
+#include "map/fx/Scene.h"
 #include "h2d/Console.h"
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Event.h"
@@ -736,6 +739,35 @@ Report play(const Scenario& s) {
     for (auto& p : list) ADD_FAILURE() << p;
     if (!list.empty()) ADD_FAILURE() << "report:\n" << r.text();
     return r;
+}
+
+std::string colorMatrixWatch() {
+    std::ostringstream o;
+    o.precision(17);
+    if (Game::inst && Game::inst->sfx)
+        if (auto& m = Game::inst->sfx->colorMatrix)
+            for (int i = 0; i < 16; i++) o << m->values()[i] << " ";
+    return o.str();
+}
+
+uint32_t graded(uint32_t rgb, const std::string& matrix) {
+    double m[16];
+    std::istringstream in(matrix);
+    for (double& v : m)
+        if (!(in >> v)) return rgb << 8 | 0xFF;  // no grading
+    double c[3] = {((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0};
+    uint32_t out = 0xFF;
+    for (int j = 0; j < 3; j++) {
+        double v = c[0] * m[j] + c[1] * m[4 + j] + c[2] * m[8 + j] + m[12 + j];
+        out |= uint32_t(std::lround(std::min(std::max(v, 0.0), 1.0) * 255)) << (24 - 8 * j);
+    }
+    return out;
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+    for (int j = 1; j < 4; j++)
+        if (std::abs(int((a >> (8 * j)) & 255) - int((b >> (8 * j)) & 255)) > tolerance) return false;
+    return true;
 }
 
 }  // namespace play

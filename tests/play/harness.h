@@ -141,4 +141,12 @@ Report play(const Scenario& s);
 
 inline std::string downUp(bool down) { return down ? "down" : "up"; }
 
+// A watch of the world scene's colour matrix (16 numbers; empty without a game or a grading).
+std::string colorMatrixWatch();
+// The colour 0xRRGGBB graded by a matrix as colorMatrixWatch wrote it, as 0xRRGGBBFF: what the
+// world scene shows of a pixel of that colour.
+uint32_t graded(uint32_t rgb, const std::string& matrix);
+// Whether two 0xRRGGBBAA pixels differ by at most `tolerance` in each colour channel.
+bool near(uint32_t a, uint32_t b, int tolerance = 2);
+
 }  // namespace play

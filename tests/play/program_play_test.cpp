@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "game/Game.h"
 #include "game/GameFacts.h"
 #include "game/State.h"
 #include "h3d/Engine.h"
+#include "map/fx/Scene.h"
 #include "hxd/EngineApi.h"
 #include "hxd/Key.h"
 #include "hxd/Math.h"
@@ -229,10 +231,12 @@ TEST(PlayTestProgram, StartsFromASlotFile) {
 }
 
 // A picture of a frame as presented: the window's size, cleared with the engine's colour of that
-// frame (before the change, the first level's colour).
+// frame (before the change, the first level's colour); the world scene, which draws the level
+// over it, is hidden.
 TEST(PlayTestProgram, TakesAPictureOfAFrame) {
     auto r = play::play(Scenario()
                             .frames(4)
+                            .call(1, [] { Game::inst->sfx->set_visible(false); })
                             .call(2, [] { h3d::Engine::CURRENT->backgroundColor = int(0xFF3366AAu); })
                             .screenshot(1, "before")
                             .screenshot(2));

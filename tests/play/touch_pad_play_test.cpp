@@ -14,6 +14,7 @@
 #include "game/Keys.h"
 #include "h2d/Graphics.h"
 #include "h2d/Scene.h"
+#include "map/fx/Scene.h"
 #include "play/harness.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
@@ -159,7 +160,8 @@ TEST(PlayTestTouchPad, AKeyHidesThePadAndATapBringsItBack) {
 }
 
 // The pad as drawn on Mesa: the joystick base and the attack button over the level's colour while
-// exploring; the four lane buttons, each with its own arrow, in the rhythm mode with buttons.
+// exploring; the four lane buttons, each with its own arrow, in the rhythm mode with buttons. The
+// world scene, which draws the level's tiles, is hidden.
 TEST(PlayTestTouchPad, ThePadAsDrawnExploringAndInTheRhythmMode) {
     auto centres = [] {
         Input* p = pad();
@@ -171,6 +173,7 @@ TEST(PlayTestTouchPad, ThePadAsDrawnExploringAndInTheRhythmMode) {
     };
     auto r = play::play(Scenario()
                             .frames(10)
+                            .call(1, [] { Game::inst->sfx->set_visible(false); })
                             .screenshot(4, "exploration")
                             .call(6,
                                   [] {

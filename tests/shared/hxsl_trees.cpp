@@ -36,7 +36,7 @@ V tstruct(const char* name, VarKind k, std::vector<V> fields) {
 }
 
 E read(const V& v) { return ShaderExpr::tvar(v); }
-E num(double f) { return ShaderExpr::tconst(Const::cfloat(f), FLOAT); }
+E num(double f) { return ShaderExpr::tconst(hxsl::Const::cfloat(f), FLOAT); }
 E assign(const E& to, const E& value) { return ShaderExpr::binop(BinopKind::OpAssign, to, value, to->t); }
 E assignOp(BinopKind o, const E& to, const E& value) { return ShaderExpr::binop(Binop::assignOp(o), to, value, to->t); }
 E op(BinopKind o, const E& a, const E& b, Type t) { return ShaderExpr::binop(o, a, b, t); }

@@ -158,6 +158,21 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
         writePicture(outDir / path, ts.columns * 16, ts.rows * 16, ts.pixels);
         for (auto& soil : ts.soils) writePicture(outDir / soil.path, ts.soilSize, ts.soilSize, soil.pixels);
     }
+    std::map<std::string, const Level::Backdrop*> backdrops;
+    for (auto& l : levels)
+        for (auto& b : l.backdrops) {
+            auto [it, added] = backdrops.emplace(b.image, &b);
+            if (!added && (it->second->width != b.width || it->second->height != b.height || it->second->colour != b.colour))
+                throw std::runtime_error(l.source + ":0: the backdrop " + b.image + " is painted twice, differently");
+            if (!added) continue;
+            if (tilesets.count(b.image)) throw std::runtime_error(l.source + ":0: the backdrop " + b.image + " is a tile set's image");
+            std::vector<uint32_t> px(size_t(b.width) * size_t(b.height));
+            int dark = ((b.colour >> 1) & 0x7F7F7F);
+            for (int y = 0; y < b.height; y++)
+                for (int x = 0; x < b.width; x++)
+                    px[size_t(y) * size_t(b.width) + size_t(x)] = 0xFF000000u | uint32_t(((x / 8 + y / 8) % 2) ? dark : b.colour);
+            writePicture(outDir / b.image, b.width, b.height, px);
+        }
     int w = 0, h = 0;
     auto icons = paintCollideIcons(sources.collideKinds, w, h);
     writePicture(outDir / ICONS, w, h, icons);

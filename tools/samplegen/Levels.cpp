@@ -75,6 +75,8 @@ struct VariantReader {
     std::vector<MapBlock> collide;
     int width = -1, height = -1;
     Json triggers = Json::array(), monsters = Json::array(), npcs = Json::array(), actives = Json::array();
+    Json backgrounds = Json::array();
+    std::vector<Level::Backdrop> pictures;
     std::set<std::string> anchors;
     std::vector<SourceLine> triggerLines;
     // Every trigger and entity with its rectangle, checked against the maps once they are read.
@@ -256,6 +258,32 @@ struct VariantReader {
         (ws[0] == "monster" ? monsters : ws[0] == "npc" ? npcs : actives).push(std::move(e));
     }
 
+    // backdrop IMAGE WxH colour=#RRGGBB [dx=F] [dy=F] [parallax] [onTop]
+    void backdrop(const SourceLine& line, const std::vector<std::string>& ws) {
+        Options o = Options::of(line, ws, 1);
+        if (o.positional.size() != 2) line.fail("expected: backdrop IMAGE WxH colour=#RRGGBB [options]");
+        const std::string& size = o.positional[1];
+        size_t x = size.find('x');
+        if (x == std::string::npos) line.fail("a size is WxH");
+        Level::Backdrop b{o.positional[0], toInt(line, size.substr(0, x)), toInt(line, size.substr(x + 1)), 0};
+        if (b.width < 1 || b.height < 1 || b.width > 1024 || b.height > 1024) line.fail("a backdrop is 1 to 1024 pixels each way");
+        Json row = Json::object();
+        row.set("image", b.image);
+        row.set("dx", 0.0);
+        row.set("dy", 0.0);
+        row.set("isParralax", false);
+        row.set("onTop", false);
+        for (auto& [key, value] : o.named) {
+            if (key == "colour") b.colour = toColour(line, value);
+            else if (key == "dx" || key == "dy") row.set(key, toFloat(line, value));
+            else if (key == "parallax") row.set("isParralax", true);
+            else if (key == "onTop") row.set("onTop", true);
+            else line.fail("unknown option '" + key + "'");
+        }
+        pictures.push_back(b);
+        backgrounds.push(std::move(row));
+    }
+
     Json finish() {
         if (layers.empty()) head.fail("a variant without layers");
         if (width < 0) head.fail("a variant without a map");
@@ -272,7 +300,7 @@ struct VariantReader {
         out.set("flags", row.find("flags") ? *row.find("flags") : Json(0));
         out.set("backgroundColor", row.find("backgroundColor") ? *row.find("backgroundColor") : Json(0));
         out.set("layers", std::move(layerRows));
-        out.set("backgrounds", Json::array());
+        out.set("backgrounds", std::move(backgrounds));
         out.set("collide", collideRow());
         out.set("tileProps", Json::array());
         out.set("triggers", std::move(triggers));
@@ -385,6 +413,8 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
             block = Block::Collide;
         } else if (what == "trigger") {
             v.trigger(line, ws);
+        } else if (what == "backdrop") {
+            v.backdrop(line, ws);
         } else if (what == "monster" || what == "npc" || what == "active") {
             v.entity(line, ws);
         } else {
@@ -404,6 +434,7 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
     if (auto g = level.entry.find("groupWith")) entry.set("groupWith", *g);
     level.entry = std::move(entry);
     for (auto& v : variants) {
+        for (auto& b : v->pictures) level.backdrops.push_back(b);
         level.triggerLines.push_back(v->triggerLines);
         level.variants.push_back(v->finish());
     }

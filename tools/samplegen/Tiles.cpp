@@ -145,6 +145,7 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "machine") machine(c, r, rgb);
     else if (style == "door") door(c, r, rgb);
     else if (style == "shade") shade(c, r);
+    else if (style == "clear") return;  // transparent: a water layer's tile where there is no water
     else line.fail("unknown style '" + style + "'");
 }
 
@@ -184,10 +185,22 @@ void border(Canvas& c, const std::string& mode, Rect r, int inside, int outside)
         }
 }
 
+// A flat tile set's colour of tile (column, row): red and green name the tile.
+uint32_t flatColour(int column, int row) { return opaque((16 + 14 * column) << 16 | (16 + 14 * row) << 8 | 0x80); }
+
+// Every tile of the region painted its flat colour, except where the region left it transparent.
+void flatten(Canvas& c, Rect r) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            uint32_t& p = c.px[size_t(y) * size_t(c.width) + size_t(x)];
+            if (p >> 24) p = flatColour(x / TILE, y / TILE);
+        }
+}
+
 void setTileProps(const SourceLine& line, Tileset& ts, std::vector<Json>& tileProps, int x, int y, int w, int h,
                   const Options& o) {
     for (auto& [key, value] : o.named) {
-        if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode") continue;
+        if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode" || key == "shade") continue;
         Json v;
         if (key == "collide") v = Json(value);
         else if (key == "hideHero" || key == "soilRepeat") v = Json(toInt(line, value));
@@ -266,6 +279,10 @@ Tileset readTileset(const std::filesystem::path& file) {
             continue;
         }
         if (ts.image.empty() || ts.columns == 0) line.fail("'image' and 'grid' come first");
+        if (what == "flat") {
+            ts.flat = true;
+            continue;
+        }
         if (what == "soils") {
             if (ws.size() != 2) line.fail("expected: soils SIZE");
             ts.soilSize = toInt(line, ws[1]);
@@ -317,6 +334,7 @@ Tileset readTileset(const std::filesystem::path& file) {
             for (auto* g : {&in, &out})
                 if (!groundColours.count(*g)) line.fail("border of '" + *g + "', which is no ground defined above");
             border(canvas, mode, r, groundColours[in], groundColours[out]);
+            if (ts.flat) flatten(canvas, r);
             opts.set("borderIn", in);
             opts.set("borderOut", out);
             if (!mode.empty()) opts.set("borderMode", mode);
@@ -329,6 +347,7 @@ Tileset readTileset(const std::filesystem::path& file) {
         if (what == "ground") {
             groundColours[name] = colour;
             paintStyle(line, canvas, o.named.count("style") ? o.named["style"] : "speckle", r, colour, 0);
+            if (ts.flat) flatten(canvas, r);
             opts.set("name", name);
             if (o.named.count("priority")) opts.set("priority", toInt(line, o.named["priority"]));
             sets.push(makeSet("ground", x, y, w, h, std::move(opts)));
@@ -339,10 +358,32 @@ Tileset readTileset(const std::filesystem::path& file) {
             } else {
                 paintStyle(line, canvas, style, r, colour, 0);
             }
+            if (ts.flat) flatten(canvas, {r.x, r.y, paintW * TILE, r.h});
             if (what != "tile") {
                 opts.set("name", name);
                 if (o.named.count("value")) opts.set("value", parseJson(o.named["value"], line.where()));
                 sets.push(makeSet(what.c_str(), x, y, w, h, std::move(opts)));
+            }
+            // An object's shadow: a group over the object and a group NAME_shade of its width and
+            // one row, painted as a shadow, where the level build finds the object's shadow tiles.
+            if (what == "object" && o.named.count("shade")) {
+                std::string at = o.named["shade"];
+                size_t comma = at.find(',');
+                if (comma == std::string::npos) line.fail("shade=X,Y");
+                int sx = toInt(line, at.substr(0, comma)), sy = toInt(line, at.substr(comma + 1));
+                if (sx < 0 || sy < 0 || sx + w > ts.columns || sy >= ts.rows) line.fail("the shade lies outside the grid");
+                for (int i = 0; i < w; i++) {
+                    size_t k = size_t(sx + i + sy * ts.columns);
+                    if (used[k]) line.fail("the shade overlaps another region");
+                    used[k] = true;
+                }
+                shade(canvas, {sx * TILE, sy * TILE, w * TILE, TILE});
+                Json g = Json::object();
+                g.set("name", name);
+                sets.push(makeSet("group", x, y, w, h, std::move(g)));
+                Json gs = Json::object();
+                gs.set("name", name + "_shade");
+                sets.push(makeSet("group", sx, sy, w, 1, std::move(gs)));
             }
         } else {
             line.fail("unknown line '" + what + "'");

@@ -7,15 +7,19 @@
 //   ground NAME X Y W H colour=#RRGGBB priority=P [style=S] [tile properties]
 //   border INSIDE OUTSIDE X Y [mode=corner|u|bottom]   3x3, 2x2, 3x3 or 3x1 tiles
 //   group NAME X Y W H style=S colour=#RRGGBB [value=JSON] [tile properties]
-//   object NAME X Y W H style=S colour=#RRGGBB [tile properties]
+//   object NAME X Y W H style=S colour=#RRGGBB [shade=X,Y] [tile properties]
+//                                                   (shade: a shadow row NAME_shade of width W at X,Y)
 //   tile NAME X Y W H style=S colour=#RRGGBB [tile properties]
 //   props X Y W H [tile properties]                 properties of tiles of another region
+//   flat                                            every tile one flat colour that names it: red
+//                                                   16 + 14 x column, green 16 + 14 x row, blue 128
+//                                                   (transparent pixels stay transparent)
 //   soils SIZE                                      square soil pictures of the grounds, for 3D
 //                                                   levels: "<image without .png>/<ground>.jpg"
 //
 // Tile properties: collide=KIND, hideHero=N, cover, randomPos, soilRepeat=N. Styles: speckle,
 // bricks, floor, waves (a group whose name begins with "anim" paints one frame per column of
-// its width: W frames of W tiles side by side), tree, crate, machine, door, shade.
+// its width: W frames of W tiles side by side), tree, crate, machine, door, shade, clear (transparent).
 #pragma once
 
 #include <filesystem>
@@ -35,7 +39,8 @@ struct Tileset {
     Json props;  // {"stride", "sets", "props"} as the level sheet's properties hold it
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
     std::map<std::string, int> names;  // region name -> its top-left tile index
-    int soilSize = 0;  // the side of the soil pictures, 0 for none
+    int soilSize = 0;
+    bool flat = false;  // every tile one colour naming it  // the side of the soil pictures, 0 for none
     struct Soil {
         std::string path;  // pack path of the JPEG
         std::vector<uint32_t> pixels;

@@ -1,25 +1,45 @@
-// Stand-in for the game's 2D world scene until the level effects land: a 2D scene without extra
-// drawing passes, graded by the colour matrix that the ambient environment writes.
+// The game's 2D world scene: it draws its content into full-size off-screen targets ("passes")
+// and shows the last one through the hidden bitmap `fx`, which carries the colour grading (its
+// colour-matrix shader) and any full-screen 2D filter. A layer may start the next pass in the
+// middle of the drawing (`nextPass`) so that its shader reads what was drawn before it.
 #pragma once
+
+#include <vector>
 
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
-#include "h2d/filter/ColorMatrix.h"
-#include "h3d/Matrix.h"
+
+namespace h2d {
+class Bitmap;
+class RenderContext;
+}  // namespace h2d
+namespace h3d {
+class Matrix;
+namespace mat {
+class Texture;
+}
+}  // namespace h3d
 
 namespace map::fx {
 
 class Scene : public h2d::Scene {
+    QV_CLASS(Scene, h2d::Scene)
 public:
-    rt::Ref<h3d::Matrix> colorMatrix;  // null: no grading
+    int32_t currentPass = 0;  // -1 before a frame's first pass; after a frame, its last
+    std::vector<rt::Ref<h3d::mat::Texture>> targets;
+    rt::Ref<h2d::Bitmap> mask;
+    rt::Ref<h2d::Bitmap> fx;
+    rt::Ref<h3d::Matrix> colorMatrix;
 
-    void clearPasses() {}
-    // The grading goes through a colour-matrix filter over the whole scene, which reads the
-    // matrix itself, so later writes show without a new filter.
-    void render(hxd::EngineApi& engine) override {
-        if (colorMatrix && !filter) set_filter(rt::create<h2d::filter::ColorMatrix>(colorMatrix));
-        h2d::Scene::render(engine);
-    }
+    void construct();
+    // The current pass's target, or null.
+    h3d::mat::Texture* getCurrent() const;
+    void nextPass(bool noClear = false);
+    void drawRec(h2d::RenderContext& ctx) override;
+    // A bitmap of the last pass's target, which leaves the list.
+    rt::Ref<h2d::Bitmap> captureBitmap();
+    void clearPasses();
+    void dispose() override;
 };
 
 }  // namespace map::fx
