@@ -32,8 +32,10 @@
 #include "logic/Logic.h"
 #include "logic/OldGame.h"
 #include "logic/Script.h"
+#include "logic/TacticsIA.h"
 #include "logic/ScriptEntity.h"
 #include "logic/WindowStandIn.h"
+#include "h2d/Layers.h"
 #include "map/Level.h"
 #include "map/fx/Env.h"
 #include "rt/Array.h"
@@ -575,6 +577,28 @@ TEST_F(GameTest, RulesOtherGameStylesEndThroughTheirControllers) {
     g.oldGame->onEnd();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(g.inOldGame);
+    // Tactics: the level shrinks by 0.994 a frame step down to the zoom ratio, the battle starts
+    // at scale 1, and at its end the level grows back before the completion.
+    double ratio = double(g.getZoom(true)) / g.getZoom(false);
+    ASSERT_TRUE(g.level->root2d);
+    g.level->root2d->set_scaleX(1), g.level->root2d->set_scaleY(1);
+    ended = 0;
+    r.startTactics([&] { ended++; }, 4, 5, false, true);
+    int frames = 0;
+    for (; frames < 2000 && !g.tacticsIA; frames++) frame();
+    ASSERT_TRUE(g.tacticsIA);
+    int expect = ratio >= 1 ? 1 : int(std::ceil(std::log(ratio) / std::log(0.994)));
+    EXPECT_NEAR(frames, expect, 1) << "ratio " << ratio;
+    EXPECT_EQ(g.level->root2d->scaleX, 1);
+    g.tacticsIA->onEnd();
+    EXPECT_FALSE(g.tacticsIA);
+    EXPECT_EQ(g.hero->sprite->x, 4);
+    EXPECT_TRUE(g.heroApi->isLocked());
+    for (int i = 0; i < 2000 && !ended; i++) frame();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(g.level->root2d->scaleX, 1);
+    g.heroApi->setLock(false);
+
     // The laboratory: a non-monster is left out and named; a second end report only logs.
     bool keepLog = Game::LOG_ERRORS;
     auto mob = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {V("Bat")}), 2, 2);
