@@ -766,9 +766,9 @@ void Logic::playMusic(const rt::Ref<hxd::res::Sound>& s, double vol, bool fade) 
         rt::Ref<hxd::res::Sound> loopPart;
         auto loader = hxd::Res::get_loader();
         std::string base = path.size() >= 10 ? path.substr(0, path.size() - 10) : path;
-        if (logic_rules::endsWith(path, "_intro.ogg"))
+        if (loader && logic_rules::endsWith(path, "_intro.ogg"))
             loopPart = loader->loadCache<hxd::res::Sound>(String((base + "_loop.ogg").c_str()));
-        else if (logic_rules::endsWith(path, "-intro.ogg"))
+        else if (loader && logic_rules::endsWith(path, "-intro.ogg"))
             loopPart = loader->loadCache<hxd::res::Sound>(String((base + ".ogg").c_str()));
         if (loopPart && old && old->sound == loopPart) {
             currentMusic = old;  // the loop part goes on
@@ -846,6 +846,14 @@ bool Logic::startRtc(const String& name, Value thisValue, rt::Callback<void()> o
                      if (g->logic) g->logic->rtc = nullptr;
                  },
                  thisValue);
+    return true;
+}
+
+bool Logic::skip() {
+    rt::Ref<Script> s = rtc ? rtc : event.as<Script>();
+    if (!s || s->hasResume) return false;
+    s->hasResume = true;
+    s->resume();
     return true;
 }
 

@@ -104,6 +104,9 @@ public:
     // ---- cutscenes
     bool hasRTC(const rt::String& name) const;
     virtual bool startRtc(const rt::String& name, rt::Value thisValue = rt::Value(), rt::Callback<void()> onEnd = nullptr);
+    // The skip key: the running cutscene (or event) runs whole game updates up to its "resume".
+    // False when nothing runs.
+    bool skip();
 
     // ---- presentation (until the HUD's windows land, a minimal stand-in window shows the text)
     rt::String format(const rt::String& text) const;

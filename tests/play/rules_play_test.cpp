@@ -94,4 +94,28 @@ TEST(PlayTestRules, EventTriggerDialogAndItem) {
     EXPECT_EQ(w[299], "free windows 1 stars 1 met");
 }
 
+TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {
+    auto flags = [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->logic || !g->heroApi) return std::string("none");
+        std::string f = g->heroApi->isLocked() ? "locked" : "free";
+        for (const char* n : {"oldStoneSeen", "oldStoneSpoke", "oldStoneDone"})
+            if (g->logic->hasFlag(rt::String(n))) f += std::string(" ") + n;
+        return f;
+    };
+    auto r = play::play(Scenario()
+                            .frames(120)
+                            .call(3, [] { Game::inst->logic->startRtc(rt::String("oldStone")); })
+                            .call(5, [] { Game::inst->logic->skip(); })
+                            .watch("flags", flags));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["flags"];
+    ASSERT_EQ(w.size(), 120u);
+    EXPECT_EQ(w[4], "locked oldStoneSeen") << r.text();
+    // The skip ran the two seconds' wait at once and stopped at resume(): the rest plays.
+    EXPECT_EQ(w[5], "locked oldStoneSeen oldStoneSpoke") << r.text();
+    EXPECT_EQ(w[50], "locked oldStoneSeen oldStoneSpoke");
+    EXPECT_EQ(w[119], "free oldStoneSeen oldStoneSpoke oldStoneDone");
+}
+
 }  // namespace rules_play_test
