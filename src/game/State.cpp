@@ -7,6 +7,7 @@
 #include "game/AchievementsMap.h"
 #include "game/CloudSave.h"
 #include "game/Data.h"
+#include "logic/Logic.h"
 #include "game/GameProps.h"
 #include "hxd/Res.h"
 #include "mobile/FS.h"
@@ -53,10 +54,8 @@ State::Services State::programServices() {
         if (!Data::npc) rt::throwError("Character rows need the game database (data.cdb), which is not loaded");
         return Data::npc->resolve(rt::Value(id), true);
     };
-    s.levelUp = [](HeroLevel&, const rt::String& who) {
-        rt::throwError(rt::Value(rt::String("Can't level up ") + who + rt::String(": the game rules (level-up) are not built yet")));
-    };
-    s.nextXPLevel = [](int32_t level) { return rt::truncToInt(std::pow(1.25, double(level) - 1.0) * 30.0); };
+    s.levelUp = [](HeroLevel& lvl, const rt::String& who) { logic::Logic::levelUp(lvl, who); };
+    s.nextXPLevel = [](int32_t level) { return logic::Logic::getNextXPLevel(level); };
     s.deviceLang = [] {
         // The part of the locale before the first ".", "@", "_" or "-".
         const char* env = nullptr;

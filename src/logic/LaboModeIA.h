@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "rt/Function.h"
 #include "rt/Value.h"
 
 namespace logic {
@@ -12,6 +13,8 @@ namespace logic {
 class LaboModeIA : public rt::Object {
 public:
     rt::Value made;  // the arguments it was made with
+    rt::Callback<void()> onEnd;  // what the game style calls when its episode ends
+    std::vector<rt::String> actionLog;
     bool initialised = false, disposed = false;
     std::vector<bool> allySwitches;  // forward or back, in order
     void switchAllies(bool forward) { allySwitches.push_back(forward); }

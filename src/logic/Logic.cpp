@@ -1,87 +1,1115 @@
 #include "logic/Logic.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
 #include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "game/Action.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
-#include "game/State.h"
+#include "game/Input.h"
+#include "game/Keys.h"
+#include "game/Scroll.h"
+#include "game/Sfx.h"
+#include "game/Sprite.h"
+#include "game/Texts.h"
+#include "game/WaitEvent.h"
+#include "h2d/Tile.h"
+#include "hxd/Math.h"
+#include "hxd/Rand.h"
+#include "hxd/Res.h"
+#include "hxd/fs/FileEntry.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/Loader.h"
+#include "hxd/snd/Channel.h"
+#include "logic/DDR.h"
+#include "logic/LaboModeIA.h"
+#include "logic/OldGame.h"
+#include "logic/Script.h"
+#include "logic/ScriptEntity.h"
+#include "logic/TacticsIA.h"
+#include "logic/WindowStandIn.h"
+#include "map/Level.h"
 #include "map/Trigger.h"
+#include "map/fx/Env.h"
+#include "rt/Array.h"
+#include "rt/Class.h"
+#include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "ui/UI.h"
 
 namespace logic {
 
 QV_REFLECT(logic::Logic, "logic.Logic") {
+    b.field("died", &Logic::died);
+    b.field("event", &Logic::event);
     b.method("hasFlag", &Logic::hasFlag);
     b.method("getFlag", &Logic::getFlag);
     b.method("setFlag", &Logic::setFlag);
-    b.method("hasRTC", &Logic::hasRTC);
+    b.method("unsetFlag", &Logic::unsetFlag);
+    b.method("itemCount", &Logic::itemCount);
     b.method("hasItem", &Logic::hasItem);
+    b.method("useItem", &Logic::useItem);
+    b.method("quickAddItem", &Logic::quickAddItem);
+    b.method("hasCard", &Logic::hasCard);
+    b.method("quickAddCard", &Logic::quickAddCard);
+    b.method("canPlayCards", &Logic::canPlayCards);
+    b.method("getCompletion", &Logic::getCompletion);
+    b.method("getName", &Logic::getName);
+    b.method("getDamages", &Logic::getDamages);
+    b.method("hasRTC", &Logic::hasRTC);
+    b.method("format", &Logic::format);
+    b.method("isMusic", &Logic::isMusic);
+    b.method("fadeVolume", &Logic::fadeVolume);
+    b.property("volume", &Logic::get_volume, &Logic::set_volume);
 }
 
-namespace logic_standin {
+namespace logic_rules {
 namespace {
-double musicVolume() { return GameProps::Props->get(rt::String("musicVolume")).toFloat() / 10; }
-rt::Ref<rt::StringMap> flags() {
-    if (!Game::inst || !Game::inst->state) return nullptr;
-    auto& s = Game::inst->state;
-    if (!s->globalFlags) s->globalFlags = rt::create<rt::StringMap>();
-    return s->globalFlags;
+
+using rt::String;
+using rt::Value;
+
+Value member(const Value& o, const char* name) { return cdb::member(o, name); }
+
+// A member of an object of a class not built yet, read only when its class has it (so that the
+// rules work on the stand-in entities and on the real ones alike).
+Value optionalMember(rt::Object* o, const char* name) {
+    if (!o) return Value();
+    rt::ClassInfo* c = o->getClass();
+    if (!c || !c->member(String(name))) return Value();
+    return rt::get(Value(rt::Ref<rt::Object>(o)), String(name));
 }
+
+ent::EntityKind kindOf(const ent::Entity* e) {
+    if (!e || !e->kind) return ent::EntityKind::plain(ent::EntityKind::ENull);
+    return ent::EntityKind::fromValue(Value(e->kind));
+}
+
+Value monsterRow(const String& name) {
+    if (!Data::monster) rt::throwError("Monster rows need the game database (data.cdb), which is not loaded");
+    return Data::monster->resolve(Value(name));
+}
+
+int32_t rowCount(const rt::Ref<cdb::IndexId>& index) { return index && index->all ? int32_t(index->all->items.size()) : 0; }
+
+rt::Ref<hxd::res::Sound> sound(const String& path) {
+    auto loader = hxd::Res::get_loader();
+    if (!loader || !loader->exists(path)) return nullptr;
+    return loader->loadCache<hxd::res::Sound>(path);
+}
+
+void playSfx(const char* path) {
+    if (auto s = sound(String(path))) Sfx::play(s);
+}
+
+String text(const char* key) {
+    Value v = Texts::DATA ? Texts::DATA->get(String(key)) : Value();
+    return v.isString() ? v.asString() : String();
+}
+
+// Replaces every "::name::" of a template by the value of `name`.
+String fill(String t, std::initializer_list<std::pair<const char*, String>> values) {
+    std::string s = t.isNull() ? std::string() : t.utf8();
+    for (auto& [k, v] : values) {
+        std::string key = std::string("::") + k + "::", val = v.isNull() ? "null" : v.utf8();
+        for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
+    }
+    return String(s.c_str());
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    return s;
+}
+
+bool nameChar(char16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 0x3041 && c <= 0x3093) ||
+           (c >= 0x30A1 && c <= 0x30F3);
+}
+
 }  // namespace
-}  // namespace logic_standin
+}  // namespace logic_rules
 
-void Logic::dispose() {}
+using logic_rules::member;
+using rt::String;
+using rt::Value;
 
-int32_t Logic::get_volume() const { return GameProps::Props->get(rt::String("musicVolume")).toInt(); }
+// ---------------------------------------------------------------------------------------------
+// Life cycle
 
-int32_t Logic::set_volume(int32_t v) {
-    appliedVolume = v / 10.0;
-    if (currentMusic) currentMusic->set_volume(appliedVolume);
-    return v;
+void Logic::construct() {
+    volume = 1.0;
+    game = Game::inst.get();
+    if (!random) random = [] { return hxd::Math::random(); };
+    if (!makeDrop)
+        makeDrop = [](const Value& k, double x, double y) {
+            rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EDrop, {k}), x, y);
+        };
+    if (game && game->event) {
+        Logic* self = this;
+        updateHook_ = [self](double dt) { self->update(dt); };
+        game->event->add(updateHook_);
+    }
 }
 
-void Logic::playMusic(const rt::Ref<hxd::res::Sound>& s) {
-    if (s && s == currentSound) return;
+void Logic::dispose() {
+    if (game && game->event && updateHook_) game->event->remove(updateHook_);
+    updateHook_ = nullptr;
     if (currentMusic) currentMusic->stop();
     currentMusic = nullptr;
-    currentSound = s;
-    if (s) currentMusic = s->play(true, logic_standin::musicVolume());
+    currentSound = nullptr;
+    rtc = nullptr;
+    event = Value();
 }
 
-bool Logic::hasFlag(const rt::String& name) const {
-    auto f = logic_standin::flags();
-    return f && f->has(name) && !f->get(name).isNull() && !f->get(name).same(rt::Value(false));
+State& Logic::state() const {
+    if (!game || !game->state) rt::throwError("The rules need a game with a state");
+    return *game->state;
 }
 
-rt::Value Logic::getFlag(const rt::String& name) const {
-    auto f = logic_standin::flags();
-    return f ? f->get(name) : rt::Value();
+// ---------------------------------------------------------------------------------------------
+// Flags and inventory
+
+rt::Ref<rt::StringMap> Logic::flagsOf(const String& key, String& name) {
+    if (key.isNull()) rt::throwError("Null flag key");
+    std::string k = key.utf8();
+    size_t last = k.rfind('.');
+    name = last == std::string::npos ? key : String(k.substr(last + 1).c_str());
+    String level;
+    if (last != std::string::npos) {
+        size_t before = k.rfind('.', last - 1 == std::string::npos ? 0 : last - 1);
+        size_t from = last == 0 || before == std::string::npos || before >= last ? 0 : before + 1;
+        level = String(k.substr(from, last - from).c_str());
+    }
+    rt::Ref<LevelRecord> rec = state().getLevel(level);
+    if (!rec->flags) rec->flags = rt::create<rt::StringMap>();
+    return rec->flags;
 }
 
-void Logic::setFlag(const rt::String& name, rt::Value v) {
-    if (auto f = logic_standin::flags()) f->set(name, std::move(v));
+bool Logic::hasFlag(const String& key) {
+    String n;
+    return flagsOf(key, n)->has(n);
 }
 
-bool Logic::hasRTC(const rt::String& name) const {
-    return Game::inst && Game::inst->state && Game::inst->state->doneRtc && Game::inst->state->doneRtc->has(name);
+Value Logic::getFlag(const String& key) {
+    String n;
+    return flagsOf(key, n)->get(n);
 }
 
-bool Logic::hasItem(const rt::String& name, int32_t count) const {
-    if (!Game::inst || !Game::inst->state) return false;
-    for (auto& e : Game::inst->state->inventory)
-        if (e.kind == name && e.qty >= count) return true;
+bool Logic::setFlag(const String& key, Value v) {
+    String n;
+    auto f = flagsOf(key, n);
+    if (f->get(n).equals(v)) return false;
+    f->set(n, std::move(v));
+    return true;
+}
+
+bool Logic::unsetFlag(const String& key) {
+    String n;
+    return flagsOf(key, n)->remove(n);
+}
+
+bool Logic::hasHeroFlag(EntityFlag f) const { return (state().heroFlags.value_or(0) >> int(f)) & 1; }
+
+namespace logic_rules {
+namespace {
+void reloadHero(Game* g) {
+    if (!g || !g->hero) return;
+    // The hero re-reads its flags; the stand-in heroes have nothing to re-read.
+    if (optionalMember(g->hero.get(), "reload").isNull()) return;
+    rt::Value out;
+    rt::call(rt::Value(rt::Ref<rt::Object>(g->hero)), String("reload"), {}, out);
+}
+}  // namespace
+}  // namespace logic_rules
+
+bool Logic::setHeroFlag(EntityFlag f) {
+    if (hasHeroFlag(f)) return false;
+    state().heroFlags = state().heroFlags.value_or(0) | (1 << int(f));
+    logic_rules::reloadHero(game);
+    return true;
+}
+
+bool Logic::unsetHeroFlag(EntityFlag f) {
+    if (!hasHeroFlag(f)) return false;
+    state().heroFlags = state().heroFlags.value_or(0) & ~(1 << int(f));
+    logic_rules::reloadHero(game);
+    return true;
+}
+
+int32_t Logic::itemCount(const String& kind) const {
+    for (auto& e : state().inventory)
+        if (e.kind == kind) return e.qty;
+    return 0;
+}
+
+bool Logic::hasItem(const String& kind, int32_t qty) const {
+    if (!game || !game->state) return false;
+    for (auto& e : state().inventory)
+        if (e.kind == kind && e.qty >= qty) return true;
     return false;
 }
 
-void Logic::goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()>, bool) {
-    gotos.push_back({level, anchor, nullptr});
+namespace logic_rules {
+namespace {
+void setEquip(State& s, int32_t slot, const String& id) {
+    if (s.equip.size() <= size_t(slot)) s.equip.resize(size_t(slot) + 1);
+    s.equip[size_t(slot)] = id;
+}
+}  // namespace
+}  // namespace logic_rules
+
+bool Logic::useItem(const String& kind, int32_t qty) {
+    State& s = state();
+    auto it = std::find_if(s.inventory.begin(), s.inventory.end(),
+                           [&](const InventoryEntry& e) { return e.kind == kind && e.qty >= qty; });
+    if (it == s.inventory.end()) return false;
+    it->qty -= qty;
+    if (it->qty != 0) return true;
+    s.inventory.erase(it);
+    Value row = State::services.itemRow(kind);
+    Value slotV = member(row, "equip");
+    if (slotV.isNull()) return true;
+    int32_t slot = slotV.toInt();
+    if (!member(s.getEquip(slot), "id").equals(Value(kind))) return true;
+    // The worn item is used up: the best remaining one of its slot replaces it.
+    const char* stat = slot == 0 ? "attack" : "defense";
+    String best;
+    int32_t bestValue = 0;
+    for (auto& e : s.inventory) {
+        Value r = State::services.itemRow(e.kind);
+        if (!member(r, "equip").equals(Value(slot))) continue;
+        int32_t v = member(r, stat).toInt();
+        if (best.isNull() || v > bestValue) best = e.kind, bestValue = v;
+    }
+    logic_rules::setEquip(s, slot, best);
+    return true;
 }
 
-void Logic::scrollTo(rt::Ref<ent::Entity>, rt::Callback<void()> onEnd, double) {
-    if (onEnd) onEnd();
+bool Logic::quickAddItem(const String& id) {
+    State& s = state();
+    for (auto& e : s.inventory)
+        if (e.kind == id) {
+            e.qty++;
+            return true;
+        }
+    s.inventory.push_back({id, 1});
+    Value row = State::services.itemRow(id);
+    Value slotV = member(row, "equip");
+    if (slotV.isNull()) return true;
+    int32_t slot = slotV.toInt();
+    Value cur = s.getEquip(slot);
+    auto better = [&](const char* f) {
+        Value a = member(cur, f), b = member(row, f);
+        return !a.isNull() && !b.isNull() && b.toInt() >= a.toInt();
+    };
+    if (cur.isNull() || better("attack") || better("defense")) logic_rules::setEquip(s, slot, id);
+    return true;
 }
 
-void Logic::startRtc(const rt::String& name, rt::Ref<map::Trigger> t, rt::Callback<void()>) {
-    rtcs.push_back({name, rt::String(), std::move(t)});
+bool Logic::hasCard(const String& id) const {
+    auto& c = state().cards;
+    return std::find(c.begin(), c.end(), id) != c.end();
+}
+
+bool Logic::quickAddCard(const String& id) {
+    if (hasCard(id)) return false;
+    state().cards.push_back(id);
+    return true;
+}
+
+bool Logic::canPlayCards() { return hasFlag(String("CapitalInterior.introCards")) && !(game->heroApi && game->heroApi->isLocked()); }
+
+double Logic::getCompletion() const {
+    State& s = state();
+    double base = 30;
+    if (hasHeroFlag(EntityFlag::FAct3))
+        base = 55;
+    else
+        for (const char* k : {"MagiKey1", "MagiKey2", "MagiKey3", "MagiKey4", "MagiKey5"}) base += 5 * itemCount(String(k));
+    int32_t rows = logic_rules::rowCount(Data::card);
+    double cards = rows > 0 ? 15.0 * double(s.cards.size()) / rows : 0;
+    double stars = 10.0 * itemCount(String("Star")) / 30;
+    double allies = 0;
+    if (s.teamPersist)
+        for (const char* a : {"Deza", "Vadid", "Rariza"})
+            if (auto* r = s.teamPersist->find(String(a))) {
+                static const int weights[] = {0, 2, 6};
+                if (r->unlock >= 0 && r->unlock <= 2) allies += weights[r->unlock];
+            }
+    double power = 10.0 * (itemCount(String("Energy")) + allies) / 18;
+    double equip = 10.0 *
+                   (itemCount(String("Mineral")) + 5 * itemCount(String("LastSword")) + 6 * itemCount(String("LastArmor")) +
+                    4 * itemCount(String("LastBoots")) + 3 * itemCount(String("LastBelt"))) /
+                   18;
+    return std::floor((base + cards + stars + power + equip) * 10) / 10;
+}
+
+String Logic::getName(const Value& row) const {
+    Value v = member(row, "names");
+    if (!v.isString()) rt::throwError("Row without names");
+    std::string t = v.asString().utf8();
+    if (t.empty()) return String("???");
+    std::vector<std::string> parts;
+    for (size_t p = 0;;) {
+        size_t q = t.find('|', p);
+        parts.push_back(t.substr(p, q == std::string::npos ? std::string::npos : q - p));
+        if (q == std::string::npos) break;
+        p = q + 1;
+    }
+    if (parts.size() == 1) return v.asString();
+    size_t i = std::min<size_t>(size_t(std::max(0, state().currentTime.value_or(0))), parts.size() - 1);
+    std::string& r = parts[i];
+    size_t a = r.find_first_not_of(" \t\r\n"), b = r.find_last_not_of(" \t\r\n");
+    return String(a == std::string::npos ? "" : r.substr(a, b - a + 1).c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage
+
+double Logic::getDamages() const {
+    static const double table[] = {0.7, 1.0, 1.3};
+    int32_t m = state().gameMode.value_or(0);
+    return m >= 0 && m <= 2 ? table[m] : 0;
+}
+
+double Logic::getPowerDamageFactor(const String& power, int32_t level, ent::Entity* target) const {
+    int32_t mode = game ? game->mode : 0;
+    auto tk = logic_rules::kindOf(target);
+    bool boss = false;
+    if (tk.tag == ent::EntityKind::EMob) boss = (member(logic_rules::monsterRow(tk.name), "flags").toInt() & 2) != 0;
+    if (!boss && (mode == 1 || mode == 3) && !(power == String("Rariza"))) return 100;
+    std::string p = power.isNull() ? "" : power.utf8();
+    if (mode >= 0 && mode <= 3 && level >= 0 && level <= 2) {
+        static const double deza[3][4] = {{3, 4, 1, 4}, {5, 7, 1, 7}, {15, 20, 1, 20}};
+        static const double vadid[3][4] = {{3, 5, 1, 5}, {5, 7, 1, 7}, {15, 20, 1, 20}};
+        static const double rariza[3][4] = {{0.5, 0.5, 1, 2}, {0.5, 0.5, 1, 2}, {15, 20, 1, 20}};
+        if (p == "Deza") return boss && level == 0 && mode == 0 ? 2.5 : deza[level][mode];
+        if (p == "Vadid") return boss && level == 0 && mode == 0 ? 2 : vadid[level][mode];
+        if (p == "Rariza") return rariza[level][mode];
+    }
+    if (mode == 2) return 1;
+    rt::throwError(Value(String("Don't know getPowerAttack() for ") + (power.isNull() ? String("null") : power) +
+                         String(" level ") + String(std::to_string(level).c_str()) + String(" in ") +
+                         String(std::to_string(mode).c_str())));
+}
+
+int32_t Logic::calcDamages(ent::Entity* target, ent::Entity* attacker, const Value& weapon) {
+    using K = ent::EntityKind;
+    K ak = logic_rules::kindOf(attacker), tk = logic_rules::kindOf(target);
+    State& s = state();
+    HeroLevel lv = s.level.value_or(HeroLevel{});
+    auto equipSum = [&](const char* f) {
+        int32_t sum = 0;
+        for (int32_t slot = 0; slot < 4; slot++) sum += member(s.getEquip(slot), f).toInt();
+        return sum;
+    };
+    double A = 0, F = 1;
+    switch (ak.tag) {
+        case K::EHero: A = lv.attack + equipSum("attack"); break;
+        case K::EMob: A = double(member(logic_rules::monsterRow(ak.name), "attack").toInt()) * mobPower; break;
+        case K::EProjectile: {
+            Value owner = logic_rules::optionalMember(attacker, "owner");
+            if (auto o = owner.as<ent::Entity>()) return calcDamages(target, o.get(), weapon);
+            A = 0;
+            break;
+        }
+        case K::EMisc:
+            if (ak.misc == ent::MiscKind::IBomb) {
+                if (logic_rules::optionalMember(attacker, "isDynamite").isTrue())
+                    A = 2000;
+                else if (logic_rules::optionalMember(attacker, "isPlum").isTrue())
+                    A = 40;
+                else
+                    A = 50;
+            }
+            break;
+        case K::EDamage: A = double(ak.value) * mobPower; break;
+        case K::EPowerDamage:
+            A = lv.attack;
+            F = getPowerDamageFactor(ak.name, ak.value, target);
+            break;
+        default: break;
+    }
+    double D = 0;
+    if (tk.tag == K::EMob)
+        D = member(logic_rules::monsterRow(tk.name), "attack").toInt() >> 2;
+    else if (tk.tag == K::EHero)
+        D = lv.defense + equipSum("defense");
+    double R = std::pow((A + 10) * 0.5 / (D + 10), 2);
+    if (ak.tag == K::EDamage) R = 1;
+    Value factor = member(weapon, "damageFactor");
+    if (!factor.isNull()) F *= factor.toFloat();
+    if (target && target->sprite && target->sprite->freezeFactor != 1.0) F *= 3;
+    if (tk.tag == K::EHero) F *= getDamages();
+    double d = std::ceil(F * (std::max(R, 0.2) * A));
+    return d <= 1 ? 1 : int32_t(d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Experience
+
+int32_t Logic::getNextXPLevel(int32_t level) { return rt::truncToInt(std::pow(1.25, double(level) - 1.0) * 30.0); }
+
+Logic::Gains Logic::levelUp(HeroLevel& record, const String& who) {
+    Value entry;
+    if (Data::stats && Data::stats->all)
+        for (auto& row : Data::stats->all->items) {
+            if (!member(row, "npc").equals(Value(who))) continue;
+            auto list = member(row, "levelUp").as<rt::Array>();
+            if (list && !list->items.empty()) {
+                entry = list->items[0];
+                break;
+            }
+        }
+    if (entry.isNull()) rt::throwError(Value(who + String(" does not have stats")));
+    record.xp -= getNextXPLevel(record.level);
+    record.level += 1;
+    int32_t lv = record.level - member(entry, "startLevel").toInt();
+    int32_t seed = 0;
+    std::string w = who.utf8();
+    if (w == "Deza") seed = 56;
+    else if (w == "Hero") seed = 43;
+    else if (w == "Vadid") seed = 777;
+    else if (w == "Rariza") seed = 666;
+    auto r = rt::create<hxd::Rand>(seed + record.level);
+    auto gain = [&](int32_t v, const char* base, const char* incr) {
+        double c = std::ceil(lv * member(entry, incr).toFloat());
+        double target = std::ceil((1 + 0.15 * r->randomUnit()) * (member(entry, base).toInt() + c));
+        int32_t h = int32_t(std::max(target - v, 0.0)) / 2;
+        return h + r->nextInt() % (h + 1);
+    };
+    Gains g;
+    g.att = gain(record.attack, "attackBase", "attackIncr");
+    g.def = gain(record.defense, "defenseBase", "defenseIncr");
+    g.life = gain(record.life, "lifeBase", "lifeIncr");
+    record.attack += g.att;
+    record.defense += g.def;
+    if (g.att + g.def + g.life == 0) g.life = 1;
+    record.life += g.life;
+    return g;
+}
+
+void Logic::giveXP(const String& who, HeroLevel& record, int32_t xp) {
+    int32_t needed = getNextXPLevel(record.level);
+    record.xp += xp;
+    if (record.xp < needed) {
+        // Battle modes show the ally's life from its record (their allies are not built yet).
+        return;
+    }
+    State& s = state();
+    bool labo = s.currentLevel == String("Labo") && s.currentTime.value_or(0) == 1;
+    if (labo) game->isLevelingUp = true;
+    Gains g = levelUp(record, who);
+    if (!(who == String("Hero"))) return;
+    if (game->heroApi) game->heroApi->set_life(record.life);
+    if (record.level >= 30) s.unlockAch(String("lvl"));
+    bool wasLocked = game->heroApi && game->heroApi->isLocked();
+    if (game->heroApi) game->heroApi->setLock(true);
+    if (Game::eraOf(s.currentTime) == Game::Futur)
+        rt::throwError("The level-up in the future needs Sprite3d and the effect model, which are not built yet");
+    logic_rules::playSfx("sfxBank/levelup.ogg");
+    Game* gm = game;
+    int32_t level = record.level;
+    auto window = [gm, g, level, wasLocked, labo] {
+        String t = String("Level ") + String(std::to_string(level).c_str()) + String("<br/>+") +
+                   String(std::to_string(g.att).c_str()) + String(" / +") + String(std::to_string(g.def).c_str()) +
+                   String(" / +") + String(std::to_string(g.life).c_str());
+        WindowStandIn::open(gm, t, [gm, wasLocked, labo] {
+            if (gm->heroApi) gm->heroApi->setLock(wasLocked);
+            if (labo) gm->isLevelingUp = false;
+        });
+    };
+    if (game->mode != Game::TopDown || labo || !game->hero) {
+        window();
+        return;
+    }
+    if (game->hero->sprite) game->hero->sprite->dir = 9;
+    game->hero->targetRotation = M_PI / 2;
+    game->hero->play(String(s.currentTime.value_or(0) == 1 ? "victory" : "getItem"));
+    // The stand-in entities have no animation end: the window opens once the pose has shown.
+    game->event->wait(0.5, window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kills, drops, death
+
+void Logic::kill(const String& kind, ent::Entity* entity, bool withXP) {
+    Value row = logic_rules::monsterRow(kind);
+    Value dk = member(row, "dropKind");
+    int32_t xp = member(row, "xp").toInt();
+    double x = 0, y = 0, z = 0;
+    if (entity && entity->sprite) x = entity->sprite->x, y = entity->sprite->y, z = entity->sprite->get_z();
+    drop(dk.isNull() ? std::nullopt : std::optional<int32_t>(dk.toInt()), xp, withXP ? xp : 0, x, y, z);
+}
+
+void Logic::drop(std::optional<int32_t> dropKind, int32_t gold, int32_t xp, double x, double y, double z) {
+    int32_t k = dropKind.value_or(0);
+    if (k == 2) return;
+    auto randInt = [](int32_t n) { return n <= 0 ? 0 : int32_t(random() * n); };
+    State& s = state();
+    double lifeP = 0.3, goldP = 0.2;
+    int32_t count = 1, each = xp;
+    switch (k) {
+        case 1: lifeP = 0.1, goldP = 0.05; break;
+        case 3:
+            lifeP = goldP = 0, count = 10 + randInt(10);
+            each = int32_t(std::ceil(double(xp) / count));
+            break;
+        case 4: lifeP = 0, goldP = 1, count = 10 + randInt(5); break;
+        case 5: lifeP = 1, goldP = 0, count = int32_t(std::ceil(s.get_maxLife() / 10.0)); break;
+        case 6: lifeP = goldP = 0.3; break;
+        case 7:
+            lifeP = goldP = 0.3, count = 10 + randInt(10);
+            each = int32_t(std::ceil(xp / (count / 3.0)));
+            break;
+        case 8: lifeP = 0.3, goldP = 0; break;
+        default: break;
+    }
+    int32_t q = int32_t(2.0 * s.life / (s.level ? s.level->level + 14 : 15));
+    double t = q > 1 ? 1 : q == 1 ? 1.5 : 2.0;
+    map::Level* level = game ? game->level.get() : nullptr;
+    double h0 = level ? level->getHeight(x, y, z) : 0;
+    bool fixed = game && game->mode == Game::Platform && s.currentTime.value_or(0) == 2;
+    int32_t maxLife = s.get_maxLife();
+    for (int32_t i = 0; i < count; i++) {
+        double px = x, py = y;
+        if (fixed) {
+            py = y - 0.2;
+            if (level && std::abs(level->getHeight(px, py, z) - h0) > 0.4) py = y;  // the one other place
+        } else {
+            // A bounded search: where every nearby spot is at another height, the body's own.
+            bool found = false;
+            for (int tries = 0; tries < 32 && !found; tries++) {
+                px = x + (random() - 0.5) * 0.5;
+                py = y + (random() - 0.5) * 0.5;
+                found = !level || std::abs(level->getHeight(px, py, z) - h0) <= 0.4;
+            }
+            if (!found) px = x, py = y;
+        }
+        double S = random();
+        ent::DropKind d;
+        bool made = false;
+        if (S < goldP) {
+            d.tag = ent::DropKind::Gold;
+            d.amount = 1 + randInt(gold - 1);
+            if (hasItem(String("GoldBonus"))) d.amount *= 2;
+            made = true;
+        } else if (S < goldP + t * lifeP) {
+            int32_t life = game && game->heroApi ? game->heroApi->get_life() : s.life;
+            if (life < maxLife || random() < 0.1) {
+                d.tag = ent::DropKind::Life;
+                made = true;
+            }
+        }
+        if (!made && each >= 1) {
+            d.tag = ent::DropKind::XP;
+            d.amount = each;
+            made = true;
+        }
+        if (made) makeDrop(d.toValue(), px, py);
+    }
+}
+
+void Logic::die() {
+    if (died) return;
+    died = true;
+    state().getLevel()->deathCount++;
+    Game* g = game;
+    // Desaturation over 2 seconds: from the noted saturation to 0.
+    if (rt::Ref<map::fx::Env> env = g->env) {
+        double saturation = env->saturation;
+        env->saturation = 0;
+        env->play([env, saturation] { env->saturation = saturation; }, nullptr, 2.0);
+    }
+    g->event->add([g](double) {
+        if (!g->ui) return;
+        auto& w = g->ui->windows;
+        for (size_t i = w.size(); i-- > 0;) {
+            rt::Ref<WindowStandIn> win(dynamic_cast<WindowStandIn*>(w[i].get()));
+            if (win && !win->keep) {
+                win->onEnd = nullptr;
+                win->remove();
+            }
+        }
+        if (g->keys && g->keys->pressed.menu && g->logic) g->logic->restartAfterDeath();
+    });
+    g->event->wait(1.5, [g] {
+        auto menu = WindowStandIn::open(g, logic_rules::text("death_continue"), [g] {
+            if (g->logic) g->logic->restartAfterDeath();
+        });
+        menu->keep = true;
+    }, false);
+}
+
+void Logic::restartAfterDeath() {
+    Game* g = game;
+    if (!g->env) return;
+    g->env->goto_(String("dark"), 0.5, [g] {
+        if (!g->state) return;
+        rt::Ref<State> s = g->state;
+        s->heal();
+        g->restart(s, true);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level changes and camera moves
+
+void Logic::setLevel(const String& level, const String& anchor) {
+    State& s = state();
+    s.currentLevel = level;
+    s.startAnchor = anchor;
+    if (game->hero && game->hero->sprite) s.heroDir = game->hero->sprite->dir;
+    s.heroX = -1.0;
+    s.heroY = -1.0;
+    game->changeLevel();
+}
+
+String Logic::gotoSound(const String& level) {
+    for (const char* l : {"CapitalInterior", "Catacombs", "FirstVillageInterior", "GhostForestCave", "VikingInterior"})
+        if (level == String(l)) return String("sfxBank/enter_leave.wav");
+    return String("sfxBank/enter_leave_place.wav");
+}
+
+void Logic::goto_(const String& level, const String& anchor, rt::Callback<void()> onDone, rt::Ref<hxd::res::Sound> snd) {
+    Game* g = game;
+    if (g->heroApi) g->heroApi->setLock(true);
+    if (!snd) snd = logic_rules::sound(gotoSound(level));
+    if (snd) Sfx::play(snd);
+    if (g->input) g->input->hide();
+    auto arrive = [g, level, anchor, onDone] {
+        if (!g->logic) return;
+        g->logic->setLevel(level, anchor);
+        if (g->input) g->input->resetToPreviousState();
+        if (g->env && g->env->duration == 3) g->env->duration = 0.5;
+        if (onDone) {
+            onDone();
+            return;
+        }
+        if (g->hero && g->hero->sprite && g->level)
+            for (auto& t : g->level->triggers)
+                if ((t->is(Action::RTC) || t->is(Action::Custom) || t->is(Action::Event)) &&
+                    t->hit(g->hero->sprite->x, g->hero->sprite->y))
+                    return;  // that trigger's handler takes over
+        if (g->heroApi) g->heroApi->setLock(true);
+        g->event->wait(0.5, [g] {
+            if (g->heroApi) g->heroApi->setLock(false);
+        });
+    };
+    if (g->env)
+        g->env->goto_(String("dark"), 0.5, arrive);
+    else
+        arrive();
+}
+
+void Logic::scrollTo(rt::Ref<ent::Entity> target, rt::Callback<void()> onDone, double speed) {
+    Game* g = game;
+    if (!g->scroll || !target) {
+        if (onDone) onDone();
+        return;
+    }
+    g->scroll->follow = nullptr;
+    auto prev = rt::create<rt::Cell<std::pair<double, double>>>();
+    prev->value = {-10000, -1000};
+    g->event->waitUntil([g, target, onDone, speed, prev](double dt) {
+        Scroll& sc = *g->scroll;
+        Scroll::Point c = sc.centerRecal(target->sprite->x, target->sprite->y);
+        double dx = c.x - sc.x, dy = c.y - sc.y;
+        if (g->mode == Game::Platform) dy -= 1.5;
+        double dist = std::hypot(dx, dy), step = speed * dt * 0.06;
+        double moved = std::hypot(sc.x - prev->value.first, sc.y - prev->value.second);
+        if (dist >= step && moved >= 0.001) {
+            prev->value = {sc.x, sc.y};
+            sc.set(sc.x + dx * step / dist, sc.y + dy * step / dist, sc.z);
+            return false;
+        }
+        sc.follow = target;
+        if (onDone) onDone();
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Music
+
+namespace logic_rules {
+namespace {
+double musicScale() { return GameProps::Props->get(String("musicVolume")).toFloat() / 10; }
+String pathOf(const rt::Ref<hxd::res::Sound>& s) { return s && s->entry ? s->entry->get_path() : String(); }
+bool endsWith(const std::string& s, const std::string& e) { return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0; }
+}  // namespace
+}  // namespace logic_rules
+
+void Logic::playMusic(const rt::Ref<hxd::res::Sound>& s, double vol, bool fade) {
+    double target = vol * logic_rules::musicScale();
+    if (currentMusic && s && currentMusic->sound == s) {
+        if (fade)
+            currentMusic->fadeTo(target, 1.0);
+        else
+            currentMusic->set_volume(target);
+        return;
+    }
+    rt::Ref<hxd::snd::Channel> old = currentMusic;
+    currentMusic = nullptr;
+    currentSound = s;
+    if (s) {
+        std::string path = logic_rules::pathOf(s).utf8();
+        rt::Ref<hxd::res::Sound> loopPart;
+        auto loader = hxd::Res::get_loader();
+        std::string base = path.size() >= 10 ? path.substr(0, path.size() - 10) : path;
+        if (loader && logic_rules::endsWith(path, "_intro.ogg"))
+            loopPart = loader->loadCache<hxd::res::Sound>(String((base + "_loop.ogg").c_str()));
+        else if (loader && logic_rules::endsWith(path, "-intro.ogg"))
+            loopPart = loader->loadCache<hxd::res::Sound>(String((base + ".ogg").c_str()));
+        if (loopPart && old && old->sound == loopPart) {
+            currentMusic = old;  // the loop part goes on
+            return;
+        }
+        std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        bool loop = file != "credits.ogg" && file != "intro.ogg";
+        currentMusic = s->play(loop, fade ? 0 : target);
+        if (currentMusic && fade) currentMusic->fadeTo(target, 1.0);
+        if (currentMusic && loopPart) currentMusic->queueSound(loopPart);
+    }
+    if (old) {
+        // Stopped once faded out: a looping track never ends on its own.
+        old->fadeTo(0, 1.0, [old] { old->stop(); });
+    }
+}
+
+void Logic::fadeVolume(double factor) {
+    if (currentMusic) currentMusic->fadeTo(factor * logic_rules::musicScale(), 1.0);
+}
+
+double Logic::set_volume(double factor) {
+    volume = factor;
+    if (currentMusic) currentMusic->set_volume(factor * logic_rules::musicScale());
+    return factor;
+}
+
+bool Logic::isMusic(const rt::Ref<hxd::res::Sound>& s) const { return currentMusic && currentMusic->sound == s; }
+
+// ---------------------------------------------------------------------------------------------
+// Cutscenes
+
+namespace logic_rules {
+namespace {
+String rtcKey(Game* g, const String& name) {
+    String id = g && g->level ? member(g->level->entry, "id").asString() : String();
+    return id + String("_") + name;
+}
+}  // namespace
+}  // namespace logic_rules
+
+bool Logic::hasRTC(const String& name) const {
+    if (!game || !game->state || !game->state->doneRtc) return false;
+    return game->state->doneRtc->has(logic_rules::rtcKey(game, name));
+}
+
+bool Logic::startRtc(const String& name, Value thisValue, rt::Callback<void()> onEnd) {
+    Game* g = game;
+    String key = logic_rules::rtcKey(g, name);
+    if (g->heroApi && g->heroApi->isLocked()) return false;
+    State& s = state();
+    if (s.doneRtc && s.doneRtc->get(key).isTrue()) return false;
+    if (rtc && rtc != g->script) rt::throwError(Value(String("Duplicate RTC ") + name + String(",") + rtc->name));
+    rt::Ref<Script> script;
+    String fn;
+    if (g->script && g->script->hasMethod(String("rtc_") + name)) {
+        script = g->script;
+        fn = String("rtc_") + name;
+    } else {
+        String path = String("extra/rtc/") + name + String(".js");
+        rt::Ref<hxd::res::Any> r = hxd::Res::load(path);
+        script = rt::create<Script>(key, path);
+        script->load(r->toText());
+        fn = String("rtc");
+    }
+    rtc = script;
+    if (!s.doneRtc) s.doneRtc = rt::create<rt::StringMap>();
+    s.doneRtc->set(key, Value(true));
+    if (g->heroApi) g->heroApi->setLock(true);
+    script->call(fn, {Value(true)},
+                 [g, onEnd] {
+                     if (g->heroApi) g->heroApi->setLock(false);
+                     if (g->scroll) g->scroll->follow = g->hero;
+                     if (onEnd) onEnd();
+                     if (g->logic) g->logic->rtc = nullptr;
+                 },
+                 thisValue);
+    return true;
+}
+
+bool Logic::skip() {
+    rt::Ref<Script> s = rtc ? rtc : event.as<Script>();
+    if (!s || s->hasResume) return false;
+    s->hasResume = true;
+    s->resume();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presentation
+
+String Logic::format(const String& text) const {
+    if (text.isNull()) return String("NULL?");
+    std::u16string t(text.data(), size_t(text.length()));
+    auto replace = [&](const std::u16string& from, char16_t to) {
+        for (size_t p = t.find(from); p != std::u16string::npos; p = t.find(from, p + 1)) t.replace(p, from.size(), 1, to);
+    };
+    replace(u"<UP>", u'\u2191');
+    replace(u"<DOWN>", u'\u2193');
+    std::u16string out;
+    for (size_t i = 0; i < t.size();) {
+        if (t[i] == u'$' && i + 1 < t.size() && t[i + 1] == u'{') {
+            size_t j = i + 2;
+            while (j < t.size() && logic_rules::nameChar(t[j])) j++;
+            if (j > i + 2 && j < t.size() && t[j] == u'}') {
+                std::u16string n = t.substr(i + 2, j - i - 2);
+                if (n[0] >= u'a' && n[0] <= u'z') n[0] = char16_t(n[0] - 32);
+                String name = game && game->state ? game->state->getName(String::fromUnits(n.data(), n.size())) : String::fromUnits(n.data(), n.size());
+                out.append(name.data(), size_t(name.length()));
+                i = j + 1;
+                continue;
+            }
+        }
+        out += t[i++];
+    }
+    return String::fromUnits(out.data(), out.size());
+}
+
+rt::Ref<rt::Object> Logic::dialog(const String& text, rt::Callback<void()> onEnd, ent::Entity*, Value) {
+    return WindowStandIn::open(game, format(text), std::move(onEnd));
+}
+
+String Logic::announceText(const String& formatted) {
+    std::string t = logic_rules::replaceAll(formatted.utf8(), "#", "<br/>");
+    t = logic_rules::replaceAll(t, "='<br/>", "='#");
+    t = logic_rules::replaceAll(t, "=\"<br/>", "=\"#");
+    return String(t.c_str());
+}
+
+rt::Ref<rt::Object> Logic::announce(const String& text, rt::Callback<void()> onEnd) {
+    return WindowStandIn::open(game, announceText(format(text)), std::move(onEnd));
+}
+
+rt::Ref<rt::Object> Logic::ask(const String& text, rt::Callback<void(bool)> onAnswer, ent::Entity*) {
+    // The stand-in answers "yes" on confirm; the choice list comes with the HUD's windows.
+    return WindowStandIn::open(game, format(text), [onAnswer] { onAnswer(true); });
+}
+
+Value Logic::itemInfos(const String& item, const String& card) const {
+    auto r = rt::create<rt::Anon>();
+    if (!card.isNull()) {
+        if (!Data::card) rt::throwError("Card rows need the game database (data.cdb), which is not loaded");
+        Value row = Data::card->resolve(Value(card));
+        r->set(String("id"), Value(String("Card")));
+        r->set(String("name"), Value(format(member(row, "name").asString())));
+        r->set(String("prefix"), Value(String("")));
+        r->set(String("desc"), Value(logic_rules::fill(logic_rules::text("got_card_desc"),
+                                                       {{"count", String(std::to_string(state().cards.size()).c_str())},
+                                                        {"total", String(std::to_string(logic_rules::rowCount(Data::card)).c_str())}})));
+        r->set(String("icon"), member(State::services.itemRow(String("Card")), "icon"));
+        return Value(r);
+    }
+    Value row = State::services.itemRow(item);
+    if (row.isNull()) rt::throwError(Value(String("Missing item.") + item));
+    for (const char* f : {"id", "name", "prefix", "desc", "icon"}) r->set(String(f), member(row, f));
+    if (item == String("Star")) {
+        std::string d = member(row, "desc").isString() ? member(row, "desc").asString().utf8() : "";
+        d = logic_rules::replaceAll(d, "$X", std::to_string(itemCount(String("Star"))));
+        d = logic_rules::replaceAll(d, "$T", "30");
+        r->set(String("desc"), Value(String(d.c_str())));
+    }
+    return Value(r);
+}
+
+bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announceIt, const String& card) {
+    State& s = state();
+    if (!card.isNull()) {
+        quickAddCard(card);
+        if (int32_t(s.cards.size()) == logic_rules::rowCount(Data::card)) s.unlockAch(String("collector"));
+    } else {
+        quickAddItem(item);
+        if (item == String("Star") && itemCount(String("Star")) == 30) s.unlockAch(String("starp"));
+    }
+    Value info = itemInfos(item, card);
+    Game* g = game;
+    bool wasLocked = g->heroApi && g->heroApi->isLocked();
+    if (g->heroApi) g->heroApi->setLock(true);
+    logic_rules::playSfx("sfxBank/before_item.ogg");
+    Game::Era era = Game::eraOf(s.currentTime);
+    bool topDown = g->mode != Game::Platform && g->mode != Game::Brawler;
+    bool boat = era == Game::Present && item == String("Boat");
+    double show = boat ? 5 : era == Game::Futur ? 3 : 1.5;
+    g->event->wait(1.5, [g, info, onEnd, announceIt, wasLocked, topDown, boat, show, era] {
+        if (era == Game::Futur)
+            rt::throwError("The item reception in the future needs Sprite3d and particles, which are not built yet");
+        auto hero = g->hero;
+        if (!hero) return;
+        if (topDown) {
+            hero->targetRotation = M_PI / 2;
+            if (hero->sprite) hero->sprite->dir = 9;
+        }
+        hero->play(String(boat ? "getBoat" : "getItem"));
+        // The show step: the item's icon above the hero.
+        logic_rules::playSfx("sfxBank/get_item.ogg");
+        rt::Ref<ent::Entity> shown;
+        if (auto loader = hxd::Res::get_loader(); loader && loader->exists(String("extra/items.png"))) {
+            auto sheet = hxd::Res::load(String("extra/items.png"))->toTile().as<h2d::Tile>();
+            int32_t row = boat ? 0 : member(member(info, "icon"), "y").toInt();
+            auto frames = rt::create<rt::Array>();
+            double dy = era == Game::Past ? -30 : -41;
+            for (int i = 0; i < 4; i++) frames->items.push_back(Value(sheet->sub(i * 16, row * 16, 16, 16, -13, dy)));
+            shown = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ESprite, {Value(frames)}),
+                                            hero->sprite->x, hero->sprite->y);
+            if (shown->sprite) shown->sprite->set_isLevelOver(true);
+        }
+        if (announceIt)
+            WindowStandIn::open(g, logic_rules::fill(logic_rules::text("got_item"),
+                                                     {{"pre", member(info, "prefix").asString()},
+                                                      {"name", String("<font color='#d5341e'>") + member(info, "name").asString() +
+                                                                   String("</font>")}}) +
+                                       String("<br/>") + member(info, "desc").asString(),
+                                nullptr);
+        g->event->wait(show, [g, shown, onEnd, wasLocked, topDown] {
+            if (shown) shown->remove();
+            auto hero = g->hero;
+            if (hero && topDown) {
+                hero->targetRotation = M_PI / 2;
+                if (hero->sprite) hero->sprite->dir = 9;
+            }
+            if (hero) hero->play(String("stand"));
+            if (g->heroApi) g->heroApi->setLock(wasLocked);
+            if (onEnd) onEnd();
+        });
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enigmas
+
+int32_t Logic::enigmaMove(int32_t c, Move m, int32_t cols, int32_t n) {
+    switch (m) {
+        case Move::Right:
+            c++;
+            if (cols >= 2 && c % cols == 0) c -= cols;
+            return n == 0 ? 0 : c % n;
+        case Move::Left:
+            if (cols >= 2 && c % cols == 0) return c + cols - 1;
+            c--;
+            return c < 0 ? c + n : c;
+        case Move::Down: return n == 0 ? 0 : (c + cols) % n;
+        case Move::Up: c -= cols; return c < 0 ? c + n : c;
+    }
+    return c;
+}
+
+void Logic::enigma(ent::Entity*, const String& id, rt::Callback<void(bool)>) {
+    rt::throwError(Value(String("The enigma ") + id + String(" needs ui.Cursor and the puzzle windows, which are not built yet")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The other game styles
+
+void Logic::startTactics(rt::Callback<void()> onEnd, int32_t x, int32_t y, bool isLastBattle, bool noAggro) {
+    Game* g = game;
+    double r = double(g->getZoom(true)) / std::max(1, g->getZoom(false));
+    if (g->input) g->input->setInputState(InputState::FULLTOUCH);
+    auto root = g->level ? g->level->root2d : nullptr;
+    auto endStep = [g, onEnd, x, y, isLastBattle, noAggro, r, root] {
+        // Switching off drops the controller and this closure with it: keep what runs after.
+        Game* gm = g;
+        auto done = onEnd;
+        double ratio = r;
+        auto node = root;
+        if (gm->input) gm->input->rollbackInputState();
+        gm->switchTacticsMode(false, x, y, Value(isLastBattle), Value(noAggro));
+        if (gm->heroApi) gm->heroApi->setLock(true);
+        gm->event->waitUntil([gm, done, ratio, node](double t) {
+            if (node) {
+                double k = std::pow(1.0060362173038229, t);
+                node->set_scaleX(node->scaleX * k), node->set_scaleY(node->scaleY * k);
+                if (!(node->scaleX > 1 / ratio)) return false;
+                node->set_scaleX(1), node->set_scaleY(1);
+            }
+            gm->onResize();
+            if (done) done();
+            return true;
+        });
+    };
+    g->event->waitUntil([g, x, y, isLastBattle, noAggro, r, root, endStep](double t) {
+        if (root) {
+            double k = std::pow(0.994, t);
+            root->set_scaleX(root->scaleX * k), root->set_scaleY(root->scaleY * k);
+            if (!(root->scaleX < r)) return false;
+            root->set_scaleX(1), root->set_scaleY(1);
+        }
+        g->switchTacticsMode(true, x, y, Value(isLastBattle), Value(noAggro));
+        if (g->tacticsIA) g->tacticsIA->onEnd = endStep;
+        return true;
+    });
+}
+
+void Logic::startLaboMode(Value entities, bool next, rt::Callback<void()> onEnd) {
+    Game* g = game;
+    auto robots = rt::create<rt::Array>();
+    if (auto list = entities.as<rt::Array>())
+        for (auto& h : list->items) {
+            auto handle = h.as<ScriptEntity>();
+            rt::Ref<ent::Entity> e = handle ? handle->e : nullptr;
+            if (e && e->isKind(ent::EntityKind::EMob))
+                robots->items.push_back(Value(e));
+            else
+                Game::logError(Value(String("found in labo ") + h.toString() + String(" ") +
+                                     (e ? String(e->getClass()->name()) : String("null")) + String(" ") +
+                                     Value(g->inLaboMode).toString()));
+        }
+    if (g->input) g->input->setInputState(InputState::FULLTOUCH);
+    g->switchLaboMode(true, Value(robots), next);
+    auto ended = rt::create<rt::Cell<bool>>();
+    if (g->laboModeIA)
+        g->laboModeIA->onEnd = [g, ended, onEnd] {
+            if (ended->value) {
+                String log;
+                if (g->laboModeIA)
+                    for (auto& l : g->laboModeIA->actionLog) log = log.isNull() ? l : log + String("\n") + l;
+                Game::logError(Value(String("Duplicate Labo.onEnd ") + log));
+                return;
+            }
+            ended->value = true;
+            Game* game = g;
+            auto done = onEnd;
+            if (game->input) game->input->rollbackInputState();
+            game->switchLaboMode(false);  // drops the controller and this closure
+            if (game->heroApi) game->heroApi->setLock(true);
+            if (done) done();
+        };
+    g->event->waitUntil([g](double) { return !g->inLaboMode; });
+}
+
+void Logic::startOldGame(const String& name, rt::Callback<void()> onEnd) {
+    Game* g = game;
+    g->switchOldGame(true, Value(name));
+    if (g->oldGame)
+        g->oldGame->onEnd = [g, name, onEnd] {
+            // Switching off drops the controller and this closure with it: keep what runs after.
+            Game* game = g;
+            auto done = onEnd;
+            game->switchOldGame(false, Value(name));
+            if (done) done();
+        };
+    g->event->waitUntil([g](double) { return !g->inOldGame; });
 }
 
 }  // namespace logic

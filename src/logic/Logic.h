@@ -1,12 +1,18 @@
-// Stand-in for the rules service until it lands: the level music, flags, items and played
-// cutscenes read from the game's state; level changes and cutscenes asked for are only recorded.
+// The rules service of the game (`Game.logic`): flags, inventory and cards, the damage formula,
+// experience and level-up, kills, drops and the hero's death, level changes and camera moves, the
+// music channel, cutscenes, item reception, dialogs, enigmas and the starts of the other game
+// styles. Everything that must be saved lives in the game's State; this object keeps run-time
+// references only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "game/State.h"
 #include "hxd/res/Sound.h"
 #include "rt/Function.h"
 
+class Game;
 namespace ent {
 class Entity;
 }
@@ -16,37 +22,119 @@ class Trigger;
 
 namespace logic {
 
+class Script;
+
 class Logic : public rt::Object {
     QV_CLASS(Logic, rt::Object)
 public:
+    Game* game = nullptr;  // the game served; it owns this object
     rt::Ref<hxd::snd::Channel> currentMusic;  // null when no music plays
-    rt::Ref<hxd::res::Sound> currentSound;
-    rt::Value event;  // the running event script (none in the stand-in)
-    double appliedVolume = 0;  // the music volume last applied
+    rt::Ref<hxd::res::Sound> currentSound;    // what playMusic last started (null: none)
+    bool died = false;
+    rt::Ref<Script> rtc;  // the script of the cutscene under way
+    rt::Value event;      // the script whose event handler runs now (a logic.Script), or null
+    double volume = 0;    // the music volume factor
+    rt::Value vquest;     // the Devede quest window while one runs
 
-    void construct() {}
+    // Multiplier of monster strength (scripts change it for some fights).
+    static inline int32_t mobPower = 1;
+
+    void construct();
+    void update(double dt) { (void)dt; }
     void dispose();
-    int32_t get_volume() const;
-    // Re-applies the music volume from the settings.
-    int32_t set_volume(int32_t v);
-    // The same sound keeps playing; another replaces it; null stops the music.
-    void playMusic(const rt::Ref<hxd::res::Sound>& s);
-    bool hasFlag(const rt::String& name) const;
-    rt::Value getFlag(const rt::String& name) const;
-    void setFlag(const rt::String& name, rt::Value v = rt::Value(true));
-    bool hasRTC(const rt::String& name) const;
-    // Whether the state's inventory holds at least `count` of the item.
-    bool hasItem(const rt::String& name, int32_t count = 1) const;
-    // Level changes and cutscenes asked for by the level's triggers: the stand-in records them.
-    struct Request {
-        rt::String name, anchor;  // the level and anchor, or the cutscene
-        rt::Ref<map::Trigger> trigger;
+
+    // ---- flags and inventory
+    bool hasFlag(const rt::String& key);
+    rt::Value getFlag(const rt::String& key);
+    bool setFlag(const rt::String& key, rt::Value v = rt::Value(true));
+    bool unsetFlag(const rt::String& key);
+    bool setHeroFlag(EntityFlag f);
+    bool unsetHeroFlag(EntityFlag f);
+    bool hasHeroFlag(EntityFlag f) const;
+    int32_t itemCount(const rt::String& kind) const;
+    bool hasItem(const rt::String& kind, int32_t qty = 1) const;
+    bool useItem(const rt::String& kind, int32_t qty = 1);
+    bool quickAddItem(const rt::String& id);
+    bool hasCard(const rt::String& id) const;
+    bool quickAddCard(const rt::String& id);
+    bool canPlayCards();
+    double getCompletion() const;
+    // The row's `names` for the current time period ("a | b | c").
+    rt::String getName(const rt::Value& row) const;
+
+    // ---- damage
+    int32_t calcDamages(ent::Entity* target, ent::Entity* attacker, const rt::Value& weapon = rt::Value());
+    double getDamages() const;
+    double getPowerDamageFactor(const rt::String& power, int32_t level, ent::Entity* target) const;
+
+    // ---- experience
+    static int32_t getNextXPLevel(int32_t level);
+    struct Gains {
+        int32_t att = 0, def = 0, life = 0;
     };
-    std::vector<Request> gotos, rtcs;
-    void goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()> onEnd, bool sound);
-    void startRtc(const rt::String& name, rt::Ref<map::Trigger> t, rt::Callback<void()> onEnd);
-    // Pans the camera to the entity: the stand-in arrives at once.
-    void scrollTo(rt::Ref<ent::Entity> target, rt::Callback<void()> onEnd, double speed);
+    static Gains levelUp(HeroLevel& record, const rt::String& who);
+    void giveXP(const rt::String& who, HeroLevel& record, int32_t xp);
+
+    // ---- kills, drops, death
+    void kill(const rt::String& kind, ent::Entity* entity, bool withXP = true);
+    void drop(std::optional<int32_t> dropKind, int32_t gold, int32_t xp, double x, double y, double z);
+    void die();
+    // The random source of drops, [0, 1); the general one unless a test sets its own.
+    static inline std::function<double()> random;
+    // Makes one pick-up; the default makes an entity of kind EDrop at the position.
+    static inline std::function<void(const rt::Value& dropKind, double x, double y)> makeDrop;
+    // The restart step of the death sequence (a test may watch it).
+    void restartAfterDeath();
+
+    // ---- level changes and camera
+    void setLevel(const rt::String& level, const rt::String& anchor);
+    virtual void goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()> onDone = nullptr,
+                       rt::Ref<hxd::res::Sound> sound = nullptr);
+    virtual void scrollTo(rt::Ref<ent::Entity> target, rt::Callback<void()> onDone, double speed = 1.0);
+    // The sound a level change to `level` plays by default.
+    static rt::String gotoSound(const rt::String& level);
+
+    // ---- music
+    void playMusic(const rt::Ref<hxd::res::Sound>& s, double volume = 1.0, bool fade = true);
+    void fadeVolume(double factor);
+    double get_volume() const { return volume; }
+    double set_volume(double factor);
+    bool isMusic(const rt::Ref<hxd::res::Sound>& s) const;
+
+    // ---- cutscenes
+    bool hasRTC(const rt::String& name) const;
+    virtual bool startRtc(const rt::String& name, rt::Value thisValue = rt::Value(), rt::Callback<void()> onEnd = nullptr);
+    // The skip key: the running cutscene (or event) runs whole game updates up to its "resume".
+    // False when nothing runs.
+    bool skip();
+
+    // ---- presentation (until the HUD's windows land, a minimal stand-in window shows the text)
+    rt::String format(const rt::String& text) const;
+    rt::Ref<rt::Object> dialog(const rt::String& text, rt::Callback<void()> onEnd, ent::Entity* who = nullptr,
+                               rt::Value options = rt::Value());
+    rt::Ref<rt::Object> announce(const rt::String& text, rt::Callback<void()> onEnd);
+    // The banner text: "#" becomes a line break, except where a colour attribute begins.
+    static rt::String announceText(const rt::String& formatted);
+    rt::Ref<rt::Object> ask(const rt::String& text, rt::Callback<void(bool)> onAnswer, ent::Entity* who = nullptr);
+    bool getItem(const rt::String& item, rt::Callback<void()> onEnd, bool announce = true,
+                 const rt::String& card = rt::String());
+    // The item info record of an item (or of a card) as the pop-up shows it.
+    rt::Value itemInfos(const rt::String& item, const rt::String& card = rt::String()) const;
+
+    // ---- enigmas: the picture puzzle's cursor over n points in rows of `cols`
+    enum class Move { Right, Left, Down, Up };
+    static int32_t enigmaMove(int32_t c, Move m, int32_t cols, int32_t n);
+    void enigma(ent::Entity* who, const rt::String& id, rt::Callback<void(bool)> onEnd);
+
+    // ---- the other game styles
+    void startTactics(rt::Callback<void()> onEnd, int32_t x, int32_t y, bool isLastBattle, bool noAggro);
+    void startLaboMode(rt::Value entities, bool next, rt::Callback<void()> onEnd);
+    void startOldGame(const rt::String& name, rt::Callback<void()> onEnd);
+
+private:
+    rt::Ref<rt::StringMap> flagsOf(const rt::String& key, rt::String& name);
+    State& state() const;
+    rt::Callback<void(double)> updateHook_;
 };
 
 }  // namespace logic

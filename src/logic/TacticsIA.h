@@ -3,6 +3,7 @@
 // and its ally scrolls.
 #pragma once
 
+#include "rt/Function.h"
 #include "rt/Value.h"
 
 namespace logic {
@@ -10,6 +11,7 @@ namespace logic {
 class TacticsIA : public rt::Object {
 public:
     rt::Value made;  // the arguments it was made with
+    rt::Callback<void()> onEnd;  // what the game style calls when its episode ends
     bool initialised = false, disposed = false;
     int32_t nextAllyScrolls = 0, previousAllyScrolls = 0;
     void scrollToNextAlly() { nextAllyScrolls++; }

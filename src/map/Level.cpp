@@ -586,11 +586,11 @@ void Level::triggerAction(ent::Entity* e, Trigger& t) {
             if (cdb::member(entry, "kind").toInt() == Game::WorldMap || !rules) return;
             rt::Value anchor = t.param(1);
             rules->goto_(cdb::member(t.param(0), "id").asString(), anchor.isString() ? anchor.asString() : rt::String(),
-                         nullptr, false);
+                         nullptr);
             return;
         }
         case Action::RTC:
-            if (rules) rules->startRtc(t.param(0).asString(), rt::Ref<Trigger>(&t), nullptr);
+            if (rules) rules->startRtc(t.param(0).asString(), rt::Value(rt::Ref<Trigger>(&t)), nullptr);
             return;
         case Action::Custom: {
             if (!rules || !rules->event.isNull() || !game->script) return;

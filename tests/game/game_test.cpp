@@ -15,6 +15,7 @@
 #include "ent/HeroApi.h"
 #include "ent/p/Hero.h"
 #include "ent/z/Hero.h"
+#include "cdb/Parser.h"
 #include "game/Data.h"
 #include "game/Keys.h"
 #include "game/SceneView.h"
@@ -254,7 +255,7 @@ TEST_F(GameTest, MusicTable) {
         {"PirateHideout", 1, "vadidHelp", "music/center.ogg"},
     };
     for (auto& r : rows) {
-        g.state->globalFlags = rt::create<rt::StringMap>();
+        g.state->levelData = OrderedDict<rt::Ref<LevelRecord>>();  // no flag of any level
         if (r.flag) g.logic->setFlag(rt::String(r.flag));
         g.state->currentTime = r.time;
         rt::Ref<rt::Anon> e(new rt::Anon());
@@ -265,7 +266,8 @@ TEST_F(GameTest, MusicTable) {
     }
     // The playing music of the final boss's intro.
     g.state->doneRtc = rt::create<rt::StringMap>();
-    g.state->doneRtc->set(rt::String("enterGhost"), rt::Value(true));
+    // Cutscenes are kept per level: the key is the current level's id and the name.
+    g.state->doneRtc->set(cdb::member(g.level->entry, "id").asString() + rt::String("_enterGhost"), rt::Value(true));
     g.state->currentTime = 0;
     rt::Ref<rt::Anon> e(new rt::Anon());
     e->set(rt::String("id"), rt::Value(rt::String("GhostForest")));

@@ -37,6 +37,31 @@ rt::Ref<map::Trigger> trigger(int x, int y, int w, int h, std::initializer_list<
 
 rt::Value V(const char* s) { return rt::Value(rt::String(s)); }
 
+// A rules service that records the level changes and cutscenes the triggers ask for, so that the
+// triggers are seen on their own.
+class RecordingLogic : public logic::Logic {
+public:
+    struct Request {
+        rt::String name, anchor;  // the level and anchor, or the cutscene
+        rt::Ref<map::Trigger> trigger;
+    };
+    std::vector<Request> gotos, rtcs;
+    void goto_(const rt::String& level, const rt::String& anchor, rt::Callback<void()>, rt::Ref<hxd::res::Sound>) override {
+        gotos.push_back({level, anchor, nullptr});
+    }
+    bool startRtc(const rt::String& name, rt::Value thisValue, rt::Callback<void()>) override {
+        rtcs.push_back({name, rt::String(), thisValue.as<map::Trigger>()});
+        return true;
+    }
+};
+
+RecordingLogic& recordRules(Game& g) {
+    g.logic->dispose();
+    auto r = rt::create<RecordingLogic>();
+    g.logic = r;
+    return *r;
+}
+
 void place(Game& g, double x, double y) {
     g.hero->sprite->set_x(x);
     g.hero->sprite->set_y(y);
@@ -47,7 +72,8 @@ void place(Game& g, double x, double y) {
 TEST_F(GameTest, LevelTriggersFireWhereTheHeroStandsEveryFrame) {
     Game& g = startGame(stateAt("Outdoors", 0));
     map::Level& lv = *g.level;
-    auto& rtcs = g.logic->rtcs;
+    RecordingLogic& rules = recordRules(g);
+    auto& rtcs = rules.rtcs;
     lv.triggers = {trigger(3, 0, 2, 1, {rt::Value(3), V("wide")}), trigger(0, 0, 1, 1, {rt::Value(3), V("corner")})};
     struct Row {
         double x, y;
@@ -98,16 +124,16 @@ TEST_F(GameTest, LevelTriggersFireWhereTheHeroStandsEveryFrame) {
     lv.triggers = {trigger(0, 0, 2, 2, {rt::Value(1), V("Pyramid"), V("door")}), trigger(0, 0, 1, 1, {rt::Value(19)})};
     place(g, 0.5, 0.5);
     lv.checkTriggers();
-    ASSERT_EQ(g.logic->gotos.size(), 1u);
-    EXPECT_EQ(g.logic->gotos[0].name.utf8(), "Pyramid");
-    EXPECT_EQ(g.logic->gotos[0].anchor.utf8(), "door");
+    ASSERT_EQ(rules.gotos.size(), 1u);
+    EXPECT_EQ(rules.gotos[0].name.utf8(), "Pyramid");
+    EXPECT_EQ(rules.gotos[0].anchor.utf8(), "door");
     EXPECT_EQ(g.ui->powerRecoverSpeed, 2.0);
     auto world = rt::create<rt::Anon>();
     world->set(rt::String("id"), V("Map"));
     world->set(rt::String("kind"), rt::Value(2));
     lv.entry = rt::Value(world);
     lv.checkTriggers();
-    EXPECT_EQ(g.logic->gotos.size(), 1u);
+    EXPECT_EQ(rules.gotos.size(), 1u);
 
     go("Outdoors", 0);
     EXPECT_EQ(g.level->getAnchor(rt::String("gate"))->x, 8);
@@ -209,6 +235,11 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     g.level->checkTriggers();
     EXPECT_EQ(g.heroApi->stands, 1);
     EXPECT_TRUE(g.heroApi->isLocked());
+    // The camera glides to the destination first (3.6 tiles a second).
+    int glide = 0;
+    for (; glide < 600 && g.hero->sprite->x != 10.5; glide++) frame();
+    EXPECT_GT(glide, 1);
+    EXPECT_LT(glide, 600);
     EXPECT_EQ(g.hero->sprite->x, 10.5);
     EXPECT_EQ(g.hero->sprite->y, 8.9);
     EXPECT_EQ(g.hero->anim.utf8(), "move");

@@ -61,9 +61,9 @@ TEST_F(ProgramServices, RowsComeFromTheLoadedDatabase) {
     auto village = State::get(Step::Village);
     EXPECT_EQ(village->currentLevel, rt::String("FirstVillage"));
     EXPECT_EQ(village->level->level, 1);
-    // ...the first one that does names what is missing.
+    // ...the first one that does names what the database lacks.
     EXPECT_EQ(test::failure([] { State::get(Step::Forest2); }),
-              "Can't level up Hero: the game rules (level-up) are not built yet");
+              "Hero does not have stats");
 }
 
 TEST_F(ProgramServices, MissingOwnersAreNamed) {

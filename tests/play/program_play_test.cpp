@@ -265,19 +265,12 @@ TEST(PlayTestProgram, StartsFromAChapter) {
     EXPECT_EQ(r.documents.count("Qornval21.sav"), 1u);
 }
 
-// A chapter the program cannot make yet (its hero has levelled up, and the game rules are not
-// built) fails the start: the failure is reported before the first frame, and the program ends
-// with status 1 before any frame ran.
-TEST(PlayTestProgram, AStartThatFailsIsReported) {
-    auto r = play::play(Scenario()
-                            .frames(3)
-                            .atChapter(Step::End, 1)
-                            .expectStatus(1)
-                            .expectError("Can't level up Hero: the game rules (level-up) are not built yet"));
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].frame, -1);
-    EXPECT_EQ(r.framesRun, 0);
-    EXPECT_EQ(r.documents.count("Qornval21.sav"), 0u);
+// A chapter whose hero has levelled up is made with the game rules' level-up (the sample's
+// growth rows) and starts; its state goes to the slot it names once saved.
+TEST(PlayTestProgram, AChapterWithLevelUpsStarts) {
+    auto r = play::play(Scenario().frames(3).atChapter(Step::End, 1));
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_EQ(r.framesRun, 3);
 }
 
 // A process that dies fails its scenario, and says how it ended.

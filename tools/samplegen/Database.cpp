@@ -81,8 +81,9 @@ void copyScripts(const fs::path& dir, const fs::path& outDir) {
     for (auto& p : periods) {
         std::string period = p.filename().string();
         auto& names = periodNames();
-        if (std::find(names.begin(), names.end(), period) == names.end())
-            throw std::runtime_error(p.string() + ":0: scripts go in a folder named after a time period (past, present, futur, antik)");
+        bool cutscenes = period == "rtc";  // "extra/rtc/<name>.js"
+        if (!cutscenes && std::find(names.begin(), names.end(), period) == names.end())
+            throw std::runtime_error(p.string() + ":0: scripts go in a folder named after a time period (past, present, futur, antik) or in \"rtc\" (cutscenes)");
         for (auto& file : filesOf(p, ".js")) {
             std::string text = readBytes(file);
             hscript::Parser parser;
@@ -91,7 +92,7 @@ void copyScripts(const fs::path& dir, const fs::path& outDir) {
             } catch (const rt::Error& e) {
                 throw std::runtime_error(file.string() + ":" + std::to_string(parser.line) + ": " + e.message().utf8());
             }
-            writeFile(outDir / "extra/script" / period / file.filename(), text);
+            writeFile(cutscenes ? outDir / "extra/rtc" / file.filename() : outDir / "extra/script" / period / file.filename(), text);
         }
     }
 }

@@ -1,0 +1,121 @@
+// Play-tests of the rules service in the real program: an Event trigger runs its level script
+// function with the hero locked; the function's speech box is closed by a confirm key and an item
+// is received; the hero is free again at the end.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "game/Action.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "hxd/Res.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Loader.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "map/Level.h"
+#include "map/Trigger.h"
+#include "play/harness.h"
+#include "rt/Array.h"
+#include "ui/UI.h"
+
+namespace rules_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// A waiting function's continuation takes the result.
+void resume(const rt::Value& k) {
+    rt::Value none[] = {rt::Value()};
+    k.as<rt::Function>()->call(none);
+}
+
+// Mounts a pack holding `text` as the first level's script and enters it again; "say" and
+// "receive" reach the rules service's speech box and item reception, and an Event trigger
+// "meet" is put where the hero stands.
+void startMeeting(const std::string& text) {
+    hxd::fmt::pak::Writer w;
+    w.add("extra/script/antik/MagiMachines.js", std::string_view(text));
+    std::string path = "/tmp/qv-play-rules-" + std::to_string(::getpid()) + ".pak";
+    w.writeFile(path);
+    auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
+    fs->loadPak(rt::String(path));
+    ::unlink(path.c_str());
+    Game* g = Game::inst.get();
+    g->initScript();
+    g->script->setVar(rt::String("a_say"), rt::Value(rt::fn([g](rt::Value k, rt::String t) {
+        g->logic->dialog(t, [k] { resume(k); });
+    })));
+    g->script->setVar(rt::String("a_receive"), rt::Value(rt::fn([g](rt::Value k, rt::String item) {
+        g->logic->getItem(item, [k] { resume(k); });
+    })));
+    Sprite& s = *g->hero->sprite;
+    auto action = ActionBuilder::build(rt::Array::of({rt::Value(int(Action::Event)), rt::Value(rt::String("meet"))}));
+    g->level->triggers.push_back(rt::create<map::Trigger>(int(s.x), int(s.y), 1, 1, action));
+}
+
+std::string state() {
+    Game* g = Game::inst.get();
+    if (!g || !g->heroApi || !g->logic || !g->state) return "none";
+    return std::string(g->heroApi->isLocked() ? "locked" : "free") + " windows " + std::to_string(g->ui->windows.size()) +
+           " stars " + std::to_string(g->logic->itemCount(rt::String("Star"))) +
+           (g->logic->hasFlag(rt::String("met")) ? " met" : "");
+}
+
+}  // namespace
+
+TEST(PlayTestRules, EventTriggerDialogAndItem) {
+    const char* text =
+        "function on_meet() {\n"
+        "\tsay(\"Hello there\");\n"
+        "\treceive(\"Star\");\n"
+        "\tsetFlag(\"met\");\n"
+        "}\n";
+    auto r = play::play(Scenario()
+                            .frames(300)
+                            .call(3, [text] { startMeeting(text); })
+                            .keyDown(20, SDLK_RETURN)
+                            .keyUp(23, SDLK_RETURN)
+                            .watch("state", state));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["state"];
+    ASSERT_EQ(w.size(), 300u);
+    // The trigger fires on the next frame: the hero locked, the speech box open.
+    EXPECT_EQ(w[10], "locked windows 1 stars 0") << r.text();
+    // The confirm closes it; the star is in the inventory at once, the hero still held.
+    EXPECT_EQ(w[25], "locked windows 0 stars 1");
+    // Shown, named by a pop-up, then the hero is free and the function went on.
+    EXPECT_EQ(w[299], "free windows 1 stars 1 met");
+}
+
+TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {
+    auto flags = [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->logic || !g->heroApi) return std::string("none");
+        std::string f = g->heroApi->isLocked() ? "locked" : "free";
+        for (const char* n : {"oldStoneSeen", "oldStoneSpoke", "oldStoneDone"})
+            if (g->logic->hasFlag(rt::String(n))) f += std::string(" ") + n;
+        return f;
+    };
+    auto r = play::play(Scenario()
+                            .frames(120)
+                            .call(3, [] { Game::inst->logic->startRtc(rt::String("oldStone")); })
+                            .call(5, [] { Game::inst->logic->skip(); })
+                            .watch("flags", flags));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["flags"];
+    ASSERT_EQ(w.size(), 120u);
+    EXPECT_EQ(w[4], "locked oldStoneSeen") << r.text();
+    // The skip ran the two seconds' wait at once and stopped at resume(): the rest plays.
+    EXPECT_EQ(w[5], "locked oldStoneSeen oldStoneSpoke") << r.text();
+    EXPECT_EQ(w[50], "locked oldStoneSeen oldStoneSpoke");
+    EXPECT_EQ(w[119], "free oldStoneSeen oldStoneSpoke oldStoneDone");
+}
+
+}  // namespace rules_play_test
