@@ -89,7 +89,86 @@ const ScriptGlobals::Entry kOps[] = {
     {"getPath", &ScriptGlobals::getPath},
     {"loadScript", &ScriptGlobals::loadScript},
     {"hasFlag", &ScriptGlobals::hasFlag},
+    {"getFlag", &ScriptGlobals::getFlag},
     {"setFlag", &ScriptGlobals::setFlag},
+    {"unsetFlag", &ScriptGlobals::unsetFlag},
+    {"convertFlag", &ScriptGlobals::convertFlag},
+    {"hasHeroFlag", &ScriptGlobals::hasHeroFlag},
+    {"setHeroFlag", &ScriptGlobals::setHeroFlag},
+    {"unsetHeroFlag", &ScriptGlobals::unsetHeroFlag},
+    {"get_act2", &ScriptGlobals::get_act2},
+    {"get_act3", &ScriptGlobals::get_act3},
+    {"get_ending", &ScriptGlobals::get_ending},
+    {"set_ending", &ScriptGlobals::set_ending},
+    {"hasItem", &ScriptGlobals::hasItem},
+    {"get_items", &ScriptGlobals::get_items},
+    {"itemInfos", &ScriptGlobals::itemInfos},
+    {"quickAddItem", &ScriptGlobals::quickAddItem},
+    {"a_getItem", &ScriptGlobals::a_getItem},
+    {"a_useItem", &ScriptGlobals::a_useItem},
+    {"announceItem", &ScriptGlobals::announceItem},
+    {"hideAchieve", &ScriptGlobals::hideAchieve},
+    {"hasWeapon", &ScriptGlobals::hasWeapon},
+    {"removeSwordItem", &ScriptGlobals::removeSwordItem},
+    {"a_getCard", &ScriptGlobals::a_getCard},
+    {"hasCard", &ScriptGlobals::hasCard},
+    {"quickAddCard", &ScriptGlobals::quickAddCard},
+    {"missingCards", &ScriptGlobals::missingCards},
+    {"get_gold", &ScriptGlobals::get_gold},
+    {"set_gold", &ScriptGlobals::set_gold},
+    {"a_useGold", &ScriptGlobals::a_useGold},
+    {"a_addGold", &ScriptGlobals::a_addGold},
+    {"getFame", &ScriptGlobals::getFame},
+    {"setFame", &ScriptGlobals::setFame},
+    {"setName", &ScriptGlobals::setName},
+    {"getName", &ScriptGlobals::getName},
+    {"unlockAch", &ScriptGlobals::unlockAch},
+    {"unlockDialogs", &ScriptGlobals::unlockDialogs},
+    {"save", &ScriptGlobals::save},
+    {"sfx", &ScriptGlobals::sfx},
+    {"sfxStop", &ScriptGlobals::sfxStop},
+    {"music", &ScriptGlobals::music},
+    {"get_volume", &ScriptGlobals::get_volume},
+    {"set_volume", &ScriptGlobals::set_volume},
+    {"fadeVolume", &ScriptGlobals::fadeVolume},
+    {"a_startTimer", &ScriptGlobals::a_startTimer},
+    {"hasTimer", &ScriptGlobals::hasTimer},
+    {"endTimer", &ScriptGlobals::endTimer},
+    {"stopTimer", &ScriptGlobals::stopTimer},
+    {"setTip", &ScriptGlobals::setTip},
+    {"get_showUI", &ScriptGlobals::get_showUI},
+    {"set_showUI", &ScriptGlobals::set_showUI},
+    {"showStatus", &ScriptGlobals::showStatus},
+    {"get_data", &ScriptGlobals::get_data},
+    {"set_data", &ScriptGlobals::set_data},
+    {"get_canSave", &ScriptGlobals::get_canSave},
+    {"set_canSave", &ScriptGlobals::set_canSave},
+    {"get_level", &ScriptGlobals::get_level},
+    {"devNoCollide", &ScriptGlobals::devNoCollide},
+    {"removeTrigger", &ScriptGlobals::removeTrigger},
+    {"changeTrigger", &ScriptGlobals::changeTrigger},
+    {"a_waitTrigger", &ScriptGlobals::a_waitTrigger},
+    {"getAnchor", &ScriptGlobals::getAnchor},
+    {"getNearestExits", &ScriptGlobals::getNearestExits},
+    {"createCollide", &ScriptGlobals::createCollide},
+    {"setCollide", &ScriptGlobals::setCollide},
+    {"setCollideRect", &ScriptGlobals::setCollideRect},
+    {"getCollide", &ScriptGlobals::getCollide},
+    {"fcollide", &ScriptGlobals::fcollide},
+    {"selectPos", &ScriptGlobals::selectPos},
+    {"setLayerX", &ScriptGlobals::setLayerX},
+    {"setLayerY", &ScriptGlobals::setLayerY},
+    {"layerOver", &ScriptGlobals::layerOver},
+    {"a_layerAlpha", &ScriptGlobals::a_layerAlpha},
+    {"a_moveLayerY", &ScriptGlobals::a_moveLayerY},
+    {"a_moveWaterLevel", &ScriptGlobals::a_moveWaterLevel},
+    {"setHeight", &ScriptGlobals::setHeight},
+    {"setLevelFlag", &ScriptGlobals::setLevelFlag},
+    {"initLevel", &ScriptGlobals::initLevel},
+    {"removeWorldObject", &ScriptGlobals::removeWorldObject},
+    {"setWind", &ScriptGlobals::setWind},
+    {"getWidth", &ScriptGlobals::getWidth},
+    {"clearCheckpoints", &ScriptGlobals::clearCheckpoints},
 };
 
 Value arg(Args a, size_t i) { return i < a.size() ? a[i] : Value(); }
@@ -580,18 +659,6 @@ Value ScriptGlobals::loadScript(Args a) {
     auto out = rt::create<rt::Anon>();
     for (auto& n : names) out->set(n, lib->getVar(n));
     return Value(out);
-}
-
-// Stand-ins of the rules service's group: the flags of the rules service stand-in.
-Value ScriptGlobals::hasFlag(Args a) {
-    Game& g = script_globals::gameOf(*this, "hasFlag");
-    return Value(g.logic && g.logic->hasFlag(str(a, 0)));
-}
-
-Value ScriptGlobals::setFlag(Args a) {
-    Game& g = script_globals::gameOf(*this, "setFlag");
-    if (g.logic) g.logic->setFlag(str(a, 0), a.size() > 1 ? a[1] : Value(true));
-    return Value();
 }
 
 }  // namespace logic

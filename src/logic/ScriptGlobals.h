@@ -11,6 +11,7 @@
 
 #include "rt/Array.h"
 #include "rt/ClassDecl.h"
+#include "rt/Enum.h"
 #include "rt/Function.h"
 
 class Game;
@@ -101,9 +102,94 @@ public:
     rt::Value getPath(Args a);
     rt::Value loadScript(Args a);
 
-    // Stand-ins until the rules service's group of the API lands: the level flags.
+    // Flags, hero flags, items, cards, gold, fame, names, achievements and saving.
     rt::Value hasFlag(Args a);
+    rt::Value getFlag(Args a);
     rt::Value setFlag(Args a);
+    rt::Value unsetFlag(Args a);
+    rt::Value convertFlag(Args a);
+    rt::Value hasHeroFlag(Args a);
+    rt::Value setHeroFlag(Args a);
+    rt::Value unsetHeroFlag(Args a);
+    rt::Value get_act2(Args a);
+    rt::Value get_act3(Args a);
+    rt::Value get_ending(Args a);
+    rt::Value set_ending(Args a);
+    rt::Value hasItem(Args a);
+    rt::Value get_items(Args a);
+    rt::Value itemInfos(Args a);
+    rt::Value quickAddItem(Args a);
+    rt::Value a_getItem(Args a);
+    rt::Value a_useItem(Args a);
+    rt::Value announceItem(Args a);
+    rt::Value hideAchieve(Args a);
+    rt::Value hasWeapon(Args a);
+    rt::Value removeSwordItem(Args a);
+    rt::Value a_getCard(Args a);
+    rt::Value hasCard(Args a);
+    rt::Value quickAddCard(Args a);
+    rt::Value missingCards(Args a);
+    rt::Value get_gold(Args a);
+    rt::Value set_gold(Args a);
+    rt::Value a_useGold(Args a);
+    rt::Value a_addGold(Args a);
+    rt::Value getFame(Args a);
+    rt::Value setFame(Args a);
+    rt::Value setName(Args a);
+    rt::Value getName(Args a);
+    rt::Value unlockAch(Args a);
+    rt::Value unlockDialogs(Args a);
+    rt::Value save(Args a);
+
+    // Sound, the countdown and the game's properties.
+    rt::Value sfx(Args a);
+    rt::Value sfxStop(Args a);
+    rt::Value music(Args a);
+    rt::Value get_volume(Args a);
+    rt::Value set_volume(Args a);
+    rt::Value fadeVolume(Args a);
+    rt::Value a_startTimer(Args a);
+    rt::Value hasTimer(Args a);
+    rt::Value endTimer(Args a);
+    rt::Value stopTimer(Args a);
+    rt::Value setTip(Args a);
+    rt::Value get_showUI(Args a);
+    rt::Value set_showUI(Args a);
+    rt::Value showStatus(Args a);
+    rt::Value get_data(Args a);
+    rt::Value set_data(Args a);
+    rt::Value get_canSave(Args a);
+    rt::Value set_canSave(Args a);
+    rt::Value get_level(Args a);
+    rt::Value devNoCollide(Args a);
+
+    // The level: triggers, collision cells, layers and level flags.
+    rt::Value removeTrigger(Args a);
+    rt::Value changeTrigger(Args a);
+    rt::Value a_waitTrigger(Args a);
+    rt::Value getAnchor(Args a);
+    rt::Value getNearestExits(Args a);
+    rt::Value createCollide(Args a);
+    rt::Value setCollide(Args a);
+    rt::Value setCollideRect(Args a);
+    rt::Value getCollide(Args a);
+    rt::Value fcollide(Args a);
+    rt::Value selectPos(Args a);
+    rt::Value setLayerX(Args a);
+    rt::Value setLayerY(Args a);
+    rt::Value layerOver(Args a);
+    rt::Value a_layerAlpha(Args a);
+    rt::Value a_moveLayerY(Args a);
+    rt::Value a_moveWaterLevel(Args a);
+    rt::Value setHeight(Args a);
+    rt::Value setLevelFlag(Args a);
+    rt::Value initLevel(Args a);
+    rt::Value removeWorldObject(Args a);
+    rt::Value setWind(Args a);
+    rt::Value getWidth(Args a);
+    rt::Value clearCheckpoints(Args a);
+    // The action a changeTrigger text describes; fails with "Unknown trigger kind " + name.
+    static rt::Ref<rt::EnumValue> triggerAction(const rt::String& kind);
 
     // The bound forms of the operations, which the runner's collector knows the references of.
     using Member = rt::Value (ScriptGlobals::*)(Args);

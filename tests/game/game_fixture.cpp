@@ -188,7 +188,7 @@ void GameTest::SetUp() {
                           "sfxBank/hitB.wav", "sfxBank/hitC.wav", "sfxBank/stepOld.wav", "sfxBank/doorWalls.wav",
                           "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
                           "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
-                          "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav"})
+                          "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav", "sfxBank/pick_gold.wav"})
         w.add(p, wavBytes());
     // The HUD sheet with the save icon's corner at (0, 298).
     auto sheet = hxd::Pixels::alloc(16, 320, hxd::PixelFormat::RGBA);

@@ -255,7 +255,7 @@ TEST(ScriptRunner, ThisBinding) {
     r.s->callVal(r.s->getVar(String("a_who")), {}, [] {}, npc);
     EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "before");
     r.frames(20);
-    EXPECT_EQ(r.text(), "caller logic.ScriptEntity before before");
+    EXPECT_EQ(r.text(), "caller Scriptent.Entity before before");
 }
 
 // Resume mode runs updates until the function reaches "resume"; without one it gives up.

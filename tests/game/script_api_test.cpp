@@ -1,0 +1,339 @@
+// The script API's groups and the entity handle, run from scripts in a headless game: the texts of
+// changeTrigger, flags and gold, the level's cells and flags, sound paths, the handle's
+// properties, where each movement ends, and the errors of operations whose classes are not built.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "game/Action.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "game_fixture.h"
+#include "logic/Script.h"
+#include "logic/ScriptEntity.h"
+#include "logic/ScriptGlobals.h"
+#include "map/Level.h"
+#include "map/Trigger.h"
+#include "rt/Error.h"
+#include "rt/rt.h"
+
+namespace script_api_test {
+
+using rt::String;
+using rt::Value;
+
+class ScriptApiTest : public gametest::GameTest {
+protected:
+    rt::Ref<logic::Script> cut;
+    std::vector<std::string> log;
+    rt::Ref<cdb::IndexId> oldItem, oldCard, oldCollide;
+
+    void TearDown() override {
+        if (cut) cut->dispose();
+        cut = nullptr;
+        Data::item = oldItem;
+        Data::card = oldCard;
+        Data::collide = oldCollide;
+        GameTest::TearDown();
+    }
+    // Item, card and collision sheets with a few rows, for the operations that resolve ids.
+    void sheets() {
+        oldItem = Data::item, oldCard = Data::card, oldCollide = Data::collide;
+        std::string id = "{\"name\":\"id\",\"typeStr\":\"0\"}";
+        auto sheet = [&](const char* n, const char* rows) {
+            return std::string("{\"name\":\"") + n + "\",\"columns\":[" + id + "],\"lines\":[" + rows +
+                   "],\"separators\":[],\"props\":{}}";
+        };
+        std::string text = "{\"sheets\":[" + sheet("item", "{\"id\":\"sword\"},{\"id\":\"key\"}") + "," +
+                           sheet("card", "{\"id\":\"c1\"},{\"id\":\"c2\"},{\"id\":\"c3\"}") + "," +
+                           sheet("collide", "{\"id\":\"No\"},{\"id\":\"Full\"}") +
+                           "],\"customTypes\":[],\"compress\":false}";
+        Value root = cdb::Parser::parseUtf8(text);
+        Data::item = rt::create<cdb::IndexId>(root, String("item"));
+        Data::card = rt::create<cdb::IndexId>(root, String("card"));
+        Data::collide = rt::create<cdb::IndexId>(root, String("collide"));
+    }
+    // A cutscene runner over the source, with log(v) bound.
+    void load(const std::string& src) {
+        cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+        cut->load(String(src));
+        cut->bindSync(String("log"), rt::fn([this](Value v) { log.push_back(v.toString().utf8()); }));
+    }
+    // Runs main; the error text when it fails, else "".
+    std::string run(const char* name = "main") {
+        try {
+            cut->call(String(name), {}, [] {});
+        } catch (const rt::Error& e) {
+            return e.message().utf8();
+        }
+        return "";
+    }
+    std::string text() const {
+        std::string t;
+        for (auto& l : log) t += (t.empty() ? "" : " ") + l;
+        return t;
+    }
+};
+
+// changeTrigger's texts: the action each makes, or its error.
+TEST_F(ScriptApiTest, ChangeTriggerTexts) {
+    startGame(stateAt("Library", 0));
+    struct Row {
+        const char* kind;
+        const char* action;  // the new action's text, or the error
+    };
+    const Row rows[] = {
+        {"Anchor(door)", "Anchor(door,null)"},
+        {"Custom(bell)", "Custom(bell)"},
+        {"Event(ring2)", "Event(ring2)"},
+        {"FastTrip(3,12)", "FastTrip(3,12,null)"},
+        {"FastTrip(3,x)", "FastTrip(3,0,null)"},
+        {"FastTrip(3)", "Unknown trigger kind FastTrip"},
+        {"Goto(Outdoors)", "Goto(Outdoors,null)"},
+        {"Goto(Outdoors,gate)", "Goto(Outdoors,gate)"},
+        {"Goto(Outdoors,gate,x)", "Unknown trigger kind Goto"},
+        {"Goto(Nowhere)", "Missing levelEntry.Nowhere"},
+        {"ScrollStop", "ScrollStop"},
+        {"ScrollStop()", "Unknown trigger kind ScrollStop()"},
+        {"Event(a-b)", "Unknown trigger kind Event(a-b)"},
+        {"Anchor()", "Unknown trigger kind Anchor()"},
+        {"Lava", "Unknown trigger kind Lava"},
+    };
+    for (auto& r : rows) {
+        std::string got;
+        try {
+            auto a = logic::ScriptGlobals::triggerAction(String(r.kind));
+            got = a->toString().utf8();
+            // A level-entry row prints whole: keep its id.
+            if (a->index == Action::Goto)
+                got = "Goto(" + cdb::member(a->params[0], "id").toString().utf8() + "," + a->params[1].toString().utf8() + ")";
+        } catch (const rt::Error& e) {
+            got = e.message().utf8();
+        }
+        EXPECT_EQ(got, r.action) << r.kind;
+    }
+    // Through a script: the trigger of the level gets the action.
+    auto t = rt::create<map::Trigger>(1, 1, 2, 1, nullptr);
+    load("function main() { changeTrigger(t, 'Event(hello)'); log(t.action); }");
+    cut->setVar(String("t"), Value(t));
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "Event(hello)");
+}
+
+// Flags, hero flags, gold, fame, names and the game's properties through `global`.
+TEST_F(ScriptApiTest, FlagsAndGold) {
+    Game& g = startGame(stateAt("Library", 0));
+    sheets();
+    g.state->heroFlags.reset();
+    g.state->gold = 7;
+    load("function main() {"
+         " log(hasFlag('f')); setFlag('f'); log(hasFlag('f')); setFlag('n', 3); log(getFlag('n'));"
+         " log(hasHeroFlag('act3')); log(global.act2); global.ending = true; log(global.ending);"
+         " log(convertFlag('canJump'));"
+         " log(global.gold); log(useGold(7)); log(global.gold); addGold(-2, false); log(global.gold);"
+         " global.gold = 40; log(global.gold);"
+         " setFame(12); log(getFame()); setName('Deza', 'Zed'); log(getName('Deza')); log(getName('Nobody'));"
+         " global.data = 'kept'; log(global.data); log(missingCards()); log(itemInfos('key').id);"
+         " log(global.level); log(hasWeapon()); }");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "false true 3 false false true FCanJump 7 true 0 -2 40 12 Zed null kept 3 key Library false");
+    EXPECT_EQ(g.state->heroFlags, 32);
+    EXPECT_EQ(g.state->gold, 40);
+    EXPECT_TRUE(g.scriptData.equals(Value(String("kept"))));
+
+    // Failures: each names the script's file and line and what is wrong, and changes nothing.
+    struct Row {
+        const char* call;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"convertFlag('fly')", "Unknown hero flag : fly"},
+        {"hasHeroFlag('fly')", "Unknown hero flag : fly"},
+        {"useGold(41)", "useGold needs logic.Logic.announce (the \"not_enough_gold\" text), which is not built yet"},
+        {"itemInfos('bow')", "Missing item.bow"},
+        {"unsetFlag('f')", "unsetFlag needs logic.Logic.unsetFlag, which is not built yet"},
+        {"startTimer(1.5)", "startTimer needs ui.UI.startTimer, which is not built yet"},
+    };
+    for (auto& r : rows) {
+        log.clear();
+        cut->dispose();
+        load(std::string("function main() { ") + r.call + "; log('after'); }");
+        EXPECT_EQ(run(), std::string("extra/rtc/cut.js:1: ") + r.error) << r.call;
+        EXPECT_TRUE(log.empty()) << r.call;
+    }
+    EXPECT_EQ(g.state->gold, 40);
+}
+
+// The level group: cells, flags, anchors, exits, and selectPos giving up on a full rectangle.
+TEST_F(ScriptApiTest, LevelCellsAndFlags) {
+    startGame(stateAt("Walls", 0));
+    sheets();
+    load("function main() {"
+         " log(getCollide(1, 1)); setCollide(1, 1, 2, 1, 'Full'); log(getCollide(1, 1)); log(getCollide(2, 1));"
+         " log(getCollide(3, 1)); log(fcollide(1.5, 1.5)); log(getWidth()); log(getAnchor('door').x);"
+         " log(getNearestExits(0, 0).length); log(setLevelFlag('NoSky', false)); }");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "No Full Full No true 10 2 0 true");
+    struct Row {
+        const char* call;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"getAnchor('roof')", "Missing anchor roof"},
+        {"setLevelFlag('Shiny')", "Unknown flag 'Shiny'"},
+        {"setCollide(1, 1, 1, 1, 'Lava')", "Missing collide.Lava"},
+        {"selectPos(4, 3, 2, 2)", "selectPos: no free point in the rectangle 4,3 2x2"},
+    };
+    for (auto& r : rows) {
+        cut->dispose();
+        load(std::string("function main() { ") + r.call + "; }");
+        EXPECT_EQ(run(), std::string("extra/rtc/cut.js:1: ") + r.error) << r.call;
+    }
+    cut->dispose();
+    log.clear();
+    load("function main() { var p = selectPos(1, 1, 3, 1); log(p.x >= 1 && p.x < 4 && p.y >= 1 && p.y < 2); }");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "true");
+}
+
+// Sounds: the ".ogg" path first, then ".wav"; nothing plays in resume mode; a missing one fails.
+TEST_F(ScriptApiTest, SoundPaths) {
+    startGame(stateAt("Library", 0));
+    load("function main() { log(sfx('hitA') != null); } function quiet() { log(sfx('hitA')); }"
+         " function missing() { sfx('nothing'); }");
+    EXPECT_EQ(run(), "");
+    cut->hasResume = true;
+    EXPECT_EQ(run("quiet"), "");
+    cut->hasResume = false;
+    EXPECT_EQ(text(), "true null");
+    EXPECT_NE(run("missing").find("sfxBank/nothing.wav"), std::string::npos);
+}
+
+// The handle's properties: one flag behind collide and recal, rot in half turns, a new handle at
+// every lookup compared by same.
+TEST_F(ScriptApiTest, HandleProperties) {
+    startGame(stateAt("Walls", 0));
+    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    load("function main() {"
+         " log(bob.kind); bob.collide = true; log(bob.recal); bob.recal = false; log(bob.collide);"
+         " bob.rot = 1.5; log(bob.rot); bob.rot = 0.5; log(bob.rot); bob.rot = -1; log(bob.rot);"
+         " bob.x = 3; bob.y = 4; log(bob.x + ',' + bob.y); bob.z = 2; log(bob.z);"
+         " log(bob == bob2); log(bob.same(bob2)); log(bob); bob.over = true; log(bob.over); log(bob.active); }");
+    cut->setEnt(String("bob"), e);
+    cut->setEnt(String("bob2"), e);
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true Scriptent.Entity true false");
+    EXPECT_DOUBLE_EQ(e->targetRotation, -M_PI);
+    // Parts of the object not built yet name what is missing.
+    cut->dispose();
+    load("function main() { log(bob.alpha); }");
+    cut->setEnt(String("bob"), e);
+    EXPECT_EQ(run(), "extra/rtc/cut.js:1: alpha needs Sprite.get_alpha, which is not built yet");
+    e->remove();
+}
+
+// Where each movement ends, and after how many frames it resumes the script.
+TEST_F(ScriptApiTest, MovementEnds) {
+    startGame(stateAt("Walls", 0));
+    struct Row {
+        const char* call;
+        double x0, y0;
+        double x, y, z;  // where the object ends
+        int frames;      // the frame at which the script resumed; 0: during the call
+    };
+    // The room is walled all round, with a block over cells (4..5, 3..4).
+    const Row rows[] = {
+        {"moveTo(2.5, 5.5)", 2.5, 2.5, 2.5, 5.5, 0, 100},
+        {"moveTo(7.5, 3.9)", 2.5, 3.9, 7.5, 3.9, 0, 35},  // blocked by the block: ends on its target
+        {"strafe(4, 0)", 2.5, 3.9, 3.49999, 3.9, 0, 35},  // blocked half-way: ends where it stopped
+        {"strafe(1, 0)", 1.5, 6.5, 2.5, 6.5, 0, 35},
+        {"moveXY(0, 0)", 2.5, 2.5, 2.5, 2.5, 0, 0},
+        {"moveXY(3, 4, 2)", 2.5, 2.5, 5.5, 6.5, 0, 84},
+        {"movePath([])", 2.5, 2.5, 2.5, 2.5, 0, 0},
+        {"movePath([{x: 2, y: 5}])", 2.5, 2.5, 2.5, 5.8, 0, 110},
+        {"moveZ(1)", 2.5, 2.5, 2.5, 2.5, 1, 34},
+        {"jump(0)", 2.5, 2.5, 2.5, 2.5, 0, 2},
+        {"push(bob, 3)", 2.5, 2.5, 2.5, 2.5, 0, 0},  // from its own point: no direction, ends at once
+        {"move(0)", 2.5, 2.5, 2.5, 2.5, 0, 1},
+    };
+    for (auto& r : rows) {
+        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), r.x0, r.y0);
+        e->doRecal = true;
+        log.clear();
+        load(std::string("function main() { bob.") + r.call + "; log('done'); }");
+        cut->setEnt(String("bob"), e);
+        EXPECT_EQ(run(), "") << r.call;
+        int at = log.empty() ? -1 : 0;
+        for (int f = 1; f <= 400 && at < 0; f++) {
+            frame();
+            if (!log.empty()) at = f;
+        }
+        EXPECT_EQ(at, r.frames) << r.call;
+        EXPECT_NEAR(e->sprite->x, r.x, 1e-5) << r.call;
+        EXPECT_NEAR(e->sprite->y, r.y, 1e-9) << r.call;
+        EXPECT_NEAR(e->sprite->z, r.z, 1e-9) << r.call;
+        cut->dispose();
+        cut = nullptr;
+        e->remove();
+    }
+}
+
+// Pushing away from another object slows down by 0.8 a sixtieth until it is slower than 0.02.
+TEST_F(ScriptApiTest, PushSlowsDown) {
+    startGame(stateAt("Walls", 0));
+    auto a = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("A"))}), 2.5, 2.5);
+    auto b = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("B"))}), 1.5, 2.5);
+    load("function main() { a.push(b, 1, false); log('done'); }");
+    cut->setEnt(String("a"), a);
+    cut->setEnt(String("b"), b);
+    EXPECT_EQ(run(), "");
+    int at = 0;
+    for (int f = 1; f <= 100 && log.empty(); f++) {
+        frame();
+        at = f;
+    }
+    // 0.1, 0.08, 0.064, 0.0512, 0.04096, 0.032768, 0.0262144: seven steps, then 0.021 stops... at
+    // 0.0209715 ≥ 0.02 an eighth step, then 0.0167772 < 0.02 ends.
+    EXPECT_EQ(at, 9);
+    EXPECT_NEAR(a->sprite->x, 2.5 + (0.1 - 0.1 * std::pow(0.8, 8)) / 0.2, 1e-9);
+    a->remove();
+    b->remove();
+}
+
+// Turning: fixed facings, turn, and rotTo's steps.
+TEST_F(ScriptApiTest, Orientation) {
+    startGame(stateAt("Walls", 0));
+    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    load("function main() { bob.lookUp(); log(bob.rot); bob.turn(); log(bob.rot); bob.lookAtPos(2.5, 0); log(bob.rot);"
+         " bob.setRotation(1); log(bob.rot); }");
+    cut->setEnt(String("bob"), e);
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "-0.5 -0.5 -0.5 1");
+    EXPECT_EQ(e->sprite->dir, 1 | (2 << 2));  // up turned into down
+    EXPECT_DOUBLE_EQ(e->rotation, M_PI);
+    e->remove();
+}
+
+// In resume mode the questions answer at once, with no window; otherwise they need the windows.
+TEST_F(ScriptApiTest, ResumeModeAnswersAtOnce) {
+    startGame(stateAt("Walls", 0));
+    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    load("function main() { bob.talk('hello'); log(bob.ask('yes?')); log(bob.select('which?', 'a | b')); }");
+    cut->setEnt(String("bob"), e);
+    cut->hasResume = true;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "true 0");
+    cut->hasResume = false;
+    EXPECT_EQ(run(), "extra/rtc/cut.js:1: talk needs logic.Logic.dialog (ui.Dialog), which is not built yet");
+    e->remove();
+}
+
+}  // namespace script_api_test
