@@ -29,7 +29,7 @@ namespace logic {
 using rt::String;
 using rt::Value;
 using Args = ScriptEntity::Args;
-using namespace script_api;
+
 
 namespace script_entity {
 namespace {
@@ -161,12 +161,12 @@ Value invoke(const void* state, rt::Object* o, std::span<const Value> a) {
     if (!b.entry->m) {
         std::string op = startsWithA(name) ? name + 2 : name;
         if (op.rfind("get_", 0) == 0 || op.rfind("set_", 0) == 0) op = op.substr(4);
-        notBuilt(op.c_str(), b.entry->missing);
+        script_api::notBuilt(op.c_str(), b.entry->missing);
     }
     if (!b.waiting) return (self->*(b.entry->m))(a);
-    Value k = arg(a, 0);
+    Value k = script_api::arg(a, 0);
     Value r = (self->*(b.entry->m))(a.empty() ? a : a.subspan(1));
-    callK(k, r);
+    script_api::callK(k, r);
     return Value();
 }
 
@@ -268,82 +268,82 @@ Value ScriptEntity::get_kind(Args) {
     return o.kind ? Value(o.kind->toString()) : Value();
 }
 Value ScriptEntity::get_collide(Args) { return Value(entityOf(*this).doRecal); }
-Value ScriptEntity::set_collide(Args a) { return Value(entityOf(*this).doRecal = arg(a, 0).isTrue()); }
+Value ScriptEntity::set_collide(Args a) { return Value(entityOf(*this).doRecal = script_api::arg(a, 0).isTrue()); }
 Value ScriptEntity::get_x(Args) { return Value(spriteOf(*this).x); }
 Value ScriptEntity::set_x(Args a) {
-    spriteOf(*this).set_x(num(a, 0));
-    return Value(num(a, 0));
+    spriteOf(*this).set_x(script_api::num(a, 0));
+    return Value(script_api::num(a, 0));
 }
 Value ScriptEntity::get_y(Args) { return Value(spriteOf(*this).y); }
 Value ScriptEntity::set_y(Args a) {
-    spriteOf(*this).set_y(num(a, 0));
-    return Value(num(a, 0));
+    spriteOf(*this).set_y(script_api::num(a, 0));
+    return Value(script_api::num(a, 0));
 }
 Value ScriptEntity::get_z(Args) { return Value(spriteOf(*this).get_z()); }
 Value ScriptEntity::set_z(Args a) {
-    spriteOf(*this).z = num(a, 0);
-    return Value(num(a, 0));
+    spriteOf(*this).z = script_api::num(a, 0);
+    return Value(script_api::num(a, 0));
 }
 Value ScriptEntity::get_rot(Args) { return Value(script_entity::wrap(entityOf(*this).targetRotation) / script_entity::kPi); }
 Value ScriptEntity::set_rot(Args a) {
-    entityOf(*this).targetRotation = script_entity::kPi * num(a, 0);
-    return Value(num(a, 0));
+    entityOf(*this).targetRotation = script_entity::kPi * script_api::num(a, 0);
+    return Value(script_api::num(a, 0));
 }
 
 Value ScriptEntity::get_lock(Args) {
     if (game && game->heroApi && e.get() == static_cast<ent::Entity*>(game->hero.get())) return Value(game->heroApi->isLocked());
-    notBuilt("lock", "ent.Entity.scriptLock");
+    script_api::notBuilt("lock", "ent.Entity.scriptLock");
 }
 Value ScriptEntity::set_lock(Args a) {
     if (game && game->heroApi && e.get() == static_cast<ent::Entity*>(game->hero.get())) {
-        game->heroApi->setLock(arg(a, 0).isTrue());
-        return Value(arg(a, 0).isTrue());
+        game->heroApi->setLock(script_api::arg(a, 0).isTrue());
+        return Value(script_api::arg(a, 0).isTrue());
     }
-    notBuilt("lock", "ent.Entity.scriptLock");
+    script_api::notBuilt("lock", "ent.Entity.scriptLock");
 }
 Value ScriptEntity::get_life(Args) { return Value(fighterOf(*this).life); }
-Value ScriptEntity::set_life(Args a) { return Value(fighterOf(*this).life = arg(a, 0).toInt()); }
+Value ScriptEntity::set_life(Args a) { return Value(fighterOf(*this).life = script_api::arg(a, 0).toInt()); }
 Value ScriptEntity::get_over(Args) { return Value(spriteOf(*this).get_isLevelOver()); }
-Value ScriptEntity::set_over(Args a) { return Value(spriteOf(*this).set_isLevelOver(arg(a, 0).isTrue())); }
+Value ScriptEntity::set_over(Args a) { return Value(spriteOf(*this).set_isLevelOver(script_api::arg(a, 0).isTrue())); }
 // No interactive objects exist yet: nothing is active, and activating does nothing.
 Value ScriptEntity::get_active(Args) { return Value(false); }
-Value ScriptEntity::set_active(Args a) { return Value(arg(a, 0).isTrue()); }
+Value ScriptEntity::set_active(Args a) { return Value(script_api::arg(a, 0).isTrue()); }
 
 // ---- plain operations ----
 
 Value ScriptEntity::play(Args a) {
-    entityOf(*this).play(str(a, 0));
+    entityOf(*this).play(script_api::str(a, 0));
     return Value();
 }
-Value ScriptEntity::add(Args) { notBuilt("add", "ent.Entity.add and ent.MonsterSlot"); }
+Value ScriptEntity::add(Args) { script_api::notBuilt("add", "ent.Entity.add and ent.MonsterSlot"); }
 Value ScriptEntity::remove(Args) {
     entityOf(*this).remove();
     return Value();
 }
-Value ScriptEntity::sameOp(Args a) { return Value(same(arg(a, 0).as<ScriptEntity>())); }
+Value ScriptEntity::sameOp(Args a) { return Value(same(script_api::arg(a, 0).as<ScriptEntity>())); }
 Value ScriptEntity::toStringOp(Args) { return Value(toString()); }
 
 Value ScriptEntity::moveBounds(Args a) {
     ent::Entity& o = entityOf(*this);
     if (!o.collideBounds) rt::throwNullAccess();
-    o.collideBounds->xMin += num(a, 0);
-    o.collideBounds->xMax += num(a, 0);
-    o.collideBounds->yMin += num(a, 1);
-    o.collideBounds->yMax += num(a, 1);
+    o.collideBounds->xMin += script_api::num(a, 0);
+    o.collideBounds->xMax += script_api::num(a, 0);
+    o.collideBounds->yMin += script_api::num(a, 1);
+    o.collideBounds->yMax += script_api::num(a, 1);
     return Value();
 }
 
 Value ScriptEntity::sfx(Args a) {
-    auto snd = script_entity::loadSfx(str(a, 0));
+    auto snd = script_entity::loadSfx(script_api::str(a, 0));
     if (script && script->hasResume) return Value();
     Sfx::play(snd, e.get());
     return Value();
 }
 
 Value ScriptEntity::a_collide(Args a) {
-    auto other = arg(a, 1).as<ScriptEntity>();
+    auto other = script_api::arg(a, 1).as<ScriptEntity>();
     if (!other) rt::throwNullAccess();
-    callK(arg(a, 0), Value(entityOf(*this).collideWith(other->e.get())));
+    script_api::callK(script_api::arg(a, 0), Value(entityOf(*this).collideWith(other->e.get())));
     return Value();
 }
 
@@ -363,14 +363,14 @@ bool ScriptEntity::moveBy(double dx, double dy) {
 double ScriptEntity::walkStep(double dt) const { return 0.03 * dt * moveSpeed; }
 
 Value ScriptEntity::moveDelta(Args a) {
-    moveBy(num(a, 0), num(a, 1));
+    moveBy(script_api::num(a, 0), script_api::num(a, 1));
     return Value();
 }
 
 Value ScriptEntity::a_move(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    auto remaining = std::make_shared<double>(num(a, 1));
+    Value k = script_api::arg(a, 0);
+    auto remaining = std::make_shared<double>(script_api::num(a, 1));
     entityOf(*this).play(String("move"));
     script_entity::ownQueue(*this).waitUntil([self, k, remaining](double dt) {
         double s = std::min(self->walkStep(dt), *remaining);
@@ -382,7 +382,7 @@ Value ScriptEntity::a_move(Args a) {
         }
         if (!done) return false;
         self->e->play(String("stand"));
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -413,20 +413,20 @@ void walkTo(rt::Ref<ScriptEntity> self, double x, double y, bool stand, std::fun
 }  // namespace script_entity
 
 Value ScriptEntity::a_moveTo(Args a) {
-    Value k = arg(a, 0);
-    script_entity::walkTo(rt::Ref<ScriptEntity>(this), num(a, 1), num(a, 2), flag(a, 3, true), [k] { callK(k); });
+    Value k = script_api::arg(a, 0);
+    script_entity::walkTo(rt::Ref<ScriptEntity>(this), script_api::num(a, 1), script_api::num(a, 2), script_api::flag(a, 3, true), [k] { script_api::callK(k); });
     return Value();
 }
 
 Value ScriptEntity::a_movePath(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    auto path = arg(a, 1).as<rt::Array>();
+    Value k = script_api::arg(a, 0);
+    auto path = script_api::arg(a, 1).as<rt::Array>();
     auto step = std::make_shared<std::function<void()>>();
     *step = [self, k, path, weak = std::weak_ptr<std::function<void()>>(step)]() {
         if (!path || path->length() == 0) {
             self->e->play(String("stand"));
-            callK(k);
+            script_api::callK(k);
             return;
         }
         Value p = path->shift();
@@ -440,8 +440,8 @@ Value ScriptEntity::a_movePath(Args a) {
 
 Value ScriptEntity::a_strafe(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    double dx = num(a, 1), dy = num(a, 2), len = std::sqrt(dx * dx + dy * dy);
+    Value k = script_api::arg(a, 0);
+    double dx = script_api::num(a, 1), dy = script_api::num(a, 2), len = std::sqrt(dx * dx + dy * dy);
     Sprite& s = spriteOf(*this);
     double tx = s.x + dx, ty = s.y + dy;
     auto remaining = std::make_shared<double>(len);
@@ -458,7 +458,7 @@ Value ScriptEntity::a_strafe(Args a) {
             sp.set_y(ty);
         }
         self->e->play(String("stand"));
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -466,10 +466,10 @@ Value ScriptEntity::a_strafe(Args a) {
 
 Value ScriptEntity::a_moveXY(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    double dx = num(a, 1), dy = num(a, 2), speed = num(a, 3, 1), len = std::sqrt(dx * dx + dy * dy);
+    Value k = script_api::arg(a, 0);
+    double dx = script_api::num(a, 1), dy = script_api::num(a, 2), speed = script_api::num(a, 3, 1), len = std::sqrt(dx * dx + dy * dy);
     if (len == 0) {
-        callK(k);
+        script_api::callK(k);
         return Value();
     }
     Sprite& s = spriteOf(*this);
@@ -484,7 +484,7 @@ Value ScriptEntity::a_moveXY(Args a) {
         if (*remaining > 0) return false;
         sp.set_x(tx);
         sp.set_y(ty);
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -492,9 +492,9 @@ Value ScriptEntity::a_moveXY(Args a) {
 
 Value ScriptEntity::a_moveZ(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    double speed = num(a, 2, 1);
-    auto remaining = std::make_shared<double>(num(a, 1));
+    Value k = script_api::arg(a, 0);
+    double speed = script_api::num(a, 2, 1);
+    auto remaining = std::make_shared<double>(script_api::num(a, 1));
     script_entity::ownQueue(*this).waitUntil([self, k, remaining, speed](double dt) {
         double b = 0.03 * speed * dt;
         if (*remaining < 0) b = std::max(-b, *remaining);
@@ -502,7 +502,7 @@ Value ScriptEntity::a_moveZ(Args a) {
         spriteOf(*self).z += b;
         *remaining -= b;
         if (*remaining != 0) return false;
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -510,11 +510,11 @@ Value ScriptEntity::a_moveZ(Args a) {
 
 Value ScriptEntity::a_push(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    auto from = arg(a, 1).as<ScriptEntity>();
+    Value k = script_api::arg(a, 0);
+    auto from = script_api::arg(a, 1).as<ScriptEntity>();
     if (!from) rt::throwNullAccess();
-    double force = num(a, 2);
-    bool hurt = flag(a, 3, true);
+    double force = script_api::num(a, 2);
+    bool hurt = script_api::flag(a, 3, true);
     Sprite& s = spriteOf(*this);
     Sprite& f = spriteOf(*from);
     double vx = s.x - f.x, vy = s.y - f.y, len = std::sqrt(vx * vx + vy * vy);
@@ -522,7 +522,7 @@ Value ScriptEntity::a_push(Args a) {
     // From the same point there is no direction to push in: the push ends at once.
     if (len == 0) {
         if (hurt) entityOf(*this).play(String("stand"));
-        callK(k);
+        script_api::callK(k);
         return Value();
     }
     auto v = std::make_shared<std::pair<double, double>>(vx / len * force * 0.1, vy / len * force * 0.1);
@@ -534,7 +534,7 @@ Value ScriptEntity::a_push(Args a) {
             return false;
         }
         if (hurt) self->e->play(String("stand"));
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -542,9 +542,9 @@ Value ScriptEntity::a_push(Args a) {
 
 Value ScriptEntity::a_jump(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    double gravity = num(a, 2, 1);
-    auto vz = std::make_shared<double>(num(a, 1, 1));
+    Value k = script_api::arg(a, 0);
+    double gravity = script_api::num(a, 2, 1);
+    auto vz = std::make_shared<double>(script_api::num(a, 1, 1));
     double z0 = spriteOf(*this).get_z();
     script_entity::gameQueue(*this).waitUntil([self, k, vz, gravity, z0](double dt) {
         Sprite& s = spriteOf(*self);
@@ -552,7 +552,7 @@ Value ScriptEntity::a_jump(Args a) {
         *vz -= gravity * 0.15 * dt;
         if (s.z >= z0) return false;
         s.z = z0;
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -562,8 +562,8 @@ Value ScriptEntity::a_jump(Args a) {
 // object the entity model has now is flown here.
 Value ScriptEntity::a_jumpForward(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    double power = num(a, 1, 1), forward = num(a, 2, 1), ground = num(a, 3, 0);
+    Value k = script_api::arg(a, 0);
+    double power = script_api::num(a, 1, 1), forward = script_api::num(a, 2, 1), ground = script_api::num(a, 3, 0);
     struct Flight {
         double zAcc, z, moved = 0;
     };
@@ -580,7 +580,7 @@ Value ScriptEntity::a_jumpForward(Args a) {
         }
         s.z = fl->z;
         if (s.get_z() != 0) return false;
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -588,7 +588,7 @@ Value ScriptEntity::a_jumpForward(Args a) {
 
 Value ScriptEntity::setRotation(Args a) {
     ent::Entity& o = entityOf(*this);
-    o.targetRotation = script_entity::kPi * num(a, 0);
+    o.targetRotation = script_entity::kPi * script_api::num(a, 0);
     o.set_rotation(o.targetRotation);
     return Value();
 }
@@ -596,13 +596,13 @@ Value ScriptEntity::setRotation(Args a) {
 Value ScriptEntity::lookAtPos(Args a) {
     ent::Entity& o = entityOf(*this);
     Sprite& s = spriteOf(*this);
-    o.targetRotation = std::atan2(num(a, 1) - s.y, num(a, 0) - s.x);
+    o.targetRotation = std::atan2(script_api::num(a, 1) - s.y, script_api::num(a, 0) - s.x);
     if (!script_entity::futur(*this)) o.set_rotation(o.targetRotation);
     return Value();
 }
 
 Value ScriptEntity::lookAt(Args a) {
-    auto other = arg(a, 0).as<ScriptEntity>();
+    auto other = script_api::arg(a, 0).as<ScriptEntity>();
     if (!other) rt::throwNullAccess();
     Sprite& s = spriteOf(*other);
     Value xy[] = {Value(s.x), Value(s.y)};
@@ -645,7 +645,7 @@ Value ScriptEntity::turn(Args) {
 
 Value ScriptEntity::rotate(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    double speed = num(a, 0);
+    double speed = script_api::num(a, 0);
     script_entity::ownQueue(*this).waitUntil([self, speed](double dt) {
         self->e->set_rotation(self->e->rotation + speed * dt);
         return false;
@@ -655,12 +655,12 @@ Value ScriptEntity::rotate(Args a) {
 
 Value ScriptEntity::a_angle(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    double target = script_entity::kPi * num(a, 1);
+    Value k = script_api::arg(a, 0);
+    double target = script_entity::kPi * script_api::num(a, 1);
     entityOf(*this).targetRotation = target;
     script_entity::gameQueue(*this).waitUntil([self, k, target](double) {
         if (std::fabs(self->e->rotation - target) >= 0.01) return false;
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -668,8 +668,8 @@ Value ScriptEntity::a_angle(Args a) {
 
 Value ScriptEntity::a_rotTo(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0);
-    double target = script_entity::kPi * num(a, 1), speed = num(a, 2, 1);
+    Value k = script_api::arg(a, 0);
+    double target = script_entity::kPi * script_api::num(a, 1), speed = script_api::num(a, 2, 1);
     script_entity::gameQueue(*this).waitUntil([self, k, target, speed](double dt) {
         ent::Entity& o = *self->e;
         double diff = script_entity::wrap(target - o.targetRotation);
@@ -677,7 +677,7 @@ Value ScriptEntity::a_rotTo(Args a) {
         if (-step < diff && diff < step) o.targetRotation = target;
         else o.targetRotation += diff > 0 ? step : -step;
         if (std::fabs(o.rotation - target) >= 0.01) return false;
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -685,13 +685,13 @@ Value ScriptEntity::a_rotTo(Args a) {
 
 Value ScriptEntity::a_lookFollow(Args a) {
     rt::Ref<ScriptEntity> self(this);
-    Value k = arg(a, 0), other = arg(a, 1);
-    auto time = std::make_shared<double>(num(a, 2));
+    Value k = script_api::arg(a, 0), other = script_api::arg(a, 1);
+    auto time = std::make_shared<double>(script_api::num(a, 2));
     script_entity::ownQueue(*this).waitUntil([self, k, other, time](double dt) {
         self->lookAt(std::span<const Value>(&other, 1));
         *time -= dt / 60;
         if (*time >= 0) return false;
-        callK(k);
+        script_api::callK(k);
         return true;
     });
     return Value();
@@ -702,24 +702,24 @@ Value ScriptEntity::a_lookFollow(Args a) {
 // In resume mode the scene is being skipped: no window opens and the answers come at once.
 Value ScriptEntity::a_talk(Args a) {
     if (script && script->hasResume) {
-        callK(arg(a, 0));
+        script_api::callK(script_api::arg(a, 0));
         return Value();
     }
-    notBuilt("talk", "logic.Logic.dialog (ui.Dialog)");
+    script_api::notBuilt("talk", "logic.Logic.dialog (ui.Dialog)");
 }
 Value ScriptEntity::a_ask(Args a) {
     if (script && script->hasResume) {
-        callK(arg(a, 0), Value(true));
+        script_api::callK(script_api::arg(a, 0), Value(true));
         return Value();
     }
-    notBuilt("ask", "logic.Logic.ask (ui.Dialog)");
+    script_api::notBuilt("ask", "logic.Logic.ask (ui.Dialog)");
 }
 Value ScriptEntity::a_select(Args a) {
     if (script && script->hasResume) {
-        callK(arg(a, 0), Value(int32_t(0)));
+        script_api::callK(script_api::arg(a, 0), Value(int32_t(0)));
         return Value();
     }
-    notBuilt("select", "logic.Logic.select (ui.SelectMenu)");
+    script_api::notBuilt("select", "logic.Logic.select (ui.SelectMenu)");
 }
 
 }  // namespace logic

@@ -15,6 +15,7 @@
 #include "rt/Function.h"
 
 class Game;
+struct Troops;
 namespace h2d {
 class HtmlText;
 }
@@ -101,6 +102,55 @@ public:
     rt::Value hasSkip(Args a);
     rt::Value getPath(Args a);
     rt::Value loadScript(Args a);
+
+    // Starting the other game styles, and the tactics army's bookkeeping.
+    rt::Value addFame(Args a);
+    rt::Value hasUnits(Args a);
+    rt::Value isInTactics(Args a);
+    rt::Value deployTactisTroups(Args a);
+    rt::Value dezaDead(Args a);
+    rt::Value rarizaDead(Args a);
+    rt::Value vadidDead(Args a);
+    rt::Value a_startTactics(Args a);
+    rt::Value a_startTacticsStrategy(Args a);
+    rt::Value a_startLaboMode(Args a);
+    rt::Value a_startOldGame(Args a);
+    rt::Value a_startDDR(Args a);
+    rt::Value a_startCapitalGame(Args a);
+    rt::Value a_startStreetFighter(Args a);
+    // Where deployTactisTroups places each unit: kinds in the army's order, in rows of 5 growing
+    // upwards, or columns of 5 growing to the right.
+    struct ArmyPlace {
+        const char* kind;
+        double x, y;
+    };
+    static std::vector<ArmyPlace> armyPlaces(const Troops& t, int32_t tx, int32_t ty, bool rows);
+
+    // Ambience, level changes and travel between time periods (goto_ is bound as "goto").
+    rt::Value ambient(Args a);
+    rt::Value a_ambient(Args a);
+    rt::Value a_env(Args a);
+    rt::Value setTargetAmbient(Args a);
+    rt::Value isTime(Args a);
+    rt::Value goto_(Args a);
+    rt::Value a_teleport(Args a);
+    rt::Value a_timeFXEnd(Args a);
+
+    // The camera.
+    rt::Value getScroll(Args a);
+    rt::Value get_scrollStop(Args a);
+    rt::Value set_scrollStop(Args a);
+    rt::Value scrollTo(Args a);
+    rt::Value a_scrollTo(Args a);
+    rt::Value a_scrollToPos(Args a);
+    rt::Value a_setScrollPos(Args a);
+    rt::Value a_shake(Args a);
+    rt::Value a_cameraDistance(Args a);
+    rt::Value zoom(Args a);
+    rt::Value autoScrollSpeed(Args a);
+    rt::Value a_setScrollCamera(Args a);
+    rt::Value setCameraFollow(Args a);
+    rt::Value setCameraProps(Args a);
 
     // Flags, hero flags, items, cards, gold, fame, names, achievements and saving.
     rt::Value hasFlag(Args a);

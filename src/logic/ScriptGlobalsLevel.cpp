@@ -21,7 +21,7 @@ namespace logic {
 using rt::String;
 using rt::Value;
 using Args = ScriptGlobals::Args;
-using namespace script_api;
+
 
 namespace script_level {
 namespace {
@@ -31,8 +31,8 @@ map::Level& levelOf(const ScriptGlobals& g, const char* op) {
     return *g.game->level;
 }
 rt::Ref<map::Trigger> triggerArg(Args a, size_t i, const char* op) {
-    auto t = arg(a, i).as<map::Trigger>();
-    if (!t) rt::throwError(Value(String(op) + String(": not a trigger: ") + arg(a, i).toString()));
+    auto t = script_api::arg(a, i).as<map::Trigger>();
+    if (!t) rt::throwError(Value(String(op) + String(": not a trigger: ") + script_api::arg(a, i).toString()));
     return t;
 }
 bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -116,19 +116,19 @@ rt::Ref<rt::EnumValue> ScriptGlobals::triggerAction(const String& kind) {
 
 Value ScriptGlobals::changeTrigger(Args a) {
     auto t = script_level::triggerArg(a, 0, "changeTrigger");
-    t->action = triggerAction(str(a, 1));
+    t->action = triggerAction(script_api::str(a, 1));
     return Value();
 }
 
 Value ScriptGlobals::getAnchor(Args a) {
-    String name = str(a, 0);
+    String name = script_api::str(a, 0);
     for (auto& t : levelOf(*this, "getAnchor").triggers)
         if (t->is(Action::Anchor) && t->param(0).isString() && t->param(0).asString() == name) return Value(t);
     rt::throwError(Value(String("Missing anchor ") + name));
 }
 
 Value ScriptGlobals::getNearestExits(Args a) {
-    double x = num(a, 0), y = num(a, 1);
+    double x = script_api::num(a, 0), y = script_api::num(a, 1);
     std::vector<rt::Ref<map::Trigger>> exits;
     for (auto& t : levelOf(*this, "getNearestExits").triggers)
         if (t->is(Action::Goto)) exits.push_back(t);
@@ -158,30 +158,30 @@ void writeCells(map::Level& l, double x, double y, double w, double h, const Str
 }  // namespace script_level
 
 Value ScriptGlobals::setCollide(Args a) {
-    script_level::writeCells(levelOf(*this, "setCollide"), num(a, 0), num(a, 1), num(a, 2), num(a, 3), str(a, 4), flag(a, 5));
+    script_level::writeCells(levelOf(*this, "setCollide"), script_api::num(a, 0), script_api::num(a, 1), script_api::num(a, 2), script_api::num(a, 3), script_api::str(a, 4), script_api::flag(a, 5));
     return Value();
 }
 
 Value ScriptGlobals::setCollideRect(Args a) {
-    Value r = arg(a, 0);
+    Value r = script_api::arg(a, 0);
     auto f = [&](const char* n) { return cdb::member(r, n).toFloat(); };
-    script_level::writeCells(levelOf(*this, "setCollideRect"), f("x"), f("y"), f("width"), f("height"), str(a, 1), flag(a, 2));
+    script_level::writeCells(levelOf(*this, "setCollideRect"), f("x"), f("y"), f("width"), f("height"), script_api::str(a, 1), script_api::flag(a, 2));
     return Value();
 }
 
 Value ScriptGlobals::getCollide(Args a) {
-    return Value(levelOf(*this, "getCollide").getCollide(rt::truncToInt(num(a, 0)), rt::truncToInt(num(a, 1)), flag(a, 2)));
+    return Value(levelOf(*this, "getCollide").getCollide(rt::truncToInt(script_api::num(a, 0)), rt::truncToInt(script_api::num(a, 1)), script_api::flag(a, 2)));
 }
 
 Value ScriptGlobals::fcollide(Args a) {
     ent::Entity* e = nullptr;
-    if (auto h = arg(a, 2).as<ScriptEntity>()) e = h->e.get();
-    return Value(levelOf(*this, "fcollide").fcollide(num(a, 0), num(a, 1), e, true));
+    if (auto h = script_api::arg(a, 2).as<ScriptEntity>()) e = h->e.get();
+    return Value(levelOf(*this, "fcollide").fcollide(script_api::num(a, 0), script_api::num(a, 1), e, true));
 }
 
 Value ScriptGlobals::selectPos(Args a) {
     map::Level& l = levelOf(*this, "selectPos");
-    double x = num(a, 0), y = num(a, 1), w = num(a, 2), h = num(a, 3);
+    double x = script_api::num(a, 0), y = script_api::num(a, 1), w = script_api::num(a, 2), h = script_api::num(a, 3);
     // A rectangle without a free point would draw for ever: give up after a bounded number.
     for (int n = 0; n < script_level::kMaxDraws; n++) {
         double px = x + hxd::Math::random() * w;
@@ -199,11 +199,11 @@ Value ScriptGlobals::selectPos(Args a) {
 }
 
 Value ScriptGlobals::setLevelFlag(Args a) {
-    String name = str(a, 0);
+    String name = script_api::str(a, 0);
     map::Level& l = levelOf(*this, "setLevelFlag");
     for (int i = 0; i < int(std::size(script_level::kLevelFlags)); i++)
         if (name == String(script_level::kLevelFlags[i])) {
-            if (flag(a, 1, true)) l.setFlag(i);
+            if (script_api::flag(a, 1, true)) l.setFlag(i);
             else l.unsetFlag(i);
             return Value(true);
         }
@@ -217,17 +217,17 @@ Value ScriptGlobals::initLevel(Args) {
 
 Value ScriptGlobals::getWidth(Args) { return Value(levelOf(*this, "getWidth").width); }
 
-Value ScriptGlobals::a_waitTrigger(Args) { notBuilt("waitTrigger", "the camera's scroll snapshot (Scroll)"); }
-Value ScriptGlobals::createCollide(Args) { notBuilt("createCollide", "plain world objects (ent.Entity of kind ENull)"); }
-Value ScriptGlobals::setLayerX(Args) { notBuilt("setLayerX", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::setLayerY(Args) { notBuilt("setLayerY", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::layerOver(Args) { notBuilt("layerOver", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::a_layerAlpha(Args) { notBuilt("layerAlpha", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::a_moveLayerY(Args) { notBuilt("moveLayerY", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::a_moveWaterLevel(Args) { notBuilt("moveWaterLevel", "map.ZLevel3d"); }
-Value ScriptGlobals::setHeight(Args) { notBuilt("setHeight", "map.ZLevel3d"); }
-Value ScriptGlobals::removeWorldObject(Args) { notBuilt("removeWorldObject", "the 3D level root (map.ZLevel3d)"); }
-Value ScriptGlobals::setWind(Args) { notBuilt("setWind", "map.PlatformLevel.setWind"); }
-Value ScriptGlobals::clearCheckpoints(Args) { notBuilt("clearCheckpoints", "ent.active.Active (Checkpoint)"); }
+Value ScriptGlobals::a_waitTrigger(Args) { script_api::notBuilt("waitTrigger", "the camera's scroll snapshot (Scroll)"); }
+Value ScriptGlobals::createCollide(Args) { script_api::notBuilt("createCollide", "plain world objects (ent.Entity of kind ENull)"); }
+Value ScriptGlobals::setLayerX(Args) { script_api::notBuilt("setLayerX", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
+Value ScriptGlobals::setLayerY(Args) { script_api::notBuilt("setLayerY", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
+Value ScriptGlobals::layerOver(Args) { script_api::notBuilt("layerOver", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
+Value ScriptGlobals::a_layerAlpha(Args) { script_api::notBuilt("layerAlpha", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
+Value ScriptGlobals::a_moveLayerY(Args) { script_api::notBuilt("moveLayerY", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
+Value ScriptGlobals::a_moveWaterLevel(Args) { script_api::notBuilt("moveWaterLevel", "map.ZLevel3d"); }
+Value ScriptGlobals::setHeight(Args) { script_api::notBuilt("setHeight", "map.ZLevel3d"); }
+Value ScriptGlobals::removeWorldObject(Args) { script_api::notBuilt("removeWorldObject", "the 3D level root (map.ZLevel3d)"); }
+Value ScriptGlobals::setWind(Args) { script_api::notBuilt("setWind", "map.PlatformLevel.setWind"); }
+Value ScriptGlobals::clearCheckpoints(Args) { script_api::notBuilt("clearCheckpoints", "ent.active.Active (Checkpoint)"); }
 
 }  // namespace logic

@@ -29,7 +29,7 @@ namespace logic {
 using rt::String;
 using rt::Value;
 using Args = ScriptGlobals::Args;
-using namespace script_api;
+
 
 namespace script_progress {
 namespace {
@@ -70,19 +70,19 @@ using script_progress::heroFlags;
 
 // ---- flags ----
 
-Value ScriptGlobals::hasFlag(Args a) { return Value(logicOf(*this, "hasFlag").hasFlag(str(a, 0))); }
-Value ScriptGlobals::getFlag(Args a) { return logicOf(*this, "getFlag").getFlag(str(a, 0)); }
+Value ScriptGlobals::hasFlag(Args a) { return Value(logicOf(*this, "hasFlag").hasFlag(script_api::str(a, 0))); }
+Value ScriptGlobals::getFlag(Args a) { return logicOf(*this, "getFlag").getFlag(script_api::str(a, 0)); }
 
 Value ScriptGlobals::setFlag(Args a) {
     // An absent value stores true.
-    logicOf(*this, "setFlag").setFlag(str(a, 0), a.size() > 1 && !a[1].isNull() ? a[1] : Value(true));
+    logicOf(*this, "setFlag").setFlag(script_api::str(a, 0), a.size() > 1 && !a[1].isNull() ? a[1] : Value(true));
     return Value(true);
 }
 
-Value ScriptGlobals::unsetFlag(Args) { notBuilt("unsetFlag", "logic.Logic.unsetFlag"); }
+Value ScriptGlobals::unsetFlag(Args) { script_api::notBuilt("unsetFlag", "logic.Logic.unsetFlag"); }
 
 Value ScriptGlobals::convertFlag(Args a) {
-    String n = str(a, 0);
+    String n = script_api::str(a, 0);
     static const std::pair<const char*, EntityFlag> names[] = {{"act2", EntityFlag::FAct2},
                                                                {"act3", EntityFlag::FAct3},
                                                                {"box", EntityFlag::FBox},
@@ -99,11 +99,11 @@ Value ScriptGlobals::hasHeroFlag(Args a) {
 }
 Value ScriptGlobals::setHeroFlag(Args a) {
     convertFlag(a);
-    notBuilt("setHeroFlag", "logic.Logic.setHeroFlag");
+    script_api::notBuilt("setHeroFlag", "logic.Logic.setHeroFlag");
 }
 Value ScriptGlobals::unsetHeroFlag(Args a) {
     convertFlag(a);
-    notBuilt("unsetHeroFlag", "logic.Logic.unsetHeroFlag");
+    script_api::notBuilt("unsetHeroFlag", "logic.Logic.unsetHeroFlag");
 }
 Value ScriptGlobals::get_act2(Args) { return Value((heroFlags(gameOf(*this, "act2")) >> int(EntityFlag::FAct2) & 1) != 0); }
 Value ScriptGlobals::get_act3(Args) { return Value((heroFlags(gameOf(*this, "act3")) >> int(EntityFlag::FAct3) & 1) != 0); }
@@ -111,7 +111,7 @@ Value ScriptGlobals::get_ending(Args) { return Value((heroFlags(gameOf(*this, "e
 
 Value ScriptGlobals::set_ending(Args a) {
     Game& g = gameOf(*this, "ending");
-    bool on = arg(a, 0).isTrue();
+    bool on = script_api::arg(a, 0).isTrue();
     int32_t bit = 1 << int(EntityFlag::FEnd);
     g.state->heroFlags = on ? (heroFlags(g) | bit) : (heroFlags(g) & ~bit);
     return Value(on);
@@ -120,7 +120,7 @@ Value ScriptGlobals::set_ending(Args a) {
 // ---- items and cards ----
 
 Value ScriptGlobals::hasItem(Args a) {
-    return Value(logicOf(*this, "hasItem").hasItem(str(a, 0), a.size() > 1 && !a[1].isNull() ? a[1].toInt() : 1));
+    return Value(logicOf(*this, "hasItem").hasItem(script_api::str(a, 0), a.size() > 1 && !a[1].isNull() ? a[1].toInt() : 1));
 }
 
 Value ScriptGlobals::get_items(Args) {
@@ -135,45 +135,45 @@ Value ScriptGlobals::get_items(Args) {
     return Value(list);
 }
 
-Value ScriptGlobals::itemInfos(Args a) { return script_progress::row(Data::item, str(a, 0), "item"); }
+Value ScriptGlobals::itemInfos(Args a) { return script_progress::row(Data::item, script_api::str(a, 0), "item"); }
 
 Value ScriptGlobals::quickAddItem(Args a) {
-    script_progress::row(Data::item, str(a, 0), "item");
-    notBuilt("quickAddItem", "logic.Logic.quickAddItem");
+    script_progress::row(Data::item, script_api::str(a, 0), "item");
+    script_api::notBuilt("quickAddItem", "logic.Logic.quickAddItem");
 }
 Value ScriptGlobals::a_getItem(Args a) {
-    script_progress::row(Data::item, str(a, 1), "item");
-    notBuilt("getItem", "logic.Logic.getItem");
+    script_progress::row(Data::item, script_api::str(a, 1), "item");
+    script_api::notBuilt("getItem", "logic.Logic.getItem");
 }
 Value ScriptGlobals::a_useItem(Args a) {
-    script_progress::row(Data::item, str(a, 1), "item");
-    notBuilt("useItem", "logic.Logic.useItem");
+    script_progress::row(Data::item, script_api::str(a, 1), "item");
+    script_api::notBuilt("useItem", "logic.Logic.useItem");
 }
 Value ScriptGlobals::announceItem(Args a) {
-    script_progress::row(Data::item, str(a, 0), "item");
-    notBuilt("announceItem", "ui.Achieve");
+    script_progress::row(Data::item, script_api::str(a, 0), "item");
+    script_api::notBuilt("announceItem", "ui.Achieve");
 }
-Value ScriptGlobals::hideAchieve(Args) { notBuilt("hideAchieve", "ui.UI.hideAchieve"); }
+Value ScriptGlobals::hideAchieve(Args) { script_api::notBuilt("hideAchieve", "ui.UI.hideAchieve"); }
 
 Value ScriptGlobals::hasWeapon(Args) { return Value(!gameOf(*this, "hasWeapon").state->getEquip(0).isNull()); }
 
 Value ScriptGlobals::removeSwordItem(Args) {
     Game& g = gameOf(*this, "removeSwordItem");
     if (g.state->getEquip(0).isNull()) return Value();
-    notBuilt("removeSwordItem", "logic.Logic.useItem");
+    script_api::notBuilt("removeSwordItem", "logic.Logic.useItem");
 }
 
 Value ScriptGlobals::a_getCard(Args a) {
-    script_progress::row(Data::card, str(a, 1), "card");
-    notBuilt("getCard", "logic.Logic.getItem");
+    script_progress::row(Data::card, script_api::str(a, 1), "card");
+    script_api::notBuilt("getCard", "logic.Logic.getItem");
 }
 Value ScriptGlobals::hasCard(Args a) {
-    script_progress::row(Data::card, str(a, 0), "card");
-    notBuilt("hasCard", "logic.Logic.hasCard");
+    script_progress::row(Data::card, script_api::str(a, 0), "card");
+    script_api::notBuilt("hasCard", "logic.Logic.hasCard");
 }
 Value ScriptGlobals::quickAddCard(Args a) {
-    script_progress::row(Data::card, str(a, 0), "card");
-    notBuilt("quickAddCard", "logic.Logic.quickAddCard");
+    script_progress::row(Data::card, script_api::str(a, 0), "card");
+    script_api::notBuilt("quickAddCard", "logic.Logic.quickAddCard");
 }
 
 Value ScriptGlobals::missingCards(Args) {
@@ -186,30 +186,30 @@ Value ScriptGlobals::missingCards(Args) {
 
 Value ScriptGlobals::get_gold(Args) { return Value(gameOf(*this, "gold").state->gold); }
 Value ScriptGlobals::set_gold(Args a) {
-    int32_t v = arg(a, 0).toInt();
+    int32_t v = script_api::arg(a, 0).toInt();
     gameOf(*this, "gold").state->gold = v;
     return Value(v);
 }
 
 Value ScriptGlobals::a_useGold(Args a) {
     Game& g = gameOf(*this, "useGold");
-    Value k = arg(a, 0);
-    int32_t amount = arg(a, 1).toInt();
-    if (g.state->gold < amount) notBuilt("useGold", "logic.Logic.announce (the \"not_enough_gold\" text)");
+    Value k = script_api::arg(a, 0);
+    int32_t amount = script_api::arg(a, 1).toInt();
+    if (g.state->gold < amount) script_api::notBuilt("useGold", "logic.Logic.announce (the \"not_enough_gold\" text)");
     g.state->gold -= amount;
-    callK(k, Value(true));
+    script_api::callK(k, Value(true));
     return Value();
 }
 
 Value ScriptGlobals::a_addGold(Args a) {
     Game& g = gameOf(*this, "addGold");
-    Value k = arg(a, 0);
-    int32_t amount = arg(a, 1).toInt();
-    bool announce = flag(a, 2, true);
+    Value k = script_api::arg(a, 0);
+    int32_t amount = script_api::arg(a, 1).toInt();
+    bool announce = script_api::flag(a, 2, true);
     g.state->gold += amount;
     Sfx::play(script_progress::loadSfx(String("pick_gold")));
-    if (announce) notBuilt("addGold", "logic.Logic.announce (the \"got_gold\" text)");
-    callK(k);
+    if (announce) script_api::notBuilt("addGold", "logic.Logic.announce (the \"got_gold\" text)");
+    script_api::callK(k);
     return Value();
 }
 
@@ -220,23 +220,23 @@ Value ScriptGlobals::getFame(Args) {
 Value ScriptGlobals::setFame(Args a) {
     Game& g = gameOf(*this, "setFame");
     if (!g.state->tacticsTroups) g.state->tacticsTroups.emplace();
-    g.state->tacticsTroups->Fame = arg(a, 0).toInt();
+    g.state->tacticsTroups->Fame = script_api::arg(a, 0).toInt();
     return Value(g.state->tacticsTroups->Fame);
 }
 
 Value ScriptGlobals::setName(Args a) {
     auto& st = *gameOf(*this, "setName").state;
     if (!st.playerCharNames) st.playerCharNames = rt::create<rt::StringMap>();
-    st.playerCharNames->set(str(a, 0), arg(a, 1));
+    st.playerCharNames->set(script_api::str(a, 0), script_api::arg(a, 1));
     return Value();
 }
 Value ScriptGlobals::getName(Args a) {
     auto& st = *gameOf(*this, "getName").state;
-    return st.playerCharNames ? st.playerCharNames->get(str(a, 0)) : Value();
+    return st.playerCharNames ? st.playerCharNames->get(script_api::str(a, 0)) : Value();
 }
 
 Value ScriptGlobals::unlockAch(Args a) {
-    gameOf(*this, "unlockAch").state->unlockAch(str(a, 0));
+    gameOf(*this, "unlockAch").state->unlockAch(script_api::str(a, 0));
     return Value();
 }
 
@@ -246,20 +246,20 @@ Value ScriptGlobals::unlockDialogs(Args) {
 }
 
 Value ScriptGlobals::save(Args a) {
-    gameOf(*this, "save").save(flag(a, 0));
+    gameOf(*this, "save").save(script_api::flag(a, 0));
     return Value();
 }
 
 // ---- sound ----
 
 Value ScriptGlobals::sfx(Args a) {
-    auto snd = script_progress::loadSfx(str(a, 0));
+    auto snd = script_progress::loadSfx(script_api::str(a, 0));
     if (script && script->hasResume) return Value();
-    return Value(Sfx::play(snd, nullptr, num(a, 1, 1.0), flag(a, 2)));
+    return Value(Sfx::play(snd, nullptr, script_api::num(a, 1, 1.0), script_api::flag(a, 2)));
 }
 
 Value ScriptGlobals::sfxStop(Args a) {
-    script_progress::loadSfx(str(a, 0))->stop();
+    script_progress::loadSfx(script_api::str(a, 0))->stop();
     return Value();
 }
 
@@ -268,7 +268,7 @@ Value ScriptGlobals::music(Args a) {
     Game& g = *game;
     auto load = [](const String& p) { return hxd::Res::get_loader()->loadCache<hxd::res::Sound>(p); };
     rt::Ref<hxd::res::Sound> snd;
-    Value name = arg(a, 0);
+    Value name = script_api::arg(a, 0);
     if (!name.isNull() && name.toString() == String("null")) {
         snd = nullptr;
     } else if (!name.isNull()) {
@@ -291,12 +291,12 @@ Value ScriptGlobals::music(Args a) {
 }
 
 Value ScriptGlobals::get_volume(Args) { return Value(logicOf(*this, "volume").get_volume()); }
-Value ScriptGlobals::set_volume(Args a) { return Value(logicOf(*this, "volume").set_volume(arg(a, 0).toInt())); }
-Value ScriptGlobals::fadeVolume(Args) { notBuilt("fadeVolume", "logic.Logic.fadeVolume"); }
+Value ScriptGlobals::set_volume(Args a) { return Value(logicOf(*this, "volume").set_volume(script_api::arg(a, 0).toInt())); }
+Value ScriptGlobals::fadeVolume(Args) { script_api::notBuilt("fadeVolume", "logic.Logic.fadeVolume"); }
 
 // ---- countdown and the HUD ----
 
-Value ScriptGlobals::a_startTimer(Args) { notBuilt("startTimer", "ui.UI.startTimer"); }
+Value ScriptGlobals::a_startTimer(Args) { script_api::notBuilt("startTimer", "ui.UI.startTimer"); }
 
 Value ScriptGlobals::hasTimer(Args) {
     Game& g = gameOf(*this, "hasTimer");
@@ -321,21 +321,21 @@ Value ScriptGlobals::stopTimer(Args) {
 
 Value ScriptGlobals::setTip(Args a) {
     Game& g = gameOf(*this, "setTip");
-    if (!g.ui) notBuilt("setTip", "ui.UI");
-    g.ui->setTip(str(a, 0));
+    if (!g.ui) script_api::notBuilt("setTip", "ui.UI");
+    g.ui->setTip(script_api::str(a, 0));
     return Value();
 }
 
-Value ScriptGlobals::get_showUI(Args) { notBuilt("showUI", "ui.UI.visible"); }
-Value ScriptGlobals::set_showUI(Args) { notBuilt("showUI", "ui.UI.set_visible"); }
-Value ScriptGlobals::showStatus(Args) { notBuilt("showStatus", "ui.UI.showStatus"); }
+Value ScriptGlobals::get_showUI(Args) { script_api::notBuilt("showUI", "ui.UI.visible"); }
+Value ScriptGlobals::set_showUI(Args) { script_api::notBuilt("showUI", "ui.UI.set_visible"); }
+Value ScriptGlobals::showStatus(Args) { script_api::notBuilt("showStatus", "ui.UI.showStatus"); }
 
 // ---- game properties ----
 
 Value ScriptGlobals::get_data(Args) { return gameOf(*this, "data").scriptData; }
-Value ScriptGlobals::set_data(Args a) { return gameOf(*this, "data").scriptData = arg(a, 0); }
+Value ScriptGlobals::set_data(Args a) { return gameOf(*this, "data").scriptData = script_api::arg(a, 0); }
 Value ScriptGlobals::get_canSave(Args) { return Value(gameOf(*this, "canSave").canSave); }
-Value ScriptGlobals::set_canSave(Args a) { return Value(gameOf(*this, "canSave").canSave = arg(a, 0).isTrue()); }
+Value ScriptGlobals::set_canSave(Args a) { return Value(gameOf(*this, "canSave").canSave = script_api::arg(a, 0).isTrue()); }
 
 Value ScriptGlobals::get_level(Args) {
     Game& g = gameOf(*this, "level");

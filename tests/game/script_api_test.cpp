@@ -13,6 +13,7 @@
 #include "ent/EntityKind.h"
 #include "game/Action.h"
 #include "game/Data.h"
+#include "game/Scroll.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
@@ -334,6 +335,101 @@ TEST_F(ScriptApiTest, ResumeModeAnswersAtOnce) {
     cut->hasResume = false;
     EXPECT_EQ(run(), "extra/rtc/cut.js:1: talk needs logic.Logic.dialog (ui.Dialog), which is not built yet");
     e->remove();
+}
+
+
+// The army formation: kinds in the army's order, columns of 5 growing to the right, or rows of 5
+// growing upwards.
+TEST(ScriptApiArmy, Formation) {
+    struct Row {
+        Troops t;
+        bool rows;
+        const char* places;  // kind@dx,dy from (tx + 0.5, ty)
+    };
+    Troops seven;
+    seven.Soldier = 7;
+    Troops mixed;
+    mixed.Catapult = 1, mixed.Demon = 1, mixed.Knight = 1;
+    const Row table[] = {
+        {seven, false, "Soldier@0,0 Soldier@0,1 Soldier@0,2 Soldier@0,3 Soldier@0,4 Soldier@1,0 Soldier@1,1"},
+        {seven, true, "Soldier@0,0 Soldier@1,0 Soldier@2,0 Soldier@3,0 Soldier@4,0 Soldier@0,-1 Soldier@1,-1"},
+        {mixed, false, "Demon@0,0 Knight@0,1 Catapult@0,2"},
+        {Troops{}, false, ""},
+    };
+    for (auto& r : table) {
+        std::string got;
+        for (auto& p : logic::ScriptGlobals::armyPlaces(r.t, 10, 20, r.rows))
+            got += (got.empty() ? "" : " ") + std::string(p.kind) + "@" + std::to_string(int(p.x - 10.5)) + "," +
+                   std::to_string(int(p.y - 20));
+        EXPECT_EQ(got, r.places);
+    }
+}
+
+// scrollToPos: 0.04 tiles a sixtieth in a straight line; the first update never counts as held;
+// a camera held in place ends the wait and is put on the target.
+TEST_F(ScriptApiTest, ScrollArrivalsAndHolds) {
+    Game& g = startGame(stateAt("Outdoors", 0));
+    Scroll& s = *g.scroll;
+    struct Row {
+        const char* call;
+        double dx;   // the target's offset from the camera
+        bool hold;   // something puts the camera back every frame
+        int frames;  // the frame at which the script resumed
+    };
+    const Row rows[] = {
+        {"scrollToPos(s.x + 2.01, s.y, 1, s.z)", 2.01, false, 51},  // 50 steps of 0.04, then the last 0.01
+        {"scrollToPos(s.x + 2.01, s.y, 2, s.z)", 2.01, false, 26},
+        {"scrollToPos(s.x, s.y, 1, s.z)", 0, false, 1},
+        {"scrollToPos(s.x + 2, s.y, 1, s.z)", 2, true, 2},
+    };
+    for (auto& r : rows) {
+        log.clear();
+        load(std::string("function main() { var s = getScroll(); ") + r.call + "; log('done'); }");
+        s.follow = nullptr;
+        double x0 = s.x, y0 = s.y, z0 = s.z;
+        Scroll::Point want = s.centerRecal(x0 + r.dx, y0);
+        EXPECT_EQ(run(), "") << r.call;
+        int at = -1;
+        for (int f = 1; f <= 200 && at < 0; f++) {
+            frame();
+            if (!log.empty()) at = f;
+            else if (r.hold) s.set(x0, y0, z0);
+        }
+        EXPECT_EQ(at, r.frames) << r.call;
+        EXPECT_NEAR(s.x, want.x, 1e-9) << r.call;
+        EXPECT_NEAR(s.y, want.y, 1e-9) << r.call;
+        s.set(x0, y0, z0);
+        cut->dispose();
+        cut = nullptr;
+    }
+}
+
+// Level changes check every argument before changing anything; timeFXEnd with no effect running
+// resumes at once.
+TEST_F(ScriptApiTest, TravelChecksBeforeChanging) {
+    Game& g = startGame(stateAt("Library", 0));
+    struct Row {
+        const char* call;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"goto('Nowhere', 'door', 'antik')", "Missing levelEntry.Nowhere"},
+        {"goto('Outdoors', 'door', 'later')", "Invalid time 'later'"},
+        {"teleport('Outdoors', 'later', 'door')", "Invalid time 'later'"},
+        {"teleport('Nowhere', 'antik', 'door')", "Missing levelEntry.Nowhere"},
+    };
+    for (auto& r : rows) {
+        load(std::string("function main() { ") + r.call + "; }");
+        std::string got = run();
+        EXPECT_NE(got.find(r.error), std::string::npos) << r.call << ": " << got;
+        EXPECT_EQ(g.state->currentTime.value_or(0), 0) << r.call;
+        EXPECT_EQ(g.currentLevelId().utf8(), "Library") << r.call;
+        cut->dispose();
+    }
+    log.clear();
+    load("function main() { log(isTime('past')); timeFXEnd(); log('resumed'); }");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "true resumed");
 }
 
 }  // namespace script_api_test
