@@ -432,4 +432,25 @@ TEST_F(ScriptApiTest, TravelChecksBeforeChanging) {
     EXPECT_EQ(text(), "true resumed");
 }
 
+// Handles, walks and failed calls leave nothing behind once the runner is gone.
+TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
+    startGame(stateAt("Walls", 0));
+    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    for (int k = 0; k < 3; k++) frame();
+    long live = rt::Object::liveObjects();
+    for (int n = 0; n < 3; n++) {
+        load("function main() { log(bob.same(bob)); bob.rot = 0.5; var s = getScroll(); scrollToPos(s.x + 1, s.y);"
+             " bob.moveTo(3.5, 2.5); } function bad() { bob.alpha; }");
+        cut->setEnt(String("bob"), e);
+        EXPECT_EQ(run(), "");
+        EXPECT_NE(run("bad"), "");
+        for (int k = 0; k < 80; k++) frame();
+        cut->dispose();
+        cut = nullptr;
+        for (int k = 0; k < 3; k++) frame();
+    }
+    EXPECT_EQ(rt::Object::liveObjects(), live);
+    e->remove();
+}
+
 }  // namespace script_api_test
