@@ -96,6 +96,60 @@ const ScriptGlobals::Entry kOps[] = {
     {"goto", &ScriptGlobals::goto_},
     {"a_teleport", &ScriptGlobals::a_teleport},
     {"a_timeFXEnd", &ScriptGlobals::a_timeFXEnd},
+    {"getEntities", &ScriptGlobals::getEntities},
+    {"getMonsters", &ScriptGlobals::getMonsters},
+    {"getMonstersRect", &ScriptGlobals::getMonstersRect},
+    {"clearDrops", &ScriptGlobals::clearDrops},
+    {"get_hero", &ScriptGlobals::get_hero},
+    {"getHero", &ScriptGlobals::getHero},
+    {"heal", &ScriptGlobals::heal},
+    {"recoverSpecialPower", &ScriptGlobals::recoverSpecialPower},
+    {"state", &ScriptGlobals::state},
+    {"get_lock", &ScriptGlobals::get_lock},
+    {"set_lock", &ScriptGlobals::set_lock},
+    {"getForcePlateform", &ScriptGlobals::getForcePlateform},
+    {"hasTeam", &ScriptGlobals::hasTeam},
+    {"getPowerLevel2", &ScriptGlobals::getPowerLevel2},
+    {"a_talk", &ScriptGlobals::a_talk},
+    {"a_ask", &ScriptGlobals::a_ask},
+    // Operations that need classes not built yet.
+    {"getEntity", nullptr, "ent.Entity.hitBounds"},
+    {"setHero", nullptr, "the hero's replacement by a character (Game.initHero)"},
+    {"useEnergy", nullptr, "logic.Logic.useItem"},
+    {"setMobPower", nullptr, "ent.z.Mob.POWER"},
+    {"get_collide", nullptr, "ent.HeroApi.doCollide"},
+    {"set_collide", nullptr, "ent.HeroApi.doCollide"},
+    {"isFlying", nullptr, "ent.z.Hero.onWing"},
+    {"allyLeave", nullptr, "the HUD's energy bar (ui.UI)"},
+    {"a_allyJoin", nullptr, "logic.Logic.allyJoin"},
+    {"getPowerLevel", nullptr, "ent.Npc (its name)"},
+    {"a_increasePowerLevel", nullptr, "logic.Logic.announce"},
+    {"a_tuto", nullptr, "the tutorial window (ui.Tuto)"},
+    {"a_announce", nullptr, "logic.Logic.announce"},
+    {"a_chooseItem", nullptr, "logic.Logic.chooseItem"},
+    {"a_shop", nullptr, "the shop (ui.Shop)"},
+    {"a_waitInput", nullptr, "the HUD's input wait (ui.UI)"},
+    {"removeBossBar", nullptr, "the HUD's boss bar (ui.UI)"},
+    {"setTutoMode", nullptr, "the HUD's tutorial mode (ui.UI)"},
+    {"alert", nullptr, "the alarm overlay (ui.UI)"},
+    {"alertStop", nullptr, "the alarm overlay (ui.UI)"},
+    {"startLightBlink", nullptr, "the level's lights (map.ZLevel3d)"},
+    {"endLightBlink", nullptr, "the level's lights (map.ZLevel3d)"},
+    {"startElectric", nullptr, "the electric floors (ent.active.Active)"},
+    {"stopElectric", nullptr, "the electric floors (ent.active.Active)"},
+    {"canonFX", nullptr, "the cannon flight (map.ZLevel3d)"},
+    {"initPrequel", nullptr, "the prequel bars (ui.UI)"},
+    {"a_timeFXStart", nullptr, "the time-travel effects (map.fx.Composite)"},
+    {"a_preloadScene", nullptr, "3D scenes (h3d.scene)"},
+    {"a_playScene", nullptr, "3D scenes (h3d.scene)"},
+    {"a_getInvocFX", nullptr, "the guardian summons (ent.fx)"},
+    {"a_fxTimeSwitch", nullptr, "the pixel switch (map.fx.Composite)"},
+    {"initEndingBars", nullptr, "the ending bars (ui.UI)"},
+    {"setCredits", nullptr, "the credits (ui.UI)"},
+    {"a_closeEndingBars", nullptr, "the ending bars (ui.UI)"},
+    {"a_playIntro", nullptr, "the intro slideshow (ui.Intro)"},
+    {"a_playEnd", nullptr, "the ending slideshow (ui.Intro)"},
+    {"gotoTitleScreen", nullptr, "the title screen (ui.Title)"},
     {"getScroll", &ScriptGlobals::getScroll},
     {"addFame", &ScriptGlobals::addFame},
     {"hasUnits", &ScriptGlobals::hasUnits},
@@ -272,14 +326,21 @@ QV_REFLECT(logic::ScriptGlobals, "logic.ScriptGlobals") {
     for (auto& op : script_globals::kOps)
         b.record().addMethod(
             {String(op.name),
-             {[](const void* m, rt::Object* o, std::span<const Value> a) {
-                  return (static_cast<ScriptGlobals*>(o)->**static_cast<const ScriptGlobals::Member*>(m))(a);
+             {[](const void* e, rt::Object* o, std::span<const Value> a) {
+                  return ScriptGlobals::invoke(*static_cast<ScriptGlobals*>(o), **static_cast<const ScriptGlobals::Entry* const*>(e), a);
               },
-              op.m},
+              &op},
              {}});
 }
 
 std::span<const ScriptGlobals::Entry> ScriptGlobals::operations() { return script_globals::kOps; }
+
+Value ScriptGlobals::invoke(ScriptGlobals& api, const Entry& op, std::span<const Value> args) {
+    if (op.m) return (api.*op.m)(args);
+    std::string name = op.name[0] == 'a' && op.name[1] == '_' ? op.name + 2 : op.name;
+    if (name.rfind("get_", 0) == 0 || name.rfind("set_", 0) == 0) name = name.substr(4);
+    script_globals::notBuilt(String(name), op.missing);
+}
 
 ScriptGlobals::ScriptGlobals() = default;
 ScriptGlobals::~ScriptGlobals() = default;

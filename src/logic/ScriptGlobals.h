@@ -136,6 +136,26 @@ public:
     rt::Value a_teleport(Args a);
     rt::Value a_timeFXEnd(Args a);
 
+    // The world's objects, the hero and the allies.
+    rt::Value getEntities(Args a);
+    rt::Value getMonsters(Args a);
+    rt::Value getMonstersRect(Args a);
+    rt::Value clearDrops(Args a);
+    rt::Value get_hero(Args a);
+    rt::Value getHero(Args a);
+    rt::Value heal(Args a);
+    rt::Value recoverSpecialPower(Args a);
+    rt::Value state(Args a);
+    rt::Value get_lock(Args a);
+    rt::Value set_lock(Args a);
+    rt::Value getForcePlateform(Args a);
+    rt::Value hasTeam(Args a);
+    rt::Value getPowerLevel2(Args a);
+
+    // Dialogs.
+    rt::Value a_talk(Args a);
+    rt::Value a_ask(Args a);
+
     // The camera.
     rt::Value getScroll(Args a);
     rt::Value get_scrollStop(Args a);
@@ -241,16 +261,25 @@ public:
     // The action a changeTrigger text describes; fails with "Unknown trigger kind " + name.
     static rt::Ref<rt::EnumValue> triggerAction(const rt::String& kind);
 
-    // The bound forms of the operations, which the runner's collector knows the references of.
     using Member = rt::Value (ScriptGlobals::*)(Args);
+    // The operations in the order they are bound: name and method.
+    struct Entry {
+        const char* name;
+        Member m;                       // null for an operation that needs a class not built yet
+        const char* missing = nullptr;  // that class
+    };
+    // The bound forms of the operations, which the runner's collector knows the references of.
     // An operation of this object.
     class Op : public rt::Function {
     public:
-        Op(rt::Ref<ScriptGlobals> api, Member m) : api(std::move(api)), m(m) {}
-        rt::Value call(std::span<const rt::Value> args) override { return (api.get()->*m)(args); }
+        Op(rt::Ref<ScriptGlobals> api, const Entry& op) : api(std::move(api)), m(op.m), entry(&op) {}
+        rt::Value call(std::span<const rt::Value> args) override { return invoke(*api, *entry, args); }
         rt::Ref<ScriptGlobals> api;
         Member m;
+        const Entry* entry;
     };
+    // Runs the operation, or fails naming the class it needs.
+    static rt::Value invoke(ScriptGlobals& api, const Entry& op, std::span<const rt::Value> args);
     // The waiting form of a synchronous operation: (k, args...) runs the operation on args, then k
     // with its result; in tail position k's call is left to the interpreter.
     class Wrapper : public rt::Function {
@@ -268,11 +297,6 @@ public:
         rt::Value call(std::span<const rt::Value> args) override;
         rt::Ref<ScriptGlobals> api;
         rt::Value fn;
-    };
-    // The operations in the order they are bound: name and method.
-    struct Entry {
-        const char* name;
-        Member m;
     };
     static std::span<const Entry> operations();
 

@@ -453,4 +453,43 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     e->remove();
 }
 
+// The world's objects and the hero: new handles per lookup, the rectangle's bounds, the hero's
+// names; operations of classes not built yet name them.
+TEST_F(ScriptApiTest, WorldObjectsAndHero) {
+    Game& g = startGame(stateAt("Walls", 0));
+    auto m1 = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}), 2.5, 2.5);
+    auto m2 = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}), 4.0, 2.5);
+    auto slot = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ESlot), 3.0, 2.5);
+    g.state->mainHero = String();
+    load("function main() {"
+         " var bats = getEntities('EMob(Bat)'); log(bats.length); log(bats[0].same(getEntities('EMob(Bat)')[0]));"
+         " log(bats[0] == getEntities('EMob(Bat)')[0]); log(getEntities(null).length);"
+         " log(getMonsters().length); log(getMonsters(false).length);"
+         " log(getMonstersRect({x: 2.5, y: 2, width: 1.5, height: 1}).length);"
+         " log(getMonstersRect({x: 2.5, y: 2, width: 1.5, height: 1}, false).length);"
+         " log(global.hero); log(getHero()); global.lock = true; log(global.lock); global.lock = false; log(hasTeam('Deza')); }");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "2 true false 0 3 2 2 1 Hero null true false");
+    struct Row {
+        const char* call;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"getMonstersRect({x: 0, y: 0, width: 9, height: 9}, true, true)",
+         "getMonstersRect needs ent.MonsterSlot.wakeup, which is not built yet"},
+        {"alert()", "alert needs the alarm overlay (ui.UI), which is not built yet"},
+        {"startTactics(1, 2)", "startTactics needs the tactics battle (logic.Logic.startTactics), which is not built yet"},
+        {"global.collide", "collide needs ent.HeroApi.doCollide, which is not built yet"},
+        {"dezaDead()", "dezaDead: Deza is not in the party"},
+    };
+    for (auto& r : rows) {
+        cut->dispose();
+        load(std::string("function main() { ") + r.call + "; }");
+        EXPECT_EQ(run(), std::string("extra/rtc/cut.js:1: ") + r.error) << r.call;
+    }
+    m1->remove();
+    m2->remove();
+    slot->remove();
+}
+
 }  // namespace script_api_test
