@@ -205,10 +205,10 @@ Value ScriptGlobals::a_addGold(Args a) {
     Game& g = gameOf(*this, "addGold");
     Value k = script_api::arg(a, 0);
     int32_t amount = script_api::arg(a, 1).toInt();
-    bool announce = script_api::flag(a, 2, true);
+    // The announcement is missing: the call fails before anything changes.
+    if (script_api::flag(a, 2, true)) script_api::notBuilt("addGold", "logic.Logic.announce (the \"got_gold\" text)");
     g.state->gold += amount;
     Sfx::play(script_progress::loadSfx(String("pick_gold")));
-    if (announce) script_api::notBuilt("addGold", "logic.Logic.announce (the \"got_gold\" text)");
     script_api::callK(k);
     return Value();
 }

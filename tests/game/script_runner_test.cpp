@@ -384,7 +384,7 @@ TEST_F(ScriptGameTest, LevelRunnersAreFreedOnceNothingHoldsThem) {
     for (int n = 0; n < 3; n++) {
         go("Library", 0);
         bool ended = false;
-        g.script->call(String("talk"), {}, [&] { ended = true; });
+        g.script->call(String("chat"), {}, [&] { ended = true; });
         go("Outdoors", 0);
         EXPECT_FALSE(ended);
         for (int k = 0; k < 80; k++) frame();
