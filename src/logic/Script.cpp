@@ -231,7 +231,7 @@ void Script::bindApi() {
             setVar(waiting, Value(rt::Ref<rt::Function>(new ScriptGlobals::Wrapper(a, f))));
     };
     for (auto& op : ScriptGlobals::operations())
-        bind(String(op.name), rt::Ref<rt::Function>(new ScriptGlobals::Op(a, op.m)));
+        bind(String(op.name), rt::Ref<rt::Function>(new ScriptGlobals::Op(a, op)));
     // Fields that hold a function at this moment.
     if (a->trace) bind(String("trace"), a->trace);
     if (a->closeEnding) bind(String("closeEnding"), a->closeEnding);

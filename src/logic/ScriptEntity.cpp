@@ -1,22 +1,241 @@
 #include "logic/ScriptEntity.h"
 
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "game/Game.h"
+#include "game/Sfx.h"
 #include "game/Sprite.h"
+#include "game/State.h"
+#include "game/WaitEvent.h"
+#include "h2d/col/Bounds.h"
+#include "hxd/Res.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Loader.h"
+#include "hxd/res/Sound.h"
 #include "logic/Script.h"
+#include "logic/ScriptApi.h"
+#include "map/Level.h"
+#include "rt/Array.h"
 #include "rt/Reflect.h"
+
+namespace logic {
+
+using rt::String;
+using rt::Value;
+using Args = ScriptEntity::Args;
+
+
+namespace script_entity {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+const ScriptEntity::Entry kOps[] = {
+    {"get_kind", &ScriptEntity::get_kind},
+    {"get_collide", &ScriptEntity::get_collide},
+    {"set_collide", &ScriptEntity::set_collide},
+    {"get_recal", &ScriptEntity::get_collide},
+    {"set_recal", &ScriptEntity::set_collide},
+    {"get_x", &ScriptEntity::get_x},
+    {"set_x", &ScriptEntity::set_x},
+    {"get_y", &ScriptEntity::get_y},
+    {"set_y", &ScriptEntity::set_y},
+    {"get_z", &ScriptEntity::get_z},
+    {"set_z", &ScriptEntity::set_z},
+    {"get_rot", &ScriptEntity::get_rot},
+    {"set_rot", &ScriptEntity::set_rot},
+    {"get_lock", &ScriptEntity::get_lock},
+    {"set_lock", &ScriptEntity::set_lock},
+    {"get_life", &ScriptEntity::get_life},
+    {"set_life", &ScriptEntity::set_life},
+    {"get_over", &ScriptEntity::get_over},
+    {"set_over", &ScriptEntity::set_over},
+    {"get_active", &ScriptEntity::get_active},
+    {"set_active", &ScriptEntity::set_active},
+    {"get_visible", nullptr, "Sprite.get_visible"},
+    {"set_visible", nullptr, "Sprite.set_visible"},
+    {"get_isCollide", nullptr, "ent.Entity.isCollide"},
+    {"set_isCollide", nullptr, "ent.Entity.set_isCollide"},
+    {"get_speed", nullptr, "Sprite.globalSpeed"},
+    {"set_speed", nullptr, "Sprite.set_globalSpeed"},
+    {"get_animSpeed", nullptr, "Sprite.get_currentSpeed"},
+    {"set_animSpeed", nullptr, "Sprite.set_currentSpeed"},
+    {"get_scale", nullptr, "Sprite.get_scaleX"},
+    {"set_scale", nullptr, "Sprite.setScale"},
+    {"get_alpha", nullptr, "Sprite.get_alpha"},
+    {"set_alpha", nullptr, "Sprite.set_alpha"},
+    {"get_frameCount", nullptr, "Sprite.get_frameCount"},
+    {"get_currentFrame", nullptr, "Sprite.get_currentFrame"},
+    {"set_currentFrame", nullptr, "Sprite.set_currentFrame"},
+    {"get_weapon", nullptr, "Sprite3d.enableWeapon"},
+    {"set_weapon", nullptr, "Sprite3d.set_enableWeapon"},
+    {"get_forceAggro", nullptr, "ent.FighterBase.forceAggro"},
+    {"set_forceAggro", nullptr, "ent.FighterBase.forceAggro"},
+    {"get_onDie", nullptr, "ent.FighterBase.onDieEvent"},
+    {"set_onDie", nullptr, "ent.FighterBase.onDieEvent"},
+    {"get_id", nullptr, "ent.Actionable.id"},
+    {"get_value", nullptr, "ent.Actionable.scriptValue"},
+    {"set_value", nullptr, "ent.Actionable.scriptValue"},
+    {"get_action", nullptr, "ent.Actionable.script"},
+    {"set_action", nullptr, "ent.Actionable.script"},
+    {"play", &ScriptEntity::play},
+    {"add", &ScriptEntity::add},
+    {"remove", &ScriptEntity::remove},
+    {"same", &ScriptEntity::sameOp},
+    {"toString", &ScriptEntity::toStringOp},
+    {"moveBounds", &ScriptEntity::moveBounds},
+    {"sfx", &ScriptEntity::sfx},
+    {"a_collide", &ScriptEntity::a_collide},
+    {"isRemoved", nullptr, "ent.Entity.isRemoved"},
+    {"die", nullptr, "ent.FighterBase.die"},
+    {"setZ", nullptr, "ent.Entity.setZ"},
+    {"recalNearest", nullptr, "ent.Entity.recalNearest"},
+    {"intoScreen", nullptr, "ent.Entity.intoScreen"},
+    {"canView", nullptr, "map.Level.hasSight with the sprite's height"},
+    {"under", nullptr, "Sprite.under"},
+    {"moveHit", nullptr, "ent.Entity.hitBounds"},
+    {"setBounds", nullptr, "ent.Entity.initBounds"},
+    {"special", nullptr, "ent.Entity.scriptSpecial"},
+    {"a_special", nullptr, "ent.Entity.scriptSpecial"},
+    {"expr", nullptr, "Sprite.expr"},
+    {"setLight", nullptr, "Sprite.get_color with alpha"},
+    {"getRow", nullptr, "map.ShootLevel3d"},
+    {"moveDelta", &ScriptEntity::moveDelta},
+    {"a_move", &ScriptEntity::a_move},
+    {"a_moveTo", &ScriptEntity::a_moveTo},
+    {"a_movePath", &ScriptEntity::a_movePath},
+    {"a_strafe", &ScriptEntity::a_strafe},
+    {"a_moveXY", &ScriptEntity::a_moveXY},
+    {"a_moveZ", &ScriptEntity::a_moveZ},
+    {"a_push", &ScriptEntity::a_push},
+    {"a_jump", &ScriptEntity::a_jump},
+    {"a_jumpForward", &ScriptEntity::a_jumpForward},
+    {"a_jumpToPos", nullptr, "Sprite.get_currentFrame (the jump's take-off frame)"},
+    {"setRotation", &ScriptEntity::setRotation},
+    {"lookAtPos", &ScriptEntity::lookAtPos},
+    {"lookAt", &ScriptEntity::lookAt},
+    {"lookDown", &ScriptEntity::lookDown},
+    {"lookUp", &ScriptEntity::lookUp},
+    {"lookLeft", &ScriptEntity::lookLeft},
+    {"lookRight", &ScriptEntity::lookRight},
+    {"turn", &ScriptEntity::turn},
+    {"rotate", &ScriptEntity::rotate},
+    {"a_angle", &ScriptEntity::a_angle},
+    {"a_rotTo", &ScriptEntity::a_rotTo},
+    {"a_lookFollow", &ScriptEntity::a_lookFollow},
+    {"a_play", nullptr, "ent.Entity.play with options (the animation's end)"},
+    {"a_aplay", nullptr, "ent.Entity.play with options (the animation's end)"},
+    {"a_fade", nullptr, "Sprite.alpha"},
+    {"a_scaleTo", nullptr, "Sprite.scaleX"},
+    {"a_talk", &ScriptEntity::a_talk},
+    {"a_think", nullptr, "ui.Dialog"},
+    {"a_ask", &ScriptEntity::a_ask},
+    {"a_select", &ScriptEntity::a_select},
+    {"a_enigma", nullptr, "logic.Logic.enigma"},
+    {"a_quest", nullptr, "logic.Logic.quest (the Devede quest)"},
+    {"a_action", nullptr, "ent.Actionable.heroAction"},
+    {"setIcon", nullptr, "the status icon's sprite sheet (Sprite with an h2d.Anim)"},
+    {"unlockName", nullptr, "ent.Npc (its name row)"},
+    {"a_chooseName", nullptr, "ui.ChooseName"},
+};
+
+bool startsWithA(const char* n) { return n[0] == 'a' && n[1] == '_'; }
+
+// What the registered thunks carry: the entry and whether this is the waiting form of a
+// synchronous operation.
+struct Bound {
+    const ScriptEntity::Entry* entry;
+    bool waiting;
+};
+
+Value invoke(const void* state, rt::Object* o, std::span<const Value> a) {
+    const Bound& b = *static_cast<const Bound*>(state);
+    auto* self = static_cast<ScriptEntity*>(o);
+    const char* name = b.entry->name;
+    if (!b.entry->m) {
+        std::string op = startsWithA(name) ? name + 2 : name;
+        if (op.rfind("get_", 0) == 0 || op.rfind("set_", 0) == 0) op = op.substr(4);
+        script_api::notBuilt(op.c_str(), b.entry->missing);
+    }
+    if (!b.waiting) return (self->*(b.entry->m))(a);
+    Value k = script_api::arg(a, 0);
+    Value r = (self->*(b.entry->m))(a.empty() ? a : a.subspan(1));
+    script_api::callK(k, r);
+    return Value();
+}
+
+ent::Entity& entityOf(const ScriptEntity& h) {
+    if (!h.e) rt::throwNullAccess();
+    return *h.e;
+}
+Sprite& spriteOf(const ScriptEntity& h) {
+    ent::Entity& e = entityOf(h);
+    if (!e.sprite) rt::throwNullAccess();
+    return *e.sprite;
+}
+ent::FighterBase& fighterOf(const ScriptEntity& h) {
+    if (!h.fighter) rt::throwNullAccess();
+    return *h.fighter;
+}
+WaitEvent& ownQueue(const ScriptEntity& h) {
+    ent::Entity& e = entityOf(h);
+    if (!e.event) rt::throwNullAccess();
+    return *e.event;
+}
+WaitEvent& gameQueue(const ScriptEntity& h) {
+    if (!h.game || !h.game->event) rt::throwError("The game's callback queue is needed");
+    return *h.game->event;
+}
+bool platform(const ScriptEntity& h) { return h.game && h.game->mode == 1; }
+bool futur(const ScriptEntity& h) {
+    return h.game && h.game->state && h.game->state->currentTime && *h.game->state->currentTime == 2;
+}
+// The angle brought into (-pi, pi].
+double wrap(double a) {
+    a = std::fmod(a, 2 * kPi);
+    if (a > kPi) a -= 2 * kPi;
+    if (a <= -kPi) a += 2 * kPi;
+    return a;
+}
+rt::Ref<hxd::res::Sound> loadSfx(const String& name) {
+    String path = String("sfxBank/") + name + String(".ogg");
+    try {
+        return hxd::Res::get_loader()->loadCache<hxd::res::Sound>(path);
+    } catch (const rt::Error& e) {
+        if (!e.as<hxd::fs::NotFound>()) throw;
+    }
+    return hxd::Res::get_loader()->loadCache<hxd::res::Sound>(path.substr(0, path.length() - 3) + String("wav"));
+}
+// A direction code from its horizontal (0 left, 1 none, 2 right) and vertical parts.
+int dirFrom(int h, int v) { return h | (v << 2); }
+
+}  // namespace
+}  // namespace script_entity
 
 QV_REFLECT(logic::ScriptEntity, "logic.ScriptEntity") {
     b.field("e", &logic::ScriptEntity::e);
+    b.field("act", &logic::ScriptEntity::act);
     b.field("fighter", &logic::ScriptEntity::fighter);
     b.field("script", &logic::ScriptEntity::script);
     b.field("moveSpeed", &logic::ScriptEntity::moveSpeed);
+    b.field("icon", &logic::ScriptEntity::icon);
     b.field("iconTime", &logic::ScriptEntity::iconTime);
-    b.method("same", &logic::ScriptEntity::same);
+    using logic::script_entity::Bound;
+    // Every operation; a synchronous one also in its waiting form.
+    for (auto& op : logic::script_entity::kOps) {
+        b.record().addMethod({String(op.name), {&logic::script_entity::invoke, Bound{&op, false}}, {}});
+        if (!logic::script_entity::startsWithA(op.name))
+            b.record().addMethod({String("a_") + String(op.name), {&logic::script_entity::invoke, Bound{&op, true}}, {}});
+    }
 }
 
-namespace logic {
+std::span<const ScriptEntity::Entry> ScriptEntity::operations() { return script_entity::kOps; }
 
 ScriptEntity::ScriptEntity() = default;
 ScriptEntity::~ScriptEntity() = default;
@@ -34,6 +253,474 @@ void ScriptEntity::construct(rt::Ref<ent::Entity> ent, rt::Ref<Script> s) {
         if (!t || *t == 0 || *t == 3) moveSpeed = 16.0 / 7;
         else if (*t == 1) moveSpeed = 8.0 / 7;
     }
+}
+
+String ScriptEntity::toString() const { return String("Script") + (e ? e->toString() : String("null")); }
+
+using script_entity::entityOf;
+using script_entity::fighterOf;
+using script_entity::spriteOf;
+
+// ---- properties ----
+
+Value ScriptEntity::get_kind(Args) {
+    ent::Entity& o = entityOf(*this);
+    return o.kind ? Value(o.kind->toString()) : Value();
+}
+Value ScriptEntity::get_collide(Args) { return Value(entityOf(*this).doRecal); }
+Value ScriptEntity::set_collide(Args a) { return Value(entityOf(*this).doRecal = script_api::arg(a, 0).isTrue()); }
+Value ScriptEntity::get_x(Args) { return Value(spriteOf(*this).x); }
+Value ScriptEntity::set_x(Args a) {
+    spriteOf(*this).set_x(script_api::num(a, 0));
+    return Value(script_api::num(a, 0));
+}
+Value ScriptEntity::get_y(Args) { return Value(spriteOf(*this).y); }
+Value ScriptEntity::set_y(Args a) {
+    spriteOf(*this).set_y(script_api::num(a, 0));
+    return Value(script_api::num(a, 0));
+}
+Value ScriptEntity::get_z(Args) { return Value(spriteOf(*this).get_z()); }
+Value ScriptEntity::set_z(Args a) {
+    spriteOf(*this).set_z(script_api::num(a, 0));
+    return Value(script_api::num(a, 0));
+}
+Value ScriptEntity::get_rot(Args) { return Value(script_entity::wrap(entityOf(*this).targetRotation) / script_entity::kPi); }
+Value ScriptEntity::set_rot(Args a) {
+    entityOf(*this).targetRotation = script_entity::kPi * script_api::num(a, 0);
+    return Value(script_api::num(a, 0));
+}
+
+Value ScriptEntity::get_lock(Args) {
+    if (game && game->heroApi && e.get() == static_cast<ent::Entity*>(game->hero.get())) return Value(game->heroApi->isLocked());
+    script_api::notBuilt("lock", "ent.Entity.scriptLock");
+}
+Value ScriptEntity::set_lock(Args a) {
+    if (game && game->heroApi && e.get() == static_cast<ent::Entity*>(game->hero.get())) {
+        game->heroApi->setLock(script_api::arg(a, 0).isTrue());
+        return Value(script_api::arg(a, 0).isTrue());
+    }
+    script_api::notBuilt("lock", "ent.Entity.scriptLock");
+}
+Value ScriptEntity::get_life(Args) { return Value(fighterOf(*this).life); }
+Value ScriptEntity::set_life(Args a) { return Value(fighterOf(*this).life = script_api::arg(a, 0).toInt()); }
+Value ScriptEntity::get_over(Args) { return Value(spriteOf(*this).get_isLevelOver()); }
+Value ScriptEntity::set_over(Args a) { return Value(spriteOf(*this).set_isLevelOver(script_api::arg(a, 0).isTrue())); }
+// No interactive objects exist yet: nothing is active, and activating does nothing.
+Value ScriptEntity::get_active(Args) { return Value(false); }
+Value ScriptEntity::set_active(Args a) { return Value(script_api::arg(a, 0).isTrue()); }
+
+// ---- plain operations ----
+
+Value ScriptEntity::play(Args a) {
+    entityOf(*this).play(script_api::str(a, 0));
+    return Value();
+}
+Value ScriptEntity::add(Args) { script_api::notBuilt("add", "ent.Entity.add and ent.MonsterSlot"); }
+Value ScriptEntity::remove(Args) {
+    entityOf(*this).remove();
+    return Value();
+}
+Value ScriptEntity::sameOp(Args a) { return Value(same(script_api::arg(a, 0).as<ScriptEntity>())); }
+Value ScriptEntity::toStringOp(Args) { return Value(toString()); }
+
+Value ScriptEntity::moveBounds(Args a) {
+    ent::Entity& o = entityOf(*this);
+    if (!o.collideBounds) rt::throwNullAccess();
+    o.collideBounds->xMin += script_api::num(a, 0);
+    o.collideBounds->xMax += script_api::num(a, 0);
+    o.collideBounds->yMin += script_api::num(a, 1);
+    o.collideBounds->yMax += script_api::num(a, 1);
+    return Value();
+}
+
+Value ScriptEntity::sfx(Args a) {
+    auto snd = script_entity::loadSfx(script_api::str(a, 0));
+    if (script && script->hasResume) return Value();
+    Sfx::play(snd, e.get());
+    return Value();
+}
+
+Value ScriptEntity::a_collide(Args a) {
+    auto other = script_api::arg(a, 1).as<ScriptEntity>();
+    if (!other) rt::throwNullAccess();
+    script_api::callK(script_api::arg(a, 0), Value(entityOf(*this).collideWith(other->e.get())));
+    return Value();
+}
+
+// ---- movement ----
+
+bool ScriptEntity::moveBy(double dx, double dy) {
+    ent::Entity& o = entityOf(*this);
+    Sprite& s = spriteOf(*this);
+    double x0 = s.x, y0 = s.y;
+    s.set_x(x0 + dx);
+    s.set_y(y0 + dy);
+    if (o.doRecal && game && game->level) game->level->recal(o, dx, dy);
+    return std::fabs(s.x - x0) > 1e-9 || std::fabs(s.y - y0) > 1e-9;
+}
+
+// The sprite's own speed factor is 1 until sprites carry one.
+double ScriptEntity::walkStep(double dt) const { return 0.03 * dt * moveSpeed; }
+
+Value ScriptEntity::moveDelta(Args a) {
+    moveBy(script_api::num(a, 0), script_api::num(a, 1));
+    return Value();
+}
+
+Value ScriptEntity::a_move(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    auto remaining = std::make_shared<double>(script_api::num(a, 1));
+    entityOf(*this).play(String("move"));
+    script_entity::ownQueue(*this).waitUntil([self, k, remaining](double dt) {
+        double s = std::min(self->walkStep(dt), *remaining);
+        bool done = *remaining == 0;
+        if (!done) {
+            double r = self->e->targetRotation;
+            if (!self->moveBy(s * std::cos(r), s * std::sin(r))) done = true;
+            else *remaining -= s;
+        }
+        if (!done) return false;
+        self->e->play(String("stand"));
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+namespace script_entity {
+namespace {
+// One walk to (x, y) on the object's own queue; done is called once on arrival.
+void walkTo(rt::Ref<ScriptEntity> self, double x, double y, bool stand, std::function<void()> done) {
+    ent::Entity& o = entityOf(*self);
+    if (!o.anim.isNull() && o.anim.length() > 0 && !(o.anim == String("incart"))) o.play(String("move"));
+    ownQueue(*self).waitUntil([self, x, y, stand, done](double dt) {
+        Sprite& s = spriteOf(*self);
+        bool plat = platform(*self);
+        double dx = x - s.x, dy = plat ? 0 : y - s.y;
+        self->e->targetRotation = std::atan2(dy, dx + (dx < 0 ? -0.00001 : 0.00001));
+        double d = std::sqrt(dx * dx + dy * dy), st = self->walkStep(dt);
+        if (d >= st && self->moveBy(dx * st / d, dy * st / d)) return false;
+        // Closer than a step, or blocked: the walk ends on the target.
+        s.set_x(x);
+        if (!plat) s.set_y(y);
+        if (stand) self->e->play(String("stand"));
+        done();
+        return true;
+    });
+}
+}  // namespace
+}  // namespace script_entity
+
+Value ScriptEntity::a_moveTo(Args a) {
+    Value k = script_api::arg(a, 0);
+    script_entity::walkTo(rt::Ref<ScriptEntity>(this), script_api::num(a, 1), script_api::num(a, 2), script_api::flag(a, 3, true), [k] { script_api::callK(k); });
+    return Value();
+}
+
+Value ScriptEntity::a_movePath(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    auto path = script_api::arg(a, 1).as<rt::Array>();
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [self, k, path, weak = std::weak_ptr<std::function<void()>>(step)]() {
+        if (!path || path->length() == 0) {
+            self->e->play(String("stand"));
+            script_api::callK(k);
+            return;
+        }
+        Value p = path->shift();
+        auto next = weak.lock();
+        script_entity::walkTo(self, rt::getField(p, String("x")).toInt() + 0.5, rt::getField(p, String("y")).toInt() + 0.8,
+                              false, [next] { (*next)(); });
+    };
+    (*step)();
+    return Value();
+}
+
+Value ScriptEntity::a_strafe(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    double dx = script_api::num(a, 1), dy = script_api::num(a, 2), len = std::sqrt(dx * dx + dy * dy);
+    Sprite& s = spriteOf(*this);
+    double tx = s.x + dx, ty = s.y + dy;
+    auto remaining = std::make_shared<double>(len);
+    entityOf(*this).play(String("move"));
+    script_entity::ownQueue(*this).waitUntil([self, k, remaining, dx, dy, len, tx, ty](double dt) {
+        double st = std::min(self->walkStep(dt), *remaining);
+        if (*remaining != 0 && self->moveBy(st * dx / len, st * dy / len)) {
+            *remaining -= st;
+            return false;
+        }
+        Sprite& sp = spriteOf(*self);
+        if (std::hypot(sp.x - tx, sp.y - ty) < 0.01) {
+            sp.set_x(tx);
+            sp.set_y(ty);
+        }
+        self->e->play(String("stand"));
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_moveXY(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    double dx = script_api::num(a, 1), dy = script_api::num(a, 2), speed = script_api::num(a, 3, 1), len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) {
+        script_api::callK(k);
+        return Value();
+    }
+    Sprite& s = spriteOf(*this);
+    double tx = s.x + dx, ty = s.y + dy;
+    auto remaining = std::make_shared<double>(len);
+    script_entity::gameQueue(*this).waitUntil([self, k, remaining, dx, dy, len, tx, ty, speed](double dt) {
+        Sprite& sp = spriteOf(*self);
+        double st = std::min(speed * 0.03 * dt, *remaining);
+        sp.set_x(sp.x + st * dx / len);
+        sp.set_y(sp.y + st * dy / len);
+        *remaining -= st;
+        if (*remaining > 0) return false;
+        sp.set_x(tx);
+        sp.set_y(ty);
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_moveZ(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    double speed = script_api::num(a, 2, 1);
+    auto remaining = std::make_shared<double>(script_api::num(a, 1));
+    script_entity::ownQueue(*this).waitUntil([self, k, remaining, speed](double dt) {
+        double b = 0.03 * speed * dt;
+        if (*remaining < 0) b = std::max(-b, *remaining);
+        else b = std::min(b, *remaining);
+        Sprite& sp = spriteOf(*self);
+        sp.set_z(sp.get_z() + b);
+        *remaining -= b;
+        if (*remaining != 0) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_push(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    auto from = script_api::arg(a, 1).as<ScriptEntity>();
+    if (!from) rt::throwNullAccess();
+    double force = script_api::num(a, 2);
+    bool hurt = script_api::flag(a, 3, true);
+    Sprite& s = spriteOf(*this);
+    Sprite& f = spriteOf(*from);
+    double vx = s.x - f.x, vy = s.y - f.y, len = std::sqrt(vx * vx + vy * vy);
+    if (hurt) entityOf(*this).play(String("hurt"));
+    // From the same point there is no direction to push in: the push ends at once.
+    if (len == 0) {
+        if (hurt) entityOf(*this).play(String("stand"));
+        script_api::callK(k);
+        return Value();
+    }
+    auto v = std::make_shared<std::pair<double, double>>(vx / len * force * 0.1, vy / len * force * 0.1);
+    script_entity::ownQueue(*this).waitUntil([self, k, v, hurt](double dt) {
+        if (std::hypot(v->first, v->second) >= 0.02 && self->moveBy(v->first * dt, v->second * dt)) {
+            double f = std::pow(0.8, dt);
+            v->first *= f;
+            v->second *= f;
+            return false;
+        }
+        if (hurt) self->e->play(String("stand"));
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_jump(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    double gravity = script_api::num(a, 2, 1);
+    auto vz = std::make_shared<double>(script_api::num(a, 1, 1));
+    double z0 = spriteOf(*this).get_z();
+    script_entity::gameQueue(*this).waitUntil([self, k, vz, gravity, z0](double dt) {
+        Sprite& s = spriteOf(*self);
+        s.set_z(s.get_z() + *vz * 0.1 * dt);
+        *vz -= gravity * 0.15 * dt;
+        if (s.get_z() >= z0) return false;
+        s.set_z(z0);
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+// Non-player characters and platform fighters fly by their own gravity once they exist; every
+// object the entity model has now is flown here.
+Value ScriptEntity::a_jumpForward(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    double power = script_api::num(a, 1, 1), forward = script_api::num(a, 2, 1), ground = script_api::num(a, 3, 0);
+    struct Flight {
+        double zAcc, z, moved = 0;
+    };
+    auto fl = std::make_shared<Flight>(Flight{-0.47 * power, spriteOf(*this).get_z()});
+    script_entity::gameQueue(*this).waitUntil([self, k, fl, forward, ground](double dt) {
+        double dx = forward * self->moveSpeed * dt * 0.045;
+        if (self->moveBy(dx, 0)) fl->moved += dx;
+        fl->z -= fl->zAcc * dt;
+        fl->zAcc += 0.025 * dt;
+        Sprite& s = spriteOf(*self);
+        if (std::fabs(fl->moved) >= std::fabs(forward) || (fl->zAcc > 0 && fl->z < ground)) {
+            s.set_y(s.y - ground);
+            fl->z = 0;
+        }
+        s.set_z(fl->z);
+        if (s.get_z() != 0) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::setRotation(Args a) {
+    ent::Entity& o = entityOf(*this);
+    o.targetRotation = script_entity::kPi * script_api::num(a, 0);
+    o.set_rotation(o.targetRotation);
+    return Value();
+}
+
+Value ScriptEntity::lookAtPos(Args a) {
+    ent::Entity& o = entityOf(*this);
+    Sprite& s = spriteOf(*this);
+    o.targetRotation = std::atan2(script_api::num(a, 1) - s.y, script_api::num(a, 0) - s.x);
+    if (!script_entity::futur(*this)) o.set_rotation(o.targetRotation);
+    return Value();
+}
+
+Value ScriptEntity::lookAt(Args a) {
+    auto other = script_api::arg(a, 0).as<ScriptEntity>();
+    if (!other) rt::throwNullAccess();
+    Sprite& s = spriteOf(*other);
+    Value xy[] = {Value(s.x), Value(s.y)};
+    return lookAtPos(xy);
+}
+
+namespace script_entity {
+namespace {
+void face(ScriptEntity& h, double rot, int dir) {
+    entityOf(h).targetRotation = rot;
+    spriteOf(h).dir = dir;
+}
+}  // namespace
+}  // namespace script_entity
+
+Value ScriptEntity::lookDown(Args) {
+    script_entity::face(*this, script_entity::kPi * 0.5, 9);
+    return Value();
+}
+Value ScriptEntity::lookUp(Args) {
+    script_entity::face(*this, script_entity::kPi * -0.5, 1);
+    return Value();
+}
+Value ScriptEntity::lookLeft(Args) {
+    script_entity::face(*this, script_entity::kPi, 4);
+    return Value();
+}
+Value ScriptEntity::lookRight(Args) {
+    script_entity::face(*this, 0, 6);
+    return Value();
+}
+
+Value ScriptEntity::turn(Args) {
+    ent::Entity& o = entityOf(*this);
+    Sprite& s = spriteOf(*this);
+    o.targetRotation = script_entity::kPi - o.targetRotation;
+    s.dir = script_entity::dirFrom(2 - (s.dir & 3), 2 - (s.dir >> 2));
+    return Value();
+}
+
+Value ScriptEntity::rotate(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    double speed = script_api::num(a, 0);
+    script_entity::ownQueue(*this).waitUntil([self, speed](double dt) {
+        self->e->set_rotation(self->e->rotation + speed * dt);
+        return false;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_angle(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    double target = script_entity::kPi * script_api::num(a, 1);
+    entityOf(*this).targetRotation = target;
+    script_entity::gameQueue(*this).waitUntil([self, k, target](double) {
+        if (std::fabs(self->e->rotation - target) >= 0.01) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_rotTo(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0);
+    double target = script_entity::kPi * script_api::num(a, 1), speed = script_api::num(a, 2, 1);
+    script_entity::gameQueue(*this).waitUntil([self, k, target, speed](double dt) {
+        ent::Entity& o = *self->e;
+        double diff = script_entity::wrap(target - o.targetRotation);
+        double step = speed * 0.1 * dt;
+        if (-step < diff && diff < step) o.targetRotation = target;
+        else o.targetRotation += diff > 0 ? step : -step;
+        if (std::fabs(o.rotation - target) >= 0.01) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_lookFollow(Args a) {
+    rt::Ref<ScriptEntity> self(this);
+    Value k = script_api::arg(a, 0), other = script_api::arg(a, 1);
+    auto time = std::make_shared<double>(script_api::num(a, 2));
+    script_entity::ownQueue(*this).waitUntil([self, k, other, time](double dt) {
+        self->lookAt(std::span<const Value>(&other, 1));
+        *time -= dt / 60;
+        if (*time >= 0) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+// ---- talking ----
+
+// In resume mode the scene is being skipped: no window opens and the answers come at once.
+Value ScriptEntity::a_talk(Args a) {
+    if (script && script->hasResume) {
+        script_api::callK(script_api::arg(a, 0));
+        return Value();
+    }
+    script_api::notBuilt("talk", "logic.Logic.dialog (ui.Dialog)");
+}
+Value ScriptEntity::a_ask(Args a) {
+    if (script && script->hasResume) {
+        script_api::callK(script_api::arg(a, 0), Value(true));
+        return Value();
+    }
+    script_api::notBuilt("ask", "logic.Logic.ask (ui.Dialog)");
+}
+Value ScriptEntity::a_select(Args a) {
+    if (script && script->hasResume) {
+        script_api::callK(script_api::arg(a, 0), Value(int32_t(0)));
+        return Value();
+    }
+    script_api::notBuilt("select", "logic.Logic.select (ui.SelectMenu)");
 }
 
 }  // namespace logic

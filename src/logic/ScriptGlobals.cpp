@@ -88,8 +88,177 @@ const ScriptGlobals::Entry kOps[] = {
     {"hasSkip", &ScriptGlobals::hasSkip},
     {"getPath", &ScriptGlobals::getPath},
     {"loadScript", &ScriptGlobals::loadScript},
+    {"ambient", &ScriptGlobals::ambient},
+    {"a_ambient", &ScriptGlobals::a_ambient},
+    {"a_env", &ScriptGlobals::a_env},
+    {"setTargetAmbient", &ScriptGlobals::setTargetAmbient},
+    {"isTime", &ScriptGlobals::isTime},
+    {"goto", &ScriptGlobals::goto_},
+    {"a_teleport", &ScriptGlobals::a_teleport},
+    {"a_timeFXEnd", &ScriptGlobals::a_timeFXEnd},
+    {"getEntities", &ScriptGlobals::getEntities},
+    {"getMonsters", &ScriptGlobals::getMonsters},
+    {"getMonstersRect", &ScriptGlobals::getMonstersRect},
+    {"clearDrops", &ScriptGlobals::clearDrops},
+    {"get_hero", &ScriptGlobals::get_hero},
+    {"getHero", &ScriptGlobals::getHero},
+    {"heal", &ScriptGlobals::heal},
+    {"recoverSpecialPower", &ScriptGlobals::recoverSpecialPower},
+    {"state", &ScriptGlobals::state},
+    {"get_lock", &ScriptGlobals::get_lock},
+    {"set_lock", &ScriptGlobals::set_lock},
+    {"getForcePlateform", &ScriptGlobals::getForcePlateform},
+    {"hasTeam", &ScriptGlobals::hasTeam},
+    {"getPowerLevel2", &ScriptGlobals::getPowerLevel2},
+    {"a_talk", &ScriptGlobals::a_talk},
+    {"a_ask", &ScriptGlobals::a_ask},
+    // Operations that need classes not built yet.
+    {"getEntity", nullptr, "ent.Entity.hitBounds"},
+    {"setHero", nullptr, "the hero's replacement by a character (Game.initHero)"},
+    {"useEnergy", nullptr, "logic.Logic.useItem"},
+    {"setMobPower", nullptr, "ent.z.Mob.POWER"},
+    {"get_collide", nullptr, "ent.HeroApi.doCollide"},
+    {"set_collide", nullptr, "ent.HeroApi.doCollide"},
+    {"isFlying", nullptr, "ent.z.Hero.onWing"},
+    {"allyLeave", nullptr, "the HUD's energy bar (ui.UI)"},
+    {"a_allyJoin", nullptr, "logic.Logic.allyJoin"},
+    {"getPowerLevel", nullptr, "ent.Npc (its name)"},
+    {"a_increasePowerLevel", nullptr, "logic.Logic.announce"},
+    {"a_tuto", nullptr, "the tutorial window (ui.Tuto)"},
+    {"a_announce", nullptr, "logic.Logic.announce"},
+    {"a_chooseItem", nullptr, "logic.Logic.chooseItem"},
+    {"a_shop", nullptr, "the shop (ui.Shop)"},
+    {"a_waitInput", nullptr, "the HUD's input wait (ui.UI)"},
+    {"removeBossBar", nullptr, "the HUD's boss bar (ui.UI)"},
+    {"setTutoMode", nullptr, "the HUD's tutorial mode (ui.UI)"},
+    {"alert", nullptr, "the alarm overlay (ui.UI)"},
+    {"alertStop", nullptr, "the alarm overlay (ui.UI)"},
+    {"startLightBlink", nullptr, "the level's lights (map.ZLevel3d)"},
+    {"endLightBlink", nullptr, "the level's lights (map.ZLevel3d)"},
+    {"startElectric", nullptr, "the electric floors (ent.active.Active)"},
+    {"stopElectric", nullptr, "the electric floors (ent.active.Active)"},
+    {"canonFX", nullptr, "the cannon flight (map.ZLevel3d)"},
+    {"initPrequel", nullptr, "the prequel bars (ui.UI)"},
+    {"a_timeFXStart", nullptr, "the time-travel effects (map.fx.Composite)"},
+    {"a_preloadScene", nullptr, "3D scenes (h3d.scene)"},
+    {"a_playScene", nullptr, "3D scenes (h3d.scene)"},
+    {"a_getInvocFX", nullptr, "the guardian summons (ent.fx)"},
+    {"a_fxTimeSwitch", nullptr, "the pixel switch (map.fx.Composite)"},
+    {"initEndingBars", nullptr, "the ending bars (ui.UI)"},
+    {"setCredits", nullptr, "the credits (ui.UI)"},
+    {"a_closeEndingBars", nullptr, "the ending bars (ui.UI)"},
+    {"a_playIntro", nullptr, "the intro slideshow (ui.Intro)"},
+    {"a_playEnd", nullptr, "the ending slideshow (ui.Intro)"},
+    {"gotoTitleScreen", nullptr, "the title screen (ui.Title)"},
+    {"getScroll", &ScriptGlobals::getScroll},
+    {"addFame", &ScriptGlobals::addFame},
+    {"hasUnits", &ScriptGlobals::hasUnits},
+    {"isInTactics", &ScriptGlobals::isInTactics},
+    {"deployTactisTroups", &ScriptGlobals::deployTactisTroups},
+    {"dezaDead", &ScriptGlobals::dezaDead},
+    {"rarizaDead", &ScriptGlobals::rarizaDead},
+    {"vadidDead", &ScriptGlobals::vadidDead},
+    {"a_startTactics", &ScriptGlobals::a_startTactics},
+    {"a_startTacticsStrategy", &ScriptGlobals::a_startTacticsStrategy},
+    {"a_startLaboMode", &ScriptGlobals::a_startLaboMode},
+    {"a_startOldGame", &ScriptGlobals::a_startOldGame},
+    {"a_startDDR", &ScriptGlobals::a_startDDR},
+    {"a_startCapitalGame", &ScriptGlobals::a_startCapitalGame},
+    {"a_startStreetFighter", &ScriptGlobals::a_startStreetFighter},
+    {"get_scrollStop", &ScriptGlobals::get_scrollStop},
+    {"set_scrollStop", &ScriptGlobals::set_scrollStop},
+    {"scrollTo", &ScriptGlobals::scrollTo},
+    {"a_scrollTo", &ScriptGlobals::a_scrollTo},
+    {"a_scrollToPos", &ScriptGlobals::a_scrollToPos},
+    {"a_setScrollPos", &ScriptGlobals::a_setScrollPos},
+    {"a_shake", &ScriptGlobals::a_shake},
+    {"a_cameraDistance", &ScriptGlobals::a_cameraDistance},
+    {"zoom", &ScriptGlobals::zoom},
+    {"autoScrollSpeed", &ScriptGlobals::autoScrollSpeed},
+    {"a_setScrollCamera", &ScriptGlobals::a_setScrollCamera},
+    {"setCameraFollow", &ScriptGlobals::setCameraFollow},
+    {"setCameraProps", &ScriptGlobals::setCameraProps},
     {"hasFlag", &ScriptGlobals::hasFlag},
+    {"getFlag", &ScriptGlobals::getFlag},
     {"setFlag", &ScriptGlobals::setFlag},
+    {"unsetFlag", &ScriptGlobals::unsetFlag},
+    {"convertFlag", &ScriptGlobals::convertFlag},
+    {"hasHeroFlag", &ScriptGlobals::hasHeroFlag},
+    {"setHeroFlag", &ScriptGlobals::setHeroFlag},
+    {"unsetHeroFlag", &ScriptGlobals::unsetHeroFlag},
+    {"get_act2", &ScriptGlobals::get_act2},
+    {"get_act3", &ScriptGlobals::get_act3},
+    {"get_ending", &ScriptGlobals::get_ending},
+    {"set_ending", &ScriptGlobals::set_ending},
+    {"hasItem", &ScriptGlobals::hasItem},
+    {"get_items", &ScriptGlobals::get_items},
+    {"itemInfos", &ScriptGlobals::itemInfos},
+    {"quickAddItem", &ScriptGlobals::quickAddItem},
+    {"a_getItem", &ScriptGlobals::a_getItem},
+    {"a_useItem", &ScriptGlobals::a_useItem},
+    {"announceItem", &ScriptGlobals::announceItem},
+    {"hideAchieve", &ScriptGlobals::hideAchieve},
+    {"hasWeapon", &ScriptGlobals::hasWeapon},
+    {"removeSwordItem", &ScriptGlobals::removeSwordItem},
+    {"a_getCard", &ScriptGlobals::a_getCard},
+    {"hasCard", &ScriptGlobals::hasCard},
+    {"quickAddCard", &ScriptGlobals::quickAddCard},
+    {"missingCards", &ScriptGlobals::missingCards},
+    {"get_gold", &ScriptGlobals::get_gold},
+    {"set_gold", &ScriptGlobals::set_gold},
+    {"a_useGold", &ScriptGlobals::a_useGold},
+    {"a_addGold", &ScriptGlobals::a_addGold},
+    {"getFame", &ScriptGlobals::getFame},
+    {"setFame", &ScriptGlobals::setFame},
+    {"setName", &ScriptGlobals::setName},
+    {"getName", &ScriptGlobals::getName},
+    {"unlockAch", &ScriptGlobals::unlockAch},
+    {"unlockDialogs", &ScriptGlobals::unlockDialogs},
+    {"save", &ScriptGlobals::save},
+    {"sfx", &ScriptGlobals::sfx},
+    {"sfxStop", &ScriptGlobals::sfxStop},
+    {"music", &ScriptGlobals::music},
+    {"get_volume", &ScriptGlobals::get_volume},
+    {"set_volume", &ScriptGlobals::set_volume},
+    {"fadeVolume", &ScriptGlobals::fadeVolume},
+    {"a_startTimer", &ScriptGlobals::a_startTimer},
+    {"hasTimer", &ScriptGlobals::hasTimer},
+    {"endTimer", &ScriptGlobals::endTimer},
+    {"stopTimer", &ScriptGlobals::stopTimer},
+    {"setTip", &ScriptGlobals::setTip},
+    {"get_showUI", &ScriptGlobals::get_showUI},
+    {"set_showUI", &ScriptGlobals::set_showUI},
+    {"showStatus", &ScriptGlobals::showStatus},
+    {"get_data", &ScriptGlobals::get_data},
+    {"set_data", &ScriptGlobals::set_data},
+    {"get_canSave", &ScriptGlobals::get_canSave},
+    {"set_canSave", &ScriptGlobals::set_canSave},
+    {"get_level", &ScriptGlobals::get_level},
+    {"devNoCollide", &ScriptGlobals::devNoCollide},
+    {"removeTrigger", &ScriptGlobals::removeTrigger},
+    {"changeTrigger", &ScriptGlobals::changeTrigger},
+    {"a_waitTrigger", &ScriptGlobals::a_waitTrigger},
+    {"getAnchor", &ScriptGlobals::getAnchor},
+    {"getNearestExits", &ScriptGlobals::getNearestExits},
+    {"createCollide", &ScriptGlobals::createCollide},
+    {"setCollide", &ScriptGlobals::setCollide},
+    {"setCollideRect", &ScriptGlobals::setCollideRect},
+    {"getCollide", &ScriptGlobals::getCollide},
+    {"fcollide", &ScriptGlobals::fcollide},
+    {"selectPos", &ScriptGlobals::selectPos},
+    {"setLayerX", &ScriptGlobals::setLayerX},
+    {"setLayerY", &ScriptGlobals::setLayerY},
+    {"layerOver", &ScriptGlobals::layerOver},
+    {"a_layerAlpha", &ScriptGlobals::a_layerAlpha},
+    {"a_moveLayerY", &ScriptGlobals::a_moveLayerY},
+    {"a_moveWaterLevel", &ScriptGlobals::a_moveWaterLevel},
+    {"setHeight", &ScriptGlobals::setHeight},
+    {"setLevelFlag", &ScriptGlobals::setLevelFlag},
+    {"initLevel", &ScriptGlobals::initLevel},
+    {"removeWorldObject", &ScriptGlobals::removeWorldObject},
+    {"setWind", &ScriptGlobals::setWind},
+    {"getWidth", &ScriptGlobals::getWidth},
+    {"clearCheckpoints", &ScriptGlobals::clearCheckpoints},
 };
 
 Value arg(Args a, size_t i) { return i < a.size() ? a[i] : Value(); }
@@ -157,14 +326,21 @@ QV_REFLECT(logic::ScriptGlobals, "logic.ScriptGlobals") {
     for (auto& op : script_globals::kOps)
         b.record().addMethod(
             {String(op.name),
-             {[](const void* m, rt::Object* o, std::span<const Value> a) {
-                  return (static_cast<ScriptGlobals*>(o)->**static_cast<const ScriptGlobals::Member*>(m))(a);
+             {[](const void* e, rt::Object* o, std::span<const Value> a) {
+                  return ScriptGlobals::invoke(*static_cast<ScriptGlobals*>(o), **static_cast<const ScriptGlobals::Entry* const*>(e), a);
               },
-              op.m},
+              &op},
              {}});
 }
 
 std::span<const ScriptGlobals::Entry> ScriptGlobals::operations() { return script_globals::kOps; }
+
+Value ScriptGlobals::invoke(ScriptGlobals& api, const Entry& op, std::span<const Value> args) {
+    if (op.m) return (api.*op.m)(args);
+    std::string name = op.name[0] == 'a' && op.name[1] == '_' ? op.name + 2 : op.name;
+    if (name.rfind("get_", 0) == 0 || name.rfind("set_", 0) == 0) name = name.substr(4);
+    script_globals::notBuilt(String(name), op.missing);
+}
 
 ScriptGlobals::ScriptGlobals() = default;
 ScriptGlobals::~ScriptGlobals() = default;
@@ -580,18 +756,6 @@ Value ScriptGlobals::loadScript(Args a) {
     auto out = rt::create<rt::Anon>();
     for (auto& n : names) out->set(n, lib->getVar(n));
     return Value(out);
-}
-
-// Stand-ins of the rules service's group: the flags of the rules service stand-in.
-Value ScriptGlobals::hasFlag(Args a) {
-    Game& g = script_globals::gameOf(*this, "hasFlag");
-    return Value(g.logic && g.logic->hasFlag(str(a, 0)));
-}
-
-Value ScriptGlobals::setFlag(Args a) {
-    Game& g = script_globals::gameOf(*this, "setFlag");
-    if (g.logic) g.logic->setFlag(str(a, 0), a.size() > 1 ? a[1] : Value(true));
-    return Value();
 }
 
 }  // namespace logic

@@ -11,9 +11,11 @@
 
 #include "rt/Array.h"
 #include "rt/ClassDecl.h"
+#include "rt/Enum.h"
 #include "rt/Function.h"
 
 class Game;
+struct Troops;
 namespace h2d {
 class HtmlText;
 }
@@ -101,20 +103,183 @@ public:
     rt::Value getPath(Args a);
     rt::Value loadScript(Args a);
 
-    // Stand-ins until the rules service's group of the API lands: the level flags.
-    rt::Value hasFlag(Args a);
-    rt::Value setFlag(Args a);
+    // Starting the other game styles, and the tactics army's bookkeeping.
+    rt::Value addFame(Args a);
+    rt::Value hasUnits(Args a);
+    rt::Value isInTactics(Args a);
+    rt::Value deployTactisTroups(Args a);
+    rt::Value dezaDead(Args a);
+    rt::Value rarizaDead(Args a);
+    rt::Value vadidDead(Args a);
+    rt::Value a_startTactics(Args a);
+    rt::Value a_startTacticsStrategy(Args a);
+    rt::Value a_startLaboMode(Args a);
+    rt::Value a_startOldGame(Args a);
+    rt::Value a_startDDR(Args a);
+    rt::Value a_startCapitalGame(Args a);
+    rt::Value a_startStreetFighter(Args a);
+    // Where deployTactisTroups places each unit: kinds in the army's order, in rows of 5 growing
+    // upwards, or columns of 5 growing to the right.
+    struct ArmyPlace {
+        const char* kind;
+        double x, y;
+    };
+    static std::vector<ArmyPlace> armyPlaces(const Troops& t, int32_t tx, int32_t ty, bool rows);
 
-    // The bound forms of the operations, which the runner's collector knows the references of.
+    // Ambience, level changes and travel between time periods (goto_ is bound as "goto").
+    rt::Value ambient(Args a);
+    rt::Value a_ambient(Args a);
+    rt::Value a_env(Args a);
+    rt::Value setTargetAmbient(Args a);
+    rt::Value isTime(Args a);
+    rt::Value goto_(Args a);
+    rt::Value a_teleport(Args a);
+    rt::Value a_timeFXEnd(Args a);
+
+    // The world's objects, the hero and the allies.
+    rt::Value getEntities(Args a);
+    rt::Value getMonsters(Args a);
+    rt::Value getMonstersRect(Args a);
+    rt::Value clearDrops(Args a);
+    rt::Value get_hero(Args a);
+    rt::Value getHero(Args a);
+    rt::Value heal(Args a);
+    rt::Value recoverSpecialPower(Args a);
+    rt::Value state(Args a);
+    rt::Value get_lock(Args a);
+    rt::Value set_lock(Args a);
+    rt::Value getForcePlateform(Args a);
+    rt::Value hasTeam(Args a);
+    rt::Value getPowerLevel2(Args a);
+
+    // Dialogs.
+    rt::Value a_talk(Args a);
+    rt::Value a_ask(Args a);
+
+    // The camera.
+    rt::Value getScroll(Args a);
+    rt::Value get_scrollStop(Args a);
+    rt::Value set_scrollStop(Args a);
+    rt::Value scrollTo(Args a);
+    rt::Value a_scrollTo(Args a);
+    rt::Value a_scrollToPos(Args a);
+    rt::Value a_setScrollPos(Args a);
+    rt::Value a_shake(Args a);
+    rt::Value a_cameraDistance(Args a);
+    rt::Value zoom(Args a);
+    rt::Value autoScrollSpeed(Args a);
+    rt::Value a_setScrollCamera(Args a);
+    rt::Value setCameraFollow(Args a);
+    rt::Value setCameraProps(Args a);
+
+    // Flags, hero flags, items, cards, gold, fame, names, achievements and saving.
+    rt::Value hasFlag(Args a);
+    rt::Value getFlag(Args a);
+    rt::Value setFlag(Args a);
+    rt::Value unsetFlag(Args a);
+    rt::Value convertFlag(Args a);
+    rt::Value hasHeroFlag(Args a);
+    rt::Value setHeroFlag(Args a);
+    rt::Value unsetHeroFlag(Args a);
+    rt::Value get_act2(Args a);
+    rt::Value get_act3(Args a);
+    rt::Value get_ending(Args a);
+    rt::Value set_ending(Args a);
+    rt::Value hasItem(Args a);
+    rt::Value get_items(Args a);
+    rt::Value itemInfos(Args a);
+    rt::Value quickAddItem(Args a);
+    rt::Value a_getItem(Args a);
+    rt::Value a_useItem(Args a);
+    rt::Value announceItem(Args a);
+    rt::Value hideAchieve(Args a);
+    rt::Value hasWeapon(Args a);
+    rt::Value removeSwordItem(Args a);
+    rt::Value a_getCard(Args a);
+    rt::Value hasCard(Args a);
+    rt::Value quickAddCard(Args a);
+    rt::Value missingCards(Args a);
+    rt::Value get_gold(Args a);
+    rt::Value set_gold(Args a);
+    rt::Value a_useGold(Args a);
+    rt::Value a_addGold(Args a);
+    rt::Value getFame(Args a);
+    rt::Value setFame(Args a);
+    rt::Value setName(Args a);
+    rt::Value getName(Args a);
+    rt::Value unlockAch(Args a);
+    rt::Value unlockDialogs(Args a);
+    rt::Value save(Args a);
+
+    // Sound, the countdown and the game's properties.
+    rt::Value sfx(Args a);
+    rt::Value sfxStop(Args a);
+    rt::Value music(Args a);
+    rt::Value get_volume(Args a);
+    rt::Value set_volume(Args a);
+    rt::Value fadeVolume(Args a);
+    rt::Value a_startTimer(Args a);
+    rt::Value hasTimer(Args a);
+    rt::Value endTimer(Args a);
+    rt::Value stopTimer(Args a);
+    rt::Value setTip(Args a);
+    rt::Value get_showUI(Args a);
+    rt::Value set_showUI(Args a);
+    rt::Value showStatus(Args a);
+    rt::Value get_data(Args a);
+    rt::Value set_data(Args a);
+    rt::Value get_canSave(Args a);
+    rt::Value set_canSave(Args a);
+    rt::Value get_level(Args a);
+    rt::Value devNoCollide(Args a);
+
+    // The level: triggers, collision cells, layers and level flags.
+    rt::Value removeTrigger(Args a);
+    rt::Value changeTrigger(Args a);
+    rt::Value a_waitTrigger(Args a);
+    rt::Value getAnchor(Args a);
+    rt::Value getNearestExits(Args a);
+    rt::Value createCollide(Args a);
+    rt::Value setCollide(Args a);
+    rt::Value setCollideRect(Args a);
+    rt::Value getCollide(Args a);
+    rt::Value fcollide(Args a);
+    rt::Value selectPos(Args a);
+    rt::Value setLayerX(Args a);
+    rt::Value setLayerY(Args a);
+    rt::Value layerOver(Args a);
+    rt::Value a_layerAlpha(Args a);
+    rt::Value a_moveLayerY(Args a);
+    rt::Value a_moveWaterLevel(Args a);
+    rt::Value setHeight(Args a);
+    rt::Value setLevelFlag(Args a);
+    rt::Value initLevel(Args a);
+    rt::Value removeWorldObject(Args a);
+    rt::Value setWind(Args a);
+    rt::Value getWidth(Args a);
+    rt::Value clearCheckpoints(Args a);
+    // The action a changeTrigger text describes; fails with "Unknown trigger kind " + name.
+    static rt::Ref<rt::EnumValue> triggerAction(const rt::String& kind);
+
     using Member = rt::Value (ScriptGlobals::*)(Args);
+    // The operations in the order they are bound: name and method.
+    struct Entry {
+        const char* name;
+        Member m;                       // null for an operation that needs a class not built yet
+        const char* missing = nullptr;  // that class
+    };
+    // The bound forms of the operations, which the runner's collector knows the references of.
     // An operation of this object.
     class Op : public rt::Function {
     public:
-        Op(rt::Ref<ScriptGlobals> api, Member m) : api(std::move(api)), m(m) {}
-        rt::Value call(std::span<const rt::Value> args) override { return (api.get()->*m)(args); }
+        Op(rt::Ref<ScriptGlobals> api, const Entry& op) : api(std::move(api)), m(op.m), entry(&op) {}
+        rt::Value call(std::span<const rt::Value> args) override { return invoke(*api, *entry, args); }
         rt::Ref<ScriptGlobals> api;
         Member m;
+        const Entry* entry;
     };
+    // Runs the operation, or fails naming the class it needs.
+    static rt::Value invoke(ScriptGlobals& api, const Entry& op, std::span<const rt::Value> args);
     // The waiting form of a synchronous operation: (k, args...) runs the operation on args, then k
     // with its result; in tail position k's call is left to the interpreter.
     class Wrapper : public rt::Function {
@@ -132,11 +297,6 @@ public:
         rt::Value call(std::span<const rt::Value> args) override;
         rt::Ref<ScriptGlobals> api;
         rt::Value fn;
-    };
-    // The operations in the order they are bound: name and method.
-    struct Entry {
-        const char* name;
-        Member m;
     };
     static std::span<const Entry> operations();
 

@@ -201,7 +201,7 @@ void GameTest::SetUp() {
           std::string_view("var top = 1;\nfunction init() { setFlag(\"libInit\"); }\nfunction greet(n) { return 'hi ' + n; }"));
     w.add("extra/inputConfig.txt", inputConfigTxt());
     w.add("extra/rtc/meet.js", std::string_view("function rtc(first) { setFlag(\"met\", first); wait(1); }"));
-    w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;\nfunction init() { setFlag(\"libraryRead\", shelves); }\nfunction talk() { wait(1); }"));
+    w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;\nfunction init() { setFlag(\"libraryRead\", shelves); }\nfunction chat() { wait(1); }"));
     w.add("extra/ambient.txt", ambientTxt());
     map::fx::Env::resetProfiles();
     for (const char* p : {"music/theme/no.ogg", "music/magi.ogg", "music/wind.ogg", "sfxBank/hitA.wav",
@@ -209,7 +209,7 @@ void GameTest::SetUp() {
                           "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
                           "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
                           "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav", "music/theme/battle_intro.ogg",
-                          "music/theme/battle_loop.ogg"})
+                          "music/theme/battle_loop.ogg", "sfxBank/pick_gold.wav"})
         w.add(p, wavBytes());
     // The HUD sheet with the save icon's corner at (0, 298).
     auto sheet = hxd::Pixels::alloc(16, 320, hxd::PixelFormat::RGBA);

@@ -295,11 +295,11 @@ TEST_F(GameTest, LevelScriptPath) {
     EXPECT_EQ(g.script->path.utf8(), "extra/script/past/Library.js");
     // The script ran: its top level, then "init"; its waiting function is bound.
     EXPECT_EQ(g.logic->getFlag(rt::String("libraryRead")).toInt(), 3);
-    EXPECT_TRUE(g.script->hasMethod(rt::String("talk")));
+    EXPECT_TRUE(g.script->hasMethod(rt::String("chat")));
     EXPECT_EQ(g.script->name.utf8(), "Library");
     go("Outdoors", 0);
     EXPECT_TRUE(g.script->path.isNull());
-    EXPECT_FALSE(g.script->hasMethod(rt::String("talk")));
+    EXPECT_FALSE(g.script->hasMethod(rt::String("chat")));
 }
 
 TEST_F(GameTest, FailedLookUpsLeaveTheLevelWhereItWas) {

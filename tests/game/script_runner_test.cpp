@@ -255,7 +255,7 @@ TEST(ScriptRunner, ThisBinding) {
     r.s->callVal(r.s->getVar(String("a_who")), {}, [] {}, npc);
     EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "before");
     r.frames(20);
-    EXPECT_EQ(r.text(), "caller logic.ScriptEntity before before");
+    EXPECT_EQ(r.text(), "caller Scriptent.Entity before before");
 }
 
 // Resume mode runs updates until the function reaches "resume"; without one it gives up.
@@ -384,7 +384,7 @@ TEST_F(ScriptGameTest, LevelRunnersAreFreedOnceNothingHoldsThem) {
     for (int n = 0; n < 3; n++) {
         go("Library", 0);
         bool ended = false;
-        g.script->call(String("talk"), {}, [&] { ended = true; });
+        g.script->call(String("chat"), {}, [&] { ended = true; });
         go("Outdoors", 0);
         EXPECT_FALSE(ended);
         for (int k = 0; k < 80; k++) frame();

@@ -1,0 +1,68 @@
+// The script API: binding it with 200 world objects as at a level load (a runner made, its API
+// bound, 200 handles bound by name), and 100 characters walking by a_moveTo, one frame of their
+// updates.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "game/Game.h"
+#include "logic/Script.h"
+#include "logic/ScriptEntity.h"
+#include "rt/Function.h"
+
+namespace script_api_bench {
+namespace {
+
+struct NoGame {
+    rt::Ref<Game> saved = Game::inst;
+    NoGame() { Game::inst = nullptr; }
+    ~NoGame() { Game::inst = saved; }
+};
+
+std::vector<rt::Ref<ent::Entity>> people(int n) {
+    std::vector<rt::Ref<ent::Entity>> out;
+    for (int i = 0; i < n; i++)
+        out.push_back(rt::create<ent::Entity>(
+            ent::EntityKind::make(ent::EntityKind::ENpc, {rt::Value(rt::String("P" + std::to_string(i)))}), 1.0 + i % 20,
+            1.0 + i / 20));
+    return out;
+}
+
+void BindApiAnd200Entities(benchmark::State& st) {
+    NoGame ng;
+    auto list = people(200);
+    std::vector<rt::String> names;
+    for (int i = 0; i < 200; i++) names.push_back(rt::String("p" + std::to_string(i)));
+    for (auto _ : st) {
+        auto s = rt::create<logic::Script>(rt::String("Bench"), rt::String("extra/script/past/Bench.js"));
+        s->load(rt::String(""));
+        for (int i = 0; i < 200; i++) s->setEnt(names[size_t(i)], list[size_t(i)]);
+        s->dispose();
+    }
+}
+BENCHMARK(BindApiAnd200Entities)->Unit(benchmark::kMillisecond);
+
+void Walk100ByMoveTo(benchmark::State& st) {
+    NoGame ng;
+    auto list = people(100);
+    auto s = rt::create<logic::Script>(rt::String("Bench"), rt::String("extra/script/past/Bench.js"));
+    s->load(rt::String(""));
+    rt::Value k(rt::varargs([](std::span<const rt::Value>) { return rt::Value(); }));
+    for (auto& e : list) {
+        auto h = rt::create<logic::ScriptEntity>(e, s);
+        // Far targets: every frame of the run is a walking frame.
+        rt::Value args[] = {k, rt::Value(1e6), rt::Value(1e6)};
+        h->a_moveTo(args);
+    }
+    for (auto _ : st)
+        for (auto& e : list) e->update(1);
+    for (auto& e : list) e->event->clear(true);
+    s->dispose();
+}
+BENCHMARK(Walk100ByMoveTo)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace script_api_bench

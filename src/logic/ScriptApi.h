@@ -1,0 +1,43 @@
+// Helpers shared by the source files of the script API's groups: argument reading with the
+// script's defaults, continuation calls and the error of an operation whose class is not built.
+#pragma once
+
+#include <span>
+
+#include "rt/Error.h"
+#include "rt/Function.h"
+#include "rt/String.h"
+#include "rt/Value.h"
+
+namespace logic::script_api {
+
+inline rt::Value arg(std::span<const rt::Value> a, size_t i) { return i < a.size() ? a[i] : rt::Value(); }
+inline double num(std::span<const rt::Value> a, size_t i, double def = 0) {
+    rt::Value v = arg(a, i);
+    return v.isNull() ? def : v.toFloat();
+}
+inline int32_t intArg(std::span<const rt::Value> a, size_t i, int32_t def = 0) {
+    rt::Value v = arg(a, i);
+    return v.isNull() ? def : v.toInt();
+}
+inline bool flag(std::span<const rt::Value> a, size_t i, bool def = false) {
+    rt::Value v = arg(a, i);
+    return v.isNull() ? def : v.isTrue();
+}
+inline rt::String str(std::span<const rt::Value> a, size_t i) {
+    rt::Value v = arg(a, i);
+    return v.isString() ? v.asString() : v.isNull() ? rt::String() : v.toString();
+}
+inline void callK(const rt::Value& k, const rt::Value& v = rt::Value()) {
+    auto fn = k.as<rt::Function>();
+    if (!fn) rt::throwError(rt::Value(rt::String("Invalid function ") + k.toString()));
+    fn->call(std::span<const rt::Value>(&v, 1));
+}
+// "<op> needs <missing>, which is not built yet": the script error of an operation that reaches a
+// class of the game not built yet.
+[[noreturn]] inline void notBuilt(const char* op, const char* missing) {
+    rt::throwError(rt::Value(rt::String(op) + rt::String(" needs ") + rt::String(missing) +
+                             rt::String(", which is not built yet")));
+}
+
+}  // namespace logic::script_api

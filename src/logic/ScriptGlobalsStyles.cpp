@@ -1,0 +1,87 @@
+// The script API's group that starts the other game styles, and the tactics army's bookkeeping:
+// fame, unit counts, the formation's places and the allies' deaths.
+#include "game/Game.h"
+#include "game/State.h"
+#include "logic/ScriptApi.h"
+#include "logic/ScriptGlobals.h"
+
+namespace logic {
+
+using rt::String;
+using rt::Value;
+using Args = ScriptGlobals::Args;
+
+
+namespace script_styles {
+namespace {
+
+State& stateOf(const ScriptGlobals& g, const char* op) {
+    if (!g.game || !g.game->state) rt::throwError(Value(String(op) + String(" needs the game")));
+    return *g.game->state;
+}
+Troops& troopsOf(const ScriptGlobals& g, const char* op) {
+    State& s = stateOf(g, op);
+    if (!s.tacticsTroups) s.tacticsTroups.emplace();
+    return *s.tacticsTroups;
+}
+bool allyDead(const ScriptGlobals& g, const char* op, const char* name) {
+    TeamMember* m = stateOf(g, op).getTeam(String(name));
+    // Asking after an ally who is not in the party is a script error that names the ally.
+    if (!m) rt::throwError(Value(String(op) + String(": ") + String(name) + String(" is not in the party")));
+    return m->life <= 0;
+}
+
+}  // namespace
+}  // namespace script_styles
+
+using script_styles::troopsOf;
+
+std::vector<ScriptGlobals::ArmyPlace> ScriptGlobals::armyPlaces(const Troops& t, int32_t tx, int32_t ty, bool rows) {
+    std::vector<ArmyPlace> out;
+    int32_t dx = 0, dy = 0;
+    const std::pair<const char*, int32_t> counters[] = {{"Demon", t.Demon},     {"Knight", t.Knight}, {"Paladin", t.Paladin},
+                                                        {"Soldier", t.Soldier}, {"Archer", t.Archer}, {"Recruit", t.Recruit},
+                                                        {"Catapult", t.Catapult}};
+    for (auto& [kind, n] : counters)
+        for (int32_t i = 0; i < n; i++) {
+            out.push_back({kind, tx + dx + 0.5, double(ty + dy)});
+            if (rows) {
+                if (++dx == 5) dy -= 1, dx = 0;
+            } else if (++dy == 5) {
+                dx += 1, dy = 0;
+            }
+        }
+    return out;
+}
+
+Value ScriptGlobals::addFame(Args a) {
+    troopsOf(*this, "addFame").Fame += script_api::arg(a, 0).toInt();
+    return Value();
+}
+
+Value ScriptGlobals::hasUnits(Args) {
+    Troops& t = troopsOf(*this, "hasUnits");
+    return Value(t.Recruit + t.Soldier + t.Archer + t.Paladin + t.Knight > 0);
+}
+
+Value ScriptGlobals::isInTactics(Args) { return Value(game && game->get_inTactics()); }
+
+Value ScriptGlobals::deployTactisTroups(Args a) {
+    auto places = armyPlaces(troopsOf(*this, "deployTactisTroups"), script_api::arg(a, 0).toInt(), script_api::arg(a, 1).toInt(), script_api::flag(a, 4));
+    if (!places.empty()) script_api::notBuilt("deployTactisTroups", "tactics units (ent.z.monsters.TacticsMob)");
+    return Value();
+}
+
+Value ScriptGlobals::dezaDead(Args) { return Value(script_styles::allyDead(*this, "dezaDead", "Deza")); }
+Value ScriptGlobals::rarizaDead(Args) { return Value(script_styles::allyDead(*this, "rarizaDead", "Rariza")); }
+Value ScriptGlobals::vadidDead(Args) { return Value(script_styles::allyDead(*this, "vadidDead", "Vadid")); }
+
+Value ScriptGlobals::a_startTactics(Args) { script_api::notBuilt("startTactics", "the tactics battle (logic.Logic.startTactics)"); }
+Value ScriptGlobals::a_startTacticsStrategy(Args) { script_api::notBuilt("startTacticsStrategy", "the army screen (ui.TacticsStrategy)"); }
+Value ScriptGlobals::a_startLaboMode(Args) { script_api::notBuilt("startLaboMode", "the laboratory battle (logic.Logic.startLaboMode)"); }
+Value ScriptGlobals::a_startOldGame(Args) { script_api::notBuilt("startOldGame", "the retro minigames (logic.Logic.startOldGame)"); }
+Value ScriptGlobals::a_startDDR(Args) { script_api::notBuilt("startDDR", "the rhythm duel (logic.DDR)"); }
+Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
+Value ScriptGlobals::a_startStreetFighter(Args) { script_api::notBuilt("startStreetFighter", "the versus match (logic.StreetFighter)"); }
+
+}  // namespace logic

@@ -1,0 +1,63 @@
+// Play-test of the script API in the real program: the sample gallery script runs one function per
+// group of the API in the first level and each sets its flag; a call with a bad argument is
+// reported with the script's file and line while the game goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/Game.h"
+#include "hxd/Res.h"
+#include "hxd/res/Any.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "play/harness.h"
+
+namespace script_api_play_test {
+
+using play::Scenario;
+
+namespace {
+
+const char* const kGroups[] = {"flags", "camera", "level", "sound", "handle", "questions"};
+
+rt::Ref<logic::Script> gallery;
+
+void runGallery() {
+    const char* path = "extra/script/antik/ApiGallery.js";
+    gallery = rt::create<logic::Script>(rt::String("ApiGallery"), rt::String(path));
+    gallery->load(hxd::Res::load(rt::String(path))->toText());
+    for (const char* f : {"flagsAndGold", "camera", "level", "soundAndProperties", "handle"})
+        gallery->call(rt::String(f), {}, [] {});
+    // A skipped scene: the questions answer without a window.
+    gallery->hasResume = true;
+    gallery->call(rt::String("questions"), {}, [] {});
+    gallery->hasResume = false;
+    gallery->call(rt::String("badArgument"), {}, [] {});
+}
+
+}  // namespace
+
+TEST(PlayTestScriptApi, EveryGroupOfTheGallerySetsItsFlag) {
+    auto s = Scenario().frames(150).call(5, runGallery).expectError("extra/script/antik/ApiGallery.js:57: Unknown flag 'Shiny'");
+    for (const char* g : kGroups)
+        s.watch(g, [g] {
+            return Game::inst && Game::inst->logic && Game::inst->logic->hasFlag(rt::String("gallery_") + rt::String(g))
+                       ? std::string("set")
+                       : std::string("-");
+        });
+    auto r = play::play(std::move(s));
+    for (const char* g : kGroups) {
+        auto& w = r.watches[g];
+        ASSERT_EQ(w.size(), 150u) << g;
+        EXPECT_EQ(w.back(), "set") << g << "\n" << r.text();
+    }
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    EXPECT_GT(r.errors[0].frame, 5);
+    EXPECT_EQ(r.framesRun, 150);
+    ASSERT_TRUE(r.facts.hero) << r.text();
+    if (gallery) gallery->dispose();
+    gallery = nullptr;
+}
+
+}  // namespace script_api_play_test
