@@ -562,7 +562,7 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
     mode = cdb::member(d.entry, "kind").toInt();
     level->init();
     logic->event = rt::Value();
-    if (ui->currentTimer.isNull()) ui->setTip(rt::String());
+    if (!ui->currentTimer) ui->setTip(rt::String());
     level->set_debugCollide(game_object::prop("showCollide").isTrue());
     if (auto* e = dynamic_cast<h3d::Engine*>(engine)) {
         Era era = eraOf(state->currentTime);

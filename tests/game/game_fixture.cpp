@@ -1,4 +1,5 @@
 #include "game_fixture.h"
+#include "hud_fixture.h"
 
 #include <unistd.h>
 
@@ -190,12 +191,8 @@ void GameTest::SetUp() {
                           "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
                           "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav"})
         w.add(p, wavBytes());
-    // The HUD sheet with the save icon's corner at (0, 298).
-    auto sheet = hxd::Pixels::alloc(16, 320, hxd::PixelFormat::RGBA);
-    std::fill(sheet->bytes->data.begin(), sheet->bytes->data.end(), uint8_t(255));
-    h3d::impl::FrameCapture::writePng(*sheet, root + "/HUDsheet.png");
-    std::ifstream png(root + "/HUDsheet.png", std::ios::binary);
-    w.add("ui/HUDsheet.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
+    // The HUD's pictures (the save icon's corner at (0, 298) of its sheet), fonts and sounds.
+    addHudResources(w, root);
     // The touch pad's pictures, each one colour of its own.
     const std::pair<const char*, uint32_t> pictures[] = {
         {"ui/wing_button.png", 0xFF808080}, {"ui/buttonAction.png", 0xFF0000FF}, {"ui/buttonJump.png", 0xFF00FF00},
