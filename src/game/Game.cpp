@@ -879,7 +879,7 @@ void Game::onResize() {
     int z = getZoom(bool(tacticsIA));
     ui->onResize();
     int w = screenWidth(), v = screenHeight();
-    int hudZoom = ui->s2d ? ui->s2d->get_zoom() : 0;
+    int hudZoom = ui->s2d ? ui->zoom : 0;
     auto widen = [&](int& x) {
         while ((z != 0 && x % z != 0) || (hudZoom != 0 && x % hudZoom != 0)) x++;
     };

@@ -211,10 +211,11 @@ int UI::zoomFor(int W, int H) {
 void UI::onResize() {
     int W = Game::screenWidth(), H = Game::screenHeight();
     int z = zoomFor(W, H);
-    s2d->set_zoom(z);
+    zoom = z;
     // The scene shows whole units: a zoomed size is rounded up.
     width = (W + z - 1) / z;
     height = (H + z - 1) / z;
+    s2d->setFixedSize(width, height);
     std::vector<rt::Ref<Window>> copy = windows;
     for (auto& w : copy) w->onResize();
     if (curTip) curTip->set_x(width - 6 - curTip->scaleX * curTip->get_textWidth());

@@ -75,6 +75,7 @@ public:
     std::vector<rt::Ref<Window>> windows;  // the open windows, in registration order
     double powerRecoverSpeed = 0;
     int32_t width = 0, height = 0;
+    int32_t zoom = 1;  // HUD pixels are zoom x zoom screen pixels
     bool showGold = false;
     bool visible = false;
     static inline bool extraAction = false;  // the action label was touched: counts as the action

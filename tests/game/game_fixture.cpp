@@ -10,6 +10,7 @@
 
 #include "game/Data.h"
 #include "game/Sfx.h"
+#include "game/Texts.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
 #include "h3d/impl/FrameCapture.h"
@@ -219,6 +220,9 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
+    // The HUD's fonts came from this fixture's pack.
+    FontManager::UIFont = FontManager::InGameUIFont = FontManager::IntroFont = nullptr;
+    FontManager::AchieveBigFont = FontManager::AchieveSmallFont = FontManager::BonusFont = nullptr;
     if (Game::inst) Game::inst->dispose();
     Game::inst = nullptr;
     Game::screenOverride.reset();

@@ -416,7 +416,7 @@ TEST_F(GameTest, ZoomAndResize) {
     // The screen is widened to a multiple of both zooms (world 9, HUD 6): 2448 x 1134.
     EXPECT_EQ(g.sfx->width, 272);
     EXPECT_EQ(g.sfx->height, 126);
-    EXPECT_EQ(g.ui->s2d->get_zoom(), 6);
+    EXPECT_EQ(g.ui->zoom, 6);
     EXPECT_EQ(g.ui->width, 408);
     EXPECT_EQ(g.ui->height, 189);
     EXPECT_EQ(g.getZoom(true), 6);  // tactics: 180 pixels high
