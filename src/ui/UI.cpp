@@ -443,9 +443,13 @@ void UI::togglePause() {
 }
 
 void UI::dispose() {
+    // Windows still open go without their completions (their own queues and touch areas too).
     std::vector<rt::Ref<Window>> copy = windows;
+    for (auto& w : copy) {
+        w->onEnd = nullptr;
+        w->remove();
+    }
     windows.clear();
-    for (auto& w : copy) w->onEnd = nullptr;
     if (view) view->removePass(hxd::IRef<hxd::AppScene>(s2d.get()));
     if (game && game->sevents && s2d) game->sevents->removeScene(s2d.get());
     view = nullptr;

@@ -139,8 +139,14 @@ std::string dataCdb() {
                        data("Ship", 0, 30, 20) + "," + data("Castle", 2, 30, 20) + "," +
                        data("CapitalRunner", 1, 30, 20) + "," + data("Library", 0, 12, 10) + "," +
                        data("Sylves", 1, 12, 10);
-    std::string sheets = sheet("collide", id, "") + "," + sheet("stats", "", "") + "," + sheet("monster", id, "") +
-                         "," + sheet("npc", id, "") + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
+    // Speakers: voices by index (5 SDeza, 4 Robot, 2 Old); the prophet's portrait file is missing.
+    std::string npcs = "{\"id\":\"Deza\",\"name\":\"Deza\",\"sfx\":5,\"hasPortrait\":true,\"hideName\":false},"
+                       "{\"id\":\"Cog\",\"name\":\"Cog\",\"sfx\":4,\"hasPortrait\":false,\"hideName\":true},"
+                       "{\"id\":\"Prophet\",\"name\":\"Prophet\",\"sfx\":2,\"hasPortrait\":true,\"hideName\":false}";
+    std::string monsters = "{\"id\":\"Bat\",\"name\":\"Bat\",\"life\":10},"
+                           "{\"id\":\"Ghost\",\"name\":\"Ghost\",\"life\":20,\"npcRef\":\"Deza\"}";
+    std::string sheets = sheet("collide", id, "") + "," + sheet("stats", "", "") + "," + sheet("monster", id, monsters) +
+                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
                          "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") +
                          "," + sheet("levelEntry", id, entries) + "," + sheet("levelData", "", rows);
     return "{\"sheets\":[" + sheets + "],\"customTypes\":[],\"compress\":false}";

@@ -39,13 +39,13 @@ void fill(hxd::Pixels& px, int x, int y, int w, int h, uint32_t rgb) {
         }
 }
 
-// A font of opaque 4 x 7 blocks, every glyph advancing FIXED_ADVANCE pixels.
+// A font of opaque 5 x 7 blocks, every glyph advancing FIXED_ADVANCE pixels (its width).
 std::string fontText() {
     std::ostringstream s;
     s << "<font>\n<info face=\"Fixed\" size=\"8\"/>\n<common lineHeight=\"" << FIXED_LINE << "\" base=\"7\"/>\n<chars>\n";
     auto ch = [&](int id, int cell) {
         s << "<char id=\"" << id << "\" x=\"" << (cell % 16) * 8 << "\" y=\"" << (cell / 16) * 8
-          << "\" width=\"4\" height=\"7\" xoffset=\"0\" yoffset=\"0\" xadvance=\"" << FIXED_ADVANCE << "\"/>\n";
+          << "\" width=\"" << FIXED_ADVANCE << "\" height=\"7\" xoffset=\"0\" yoffset=\"0\" xadvance=\"" << FIXED_ADVANCE << "\"/>\n";
     };
     for (int c = 32; c < 127; c++) ch(c, c - 32);
     ch(0xFFFD, 95);
@@ -108,7 +108,7 @@ void addHudResources(hxd::fmt::pak::Writer& w, const std::string& tmp) {
         w.add(std::string("extra/font/") + f + ".png", png(*atlas, tmp));
     }
     for (const char* s : {"sfxBank/low_life.wav", "sfxBank/voices/def.wav", "sfxBank/voices/sdeza.wav",
-                          "sfxBank/voices/girl.wav", "sfxBank/powers/cooldown.wav", "sfxBank/tactics/pick_fame.wav",
+                          "sfxBank/voices/girl.wav", "sfxBank/voices/robot.wav", "sfxBank/voices/old.wav", "sfxBank/powers/cooldown.wav", "sfxBank/tactics/pick_fame.wav",
                           "sfxBank/powers/unlock.wav"})
         w.add(s, wavBytes());
 }
