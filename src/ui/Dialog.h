@@ -8,12 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "ent/Entity.h"
 #include "ui/Window.h"
 
 class WaitEvent;
-namespace ent {
-class Entity;
-}
 namespace h2d {
 class Bitmap;
 class HtmlText;
