@@ -37,6 +37,15 @@ QV_REFLECT(ui::Bar, "ui.Bar") {
     b.method("set_text", &Bar::set_text);
 }
 
+AnimatedIcon::AnimatedIcon() = default;
+AnimatedIcon::~AnimatedIcon() = default;
+BigNumber::BigNumber() = default;
+BigNumber::~BigNumber() = default;
+BigText::BigText() = default;
+BigText::~BigText() = default;
+Bar::Bar() = default;
+Bar::~Bar() = default;
+
 rt::Ref<h2d::Tile> resTile(const char* path) {
     return hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String(path))->toTile();
 }

@@ -31,6 +31,8 @@ rt::Ref<h2d::Tile> sheet(int x, int y, int w, int h, int dx = 0, int dy = 0);
 class AnimatedIcon : public h2d::Sprite {
     QV_CLASS(AnimatedIcon, h2d::Sprite)
 public:
+    AnimatedIcon();
+    ~AnimatedIcon() override;
     Game* game = nullptr;
     std::vector<rt::Ref<h2d::Tile>> tiles;
     rt::Ref<h2d::Bitmap> bmp;
@@ -44,6 +46,8 @@ public:
 class BigNumber : public h2d::Sprite {
     QV_CLASS(BigNumber, h2d::Sprite)
 public:
+    BigNumber();
+    ~BigNumber() override;
     int32_t value = 0;
     std::optional<Icon> icon;
     rt::Ref<h3d::Vector> color;
@@ -62,6 +66,8 @@ public:
 class BigText : public h2d::Sprite {
     QV_CLASS(BigText, h2d::Sprite)
 public:
+    BigText();
+    ~BigText() override;
     rt::Ref<h2d::Text> tf;
 
     void construct(const rt::String& text, const rt::Ref<h2d::Sprite>& parent = nullptr);
@@ -72,6 +78,8 @@ public:
 class Bar : public h2d::Sprite {
     QV_CLASS(Bar, h2d::Sprite)
 public:
+    Bar();
+    ~Bar() override;
     Game* game = nullptr;
     BarKind kind = BarKind::Life;
     rt::Ref<h2d::Bitmap> bg, fg, ufg;
