@@ -59,19 +59,8 @@ void Announce::construct(const rt::String& text, rt::Callback<void()> end) {
     t->y = (height - th) >> 1;
     touched = false;
     announceTouch = rt::create<h2d::Interactive>(width, height, cont);
-    auto finger = rt::create<rt::Cell<int64_t>>();
-    finger->value = -1;
-    Announce* self = this;
-    announceTouch->onPush = [self, finger](rt::Ref<hxd::Event> e) {
-        if (!e || e->fingerId == -1 || e->fingerId == finger->value) return;
-        finger->value = e->fingerId;
-        self->touched = true;
-    };
-    announceTouch->onRelease = [self, finger](rt::Ref<hxd::Event> e) {
-        if (!e || e->fingerId != finger->value) return;
-        finger->value = -1;
-        self->touched = false;
-    };
+    Announce* self = this;  // the area lives in the window's container
+    UI::fingerRule(*announceTouch, [self] { self->touched = true; }, [self] { self->touched = false; });
     onResize();
 }
 

@@ -128,10 +128,10 @@ void UI::init() {
     e.ico = rt::create<h2d::Bitmap>(ally ? ally : h2d::Tile::fromColor(0), e.root);
     e.ico->setPos(-8, -1);
     auto touch = rt::create<h2d::Interactive>(e.bg->tile->width * 1.3, e.bg->tile->height * 1.5, e.ico);
-    touch->onPush = [this](rt::Ref<hxd::Event>) {
+    fingerRule(*touch, [this] {
         auto* st = game ? game->state.get() : nullptr;
         if (st && !st->team.empty()) st->currentAlly = (st->currentAlly + 1) % int32_t(st->team.size());
-    };
+    });
     energyBar = std::move(e);
     // Air and shoot gauges.
     airBar.root = rt::create<Bar>(BarKind::AirMeter, s2d);
@@ -154,16 +154,7 @@ void UI::init() {
     rt::create<h2d::Bitmap>(mi, menuIcon);
     menuIcon->setPos(statusBg->x + panel->width - 5, statusBg->y + (panel->height - mi->height) / 2);
     menuButton = rt::create<h2d::Interactive>(panel->width + mi->width, panel->height, statusBg);
-    auto finger = rt::create<rt::Cell<int64_t>>();
-    finger->value = -1;
-    menuButton->onPush = [this, finger](rt::Ref<hxd::Event> ev) {
-        if (!ev || ev->fingerId == -1 || ev->fingerId == finger->value) return;
-        finger->value = ev->fingerId;
-        togglePause();
-    };
-    menuButton->onRelease = [finger](rt::Ref<hxd::Event> ev) {
-        if (ev && ev->fingerId == finger->value) finger->value = -1;
-    };
+    fingerRule(*menuButton, [this] { togglePause(); });
     life = rt::create<Bar>(BarKind::Life, statusBg);
     life->set_value(0);
     life->setPos(13, 4);
@@ -924,6 +915,21 @@ rt::Ref<h2d::ScaleGrid> UI::box(int w, int h, rt::Ref<h2d::Sprite> parent) {
     g->set_width(w);
     g->set_height(h);
     return g;
+}
+
+void UI::fingerRule(h2d::Interactive& area, rt::Callback<void()> onPush, rt::Callback<void()> onRelease) {
+    auto finger = rt::create<rt::Cell<int64_t>>();
+    finger->value = -1;
+    area.onPush = [finger, onPush](rt::Ref<hxd::Event> e) {
+        if (!e || e->fingerId == -1 || e->fingerId == finger->value) return;
+        finger->value = e->fingerId;
+        if (onPush) onPush();
+    };
+    area.onRelease = [finger, onRelease](rt::Ref<hxd::Event> e) {
+        if (!e || e->fingerId != finger->value) return;
+        finger->value = -1;
+        if (onRelease) onRelease();
+    };
 }
 
 rt::Ref<h2d::Tile> UI::getAllyIcon() {

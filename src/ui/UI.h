@@ -172,6 +172,9 @@ public:
     rt::Ref<h2d::Tile> loadImage(const rt::String& ref);
     rt::Ref<h2d::ScaleGrid> box(int width, int height, rt::Ref<h2d::Sprite> parent = nullptr);
     rt::Ref<h2d::Tile> getAllyIcon();
+    // The touch rule of the HUD's areas: a push by the invalid finger or by the finger already
+    // held is ignored, the held finger's release forgets it; so a finger pushes once.
+    static void fingerRule(h2d::Interactive& area, rt::Callback<void()> onPush, rt::Callback<void()> onRelease = nullptr);
 };
 
 }  // namespace ui

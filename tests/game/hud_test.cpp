@@ -17,6 +17,8 @@
 #include "game_fixture.h"
 #include "h2d/Bitmap.h"
 #include "h2d/HtmlText.h"
+#include "h2d/Interactive.h"
+#include "hxd/Event.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
 #include "h2d/Tile.h"
@@ -397,6 +399,31 @@ TEST_F(GameTest, HudImageReferences) {
     EXPECT_EQ(t->textColor, 0x4B3129);
     ASSERT_TRUE(t->dropShadow);
     EXPECT_EQ(t->dropShadow->color, 0xD4B898);
+}
+
+}  // namespace hud_test
+
+namespace hud_test {
+
+TEST(HudTouch, AFingerPushesOnce) {
+    auto area = rt::create<h2d::Interactive>(10.0, 10.0);
+    int pushes = 0, releases = 0;
+    ui::UI::fingerRule(*area, [&] { pushes++; }, [&] { releases++; });
+    auto ev = [](hxd::EventKind k, int64_t finger) {
+        auto e = rt::create<hxd::Event>(k, 1.0, 1.0);
+        e->fingerId = finger;
+        return e;
+    };
+    area->onPush(ev(hxd::EventKind::EPush, -1));  // no finger: ignored
+    area->onPush(ev(hxd::EventKind::EPush, 3));
+    area->onPush(ev(hxd::EventKind::EPush, 3));  // the same finger again
+    area->onRelease(ev(hxd::EventKind::ERelease, 4));  // another finger's release
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(releases, 0);
+    area->onRelease(ev(hxd::EventKind::ERelease, 3));
+    area->onPush(ev(hxd::EventKind::EPush, 3));
+    EXPECT_EQ(pushes, 2);
+    EXPECT_EQ(releases, 1);
 }
 
 }  // namespace hud_test
