@@ -1,6 +1,8 @@
 // One frame of the game object with 1,000 stand-in entities: the whole update, and the entity pass
 // alone with the allocations it makes counted (none expected). And the level's collision per
-// frame: 200 monsters walking on a 128 × 128 level, each step resolved by `recal`.
+// frame: 200 monsters walking on a 128 × 128 level, each step resolved by `recal`. The HUD's
+// update with every gauge shown and five windows open, and the speech box laying out 2,000
+// characters.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,11 +19,17 @@
 #include "h3d/impl/Driver.h"
 #include "h3d/impl/MemoryManager.h"
 #include "hxd/Res.h"
+#include "h2d/HtmlText.h"
+#include "h2d/Scene.h"
 #include "hxd/Timer.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
+#include "ui/Banners.h"
+#include "ui/Bar.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
 #include "rt/MainLoop.h"
 
 #if defined(__has_feature)
@@ -80,6 +88,10 @@ Game& game() {
     w.add("data.cdb", std::string_view(kDatabase));
     w.writeFile(dir + "/res.pak");
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    // The HUD's pictures, fonts and sounds come from the sample pack (run from the build folder).
+    const char* samples = std::getenv("QV_BENCH_PAK");
+    std::string samplePak = samples ? samples : "res.pak";
+    if (std::filesystem::exists(samplePak)) fs->loadPak(rt::String(samplePak));
     fs->loadPak(rt::String(dir + "/res.pak"));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     Data::load(rt::String(kDatabase));
@@ -223,4 +235,55 @@ void BM_AllocationCounterProbe(benchmark::State& st) {
 BENCHMARK(BM_AllocationCounterProbe);
 
 }  // namespace
+
+// The HUD's frame with the status, gold, power, air, shoot and boss gauges shown, a countdown
+// running and five windows open (two announcements, a speech box, an ally banner, a strip).
+void BM_HudUpdateFiveWindows(benchmark::State& st) {
+    Game& g = game();
+    ui::UI& hud = *g.ui;
+    std::vector<rt::Ref<ui::Window>> open = {
+        rt::create<ui::Announce>(rt::String("One")), rt::create<ui::Announce>(rt::String("Two")),
+        rt::create<ui::Dialog>(rt::String("A speech box that stays open while the frames run.")),
+        rt::create<ui::AllyJoin>(rt::String("Deza"), rt::String("Deza joins")),
+        rt::create<ui::Achieve>(nullptr, rt::String("Title"), rt::String("Text"))};
+    for (auto& w : open) {
+        if (auto* a = dynamic_cast<ui::Announce*>(w.get())) a->canSkip = false;
+    }
+    hud.airBar.root->visible = true;
+    hud.shootBar->visible = true;
+    hud.bossBar = rt::create<ui::Bar>(ui::BarKind::BossLife, hud.s2d);
+    hud.showGold = true;
+    hud.startTimer(nullptr, 10);
+    for (auto _ : st) {
+        setClock();
+        hud.update(1);
+    }
+    st.counters["windows"] = double(hud.windows.size());
+    for (auto& w : open) w->remove();
+    hud.removeBossBar();
+    hud.removeTip();
+    hud.showGold = false;
+}
+BENCHMARK(BM_HudUpdateFiveWindows);
+
+// Preparing and wrapping a 2,000-character speech in the HUD font (the box's own word wrap,
+// measuring words as plain text as the box does).
+void BM_DialogLayout2000(benchmark::State& st) {
+    Game& g = game();
+    std::string text;
+    while (text.size() < 2000) text += "The quick fox jumps over the lazy dog ? Again ! ";
+    text.resize(2000);
+    auto t = rt::create<h2d::Text>(g.ui->getFont());
+    rt::String s(text);
+    size_t lines = 0;
+    for (auto _ : st) {
+        auto prepared = ui::Dialog::prepare(s);
+        auto out = ui::Dialog::wrap(prepared, 227, [&t](const rt::String& w) { return double(t->calcTextWidth(w)); });
+        lines = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    st.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_DialogLayout2000);
+
 }  // namespace game_update_bench

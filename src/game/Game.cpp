@@ -565,7 +565,7 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
     mode = cdb::member(d.entry, "kind").toInt();
     level->init();
     logic->event = rt::Value();
-    if (ui->currentTimer.isNull()) ui->setTip(rt::String());
+    if (!ui->currentTimer) ui->setTip(rt::String());
     level->set_debugCollide(game_object::prop("showCollide").isTrue());
     if (auto* e = dynamic_cast<h3d::Engine*>(engine)) {
         Era era = eraOf(state->currentTime);
@@ -882,7 +882,7 @@ void Game::onResize() {
     int z = getZoom(bool(tacticsIA));
     ui->onResize();
     int w = screenWidth(), v = screenHeight();
-    int hudZoom = ui->s2d ? ui->s2d->get_zoom() : 0;
+    int hudZoom = ui->s2d ? ui->zoom : 0;
     auto widen = [&](int& x) {
         while ((z != 0 && x % z != 0) || (hudZoom != 0 && x % hudZoom != 0)) x++;
     };

@@ -18,6 +18,7 @@
 #include "rt/Reflect.h"
 #include "rt/StaticInit.h"
 #include "ui/UI.h"
+#include "ui/Window.h"
 
 QV_REFLECT(Keys, "Keys") {
     b.field("usePad", &Keys::usePad);

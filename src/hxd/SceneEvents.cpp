@@ -242,6 +242,10 @@ void SceneEvents::emitEvent(Event& event) {
             }
             event.propagate = false;
         }
+        // A scene that found no area leaves the event in its own units: the next scene reads
+        // the window's.
+        event.relX = x0;
+        event.relY = y0;
         if (taken) break;
     }
 

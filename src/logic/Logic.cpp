@@ -36,6 +36,7 @@
 #include "logic/ScriptEntity.h"
 #include "logic/TacticsIA.h"
 #include "logic/WindowStandIn.h"
+#include "ui/Window.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
 #include "map/fx/Env.h"

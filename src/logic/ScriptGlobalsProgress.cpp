@@ -300,21 +300,21 @@ Value ScriptGlobals::a_startTimer(Args) { script_api::notBuilt("startTimer", "ui
 
 Value ScriptGlobals::hasTimer(Args) {
     Game& g = gameOf(*this, "hasTimer");
-    return Value(g.ui && !g.ui->currentTimer.isNull());
+    return Value(g.ui && g.ui->currentTimer.has_value());
 }
 
 Value ScriptGlobals::endTimer(Args) {
     Game& g = gameOf(*this, "endTimer");
-    if (g.ui && !g.ui->currentTimer.isNull()) g.ui->currentTimer = Value(0.0);
+    if (g.ui && g.ui->currentTimer) g.ui->currentTimer = 0.0;
     return Value();
 }
 
 Value ScriptGlobals::stopTimer(Args) {
     Game& g = gameOf(*this, "stopTimer");
-    bool ran = g.ui && !g.ui->currentTimer.isNull();
+    bool ran = g.ui && g.ui->currentTimer.has_value();
     if (g.ui) {
-        g.ui->currentTimer = Value();
-        g.ui->tip = String();
+        g.ui->currentTimer.reset();
+        g.ui->setTip(String());
     }
     return Value(ran);
 }

@@ -1,25 +1,20 @@
 #include "logic/WindowStandIn.h"
 
-#include <algorithm>
-
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/WaitEvent.h"
 #include "rt/Reflect.h"
-#include "ui/UI.h"
 
 namespace logic {
 
 QV_REFLECT(logic::WindowStandIn, "logic.WindowStandIn") {
     b.field("text", &WindowStandIn::text);
-    b.method("remove", &WindowStandIn::remove);
 }
 
-void WindowStandIn::construct(Game* g, const rt::String& t, rt::Callback<void()> end) {
-    game = g;
+void WindowStandIn::construct(Game*, const rt::String& t, rt::Callback<void()> end) {
+    Super::construct();
     text = t;
     onEnd = std::move(end);
-    if (game && game->ui) game->ui->windows.push_back(rt::Ref<rt::Object>(this));
 }
 
 rt::Ref<WindowStandIn> WindowStandIn::open(Game* g, const rt::String& t, rt::Callback<void()> end) {
@@ -30,7 +25,7 @@ rt::Ref<WindowStandIn> WindowStandIn::open(Game* g, const rt::String& t, rt::Cal
         auto first = rt::create<rt::Cell<bool>>();
         first->value = true;
         g->event->waitUntil([self, first, w](double) {
-            if (self->closed) return true;
+            if (self->isRemoved()) return true;
             if (first->value) {
                 first->value = false;
                 return false;
@@ -42,19 +37,6 @@ rt::Ref<WindowStandIn> WindowStandIn::open(Game* g, const rt::String& t, rt::Cal
         }, false);
     }
     return w;
-}
-
-void WindowStandIn::remove() {
-    if (closed) return;
-    closed = true;
-    if (game && game->ui) {
-        auto& ws = game->ui->windows;
-        ws.erase(std::remove_if(ws.begin(), ws.end(), [this](const rt::Ref<rt::Object>& o) { return o.get() == this; }),
-                 ws.end());
-    }
-    auto end = std::move(onEnd);
-    onEnd = nullptr;
-    if (end) end();
 }
 
 }  // namespace logic

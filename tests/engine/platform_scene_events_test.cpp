@@ -44,6 +44,7 @@ public:
     std::vector<rt::Ref<Area>> areas;
     hxd::SceneEvents* events = nullptr;
     bool visible = true;
+    double zoom = 1;  // like a zoomed 2D scene, the search converts the event to its own units
 
     Area* add(const std::string& name, double x0, double y0, double x1, double y1) {
         auto a = rt::create<Area>();
@@ -56,6 +57,8 @@ public:
     void setEvents(hxd::SceneEvents* e) override { events = e; }
     bool isInteractiveVisible(hxd::Interactive*) override { return visible; }
     hxd::Interactive* handleEvent(Event& e, hxd::Interactive* last) override {
+        e.relX /= zoom;
+        e.relY /= zoom;
         size_t start = 0;
         for (size_t i = 0; i < areas.size(); i++)
             if (last && static_cast<hxd::Interactive*>(areas[i].get()) == last) start = i + 1;
@@ -120,6 +123,19 @@ TEST_F(Dispatch, ReleaseOutsideGoesToThePressedAreaAndTheListeners) {
     send(EventKind::ERelease, 50, 50);
     EXPECT_EQ(frame(), (Log{"a:push", "listeners:move", "listeners:release", "a:releaseOutside"}));
     EXPECT_TRUE(ev->pushList.empty());
+}
+
+// A zoomed scene in front that finds nothing hands the next scene the window's coordinates.
+TEST_F(Dispatch, ASceneThatFindsNothingLeavesTheCoordinatesAlone) {
+    scene->zoom = 4;
+    scene->add("hud", 0, 0, 10, 10);
+    auto pad = rt::create<Scene>();
+    pad->add("button", 100, 100, 120, 120);
+    ev->addScene(pad.get());
+    send(EventKind::EPush, 110, 110);
+    EXPECT_EQ(frame(), (Log{"button:push", "button:check", "button:over"}));
+    send(EventKind::ERelease, 110, 110);
+    EXPECT_EQ(frame(), (Log{"button:release", "button:check"}));
 }
 
 TEST_F(Dispatch, APushNoAreaTakesReachesTheListenersOnce) {

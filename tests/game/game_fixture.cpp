@@ -1,4 +1,5 @@
 #include "game_fixture.h"
+#include "hud_fixture.h"
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "game/Data.h"
 #include "game/Sfx.h"
 #include "global/Serializer.h"
+#include "game/Texts.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
 #include "h3d/impl/FrameCapture.h"
@@ -139,9 +141,15 @@ std::string dataCdb() {
                        data("Ship", 0, 30, 20) + "," + data("Castle", 2, 30, 20) + "," +
                        data("CapitalRunner", 1, 30, 20) + "," + data("Library", 0, 12, 10) + "," +
                        data("Sylves", 1, 12, 10);
+    // Speakers: voices by index (5 SDeza, 4 Robot, 2 Old); the prophet's portrait file is missing.
+    std::string npcs = "{\"id\":\"Deza\",\"name\":\"Deza\",\"sfx\":5,\"hasPortrait\":true,\"hideName\":false},"
+                       "{\"id\":\"Cog\",\"name\":\"Cog\",\"sfx\":4,\"hasPortrait\":false,\"hideName\":true},"
+                       "{\"id\":\"Prophet\",\"name\":\"Prophet\",\"sfx\":2,\"hasPortrait\":true,\"hideName\":false}";
+    std::string monsters = "{\"id\":\"Bat\",\"name\":\"Bat\",\"life\":10},"
+                           "{\"id\":\"Ghost\",\"name\":\"Ghost\",\"life\":20,\"npcRef\":\"Deza\"}";
     // The collision sheet: a collision layer's byte 0 is "No", 1 "Full".
-    std::string sheets = sheet("collide", id, "{\"id\":\"No\",\"icon\":{\"x\":0,\"y\":0}},{\"id\":\"Full\",\"icon\":{\"x\":1,\"y\":0}}") + "," + sheet("stats", "", "") + "," + sheet("monster", id, "") +
-                         "," + sheet("npc", id, "") + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
+    std::string sheets = sheet("collide", id, "{\"id\":\"No\",\"icon\":{\"x\":0,\"y\":0}},{\"id\":\"Full\",\"icon\":{\"x\":1,\"y\":0}}") + "," + sheet("stats", "", "") + "," + sheet("monster", id, monsters) +
+                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
                          "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") +
                          "," + sheet("levelEntry", id, entries) + "," + sheet("levelData", "", rows);
     return "{\"sheets\":[" + sheets + "],\"customTypes\":[],\"compress\":false}";
@@ -211,12 +219,8 @@ void GameTest::SetUp() {
                           "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav", "music/theme/battle_intro.ogg",
                           "music/theme/battle_loop.ogg", "sfxBank/pick_gold.wav"})
         w.add(p, wavBytes());
-    // The HUD sheet with the save icon's corner at (0, 298).
-    auto sheet = hxd::Pixels::alloc(16, 320, hxd::PixelFormat::RGBA);
-    std::fill(sheet->bytes->data.begin(), sheet->bytes->data.end(), uint8_t(255));
-    h3d::impl::FrameCapture::writePng(*sheet, root + "/HUDsheet.png");
-    std::ifstream png(root + "/HUDsheet.png", std::ios::binary);
-    w.add("ui/HUDsheet.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
+    // The HUD's pictures (the save icon's corner at (0, 298) of its sheet), fonts and sounds.
+    addHudResources(w, root);
     // The collision view's icons: one 16 x 16 cell per row of the collision sheet.
     auto icons = hxd::Pixels::alloc(128, 16, hxd::PixelFormat::RGBA);
     std::fill(icons->bytes->data.begin(), icons->bytes->data.end(), uint8_t(128));
@@ -249,6 +253,9 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
+    // The HUD's fonts came from this fixture's pack.
+    FontManager::UIFont = FontManager::InGameUIFont = FontManager::IntroFont = nullptr;
+    FontManager::AchieveBigFont = FontManager::AchieveSmallFont = FontManager::BonusFont = nullptr;
     if (Game::inst) Game::inst->dispose();
     Game::inst = nullptr;
     Game::screenOverride.reset();

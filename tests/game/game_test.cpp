@@ -372,13 +372,13 @@ TEST_F(GameTest, UpdateOrderSpeedAndSubSteps) {
     EXPECT_EQ(c->steps[0], 0);
     // Paused: no queue, no entities, scene time stands still.
     size_t n = queue.size();
-    g.ui->paused = true;
+    g.ui->togglePause();  // opens the pause menu
     frame(1);
     EXPECT_EQ(queue.size(), n);
     EXPECT_EQ(hxd::Timer::tmod, 0);
-    g.ui->paused = false;
+    g.ui->togglePause();
     // Entities locked in a 2D level: the queue runs, the entities do not, tmod is 0.
-    g.ui->entitiesLocked = true;
+    g.ui->lockEntities = true;
     c->steps.clear();
     frame(1);
     EXPECT_EQ(queue.size(), n + 1);
@@ -415,8 +415,12 @@ TEST_F(GameTest, ZoomAndResize) {
     EXPECT_EQ(g.getZoom(false), 9);
     g.onResize();
     EXPECT_EQ(g.pixelScale, 9);
-    EXPECT_EQ(g.sfx->width, 271);
-    EXPECT_EQ(g.sfx->height, 125);
+    // The screen is widened to a multiple of both zooms (world 9, HUD 6): 2448 x 1134.
+    EXPECT_EQ(g.sfx->width, 272);
+    EXPECT_EQ(g.sfx->height, 126);
+    EXPECT_EQ(g.ui->zoom, 6);
+    EXPECT_EQ(g.ui->width, 408);
+    EXPECT_EQ(g.ui->height, 189);
     EXPECT_EQ(g.getZoom(true), 6);  // tactics: 180 pixels high
     go("CapitalRunner", 1);
     EXPECT_EQ(g.getZoom(false), 7);  // 320 pixels wide at least
@@ -459,10 +463,14 @@ TEST_F(GameTest, SaveRoundsThePositionAndChainsPrevSave) {
 TEST_F(GameTest, SaveRefillsLifeAndShowsTheIcon) {
     Game& g = startGame(stateAt("HouseInterior", 0));
     size_t hudChildren = g.ui->s2d->children.size();
+    auto before = g.ui->s2d->children;
     g.heroApi->set_life(10);
     g.save();
     ASSERT_EQ(g.ui->s2d->children.size(), hudChildren + 1);
-    auto icon = g.ui->s2d->children.back();
+    rt::Ref<h2d::Sprite> icon;
+    for (auto& c : g.ui->s2d->children)
+        if (std::find(before.begin(), before.end(), c) == before.end()) icon = c;
+    ASSERT_TRUE(icon);
     EXPECT_EQ(icon->y, 3);
     for (int i = 0; i < 4; i++) frame(1);
     EXPECT_EQ(g.heroLife(), 12);  // one point per two sixtieths
@@ -583,8 +591,10 @@ TEST_F(GameTest, ModeSwitches) {
     // Laboratory and retro minigames.
     g.switchLaboMode(true, rt::Value(), true);
     EXPECT_TRUE(g.get_inLaboMode());
+    EXPECT_TRUE(g.ui->cancelShow);  // the HUD slides the status panel out
     g.switchLaboMode(false);
-    EXPECT_EQ(g.ui->laboSwitches, 2);
+    EXPECT_TRUE(g.ui->cancelHide);  // ... and back in
+    EXPECT_FALSE(g.ui->cancelShow);
     g.switchOldGame(true, rt::Value(1));
     EXPECT_TRUE(g.get_inOldGame());
     g.switchOldGame(false);

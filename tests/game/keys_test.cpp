@@ -20,9 +20,14 @@
 #include "map/Level.h"
 #include "rt/Array.h"
 #include "ui/UI.h"
+#include "ui/Window.h"
 
 namespace keys_test {
 namespace {
+// Opens or closes the pause menu to match.
+void setPaused(ui::UI& u, bool b) {
+    if (u.isPaused() != b) u.togglePause();
+}
 
 using gametest::GameTest;
 
@@ -127,7 +132,8 @@ TEST_F(KeysTest, PadYIsMenuOneFrameOrTheHeldUpLane) {
     EXPECT_EQ(g->ui->pauseToggles, 1);
 
     // In the rhythm mode the same button is the up lane, held while held; never the menu.
-    g->ui->paused = false;
+    setPaused(*g->ui, false);
+    int toggles = g->ui->pauseToggles;
     pad->buttons[size_t(y)] = false;
     keys->update(1);
     g->DDR = rt::create<logic::DDR>(0);
@@ -144,7 +150,7 @@ TEST_F(KeysTest, PadYIsMenuOneFrameOrTheHeldUpLane) {
     keys->update(1);
     EXPECT_TRUE(keys->down.ddrUp);
     EXPECT_FALSE(keys->down.menu);
-    EXPECT_EQ(g->ui->pauseToggles, 1);
+    EXPECT_EQ(g->ui->pauseToggles, toggles);
     g->DDR = nullptr;
 }
 
@@ -268,7 +274,7 @@ TEST_F(KeysTest, AllySwitching) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         g->state->currentAlly = k.from;
-        g->ui->paused = k.paused;
+        setPaused(*g->ui, k.paused);
         if (k.button >= 0) {
             pad->buttons[size_t(k.button)] = true;
             keys->update(1);
@@ -280,7 +286,7 @@ TEST_F(KeysTest, AllySwitching) {
         EXPECT_EQ(g->state->currentAlly, k.to);
     }
     // An empty team keeps the index either way.
-    g->ui->paused = false;
+    setPaused(*g->ui, false);
     g->state->team.clear();
     g->state->currentAlly = 0;
     for (int b : {c.LB, c.RB}) {
@@ -329,8 +335,8 @@ TEST_F(KeysTest, PauseToggleAndItsConditions) {
         Keys::cardGameShowing = [&k] { return k.cardGame; };
         g->DDR = k.rhythm ? rt::create<logic::DDR>(0) : nullptr;
         g->ui->windows.clear();
-        if (k.dialogue) g->ui->windows.push_back(rt::create<Vector2>());
-        g->ui->paused = false;
+        if (k.dialogue) g->ui->windows.push_back(rt::createEmpty<ui::Window>());
+        setPaused(*g->ui, false);
         int before = g->ui->pauseToggles;
         if (k.input == menuButton) {
             pad->buttons[size_t(y)] = true;
@@ -353,9 +359,9 @@ TEST_F(KeysTest, PauseToggleAndItsConditions) {
 TEST_F(KeysTest, CancelUnpausesAndIsTaken) {
     for (int code : {ESCAPE, BACKSPACE}) {
         SCOPED_TRACE(code);
-        g->ui->paused = true;
+        setPaused(*g->ui, true);
         g->ui->windows.clear();
-        g->ui->windows.push_back(rt::create<Vector2>());  // the pause menu's window
+        g->ui->windows.push_back(rt::createEmpty<ui::Window>());  // the pause menu's window
         key(code, true);
         keys->update(1);
         EXPECT_FALSE(g->ui->isPaused());
@@ -365,7 +371,7 @@ TEST_F(KeysTest, CancelUnpausesAndIsTaken) {
         keys->update(1);
     }
     // Unpaused, cancel is the window's.
-    g->ui->paused = false;
+    setPaused(*g->ui, false);
     key(BACKSPACE, true);
     keys->update(1);
     EXPECT_FALSE(g->ui->isPaused());

@@ -436,7 +436,8 @@ TEST_F(ScriptApiTest, TravelChecksBeforeChanging) {
 TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     startGame(stateAt("Walls", 0));
     auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
-    for (int k = 0; k < 3; k++) frame();
+    // Long enough for the HUD's entry transitions to have ended.
+    for (int k = 0; k < 200; k++) frame();
     long live = rt::Object::liveObjects();
     for (int n = 0; n < 3; n++) {
         load("function main() { log(bob.same(bob)); bob.rot = 0.5; var s = getScroll(); scrollToPos(s.x + 1, s.y);"

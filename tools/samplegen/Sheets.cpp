@@ -204,7 +204,8 @@ void makeFrameSheets(const std::filesystem::path& samplesDir, const std::filesys
 
 // *.rects: "image PATH W H", then "x y w h name" lines; "grid W H" fills the whole image with
 // cells of that size, each in its own colour; "paint x y w h #RRGGBB name" is a rectangle of a
-// given colour and "arrow x y w h up|down|left|right|dot" a white sign centred over the rectangle.
+// given colour and "arrow x y w h up|down|left|right|dot" a white sign centred over the rectangle;
+// "number x y w h N" writes the number N in small white digits centred over the rectangle.
 void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
     for (auto& file : sourcesIn(samplesDir / "content/sheets", ".rects")) {
         std::string path;
@@ -232,6 +233,16 @@ void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesyst
                 if (cw <= 0 || ch <= 0) line.fail("bad cell size");
                 for (int y = 0; y + ch <= p.height; y += ch)
                     for (int x = 0; x + cw <= p.width; x += cw) p.fill(x, y, cw, ch, colourOf(index++));
+                continue;
+            }
+            if (words[0] == "number") {
+                if (words.size() != 6) line.fail("expected: number X Y WIDTH HEIGHT N");
+                int x = line.toInt(words[1]), y = line.toInt(words[2]), w = line.toInt(words[3]), h = line.toInt(words[4]);
+                int n = line.toInt(words[5]);
+                if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > p.width || y + h > p.height || n < 0)
+                    line.fail("rectangle outside the image " + path);
+                int digits = int(std::to_string(n).size()), tw = digits * 4 - 1;
+                p.number(x + (w - tw) / 2, y + (h - 5) / 2, n, 0xFFFFFFFF);
                 continue;
             }
             if (words[0] == "arrow" || words[0] == "paint") {

@@ -1,0 +1,204 @@
+// Play-tests of the HUD in the real program over the sample adventure: its panels, a boss gauge
+// and a speech box with portrait and name tag read back at the colours of the generated pictures;
+// the pause key dims the frame and mutes the entities' channels; a countdown ends and calls back;
+// a speech box is confirmed through its pages.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "ent/FighterBase.h"
+#include "game/Game.h"
+#include "game/Sfx.h"
+#include "h2d/Scene.h"
+#include "h2d/Text.h"
+#include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
+#include "hxd/res/Sound.h"
+#include "hxd/snd/Channel.h"
+#include "play/harness.h"
+#include "rt/Bytes.h"
+#include "ui/Bar.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
+
+namespace hud_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// A picture the content generator made (the tests run in the build folder), as RGBA.
+struct Png {
+    int w = 0, h = 0;
+    rt::Ref<hxd::Pixels> px;
+    explicit Png(const std::string& path) {
+        std::ifstream in("samples-gen/" + path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 24) return;
+        auto be = [&](int o) {
+            return int(uint32_t(uint8_t(bytes[size_t(o)])) << 24 | uint32_t(uint8_t(bytes[size_t(o + 1)])) << 16 |
+                       uint32_t(uint8_t(bytes[size_t(o + 2)])) << 8 | uint8_t(bytes[size_t(o + 3)]));
+        };
+        w = be(16), h = be(20);
+        auto b = rt::create<rt::Bytes>();
+        b->data.assign(bytes.begin(), bytes.end());
+        px = hxd::res::image::decodePNG(*b, w, h, hxd::PixelFormat::RGBA, false);
+    }
+    // 0xRRGGBBAA, as the report's pictures give it.
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &px->bytes->data[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+};
+
+// The frame's pixel at a HUD pixel, the HUD being `hudW` pixels wide.
+uint32_t hudPixel(const play::Report::Picture& p, int hudW, double x, double y) {
+    double s = double(p.width) / hudW;
+    return p.at(int((x + 0.5) * s), int((y + 0.5) * s));
+}
+
+std::string yesNo(bool b) { return b ? "yes" : "no"; }
+
+}  // namespace
+
+TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
+    Png sheet("ui/HUDsheet.png"), portrait("ui/portrait/deza.png"), tag("ui/nameTag.png");
+    ASSERT_TRUE(sheet.px && portrait.px && tag.px) << "run from the build folder after the content generator";
+    auto r = play::play(Scenario()
+                            .frames(40)
+                            .call(5,
+                                  [] {
+                                      auto& hud = *Game::inst->ui;
+                                      hud.showGold = true;
+                                      auto boss = rt::create<ui::Bar>(ui::BarKind::BossLife, hud.s2d);
+                                      boss->setPos(10, 60);
+                                      auto deza = rt::create<ent::Entity>(
+                                          rt::fromValue<rt::Ref<rt::EnumValue>>(
+                                              ent::EntityKind::npc(rt::String("Deza")).toValue()),
+                                          1.0, 1.0);
+                                      deza->remove();
+                                      rt::create<ui::Dialog>(rt::String("Hello there"), nullptr, deza);
+                                  })
+                            .watch("hud", [] {
+                                auto& hud = *Game::inst->ui;
+                                return std::to_string(hud.width) + " " + std::to_string(hud.height);
+                            })
+                            .screenshot(39));
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    auto& p = r.pictures[0];
+    int hw = 0, hh = 0;
+    ASSERT_EQ(sscanf(r.watches["hud"].back().c_str(), "%d %d", &hw, &hh), 2);
+    // The status panel at (0, 5): a pixel of its background that no gauge or icon covers.
+    EXPECT_EQ(hudPixel(p, hw, 51, 5 + 18), sheet.at(51, 35 + 18));
+    // The gold panel slid in to 32 pixels from the right edge, at y 4.
+    EXPECT_EQ(hudPixel(p, hw, hw - 32 + 28, 4 + 12), sheet.at(28, 62 + 12));
+    // The boss gauge: its back plate, and its fill at (7, 3).
+    EXPECT_EQ(hudPixel(p, hw, 10 + 2, 60 + 8), sheet.at(2, 236 + 8));
+    EXPECT_EQ(hudPixel(p, hw, 10 + 7 + 50, 60 + 3 + 2), sheet.at(50, 251 + 2));
+    // The speaker stands left of the hero: the box is at the bottom left, drawn mirrored, with the
+    // portrait (48 x 48, mirrored, ending at x 62, y -1) and the name tag (at 1, 54 - 8), whose name
+    // is centred in it.
+    double by = hh - 10 - 54;
+    EXPECT_EQ(hudPixel(p, hw, 62 - 1 - 40, by - 1 + 20), portrait.at(40, 20));
+    EXPECT_EQ(hudPixel(p, hw, 1 + 2, by + 46 + 13), tag.at(2, 13));
+}
+
+TEST(PlayTestHud, PauseKeyDimsAndMutes) {
+    auto r = play::play(Scenario()
+                            .frames(14)
+                            .call(3,
+                                  [] {
+                                      auto snd = hxd::Res::get_loader()->loadCache<hxd::res::Sound>(
+                                          rt::String("sfxBank/ui/cursor.wav"));
+                                      auto* hero = Game::inst->hero.get();
+                                      auto c = Sfx::play(snd, hero, 0.6, true);
+                                      if (c && hero) {
+                                          c->set_volume(0.6);
+                                          bool kept = false;
+                                          for (auto& h : hero->channels) kept = kept || h == c;
+                                          if (!kept) hero->channels.push_back(c);
+                                      }
+                                  })
+                            .keyDown(6, SDLK_p)
+                            .keyUp(7, SDLK_p)
+                            .keyDown(10, SDLK_p)
+                            .keyUp(11, SDLK_p)
+                            .watch("volume",
+                                   [] {
+                                       auto* hero = Game::inst ? Game::inst->hero.get() : nullptr;
+                                       if (!hero || hero->channels.empty()) return std::string("none");
+                                       char b[16];
+                                       snprintf(b, sizeof b, "%.2f", hero->channels.back()->volume);
+                                       return std::string(b);
+                                   })
+                            .screenshot(5, "before")
+                            .screenshot(8, "paused"));
+    auto& v = r.watches["volume"];
+    ASSERT_EQ(v.size(), 14u) << r.text();
+    EXPECT_EQ(v[5], "0.60");
+    EXPECT_EQ(v[6], "0.00");
+    EXPECT_EQ(v[12], "0.60");
+    ASSERT_EQ(r.pictures.size(), 2u);
+    // The dimming: black at 0.4 over the whole frame.
+    auto& a = r.pictures[0];
+    auto& b = r.pictures[1];
+    uint32_t before = a.at(a.width / 2, a.height / 2), paused = b.at(b.width / 2, b.height / 2);
+    for (int shift : {24, 16, 8}) {
+        int c0 = int((before >> shift) & 255), c1 = int((paused >> shift) & 255);
+        EXPECT_NEAR(c1, c0 * 0.6, 2) << shift;
+    }
+}
+
+TEST(PlayTestHud, CountdownEndsAndCallsBack) {
+    auto r = play::play(Scenario()
+                            .frames(100)
+                            .call(5,
+                                  [] {
+                                      Game::inst->ui->startTimer(
+                                          [] { Game::inst->state->gold += 1; }, 1.0 / 60);  // one second
+                                  })
+                            .watch("tip", [] {
+                                auto& hud = *Game::inst->ui;
+                                return hud.curTip ? hud.curTip->text.utf8() : std::string("-");
+                            })
+                            .watch("gold", [] { return std::to_string(Game::inst->state->gold); }));
+    auto& tip = r.watches["tip"];
+    auto& gold = r.watches["gold"];
+    ASSERT_EQ(tip.size(), 100u) << r.text();
+    EXPECT_EQ(tip[4], "-");
+    EXPECT_EQ(tip[7], "00:00");
+    EXPECT_EQ(tip[99], "-");
+    EXPECT_EQ(std::stoi(gold[99]) - std::stoi(gold[4]), 1);  // the callback ran once
+}
+
+// The entity model's talk action is not in yet: the speech box is opened as a level script's
+// dialog would, and the space bar (confirm) shows each page, turns it and closes the box.
+TEST(PlayTestHud, ConfirmThroughTheSpeechBoxPages) {
+    std::string text;
+    for (int i = 0; i < 30; i++) text += "word ";
+    auto sc = Scenario()
+                  .frames(60)
+                  .call(3,
+                        [text] {
+                            rt::create<ui::Dialog>(rt::String(text), [] { Game::inst->state->gold += 100; });
+                        })
+                  .watch("open", [] { return std::to_string(Game::inst->ui->windows.size()); })
+                  .watch("gold", [] { return std::to_string(Game::inst->state->gold); });
+    for (int f : {10, 20, 30, 40, 50}) sc.keyDown(f, SDLK_SPACE).keyUp(f + 2, SDLK_SPACE);
+    auto r = play::play(sc);
+    auto& open = r.watches["open"];
+    ASSERT_EQ(open.size(), 60u) << r.text();
+    EXPECT_EQ(open[4], "1");
+    EXPECT_EQ(open[59], "0");
+    EXPECT_EQ(std::stoi(r.watches["gold"][59]) - std::stoi(r.watches["gold"][4]), 100);
+}
+
+}  // namespace hud_play_test
