@@ -1,6 +1,7 @@
 #include "logic/Logic.h"
 
-#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/State.h"
@@ -28,6 +29,9 @@ rt::Ref<rt::StringMap> flags() {
 }
 }  // namespace
 }  // namespace logic_standin
+
+Logic::Logic() = default;
+Logic::~Logic() = default;
 
 void Logic::dispose() {}
 
@@ -63,6 +67,43 @@ void Logic::setFlag(const rt::String& name, rt::Value v) {
 
 bool Logic::hasRTC(const rt::String& name) const {
     return Game::inst && Game::inst->state && Game::inst->state->doneRtc && Game::inst->state->doneRtc->has(name);
+}
+
+int32_t Logic::calcDamages(ent::FighterBase*, ent::Entity* attacker, const rt::Ref<rt::Anon>&) {
+    lastAttacker = rt::Ref<ent::Entity>(attacker);
+    int32_t d = 1;
+    if (attacker && attacker->kind.tag == ent::EntityKind::EDamage) d = attacker->kind.value;
+    if (attacker && attacker->kind.tag == ent::EntityKind::EPowerDamage) d = attacker->kind.value;
+    return d < 1 ? 1 : d;
+}
+
+bool Logic::canPlayCards() const {
+    bool locked = Game::inst && Game::inst->heroApi && Game::inst->heroApi->isLocked();
+    return hasFlag(rt::String("CapitalInterior.introCards")) && !locked;
+}
+
+bool Logic::hasCard(const rt::String& id) const {
+    for (auto& c : ownedCards)
+        if (c == id) return true;
+    return false;
+}
+
+void Logic::ask(ent::Entity*, const rt::String& text, rt::Callback<void(bool)> answer) {
+    said.push_back(text);
+    if (autoAnswer)
+        answer(*autoAnswer);
+    else
+        pendingAnswer = std::move(answer);
+}
+
+void Logic::dialog(ent::Entity*, const rt::String& text, rt::Callback<void()> onEnd) {
+    said.push_back(text);
+    if (onEnd) onEnd();
+}
+
+void Logic::getItem(const rt::Value&, bool, const rt::String& card, rt::Callback<void()> onEnd) {
+    if (!card.isNull() && !hasCard(card)) ownedCards.push_back(card);
+    if (onEnd) onEnd();
 }
 
 bool Logic::hasItem(const rt::String& name, int32_t count) const {
