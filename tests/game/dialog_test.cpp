@@ -33,7 +33,7 @@ std::vector<std::string> utf8(const std::vector<rt::String>& v) {
 }
 
 rt::Ref<ent::Entity> entity(const ent::EntityKind& k) {
-    return rt::create<ent::Entity>(rt::fromValue<rt::Ref<rt::EnumValue>>(k.toValue()), 1.0, 1.0);
+    return rt::create<ent::Entity>(k, 1.0, 1.0);
 }
 
 double fixed(const rt::String& s) { return s.length() * gametest::FIXED_ADVANCE; }

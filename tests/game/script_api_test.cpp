@@ -222,7 +222,7 @@ TEST_F(ScriptApiTest, SoundPaths) {
 // every lookup compared by same.
 TEST_F(ScriptApiTest, HandleProperties) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     load("function main() {"
          " log(bob.kind); bob.collide = true; log(bob.recal); bob.recal = false; log(bob.collide);"
          " bob.rot = 1.5; log(bob.rot); bob.rot = 0.5; log(bob.rot); bob.rot = -1; log(bob.rot);"
@@ -266,7 +266,7 @@ TEST_F(ScriptApiTest, MovementEnds) {
         {"move(0)", 2.5, 2.5, 2.5, 2.5, 0, 1},
     };
     for (auto& r : rows) {
-        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), r.x0, r.y0);
+        auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), r.x0, r.y0);
         e->doRecal = true;
         log.clear();
         load(std::string("function main() { bob.") + r.call + "; log('done'); }");
@@ -290,8 +290,8 @@ TEST_F(ScriptApiTest, MovementEnds) {
 // Pushing away from another object slows down by 0.8 a sixtieth until it is slower than 0.02.
 TEST_F(ScriptApiTest, PushSlowsDown) {
     startGame(stateAt("Walls", 0));
-    auto a = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("A"))}), 2.5, 2.5);
-    auto b = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("B"))}), 1.5, 2.5);
+    auto a = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("A"))}))), 2.5, 2.5);
+    auto b = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("B"))}))), 1.5, 2.5);
     load("function main() { a.push(b, 1, false); log('done'); }");
     cut->setEnt(String("a"), a);
     cut->setEnt(String("b"), b);
@@ -312,21 +312,21 @@ TEST_F(ScriptApiTest, PushSlowsDown) {
 // Turning: fixed facings, turn, and rotTo's steps.
 TEST_F(ScriptApiTest, Orientation) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     load("function main() { bob.lookUp(); log(bob.rot); bob.turn(); log(bob.rot); bob.lookAtPos(2.5, 0); log(bob.rot);"
          " bob.setRotation(1); log(bob.rot); }");
     cut->setEnt(String("bob"), e);
     EXPECT_EQ(run(), "");
     EXPECT_EQ(text(), "-0.5 -0.5 -0.5 1");
     EXPECT_EQ(e->sprite->dir, 1 | (2 << 2));  // up turned into down
-    EXPECT_DOUBLE_EQ(e->rotation, M_PI);
+    EXPECT_DOUBLE_EQ(e->get_rotation(), M_PI);
     e->remove();
 }
 
 // In resume mode the questions answer at once, with no window; otherwise they need the windows.
 TEST_F(ScriptApiTest, ResumeModeAnswersAtOnce) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     load("function main() { bob.talk('hello'); log(bob.ask('yes?')); log(bob.select('which?', 'a | b')); }");
     cut->setEnt(String("bob"), e);
     cut->hasResume = true;
@@ -435,7 +435,7 @@ TEST_F(ScriptApiTest, TravelChecksBeforeChanging) {
 // Handles, walks and failed calls leave nothing behind once the runner is gone.
 TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     // Long enough for the HUD's entry transitions to have ended.
     for (int k = 0; k < 200; k++) frame();
     long live = rt::Object::liveObjects();
@@ -458,9 +458,9 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
 // names; operations of classes not built yet name them.
 TEST_F(ScriptApiTest, WorldObjectsAndHero) {
     Game& g = startGame(stateAt("Walls", 0));
-    auto m1 = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}), 2.5, 2.5);
-    auto m2 = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}), 4.0, 2.5);
-    auto slot = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ESlot), 3.0, 2.5);
+    auto m1 = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}))), 2.5, 2.5);
+    auto m2 = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}))), 4.0, 2.5);
+    auto slot = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ESlot))), 3.0, 2.5);
     g.state->mainHero = String();
     load("function main() {"
          " var bats = getEntities('EMob(Bat)'); log(bats.length); log(bats[0].same(getEntities('EMob(Bat)')[0]));"

@@ -251,7 +251,7 @@ TEST(ScriptRunner, ThisBinding) {
     r.s->call(String("who"), {}, [] {}, Value(String("caller")));
     EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "caller");
     r.s->setVar(String("this"), Value(String("before")));
-    auto npc = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 1.0, 2.0);
+    auto npc = rt::create<ent::Entity>(ent::EntityKind::npc(String("Bob")), 1.0, 2.0);
     r.s->callVal(r.s->getVar(String("a_who")), {}, [] {}, npc);
     EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "before");
     r.frames(20);
