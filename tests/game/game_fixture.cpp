@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "game/Data.h"
+#include "game/FrameCatalogue.h"
 #include "game/Sfx.h"
 #include "global/Serializer.h"
 #include "game/Texts.h"
@@ -145,8 +147,8 @@ std::string dataCdb() {
     std::string npcs = "{\"id\":\"Deza\",\"name\":\"Deza\",\"sfx\":5,\"hasPortrait\":true,\"hideName\":false},"
                        "{\"id\":\"Cog\",\"name\":\"Cog\",\"sfx\":4,\"hasPortrait\":false,\"hideName\":true},"
                        "{\"id\":\"Prophet\",\"name\":\"Prophet\",\"sfx\":2,\"hasPortrait\":true,\"hideName\":false}";
-    std::string monsters = "{\"id\":\"Bat\",\"name\":\"Bat\",\"life\":10},"
-                           "{\"id\":\"Ghost\",\"name\":\"Ghost\",\"life\":20,\"npcRef\":\"Deza\"}";
+    std::string monsters = "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Bat\",\"name\":\"Bat\",\"life\":10},"
+                           "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Ghost\",\"name\":\"Ghost\",\"life\":20,\"npcRef\":\"Deza\"}";
     // The collision sheet: a collision layer's byte 0 is "No", 1 "Full".
     std::string sheets = sheet("collide", id, "{\"id\":\"No\",\"icon\":{\"x\":0,\"y\":0}},{\"id\":\"Full\",\"icon\":{\"x\":1,\"y\":0}}") + "," + sheet("stats", "", "") + "," + sheet("monster", id, monsters) +
                          "," + sheet("npc", id, npcs) + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
@@ -240,6 +242,24 @@ void GameTest::SetUp() {
         h3d::impl::FrameCapture::writePng(*px, file);
         std::ifstream in(file, std::ios::binary);
         w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    // Every sprite sheet the frame catalogue names: one flat opaque picture, so that entities of
+    // any kind make their real sprite.
+    {
+        auto px = hxd::Pixels::alloc(512, 512, hxd::PixelFormat::RGBA);
+        for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = k % 4 == 3 ? 255 : 128;
+        std::string file = root + "/sheet.png";
+        h3d::impl::FrameCapture::writePng(*px, file);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::set<std::string> sheets;
+        for (auto& e : FrameCatalogue::entries())
+            if (e.sheet && std::string(e.sheet).find(".png") != std::string::npos) sheets.insert(e.sheet);
+        // The monsters' database image, and the pictures the entities load beside their sheets.
+        for (const char* p : {"past/monsters/fixture.png", "present/fx/shadows.png", "past/fx/gold.png",
+                              "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png"})
+            sheets.insert(p);
+        for (auto& path : sheets) w.add(path, png);
     }
     packPath = root + "/res.pak";
     w.writeFile(packPath);
