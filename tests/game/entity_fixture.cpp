@@ -21,14 +21,19 @@ namespace entitytest {
 
 namespace {
 
-// The rows of a sheet put in place of the fixture's empty ones.
+// The rows of a sheet put in place of the fixture's own ones.
 void fill(std::string& text, const char* sheet, const std::string& lines) {
-    std::string empty = std::string("\"name\":\"") + sheet + "\",\"columns\":[{\"name\":\"id\",\"typeStr\":\"0\"}],\"lines\":[]";
-    size_t at = text.find(empty);
+    size_t at = text.find(std::string("\"name\":\"") + sheet + "\",\"columns\":");
     if (at == std::string::npos) return;
-    std::string full = std::string("\"name\":\"") + sheet + "\",\"columns\":[{\"name\":\"id\",\"typeStr\":\"0\"}],\"lines\":[" +
-                       lines + "]";
-    text.replace(at, empty.size(), full);
+    size_t open = text.find("\"lines\":[", at);
+    if (open == std::string::npos) return;
+    open += 9;
+    size_t close = open;
+    for (int depth = 1; depth > 0; close++) {
+        if (text[close] == '[') depth++;
+        else if (text[close] == ']') depth--;
+    }
+    text.replace(open, close - 1 - open, lines);
 }
 
 }  // namespace
@@ -37,9 +42,9 @@ std::string EntityTest::entityData() {
     std::string t = gametest::dataCdb();
     // Monsters: a boss (flags bit 1) and one that blocks its spawn tile while asleep (bit 4).
     fill(t, "monster",
-         "{\"id\":\"Bat\",\"name\":\"Bat\",\"life\":3,\"flags\":0},{\"id\":\"Boss\",\"name\":\"Boss\",\"life\":30,\"flags\":2},"
-         "{\"id\":\"Blob\",\"name\":\"Blob\",\"life\":3,\"flags\":16}");
-    fill(t, "npc", "{\"id\":\"Still\",\"name\":\"Still\",\"animMode\":0},{\"id\":\"Turner\",\"name\":\"Turner\"}");
+         "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Bat\",\"name\":\"Bat\",\"life\":3,\"flags\":0},{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Boss\",\"name\":\"Boss\",\"life\":30,\"flags\":2},"
+         "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Blob\",\"name\":\"Blob\",\"life\":3,\"flags\":16}");
+    fill(t, "npc", "{\"id\":\"Still\",\"name\":\"Still\",\"animMode\":0},{\"id\":\"Turner\",\"name\":\"Turner\"},{\"id\":\"Deza\",\"name\":\"Deza\"},{\"id\":\"Cog\",\"name\":\"Cog\"},{\"id\":\"Prophet\",\"name\":\"Prophet\"},{\"id\":\"Bob\",\"name\":\"Bob\"},{\"id\":\"Cherry\",\"name\":\"Cherry\"},{\"id\":\"Chief\",\"name\":\"Chief\"},{\"id\":\"Gambler\",\"name\":\"Gambler\"},{\"id\":\"Hero\",\"name\":\"Hero\"},{\"id\":\"Lost\",\"name\":\"Lost\"},{\"id\":\"ManaTree\",\"name\":\"ManaTree\"},{\"id\":\"Mushboss\",\"name\":\"Mushboss\"},{\"id\":\"NoFile\",\"name\":\"NoFile\"},{\"id\":\"Odd\",\"name\":\"Odd\"},{\"id\":\"Plain\",\"name\":\"Plain\"},{\"id\":\"Quiet\",\"name\":\"Quiet\"},{\"id\":\"Walker\",\"name\":\"Walker\"},{\"id\":\"TipsTree\",\"name\":\"TipsTree\"}");
     fill(t, "deck", "{\"id\":\"Starter\",\"index\":0}");
     fill(t, "card", "{\"id\":\"Ace\",\"name\":\"Ace\",\"deck\":\"Starter\"},{\"id\":\"Blank\",\"name\":\"Blank\"}");
     return t;

@@ -257,7 +257,8 @@ void GameTest::SetUp() {
             if (e.sheet && std::string(e.sheet).find(".png") != std::string::npos) sheets.insert(e.sheet);
         // The monsters' database image, and the pictures the entities load beside their sheets.
         for (const char* p : {"past/monsters/fixture.png", "present/fx/shadows.png", "past/fx/gold.png",
-                              "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png"})
+                              "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png", "extra/none.png",
+                              "present/objects/expDrop.png"})
             sheets.insert(p);
         for (auto& path : sheets) w.add(path, png);
     }
