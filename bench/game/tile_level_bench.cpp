@@ -3,6 +3,8 @@
 // entities.
 #include <benchmark/benchmark.h>
 
+#include "shared/base64.h"
+
 #include <string>
 #include <vector>
 
@@ -22,26 +24,12 @@ namespace {
 
 constexpr int N = 128;
 
-std::string base64(const std::vector<uint8_t>& in) {
-    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = uint32_t(in[i]) << 16;
-        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
-        if (i + 2 < in.size()) v |= in[i + 2];
-        out += a[(v >> 18) & 63];
-        out += a[(v >> 12) & 63];
-        out += i + 1 < in.size() ? a[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? a[v & 63] : '=';
-    }
-    return out;
-}
 
 std::string layer(const char* name, const char* mode, const std::vector<int>& values) {
     std::vector<uint8_t> bytes;
     for (int v : values) bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(v >> 8));
     return std::string("{\"name\":\"") + name + "\",\"data\":{\"file\":\"bench/tiles.png\",\"size\":16,\"stride\":8,\"data\":\"" +
-           base64(bytes) + "\"}}";
+           hxtest::base64(bytes) + "\"}}";
 }
 
 // A tile set of 8 x 8 tiles: grounds grass (0) and sand (1), a 3 x 3 border set at row 1, a tree
@@ -72,7 +60,7 @@ struct Fixture {
                            "{\"t\":\"border\",\"x\":0,\"y\":1,\"w\":3,\"h\":3,\"opts\":{\"borderIn\":\"sand\",\"borderOut\":\"grass\"}}]";
         std::string row = "{\"level\":\"Bench\",\"time\":0,\"width\":" + std::to_string(N) + ",\"height\":" + std::to_string(N) +
                           ",\"group\":0,\"flags\":0,\"backgroundColor\":0,\"layers\":[" + layer("ground", "ground", ground) + "," +
-                          layer("things", "", things) + "],\"backgrounds\":[],\"collide\":\"" + base64(collide) +
+                          layer("things", "", things) + "],\"backgrounds\":[],\"collide\":\"" + hxtest::base64(collide) +
                           "\",\"tileProps\":[],\"triggers\":[],\"actives\":[],\"npcs\":[],\"monsters\":[],"
                           "\"props\":{\"layers\":[{\"l\":\"ground\",\"p\":{\"mode\":\"ground\",\"alpha\":1}}],\"tileSize\":16}}";
         auto sheet = [](const char* name, const std::string& cols, const std::string& lines, const std::string& extra = "") {

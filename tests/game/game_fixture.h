@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "game/Game.h"
+#include "shared/base64.h"
 #include "state_fixture.h"
 
 namespace gametest {
 
 // A short PCM WAV (mono, 16 bits, 22050 Hz).
 std::vector<uint8_t> wavBytes(int samples = 64);
-std::string base64(const std::vector<uint8_t>& bytes);
+using hxtest::base64;
 // The fixture database's text.
 std::string dataCdb();
 // The fixture sound-effect table's text.
