@@ -1,8 +1,8 @@
-// One frame of the game object with 1,000 stand-in entities: the whole update, and the entity pass
-// alone with the allocations it makes counted (none expected). And the level's collision per
-// frame: 200 monsters walking on a 128 × 128 level, each step resolved by `recal`. The HUD's
-// update with every gauge shown and five windows open, and the speech box laying out 2,000
-// characters.
+// One frame of the game object with 1,000 entities: the whole update, and the entity pass alone with
+// the allocations it makes counted (none expected); the level's collision per frame: 200 monsters
+// walking on a 128 × 128 level, each step resolved by `recal`; 300 fighters moving through the
+// level's push-out among each other and testing hits. The HUD's update with every gauge shown and
+// five windows open, and the speech box laying out 2,000 characters.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <vector>
+
 #include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "h2d/col/Bounds.h"
 #include "ent/EntityKind.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -106,7 +111,7 @@ Game& game() {
     g = Game::inst.get();
     for (int i = 0; i < 5 && !g->started; i++) rt::MainLoop::runPass();
     for (int i = 0; i < 1000; i++)
-        rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), double(i % 64), double(i / 64));
+        rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), double(i % 64), double(i / 64));
     return *g;
 }
 
@@ -186,7 +191,7 @@ Field& field() {
         do {
             cx = 1 + int(rnd() * (N - 2)), cy = 1 + int(rnd() * (N - 2));
         } while (lv.collideTag->cells[size_t(cx + cy * N)] != map::CollideKind::No);
-        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {rt::Value(rt::String("Bat"))}),
+        auto e = rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat")),
                                          cx + 0.5, cy + 0.5);
         e->remove();  // not updated by the game's frames: only this benchmark moves them
         e->collideBounds->set(-0.3, -0.3, 0.3, 0.3);
@@ -226,13 +231,47 @@ void BM_AllocationCounterProbe(benchmark::State& st) {
     long allocs = 0;
     for (auto _ : st) {
         long before = allocations;
-        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), 0.0, 0.0);
+        auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), 0.0, 0.0);
         allocs += allocations - before;
         benchmark::DoNotOptimize(e.get());
     }
     st.counters["allocs/iteration"] = double(allocs) / double(st.iterations());
 }
 BENCHMARK(BM_AllocationCounterProbe);
+
+// 300 colliding fighters in a 20 × 15 grid: each step every one moves a little (the level's
+// push-out against walls and the other fighters), tests a hit on its neighbour and runs its update.
+void BM_Fighters300MoveAndHit(benchmark::State& st) {
+    Game& g = game();
+    std::vector<rt::Ref<ent::FighterBase>> fighters;
+    for (int i = 0; i < 300; i++) {
+        auto f = rt::create<ent::FighterBase>(ent::EntityKind::mob(rt::String("Bat")), 2.0 + (i % 20) * 3, 2.0 + (i / 20) * 4);
+        f->initBounds(0.8, 0.8, 1, 1);
+        f->set_isCollide(true);
+        fighters.push_back(f);
+    }
+    long allocs = 0, hits = 0;
+    double t = 0;
+    for (auto _ : st) {
+        setClock();
+        g.dt = 1;
+        long before = allocations;
+        t += 0.05;
+        for (size_t i = 0; i < fighters.size(); i++) {
+            auto& f = *fighters[i];
+            double a = t + double(i);
+            f.move(std::cos(a) * 0.05, std::sin(a) * 0.05);
+            hits += f.hit(fighters[(i + 1) % fighters.size()].get());
+            f.update(1);
+        }
+        allocs += allocations - before;
+    }
+    for (auto& f : fighters) f->remove();
+    benchmark::DoNotOptimize(hits);
+    st.counters["fighters"] = double(fighters.size());
+    st.counters["allocs/step"] = double(allocs) / double(st.iterations());
+}
+BENCHMARK(BM_Fighters300MoveAndHit);
 
 }  // namespace
 

@@ -25,9 +25,8 @@ struct NoGame {
 std::vector<rt::Ref<ent::Entity>> people(int n) {
     std::vector<rt::Ref<ent::Entity>> out;
     for (int i = 0; i < n; i++)
-        out.push_back(rt::create<ent::Entity>(
-            ent::EntityKind::make(ent::EntityKind::ENpc, {rt::Value(rt::String("P" + std::to_string(i)))}), 1.0 + i % 20,
-            1.0 + i / 20));
+        out.push_back(rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("P" + std::to_string(i))), 1.0 + i % 20,
+                                                 1.0 + i / 20));
     return out;
 }
 

@@ -103,7 +103,7 @@ static void TileLevelRecal200(benchmark::State& st) {
     l->init();
     std::vector<rt::Ref<ent::Entity>> es;
     for (int i = 0; i < 200; i++) {
-        auto e = rt::create<ent::Entity>(nullptr, 2 + (i * 37) % (N - 4), 2 + (i * 53) % (N - 4));
+        auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), 2 + (i * 37) % (N - 4), 2 + (i * 53) % (N - 4));
         e->collideBounds = rt::create<h2d::col::Bounds>();
         e->collideBounds->xMin = -0.3, e->collideBounds->xMax = 0.3;
         e->collideBounds->yMin = -0.3, e->collideBounds->yMax = 0.1;

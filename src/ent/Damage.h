@@ -1,17 +1,23 @@
-// Stand-in for the damage source until the entity model lands: a damage value at a position.
+// Damage tokens (`ent.Damage`, `ent.PowerDamage`): entities without a place in the world, handed as
+// the attacker to a fighter's `hurt` when the blow comes from no world object. They leave the game
+// at once; their kind carries the amount, or the ally power and its level.
 #pragma once
 
-#include "rt/ClassDecl.h"
+#include "ent/Entity.h"
 
 namespace ent {
 
-class Damage : public rt::Object {
-    QV_CLASS(Damage, rt::Object)
+class Damage : public Entity {
+    QV_CLASS(Damage, Entity)
 public:
-    int32_t value = 0;
-    double x = 0, y = 0;
+    void construct(int32_t amount, std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt);
+};
 
-    void construct(int32_t v, double px = 0, double py = 0) { value = v, x = px, y = py; }
+class PowerDamage : public Entity {
+    QV_CLASS(PowerDamage, Entity)
+public:
+    void construct(const rt::String& power, int32_t level, std::optional<double> x = std::nullopt,
+                   std::optional<double> y = std::nullopt);
 };
 
 }  // namespace ent

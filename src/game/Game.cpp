@@ -470,6 +470,8 @@ void Game::changeLevel() {
         // An entity that would not leave must not hang the level change.
         if (!entities.empty() && entities.front() == e) entities.erase(entities.begin());
     }
+    // The old level's entities hold themselves through their own queues and hooks.
+    ent::Entity::releaseRemoved();
     rt::Ref<map::Level> prevLevel = level;
     std::optional<int> prevKind;
     if (prevLevel) prevKind = cdb::member(prevLevel->entry, "kind").toInt();
@@ -655,9 +657,11 @@ void Game::unstick() {
     if (mode == Platform) {
         for (double t = 0; t < 2;) {
             t += 0.05;
-            sp.set_x(x0);
+            // The push-out runs after a move: the hero is put at the tried place first.
+            double dx = (random() * 2 - 1) * t / 4;
+            sp.set_x(x0 + dx);
             sp.set_y(y0 - t);
-            if (!level->recal(*hero, (random() * 2 - 1) * t / 4, 0)) return;
+            if (!level->recal(*hero, dx, 0)) return;
         }
         sp.set_x(x0);
         sp.set_y(y0);
@@ -666,9 +670,10 @@ void Game::unstick() {
     if (level->id() == rt::String("VikingVillage") && state->heroX == 25.5) return;
     for (double r = 0.01;;) {
         double a = random() * 2 * M_PI, f = random();
-        sp.set_x(x0);
-        sp.set_y(y0);
-        bool stuck = level->recal(*hero, r * f * std::cos(a), r * f * std::sin(a));
+        double dx = r * f * std::cos(a), dy = r * f * std::sin(a);
+        sp.set_x(x0 + dx);
+        sp.set_y(y0 + dy);
+        bool stuck = level->recal(*hero, dx, dy);
         r += 0.001;
         if (!stuck || r >= 0.5) return;
     }

@@ -97,7 +97,7 @@ void Sfx::init() {
 
 rt::String Sfx::sourceKey(ent::Entity& e) {
     if (!e.cachedKindStr.isNull()) return e.cachedKindStr;
-    std::string k = e.kind ? e.kind->toString().utf8() : std::string("ENull");
+    std::string k = e.kind.toString().utf8();
     std::string out;
     for (size_t i = 1; i < k.size(); i++)
         if (!std::isdigit(static_cast<unsigned char>(k[i]))) out += char(std::tolower(static_cast<unsigned char>(k[i])));

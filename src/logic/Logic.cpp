@@ -6,6 +6,7 @@
 
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
+#include "ent/Drop.h"
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
@@ -90,8 +91,7 @@ Value optionalMember(rt::Object* o, const char* name) {
 }
 
 ent::EntityKind kindOf(const ent::Entity* e) {
-    if (!e || !e->kind) return ent::EntityKind::plain(ent::EntityKind::ENull);
-    return ent::EntityKind::fromValue(Value(e->kind));
+    return e ? e->kind : ent::EntityKind::plain(ent::EntityKind::ENull);
 }
 
 Value monsterRow(const String& name) {
@@ -152,7 +152,7 @@ void Logic::construct() {
     if (!random) random = [] { return hxd::Math::random(); };
     if (!makeDrop)
         makeDrop = [](const Value& k, double x, double y) {
-            rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EDrop, {k}), x, y);
+            rt::create<ent::Drop>(ent::DropKind::fromValue(k), x, y);
         };
     if (game && game->event) {
         Logic* self = this;
@@ -971,7 +971,7 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
             auto frames = rt::create<rt::Array>();
             double dy = era == Game::Past ? -30 : -41;
             for (int i = 0; i < 4; i++) frames->items.push_back(Value(sheet->sub(i * 16, row * 16, 16, 16, -13, dy)));
-            shown = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ESprite, {Value(frames)}),
+            shown = rt::create<ent::Entity>(ent::EntityKind::withObject(ent::EntityKind::ESprite, frames),
                                             hero->sprite->x, hero->sprite->y);
             if (shown->sprite) shown->sprite->set_isLevelOver(true);
         }

@@ -257,8 +257,7 @@ void Script::bindLevel() {
     }
     std::vector<rt::Ref<ent::Entity>> list = game->entities;
     for (auto& e : list) {
-        if (!e->kind) continue;
-        int idx = e->kind->index;
+        int idx = e->kind.tag;
         if (idx == ent::EntityKind::EHero) {
             setEnt(String("hero"), e);
             continue;
@@ -278,8 +277,7 @@ void Script::installHooks() {
     if (!game) return;
     std::vector<rt::Ref<ent::Entity>> list = game->entities;
     for (auto& e : list) {
-        if (!e->kind) continue;
-        int idx = e->kind->index;
+        int idx = e->kind.tag;
         if (idx != ent::EntityKind::ENpc && idx != ent::EntityKind::EActive) continue;
         const rt::ClassInfo& c = *e->getClass();
         const rt::ClassInfo::Member* idm = c.member(String("id"));

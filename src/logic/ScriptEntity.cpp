@@ -265,7 +265,7 @@ using script_entity::spriteOf;
 
 Value ScriptEntity::get_kind(Args) {
     ent::Entity& o = entityOf(*this);
-    return o.kind ? Value(o.kind->toString()) : Value();
+    return Value(o.kind.toString());
 }
 Value ScriptEntity::get_collide(Args) { return Value(entityOf(*this).doRecal); }
 Value ScriptEntity::set_collide(Args a) { return Value(entityOf(*this).doRecal = script_api::arg(a, 0).isTrue()); }
@@ -393,7 +393,8 @@ namespace {
 // One walk to (x, y) on the object's own queue; done is called once on arrival.
 void walkTo(rt::Ref<ScriptEntity> self, double x, double y, bool stand, std::function<void()> done) {
     ent::Entity& o = entityOf(*self);
-    if (!o.anim.isNull() && o.anim.length() > 0 && !(o.anim == String("incart"))) o.play(String("move"));
+    String anim = o.sprite ? o.sprite->get_currentAnim() : String();
+    if (!anim.isNull() && anim.length() > 0 && !(anim == String("incart"))) o.play(String("move"));
     ownQueue(*self).waitUntil([self, x, y, stand, done](double dt) {
         Sprite& s = spriteOf(*self);
         bool plat = platform(*self);
@@ -648,7 +649,7 @@ Value ScriptEntity::rotate(Args a) {
     rt::Ref<ScriptEntity> self(this);
     double speed = script_api::num(a, 0);
     script_entity::ownQueue(*this).waitUntil([self, speed](double dt) {
-        self->e->set_rotation(self->e->rotation + speed * dt);
+        self->e->set_rotation(self->e->get_rotation() + speed * dt);
         return false;
     });
     return Value();
@@ -660,7 +661,7 @@ Value ScriptEntity::a_angle(Args a) {
     double target = script_entity::kPi * script_api::num(a, 1);
     entityOf(*this).targetRotation = target;
     script_entity::gameQueue(*this).waitUntil([self, k, target](double) {
-        if (std::fabs(self->e->rotation - target) >= 0.01) return false;
+        if (std::fabs(self->e->get_rotation() - target) >= 0.01) return false;
         script_api::callK(k);
         return true;
     });
@@ -677,7 +678,7 @@ Value ScriptEntity::a_rotTo(Args a) {
         double step = speed * 0.1 * dt;
         if (-step < diff && diff < step) o.targetRotation = target;
         else o.targetRotation += diff > 0 ? step : -step;
-        if (std::fabs(o.rotation - target) >= 0.01) return false;
+        if (std::fabs(o.get_rotation() - target) >= 0.01) return false;
         script_api::callK(k);
         return true;
     });

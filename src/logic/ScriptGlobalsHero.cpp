@@ -34,7 +34,7 @@ ent::HeroApi& heroOf(const ScriptGlobals& g, const char* op) {
 Value handle(ScriptGlobals& g, const rt::Ref<ent::Entity>& e) {
     return Value(rt::create<ScriptEntity>(e, g.script));
 }
-bool isKind(const ent::Entity& e, int tag) { return e.kind && e.kind->index == tag; }
+bool isKind(const ent::Entity& e, int tag) { return e.kind.tag == tag; }
 
 }  // namespace
 }  // namespace script_hero
@@ -47,7 +47,7 @@ Value ScriptGlobals::getEntities(Args a) {
     String k = kind.toString();
     std::vector<rt::Ref<ent::Entity>> list = g.entities;
     for (auto& e : list)
-        if (e->kind && e->kind->toString() == k) out->push(script_hero::handle(*this, e));
+        if (e->kind.toString() == k) out->push(script_hero::handle(*this, e));
     return Value(out);
 }
 

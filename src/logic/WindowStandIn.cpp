@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/WaitEvent.h"
+#include "h2d/Sprite.h"
 #include "rt/Reflect.h"
 
 namespace logic {

@@ -5,6 +5,8 @@
 #include "cdb/Parser.h"
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "ent/Actionable.h"
+#include "ent/Damage.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Data.h"
@@ -213,7 +215,7 @@ CollideKind Level::getCollideAt(ent::Entity* e, int32_t cx, int32_t cy, double p
 CollideKind Level::handleCustom(ent::Entity* e, CollideKind kind) const {
     rt::String name = id();
     if (name.isNull()) return kind;
-    bool actionable = e && e->isActionable();
+    bool actionable = dynamic_cast<ent::Actionable*>(e) != nullptr;
     if (name == rt::String("Catacombs")) return actionable ? CollideKind::Full : kind;
     if (name == rt::String("Forest") || name == rt::String("SylvesForest")) {
         if (era() != Game::Past) return kind;
@@ -409,7 +411,7 @@ bool Level::checkCollide(ent::Entity* e, int32_t cx, int32_t cy, double px, doub
             if (!isHero) return false;
             if (game->state && game->state->mainHero == rt::String("Armor")) return false;
             if (game->hero->canBeHit())
-                game->hero->hurt(rt::create<ent::Damage>(25, cx + 0.5, cy + 0.5), Const::defaultWeapon(), nullptr);
+                game->hero->hurt(rt::create<ent::Damage>(25, cx + 0.5, cy + 0.5).get(), Const::defaultWeapon());
             return box(0, 0, 1, 1);
         }
         default: return box(0, 0, 1, 1);  // Full, null and texts not listed
@@ -706,7 +708,7 @@ void Level::fastTrip(double x, double y, bool dark) {
     }
     // In daylight: the hero fades out, the camera pans to the destination, the hero fades in
     // there and walks out downward.
-    auto target = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), x + 0.5, y + 1.7);
+    auto target = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), x + 0.5, y + 1.7);
     target->remove();  // only a point for the camera
     auto done = rt::create<rt::Cell<bool>>();
     rt::Ref<ent::FighterBase> hero = g->hero;

@@ -11,6 +11,9 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/MonsterSlot.h"
+#include "ent/Npc.h"
+#include "ent/z/Mob.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
@@ -105,8 +108,22 @@ ZLevel2d::Factories ZLevel2d::factories = ZLevel2d::defaultFactories();
 
 ZLevel2d::Factories ZLevel2d::defaultFactories() {
     using namespace zlevel2d_impl;
-    auto plain = [](const rt::Value&, double x, double y) { return rt::create<ent::Entity>(nullptr, x, y); };
-    return Factories{plain, plain, plain, plain};
+    auto slot = [](const rt::Value& m, double x, double y) -> rt::Ref<ent::Entity> {
+        return rt::create<ent::MonsterSlot>(str(cdb::member(m, "kind")), str(cdb::member(m, "id")), cdb::member(m, "value"), x, y);
+    };
+    auto mob = [](const rt::Value& m, double x, double y) -> rt::Ref<ent::Entity> {
+        return ent::z::Mob::create(str(cdb::member(m, "kind")), x, y, cdb::member(m, "value"));
+    };
+    auto npc = [](const rt::Value& c, double x, double y) -> rt::Ref<ent::Entity> {
+        auto n = rt::create<ent::Npc>(str(cdb::member(c, "kind")), str(cdb::member(c, "id")), str(cdb::member(c, "card")), x, y);
+        rt::Value k = Data::npc ? Data::npc->resolve(cdb::member(c, "kind"), true) : rt::Value();
+        rt::Value speed = cdb::member(k, "animSpeed");
+        n->sprite->set_globalSpeed(speed.isNumber() ? speed.toFloat() : 1.0);
+        return n;
+    };
+    // Interactive objects have no classes yet: their factory makes none.
+    auto active = [](const rt::Value&, double, double) -> rt::Ref<ent::Entity> { return nullptr; };
+    return Factories{slot, mob, npc, active};
 }
 
 struct ZLevel2d::Build {

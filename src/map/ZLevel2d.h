@@ -42,8 +42,9 @@ public:
         rt::Ref<h2d::BatchElement> p;
         double a = 0, sp = 0, lt = 0, accX = 0, alpha = 0;
     };
-    // The makers of the level's objects. Until the entity classes land they make plain entities;
-    // tests put their own here. A maker may answer null (nothing is tagged then).
+    // The makers of the level's objects: spawn points, monsters (the top-down monster factory),
+    // characters, and interactive objects (none until their classes land); tests put their own
+    // here. A maker may answer null (nothing is tagged then).
     struct Factories {
         std::function<rt::Ref<ent::Entity>(const rt::Value& row, double x, double y)> monsterSlot, mob, npc, active;
     };

@@ -6,6 +6,7 @@
 
 #include "cdb/Index.h"
 #include "ent/Entity.h"
+#include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -94,9 +95,6 @@ rt::String closeTags(const rt::String& s) {
     for (auto it = open.rbegin(); it != open.rend(); ++it) out += rt::String("</") + *it + rt::String(">");
     return out;
 }
-rt::String param(const rt::EnumValue* k) {
-    return k && !k->params.empty() && !k->params[0].isNull() ? k->params[0].toString() : rt::String();
-}
 }  // namespace
 }  // namespace speech_box
 
@@ -135,12 +133,12 @@ Speaker Dialog::getNpcInfos(ent::Entity* e, bool keepHidden) {
         if (rt::get(row, rt::String("hasPortrait")).isTrue() && !id.empty())
             portraitName = id.substr(0, 1).toLowerCase() + id.substr(1);
     };
-    const rt::EnumValue* k = e ? e->kind.get() : nullptr;
-    rt::String ctor = k ? k->constructorName() : rt::String();
+    rt::String ctor = e ? ent::EntityKind::nameOf(e->kind.tag) : rt::String();
+    rt::String kindName = e ? e->kind.name : rt::String();
     if (ctor == "ENpc") {
-        character(param(k));
+        character(kindName);
     } else if (ctor == "EMob") {
-        rt::Value row = Data::monster ? Data::monster->resolve(rt::Value(param(k)), true) : rt::Value();
+        rt::Value row = Data::monster ? Data::monster->resolve(rt::Value(kindName), true) : rt::Value();
         if (!row.isNull()) {
             rt::Value n = rt::get(row, rt::String("name"));
             if (!n.isNull() && !n.toString().empty()) r.name = n.toString();

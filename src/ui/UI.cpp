@@ -583,9 +583,8 @@ void UI::initBossLife(const rt::Ref<ent::Entity>& monster, bool show) {
     bossBar = bar;
     bar->visible = false;
     bar->y = 8;
-    auto* kind = monster ? monster->kind.get() : nullptr;
-    if (!kind || kind->constructorName() != rt::String("EMob")) rt::throwError(rt::Value(rt::String("assert")));
-    rt::String name = kind->params.empty() ? rt::String() : kind->params[0].toString();
+    if (!monster || monster->kind.tag != ent::EntityKind::EMob) rt::throwError(rt::Value(rt::String("assert")));
+    rt::String name = monster->kind.name;
     rt::Value mrow = hud_object::row(Data::monster, name);
     if (mrow.isNull()) rt::throwError(rt::Value(rt::String("Null access")));
     rt::Value npcRef = rt::get(mrow, rt::String("npcRef"));

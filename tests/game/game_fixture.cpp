@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "game/Data.h"
+#include "game/FrameCatalogue.h"
 #include "game/Sfx.h"
 #include "global/Serializer.h"
 #include "game/Texts.h"
@@ -130,12 +132,16 @@ std::string dataCdb() {
     // Speakers: voices by index (5 SDeza, 4 Robot, 2 Old); the prophet's portrait file is missing.
     std::string npcs = "{\"id\":\"Deza\",\"name\":\"Deza\",\"sfx\":5,\"hasPortrait\":true,\"hideName\":false},"
                        "{\"id\":\"Cog\",\"name\":\"Cog\",\"sfx\":4,\"hasPortrait\":false,\"hideName\":true},"
-                       "{\"id\":\"Prophet\",\"name\":\"Prophet\",\"sfx\":2,\"hasPortrait\":true,\"hideName\":false}";
-    std::string monsters = "{\"id\":\"Bat\",\"name\":\"Bat\",\"life\":10},"
-                           "{\"id\":\"Ghost\",\"name\":\"Ghost\",\"life\":20,\"npcRef\":\"Deza\"}";
+                       "{\"id\":\"Prophet\",\"name\":\"Prophet\",\"sfx\":2,\"hasPortrait\":true,\"hideName\":false},"
+                       "{\"id\":\"Bob\",\"name\":\"Bob\"},{\"id\":\"A\",\"name\":\"A\"},{\"id\":\"B\",\"name\":\"B\"}";
+    std::string monsters = "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Bat\",\"name\":\"Bat\",\"life\":10},"
+                           "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Bat2\",\"name\":\"Bat\",\"life\":10},"
+                           "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Ghost\",\"name\":\"Ghost\",\"life\":20,\"npcRef\":\"Deza\"}";
+    // Level objects: a lever, with the monsters' picture.
+    std::string actives = "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Lever\",\"name\":\"Lever\"}";
     // The collision sheet: a collision layer's byte 0 is "No", 1 "Full".
     std::string sheets = sheet("collide", id, "{\"id\":\"No\",\"icon\":{\"x\":0,\"y\":0}},{\"id\":\"Full\",\"icon\":{\"x\":1,\"y\":0}}") + "," + sheet("stats", "", "") + "," + sheet("monster", id, monsters) +
-                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
+                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, actives) + "," + sheet("item", id, "") +
                          "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") +
                          "," + sheet("levelEntry", id, entries) + "," + sheet("levelData", "", rows);
     return "{\"sheets\":[" + sheets + "],\"customTypes\":[],\"compress\":false}";
@@ -172,11 +178,11 @@ std::string inputConfigTxt() {
 }
 
 std::string ambientTxt() {
-    // The era defaults and two level profiles, each the initial state with its own gamma so that
+    // The era defaults, level profiles and the card table's "bright", each the initial state with its own gamma so that
     // tests can tell them apart.
     std::string text;
     const std::pair<const char*, double> profiles[] = {
-        {"def2d", 1.0}, {"def3d", 1.1}, {"defantik", 1.3}, {"Outdoors", 1.4}, {"Walls_past", 1.5}, {"Walls", 1.6}, {"dark", 0.8}};
+        {"def2d", 1.0}, {"def3d", 1.1}, {"defantik", 1.3}, {"Outdoors", 1.4}, {"Walls_past", 1.5}, {"Walls", 1.6}, {"dark", 0.8}, {"bright", 1.2}};
     for (auto [name, gamma] : profiles) {
         auto env = rt::create<map::fx::Env>();
         env->gamma = gamma;
@@ -226,6 +232,25 @@ void GameTest::SetUp() {
         h3d::impl::FrameCapture::writePng(*px, file);
         std::ifstream in(file, std::ios::binary);
         w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    // Every sprite sheet the frame catalogue names: one flat opaque picture, so that entities of
+    // any kind make their real sprite.
+    {
+        auto px = hxd::Pixels::alloc(512, 512, hxd::PixelFormat::RGBA);
+        for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = k % 4 == 3 ? 255 : 128;
+        std::string file = root + "/sheet.png";
+        h3d::impl::FrameCapture::writePng(*px, file);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::set<std::string> sheets;
+        for (auto& e : FrameCatalogue::entries())
+            if (e.sheet && std::string(e.sheet).find(".png") != std::string::npos) sheets.insert(e.sheet);
+        // The monsters' database image, and the pictures the entities load beside their sheets.
+        for (const char* p : {"past/monsters/fixture.png", "present/fx/shadows.png", "past/fx/gold.png",
+                              "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png", "extra/none.png",
+                              "present/objects/expDrop.png"})
+            sheets.insert(p);
+        for (auto& path : sheets) w.add(path, png);
     }
     packPath = root + "/res.pak";
     w.writeFile(packPath);

@@ -256,9 +256,10 @@ TEST_F(SfxTest, WeightsEraAndLevelOnASeededSource) {
 }
 
 TEST_F(SfxTest, SourceKeysDedupLoopsAndVolume) {
-    auto bat = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {rt::Value(rt::String("Bat2"))}), 0.0, 0.0);
+    startGame(stateAt("HouseInterior", 0));  // entities draw in a level
+    auto bat = rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat2")), 0.0, 0.0);
     EXPECT_EQ(Sfx::sourceKey(*bat).utf8(), "mob(bat)");
-    auto hero = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EHero), 0.0, 0.0);
+    auto hero = rt::create<ent::Entity>(ent::EntityKind::hero(), 0.0, 0.0);
     EXPECT_EQ(Sfx::sourceKey(*hero).utf8(), "hero");
     EXPECT_EQ(playedPath(Sfx::play(sound("sfxBank/cry.wav"), bat.get())), "sfxBank/batCry.wav");
     // Within 20 ms the same sound is dropped; a loop is not.

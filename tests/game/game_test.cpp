@@ -57,7 +57,7 @@ public:
 };
 
 rt::Ref<Counter> counter(double x = 1, double y = 1) {
-    return rt::create<Counter>(ent::EntityKind::make(ent::EntityKind::ENull), x, y);
+    return rt::create<Counter>(ent::EntityKind::plain(ent::EntityKind::ENull), x, y);
 }
 
 TEST(GameRules, SubStepsAreTheLeastCountKeepingEachStepSmall) {

@@ -222,7 +222,7 @@ TEST_F(GameTest, HudPauseMutesAndRestoresEachChannel) {
     Game& g = startGame(stateAt("HouseInterior", 0));
     std::vector<rt::Ref<hxd::snd::Channel>> chans;
     for (double v : {0.3, 0.7}) {
-        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), 1.0, 1.0);
+        auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENull))), 1.0, 1.0);
         auto c = rt::createEmpty<hxd::snd::Channel>();
         c->volume = v;
         e->channels.push_back(c);

@@ -16,6 +16,7 @@
 #include "ent/FighterBase.h"
 #include "game/State.h"
 #include "h2d/col/Bounds.h"
+#include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Array.h"
 
@@ -44,11 +45,12 @@ rt::Ref<map::Level> blank(int w, int h, const char* id = "Test") {
     return lv;
 }
 
-rt::Ref<rt::EnumValue> kindOf(ent::EntityKind::Tag t) {
+ent::EntityKind kindOf(ent::EntityKind::Tag t) {
     using K = ent::EntityKind;
-    if (t == K::EMob || t == K::EActive) return K::make(t, {rt::Value(rt::String("Bat"))});
-    if (t == K::EProjectile) return K::make(t, {ent::ProjectileKind().toValue()});
-    return K::make(t);
+    if (t == K::EMob) return K::mob(rt::String("Bat"));
+    if (t == K::EActive) return K::active(rt::String("Lever"));
+    if (t == K::EProjectile) return K::of(ent::ProjectileKind());
+    return K::plain(t);
 }
 
 rt::Ref<ent::Entity> make(ent::EntityKind::Tag t, double x, double y, double half = 0.1) {
@@ -493,25 +495,23 @@ TEST_F(GameTest, LevelHeroSlidesAlongCornersAndPikesHurtIt) {
     // Pikes in a top-down level: the hero is hurt by 25 from the cell's centre and pushed out.
     lv->setCollide(2, 1, S("Pike"));
     s.x = 1.85, s.y = 1.5;
+    hero.life = 100;
     EXPECT_TRUE(lv->checkCollide(&hero, 2, 1, 1.65, 1.5));
-    ASSERT_EQ(hero.hurts, 1);
-    EXPECT_EQ(hero.lastDamage->value, 25);
-    EXPECT_EQ(hero.lastDamage->x, 2.5);
-    EXPECT_EQ(hero.lastDamage->y, 1.5);
+    EXPECT_EQ(hero.life, 75);
     EXPECT_NEAR(s.x + 0.2, 2 - E, 1e-9);
-    // Not hittable: pushed out all the same.
-    hero.hittable = false;
+    // Not hittable (blinking): pushed out all the same.
+    hero.isBlinking = true;
     s.x = 1.85;
     EXPECT_TRUE(lv->checkCollide(&hero, 2, 1, 1.65, 1.5));
-    EXPECT_EQ(hero.hurts, 1);
-    hero.hittable = true;
+    EXPECT_EQ(hero.life, 75);
+    hero.isBlinking = false;
     // Other entities pass; so does the armoured hero.
     mob->sprite->x = 1.85, mob->sprite->y = 1.5;
     EXPECT_FALSE(lv->checkCollide(mob.get(), 2, 1, 1.65, 1.5));
     g.state->mainHero = rt::String("Armor");
     s.x = 1.85;
     EXPECT_FALSE(lv->checkCollide(&hero, 2, 1, 1.65, 1.5));
-    EXPECT_EQ(hero.hurts, 1);
+    EXPECT_EQ(hero.life, 75);
     // Platform levels: the bottom edge line, for everybody.
     g.mode = Game::Platform;
     mob->sprite->x = 2.5, mob->sprite->y = 2.05;

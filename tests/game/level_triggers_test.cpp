@@ -110,7 +110,7 @@ TEST_F(GameTest, LevelTriggersFireWhereTheHeroStandsEveryFrame) {
 
     // Up and Down act on any entity standing in them, locked hero or not.
     g.heroApi->setLock(true);
-    auto mob = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {V("Bat")}), 6.5, 6.5);
+    auto mob = rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat")), 6.5, 6.5);
     lv.triggers = {trigger(6, 6, 1, 1, {rt::Value(4)}), trigger(7, 6, 1, 1, {rt::Value(5)})};
     lv.checkTriggers();
     EXPECT_TRUE(mob->sprite->get_isLevelOver());
@@ -233,7 +233,7 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     g.level->triggers = {trigger(2, 2, 1, 1, {rt::Value(2), rt::Value(10.0), rt::Value(8.0), rt::Value()})};
     place(g, 2.5, 2.5);
     g.level->checkTriggers();
-    EXPECT_EQ(g.heroApi->stands, 1);
+    EXPECT_EQ(dynamic_cast<ent::HeroOf<ent::FighterBase>&>(*g.hero).stands, 1);
     EXPECT_TRUE(g.heroApi->isLocked());
     // The camera glides to the destination first (3.6 tiles a second).
     int glide = 0;
@@ -242,14 +242,14 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     EXPECT_LT(glide, 600);
     EXPECT_EQ(g.hero->sprite->x, 10.5);
     EXPECT_EQ(g.hero->sprite->y, 8.9);
-    EXPECT_EQ(g.hero->anim.utf8(), "move");
+    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "move");
     EXPECT_DOUBLE_EQ(g.hero->targetRotation, M_PI / 2);
     int frames = 0;
     for (; frames < 100 && g.heroApi->isLocked(); frames++) frame();
     EXPECT_EQ(frames, 28);  // 0.03 a frame from 8.9 to past 9.7
     EXPECT_GT(g.hero->sprite->y, 9.7);
     EXPECT_EQ(g.scroll->follow.get(), g.hero.get());
-    if (auto c = g.hero->sprite->get_color()) EXPECT_EQ(c->w, 1.0);  // nodeless sprites have none
+    EXPECT_EQ(g.hero->sprite->get_color()->w, 1.0);
     EXPECT_EQ(g.level, before);
 
     // Through darkness: the level is built again with the hero at the destination.
@@ -272,7 +272,7 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     for (frames = 0; frames < 100 && g.heroApi->isLocked(); frames++) frame();
     EXPECT_FALSE(g.heroApi->isLocked());
     EXPECT_GT(g.hero->sprite->y, 9.7);
-    EXPECT_EQ(g.hero->anim.utf8(), "move");
+    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "move");
     EXPECT_EQ(g.env->targetName.utf8(), "Outdoors");  // back to the level's own light
 }
 

@@ -54,9 +54,9 @@ namespace {
 void loadSheets() {
     std::string db = R"({"sheets":[
       {"name":"monster","columns":[{"name":"id","typeStr":"0"}],"lines":[
-        {"id":"Bat","attack":20,"xp":25,"dropKind":3,"flags":0},
-        {"id":"Boss","attack":40,"xp":10,"dropKind":0,"flags":2},
-        {"id":"Rock","attack":8,"xp":9,"dropKind":2,"flags":0}]},
+        {"image":{"file":"past/monsters/fixture.png","size":16,"x":0,"y":0},"id":"Bat","attack":20,"xp":25,"dropKind":3,"flags":0},
+        {"image":{"file":"past/monsters/fixture.png","size":16,"x":0,"y":0},"id":"Boss","attack":40,"xp":10,"dropKind":0,"flags":2},
+        {"image":{"file":"past/monsters/fixture.png","size":16,"x":0,"y":0},"id":"Rock","attack":8,"xp":9,"dropKind":2,"flags":0}]},
       {"name":"stats","columns":[],"lines":[
         {"npc":"Hero","levelUp":[{"startLevel":1,"attackBase":10,"attackIncr":2.5,"defenseBase":10,"defenseIncr":1.5,"lifeBase":30,"lifeIncr":4}]},
         {"npc":"Deza","levelUp":[{"startLevel":1,"attackBase":10,"attackIncr":2.5,"defenseBase":10,"defenseIncr":1.5,"lifeBase":30,"lifeIncr":4}]},
@@ -91,7 +91,7 @@ void installItems() {
 }
 
 rt::Ref<ent::Entity> entity(ent::EntityKind::Tag t, std::initializer_list<Value> args = {}) {
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(t, args), 1, 1);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(t, args))), 1, 1);
     e->remove();
     return e;
 }
@@ -225,7 +225,7 @@ TEST_F(GameTest, RulesDamageExamples) {
     EXPECT_EQ(r.calcDamages(bat.get(), hero.get()), 14);
     bat->sprite->freezeFactor = 1;
     // Bombs.
-    auto bomb = rt::create<ent::Entity>(ent::EntityKind::of(ent::MiscKind::IBomb).toValue().as<rt::EnumValue>(), 1, 1);
+    auto bomb = rt::create<ent::Entity>(ent::EntityKind::of(ent::MiscKind::IBomb), 1, 1);
     bomb->remove();
     EXPECT_EQ(r.calcDamages(bat.get(), bomb.get()), int(std::ceil(std::pow(60 * 0.5 / 15, 2) * 50)));
     // Ally powers: 100 against ordinary enemies of the platform mode, the table against a boss.
@@ -294,7 +294,7 @@ TEST_F(GameTest, RulesHeroLevelUpHealsAndShowsTheGains) {
     g.logic->giveXP(String("Hero"), lv, 30);
     EXPECT_EQ(g.heroApi->get_life(), lv.life);
     EXPECT_TRUE(g.heroApi->isLocked());
-    EXPECT_EQ(g.hero->anim.utf8(), "victory");
+    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "victory");
     for (int i = 0; i < 40; i++) frame();
     ASSERT_EQ(g.ui->windows.size(), 1u);
     auto w = dynamic_cast<logic::WindowStandIn*>(g.ui->windows[0].get());
@@ -419,7 +419,7 @@ TEST_F(GameTest, RulesLevelChangesAndCameraGlides) {
     for (; frames < 100 && g.heroApi->isLocked(); frames++) frame();
     EXPECT_NEAR(frames, 30, 2);
     // The camera glides at 0.06 tiles a frame at speed 1, then follows the entity.
-    auto target = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENull), 0, 0);
+    auto target = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENull))), 0, 0);
     target->remove();
     g.scroll->set(5, 5);
     Scroll::Point c = g.scroll->centerRecal(5 + 0.06 * 10, 5);
@@ -543,12 +543,12 @@ TEST_F(GameTest, RulesDialogsAndItemReception) {
     EXPECT_EQ(r.itemInfos(String("Star")).as<rt::Anon>()->get(String("desc")).toString().utf8(), "30 of 30");
     EXPECT_TRUE(g.heroApi->isLocked());
     for (int i = 0; i < 100; i++) frame();
-    EXPECT_EQ(g.hero->anim.utf8(), "getItem");
+    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "getItem");
     EXPECT_EQ(g.ui->windows.size(), 1u);  // the pop-up naming it
     for (int i = 0; i < 100 && !got; i++) frame();
     EXPECT_EQ(got, 1);
     EXPECT_FALSE(g.heroApi->isLocked());
-    EXPECT_EQ(g.hero->anim.utf8(), "stand");
+    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "stand");
     // A card: its info record names it through the placeholders.
     auto card = r.itemInfos(String(), String("bear")).as<rt::Anon>();
     EXPECT_EQ(card->get(String("name")).toString().utf8(), "Bear of DezaName");
@@ -605,8 +605,8 @@ TEST_F(GameTest, RulesOtherGameStylesEndThroughTheirControllers) {
 
     // The laboratory: a non-monster is left out and named; a second end report only logs.
     bool keepLog = Game::LOG_ERRORS;
-    auto mob = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {V("Bat")}), 2, 2);
-    auto npc = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {V("Deza")}), 3, 2);
+    auto mob = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::EMob, {V("Bat")}))), 2, 2);
+    auto npc = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {V("Deza")}))), 3, 2);
     auto list = rt::create<rt::Array>();
     list->items.push_back(Value(rt::create<logic::ScriptEntity>(mob, g.script)));
     list->items.push_back(Value(rt::create<logic::ScriptEntity>(npc, g.script)));

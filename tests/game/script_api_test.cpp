@@ -222,7 +222,7 @@ TEST_F(ScriptApiTest, SoundPaths) {
 // every lookup compared by same.
 TEST_F(ScriptApiTest, HandleProperties) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     load("function main() {"
          " log(bob.kind); bob.collide = true; log(bob.recal); bob.recal = false; log(bob.collide);"
          " bob.rot = 1.5; log(bob.rot); bob.rot = 0.5; log(bob.rot); bob.rot = -1; log(bob.rot);"
@@ -231,7 +231,7 @@ TEST_F(ScriptApiTest, HandleProperties) {
     cut->setEnt(String("bob"), e);
     cut->setEnt(String("bob2"), e);
     EXPECT_EQ(run(), "");
-    EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true Scriptent.Entity true false");
+    EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true ScriptEntity(ENpc(Bob)) true false");
     EXPECT_DOUBLE_EQ(e->targetRotation, -M_PI);
     // Parts of the object not built yet name what is missing.
     cut->dispose();
@@ -266,7 +266,7 @@ TEST_F(ScriptApiTest, MovementEnds) {
         {"move(0)", 2.5, 2.5, 2.5, 2.5, 0, 1},
     };
     for (auto& r : rows) {
-        auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), r.x0, r.y0);
+        auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), r.x0, r.y0);
         e->doRecal = true;
         log.clear();
         load(std::string("function main() { bob.") + r.call + "; log('done'); }");
@@ -290,8 +290,8 @@ TEST_F(ScriptApiTest, MovementEnds) {
 // Pushing away from another object slows down by 0.8 a sixtieth until it is slower than 0.02.
 TEST_F(ScriptApiTest, PushSlowsDown) {
     startGame(stateAt("Walls", 0));
-    auto a = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("A"))}), 2.5, 2.5);
-    auto b = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("B"))}), 1.5, 2.5);
+    auto a = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("A"))}))), 2.5, 2.5);
+    auto b = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("B"))}))), 1.5, 2.5);
     load("function main() { a.push(b, 1, false); log('done'); }");
     cut->setEnt(String("a"), a);
     cut->setEnt(String("b"), b);
@@ -312,21 +312,21 @@ TEST_F(ScriptApiTest, PushSlowsDown) {
 // Turning: fixed facings, turn, and rotTo's steps.
 TEST_F(ScriptApiTest, Orientation) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     load("function main() { bob.lookUp(); log(bob.rot); bob.turn(); log(bob.rot); bob.lookAtPos(2.5, 0); log(bob.rot);"
          " bob.setRotation(1); log(bob.rot); }");
     cut->setEnt(String("bob"), e);
     EXPECT_EQ(run(), "");
     EXPECT_EQ(text(), "-0.5 -0.5 -0.5 1");
-    EXPECT_EQ(e->sprite->dir, 1 | (2 << 2));  // up turned into down
-    EXPECT_DOUBLE_EQ(e->rotation, M_PI);
+    EXPECT_EQ(e->sprite->dir, 0 | (1 << 2));  // the sprite faces its last rotation, π: left
+    EXPECT_DOUBLE_EQ(e->get_rotation(), M_PI);
     e->remove();
 }
 
 // In resume mode the questions answer at once, with no window; otherwise they need the windows.
 TEST_F(ScriptApiTest, ResumeModeAnswersAtOnce) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     load("function main() { bob.talk('hello'); log(bob.ask('yes?')); log(bob.select('which?', 'a | b')); }");
     cut->setEnt(String("bob"), e);
     cut->hasResume = true;
@@ -432,14 +432,29 @@ TEST_F(ScriptApiTest, TravelChecksBeforeChanging) {
     EXPECT_EQ(text(), "true resumed");
 }
 
+// callVal binds "this" to the entity's handle for the function's first part only.
+TEST_F(ScriptApiTest, CallValBindsThisForTheFirstPart) {
+    startGame(stateAt("Walls", 0));
+    auto e = rt::create<ent::Entity>(ent::EntityKind::npc(String("Bob")), 2.5, 2.5);
+    load("function who() { log(this); wait(0.1); log(this); }");
+    cut->setVar(String("this"), Value(String("before")));
+    cut->callVal(cut->getVar(String("a_who")), {}, [] {}, e);
+    EXPECT_EQ(cut->getVar(String("this")).toString().utf8(), "before");
+    for (int k = 0; k < 20; k++) frame();
+    EXPECT_EQ(text(), "ScriptEntity(ENpc(Bob)) before");
+    e->remove();
+}
+
 // Handles, walks and failed calls leave nothing behind once the runner is gone.
 TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     startGame(stateAt("Walls", 0));
-    auto e = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}), 2.5, 2.5);
+    auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     // Long enough for the HUD's entry transitions to have ended.
     for (int k = 0; k < 200; k++) frame();
-    long live = rt::Object::liveObjects();
-    for (int n = 0; n < 3; n++) {
+    // The first walk cuts and caches the character's frames: counted from the second.
+    long live = 0;
+    for (int n = 0; n < 4; n++) {
+        if (n == 1) live = rt::Object::liveObjects();
         load("function main() { log(bob.same(bob)); bob.rot = 0.5; var s = getScroll(); scrollToPos(s.x + 1, s.y);"
              " bob.moveTo(3.5, 2.5); } function bad() { bob.alpha; }");
         cut->setEnt(String("bob"), e);
@@ -458,9 +473,9 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
 // names; operations of classes not built yet name them.
 TEST_F(ScriptApiTest, WorldObjectsAndHero) {
     Game& g = startGame(stateAt("Walls", 0));
-    auto m1 = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}), 2.5, 2.5);
-    auto m2 = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}), 4.0, 2.5);
-    auto slot = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::ESlot), 3.0, 2.5);
+    auto m1 = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}))), 2.5, 2.5);
+    auto m2 = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::EMob, {Value(String("Bat"))}))), 4.0, 2.5);
+    auto slot = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ESlot))), 3.0, 2.5);
     g.state->mainHero = String();
     load("function main() {"
          " var bats = getEntities('EMob(Bat)'); log(bats.length); log(bats[0].same(getEntities('EMob(Bat)')[0]));"

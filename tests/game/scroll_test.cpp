@@ -232,7 +232,7 @@ TEST_F(GameTest, ShakesFadeWithDistanceAndRoundToScreenPixels) {
     EXPECT_EQ(g.level->root2d->x, rx);
     EXPECT_EQ(g.level->root2d->y, ry);
     // From 30 tiles away: nothing moves, the completion still comes when the time is up.
-    auto far = rt::create<ent::Entity>(ent::EntityKind::make(ent::EntityKind::EHero), g.hero->sprite->x + 30,
+    auto far = rt::create<ent::Entity>(ent::EntityKind::hero(), g.hero->sprite->x + 30,
                                       g.hero->sprite->y);
     s.shake(far, 50, 0.05, count);
     int updates = 0;
@@ -368,8 +368,8 @@ TEST_F(GameTest, CameraPointPathAndItsMissingPoints) {
     // Points before the hero are dropped, and so are the fighters behind it; the path then moves
     // towards the first point left.
     g.hero->sprite->x = 20;
-    auto behind = rt::create<ent::FighterBase>(ent::EntityKind::make(ent::EntityKind::EHero), 5.0, 2.0);
-    auto ahead = rt::create<ent::FighterBase>(ent::EntityKind::make(ent::EntityKind::EHero), 25.0, 2.0);
+    auto behind = rt::create<ent::FighterBase>(ent::EntityKind::hero(), 5.0, 2.0);
+    auto ahead = rt::create<ent::FighterBase>(ent::EntityKind::hero(), 25.0, 2.0);
     g.fighters = {behind, ahead};
     auto listed = [&g](ent::Entity* e) {
         return std::count(g.entities.begin(), g.entities.end(), rt::Ref<ent::Entity>(e));

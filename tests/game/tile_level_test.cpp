@@ -105,7 +105,7 @@ protected:
         map::ZLevel2d::factories.monsterSlot = map::ZLevel2d::factories.mob = map::ZLevel2d::factories.npc =
             map::ZLevel2d::factories.active = [this](const rt::Value&, double x, double y) {
                 made++;
-                return rt::create<ent::Entity>(nullptr, x, y);
+                return rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), x, y);
             };
     }
     void TearDown() override {

@@ -80,10 +80,7 @@ TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
                                       hud.showGold = true;
                                       auto boss = rt::create<ui::Bar>(ui::BarKind::BossLife, hud.s2d);
                                       boss->setPos(10, 60);
-                                      auto deza = rt::create<ent::Entity>(
-                                          rt::fromValue<rt::Ref<rt::EnumValue>>(
-                                              ent::EntityKind::npc(rt::String("Deza")).toValue()),
-                                          1.0, 1.0);
+                                      auto deza = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Deza")), 1.0, 1.0);
                                       deza->remove();
                                       rt::create<ui::Dialog>(rt::String("Hello there"), nullptr, deza);
                                   })

@@ -8,8 +8,9 @@
 namespace ent::dd {
 
 class Hero : public HeroOf<FighterBase> {
+    QV_CLASS(Hero, FighterBase)
 public:
-    void construct(double x, double y) { FighterBase::construct(EntityKind::make(EntityKind::EHero), x, y); }
+    void construct(double x, double y) { FighterBase::construct(EntityKind::hero(), x, y); }
 };
 
 }  // namespace ent::dd

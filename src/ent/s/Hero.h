@@ -9,10 +9,11 @@
 namespace ent::s {
 
 class Hero : public HeroOf<FighterBase> {
+    QV_CLASS(Hero, FighterBase)
 public:
     double cx = 0, cymin = 0, cymax = 0;  // half width, and the extents above and below, in tiles
 
-    void construct(double x, double y) { FighterBase::construct(EntityKind::make(EntityKind::EHero), x, y); }
+    void construct(double x, double y) { FighterBase::construct(EntityKind::hero(), x, y); }
     void teleport(double x, double y) {
         sprite->set_x(x);
         sprite->set_y(y);

@@ -8,8 +8,9 @@
 namespace ent::z {
 
 class Hero : public HeroOf<FighterBase> {
+    QV_CLASS(Hero, FighterBase)
 public:
-    void construct(double x, double y) { FighterBase::construct(EntityKind::make(EntityKind::EHero), x, y); }
+    void construct(double x, double y) { FighterBase::construct(EntityKind::hero(), x, y); }
     // Direction codes 1 up, 4 left, 6 right, 9 down.
     void setDir(int32_t d) { sprite->dir = d; }
 };

@@ -1,0 +1,21 @@
+// Stand-in for the brawler monster base until the monsters land: a fighter with the monster row's
+// life, made by the factory for every kind the monster sheet has (none otherwise).
+#pragma once
+
+#include "ent/FighterBase.h"
+
+namespace ent::dd {
+
+class Mob : public FighterBase {
+    QV_CLASS(Mob, FighterBase)
+public:
+    rt::String mkind;
+    rt::Value value;
+    static inline int32_t created = 0;  // monsters the factory made
+
+    void construct(const rt::String& kind, double x, double y, const rt::Value& value);
+    // The monster of that kind, or null for a kind the monster sheet lacks.
+    static rt::Ref<FighterBase> create(const rt::String& kind, double x, double y, const rt::Value& value);
+};
+
+}  // namespace ent::dd
