@@ -65,8 +65,6 @@ uint32_t hudPixel(const play::Report::Picture& p, int hudW, double x, double y) 
     return p.at(int((x + 0.5) * s), int((y + 0.5) * s));
 }
 
-std::string yesNo(bool b) { return b ? "yes" : "no"; }
-
 }  // namespace
 
 TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
