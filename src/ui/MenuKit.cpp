@@ -1,0 +1,68 @@
+#include "ui/MenuKit.h"
+
+#include <string>
+
+#include "cdb/Index.h"
+#include "game/Data.h"
+#include "game/Sfx.h"
+#include "game/Texts.h"
+#include "h2d/Tile.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
+#include "hxd/res/Sound.h"
+#include "rt/Array.h"
+#include "rt/Class.h"
+#include "ui/Bar.h"
+
+namespace ui::kit {
+
+rt::String text(const char* group, const char* key) {
+    if (!Texts::DATA) return rt::String();
+    rt::Value v = group ? Texts::DATA->get(rt::String(group)) : rt::Value(Texts::DATA);
+    if (v.isNull()) return rt::String();
+    v = rt::get(v, rt::String(key));
+    return v.isNull() ? rt::String() : v.toString();
+}
+
+rt::String fill(const rt::String& t, std::initializer_list<std::pair<const char*, rt::String>> values) {
+    if (t.isNull()) return t;
+    std::string s = t.utf8();
+    for (auto& [k, v] : values) {
+        std::string key = std::string("::") + k + "::", val = v.isNull() ? "null" : v.utf8();
+        for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
+    }
+    return rt::String(s.c_str());
+}
+
+void sound(const char* path) {
+    if (onSound) onSound(path);
+    auto loader = hxd::Res::get_loader();
+    rt::String p(path);
+    if (!loader || !loader->exists(p)) return;
+    Sfx::play(loader->loadCache<hxd::res::Sound>(p));
+}
+
+rt::Value itemRow(const rt::String& id) {
+    if (!Data::item || id.isNull()) return rt::Value();
+    return Data::item->resolve(rt::Value(id), true);
+}
+
+rt::Value member(const rt::Value& row, const char* name) {
+    if (row.isNull()) return rt::Value();
+    return rt::get(row, rt::String(name));
+}
+
+int itemIconRow(const rt::Value& row) {
+    rt::Value icon = member(row, "icon");
+    if (!icon.isNull()) return rt::get(icon, rt::String("y")).toInt();
+    rt::Value index = member(row, "index");
+    return index.isNull() ? 0 : index.toInt();
+}
+
+rt::Ref<h2d::Tile> itemTile(const rt::Value& row) {
+    return resTile("extra/items.png")->sub(0, 16 * itemIconRow(row), 16, 16);
+}
+
+rt::String str(int v) { return rt::String(std::to_string(v).c_str()); }
+
+}  // namespace ui::kit
