@@ -971,7 +971,6 @@ void Logic::chooseItem(rt::Callback<void(String)> onChosen) {
     list->onAction = [self, onChosen](String kind) {
         ui::kit::sound(kind.isNull() ? "sfxBank/ui/cancel.wav" : "sfxBank/ui/confirm.wav");
         rt::Ref<ui::MenuItems> keep(self);
-        self->onAction = nullptr;
         self->remove();
         if (onChosen) onChosen(kind);
     };

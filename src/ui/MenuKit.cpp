@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "cdb/Index.h"
-#include "game/Data.h"
 #include "game/Sfx.h"
+#include "game/State.h"
 #include "game/Texts.h"
 #include "h2d/Tile.h"
 #include "hxd/Res.h"
@@ -43,8 +42,8 @@ void sound(const char* path) {
 }
 
 rt::Value itemRow(const rt::String& id) {
-    if (!Data::item || id.isNull()) return rt::Value();
-    return Data::item->resolve(rt::Value(id), true);
+    if (id.isNull() || !State::services.itemRow) return rt::Value();
+    return State::services.itemRow(id);
 }
 
 rt::Value member(const rt::Value& row, const char* name) {

@@ -64,7 +64,12 @@ bool hidden(Game& g, bool card, double hx, double hy) {
         auto& zones = card ? row.cards : row.chests;
         if (zones.empty()) return false;
         for (const char* z : zones) {
-            auto a = g.level ? g.level->getAnchor(rt::String(z)) : nullptr;
+            rt::Ref<map::Trigger> a;
+            try {
+                if (g.level) a = g.level->getAnchor(rt::String(z));
+            } catch (const rt::Error&) {
+                a = nullptr;  // a level without that zone: the hero is not in it
+            }
             if (a && a->x <= hx && hx <= a->x + a->width && a->y <= hy && hy <= a->y + a->height) return false;
         }
         return true;

@@ -288,7 +288,7 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     std::vector<rt::String> said;
     std::vector<ui::Window*> seen;
     auto answer = [&] {
-        for (int i = 0; i < 40; i++) {
+        for (int i = 0; i < 60; i++) {
             for (auto& w : g.ui->windows)
                 if (auto* s = dynamic_cast<logic::WindowStandIn*>(w.get());
                     s && std::find(seen.begin(), seen.end(), s) == seen.end()) {
@@ -297,6 +297,7 @@ TEST_F(EntityTest, CardDuelOutcomes) {
                 }
             g.keys->pressed.confirm = true;
             g.event->update(1);
+            g.ui->update(1);  // the question's answers are a choice list of the HUD
         }
         g.keys->pressed.confirm = false;
     };
