@@ -954,7 +954,9 @@ rt::Ref<ui::SelectMenu> Logic::select(std::vector<ui::Choice> choices, int32_t m
         if (auto snd = logic_rules::sound(String(s))) snd->stop();
     logic_rules::playSfx("sfxBank/ui/question.wav");
     int32_t lines = int32_t(choices.size());
-    int32_t lineH = measure->font ? measure->font->lineHeight : 0;
+    // The lines are 14 pixels apart: a smaller font's line height would leave the last ones out
+    // of the box.
+    int32_t lineH = std::max(measure->font ? measure->font->lineHeight : 0, int32_t(ui::SelectMenu::LINE));
     int32_t width = w + 20, height = lines * lineH + 12;
     auto list = rt::create<ui::SelectMenu>(width, height, std::pair<int32_t, int32_t>(width, height), std::move(choices));
     list->set_x(int((hud.s2d->width - list->width) * 0.5));

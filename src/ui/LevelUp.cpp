@@ -79,7 +79,7 @@ void LevelUp::construct(int32_t level, int32_t a, int32_t d, int32_t l, rt::Call
     ilife->setPos(tlife->x - 10, tlife->y + 3);
     auto title = rt::create<h2d::Text>(level_up::font("extra/font/small.fnt"), box);
     title->set_textColor(0x4B3129);
-    rt::String t = kit::fill(kit::text(nullptr, "reached_level"), {{"level", rt::String("")}, {"hero", game->state->getName(rt::String("Hero"))}});
+    rt::String t = kit::textWith(nullptr, "reached_level", {{"level", rt::String("")}, {"hero", game->state->getName(rt::String("Hero"))}});
     if (t.isNull()) t = rt::String("");
     int32_t n = t.length() >= 2 ? t.length() - 2 : 0;
     title->set_text(t.substring(0, n));

@@ -246,7 +246,7 @@ void MenuItems::defaultAction(const rt::String& kind) {
         }
         cont->visible = false;
         int32_t amount = kind == rt::String("RedPotion") ? 100 : 50;
-        rt::String q = kit::fill(kit::text(nullptr, "use_potion"), {{"amount", kit::str(amount)}});
+        rt::String q = kit::textWith(nullptr, "use_potion", {{"amount", kit::str(amount)}});
         Game* g = game;
         auto answer = [self, g, kind, amount](bool yes) {
             if (self->parent) {

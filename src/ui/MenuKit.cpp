@@ -1,5 +1,6 @@
 #include "ui/MenuKit.h"
 
+#include <span>
 #include <string>
 
 #include "game/Sfx.h"
@@ -11,16 +12,34 @@
 #include "hxd/res/Sound.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
+#include "rt/Function.h"
 #include "ui/Bar.h"
 
 namespace ui::kit {
 
-rt::String text(const char* group, const char* key) {
-    if (!Texts::DATA) return rt::String();
+namespace {
+rt::Value raw(const char* group, const char* key) {
+    if (!Texts::DATA) return rt::Value();
     rt::Value v = group ? Texts::DATA->get(rt::String(group)) : rt::Value(Texts::DATA);
-    if (v.isNull()) return rt::String();
-    v = rt::get(v, rt::String(key));
+    return v.isNull() ? v : rt::get(v, rt::String(key));
+}
+}  // namespace
+
+rt::String text(const char* group, const char* key) {
+    rt::Value v = raw(group, key);
     return v.isNull() ? rt::String() : v.toString();
+}
+
+rt::String textWith(const char* group, const char* key, std::initializer_list<std::pair<const char*, rt::String>> values) {
+    rt::Value v = raw(group, key);
+    if (auto f = v.as<rt::Function>()) {
+        auto record = rt::create<rt::Anon>();
+        for (auto& [k, val] : values) record->set(rt::String(k), rt::Value(val));
+        rt::Value arg(record);
+        rt::Value out = f->call(std::span<const rt::Value>(&arg, 1));
+        return out.isNull() ? rt::String() : out.toString();
+    }
+    return fill(v.isNull() ? rt::String() : v.toString(), values);
 }
 
 rt::String fill(const rt::String& t, std::initializer_list<std::pair<const char*, rt::String>> values) {

@@ -18,7 +18,10 @@ namespace ui::kit {
 
 // `Texts.DATA`.group.key (group null: a top-level key), or null when absent.
 rt::String text(const char* group, const char* key);
-// Replaces every "::name::" of a template by its value.
+// An interface text filled with named values: a template of the text files is called with them,
+// a plain text has its "::name::" places replaced.
+rt::String textWith(const char* group, const char* key, std::initializer_list<std::pair<const char*, rt::String>> values);
+// Replaces every "::name::" of a text by its value.
 rt::String fill(const rt::String& t, std::initializer_list<std::pair<const char*, rt::String>> values);
 // Plays a sound of the packs when present ("sfxBank/ui/cursor.wav"...).
 void sound(const char* path);

@@ -76,7 +76,7 @@ void MenuSettings::show() {
     auto* arr = names.isNull() ? nullptr : dynamic_cast<rt::Array*>(names.object());
     size_t mi = size_t(s.gameMode.value_or(0));
     if (arr && mi < arr->items.size()) modeName = arr->items[mi].toString();
-    cs[0].text = kit::fill(kit::text("hero_menu", "mode"), {{"mode", modeName}});
+    cs[0].text = kit::textWith("hero_menu", "mode", {{"mode", modeName}});
     cs[0].callb = [self] {
         State& st = *self->game->state;
         st.gameMode = nextMode(st.gameMode, modeCount());

@@ -144,14 +144,14 @@ void Shop::refreshDesc() {
     if (shop::has(row, "attack")) {
         rt::Value worn = game->state->getEquip(0);
         int32_t d = shop::num(row, "attack") - (shop::has(worn, "attack") ? shop::num(worn, "attack") : 0);
-        line = hud.getTextIco(Icon(Icon::Att), kit::fill(kit::text("shop", "attack_bonus"), {{"v", shop::bonus(d)}}), descBox);
+        line = hud.getTextIco(Icon(Icon::Att), kit::textWith("shop", "attack_bonus", {{"v", shop::bonus(d)}}), descBox);
     }
     if (shop::has(row, "defense")) {
         if (line) line->remove();
         int32_t slot = shop::has(row, "equip") ? shop::num(row, "equip") : 0;
         rt::Value worn = game->state->getEquip(slot);
         int32_t d = shop::num(row, "defense") - (shop::has(worn, "defense") ? shop::num(worn, "defense") : 0);
-        line = hud.getTextIco(Icon(Icon::Def), kit::fill(kit::text("shop", "defense_bonus"), {{"v", shop::bonus(d)}}), descBox);
+        line = hud.getTextIco(Icon(Icon::Def), kit::textWith("shop", "defense_bonus", {{"v", shop::bonus(d)}}), descBox);
     }
     if (id == rt::String("GoldBonus")) {
         if (line) line->remove();
@@ -171,7 +171,7 @@ void Shop::doBuy(const rt::String& id) {
     rt::Ref<Shop> self(this);
     rt::Value row = kit::itemRow(id);
     int32_t price = shop::has(row, "price") ? shop::num(row, "price") : 0;
-    rt::String q = kit::fill(kit::text("shop", "buy_confirm"), {{"name", kit::member(row, "name").toString()},
+    rt::String q = kit::textWith("shop", "buy_confirm", {{"name", kit::member(row, "name").toString()},
                                                                  {"prefix", kit::member(row, "prefix").toString() + rt::String(" ")},
                                                                  {"price", kit::str(price)}});
     Game* g = game;
@@ -218,7 +218,7 @@ void Shop::doSell(const rt::String& id) {
     rt::Ref<Shop> self(this);
     rt::Value row = kit::itemRow(id);
     int32_t s = sellPrice(row);
-    rt::String q = kit::fill(kit::text("shop", "sell_confirm"), {{"name", kit::member(row, "name").toString()},
+    rt::String q = kit::textWith("shop", "sell_confirm", {{"name", kit::member(row, "name").toString()},
                                                                   {"prefix", kit::member(row, "prefix").toString() + rt::String(" ")},
                                                                   {"price", kit::str(s)}});
     Game* g = game;
