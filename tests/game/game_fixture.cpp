@@ -129,7 +129,7 @@ std::string items() {
            row("GoldBonus", ",\"price\":30") + "," + row("LastSword", ",\"price\":100,\"equip\":0,\"attack\":9") + "," +
            row("Sword", ",\"price\":20,\"equip\":0,\"attack\":3") + "," +
            row("Armor", ",\"price\":25,\"equip\":1,\"defense\":2") + "," + row("Relic", "") + "," +
-           row("Pebble", ",\"price\":1") + "," + row("Shell", ",\"price\":7");
+           row("Pebble", ",\"price\":1") + "," + row("Shell", ",\"price\":7") + "," + row("WingTravel", "");
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Game.h"
+#include "game/Input.h"
 #include "game/Keys.h"
 #include "game/Sprite.h"
 #include "game/State.h"
@@ -403,6 +404,48 @@ TEST_F(MenusTest, MenuItemsEquipAndChoose) {
     ASSERT_EQ(chosen.size(), 2u);
     EXPECT_TRUE(chosen[1].isNull());
     EXPECT_EQ(count(g, "Sword"), 1);
+}
+
+TEST_F(MenusTest, MenuItemsHeldKeyRepeatsAndWingComesBack) {
+    Game& g = start();
+    for (const char* id : {"Relic", "Pebble", "Shell", "RedPotion", "GreenPotion", "Radar", "GoldBonus", "Star", "Sword",
+                           "Armor", "LastSword", "WingTravel"})
+        addItem(g, id);
+    if (g.input) g.input->useTouch = false;
+    auto items = rt::create<ui::MenuItems>();
+    // Held down: one row at once, the next once 20 sixtieths have passed, then one every 5.
+    std::vector<int> moves;
+    g.keys->pressed = Keys::Actions{};
+    for (int f = 0; f < 40; f++) {
+        g.keys->down.yAxis = 1;
+        g.keys->pressed.yAxis = f == 0 ? 1 : 0;
+        int before = items->curPos;
+        g.ui->update(1);
+        if (items->curPos != before) moves.push_back(f);
+    }
+    g.keys->down = g.keys->pressed = Keys::Actions{};
+    EXPECT_EQ(moves, (std::vector<int>{0, 21, 26, 31, 36}));
+    EXPECT_LT(items->scroll->y, 0);  // the list follows the highlight
+    // The wing, unusable here: the highlight comes back and the list still answers.
+    items->curPos = 11;
+    press(g, 0, true);
+    EXPECT_TRUE(items->cursor->visible);
+    EXPECT_FALSE(items->a);
+    items->remove();
+}
+
+TEST_F(MenusTest, SpeechBubbleStaysInsideTheHud) {
+    Game& g = start();
+    auto l = g.logic->select({line("yes", [] {}), line("no", [] {}, true)});
+    // Far up and left of the hero the bubble keeps 5 pixels from the edges; far down and right too.
+    l->setDialogMode(g.hero.get(), -10000, -10000);
+    EXPECT_EQ(l->get_x(), 5);
+    EXPECT_EQ(l->get_y(), 5);
+    EXPECT_EQ(l->bg->getChildAt(0) != nullptr, true);  // the tail under the bubble
+    l->setDialogMode(g.hero.get(), 10000, 10000);
+    EXPECT_EQ(l->get_x(), g.ui->width - l->width - 5);
+    EXPECT_EQ(l->get_y(), g.ui->height - l->height - 5);
+    l->remove();
 }
 
 TEST_F(MenusTest, ChoiceListMovesTakesAndCoolsDown) {
