@@ -67,7 +67,8 @@ void Menu::construct() {
     hasItems = st && !st->inventory.empty();
     if (!hasCards) rt::create<h2d::Bitmap>(hud->sub(346, 167, 13, 15), menu)->setPos(54, 5);
     if (!hasRadar) rt::create<h2d::Bitmap>(hud->sub(364, 166, 16, 16), menu)->setPos(72, 4);
-    int32_t first = st ? st->menu : 0;
+    // A stored page outside the menu's five (a damaged save) opens the hero page.
+    int32_t first = st && st->menu >= 0 && st->menu <= 4 ? st->menu : 0;
     for (auto& w : game->ui->windows)
         if (pause_menu::isStreetFighter(w.get())) first = 5;
     initWindow(first);
@@ -119,7 +120,6 @@ int Menu::swipeTurn(double startX, double endX, int32_t delta) {
 }
 
 void Menu::initWindow(int32_t t) {
-    // A stored page outside the menu's (a damaged save) opens the hero page.
     if (t < 0 || t >= PAGES) t = 0;
     curWindow = t;
     rt::Ref<Window> w;

@@ -275,12 +275,14 @@ TEST_F(MenusTest, MenuOpensTurnsAndLeavesNothingBehind) {
     m = dynamic_cast<ui::Menu*>(hud.pause->win.get());
     EXPECT_TRUE(dynamic_cast<ui::MenuRadar*>(m->win.get()));
     hud.togglePause();
-    g.state->menu = 9;
-    hud.togglePause();
-    m = dynamic_cast<ui::Menu*>(hud.pause->win.get());
-    EXPECT_EQ(m->curWindow, 0);
-    EXPECT_TRUE(dynamic_cast<ui::MenuHero*>(m->win.get()));
-    hud.togglePause();
+    for (int32_t stored : {9, 5, -1}) {
+        g.state->menu = stored;
+        hud.togglePause();
+        m = dynamic_cast<ui::Menu*>(hud.pause->win.get());
+        EXPECT_EQ(m->curWindow, 0) << stored;
+        EXPECT_TRUE(dynamic_cast<ui::MenuHero*>(m->win.get())) << stored;
+        hud.togglePause();
+    }
 }
 
 TEST_F(MenusTest, MenuHeroPageNumbersAndColon) {
