@@ -32,6 +32,7 @@
 #include "rt/Object.h"
 #include "ui/Bar.h"
 #include "ui/ChooseName.h"
+#include "ui/Cursor.h"
 #include "ui/LevelUp.h"
 #include "ui/Menu.h"
 #include "ui/MenuHero.h"
@@ -152,6 +153,15 @@ TEST(MenuHeroPage, PlayTimeAndExperienceGauge) {
     EXPECT_EQ(ui::MenuHero::xpWidth(0, 1), 0);
     EXPECT_EQ(ui::MenuHero::xpWidth(logic::Logic::getNextXPLevel(3), 3), 48);
     EXPECT_EQ(ui::MenuHero::xpWidth(1, 1), 2);  // ceil(48 / 30)
+}
+
+TEST(ChoiceListSteps, PointerBounce) {
+    // From 0 down to -2 pixels and back every 4 / 0.3 sixtieths; a restart (20/3) puts it at 0.
+    EXPECT_EQ(ui::Cursor::offsetAt(20.0 / 3), 0);
+    EXPECT_EQ(ui::Cursor::offsetAt(0), -2);
+    EXPECT_EQ(ui::Cursor::offsetAt(10.0 / 3), -1);
+    EXPECT_EQ(ui::Cursor::offsetAt(10), -1);
+    EXPECT_EQ(ui::Cursor::offsetAt(40.0 / 3 + 20.0 / 3), 0);
 }
 
 TEST(ChoiceListSteps, DisabledLinesAndEmptyLists) {
