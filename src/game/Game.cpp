@@ -152,6 +152,10 @@ void Game::start() {
                    rt::String("data.cdb"));
     startReading = rt::String("");  // the texts name their own files
     Texts::init();
+    openTitle();
+}
+
+void Game::openTitle() {
     game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame));
 }
 

@@ -127,6 +127,9 @@ public:
     static void mountPacks();
     // The sound-effect table, the game database, the texts, then the title.
     static void start();
+    // The title screen, handing its chosen state to `startGame` (the start and the pause menu's
+    // return to the title open it).
+    static void openTitle();
     // The file `main` is reading while it mounts and loads ("" once done, or while reading files
     // whose failures name themselves), so that a damaged one is reported by name.
     static inline rt::String startReading;

@@ -22,6 +22,9 @@
 #include "game/Sprite.h"
 #include "game/Texts.h"
 #include "game/WaitEvent.h"
+#include "h2d/Font.h"
+#include "h2d/HtmlText.h"
+#include "h2d/Scene.h"
 #include "h2d/Tile.h"
 #include "hxd/Math.h"
 #include "hxd/Rand.h"
@@ -37,6 +40,11 @@
 #include "logic/ScriptEntity.h"
 #include "logic/TacticsIA.h"
 #include "logic/WindowStandIn.h"
+#include "ui/LevelUp.h"
+#include "ui/MenuItems.h"
+#include "ui/MenuKit.h"
+#include "ui/SelectMenu.h"
+#include "ui/UI.h"
 #include "ui/Window.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
@@ -521,10 +529,7 @@ void Logic::giveXP(const String& who, HeroLevel& record, int32_t xp) {
     Game* gm = game;
     int32_t level = record.level;
     auto window = [gm, g, level, wasLocked, labo] {
-        String t = String("Level ") + String(std::to_string(level).c_str()) + String("<br/>+") +
-                   String(std::to_string(g.att).c_str()) + String(" / +") + String(std::to_string(g.def).c_str()) +
-                   String(" / +") + String(std::to_string(g.life).c_str());
-        WindowStandIn::open(gm, t, [gm, wasLocked, labo] {
+        rt::create<ui::LevelUp>(level, g.att, g.def, g.life, [gm, wasLocked, labo] {
             if (gm->heroApi) gm->heroApi->setLock(wasLocked);
             if (labo) gm->isLevelingUp = false;
         });
@@ -903,9 +908,77 @@ rt::Ref<rt::Object> Logic::announce(const String& text, rt::Callback<void()> onE
     return WindowStandIn::open(game, announceText(format(text)), std::move(onEnd));
 }
 
-rt::Ref<rt::Object> Logic::ask(const String& text, rt::Callback<void(bool)> onAnswer, ent::Entity*) {
-    // The stand-in answers "yes" on confirm; the choice list comes with the HUD's windows.
-    return WindowStandIn::open(game, format(text), [onAnswer] { onAnswer(true); });
+rt::Ref<rt::Object> Logic::ask(const String& text, rt::Callback<void(bool)> onAnswer, ent::Entity* who, bool bubble,
+                               bool noFirst, std::optional<double> autoEnd) {
+    Game* g = game;
+    (void)autoEnd;  // the speech box's own option; the stand-in box has none
+    auto box = rt::create<rt::Cell<rt::Ref<ui::Window>>>();
+    auto opened = dialog(text, [g, box, onAnswer, bubble, noFirst] {
+        if (!g->logic || !box->value) return;
+        rt::Ref<ui::Window> question = box->value;
+        // The question stays on screen while the answers are shown.
+        question->add();
+        auto answer = [question, onAnswer, box](bool yes) {
+            question->onEnd = nullptr;
+            question->remove();
+            box->value = nullptr;
+            onAnswer(yes);
+        };
+        ui::Choice yes, no;
+        yes.text = logic_rules::text("yes");
+        yes.callb = [answer] { answer(true); };
+        no.text = logic_rules::text("no");
+        no.isCancel = true;
+        no.callb = [answer] { answer(false); };
+        auto list = g->logic->select({yes, no}, 0);
+        if (bubble && g->hero) list->setDialogMode(g->hero.get());
+        if (noFirst) list->curChoice = 1;
+        list->coolDown = 0.25;
+    }, who);
+    box->value = rt::Ref<ui::Window>(dynamic_cast<ui::Window*>(opened.get()));
+    return opened;
+}
+
+rt::Ref<ui::SelectMenu> Logic::select(std::vector<ui::Choice> choices, int32_t minWidth) {
+    ui::UI& hud = *game->ui;
+    auto measure = hud.getText();
+    measure->remove();
+    int32_t w = minWidth;
+    for (auto& c : choices) {
+        c.text = format(c.text);
+        String t = c.count ? c.text + String("   ") + String(std::to_string(*c.count).c_str()) : c.text;
+        int32_t tw = measure->calcTextWidth(t) + (c.ico ? 8 : 0);
+        w = std::max(w, tw);
+    }
+    for (const char* s : {"sfxBank/ui/confirm.wav", "sfxBank/ui/cancel.wav"})
+        if (auto snd = logic_rules::sound(String(s))) snd->stop();
+    logic_rules::playSfx("sfxBank/ui/question.wav");
+    int32_t lines = int32_t(choices.size());
+    // The lines are 14 pixels apart: a smaller font's line height would leave the last ones out
+    // of the box.
+    int32_t lineH = std::max(measure->font ? measure->font->lineHeight : 0, int32_t(ui::SelectMenu::LINE));
+    int32_t width = w + 20, height = lines * lineH + 12;
+    auto list = rt::create<ui::SelectMenu>(width, height, std::pair<int32_t, int32_t>(width, height), std::move(choices));
+    list->set_x(int((hud.s2d->width - list->width) * 0.5));
+    list->set_y(int((hud.height - list->height) * 0.5));
+    return list;
+}
+
+void Logic::chooseItem(rt::Callback<void(String)> onChosen) {
+    for (const char* s : {"sfxBank/ui/confirm.wav", "sfxBank/ui/cancel.wav"})
+        if (auto snd = logic_rules::sound(String(s))) snd->stop();
+    logic_rules::playSfx("sfxBank/ui/question.wav");
+    auto list = rt::create<ui::MenuItems>(true, nullptr);
+    ui::MenuItems* self = list.get();
+    list->onAction = [self, onChosen](String kind) {
+        ui::kit::sound(kind.isNull() ? "sfxBank/ui/cancel.wav" : "sfxBank/ui/confirm.wav");
+        rt::Ref<ui::MenuItems> keep(self);
+        self->remove();
+        if (onChosen) onChosen(kind);
+    };
+    ui::UI& hud = *game->ui;
+    list->set_x((hud.s2d->width - list->width) >> 1);
+    list->set_y((hud.height - list->height + 30) >> 1);
 }
 
 Value Logic::itemInfos(const String& item, const String& card) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "game/State.h"
@@ -19,6 +20,10 @@ class Entity;
 namespace map {
 class Trigger;
 }
+namespace ui {
+struct Choice;
+class SelectMenu;
+}  // namespace ui
 
 namespace logic {
 
@@ -115,7 +120,14 @@ public:
     rt::Ref<rt::Object> announce(const rt::String& text, rt::Callback<void()> onEnd);
     // The banner text: "#" becomes a line break, except where a colour attribute begins.
     static rt::String announceText(const rt::String& formatted);
-    rt::Ref<rt::Object> ask(const rt::String& text, rt::Callback<void(bool)> onAnswer, ent::Entity* who = nullptr);
+    // A yes/no question: the text in a speech box, then the two answers as a list (a speech bubble
+    // of the hero when `bubble`; "no" first highlighted when `noFirst`).
+    rt::Ref<rt::Object> ask(const rt::String& text, rt::Callback<void(bool)> onAnswer, ent::Entity* who = nullptr,
+                            bool bubble = true, bool noFirst = false, std::optional<double> autoEnd = std::nullopt);
+    // A choice list sized to its widest line (at least minWidth), centred on the HUD.
+    rt::Ref<ui::SelectMenu> select(std::vector<ui::Choice> choices, int32_t minWidth = 60);
+    // The inventory as a list with a cancel row: the chosen id, or null when cancelled.
+    void chooseItem(rt::Callback<void(rt::String)> onChosen);
     bool getItem(const rt::String& item, rt::Callback<void()> onEnd, bool announce = true,
                  const rt::String& card = rt::String());
     // The item info record of an item (or of a card) as the pop-up shows it.

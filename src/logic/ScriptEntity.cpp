@@ -9,6 +9,8 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Game.h"
+#include "game/Input.h"
+#include "game/InputData.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
 #include "game/State.h"
@@ -16,13 +18,20 @@
 #include "h2d/col/Bounds.h"
 #include "hxd/Res.h"
 #include "hxd/fs/NotFound.h"
+#include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "logic/Script.h"
+#include "logic/Logic.h"
 #include "logic/ScriptApi.h"
 #include "map/Level.h"
 #include "rt/Array.h"
+#include "rt/Map.h"
 #include "rt/Reflect.h"
+#include "ui/ChooseName.h"
+#include "ui/Dialog.h"
+#include "ui/MenuKit.h"
+#include "ui/SelectMenu.h"
 
 namespace logic {
 
@@ -142,7 +151,7 @@ const ScriptEntity::Entry kOps[] = {
     {"a_action", nullptr, "ent.Actionable.heroAction"},
     {"setIcon", nullptr, "the status icon's sprite sheet (Sprite with an h2d.Anim)"},
     {"unlockName", nullptr, "ent.Npc (its name row)"},
-    {"a_chooseName", nullptr, "ui.ChooseName"},
+    {"a_chooseName", &ScriptEntity::a_chooseName},
 };
 
 bool startsWithA(const char* n) { return n[0] == 'a' && n[1] == '_'; }
@@ -707,21 +716,82 @@ Value ScriptEntity::a_talk(Args a) {
         script_api::callK(script_api::arg(a, 0));
         return Value();
     }
-    script_api::notBuilt("talk", "logic.Logic.dialog (ui.Dialog)");
+    Value k = script_api::arg(a, 0);
+    game->logic->dialog(script_api::str(a, 1), [k] { script_api::callK(k); }, e.get());
+    return Value();
 }
 Value ScriptEntity::a_ask(Args a) {
     if (script && script->hasResume) {
         script_api::callK(script_api::arg(a, 0), Value(true));
         return Value();
     }
-    script_api::notBuilt("ask", "logic.Logic.ask (ui.Dialog)");
+    Value k = script_api::arg(a, 0);
+    game->logic->ask(script_api::str(a, 1), [k](bool yes) { script_api::callK(k, Value(yes)); }, e.get());
+    return Value();
 }
 Value ScriptEntity::a_select(Args a) {
     if (script && script->hasResume) {
         script_api::callK(script_api::arg(a, 0), Value(int32_t(0)));
         return Value();
     }
-    script_api::notBuilt("select", "logic.Logic.select (ui.SelectMenu)");
+    Value k = script_api::arg(a, 0);
+    rt::String question = script_api::str(a, 1), list = script_api::str(a, 2);
+    Game* g = game.get();
+    auto box = rt::create<rt::Cell<rt::Ref<rt::Object>>>();
+    box->value = g->logic->dialog(question, [g, box, k, list] {
+        auto* w = dynamic_cast<ui::Window*>(box->value.get());
+        if (!w || !g->logic) return;
+        rt::Ref<ui::Window> question(w);
+        question->add();  // the question stays on screen
+        ui::kit::sound("sfxBank/ui/question.wav");
+        std::vector<ui::Choice> cs;
+        std::string all = list.isNull() ? std::string() : list.utf8();
+        size_t start = 0;
+        for (int32_t i = 0;; i++) {
+            size_t bar = all.find('|', start);
+            std::string part = all.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            size_t b = part.find_first_not_of(" \t\r\n"), e2 = part.find_last_not_of(" \t\r\n");
+            ui::Choice c;
+            c.text = rt::String(b == std::string::npos ? "" : part.substr(b, e2 - b + 1).c_str());
+            c.callb = [question, box, k, i] {
+                question->onEnd = nullptr;
+                question->remove();
+                box->value = nullptr;
+                script_api::callK(k, Value(i));
+            };
+            cs.push_back(std::move(c));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        g->logic->select(std::move(cs));
+    }, e.get());
+    return Value();
+}
+
+// A character still without a chosen name is named in the name entry; the name is kept in the
+// state and the script goes on with it.
+Value ScriptEntity::a_chooseName(Args a) {
+    Value k = script_api::arg(a, 0);
+    ui::Speaker info = ui::Dialog::getNpcInfos(e.get(), false);
+    if (!info.portrait) rt::throwError(Value(e->kind.toValue().toString() + rt::String(" has no portrait")));
+    Game* g = game.get();
+    rt::String kind = info.kind;
+    auto named = [g, kind, k](rt::String name) {
+        if (Game::TOUCH && g->input) g->input->setInputState(InputState::EXPLORATION);
+        State& s = *g->state;
+        if (!s.playerCharNames) s.playerCharNames = rt::Ref<rt::StringMap>(new rt::StringMap());
+        s.playerCharNames->set(kind, Value(name));
+        script_api::callK(k, Value(name));
+    };
+    State& s = *g->state;
+    bool hasName = s.playerCharNames && s.playerCharNames->has(kind);
+    if (!hasName && !(script && script->hasResume)) {
+        if (Game::TOUCH && g->input) g->input->setInputState(InputState::FULLTOUCH);
+        rt::create<ui::ChooseName>(info.portrait->toTile(), kind, info.name, named);
+        return Value();
+    }
+    named(info.name);
+    return Value();
 }
 
 }  // namespace logic

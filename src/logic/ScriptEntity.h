@@ -102,6 +102,7 @@ public:
     rt::Value a_talk(Args a);
     rt::Value a_ask(Args a);
     rt::Value a_select(Args a);
+    rt::Value a_chooseName(Args a);
 
     // The walk step the entity model's `move` will take: the sprite moves by (dx, dy), then the
     // level corrects it when the object's moves are corrected. True when the sprite moved.

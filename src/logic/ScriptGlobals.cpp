@@ -112,6 +112,8 @@ const ScriptGlobals::Entry kOps[] = {
     {"getPowerLevel2", &ScriptGlobals::getPowerLevel2},
     {"a_talk", &ScriptGlobals::a_talk},
     {"a_ask", &ScriptGlobals::a_ask},
+    {"a_chooseItem", &ScriptGlobals::a_chooseItem},
+    {"a_shop", &ScriptGlobals::a_shop},
     // Operations that need classes not built yet.
     {"getEntity", nullptr, "ent.Entity.hitBounds"},
     {"setHero", nullptr, "the hero's replacement by a character (Game.initHero)"},
@@ -126,8 +128,6 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_increasePowerLevel", nullptr, "logic.Logic.announce"},
     {"a_tuto", nullptr, "the tutorial window (ui.Tuto)"},
     {"a_announce", nullptr, "logic.Logic.announce"},
-    {"a_chooseItem", nullptr, "logic.Logic.chooseItem"},
-    {"a_shop", nullptr, "the shop (ui.Shop)"},
     {"a_waitInput", nullptr, "the HUD's input wait (ui.UI)"},
     {"removeBossBar", nullptr, "the HUD's boss bar (ui.UI)"},
     {"setTutoMode", nullptr, "the HUD's tutorial mode (ui.UI)"},

@@ -155,6 +155,8 @@ public:
     // Dialogs.
     rt::Value a_talk(Args a);
     rt::Value a_ask(Args a);
+    rt::Value a_chooseItem(Args a);
+    rt::Value a_shop(Args a);
 
     // The camera.
     rt::Value getScroll(Args a);

@@ -5,6 +5,7 @@
 #include "game/WaitEvent.h"
 #include "h2d/Sprite.h"
 #include "rt/Reflect.h"
+#include "ui/UI.h"
 
 namespace logic {
 
@@ -16,6 +17,23 @@ void WindowStandIn::construct(Game*, const rt::String& t, rt::Callback<void()> e
     Super::construct();
     text = t;
     onEnd = std::move(end);
+}
+
+void WindowStandIn::update(double) {
+    if (closed || !game || !game->ui || !game->ui->isPaused() || isRemoved()) return;
+    if (pausedFirst) {
+        pausedFirst = false;
+        return;
+    }
+    if (!game->keys || !game->keys->pressed.confirm) return;
+    game->keys->pressed.confirm = false;
+    rt::Ref<WindowStandIn> keep(this);
+    remove();
+}
+
+void WindowStandIn::remove() {
+    closed = true;
+    Super::remove();
 }
 
 rt::Ref<WindowStandIn> WindowStandIn::open(Game* g, const rt::String& t, rt::Callback<void()> end) {

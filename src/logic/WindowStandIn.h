@@ -18,7 +18,14 @@ public:
     rt::String text;
     bool keep = false;  // not swept away by the death sequence (the game-over menu)
 
+    bool pausedFirst = true;  // the frame it opened in while paused: the press that opened it
+
     void construct(Game* g, const rt::String& t, rt::Callback<void()> end);
+    // While the pause menu is open the game's callback queue stands still: the HUD's update closes
+    // it then (a question of the pause menu's pages).
+    void update(double dt) override;
+    void remove() override;
+    bool closed = false;  // once closed it stays on screen only when put back (a question's text)
     // Makes one and opens it.
     static rt::Ref<WindowStandIn> open(Game* g, const rt::String& t, rt::Callback<void()> end);
 };

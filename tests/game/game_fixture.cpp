@@ -114,6 +114,25 @@ std::vector<uint8_t> wavBytes(int samples) {
 }
 
 
+namespace {
+// Item rows the menus, the shop and the rules read: potions, the star, the radar, a worn sword
+// and armour, last-dungeon and priceless items, cheap ones for the sale prices.
+std::string items() {
+    auto row = [](const char* id, const char* extra) {
+        std::string e = extra;
+        std::string desc = e.find("desc") == std::string::npos ? std::string(",\"desc\":\"About ") + id + ".\"" : "";
+        return std::string("{\"id\":\"") + id + "\",\"name\":\"" + id + "\",\"prefix\":\"a\"" + desc + e + "}";
+    };
+    return row("GreenPotion", ",\"price\":10,\"icon\":{\"x\":0,\"y\":2}") + "," +
+           row("RedPotion", ",\"price\":40,\"icon\":{\"x\":0,\"y\":3}") + "," +
+           row("Star", ",\"price\":0,\"desc\":\"$X of $T stars.\"") + "," + row("Radar", ",\"price\":50") + "," +
+           row("GoldBonus", ",\"price\":30") + "," + row("LastSword", ",\"price\":100,\"equip\":0,\"attack\":9") + "," +
+           row("Sword", ",\"price\":20,\"equip\":0,\"attack\":3") + "," +
+           row("Armor", ",\"price\":25,\"equip\":1,\"defense\":2") + "," + row("Relic", "") + "," +
+           row("Pebble", ",\"price\":1") + "," + row("Shell", ",\"price\":7") + "," + row("WingTravel", "");
+}
+}  // namespace
+
 std::string dataCdb() {
     std::string id = "{\"name\":\"id\",\"typeStr\":\"0\"}";
     std::string entries = entry("MagiMachines", 0, "music/magi.wav") + "," + entry("Walls", 0) + "," +
@@ -141,7 +160,7 @@ std::string dataCdb() {
     std::string actives = "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Lever\",\"name\":\"Lever\"}";
     // The collision sheet: a collision layer's byte 0 is "No", 1 "Full".
     std::string sheets = sheet("collide", id, "{\"id\":\"No\",\"icon\":{\"x\":0,\"y\":0}},{\"id\":\"Full\",\"icon\":{\"x\":1,\"y\":0}}") + "," + sheet("stats", "", "") + "," + sheet("monster", id, monsters) +
-                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, actives) + "," + sheet("item", id, "") +
+                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, actives) + "," + sheet("item", id, items()) +
                          "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") +
                          "," + sheet("levelEntry", id, entries) + "," + sheet("levelData", "", rows);
     return "{\"sheets\":[" + sheets + "],\"customTypes\":[],\"compress\":false}";

@@ -98,7 +98,8 @@ void addHudResources(hxd::fmt::pak::Writer& w, const std::string& tmp) {
         {"ui/pquest/VQhud.png", {64, 366}}, {"ui/speak.png", {250, 54}},   {"ui/skip.png", {32, 16}},
         {"ui/nameTag.png", {48, 16}},    {"ui/nextCursor.png", {8, 8}},     {"ui/portrait/def.png", {40, 40}},
         {"ui/portrait/deza.png", {48, 44}}, {"ui/portraits.png", {128, 128}}, {"ui/tacticsUI.png", {128, 128}},
-        {"ui/cursor.png", {64, 16}}};
+        {"ui/cursor.png", {64, 16}},     {"ui/lvlup.png", {256, 16}},       {"ui/dialogRound.png", {48, 48}},
+        {"ui/queue.png", {16, 16}},      {"ui/uiName.png", {304, 92}},      {"ui/moveList.png", {128, 128}}};
     uint32_t k = 0;
     for (auto& [path, size] : pictures) w.add(path, png(*blank(size.first, size.second, hudColour(200 + k++)), tmp));
     auto atlas = blank(128, 48, 0xFFFFFF);

@@ -35,6 +35,7 @@
 #include "logic/TacticsIA.h"
 #include "logic/ScriptEntity.h"
 #include "logic/WindowStandIn.h"
+#include "ui/LevelUp.h"
 #include "h2d/Layers.h"
 #include "map/Level.h"
 #include "map/fx/Env.h"
@@ -297,10 +298,15 @@ TEST_F(GameTest, RulesHeroLevelUpHealsAndShowsTheGains) {
     EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "victory");
     for (int i = 0; i < 40; i++) frame();
     ASSERT_EQ(g.ui->windows.size(), 1u);
-    auto w = dynamic_cast<logic::WindowStandIn*>(g.ui->windows[0].get());
+    auto w = dynamic_cast<ui::LevelUp*>(g.ui->windows[0].get());
     ASSERT_TRUE(w);
-    EXPECT_NE(w->text.utf8().find("Level 2"), std::string::npos);
-    confirm(g);
+    EXPECT_EQ(w->att + w->def + w->life, lv.attack - 10 + lv.defense - 10 + lv.life - 30);
+    // The gains shown, then a held confirm closes it and the hero goes free.
+    for (int i = 0; i < 600 && !w->waiting; i++) frame();
+    EXPECT_TRUE(g.heroApi->isLocked());
+    g.keys->down.confirm = true;
+    g.event->update(1);
+    g.keys->down.confirm = false;
     EXPECT_TRUE(g.ui->windows.empty());
     EXPECT_FALSE(g.heroApi->isLocked());
 }

@@ -277,7 +277,6 @@ TEST_F(EntityTest, ThreeDimensionalTalkWaitsForBothTurns) {
 }
 
 TEST_F(EntityTest, CardDuelOutcomes) {
-    GTEST_SKIP() << "the duel's windows and item reception wait for the choice list and its pop-ups";
     Game& g = start();
     // The sample game's texts: the question, the closing lines and the gift.
     const char* src = std::getenv("QV_SOURCE");
@@ -289,8 +288,9 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     // The rules service's windows (question, lines, gift): each one's text kept, then confirmed.
     std::vector<rt::String> said;
     std::vector<ui::Window*> seen;
-    // Long enough for the item reception (1.5 s, then 1.5 s of show).
+    // Long enough for the item reception (1.5 s, then 1.5 s of show) on the frame clock.
     auto answer = [&] {
+        hxd::Timer::deltaT = 1.0 / 60;
         for (int i = 0; i < 240; i++) {
             for (auto& w : g.ui->windows)
                 if (auto* s = dynamic_cast<logic::WindowStandIn*>(w.get());
@@ -300,6 +300,7 @@ TEST_F(EntityTest, CardDuelOutcomes) {
                 }
             g.keys->pressed.confirm = true;
             g.event->update(1);
+            g.ui->update(1);  // the question's answers are a choice list of the HUD
         }
         g.keys->pressed.confirm = false;
     };

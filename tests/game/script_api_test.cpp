@@ -21,6 +21,8 @@
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
+#include "logic/WindowStandIn.h"
+#include "ui/UI.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
 #include "rt/Error.h"
@@ -323,9 +325,9 @@ TEST_F(ScriptApiTest, Orientation) {
     e->remove();
 }
 
-// In resume mode the questions answer at once, with no window; otherwise they need the windows.
+// In resume mode the questions answer at once, with no window; otherwise the speech box opens.
 TEST_F(ScriptApiTest, ResumeModeAnswersAtOnce) {
-    startGame(stateAt("Walls", 0));
+    Game& g = startGame(stateAt("Walls", 0));
     auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     load("function main() { bob.talk('hello'); log(bob.ask('yes?')); log(bob.select('which?', 'a | b')); }");
     cut->setEnt(String("bob"), e);
@@ -333,7 +335,11 @@ TEST_F(ScriptApiTest, ResumeModeAnswersAtOnce) {
     EXPECT_EQ(run(), "");
     EXPECT_EQ(text(), "true 0");
     cut->hasResume = false;
-    EXPECT_EQ(run(), "extra/rtc/cut.js:1: talk needs logic.Logic.dialog (ui.Dialog), which is not built yet");
+    EXPECT_EQ(run(), "");
+    ASSERT_EQ(g.ui->windows.size(), 1u);  // the script waits on the speech box
+    auto* box = dynamic_cast<logic::WindowStandIn*>(g.ui->windows[0].get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text.utf8(), "hello");
     e->remove();
 }
 

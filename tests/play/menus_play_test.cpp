@@ -1,0 +1,298 @@
+// Play-tests of the pause menu, the choice lists, the shop, the name entry and the level-up
+// screen in the real program over the sample adventure: a red potion drunk from the items page,
+// a purchase and a sale in the merchant's shop, a name typed and then said, a volume that reaches
+// the settings file, and the menus read back at the colours of the generated pictures.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/State.h"
+#include "h2d/Scene.h"
+#include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/Image.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "logic/WindowStandIn.h"
+#include "play/harness.h"
+#include "rt/Array.h"
+#include "rt/Bytes.h"
+#include "ui/LevelUp.h"
+#include "ui/Menu.h"
+#include "ui/SelectMenu.h"
+#include "ui/Shop.h"
+#include "ui/UI.h"
+
+namespace menus_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// A picture the content generator made (the tests run in the build folder), as RGBA.
+struct Png {
+    int w = 0, h = 0;
+    rt::Ref<hxd::Pixels> px;
+    explicit Png(const std::string& path) {
+        std::ifstream in("samples-gen/" + path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 24) return;
+        auto be = [&](int o) {
+            return int(uint32_t(uint8_t(bytes[size_t(o)])) << 24 | uint32_t(uint8_t(bytes[size_t(o + 1)])) << 16 |
+                       uint32_t(uint8_t(bytes[size_t(o + 2)])) << 8 | uint8_t(bytes[size_t(o + 3)]));
+        };
+        w = be(16), h = be(20);
+        auto b = rt::create<rt::Bytes>();
+        b->data.assign(bytes.begin(), bytes.end());
+        px = hxd::res::image::decodePNG(*b, w, h, hxd::PixelFormat::RGBA, false);
+    }
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &px->bytes->data[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+};
+
+uint32_t hudPixel(const play::Report::Picture& p, int hudW, double x, double y) {
+    double s = double(p.width) / hudW;
+    return p.at(int((x + 0.5) * s), int((y + 0.5) * s));
+}
+
+rt::Ref<logic::Script> merchant;
+
+// Loads the merchant's library and runs one of its functions.
+void runMerchant(const char* f) {
+    const char* path = "extra/script/antik/Merchant.js";
+    merchant = rt::create<logic::Script>(rt::String("Merchant"), rt::String(path));
+    merchant->load(hxd::Res::load(rt::String(path))->toText());
+    merchant->call(rt::String(f), {}, [] {});
+}
+
+int32_t count(const char* id) { return Game::inst->logic->itemCount(rt::String(id)); }
+
+std::string num(double v) {
+    char b[32];
+    snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+// The level's monsters play no part in the menus: their slots and monsters go before they wake.
+void clearMonsters() {
+    if (!Game::inst) return;
+    std::vector<rt::Ref<ent::Entity>> gone;
+    for (auto& e : Game::inst->entities)
+        if (e->kind.tag == ent::EntityKind::ESlot || e->kind.tag == ent::EntityKind::EMob) gone.push_back(e);
+    for (auto& e : gone) e->remove();
+}
+
+// Plays the scenario with the level's monsters taken away on its first frames.
+play::Report playMenus(Scenario s) {
+    s.call(0, clearMonsters).call(1, clearMonsters);
+    return play::play(s);
+}
+
+// A key pressed on one frame and released on the next.
+Scenario& key(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 1, sym); }
+
+}  // namespace
+
+TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
+    Png sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px) << "run from the build folder after the content generator";
+    Scenario s;
+    s.frames(260).call(5, [] {
+        auto& st = *Game::inst->state;
+        st.inventory.clear();
+        Game::inst->logic->quickAddItem(rt::String("RedPotion"));
+        Game::inst->logic->quickAddItem(rt::String("RedPotion"));
+        st.menu = 0;
+        Game::inst->heroApi->set_life(10);
+    });
+    key(s, 10, SDLK_p);
+    key(s, 20, SDLK_RIGHT);   // to the items page
+    key(s, 50, SDLK_RETURN);  // the red potion: the question
+    key(s, 56, SDLK_RETURN);  // its text read
+    key(s, 80, SDLK_RETURN);  // yes
+    s.screenshot(15, "hero").screenshot(45, "items");
+    s.watch("life", [] {
+        return std::to_string(Game::inst->heroApi->get_life()) + "/" + std::to_string(Game::inst->state->get_maxLife());
+    });
+    s.watch("potions", [] { return std::to_string(count("RedPotion")); });
+    s.watch("paused", [] { return std::string(Game::inst->ui->isPaused() ? "yes" : "no"); });
+    s.watch("hud", [] {
+        auto& hud = *Game::inst->ui;
+        return std::to_string(hud.s2d->width) + " " + std::to_string(hud.height);
+    });
+    s.watch("page", [] {
+        auto& hud = *Game::inst->ui;
+        auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
+        return m ? std::to_string(m->curWindow) : std::string("-");
+    });
+    auto r = playMenus(s);
+    auto& life = r.watches["life"];
+    ASSERT_EQ(life.size(), 260u) << r.text();
+    EXPECT_EQ(r.watches["page"][15], "0");
+    EXPECT_EQ(r.watches["page"][45], "1");
+    EXPECT_EQ(r.watches["paused"][79], "yes");
+    EXPECT_EQ(r.watches["paused"][85], "no");
+    EXPECT_EQ(r.watches["potions"][85], "1");
+    std::string full = life.back().substr(life.back().find('/') + 1);
+    EXPECT_EQ(life.back(), full + "/" + full) << r.text();
+    EXPECT_NE(life[82], life.back());  // healed over time, not at once
+    // The pause menu at the colours of the sheet: the tab bar and the hero page's lit tab.
+    ASSERT_EQ(r.pictures.size(), 2u);
+    int hw = 0, hh = 0;
+    ASSERT_EQ(sscanf(r.watches["hud"][15].c_str(), "%d %d", &hw, &hh), 2);
+    auto& p = r.pictures[0];
+    double bx = (hw - 116) >> 1, by = hh - 25 - 4;
+    EXPECT_TRUE(play::near(hudPixel(p, hw, bx + 110, by + 12), sheet.at(292 + 110, 140 + 12)));
+    EXPECT_TRUE(play::near(hudPixel(p, hw, bx + 8 + 10, by + 3 + 10), sheet.at(300 + 10, 185 + 10)));
+    // The items page lights its own tab.
+    EXPECT_TRUE(play::near(hudPixel(r.pictures[1], hw, bx + 28 + 10, by + 3 + 10), sheet.at(320 + 10, 185 + 10)));
+}
+
+TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
+    Png dialog("ui/dialog.png");
+    ASSERT_TRUE(dialog.px);
+    Scenario s;
+    s.frames(470).call(5, [] {
+        Game::inst->state->gold = 100;
+        Game::inst->state->inventory.clear();
+        runMerchant("market");
+    });
+    key(s, 10, SDLK_RETURN);  // buy
+    key(s, 14, SDLK_RETURN);  // the green potion: the question
+    key(s, 18, SDLK_RETURN);  // its text read
+    key(s, 40, SDLK_RETURN);  // yes
+    key(s, 376, SDLK_RETURN);     // the item received, read
+    key(s, 380, SDLK_BACKSPACE);  // back to the main list
+    key(s, 384, SDLK_DOWN);
+    key(s, 388, SDLK_RETURN);  // sell
+    key(s, 392, SDLK_RETURN);  // the potion: the question
+    key(s, 396, SDLK_RETURN);
+    key(s, 420, SDLK_RETURN);  // yes
+    key(s, 440, SDLK_BACKSPACE);  // leave
+    s.screenshot(8, "list");
+    s.watch("gold", [] { return std::to_string(Game::inst->state->gold); });
+    s.watch("potions", [] { return std::to_string(count("GreenPotion")); });
+    s.watch("done", [] { return std::string(Game::inst->logic->hasFlag(rt::String("market_done")) ? "yes" : "no"); });
+    s.watch("list", [] {
+        auto& w = Game::inst->ui->windows;
+        for (size_t i = w.size(); i-- > 0;)
+            if (auto* l = dynamic_cast<ui::SelectMenu*>(w[i].get()))
+                return std::to_string(int(l->get_x())) + " " + std::to_string(int(l->get_y())) + " " +
+                       std::to_string(l->curChoice);
+        return std::string("-");
+    });
+    s.watch("hud", [] {
+        auto& hud = *Game::inst->ui;
+        return std::to_string(hud.s2d->width) + " " + std::to_string(hud.height);
+    });
+    auto r = playMenus(s);
+    auto& gold = r.watches["gold"];
+    ASSERT_EQ(gold.size(), 470u) << r.text();
+    EXPECT_EQ(gold[45], "90") << r.text();  // the price of a green potion
+    EXPECT_EQ(r.watches["potions"][45], "1");
+    EXPECT_EQ(gold[425], "92") << r.text();  // ceil(0.2 x 10) back
+    EXPECT_EQ(r.watches["potions"][425], "0");
+    EXPECT_EQ(r.watches["done"].back(), "yes") << r.text();
+    // The main list at the dialog box's colours, its pointer on the first line.
+    int hw = 0, hh = 0, lx = 0, ly = 0, cur = -1;
+    ASSERT_EQ(sscanf(r.watches["hud"][8].c_str(), "%d %d", &hw, &hh), 2);
+    ASSERT_EQ(sscanf(r.watches["list"][8].c_str(), "%d %d %d", &lx, &ly, &cur), 3);
+    EXPECT_EQ(cur, 0);
+    ASSERT_EQ(r.pictures.size(), 1u);
+    // The box's top-left corner piece is the picture's own.
+    EXPECT_TRUE(play::near(hudPixel(r.pictures[0], hw, lx + 1, ly + 1), dialog.at(1, 1)));
+}
+
+TEST(PlayTestMenus, TypedNameShowsInTheNextSpeechBox) {
+    Scenario s;
+    s.frames(120).call(5, [] { runMerchant("naming"); });
+    // From the done action: down to row 0, right to "b", then "o" and "b", then up and left to done.
+    int f = 10;
+    for (int32_t k : {SDLK_DOWN, SDLK_RIGHT, SDLK_RETURN, SDLK_LEFT, SDLK_LEFT, SDLK_LEFT, SDLK_RETURN, SDLK_RIGHT,
+                      SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_UP, SDLK_LEFT, SDLK_RETURN}) {
+        key(s, f, k);
+        f += 3;
+    }
+    s.watch("said", [] {
+        for (auto& w : Game::inst->ui->windows)
+            if (auto* t = dynamic_cast<logic::WindowStandIn*>(w.get())) return t->text.utf8();
+        return std::string("-");
+    });
+    auto r = playMenus(s);
+    auto& said = r.watches["said"];
+    ASSERT_EQ(said.size(), 120u) << r.text();
+    EXPECT_EQ(said.back(), "From now on, call me Bob.") << r.text();
+}
+
+TEST(PlayTestMenus, VolumeReachesTheSettingsFile) {
+    Scenario s;
+    s.frames(90).call(5, [] { Game::inst->state->menu = 0; });
+    key(s, 10, SDLK_p);
+    key(s, 14, SDLK_LEFT);  // the settings page, before the hero page
+    key(s, 40, SDLK_DOWN);  // the sound-effect volume
+    key(s, 44, SDLK_RETURN);
+    key(s, 60, SDLK_p);  // closing writes the settings
+    s.watch("sfx", [] { return GameProps::Props->get(rt::String("sfxVolume")).toString().utf8(); });
+    auto r = playMenus(s);
+    auto& sfx = r.watches["sfx"];
+    ASSERT_EQ(sfx.size(), 90u) << r.text();
+    EXPECT_EQ(sfx[30], "10");
+    EXPECT_EQ(sfx.back(), "9");
+    auto it = r.documents.find("props.sav");
+    ASSERT_NE(it, r.documents.end()) << r.text();
+    size_t at = it->second.find("sfxVolume");
+    ASSERT_NE(at, std::string::npos) << it->second;
+    EXPECT_NE(it->second.substr(at, 16).find('9'), std::string::npos) << it->second;
+}
+
+TEST(PlayTestMenus, LevelUpPanelRises) {
+    Png sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px);
+    Scenario s;
+    s.frames(420).call(5, [] {
+        auto& st = *Game::inst->state;
+        Game::inst->logic->giveXP(rt::String("Hero"), *st.level, logic::Logic::getNextXPLevel(st.level->level));
+    });
+    s.watch("panel", [] {
+        for (auto& w : Game::inst->ui->windows)
+            if (auto* l = dynamic_cast<ui::LevelUp*>(w.get()))
+                return std::to_string(int(l->get_x()) + int(l->box->x)) + " " + std::to_string(int(l->box->y)) + " " +
+                       std::to_string(l->shown.size());
+        return std::string("-");
+    });
+    s.watch("hud", [] {
+        auto& hud = *Game::inst->ui;
+        return std::to_string(hud.s2d->width) + " " + std::to_string(hud.height);
+    });
+    key(s, 400, SDLK_RETURN);
+    s.screenshot(230, "panel");
+    auto r = playMenus(s);
+    auto& panel = r.watches["panel"];
+    ASSERT_EQ(panel.size(), 420u) << r.text();
+    int px = 0, py = 0, shown = 0, hw = 0, hh = 0;
+    ASSERT_EQ(sscanf(panel[230].c_str(), "%d %d %d", &px, &py, &shown), 3) << r.text();
+    ASSERT_EQ(sscanf(r.watches["hud"][230].c_str(), "%d %d", &hw, &hh), 2);
+    EXPECT_EQ(py, hh - 40 - 20);
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(panel.back(), "-");  // confirm closed it
+    // The panel's frame, stretched from the sheet's middle, under the darkened screen's half.
+    ASSERT_EQ(r.pictures.size(), 1u);
+    uint32_t seen = hudPixel(r.pictures[0], hw, px + 45, py + 19), want = sheet.at(60, 408 + 19);
+    EXPECT_TRUE(play::near(seen, want, 3)) << std::hex << seen << " " << want;
+}
+
+}  // namespace menus_play_test
