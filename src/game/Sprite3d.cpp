@@ -120,6 +120,7 @@ std::unordered_map<rt::String, rt::Ref<h3d::anim::Animation>> Sprite3d::animatio
 Sprite3d::Sprite3d() = default;
 Sprite3d::~Sprite3d() {
     sprite3d_anim::unlink(this);
+    dropWeapon();
     if (animText) animText->remove();
 }
 
@@ -168,7 +169,7 @@ void Sprite3d::init() {
     using K = ent::EntityKind;
     rt::String name = getModelPath(kind);
     globalColor = rt::create<h3d::Vector>(1.0, 1.0, 1.0, 1.0);
-    weapon = nullptr;
+    dropWeapon();
     weaponBone = weaponHide = rt::String();
     if (!name.isNull()) {
         try {
@@ -290,6 +291,12 @@ void Sprite3d::init() {
         expr(rt::String(), rt::String("blink"), rt::String());
         expr(rt::String(), rt::String("neutral"), rt::String());
     }
+}
+
+void Sprite3d::dropWeapon() {
+    // The bone a weapon follows holds the model it belongs to, which holds the weapon.
+    if (weapon) weapon->set_follow(nullptr);
+    weapon = nullptr;
 }
 
 void Sprite3d::attachWeapon() {

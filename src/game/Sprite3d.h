@@ -145,6 +145,9 @@ public:
 
     // ---- the rest ----
     void play3d(const rt::String& name, OptionsRef opts);
+    // The name play looks for, by kind (the hero's rules already load the suffixed animation
+    // into anim); may change opts (loop, speed).
+    rt::String mapName(const rt::String& name, const OptionsRef& opts, rt::Ref<h3d::anim::Animation>& anim);
     double get_scaleZ();
     double set_scaleZ(double v);
     // Follows another 3D sprite's model, or its descendant named bone.
@@ -187,10 +190,10 @@ public:
 
 private:
     void attachWeapon();
+    void dropWeapon();
     void initMaterials();
     void placeLabel(h2d::Text& label);
     void showMissing(const rt::String& name, const OptionsRef& opts);
-    rt::String mapName(const rt::String& name, const OptionsRef& opts, rt::Ref<h3d::anim::Animation>& anim);
     rt::String heroRules(const rt::String& name, const OptionsRef& opts, rt::Ref<h3d::anim::Animation>& anim);
     bool hasSword() const;
     bool hasSwordSuffix() const;

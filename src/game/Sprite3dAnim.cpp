@@ -303,15 +303,14 @@ void Sprite3d::play3d(const rt::String& requested, OptionsRef opts) {
     if (loadAnimation(kind, modelPath, name + rt::String("_loop"))) {
         opts->loop = false;
         auto before = opts->onEnd;
-        std::weak_ptr<Options> weak = opts;
-        opts->onEnd = [link, weak, name, before] {
-            auto o = weak.lock();
-            if (o) {
-                o->loop = true;
-                o->onEnd = nullptr;
-                o->smooth = false;
-                if (link->s) link->s->play3d(name + rt::String("_loop"), o);
-            }
+        // The companion plays with the options as they are now, holding no end of their own
+        // (a record holding its own end would never be freed).
+        auto next = std::make_shared<Options>(*opts);
+        next->loop = true;
+        next->onEnd = nullptr;
+        next->smooth = false;
+        opts->onEnd = [link, next, name, before] {
+            if (link->s) link->s->play3d(name + rt::String("_loop"), next);
             if (before) before();
         };
     }
