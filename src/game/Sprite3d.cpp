@@ -108,9 +108,6 @@ const char* blendName(h2d::BlendMode m) {
 }  // namespace
 }  // namespace sprite3d_detail
 
-using sprite3d_detail::folderOf;
-using sprite3d_detail::lastSegment;
-
 std::unordered_map<rt::String, Sprite3d::MeshEntry> Sprite3d::meshCache;
 std::unordered_map<rt::String, rt::Ref<h3d::mat::Texture>> Sprite3d::textures;
 std::unordered_map<rt::String, rt::Ref<h3d::anim::Animation>> Sprite3d::animations;
@@ -444,7 +441,7 @@ rt::Ref<h3d::scene::Object> Sprite3d::loadMesh(const rt::String& path, const rt:
     if (it != meshCache.end()) return it->second.obj->clone();
     double t0 = sprite3d_detail::now();
     auto lib = hxd::Res::load(path)->toModel()->toHmd();
-    rt::String folder = textureFolder.isNull() ? folderOf(path) : textureFolder;
+    rt::String folder = textureFolder.isNull() ? sprite3d_detail::folderOf(path) : textureFolder;
     auto proto = lib->makeObject([folder](const rt::String& name) { return loadTexture(folder, name); });
     meshCache[path] = MeshEntry{lib, proto};
     hxd::Timer::oldTime += sprite3d_detail::now() - t0;
@@ -467,7 +464,7 @@ rt::Ref<h3d::mat::Texture> Sprite3d::loadTexture(const rt::String& folder, const
             t = hxd::Res::load(path)->toTexture().as<h3d::mat::Texture>();
         } catch (const rt::Error& e) {
             if (!sprite3d_detail::notFound(e)) throw;
-            rt::String file = lastSegment(path);
+            rt::String file = sprite3d_detail::lastSegment(path);
             int dot = file.lastIndexOf(rt::String("."));
             if (dot >= 0 && file.substr(dot + 1).toLowerCase() == "psd") file = file.substr(0, file.length() - 3) + rt::String("jpg");
             t = loadCompressedTexture(folder, file);
