@@ -20,6 +20,7 @@
 #include "game/SceneView.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
+#include "game/Sprite3d.h"
 #include "game/Texts.h"
 #include "game/WaitEvent.h"
 #include "h2d/Bitmap.h"
@@ -42,6 +43,7 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fs/FileEntry.h"
 #include "hxd/fs/NotFound.h"
+#include "hxd/impl/Tmp.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
@@ -216,6 +218,7 @@ void Game::init() {
     if (auto* scene3d = dynamic_cast<h3d::scene::Scene*>(s3d.get())) scene3d->set_renderer(rt::create<map::fx::Composite>());
     view->addPass(hxd::IRef<hxd::AppScene>(sfx.get()));
     env = rt::create<map::fx::Env>();
+    hxd::impl::Tmp::outOfMemory = [] { Sprite3d::outOfMemory(); };
     event = rt::create<WaitEvent>();
     logic = rt::create<logic::Logic>();
     if (engine) engine->setOnContextLost(rt::bind(this, &Game::onLost));
@@ -551,6 +554,8 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
         state->currentTime = d.time;
     }
     rt::String id = cdb::member(d.entry, "id").asString();
+    // The model sprites' caches live on through the Sylves forest.
+    if (state->currentLevel != rt::String("SylvesForest")) Sprite3d::cleanup();
     if (id == rt::String("SylvesForest")) {
         SylvesRecord copy;
         if (state->sylves) copy = *state->sylves;

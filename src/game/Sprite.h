@@ -54,6 +54,8 @@ public:
         std::optional<double> speed;  // 1 when absent
         std::optional<bool> loop;     // true when absent
         rt::Callback<void()> onEnd;
+        std::optional<bool> smooth;         // 3D: blend from the previous animation (true when absent)
+        std::optional<double> smoothSpeed;  // 3D: its length in units of 0.125 s (1 when absent)
     };
     struct ShadowEntry {
         int w, h;

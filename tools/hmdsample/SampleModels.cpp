@@ -1,6 +1,7 @@
 #include "SampleModels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -58,10 +59,11 @@ void weightsAt(double z, double w[3]) {
 
 }  // namespace
 
-rt::Ref<Data> cylinder(const std::string& texture) {
-    auto d = rt::create<Data>();
-    d->version = 2;
-    Block data;
+namespace {
+
+// The skinned cylinder: geometry 0, material 0, model 0 with its skin.
+void addCylinder(Data& dd, Block& data, const std::string& texture) {
+    Data* d = &dd;
     Geometry g;
     g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}, {"weights", 3}, {"indexes", 9}};
     g.vertexStride = 12;
@@ -119,31 +121,147 @@ rt::Ref<Data> cylinder(const std::string& texture) {
     m.skin = s;
     d->models.push_back(m);
 
-    // Transform keys of the three joints: Middle and Top turn by the same angle about the axis,
-    // from 0 to the amplitude halfway and back (bend), or swinging both ways (swing).
-    auto animation = [&](const char* name, int frames, double amplitude, int axis, bool swing) {
-        Animation a;
-        a.name = name;
-        a.frames = frames;
-        a.sampling = 30;
-        a.loop = true;
-        a.dataPosition = data.pos();
-        for (int j = 0; j < 3; j++) {
-            a.objects.push_back({names[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
-            for (int k = 0; k < frames; k++) {
-                double phase = 2 * std::numbers::pi * k / frames;
-                double angle = j == 0 ? 0 : amplitude * (swing ? std::sin(phase) : (1 - std::cos(phase)) / 2);
-                double q[3] = {0, 0, 0};
-                q[axis] = std::sin(angle / 2);
-                for (double f : {0.0, 0.0, j == 0 ? 0.0 : 1.0, q[0], q[1], q[2]}) data.f32(f);
-            }
+}
+
+// Transform keys of the three joints: Middle and Top turn by the same angle about the axis,
+// from 0 to the amplitude halfway and back (bend), or swinging both ways (swing).
+Animation jointAnimation(Block& data, const char* name, int frames, double amplitude, int axis, bool swing) {
+    const char* names[3] = {"Base", "Middle", "Top"};
+    Animation a;
+    a.name = name;
+    a.frames = frames;
+    a.sampling = 30;
+    a.loop = true;
+    a.dataPosition = data.pos();
+    for (int j = 0; j < 3; j++) {
+        a.objects.push_back({names[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        for (int k = 0; k < frames; k++) {
+            double phase = 2 * std::numbers::pi * k / frames;
+            double angle = j == 0 ? 0 : amplitude * (swing ? std::sin(phase) : (1 - std::cos(phase)) / 2);
+            double q[3] = {0, 0, 0};
+            q[axis] = std::sin(angle / 2);
+            for (double f : {0.0, 0.0, j == 0 ? 0.0 : 1.0, q[0], q[1], q[2]}) data.f32(f);
         }
-        return a;
-    };
-    Animation bend = animation("Bend", 60, 0.7, 1, false);
+    }
+    return a;
+}
+
+}  // namespace
+
+rt::Ref<Data> cylinder(const std::string& texture) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    addCylinder(*d, data, texture);
+    Animation bend = jointAnimation(data, "Bend", 60, 0.7, 1, false);
     bend.events = std::vector<AnimationEvent>{{0, "start"}, {30, "half"}};
     d->animations.push_back(bend);
-    d->animations.push_back(animation("Swing", 30, 0.4, 0, true));
+    d->animations.push_back(jointAnimation(data, "Swing", 30, 0.4, 0, true));
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
+namespace {
+
+// Flat quads facing -y (the front), one index group each: x from x0, z from z0, w x h.
+int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& quads) {
+    Geometry g;
+    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
+    g.vertexStride = 8;
+    g.vertexPosition = data.pos();
+    for (auto& q : quads)
+        for (int c = 0; c < 4; c++) {
+            double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0;
+            for (double f : {q[0] + u * q[2], -0.45, q[1] + v * q[3], 0.0, -1.0, 0.0, u, 1 - v}) data.f32(f);
+            g.vertexCount++;
+        }
+    g.indexPosition = data.pos();
+    for (size_t i = 0; i < quads.size(); i++) {
+        for (int k : {0, 2, 1, 0, 3, 2}) data.u16(int(i) * 4 + k);
+        g.indexCounts.push_back(6);
+    }
+    g.bounds = {-1, -0.5, 0, 1, -0.4, 3};
+    d.geometries.push_back(g);
+    return int(d.geometries.size()) - 1;
+}
+
+}  // namespace
+
+rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    addCylinder(*d, data, texture);
+    Skin& skin = *d->models[0].skin;
+    auto joint = [&](const char* name, int parent, Position p) {
+        SkinJoint j;
+        j.name = name;
+        j.parent = parent;
+        j.position = p;
+        skin.joints.push_back(j);
+    };
+    joint("Bone_weapon_hand01", 1, at(0.5, 0, 0.2));
+    joint("Bone_weapon_hand02", 1, at(-0.5, 0, 0.2));
+    joint("Bone_weapon_world02", 1, at(0.5, -0.2, 0.2));
+    joint("Bip001_Weapon_Back01", 1, at(0, 0.45, 0.3));
+    Position cape = at(0, 0.45, 0.5);
+    cape.sx = cape.sy = cape.sz = 1.25;
+    joint("Xtra_cape", 2, cape);
+    // The face: mouth and eyes on the front of the top; a see-through cape behind.
+    int face = addQuads(*d, data, {{-0.15, 2.3, 0.3, 0.12}, {-0.25, 2.6, 0.5, 0.15}});
+    d->materials.push_back(material("mouth", "mouth_neutral.jpg"));
+    d->materials.push_back(material("eyes", "eyes_neutral.jpg"));
+    Model m;
+    m.name = "Face";
+    m.parent = 0;
+    m.position = at(0, 0, 0);
+    m.geometry = face;
+    m.materials = std::vector<int>{1, 2};
+    d->models.push_back(m);
+    int capeGeom = addQuads(*d, data, {{-0.6, 0.6, 1.2, 1.8}});
+    Material cm = material("Cape", alphaTexture.c_str());
+    cm.blendMode = h2d::BlendMode::Alpha;
+    d->materials.push_back(cm);
+    Model c;
+    c.name = "Cape";
+    c.parent = 0;
+    c.position = at(0, 0.9, 0);
+    c.geometry = capeGeom;
+    c.materials = std::vector<int>{3};
+    d->models.push_back(c);
+    // A camera looking at the figure, and its target.
+    Model cam;
+    cam.name = "Cam";
+    cam.parent = 0;
+    cam.position = at(0, -8, 3);
+    cam.props = std::vector<Property>{Property::cameraFOVY(40)};
+    d->models.push_back(cam);
+    Model target;
+    target.name = "Cam.Target";
+    target.parent = 0;
+    target.position = at(0, 0, 1.5);
+    d->models.push_back(target);
+    d->animations.push_back(jointAnimation(data, "Idle", 30, 0.2, 0, true));
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
+rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplitude,
+                              const std::vector<std::pair<int, std::string>>& events) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    Animation a = jointAnimation(data, name.c_str(), frames, amplitude, 0, true);
+    // A cape track, which characters other than the hero keep in their rest pose.
+    a.objects.push_back({"Xtra_cape", bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+    for (int k = 0; k < frames; k++)
+        for (double f : {0.0, 0.0, 0.0, 0.3, 0.0, 0.0}) data.f32(f);
+    if (!events.empty()) {
+        std::vector<AnimationEvent> ev;
+        for (auto& [f, t] : events) ev.push_back({f, rt::String(t.c_str())});
+        a.events = ev;
+    }
+    d->animations.push_back(a);
     d->data = rt::Bytes::of(data.bytes);
     return d;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rt/Bytes.h"
 #include "rt/Object.h"
@@ -20,6 +22,16 @@ namespace hmdsample {
 // animations at 30 frames per second, "Bend" (60 frames: it bends sideways, most at frame 30;
 // events "start" and "half") and "Swing" (30 frames), its material textured with `texture`.
 rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
+// A character: the cylinder whose skin also holds the weapon bones ("Bone_weapon_hand01",
+// "Bone_weapon_hand02", "Bone_weapon_world02", "Bip001_Weapon_Back01") and a cape bone
+// "Xtra_cape", a face of two materials "mouth" and "eyes" (textures "mouth_neutral.jpg" and
+// "eyes_neutral.jpg"), an alpha-blended "Cape" textured with `alphaTexture`, a camera "Cam"
+// (field of view 40) with its "Cam.Target", and an animation "Idle".
+rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture);
+// An animation file for the figure: Base, Middle and Top swinging, and an "Xtra_cape" track;
+// events as (frame, text).
+rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,
+                                             const std::vector<std::pair<int, std::string>>& events);
 // A static box 2 x 2 x 0.4 of two materials (a plain top, sides textured with `texture`) with
 // an empty "Marker" node on top.
 rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);

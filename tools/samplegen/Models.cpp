@@ -1,6 +1,8 @@
 #include "Models.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Picture.h"
 #include "SampleModels.h"
@@ -27,6 +29,31 @@ std::vector<uint8_t> pngOf(const hxd::Pixels& px) {
     return p.png();
 }
 
+// A KTX 1.1 file of ETC2 blocks (w and h multiples of 4), two colours (0xRGB) per block.
+std::vector<uint8_t> ktxOf(int w, int h, int a, int b) {
+    std::vector<uint8_t> out = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (uint32_t v : {0x04030201u, 0u, 1u, 0u, 0x9274u, 0x1907u, uint32_t(w), uint32_t(h), 0u, 0u, 1u, 1u, 0u}) put32(v);
+    uint32_t blocks = uint32_t(w / 4) * uint32_t(h / 4);
+    put32(blocks * 8);
+    auto nib = [](int c, int shift) { return uint8_t((c >> shift) & 0xF); };
+    for (uint32_t i = 0; i < blocks; i++)
+        for (uint8_t x : {uint8_t(nib(a, 8) << 4 | nib(b, 8)), uint8_t(nib(a, 4) << 4 | nib(b, 4)), uint8_t(nib(a, 0) << 4 | nib(b, 0)),
+                          uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
+            out.push_back(x);
+    return out;
+}
+
+// A flat w x h picture of one colour (0xAARRGGBB).
+std::vector<uint8_t> flat(int w, int h, uint32_t c) {
+    Picture p(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) p.set(x, y, c);
+    return p.png();
+}
+
 }  // namespace
 }  // namespace models_detail
 
@@ -34,7 +61,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
     for (auto& file : sourcesIn(samplesDir / "content/models", ".models")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
-            if (w.size() != 2) line.fail("expected: PATH cylinder|pedestal");
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim")) line.fail("expected: PATH cylinder|pedestal|figure|ktx, or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::cylinder("stripes.png"))));
@@ -42,8 +69,29 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
                 writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
+            } else if (w[1] == "figure") {
+                // The character and its textures (the face ones are PNG data under their ".jpg"
+                // names: pictures are told apart by their first bytes).
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png"))));
+                writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0x3060C0, 0xE0E0F0)));
+                writeOutput(outDir, folder + "[ALPHA]cape.png", models_detail::flat(8, 8, 0x80C02020));
+                for (auto& [name, c] : std::vector<std::pair<std::string, uint32_t>>{
+                         {"mouth_neutral", 0xFF802020}, {"mouth_smile", 0xFFE04040}, {"eyes_neutral", 0xFF202020},
+                         {"eyes_blink", 0xFF606060}})
+                    writeOutput(outDir, folder + name + ".jpg", models_detail::flat(4, 4, c));
+            } else if (w[1] == "anim") {
+                if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...]");
+                std::vector<std::pair<int, std::string>> events;
+                for (size_t i = 4; i < w.size(); i++) {
+                    size_t colon = w[i].find(':');
+                    if (colon == std::string::npos) line.fail("expected FRAME:EVENT, got \"" + w[i] + "\"");
+                    events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
+                }
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figureAnimation(w[2], std::stoi(w[3]), 0.3, events))));
+            } else if (w[1] == "ktx") {
+                writeOutput(outDir, path, models_detail::ktxOf(8, 8, 0x0F0, 0x0F0));
             } else {
-                line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal)");
+                line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, anim, ktx)");
             }
         }
     }

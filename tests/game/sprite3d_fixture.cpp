@@ -1,0 +1,147 @@
+#include "sprite3d_fixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "game/State.h"
+#include "h3d/Engine.h"
+#include "h3d/anim/Animation.h"
+#include "h3d/impl/Driver.h"
+#include "h3d/impl/MemoryManager.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/scene/Object.h"
+#include "hxd/Res.h"
+#include "hxd/fmt/hmd/Library.h"
+#include "hxd/fs/BytesFileEntry.h"
+#include "hxd/fs/MultiFileSystem.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Loader.h"
+#include "rt/Array.h"
+#include "tool_run.h"
+
+namespace sprite3dtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A driver that hands out texture handles (and draws nothing), so that model textures load.
+class TextureDriver : public h3d::impl::Driver {
+public:
+    rt::Ref<h3d::impl::TextureHandle> allocTexture(h3d::mat::Texture* t) override {
+        auto h = rt::create<h3d::impl::TextureHandle>();
+        h->width = t->width, h->height = t->height;
+        return h;
+    }
+    rt::Ref<h3d::impl::TextureHandle> allocCompressedTexture(h3d::mat::Texture* t) override { return allocTexture(t); }
+};
+
+// One engine over it for the whole program, like the game fixture's own.
+void textureEngine() {
+    static rt::Ref<h3d::Engine>* kept = nullptr;
+    if (!kept) {
+        auto e = rt::create<h3d::Engine>(rt::Ref<h3d::impl::Driver>(new TextureDriver()), 400, 300);
+        e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
+        e->mem->init();
+        kept = new rt::Ref<h3d::Engine>(e);
+    }
+    h3d::Engine::CURRENT = *kept;
+    hxd::EngineApi::CURRENT = kept->get();
+}
+
+}  // namespace
+
+std::map<std::string, rt::Ref<rt::Bytes>>* Sprite3dTest::content = nullptr;
+std::string Sprite3dTest::contentError;
+
+rt::Ref<hxd::fs::FileEntry> ContentFs::getRoot() { return rt::create<hxd::fs::BytesFileEntry>(rt::String(""), rt::Bytes::alloc(0)); }
+
+rt::Ref<hxd::fs::FileEntry> ContentFs::get(const rt::String& path) {
+    gets++;
+    auto it = files.find(path.utf8());
+    if (it == files.end()) hxd::fs::NotFound::raise(path);
+    return rt::create<hxd::fs::BytesFileEntry>(path, it->second);
+}
+
+bool ContentFs::exists(const rt::String& path) {
+    std::string p = path.utf8();
+    auto it = files.lower_bound(p);
+    if (it == files.end()) return false;
+    return it->first == p || it->first.compare(0, p.size() + 1, p + "/") == 0;
+}
+
+void Sprite3dTest::SetUpTestSuite() {
+    if (content) return;
+    const char* src = std::getenv("QV_SOURCE");
+    const char* tools = std::getenv("QV_TOOLS");
+    if (!src || !tools) {
+        contentError = "QV_SOURCE or QV_TOOLS not set";
+        return;
+    }
+    fs::path out = fs::temp_directory_path() / ("qv_sprite3d_" + std::to_string(::getpid()));
+    auto r = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out.string());
+    if (r.status != 0) {
+        contentError = "qornval-samplegen failed: " + r.out;
+        return;
+    }
+    content = new std::map<std::string, rt::Ref<rt::Bytes>>();
+    for (const char* dir : {"futur", "sfxBank/rtc"})
+        for (auto& e : fs::recursive_directory_iterator(out / dir)) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            (*content)[fs::relative(e.path(), out).generic_string()] = rt::Bytes::of(bytes);
+        }
+    fs::remove_all(out);
+}
+
+void Sprite3dTest::SetUp() {
+    GameTest::SetUp();
+    if (!content) GTEST_SKIP() << contentError;
+    textureEngine();
+    files = rt::create<ContentFs>();
+    files->files = *content;
+    auto pack = hxd::Res::get_loader()->fs;
+    hxd::Res::get_loader()->dispose();
+    auto multi = rt::create<hxd::fs::MultiFileSystem>(std::vector<rt::Ref<hxd::fs::FileSystem>>{files, pack});
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(multi)));
+    Sprite3d::meshCache.clear();
+    Sprite3d::textures.clear();
+    Sprite3d::animations.clear();
+}
+
+void Sprite3dTest::TearDown() {
+    Sprite3d::meshCache.clear();
+    Sprite3d::textures.clear();
+    Sprite3d::animations.clear();
+    files = nullptr;
+    GameTest::TearDown();
+}
+
+Game& Sprite3dTest::start(bool sword) {
+    Game& g = startGame(stateAt("HouseInterior", 0));
+    if (sword) {
+        g.state->services.itemRow = [](const rt::String&) { return rt::Value(rt::create<rt::Anon>()); };
+        g.state->equip = {rt::String("Sword")};
+    }
+    return g;
+}
+
+void Sprite3dTest::step(h3d::scene::Object& o, double dt) {
+    rt::Ref<h3d::anim::Animation> a = o.currentAnimation;
+    while (dt > 0 && o.currentAnimation && o.currentAnimation->isPlaying()) dt = o.currentAnimation->update(dt);
+    if (o.currentAnimation && o.currentAnimation->isPlaying()) o.currentAnimation->sync(false);
+}
+
+void Sprite3dTest::frames(Sprite3d& s, int n) {
+    for (int i = 0; i < n; i++) {
+        frame(1.0);
+        if (s.obj) step(*s.obj, 1.0 / 60);
+    }
+}
+
+}  // namespace sprite3dtest

@@ -1,0 +1,49 @@
+// The 3D model sprite's tests: a game of the fixture pack under which a file system of the
+// content generator's future models (futur/..., sfxBank/rtc/...) is layered; tests add and remove
+// files there. Sprites step their animations on a fixed clock.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "game/Sprite3d.h"
+#include "game_fixture.h"
+#include "hxd/fs/FileSystem.h"
+
+namespace h3d::scene {
+class Object;
+}
+
+namespace sprite3dtest {
+
+// Paths to bytes; a folder exists when a file lies below it. Unknown paths raise NotFound.
+class ContentFs : public hxd::fs::FileSystem {
+public:
+    std::map<std::string, rt::Ref<rt::Bytes>> files;
+    int gets = 0;
+
+    rt::Ref<hxd::fs::FileEntry> getRoot() override;
+    rt::Ref<hxd::fs::FileEntry> get(const rt::String& path) override;
+    bool exists(const rt::String& path) override;
+};
+
+class Sprite3dTest : public gametest::GameTest {
+protected:
+    static std::map<std::string, rt::Ref<rt::Bytes>>* content;  // null until generated
+    static std::string contentError;
+    static void SetUpTestSuite();
+
+    rt::Ref<ContentFs> files;
+
+    void SetUp() override;
+    void TearDown() override;
+    // A game in a level (the top-down fixture level) whose hero has an item in slot 0 when sword.
+    Game& start(bool sword = false);
+    static rt::Ref<Sprite3d> make(const ent::EntityKind& k) { return rt::create<Sprite3d>(k); }
+    // Advances the object's animation by dt seconds and writes it into the scene, as a frame does.
+    static void step(h3d::scene::Object& o, double dt);
+    // Frames of the game and of the sprite's model, each 1/60 s.
+    void frames(Sprite3d& s, int n);
+};
+
+}  // namespace sprite3dtest
