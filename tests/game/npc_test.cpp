@@ -244,7 +244,6 @@ TEST_F(EntityTest, TwoDimensionalTalkTurnsUnlessTheRowSaysStill) {
 }
 
 TEST_F(EntityTest, ThreeDimensionalTalkWaitsForBothTurns) {
-    GTEST_SKIP() << "the futur period draws through the 3D model sprite, which is not built yet";
     Game& g = start();
     g.state->currentTime = 2;
     g.level->triggers = {patrol(2, 2, 8, 8, Direction::Right)};
@@ -426,7 +425,6 @@ TEST_F(EntityTest, CharacterSpecials) {
 }
 
 TEST_F(EntityTest, TeleportEndsWhenItsParticlesFade) {
-    GTEST_SKIP() << "the futur period draws through the 3D model sprite, which is not built yet";
     Game& g = start();
     g.state->currentTime = 2;
     auto c = npc("Bob", 5, 5);
