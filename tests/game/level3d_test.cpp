@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -659,6 +660,32 @@ TEST_F(Level3dSample, DrawnByTheGameRenderer) {
     EXPECT_EQ(sdl::GL::getError(), 0);
     if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*px, std::string(png) + "-level3d.png");
     ASSERT_TRUE(px);
+    // Where a world point shows, bent as the level bends it.
+    const h3d::Matrix& m = *s3d->camera->m;
+    const h3d::Vector& cp = *s3d->camera->pos;
+    auto colourAt = [&](double x, double y, double z) {
+        z += l->deform->bendAt((x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z));
+        double cx = x * m._11 + y * m._21 + z * m._31 + m._41, cy = x * m._12 + y * m._22 + z * m._32 + m._42;
+        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        int sx = int((cx / cw + 1) / 2 * W), sy = int((1 - cy / cw) / 2 * H);
+        uint32_t c = uint32_t(px->getPixel(sx, sy));
+        return std::array<int, 3>{int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
+    };
+    struct Spot {
+        const char* what;
+        double x, y, z;
+        std::function<bool(std::array<int, 3>)> test;
+    };
+    const std::vector<Spot> spots = {
+        {"grass ground", 6.5, 10.5, 0, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] > 80; }},
+        {"water", 9.5, 10.3, -0.5, [](auto c) { return c[2] > c[0] && c[2] > 60; }},
+        {"cliff under the plateau", 14.5, 7.02, 1.0, [](auto c) { return c[0] > c[2] + 20 && c[0] > 60; }},
+        {"tree top", 6.5, 8.5, 1.6, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] < 140; }},
+    };
+    for (auto& s : spots) {
+        auto c = colourAt(s.x, s.y, s.z);
+        EXPECT_TRUE(s.test(c)) << s.what << ": " << c[0] << " " << c[1] << " " << c[2];
+    }
 }
 
 }  // namespace level3d_test
