@@ -491,37 +491,7 @@ void ZLevel3d::sync(double dt) {
         }
     }
     // Chunks: shown when their bent box meets the view.
-    if (cam && (!g || g->mode != Game::Shooter)) {
-        sceneBounds->empty();
-        shownChunks = 0;
-        cam->update();
-        const h3d::Vector& cp = *cam->pos;
-        for (auto& c : chunks) {
-            if (!c) continue;
-            auto b = rt::create<h3d::col::Bounds>();
-            const h3d::col::Bounds& cb = *c->bounds;
-            auto bend = [&](double x, double y, double z) {
-                double d2 = (x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z);
-                b->addPoint(x, y, z + deform->bendAt(d2));
-            };
-            if (!cb.isEmpty()) {
-                for (double x : {cb.xMin, cb.xMax})
-                    for (double y : {cb.yMin, cb.yMax})
-                        for (double z : {cb.zMin, cb.zMax}) bend(x, y, z);
-                if (cp.x > cb.xMin && cp.x < cb.xMax)
-                    for (double y : {cb.yMin, cb.yMax})
-                        for (double z : {cb.zMin, cb.zMax}) bend(cp.x, y, z);
-            }
-            bool shown = !b->isEmpty() && b->inFrustum(*cam->m);
-            c->root->set_visible(shown);
-            if (shown) {
-                sceneBounds->addBounds(*b);
-                shownChunks++;
-            }
-        }
-        sceneBounds->zMax += 2;
-        if (sceneBounds->zMin < -10) sceneBounds->zMin = -10;
-    }
+    if (cam && (!g || g->mode != Game::Shooter)) cullChunks(*cam);
     // Shadow box.
     if (s3d && s3d->renderer)
         if (auto* sm = s3d->renderer->getPass<h3d::pass::ShadowMap>())
@@ -570,6 +540,39 @@ void ZLevel3d::sync(double dt) {
             updateRain(dt);
         }
     }
+}
+
+void ZLevel3d::cullChunks(h3d::Camera& cam) {
+    sceneBounds->empty();
+    shownChunks = 0;
+    cam.update();
+    const h3d::Vector& cp = *cam.pos;
+    for (auto& c : chunks) {
+        if (!c) continue;
+        auto b = rt::create<h3d::col::Bounds>();
+        const h3d::col::Bounds& cb = *c->bounds;
+        auto bend = [&](double x, double y, double z) {
+            double d2 = (x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z);
+            b->addPoint(x, y, z + deform->bendAt(d2));
+        };
+        if (!cb.isEmpty()) {
+            for (double x : {cb.xMin, cb.xMax})
+                for (double y : {cb.yMin, cb.yMax})
+                    for (double z : {cb.zMin, cb.zMax}) bend(x, y, z);
+            // The bend is least straight in front of the camera: the box takes that line too.
+            if (cp.x > cb.xMin && cp.x < cb.xMax)
+                for (double y : {cb.yMin, cb.yMax})
+                    for (double z : {cb.zMin, cb.zMax}) bend(cp.x, y, z);
+        }
+        bool shown = !b->isEmpty() && b->inFrustum(*cam.m);
+        c->root->set_visible(shown);
+        if (shown) {
+            sceneBounds->addBounds(*b);
+            shownChunks++;
+        }
+    }
+    sceneBounds->zMax += 2;
+    if (sceneBounds->zMin < -10) sceneBounds->zMin = -10;
 }
 
 void ZLevel3d::calcShadowBounds(h3d::Camera& camera) {

@@ -187,6 +187,13 @@ public:
     void sync(double dt) override;
     void updateRain(double dt);
     void calcShadowBounds(h3d::Camera& camera);
+    // Shows the chunks whose bent boxes meet the camera's view; sceneBounds holds their union.
+    void cullChunks(h3d::Camera& camera);
+    // The finishing touches by level id (statues and digits, the hidden fog, the sea fill);
+    // completion: the game's when not given.
+    void finishTouches(std::optional<double> completion = std::nullopt);
+    // The world map's sea: from the top-left cell, every open cell reached becomes "UnderWater".
+    void markUnderwater();
     // Paints cell (x, y) of the blend map and its mask with a soil colour, raised with its height.
     void paintBlend(int32_t x, int32_t y, uint32_t color);
 
@@ -208,7 +215,6 @@ private:
     void buildTrees(Build& b, LayerData& l, TileInfos& t);
     void cellWalk(Build& b, LayerData& l, TileInfos& t);
     void afterWalk(Build& b, LayerData& l, TileInfos& t);
-    void finishing(Build& b);
     void flashEnd();
 };
 

@@ -236,7 +236,7 @@ void ZLevel3d::init() {
     for (auto& t : textures) t->done();
     setWaterLevel(waterLevel);
     if (!reload) addEntities();
-    finishing(b);
+    finishTouches();
 }
 
 void ZLevel3d::paintBlend(int32_t x, int32_t y, uint32_t color) {
@@ -619,14 +619,14 @@ void ZLevel3d::buildTrees(Build& b, LayerData& l, TileInfos& t) {
     }
 }
 
-void ZLevel3d::finishing(Build&) {
+void ZLevel3d::finishTouches(std::optional<double> given) {
     using namespace zlevel3d_build;
     rt::String id = levelId();
     auto find = [&](const char* n) { return root3d ? root3d->getObjectByName(rt::String(n)) : nullptr; };
     auto notFound = [](const char* n) { rt::trace(rt::Value(rt::String(n) + rt::String(" not found"))); };
     if (is(id, "Allcomplete")) {
         Game* g = Game::inst.get();
-        double completion = g && g->logic ? g->logic->getCompletion() : 0;
+        double completion = given ? *given : g && g->logic ? g->logic->getCompletion() : 0;
         if (auto o = find("World")) o->remove();
         else notFound("World");
         const std::pair<const char*, int> statues[] = {{"deza", 60}, {"rariza", 70}, {"vadid", 80}, {"ceres", 90}, {"prophet", 100}};
@@ -655,32 +655,36 @@ void ZLevel3d::finishing(Build&) {
     } else if (is(id, "WorldMap")) {
         if (auto o = find("weapon_heart_fx03"))
             if (auto* m = o->asMesh()) m->material->mainPass()->setColorMask(true, true, true, false);
-        std::vector<int32_t> queue = {0};
-        while (!queue.empty()) {
-            int32_t c = queue.back();
-            queue.pop_back();
-            int32_t x = c & 0xFF, y = (c >> 8) & 0xFFFFFF;
-            // Entries of a column or row outside the map are skipped (the packing holds 8 bits
-            // of column: a column past the map never reaches the next row).
-            if (c < 0 || x >= width || y >= height) continue;
-            int32_t i = x + y * width;
-            if (extraCollide->at(i) != CollideKind::No) continue;
-            CollideKind k = collideTag->at(i);
-            if (k == CollideKind::No) {
-                extraCollide->set(i, CollideKind::UnderWater);
-                int32_t row = y * 256;
-                if (x + 1 < 256) queue.push_back(row | (x + 1));
-                if (x > 0) queue.push_back(row | (x - 1));
-                queue.push_back(c + 256);
-                if (y > 0) queue.push_back(c - 256);
-            } else if (k == CollideKind::CornerBL || k == CollideKind::CornerBR || k == CollideKind::CornerTL || k == CollideKind::CornerTR) {
-                extraCollide->set(i, CollideKind::UnderWater);
-            }
-        }
+        markUnderwater();
         for (auto& l : layersData)
             if (is(l.name, "height"))
                 for (size_t i = 0; i < l.data.size() && i < size_t(std::max(0, width * height)); i++)
                     if (l.data[i] == 13) collideTag->set(int32_t(i), CollideKind::Full);
+    }
+}
+
+void ZLevel3d::markUnderwater() {
+    std::vector<int32_t> queue = {0};
+    while (!queue.empty()) {
+        int32_t c = queue.back();
+        queue.pop_back();
+        int32_t x = c & 0xFF, y = (c >> 8) & 0xFFFFFF;
+        // Entries of a column or row outside the map are skipped (the packing holds 8 bits
+        // of column: a column past the map never reaches the next row).
+        if (c < 0 || x >= width || y >= height) continue;
+        int32_t i = x + y * width;
+        if (extraCollide->at(i) != CollideKind::No) continue;
+        CollideKind k = collideTag->at(i);
+        if (k == CollideKind::No) {
+            extraCollide->set(i, CollideKind::UnderWater);
+            int32_t row = y * 256;
+            if (x + 1 < 256) queue.push_back(row | (x + 1));
+            if (x > 0) queue.push_back(row | (x - 1));
+            queue.push_back(c + 256);
+            if (y > 0) queue.push_back(c - 256);
+        } else if (k == CollideKind::CornerBL || k == CollideKind::CornerBR || k == CollideKind::CornerTL || k == CollideKind::CornerTR) {
+            extraCollide->set(i, CollideKind::UnderWater);
+        }
     }
 }
 

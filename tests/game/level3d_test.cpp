@@ -40,6 +40,11 @@
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Scene.h"
 #include "h3d/shader/BaseMesh.h"
+#include "h3d/shader/UVDelta.h"
+#include "h3d/scene/Object.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/parts/Particles.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
 #include "hxd/fs/LocalFileSystem.h"
@@ -281,6 +286,91 @@ TEST_F(GameTest, Level3dBlendRowsFollowHeight) {
     l->paintBlend(0, 9, 0xFF0000);
     l->heights[1] = 200;
     l->paintBlend(1, 0, 0xFF0000);
+}
+
+TEST_F(GameTest, Level3dRainAtDt2AndItsBoundedClimb) {
+    Game& g = startGame(stateAt("Pyramid", 0));
+    ASSERT_TRUE(g.hero);
+    auto l = grid(8, 8, "Mine");
+    auto* scene = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
+    ASSERT_TRUE(scene);
+    // A camera looking straight up: rising never leaves its view through the top plane.
+    scene->camera->pos->set(0, 0, 0);
+    scene->camera->target->set(0.1, 0.1, 50);
+    l->updateRain(2);
+    ASSERT_TRUE(l->Prain) << "the first rainy frame makes the drops";
+    int warm = l->rainSpawned;
+    EXPECT_EQ(warm, 100 * 5 + 10) << "100 warm-up steps of 1, then the frame's 2";
+    l->updateRain(2);
+    EXPECT_EQ(l->rainSpawned - warm, 10) << "five drops per sixtieth of a second";
+    double cpt = l->rainCpt;
+    l->updateRain(2);
+    EXPECT_TRUE(l->rainCpt == cpt - 2 || l->rainCpt >= 0);
+    l->dispose();
+}
+
+TEST_F(GameTest, Level3dFinishingTouchesAndSeaFill) {
+    startGame(stateAt("Pyramid", 0));
+    auto made = [](const char* id) {
+        auto l = grid(6, 4, id);
+        l->root3d = rt::create<h3d::scene::Object>();
+        for (const char* n : {"World", "deza", "rariza", "vadid", "ceres", "prophet"}) rt::create<h3d::scene::Object>(l->root3d)->name = rt::String(n);
+        for (const char* n : {"number1", "number2", "number3"})
+            rt::create<h3d::scene::Mesh>(rt::create<h3d::prim::BigPrimitive>(8), nullptr, l->root3d)->name = rt::String(n);
+        return l;
+    };
+    auto digit = [](map::ZLevel3d& l, const char* n) -> double {
+        auto o = l.root3d->getObjectByName(rt::String(n));
+        if (!o) return -1;
+        auto* d = o->asMesh()->material->mainPass()->getShader<h3d::shader::UVDelta>();
+        return d ? d->uvDelta->x / 0.0625 : -2;
+    };
+    auto has = [](map::ZLevel3d& l, const char* n) { return bool(l.root3d->getObjectByName(rt::String(n))); };
+    auto a = made("Allcomplete");
+    a->finishTouches(75.0);
+    EXPECT_FALSE(has(*a, "World"));
+    EXPECT_TRUE(has(*a, "deza") && has(*a, "rariza"));
+    EXPECT_FALSE(has(*a, "vadid") || has(*a, "ceres") || has(*a, "prophet"));
+    EXPECT_FALSE(has(*a, "number1"));
+    EXPECT_NEAR(digit(*a, "number2"), 7, 1e-9);
+    EXPECT_NEAR(digit(*a, "number3"), 5, 1e-9);
+    auto b = made("Allcomplete");
+    b->finishTouches(100.0);
+    for (const char* n : {"deza", "rariza", "vadid", "ceres", "prophet"}) EXPECT_TRUE(has(*b, n)) << n;
+    EXPECT_NEAR(digit(*b, "number1"), 1, 1e-9);
+    EXPECT_NEAR(digit(*b, "number2"), 0, 1e-9);
+    EXPECT_NEAR(digit(*b, "number3"), 0, 1e-9);
+    // Missing statues and digits trace their names and the build goes on.
+    std::vector<std::string> traces;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+    auto c = grid(4, 4, "Allcomplete");
+    c->root3d = rt::create<h3d::scene::Object>();
+    c->finishTouches(100.0);
+    auto w = grid(4, 4, "WeaponHearth");
+    w->root3d = rt::create<h3d::scene::Object>();
+    w->finishTouches();
+    rt::setTraceHandler(nullptr);
+    std::vector<std::string> want = {"World not found", "number1 not found", "number2 not found", "number3 not found", "fog01 not found"};
+    EXPECT_EQ(traces, want);
+    // The sea fill from the top-left cell: open cells and corners are marked, the fill passes no
+    // wall and no corner.
+    //   . . C # . .
+    //   . . . # . .
+    //   # # # # . .
+    //   . . . . . .
+    auto m = grid(6, 4, "WorldMap");
+    for (int k : {3, 9, 12, 13, 14, 15}) m->collideTag->set(k, CollideKind::Full);
+    m->collideTag->set(2, CollideKind::CornerTL);
+    m->markUnderwater();
+    std::string got;
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 6; x++) got += m->extraCollide->at(x + y * 6) == CollideKind::UnderWater ? 'u' : '.';
+    EXPECT_EQ(got, std::string("uuu...") + "uuu..." + "......" + "......");
+    // A map wider than the packing's 256 columns: the fill ends at column 255, never wraps.
+    auto wide = grid(300, 1, "WorldMap");
+    wide->markUnderwater();
+    EXPECT_EQ(wide->extraCollide->at(255), CollideKind::UnderWater);
+    EXPECT_EQ(wide->extraCollide->at(256), CollideKind::No);
 }
 
 // ---- the atlas
