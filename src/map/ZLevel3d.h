@@ -187,6 +187,14 @@ public:
     void sync(double dt) override;
     void updateRain(double dt);
     void calcShadowBounds(h3d::Camera& camera);
+    // A tree-top border tile by its code (column and row offsets from the canopy's tile, each
+    // plus one, in units and tens): the kind it writes (or none), the leaf piece (1 corner,
+    // 2 curve, 3 side; -1 none) and its quarter turns.
+    struct TreeBorder {
+        const char* kind;
+        int piece, turns;
+    };
+    static TreeBorder treeBorder(int code);
     // Shows the chunks whose bent boxes meet the camera's view; sceneBounds holds their union.
     void cullChunks(h3d::Camera& camera);
     // The finishing touches by level id (statues and digits, the hidden fog, the sea fill);

@@ -549,6 +549,24 @@ void ZLevel3d::afterWalk(Build& b, LayerData& l, TileInfos& t) {
         }
 }
 
+ZLevel3d::TreeBorder ZLevel3d::treeBorder(int code) {
+    switch (code) {
+        case 0: return {"SmallBR", 1, 2};
+        case 1: case 2: return {"HalfBottom", 3, 2};
+        case 3: return {"SmallBL", 1, 3};
+        case 4: return {nullptr, 2, 0};
+        case 5: return {nullptr, 2, 1};
+        case 10: case 20: return {"HalfRight", 3, 1};
+        case 13: case 23: return {"HalfLeft", 3, 3};
+        case 14: return {nullptr, 2, 3};
+        case 15: return {nullptr, 2, 2};
+        case 30: return {"HalfRight", 1, 1};
+        case 31: case 32: return {"Full", 3, 0};
+        case 33: return {"HalfLeft", 1, 0};
+        default: return {nullptr, -1, 0};
+    }
+}
+
 void ZLevel3d::buildTrees(Build& b, LayerData& l, TileInfos& t) {
     using namespace zlevel3d_build;
     tilePath = rt::String("futur/maps/sylphforest/");
@@ -593,23 +611,9 @@ void ZLevel3d::buildTrees(Build& b, LayerData& l, TileInfos& t) {
         auto c = getChunk(x, y);
         int kk = tile - g + t.stride + 2;
         int code = (t.stride ? kk % t.stride : 0) + 10 * (t.stride ? kk / t.stride : 0);
-        const char* kind = nullptr;
-        int piece = -1, turns = 0;
-        switch (code) {
-            case 0: kind = "SmallBR", piece = 1, turns = 2; break;
-            case 1: case 2: kind = "HalfBottom", piece = 3, turns = 2; break;
-            case 3: kind = "SmallBL", piece = 1, turns = 3; break;
-            case 4: piece = 2, turns = 0; break;
-            case 5: piece = 2, turns = 1; break;
-            case 10: case 20: kind = "HalfRight", piece = 3, turns = 1; break;
-            case 13: case 23: kind = "HalfLeft", piece = 3, turns = 3; break;
-            case 14: piece = 2, turns = 3; break;
-            case 15: piece = 2, turns = 2; break;
-            case 30: kind = "HalfRight", piece = 1, turns = 1; break;
-            case 31: case 32: kind = "Full", piece = 3, turns = 0; break;
-            case 33: kind = "HalfLeft", piece = 1, turns = 0; break;
-            default: break;
-        }
+        auto border = treeBorder(code);
+        const char* kind = border.kind;
+        int piece = border.piece, turns = border.turns;
         if (piece >= 0 && leaf[size_t(piece)] && leaf[size_t(piece)]->buf) {
             // A border whose chunk holds no tree cell still gets its primitive.
             ensurePrim(*c);

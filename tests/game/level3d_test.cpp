@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -44,8 +45,12 @@
 #include "h3d/scene/Object.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
+#include "h3d/mat/Data.h"
+#include "h2d/BlendMode.h"
 #include "h3d/parts/Particles.h"
 #include "hxd/Pixels.h"
+#include "hxd/fmt/hmd/Data.h"
+#include "hxd/fmt/hmd/Writer.h"
 #include "hxd/Res.h"
 #include "hxd/fs/LocalFileSystem.h"
 #include "hxd/res/Any.h"
@@ -126,6 +131,52 @@ rt::Value variantOf(const char* level, int time) {
     for (auto& row : Data::levelData->all->items)
         if (cdb::member(row, "level").asString() == rt::String(level) && cdb::member(row, "time").toInt() == time) return row;
     return rt::Value();
+}
+
+// A model of one geometry of `vertices` points (triangles over them), drawn by two models in the
+// material "ground": the ground buffers would pass the 16-bit range.
+std::vector<uint8_t> bigGroundModel(int vertices) {
+    namespace hmd = hxd::fmt::hmd;
+    auto d = rt::create<hmd::Data>();
+    d->version = 2;
+    std::vector<uint8_t> data;
+    auto f32 = [&](float f) {
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        data.insert(data.end(), b, b + 4);
+    };
+    hmd::Geometry g;
+    g.vertexFormat = {{rt::String("position"), 3}, {rt::String("normal"), 3}, {rt::String("uv"), 2}};
+    g.vertexStride = 8;
+    g.vertexPosition = 0;
+    for (int v = 0; v < vertices; v++) {
+        for (float f : {float(v % 200), float(v / 200), 0.f, 0.f, 0.f, 1.f, 0.f, 0.f}) f32(f);
+        g.vertexCount++;
+    }
+    g.indexPosition = int(data.size());
+    int tris = vertices - 2;
+    for (int t = 0; t < tris; t++)
+        for (int k : {t, t + 1, t + 2}) data.push_back(uint8_t(k)), data.push_back(uint8_t(k >> 8));
+    g.indexCounts = {tris * 3};
+    g.bounds = {0, 0, 0, 200, double(vertices / 200 + 1), 0};
+    d->geometries.push_back(g);
+    hmd::Material m;
+    m.name = rt::String("ground");
+    m.blendMode = h2d::BlendMode::None;
+    m.culling = h3d::mat::Face::Back;
+    d->materials.push_back(m);
+    for (const char* n : {"A", "B"}) {
+        hmd::Model md;
+        md.name = rt::String(n);
+        md.position = hmd::Position{0, 0, 0, 0, 0, 0, 1, 1, 1};
+        md.geometry = 0;
+        md.materials = std::vector<int>{0};
+        d->models.push_back(md);
+    }
+    d->data = rt::Bytes::of(data);
+    auto out = rt::Bytes::alloc(0);
+    rt::create<hmd::Writer>(out)->write(*d);
+    return out->data;
 }
 
 }  // namespace
@@ -776,6 +827,104 @@ TEST_F(Level3dSample, DrawnByTheGameRenderer) {
         auto c = colourAt(s.x, s.y, s.z);
         EXPECT_TRUE(s.test(c)) << s.what << ": " << c[0] << " " << c[1] << " " << c[2];
     }
+}
+
+TEST(Level3dTreeTops, BorderTable) {
+    struct Row {
+        int code;
+        const char* kind;
+        int piece, turns;
+    };
+    for (auto r : {Row{0, "SmallBR", 1, 2}, Row{1, "HalfBottom", 3, 2}, Row{2, "HalfBottom", 3, 2}, Row{3, "SmallBL", 1, 3},
+                   Row{4, nullptr, 2, 0}, Row{5, nullptr, 2, 1}, Row{10, "HalfRight", 3, 1}, Row{20, "HalfRight", 3, 1},
+                   Row{13, "HalfLeft", 3, 3}, Row{23, "HalfLeft", 3, 3}, Row{14, nullptr, 2, 3}, Row{15, nullptr, 2, 2},
+                   Row{30, "HalfRight", 1, 1}, Row{31, "Full", 3, 0}, Row{32, "Full", 3, 0}, Row{33, "HalfLeft", 1, 0},
+                   Row{6, nullptr, -1, 0}, Row{11, nullptr, -1, 0}}) {
+        auto b = map::ZLevel3d::treeBorder(r.code);
+        EXPECT_EQ(std::string(b.kind ? b.kind : "-"), std::string(r.kind ? r.kind : "-")) << r.code;
+        EXPECT_EQ(b.piece, r.piece) << r.code;
+        if (r.piece >= 0) EXPECT_EQ(b.turns, r.turns) << r.code;
+    }
+}
+
+TEST_F(Level3dSample, OversizedImagesAndModelsAreRefused) {
+    // A picture larger than any atlas: refused (null, traced) without finishing the atlas being
+    // filled, which keeps taking the next textures.
+    framesheets::Sheet huge(2100, 2);
+    huge.fill(0, 0, 2100, 2);
+    std::ofstream(fs::path(out) / "futur/maps/foreland/huge.png", std::ios::binary) << huge.png();
+    auto l = rt::create<map::ZLevel3d>(Data::levelEntry->resolve(rt::Value(rt::String("Foreland"))), variantOf("Foreland", 2));
+    l->tilePath = rt::String("futur/maps/foreland/");
+    ASSERT_TRUE(l->loadTexture(rt::String("cliff.png")));
+    ASSERT_EQ(l->textures.size(), 1u);
+    std::vector<std::string> traces;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+    EXPECT_FALSE(l->loadTexture(rt::String("huge.png")));
+    EXPECT_FALSE(l->loadTexture(rt::String("huge.png")));
+    rt::setTraceHandler(nullptr);
+    EXPECT_EQ(traces.size(), 2u);
+    EXPECT_EQ(l->textures.size(), 1u);
+    EXPECT_FALSE(l->textures[0]->isDone);
+    auto leaf = l->loadTexture(rt::String("leaf.png"));
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->t, l->textures[0]);
+    // Ground parts past the 16-bit range fail, naming the model, instead of wrapping.
+    auto bytes = bigGroundModel(40000);
+    std::ofstream(fs::path(out) / "futur/maps/foreland/huge.FBX", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string error;
+    try {
+        l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/huge.FBX")));
+    } catch (rt::Error& e) {
+        error = e.message().utf8();
+    }
+    EXPECT_EQ(error, "Too many triangles for futur/maps/foreland/huge.FBX");
+    l->dispose();
+}
+
+TEST_F(Level3dSample, DisposeGivesBackObjectsAndGpuMemory) {
+    auto* mem = gl->mem.get();
+    // The level's entities (its monster and character) leave with the level change, as the game
+    // removes them.
+    auto leave = [&] {
+        level->dispose();
+        level = nullptr;
+        while (!Game::inst->entities.empty()) Game::inst->entities.front()->remove();
+        ent::Entity::releaseRemoved();
+    };
+    auto round = [&] {
+        build();
+        leave();
+    };
+    round();  // the first build fills the caches that stay (the loader's resources, shaders)
+    long objects = rt::Object::liveObjects();
+    double used = mem->usedMemory, tex = mem->texMemory;
+    round();
+    EXPECT_EQ(rt::Object::liveObjects(), objects);
+    EXPECT_EQ(mem->usedMemory, used);
+    EXPECT_EQ(mem->texMemory, tex);
+    // Atlases kept for the next 3D level stay on the GPU through the dispose, and are given back
+    // by the level that took them.
+    build();
+    std::vector<BigTexture*> kept;
+    for (auto& t : level->textures) kept.push_back(t.get());
+    ASSERT_FALSE(kept.empty());
+    level->keepTextures();
+    EXPECT_TRUE(level->textures.empty());
+    leave();
+    ASSERT_TRUE(map::ZLevel3d::SAVE_TEX);
+    EXPECT_GT(mem->texMemory, tex);
+    build();
+    EXPECT_FALSE(map::ZLevel3d::SAVE_TEX);
+    for (auto* t : kept) {
+        bool found = false;
+        for (auto& u : level->textures) found = found || u.get() == t;
+        EXPECT_TRUE(found) << "the next level holds every kept atlas";
+    }
+    kept.clear();
+    leave();
+    EXPECT_EQ(mem->texMemory, tex);
+    EXPECT_EQ(rt::Object::liveObjects(), objects);
 }
 
 }  // namespace level3d_test
