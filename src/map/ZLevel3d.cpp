@@ -458,8 +458,10 @@ void ZLevel3d::dispose() {
         rainChan = nullptr;
     }
     if (auto* s = zlevel3d_impl::scene3d())
-        if (s->renderer)
+        if (s->renderer) {
             if (auto* sm = s->renderer->getPass<h3d::pass::ShadowMap>()) sm->calcShadowBounds = nullptr;
+            if (auto* comp = dynamic_cast<fx::Composite*>(s->renderer.get()); comp && comp->light == light) comp->light = nullptr;
+        }
     if (root3d) root3d->remove();
 }
 

@@ -33,6 +33,7 @@
 #include "map/Chunk.h"
 #include "map/ZLevel3d.h"
 #include "map/ZLevel3dBuild.h"
+#include "map/fx/Composite.h"
 #include "map/fx/DeformShader.h"
 #include "map/fx/SoilShader.h"
 #include "rt/Error.h"
@@ -109,6 +110,10 @@ void ZLevel3d::init() {
     if (Game* g = Game::inst.get())
         if (auto* s = dynamic_cast<h3d::scene::Scene*>(g->s3d.get())) s->addChild(root3d);
     light = rt::create<h3d::scene::DirLight>(rt::create<h3d::Vector>(0.4, -0.5, -0.7), root3d);
+    // The game's renderer lights the water with the level's light.
+    if (Game* g = Game::inst.get())
+        if (auto* s = dynamic_cast<h3d::scene::Scene*>(g->s3d.get()))
+            if (auto* comp = dynamic_cast<fx::Composite*>(s->renderer.get())) comp->light = light;
     lights.clear();
     lights.push_back(light);
     heights.clear();

@@ -21,6 +21,7 @@
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
 #include "ent/Entity.h"
+#include "engine/ktx_fixtures.h"
 #include "frame_sheets.h"
 #include "game/BigTexture.h"
 #include "game/Data.h"
@@ -925,6 +926,53 @@ TEST_F(Level3dSample, DisposeGivesBackObjectsAndGpuMemory) {
     leave();
     EXPECT_EQ(mem->texMemory, tex);
     EXPECT_EQ(rt::Object::liveObjects(), objects);
+}
+
+TEST_F(Level3dSample, LoadTextureCases) {
+    auto base = fs::path(out) / "futur/maps/foreland";
+    auto png = [&](const fs::path& file, int w, int h) {
+        framesheets::Sheet p(w, h);
+        p.fill(0, 0, w, h);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << p.png();
+    };
+    // A compressed texture beside the image wins, as a texture of its own.
+    auto ktx = ktxtest::etc2File(16, 16, 1);
+    std::ofstream(base / "grass.ktx", std::ios::binary).write(reinterpret_cast<const char*>(ktx.data()), std::streamsize(ktx.size()));
+    auto plain = rt::create<map::ZLevel3d>(entryRow("Foreland"), rt::Value(rt::create<rt::Anon>()));
+    plain->tilePath = rt::String("futur/maps/foreland/");
+    auto own = plain->loadTexture(rt::String("grass.jpg"));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->tex);
+    EXPECT_FALSE(own->t);
+    EXPECT_EQ(own->su, 1);
+    EXPECT_EQ(own->blend, AtlasBlend::Normal);
+    // In the capital with FAct3, the picture of the sibling "2" folder when it has one.
+    png(fs::path(out) / "futur/maps/foreland2/cliff.png", 32, 8);
+    Game::inst->state->heroFlags = 1 << int(EntityFlag::FAct3);
+    auto capital = rt::create<map::ZLevel3d>(entryRow("Capital"), rt::Value(rt::create<rt::Anon>()));
+    capital->tilePath = rt::String("futur/maps/foreland/");
+    auto two = capital->loadTexture(rt::String("cliff.png"));
+    auto one = capital->loadTexture(rt::String("leaf.png"));
+    ASSERT_TRUE(two && one);
+    EXPECT_EQ(two->su * two->t->size, 32) << "the picture of the \"2\" folder";
+    EXPECT_EQ(one->su * one->t->size, 16) << "no \"2\" picture: the normal one";
+    Game::inst->state->heroFlags = 0;
+    // Under glitch, "cliff01.jpg" opens an atlas of 1024 of its own, filtered to the nearest
+    // texel, even while the current one has room; the next texture joins that newest atlas.
+    png(base / "cliff01.jpg", 8, 8);
+    auto glitch = rt::create<map::ZLevel3d>(entryRow("Glitch"), rt::Value(rt::create<rt::Anon>()));
+    glitch->tilePath = rt::String("futur/maps/foreland/");
+    ASSERT_TRUE(glitch->loadTexture(rt::String("leaf.png")));
+    ASSERT_TRUE(glitch->loadTexture(rt::String("cliff01.jpg")));
+    ASSERT_EQ(glitch->textures.size(), 2u);
+    EXPECT_EQ(glitch->textures[0]->size, 1024);
+    EXPECT_EQ(glitch->textures[0]->id, 1);
+    EXPECT_EQ(glitch->textures[1]->size, 2048);
+    EXPECT_TRUE(glitch->textures[1]->isDone) << "the previous atlas is finished";
+    EXPECT_EQ(glitch->textures[0]->tex->filter, h3d::mat::Filter::Nearest);
+    EXPECT_EQ(glitch->loadTexture(rt::String("cliff.png"))->t, glitch->textures[0]);
+    for (auto& l : {plain, capital, glitch}) l->dispose();
 }
 
 }  // namespace level3d_test
