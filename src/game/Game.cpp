@@ -58,6 +58,7 @@
 #include "logic/Tween.h"
 #include "map/Level.h"
 #include "map/PWorldMap.h"
+#include "map/ZLevel3d.h"
 #include "map/PlatformLevel.h"
 #include "map/ZLevel2d.h"
 #include "map/fx/Composite.h"
@@ -463,7 +464,7 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
         rt::throwError(rt::Value("No level class for " + entryId + " of kind " + rt::Value(kind).toString() + " in " +
                                  timeName(d.time)));
     // Classes of later issues are chosen by name; building one fails here, naming it.
-    if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap"}))
+    if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap", "map.ZLevel3d"}))
         rt::throwError(rt::Value("Level class " + d.cls + " of level " + entryId + " is not built yet"));
     return d;
 }
@@ -570,6 +571,8 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
         l = rt::create<map::PlatformLevel>(d.entry, d.data);
     else if (d.cls == rt::String("map.PWorldMap"))
         l = rt::create<map::PWorldMap>(d.entry, d.data);
+    else if (d.cls == rt::String("map.ZLevel3d"))
+        l = rt::create<map::ZLevel3d>(d.entry, d.data);
     else
         l = rt::create<map::ZLevel2d>(d.entry, d.data);
     level = l;

@@ -315,7 +315,6 @@ TEST_F(GameTest, FailedLookUpsLeaveTheLevelWhereItWas) {
         {"Nowhere", 0, "Missing level Nowhere"},
         {"Outdoors", 3, "Outdoors.antik does not exists"},
         {"Ship", 0, "No level class for Ship of kind 3 in past"},
-        {"Castle", 2, "Level class map.ZLevel3d of level Castle is not built yet"},
     };
     for (auto& r : rows) {
         EXPECT_EQ(failure([&] { go(r.level, r.time); }), r.error);
@@ -326,6 +325,10 @@ TEST_F(GameTest, FailedLookUpsLeaveTheLevelWhereItWas) {
     // The game goes on: a frame runs.
     frame();
     EXPECT_EQ(keep->steps.size(), 1u);
+    // A top-down level of the futur period is built as a 3D level.
+    go("Castle", 2);
+    ASSERT_TRUE(g.level);
+    EXPECT_EQ(g.level->getClass()->name().utf8(), "map.ZLevel3d");
 }
 
 TEST_F(GameTest, SylvesKeepsTheTimeItWasEnteredFrom) {

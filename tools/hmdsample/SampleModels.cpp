@@ -266,6 +266,117 @@ rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplit
     return d;
 }
 
+namespace {
+
+// A flat quad: corners o, o + u, o + u + v, o + v, facing u x v; an optional vertex colour.
+struct Quad {
+    double o[3], u[3], v[3];
+    double colour[3] = {-1, -1, -1};
+};
+struct Group {
+    const char* material;
+    bool textured;
+    std::vector<Quad> quads;
+};
+
+rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, const std::string& texture, bool colours) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    Geometry g;
+    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
+    if (colours) g.vertexFormat.push_back({"color", 3});
+    g.vertexStride = colours ? 11 : 8;
+    g.vertexPosition = data.pos();
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    for (auto& gr : groups)
+        for (auto& q : gr.quads) {
+            double n[3] = {q.u[1] * q.v[2] - q.u[2] * q.v[1], q.u[2] * q.v[0] - q.u[0] * q.v[2], q.u[0] * q.v[1] - q.u[1] * q.v[0]};
+            double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (auto& c : n) c /= l > 0 ? l : 1;
+            const double k[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (auto& c : k) {
+                double p[3];
+                for (int a = 0; a < 3; a++) {
+                    p[a] = q.o[a] + c[0] * q.u[a] + c[1] * q.v[a];
+                    lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+                }
+                for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], c[0], c[1]}) data.f32(f);
+                if (colours)
+                    for (double f : q.colour) data.f32(f);
+                g.vertexCount++;
+            }
+        }
+    g.indexPosition = data.pos();
+    int base = 0;
+    for (size_t m = 0; m < groups.size(); m++) {
+        for (size_t q = 0; q < groups[m].quads.size(); q++, base += 4)
+            for (int k : {0, 1, 2, 0, 2, 3}) data.u16(base + k);
+        g.indexCounts.push_back(int(groups[m].quads.size() * 6));
+    }
+    g.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+    d->geometries.push_back(g);
+    Model m;
+    m.name = name;
+    m.position = at(0, 0, 0);
+    m.geometry = 0;
+    std::vector<int> mats;
+    for (auto& gr : groups) {
+        mats.push_back(int(d->materials.size()));
+        d->materials.push_back(material(gr.material, gr.textured ? texture.c_str() : nullptr));
+    }
+    m.materials = mats;
+    d->models.push_back(m);
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
+// A wall of height h from o along v (facing up x v, up = +z).
+Quad wall(double x, double y, double z, double vx, double vy, double h) { return Quad{{x, y, z}, {0, 0, h}, {vx, vy, 0}}; }
+// A box's four sides and top.
+std::vector<Quad> box(double x0, double y0, double z0, double x1, double y1, double z1, const double* colour = nullptr) {
+    double w = x1 - x0, d = y1 - y0, h = z1 - z0;
+    std::vector<Quad> q = {wall(x0, y1, z0, w, 0, h), wall(x1, y0, z0, -w, 0, h), wall(x1, y1, z0, 0, -d, h), wall(x0, y0, z0, 0, d, h),
+                           Quad{{x0, y0, z1}, {w, 0, 0}, {0, d, 0}}};
+    if (colour)
+        for (auto& f : q) std::copy(colour, colour + 3, f.colour);
+    return q;
+}
+
+}  // namespace
+
+rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
+    if (shape == "cliff")
+        return quadModel("Cliff", {{"A", true, {wall(0, 0, 0, 1, 0, 1)}}, {"B", true, {wall(0, 0, 1, 1, 0, 1)}},
+                                   {"ground", false, {Quad{{0, -0.25, 2}, {1, 0, 0}, {0, 0.25, 0}}}}},
+                         texture, false);
+    if (shape == "cliffcorner")
+        return quadModel("Corner", {{"A", true, {Quad{{0, 0, 2}, {1, 0, -1}, {0, 1, -1}}}}, {"B", true, {wall(1, 1, 0, 0, -1, 0.2)}}},
+                         texture, false);
+    if (shape == "cliffcurve")
+        return quadModel("Curve", {{"A", true, {wall(0, 0, 0, 1, 0, 1), wall(0, 1, 0, 0, -1, 1)}},
+                                   {"B", true, {wall(0, 0, 1, 1, 0, 1), wall(0, 1, 1, 0, -1, 1)}}},
+                         texture, false);
+    if (shape == "cliffdiagonal")
+        return quadModel("Diagonal", {{"A", true, {wall(0, 1, 0, 1, -1, 1)}}, {"B", true, {wall(0, 1, 1, 1, -1, 1)}},
+                                      {"ground", false, {Quad{{0, 0, 2}, {1, 0, 0}, {-1, 1, 0}}}}},
+                         texture, false);
+    if (shape == "tree") {
+        std::vector<Quad> crown = box(-0.7, -0.7, 1.2, 0.7, 0.7, 2.8);
+        return quadModel("Tree", {{"Trunk", true, box(-0.15, -0.15, 0, 0.15, 0.15, 1.2)}, {"Crown", true, crown}}, texture, false);
+    }
+    if (shape == "bush") {
+        const double sway[3] = {0.6, 0.4, 0.3};
+        return quadModel("Bush", {{"Leaves", true, box(-0.4, -0.4, 0, 0.4, 0.4, 0.8, sway)}, {"hidden", false, box(-1, -1, 0, 1, 1, 0.1)}},
+                         texture, true);
+    }
+    if (shape == "leafblack") return quadModel("Black", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.4)}}, texture, false);
+    if (shape == "leafside") return quadModel("Side", {{"Leaf", true, box(0, 0.5, 1.8, 1, 1, 2.2)}}, texture, false);
+    if (shape == "leafcorner") return quadModel("Corner", {{"Leaf", true, box(0.5, 0.5, 1.8, 1, 1, 2.1)}}, texture, false);
+    if (shape == "leafcurve") return quadModel("Curve", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.2)}}, texture, false);
+    return nullptr;
+}
+
 rt::Ref<Data> pedestal(const std::string& texture) {
     auto d = rt::create<Data>();
     d->version = 2;

@@ -35,6 +35,15 @@ rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames
 // A static box 2 x 2 x 0.4 of two materials (a plain top, sides textured with `texture`) with
 // an empty "Marker" node on top.
 rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
+// A static piece of the 3D levels' sample tile sets, made of flat quads in named materials (in
+// this order, so the textured parts come out in material order): "cliff" (a straight wall two
+// levels high facing +y, part A its lower half, part B its upper half, and a "ground" strip on
+// top), "cliffcorner" (an outer-corner ramp), "cliffcurve" (walls along the top and left
+// edges), "cliffdiagonal" (a wall across the cell), "tree" (trunk and crown), "bush" (a crown
+// with vertex colours for the wind and a "hidden" material), "leafblack", "leafside",
+// "leafcorner", "leafcurve" (tree-top roofs). Null for an unknown shape. `texture` names the
+// textured materials' picture.
+rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
 // The model's file bytes.
 rt::Ref<rt::Bytes> encode(const hxd::fmt::hmd::Data& d);
 // A w x h picture of horizontal bands, `bands` high each, alternating two colours (0xRRGGBB).

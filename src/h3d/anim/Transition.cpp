@@ -177,7 +177,13 @@ double SmoothTarget::update(double dt) {
     frame = target->frame;
     if (blend > 1) {
         blend = 1;
-        if (onAnimEnd) onAnimEnd();
+        // The handler may switch the object to another animation, freeing this one and its
+        // handler: both are kept until it returns.
+        if (onAnimEnd) {
+            rt::Ref<SmoothTarget> keep(this);
+            auto end = onAnimEnd;
+            end();
+        }
     }
     return r;
 }

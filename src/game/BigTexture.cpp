@@ -1,0 +1,296 @@
+#include "game/BigTexture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "h3d/Engine.h"
+#include "h3d/mat/Data.h"
+#include "h3d/mat/Texture.h"
+#include "hxd/BitmapData.h"
+#include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/fs/FileEntry.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
+#include "rt/Digest.h"
+#include "rt/Error.h"
+#include "rt/Reflect.h"
+
+namespace big_texture_impl {
+namespace {
+
+int pow2Above(int v) {
+    int p = 1;
+    while (p < v && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+rt::String lower(const rt::String& s) { return s.isNull() ? s : s.toLowerCase(); }
+
+bool contains(const rt::String& s, const char* part) { return s.utf8().find(part) != std::string::npos; }
+
+// A level of s x s RGBA pixels read top-first from bottom-first rows of the cache bytes.
+rt::Ref<hxd::Pixels> levelFromCache(const uint8_t* p, int s) {
+    auto px = hxd::Pixels::alloc(s, s, hxd::PixelFormat::RGBA);
+    uint8_t* out = px->bytes->data.data() + px->offset;
+    for (int row = 0; row < s; row++) std::memcpy(out + size_t(row) * size_t(s) * 4, p + size_t(s - 1 - row) * size_t(s) * 4, size_t(s) * 4);
+    return px;
+}
+
+}  // namespace
+}  // namespace big_texture_impl
+
+void BigTextureQuadTree::construct(int32_t px, int32_t py, int32_t w, int32_t h) {
+    x = px, y = py, width = w, height = h;
+}
+
+void BigTextureElement::construct(rt::Ref<BigTexture> at, AtlasBlend b, rt::Ref<h3d::mat::Texture> own, double u, double v,
+                                  double w, double h) {
+    t = std::move(at), blend = b, tex = std::move(own), du = u, dv = v, su = w, sv = h;
+}
+
+rt::Ref<h3d::mat::Texture> BigTextureElement::texture() const { return tex ? tex : t ? t->tex : nullptr; }
+
+void BigTexture::construct(int32_t atlasId, int32_t atlasSize, bool mip, int32_t background) {
+    modified = true;
+    id = atlasId, size = atlasSize, mipMap = mip;
+    space = rt::create<BigTextureQuadTree>(0, 0, size, size);
+    if (mipMap)
+        tex = rt::create<h3d::mat::Texture>(1, 1, std::initializer_list<h3d::mat::TextureFlags>{
+                                                      h3d::mat::TextureFlags::MipMapped, h3d::mat::TextureFlags::ManualMipMapGen});
+    else
+        tex = rt::create<h3d::mat::Texture>(1, 1);
+    tex->clear(background & 0xFFFFFF, 1.0);
+    if (mipMap) tex->set_mipMap(h3d::mat::MipMap::Linear);
+}
+
+rt::Ref<BigTextureQuadTree> BigTexture::findBest(const rt::Ref<BigTextureQuadTree>& node, int32_t w, int32_t h) {
+    if (!node || node->width < w || node->height < h) return nullptr;
+    if (!node->used) return node;
+    rt::Ref<BigTextureQuadTree> best;
+    for (auto* c : {&node->tr, &node->tl, &node->bl, &node->br}) {
+        rt::Ref<BigTextureQuadTree> r = findBest(*c, w, h);
+        if (!r) continue;
+        if (!best || int64_t(r->width) * r->height < int64_t(best->width) * best->height) best = r;
+    }
+    return best;
+}
+
+rt::Ref<BigTextureQuadTree> BigTexture::split(rt::Ref<BigTextureQuadTree> node, int32_t pw, int32_t ph, int32_t w, int32_t h) {
+    while (node->width >= pw && node->height >= ph) {
+        node->used = true;
+        int32_t hw = node->width >> 1, hh = node->height >> 1;
+        node->tl = rt::create<BigTextureQuadTree>(node->x, node->y, hw, hh);
+        node->tr = rt::create<BigTextureQuadTree>(node->x + hw, node->y, hw, hh);
+        node->bl = rt::create<BigTextureQuadTree>(node->x, node->y + hh, hw, hh);
+        node->br = rt::create<BigTextureQuadTree>(node->x + hw, node->y + hh, hw, hh);
+        node = node->tl;
+    }
+    node->used = true;
+    if (node->width == w && node->height == h) return node;
+    auto n = node;
+    n->tl = rt::create<BigTextureQuadTree>(n->x, n->y, w, h);
+    n->tl->used = true;
+    n->tr = rt::create<BigTextureQuadTree>(n->x + w, n->y, n->width - w, h);
+    n->bl = rt::create<BigTextureQuadTree>(n->x, n->y + h, w, n->height - h);
+    n->br = rt::create<BigTextureQuadTree>(n->x + w, n->y + h, n->width - w, n->height - h);
+    return n->tl;
+}
+
+rt::Ref<BigTextureQuadTree> BigTexture::allocPos(int32_t w, int32_t h) {
+    using namespace big_texture_impl;
+    rt::Ref<BigTextureQuadTree> node = findBest(space, w, h);
+    if (!node) return nullptr;
+    return split(node, 2 * pow2Above(w), 2 * pow2Above(h), w, h);
+}
+
+void BigTexture::initPixels() {
+    if (!allPixels) allPixels = hxd::Pixels::alloc(size, size, hxd::PixelFormat::BGRA);
+}
+
+bool BigTexture::upload(hxd::res::Image& image, int32_t x, int32_t y, int32_t w, int32_t h) {
+    initPixels();
+    rt::Ref<hxd::Pixels> px = image.getPixels();
+    px->convert(hxd::PixelFormat::BGRA);
+    const uint8_t* src = px->bytes->data.data() + px->offset;
+    uint8_t alpha = src[3];
+    uint8_t* dst = allPixels->bytes->data.data() + allPixels->offset;
+    for (int32_t i = 0; i < h; i++)
+        std::memcpy(dst + (size_t(x) + size_t(y + i) * size_t(size)) * 4, src + size_t(i) * size_t(w) * 4, size_t(w) * 4);
+    px->dispose();
+    modified = true;
+    return alpha != 255;
+}
+
+rt::Ref<BigTextureElement> BigTexture::add(const rt::Ref<hxd::res::Image>& image) {
+    using namespace big_texture_impl;
+    auto info = image->getSize();
+    int32_t w = info->width, h = info->height;
+    // An image larger than the atlas finds no node; nothing of the atlas changes.
+    rt::Ref<BigTextureQuadTree> node = allocPos(w, h);
+    if (!node) return nullptr;
+    bool transparent = upload(*image, node->x, node->y, w, h);
+    rt::String name = image->entry->get_path();
+    AtlasBlend blend = AtlasBlend::Normal;
+    if (transparent || lower(image->entry->get_extension()) == rt::String("png"))
+        blend = contains(name, "[ALPHA]") ? AtlasBlend::AlphaBlend : AtlasBlend::KillAlpha;
+    if (contains(name, "[ADD]")) blend = AtlasBlend::Add;
+    if (isUploaded) {
+        isUploaded = false;
+        node->texture = image;
+        rebuild();
+    }
+    node->texture = image;
+    return rt::create<BigTextureElement>(rt::Ref<BigTexture>(this), blend, nullptr, double(node->x) / size,
+                                         double(node->y) / size, double(w) / size, double(h) / size);
+}
+
+void BigTexture::walk(const std::function<void(BigTextureQuadTree&)>& f) {
+    std::function<void(BigTextureQuadTree*)> rec = [&](BigTextureQuadTree* n) {
+        if (!n) return;
+        if (n->texture) f(*n);
+        rec(n->tl.get());
+        rec(n->tr.get());
+        rec(n->bl.get());
+        rec(n->br.get());
+    };
+    rec(space.get());
+}
+
+void BigTexture::rebuild() {
+    initPixels();
+    walk([&](BigTextureQuadTree& n) {
+        auto info = n.texture->getSize();
+        upload(*n.texture, n.x, n.y, info->width, info->height);
+    });
+    flush();
+}
+
+void BigTexture::done() {
+    isDone = true;
+    flush();
+    if (allPixels) allPixels->dispose();
+    allPixels = nullptr;
+}
+
+void BigTexture::flush() {
+    if (!modified || !allPixels || loadCount > 0) return;
+    if (tex->width != size) tex->resize(size, size);
+    tex->uploadPixels(*allPixels, 0);
+    if (mipMap) buildMipMap();
+    modified = false;
+    isUploaded = true;
+}
+
+rt::Ref<hxd::Pixels> BigTexture::makeMipMap(int32_t s) {
+    auto src = rt::create<hxd::BitmapData>(size, size);
+    src->setPixels(allPixels);
+    auto dst = rt::create<hxd::BitmapData>(s, s);
+    double k = double(s) / size;
+    walk([&](BigTextureQuadTree& n) {
+        auto info = n.texture->getSize();
+        int w = info->width, h = info->height;
+        dst->drawScaled(int(k * n.x), int(k * n.y), std::max(1, int(k * w)), std::max(1, int(k * h)), *src, n.x, n.y, w, h,
+                        h2d::BlendMode::None, true);
+    });
+    return dst->getPixels();
+}
+
+rt::String BigTexture::cacheKey() {
+    std::string key;
+    walk([&](BigTextureQuadTree& n) {
+        key += n.texture->entry->get_path().utf8() + ":" + std::to_string(n.x) + ":" + std::to_string(n.y) + "/" +
+               std::to_string(n.texture->entry->get_size()) + "\n";
+    });
+    key += CACHE_MARKER;
+    return rt::String(key.c_str());
+}
+
+rt::String BigTexture::cacheName() { return rt::String(("mmaps/" + rt::md5Hex(cacheKey().utf8()) + ".mmap").c_str()); }
+
+std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
+    using namespace big_texture_impl;
+    std::vector<rt::Ref<hxd::Pixels>> out;
+    rt::Ref<rt::Bytes> bytes;
+    auto loader = hxd::Res::get_loader();
+    rt::String path = cacheName();
+    try {
+        if (loader) bytes = loader->load(path)->entry->getBytes();
+    } catch (rt::Error& e) {
+        if (!e.as<hxd::fs::NotFound>()) throw;
+    }
+    int64_t need = 0;
+    for (int s = size >> 1; s >= 1; s >>= 1) need += int64_t(s) * s * 4;
+    // A file shorter than the levels it must hold counts as absent: the chain never reads past it.
+    if (bytes && int64_t(bytes->length()) >= need) {
+        size_t offset = 0;
+        for (int s = size >> 1; s >= 1; s >>= 1) {
+            out.push_back(levelFromCache(bytes->data.data() + offset, s));
+            offset += size_t(s) * size_t(s) * 4;
+        }
+        return out;
+    }
+    for (int s = size >> 1; s >= 1; s >>= 1) {
+        auto px = makeMipMap(s);
+        px->convert(hxd::PixelFormat::RGBA);
+        out.push_back(px);
+    }
+    return out;
+}
+
+void BigTexture::buildMipMap() {
+    auto levels = mipLevels();
+    for (size_t k = 0; k < levels.size(); k++) tex->uploadPixels(*levels[k], int(k + 1));
+}
+
+std::vector<uint8_t> BigTexture::computeCacheFile() {
+    std::vector<uint8_t> out;
+    bool release = !allPixels;
+    if (release) {
+        initPixels();
+        walk([&](BigTextureQuadTree& n) {
+            auto info = n.texture->getSize();
+            upload(*n.texture, n.x, n.y, info->width, info->height);
+        });
+    }
+    for (int s = size >> 1; s >= 1; s >>= 1) {
+        auto px = makeMipMap(s);
+        px->convert(hxd::PixelFormat::RGBA);
+        const uint8_t* p = px->bytes->data.data() + px->offset;
+        for (int row = s - 1; row >= 0; row--) out.insert(out.end(), p + size_t(row) * size_t(s) * 4, p + size_t(row + 1) * size_t(s) * 4);
+    }
+    if (release) {
+        allPixels->dispose();
+        allPixels = nullptr;
+    }
+    return out;
+}
+
+QV_ENUM_IMPL(AtlasBlend, "Blend", Normal, Add, KillAlpha, AlphaBlend);
+
+QV_REFLECT(BigTextureQuadTree, "_BigTexture.QuadTree") {
+    using T = BigTextureQuadTree;
+    b.field("x", &T::x);
+    b.field("y", &T::y);
+    b.field("width", &T::width);
+    b.field("height", &T::height);
+    b.field("used", &T::used);
+}
+
+QV_REFLECT(BigTextureElement, "BigTextureElement") {
+    using T = BigTextureElement;
+    b.field("du", &T::du);
+    b.field("dv", &T::dv);
+    b.field("su", &T::su);
+    b.field("sv", &T::sv);
+}
+
+QV_REFLECT(BigTexture, "BigTexture") {
+    using T = BigTexture;
+    b.field("id", &T::id);
+    b.field("size", &T::size);
+    b.method("done", &T::done);
+}

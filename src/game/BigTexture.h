@@ -1,0 +1,98 @@
+// The texture atlas of the 3D levels: images packed into one square GPU texture by a quad tree,
+// copied into a CPU copy of the whole atlas, uploaded once, with a mip chain made image by image
+// (or read from a cache file "mmaps/<md5>.mmap" of the packs). Each placed image comes back as a
+// BigTextureElement: the atlas, the rectangle in texture coordinates and how to blend its pixels.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "rt/ClassDecl.h"
+#include "rt/Object.h"
+#include "rt/String.h"
+
+namespace h3d::mat {
+class Texture;
+}
+namespace hxd {
+class Pixels;
+}
+namespace hxd::res {
+class Image;
+}
+
+// How an atlas element's pixels blend (registered as "Blend").
+enum class AtlasBlend { Normal, Add, KillAlpha, AlphaBlend };
+QV_ENUM(AtlasBlend)
+
+class BigTexture;
+
+// One node of an atlas's packing tree.
+class BigTextureQuadTree : public rt::Object {
+    QV_CLASS(BigTextureQuadTree, rt::Object)
+public:
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool used = false;
+    rt::Ref<hxd::res::Image> texture;
+    rt::Ref<BigTextureQuadTree> tr, tl, br, bl;
+
+    void construct(int32_t x, int32_t y, int32_t width, int32_t height);
+};
+
+class BigTextureElement : public rt::Object {
+    QV_CLASS(BigTextureElement, rt::Object)
+public:
+    rt::Ref<BigTexture> t;            // the atlas, or null
+    rt::Ref<h3d::mat::Texture> tex;   // a texture of its own, or null
+    double du = 0, dv = 0, su = 0, sv = 0;
+    AtlasBlend blend = AtlasBlend::Normal;
+
+    void construct(rt::Ref<BigTexture> t, AtlasBlend blend, rt::Ref<h3d::mat::Texture> tex, double du, double dv, double su,
+                   double sv);
+    // The texture to draw with: its own, else the atlas's.
+    rt::Ref<h3d::mat::Texture> texture() const;
+};
+
+class BigTexture : public rt::Object {
+    QV_CLASS(BigTexture, rt::Object)
+public:
+    int32_t id = 0;
+    rt::Ref<h3d::mat::Texture> tex;
+    int32_t loadCount = 0;
+    int32_t size = 0;
+    rt::Ref<BigTextureQuadTree> space;
+    rt::Ref<hxd::Pixels> allPixels;  // BGRA, top row first; null outside a build
+    bool modified = false, isDone = false, isUploaded = false, mipMap = false;
+
+    // The marker line of the mip cache's digest key.
+    static constexpr const char* CACHE_MARKER = "gl";
+
+    void construct(int32_t id, int32_t size, bool mipMap, int32_t background = 0x8080FF);
+    // Places the image and copies it in; null when no free rectangle fits it (the atlas is left
+    // as it was).
+    rt::Ref<BigTextureElement> add(const rt::Ref<hxd::res::Image>& image);
+    void done();
+    void flush();
+    void rebuild();
+    // Copies the image's pixels to (x, y); true when its first pixel is not fully opaque.
+    bool upload(hxd::res::Image& image, int32_t x, int32_t y, int32_t w, int32_t h);
+    rt::Ref<BigTextureQuadTree> allocPos(int32_t w, int32_t h);
+    rt::Ref<BigTextureQuadTree> findBest(const rt::Ref<BigTextureQuadTree>& node, int32_t w, int32_t h);
+    rt::Ref<BigTextureQuadTree> split(rt::Ref<BigTextureQuadTree> node, int32_t pw, int32_t ph, int32_t w, int32_t h);
+    void initPixels();
+    // One mip level of side s, computed image by image (BGRA, top row first).
+    rt::Ref<hxd::Pixels> makeMipMap(int32_t s);
+    void buildMipMap();
+
+    // The digest key of the placed images and its MD5 (the cache file's name).
+    rt::String cacheKey();
+    rt::String cacheName();
+    // The levels below 0 as the chain uploads them (RGBA, top row first): from the cache file
+    // when the packs hold a whole one, else computed.
+    std::vector<rt::Ref<hxd::Pixels>> mipLevels();
+    // The bytes of a cache file for computed levels (RGBA, bottom row first, level 1 first).
+    std::vector<uint8_t> computeCacheFile();
+    // Visits every node holding an image, each before its children (tl, tr, bl, br).
+    void walk(const std::function<void(BigTextureQuadTree&)>& f);
+};

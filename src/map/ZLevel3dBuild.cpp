@@ -1,0 +1,700 @@
+// The build of a 3D level: set-up, height tables, blend map, the layer walk (ground layers,
+// tree tops, objects), the collision conversion and the finishing steps; the ground layers'
+// terrain (blend paint, smoothing, slopes, soil quads) and, after their cell walk, soil textures,
+// height overrides and water surfaces. The cell walk itself is in ZLevel3dWalls.cpp.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "cdb/Parser.h"
+#include "cdb/TileBuilder.h"
+#include "game/BigTexture.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "h3d/Engine.h"
+#include "h3d/Vector.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/prim/BigPrimitive.h"
+#include "h3d/scene/Light.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/scene/Object.h"
+#include "h3d/scene/Scene.h"
+#include "h3d/shader/UVDelta.h"
+#include "hxd/Pixels.h"
+#include "hxd/Rand.h"
+#include "hxd/Res.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/Image.h"
+#include "logic/Logic.h"
+#include "map/Chunk.h"
+#include "map/ZLevel3d.h"
+#include "map/ZLevel3dBuild.h"
+#include "map/fx/Composite.h"
+#include "map/fx/DeformShader.h"
+#include "map/fx/SoilShader.h"
+#include "rt/Error.h"
+#include "rt/Trace.h"
+
+namespace map {
+
+namespace zlevel3d_build {
+namespace {
+
+bool is(const rt::String& a, const char* b) { return !a.isNull() && a == rt::String(b); }
+
+const int HEIGHTS[15] = {-2, 0, 2, 4, 6, 8, 10, 12, 14, -4, -6, -8, -10, 2, -20};
+
+rt::String kindId(const rt::Value& row) {
+    rt::Value v = cdb::member(row, "id");
+    return v.isString() ? v.asString() : rt::String();
+}
+
+// A quad of the cell (x, y) at height z into p: corners (x, y), (x + 1, y), (x, y + 1),
+// (x + 1, y + 1), normal up, texture coordinates from uv when the primitive has them.
+void soilQuad(Chunk& c, h3d::prim::BigPrimitive& p, int x, int y, double z, const double (*uv)[2]) {
+    p.begin(4, 6);
+    const int corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int k = 0; k < 4; k++) {
+        double vx = x + corners[k][0], vy = y + corners[k][1];
+        for (double f : {vx - c.x, vy - c.y, z, 0.0, 0.0, 1.0}) p.pushVertexValue(f);
+        if (uv) p.pushVertexValue(uv[k][0]), p.pushVertexValue(uv[k][1]);
+        c.bounds->addPoint(vx, vy, z);
+    }
+    for (int i : {0, 1, 2, 1, 3, 2}) p.pushIndex(i);
+}
+
+}  // namespace
+}  // namespace zlevel3d_build
+
+int32_t heightOfValue(int32_t v, bool worldMap) {
+    if (v < 0 || v > 14) return 0;
+    if (worldMap && v == 13) return 0;
+    return zlevel3d_build::HEIGHTS[v];
+}
+
+int32_t waterOffsetOfValue(int32_t v, bool worldMap) {
+    if (v == 13) return worldMap ? 0 : 2;
+    if (v == 9 && worldMap) return 4;
+    return 0;
+}
+
+void ZLevel3d::init() {
+    using namespace zlevel3d_build;
+    decode();
+    clean();
+    if (reload) {
+        for (auto& t : textures)
+            if (t && t->tex) t->tex->dispose();
+        for (auto& [n, e] : tload)
+            if (e && e->tex) e->tex->dispose();
+        textures.clear();
+        tload.clear();
+        assets.clear();
+    }
+    initBackgrounds();
+    int32_t cells = std::max(0, width * height);
+    collideTag = rt::create<CollideTags>(cells, CollideKind::No);
+    extraCollide = rt::create<CollideTags>(cells, CollideKind::No);
+    bridgeHeight.assign(size_t(cells), -100.0);
+    waterData.assign(size_t(cells), false);
+    curves.clear();
+    soilShaders.clear();
+    tiles.clear();
+    tileImages.clear();
+    if (root3d) root3d->remove();
+    root3d = rt::create<h3d::scene::Object>();
+    if (Game* g = Game::inst.get())
+        if (auto* s = dynamic_cast<h3d::scene::Scene*>(g->s3d.get())) s->addChild(root3d);
+    light = rt::create<h3d::scene::DirLight>(rt::create<h3d::Vector>(0.4, -0.5, -0.7), root3d);
+    // The game's renderer lights the water with the level's light.
+    if (Game* g = Game::inst.get())
+        if (auto* s = dynamic_cast<h3d::scene::Scene*>(g->s3d.get()))
+            if (auto* comp = dynamic_cast<fx::Composite*>(s->renderer.get())) comp->light = light;
+    lights.clear();
+    lights.push_back(light);
+    heights.clear();
+    lowHeights.clear();
+
+    Build b;
+    rt::String id = levelId();
+    bool worldMap = is(id, "WorldMap");
+    bool haveHeights = false;
+    for (auto& l : layersData) {
+        if (is(l.name, "height")) {
+            heights.assign(size_t(cells), 0);
+            b.waterOffset.assign(size_t(cells), 0);
+            for (int32_t i = 0; i < cells && size_t(i) < l.data.size(); i++) {
+                heights[size_t(i)] = heightOfValue(l.data[size_t(i)], worldMap);
+                b.waterOffset[size_t(i)] = waterOffsetOfValue(l.data[size_t(i)], worldMap);
+            }
+            b.heightLayerData = &l.data;
+            haveHeights = true;
+        } else if (is(l.name, "specialHeight")) {
+            if (!haveHeights) heights.assign(size_t(cells), 0), haveHeights = true;
+            for (size_t i = 0; i < l.data.size() && i < size_t(cells); i++) {
+                int v = l.data[i];
+                if (v < 1) continue;
+                heights[i] = 2 * v - 2;
+                b.markSpecial(int64_t(i));
+                if (i > 0) b.markSpecial(int64_t(i) - 1);
+                if (int64_t(i) >= width) b.markSpecial(int64_t(i) - width);
+                b.markSpecial(int64_t(i) + width);
+                b.markSpecial(int64_t(i) + 1);
+            }
+        }
+    }
+    if (!haveHeights) heights.assign(size_t(cells), 0);
+    if (b.waterOffset.empty()) b.waterOffset.assign(size_t(cells), 0);
+    lowHeights = heights;
+    initShaders();
+
+    rt::String levelName = cdb::member(data, "level").isString() ? cdb::member(data, "level").asString() : id;
+    if (levelName.length() > 0) levelName = levelName.substr(0, 1).toLowerCase() + levelName.substr(1);
+    blendPath = rt::String("futur/blends/") + levelName + rt::String(".png");
+    try {
+        auto img = hxd::Res::load(blendPath)->toImage();
+        blendData = dynamic_cast<hxd::res::Image*>(img.get())->getPixels(hxd::PixelFormat::BGRA);
+    } catch (rt::Error& e) {
+        if (!e.as<hxd::fs::NotFound>()) throw;
+        blendData = hxd::Pixels::alloc(4 * width, 4 * height, hxd::PixelFormat::BGRA);
+    }
+    blendMask = hxd::Pixels::alloc(blendData->width, blendData->height, hxd::PixelFormat::BGRA);
+    b.rand = rt::create<hxd::Rand>(0);
+
+    Game* game = Game::inst.get();
+    int32_t heroFlags = game && game->state ? game->state->heroFlags.value_or(0) : 0;
+    bool act3 = heroFlags & (1 << int(EntityFlag::FAct3));
+    int32_t processed = 0;
+    for (auto& l : layersData) {
+        if (is(l.name, "height") || is(l.name, "specialHeight")) continue;
+        rt::Ref<TileInfos> t = getTileInfos(l.res);
+        rt::String file = l.res && l.res->entry ? l.res->entry->get_path() : rt::String();
+        int slash = file.lastIndexOf(rt::String("/"));
+        rt::String base = slash < 0 ? file : file.substr(slash + 1);
+        int dot = base.indexOf(rt::String("."));
+        tilePath = rt::String("futur/maps/") + (dot < 0 ? base : base.substr(0, dot)) + rt::String("/");
+        if ((is(l.name, "arme") && act3) || (is(l.name, "noarme") && !act3)) continue;
+        rt::Value mode = cdb::member(l.props, "mode");
+        rt::String m = mode.isString() ? mode.asString() : rt::String();
+        if (is(m, "ground")) {
+            if (is(l.name, "_trees"))
+                buildTrees(b, l, *t);
+            else
+                buildGround(b, l, *t, processed);
+        } else if (is(m, "objects")) {
+            for (size_t k = l.data.size(); k >= 4 && (k - 1) % 3 == 0; k -= 3) {
+                int a = l.data[k - 3], bb = l.data[k - 2], c = l.data[k - 1];
+                addObject(*t, *b.rand, c & 0x7FFF, ((bb >> 15) & 1) * 2 + ((a >> 15) & 1), (c >> 15) & 1, (a & 0x7FFF) / 16.0,
+                          (bb & 0x7FFF) / 16.0);
+            }
+        } else if (m.isNull() || is(m, "tiles")) {
+            if (is(l.name, "ground")) rt::trace(rt::Value(rt::String("Ground should be mode : ground")));
+            if (is(l.name, "objects")) rt::trace(rt::Value(rt::String("Objects should be mode : objects")));
+            for (int32_t y = height - 1; y >= 0; y--)
+                for (int32_t x = 0; x < width; x++) {
+                    size_t i = size_t(x + y * width);
+                    int v = i < l.data.size() ? l.data[i] : 0;
+                    if (v >= 1 && t->objects.count(v - 1)) addObject(*t, *b.rand, v - 1, 0, false, x, y);
+                }
+        }
+        processed++;
+    }
+
+    // Collision conversion.
+    if (!decodedCollide.empty()) {
+        auto kindAt = [&](int64_t i) { return i >= 0 && uint64_t(i) < decodedCollide.size() ? kindId(decodedCollide[size_t(i)]) : rt::String(); };
+        for (int32_t y = 0; y < height; y++)
+            for (int32_t x = 0; x < width; x++) {
+                int32_t i = x + y * width;
+                rt::String k = kindAt(i);
+                if (k.isNull() || is(k, "No")) continue;
+                if (is(k, "Bridge") || is(k, "Custom") || is(k, "MobOnly") || is(k, "Over") || is(k, "Under")) {
+                    extraCollide->set(i, collideKindOf(k));
+                } else if (is(k, "Ladder")) {
+                    extraCollide->set(i, CollideKind::Ladder);
+                    collideTag->set(i, !is(kindAt(i - 1), "Ladder") ? CollideKind::Left
+                                       : !is(kindAt(i + 1), "Ladder") ? CollideKind::Right : CollideKind::No);
+                } else if (is(k, "VLadder")) {
+                    extraCollide->set(i, CollideKind::VLadder);
+                    collideTag->set(i, !is(kindAt(i - width), "VLadder") ? CollideKind::Top
+                                       : !is(kindAt(i + width), "VLadder") ? CollideKind::Bottom : CollideKind::No);
+                } else {
+                    collideTag->set(i, collideKindOf(k));
+                }
+            }
+    }
+    texBlend = rt::create<h3d::mat::Texture>(blendData->width, blendData->height);
+    texBlend->setName(rt::String("blendFactors"));
+    texBlend->uploadPixels(*blendData);
+    bool noDecal = cdb::member(data, "flags").toInt() & 32;
+    for (auto& s : soilShaders) {
+        s->tblend = texBlend;
+        s->bscale->set(width ? 1.0 / width : 0, height ? 1.0 / height : 0, 0, 1);
+        s->zSoilDecal = noDecal ? 0 : 0.2;
+    }
+    for (auto& c : chunks)
+        if (c) finalizeChunk(*c);
+    for (auto& t : textures) t->done();
+    setWaterLevel(waterLevel);
+    if (!reload) addEntities();
+    finishTouches();
+}
+
+void ZLevel3d::paintBlend(int32_t x, int32_t y, uint32_t color) {
+    int64_t cell = x + int64_t(y) * width;
+    int32_t BW = blendData->width, BH = blendData->height;
+    double yp = y - 0.2 * heightAt(cell);
+    int32_t x0 = int32_t(double(int64_t(x) * BW) / width), x1 = int32_t(double(int64_t(x + 1) * BW) / width);
+    int32_t y0 = int32_t(yp * BH / height), y1 = int32_t((yp + 1) * BH / height);
+    int32_t w = x1 - x0, t = y1 - y0;
+    if (x0 < 2) x0 = 1;
+    if (y0 < 2) y0 = 1;
+    if (x0 + w >= BW) w = BW - x0 - 1;
+    if (y0 + t >= BH) t = BH - y0 - 1;
+    if (t < -1) return;
+    // Paint stays inside the picture whatever the cell's height.
+    for (int32_t py = std::max(0, y0 - 1); py <= y0 + t && py < BH; py++)
+        for (int32_t px = std::max(0, x0 - 1); px <= x0 + w && px < BW; px++) {
+            blendData->setPixel(px, py, int32_t(uint32_t(blendData->getPixel(px, py)) | color));
+            blendMask->setPixel(px, py, int32_t(color));
+        }
+}
+
+void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t processed) {
+    using namespace zlevel3d_build;
+    rt::String id = levelId();
+    bool worldMap = is(id, "WorldMap");
+    int32_t cells = std::max(0, width * height);
+    auto value = [&](int64_t i) { return i >= 0 && uint64_t(i) < l.data.size() ? l.data[size_t(i)] : 0; };
+    auto soilOf = [&](int v) {
+        const TileProps* p = v >= 1 ? t.propsOf(v - 1) : nullptr;
+        return p ? p->soilRepeat : 0;
+    };
+    // 1. A layer after the first opens another soil layer in the chunks.
+    if (processed > 0) {
+        rt::Ref<fx::SoilShader> prev = cliffShader;
+        initShaders();
+        for (int32_t y = 0; y < height; y++)
+            for (int32_t x = 0; x < width; x++) {
+                auto c = getChunk(x, y);
+                if (int32_t(c->soilsObjects.size() / 2) == processed) {
+                    c->markSoils(prev->tex1);
+                    c->allocSoils(soilShader, cliffShader);
+                }
+            }
+    }
+    // 2. Blend paint and sunken water.
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            int32_t i = x + y * width;
+            int v = value(i);
+            if (!v) continue;
+            int s = soilOf(v);
+            if (s == 1) paintBlend(x, y, 0xFF0000);
+            else if (s == 2) paintBlend(x, y, 0x00FF00);
+            else if (s == 3) paintBlend(x, y, 0x0000FF);
+            else if (s == 5) {
+                heights[size_t(i)] -= worldMap ? 1 : 2;
+                if (worldMap && b.heightLayerData && size_t(i) < b.heightLayerData->size() && (*b.heightLayerData)[size_t(i)] == 13)
+                    paintBlend(x, y, 0x0000FF);
+            }
+        }
+    // 3.
+    b.waterTile = 0;
+    for (size_t k = 0; k < t.tprops.size(); k++)
+        if (t.tprops[k] && t.tprops[k]->soilRepeat == 5) {
+            b.waterTile = int32_t(k) + 1;
+            break;
+        }
+    b.raisedTile = (is(id, "Pyramid") || is(id, "Windvalley2")) ? t.stride : int32_t(t.tprops.size());
+    // 4. Smoothing of single bumps and pits.
+    const int dx4[4] = {0, -1, 1, 0}, dy4[4] = {-1, 0, 0, 1};
+    for (int pass = 0; pass < 1000; pass++) {
+        bool changed = false;
+        for (int32_t y = 0; y < height; y++)
+            for (int32_t x = 0; x < width; x++) {
+                int32_t i = x + y * width;
+                if (!value(i)) continue;
+                int32_t h = heights[size_t(i)];
+                int lower = 0, higher = 0;
+                for (int k = 0; k < 4; k++) {
+                    int32_t nx = x + dx4[k], ny = y + dy4[k];
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                    int32_t nh = heights[size_t(nx + ny * width)];
+                    if (nh < h) lower++;
+                    if (nh > h) higher++;
+                }
+                if (lower >= 3) {
+                    heights[size_t(i)] -= 2;
+                    if (h == 0) l.data[size_t(i)] = b.waterTile;
+                    changed = true;
+                } else if (higher >= 3) {
+                    heights[size_t(i)] += 2;
+                    l.data[size_t(i)] = b.raisedTile;
+                    changed = true;
+                }
+            }
+        if (!changed) break;
+    }
+    // 5.
+    lowHeights = heights;
+    // 6. Slopes.
+    b.slopeCodes.assign(size_t(cells), 0);
+    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
+    auto slopeAt = [&](int32_t x, int32_t y) { return inside(x, y) ? b.slopeCodes[size_t(x + y * width)] : 0; };
+    if (!is(id, "Catacombs")) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int32_t y = 0; y < height; y++)
+                for (int32_t x = 0; x < width; x++) {
+                    int32_t i = x + y * width;
+                    if (!value(i) || b.slopeCodes[size_t(i)]) continue;
+                    int32_t h = heights[size_t(i)];
+                    int mask = 0;
+                    const int nb[8][3] = {{-1, -1, 1}, {0, -1, 2}, {1, -1, 4}, {-1, 0, 8}, {1, 0, 16}, {-1, 1, 32}, {0, 1, 64}, {1, 1, 128}};
+                    for (auto& n : nb) {
+                        int32_t nx = x + n[0], ny = y + n[1];
+                        if (!inside(nx, ny)) continue;
+                        int32_t nh = heights[size_t(nx + ny * width)];
+                        bool high = nh >= h;
+                        int code = slopeAt(nx, ny);
+                        if (!high && code) {
+                            int dir = (code - 1) & 7, top = code >> 4;
+                            if (top >= h) {
+                                if (n[2] == 2) high = dir == 2 || dir == 3;
+                                else if (n[2] == 8) high = dir == 1 || dir == 3;
+                                else if (n[2] == 16) high = dir == 0 || dir == 2;
+                                else if (n[2] == 64) high = dir == 0 || dir == 1;
+                            }
+                        }
+                        if (high) mask |= n[2];
+                    }
+                    int dir;
+                    if ((mask & 0x7E) == 0x0A) dir = 0;
+                    else if ((mask & 0x7E) == 0x50) dir = 3;
+                    else if ((mask & 0xDB) == 0x12) dir = 1;
+                    else if ((mask & 0xDB) == 0x48) dir = 2;
+                    else continue;
+                    int32_t hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
+                    int32_t low = INT32_MIN;
+                    if (inside(hx, y)) low = std::max(low, heights[size_t(hx + y * width)]);
+                    if (inside(x, vy)) low = std::max(low, heights[size_t(x + vy * width)]);
+                    if (low == INT32_MIN) low = h;
+                    if (int hc = slopeAt(hx, y); hc && (((hc - 1) & 7) & 1) == (dir & 1) && (hc >> 4) < h) low = std::max(low, hc >> 4);
+                    if (int vc = slopeAt(x, vy); vc && (((vc - 1) & 7) & 2) == (dir & 2) && (vc >> 4) < h) low = std::max(low, vc >> 4);
+                    rt::String k = size_t(i) < decodedCollide.size() ? kindId(decodedCollide[size_t(i)]) : rt::String();
+                    if (!is(k, "Ladder") && !is(k, "VLadder")) heights[size_t(i)] = low;
+                    b.slopeCodes[size_t(i)] = (h * 16 + dir) + 1;
+                    lowHeights[size_t(i)] = low;
+                    changed = true;
+                }
+        }
+    }
+    // 7.
+    b.underwaterElement = loadTexture(rt::String("underwater01.jpg"), nullptr, true);
+    // 8. Soil surface.
+    for (int32_t y = height - 1; y >= 0; y--)
+        for (int32_t x = 0; x < width; x++) {
+            int32_t i = x + y * width;
+            int v = value(i);
+            if (!v) continue;
+            int s = soilOf(v);
+            double z = heights[size_t(i)];
+            auto chunk = getChunk(x, y);
+            bool under = false;
+            if (!worldMap) {
+                under = s == 5;
+                if (!under) {
+                    int code = b.slopeCodes[size_t(i)];
+                    int32_t hx = x - 1, vy = y - 1;
+                    if (code) {
+                        int dir = (code - 1) & 7;
+                        hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
+                    }
+                    auto waterSame = [&](int32_t nx, int32_t ny) {
+                        return inside(nx, ny) && soilOf(value(nx + ny * width)) == 5 && heights[size_t(nx + ny * width)] == heights[size_t(i)];
+                    };
+                    under = waterSame(hx, y) || waterSame(x, vy);
+                }
+            }
+            if (under) {
+                if (!chunk->tprim) {
+                    chunk->tprim = rt::create<h3d::prim::BigPrimitive>(8);
+                    auto tex = b.underwaterElement ? b.underwaterElement->texture() : nullptr;
+                    chunk->meshes.push_back(rt::create<h3d::scene::Mesh>(chunk->tprim, rt::create<h3d::mat::Material>(tex), chunk->root));
+                }
+                const BigTextureElement* e = b.underwaterElement.get();
+                double du = e ? e->du : 0, dv = e ? e->dv : 0, su = e ? e->su : 0, sv = e ? e->sv : 0;
+                double uv[4][2];
+                const int corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+                for (int k = 0; k < 4; k++) {
+                    uv[k][0] = du + su * (std::fmod(x * 0.25, 1) + 0.2485 * corners[k][0]);
+                    uv[k][1] = dv + sv * (std::fmod(y * 0.25, 1) + 0.2485 * corners[k][1]);
+                }
+                soilQuad(*chunk, *chunk->tprim, x, y, z, uv);
+            } else if (s != 0) {
+                soilQuad(*chunk, *chunk->sprim, x, y, z, nullptr);
+            } else {
+                rt::String g = t.groups && size_t(v - 1) < t.groups->groups.size() ? t.groups->groups[size_t(v - 1)] : rt::String();
+                if (g.isNull()) continue;
+                auto e = loadTexture(g + rt::String(".jpg"));
+                int atlas = e && e->t ? e->t->id : 0;
+                if (size_t(atlas) >= chunk->soils.size()) chunk->soils.resize(size_t(atlas) + 1);
+                auto& prim = chunk->soils[size_t(atlas)];
+                if (!prim) {
+                    prim = rt::create<h3d::prim::BigPrimitive>(8);
+                    chunk->meshes.push_back(rt::create<h3d::scene::Mesh>(prim, rt::create<h3d::mat::Material>(e ? e->texture() : nullptr), chunk->root));
+                }
+                double du = e ? e->du : 0, dv = e ? e->dv : 0, su = e ? e->su : 0, sv = e ? e->sv : 0;
+                double u0 = du + su * ((x & 1) ? 0.5 : 0), v0 = dv + sv * ((y & 1) ? 0.5 : 0);
+                double uv[4][2] = {{u0, v0}, {u0 + su * 0.5, v0}, {u0, v0 + sv * 0.5}, {u0 + su * 0.5, v0 + sv * 0.5}};
+                soilQuad(*chunk, *prim, x, y, z, uv);
+            }
+        }
+    // 9. Piece sets.
+    b.cliffSets.assign(4, {});
+    b.deepSame = true;
+    b.specialSets.clear();
+    b.specialInner.clear();
+    b.isCapital = false;
+    if (!(is(id, "CapitalInterior") || is(id, "Library") || is(id, "WeaponHearth") || is(id, "WindvalleyInterior"))) {
+        const char* names[4] = {"cliff", "cliffcorner", "cliffcurve", "cliffdiagonal"};
+        for (int k = 0; k < 4; k++) b.cliffSets[size_t(k)] = loadAssets(rt::String(names[k]));
+    }
+    if (is(id, "Capital")) {
+        b.specialInner = {true, true, true};
+        const char* sets[3][4] = {{"base", "basecorner", "basecurve", "basecorner"},
+                                  {"wall", "wallcorner", "wallcurve", "wallcorner"},
+                                  {"crenel", "crenelcorner", "crenelcurve", "crenelcorner"}};
+        for (auto& s : sets) {
+            std::vector<std::vector<rt::Ref<Asset>>> set;
+            for (auto* n : s) set.push_back(loadAssets(rt::String(n)));
+            b.specialSets.push_back(std::move(set));
+        }
+        b.isCapital = true;
+    } else if (is(id, "Glitch")) {
+        const char* names[4] = {"cliff", "cliffcorner", "cliffcurve", "cliffdiagonal"};
+        b.deepCliffSets.assign(4, {});
+        for (int k = 0; k < 4; k++) b.deepCliffSets[size_t(k)] = loadAssets(rt::String(names[k]), std::nullopt, true);
+        b.deepSame = false;
+    }
+    b.cliffElement = nullptr;
+    if (!b.cliffSets[0].empty() && !b.cliffSets[0][0]->textures.empty()) {
+        b.cliffElement = b.cliffSets[0][0]->textures[0];
+        cliffShader->tex1 = b.cliffElement ? b.cliffElement->texture() : nullptr;
+        if (b.cliffElement) cliffShader->tscale->set(b.cliffElement->su * 0.5, b.cliffElement->sv * 0.25, 0, 1);
+    }
+    b.cliffUvShift = deform->glitch ? 0 : 0.5;
+    // 10.
+    b.heightOverride.assign(size_t(cells), -100);
+    // 11.
+    if (!b.cliffSets[0].empty()) cellWalk(b, l, t);
+    afterWalk(b, l, t);
+    // 12.
+    if (worldMap) {
+        if (b.underwaterElement) cliffShader->tex1 = b.underwaterElement->texture();
+        std::fill(heights.begin(), heights.end(), 0);
+        waterLevel = 0.5;
+    }
+}
+
+void ZLevel3d::afterWalk(Build& b, LayerData& l, TileInfos& t) {
+    // Soil textures of the blended soils, the first tile of each soil.
+    for (size_t k = 0; k < t.tprops.size(); k++) {
+        int v = t.tprops[k] ? t.tprops[k]->soilRepeat : 0;
+        if (v < 1 || v > 4) continue;
+        rt::Ref<h3d::mat::Texture>* slot[4] = {&soilShader->tex1, &soilShader->tex2, &soilShader->tex3, &soilShader->tex4};
+        if (*slot[v - 1]) continue;
+        rt::String g = t.groups && k < t.groups->grounds.size() ? t.groups->grounds[k] : rt::String();
+        *slot[v - 1] = loadMaterial(g);
+    }
+    for (size_t i = 0; i < b.heightOverride.size() && i < heights.size(); i++)
+        if (b.heightOverride[i] >= 0) heights[i] = b.heightOverride[i];
+    auto value = [&](int64_t i) { return i >= 0 && uint64_t(i) < l.data.size() ? l.data[size_t(i)] : 0; };
+    auto soilOf = [&](int v) {
+        const TileProps* p = v >= 1 ? t.propsOf(v - 1) : nullptr;
+        return p ? p->soilRepeat : 0;
+    };
+    for (int32_t y = height - 1; y >= 0; y--)
+        for (int32_t x = 0; x < width; x++) {
+            int32_t i = x + y * width;
+            int v = value(i);
+            if (!v) continue;
+            bool water = soilOf(v) == 5;
+            int code = size_t(i) < b.slopeCodes.size() ? b.slopeCodes[size_t(i)] : 0;
+            if (!water && !code) continue;
+            double z = lowAt(i) + (size_t(i) < b.waterOffset.size() ? b.waterOffset[size_t(i)] : 0);
+            if (!water) {
+                // A slope cell takes the surface of the water beside it on its low sides.
+                int dir = (code - 1) & 7;
+                int32_t hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
+                auto isWaterCell = [&](int32_t nx, int32_t ny) {
+                    return nx >= 0 && ny >= 0 && nx < width && ny < height && soilOf(value(nx + ny * width)) == 5;
+                };
+                if (isWaterCell(hx, y)) z = lowAt(hx + int64_t(y) * width);
+                else if (isWaterCell(x, vy)) z = lowAt(x + int64_t(vy) * width);
+                else continue;
+            } else {
+                waterData[size_t(i)] = true;
+            }
+            if (z < -4) z = -4;
+            auto c = getChunk(x, y);
+            c->wprim->begin(4, 6);
+            const int corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+            for (auto& k : corners)
+                for (double f : {double(x + k[0] - c->x), double(y + k[1] - c->y), z, double(x + k[0]), double(y + k[1])})
+                    c->wprim->pushVertexValue(f);
+            for (int k : {0, 2, 1, 1, 2, 3}) c->wprim->pushIndex(k);
+            c->bounds->addPoint(x, y, z + waterLevel);
+            c->bounds->addPoint(x + 1, y + 1, z + waterLevel);
+        }
+}
+
+ZLevel3d::TreeBorder ZLevel3d::treeBorder(int code) {
+    switch (code) {
+        case 0: return {"SmallBR", 1, 2};
+        case 1: case 2: return {"HalfBottom", 3, 2};
+        case 3: return {"SmallBL", 1, 3};
+        case 4: return {nullptr, 2, 0};
+        case 5: return {nullptr, 2, 1};
+        case 10: case 20: return {"HalfRight", 3, 1};
+        case 13: case 23: return {"HalfLeft", 3, 3};
+        case 14: return {nullptr, 2, 3};
+        case 15: return {nullptr, 2, 2};
+        case 30: return {"HalfRight", 1, 1};
+        case 31: case 32: return {"Full", 3, 0};
+        case 33: return {"HalfLeft", 1, 0};
+        default: return {nullptr, -1, 0};
+    }
+}
+
+void ZLevel3d::buildTrees(Build& b, LayerData& l, TileInfos& t) {
+    using namespace zlevel3d_build;
+    tilePath = rt::String("futur/maps/sylphforest/");
+    std::vector<rt::Ref<Asset>> leaf;
+    for (const char* n : {"topleafblack.FBX", "topleafcorner.FBX", "topleafcurve.FBX", "topleafside.FBX"}) {
+        rt::Ref<Asset> a;
+        try {
+            a = loadAsset(hxd::Res::load(tilePath + rt::String(n)));
+        } catch (rt::Error& e) {
+            if (!e.as<hxd::fs::NotFound>()) throw;
+            rt::trace(rt::Value(e.message()));
+        }
+        leaf.push_back(a);
+    }
+    auto& black = leaf[0];
+    auto ensurePrim = [&](Chunk& c) {
+        if (c.tprim) return;
+        c.tprim = rt::create<h3d::prim::BigPrimitive>(8);
+        rt::Ref<h3d::mat::Texture> tex = black && !black->textures.empty() && black->textures[0] ? black->textures[0]->texture() : nullptr;
+        auto mesh = rt::create<h3d::scene::Mesh>(c.tprim, rt::create<h3d::mat::Material>(tex), c.root);
+        mesh->setPosition(0.5, 0.75, -0.8);
+        c.meshes.push_back(mesh);
+    };
+    int g = 0;
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            int32_t i = x + y * width;
+            int v = size_t(i) < l.data.size() ? l.data[size_t(i)] : 0;
+            if (!v) continue;
+            collideTag->set(i, CollideKind::Full);
+            g = v;
+            auto c = getChunk(x, y);
+            ensurePrim(*c);
+            if (black && black->buf) c->tprim->add(*black->buf, black->idx, x, y, 0, 0, 1, ASTRIDE);
+            c->bounds->addPoint(x, y, 0);
+            c->bounds->addPoint(x + 1, y + 1, 2);
+        }
+    auto builder = rt::create<cdb::TileBuilder>(t.props, t.stride, int(t.tl.size()));
+    std::vector<int> borders = builder->buildGrounds(l.data, width);
+    for (size_t k = 0; k + 2 < borders.size(); k += 3) {
+        int x = borders[k], y = borders[k + 1], tile = borders[k + 2];
+        auto c = getChunk(x, y);
+        int kk = tile - g + t.stride + 2;
+        int code = (t.stride ? kk % t.stride : 0) + 10 * (t.stride ? kk / t.stride : 0);
+        auto border = treeBorder(code);
+        const char* kind = border.kind;
+        int piece = border.piece, turns = border.turns;
+        if (piece >= 0 && leaf[size_t(piece)] && leaf[size_t(piece)]->buf) {
+            // A border whose chunk holds no tree cell still gets its primitive.
+            ensurePrim(*c);
+            c->tprim->add(*leaf[size_t(piece)]->buf, leaf[size_t(piece)]->idx, x, y, 0, turns * std::numbers::pi / 2, 1, ASTRIDE);
+        }
+        if (kind && x >= 0 && y >= 0 && x < width && y < height) collideTag->set(x + y * width, collideKindOf(rt::String(kind)));
+    }
+}
+
+void ZLevel3d::finishTouches(std::optional<double> given) {
+    using namespace zlevel3d_build;
+    rt::String id = levelId();
+    auto find = [&](const char* n) { return root3d ? root3d->getObjectByName(rt::String(n)) : nullptr; };
+    auto notFound = [](const char* n) { rt::trace(rt::Value(rt::String(n) + rt::String(" not found"))); };
+    if (is(id, "Allcomplete")) {
+        Game* g = Game::inst.get();
+        double completion = given ? *given : g && g->logic ? g->logic->getCompletion() : 0;
+        if (auto o = find("World")) o->remove();
+        else notFound("World");
+        const std::pair<const char*, int> statues[] = {{"deza", 60}, {"rariza", 70}, {"vadid", 80}, {"ceres", 90}, {"prophet", 100}};
+        for (auto& [n, need] : statues)
+            if (completion < need) {
+                if (auto o = find(n)) o->remove();
+                else notFound(n);
+            }
+        auto digit = [&](const char* n, int d) {
+            auto o = find(n);
+            auto* m = o ? o->asMesh() : nullptr;
+            if (!m || !m->material) return notFound(n);
+            m->material->mainPass()->addShader(rt::create<h3d::shader::UVDelta>(d * 0.0625, 0.0));
+        };
+        if (completion < 100) {
+            if (auto o = find("number1")) o->remove();
+        } else {
+            digit("number1", 1);
+        }
+        digit("number2", int(completion / 10) % 10);
+        digit("number3", int(completion) % 10);
+    } else if (is(id, "WeaponHearth")) {
+        auto o = find("fog01");
+        if (auto* m = o ? o->asMesh() : nullptr) m->material->mainPass()->set_culling(h3d::mat::Face::Both);
+        else notFound("fog01");
+    } else if (is(id, "WorldMap")) {
+        if (auto o = find("weapon_heart_fx03"))
+            if (auto* m = o->asMesh()) m->material->mainPass()->setColorMask(true, true, true, false);
+        markUnderwater();
+        for (auto& l : layersData)
+            if (is(l.name, "height"))
+                for (size_t i = 0; i < l.data.size() && i < size_t(std::max(0, width * height)); i++)
+                    if (l.data[i] == 13) collideTag->set(int32_t(i), CollideKind::Full);
+    }
+}
+
+void ZLevel3d::markUnderwater() {
+    std::vector<int32_t> queue = {0};
+    while (!queue.empty()) {
+        int32_t c = queue.back();
+        queue.pop_back();
+        int32_t x = c & 0xFF, y = (c >> 8) & 0xFFFFFF;
+        // Entries of a column or row outside the map are skipped (the packing holds 8 bits
+        // of column: a column past the map never reaches the next row).
+        if (c < 0 || x >= width || y >= height) continue;
+        int32_t i = x + y * width;
+        if (extraCollide->at(i) != CollideKind::No) continue;
+        CollideKind k = collideTag->at(i);
+        if (k == CollideKind::No) {
+            extraCollide->set(i, CollideKind::UnderWater);
+            int32_t row = y * 256;
+            if (x + 1 < 256) queue.push_back(row | (x + 1));
+            if (x > 0) queue.push_back(row | (x - 1));
+            queue.push_back(c + 256);
+            if (y > 0) queue.push_back(c - 256);
+        } else if (k == CollideKind::CornerBL || k == CollideKind::CornerBR || k == CollideKind::CornerTL || k == CollideKind::CornerTR) {
+            extraCollide->set(i, CollideKind::UnderWater);
+        }
+    }
+}
+
+}  // namespace map

@@ -1,0 +1,978 @@
+// The 3D level: its height and collision queries over hand-made grids (bridges, ladders, curves,
+// steps, wing heights, the delayed collision view), chunk indices, the texture atlas (placement,
+// blend rule, mip levels against a cache file made by the same computation, cut-short cache
+// files), the level shaders linked and compiled, and the sample Foreland of the futur period
+// built from the generated content (heights, slopes, walls and their kinds, water, assets and
+// their mirrored variants, tree tops) and drawn by the game's renderer into 320 x 240 on Mesa.
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
+#include "ent/Entity.h"
+#include "engine/ktx_fixtures.h"
+#include "frame_sheets.h"
+#include "game/BigTexture.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game_fixture.h"
+#include "h3d/Camera.h"
+#include "h3d/Engine.h"
+#include "h3d/Matrix.h"
+#include "h3d/Vector.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/impl/FrameCapture.h"
+#include "h3d/impl/GlDriver.h"
+#include "h3d/impl/MemoryManager.h"
+#include "h3d/mat/DepthBuffer.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/prim/BigPrimitive.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/scene/Scene.h"
+#include "h3d/shader/BaseMesh.h"
+#include "h3d/shader/UVDelta.h"
+#include "h3d/scene/Object.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/mat/Data.h"
+#include "h2d/BlendMode.h"
+#include "h3d/parts/Particles.h"
+#include "hxd/Pixels.h"
+#include "hxd/fmt/hmd/Data.h"
+#include "hxd/fmt/hmd/Writer.h"
+#include "hxd/Res.h"
+#include "hxd/fs/LocalFileSystem.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
+#include "map/Chunk.h"
+#include "map/DepthBias.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/Composite.h"
+#include "map/fx/DeformShader.h"
+#include "map/fx/SoilShader.h"
+#include "map/fx/WaterShader.h"
+#include "map/fx/WindShader.h"
+#include "rt/Trace.h"
+#include "sdl/GL.h"
+#include "shared/hxsl_trees.h"
+#include "tool_run.h"
+
+namespace level3d_test {
+
+using gametest::GameTest;
+using map::CollideKind;
+using rt::Ref;
+namespace fs = std::filesystem;
+
+namespace {
+
+rt::Value entryRow(const char* id) {
+    auto e = rt::create<rt::Anon>();
+    e->set(rt::String("id"), rt::Value(rt::String(id)));
+    e->set(rt::String("kind"), rt::Value(0));
+    return rt::Value(e);
+}
+
+// A 3D level of w x h cells, flat at height 0, kinds "No", no bridges.
+Ref<map::ZLevel3d> grid(int w, int h, const char* id = "Test3d") {
+    auto l = rt::create<map::ZLevel3d>(entryRow(id), rt::Value(rt::create<rt::Anon>()));
+    l->width = w, l->height = h;
+    l->collideTag = rt::create<map::CollideTags>(w * h, CollideKind::No);
+    l->extraCollide = rt::create<map::CollideTags>(w * h, CollideKind::No);
+    l->heights.assign(size_t(w * h), 0);
+    l->lowHeights.assign(size_t(w * h), 0);
+    l->bridgeHeight.assign(size_t(w * h), -100.0);
+    l->waterData.assign(size_t(w * h), false);
+    l->curves.assign(size_t(w * h), std::nullopt);
+    return l;
+}
+
+Ref<ent::Entity> at(double x, double y, double z) {
+    auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), x, y);
+    e->sprite->set_z(z);
+    return e;
+}
+
+std::string jpegOf(const framesheets::Sheet& s) {
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : s.rgba) rgb.push_back(uint8_t(p)), rgb.push_back(uint8_t(p >> 8)), rgb.push_back(uint8_t(p >> 16));
+    tjhandle tj = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, rgb.data(), s.w, s.w * 3, s.h, TJPF_RGB, &buf, &size, TJSAMP_444, 95, 0);
+    std::string out(reinterpret_cast<char*>(buf), size);
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+Ref<hxd::res::Image> image(framesheets::Fixture& f, const std::string& path) {
+    return Ref<hxd::res::Image>(dynamic_cast<hxd::res::Image*>(f.ctx.loader->load(rt::String(path.c_str()))->toImage().get()));
+}
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+rt::Value variantOf(const char* level, int time) {
+    for (auto& row : Data::levelData->all->items)
+        if (cdb::member(row, "level").asString() == rt::String(level) && cdb::member(row, "time").toInt() == time) return row;
+    return rt::Value();
+}
+
+// A model of one geometry of `vertices` points (triangles over them), drawn by two models in the
+// material "ground": the ground buffers would pass the 16-bit range.
+std::vector<uint8_t> bigGroundModel(int vertices) {
+    namespace hmd = hxd::fmt::hmd;
+    auto d = rt::create<hmd::Data>();
+    d->version = 2;
+    std::vector<uint8_t> data;
+    auto f32 = [&](float f) {
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        data.insert(data.end(), b, b + 4);
+    };
+    hmd::Geometry g;
+    g.vertexFormat = {{rt::String("position"), 3}, {rt::String("normal"), 3}, {rt::String("uv"), 2}};
+    g.vertexStride = 8;
+    g.vertexPosition = 0;
+    for (int v = 0; v < vertices; v++) {
+        for (float f : {float(v % 200), float(v / 200), 0.f, 0.f, 0.f, 1.f, 0.f, 0.f}) f32(f);
+        g.vertexCount++;
+    }
+    g.indexPosition = int(data.size());
+    int tris = vertices - 2;
+    for (int t = 0; t < tris; t++)
+        for (int k : {t, t + 1, t + 2}) data.push_back(uint8_t(k)), data.push_back(uint8_t(k >> 8));
+    g.indexCounts = {tris * 3};
+    g.bounds = {0, 0, 0, 200, double(vertices / 200 + 1), 0};
+    d->geometries.push_back(g);
+    hmd::Material m;
+    m.name = rt::String("ground");
+    m.blendMode = h2d::BlendMode::None;
+    m.culling = h3d::mat::Face::Back;
+    d->materials.push_back(m);
+    for (const char* n : {"A", "B"}) {
+        hmd::Model md;
+        md.name = rt::String(n);
+        md.position = hmd::Position{0, 0, 0, 0, 0, 0, 1, 1, 1};
+        md.geometry = 0;
+        md.materials = std::vector<int>{0};
+        d->models.push_back(md);
+    }
+    d->data = rt::Bytes::of(data);
+    auto out = rt::Bytes::alloc(0);
+    rt::create<hmd::Writer>(out)->write(*d);
+    return out->data;
+}
+
+}  // namespace
+
+// ---- queries
+
+TEST_F(GameTest, Level3dHeightQueries) {
+    startGame(stateAt("Pyramid", 0));
+    auto l = grid(8, 8);
+    l->heights[0] = 2;
+    EXPECT_EQ(l->getHeight(8, 0, 0), -1);
+    EXPECT_EQ(l->getHeight(0, 8, 0), -1);
+    EXPECT_EQ(l->getHeight(-0.1, 0, 0), -1);
+    EXPECT_EQ(l->getHeight(0, 0, 0), 2);
+    // A bridge deck of 3 over ground 1.
+    l->heights[1 + 8] = 1;
+    l->setBridge(1, 1, 3.0);
+    EXPECT_EQ(l->getHeight(1.5, 1.5, 2.5), 3.0);
+    EXPECT_EQ(l->getHeight(1.5, 1.5, 1.9), 1);
+    l->clearBrige(1, 1);
+    EXPECT_EQ(l->getHeight(1.5, 1.5, 2.5), 1);
+    EXPECT_EQ(l->getHeight(1.5, 1.5, 1.9), 1);
+    // A bridge whose curve goes 2 down takes movers down to deck - 2.
+    l->setBridge(1, 1, 3.0);
+    map::Curve c;
+    c.curve = map::CurveKind::Flat, c.height = -2, c.x = 1, c.y = 1, c.w = 1, c.h = 1;
+    l->curves[1 + 8] = c;
+    EXPECT_EQ(l->getHeight(1.5, 1.5, 1.2), 1.0);  // on the deck: 3 + the flat curve -2
+    EXPECT_EQ(l->getHeight(1.5, 1.5, 0.9), 1);
+    // A ladder over rows 4 and 5 of column 3: both at base 0, two rows up at base too.
+    l->extraCollide->set(3 + 4 * 8, CollideKind::Ladder);
+    l->extraCollide->set(3 + 5 * 8, CollideKind::Ladder);
+    EXPECT_DOUBLE_EQ(l->getHeight(3.5, 4.0, 0), 0 + 4.0 - 5 + 1);
+    EXPECT_DOUBLE_EQ(l->getHeight(3.5, 5.5, 0), 5.5 - 5 + 1);
+    EXPECT_LT(l->getHeight(3.5, 4.2, 0), l->getHeight(3.5, 5.2, 0));
+    // A sine curve of height 1 over four columns: +1 at its middle.
+    map::Curve s;
+    s.curve = map::CurveKind::Sinus, s.height = 1, s.x = 2, s.y = 7, s.w = 4, s.h = 1;
+    for (int x = 2; x < 6; x++) l->curves[size_t(x + 7 * 8)] = s;
+    EXPECT_NEAR(l->getHeight(4, 7.5, 0), 1, 1e-9);
+    EXPECT_NEAR(l->getHeight(2, 7.5, 0), 0, 1e-9);
+    // "Over" keeps the mover's height; "Disable" too.
+    l->extraCollide->set(6, CollideKind::Over);
+    EXPECT_EQ(l->getHeight(6.5, 0.5, 7.25), 7.25);
+    // isWater and low heights read neutral values outside.
+    l->waterData[5] = true;
+    EXPECT_TRUE(l->isWater(5.5, 0.2));
+    EXPECT_FALSE(l->isWater(50, 50));
+    EXPECT_EQ(l->getLowHeight(100, 100), 0);
+}
+
+TEST_F(GameTest, Level3dCollideAtStepsAndWingHeights) {
+    startGame(stateAt("Pyramid", 0));
+    auto l = grid(6, 6);
+    l->collideTag->set(2 + 2 * 6, CollideKind::HalfTop);
+    auto e = at(1.5, 2.5, 0);
+    struct Row {
+        int h;
+        CollideKind want;
+    };
+    for (Row r : {Row{0, CollideKind::HalfTop}, Row{1, CollideKind::HalfTop}, Row{2, CollideKind::Full}, Row{-2, CollideKind::Full}}) {
+        l->heights[2 + 2 * 6] = r.h;
+        EXPECT_EQ(l->getCollideAt(e.get(), 2, 2, 1.5, 2.5), r.want) << r.h;
+    }
+    // A bridge deck at 2: the mover on it meets the deck's kind.
+    l->heights[2 + 2 * 6] = 0;
+    l->setBridge(2, 2, 2.0);
+    e->sprite->set_z(2);
+    EXPECT_EQ(l->getCollideAt(e.get(), 2, 2, 1.5, 2.5), CollideKind::HalfTop);
+    e->sprite->set_z(0);
+    EXPECT_EQ(l->getCollideAt(e.get(), 2, 2, 1.5, 2.5), CollideKind::HalfTop);
+    // Wing heights: the first saved heights survive a second call and come back.
+    l->heights[0] = 6;
+    l->setWingCollide(true);
+    EXPECT_EQ(l->heights[0], 1);
+    l->heights[0] = 9;
+    l->setWingCollide(true);
+    l->setWingCollide(false);
+    EXPECT_EQ(l->heights[0], 6);
+    EXPECT_FALSE(l->oldHeight);
+    e->remove();
+}
+
+TEST_F(GameTest, Level3dCollisionViewWaitsHalfASecond) {
+    startGame(stateAt("Pyramid", 0));
+    auto l = grid(4, 4);
+    EXPECT_FALSE(l->collideChange);
+    l->setBridge(1, 1, 2.0);
+    ASSERT_TRUE(l->collideChange);
+    EXPECT_EQ(*l->collideChange, 0.0);
+    l->setCollide(0, 0, rt::String("Full"));
+    EXPECT_EQ(*l->collideChange, 0.0);  // a second change keeps the count
+    l->sync(20);
+    ASSERT_TRUE(l->collideChange);
+    EXPECT_EQ(*l->collideChange, 20.0);
+    l->sync(20);
+    EXPECT_FALSE(l->collideChange) << "rebuilt (or removed) once more than 30 steps passed";
+}
+
+TEST_F(GameTest, Level3dChunkIndicesAndShadowBox) {
+    startGame(stateAt("Pyramid", 0));
+    auto l = grid(100, 80);
+    EXPECT_EQ(l->chunkIndex(70, 10), 1);
+    EXPECT_EQ(l->chunkIndex(10, 70), 2);
+    EXPECT_EQ(l->chunkIndex(99, 79), 3);
+    l->initShaders();
+    auto a = l->getChunk(3, 3), b = l->getChunk(60, 60), c = l->getChunk(64, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(l->chunks.size(), 2u);
+    EXPECT_EQ(a->soilsObjects.size(), 3u);
+    // A cloned chunk shares geometry and has no soil of its own: disposing it does nothing.
+    auto k = a->clone();
+    EXPECT_FALSE(k->soil);
+    EXPECT_EQ(k->soilsObjects.size(), 3u);
+    EXPECT_EQ(k->soilsObjects[0]->primitive, a->soilsObjects[0]->primitive);
+    k->dispose();
+    // The shadow box: from the visible scene's heights, or fixed while nothing is in view.
+    auto cam = rt::create<h3d::Camera>();
+    cam->target->set(0, 0, 1);
+    l->sceneBounds->empty();
+    l->calcShadowBounds(*cam);
+    ASSERT_TRUE(cam->orthoBounds);
+    EXPECT_TRUE(std::isfinite(cam->orthoBounds->zMin) && std::isfinite(cam->orthoBounds->zMax));
+    EXPECT_LT(cam->orthoBounds->zMin, cam->orthoBounds->zMax);
+    l->sceneBounds->addPoint(0, 0, -2);
+    l->sceneBounds->addPoint(1, 1, 6);
+    l->calcShadowBounds(*cam);
+    EXPECT_EQ(cam->orthoBounds->xMin, -24);
+    EXPECT_EQ(cam->orthoBounds->xMax, 9);
+    EXPECT_EQ(cam->orthoBounds->zMin, -10 - std::ceil(6 - 1.0));
+    EXPECT_EQ(cam->orthoBounds->zMax, 5 - std::floor(-2 - 1.0));
+    l->clean();
+}
+
+TEST_F(GameTest, Level3dBlendRowsFollowHeight) {
+    startGame(stateAt("Pyramid", 0));
+    auto l = grid(10, 10);
+    l->blendData = hxd::Pixels::alloc(40, 40, hxd::PixelFormat::BGRA);
+    l->blendMask = hxd::Pixels::alloc(40, 40, hxd::PixelFormat::BGRA);
+    auto rowsPainted = [&](int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < 40; y++)
+            if (uint32_t(l->blendData->getPixel(4 * x + 1, y)) & 0x0000FF) rows.push_back(y);
+        return rows;
+    };
+    l->paintBlend(2, 6, 0x0000FF);
+    l->heights[5 + 6 * 10] = 5;
+    l->paintBlend(5, 6, 0x0000FF);
+    auto flat = rowsPainted(2), raised = rowsPainted(5);
+    ASSERT_FALSE(flat.empty());
+    ASSERT_EQ(flat.size(), raised.size());
+    EXPECT_EQ(flat.front() - raised.front(), 4) << "height 5 paints one cell (4 rows) higher";
+    EXPECT_EQ(flat.front(), 23);  // the cell's rows 24..27 and a one-pixel border
+    EXPECT_EQ(flat.back(), 28);
+    // Paint stays in the picture whatever the height.
+    l->heights[0] = -40;
+    l->paintBlend(0, 9, 0xFF0000);
+    l->heights[1] = 200;
+    l->paintBlend(1, 0, 0xFF0000);
+}
+
+TEST_F(GameTest, Level3dRainAtDt2AndItsBoundedClimb) {
+    Game& g = startGame(stateAt("Pyramid", 0));
+    ASSERT_TRUE(g.hero);
+    auto l = grid(8, 8, "Mine");
+    auto* scene = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
+    ASSERT_TRUE(scene);
+    // A camera looking straight up: rising never leaves its view through the top plane.
+    scene->camera->pos->set(0, 0, 0);
+    scene->camera->target->set(0.1, 0.1, 50);
+    l->updateRain(2);
+    ASSERT_TRUE(l->Prain) << "the first rainy frame makes the drops";
+    int warm = l->rainSpawned;
+    EXPECT_EQ(warm, 100 * 5 + 10) << "100 warm-up steps of 1, then the frame's 2";
+    l->updateRain(2);
+    EXPECT_EQ(l->rainSpawned - warm, 10) << "five drops per sixtieth of a second";
+    double cpt = l->rainCpt;
+    l->updateRain(2);
+    EXPECT_TRUE(l->rainCpt == cpt - 2 || l->rainCpt >= 0);
+    l->dispose();
+}
+
+TEST_F(GameTest, Level3dFinishingTouchesAndSeaFill) {
+    startGame(stateAt("Pyramid", 0));
+    auto made = [](const char* id) {
+        auto l = grid(6, 4, id);
+        l->root3d = rt::create<h3d::scene::Object>();
+        for (const char* n : {"World", "deza", "rariza", "vadid", "ceres", "prophet"}) rt::create<h3d::scene::Object>(l->root3d)->name = rt::String(n);
+        for (const char* n : {"number1", "number2", "number3"})
+            rt::create<h3d::scene::Mesh>(rt::create<h3d::prim::BigPrimitive>(8), nullptr, l->root3d)->name = rt::String(n);
+        return l;
+    };
+    auto digit = [](map::ZLevel3d& l, const char* n) -> double {
+        auto o = l.root3d->getObjectByName(rt::String(n));
+        if (!o) return -1;
+        auto* d = o->asMesh()->material->mainPass()->getShader<h3d::shader::UVDelta>();
+        return d ? d->uvDelta->x / 0.0625 : -2;
+    };
+    auto has = [](map::ZLevel3d& l, const char* n) { return bool(l.root3d->getObjectByName(rt::String(n))); };
+    auto a = made("Allcomplete");
+    a->finishTouches(75.0);
+    EXPECT_FALSE(has(*a, "World"));
+    EXPECT_TRUE(has(*a, "deza") && has(*a, "rariza"));
+    EXPECT_FALSE(has(*a, "vadid") || has(*a, "ceres") || has(*a, "prophet"));
+    EXPECT_FALSE(has(*a, "number1"));
+    EXPECT_NEAR(digit(*a, "number2"), 7, 1e-9);
+    EXPECT_NEAR(digit(*a, "number3"), 5, 1e-9);
+    auto b = made("Allcomplete");
+    b->finishTouches(100.0);
+    for (const char* n : {"deza", "rariza", "vadid", "ceres", "prophet"}) EXPECT_TRUE(has(*b, n)) << n;
+    EXPECT_NEAR(digit(*b, "number1"), 1, 1e-9);
+    EXPECT_NEAR(digit(*b, "number2"), 0, 1e-9);
+    EXPECT_NEAR(digit(*b, "number3"), 0, 1e-9);
+    // Missing statues and digits trace their names and the build goes on.
+    std::vector<std::string> traces;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+    auto c = grid(4, 4, "Allcomplete");
+    c->root3d = rt::create<h3d::scene::Object>();
+    c->finishTouches(100.0);
+    auto w = grid(4, 4, "WeaponHearth");
+    w->root3d = rt::create<h3d::scene::Object>();
+    w->finishTouches();
+    rt::setTraceHandler(nullptr);
+    std::vector<std::string> want = {"World not found", "number1 not found", "number2 not found", "number3 not found", "fog01 not found"};
+    EXPECT_EQ(traces, want);
+    // The sea fill from the top-left cell: open cells and corners are marked, the fill passes no
+    // wall and no corner.
+    //   . . C # . .
+    //   . . . # . .
+    //   # # # # . .
+    //   . . . . . .
+    auto m = grid(6, 4, "WorldMap");
+    for (int k : {3, 9, 12, 13, 14, 15}) m->collideTag->set(k, CollideKind::Full);
+    m->collideTag->set(2, CollideKind::CornerTL);
+    m->markUnderwater();
+    std::string got;
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 6; x++) got += m->extraCollide->at(x + y * 6) == CollideKind::UnderWater ? 'u' : '.';
+    EXPECT_EQ(got, std::string("uuu...") + "uuu..." + "......" + "......");
+    // A map wider than the packing's 256 columns: the fill ends at column 255, never wraps.
+    auto wide = grid(300, 1, "WorldMap");
+    wide->markUnderwater();
+    EXPECT_EQ(wide->extraCollide->at(255), CollideKind::UnderWater);
+    EXPECT_EQ(wide->extraCollide->at(256), CollideKind::No);
+}
+
+// ---- the atlas
+
+TEST(Level3dAtlas, PlacementSplitsAndBlendRule) {
+    framesheets::Fixture f;
+    f.add("a.png", framesheets::Sheet(300, 200).fill(0, 0, 300, 200));
+    f.add("b.png", framesheets::Sheet(512, 512).fill(0, 0, 512, 512));
+    f.add("big.png", framesheets::Sheet(4096, 8).fill(0, 0, 4096, 8));
+    f.add("hole.png", framesheets::Sheet(8, 8));
+    f.add("glass[ALPHA].png", framesheets::Sheet(8, 8).fill(0, 0, 8, 8));
+    f.add("spark[ALPHA][ADD].png", framesheets::Sheet(8, 8).fill(0, 0, 8, 8));
+    f.fs->files["stone.jpg"] = jpegOf(framesheets::Sheet(8, 8).fill(0, 0, 8, 8));
+    f.fs->files["glow[ADD].jpg"] = jpegOf(framesheets::Sheet(8, 8).fill(0, 0, 8, 8));
+    auto t = rt::create<BigTexture>(0, 2048, true, 0);
+    auto e = t->add(image(f, "a.png"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->du, 0);
+    EXPECT_EQ(e->su, 300.0 / 2048);
+    EXPECT_EQ(e->sv, 200.0 / 2048);
+    // 2048 -> 1024 -> 512, then the image and three remainders.
+    auto n = t->space->tl->tl;
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->width, 512);
+    struct R {
+        Ref<BigTextureQuadTree> q;
+        int x, y, w, h;
+    };
+    for (auto& r : {R{n->tl, 0, 0, 300, 200}, R{n->tr, 300, 0, 212, 200}, R{n->bl, 0, 200, 300, 312}, R{n->br, 300, 200, 212, 312}}) {
+        ASSERT_TRUE(r.q);
+        std::array<int, 4> got = {r.q->x, r.q->y, r.q->width, r.q->height}, want = {r.x, r.y, r.w, r.h};
+        EXPECT_EQ(got, want);
+    }
+    EXPECT_TRUE(n->tl->texture);
+    // A 512 square takes a free 512 node whole: no children under it.
+    auto e2 = t->add(image(f, "b.png"));
+    ASSERT_TRUE(e2);
+    EXPECT_EQ(e2->du, 512.0 / 2048);  // the first free 512 node in the order tr, tl, bl, br
+    EXPECT_EQ(e2->dv, 0);
+    EXPECT_FALSE(t->space->tl->tr->tl);
+    // Larger than the atlas: refused, nothing changes.
+    EXPECT_FALSE(t->add(image(f, "big.png")));
+    // The blend rule.
+    struct B {
+        const char* file;
+        AtlasBlend want;
+    };
+    for (auto& b : {B{"stone.jpg", AtlasBlend::Normal}, B{"hole.png", AtlasBlend::KillAlpha}, B{"glass[ALPHA].png", AtlasBlend::AlphaBlend},
+                    B{"spark[ALPHA][ADD].png", AtlasBlend::Add}, B{"glow[ADD].jpg", AtlasBlend::Add}}) {
+        auto el = t->add(image(f, b.file));
+        ASSERT_TRUE(el) << b.file;
+        EXPECT_EQ(el->blend, b.want) << b.file;
+    }
+    t->done();
+    EXPECT_FALSE(t->allPixels);
+    EXPECT_EQ(t->tex->width, 2048);
+    // A late add rebuilds everything: the CPU copy is back with every image in it.
+    f.add("late.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff00ff00));
+    auto late = t->add(image(f, "late.png"));
+    ASSERT_TRUE(late);
+    ASSERT_TRUE(t->allPixels);
+    EXPECT_EQ(uint32_t(t->allPixels->getPixel(10, 10)) & 0xFFFFFF, 0xE05020u);
+    EXPECT_TRUE(t->isUploaded);
+    t->done();
+    t->tex->dispose();
+}
+
+TEST(Level3dAtlas, TiesGoToTheFirstChildInSearchOrder) {
+    framesheets::Fixture f;
+    f.add("s.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16));
+    auto t = rt::create<BigTexture>(0, 64, false, 0);
+    // Four equal free quarters after the first split: tr is searched first.
+    t->space->used = true;
+    t->space->tl = rt::create<BigTextureQuadTree>(0, 0, 32, 32);
+    t->space->tr = rt::create<BigTextureQuadTree>(32, 0, 32, 32);
+    t->space->bl = rt::create<BigTextureQuadTree>(0, 32, 32, 32);
+    t->space->br = rt::create<BigTextureQuadTree>(32, 32, 32, 32);
+    EXPECT_EQ(t->findBest(t->space, 16, 16), t->space->tr);
+    // A smaller fitting node wins over an earlier larger one.
+    t->space->bl->used = true;
+    t->space->bl->tl = rt::create<BigTextureQuadTree>(0, 32, 16, 16);
+    EXPECT_EQ(t->findBest(t->space, 16, 16), t->space->bl->tl);
+    t->tex->dispose();
+}
+
+TEST(Level3dAtlas, MipLevelsEqualACacheFileOfTheSameComputation) {
+    auto sheets = [](framesheets::Fixture& f) {
+        f.add("red.png", framesheets::Sheet(32, 16).fill(0, 0, 32, 16, 0xff2020e0));
+        f.add("green.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff20e020));
+    };
+    auto atlas = [](framesheets::Fixture& f) {
+        auto t = rt::create<BigTexture>(0, 64, true, 0);
+        EXPECT_TRUE(t->add(image(f, "red.png")));
+        EXPECT_TRUE(t->add(image(f, "green.png")));
+        return t;
+    };
+    framesheets::Fixture f;
+    sheets(f);
+    auto a = atlas(f);
+    std::vector<uint8_t> file = a->computeCacheFile();
+    EXPECT_EQ(file.size(), size_t((32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1) * 4));
+    auto computed = a->mipLevels();
+    ASSERT_EQ(computed.size(), 6u);
+    // Level 1 (32 x 32): red scaled into (0, 0, 16, 8), green (placed at 0, 16) into (0, 8, 8, 8).
+    auto rgb = [](const hxd::Pixels& p, int x, int y) { return uint32_t(p.getPixel(x, y)); };
+    EXPECT_GT((rgb(*computed[0], 3, 3) >> 16) & 255, 0xC0u);
+    EXPECT_LT((rgb(*computed[0], 3, 3) >> 8) & 255, 0x40u);
+    EXPECT_GT((rgb(*computed[0], 3, 11) >> 8) & 255, 0xC0u);
+    std::string name = a->cacheName().utf8();
+    EXPECT_EQ(name.rfind("mmaps/", 0), 0u);
+    // The same images with a cache file made by that computation in the packs: the same levels.
+    framesheets::Fixture g;
+    sheets(g);
+    g.fs->files[name] = std::string(file.begin(), file.end());
+    auto b = atlas(g);
+    EXPECT_EQ(b->cacheName().utf8(), name);
+    auto before = hxd::Res::get_loader();
+    hxd::Res::set_loader(g.ctx.loader);
+    auto cached = b->mipLevels();
+    hxd::Res::set_loader(before);
+    ASSERT_EQ(cached.size(), computed.size());
+    for (size_t k = 0; k < cached.size(); k++) EXPECT_EQ(cached[k]->bytes->data, computed[k]->bytes->data) << "level " << k + 1;
+    // A file of other contents is read as it is (nothing is computed)...
+    std::string marked(file.size(), char(7));
+    framesheets::Fixture h;
+    sheets(h);
+    h.fs->files[name] = marked;
+    auto c = atlas(h);
+    auto saved = hxd::Res::get_loader();
+    hxd::Res::set_loader(h.ctx.loader);
+    EXPECT_EQ(c->mipLevels()[0]->bytes->data[0], 7);
+    hxd::Res::set_loader(saved);
+    // ...and one cut short counts as absent: the levels are computed, nothing is read past its end.
+    framesheets::Fixture k;
+    sheets(k);
+    k.fs->files[name] = marked.substr(0, marked.size() - 1);
+    auto d = atlas(k);
+    hxd::Res::set_loader(k.ctx.loader);
+    EXPECT_EQ(d->mipLevels()[0]->bytes->data, computed[0]->bytes->data);
+    hxd::Res::set_loader(saved);
+    for (auto& t : {a, b, c, d}) {
+        t->done();
+        t->tex->dispose();
+    }
+}
+
+// ---- shaders
+
+TEST(Level3dShaders, ParametersAndEveryVariantCompiles) {
+    auto soil = rt::create<map::fx::SoilShader>();
+    EXPECT_EQ(soil->tscale->w, 1);
+    auto water = rt::create<map::fx::WaterShader>();
+    EXPECT_EQ(water->waveHeight, 0.1);
+    auto deform = rt::create<map::fx::DeformShader>();
+    EXPECT_EQ(deform->amount, 0.0045);
+    EXPECT_EQ(rt::create<map::DepthBias>(0.002)->bias, 0.002);
+    // The bend: a point at the target's distance keeps its height.
+    auto cam = rt::create<h3d::Camera>();
+    cam->pos->set(0, -10, 10);
+    cam->target->set(0, 0, 0);
+    deform->update(*cam);
+    EXPECT_NEAR(deform->bendAt(200), 0, 1e-12);
+    EXPECT_NEAR(deform->bendAt(300), -0.0045 * 100, 1e-12);
+    auto mesh = [] { return Ref<hxsl::Shader>(rt::create<h3d::shader::BaseMesh>()); };
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        auto s = rt::create<map::fx::SoilShader>();
+        s->set_isModel(on);
+        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), s}));
+        auto d = rt::create<map::fx::DeformShader>();
+        d->set_glitch(on);
+        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), d}));
+        auto w = rt::create<map::fx::WindShader>();
+        w->set_platform(on);
+        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), w, rt::create<map::fx::DeformShader>()}));
+        for (bool hd : {false, true}) {
+            auto ws = rt::create<map::fx::WaterShader>();
+            ws->set_animOnly(on);
+            ws->set_waterHD(hd);
+            hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), ws}));
+        }
+    }
+    hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), rt::create<map::DepthBias>(0.002)}));
+}
+
+// ---- the sample level
+
+class Level3dSample : public GameTest {
+protected:
+    static constexpr int W = 320, H = 240;
+    static void SetUpTestSuite() {
+        const char* src = std::getenv("QV_SOURCE");
+        const char* tools = std::getenv("QV_TOOLS");
+        if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
+        out = (fs::temp_directory_path() / ("qv_level3d_" + std::to_string(::getpid()))).string();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out);
+    }
+    static void TearDownTestSuite() {
+        if (!out.empty()) fs::remove_all(out);
+        out.clear();
+    }
+    void SetUp() override {
+        if (out.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set, or no qornval-samplegen";
+        ASSERT_EQ(run.status, 0) << run.out;
+        GameTest::SetUp();
+        sdl::GL::makeOffscreenContext();
+        gl = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), W, H);
+        gl->init();
+        ASSERT_TRUE(gl->ready);
+        Game& g = startGame(stateAt("HouseInterior", 0));
+        g.force3D = true;
+        gl->backgroundColor = std::nullopt;
+        gl->begin();
+        while (sdl::GL::getError() != 0) {
+        }
+        savedRoot = Data::root, savedCollide = Data::collide, savedMonster = Data::monster, savedNpc = Data::npc;
+        savedEntry = Data::levelEntry, savedData = Data::levelData;
+        savedLoader = hxd::Res::get_loader();
+        // The generated folder as the packs hold it: model files are served as they are.
+        auto lfs = rt::create<hxd::fs::LocalFileSystem>(rt::String(out));
+        lfs->converts.clear();
+        loader = rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(lfs));
+        hxd::Res::set_loader(loader);
+        Data::loadUtf8(bytesOf(fs::path(out) / "data.cdb"), rt::String("data.cdb"));
+        map::ZLevel2d::factories.monsterSlot = map::ZLevel2d::factories.mob = map::ZLevel2d::factories.npc =
+            map::ZLevel2d::factories.active = [](const rt::Value&, double x, double y) {
+                return rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), x, y);
+            };
+        s3d = Ref<h3d::scene::Scene>(dynamic_cast<h3d::scene::Scene*>(Game::inst->s3d.get()));
+    }
+    void TearDown() override {
+        if (out.empty()) return;
+        if (level) level->dispose();
+        level = nullptr;
+        map::ZLevel2d::factories = map::ZLevel2d::defaultFactories();
+        if (loader) loader->dispose();
+        hxd::Res::set_loader(savedLoader);
+        Data::root = savedRoot, Data::collide = savedCollide, Data::monster = savedMonster, Data::npc = savedNpc;
+        Data::levelEntry = savedEntry, Data::levelData = savedData;
+        s3d = nullptr;
+        GameTest::TearDown();
+        if (gl) gl->dispose();
+        gl = nullptr;
+        h3d::Engine::CURRENT = nullptr;
+    }
+    Ref<map::ZLevel3d> build() {
+        level = rt::create<map::ZLevel3d>(Data::levelEntry->resolve(rt::Value(rt::String("Foreland"))), variantOf("Foreland", 2));
+        level->init();
+        return level;
+    }
+    int cell(int x, int y) const { return x + y * level->width; }
+    CollideKind kind(int x, int y) const { return level->collideTag->at(cell(x, y)); }
+
+    static inline std::string out;
+    static inline test::ToolRun run;
+    Ref<h3d::Engine> gl;
+    Ref<h3d::scene::Scene> s3d;
+    Ref<map::ZLevel3d> level;
+    Ref<hxd::res::Loader> loader, savedLoader;
+    rt::Value savedRoot;
+    Ref<cdb::IndexId> savedCollide, savedMonster, savedNpc, savedEntry;
+    Ref<cdb::Index> savedData;
+};
+
+TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
+    auto l = build();
+    ASSERT_EQ(l->width, 20);
+    ASSERT_EQ(l->height, 12);
+    EXPECT_EQ(l->heights[cell(0, 0)], 0);
+    EXPECT_EQ(l->heights[cell(5, 0)], 2);
+    EXPECT_EQ(l->heights[cell(15, 4)], 4);
+    // The pond's water tiles sink by 2 and are water.
+    EXPECT_EQ(l->heights[cell(9, 9)], -2);
+    EXPECT_TRUE(l->isWater(9.5, 9.5));
+    EXPECT_FALSE(l->isWater(4.5, 4.5));
+    // The plateau's convex corner: a slope of direction 3 (right and down high) lowered to its
+    // low side (0), raised back to its top by the slope piece's override, kind CornerTL.
+    EXPECT_EQ(l->lowHeights[cell(13, 2)], 0);
+    EXPECT_EQ(l->heights[cell(13, 2)], 2);
+    EXPECT_EQ(kind(13, 2), CollideKind::CornerTL);
+    EXPECT_EQ(kind(17, 2), CollideKind::CornerTR);
+    // The mound's notch, up and left higher, a diagonal not both high: a diagonal piece, its
+    // kind and the override of its top.
+    EXPECT_EQ(kind(3, 3), CollideKind::BottomRight);
+    EXPECT_EQ(l->heights[cell(3, 3)], 2);
+    // The pit's corner with both diagonals high: a curve, which tags nothing and keeps its height.
+    EXPECT_EQ(kind(1, 9), CollideKind::No);
+    EXPECT_EQ(l->heights[cell(1, 9)], -2);
+    // Straight sides under the plateau (row 7 below it, the ladder's column aside).
+    EXPECT_EQ(kind(14, 7), CollideKind::Top);
+    // The ladder: its overlay and side kinds.
+    EXPECT_EQ(l->extraCollide->at(cell(15, 7)), CollideKind::Ladder);
+    EXPECT_EQ(kind(15, 7), CollideKind::Left);
+    // The tree tops: "Full" under the canopy.
+    EXPECT_EQ(kind(5, 7), CollideKind::Full);
+    // One chunk holds it all, every primitive got geometry.
+    ASSERT_EQ(l->chunks.size(), 1u);
+    auto& c = *l->chunks[0];
+    for (auto* p : {c.sprim.get(), c.cprim.get(), c.iprim.get(), c.wprim.get(), c.tprim.get()}) {
+        ASSERT_TRUE(p);
+        EXPECT_GT(p->triCount(), 0);
+    }
+    EXPECT_FALSE(c.meshes.empty());
+    EXPECT_FALSE(c.bounds->isEmpty());
+    EXPECT_FALSE(l->textures.empty());
+    for (auto& t : l->textures) EXPECT_TRUE(t->isDone);
+    EXPECT_TRUE(l->soilShader->tex1 && l->soilShader->tex2 && l->soilShader->tex3 && l->soilShader->tex4);
+}
+
+TEST_F(Level3dSample, AssetsFlattenAndFlip) {
+    auto l = build();
+    l->tilePath = rt::String("futur/maps/foreland/");
+    auto cliffs = l->loadAssets(rt::String("cliff"));
+    ASSERT_EQ(cliffs.size(), 2u);
+    auto& a = cliffs[0];
+    EXPECT_EQ(a->name.utf8(), "cliff01");
+    EXPECT_EQ(a->parts, (std::vector<int32_t>{4 | 2 << 16, 8 | 4 << 16, 8 | 4 << 16}));
+    ASSERT_TRUE(a->ground);
+    EXPECT_EQ(a->ground->buf->size(), 4u * 11);
+    EXPECT_EQ(a->textures.size(), 2u);
+    // Without vertex colours the wind channel is the position.
+    const auto& buf = *a->buf;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(buf[size_t(8 + k)], buf[size_t(k)]);
+    EXPECT_TRUE(l->loadAssets(rt::String("cliff"), std::nullopt, true).empty()) << "no low-detail series";
+    // A model with a "hidden" material and vertex colours (0.6, 0.4, 0.3).
+    auto bush = l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/bush01.FBX")));
+    EXPECT_EQ(bush->parts.size(), 2u);
+    EXPECT_EQ(bush->buf->size(), 20u * 11);
+    EXPECT_NEAR((*bush->buf)[8], (0.6 - 0.5) * 4, 1e-6);
+    EXPECT_NEAR((*bush->buf)[9], (0.4 - 0.5) * 4, 1e-6);
+    EXPECT_NEAR((*bush->buf)[10], (*bush->buf)[2] * 0.3 * 10, 1e-6);
+    // The mirrored variant.
+    auto f = l->makeFlip(a);
+    EXPECT_EQ(f->flip, a);
+    EXPECT_EQ(a->flip, f);
+    EXPECT_EQ(f->bounds->xMin, -a->bounds->xMax);
+    EXPECT_EQ(f->bounds->xMax, -a->bounds->xMin);
+    EXPECT_EQ((*f->buf)[0], -(*a->buf)[0]);
+    EXPECT_EQ((*f->buf)[3], (*a->buf)[3]);
+    EXPECT_EQ(f->idx[1], a->idx[2]);
+    EXPECT_EQ(f->idx[2], a->idx[1]);
+    a->flip = f->flip = nullptr;
+    // Textures: cached by name; a missing one traces once and shows "extra/none.png"; a missing
+    // one allowed to be missing is null and silent.
+    auto once = l->loadTexture(rt::String("cliff.png"));
+    EXPECT_EQ(l->loadTexture(rt::String("cliff.png")), once);
+    EXPECT_NE(l->loadTexture(rt::String("other/cliff.png")), once) << "another name, another entry of the same file";
+    std::vector<std::string> traces;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+    EXPECT_FALSE(l->loadTexture(rt::String("nothere.jpg"), nullptr, true));
+    EXPECT_TRUE(traces.empty());
+    EXPECT_TRUE(l->loadTexture(rt::String("nothere2.jpg")));
+    rt::setTraceHandler(nullptr);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0], "Resource file not found 'futur/maps/foreland/nothere2.jpg' in (futur/maps/foreland/)");
+}
+
+TEST_F(Level3dSample, DrawnByTheGameRenderer) {
+    auto l = build();
+    ASSERT_TRUE(s3d);
+    s3d->camera->pos->set(10, 18, 14);
+    s3d->camera->target->set(10, 6, 0);
+    s3d->camera->update();
+    l->sync(2);
+    EXPECT_EQ(l->shownChunks, 1);
+    auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+    outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
+    gl->pushTarget(outTex);
+    gl->clear(int(0xFF000000u), 1.0);
+    s3d->render(*gl);
+    gl->popTarget();
+    auto px = outTex->capturePixels();
+    outTex->depthBuffer->dispose();
+    outTex->dispose();
+    EXPECT_EQ(sdl::GL::getError(), 0);
+    if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*px, std::string(png) + "-level3d.png");
+    ASSERT_TRUE(px);
+    // Where a world point shows, bent as the level bends it.
+    const h3d::Matrix& m = *s3d->camera->m;
+    const h3d::Vector& cp = *s3d->camera->pos;
+    auto colourAt = [&](double x, double y, double z) {
+        z += l->deform->bendAt((x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z));
+        double cx = x * m._11 + y * m._21 + z * m._31 + m._41, cy = x * m._12 + y * m._22 + z * m._32 + m._42;
+        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        int sx = int((cx / cw + 1) / 2 * W), sy = int((1 - cy / cw) / 2 * H);
+        uint32_t c = uint32_t(px->getPixel(sx, sy));
+        return std::array<int, 3>{int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
+    };
+    struct Spot {
+        const char* what;
+        double x, y, z;
+        std::function<bool(std::array<int, 3>)> test;
+    };
+    const std::vector<Spot> spots = {
+        {"grass ground", 6.5, 10.5, 0, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] > 80; }},
+        {"water", 9.5, 10.3, -0.5, [](auto c) { return c[2] > c[0] && c[2] > 60; }},
+        {"cliff under the plateau", 14.5, 7.02, 1.0, [](auto c) { return c[0] > c[2] + 20 && c[0] > 60; }},
+        {"tree top", 6.5, 8.5, 1.6, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] < 140; }},
+    };
+    for (auto& s : spots) {
+        auto c = colourAt(s.x, s.y, s.z);
+        EXPECT_TRUE(s.test(c)) << s.what << ": " << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
+TEST(Level3dTreeTops, BorderTable) {
+    struct Row {
+        int code;
+        const char* kind;
+        int piece, turns;
+    };
+    for (auto r : {Row{0, "SmallBR", 1, 2}, Row{1, "HalfBottom", 3, 2}, Row{2, "HalfBottom", 3, 2}, Row{3, "SmallBL", 1, 3},
+                   Row{4, nullptr, 2, 0}, Row{5, nullptr, 2, 1}, Row{10, "HalfRight", 3, 1}, Row{20, "HalfRight", 3, 1},
+                   Row{13, "HalfLeft", 3, 3}, Row{23, "HalfLeft", 3, 3}, Row{14, nullptr, 2, 3}, Row{15, nullptr, 2, 2},
+                   Row{30, "HalfRight", 1, 1}, Row{31, "Full", 3, 0}, Row{32, "Full", 3, 0}, Row{33, "HalfLeft", 1, 0},
+                   Row{6, nullptr, -1, 0}, Row{11, nullptr, -1, 0}}) {
+        auto b = map::ZLevel3d::treeBorder(r.code);
+        EXPECT_EQ(std::string(b.kind ? b.kind : "-"), std::string(r.kind ? r.kind : "-")) << r.code;
+        EXPECT_EQ(b.piece, r.piece) << r.code;
+        if (r.piece >= 0) EXPECT_EQ(b.turns, r.turns) << r.code;
+    }
+}
+
+TEST_F(Level3dSample, OversizedImagesAndModelsAreRefused) {
+    // A picture larger than any atlas: refused (null, traced) without finishing the atlas being
+    // filled, which keeps taking the next textures.
+    framesheets::Sheet huge(2100, 2);
+    huge.fill(0, 0, 2100, 2);
+    std::ofstream(fs::path(out) / "futur/maps/foreland/huge.png", std::ios::binary) << huge.png();
+    auto l = rt::create<map::ZLevel3d>(Data::levelEntry->resolve(rt::Value(rt::String("Foreland"))), variantOf("Foreland", 2));
+    l->tilePath = rt::String("futur/maps/foreland/");
+    ASSERT_TRUE(l->loadTexture(rt::String("cliff.png")));
+    ASSERT_EQ(l->textures.size(), 1u);
+    std::vector<std::string> traces;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+    EXPECT_FALSE(l->loadTexture(rt::String("huge.png")));
+    EXPECT_FALSE(l->loadTexture(rt::String("huge.png")));
+    rt::setTraceHandler(nullptr);
+    EXPECT_EQ(traces.size(), 2u);
+    EXPECT_EQ(l->textures.size(), 1u);
+    EXPECT_FALSE(l->textures[0]->isDone);
+    auto leaf = l->loadTexture(rt::String("leaf.png"));
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->t, l->textures[0]);
+    // Ground parts past the 16-bit range fail, naming the model, instead of wrapping.
+    auto bytes = bigGroundModel(40000);
+    std::ofstream(fs::path(out) / "futur/maps/foreland/huge.FBX", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string error;
+    try {
+        l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/huge.FBX")));
+    } catch (rt::Error& e) {
+        error = e.message().utf8();
+    }
+    EXPECT_EQ(error, "Too many triangles for futur/maps/foreland/huge.FBX");
+    l->dispose();
+}
+
+TEST_F(Level3dSample, DisposeGivesBackObjectsAndGpuMemory) {
+    auto* mem = gl->mem.get();
+    // The level's entities (its monster and character) leave with the level change, as the game
+    // removes them.
+    auto leave = [&] {
+        level->dispose();
+        level = nullptr;
+        while (!Game::inst->entities.empty()) Game::inst->entities.front()->remove();
+        ent::Entity::releaseRemoved();
+    };
+    auto round = [&] {
+        build();
+        leave();
+    };
+    round();  // the first build fills the caches that stay (the loader's resources, shaders)
+    long objects = rt::Object::liveObjects();
+    double used = mem->usedMemory, tex = mem->texMemory;
+    round();
+    EXPECT_EQ(rt::Object::liveObjects(), objects);
+    EXPECT_EQ(mem->usedMemory, used);
+    EXPECT_EQ(mem->texMemory, tex);
+    // Atlases kept for the next 3D level stay on the GPU through the dispose, and are given back
+    // by the level that took them.
+    build();
+    std::vector<BigTexture*> kept;
+    for (auto& t : level->textures) kept.push_back(t.get());
+    ASSERT_FALSE(kept.empty());
+    level->keepTextures();
+    EXPECT_TRUE(level->textures.empty());
+    leave();
+    ASSERT_TRUE(map::ZLevel3d::SAVE_TEX);
+    EXPECT_GT(mem->texMemory, tex);
+    build();
+    EXPECT_FALSE(map::ZLevel3d::SAVE_TEX);
+    for (auto* t : kept) {
+        bool found = false;
+        for (auto& u : level->textures) found = found || u.get() == t;
+        EXPECT_TRUE(found) << "the next level holds every kept atlas";
+    }
+    kept.clear();
+    leave();
+    EXPECT_EQ(mem->texMemory, tex);
+    EXPECT_EQ(rt::Object::liveObjects(), objects);
+}
+
+TEST_F(Level3dSample, LoadTextureCases) {
+    auto base = fs::path(out) / "futur/maps/foreland";
+    auto png = [&](const fs::path& file, int w, int h) {
+        framesheets::Sheet p(w, h);
+        p.fill(0, 0, w, h);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << p.png();
+    };
+    // A compressed texture beside the image wins, as a texture of its own.
+    auto ktx = ktxtest::etc2File(16, 16, 1);
+    std::ofstream(base / "grass.ktx", std::ios::binary).write(reinterpret_cast<const char*>(ktx.data()), std::streamsize(ktx.size()));
+    auto plain = rt::create<map::ZLevel3d>(entryRow("Foreland"), rt::Value(rt::create<rt::Anon>()));
+    plain->tilePath = rt::String("futur/maps/foreland/");
+    auto own = plain->loadTexture(rt::String("grass.jpg"));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->tex);
+    EXPECT_FALSE(own->t);
+    EXPECT_EQ(own->su, 1);
+    EXPECT_EQ(own->blend, AtlasBlend::Normal);
+    // In the capital with FAct3, the picture of the sibling "2" folder when it has one.
+    png(fs::path(out) / "futur/maps/foreland2/cliff.png", 32, 8);
+    Game::inst->state->heroFlags = 1 << int(EntityFlag::FAct3);
+    auto capital = rt::create<map::ZLevel3d>(entryRow("Capital"), rt::Value(rt::create<rt::Anon>()));
+    capital->tilePath = rt::String("futur/maps/foreland/");
+    auto two = capital->loadTexture(rt::String("cliff.png"));
+    auto one = capital->loadTexture(rt::String("leaf.png"));
+    ASSERT_TRUE(two && one);
+    EXPECT_EQ(two->su * two->t->size, 32) << "the picture of the \"2\" folder";
+    EXPECT_EQ(one->su * one->t->size, 16) << "no \"2\" picture: the normal one";
+    Game::inst->state->heroFlags = 0;
+    // Under glitch, "cliff01.jpg" opens an atlas of 1024 of its own, filtered to the nearest
+    // texel, even while the current one has room; the next texture joins that newest atlas.
+    png(base / "cliff01.jpg", 8, 8);
+    auto glitch = rt::create<map::ZLevel3d>(entryRow("Glitch"), rt::Value(rt::create<rt::Anon>()));
+    glitch->tilePath = rt::String("futur/maps/foreland/");
+    ASSERT_TRUE(glitch->loadTexture(rt::String("leaf.png")));
+    ASSERT_TRUE(glitch->loadTexture(rt::String("cliff01.jpg")));
+    ASSERT_EQ(glitch->textures.size(), 2u);
+    EXPECT_EQ(glitch->textures[0]->size, 1024);
+    EXPECT_EQ(glitch->textures[0]->id, 1);
+    EXPECT_EQ(glitch->textures[1]->size, 2048);
+    EXPECT_TRUE(glitch->textures[1]->isDone) << "the previous atlas is finished";
+    EXPECT_EQ(glitch->textures[0]->tex->filter, h3d::mat::Filter::Nearest);
+    EXPECT_EQ(glitch->loadTexture(rt::String("cliff.png"))->t, glitch->textures[0]);
+    for (auto& l : {plain, capital, glitch}) l->dispose();
+}
+
+}  // namespace level3d_test

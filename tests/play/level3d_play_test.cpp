@@ -1,0 +1,76 @@
+// Play-test of the 3D level in the real program: a save in the futur period enters the sample
+// Foreland, which is built as a map.ZLevel3d of one chunk; the hero starts at its anchor on the
+// ground's height, and the frame shows the level's soil, not the clear colour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ent/FighterBase.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "rt/Map.h"
+#include "game/Sprite.h"
+#include "map/Chunk.h"
+#include "map/ZLevel3d.h"
+#include "play/harness.h"
+
+namespace level3d_play_test {
+
+using play::Scenario;
+
+namespace {
+
+std::string levelFacts() {
+    if (!Game::inst || !Game::inst->level) return "none";
+    map::Level& l = *Game::inst->level;
+    std::string s = l.getClass()->name().utf8() + " " + std::to_string(l.width) + "x" + std::to_string(l.height);
+    if (auto* l3 = dynamic_cast<map::ZLevel3d*>(&l)) {
+        int n = 0;
+        for (auto& c : l3->chunks) n += c ? 1 : 0;
+        s += " chunks=" + std::to_string(n);
+    }
+    return s;
+}
+
+std::string heroHeight() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->hero || !g->hero->sprite) return "none";
+    Sprite& s = *g->hero->sprite;
+    char text[96];
+    std::snprintf(text, sizeof text, "at %.1f,%.1f z=%.2f ground=%.2f", s.x, s.y, s.get_z(), g->level->getHeight(s.x, s.y, s.get_z()));
+    return text;
+}
+
+}  // namespace
+
+TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
+    // A save at the Foreland of the futur period, entered at its anchor, its script's first visit
+    // already seen.
+    auto s = rt::create<State>();
+    s->currentLevel = rt::String("Foreland");
+    s->currentTime = 2;
+    s->startAnchor = rt::String("hilltop");
+    s->saveIndex = 0;
+    auto rec = s->getLevel(rt::String("Foreland"));
+    if (!rec->flags) rec->flags = rt::create<rt::StringMap>();
+    rec->flags->set(rt::String("futurSeen"), rt::Value(true));
+    const std::string slot = s->serializeWithoutPrevSave().utf8();
+    auto r = play::play(Scenario().frames(40).inSlot(0, slot).screenshot(39).watch("level", levelFacts).watch("hero", heroHeight));
+    auto& w = r.watches["level"];
+    ASSERT_EQ(w.size(), 40u) << r.text();
+    EXPECT_EQ(w[39], "map.ZLevel3d 20x12 chunks=1") << r.text();
+    // The anchor "hilltop" (15, 4) lies on the plateau's raised top, 4 levels up.
+    EXPECT_EQ(r.watches["hero"][39], "at 15.5,4.9 z=4.00 ground=4.00") << r.text();
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& p = r.pictures[0];
+    // The middle of the frame shows the level, not the clear colour.
+    int lit = 0;
+    for (int y = -20; y <= 20; y += 4)
+        for (int x = -20; x <= 20; x += 4)
+            if ((p.at(p.width / 2 + x, p.height / 2 + y) >> 8) != 0) lit++;
+    EXPECT_GT(lit, 100) << r.text();
+}
+
+}  // namespace level3d_play_test
