@@ -13,6 +13,8 @@ namespace ent::fx {
 
 QV_REFLECT(ent::fx::Death, "ent.fx.Death") {}
 
+double Death::burstScale(double w, double h) { return std::max(std::sqrt(std::max(w, h) * 1.2), 0.8); }
+
 void Death::construct(Entity* source) {
     auto& s = *source->sprite;
     Entity::construct(EntityKind::of(FxKind::FxDeath), s.x, s.y);
@@ -21,8 +23,7 @@ void Death::construct(Entity* source) {
     if (!futur) sprite->set_blendMode(Sprite::BlendMode::Alpha);
     if (futur) {
         auto& b = *source->collideBounds;
-        double m = std::max(b.xMax - b.xMin, b.yMax - b.yMin);
-        sprite->setScale(std::max(std::sqrt(m * 1.2), 0.8));
+        sprite->setScale(burstScale(b.xMax - b.xMin, b.yMax - b.yMin));
     }
     if (game && game->mode == Game::Shooter) {
         sprite->set_z(s.get_z());

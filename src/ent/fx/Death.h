@@ -11,6 +11,8 @@ class Death : public TimedFx {
     QV_CLASS(Death, TimedFx)
 public:
     void construct(Entity* source);
+    // The futur burst's scale for a source box of w × h tiles.
+    static double burstScale(double w, double h);
 };
 
 }  // namespace ent::fx

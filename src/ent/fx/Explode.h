@@ -9,17 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "h2d/SpriteBatch.h"
+#include "h3d/parts/Particles.h"
 #include "rt/ClassDecl.h"
 #include "rt/Function.h"
 
 class Game;
-namespace h2d {
-class BatchElement;
-class SpriteBatch;
-}  // namespace h2d
-namespace h3d::parts {
-class Particles;
-}
 
 namespace ent {
 class Entity;
