@@ -143,7 +143,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_timeFXStart", nullptr, "the time-travel effects (map.fx.Composite)"},
     {"a_preloadScene", nullptr, "3D scenes (h3d.scene)"},
     {"a_playScene", nullptr, "3D scenes (h3d.scene)"},
-    {"a_getInvocFX", nullptr, "the guardian summons (ent.fx)"},
+    {"a_getInvocFX", &ScriptGlobals::a_getInvocFX},
     {"a_fxTimeSwitch", nullptr, "the pixel switch (map.fx.Composite)"},
     {"initEndingBars", nullptr, "the ending bars (ui.UI)"},
     {"setCredits", nullptr, "the credits (ui.UI)"},

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "ent/fx/JailWaterFlow.h"
+#include "ent/fx/PazuPower.h"
 #include "ent/fx/Puff.h"
+#include "ent/fx/SkadiPower.h"
 #include "ent/fx/Warp.h"
 #include "ent/fx/WarpBoss.h"
 #include "game/Game.h"
@@ -75,3 +77,30 @@ rt::Value newEffect(ScriptGlobals& g, const rt::String& cl, std::span<const rt::
 }
 
 }  // namespace logic::script_globals
+
+namespace logic {
+
+rt::Value ScriptGlobals::a_getInvocFX(Args a) {
+    using script_api::arg;
+    rt::Value k = arg(a, 0);
+    auto ally = arg(a, 1).as<ScriptEntity>();
+    auto guardian = arg(a, 2).as<ScriptEntity>();
+    if (!ally || !ally->e || !guardian || !guardian->e) rt::throwError(rt::Value(rt::String("Null access")));
+    rt::String kind = ally->e->kind.toString();
+    // The guardian leaves with the sequence's end, then the script goes on.
+    rt::Callback<void()> done = [guardian, k] {
+        guardian->e->remove();
+        script_api::callK(k);
+    };
+    if (kind == rt::String("ENpc(Deza)"))
+        rt::create<ent::fx::PazuPower>(ally, guardian, done);
+    else if (kind == rt::String("ENpc(Rariza)"))
+        rt::create<ent::fx::SkadiPower>(ally, guardian, done);
+    else if (kind == rt::String("ENpc(Vadid)"))
+        script_api::notBuilt("getInvocFX", "the fire guardian's 3D sequence (ent.fx.IggritPower)");
+    else
+        rt::throwError(rt::Value(rt::String("TODO")));
+    return rt::Value();
+}
+
+}  // namespace logic

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "ent/Damage.h"
@@ -15,6 +17,9 @@
 #include "ent/fx/Death.h"
 #include "ent/fx/Expand.h"
 #include "ent/fx/Explode.h"
+#include "ent/fx/GuardianPower.h"
+#include "ent/fx/PazuPower.h"
+#include "ent/fx/SkadiPower.h"
 #include "ent/fx/Impact.h"
 #include "ent/fx/JailWaterFlow.h"
 #include "ent/fx/ModelAnimStandIn.h"
@@ -36,6 +41,8 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
+#include "logic/Script.h"
+#include "logic/ScriptEntity.h"
 #include "map/Level.h"
 #include "rt/Array.h"
 
@@ -91,7 +98,10 @@ protected:
         hxd::fmt::pak::Writer w;
         for (auto [path, pw, ph] : {std::tuple{"present/fx/deadPuff.png", 64, 16}, std::tuple{"present/fx/deadPuff2.png", 96, 24},
                                     std::tuple{"present/fx/jailwaterFlow.png", 64, 48},
-                                    std::tuple{"shoot/past/fx/expand.png", 64, 32}}) {
+                                    std::tuple{"shoot/past/fx/expand.png", 64, 32}, std::tuple{"past/fx/skadiBolt.png", 64, 16},
+                                    std::tuple{"past/fx/SkadiLight.png", 32, 32}, std::tuple{"present/fx/windsumFX.png", 208, 32},
+                                    std::tuple{"present/fx/pazuLight.png", 16, 16}, std::tuple{"past/fx/sigma_3.png", 64, 16},
+                                    std::tuple{"past/tactics/powerCharge.png", 48, 16}}) {
             auto px = hxd::Pixels::alloc(pw, ph, hxd::PixelFormat::RGBA);
             std::fill(px->bytes->data.begin(), px->bytes->data.end(), uint8_t(180));
             std::string file = root + "/fx" + std::to_string(pw) + "x" + std::to_string(ph) + ".png";
@@ -99,6 +109,11 @@ protected:
             std::ifstream in(file, std::ios::binary);
             w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         }
+        for (const char* g : {"glace", "vent"})
+            for (const char* what : {"boltAppear", "boltTurn", "disappear", "boltAbsorb"})
+                w.add(std::string("sfxBank/powers/invoc_") + g + "_" + what + ".wav", gametest::wavBytes());
+        w.add("sfxBank/powers/powerUp.ogg", gametest::wavBytes());
+        w.add("sfxBank/powers/powers_light.wav", gametest::wavBytes());
         std::string extra = root + "/fx.pak";
         w.writeFile(extra);
         auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
@@ -360,6 +375,71 @@ TEST_F(FxTest, PuffsPlayOnceAndTheRingHurtsInsideHalfItsScale) {
     EXPECT_EQ(steps, 22);
     EXPECT_LT(near->life, 1000);
     EXPECT_EQ(far->life, 1000);
+}
+
+TEST_F(FxTest, CaptureWindowIsStrictAndNormalisedByTheRemainder) {
+    using ent::fx::GuardianPower;
+    const double pi = 3.14159265358979323846;
+    struct Case {
+        double ang;
+        bool captured;
+    };
+    for (auto c : {Case{0.3 * pi, false}, Case{0.5 * pi, false}, Case{0.4 * pi, true}, Case{0.31 * pi, true},
+                   Case{0.4 * pi + 2 * pi, true}, Case{0.4 * pi - 4 * pi, true}, Case{-1.6 * pi, true},
+                   Case{-0.4 * pi, false}, Case{1.4 * pi, false}})
+        EXPECT_EQ(GuardianPower::inWindow(GuardianPower::normalise(c.ang)), c.captured) << c.ang / pi;
+    EXPECT_DOUBLE_EQ(GuardianPower::normalise(pi), pi);
+    EXPECT_DOUBLE_EQ(GuardianPower::normalise(-pi), pi);
+}
+
+TEST_F(FxTest, GuardianSequencesCaptureEveryBoltThenEndOnce) {
+    Game& g = start();
+    // The wind guardian's figure has a character row of its own.
+    std::string data = entityData();
+    const std::string still = "{\"id\":\"Still\"";
+    data.replace(data.find(still), 0, "{\"id\":\"WindGardian\",\"name\":\"WindGardian\"},");
+    Data::load(rt::String(data));
+    for (const char* allyName : {"Rariza", "Deza"}) {
+        hxd::Math::seedRandom(5);
+        auto ally = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String(allyName)), 4.0, 9.0);
+        auto guardian = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Still")), 8.0, 5.0);
+        auto ah = rt::create<logic::ScriptEntity>(ally, nullptr);
+        auto gh = rt::create<logic::ScriptEntity>(guardian, nullptr);
+        int ends = 0;
+        rt::Ref<ent::fx::GuardianPower> seq;
+        if (std::string(allyName) == "Rariza")
+            seq = rt::create<ent::fx::SkadiPower>(ah, gh, [&ends] { ends++; });
+        else
+            seq = rt::create<ent::fx::PazuPower>(ah, gh, [&ends] { ends++; });
+        tick(g, 31);
+        ASSERT_EQ(seq->parts.size(), 7u) << allyName;
+        // The ring is evenly divided: seven distinct angles 2πk/7.
+        std::set<long> angles;
+        for (auto& b : seq->parts) angles.insert(std::lround(b->ang * 7 / (2 * 3.14159265358979323846)));
+        EXPECT_EQ(angles.size(), 7u);
+        // Each bolt is captured once, inside the window, in the order it reaches it.
+        std::vector<const ent::fx::GuardianPower::PPart*> order;
+        std::map<const ent::fx::GuardianPower::PPart*, int> phase;
+        int n = 0;
+        while (ends == 0 && n < 5000) {
+            for (auto& b : seq->parts) phase[b.get()] = b->phase;
+            tick(g);
+            n++;
+            for (auto& b : seq->parts)
+                if (phase[b.get()] == 2 && b->phase >= 3) {
+                    order.push_back(b.get());
+                    EXPECT_EQ(b->lt, b->phase == 3 ? 100 - 1 : b->lt);  // converging from this step
+                }
+        }
+        EXPECT_EQ(ends, 1) << allyName;
+        EXPECT_EQ(order.size(), 7u) << allyName;
+        EXPECT_TRUE(guardian->isRemoved());
+        EXPECT_FALSE(seq->invoc);
+        EXPECT_TRUE(seq->parts.empty());
+        tick(g, 120);
+        EXPECT_EQ(ends, 1);
+        ally->remove();
+    }
 }
 
 }  // namespace fx_test
