@@ -135,7 +135,16 @@ void Entity::freezeIce2d(const rt::Ref<rt::Object>& tintObj) {
 
     // The drip mover, on the game's queue: it keeps running over the same list until it is empty,
     // so the shatter's pixels feel its floor too.
-    auto dripMover = [ice, self, g](double) {
+    auto dripMover = [ice, self, g, tint](double) {
+        // A frozen entity that leaves the world never thaws (its own queue goes with it): its ice
+        // goes too, or this mover would hold it for ever.
+        if (self->isRemoved()) {
+            for (auto& f : ice->frags) f.bmp->remove();
+            ice->frags.clear();
+            ice->batch->removeShader(tint.get());
+            ice->batch->h2d::Sprite::remove();
+            return true;
+        }
         if (self->sprite->freezeFactor == 1 && ice->frags.empty()) return true;
         double c = ice->c;
         for (size_t i = 0; i < ice->frags.size();) {

@@ -193,7 +193,10 @@ TEST_F(DialogTest, SpeakerRecords) {
     // A character without a row speaks without name or portrait, in the default voice, and says so.
     std::vector<std::string> traces;
     rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
-    auto nobody = speaker(ent::EntityKind::npc(rt::String("Nobody")));
+    // Made as a character with a row (its sprite reads the row), then renamed.
+    auto rowless = entity(ent::EntityKind::npc(rt::String("Cog")));
+    rowless->kind = ent::EntityKind::npc(rt::String("Nobody"));
+    auto nobody = ui::Dialog::getNpcInfos(rowless.get());
     rt::setTraceHandler(nullptr);
     EXPECT_TRUE(nobody.name.isNull());
     EXPECT_FALSE(nobody.portrait);

@@ -135,10 +135,13 @@ std::string dataCdb() {
                        "{\"id\":\"Prophet\",\"name\":\"Prophet\",\"sfx\":2,\"hasPortrait\":true,\"hideName\":false},"
                        "{\"id\":\"Bob\",\"name\":\"Bob\"},{\"id\":\"A\",\"name\":\"A\"},{\"id\":\"B\",\"name\":\"B\"}";
     std::string monsters = "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Bat\",\"name\":\"Bat\",\"life\":10},"
+                           "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Bat2\",\"name\":\"Bat\",\"life\":10},"
                            "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Ghost\",\"name\":\"Ghost\",\"life\":20,\"npcRef\":\"Deza\"}";
+    // Level objects: a lever, with the monsters' picture.
+    std::string actives = "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Lever\",\"name\":\"Lever\"}";
     // The collision sheet: a collision layer's byte 0 is "No", 1 "Full".
     std::string sheets = sheet("collide", id, "{\"id\":\"No\",\"icon\":{\"x\":0,\"y\":0}},{\"id\":\"Full\",\"icon\":{\"x\":1,\"y\":0}}") + "," + sheet("stats", "", "") + "," + sheet("monster", id, monsters) +
-                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
+                         "," + sheet("npc", id, npcs) + "," + sheet("active", id, actives) + "," + sheet("item", id, "") +
                          "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") +
                          "," + sheet("levelEntry", id, entries) + "," + sheet("levelData", "", rows);
     return "{\"sheets\":[" + sheets + "],\"customTypes\":[],\"compress\":false}";
@@ -175,11 +178,11 @@ std::string inputConfigTxt() {
 }
 
 std::string ambientTxt() {
-    // The era defaults and two level profiles, each the initial state with its own gamma so that
+    // The era defaults, level profiles and the card table's "bright", each the initial state with its own gamma so that
     // tests can tell them apart.
     std::string text;
     const std::pair<const char*, double> profiles[] = {
-        {"def2d", 1.0}, {"def3d", 1.1}, {"defantik", 1.3}, {"Outdoors", 1.4}, {"Walls_past", 1.5}, {"Walls", 1.6}, {"dark", 0.8}};
+        {"def2d", 1.0}, {"def3d", 1.1}, {"defantik", 1.3}, {"Outdoors", 1.4}, {"Walls_past", 1.5}, {"Walls", 1.6}, {"dark", 0.8}, {"bright", 1.2}};
     for (auto [name, gamma] : profiles) {
         auto env = rt::create<map::fx::Env>();
         env->gamma = gamma;

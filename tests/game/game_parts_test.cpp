@@ -256,6 +256,7 @@ TEST_F(SfxTest, WeightsEraAndLevelOnASeededSource) {
 }
 
 TEST_F(SfxTest, SourceKeysDedupLoopsAndVolume) {
+    startGame(stateAt("HouseInterior", 0));  // entities draw in a level
     auto bat = rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat2")), 0.0, 0.0);
     EXPECT_EQ(Sfx::sourceKey(*bat).utf8(), "mob(bat)");
     auto hero = rt::create<ent::Entity>(ent::EntityKind::hero(), 0.0, 0.0);

@@ -48,7 +48,7 @@ rt::Ref<map::Level> blank(int w, int h, const char* id = "Test") {
 ent::EntityKind kindOf(ent::EntityKind::Tag t) {
     using K = ent::EntityKind;
     if (t == K::EMob) return K::mob(rt::String("Bat"));
-    if (t == K::EActive) return K::active(rt::String("Bat"));
+    if (t == K::EActive) return K::active(rt::String("Lever"));
     if (t == K::EProjectile) return K::of(ent::ProjectileKind());
     return K::plain(t);
 }

@@ -54,9 +54,9 @@ namespace {
 void loadSheets() {
     std::string db = R"({"sheets":[
       {"name":"monster","columns":[{"name":"id","typeStr":"0"}],"lines":[
-        {"id":"Bat","attack":20,"xp":25,"dropKind":3,"flags":0},
-        {"id":"Boss","attack":40,"xp":10,"dropKind":0,"flags":2},
-        {"id":"Rock","attack":8,"xp":9,"dropKind":2,"flags":0}]},
+        {"image":{"file":"past/monsters/fixture.png","size":16,"x":0,"y":0},"id":"Bat","attack":20,"xp":25,"dropKind":3,"flags":0},
+        {"image":{"file":"past/monsters/fixture.png","size":16,"x":0,"y":0},"id":"Boss","attack":40,"xp":10,"dropKind":0,"flags":2},
+        {"image":{"file":"past/monsters/fixture.png","size":16,"x":0,"y":0},"id":"Rock","attack":8,"xp":9,"dropKind":2,"flags":0}]},
       {"name":"stats","columns":[],"lines":[
         {"npc":"Hero","levelUp":[{"startLevel":1,"attackBase":10,"attackIncr":2.5,"defenseBase":10,"defenseIncr":1.5,"lifeBase":30,"lifeIncr":4}]},
         {"npc":"Deza","levelUp":[{"startLevel":1,"attackBase":10,"attackIncr":2.5,"defenseBase":10,"defenseIncr":1.5,"lifeBase":30,"lifeIncr":4}]},

@@ -231,7 +231,7 @@ TEST_F(ScriptApiTest, HandleProperties) {
     cut->setEnt(String("bob"), e);
     cut->setEnt(String("bob2"), e);
     EXPECT_EQ(run(), "");
-    EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true Scriptent.Entity true false");
+    EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true ScriptEntity(ENpc(Bob)) true false");
     EXPECT_DOUBLE_EQ(e->targetRotation, -M_PI);
     // Parts of the object not built yet name what is missing.
     cut->dispose();
@@ -318,7 +318,7 @@ TEST_F(ScriptApiTest, Orientation) {
     cut->setEnt(String("bob"), e);
     EXPECT_EQ(run(), "");
     EXPECT_EQ(text(), "-0.5 -0.5 -0.5 1");
-    EXPECT_EQ(e->sprite->dir, 1 | (2 << 2));  // up turned into down
+    EXPECT_EQ(e->sprite->dir, 0 | (1 << 2));  // the sprite faces its last rotation, π: left
     EXPECT_DOUBLE_EQ(e->get_rotation(), M_PI);
     e->remove();
 }
@@ -432,14 +432,29 @@ TEST_F(ScriptApiTest, TravelChecksBeforeChanging) {
     EXPECT_EQ(text(), "true resumed");
 }
 
+// callVal binds "this" to the entity's handle for the function's first part only.
+TEST_F(ScriptApiTest, CallValBindsThisForTheFirstPart) {
+    startGame(stateAt("Walls", 0));
+    auto e = rt::create<ent::Entity>(ent::EntityKind::npc(String("Bob")), 2.5, 2.5);
+    load("function who() { log(this); wait(0.1); log(this); }");
+    cut->setVar(String("this"), Value(String("before")));
+    cut->callVal(cut->getVar(String("a_who")), {}, [] {}, e);
+    EXPECT_EQ(cut->getVar(String("this")).toString().utf8(), "before");
+    for (int k = 0; k < 20; k++) frame();
+    EXPECT_EQ(text(), "ScriptEntity(ENpc(Bob)) before");
+    e->remove();
+}
+
 // Handles, walks and failed calls leave nothing behind once the runner is gone.
 TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     startGame(stateAt("Walls", 0));
     auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
     // Long enough for the HUD's entry transitions to have ended.
     for (int k = 0; k < 200; k++) frame();
-    long live = rt::Object::liveObjects();
-    for (int n = 0; n < 3; n++) {
+    // The first walk cuts and caches the character's frames: counted from the second.
+    long live = 0;
+    for (int n = 0; n < 4; n++) {
+        if (n == 1) live = rt::Object::liveObjects();
         load("function main() { log(bob.same(bob)); bob.rot = 0.5; var s = getScroll(); scrollToPos(s.x + 1, s.y);"
              " bob.moveTo(3.5, 2.5); } function bad() { bob.alpha; }");
         cut->setEnt(String("bob"), e);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ent/Entity.h"
-#include "ent/EntityKind.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/WaitEvent.h"
@@ -245,17 +243,13 @@ TEST(ScriptRunner, CallOfAMissingFunctionTracesAndEnds) {
     EXPECT_EQ(traced[0], "Missing function nothing()");
 }
 
-// "this" stays bound after call; callVal binds it for the first part only.
+// "this" stays bound after call (callVal's binding of an entity: see the script API tests).
 TEST(ScriptRunner, ThisBinding) {
     Runner r("function who() { log(this); wait(0.1); log(this); }");
     r.s->call(String("who"), {}, [] {}, Value(String("caller")));
     EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "caller");
-    r.s->setVar(String("this"), Value(String("before")));
-    auto npc = rt::create<ent::Entity>(ent::EntityKind::npc(String("Bob")), 1.0, 2.0);
-    r.s->callVal(r.s->getVar(String("a_who")), {}, [] {}, npc);
-    EXPECT_EQ(r.s->getVar(String("this")).toString().utf8(), "before");
     r.frames(20);
-    EXPECT_EQ(r.text(), "caller Scriptent.Entity before before");
+    EXPECT_EQ(r.text(), "caller caller");
 }
 
 // Resume mode runs updates until the function reaches "resume"; without one it gives up.

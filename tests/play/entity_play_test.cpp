@@ -60,12 +60,15 @@ TEST(PlayTestEntity, PatrolSpawnPointAndTouchZone) {
             .call(3,
                   [] {
                       Game& g = *Game::inst;
-                      // The chain: right along row 2, then up the column at x 13. The hero stands
-                      // in the way of the way back.
-                      g.level->triggers.push_back(patrol(8, 1, 6, 2, Direction::Right));
-                      g.level->triggers.push_back(patrol(13, 0, 1, 3, Direction::Up));
+                      // The chain: right along row 4, then up the column at x 10, clear of the
+                      // trees and walls. The hero stands in the way of the way back. The level's
+                      // own characters step aside: the machinist stands on the path.
+                      for (auto& e : g.entities)
+                          if (dynamic_cast<ent::Npc*>(e.get())) e->sprite->set_y(12.5);
+                      g.level->triggers.push_back(patrol(5, 3, 6, 2, Direction::Right));
+                      g.level->triggers.push_back(patrol(10, 2, 1, 3, Direction::Up));
                       made().walker = rt::create<ent::Npc>(rt::String("Machinist"), rt::String("walker"), rt::String(),
-                                                           8.5, 2.5);
+                                                           5.5, 4.5);
                       made().walker->sprite->set_globalSpeed(4);
                       // A spawn point far from the camera, brought near and sent away below.
                       made().slot = rt::create<ent::MonsterSlot>(rt::String("ZRat"), rt::String("rat9"), rt::Value(),
@@ -104,16 +107,16 @@ TEST(PlayTestEntity, PatrolSpawnPointAndTouchZone) {
             .watch("touches", [] { return std::to_string(made().touches); }));
     ASSERT_EQ(r.watches["walker"].size(), 260u) << r.text();
     auto& w = r.watches["walker"];
-    // Along the first trigger to its right end (x 13.5), then up the second.
+    // Along the first trigger to its right end (x 10.5), then up the second.
     int turned = -1;
     for (int i = 4; i < 260; i++)
-        if (w[i] == "13.50,2.50") {
+        if (w[i] == "10.50,4.50") {
             turned = i;
             break;
         }
     ASSERT_GE(turned, 0) << r.text();
-    EXPECT_EQ(w[turned + 3].substr(0, 5), "13.50");
-    EXPECT_LT(std::stod(w[turned + 3].substr(6)), 2.5);
+    EXPECT_EQ(w[turned + 3].substr(0, 5), "10.50");
+    EXPECT_LT(std::stod(w[turned + 3].substr(6)), 4.5);
     for (auto& s : r.watches["heroInside"]) EXPECT_EQ(s, "no");
     auto& m = r.watches["monster"];
     EXPECT_EQ(m[50], "asleep");

@@ -18,7 +18,7 @@ namespace env_play_test {
 
 using play::Scenario;
 
-// The sample level's own profile grades the picture: the sand road under the hero shows as the
+// The sample level's own profile grades the picture: the sand road below the hero shows as the
 // sand's colour times the profile's matrix.
 TEST(PlayTestEnv, TheSampleLevelIsGradedByItsProfile) {
     auto r = play::play(Scenario()
@@ -35,7 +35,7 @@ TEST(PlayTestEnv, TheSampleLevelIsGradedByItsProfile) {
     uint32_t want = play::graded(0xD8C078, r.watches["matrix"][7]);
     EXPECT_NE(want, 0xD8C078FFu);
     auto& p = r.pictures[0];
-    uint32_t got = p.at(p.width / 2 + 1, p.height / 2 + 1);
+    uint32_t got = p.at(p.width / 2 + 1, p.height / 2 + p.height / 5);
     EXPECT_TRUE(play::near(got, want)) << std::hex << got << " " << want;
 }
 

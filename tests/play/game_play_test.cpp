@@ -35,7 +35,7 @@ TEST(PlayTestGame, NewGameEntersTheFirstLevel) {
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
     EXPECT_NE(p.at(p.width / 2, p.height / 2), 0x203040FFu);
-    EXPECT_TRUE(play::near(p.at(p.width / 2 + 1, p.height / 2 + 1), play::graded(0xD8C078, r.watches["matrix"][7])));
+    EXPECT_TRUE(play::near(p.at(p.width / 2 + 1, p.height / 2 + p.height / 5), play::graded(0xD8C078, r.watches["matrix"][7])));
 }
 
 // A slot whose level is not in the database: the level change reports it, the start-up watchdog

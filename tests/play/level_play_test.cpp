@@ -36,13 +36,14 @@ TEST(PlayTestLevel, FirstLevelIsATileLevelOnScreen) {
     EXPECT_EQ(w[9], "map.ZLevel2d 20x14 pre=8.000000,9.000000 Full No Full No Full No") << r.text();
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
-    // The hero's cell (8, 9) is on the sand road, drawn at the middle of the screen: most pixels
-    // around it are the sand's colour as the level's profile grades it, not the clear colour.
+    // The hero's cell (8, 9) is on the sand road, drawn at the middle of the screen; the hero
+    // covers the middle, so look two cells below it: most pixels there are the sand's colour as
+    // the level's profile grades it, not the clear colour.
     uint32_t sandColor = play::graded(0xD8C078, r.watches["matrix"][9]);
     int sand = 0;
     for (int y = -8; y <= 8; y++)
         for (int x = -8; x <= 8; x++)
-            if (play::near(p.at(p.width / 2 + x, p.height / 2 + y), sandColor)) sand++;
+            if (play::near(p.at(p.width / 2 + x, p.height / 2 + p.height / 5 + y), sandColor)) sand++;
     EXPECT_GT(sand, 17 * 17 / 2);
     // The grass beside it is green.
     uint32_t g = p.at(p.width / 4, p.height / 2);
