@@ -14,6 +14,7 @@
 #include "ent/Damage.h"
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
+#include "ent/z/Mob.h"
 #include "ent/fx/Death.h"
 #include "ent/fx/Expand.h"
 #include "ent/fx/Explode.h"
@@ -21,6 +22,7 @@
 #include "ent/fx/PazuPower.h"
 #include "ent/fx/SkadiPower.h"
 #include "ent/fx/Impact.h"
+#include "ent/fx/Invocation.h"
 #include "ent/fx/JailWaterFlow.h"
 #include "ent/fx/ModelAnimStandIn.h"
 #include "ent/fx/Puff.h"
@@ -375,6 +377,62 @@ TEST_F(FxTest, PuffsPlayOnceAndTheRingHurtsInsideHalfItsScale) {
     EXPECT_EQ(steps, 22);
     EXPECT_LT(near->life, 1000);
     EXPECT_EQ(far->life, 1000);
+}
+
+TEST_F(FxTest, TacticsScreenDamageReachesFiveAndAlwaysHandsBack) {
+    using ent::fx::Invocation;
+    struct Case {
+        double ax, ay, mx, my;
+        int dist;
+    };
+    for (auto c : {Case{0, 0, 5, 0, 5}, Case{0, 0, 6, 0, 6}, Case{0.9, 0, 0, 0, 0}, Case{3.5, 2.2, 0.4, 0.1, 5},
+                   Case{0, 0, -2.9, 2.9, 4}})
+        EXPECT_EQ(Invocation::tacticsDistance(c.ax, c.ay, c.mx, c.my), c.dist) << c.mx << "," << c.my;
+    start();
+    ent::fx::TacticsStandIn t;
+    auto ally = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Deza")), 2.0, 2.0);
+    t.allies = {ally};
+    for (double x : {7.0, 8.0, 2.9}) t.monsters.push_back(rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat")), x, 2.0));
+    std::vector<ent::Entity*> hurt;
+    t.tHurt = [&hurt](ent::Entity& m, ent::Entity&, double factor) {
+        EXPECT_EQ(factor, 2);
+        hurt.push_back(&m);
+    };
+    int fame = 0, ends = 0;
+    t.playFame = [&fame](rt::Callback<void()> done, double delay) {
+        EXPECT_EQ(delay, 0.5);
+        fame++;
+        done();
+    };
+    Invocation::screenDamageTactics(t, rt::String("Deza"), [&ends] { ends++; });
+    EXPECT_EQ(hurt, (std::vector<ent::Entity*>{t.monsters[0].get(), t.monsters[2].get()}));
+    EXPECT_EQ(t.lastTarget, ally);
+    EXPECT_EQ(fame, 1);
+    EXPECT_EQ(ends, 1);
+    // Without the ally's unit nothing is hurt, but the battle goes on.
+    hurt.clear();
+    Invocation::screenDamageTactics(t, rt::String("Vadid"), [&ends] { ends++; });
+    EXPECT_TRUE(hurt.empty());
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(FxTest, ScreenDamageSkipsMonstersOffScreenAndWithoutLife) {
+    Game& g = start();
+    auto on = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x + 1, g.hero->sprite->y, rt::Value());
+    auto off = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x + 200, g.hero->sprite->y, rt::Value());
+    auto dead = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x, g.hero->sprite->y + 1, rt::Value());
+    auto plain = rt::create<ent::FighterBase>(ent::EntityKind::mob(rt::String("Bat")), g.hero->sprite->x, g.hero->sprite->y + 1);
+    on->life = off->life = plain->life = 50;
+    dead->life = 0;
+    ASSERT_TRUE(on->intoScreen());
+    ASSERT_FALSE(off->intoScreen());
+    ent::fx::Invocation::screenDamage(g, rt::String("Deza"));
+    EXPECT_LT(on->life, 50);
+    EXPECT_EQ(off->life, 50);
+    EXPECT_EQ(dead->life, 0);
+    EXPECT_EQ(plain->life, 50);  // not a monster of the mode
+    for (auto& e : {rt::Ref<ent::Entity>(on), rt::Ref<ent::Entity>(off), rt::Ref<ent::Entity>(dead), rt::Ref<ent::Entity>(plain)})
+        e->remove();
 }
 
 TEST_F(FxTest, CaptureWindowIsStrictAndNormalisedByTheRemainder) {
