@@ -19,6 +19,7 @@
 #include "hxd/res/Any.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
+#include "logic/ScriptEffects.h"
 #include "logic/ScriptInterp.h"
 #include "map/Level.h"
 #include "rt/Array.h"
@@ -142,7 +143,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_timeFXStart", nullptr, "the time-travel effects (map.fx.Composite)"},
     {"a_preloadScene", nullptr, "3D scenes (h3d.scene)"},
     {"a_playScene", nullptr, "3D scenes (h3d.scene)"},
-    {"a_getInvocFX", nullptr, "the guardian summons (ent.fx)"},
+    {"a_getInvocFX", &ScriptGlobals::a_getInvocFX},
     {"a_fxTimeSwitch", nullptr, "the pixel switch (map.fx.Composite)"},
     {"initEndingBars", nullptr, "the ending bars (ui.UI)"},
     {"setCredits", nullptr, "the credits (ui.UI)"},
@@ -560,11 +561,9 @@ Value ScriptGlobals::__new__(Args a) {
     using script_globals::notBuilt;
     for (auto [name, cls] : {std::pair{"BedCover", "sprite entities (ent.Entity of kind ESprite)"},
                              std::pair{"Cascade", "sprite entities (ent.Entity of kind ESprite)"},
-                             std::pair{"FxWarp", "ent.fx.Warp"}, std::pair{"FxWarpBoss", "ent.fx.WarpBoss"},
-                             std::pair{"JailWater", "ent.fx.JailWaterFlow"}, std::pair{"NextDDIcon", "ent.dd.NextIcon"},
-                             std::pair{"Puff", "ent.fx.Puff"}, std::pair{"Puff2", "ent.fx.Puff"},
-                             std::pair{"SFProphet", "ent.sf.Prophet"}})
+                             std::pair{"NextDDIcon", "ent.dd.NextIcon"}, std::pair{"SFProphet", "ent.sf.Prophet"}})
         if (hscript::eqAscii(cl, name)) notBuilt(what, cls);
+    if (Value fx = script_globals::newEffect(*this, cl, a); !fx.isNull() || script_globals::isEffectName(cl)) return fx;
     auto has = [&](const rt::Ref<cdb::IndexId>& sheet) {
         return sheet && !sheet->resolve(Value(cl), true).isNull();
     };

@@ -154,6 +154,8 @@ public:
 
     // Dialogs.
     rt::Value a_talk(Args a);
+    // The guardian's power sequence for an ally (ScriptGlobalsFx.cpp).
+    rt::Value a_getInvocFX(Args a);
     rt::Value a_ask(Args a);
     rt::Value a_chooseItem(Args a);
     rt::Value a_shop(Args a);

@@ -318,8 +318,8 @@ TEST(ScriptRunner, UtilitiesTable) {
 }
 
 TEST(ScriptRunner, NewOfAClassNotBuiltNamesIt) {
-    std::string m = failure("function main() { var p = new Puff(1, 2); }");
-    EXPECT_NE(m.find("new Puff needs ent.fx.Puff, which is not built yet"), std::string::npos) << m;
+    std::string m = failure("function main() { var p = new SFProphet(1, 2); }");
+    EXPECT_NE(m.find("new SFProphet needs ent.sf.Prophet, which is not built yet"), std::string::npos) << m;
 }
 
 TEST(ScriptRunner, DisposedRunnersAreFreed) {

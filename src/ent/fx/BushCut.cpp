@@ -1,0 +1,43 @@
+#include "ent/fx/BushCut.h"
+
+#include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "game/State.h"
+#include "map/Level.h"
+#include "rt/Reflect.h"
+
+namespace ent::fx {
+
+QV_REFLECT(ent::fx::BushCut, "ent.fx.BushCut") {}
+
+void BushCut::construct(const EntityKind& k, double x, double y) {
+    Entity::construct(k, x, y);
+    targetRotation = 0;
+    set_rotation(0);
+}
+
+rt::String BushCut::textureFor(const rt::String& levelId) {
+    if (levelId == rt::String("GhostForest")) return rt::String("futur/objects/bush01/texture2.jpg");
+    if (levelId == rt::String("SylvesForest")) return rt::String("futur/fx/bushcut/texture3.jpg");
+    return rt::String();
+}
+
+void BushCut::init() {
+    Game* g = Game::inst.get();
+    bool futur = g && g->state && g->state->currentTime == 2;
+    if (futur)
+        sprite = rt::create<Sprite3d>(kind);
+    else
+        sprite = rt::create<Sprite>(kind);
+    rt::Ref<Entity> self(this);
+    Sprite::PlayOptions o;
+    o.loop = false;
+    o.onEnd = [self] { self->remove(); };
+    sprite->play(rt::String("move"), o);
+    if (futur) {
+        sprite->set_blendMode(Sprite::BlendMode::AlphaLight);
+        // The texture swap needs the 3D model sprite's setTexture (left to its landing).
+    }
+}
+
+}  // namespace ent::fx

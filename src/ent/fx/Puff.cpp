@@ -1,0 +1,47 @@
+#include "ent/fx/Puff.h"
+
+#include "ent/EntityKind.h"
+#include "ent/fx/SpriteFx.h"
+#include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "game/State.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
+#include "rt/Reflect.h"
+
+namespace ent::fx {
+
+QV_REFLECT(ent::fx::Puff, "ent.fx.Puff") {}
+
+void Puff::construct(std::optional<bool> big, std::optional<double> scale, std::optional<bool> effectModel, double x,
+                     double y, double z) {
+    Game* g = Game::inst.get();
+    bool futur = g && g->state && g->state->currentTime == 2;
+    if (!futur) {
+        playFrames(squareFrames(big.value_or(false) ? "present/fx/deadPuff2.png" : "present/fx/deadPuff.png"), x, y, true,
+                   2.0);
+        return;
+    }
+    rt::Ref<Sprite3d> s;
+    if (effectModel.value_or(true)) {
+        s = rt::create<Sprite3d>(EntityKind::of(FxKind::FxDeath));
+    } else {
+        // The model is the 3D model sprite's to load; its resource names it.
+        rt::String path("futur/fx/death01/Model03.FBX");
+        auto* loader = hxd::Res::get_loader().get();
+        rt::Ref<rt::Object> model;
+        if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
+        s = rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
+    }
+    Sprite::PlayOptions o;
+    o.loop = false;
+    rt::Ref<Sprite> keep = s;
+    o.onEnd = [keep] { endOnce(*keep); };
+    s->play(effectModel.value_or(true) ? rt::String("move") : rt::String(""), o);
+    s->set_x(x);
+    s->set_y(y);
+    s->set_z(z);
+    s->setScale(scale.value_or(1.0));
+}
+
+}  // namespace ent::fx

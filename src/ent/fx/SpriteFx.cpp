@@ -1,0 +1,56 @@
+#include "ent/fx/SpriteFx.h"
+
+#include "ent/EntityKind.h"
+#include "game/Sprite.h"
+#include "h2d/Anim.h"
+#include "h2d/Tile.h"
+#include "hxd/Res.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
+#include "rt/Array.h"
+
+namespace ent::fx {
+
+void endOnce(Sprite& s) {
+    rt::Ref<Sprite> self(&s);
+    if (s.anim) {
+        auto running = s.anim->onAnimEnd;  // the handler running now stays alive until it returns
+        s.anim->onAnimEnd = nullptr;
+        s.remove();
+        return;
+    }
+    s.remove();
+}
+
+std::vector<rt::Ref<h2d::Tile>> squareFrames(const char* path, bool centre) {
+    auto t = hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String(path))->toTile();
+    auto frames = t->split();
+    if (centre)
+        for (auto& f : frames) {
+            f->dx = -(int(f->width) >> 1);
+            f->dy = -(int(f->height) >> 1);
+        }
+    return frames;
+}
+
+rt::Ref<Sprite> playFrames(const std::vector<rt::Ref<h2d::Tile>>& frames, double x, double y, bool levelOver,
+                           std::optional<double> speed, bool removeAtEnd) {
+    std::vector<rt::Value> vals;
+    for (auto& f : frames) vals.push_back(rt::Value(f));
+    auto s = rt::create<Sprite>(EntityKind::withObject(EntityKind::ESprite, rt::Array::of(std::move(vals))));
+    if (levelOver) s->set_isLevelOver(true);
+    s->set_x(x);
+    s->set_y(y);
+    Sprite::PlayOptions o;
+    o.speed = speed;
+    if (removeAtEnd) {
+        o.loop = false;
+        // The sprite keeps itself through its end handler until the end, then lets go.
+        rt::Ref<Sprite> keep = s;
+        o.onEnd = [keep] { endOnce(*keep); };
+    }
+    s->play(rt::String("move"), o);
+    return s;
+}
+
+}  // namespace ent::fx

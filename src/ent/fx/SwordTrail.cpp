@@ -1,0 +1,36 @@
+#include "ent/fx/SwordTrail.h"
+
+#include "ent/fx/ModelAnimStandIn.h"
+#include "ent/fx/Pace.h"
+#include "game/Sprite3d.h"
+#include "rt/Reflect.h"
+
+namespace ent::fx {
+
+QV_REFLECT(ent::fx::SwordTrail, "ent.fx.SwordTrail") {}
+
+void SwordTrail::construct(Entity* o) {
+    owner = o;  // init reads the owner's speed
+    Entity::construct(EntityKind::of(FxKind::FxSwordTrail), o->sprite->x, o->sprite->y);
+    set_rotation(o->targetRotation);
+    sprite->set_blendMode(Sprite::BlendMode::Add);
+    sprite->set_z(o->sprite->get_z());
+}
+
+void SwordTrail::init() {
+    sprite = rt::create<Sprite3d>(kind);
+    rt::Ref<Entity> self(this);
+    Sprite::PlayOptions opts;
+    opts.loop = false;
+    opts.speed = owner ? owner->sprite->get_currentSpeed() : 1.0;
+    opts.onEnd = [self] { self->remove(); };
+    sprite->play(rt::String("move"), opts);
+}
+
+void SwordTrail::update(double dt) {
+    double own = effectStep(game, dt);
+    if (own != dt) ModelAnimStandIn::advance(*sprite, (own - dt) / 60);
+    Entity::update(own);
+}
+
+}  // namespace ent::fx

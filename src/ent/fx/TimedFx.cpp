@@ -1,0 +1,28 @@
+#include "ent/fx/TimedFx.h"
+
+#include "ent/fx/ModelAnimStandIn.h"
+#include "ent/fx/Pace.h"
+#include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "rt/Reflect.h"
+
+namespace ent::fx {
+
+QV_REFLECT(ent::fx::TimedFx, "ent.fx.TimedFx") {}
+
+void TimedFx::init() {
+    sprite = rt::create<Sprite3d>(kind);
+    rt::Ref<Entity> self(this);
+    Sprite::PlayOptions o;
+    o.loop = false;
+    o.onEnd = [self] { self->remove(); };
+    sprite->play(rt::String("move"), o);
+}
+
+void TimedFx::update(double dt) {
+    double own = effectStep(game, dt);
+    if (own != dt) ModelAnimStandIn::advance(*sprite, (own - dt) / 60);
+    Entity::update(own);
+}
+
+}  // namespace ent::fx
