@@ -131,6 +131,9 @@ public:
     // whose failures name themselves), so that a damaged one is reported by name.
     static inline rt::String startReading;
     static void startGame(rt::Ref<State> s);
+    // Back to the title from play (the script's gotoTitleScreen with the logos, the pause menu's
+    // settings page without): the game is disposed and a title opens, on the next turn of the loop.
+    static void gotoTitle(bool skipLogo);
     static void logError(const rt::Value& v);
 
     void construct(rt::Ref<State> s);

@@ -149,7 +149,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_closeEndingBars", nullptr, "the ending bars (ui.UI)"},
     {"a_playIntro", nullptr, "the intro slideshow (ui.Intro)"},
     {"a_playEnd", nullptr, "the ending slideshow (ui.Intro)"},
-    {"gotoTitleScreen", nullptr, "the title screen (ui.Title)"},
+    {"gotoTitleScreen", &ScriptGlobals::gotoTitleScreen},
     {"getScroll", &ScriptGlobals::getScroll},
     {"addFame", &ScriptGlobals::addFame},
     {"hasUnits", &ScriptGlobals::hasUnits},

@@ -158,6 +158,7 @@ public:
 
     // The camera.
     rt::Value getScroll(Args a);
+    rt::Value gotoTitleScreen(Args a);
     rt::Value get_scrollStop(Args a);
     rt::Value set_scrollStop(Args a);
     rt::Value scrollTo(Args a);

@@ -84,4 +84,10 @@ Value ScriptGlobals::a_startDDR(Args) { script_api::notBuilt("startDDR", "the rh
 Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
 Value ScriptGlobals::a_startStreetFighter(Args) { script_api::notBuilt("startStreetFighter", "the versus match (logic.StreetFighter)"); }
 
+// The title, with its logos: the game in progress is disposed first.
+Value ScriptGlobals::gotoTitleScreen(Args) {
+    Game::gotoTitle(false);
+    return Value();
+}
+
 }  // namespace logic

@@ -1,0 +1,137 @@
+// Play-tests of the title screen in the real program, passed as a player does: the logos (about
+// 640 frames), the main menu at its colours, a new game on an empty slot that enters the first
+// chapter's level with slot and mode set, and a slot saved by one run loaded in the next.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/Game.h"
+#include "game/State.h"
+#include "h2d/Bitmap.h"
+#include "h2d/HtmlText.h"
+#include "h2d/Scene.h"
+#include "play/harness.h"
+#include "ui/Title.h"
+
+namespace title_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// The logos, the game logo and the flash are over by then.
+constexpr int MENU = 660;
+
+std::string titleWatch() {
+    ui::Title* t = ui::Title::current;
+    if (!t) return "none";
+    return "step " + std::to_string(t->step) + " choice " + std::to_string(t->choice) + " entries " +
+           std::to_string(t->texts.size());
+}
+
+std::string gameWatch() {
+    if (!Game::inst || !Game::inst->state) return "none";
+    auto& s = *Game::inst->state;
+    return "slot " + (s.saveIndex ? std::to_string(*s.saveIndex) : std::string("-")) + " mode " +
+           (s.gameMode ? std::to_string(*s.gameMode) : std::string("-"));
+}
+
+// Runs the scenario and fails the test for each problem, except the base's known failure of the
+// first level's monsters ("Null access" while their frames load), which is not the title's.
+play::Report playGame(const Scenario& s) {
+    auto r = play::run(s);
+    for (auto& p : play::problems(s, r))
+        if (p.find("Null access") == std::string::npos) ADD_FAILURE() << p << "\n" << r.text();
+    return r;
+}
+
+// A press of a key over two frames.
+Scenario& press(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 2, sym); }
+
+// Where the first entry's text begins, in window pixels: "x y".
+std::string firstEntry() {
+    ui::Title* t = ui::Title::current;
+    auto* scene = t ? dynamic_cast<h2d::Scene*>(t->s2d.get()) : nullptr;
+    if (!t || !scene || t->texts.empty() || !t->texts[0].t) return "";
+    int winW = 0, winH = 0;
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    if (w) SDL_GL_GetDrawableSize(w, &winW, &winH);
+    double k = scene->width ? double(winW) / scene->width : 1;
+    auto& e = *t->texts[0].t;
+    return std::to_string(int((t->cont->x + e.x - 4) * k)) + " " + std::to_string(int((t->cont->y + e.y) * k + 6));
+}
+
+}  // namespace
+
+// The program opens on the title: after the logos the main menu shows over the sky, with the game
+// logo and the entries' button frames in their colours; the title is in its menu step and the
+// selection is on "New game" (no save yet).
+TEST(PlayTestTitle, OpensOnTheMainMenu) {
+    auto r = play::play(Scenario()
+                            .throughTitle()
+                            .frames(MENU + 2)
+                            .screenshot(MENU)
+                            .watch("title", titleWatch)
+                            .watch("entry", firstEntry));
+    auto& w = r.watches["title"];
+    ASSERT_EQ(w.size(), size_t(MENU + 2)) << r.text();
+    EXPECT_EQ(w[5].substr(0, 6), "step 0");
+    EXPECT_EQ(w[MENU], "step 2 choice 0 entries 4");  // signed in: achievements too
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& p = r.pictures[0];
+    // Sky in the top-left corner, the game logo at the top centre.
+    EXPECT_TRUE(play::near(p.at(20, 20), 0x4080D0FF)) << std::hex << p.at(20, 20);
+    EXPECT_TRUE(play::near(p.at(p.width / 2, p.height / 6), 0xF0C020FF)) << std::hex << p.at(p.width / 2, p.height / 6);
+    // The first entry's button frame, just left of its text.
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(r.watches["entry"][MENU].c_str(), "%d %d", &x, &y), 2) << r.watches["entry"][MENU];
+    EXPECT_TRUE(play::near(p.at(x, y), 0xE8D8B0FF)) << std::hex << p.at(x, y) << " at " << std::dec << x << "," << y;
+}
+
+// New game, the empty slot 0, the first mode: the title fades out and the game enters the first
+// chapter's level with slot 0 and mode 0; the title is gone.
+TEST(PlayTestTitle, NewGameOnAnEmptySlotEntersTheFirstLevel) {
+    Scenario s;
+    s.throughTitle().frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    press(s, MENU + 5, SDLK_RETURN);   // New game
+    press(s, MENU + 15, SDLK_RETURN);  // slot 0 (empty)
+    press(s, MENU + 25, SDLK_RETURN);  // the first mode
+    auto r = playGame(s);
+    auto& t = r.watches["title"];
+    ASSERT_EQ(t.size(), size_t(MENU + 240)) << r.text();
+    EXPECT_EQ(t[MENU + 10], "step 2 choice 0 entries 4");  // the slot page
+    EXPECT_EQ(t[MENU + 20], "step 2 choice 0 entries 4");  // the mode page: two modes, back, description
+    EXPECT_EQ(t[MENU + 30].substr(0, 6), "step 6");
+    EXPECT_EQ(t.back(), "none");
+    EXPECT_EQ(r.watches["game"].back(), "slot 0 mode 0");
+    ASSERT_TRUE(r.facts.level) << r.text();
+    EXPECT_EQ(*r.facts.level, "MagiMachines");
+}
+
+// A slot saved by one run (with 123 gold) is loaded by the next run through "Load game", which the
+// menu selects first when a save exists.
+TEST(PlayTestTitle, ASlotSavedByOneRunLoadsInTheNext) {
+    auto first = playGame(Scenario().frames(20).call(10, [] {
+        Game::inst->state->gold = 123;
+        Game::inst->save(true);
+    }));
+    auto it = first.documents.find("Qornval20.sav");
+    ASSERT_NE(it, first.documents.end()) << first.text();
+    Scenario s;
+    s.throughTitle().inSlot(0, it->second).frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    press(s, MENU + 5, SDLK_RETURN);   // Load game (selected first)
+    press(s, MENU + 15, SDLK_RETURN);  // slot 0
+    auto r = playGame(s);
+    auto& t = r.watches["title"];
+    ASSERT_EQ(t.size(), size_t(MENU + 240)) << r.text();
+    EXPECT_EQ(t[MENU], "step 2 choice 1 entries 4");
+    EXPECT_EQ(t[MENU + 10], "step 2 choice 0 entries 4");
+    EXPECT_EQ(t.back(), "none");
+    EXPECT_EQ(r.watches["game"].back().substr(0, 6), "slot 0");
+    ASSERT_TRUE(r.facts.level) << r.text();
+    EXPECT_EQ(*r.facts.level, "MagiMachines");
+    EXPECT_EQ(r.facts.gold.value_or(-1), 123);
+}
+
+}  // namespace title_play_test
