@@ -160,6 +160,8 @@ public:
     void debugOptions();
     void socialMenu();
     void saveExtractorMenu();
+    // A chapter index stepped past either end of the 60 chapters: wraps to the other end.
+    static int32_t wrapChapter(int32_t i);
     // Appends a mark of the hidden input; `clear` empties it.
     void pushDebugMark(const char* mark);
     void clearDebugSequence() { debugSequence.clear(); }

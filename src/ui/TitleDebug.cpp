@@ -29,8 +29,6 @@ constexpr int32_t DEBUG_SLOT = 3;
 rt::String stepName(int32_t i) { return rt::toValue(Step(i)).toString(); }
 rt::Ref<rt::Anon> props() { return GameProps::Props; }
 
-// Steps through the chapters: wraps at both ends.
-int32_t wrapStep(int32_t i) { return i > LAST_STEP ? 0 : i < 0 ? LAST_STEP : i; }
 
 // Every achievement key with the number of progress reports it takes.
 const std::pair<const char*, int> ACHIEVEMENTS[] = {
@@ -56,6 +54,8 @@ rt::String fill(const rt::Value& v, std::initializer_list<std::pair<const char*,
 }  // namespace title_debug
 
 using namespace title_debug;
+
+int32_t Title::wrapChapter(int32_t i) { return i > LAST_STEP ? 0 : i < 0 ? LAST_STEP : i; }
 
 // ---------------------------------------------------------------------------------------------
 // The hidden input
@@ -156,7 +156,7 @@ void Title::debugOptions() {
     rt::Ref<State> debugSave = State::read(rt::String(SAVENAME) + rt::String("3")).value.as<State>();
     Title* t = this;
     auto setIndex = [t](int32_t i) {
-        t->debugOptionIndex = wrapStep(i);
+        t->debugOptionIndex = Title::wrapChapter(i);
         if (t->debugOptionIndex == 0) props()->set(rt::String("debugState"), -1);
         t->rebuild([t] { t->debugOptions(); });
     };
@@ -226,11 +226,11 @@ void Title::saveExtractorMenu() {
     addMenu(rt::String("Move up"), [] { SaveTools::moveHeroPosition(0, -1, 0); });
     addMenu(rt::String("State to merge: ") + stepName(mergeStateIndex),
             [t, page] {
-                t->mergeStateIndex = wrapStep(t->mergeStateIndex + 1);
+                t->mergeStateIndex = Title::wrapChapter(t->mergeStateIndex + 1);
                 page();
             },
             [t, page](int d) {
-                t->mergeStateIndex = wrapStep(t->mergeStateIndex + d);
+                t->mergeStateIndex = Title::wrapChapter(t->mergeStateIndex + d);
                 page();
             });
     addMenu(rt::String("Confirm merge"), [t] { SaveTools::mergeState(State::get(Step(t->mergeStateIndex))); });

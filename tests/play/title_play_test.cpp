@@ -11,6 +11,7 @@
 #include "h2d/Bitmap.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
+#include "h2d/col/Bounds.h"
 #include "play/harness.h"
 #include "ui/Title.h"
 
@@ -132,6 +133,71 @@ TEST(PlayTestTitle, ASlotSavedByOneRunLoadsInTheNext) {
     ASSERT_TRUE(r.facts.level) << r.text();
     EXPECT_EQ(*r.facts.level, "MagiMachines");
     EXPECT_EQ(r.facts.gold.value_or(-1), 123);
+}
+
+namespace {
+
+// Where the repair button's plate is, in window pixels: "x y of WxH", then "shown" while shown.
+std::string repairButton() {
+    ui::Title* t = ui::Title::current;
+    auto* scene = t ? dynamic_cast<h2d::Scene*>(t->s2d.get()) : nullptr;
+    if (!t || !scene || !t->saveExtractorSprite) return "";
+    int winW = 0, winH = 0;
+    if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &winW, &winH);
+    double k = scene->width ? double(winW) / scene->width : 1;
+    auto b = t->saveExtractorSprite->getBounds();
+    return std::to_string(int((b->xMin + b->xMax) * 0.5 * k)) + " " + std::to_string(int((b->yMin + b->yMax) * 0.5 * k)) +
+           " of " + std::to_string(winW) + "x" + std::to_string(winH) + (t->saveExtractorSprite->visible ? " shown" : "");
+}
+
+
+// The slot file the repair tool is tried on.
+const char* const SLOT = "cy5:Statey12:currentLevely12:MagiMachinesy11:currentTimei3y5:heroXd8.5y5:heroYd9.9y9:saveIndexzg";
+
+// The repair code entered on the hidden touch zones, the repair button tapped, then "Move right"
+// confirmed and the page left by `leave` (confirm on "Confirm and exit", or cancel).
+play::Report repair(bool confirm) {
+    Scenario s;
+    s.throughTitle().inSlot(0, SLOT).frames(MENU + 120).watch("title", titleWatch).watch("repair", repairButton);
+    const float zone[3][2] = {{0.5f, 0.05f}, {0.03f, 0.5f}, {0.97f, 0.5f}};  // top, left, right
+    const int code[] = {1, 2, 1, 2, 0, 0, 1, 1, 2};  // as ui::title_codes::REPAIR
+    int f = MENU + 2;
+    for (int m : code) {
+        s.fingerDown(f, zone[m][0], zone[m][1], 3).fingerUp(f + 1, zone[m][0], zone[m][1], 3);
+        f += 3;
+    }
+    s.fingerDown(f + 2, 0.9057f, 0.8667f, 4).fingerUp(f + 3, 0.9057f, 0.8667f, 4);  // the repair button
+    f += 8;
+    for (int i = 0; i < 2; i++, f += 4) press(s, f, SDLK_DOWN);
+    press(s, f, SDLK_RETURN);  // Move right
+    f += 4;
+    if (confirm) {
+        for (int i = 0; i < 6; i++, f += 4) press(s, f, SDLK_DOWN);
+        press(s, f, SDLK_RETURN);  // Confirm and exit
+    } else {
+        press(s, f, SDLK_BACKSPACE);  // cancel
+    }
+    return play::play(s);
+}
+
+}  // namespace
+
+// The repair tool moves the saved hero one tile right and writes the slot back on "Confirm and
+// exit"; cancel takes "Cancel changes and exit" and leaves the file as it was. Both return to the
+// main menu and empty the hidden input, which hides the repair button.
+TEST(PlayTestTitle, RepairToolMovesTheHeroAndCancelLeavesTheSlot) {
+    auto done = repair(true);
+    auto& t = done.watches["title"];
+    ASSERT_EQ(t.size(), size_t(MENU + 120)) << done.text();
+    EXPECT_NE(done.watches["repair"][MENU + 30].find("shown"), std::string::npos) << done.text();
+    EXPECT_EQ(done.watches["repair"].back().find("shown"), std::string::npos);
+    EXPECT_EQ(t.back(), "step 2 choice 1 entries 4");  // the main menu, on "Load game"
+    std::string saved = done.documents["Qornval20.sav"];
+    EXPECT_NE(saved.find("y5:heroXd9.5"), std::string::npos) << saved;
+
+    auto cancelled = repair(false);
+    EXPECT_EQ(cancelled.watches["title"].back(), "step 2 choice 1 entries 4");
+    EXPECT_EQ(cancelled.documents["Qornval20.sav"], SLOT);
 }
 
 }  // namespace title_play_test
