@@ -6,13 +6,20 @@
 
 #include <string>
 
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "game/SceneView.h"
+#include "game/WaitEvent.h"
+#include "ui/UI.h"
 #include "h2d/Bitmap.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
 #include "h2d/col/Bounds.h"
 #include "play/harness.h"
+#include "rt/Array.h"
+#include "ui/Intro.h"
 #include "ui/Title.h"
 
 namespace title_play_test {
@@ -198,6 +205,72 @@ TEST(PlayTestTitle, RepairToolMovesTheHeroAndCancelLeavesTheSlot) {
     auto cancelled = repair(false);
     EXPECT_EQ(cancelled.watches["title"].back(), "step 2 choice 1 entries 4");
     EXPECT_EQ(cancelled.documents["Qornval20.sav"], SLOT);
+}
+
+}  // namespace title_play_test
+
+namespace title_play_test {
+namespace {
+
+rt::Ref<ui::Intro> slides;
+
+// Moves the intro's music (or its clock) to a position, which cues the next scene.
+void cue(double seconds) {
+    if (slides) slides->setPosition(seconds);
+}
+
+}  // namespace
+
+// The slideshows on Mesa, at their layers' colours: the intro's forest (its sky behind the
+// trees), the armies' scene, the statue's scene, then the ending's first scene. The letterbox
+// bars are black.
+TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
+    Scenario s;
+    s.frames(720)
+        .call(30, [] {
+            // The level's entities but the hero go: the base's monsters fail while their frames
+            // load, which stops every frame's update and drawing.
+            auto all = Game::inst->entities;
+            for (auto& e : all)
+                if (e && e.get() != static_cast<ent::Entity*>(Game::inst->hero.get())) e->remove();
+            slides = rt::create<ui::Intro>(rt::Value(), [] {});
+        })
+        .screenshot(356, "forest")
+        .call(360, [] { cue(29.3); })
+        .screenshot(470, "armies")
+        .call(475, [] { cue(50.5); })
+        .screenshot(580, "statue")
+        .call(585, [] {
+            if (slides) slides->dispose();
+            auto texts = rt::create<rt::Array>(), args = rt::create<rt::Array>();
+            for (int i = 0; i < 7; i++) texts->push(rt::Value(rt::String("Words of the end")));
+            args->push(rt::Value(texts));
+            slides = rt::create<ui::Intro>(rt::Value(args), [] {});
+        })
+        .screenshot(700, "ending")
+        .watch("step", [] { return slides ? std::to_string(slides->step) : std::string("-"); });
+    auto r = play::run(s);
+    for (auto& p : play::problems(s, r))
+        if (p.find("Null access") == std::string::npos) ADD_FAILURE() << p;
+    ASSERT_EQ(r.pictures.size(), 4u) << r.text();
+    auto& w = r.watches["step"];
+    EXPECT_EQ(w[356], "1") << r.text();
+    EXPECT_EQ(w[470], "2") << r.text();
+    EXPECT_EQ(w[580], "3");
+    EXPECT_EQ(w[700], "1");
+    auto& forest = r.pictures[0];
+    EXPECT_TRUE(play::near(forest.at(10, 10), 0x000000FF)) << std::hex << forest.at(10, 10);  // the top bar
+    EXPECT_TRUE(play::near(forest.at(forest.width - 20, forest.height * 3 / 10), 0x203050FF, 8))
+        << std::hex << forest.at(forest.width - 20, forest.height * 3 / 10);
+    auto& armies = r.pictures[1];
+    EXPECT_TRUE(play::near(armies.at(armies.width / 2, armies.height / 2), 0x2040A0FF, 8))  // the empire's army
+        << std::hex << armies.at(armies.width / 2, armies.height / 2);
+    auto& statue = r.pictures[2];
+    EXPECT_TRUE(play::near(statue.at(20, statue.height / 4), 0x304060FF, 8)) << std::hex << statue.at(20, statue.height / 4);
+    auto& ending = r.pictures[3];
+    EXPECT_TRUE(play::near(ending.at(ending.width / 2, ending.height / 2), 0xE0A0C0FF, 8))
+        << std::hex << ending.at(ending.width / 2, ending.height / 2);
+    slides = nullptr;
 }
 
 }  // namespace title_play_test
