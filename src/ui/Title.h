@@ -7,6 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include <memory>
+
+#include "game/InputData.h"
 #include "game/State.h"
 #include "hxd/App.h"
 
@@ -31,6 +34,7 @@ class Channel;
 namespace ui {
 
 class CursorStandIn;
+struct TouchEditor;
 
 class Title : public hxd::App {
     QV_CLASS(Title, hxd::App)
@@ -89,6 +93,9 @@ public:
     bool canChangeGFX = true;
     bool hasControllerConnected = false;
     int32_t debugOptionIndex = 0, currentSaveIndex = 0, mergeStateIndex = 0;
+    // The game type the touch-pad pages edit, and the editor while it is open.
+    InputState currentModifiedState = InputState::EXPLORATION;
+    std::shared_ptr<TouchEditor> editor;
     bool escDown = false;
     // The zoom of the last layout (scene pixels per artwork pixel / 2).
     int32_t zoom = 1;
@@ -150,6 +157,11 @@ public:
 
     // Touch-pad configuration page and editor.
     void initConfigInputOptions();
+    void initVisualInputOptions();
+    void closeVisualInputOptions();
+    void putCustomImageOnDisplay(const rt::Ref<h2d::Sprite>& parent, InputState state, InputType type);
+    void editorPush(TouchEditor& e, hxd::Event& ev);
+    void editorMove(TouchEditor& e, hxd::Event& ev);
 
     // Debug menu and repair tool.
     void initDebugMenu();

@@ -8,6 +8,7 @@
 #include "rt/Class.h"
 #include "ui/Title.h"
 #include "ui/TitleCodes.h"
+#include "ui/TouchLayout.h"
 
 namespace title_test {
 
@@ -113,6 +114,53 @@ TEST(Title, HiddenCodesMatchAsAWhole) {
 TEST(Title, ChapterChoicesWrap) {
     const std::pair<int, int> cases[] = {{-1, 59}, {0, 0}, {58, 58}, {59, 59}, {60, 0}};
     for (auto& [in, out] : cases) EXPECT_EQ(ui::Title::wrapChapter(in), out) << in;
+}
+
+// The control geometry and its inverse: a control placed from its profile and read back gives
+// the profile again (on a wide and on a tall screen).
+TEST(TouchLayout, GeometryAndItsInverse) {
+    namespace t = ui::touch_layout;
+    struct Case {
+        double W, H, x, y, d;
+    };
+    const Case cases[] = {{640, 360, 80, 70, 20}, {1334, 750, 10, 50, 33}, {360, 640, 50, 90, 12}};
+    for (auto& c : cases) {
+        double size = t::sizeOf(c.H, c.d), cx = t::centreX(c.W, c.H, c.x, c.d), cy = t::centreY(c.H, c.y);
+        EXPECT_DOUBLE_EQ(size, c.H * c.d / 100);
+        EXPECT_DOUBLE_EQ(cx, c.W * c.x / 100 + (c.W - c.H) * c.d / 200);
+        double d = t::diameterOf(c.H, size);
+        EXPECT_NEAR(d, c.d, 1e-9);
+        EXPECT_NEAR(t::positionX(c.W, c.H, cx, d), c.x, 1e-9);
+        EXPECT_NEAR(t::positionY(c.H, cy), c.y, 1e-9);
+    }
+}
+
+// Drags with synthetic fingers: held in the area, refused on a blocked axis (touching counts),
+// sliding along a neighbour on the free axis; pinches held to 10-40 % of the height.
+TEST(TouchLayout, DragSlideAndPinch) {
+    namespace t = ui::touch_layout;
+    const t::Rect area{0, 0, 640, 360};
+    const std::vector<t::Rect> wall = {{300, 100, 340, 300}};  // a neighbour
+    struct Case {
+        double x, y, cx, cy, ex, ey;
+    };
+    const Case cases[] = {
+        {100, 100, 150, 120, 150, 120},   // free move
+        {100, 100, -50, 500, 20, 320},    // held inside the area (the rectangle is 40 x 80)
+        {200, 200, 280, 200, 200, 200},   // would touch the neighbour: refused
+        {200, 200, 279, 200, 279, 200},   // just clear of it
+        {200, 200, 290, 220, 200, 220},   // diagonal along it: y still moves
+        {320, 40, 330, 60, 330, 40},      // above it: x moves, y would overlap
+    };
+    for (auto& c : cases) {
+        auto [x, y] = t::drag(c.x, c.y, 40, 80, c.cx, c.cy, area, wall);
+        EXPECT_DOUBLE_EQ(x, c.ex) << c.cx << "," << c.cy;
+        EXPECT_DOUBLE_EQ(y, c.ey) << c.cx << "," << c.cy;
+    }
+    EXPECT_DOUBLE_EQ(t::pinch(72, 50, 50, 360), 72);
+    EXPECT_DOUBLE_EQ(t::pinch(72, 50, 86, 360), 79.2);    // 10 % of the height further: 10 % larger
+    EXPECT_DOUBLE_EQ(t::pinch(72, 50, 1000, 360), 144);   // at most 40 %
+    EXPECT_DOUBLE_EQ(t::pinch(72, 50, -1000, 360), 36);   // at least 10 %
 }
 
 }  // namespace title_test
