@@ -263,7 +263,7 @@ void Title::initVisualInputOptions() {
         for (auto& t : ts) t->set_x((box->width - t->get_textWidth() * 1.5) / 2);
         box->setPos((W - box->width) / 2, Hs - box->height);
         auto left = std::make_shared<double>(3);
-        h2d::ScaleGrid* b = box.get();
+        rt::Ref<h2d::ScaleGrid> b = box;  // held: the editor may close before the tip is gone
         waitEvent->waitUntil([left, b](double) {
             *left -= hxd::Timer::deltaT;
             b->alpha = *left;

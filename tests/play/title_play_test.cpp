@@ -9,6 +9,9 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "game/Game.h"
+#include "game/Input.h"
+#include "game/InputData.h"
+#include "game/Vector2.h"
 #include "game/State.h"
 #include "game/SceneView.h"
 #include "game/WaitEvent.h"
@@ -271,6 +274,57 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     EXPECT_TRUE(play::near(ending.at(ending.width / 2, ending.height / 2), 0xE0A0C0FF, 8))
         << std::hex << ending.at(ending.width / 2, ending.height / 2);
     slides = nullptr;
+}
+
+}  // namespace title_play_test
+
+namespace title_play_test {
+namespace {
+
+// The adventure preset's controls as they stand: "type x y diameter" per control.
+std::string explorationPreset() {
+    auto it = Input::inputStateData.find(InputState::EXPLORATION);
+    if (it == Input::inputStateData.end() || !it->second) return "none";
+    std::string s;
+    for (int i = 0; i < InputData::TYPES; i++)
+        if (auto p = it->second->profile(InputType(i)))
+            s += std::to_string(i) + " " + std::to_string(p->position->x) + " " + std::to_string(p->position->y) + " " +
+                 std::to_string(p->diameter) + "; ";
+    return s;
+}
+
+}  // namespace
+
+// The touch-pad editor over the blurred title: opened from the configuration page and closed
+// again without a touch, it leaves the preset exactly as it was. A drag moves the control it
+// grabs, and closing stores the new place.
+TEST(PlayTestTitle, TouchPadEditorKeepsThePresetAndStoresADrag) {
+    Scenario s;
+    s.throughTitle()
+        .frames(MENU + 60)
+        .call(MENU + 2, [] { ui::Title::current->initConfigInputOptions(); })
+        .watch("preset", explorationPreset)
+        .call(MENU + 6, [] { ui::Title::current->initVisualInputOptions(); })
+        .screenshot(MENU + 8, "editor")
+        .call(MENU + 10, [] { ui::Title::current->closeVisualInputOptions(); })
+        .call(MENU + 12, [] { ui::Title::current->initVisualInputOptions(); })
+        .watch("editor", [] { return ui::Title::current && ui::Title::current->editor ? "open" : "closed"; });
+    // A drag of the top control (its centre at 82.6 %, 30 % of the screen) to the left, clear of
+    // its neighbours.
+    s.fingerDown(MENU + 20, 0.826f, 0.30f, 7).fingerMove(MENU + 22, 0.70f, 0.30f, 7).fingerUp(MENU + 24, 0.70f, 0.30f, 7);
+    s.call(MENU + 30, [] { ui::Title::current->closeVisualInputOptions(); });
+    auto r = play::play(s);
+    auto& p = r.watches["preset"];
+    ASSERT_EQ(p.size(), size_t(MENU + 60)) << r.text();
+    EXPECT_EQ(r.watches["editor"][MENU + 8], "open");
+    EXPECT_EQ(r.watches["editor"][MENU + 11], "closed");
+    EXPECT_EQ(p[MENU + 11], p[MENU + 3]);  // opened and closed: unchanged
+    // The drag moved the control about 12 % of the width to the left (finger points fall on whole
+    // window pixels).
+    EXPECT_NE(p[MENU + 31].find("2 68.02"), std::string::npos) << p[MENU + 31];
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& pic = r.pictures[0];
+    EXPECT_TRUE(play::near(pic.at(pic.width / 2, pic.height / 3), 0x6080A8FF, 8)) << std::hex << pic.at(pic.width / 2, pic.height / 3);
 }
 
 }  // namespace title_play_test
