@@ -3,6 +3,7 @@
 // four scenes with seventeen flashes, the star warm-ups, and what a finished slideshow leaves.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +23,7 @@
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
 #include "rt/Array.h"
+#include "logic/Script.h"
 #include "ui/Intro.h"
 
 namespace intro_test {
@@ -184,6 +186,32 @@ TEST_F(IntroTest, EndingRunsFourScenesAndSeventeenFlashes) {
     EXPECT_EQ(ended, 1);
     for (int i = 0; i < 3; i++) frame(1.0);
     EXPECT_LE(g.event->updateList.size(), queued);
+}
+
+// The sample script plays the intro and then the ending, and goes on after each.
+TEST_F(IntroTest, SampleScriptPlaysBothAndGoesOn) {
+    startGame(stateAt("HouseInterior", 0));
+    addPictures();
+    const char* src = std::getenv("QV_SOURCE");
+    ASSERT_TRUE(src);
+    std::ifstream in(std::string(src) + "/samples/content/scripts/antik/Slideshows.js");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    auto script = rt::create<logic::Script>(rt::String("Slideshows"), rt::String("extra/script/antik/Slideshows.js"));
+    script->load(rt::String(text));
+    std::vector<std::string> log;
+    script->bindSync(rt::String("log"), rt::fn([&](rt::Value v) { log.push_back(v.toString().utf8()); }));
+    bool done = false;
+    script->call(rt::String("both"), {}, [&] { done = true; });
+    EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+    int n = 0;
+    for (; log.size() < 2 && n < 20000; n++) frame(1.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "after the intro"}));
+    EXPECT_NEAR(n, 4630, 10);  // the intro's length without music
+    for (; !done && n < 20000; n++) frame(1.0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "after the intro", "after the ending"}));
+    script->dispose();
 }
 
 }  // namespace intro_test
