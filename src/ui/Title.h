@@ -113,6 +113,8 @@ public:
     void listenAppsEvent(rt::Ref<hxd::Event> e);
     void setTouchEnabled(bool enabled);
     void startMusic();
+    // The cloud synchronisation's completion: the main menu on screen is rebuilt from the slots.
+    void onCloudSynced();
 
     // The layout's integer zoom for a back buffer of w x h pixels, the back buffer's size after
     // it (each side that is not a multiple of the zoom grows to the next one) and the 2D scene's
@@ -190,7 +192,6 @@ private:
     void stepFlash(double dt);
     bool stepEnd(double dt);
     void questionLoop();
-    void onCloudSynced();
     void rebuild(std::function<void()> page);
     rt::Ref<h2d::HtmlText> menuText(const rt::String& text, const rt::Ref<h2d::Sprite>& parent, int color);
     void layoutButton(const rt::Ref<h2d::HtmlText>& t, const rt::Ref<h2d::Sprite>& parent, bool custom,
