@@ -53,7 +53,6 @@ std::string trim(const std::string& s) {
 }  // namespace
 }  // namespace intro_window
 
-using namespace intro_window;
 
 Intro::Intro() = default;
 Intro::~Intro() = default;
@@ -84,7 +83,7 @@ std::vector<rt::String> Intro::endTextsOf(const rt::Value& args) {
         for (auto& v : texts->items) {
             std::string s = v.isNull() ? std::string() : v.toString().utf8();
             for (size_t p; (p = s.find("\xE2\x80\xA6")) != std::string::npos;) s.replace(p, 3, "...");
-            out.emplace_back(trim(s));
+            out.emplace_back(intro_window::trim(s));
         }
     }
     return out;
@@ -105,8 +104,8 @@ void Intro::construct(const rt::Value& args, rt::Callback<void()> end) {
     ending = !args.isNull();
     if (ending) {
         endTexts = endTextsOf(args);
-    } else if (game && game->logic && loader()->exists(rt::String("music/intro.ogg"))) {
-        game->logic->playMusic(loader()->loadCache<hxd::res::Sound>(rt::String("music/intro.ogg")));
+    } else if (game && game->logic && intro_window::loader()->exists(rt::String("music/intro.ogg"))) {
+        game->logic->playMusic(intro_window::loader()->loadCache<hxd::res::Sound>(rt::String("music/intro.ogg")));
     }
     s2d = rt::create<h2d::Scene>();
     root = rt::create<h2d::Sprite>();
@@ -150,7 +149,7 @@ void Intro::everyFrame(std::function<bool(double)> f) {
     game->event->waitUntil([self, f](double dt) { return self->disposed || f(dt); });
 }
 
-rt::Ref<h2d::Bitmap> Intro::bitmap(const char* path) { return rt::create<h2d::Bitmap>(tile(path), root); }
+rt::Ref<h2d::Bitmap> Intro::bitmap(const char* path) { return rt::create<h2d::Bitmap>(intro_window::tile(path), root); }
 
 void Intro::clearRoot() {
     while (root->numChildren() > 0) root->removeChild(root->getChildAt(0));
@@ -163,8 +162,8 @@ void Intro::makeText(const rt::String& text) {
     curText->set_x((int(std::ceil(winW() / s2d->scaleX)) - int(curText->scaleX * curText->get_textWidth())) >> 1);
     curText->set_text(rt::String(""));
     voice_ = nullptr;
-    if (ending && loader()->exists(rt::String("sfxBank/voices/sceres.wav")))
-        voice_ = Sfx::play(loader()->loadCache<hxd::res::Sound>(rt::String("sfxBank/voices/sceres.wav")), nullptr, 1, true);
+    if (ending && intro_window::loader()->exists(rt::String("sfxBank/voices/sceres.wav")))
+        voice_ = Sfx::play(intro_window::loader()->loadCache<hxd::res::Sound>(rt::String("sfxBank/voices/sceres.wav")), nullptr, 1, true);
     auto f = std::make_shared<double>(0);
     auto n = std::make_shared<int>(0);
     rt::Ref<Intro> self(this);
@@ -313,13 +312,13 @@ void Intro::initIntro() {
         // Layers that cannot be made into one texture are scaled down to 2048 wide.
         bool scaled = false;
         try {
-            tile("ui/intro/01/tree1.png");
+            intro_window::tile("ui/intro/01/tree1.png");
         } catch (...) {
             scaled = true;
         }
         auto layer = [&](const char* path) {
             if (!scaled) return bitmap(path);
-            auto img = loader()->loadCache<hxd::res::Image>(rt::String(path));
+            auto img = intro_window::loader()->loadCache<hxd::res::Image>(rt::String(path));
             auto src = img->toBitmap();
             int sw = src->get_width(), sh = src->get_height();
             auto small = rt::create<hxd::BitmapData>(2048, int(sh * 2048.0 / sw));

@@ -39,7 +39,6 @@ rt::Ref<hxd::res::Sound> sound(const char* path) {
 }  // namespace
 }  // namespace intro_ending
 
-using namespace intro_ending;
 
 void Intro::endText() {
     rt::String t;
@@ -92,7 +91,7 @@ void Intro::initEnd() {
             });
             self->at(6, [self] { self->hideText(); });
             self->at(7, [portrait] {
-                portrait->tile = loader()->loadCache<hxd::res::Image>(rt::String("ui/ending/01/ceres1b.png"))->toTile();
+                portrait->tile = intro_ending::loader()->loadCache<hxd::res::Image>(rt::String("ui/ending/01/ceres1b.png"))->toTile();
             });
             self->at(8, [self] { self->endText(); });
             self->at(12, [self] { self->hideText(); });
@@ -150,8 +149,8 @@ void Intro::initEnd() {
                 for (auto& e : self->game->entities)
                     if (e && e->kind.tag == ent::EntityKind::EMob && e->kind.name == rt::String("SHybrid")) boss = e.get();
             if (self->game && self->game->logic)
-                if (auto m = sound("music/theme/no.ogg")) self->game->logic->playMusic(m);
-            if (auto s = sound("sfxBank/rtc/ceresDie.ogg")) Sfx::play(s, boss);
+                if (auto m = intro_ending::sound("music/theme/no.ogg")) self->game->logic->playMusic(m);
+            if (auto s = intro_ending::sound("sfxBank/rtc/ceresDie.ogg")) Sfx::play(s, boss);
             // Seventeen flashes, each through the environment.
             auto k = std::make_shared<int>(0);
             auto flash = std::make_shared<std::function<void()>>();
@@ -160,7 +159,7 @@ void Intro::initEnd() {
                     *flash = nullptr;  // the chain ends: it held itself
                     return;
                 }
-                if (auto s = sound("sfxBank/rtc/ceresFlash.wav")) Sfx::play(s, boss);
+                if (auto s = intro_ending::sound("sfxBank/rtc/ceresFlash.wav")) Sfx::play(s, boss);
                 self->flashes++;
                 B->alpha = 0.5;
                 B->setScale(1.05);
@@ -194,7 +193,7 @@ void Intro::initEnd() {
             self->everyFrame([A, fadeOut, m, c](double dt) {
                 if (!*fadeOut) {
                     *c += 0.0003 * dt;
-                    *m = random() * *c;
+                    *m = intro_ending::random() * *c;
                 } else {
                     A->alpha -= 0.01 * dt;
                     *m += 0.01 * dt;
@@ -234,15 +233,15 @@ void Intro::initEnd() {
 
 void Intro::setLucioleFx(int n) {
     onResize();
-    auto t = pivotTile("ui/intro/luciole.png");
+    auto t = intro_ending::pivotTile("ui/intro/luciole.png");
     for (int i = 0; i < n; i++) {
         auto b = rt::create<h2d::Bitmap>(t);
         root->addChildAt(b, root->numChildren() - 1);
-        double d = random() * 0.15 + 0.05;
+        double d = intro_ending::random() * 0.15 + 0.05;
         b->setScale(d);
         b->blendMode = h2d::BlendMode::Add;
-        b->setPos(double(i) / n * 2 * w, 0.2 * h + random() * 0.75 * h);
-        lucioles.push_back({b, -0.9 * M_PI + srand(0.1), (random() + 2) * d, d});
+        b->setPos(double(i) / n * 2 * w, 0.2 * h + intro_ending::random() * 0.75 * h);
+        lucioles.push_back({b, -0.9 * M_PI + intro_ending::srand(0.1), (intro_ending::random() + 2) * d, d});
     }
     rt::Ref<Intro> self(this);
     auto upd = [self](double dt) {
@@ -251,9 +250,9 @@ void Intro::setLucioleFx(int n) {
             double e = (l.sc - l.p->scaleX) * 0.01 * dt;
             l.p->set_scaleX(l.p->scaleX + e);
             l.p->set_scaleY(l.p->scaleY + e);
-            if (random() < 0.05) l.sp = std::min(1.0, std::max(0.25, l.sp + srand(0.1)));
-            if (random() < 0.05) l.a = std::min(-0.8 * M_PI, std::max(-1.2 * M_PI, l.a + srand(0.25)));
-            if (random() < 0.05) l.sc = std::min(0.2, std::max(0.1, l.sc + srand(0.025)));
+            if (intro_ending::random() < 0.05) l.sp = std::min(1.0, std::max(0.25, l.sp + intro_ending::srand(0.1)));
+            if (intro_ending::random() < 0.05) l.a = std::min(-0.8 * M_PI, std::max(-1.2 * M_PI, l.a + intro_ending::srand(0.25)));
+            if (intro_ending::random() < 0.05) l.sc = std::min(0.2, std::max(0.1, l.sc + intro_ending::srand(0.025)));
         }
         return false;
     };
@@ -263,21 +262,21 @@ void Intro::setLucioleFx(int n) {
 
 void Intro::setDustFx(int n) {
     onResize();
-    auto t = pivotTile("ui/intro/dust.png");
+    auto t = intro_ending::pivotTile("ui/intro/dust.png");
     rt::Ref<Intro> self(this);
     auto speck = [self, t](double x, double y) {
         auto b = rt::create<h2d::Bitmap>(t);
         self->root->addChildAt(b, 2);
-        double s = random() * 0.1 + 0.15;
+        double s = intro_ending::random() * 0.1 + 0.15;
         b->setScale(s);
         b->setPos(x, y);
-        b->alpha = random() * 0.6 + 0.4;
-        self->parts.push_back({b, 0.5 * M_PI + srand(), s * (random() * 4 + 1.5), s});
+        b->alpha = intro_ending::random() * 0.6 + 0.4;
+        self->parts.push_back({b, 0.5 * M_PI + intro_ending::srand(), s * (intro_ending::random() * 4 + 1.5), s});
     };
-    for (int i = 0; i < n; i++) speck(double(i) / n * w - 0.5 * w, random() * h - 0.3 * h);
+    for (int i = 0; i < n; i++) speck(double(i) / n * w - 0.5 * w, intro_ending::random() * h - 0.3 * h);
     everyFrame([self, speck, n](double dt) {
-        if (self->step == 2 && random() < 0.15) {
-            int j = int(random() * n);
+        if (self->step == 2 && intro_ending::random() < 0.15) {
+            int j = int(intro_ending::random() * n);
             speck(double(j) / n * self->w - 0.5 * self->w, -0.3 * self->h);
         }
         for (auto& p : self->parts) {
@@ -285,7 +284,7 @@ void Intro::setDustFx(int n) {
             double e = (p.sc - p.p->scaleX) * 0.01 * dt;
             p.p->set_scaleX(p.p->scaleX + e);
             p.p->set_scaleY(p.p->scaleY + e);
-            if (random() < 0.05) p.a = std::min(0.8 * M_PI, std::max(0.2 * M_PI, p.a + srand(0.5)));
+            if (intro_ending::random() < 0.05) p.a = std::min(0.8 * M_PI, std::max(0.2 * M_PI, p.a + intro_ending::srand(0.5)));
         }
         return false;
     });
@@ -294,7 +293,7 @@ void Intro::setDustFx(int n) {
 void Intro::emitStar(int type, const rt::Ref<h2d::Sprite>& container) {
     int count = type == 0 ? 2 : 1;
     for (int k = 0; k < count; k++) {
-        bool second = random() >= 0.5;
+        bool second = intro_ending::random() >= 0.5;
         auto b = rt::create<h2d::Bitmap>(starTiles_[second ? 1 : 0], container);
         b->smooth = true;
         b->blendMode = h2d::BlendMode::Add;
@@ -305,17 +304,17 @@ void Intro::emitStar(int type, const rt::Ref<h2d::Sprite>& container) {
         double x = 0, y = 0;
         switch (type) {
         case 0:
-            s.sp = random() * 6 + 1;
-            s.acc = random() * 2 + 0.1;
-            s.a = srand(M_PI);
+            s.sp = intro_ending::random() * 6 + 1;
+            s.acc = intro_ending::random() * 2 + 0.1;
+            s.a = intro_ending::srand(M_PI);
             y = std::sin(s.a) * 100;
             break;
         case 1:
         case 2:
         case 3:
-            s.sp = random() * 16 + 8;
+            s.sp = intro_ending::random() * 16 + 8;
             x = 0.5 * w + 10;
-            y = srand(type == 3 ? h : 0.5 * h);
+            y = intro_ending::srand(type == 3 ? h : 0.5 * h);
             s.a = type == 1 ? M_PI : type == 2 ? M_PI - 0.0004 * y : M_PI - 0.0003 * y;
             break;
         default:
@@ -345,8 +344,8 @@ void Intro::updateStars(double dt) {
 
 void Intro::setStarsFx(int type) {
     onResize();
-    starTiles_[0] = pivotTile("ui/ending/BGparticle01.jpg");
-    starTiles_[1] = pivotTile("ui/ending/BGparticle02.jpg");
+    starTiles_[0] = intro_ending::pivotTile("ui/ending/BGparticle01.jpg");
+    starTiles_[1] = intro_ending::pivotTile("ui/ending/BGparticle02.jpg");
     auto container = rt::create<h2d::Sprite>();
     root->addChildAt(container, root->numChildren() - (type == 1 || type == 3 ? 2 : 1));
     for (int i = 0; i < 500; i++) {
@@ -370,21 +369,21 @@ void Intro::setStarsFx(int type) {
 }
 
 void Intro::setTears() {
-    auto big = pivotTile("ui/ending/tearsBig.jpg"), small = pivotTile("ui/ending/tearsSmall.jpg");
+    auto big = intro_ending::pivotTile("ui/ending/tearsBig.jpg"), small = intro_ending::pivotTile("ui/ending/tearsSmall.jpg");
     auto container = rt::create<h2d::Sprite>(root);
     rt::Ref<Intro> self(this);
     static const double points[6][2] = {{-20, -20}, {0, -35}, {20, -50}, {35, -70}, {45, -90}, {70, -100}};
     everyFrame([self, big, small, container](double dt) {
         double gdt = Game::inst ? Game::inst->dt : 1;
-        if (self->step <= 4 && gdt > 0 && random() / gdt < 0.025) {
-            int i = int(random() * 6);
-            auto b = rt::create<h2d::Bitmap>(random() < 0.5 ? big : small, container);
+        if (self->step <= 4 && gdt > 0 && intro_ending::random() / gdt < 0.025) {
+            int i = int(intro_ending::random() * 6);
+            auto b = rt::create<h2d::Bitmap>(intro_ending::random() < 0.5 ? big : small, container);
             b->smooth = true;
             b->blendMode = h2d::BlendMode::Add;
             b->setScale(0);
-            b->setPos(points[i][0] + srand(4), points[i][1] + srand(4));
-            b->set_rotation(0.5 * M_PI + srand());
-            self->tears.push_back({b, 0, random() < 0.5 ? 0.1 : -0.1, 0});
+            b->setPos(points[i][0] + intro_ending::srand(4), points[i][1] + intro_ending::srand(4));
+            b->set_rotation(0.5 * M_PI + intro_ending::srand());
+            self->tears.push_back({b, 0, intro_ending::random() < 0.5 ? 0.1 : -0.1, 0});
         }
         // Sparks: a = the phase, sc = the drift speed.
         for (size_t k = 0; k < self->tears.size();) {
@@ -394,7 +393,7 @@ void Intro::setTears() {
             s.a += 0.05 * dt;
             if (s.a > 0.35 * M_PI) {
                 s.sc += 0.4 * dt;
-                s.p->setPos(s.p->x + s.sc * dt, s.p->y - random() * 0.8 * s.sc * dt);
+                s.p->setPos(s.p->x + s.sc * dt, s.p->y - intro_ending::random() * 0.8 * s.sc * dt);
                 s.p->alpha -= 0.025 * dt;
             }
             if (s.a > M_PI) {

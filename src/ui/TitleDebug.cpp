@@ -53,9 +53,8 @@ rt::String fill(const rt::Value& v, std::initializer_list<std::pair<const char*,
 }  // namespace
 }  // namespace title_debug
 
-using namespace title_debug;
 
-int32_t Title::wrapChapter(int32_t i) { return i > LAST_STEP ? 0 : i < 0 ? LAST_STEP : i; }
+int32_t Title::wrapChapter(int32_t i) { return i > title_debug::LAST_STEP ? 0 : i < 0 ? title_debug::LAST_STEP : i; }
 
 // ---------------------------------------------------------------------------------------------
 // The hidden input
@@ -149,31 +148,31 @@ void Title::initSaveExtractor() {
 void Title::debugOptions() {
     clearMenu();
     menuCount = 6;
-    int32_t stored = props()->get(rt::String("debugState")).toInt();
+    int32_t stored = title_debug::props()->get(rt::String("debugState")).toInt();
     if (stored != -1 && debugOptionIndex == 0) debugOptionIndex = stored;
-    props()->set(rt::String("debugState"), debugOptionIndex);
+    title_debug::props()->set(rt::String("debugState"), debugOptionIndex);
     int32_t c = debugOptionIndex;
     rt::Ref<State> debugSave = State::read(rt::String(SAVENAME) + rt::String("3")).value.as<State>();
     Title* t = this;
     auto setIndex = [t](int32_t i) {
         t->debugOptionIndex = Title::wrapChapter(i);
-        if (t->debugOptionIndex == 0) props()->set(rt::String("debugState"), -1);
+        if (t->debugOptionIndex == 0) title_debug::props()->set(rt::String("debugState"), -1);
         t->rebuild([t] { t->debugOptions(); });
     };
     addMenu(rt::String("Social Menu"), [t] { t->socialMenu(); });
-    bool god = props()->get(rt::String("godMode")).isTrue();
+    bool god = title_debug::props()->get(rt::String("godMode")).isTrue();
     addMenu(rt::String("God Mode ") + rt::String(god ? "Enable" : "Disable"), [t] {
-        props()->set(rt::String("godMode"), !props()->get(rt::String("godMode")).isTrue());
+        title_debug::props()->set(rt::String("godMode"), !title_debug::props()->get(rt::String("godMode")).isTrue());
         t->rebuild([t] { t->debugOptions(); });
     });
-    addMenu(rt::String("Load state : ") + stepName(c), [t, setIndex] { setIndex(t->debugOptionIndex + 1); },
+    addMenu(rt::String("Load state : ") + title_debug::stepName(c), [t, setIndex] { setIndex(t->debugOptionIndex + 1); },
             [t, setIndex](int d) { setIndex(t->debugOptionIndex + d); });
     addMenu(rt::String("Play choosen state"), [t, c] {
         rt::Ref<State> s = State::get(Step(c));
-        s->saveIndex = DEBUG_SLOT;
+        s->saveIndex = title_debug::DEBUG_SLOT;
         t->startGame(s);
     });
-    bool canContinue = debugSave && debugSave->saveIndex && *debugSave->saveIndex == DEBUG_SLOT;
+    bool canContinue = debugSave && debugSave->saveIndex && *debugSave->saveIndex == title_debug::DEBUG_SLOT;
     addMenu(rt::String("Continue last debug play"),
             canContinue ? std::function<void()>([t, debugSave] { t->startGame(debugSave); }) : nullptr);
     addMenu(text("title", "back"), [t] { t->mainMenu(); });
@@ -184,7 +183,7 @@ void Title::socialMenu() {
     clearMenu();
     Title* t = this;
     addMenu(rt::String("Debug achievement"), [t] {
-        for (auto& [key, n] : ACHIEVEMENTS)
+        for (auto& [key, n] : title_debug::ACHIEVEMENTS)
             for (int i = 1; i <= n; i++) mobile::Social::reportAchievement(AchievementsMap::idOf(rt::String(key)), i);
         t->rebuild([t] { t->socialMenu(); });
     });
@@ -209,7 +208,7 @@ void Title::saveExtractorMenu() {
     if (s) {
         rt::String name = s->getName(rt::String("Hero"));
         if (name.isNull()) name = rt::String("???");
-        line = fill(textValue("title", "save_desc"), {{"name", name},
+        line = title_debug::fill(textValue("title", "save_desc"), {{"name", name},
                                                       {"level", rt::String(std::to_string(s->level ? s->level->level : 0))},
                                                       {"time", fmtTime(s->playTime)}});
     } else {
@@ -224,7 +223,7 @@ void Title::saveExtractorMenu() {
     addMenu(rt::String("Move right"), [] { SaveTools::moveHeroPosition(1, 0, 0); });
     addMenu(rt::String("Move down"), [] { SaveTools::moveHeroPosition(0, 1, 0); });
     addMenu(rt::String("Move up"), [] { SaveTools::moveHeroPosition(0, -1, 0); });
-    addMenu(rt::String("State to merge: ") + stepName(mergeStateIndex),
+    addMenu(rt::String("State to merge: ") + title_debug::stepName(mergeStateIndex),
             [t, page] {
                 t->mergeStateIndex = Title::wrapChapter(t->mergeStateIndex + 1);
                 page();

@@ -94,7 +94,6 @@ void drawButton(h2d::Graphics& g, double size) {
 }  // namespace
 }  // namespace title_input
 
-using namespace title_input;
 
 void Title::initConfigInputOptions() {
     clearMenu();
@@ -105,13 +104,13 @@ void Title::initConfigInputOptions() {
     double W = scene->width, Hs = scene->height;
     Title* t = this;
     auto page = [t] { t->rebuild([t] { t->initConfigInputOptions(); }); };
-    int pos = positionOf(currentModifiedState);
-    auto names = split(text("input_config", "input_state_list"));
+    int pos = title_input::positionOf(currentModifiedState);
+    auto names = title_input::split(text("input_config", "input_state_list"));
     rt::String name = size_t(pos) < names.size() ? names[size_t(pos)] : rt::String(std::to_string(pos));
     auto moveType = [t, page](int d) {
-        int p = (positionOf(t->currentModifiedState) + d) % 6;
+        int p = (title_input::positionOf(t->currentModifiedState) + d) % 6;
         if (p < 0) p = 5;
-        t->currentModifiedState = kModifiable[p];
+        t->currentModifiedState = title_input::kModifiable[p];
         page();
     };
     logo->alpha = 0;
@@ -125,19 +124,19 @@ void Title::initConfigInputOptions() {
             addCustomText(s, W * 0.5, y, nullptr, 1.5);
         y += texts.back().t->get_textHeight() * texts.back().t->scaleY + gap;
     };
-    rt::Value desc = textValue(nullptr, ("mode_description_" + lower(rt::toValue(currentModifiedState).toString()).utf8()).c_str());
+    rt::Value desc = textValue(nullptr, ("mode_description_" + title_input::lower(rt::toValue(currentModifiedState).toString()).utf8()).c_str());
     if (auto a = desc.as<rt::Array>())
         for (auto& l : a->items) line(l.toString(), nullptr, 5);
     y += 15;
     auto on = [](bool b) { return text("input_config", b ? "activated" : "deactivated"); };
     if (currentModifiedState == InputState::GUITARHERO)
-        line(text("input_config", "dpad_guitarhero") + rt::String(" : ") + on(ddrDpadOnly()),
+        line(text("input_config", "dpad_guitarhero") + rt::String(" : ") + on(title_input::ddrDpadOnly()),
              [page] {
-                 if (auto g = gameplay()) g->set(rt::String("ddrDpadOnly"), !ddrDpadOnly());
+                 if (auto g = title_input::gameplay()) g->set(rt::String("title_input::ddrDpadOnly"), !title_input::ddrDpadOnly());
                  page();
              },
              25);
-    if (auto p = preset(currentModifiedState)) {
+    if (auto p = title_input::preset(currentModifiedState)) {
         auto pad = p->profile(InputType::SMALLPAD_INPUT);
         if (pad && pad->diameter > 0)
             line(text("input_config", "pad_static") + rt::String(" : ") + on(p->staticPad),
@@ -172,20 +171,20 @@ void Title::putCustomImageOnDisplay(const rt::Ref<h2d::Sprite>& parent, InputSta
     rt::Ref<h2d::Tile> t;
     auto is = [&](InputState s) { return state == s; };
     if ((is(InputState::EXPLORATION) || is(InputState::MINIGAME)) && type == InputType::ATTACK_BUTTON)
-        t = tile("ui/buttonAction.png");
+        t = title_input::tile("ui/buttonAction.png");
     else if (is(InputState::PLATFORM) && type == InputType::ACTION_BUTTON)
-        t = tile("ui/buttonJump.png");
+        t = title_input::tile("ui/buttonJump.png");
     else if (is(InputState::PLATFORM) && type == InputType::ATTACK_BUTTON)
-        t = tile("ui/buttonAttack.png");
+        t = title_input::tile("ui/buttonAttack.png");
     else if (is(InputState::GUITARHERO) && int(type) <= int(InputType::CANCEL_BUTTON)) {
         static const int xs[] = {128, 192, 0, 64};
-        t = tile("ui/ddrDirectionsTiles.png")->sub(xs[int(type)], 0, 64, 64);
+        t = title_input::tile("ui/ddrDirectionsTiles.png")->sub(xs[int(type)], 0, 64, 64);
     } else if (is(InputState::STREETFIGHTER) && type == InputType::ACTION_BUTTON)
-        t = tile("ui/buttonFoot.png");
+        t = title_input::tile("ui/buttonFoot.png");
     else if (is(InputState::STREETFIGHTER) && type == InputType::ATTACK_BUTTON)
-        t = tile("ui/buttonFist.png");
+        t = title_input::tile("ui/buttonFist.png");
     else if (is(InputState::SHOOTER) && type == InputType::ATTACK_BUTTON)
-        t = tile("ui/buttonBullet.png");
+        t = title_input::tile("ui/buttonBullet.png");
     if (!t) return;
     auto b = rt::create<h2d::Bitmap>(t, parent);
     b->setPos(-t->width * 0.5, -t->height * 0.5);
@@ -197,12 +196,12 @@ void Title::initVisualInputOptions() {
     double W = scene->width, Hs = scene->height;
     auto ed = std::make_shared<TouchEditor>();
     editor = ed;
-    auto blurred = tile("ui/titleBlurred.jpg");
+    auto blurred = title_input::tile("ui/titleBlurred.jpg");
     ed->background = rt::create<h2d::Bitmap>(
         blurred->sub(int(std::floor(-cont->x + 0.5)), int(std::floor(-cont->y + 0.5)), int(W), int(Hs)),
         rt::Ref<h2d::Sprite>(scene));
     rt::Ref<h2d::Sprite> bg(ed->background);
-    auto data = preset(currentModifiedState);
+    auto data = title_input::preset(currentModifiedState);
     clearMenu();
     inOption = true;
     if (!data) return;
@@ -210,18 +209,18 @@ void Title::initVisualInputOptions() {
         auto p = data->profile(InputType(i));
         if (!p || p->diameter <= 0) continue;
         InputType type = InputType(i);
-        if (currentModifiedState == InputState::GUITARHERO && (ddrDpadOnly() != (type == InputType::DPAD_INPUT))) continue;
+        if (currentModifiedState == InputState::GUITARHERO && (title_input::ddrDpadOnly() != (type == InputType::DPAD_INPUT))) continue;
         TouchEditor::Element e;
         e.display = rt::create<h2d::Graphics>(bg);
         e.input = rt::create<h2d::Interactive>(0, 0, rt::Ref<h2d::Sprite>(e.display));
-        e.input->backgroundColor = MOVABLE;
+        e.input->backgroundColor = title_input::MOVABLE;
         if (type == InputType::SMALLPAD_INPUT && !data->staticPad) {
             // Placed under the thumb in play: a fixed zone, neither moved nor resized.
             bg->addChild(e.input);
             e.input->addChild(e.display);
             e.size = touch_layout::sizeOf(Hs, Input::DEFAULT_PAD_SIZE);
-            drawButton(*e.display, e.size);
-            e.input->backgroundColor = FIXED_PAD;
+            title_input::drawButton(*e.display, e.size);
+            e.input->backgroundColor = title_input::FIXED_PAD;
             e.input->width = W * 0.33;
             e.input->height = Hs * 0.5;
             e.input->setPos(0, Hs * 0.5);
@@ -234,7 +233,7 @@ void Title::initVisualInputOptions() {
         if (type == InputType::DPAD_INPUT)
             Input::drawStaticCross(*e.display, 0xffffff, e.size / 2, 0.3, 0.4);
         else
-            drawButton(*e.display, e.size);
+            title_input::drawButton(*e.display, e.size);
         e.input->width = e.size * p->inputMargin->x;
         e.input->height = e.size * p->inputMargin->y;
         e.input->setPos(-e.input->width / 2, -e.input->height / 2);
@@ -244,7 +243,7 @@ void Title::initVisualInputOptions() {
     }
     // Tooltip, three seconds.
     if (auto lines = textValue("input_config", "tooltip").as<rt::Array>()) {
-        auto box = rt::create<h2d::ScaleGrid>(tile("ui/dialog.png"), 4, 4, bg);
+        auto box = rt::create<h2d::ScaleGrid>(title_input::tile("ui/dialog.png"), 4, 4, bg);
         double ty = 5, tw = 0;
         std::vector<rt::Ref<h2d::HtmlText>> ts;
         for (auto& l : lines->items) {
@@ -275,7 +274,7 @@ void Title::initVisualInputOptions() {
     // The editing area takes every touch.
     ed->area = rt::create<h2d::Interactive>(W, Hs, bg);
     // The HUD's corner, which controls may not overlap, with the back entry.
-    auto hudTile = tile("ui/fullUIBlurred.png");
+    auto hudTile = title_input::tile("ui/fullUIBlurred.png");
     ed->hudZone = rt::create<h2d::Interactive>(hudTile->width, hudTile->height, bg);
     rt::create<h2d::Bitmap>(hudTile, rt::Ref<h2d::Sprite>(ed->hudZone));
     Title* self = this;
@@ -344,12 +343,12 @@ void Title::editorMove(TouchEditor& E, hxd::Event& ev) {
     }
     double d = std::hypot(ev.relX - (e.display->x + E.grabX), ev.relY - (e.display->y + E.grabY));
     double size = touch_layout::pinch(E.pinchSize, E.pinchDistance, d, Hs);
-    auto data = preset(currentModifiedState);
+    auto data = title_input::preset(currentModifiedState);
     auto p = data ? data->profile(InputType(E.selected)) : nullptr;
     if (E.selected == int(InputType::DPAD_INPUT))
         Input::drawStaticCross(*e.display, 0xffffff, size / 2, 0.3, 0.4);
     else if (E.selected != int(InputType::SMALLPAD_INPUT) || e.input->parent == e.display.get())
-        drawButton(*e.display, size);
+        title_input::drawButton(*e.display, size);
     e.size = size;
     if (p) {
         e.input->width = size * p->inputMargin->x;
@@ -364,7 +363,7 @@ void Title::closeVisualInputOptions() {
     ed->area->set_visible(false);
     auto* scene = dynamic_cast<h2d::Scene*>(s2d.get());
     double W = scene ? scene->width : 1, Hs = scene ? scene->height : 1;
-    auto data = preset(currentModifiedState);
+    auto data = title_input::preset(currentModifiedState);
     for (int i = 0; data && i < InputData::TYPES; i++) {
         auto it = ed->shown.find(i);
         if (it == ed->shown.end() || !it->second.movable) continue;

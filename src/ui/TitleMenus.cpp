@@ -65,7 +65,6 @@ rt::String fill(const rt::Value& v, std::initializer_list<std::pair<const char*,
 }  // namespace
 }  // namespace title_menus
 
-using namespace title_menus;
 
 // ---------------------------------------------------------------------------------------------
 // Entries
@@ -86,8 +85,8 @@ void Title::layoutButton(const rt::Ref<h2d::HtmlText>& t, const rt::Ref<h2d::Spr
     // The holder is invisible; the frames are drawn in a sprite beside it at full alpha.
     auto frame = rt::create<h2d::Sprite>(parent);
     int fw = int(t->get_textWidth() * t->scaleX + 15), fh = int(t->get_textHeight() * t->scaleY + 5);
-    auto normal = rt::create<h2d::ScaleGrid>(tile("ui/btnMenu.png"), 6, 5, frame);
-    auto pressed = rt::create<h2d::ScaleGrid>(tile("ui/btnMenuPressed.png"), 6, 5, frame);
+    auto normal = rt::create<h2d::ScaleGrid>(title_menus::tile("ui/btnMenu.png"), 6, 5, frame);
+    auto pressed = rt::create<h2d::ScaleGrid>(title_menus::tile("ui/btnMenuPressed.png"), 6, 5, frame);
     for (auto& g : {normal, pressed}) {
         g->set_width(fw);
         g->set_height(fh);
@@ -107,14 +106,14 @@ void Title::layoutButton(const rt::Ref<h2d::HtmlText>& t, const rt::Ref<h2d::Spr
             if (custom) {
                 callb();
             } else {
-                text->set_textColor(PRESSED);
+                text->set_textColor(title_menus::PRESSED);
             }
         };
         i->onRelease = [n, pr, text, custom, callb](rt::Ref<hxd::Event> e) {
             n->set_visible(true);
             pr->set_visible(false);
             if (custom) return;
-            text->set_textColor(TEXT_COLOR);
+            text->set_textColor(title_menus::TEXT_COLOR);
             if (e && e->kind != hxd::EventKind::EReleaseOutside) callb();
         };
     }
@@ -125,7 +124,7 @@ void Title::layoutButton(const rt::Ref<h2d::HtmlText>& t, const rt::Ref<h2d::Spr
 
 void Title::addMenu(const rt::String& s, std::function<void()> callb, std::function<void(int)> move) {
     int i = int(texts.size());
-    auto t = menuText(s, cont, callb ? TEXT_COLOR : GREY);
+    auto t = menuText(s, cont, callb ? title_menus::TEXT_COLOR : title_menus::GREY);
     t->scaleX *= 2;
     t->scaleY *= 2;
     t->set_x((W - int(t->scaleX * t->get_textWidth())) >> 1);
@@ -145,7 +144,7 @@ void Title::addMenu(const rt::String& s, std::function<void()> callb, std::funct
 
 void Title::addCustomText(const rt::String& s, double x, double y, rt::Ref<h2d::Sprite> parent, double scale) {
     if (!parent) parent = rt::Ref<h2d::Sprite>(dynamic_cast<h2d::Scene*>(s2d.get()));
-    auto t = menuText(s, parent, PLAIN);
+    auto t = menuText(s, parent, title_menus::PLAIN);
     t->scaleX *= scale;
     t->scaleY *= scale;
     t->setPos(x - t->get_textWidth() * t->scaleX * 0.5, y - t->get_textHeight() * t->scaleY * 0.5);
@@ -156,7 +155,7 @@ void Title::addCustomMenu(const rt::String& s, std::function<void()> callb, std:
                           double y, rt::Ref<h2d::Sprite> parent, double scale) {
     if (!parent) parent = rt::Ref<h2d::Sprite>(dynamic_cast<h2d::Scene*>(s2d.get()));
     int i = int(texts.size());
-    auto t = menuText(s, parent, callb ? TEXT_COLOR : GREY);
+    auto t = menuText(s, parent, callb ? title_menus::TEXT_COLOR : title_menus::GREY);
     t->scaleX *= scale;
     t->scaleY *= scale;
     t->setPos(x - t->get_textWidth() * t->scaleX * 0.5, y - t->get_textHeight() * t->scaleY * 0.5);
@@ -177,7 +176,7 @@ rt::Ref<h2d::Tile> Title::loadImage(const rt::String& name) {
         k = 0;
     }
     if (k < 0) k = 0;
-    return tile("ui/icons.png")->sub(8 * k, 0, 8, 8, 0, 1);
+    return title_menus::tile("ui/icons.png")->sub(8 * k, 0, 8, 8, 0, 1);
 }
 
 void Title::clearMenu() {
@@ -227,7 +226,7 @@ void Title::menuLoop() {
     auto has = [&](int32_t i) { return i >= 0 && i < int32_t(texts.size()); };
     if (has(choice)) {
         if (std::abs(keys->pressed.yAxis) > 0.2) {
-            sfx("sfxBank/ui/cursor.wav");
+            title_menus::sfx("sfxBank/ui/cursor.wav");
             std::vector<bool> ok;
             for (auto& e : texts) ok.push_back(bool(e.callb));
             choice = moveChoice(ok, choice, keys->pressed.yAxis > 0 ? 1 : -1);
@@ -243,18 +242,18 @@ void Title::menuLoop() {
             auto cb = texts[size_t(choice)].callb;  // the page may go while it runs
             cb();
             if (step == 99)
-                sfx("sfxBank/ui/question.wav");
+                title_menus::sfx("sfxBank/ui/question.wav");
             else if (index == count - 1 || index == cancelTo)
-                sfx("sfxBank/ui/cancel.wav");
+                title_menus::sfx("sfxBank/ui/cancel.wav");
             else
-                sfx("sfxBank/ui/confirm.wav");
+                title_menus::sfx("sfxBank/ui/confirm.wav");
         }
         if (has(choice) && texts[size_t(choice)].move &&
             (std::abs(keys->pressed.xAxis) > 0.2 || keys->prev || keys->next)) {
             int d = keys->prev ? -1 : keys->next ? 1 : keys->pressed.xAxis < 0 ? -1 : 1;
             auto mv = texts[size_t(choice)].move;
             mv(d);
-            sfx("sfxBank/ui/statUp.wav");
+            title_menus::sfx("sfxBank/ui/statUp.wav");
         }
         if (has(choice) && cursor) {
             auto& t = texts[size_t(choice)].t;
@@ -305,7 +304,7 @@ void Title::chooseGame(bool newGame) {
             if (s && s->saveIndex) {
                 rt::String name = s->getName(rt::String("Hero"));
                 if (name.isNull()) name = rt::String("???");
-                line = fill(textValue("title", "save_desc"),
+                line = title_menus::fill(textValue("title", "save_desc"),
                             {{"name", name},
                              {"level", rt::String(std::to_string(s->level.value().level))},
                              {"time", fmtTime(s->playTime)}});
@@ -393,7 +392,7 @@ void Title::ask(const rt::String& question, std::function<void(bool)> onResult) 
     for (size_t p; (p = q.find("&amp;nbsp;")) != std::string::npos;) q.replace(p, 10, "\xC2\xA0");
     int32_t prevStep = step;
     auto* scene = dynamic_cast<h2d::Scene*>(s2d.get());
-    auto box = rt::create<h2d::ScaleGrid>(tile("ui/dialog.png"), 4, 4, rt::Ref<h2d::Sprite>(scene));
+    auto box = rt::create<h2d::ScaleGrid>(title_menus::tile("ui/dialog.png"), 4, 4, rt::Ref<h2d::Sprite>(scene));
     box->set_width(250);
     box->set_height(70);
     auto qt = getText(rt::String(q), box);
@@ -423,7 +422,7 @@ void Title::ask(const rt::String& question, std::function<void(bool)> onResult) 
     h2d::ScaleGrid* b = box.get();
     askEnd = [self, prevStep, b, onResult](bool yes) {
         auto keep = self->askEnd;  // this closure, while it runs
-        sfx(yes ? "sfxBank/ui/confirm.wav" : "sfxBank/ui/cancel.wav");
+        title_menus::sfx(yes ? "sfxBank/ui/confirm.wav" : "sfxBank/ui/cancel.wav");
         self->step = prevStep;
         self->askEnd = nullptr;
         b->remove();
@@ -462,7 +461,7 @@ rt::String Title::fmtTime(double seconds) {
 bool Title::rateMeDue(double t, double r) { return (t >= RATE_ME_MIN_TIME && r == 0) || t - r >= RATE_ME_NEXT_TIME; }
 
 void Title::showRateMe() {
-    double t = prop("mainTimePlayed").toFloat(), r = prop("ratingBoxDisplayed").toFloat();
+    double t = title_menus::prop("mainTimePlayed").toFloat(), r = title_menus::prop("ratingBoxDisplayed").toFloat();
     if (!rateMeDue(t, r)) return;
     GameProps::Props->set("ratingBoxDisplayed", t);
     State::saveProps();

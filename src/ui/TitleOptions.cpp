@@ -53,7 +53,6 @@ rt::String volText(int v) { return v == 0 ? Title::text("title", "off") : rt::St
 }  // namespace
 }  // namespace title_options
 
-using namespace title_options;
 
 void Title::saveConfig() { State::saveProps(); }
 
@@ -64,19 +63,19 @@ void Title::initOptions() {
     menuCount = (canChangeGFX ? 5 : 4) + (hasControllerConnected ? 0 : 1);
     Title* t = this;
     addMenu(text("title", "options_input"), [t] { t->initConfigInputOptions(); });
-    auto names = split(text("title", "langs_ios"));
+    auto names = title_options::split(text("title", "langs_ios"));
     int p = -1;
     rt::String lang = State::getLang();
     for (size_t i = 0; i < State::LANGS.size(); i++)
         if (State::LANGS[i] == lang) p = int(i);
     rt::String shown = p >= 0 && size_t(p) < names.size() ? names[size_t(p)] : lang;
-    addMenu(fill(textValue("title", "lang"), "lang", shown), [t] { t->changeLang(1); },
+    addMenu(title_options::fill(textValue("title", "lang"), "lang", shown), [t] { t->changeLang(1); },
             [t](int d) { t->changeLang(d); });
     if (canChangeGFX) {
-        auto q = qualities();
-        int mode = gfx() ? gfx()->get(rt::String("mode")).toInt() : 0;
+        auto q = title_options::qualities();
+        int mode = title_options::gfx() ? title_options::gfx()->get(rt::String("mode")).toInt() : 0;
         rt::String name = mode >= 0 && size_t(mode) < q.size() ? q[size_t(mode)] : rt::String(std::to_string(mode));
-        addMenu(fill(textValue("title", "gfx_level"), "mode", name), [t] { t->changeQuality(-1, true); },
+        addMenu(title_options::fill(textValue("title", "gfx_level"), "mode", name), [t] { t->changeQuality(-1, true); },
                 [t](int d) { t->changeQuality(d, false); });
     }
     addMenu(text("title", "options_sfx"), [t] { t->sfxOptions(); });
@@ -91,12 +90,12 @@ void Title::initOptions() {
 void Title::changeLang(int d) {
     int n = int(State::LANGS.size());
     int i = -1;
-    rt::Value cur = props()->get(rt::String("lang"));
+    rt::Value cur = title_options::props()->get(rt::String("lang"));
     for (int k = 0; k < n; k++)
         if (!cur.isNull() && State::LANGS[size_t(k)] == cur.toString()) i = k;
     if (n == 0) return;
     rt::String next = State::LANGS[size_t(((d + i + n) % n + n) % n)];
-    props()->set(rt::String("lang"), rt::Value(next));
+    title_options::props()->set(rt::String("lang"), rt::Value(next));
     State::currentLang = next;
     Texts::init();
     FontManager::init(next);
@@ -104,8 +103,8 @@ void Title::changeLang(int d) {
 }
 
 void Title::changeQuality(int d, bool confirm) {
-    int k = int(qualities().size());
-    auto g = gfx();
+    int k = int(title_options::qualities().size());
+    auto g = title_options::gfx();
     if (!g || k == 0) return;
     int mode = g->get(rt::String("mode")).toInt();
     if (confirm) {
@@ -126,27 +125,27 @@ void Title::sfxOptions() {
     inOption = true;
     Title* t = this;
     auto setMusic = [t](int v) {
-        props()->set(rt::String("musicVolume"), v);
-        props()->set(rt::String("oldMusicVolume"), v);
+        title_options::props()->set(rt::String("musicVolume"), v);
+        title_options::props()->set(rt::String("oldMusicVolume"), v);
         if (t->music) t->music->set_volume(v / 10.0);
         t->rebuild([t] { t->sfxOptions(); });
     };
     auto setSfx = [t](int v) {
-        props()->set(rt::String("sfxVolume"), v);
+        title_options::props()->set(rt::String("sfxVolume"), v);
         t->rebuild([t] { t->sfxOptions(); });
     };
-    addMenu(fill(textValue("title", "options_music"), "vol", volText(intProp("musicVolume"))),
+    addMenu(title_options::fill(textValue("title", "options_music"), "vol", title_options::volText(title_options::intProp("musicVolume"))),
             [setMusic] {
-                int v = intProp("musicVolume") + 1;
+                int v = title_options::intProp("musicVolume") + 1;
                 setMusic(v > 10 ? 0 : v);
             },
-            [setMusic](int d) { setMusic(std::clamp(intProp("musicVolume") + d, 0, 10)); });
-    addMenu(fill(textValue("title", "options_sounds"), "vol", volText(intProp("sfxVolume"))),
+            [setMusic](int d) { setMusic(std::clamp(title_options::intProp("musicVolume") + d, 0, 10)); });
+    addMenu(title_options::fill(textValue("title", "options_sounds"), "vol", title_options::volText(title_options::intProp("sfxVolume"))),
             [setSfx] {
-                int v = intProp("sfxVolume") + 1;
+                int v = title_options::intProp("sfxVolume") + 1;
                 setSfx(v > 10 ? 0 : v);
             },
-            [setSfx](int d) { setSfx(std::clamp(intProp("sfxVolume") + d, 0, 10)); });
+            [setSfx](int d) { setSfx(std::clamp(title_options::intProp("sfxVolume") + d, 0, 10)); });
     addMenu(text("title", "back"), [t] { t->initOptions(); });
     onResize();
 }

@@ -80,15 +80,26 @@ std::string firstEntry() {
 // The program opens on the title: after the logos the main menu shows over the sky, with the game
 // logo and the entries' button frames in their colours; the title is in its menu step and the
 // selection is on "New game" (no save yet).
-TEST(PlayTestTitle, OpensOnTheMainMenu) {
+//
+// A cloud synchronisation that ends while the main menu shows rebuilds it: a slot that arrived
+// with it enables "Load game", which the rebuilt menu selects.
+TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
     auto r = play::play(Scenario()
                             .throughTitle()
-                            .frames(MENU + 2)
+                            .frames(MENU + 6)
                             .screenshot(MENU)
                             .watch("title", titleWatch)
-                            .watch("entry", firstEntry));
+                            .watch("entry", firstEntry)
+                            .call(MENU + 2, [] {
+                                rt::Ref<State> st = State::get(Step::Pre);
+                                st->saveIndex = 1;
+                                hxd::Save::save(rt::Value(st), State::slotPath(1));
+                                CloudSave::reset();  // the slots are read again, as a synchronisation brings them
+                                ui::Title::current->onCloudSynced();
+                            }));
     auto& w = r.watches["title"];
-    ASSERT_EQ(w.size(), size_t(MENU + 2)) << r.text();
+    ASSERT_EQ(w.size(), size_t(MENU + 6)) << r.text();
+    EXPECT_EQ(w[MENU + 3], "step 2 choice 1 entries 4");
     EXPECT_EQ(w[5].substr(0, 6), "step 0");
     EXPECT_EQ(w[MENU], "step 2 choice 0 entries 4");  // signed in: achievements too
     ASSERT_EQ(r.pictures.size(), 1u);
@@ -327,31 +338,6 @@ TEST(PlayTestTitle, TouchPadEditorKeepsThePresetAndStoresADrag) {
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& pic = r.pictures[0];
     EXPECT_TRUE(play::near(pic.at(pic.width / 2, pic.height / 3), 0x6080A8FF, 8)) << std::hex << pic.at(pic.width / 2, pic.height / 3);
-}
-
-}  // namespace title_play_test
-
-namespace title_play_test {
-
-// A cloud synchronisation that ends while the main menu shows rebuilds it: a slot that arrived
-// with it enables "Load game", which the rebuilt menu selects.
-TEST(PlayTestTitle, CloudSyncEndingUnderTheMainMenuRebuildsIt) {
-    Scenario s;
-    s.throughTitle()
-        .frames(MENU + 6)
-        .watch("title", titleWatch)
-        .call(MENU + 2, [] {
-            rt::Ref<State> st = State::get(Step::Pre);
-            st->saveIndex = 1;
-            hxd::Save::save(rt::Value(st), State::slotPath(1));
-            CloudSave::reset();  // the slots are read again, as a synchronisation brings them
-            ui::Title::current->onCloudSynced();
-        });
-    auto r = play::play(s);
-    auto& t = r.watches["title"];
-    ASSERT_EQ(t.size(), size_t(MENU + 6)) << r.text();
-    EXPECT_EQ(t[MENU + 1], "step 2 choice 0 entries 4");
-    EXPECT_EQ(t[MENU + 3], "step 2 choice 1 entries 4");
 }
 
 }  // namespace title_play_test
