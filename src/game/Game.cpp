@@ -162,6 +162,17 @@ void Game::openTitle() {
     game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame));
 }
 
+void Game::gotoTitle(bool skipLogo) {
+    rt::MainLoop::delay(
+        [skipLogo] {
+            if (inst) inst->dispose();
+            inst = nullptr;
+            game_object::titleApp =
+                rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame), skipLogo);
+        },
+        0);
+}
+
 void Game::startGame(rt::Ref<State> s) {
     game_object::titleApp = nullptr;
     inst = rt::create<Game>(s);

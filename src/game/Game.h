@@ -127,13 +127,15 @@ public:
     static void mountPacks();
     // The sound-effect table, the game database, the texts, then the title.
     static void start();
-    // The title screen, handing its chosen state to `startGame` (the start and the pause menu's
-    // return to the title open it).
+    // The title screen at the start, handing its chosen state to `startGame`.
     static void openTitle();
     // The file `main` is reading while it mounts and loads ("" once done, or while reading files
     // whose failures name themselves), so that a damaged one is reported by name.
     static inline rt::String startReading;
     static void startGame(rt::Ref<State> s);
+    // Back to the title from play (the script's gotoTitleScreen with the logos, the pause menu's
+    // settings page without): the game is disposed and a title opens, on the next turn of the loop.
+    static void gotoTitle(bool skipLogo);
     static void logError(const rt::Value& v);
 
     void construct(rt::Ref<State> s);

@@ -20,6 +20,7 @@
 #include "rt/Class.h"
 #include "rt/Startup.h"
 #include "sdl/Sdl.h"
+#include "ui/Title.h"
 
 Program::Start Program::start;
 
@@ -28,9 +29,11 @@ namespace {
 
 // A start straight in the game: the slot's file goes into the documents folder first, as the
 // game reads it from there.
-void writeStartSlot() {
+// A slot file's text is written before the title opens (it reads the slots in its first frame);
+// a chapter's state needs the database, so it is written after the start-up that loads it.
+void writeStartSlot(bool chapter) {
     const Program::Start& s = Program::start;
-    if (!s.slot) return;
+    if (!s.slot || bool(s.chapter) != chapter) return;
     rt::String name = State::slotPath(*s.slot);
     if (s.slotText) {
         hxd::Save::writeFileAtomic(hxd::Save::savePath(name).utf8(), *s.slotText);
@@ -57,6 +60,8 @@ void Program::gameMain() {
     // Packs, sound-effect table, database, texts, then the title, the first application object:
     // it starts the platform and makes the render engine. A pack or start-up file that cannot be
     // read or is damaged ends the program with one line naming the file and the reason.
+    if (start.skipTitle) ui::Title::quickStart = start.slot.value_or(0);
+    program::writeStartSlot(false);
     try {
         Game::main();
     } catch (const rt::Error& e) {
@@ -64,8 +69,7 @@ void Program::gameMain() {
         std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", Game::startReading.utf8(), e.message().utf8()).c_str());
         hxd::System::exit(1);
     }
-    // The title reads its slots when it opens, after this: a chapter's state needs the database.
-    program::writeStartSlot();
+    program::writeStartSlot(true);
     std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
                 Data::monster->all->length(), Data::levelEntry->all->length(),
                 Texts::translated->lang.utf8().c_str());

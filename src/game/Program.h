@@ -19,6 +19,8 @@ public:
         std::optional<int32_t> slot;
         std::optional<std::string> slotText;  // the file's content
         std::optional<Step> chapter;
+        // The title hands the slot's state (slot 0 unless given) over at once, without its menus.
+        bool skipTitle = false;
     };
     static Start start;
 

@@ -55,7 +55,14 @@ void App::setup() {
         setupDone->value = true;
         keep->init();
         Timer::skip();  // the set-up does not count as frame time
-        keep->mainLoop();
+        // A failure of the first frame is reported like any frame's; the application still runs.
+        try {
+            keep->mainLoop();
+        } catch (...) {
+            System::setLoop(rt::bind(keep.get(), &App::mainLoop));
+            Key::initialize();
+            throw;
+        }
         System::setLoop(rt::bind(keep.get(), &App::mainLoop));
         Key::initialize();
     });

@@ -162,6 +162,9 @@ public:
 
     // The camera.
     rt::Value getScroll(Args a);
+    rt::Value gotoTitleScreen(Args a);
+    rt::Value a_playIntro(Args a);
+    rt::Value a_playEnd(Args a);
     rt::Value get_scrollStop(Args a);
     rt::Value set_scrollStop(Args a);
     rt::Value scrollTo(Args a);

@@ -4,6 +4,8 @@
 #include "game/State.h"
 #include "logic/ScriptApi.h"
 #include "logic/ScriptGlobals.h"
+#include "rt/Array.h"
+#include "ui/Intro.h"
 
 namespace logic {
 
@@ -83,5 +85,26 @@ Value ScriptGlobals::a_startOldGame(Args) { script_api::notBuilt("startOldGame",
 Value ScriptGlobals::a_startDDR(Args) { script_api::notBuilt("startDDR", "the rhythm duel (logic.DDR)"); }
 Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
 Value ScriptGlobals::a_startStreetFighter(Args) { script_api::notBuilt("startStreetFighter", "the versus match (logic.StreetFighter)"); }
+
+// The title, with its logos: the game in progress is disposed first.
+Value ScriptGlobals::gotoTitleScreen(Args) {
+    Game::gotoTitle(false);
+    return Value();
+}
+
+// The slideshows: the script goes on when the slideshow disposes itself.
+Value ScriptGlobals::a_playIntro(Args a) {
+    Value k = script_api::arg(a, 0);
+    rt::create<ui::Intro>(Value(), [k] { script_api::callK(k); });
+    return Value();
+}
+
+Value ScriptGlobals::a_playEnd(Args a) {
+    Value k = script_api::arg(a, 0);
+    auto texts = rt::create<rt::Array>();
+    for (size_t i = 1; i < a.size(); i++) texts->push(a[i]);
+    rt::create<ui::Intro>(Value(texts), [k] { script_api::callK(k); });
+    return Value();
+}
 
 }  // namespace logic

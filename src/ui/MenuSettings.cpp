@@ -9,7 +9,6 @@
 #include "logic/Logic.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
-#include "rt/MainLoop.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/Menu.h"
@@ -102,18 +101,14 @@ void MenuSettings::show() {
         Menu* mn = self->menu;
         if (mn) mn->lock = true;
         rt::Ref<Game> g = Game::inst;
-        g->logic->ask(kit::text("hero_menu", "confirm_exit"), [self, mn, g](bool yes) {
+        g->logic->ask(kit::text("hero_menu", "confirm_exit"), [self, mn](bool yes) {
             if (mn) mn->lock = false;
             if (!yes) {
                 self->show();
                 return;
             }
             // The game in progress goes as it stands; its last save is what the title offers.
-            rt::MainLoop::delay([g] {
-                g->dispose();
-                if (Game::inst == g) Game::inst = nullptr;
-                Game::openTitle();
-            }, 0);
+            Game::gotoTitle(true);
         });
     };
     select = rt::create<SelectMenu>(195, 70, std::pair<int32_t, int32_t>(195, 70), std::move(cs));

@@ -1,6 +1,6 @@
-// --screenshot through the program: the last frame drawn lands in a PNG file (the stand-in
-// application's frames are its background, opaque black); a file that cannot be written ends the
-// run with status 1 and says why.
+// --screenshot through the program: the last frame drawn lands in a PNG file (the title's first
+// frames are its white flash over the artwork, opaque white); a file that cannot be written ends
+// the run with status 1 and says why.
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,7 +31,7 @@ TEST(ProgramScreenshot, LastFrameIsWrittenAsPng) {
     ASSERT_GT(h, 0u);
     auto px = hxd::res::image::decodePNG(*b, int(w), int(h), hxd::PixelFormat::RGBA, false);
     for (auto [x, y] : {std::pair{0u, 0u}, {w / 2, h / 2}, {w - 1, h - 1}})
-        EXPECT_EQ(uint32_t(px->getPixel(int(x), int(y))), 0xFF000000u) << x << "," << y;
+        EXPECT_EQ(uint32_t(px->getPixel(int(x), int(y))), 0xFFFFFFFFu) << x << "," << y;
 
     // A folder that does not exist: the run says so and fails.
     o = folder.run("", "--screenshot " + folder.dir + "/missing/out.png");

@@ -87,14 +87,14 @@ TEST_F(ProgramStart, DamagedSettingsAreSetAsideBeforeTheDefaultsAreWritten) {
     for (auto& r : rows) {
         folder->clearDocuments();
         writeFile(props(), r.bytes);
-        // A slot file beside it is not touched by the start.
-        writeFile(folder->file("Qornval21.sav"), "cy5:State");
+        // A slot file beside it is not touched by the start (the title reads the slots).
+        writeFile(folder->file("Qornval21.sav"), "cy5:Stateg");
         auto o = folder->run("LANG=fr_FR.UTF-8");
         EXPECT_EQ(o.status, 0) << r.what << "\n" << o.out;
         EXPECT_TRUE(contentOf(folder->file("props.sav.damaged")) == r.bytes) << r.what;
         EXPECT_EQ(count(o.out, "kept as " + props() + ".damaged"), 1) << r.what << "\n" << o.out;
         EXPECT_TRUE(readSettings()) << r.what;  // the defaults, readable again
-        EXPECT_EQ(contentOf(folder->file("Qornval21.sav")), "cy5:State") << r.what;
+        EXPECT_EQ(contentOf(folder->file("Qornval21.sav")), "cy5:Stateg") << r.what;
     }
     // A second damaged file never replaces the first one kept.
     writeFile(props(), "oy5:musicVolume");

@@ -330,7 +330,7 @@ void writeAll(int fd, const std::string& bytes) {
     rt::setClock(&virtualClock);
     h2d::Console::clock = &virtualClock;  // the console's log fades by its own clock
     hxd::Math::seedRandom(s.randomSeed);
-    Program::start = {s.slot, s.slotText, s.chapter};
+    Program::start = {s.slot, s.slotText, s.chapter, !s.viaTitle};
     hxd::System::beforeFrame = beforeFrame;
     hxd::System::afterFrame = afterFrame;
     hxd::System::onReport = [](const rt::Error& e) { child->report.errors.push_back({child->frame, e.message().utf8()}); };
@@ -446,6 +446,11 @@ Scenario& Scenario::atChapter(Step c, int32_t n) {
     slot = n;
     chapter = c;
     slotText.reset();
+    return *this;
+}
+
+Scenario& Scenario::throughTitle() {
+    viaTitle = true;
     return *this;
 }
 Scenario& Scenario::at(int frame, std::function<void()> act) {

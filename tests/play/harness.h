@@ -34,10 +34,13 @@ public:
     Scenario& seed(uint64_t s);
 
     // Starts straight in the game from a slot whose file holds this text, or from the ready-made
-    // state of a chapter, written into the slot before the game starts. Without either the
-    // program starts as a player's does (through the title, once it exists).
+    // state of a chapter, written into the slot before the game starts.
     Scenario& inSlot(int32_t slot, std::string fileText);
     Scenario& atChapter(Step chapter, int32_t slot = 0);
+    // Starts as a player's program does: on the title, with its logos and menus. Without it the
+    // title hands the slot's state (slot 0 unless given; a new game when the slot is empty) to
+    // the game as soon as it is set up.
+    Scenario& throughTitle();
 
     // Keys by the platform's key symbols (SDLK_...).
     Scenario& keyDown(int frame, int32_t sym);
@@ -90,6 +93,7 @@ public:
     std::optional<int32_t> slot;
     std::optional<std::string> slotText;
     std::optional<Step> chapter;
+    bool viaTitle = false;
     std::vector<Entry> schedule;
     std::vector<std::pair<std::string, std::function<std::string()>>> watches;
     std::vector<Shot> shots;

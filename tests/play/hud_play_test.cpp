@@ -142,10 +142,10 @@ TEST(PlayTestHud, PauseKeyDimsAndMutes) {
     EXPECT_EQ(v[6], "0.00");
     EXPECT_EQ(v[12], "0.60");
     ASSERT_EQ(r.pictures.size(), 2u);
-    // The dimming: black at 0.4 over the whole frame.
+    // The dimming: black at 0.4 over the whole frame (read left of the pause menu, on grass).
     auto& a = r.pictures[0];
     auto& b = r.pictures[1];
-    uint32_t before = a.at(a.width / 2, a.height / 2), paused = b.at(b.width / 2, b.height / 2);
+    uint32_t before = a.at(a.width / 20, a.height * 17 / 20), paused = b.at(b.width / 20, b.height * 17 / 20);
     for (int shift : {24, 16, 8}) {
         int c0 = int((before >> shift) & 255), c1 = int((paused >> shift) & 255);
         EXPECT_NEAR(c1, c0 * 0.6, 2) << shift;

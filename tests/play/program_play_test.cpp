@@ -42,7 +42,7 @@ std::string number(double v) {
 std::string engineFrames() { return std::to_string(hxd::EngineApi::CURRENT ? hxd::EngineApi::CURRENT->getFrameCount() : -1); }
 
 // A slot file as the game writes it, with a few fields (the others read as their defaults).
-const char* const kSlotText = "cy5:Statey9:saveIndexi2y4:goldi42g";
+const char* const kSlotText = "cy5:Statey9:saveIndexi2y12:currentLevely12:MagiMachinesy11:currentTimei3y4:goldi42g";
 
 bool hasEvent(const play::Report& r, const std::string& e) {
     for (auto& x : r.events)

@@ -237,9 +237,12 @@ void Manager::update() {
     }
 
     // Audibility, order and limits.
-    for (Channel* c = channels.get(); c; c = c->next.get()) {
+    // A fade that ends here may stop (release) its channel: each is held while it is worked on.
+    for (rt::Ref<Channel> c = channels; c;) {
+        rt::Ref<Channel> next = c->next;
         c->calcAudibleGain(now);
         c->isVirtual = c->pause || c->mute || c->channelGroup->mute || c->audibleGain < 1e-5;
+        c = next;
     }
     sortChannels();
     {

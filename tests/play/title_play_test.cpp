@@ -1,0 +1,343 @@
+// Play-tests of the title screen in the real program, passed as a player does: the logos (about
+// 640 frames), the main menu at its colours, a new game on an empty slot that enters the first
+// chapter's level with slot and mode set, and a slot saved by one run loaded in the next.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "game/Game.h"
+#include "game/Input.h"
+#include "game/InputData.h"
+#include "game/Vector2.h"
+#include "game/CloudSave.h"
+#include "game/State.h"
+#include "hxd/Save.h"
+#include "game/SceneView.h"
+#include "game/WaitEvent.h"
+#include "ui/UI.h"
+#include "h2d/Bitmap.h"
+#include "h2d/HtmlText.h"
+#include "h2d/Scene.h"
+#include "h2d/col/Bounds.h"
+#include "play/harness.h"
+#include "rt/Array.h"
+#include "ui/Intro.h"
+#include "ui/Title.h"
+
+namespace title_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// The logos, the game logo and the flash are over by then.
+constexpr int MENU = 660;
+
+std::string titleWatch() {
+    ui::Title* t = ui::Title::current;
+    if (!t) return "none";
+    return "step " + std::to_string(t->step) + " choice " + std::to_string(t->choice) + " entries " +
+           std::to_string(t->texts.size());
+}
+
+std::string gameWatch() {
+    if (!Game::inst || !Game::inst->state) return "none";
+    auto& s = *Game::inst->state;
+    return "slot " + (s.saveIndex ? std::to_string(*s.saveIndex) : std::string("-")) + " mode " +
+           (s.gameMode ? std::to_string(*s.gameMode) : std::string("-"));
+}
+
+// Runs the scenario and fails the test for each problem, except the base's known failure of the
+// first level's monsters ("Null access" while their frames load), which is not the title's.
+play::Report playGame(const Scenario& s) {
+    auto r = play::run(s);
+    for (auto& p : play::problems(s, r))
+        if (p.find("Null access") == std::string::npos) ADD_FAILURE() << p << "\n" << r.text();
+    return r;
+}
+
+// A press of a key over two frames.
+Scenario& press(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 2, sym); }
+
+// Where the first entry's text begins, in window pixels: "x y".
+std::string firstEntry() {
+    ui::Title* t = ui::Title::current;
+    auto* scene = t ? dynamic_cast<h2d::Scene*>(t->s2d.get()) : nullptr;
+    if (!t || !scene || t->texts.empty() || !t->texts[0].t) return "";
+    int winW = 0, winH = 0;
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    if (w) SDL_GL_GetDrawableSize(w, &winW, &winH);
+    double k = scene->width ? double(winW) / scene->width : 1;
+    auto& e = *t->texts[0].t;
+    return std::to_string(int((t->cont->x + e.x - 4) * k)) + " " + std::to_string(int((t->cont->y + e.y) * k + 6));
+}
+
+}  // namespace
+
+// The program opens on the title: after the logos the main menu shows over the sky, with the game
+// logo and the entries' button frames in their colours; the title is in its menu step and the
+// selection is on "New game" (no save yet).
+//
+// A cloud synchronisation that ends while the main menu shows rebuilds it: a slot that arrived
+// with it enables "Load game", which the rebuilt menu selects.
+TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
+    auto r = play::play(Scenario()
+                            .throughTitle()
+                            .frames(MENU + 6)
+                            .screenshot(MENU)
+                            .watch("title", titleWatch)
+                            .watch("entry", firstEntry)
+                            .call(MENU + 2, [] {
+                                rt::Ref<State> st = State::get(Step::Pre);
+                                st->saveIndex = 1;
+                                hxd::Save::save(rt::Value(st), State::slotPath(1));
+                                CloudSave::reset();  // the slots are read again, as a synchronisation brings them
+                                ui::Title::current->onCloudSynced();
+                            }));
+    auto& w = r.watches["title"];
+    ASSERT_EQ(w.size(), size_t(MENU + 6)) << r.text();
+    EXPECT_EQ(w[MENU + 3], "step 2 choice 1 entries 4");
+    EXPECT_EQ(w[5].substr(0, 6), "step 0");
+    EXPECT_EQ(w[MENU], "step 2 choice 0 entries 4");  // signed in: achievements too
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& p = r.pictures[0];
+    // Sky in the top-left corner, the game logo at the top centre.
+    EXPECT_TRUE(play::near(p.at(20, 20), 0x4080D0FF)) << std::hex << p.at(20, 20);
+    EXPECT_TRUE(play::near(p.at(p.width / 2, p.height / 6), 0xF0C020FF)) << std::hex << p.at(p.width / 2, p.height / 6);
+    // The first entry's button frame, just left of its text.
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(r.watches["entry"][MENU].c_str(), "%d %d", &x, &y), 2) << r.watches["entry"][MENU];
+    EXPECT_TRUE(play::near(p.at(x, y), 0xE8D8B0FF)) << std::hex << p.at(x, y) << " at " << std::dec << x << "," << y;
+}
+
+// New game, the empty slot 0, the first mode: the title fades out and the game enters the first
+// chapter's level with slot 0 and mode 0; the title is gone.
+TEST(PlayTestTitle, NewGameOnAnEmptySlotEntersTheFirstLevel) {
+    Scenario s;
+    s.throughTitle().frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    press(s, MENU + 5, SDLK_RETURN);   // New game
+    press(s, MENU + 15, SDLK_RETURN);  // slot 0 (empty)
+    press(s, MENU + 25, SDLK_RETURN);  // the first mode
+    auto r = playGame(s);
+    auto& t = r.watches["title"];
+    ASSERT_EQ(t.size(), size_t(MENU + 240)) << r.text();
+    EXPECT_EQ(t[MENU + 10], "step 2 choice 0 entries 4");  // the slot page
+    EXPECT_EQ(t[MENU + 20], "step 2 choice 0 entries 5");  // the mode page: three modes, back, description
+    EXPECT_EQ(t[MENU + 30].substr(0, 6), "step 6");
+    EXPECT_EQ(t.back(), "none");
+    EXPECT_EQ(r.watches["game"].back(), "slot 0 mode 0");
+    ASSERT_TRUE(r.facts.level) << r.text();
+    EXPECT_EQ(*r.facts.level, "MagiMachines");
+}
+
+// A slot saved by one run (with 123 gold) is loaded by the next run through "Load game", which the
+// menu selects first when a save exists.
+TEST(PlayTestTitle, ASlotSavedByOneRunLoadsInTheNext) {
+    auto first = playGame(Scenario().frames(20).call(10, [] {
+        Game::inst->state->gold = 123;
+        Game::inst->save(true);
+    }));
+    auto it = first.documents.find("Qornval20.sav");
+    ASSERT_NE(it, first.documents.end()) << first.text();
+    Scenario s;
+    s.throughTitle().inSlot(0, it->second).frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    press(s, MENU + 5, SDLK_RETURN);   // Load game (selected first)
+    press(s, MENU + 15, SDLK_RETURN);  // slot 0
+    auto r = playGame(s);
+    auto& t = r.watches["title"];
+    ASSERT_EQ(t.size(), size_t(MENU + 240)) << r.text();
+    EXPECT_EQ(t[MENU], "step 2 choice 1 entries 4");
+    EXPECT_EQ(t[MENU + 10], "step 2 choice 0 entries 4");
+    EXPECT_EQ(t.back(), "none");
+    EXPECT_EQ(r.watches["game"].back().substr(0, 6), "slot 0");
+    ASSERT_TRUE(r.facts.level) << r.text();
+    EXPECT_EQ(*r.facts.level, "MagiMachines");
+    EXPECT_EQ(r.facts.gold.value_or(-1), 123);
+}
+
+namespace {
+
+// Where the repair button's plate is, in window pixels: "x y of WxH", then "shown" while shown.
+std::string repairButton() {
+    ui::Title* t = ui::Title::current;
+    auto* scene = t ? dynamic_cast<h2d::Scene*>(t->s2d.get()) : nullptr;
+    if (!t || !scene || !t->saveExtractorSprite) return "";
+    int winW = 0, winH = 0;
+    if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &winW, &winH);
+    double k = scene->width ? double(winW) / scene->width : 1;
+    auto b = t->saveExtractorSprite->getBounds();
+    return std::to_string(int((b->xMin + b->xMax) * 0.5 * k)) + " " + std::to_string(int((b->yMin + b->yMax) * 0.5 * k)) +
+           " of " + std::to_string(winW) + "x" + std::to_string(winH) + (t->saveExtractorSprite->visible ? " shown" : "");
+}
+
+
+// The slot file the repair tool is tried on.
+const char* const SLOT = "cy5:Statey12:currentLevely12:MagiMachinesy11:currentTimei3y5:heroXd8.5y5:heroYd9.9y9:saveIndexzg";
+
+// The repair code entered on the hidden touch zones, the repair button tapped, then "Move right"
+// confirmed and the page left by `leave` (confirm on "Confirm and exit", or cancel).
+play::Report repair(bool confirm) {
+    Scenario s;
+    s.throughTitle().inSlot(0, SLOT).frames(MENU + 120).watch("title", titleWatch).watch("repair", repairButton);
+    const float zone[3][2] = {{0.5f, 0.05f}, {0.03f, 0.5f}, {0.97f, 0.5f}};  // top, left, right
+    const int code[] = {1, 2, 1, 2, 0, 0, 1, 1, 2};  // as ui::title_codes::REPAIR
+    int f = MENU + 2;
+    for (int m : code) {
+        s.fingerDown(f, zone[m][0], zone[m][1], 3).fingerUp(f + 1, zone[m][0], zone[m][1], 3);
+        f += 3;
+    }
+    s.fingerDown(f + 2, 0.9057f, 0.8667f, 4).fingerUp(f + 3, 0.9057f, 0.8667f, 4);  // the repair button
+    f += 8;
+    for (int i = 0; i < 2; i++, f += 4) press(s, f, SDLK_DOWN);
+    press(s, f, SDLK_RETURN);  // Move right
+    f += 4;
+    if (confirm) {
+        for (int i = 0; i < 6; i++, f += 4) press(s, f, SDLK_DOWN);
+        press(s, f, SDLK_RETURN);  // Confirm and exit
+    } else {
+        press(s, f, SDLK_BACKSPACE);  // cancel
+    }
+    return play::play(s);
+}
+
+}  // namespace
+
+// The repair tool moves the saved hero one tile right and writes the slot back on "Confirm and
+// exit"; cancel takes "Cancel changes and exit" and leaves the file as it was. Both return to the
+// main menu and empty the hidden input, which hides the repair button.
+TEST(PlayTestTitle, RepairToolMovesTheHeroAndCancelLeavesTheSlot) {
+    auto done = repair(true);
+    auto& t = done.watches["title"];
+    ASSERT_EQ(t.size(), size_t(MENU + 120)) << done.text();
+    EXPECT_NE(done.watches["repair"][MENU + 30].find("shown"), std::string::npos) << done.text();
+    EXPECT_EQ(done.watches["repair"].back().find("shown"), std::string::npos);
+    EXPECT_EQ(t.back(), "step 2 choice 1 entries 4");  // the main menu, on "Load game"
+    std::string saved = done.documents["Qornval20.sav"];
+    EXPECT_NE(saved.find("y5:heroXd9.5"), std::string::npos) << saved;
+
+    auto cancelled = repair(false);
+    EXPECT_EQ(cancelled.watches["title"].back(), "step 2 choice 1 entries 4");
+    EXPECT_EQ(cancelled.documents["Qornval20.sav"], SLOT);
+}
+
+}  // namespace title_play_test
+
+namespace title_play_test {
+namespace {
+
+rt::Ref<ui::Intro> slides;
+
+// Moves the intro's music (or its clock) to a position, which cues the next scene.
+void cue(double seconds) {
+    if (slides) slides->setPosition(seconds);
+}
+
+}  // namespace
+
+// The slideshows on Mesa, at their layers' colours: the intro's forest (its sky behind the
+// trees), the armies' scene, the statue's scene, then the ending's first scene. The letterbox
+// bars are black.
+TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
+    Scenario s;
+    s.frames(720)
+        .call(30, [] {
+            // The level's entities but the hero go: the base's monsters fail while their frames
+            // load, which stops every frame's update and drawing.
+            auto all = Game::inst->entities;
+            for (auto& e : all)
+                if (e && e.get() != static_cast<ent::Entity*>(Game::inst->hero.get())) e->remove();
+            slides = rt::create<ui::Intro>(rt::Value(), [] {});
+        })
+        .screenshot(356, "forest")
+        .call(360, [] { cue(29.3); })
+        .screenshot(470, "armies")
+        .call(475, [] { cue(50.5); })
+        .screenshot(580, "statue")
+        .call(585, [] {
+            if (slides) slides->dispose();
+            auto texts = rt::create<rt::Array>(), args = rt::create<rt::Array>();
+            for (int i = 0; i < 7; i++) texts->push(rt::Value(rt::String("Words of the end")));
+            args->push(rt::Value(texts));
+            slides = rt::create<ui::Intro>(rt::Value(args), [] {});
+        })
+        .screenshot(700, "ending")
+        .watch("step", [] { return slides ? std::to_string(slides->step) : std::string("-"); });
+    auto r = play::run(s);
+    for (auto& p : play::problems(s, r))
+        if (p.find("Null access") == std::string::npos) ADD_FAILURE() << p;
+    ASSERT_EQ(r.pictures.size(), 4u) << r.text();
+    auto& w = r.watches["step"];
+    EXPECT_EQ(w[356], "1") << r.text();
+    EXPECT_EQ(w[470], "2") << r.text();
+    EXPECT_EQ(w[580], "3");
+    EXPECT_EQ(w[700], "1");
+    auto& forest = r.pictures[0];
+    EXPECT_TRUE(play::near(forest.at(10, 10), 0x000000FF)) << std::hex << forest.at(10, 10);  // the top bar
+    EXPECT_TRUE(play::near(forest.at(forest.width - 20, forest.height * 3 / 10), 0x203050FF, 8))
+        << std::hex << forest.at(forest.width - 20, forest.height * 3 / 10);
+    auto& armies = r.pictures[1];
+    EXPECT_TRUE(play::near(armies.at(armies.width / 2, armies.height / 2), 0x2040A0FF, 8))  // the empire's army
+        << std::hex << armies.at(armies.width / 2, armies.height / 2);
+    auto& statue = r.pictures[2];
+    EXPECT_TRUE(play::near(statue.at(20, statue.height / 4), 0x304060FF, 8)) << std::hex << statue.at(20, statue.height / 4);
+    auto& ending = r.pictures[3];
+    EXPECT_TRUE(play::near(ending.at(ending.width / 2, ending.height / 2), 0xE0A0C0FF, 8))
+        << std::hex << ending.at(ending.width / 2, ending.height / 2);
+    slides = nullptr;
+}
+
+}  // namespace title_play_test
+
+namespace title_play_test {
+namespace {
+
+// The adventure preset's controls as they stand: "type x y diameter" per control.
+std::string explorationPreset() {
+    auto it = Input::inputStateData.find(InputState::EXPLORATION);
+    if (it == Input::inputStateData.end() || !it->second) return "none";
+    std::string s;
+    for (int i = 0; i < InputData::TYPES; i++)
+        if (auto p = it->second->profile(InputType(i)))
+            s += std::to_string(i) + " " + std::to_string(p->position->x) + " " + std::to_string(p->position->y) + " " +
+                 std::to_string(p->diameter) + "; ";
+    return s;
+}
+
+}  // namespace
+
+// The touch-pad editor over the blurred title: opened from the configuration page and closed
+// again without a touch, it leaves the preset exactly as it was. A drag moves the control it
+// grabs, and closing stores the new place.
+TEST(PlayTestTitle, TouchPadEditorKeepsThePresetAndStoresADrag) {
+    Scenario s;
+    s.throughTitle()
+        .frames(MENU + 60)
+        .call(MENU + 2, [] { ui::Title::current->initConfigInputOptions(); })
+        .watch("preset", explorationPreset)
+        .call(MENU + 6, [] { ui::Title::current->initVisualInputOptions(); })
+        .screenshot(MENU + 8, "editor")
+        .call(MENU + 10, [] { ui::Title::current->closeVisualInputOptions(); })
+        .call(MENU + 12, [] { ui::Title::current->initVisualInputOptions(); })
+        .watch("editor", [] { return ui::Title::current && ui::Title::current->editor ? "open" : "closed"; });
+    // A drag of the top control (its centre at 82.6 %, 30 % of the screen) to the left, clear of
+    // its neighbours.
+    s.fingerDown(MENU + 20, 0.826f, 0.30f, 7).fingerMove(MENU + 22, 0.70f, 0.30f, 7).fingerUp(MENU + 24, 0.70f, 0.30f, 7);
+    s.call(MENU + 30, [] { ui::Title::current->closeVisualInputOptions(); });
+    auto r = play::play(s);
+    auto& p = r.watches["preset"];
+    ASSERT_EQ(p.size(), size_t(MENU + 60)) << r.text();
+    EXPECT_EQ(r.watches["editor"][MENU + 8], "open");
+    EXPECT_EQ(r.watches["editor"][MENU + 11], "closed");
+    EXPECT_EQ(p[MENU + 11], p[MENU + 3]);  // opened and closed: unchanged
+    // The drag moved the control about 12 % of the width to the left (finger points fall on whole
+    // window pixels).
+    EXPECT_NE(p[MENU + 31].find("2 68.02"), std::string::npos) << p[MENU + 31];
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& pic = r.pictures[0];
+    EXPECT_TRUE(play::near(pic.at(pic.width / 2, pic.height / 3), 0x6080A8FF, 8)) << std::hex << pic.at(pic.width / 2, pic.height / 3);
+}
+
+}  // namespace title_play_test
