@@ -1,0 +1,334 @@
+// Interactive objects headless: the factory's classes, positions and keys, the stored state through
+// save, load and rebuild, the base-class kinds and specials, chests' contents, checkpoints' save and
+// the time switch's targets and trigger.
+#include <gtest/gtest.h>
+
+#include "entity_fixture.h"
+
+#include <cmath>
+#include <string>
+
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "ent/active/Active.h"
+#include "ent/active/CheckPoint.h"
+#include "ent/active/Chest.h"
+#include "ent/active/PixelateShader.h"
+#include "ent/active/TimeSwitch.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "game/WaitEvent.h"
+#include "h2d/col/Bounds.h"
+#include "hxd/Save.h"
+#include "shared/hxsl_trees.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "rt/Array.h"
+#include "rt/Class.h"
+#include "rt/Map.h"
+
+namespace actives_test {
+
+using entitytest::EntityTest;
+using ent::active::Active;
+
+namespace {
+
+std::string className(Active& a) { return a.getClass()->name().utf8(); }
+
+// The database with the interactive objects' rows and items for the chests.
+void loadItems(std::string t) {
+    auto prepend = [&](const char* sheet, const std::string& rows) {
+        size_t at = t.find(std::string("\"name\":\"") + sheet + "\",\"columns\":");
+        ASSERT_NE(at, std::string::npos);
+        size_t open = t.find("\"lines\":[", at) + 9;
+        bool empty = t[open] == ']';
+        t.insert(open, rows + (empty ? "" : ","));
+    };
+    prepend("item", "{\"id\":\"Something\",\"name\":\"Something\"},{\"id\":\"Key\",\"name\":\"Key\"}");
+    std::string rows;
+    for (const char* k : {"Chest", "FalseChest", "Checkpoint", "TimeSwitch", "DungeonGrid", "GlitchDalle", "Statue",
+                          "Pillar", "FxSmoke", "LaboConsole", "Glitch"}) {
+        if (!rows.empty()) rows += ",";
+        rows += std::string("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"") +
+                k + "\",\"name\":\"" + k + "\"}";
+    }
+    prepend("active", rows);
+    prepend("card", "{\"id\":\"ace\",\"name\":\"ace\",\"deck\":\"Starter\"}");
+    Data::load(rt::String(t));
+}
+
+}  // namespace
+
+TEST_F(EntityTest, ActiveFactoryTable) {
+    Game& g = start();
+    loadItems(entityData());
+    int w = g.level->width;
+    struct Row {
+        const char* kind;
+        const char* cls;
+        double dx, dy;  // the position passed on, relative to the one given
+    };
+    const Row rows[] = {
+        {"Chest", "ent.active.Chest", 0, 0},        {"FalseChest", "ent.active.Chest", 0, 0},
+        {"Checkpoint", "ent.active.CheckPoint", 0, 0}, {"TimeSwitch", "ent.active.TimeSwitch", 0, 0},
+        {"Lever", "ent.active.Active", 0, 0},       {"DungeonGrid", "ent.active.Active", -0.5, -1},
+        {"GlitchDalle", "ent.active.Active", -0.5, 0}, {"Statue", "ent.active.Active", 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        double x = 4.5, y = 5.9999;
+        auto a = Active::create(rt::String(r.kind), rt::Value(), x, y, rt::String());
+        EXPECT_EQ(className(*a), r.cls);
+        EXPECT_EQ(a->akind.utf8(), r.kind);
+        EXPECT_EQ(a->uid, int(std::trunc(x + r.dx)) + w * int(std::trunc(y + r.dy)));
+        a->remove();
+    }
+    // The id defaults to the kind with a lower-case first letter; "Fx" kinds take no part in collisions.
+    auto statue = Active::create(rt::String("Statue"), rt::Value(), 2.5, 2.9999);
+    EXPECT_EQ(statue->id.utf8(), "statue");
+    EXPECT_TRUE(statue->isCollide);
+    EXPECT_EQ(statue->sprite->get_currentAnim().utf8(), "move");
+    auto smoke = Active::create(rt::String("FxSmoke"), rt::Value(), 3.5, 2.9999, rt::String("s1"));
+    EXPECT_FALSE(smoke->isCollide);
+    EXPECT_EQ(smoke->id.utf8(), "s1");
+    // A lever never starts active from its level value (the factory gives it none) and is not stored.
+    auto lever = Active::create(rt::String("Lever"), rt::Value(true), 6.5, 2.9999);
+    EXPECT_FALSE(lever->isActive());
+    lever->activate(true);
+    EXPECT_TRUE(lever->isActive());
+    EXPECT_FALSE(g.state->getLevel()->actives && g.state->getLevel()->actives->has(lever->uid));
+    // "LaboConsole" takes its value's flag.
+    auto console = Active::create(rt::String("LaboConsole"), rt::Value(1), 8.5, 2.9999);
+    EXPECT_TRUE(console->isActive());
+}
+
+TEST_F(EntityTest, ActiveStateSurvivesSaveLoadAndRebuild) {
+    Game& g = start();
+    loadItems(entityData());
+    auto a = Active::create(rt::String("Statue"), rt::Value(), 3.5, 4.9999);
+    a->activate(true);
+    // A second object in the same cell shares the state; setActive alone shows nothing.
+    auto twin = Active::create(rt::String("Pillar"), rt::Value(), 3.2, 4.5);
+    EXPECT_TRUE(twin->isActive());
+    EXPECT_EQ(twin->sprite->get_currentAnim().utf8(), "active");
+    // Activating again after construction does nothing.
+    a->play(rt::String("move"));
+    a->activate(true);
+    EXPECT_EQ(a->sprite->get_currentAnim().utf8(), "move");
+    int uid = a->uid;
+    // Through the save text and back: the rebuilt object is active at once.
+    rt::String text = hxd::Save::serialize(rt::Value(g.state));
+    auto back = hxd::Save::unserialize(text, State::READ_ALLOWED).as<State>();
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->getLevel(g.state->currentLevel)->actives);
+    EXPECT_TRUE(back->getLevel(g.state->currentLevel)->actives->has(uid));
+    g.state = back;
+    a->remove();
+    twin->remove();
+    auto again = Active::create(rt::String("Statue"), rt::Value(), 3.5, 4.9999);
+    EXPECT_TRUE(again->isActive());
+    EXPECT_EQ(again->sprite->get_currentAnim().utf8(), "active");
+    // "persist" false: the object reports the other store; the stored state stays.
+    again->scriptSpecial(rt::String("persist"), rt::Value(false), nullptr);
+    EXPECT_FALSE(again->isActive());
+    EXPECT_TRUE(g.state->getLevel()->actives->has(uid));
+}
+
+TEST_F(EntityTest, ActiveSpecialsGlowTurnAndExplodeFinal) {
+    Game& g = start();
+    loadItems(entityData());
+    auto a = Active::create(rt::String("Statue"), rt::Value(), 3.5, 4.9999);
+    int ended = 0;
+    a->scriptSpecial(rt::String("glow"), rt::Value(), [&] { ended++; });
+    int steps = 0;
+    while (!ended && steps < 100) step(g), steps++;
+    EXPECT_EQ(ended, 1);
+    EXPECT_NEAR(steps, 32, 2);
+    EXPECT_DOUBLE_EQ(a->sprite->get_color()->x, 1);
+    // "turn" accumulates quarter turns (no model in 2D: it ends at once).
+    auto v = rt::create<rt::Anon>();
+    v->set(rt::String("name"), rt::Value(rt::String("top")));
+    a->scriptSpecial(rt::String("turn"), rt::Value(v), [&] { ended++; });
+    EXPECT_NEAR(a->trot, -M_PI / 2, 1e-12);
+    a->scriptSpecial(rt::String("turn"), rt::Value(v), [&] { ended++; });
+    EXPECT_NEAR(a->trot, -M_PI, 1e-12);
+    EXPECT_EQ(rt::getField(rt::Value(v), rt::String("speed")).toInt(), 1);
+    EXPECT_EQ(ended, 3);
+    a->scriptSpecial(rt::String("explodeFinal"), rt::Value(), [&] { ended++; });
+    EXPECT_EQ(a->n, 1);
+    EXPECT_EQ(ended, 4);
+}
+
+TEST_F(EntityTest, GlitchDiscAndFade) {
+    Game& g = start("Sylves", 1);
+    loadItems(entityData());
+    auto glitch = Active::create(rt::String("Glitch"), rt::Value(), 8.5, 12.9999);
+    // The disc's centre is 5 above the position in 2D; the hero's centre half a tile above its own.
+    struct Case {
+        double hx, hy;
+        bool inside;
+    };
+    for (Case c : {Case{8.5, 8.5, true}, Case{13.4, 8.5, true}, Case{13.6, 8.5, false}, Case{8.5, 13.6, false}}) {
+        g.hero->sprite->set_x(c.hx);
+        g.hero->sprite->set_y(c.hy);
+        glitch->sprite->set_alpha(1);
+        bool blocks = glitch->collideWith(g.hero.get());
+        EXPECT_FALSE(blocks);
+        EXPECT_EQ(glitch->sprite->get_alpha() < 1, c.inside) << c.hx << "," << c.hy;
+    }
+    g.hero->sprite->set_x(8.5), g.hero->sprite->set_y(8.5);
+    for (int i = 0; i < 200; i++) glitch->collideWith(g.hero.get());
+    EXPECT_NEAR(glitch->sprite->get_alpha(), 0.2, 1e-9);
+    g.hero->sprite->set_x(1), g.hero->sprite->set_y(1);
+    step(g, 1, 10);
+    EXPECT_NEAR(glitch->sprite->get_alpha(), 0.3, 1e-9);
+}
+
+TEST_F(EntityTest, ChestContentsInOrder) {
+    Game& g = start();
+    loadItems(entityData());
+    (void)g;
+    using C = ent::active::Chest::Content;
+    struct Case {
+        const char* item;
+        bool script;
+        C content;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"ace", false, C::Card, "ace"},          // a lower-case text is a card first
+        {"key", false, C::Item, "Key"},          // no such card: the item with an upper-case letter
+        {"Key", true, C::Item, "Key"},
+        {nullptr, false, C::Something, nullptr},  // nothing given: "Something"
+        {nullptr, true, C::ScriptOnly, nullptr},
+        {"_none", false, C::Something, "_none"},
+        {"_none", true, C::ScriptOnly, "_none"},
+        {"Sword", true, C::Unknown, "Sword"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item ? c.item : "null");
+        auto chest = rt::create<ent::active::Chest>(rt::String("Chest"), c.item ? rt::String(c.item) : rt::String(),
+                                                   rt::String(), 5.5, 5.9999);
+        if (c.script) chest->script = [](rt::Callback<void()> k) {};
+        EXPECT_EQ(chest->content(), c.content);
+        EXPECT_EQ(chest->item.isNull() ? std::string("null") : chest->item.utf8(), c.held ? c.held : "null");
+        chest->remove();
+    }
+}
+
+TEST_F(EntityTest, ChestOpensOnceAndGivesItsItem) {
+    Game& g = start();
+    loadItems(entityData());
+    auto chest = ent::active::Chest::create(rt::String("Chest"), rt::Value(rt::String("Key")), 5.5, 5.9999);
+    int started = 0;
+    EXPECT_TRUE(chest->heroAction([&] { started++; }, nullptr));
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(chest->isActive());
+    // Pressing again while it opens answers true and does nothing.
+    EXPECT_TRUE(chest->heroAction([&] { started++; }, nullptr));
+    EXPECT_EQ(started, 1);
+    // The opening animation plays out, then the rules service gives the item.
+    for (int i = 0; i < 400 && !g.logic->hasItem(rt::String("Key")); i++) {
+        chest->sprite->anim->advance(1);
+        step(g);
+    }
+    EXPECT_TRUE(g.logic->hasItem(rt::String("Key")));
+    // Built again, an opened chest removes itself.
+    auto again = ent::active::Chest::create(rt::String("Chest"), rt::Value(rt::String("Key")), 5.5, 5.9999);
+    EXPECT_TRUE(again->isRemoved());
+    // A false chest never opens nor stores.
+    auto ghost = ent::active::Chest::create(rt::String("FalseChest"), rt::Value(), 7.5, 5.9999);
+    EXPECT_FALSE(ghost->heroAction(nullptr, nullptr));
+    ghost->setActive(true);
+    EXPECT_FALSE(ghost->isActive());
+}
+
+TEST_F(EntityTest, CheckpointSavesOnItsSpotOnce) {
+    Game& g = start();
+    loadItems(entityData());
+    g.canSave = true;
+    auto a = ent::active::Active::create(rt::String("Checkpoint"), rt::Value(), 4.5, 6.9999);
+    auto b = ent::active::Active::create(rt::String("Checkpoint"), rt::Value(), 10.5, 6.9999);
+    EXPECT_FALSE(a->isActive());
+    g.hero->sprite->set_x(4.6);
+    g.hero->sprite->set_y(6.8);
+    step(g);
+    EXPECT_TRUE(a->isActive());
+    EXPECT_FALSE(b->isActive());
+    // Saved on the checkpoint's spot (quarter tiles), while the hero stays where it was.
+    EXPECT_DOUBLE_EQ(g.state->heroX, 4.5);
+    EXPECT_DOUBLE_EQ(g.state->heroY, 6.75);
+    EXPECT_DOUBLE_EQ(g.hero->sprite->x, 4.6);
+    EXPECT_TRUE(g.state->globalFlags->has(rt::String("saveTuto")));
+    int32_t cell = 4 + 6 * g.level->width;
+    EXPECT_EQ(g.state->getLevel()->check, std::vector<int32_t>{cell});
+    // The other checkpoint takes over; the first goes out.
+    g.hero->sprite->set_x(10.5);
+    step(g);
+    EXPECT_FALSE(a->isActive());
+    EXPECT_TRUE(b->isActive());
+    EXPECT_DOUBLE_EQ(g.state->heroX, 10.5);
+    // With saving off the checkpoints still switch, and nothing is written.
+    g.canSave = false;
+    g.hero->sprite->set_x(4.5);
+    step(g);
+    EXPECT_TRUE(a->isActive());
+    EXPECT_DOUBLE_EQ(g.state->heroX, 10.5);
+    // The particle stream keeps at least ten points.
+    EXPECT_GE(dynamic_cast<ent::active::CheckPoint&>(*a).parts.size(), 10u);
+}
+
+TEST_F(EntityTest, TimeSwitchTargets) {
+    using ent::active::TimeSwitch;
+    struct Case {
+        const char* value;
+        const char* era;
+        int target;  // -1: none
+    };
+    const Case cases[] = {
+        {"PresentPast", "Past", 1},   {"PresentPast", "Present", 0}, {"PresentFutur", "Futur", 1},
+        {"PresentFutur", "Present", 2}, {"PastAntik", "Past", 3},    {"PresentFutur", "Past", -1},
+        {"PastMoon", "Past", -1},     {nullptr, "Past", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value ? c.value : "null") + " in " + c.era);
+        auto t = TimeSwitch::targetOf(c.value ? rt::Value(rt::String(c.value)) : rt::Value(), rt::String(c.era));
+        EXPECT_EQ(t ? *t : -1, c.target);
+    }
+}
+
+TEST_F(EntityTest, TimeSwitchFiresOnlyWhenSteppedFullyOn) {
+    Game& g = start("Pyramid", 0);
+    loadItems(entityData());
+    g.hero->sprite->set_x(6.5);
+    g.hero->sprite->set_y(6.9999);
+    // The hero starts on the switch: it must step off first.
+    auto sw = ent::active::Active::create(rt::String("TimeSwitch"), rt::Value(rt::String("PresentPast")), 6.5, 6.9999);
+    auto& ts = dynamic_cast<ent::active::TimeSwitch&>(*sw);
+    ASSERT_TRUE(ts.timeTarget);
+    EXPECT_EQ(*ts.timeTarget, 1);
+    step(g);
+    EXPECT_TRUE(ts.waitOut.value_or(false));
+    EXPECT_FALSE(g.heroApi->isLocked());
+    g.hero->sprite->set_x(9.5);
+    step(g);
+    EXPECT_FALSE(ts.waitOut.value_or(true));
+    // Partly on: no change.
+    g.hero->sprite->set_x(6.9);
+    step(g);
+    EXPECT_FALSE(g.heroApi->isLocked());
+    // Fully on: the change starts and locks the hero.
+    g.hero->sprite->set_x(6.5);
+    step(g);
+    EXPECT_TRUE(g.heroApi->isLocked());
+}
+
+TEST(Actives, PixelateShaderCompiles) {
+    rt::Ref<hxsl::Shader> s = rt::create<ent::active::PixelateShader>();
+    hxtest::expectCompiles(*hxtest::linkBehindOutput({s}));
+}
+
+}  // namespace actives_test
