@@ -13,6 +13,9 @@
 #include "ent/active/Active.h"
 #include "ent/active/CheckPoint.h"
 #include "ent/active/Chest.h"
+#include "ent/active/Dalle.h"
+#include "ent/active/Magilith.h"
+#include "ent/active/Sound.h"
 #include "ent/active/PixelateShader.h"
 #include "ent/active/TimeSwitch.h"
 #include "game/Data.h"
@@ -28,6 +31,9 @@
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Map.h"
+#include "rt/Error.h"
+#include "rt/Trace.h"
+#include "game/GameProps.h"
 
 namespace actives_test {
 
@@ -50,7 +56,7 @@ void loadItems(std::string t) {
     prepend("item", "{\"id\":\"Something\",\"name\":\"Something\"},{\"id\":\"Key\",\"name\":\"Key\"}");
     std::string rows;
     for (const char* k : {"Chest", "FalseChest", "Checkpoint", "TimeSwitch", "DungeonGrid", "GlitchDalle", "Statue",
-                          "Pillar", "FxSmoke", "LaboConsole", "Glitch"}) {
+                          "Pillar", "FxSmoke", "LaboConsole", "Glitch", "Magilith", "Sound", "MamutDalle"}) {
         if (!rows.empty()) rows += ",";
         rows += std::string("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"") +
                 k + "\",\"name\":\"" + k + "\"}";
@@ -75,7 +81,9 @@ TEST_F(EntityTest, ActiveFactoryTable) {
         {"Chest", "ent.active.Chest", 0, 0},        {"FalseChest", "ent.active.Chest", 0, 0},
         {"Checkpoint", "ent.active.CheckPoint", 0, 0}, {"TimeSwitch", "ent.active.TimeSwitch", 0, 0},
         {"Lever", "ent.active.Active", 0, 0},       {"DungeonGrid", "ent.active.Active", -0.5, -1},
-        {"GlitchDalle", "ent.active.Active", -0.5, 0}, {"Statue", "ent.active.Active", 0, 0},
+        {"GlitchDalle", "ent.active.Dalle", -0.5, 0},  {"MamutDalle", "ent.active.Dalle", -0.5, 0},
+        {"Magilith", "ent.active.Magilith", 0, 0},   {"Sound", "ent.active.Sound", 0, 0},
+        {"Statue", "ent.active.Active", 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.kind);
@@ -324,6 +332,110 @@ TEST_F(EntityTest, TimeSwitchFiresOnlyWhenSteppedFullyOn) {
     g.hero->sprite->set_x(6.5);
     step(g);
     EXPECT_TRUE(g.heroApi->isLocked());
+}
+
+TEST_F(EntityTest, TimeStoneSilenceAndOneGlow) {
+    Game& g = start();
+    loadItems(entityData());
+    double now = 100;
+    auto saved = ent::active::Magilith::clock;
+    ent::active::Magilith::clock = [&] { return now; };
+    auto a = ent::active::Active::create(rt::String("Magilith"), rt::Value(), 6.5, 6.9999);
+    auto& m = dynamic_cast<ent::active::Magilith&>(*a);
+    struct Case {
+        double at;
+        const char* act;  // "on", "off" or "noSound"
+        int heard;        // changes heard so far
+    };
+    // Within a second of construction a change is silent; later it is heard; "noSound" silences
+    // the next second; switching on what is on changes nothing.
+    const Case cases[] = {{100.5, "on", 0}, {101.5, "off", 1}, {102, "noSound", 1}, {102.9, "on", 1},
+                          {104, "on", 1},   {104, "off", 2}};
+    for (const Case& c : cases) {
+        now = c.at;
+        if (std::string(c.act) == "noSound")
+            m.scriptSpecial(rt::String("noSound"), rt::Value(), nullptr);
+        else
+            m.activate(std::string(c.act) == "on");
+        EXPECT_EQ(m.sounds, c.heard) << c.at << " " << c.act;
+    }
+    // Switched on again while on, the stone keeps one glow (the old one goes).
+    m.activate(true);
+    step(g, 1, 30);
+    EXPECT_FALSE(m.parts.empty());
+    EXPECT_FALSE(m.persist);
+    ent::active::Magilith::clock = saved;
+}
+
+TEST_F(EntityTest, SoundEmitterRangeAndMissingFile) {
+    Game& g = start();
+    loadItems(entityData());
+    std::vector<std::string> traces;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+    auto a = ent::active::Active::create(rt::String("Sound"), rt::Value(), 3.5, 4.9999, rt::String("wind"));
+    rt::setTraceHandler(nullptr);
+    auto& snd = dynamic_cast<ent::active::Sound&>(*a);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0], "Resource file not found 'sfxBank/env/wind.wav' in Pyramid.past [3.5,4.9999]");
+    EXPECT_FALSE(snd.sfx);
+    EXPECT_FALSE(snd.isCollide);
+    EXPECT_TRUE(snd.isActive());
+    // In a 2D level the loop is heard up to 15 tiles away (30 with the distance doubled); a
+    // distance factor of 2 halves that; "play" uses the undoubled distance.
+    struct Case {
+        double dist, dx;
+        bool heard2d, heardPlay;
+    };
+    for (Case c : {Case{1, 14.9, true, true}, Case{1, 15, false, true}, Case{2, 7.4, true, true}, Case{2, 7.6, false, true},
+                   Case{1, 29.9, false, true}, Case{1, 30, false, false}}) {
+        snd.dist = c.dist;
+        g.hero->sprite->set_x(snd.sprite->x + c.dx);
+        g.hero->sprite->set_y(snd.sprite->y);
+        EXPECT_EQ(snd.heardDistance(true) < 30, c.heard2d) << c.dist << " " << c.dx;
+        EXPECT_EQ(snd.heardDistance(false) < 30, c.heardPlay) << c.dist << " " << c.dx;
+    }
+    EXPECT_DOUBLE_EQ(ent::active::Sound::targetVolume(0), 2 * GameProps::Props->get(rt::String("sfxVolume")).toFloat() / 10);
+    // Without a sound the emitter stays silent.
+    step(g, 1, 3);
+    EXPECT_FALSE(snd.chan);
+    // A value of the wrong shape fails with the conversion's text.
+    try {
+        ent::active::Active::create(rt::String("Sound"), rt::Value(rt::String("far")), 3.5, 4.9999, rt::String("wind"));
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Error& e) {
+        EXPECT_NE(e.message().utf8().find("Can't cast"), std::string::npos) << e.message().utf8();
+    }
+}
+
+TEST_F(EntityTest, PlatesPressedByTheirWalkersAndGodModeRestored) {
+    Game& g = start();
+    loadItems(entityData());
+    auto glitch = ent::active::Active::create(rt::String("GlitchDalle"), rt::Value(), 8.5, 8.9999);
+    auto mamut = ent::active::Active::create(rt::String("MamutDalle"), rt::Value(), 12.5, 8.9999);
+    auto& gd = dynamic_cast<ent::active::Dalle&>(*glitch);
+    int calls = 0;
+    gd.script = [&](rt::Callback<void()> k) { calls++; };
+    GameProps::Props->set(rt::String("godMode"), rt::Value(true));
+    // The slightest overlap of the hero presses a "GlitchDalle"; the hero does not press a "MamutDalle".
+    g.hero->sprite->set_x(gd.sprite->x + 1.3);
+    g.hero->sprite->set_y(gd.sprite->y + 1.4);
+    step(g);
+    EXPECT_TRUE(gd.isActive());
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(GameProps::Props->get(rt::String("godMode")).isTrue());
+    g.hero->sprite->set_x(mamut->sprite->x);
+    g.hero->sprite->set_y(mamut->sprite->y);
+    step(g);
+    EXPECT_FALSE(gd.isActive());
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(mamut->isActive());
+    // A failing scan still gives god mode back.
+    gd.allow = [](rt::Ref<ent::Entity>) -> bool { rt::throwError(rt::Value(rt::String("boom"))); };
+    g.hero->sprite->set_x(gd.sprite->x);
+    g.hero->sprite->set_y(gd.sprite->y);
+    EXPECT_THROW(gd.update(1), rt::Error);
+    EXPECT_TRUE(GameProps::Props->get(rt::String("godMode")).isTrue());
+    GameProps::Props->set(rt::String("godMode"), rt::Value(false));
 }
 
 TEST(Actives, PixelateShaderCompiles) {

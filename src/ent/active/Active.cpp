@@ -8,6 +8,9 @@
 #include "ent/HeroApi.h"
 #include "ent/active/CheckPoint.h"
 #include "ent/active/Chest.h"
+#include "ent/active/Dalle.h"
+#include "ent/active/Magilith.h"
+#include "ent/active/Sound.h"
 #include "ent/active/TimeSwitch.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
@@ -256,12 +259,15 @@ void Active::constructKind(const rt::Value& value) {
         }
         if (e == RestrictTime::Present) sprite->set_y(sprite->y - 0.2);
     } else if (is(k, "Glitch")) {
+        double offset = -5;
         if (e == RestrictTime::Futur) {
             initBounds(9, 9, 9, 9, true);
+            offset = 0;
         } else {
             initBounds(10, 10, 10, 10);
             sprite->set_isLevelOver(true);
         }
+        sound = rt::create<Sound>(rt::String("Sound"), rt::String("glitchLoop"), rt::Value(), sprite->x, sprite->y + offset);
     }
 }
 
@@ -374,7 +380,20 @@ rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, d
     if (is(k, "Checkpoint")) return rt::create<CheckPoint>(id, x, y);
     if (is(k, "TimeSwitch")) return rt::create<TimeSwitch>(k, id, value, x, y);
     if (is(k, "DungeonGrid")) return rt::create<Active>(k, x - 0.5, y - 1, id, value);
-    if (oneOf(k, {"GlitchDalle", "MamutDalle"})) return rt::create<Active>(k, x - 0.5, y, id, rt::Value());
+    if (is(k, "GlitchDalle")) {
+        auto d = rt::create<Dalle>(k, x - 0.5, y, id);
+        d->allow = [](rt::Ref<Entity> e) {
+            return e->isKind(EntityKind::EHero) || e->kind == EntityKind::npc(rt::String("Hero"));
+        };
+        return d;
+    }
+    if (is(k, "MamutDalle")) {
+        auto d = rt::create<Dalle>(k, x - 0.5, y, id);
+        d->allow = [](rt::Ref<Entity> e) { return e->kind == EntityKind::mob(rt::String("ZMamut")); };
+        return d;
+    }
+    if (is(k, "Magilith")) return rt::create<Magilith>(k, id, value, x, y);
+    if (is(k, "Sound")) return rt::create<Sound>(k, id, value, x, y);
     if (is(k, "FxSmoke")) {
         auto a = rt::create<Active>(k, x, y, id, rt::Value());
         a->sprite->set_isLevelOver(true);
