@@ -17,6 +17,7 @@
 #include "ent/active/Magilith.h"
 #include "ent/active/Sound.h"
 #include "ent/active/PixelateShader.h"
+#include "ent/active/RotatorCollisions.h"
 #include "ent/active/TimeSwitch.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -436,6 +437,50 @@ TEST_F(EntityTest, PlatesPressedByTheirWalkersAndGodModeRestored) {
     EXPECT_THROW(gd.update(1), rt::Error);
     EXPECT_TRUE(GameProps::Props->get(rt::String("godMode")).isTrue());
     GameProps::Props->set(rt::String("godMode"), rt::Value(false));
+}
+
+// The side-view rewrite on a 3 x 3 grid: thin walls fill their neighbours in the same row only (a
+// "Left" wall at a row's start and a "Right" wall at its end fill nothing), ladders become solid,
+// diagonals mirror and drop to the hero's height unless their partner stands beside them, and cells
+// below the hero stay as they are.
+TEST(Actives, RotatorRewriteKeepsToTheRow) {
+    using K = map::CollideKind;
+    namespace R = ent::active::rotator;
+    struct Case {
+        std::vector<K> col, extra, want;
+        std::vector<int32_t> heights, wantHeights;
+    };
+    const K N = K::No, F = K::Full, L = K::Left, Ri = K::Right, B = K::Bottom, T = K::Top, D = K::Ladder, X = K::Null;
+    const Case cases[] = {
+        // Row edges: nothing spills into the neighbouring row.
+        {{N, N, Ri, L, N, N, N, N, N}, {X, X, X, X, X, X, X, X, X}, {N, N, N, N, N, N, N, N, N}, {}, {}},
+        // Inside a row and across rows.
+        {{N, L, N, N, Ri, N, N, B, N}, {X, X, X, X, X, X, X, X, X}, {F, N, N, N, N, F, N, N, N}, {}, {}},
+        {{N, T, N, N, B, N, N, N, N}, {X, X, X, X, X, X, X, X, X}, {N, N, N, N, N, N, N, F, N}, {}, {}},
+        // A ladder cell becomes solid itself and fills no neighbour.
+        {{N, L, N, N, N, N, N, N, N}, {X, D, X, X, X, X, X, X, X}, {N, F, N, N, N, N, N, N, N}, {}, {}},
+        // Diagonals: mirrored; lowered to the hero's height 2 unless their partner is beside them.
+        {{K::TopLeft, N, N, K::TopRight, K::TopLeft, N, N, N, N}, {X, X, X, X, X, X, X, X, X},
+         {K::BottomRight, N, N, K::BottomLeft, K::BottomRight, N, N, N, N}, {5, 0, 0, 5, 5, 0, 0, 0, 0}, {2, 0, 0, 5, 5, 0, 0, 0, 0}},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(k++);
+        std::vector<int32_t> h = c.heights.empty() ? std::vector<int32_t>(9, 0) : c.heights, low = h;
+        auto out = R::rewrite(c.col, c.extra, h, low, 3, 2, [](int32_t, int32_t) { return 3.0; });
+        EXPECT_EQ(out, c.want);
+        if (!c.wantHeights.empty()) EXPECT_EQ(h, c.wantHeights);
+    }
+    // Cells whose ground is below the hero are left alone.
+    std::vector<int32_t> h(9, 0), low(9, 0);
+    auto out = R::rewrite({N, L, N, N, N, N, N, N, N}, std::vector<K>(9, X), h, low, 3, 2, [](int32_t, int32_t) { return 1.0; });
+    EXPECT_EQ(out[1], L);
+    // The saved tables go back only to the level (and size) that saved them.
+    R::Saved saved{rt::String("Glitch"), 3, 3, R::Tables{std::vector<K>(9, N), {}, {}}};
+    EXPECT_TRUE(R::restoreFor(saved, rt::String("Glitch"), 3, 3));
+    EXPECT_FALSE(R::restoreFor(saved, rt::String("Other"), 3, 3));
+    EXPECT_FALSE(R::restoreFor(saved, rt::String("Glitch"), 4, 3));
+    EXPECT_FALSE(R::restoreFor(std::nullopt, rt::String("Glitch"), 3, 3));
 }
 
 TEST(Actives, PixelateShaderCompiles) {
