@@ -13,6 +13,7 @@
 #include "ent/active/Active.h"
 #include "ent/active/CheckPoint.h"
 #include "ent/active/Chest.h"
+#include "ent/active/CraterPart.h"
 #include "ent/active/Dalle.h"
 #include "ent/active/Magilith.h"
 #include "ent/active/Sound.h"
@@ -33,6 +34,9 @@
 #include "rt/Class.h"
 #include "rt/Map.h"
 #include "rt/Error.h"
+#include "h2d/SpriteBatch.h"
+#include "h2d/Tile.h"
+#include "h3d/Buffer.h"
 #include "rt/Trace.h"
 #include "game/GameProps.h"
 
@@ -481,6 +485,37 @@ TEST(Actives, RotatorRewriteKeepsToTheRow) {
     EXPECT_FALSE(R::restoreFor(saved, rt::String("Other"), 3, 3));
     EXPECT_FALSE(R::restoreFor(saved, rt::String("Glitch"), 4, 3));
     EXPECT_FALSE(R::restoreFor(std::nullopt, rt::String("Glitch"), 3, 3));
+}
+
+// The crater's records: a piece brightens, waits, fades (rising only when it has a speed) and
+// leaves its batch; the piece beneath waits its delay and fades in, stopping at exactly 1.
+TEST(Actives, CraterPartsFadeOutAndIn) {
+    auto tile = rt::create<h2d::Tile>(nullptr, 0, 0, 2, 2);
+    auto batch = rt::create<h2d::SpriteBatch>(tile);
+    for (double dy : {0.0, 0.15}) {
+        auto e = batch->alloc(tile);
+        e->y = 10;
+        auto c = rt::create<ent::active::CraterPart>(e, 0.1, 90);
+        c->dy = dy;
+        int n = 0;
+        while (c->p && n < 1000) c->update(1), n++;
+        // 91 steps of delay, then 0.01 of alpha a step until below 0 (the sum's rounding decides
+        // whether the hundredth step already gets there).
+        EXPECT_GE(n, 91 + 100);
+        EXPECT_LE(n, 91 + 101);
+        EXPECT_TRUE(c->swap);
+        if (dy == 0)
+            EXPECT_DOUBLE_EQ(e->y, 10);
+        else
+            EXPECT_LT(e->y, 10);
+    }
+    auto u = batch->alloc(tile);
+    u->a = 0;
+    auto sub = rt::create<ent::active::SubCraterPart>(u, 0.1, 150);
+    int n = 0;
+    while (u->a != 1 && n < 1000) sub->update(1), n++;
+    EXPECT_EQ(n, 151 + 100);
+    EXPECT_EQ(u->a, 1.0);
 }
 
 TEST(Actives, PixelateShaderCompiles) {
