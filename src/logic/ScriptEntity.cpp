@@ -8,6 +8,7 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/active/Active.h"
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/InputData.h"
@@ -110,8 +111,7 @@ const ScriptEntity::Entry kOps[] = {
     {"under", nullptr, "Sprite.under"},
     {"moveHit", nullptr, "ent.Entity.hitBounds"},
     {"setBounds", nullptr, "ent.Entity.initBounds"},
-    {"special", nullptr, "ent.Entity.scriptSpecial"},
-    {"a_special", nullptr, "ent.Entity.scriptSpecial"},
+    {"a_special", &ScriptEntity::a_special},
     {"expr", nullptr, "Sprite.expr"},
     {"setLight", nullptr, "Sprite.get_color with alpha"},
     {"getRow", nullptr, "map.ShootLevel3d"},
@@ -315,8 +315,22 @@ Value ScriptEntity::set_life(Args a) { return Value(fighterOf(*this).life = scri
 Value ScriptEntity::get_over(Args) { return Value(spriteOf(*this).get_isLevelOver()); }
 Value ScriptEntity::set_over(Args a) { return Value(spriteOf(*this).set_isLevelOver(script_api::arg(a, 0).isTrue())); }
 // No interactive objects exist yet: nothing is active, and activating does nothing.
-Value ScriptEntity::get_active(Args) { return Value(false); }
-Value ScriptEntity::set_active(Args a) { return Value(script_api::arg(a, 0).isTrue()); }
+// An interactive object's state; other entities have none.
+Value ScriptEntity::get_active(Args) {
+    auto* o = dynamic_cast<ent::active::Active*>(&entityOf(*this));
+    return Value(o && o->isActive());
+}
+Value ScriptEntity::set_active(Args a) {
+    bool v = script_api::arg(a, 0).isTrue();
+    if (auto* o = dynamic_cast<ent::active::Active*>(&entityOf(*this))) o->activate(v);
+    return Value(v);
+}
+// A named action of the entity (`scriptSpecial`), waiting until it calls its continuation.
+Value ScriptEntity::a_special(Args a) {
+    Value k = script_api::arg(a, 0);
+    entityOf(*this).scriptSpecial(script_api::str(a, 1), script_api::arg(a, 2), [k] { script_api::callK(k, Value()); });
+    return Value();
+}
 
 // ---- plain operations ----
 

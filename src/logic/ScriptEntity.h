@@ -73,6 +73,7 @@ public:
     rt::Value moveBounds(Args a);
     rt::Value sfx(Args a);
     rt::Value a_collide(Args a);
+    rt::Value a_special(Args a);
 
     // Movement, orientation and animation.
     rt::Value moveDelta(Args a);

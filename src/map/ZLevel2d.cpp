@@ -12,6 +12,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "ent/MonsterSlot.h"
+#include "ent/active/Active.h"
 #include "ent/Npc.h"
 #include "ent/z/Mob.h"
 #include "game/Data.h"
@@ -121,8 +122,10 @@ ZLevel2d::Factories ZLevel2d::defaultFactories() {
         n->sprite->set_globalSpeed(speed.isNumber() ? speed.toFloat() : 1.0);
         return n;
     };
-    // Interactive objects have no classes yet: their factory makes none.
-    auto active = [](const rt::Value&, double, double) -> rt::Ref<ent::Entity> { return nullptr; };
+    auto active = [](const rt::Value& a, double x, double y) -> rt::Ref<ent::Entity> {
+        return ent::active::Active::create(str(cdb::member(a, "type")), cdb::member(a, "value"), x, y,
+                                           str(cdb::member(a, "id")));
+    };
     return Factories{slot, mob, npc, active};
 }
 

@@ -43,7 +43,7 @@ public:
         double a = 0, sp = 0, lt = 0, accX = 0, alpha = 0;
     };
     // The makers of the level's objects: spawn points, monsters (the top-down monster factory),
-    // characters, and interactive objects (none until their classes land); tests put their own
+    // characters, and interactive objects (`Active.create`); tests put their own
     // here. A maker may answer null (nothing is tagged then).
     struct Factories {
         std::function<rt::Ref<ent::Entity>(const rt::Value& row, double x, double y)> monsterSlot, mob, npc, active;

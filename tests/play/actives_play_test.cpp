@@ -1,0 +1,105 @@
+// Play-tests of the interactive objects in the real program on the sample yard ClockTower (past
+// and present): the hero pulls the lever (the level script's action runs), opens the two chests
+// (the item and the card reach the progress record), walks into the checkpoint (the slot is
+// written with the checkpoint's spot) and steps onto the time switch (the period changes and the
+// hero keeps its spot).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ent/FighterBase.h"
+#include "ent/active/Active.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "play/harness.h"
+#include "rt/Error.h"
+
+namespace actives_play_test {
+
+using play::Scenario;
+
+namespace {
+
+ent::active::Active* find(const char* id) {
+    for (auto& e : Game::inst->entities)
+        if (auto* a = dynamic_cast<ent::active::Active*>(e.get()); a && a->id == rt::String(id)) return a;
+    return nullptr;
+}
+
+// The hero's action button at an object: the hero stands in front of it and acts.
+void actAt(const char* id) {
+    Game& g = *Game::inst;
+    auto* a = find(id);
+    if (!a) rt::throwError(rt::Value(rt::String("no object ") + rt::String(id)));
+    g.hero->sprite->set_x(a->sprite->x);
+    g.hero->sprite->set_y(a->sprite->y + 1);
+    a->heroAction(nullptr, nullptr);
+}
+
+void put(double x, double y) {
+    Game::inst->hero->sprite->set_x(x);
+    Game::inst->hero->sprite->set_y(y);
+}
+
+std::string fmt(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+const char* kSlot = "cy5:Statey12:currentLevely10:ClockTowery11:currentTimezy9:saveIndexzy5:heroXd3.5y5:heroYd6.5g";
+
+}  // namespace
+
+TEST(PlayTestActives, LeverChestsCheckpointAndTimeSwitch) {
+    auto r = play::play(
+        Scenario()
+            .frames(460)
+            .inSlot(0, kSlot)
+            .call(5, [] { actAt("lever"); })
+            .call(10, [] { actAt("chest1"); })
+            .call(60, [] { actAt("chest2"); })
+            .call(140, [] { put(5.5, 7.95); })
+            .call(150, [] { put(3.5, 5.5); })
+            .call(200, [] { put(9.5, 5.95); })
+            .call(205, [] { put(11.5, 5.95); })
+            .watch("lever", [] {
+                auto* a = find("lever");
+                return a ? std::string(a->isActive() ? "on" : "off") : std::string("-");
+            })
+            .watch("potion", [] { return Game::inst->logic->hasItem(rt::String("GreenPotion")) ? "yes" : "no"; })
+            .watch("card", [] { return Game::inst->logic->hasCard(rt::String("bear")) ? "yes" : "no"; })
+            .watch("check", [] {
+                auto* a = find("check1");
+                return a ? std::string(a->isActive() ? "on" : "off") : std::string("-");
+            })
+            .watch("saved", [] {
+                auto read = State::read(State::SAVE_NAME + rt::String("0"));
+                auto s = read.value.as<State>();
+                return s ? fmt(s->heroX) + "," + fmt(s->heroY) + "@" + std::to_string(s->currentTime.value_or(-1))
+                         : std::string("none");
+            })
+            .watch("period", [] { return std::to_string(Game::inst->period()); })
+            .watch("hero", [] { return fmt(Game::inst->heroX()) + "," + fmt(Game::inst->heroY()); }));
+    ASSERT_EQ(r.watches["lever"].size(), 460u) << r.text();
+    EXPECT_EQ(r.watches["lever"][4], "off");
+    EXPECT_EQ(r.watches["lever"][6], "on") << r.text();
+    EXPECT_EQ(r.watches["potion"][9], "no");
+    EXPECT_EQ(r.watches["potion"][130], "yes") << r.text();
+    EXPECT_EQ(r.watches["card"][130], "yes") << r.text();
+    EXPECT_EQ(r.watches["check"][139], "off");
+    EXPECT_EQ(r.watches["check"][141], "on") << r.text();
+    // Saved on the checkpoint's spot, in the past.
+    EXPECT_EQ(r.watches["saved"][145], "5.50,7.75@0") << r.text();
+    // The change: the period is the present at the peak, and the hero keeps its spot.
+    EXPECT_EQ(r.watches["period"][206], "0");
+    EXPECT_EQ(r.watches["period"].back(), "1") << r.text();
+    EXPECT_EQ(r.watches["hero"].back(), "11.50,5.95") << r.text();
+    // The quiet save at the peak wrote the new period.
+    EXPECT_EQ(r.watches["saved"].back().substr(r.watches["saved"].back().size() - 2), "@1") << r.text();
+}
+
+}  // namespace actives_play_test
