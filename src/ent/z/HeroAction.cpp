@@ -19,6 +19,7 @@
 #include "logic/Script.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
+#include "rt/Function.h"
 #include "rt/Map.h"
 
 namespace ent::z {
@@ -31,12 +32,16 @@ rt::String uiText(const char* key) {
     return v.isString() ? v.asString() : rt::String();
 }
 
-// The template's "::g::" replaced by the amount.
-rt::String goldText(const rt::String& tpl, int32_t amount) {
-    std::string s = tpl.isNull() ? std::string() : tpl.utf8(), val = std::to_string(amount);
-    const std::string key = "::g::";
-    for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
-    return rt::String(s);
+// The interface template "found_gold" applied to {g: amount}.
+rt::String goldText(int32_t amount) {
+    rt::Value v = Texts::DATA ? Texts::DATA->get(rt::String("found_gold")) : rt::Value();
+    auto fn = v.as<rt::Function>();
+    if (!fn) return v.isString() ? v.asString() : rt::String();
+    auto rec = rt::create<rt::Anon>();
+    rec->set(rt::String("g"), rt::Value(rt::String(std::to_string(amount))));
+    rt::Value arg[1] = {rt::Value(rec)};
+    rt::Value out = fn->call(arg);
+    return out.isString() ? out.asString() : rt::String();
 }
 
 bool isDir(const rt::Value& v, Direction d) {
@@ -101,7 +106,7 @@ std::optional<HeroAction> Hero::getAction() {
                                       self->sound("sfxBank/pick_gold.wav");
                                       g->state->gold += amount;
                                       if (rec->actives) rec->actives->set(key, rt::Value(true));
-                                      g->logic->announce(hero_action::goldText(uiText("found_gold"), amount), onEnd);
+                                      g->logic->announce(hero_action::goldText(amount), onEnd);
                                       return true;
                                   }};
             return HeroAction{rt::String(), [g, t](rt::Callback<void()> onStart, rt::Callback<void()> onEnd) {

@@ -104,16 +104,27 @@ void Hero::weaponAttack() {
         bool finalBoss = self->levelId() == rt::String("ZFinalBoss");
         double z = self->sprite->get_z();
         double ca = std::cos(a), sa = std::sin(a);
+        double ox = self->sprite->x, oy = self->sprite->y + sw->yOff;
+        // Only entities whose hit box reaches the square around the sweep (with a tile to spare)
+        // can meet a point: the others are left out before the eight points are tried.
+        std::vector<rt::Ref<Entity>> cands;
+        auto consider = [&](Entity* t) {
+            if (t == self || sw->struck(t)) return;
+            auto& b = *t->hitBounds;
+            double ex = t->sprite->x, ey = t->is3D ? t->sprite->y : t->sprite->y - t->sprite->get_z();
+            double m = range + 1;
+            if (ex + b.xMax < ox - m || ex + b.xMin > ox + m || ey + b.yMax < oy - m || ey + b.yMin > oy + m) return;
+            cands.push_back(rt::Ref<Entity>(t));
+        };
+        if (finalBoss)
+            for (auto& f : self->game->fighters) consider(f.get());
+        else
+            for (auto& e : self->game->entities) consider(e.get());
         for (int k = 1; k <= 8; k++) {
-            double px = self->sprite->x + range * ca * k / 8, py = self->sprite->y + sw->yOff + range * sa * k / 8;
-            std::vector<rt::Ref<Entity>> cands;
-            if (finalBoss)
-                cands.assign(self->game->fighters.begin(), self->game->fighters.end());
-            else
-                cands = self->game->entities;
+            double px = ox + range * ca * k / 8, py = oy + range * sa * k / 8;
             for (auto& c : cands) {
                 Entity* t = c.get();
-                if (t == self || sw->struck(t)) continue;
+                if (sw->struck(t)) continue;
                 if (!t->hit(nullptr, px, py, z)) continue;
                 if (auto* f = dynamic_cast<Fighter*>(t)) {
                     int32_t before = f->life;
