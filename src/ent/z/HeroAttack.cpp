@@ -146,8 +146,9 @@ void Hero::weaponAttack() {
                     sw->hitList.push_back(c);
                     continue;
                 }
-                rt::String cls = t->getClass()->name();
-                if (cls == rt::String("ent.z.projectiles.JabbaBall") || cls == rt::String("ent.z.projectiles.RenoBolt")) {
+                static const rt::String jabbaBall("ent.z.projectiles.JabbaBall"), renoBolt("ent.z.projectiles.RenoBolt");
+                const rt::String& cls = t->getClass()->name();
+                if (cls == jabbaBall || cls == renoBolt) {
                     rt::Value out, arg[1] = {rt::Value(rt::Ref<Entity>(self))};
                     rt::call(rt::Value(c), rt::String("hurtBy"), arg, out);
                     sw->hitList.push_back(c);
@@ -168,7 +169,8 @@ void Hero::weaponAttack() {
             return true;
         }
         detachMarker();
-        if (self->game && self->game->ui && self->game->ui->debugLayer) {
+        // The marker shows only on the debugging layer, which is hidden unless hits are shown.
+        if (self->game && self->game->ui && self->game->ui->debugLayer && self->game->ui->debugLayer->visible) {
             auto m = rt::create<h2d::Sprite>(self->game->ui->debugLayer);
             m->set_x(self->sprite->x * 16);
             m->set_y((self->sprite->y + sw->yOff) * 16);
