@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ent/z/Hero.h"
 #include "game/Game.h"
@@ -82,6 +84,45 @@ TEST(PlayTestZHero, WalksToAPurseTakesTheGoldOnceThenFindsItEmpty) {
     ASSERT_TRUE(r.facts.life);
     EXPECT_GT(*r.facts.life, 0);
     EXPECT_EQ(r.facts.level.value_or(""), "HeroYard");
+}
+
+// The hero turned to each of its four facings by a tap of the arrows: the frames drawn differ (the
+// sample sheets draw an arrow per direction), as the pictures show (QV_PICTURES).
+TEST(PlayTestZHero, FourFacings) {
+    const char* slot = "cy5:Statey12:currentLevely8:HeroYardy11:currentTimei3y11:startAnchory5:starty9:saveIndexzg";
+    auto r = play::play(Scenario()
+                            .frames(50)
+                            .inSlot(0, slot)
+                            .keyDown(10, SDLK_LEFT)
+                            .keyUp(11, SDLK_LEFT)
+                            .keyDown(20, SDLK_UP)
+                            .keyUp(21, SDLK_UP)
+                            .keyDown(30, SDLK_RIGHT)
+                            .keyUp(31, SDLK_RIGHT)
+                            .keyDown(40, SDLK_DOWN)
+                            .keyUp(41, SDLK_DOWN)
+                            .screenshot(16, "left")
+                            .screenshot(26, "up")
+                            .screenshot(36, "right")
+                            .screenshot(46, "down")
+                            .watch("hero", heroFacts));
+    auto& hero = r.watches["hero"];
+    ASSERT_EQ(hero.size(), 50u) << r.text();
+    for (auto [f, d] : {std::pair{16, "dir 4 stand"}, {26, "dir 1 stand"}, {36, "dir 6 stand"}, {46, "dir 9 stand"}})
+        EXPECT_NE(hero[size_t(f)].find(d), std::string::npos) << hero[size_t(f)];
+    ASSERT_EQ(r.pictures.size(), 4u);
+    // The camera stops at the yard's top-left corner: the hero stands at about 43 % across and 28 %
+    // down the screen. The block around it differs between facings.
+    auto block = [](const play::Report::Picture& p) {
+        std::vector<uint32_t> v;
+        int cx = p.width * 43 / 100, cy = p.height * 28 / 100, r = p.height / 14;
+        for (int y = cy - r; y < cy + r; y++)
+            for (int x = cx - r; x < cx + r; x++) v.push_back(p.at(x, y));
+        return v;
+    };
+    for (size_t i = 0; i < 4; i++)
+        for (size_t j = i + 1; j < 4; j++)
+            EXPECT_NE(block(r.pictures[i]), block(r.pictures[j])) << r.pictures[i].label << " " << r.pictures[j].label;
 }
 
 }  // namespace zhero_play_test
