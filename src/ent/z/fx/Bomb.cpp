@@ -184,12 +184,15 @@ rt::Ref<h2d::Anim> Bomb::addPiece(int32_t k, double px, double py) {
     rt::Ref<Bomb> self(this);
     h2d::Anim* raw = a.get();
     a->onAnimEnd = [self, raw] {
-        raw->visible = false;
-        raw->onAnimEnd = nullptr;
-        raw->remove();
-        if (!self->explode) return;
-        auto& l = *self->explode;
-        l.erase(std::remove_if(l.begin(), l.end(), [raw](auto& p) { return p.get() == raw; }), l.end());
+        // Locals first: dropping the handler below frees this closure.
+        rt::Ref<Bomb> bomb = self;
+        rt::Ref<h2d::Anim> piece(raw);
+        piece->onAnimEnd = nullptr;
+        piece->visible = false;
+        piece->remove();
+        if (!bomb->explode) return;
+        auto& l = *bomb->explode;
+        l.erase(std::remove_if(l.begin(), l.end(), [&](auto& p) { return p == piece; }), l.end());
     };
     if (explode) explode->push_back(a);
     return a;
