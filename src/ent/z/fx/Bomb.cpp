@@ -348,6 +348,12 @@ void Bomb::update(double dt) {
     if (explode->empty()) remove();
 }
 
+void Bomb::remove() {
+    rt::Ref<Bomb> keep(this);
+    removeShown();
+    Actionable::remove();
+}
+
 void Bomb::removeShown() {
     if (cross) {
         cross->remove();

@@ -48,6 +48,8 @@ public:
     void construct(bool creeper, bool isPlum, double x, double y);
 
     void update(double dt) override;
+    // Also takes away the flames still playing and the target marker.
+    void remove() override;
     bool collideWith(Entity* other) override;
     void heroHit() override;
     // ---- virtual operations added
