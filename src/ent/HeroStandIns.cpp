@@ -2,10 +2,8 @@
 #include "ent/dd/Hero.h"
 #include "ent/p/Hero.h"
 #include "ent/s/Hero.h"
-#include "ent/z/Hero.h"
 #include "rt/Reflect.h"
 
-QV_REFLECT(ent::z::Hero, "ent.z.Hero") {}
 QV_REFLECT(ent::p::Hero, "ent.p.Hero") {}
 QV_REFLECT(ent::s::Hero, "ent.s.Hero") {}
 QV_REFLECT(ent::dd::Hero, "ent.dd.Hero") {}

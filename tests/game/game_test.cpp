@@ -179,14 +179,14 @@ TEST_F(GameTest, StartPointsMiddleAnchorsAndPlatforms) {
 TEST_F(GameTest, SavedPositionInsideAWallIsUnstuck) {
     // Top-down: a spiral search of growing radius around the saved point.
     auto s = stateAt("Walls", 0);
-    s->heroX = 3.6;
-    s->heroY = 4.5;  // the box (3.1..4.1, 3.5..4.5) reaches into the block's left column
+    s->heroX = 3.8;
+    s->heroY = 4.5;  // the hero's box (3.5..4.1, 3.95..4.55) reaches into the block's left column
     int calls = 0;
     Game::random = [&calls] { return (calls++ % 7) / 7.0; };
     Game& g = startGame(s);
     ASSERT_TRUE(g.started);
     EXPECT_FALSE(g.level->recal(*g.hero, 0, 0));
-    double moved = std::hypot(g.heroX() - 3.6, g.heroY() - 4.5);
+    double moved = std::hypot(g.heroX() - 3.8, g.heroY() - 4.5);
     EXPECT_GT(moved, 0);
     // Each try takes the saved point as the end of a step of at most 0.5 and lets the level push
     // the box out, by at most twice that step (more is undone): within 1.5 of the saved point.

@@ -15,6 +15,7 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/z/Hero.h"
 #include "game/Action.h"
 #include "game/Scroll.h"
 #include "game/State.h"
@@ -233,7 +234,7 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     g.level->triggers = {trigger(2, 2, 1, 1, {rt::Value(2), rt::Value(10.0), rt::Value(8.0), rt::Value()})};
     place(g, 2.5, 2.5);
     g.level->checkTriggers();
-    EXPECT_EQ(dynamic_cast<ent::HeroOf<ent::FighterBase>&>(*g.hero).stands, 1);
+    EXPECT_EQ(dynamic_cast<ent::z::Hero&>(*g.hero).state.kind, ent::z::HeroState::Stand);
     EXPECT_TRUE(g.heroApi->isLocked());
     // The camera glides to the destination first (3.6 tiles a second).
     int glide = 0;
@@ -272,7 +273,8 @@ TEST_F(GameTest, LevelFastTripsInDaylightAndThroughDarkness) {
     for (frames = 0; frames < 100 && g.heroApi->isLocked(); frames++) frame();
     EXPECT_FALSE(g.heroApi->isLocked());
     EXPECT_GT(g.hero->sprite->y, 9.7);
-    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "move");
+    // Unlocked, the hero's own step stands it still: no input is held.
+    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "stand");
     EXPECT_EQ(g.env->targetName.utf8(), "Outdoors");  // back to the level's own light
 }
 

@@ -18,6 +18,7 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/z/Hero.h"
 #include "game/Data.h"
 #include "game/Keys.h"
 #include "game/Scroll.h"
@@ -547,7 +548,8 @@ TEST_F(GameTest, RulesDialogsAndItemReception) {
     EXPECT_EQ(g.ui->windows.size(), 1u);  // the pop-up naming it
     for (int i = 0; i < 100 && !got; i++) frame();
     EXPECT_EQ(got, 1);
-    EXPECT_FALSE(g.heroApi->isLocked());
+    // The rules gave the lock back; the pop-up still open holds the HUD's own lock.
+    EXPECT_FALSE(dynamic_cast<ent::z::Hero&>(*g.hero).moveLock);
     EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "stand");
     // A card: its info record names it through the placeholders.
     auto card = r.itemInfos(String(), String("bear")).as<rt::Anon>();

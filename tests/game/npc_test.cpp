@@ -141,7 +141,7 @@ TEST_F(EntityTest, PatrolStopsForTheHero) {
     Game& g = start();
     g.level->triggers = {patrol(2, 4, 10, 2, Direction::Right)};
     auto w = npc("Walker", 2.5, 5);
-    g.hero->sprite->set_x(3.4);
+    g.hero->sprite->set_x(3.2);  // the hero's box (0.6 wide) just past the walker's
     g.hero->sprite->set_y(5);
     step(g);
     EXPECT_EQ(w->sprite->x, 2.5);

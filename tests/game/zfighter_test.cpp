@@ -9,6 +9,7 @@
 #include "ent/EntityKind.h"
 #include "ent/z/Fighter.h"
 #include "game/Sprite.h"
+#include "game/State.h"
 
 namespace zfighter_test {
 

@@ -1,0 +1,328 @@
+// The top-down hero's frame update (time stop, shade, the jail's look-ahead, the boat on the world
+// map, armour footsteps, the script's action hook, sheathing), its sword sheathing in 3D levels, and
+// its wing flight and boat wake.
+#include <cmath>
+
+#include "ent/z/Hero.h"
+#include "ent/z/HeroFxStandIn.h"
+#include "ent/z/Mob.h"
+#include "game/Game.h"
+#include "game/Keys.h"
+#include "game/Scroll.h"
+#include "game/Sfx.h"
+#include "game/Sprite3d.h"
+#include "game/State.h"
+#include "h3d/Vector.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
+#include "hxd/res/Sound.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "map/Level.h"
+#include "ui/UI.h"
+
+namespace ent::z {
+
+namespace hero_update {
+namespace {
+
+std::string animPrefix(const Sprite& s) {
+    rt::String a = s.get_currentAnim();
+    std::string u = a.isNull() ? std::string() : a.utf8();
+    return u.substr(0, u.find('_'));
+}
+
+bool axisHeld(const Keys* k) { return k && (k->down.xAxis != 0 || k->down.yAxis != 0); }
+
+// Flying height and vertical speed by era.
+double hoverHeight(RestrictTime e) { return e == RestrictTime::Futur ? 1.5 : 0.5; }
+double wingSpeed(RestrictTime e) { return e == RestrictTime::Futur ? 0.04 : 0.01; }
+
+}  // namespace
+}  // namespace hero_update
+
+void Hero::update(double dt) {
+    if (scriptLock) return;
+    // Under time stop the world's step is scaled by the game's speed; the hero keeps its own pace.
+    // A 3D hero's model animation follows the 3D model sprites; a 2D hero only rescales its step.
+    double d = game && game->stopTime && game->speed > 0 ? dt / game->speed : dt;
+    if (game && game->speed > 0) event->timeSpeed = 1 / game->speed;
+    double x0 = sprite->x, y0 = sprite->y;
+    Fighter::update(d);
+    attackDelay -= d;
+    updateState(d);
+    if (game && game->ui) {
+        auto a = getAction();
+        game->ui->setActionTip(a ? a->text : rt::String());
+    }
+    updateShade(d);
+    if (levelId() == rt::String("Jail") && game && game->scroll) {
+        bool weapon = game->state && !game->state->getEquip(0).isNull();
+        if (!isLocked() && sprite->x == x0 && sprite->y == y0 && !weapon && K && K->down.attack) {
+            int dir = sprite->dir;
+            game->scroll->followDecalX = 2 * ((dir & 3) - 1);
+            game->scroll->followDecalY = 2 * ((dir >> 2) - 1);
+        } else if (isLocked() || sprite->x != x0 || sprite->y != y0 || weapon) {
+            game->scroll->followDecalX = game->scroll->followDecalY = 0;
+        }
+    }
+    if (game && game->mode == Game::WorldMap && !isLocked()) updateWorldMap(d);
+    armorSteps();
+    if (K && (K->pressed.attack || K->pressed.confirm) && !isLocked() && game && game->script &&
+        game->script->hasMethod(rt::String("on_action")))
+        game->script->call(rt::String("on_action"), {}, nullptr);
+    sheatheTime -= d;
+    if (canSheathe()) set_state(HeroState{HeroState::Sheathe});
+}
+
+void Hero::updateShade(double dt) {
+    auto c = sprite->get_color();
+    if (!c) return;
+    double r = c->x;
+    bool shade = game && game->level &&
+                 game->level->getCollide(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y))) ==
+                     rt::String("Shade");
+    if (shade)
+        r = std::max(0.1, r - 0.02 * dt);
+    else if (r < 1 && !isLocked())
+        r = std::min(1.0, r + 0.02 * dt);
+    else
+        return;
+    c->x = c->y = c->z = r;
+}
+
+void Hero::updateWorldMap(double dt) {
+    if (onWing) {
+        if (K && (K->prev || K->next) && game->logic && game->logic->hasItem(rt::String("WingTravel")) && game->script)
+            game->script->call(rt::String("onTravel"), {rt::Value(K->next)}, nullptr);
+        return;
+    }
+    bool water = game->level->getCollide(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y)), true) ==
+                 rt::String("UnderWater");
+    if (water && !onBoat) {
+        onBoat = true;
+        boatTime = 0;
+        sprite->removeShadow();
+        sound("sfxBank/sail_boat.ogg");
+        sound("sfxBank/boat_loop.ogg", true);
+        play(rt::String("stand"));
+        // In the third era the boat's model joins the hero's with the 3D model sprites.
+        setSillage();
+        transitionPush();
+    }
+    if (water) {
+        boatTime += dt;
+        sprite->set_z(std::abs(std::sin(boatTime * 0.03)) * 0.1);
+        return;
+    }
+    if (onBoat) {
+        onBoat = false;
+        if (boat) boat->remove();
+        boat = nullptr;
+        stopSounds();
+        sound("sfxBank/boat_land.ogg");
+        sprite->setShadow(8, 3);
+        transitionPush();
+    }
+    double z = sprite->get_z(), h = game->level->getHeight(sprite->x, sprite->y, z);
+    sprite->set_z(h + (z - h) * 0.5);
+}
+
+void Hero::transitionPush() {
+    double r = sprite->rotation;
+    auto s = makeCell(0.2);
+    Hero* self = this;
+    event->waitUntil([self, r, s](double) {
+        if (s->value < 0.02) return true;
+        double sp = std::min(s->value, 0.2), t = self->realdt;
+        double dx = sp * std::cos(r) * t * 0.3, dy = sp * std::sin(r) * t * 0.3;
+        double x0 = self->sprite->x, y0 = self->sprite->y;
+        if (!self->move(dx, dy)) return true;
+        double ex = self->sprite->x - x0 - dx, ey = self->sprite->y - y0 - dy;
+        if (ex * ex + ey * ey > sp * t * 0.1) return true;
+        s->value *= std::pow(0.8, t);
+        return false;
+    });
+}
+
+void Hero::armorSteps() {
+    if (!game || !game->state || game->state->mainHero != rt::String("Armor")) return;
+    if (sprite->get_currentAnim() != rt::String("run")) {
+        prevFrame = -1;
+        return;
+    }
+    double f = sprite->get_currentFrame();
+    if ((f > 18 && prevFrame > 0 && prevFrame < 18) || (f > 8 && prevFrame < 8))
+        sound("sfxBank/armor_walk.ogg");
+    prevFrame = f;
+}
+
+// ---- sheathing (3D)
+
+bool Hero::canSheathe() {
+    auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+    if (!s3) return false;
+    if (game && game->ui && game->ui->hasBossBar()) return false;
+    if (state.kind == HeroState::Sheathe || onWing) return false;
+    if (!s3->enableWeapon) return false;
+    if (sheatheTime < 150 && sprite->get_currentAnim() == rt::String("stand_battle")) play(rt::String("stand"));
+    if (sheatheTime > 0) return false;
+    if (game) {
+        for (auto& f : game->fighters) {
+            if (!dynamic_cast<Mob*>(f.get()) || getDistTo(f.get()) >= 10) continue;
+            if (game->level && game->level->hasSight(this, sprite->x, sprite->y, sprite->get_z(), f->sprite->x,
+                                                     f->sprite->y, f->sprite->get_z()))
+                return false;
+        }
+    }
+    if (hero_update::animPrefix(*sprite) == "run") {
+        double prev = runFrame, cur = sprite->get_currentFrame();
+        runFrame = cur;
+        if (cur < prev) {
+            runFrame = 0;
+            return true;
+        }
+        return false;
+    }
+    return isLocked() || !(K && K->down.attack);
+}
+
+void Hero::noWeapon() {
+    auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+    if (s3 && s3->enableWeapon) set_state(HeroState{HeroState::Sheathe});
+}
+
+void Hero::sheathe() {
+    std::string origin = hero_update::animPrefix(*sprite);
+    if (origin != "stand" && origin != "run" && origin != "levelup") return;
+    bool run = origin == "run";
+    Hero* self = this;
+    Sprite::PlayOptions o;
+    o.loop = false;
+    o.onEnd = [self] {
+        bool held = hero_update::axisHeld(self->K.get());
+        Sprite::PlayOptions plain;
+        self->play(rt::String(self->moveLock || self->hurtLock || !held ? "stand" : "move"), plain);
+        self->set_state(HeroState{});
+    };
+    play(rt::String(run ? "sheathe_run" : "sheathe"), o);
+    double hide = run ? 0.27 : 0.4;
+    event->waitUntil([self, hide, run](double) {
+        if (self->state.kind != HeroState::Sheathe) return true;
+        if (self->sprite->get_currentFrame() > hide * self->sprite->get_frameCount()) {
+            if (auto* s3 = dynamic_cast<Sprite3d*>(self->sprite.get())) s3->enableWeapon = false;
+            bool held = hero_update::axisHeld(self->K.get());
+            if ((!held && run) || (held && !run)) {
+                self->set_state(HeroState{});
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+// ---- wing and boat
+
+void Hero::wingTakeoff(bool silent) {
+    if (onWing) return;
+    if (game && game->state) game->state->unlockAch(rt::String("flyingm"));
+    if (!silent) {
+        if (game && game->logic) {
+            bool antik = game->state && game->state->currentTime == 3;
+            game->logic->playMusic(hxd::Res::get_loader()->loadCache<hxd::res::Sound>(
+                rt::String(antik ? "music/antiquity-airship.ogg" : "music/theme/airship.ogg")));
+        }
+        sound("sfxBank/wingTakeOff.ogg");
+    }
+    if (game && game->level) game->level->setWingCollide(true);
+    recalNearest();
+    stopSounds();
+    onBoat = false;
+    onWing = true;
+    if (boat) boat->remove();
+    boat = nullptr;
+    RestrictTime e = era();
+    if (e != RestrictTime::Futur) {
+        play(rt::String("stand"));
+        sprite->setShadow(6, 6);
+        sprite->set_isLevelOver(true);
+    }
+    // The third era's flying model is swapped in by the 3D model sprites; the rise is the same.
+    Hero* self = this;
+    double top = hero_update::hoverHeight(e), rise = hero_update::wingSpeed(e);
+    event->waitUntil([self, top, rise](double dt) {
+        if (!self->onWing) return true;
+        double z = self->sprite->get_z() + rise * dt;
+        if (z <= top) {
+            self->sprite->set_z(z);
+            return false;
+        }
+        self->sprite->set_z(top);
+        self->sound("sfxBank/wing_loop.ogg", true);
+        auto t = makeCell(0.0);
+        self->event->waitUntil([self, top, t](double dt) {
+            if (!self->onWing) return true;
+            if (self->isLocked()) return false;
+            t->value += 0.05 * dt;
+            self->sprite->set_z(top + 0.05 * std::sin(t->value));
+            return false;
+        });
+        return true;
+    });
+}
+
+void Hero::wingLand(rt::Callback<void()> onEnd) {
+    stopSounds();
+    sound("sfxBank/wingLand.ogg");
+    onWing = false;
+    RestrictTime e = era();
+    if (e != RestrictTime::Futur) sprite->set_isLevelOver(false);
+    if (game && game->logic) {
+        bool antik = game->state && game->state->currentTime == 3;
+        game->logic->playMusic(hxd::Res::get_loader()->loadCache<hxd::res::Sound>(
+            rt::String(antik ? "music/antiquity-worldmap.ogg" : "music/journey.ogg")));
+    }
+    Hero* self = this;
+    double speed = hero_update::wingSpeed(e), ground = e == RestrictTime::Futur ? 0.45 : 0;
+    bool past = e == RestrictTime::Past;
+    event->waitUntil([self, speed, ground, past, onEnd](double dt) {
+        double z = self->sprite->get_z() - speed * dt;
+        self->sprite->set_z(z);
+        if (!(z < ground)) return false;
+        self->sprite->set_z(0);
+        if (past) self->sprite->removeShadow();
+        if (self->era() == RestrictTime::Futur) {
+            self->set_state(HeroState{});
+            self->recalNearest();
+        }
+        if (onEnd) onEnd();
+        return true;
+    });
+    if (game && game->level) game->level->setWingCollide(false);
+    recalNearest();
+}
+
+void Hero::setSillage() {
+    auto wake = rt::create<herofx::Sillage>();
+    sillage_ = wake;
+    auto acc = makeCell(0.0);
+    double rate = era() == RestrictTime::Futur ? 4 : era() == RestrictTime::Present ? 2 : 0.25;
+    Hero* self = this;
+    event->waitUntil([self, wake, acc, rate](double dt) {
+        if (!self->onBoat) {
+            wake->remove();
+            return true;
+        }
+        if (hero_update::axisHeld(self->K.get())) {
+            acc->value += rate * dt;
+            while (acc->value >= 1) {
+                acc->value -= 1;
+                wake->addPart();
+            }
+        }
+        wake->update(dt);
+        return false;
+    });
+}
+
+}  // namespace ent::z
