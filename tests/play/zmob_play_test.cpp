@@ -1,14 +1,18 @@
 // Play-tests of the top-down monsters and bombs in the real program, in the sample level "Mine" of
-// the present era: a bomb laid beside a rat goes off after its fuse and its flame kills the rat;
-// a slime struck down splits into three tiny slimes that fly out, and the kill's experience
-// reaches the hero.
+// the present era: the hero lays a bomb with a short press of the attack button and walks off; the
+// flame kills a rat and leaves the hero whole; the hero's sword strikes a slime down, it splits
+// into three tiny slimes that fly out, and the kill's experience reaches the hero.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "ent/FighterBase.h"
 #include "ent/MonsterSlot.h"
+#include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
 #include "ent/z/fx/Bomb.h"
 #include "ent/z/monsters/Rat.h"
@@ -60,6 +64,14 @@ void wakeAll() {
         if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get())) slot->wakeup(false);
 }
 
+// The hero holds a sword in slot 0, and bombs when asked (in the mine the attack button then lays
+// bombs instead of swinging), as the chapters will give them.
+void arm(bool bombs) {
+    Game& g = *Game::inst;
+    g.state->equip = {rt::String("Sword")};
+    if (bombs) g.state->inventory.push_back(InventoryEntry{rt::String("Bombs"), 1});
+}
+
 struct Kept {
     rt::Ref<ent::z::Mob> rat;
 };
@@ -75,17 +87,24 @@ TEST(PlayTestZMob, ABombLaidInTheMineKillsARat) {
         Scenario()
             .frames(200)
             .inSlot(0, MINE)
-            .call(3, wakeAll)
+            .call(3, [] {
+                wakeAll();
+                arm(true);
+            })
             .call(5,
                   [] {
+                      // The hero comes up to the rat's row, three cells left of it.
                       Game& g = *Game::inst;
-                      // The hero walks up to the rat's row; the bomb goes on the tile beside him.
                       kept().rat = find("ZRat");
                       auto& rat = *kept().rat;
-                      g.hero->sprite->set_x(rat.sprite->x - 3);
-                      g.hero->sprite->set_y(rat.sprite->y);
-                      ent::z::fx::Bomb::putBomb(g.hero.get(), std::floor(rat.sprite->x) - 1, std::floor(rat.sprite->y));
+                      g.hero->sprite->set_x(std::floor(rat.sprite->x) - 2.5);
+                      g.hero->sprite->set_y(std::floor(rat.sprite->y) + 0.9);
                   })
+            // A short press of the attack button lays a bomb on his cell; he walks away left.
+            .keyDown(6, SDLK_f)
+            .keyUp(10, SDLK_f)
+            .keyDown(12, SDLK_LEFT)
+            .keyUp(90, SDLK_LEFT)
             // Just before the fuse ends the rat stands two cells right of the bomb, on its arm.
             .call(124,
                   [] {
@@ -109,17 +128,17 @@ TEST(PlayTestZMob, ABombLaidInTheMineKillsARat) {
     ASSERT_EQ(r.watches["rats"].size(), 200u) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     auto& bomb = r.watches["bomb"];
-    EXPECT_EQ(bomb[4], "none");
-    EXPECT_EQ(bomb[6].substr(0, 4), "fuse");
-    EXPECT_EQ(bomb[120].substr(0, 4), "fuse");  // 2 seconds of fuse
+    EXPECT_EQ(bomb[9], "none");
+    EXPECT_EQ(bomb[11].substr(0, 4), "fuse");  // laid when the button is released
+    EXPECT_EQ(bomb[125].substr(0, 4), "fuse");  // 2 seconds of fuse
     int exploded = -1;
     for (int i = 0; i < 200; i++)
         if (bomb[i] == "exploded") {
             exploded = i;
             break;
         }
-    EXPECT_GE(exploded, 125);
-    EXPECT_LE(exploded, 130);
+    EXPECT_GE(exploded, 128);
+    EXPECT_LE(exploded, 135);
     EXPECT_EQ(bomb[199], "none");  // removed once its flames played
     auto& rats = r.watches["rats"];
     EXPECT_EQ(rats[2], "0");  // asleep in its spawn point
@@ -135,16 +154,23 @@ TEST(PlayTestZMob, ASlimeStruckDownSplitsIntoThreeTinySlimes) {
         Scenario()
             .frames(160)
             .inSlot(0, MINE)
-            .call(3, wakeAll)
+            .call(3, [] {
+                wakeAll();
+                arm(false);
+            })
             .call(5,
                   [] {
+                      // The hero faces the slime from its left, a step away; one blow is enough.
                       Game& g = *Game::inst;
                       auto s = find("ZSlime");
-                      g.hero->sprite->set_x(s->sprite->x - 0.8);
-                      g.hero->sprite->set_y(s->sprite->y);
                       s->life = 1;
-                      s->hurt(g.hero.get(), ent::Entity::defaultWeapon(0.3));
+                      g.hero->sprite->set_x(s->sprite->x - 0.9);
+                      g.hero->sprite->set_y(s->sprite->y);
+                      dynamic_cast<ent::z::Hero&>(*g.hero).setDir(6);
                   })
+            // The sword.
+            .keyDown(6, SDLK_f)
+            .keyUp(9, SDLK_f)
             // The hero walks over what the kill left.
             .call(90,
                   [] {
@@ -173,7 +199,7 @@ TEST(PlayTestZMob, ASlimeStruckDownSplitsIntoThreeTinySlimes) {
     for (int i = 5; i < 160 && split < 0; i++)
         if (s[i] == "0 3") split = i;
     ASSERT_GT(split, 5) << r.text();  // after the knock-back
-    EXPECT_LT(split, 60);
+    ASSERT_LT(split, 60) << r.text();
     EXPECT_EQ(s[159], "0 3");
     auto& t = r.watches["tiny"];
     EXPECT_EQ(t[split], "Start Start Start ");  // flying out
