@@ -249,6 +249,45 @@ TEST_F(ZMobTest, PutBombAndAKickedBombExplodesAgainstAWall) {
     EXPECT_EQ(b->ix, 11);
 }
 
+TEST_F(ZMobTest, ABombKickingRatKicksABombAwayAndAPlainRatDoesNot) {
+    Game& g = open(25.5, 17.5);
+    auto plain = rt::create<Bomb>(false, false, 6.5, 6.5);
+    auto rat = Mob::create(rt::String("ZRat"), 6.5, 6.9);
+    rat->scriptLock = true;  // stays where it is put
+    step(g, 1, 20);
+    EXPECT_FALSE(plain->isMoving);
+    EXPECT_EQ(plain->speed, 0);
+    rat->remove();
+    plain->remove();
+    auto b = rt::create<Bomb>(false, false, 12.5, 6.5);
+    auto kicker = Mob::create(rt::String("ZRatBomb"), 12.5, 6.9);
+    kicker->scriptLock = true;
+    kicker->setDir(6);
+    step(g);
+    EXPECT_TRUE(b->isMoving);
+    EXPECT_EQ(kicker->speed, 0);  // the rat holds still while it kicks
+    EXPECT_EQ(b->speed, 0);
+    step(g, 1, 20);  // 0.3 s later the bomb slides the way the rat faces
+    EXPECT_DOUBLE_EQ(b->speed, 0.1);
+    EXPECT_GT(b->sprite->x, 12.5);
+    b->remove();
+}
+
+TEST_F(ZMobTest, ProjectilesTurnAtOnceIn2dAndEaseIn3d) {
+    // The 3D step: up to 0.15 radian far from the target, 0.05 near it, exactly on it within a step.
+    EXPECT_NEAR(ent::z::Projectile::turnTowards(0, M_PI - 0.001, 1), 0.15, 1e-3);
+    EXPECT_NEAR(ent::z::Projectile::turnTowards(0, 0.5, 1), 0.05 + 0.5 * 0.1 / M_PI, 1e-12);
+    EXPECT_DOUBLE_EQ(ent::z::Projectile::turnTowards(1.0, 1.04, 1), 1.04);
+    EXPECT_NEAR(ent::z::Projectile::turnTowards(0, -0.5, 1), -(0.05 + 0.5 * 0.1 / M_PI), 1e-12);
+    Game& g = open(25.5, 17.5);
+    auto p = rt::create<ent::z::Projectile>(ent::ProjectileKind{}, nullptr, 5.5, 5.5);
+    EXPECT_FALSE(p->wstats);
+    p->targetRotation = 2;
+    step(g);
+    EXPECT_DOUBLE_EQ(p->get_rotation(), 2);
+    p->remove();
+}
+
 TEST_F(ZMobTest, LeavingALevelFreesBombsMonstersAndProjectiles) {
     Game& g = open(3.5, 5.9);
     auto populate = [&] {

@@ -57,7 +57,7 @@ void ZMobTest::SetUp() {
     hxd::fmt::pak::Writer w;
     for (const char* p : {"sfxBank/mobs/default_hurt.wav", "sfxBank/mobs/default_death.wav", "sfxBank/mobs/chikenFlee.wav",
                           "sfxBank/fight/put_bomb.wav", "sfxBank/fight/throw_bomb.wav", "sfxBank/fight/bomb_explode.wav",
-                          "sfxBank/break_rock.wav"})
+                          "sfxBank/break_rock.wav", "sfxBank/mobs/rat_kick_bomb.ogg"})
         w.add(p, gametest::wavBytes());
     w.add("present/fx/crossBomb.png", png(64, 16));
     w.add("present/fx/bomb explosion.png", png(64, 144));
