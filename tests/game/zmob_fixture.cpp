@@ -45,7 +45,9 @@ std::string ZMobTest::data() {
     std::string rows = row("ZSlime", 3, 2) + "," + row("ZSlime2", 3, 2) + "," + row("ZTinySlime", 1, 1) + "," +
                        row("ZRat", 2, 1) + "," + row("ZRatBomb", 2, 1) + "," + row("ZChicken", 1, 0) + "," +
                        row("ZSpider", 4, 2) + "," + row("ZGuard", 5, 2) + "," + row("ZBoss", 30, 3, 2) + "," +
-                       row("ZMeek", 3, 0) + ",";
+                       row("ZMeek", 3, 0) + "," +
+                       // No picture: no frames in the past era.
+                       "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");
     size_t open = t.find("\"lines\":[", at) + 9;
     t.insert(open, rows);

@@ -239,7 +239,16 @@ TEST_F(ZMobTest, FactoryKeysConversionsAndFallback) {
     EXPECT_EQ(error, "Missing monster.zrat");
     EXPECT_FALSE(none);
     ASSERT_EQ(traces.size(), 1u);
-    EXPECT_EQ(traces[0], "Missing monster.ZNobody");
+    EXPECT_EQ(traces[0], "ZNobody: Missing monster.ZNobody");
+    // A monster that cannot be made (no frames for its kind in the past era) leaves nothing behind.
+    open(2.5, 2.5, 0);
+    size_t entities = Game::inst->entities.size(), fighters = Game::inst->fighters.size();
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+    EXPECT_FALSE(Mob::createReported(rt::String("ZNoFrames"), 8.5, 8.5, rt::Value()));
+    rt::setTraceHandler(nullptr);
+    EXPECT_EQ(traces.size(), 2u);
+    EXPECT_EQ(Game::inst->entities.size(), entities);
+    EXPECT_EQ(Game::inst->fighters.size(), fighters);
     // Value conversions.
     using A = ent::z::MobFactory::Args;
     auto conv = [](A a, const rt::Value& v) { return ent::z::MobFactory::convert(a, v).toString().utf8(); };

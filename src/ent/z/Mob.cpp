@@ -122,7 +122,13 @@ void Mob::construct(const rt::String& k, double x, double y) {
     // The row first: a kind the sheet lacks fails before anything joins the game's lists.
     if (!Data::monster) rt::throwError(rt::Value(rt::String("Missing monster.") + k));
     data = Data::monster->resolve(rt::Value(k), false);
-    Fighter::construct(EntityKind::mob(k), x, y);
+    try {
+        Fighter::construct(EntityKind::mob(k), x, y);
+    } catch (...) {
+        // A monster that could not be made (no frames for its kind) leaves the game's lists.
+        FighterBase::remove();
+        throw;
+    }
     initC();
     life = cdb::member(data, "life").toInt() * POWER();
     setRandomDir();

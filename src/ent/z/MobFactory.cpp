@@ -188,7 +188,7 @@ rt::Ref<Mob> Mob::createReported(const rt::String& kind, double x, double y, con
     try {
         return create(kind, x, y, value);
     } catch (rt::Error& e) {
-        rt::trace(rt::Value(e.message()));
+        rt::trace(rt::Value(kind + rt::String(": ") + e.message()));
         return nullptr;
     }
 }

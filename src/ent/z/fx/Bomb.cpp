@@ -325,6 +325,7 @@ void Bomb::update(double dt) {
         p->advance(dt / 60);
         p->pause = true;
     }
+    pieces = *explode;  // those still playing
     for (auto& p : pieces) {
         if (isDynamite) {
             sprite->set_x(p->x / 16);
