@@ -11,6 +11,7 @@
 #include "ent/fx/Explode.h"
 #include "ent/fx/WarpBoss.h"
 #include "game/Data.h"
+#include "bench_game.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
@@ -45,43 +46,8 @@ const char* kDatabase = R"({"sheets":[
 // The game in progress, or a game in the level "Field" made once.
 Game& game() {
     if (Game::inst && Game::inst->level) return *Game::inst;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
-    e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
-    e->mem->init();
-    h3d::Engine::CURRENT = e;
-    hxd::EngineApi::CURRENT = e.get();
-    std::string dir = std::filesystem::temp_directory_path().string() + "/qv_fx_bench_" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    State::PREFIX_SAVE_PATH = rt::String(dir + "/");
-    hxd::fmt::pak::Writer w;
-    w.add("data.cdb", std::string_view(kDatabase));
-    w.writeFile(dir + "/res.pak");
-    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    const char* samples = std::getenv("QV_BENCH_PAK");
-    std::string samplePak = samples ? samples : "res.pak";
-    if (std::filesystem::exists(samplePak)) fs->loadPak(rt::String(samplePak));
-    fs->loadPak(rt::String(dir + "/res.pak"));
-    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
-    Data::load(rt::String(kDatabase));
-    Game::screenOverride = std::make_pair(1136, 640);
-    auto s = rt::create<State>();
-    s->saveIndex = 0;
-    s->currentLevel = rt::String("Field");
-    s->currentTime = 0;
-    s->heroX = -1;
-    s->heroY = -1;
-    Game::startGame(s);
-    // The frame loop runs the game's setup and first level change; it is left once they are done.
-    hxd::System::beforeFrame = [](int) {
-        if (Game::inst && Game::inst->started) throw sdl::ExitRequest{0};
-    };
-    try {
-        for (int i = 0; i < 50 && !Game::inst->started; i++) rt::MainLoop::runPass();
-    } catch (const sdl::ExitRequest&) {
-    }
-    hxd::System::beforeFrame = nullptr;
-    return *Game::inst;
+    bench_game::mount("fx_bench", kDatabase);
+    return bench_game::start("Field", 0);
 }
 
 rt::Ref<ent::Entity> shown(double x, double y, int w, int h) {
@@ -99,7 +65,7 @@ void setClock() {
 void BM_Explosions20x308(benchmark::State& st) {
     Game& g = game();
     g.mode = Game::TopDown;
-    auto fill = [&g] {
+    auto fill = [] {
         std::vector<rt::Ref<ent::fx::Explode>> out;
         for (int i = 0; i < 20; i++) {
             auto e = shown(4 + i % 10 * 4, 10 + i / 10 * 6, 32, 32);
@@ -128,7 +94,7 @@ BENCHMARK(BM_Explosions20x308);
 
 void BM_PortalSwirl4(benchmark::State& st) {
     Game& g = game();
-    auto fill = [&g] {
+    auto fill = [] {
         std::vector<rt::Ref<ent::Entity>> chars;
         for (int i = 0; i < 4; i++) chars.push_back(shown(20 + i, 20, 16, 24));
         return rt::create<ent::fx::WarpBoss>(21.0, 22.0, chars);

@@ -19,6 +19,7 @@
 #include "h2d/col/Bounds.h"
 #include "ent/EntityKind.h"
 #include "game/Data.h"
+#include "bench_game.h"
 #include "game/Game.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
@@ -67,7 +68,7 @@ namespace game_update_bench {
 namespace {
 
 const char* kDatabase = R"({"sheets":[
- {"name":"collide","columns":[],"lines":[]},{"name":"stats","columns":[],"lines":[]},
+ {"name":"collide","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"No","icon":{"x":0,"y":0}}]},{"name":"stats","columns":[],"lines":[]},
  {"name":"monster","columns":[],"lines":[]},{"name":"npc","columns":[],"lines":[]},
  {"name":"active","columns":[],"lines":[]},{"name":"item","columns":[],"lines":[]},
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
@@ -80,36 +81,8 @@ const char* kDatabase = R"({"sheets":[
 Game& game() {
     static Game* g = nullptr;
     if (g) return *g;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
-    e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
-    e->mem->init();
-    h3d::Engine::CURRENT = e;
-    hxd::EngineApi::CURRENT = e.get();
-    std::string dir = std::filesystem::temp_directory_path().string() + "/qv_game_bench_" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    State::PREFIX_SAVE_PATH = rt::String(dir + "/");
-    hxd::fmt::pak::Writer w;
-    w.add("data.cdb", std::string_view(kDatabase));
-    w.writeFile(dir + "/res.pak");
-    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    // The HUD's pictures, fonts and sounds come from the sample pack (run from the build folder).
-    const char* samples = std::getenv("QV_BENCH_PAK");
-    std::string samplePak = samples ? samples : "res.pak";
-    if (std::filesystem::exists(samplePak)) fs->loadPak(rt::String(samplePak));
-    fs->loadPak(rt::String(dir + "/res.pak"));
-    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
-    Data::load(rt::String(kDatabase));
-    Game::screenOverride = std::make_pair(1136, 640);
-    auto s = rt::create<State>();
-    s->saveIndex = 0;
-    s->currentLevel = rt::String("Field");
-    s->currentTime = 0;
-    s->heroX = -1;
-    s->heroY = -1;
-    Game::startGame(s);
-    g = Game::inst.get();
-    for (int i = 0; i < 5 && !g->started; i++) rt::MainLoop::runPass();
+    bench_game::mount("game_bench", kDatabase);
+    g = &bench_game::start("Field", 0);
     for (int i = 0; i < 1000; i++)
         rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), double(i % 64), double(i / 64));
     return *g;

@@ -11,6 +11,7 @@
 #include "ent/EntityKind.h"
 #include "ent/z/Hero.h"
 #include "game/Data.h"
+#include "bench_game.h"
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/State.h"
@@ -43,35 +44,8 @@ const char* kDatabase = R"({"sheets":[
 Game& game() {
     static Game* g = nullptr;
     if (g) return *g;
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
-    e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
-    e->mem->init();
-    h3d::Engine::CURRENT = e;
-    hxd::EngineApi::CURRENT = e.get();
-    std::string dir = std::filesystem::temp_directory_path().string() + "/qv_zhero_bench_" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    State::PREFIX_SAVE_PATH = rt::String(dir + "/");
-    hxd::fmt::pak::Writer w;
-    w.add("data.cdb", std::string_view(kDatabase));
-    w.writeFile(dir + "/res.pak");
-    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    const char* samples = std::getenv("QV_BENCH_PAK");
-    std::string samplePak = samples ? samples : "res.pak";
-    if (std::filesystem::exists(samplePak)) fs->loadPak(rt::String(samplePak));
-    fs->loadPak(rt::String(dir + "/res.pak"));
-    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
-    Data::load(rt::String(kDatabase));
-    Game::screenOverride = std::make_pair(1136, 640);
-    auto s = rt::create<State>();
-    s->saveIndex = 0;
-    s->currentLevel = rt::String("Yard");
-    s->currentTime = 0;
-    s->heroX = 32;
-    s->heroY = 32;
-    Game::startGame(s);
-    g = Game::inst.get();
-    for (int i = 0; i < 5 && !g->started; i++) rt::MainLoop::runPass();
+    bench_game::mount("zhero_bench", kDatabase);
+    g = &bench_game::start("Yard", 0, 32, 32);
     for (int i = 0; i < 500; i++) {
         double a = i * 0.7, r = 1 + (i % 12) * 1.5;
         rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), 32 + r * std::cos(a),

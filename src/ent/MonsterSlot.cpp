@@ -112,7 +112,7 @@ void MonsterSlot::wakeup(bool allow) {
     double x = sprite->x, y = sprite->y;
     switch (game ? game->mode : -1) {
         case Game::TopDown:
-        case Game::WorldMap: monster = z::Mob::create(mkind, x, y, value); break;
+        case Game::WorldMap: monster = z::Mob::createReported(mkind, x, y, value); break;
         case Game::Platform: monster = p::Mob::create(mkind, x, y, value); break;
         case Game::Brawler: monster = dd::Mob::create(mkind, x, y, value); break;
         default: rt::throwError(rt::Value(rt::String("TODO")));

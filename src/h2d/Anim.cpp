@@ -53,13 +53,15 @@ void Anim::advance(double dt) {
     double n = double(frames.size());
     if (curFrame < n) return;
     rt::Ref<Anim> keep(this);  // the handler may drop the animation
+    // ... or replace itself (playing another animation): the copy keeps it alive while it runs.
+    auto end = onAnimEnd;
     if (loop) {
         curFrame = n == 0 ? 0 : std::fmod(curFrame, n);
-        if (onAnimEnd) onAnimEnd();
+        if (end) end();
     } else {
         curFrame = n;
         if (prev == n) return;  // the end is reported once
-        if (onAnimEnd) onAnimEnd();
+        if (end) end();
     }
 }
 

@@ -144,6 +144,7 @@ public:
     rt::Value get_hero(Args a);
     rt::Value getHero(Args a);
     rt::Value heal(Args a);
+    rt::Value setMobPower(Args a);
     rt::Value recoverSpecialPower(Args a);
     rt::Value state(Args a);
     rt::Value get_lock(Args a);

@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/ScriptApi.h"
 #include "logic/ScriptEntity.h"
@@ -102,6 +103,12 @@ Value ScriptGlobals::get_hero(Args) {
 Value ScriptGlobals::getHero(Args) {
     State& s = *script_hero::gameOf(*this, "getHero").state;
     return s.mainHero.isNull() ? Value() : Value(s.mainHero);
+}
+
+// The factor of the life of top-down monsters made from now on (the damage formula reads it too).
+Value ScriptGlobals::setMobPower(Args a) {
+    Logic::mobPower = script_api::intArg(a, 0);
+    return Value();
 }
 
 Value ScriptGlobals::heal(Args) {

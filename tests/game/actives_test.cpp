@@ -333,8 +333,10 @@ TEST_F(EntityTest, TimeSwitchFiresOnlyWhenSteppedFullyOn) {
     g.hero->sprite->set_x(6.9);
     step(g);
     EXPECT_FALSE(g.heroApi->isLocked());
-    // Fully on: the change starts and locks the hero.
+    // Fully on (the hero's box inside the switch's, which sits 0.1 higher): the change starts and
+    // locks the hero.
     g.hero->sprite->set_x(6.5);
+    g.hero->sprite->set_y(6.85);
     step(g);
     EXPECT_TRUE(g.heroApi->isLocked());
 }
@@ -422,8 +424,8 @@ TEST_F(EntityTest, PlatesPressedByTheirWalkersAndGodModeRestored) {
     gd.script = [&](rt::Callback<void()> k) { calls++; };
     GameProps::Props->set(rt::String("godMode"), rt::Value(true));
     // The slightest overlap of the hero presses a "GlitchDalle"; the hero does not press a "MamutDalle".
-    g.hero->sprite->set_x(gd.sprite->x + 1.3);
-    g.hero->sprite->set_y(gd.sprite->y + 1.4);
+    g.hero->sprite->set_x(gd.sprite->x + gd.hitBounds->xMax - g.hero->hitBounds->xMin - 0.05);
+    g.hero->sprite->set_y(gd.sprite->y + gd.hitBounds->yMax - g.hero->hitBounds->yMin - 0.05);
     step(g);
     EXPECT_TRUE(gd.isActive());
     EXPECT_EQ(calls, 1);

@@ -116,6 +116,7 @@ protected:
                 w.add(std::string("sfxBank/powers/invoc_") + g + "_" + what + ".wav", gametest::wavBytes());
         w.add("sfxBank/powers/powerUp.ogg", gametest::wavBytes());
         w.add("sfxBank/powers/powers_light.wav", gametest::wavBytes());
+        w.add("sfxBank/mobs/default_hurt.wav", gametest::wavBytes());  // a hurt monster cries
         std::string extra = root + "/fx.pak";
         w.writeFile(extra);
         auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
@@ -418,9 +419,9 @@ TEST_F(FxTest, TacticsScreenDamageReachesFiveAndAlwaysHandsBack) {
 
 TEST_F(FxTest, ScreenDamageSkipsMonstersOffScreenAndWithoutLife) {
     Game& g = start();
-    auto on = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x + 1, g.hero->sprite->y, rt::Value());
-    auto off = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x + 200, g.hero->sprite->y, rt::Value());
-    auto dead = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x, g.hero->sprite->y + 1, rt::Value());
+    auto on = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x + 1, g.hero->sprite->y);
+    auto off = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x + 200, g.hero->sprite->y);
+    auto dead = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x, g.hero->sprite->y + 1);
     auto plain = rt::create<ent::FighterBase>(ent::EntityKind::mob(rt::String("Bat")), g.hero->sprite->x, g.hero->sprite->y + 1);
     on->life = off->life = plain->life = 50;
     dead->life = 0;

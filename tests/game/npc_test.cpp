@@ -15,6 +15,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "ent/Npc.h"
+#include "ent/z/Hero.h"
 #include "game/Action.h"
 #include "game/Sprite3d.h"
 #include "game/Texts.h"
@@ -304,17 +305,17 @@ TEST_F(EntityTest, CardDuelOutcomes) {
         g.keys->pressed.confirm = false;
     };
     auto c = npc("Gambler", 5, 5, "Ace");
-    auto& hero = dynamic_cast<ent::HeroOf<ent::FighterBase>&>(*g.hero);
+    auto& hero = dynamic_cast<ent::z::Hero&>(*g.hero);
     // Won: a line from loose_texts, then the card given; the hero unlocked.
     c->heroHit();
     answer();
-    EXPECT_TRUE(hero.locked);
+    EXPECT_TRUE(hero.moveLock);
     EXPECT_FALSE(logic::cg::CardGame::current);  // the ambience first goes to "bright"
     g.env->update(31);
     ASSERT_TRUE(logic::cg::CardGame::current);
     EXPECT_EQ(logic::cg::CardGame::current->deck.utf8(), "Starter");
     logic::cg::CardGame::current->finish(true);
-    EXPECT_TRUE(hero.locked);
+    EXPECT_TRUE(hero.moveLock);
     g.env->update(31);
     answer();
     EXPECT_TRUE(g.logic->hasCard(rt::String("Ace")));
@@ -323,7 +324,7 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     EXPECT_TRUE(said[1] == rt::String("Well played!") || said[1] == rt::String("I lost this one."));
     EXPECT_EQ(said[2].utf8(), "You won. Take this card.");
     EXPECT_EQ(c->getActionTip().utf8(), "<img src=\"ico/Att\"> : Duel ");
-    EXPECT_FALSE(hero.locked);
+    EXPECT_FALSE(hero.moveLock);
     size_t saidBefore = said.size();
     // Won again, the card owned: no gift.
     c->heroHit();
@@ -333,7 +334,7 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     g.env->update(31);
     answer();
     EXPECT_EQ(said.size(), saidBefore + 2);  // the question and the closing line only
-    EXPECT_FALSE(hero.locked);
+    EXPECT_FALSE(hero.moveLock);
     // Lost: nothing given.
     auto other = npc("Gambler", 6, 5, "Ace");
     g.state->cards.clear();
@@ -344,14 +345,14 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     g.env->update(31);
     answer();
     EXPECT_FALSE(g.logic->hasCard(rt::String("Ace")));
-    EXPECT_FALSE(hero.locked);
+    EXPECT_FALSE(hero.moveLock);
     // Answered no (the rules service's question answers yes, so through the question hook):
     // nothing starts.
     other->cardScript = [](rt::Callback<void(bool)> decide) { decide(false); };
     other->heroHit();
     other->cardScript = nullptr;
     EXPECT_FALSE(logic::cg::CardGame::current);
-    EXPECT_FALSE(hero.locked);
+    EXPECT_FALSE(hero.moveLock);
     // A card without a deck: traced, unlocked.
     std::vector<std::string> traces;
     rt::setTraceHandler([&](const rt::String& t, const rt::TracePos&) { traces.push_back(t.utf8()); });
@@ -361,13 +362,13 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces[0], "No deck for Blank");
     EXPECT_FALSE(logic::cg::CardGame::current);
-    EXPECT_FALSE(hero.locked);
+    EXPECT_FALSE(hero.moveLock);
     // A hit hook takes the hit instead.
     int hits = 0;
     other->onHitScript = [&](rt::Callback<void()>) { hits++; };
     other->heroHit();
     EXPECT_EQ(hits, 1);
-    EXPECT_FALSE(hero.locked);
+    EXPECT_FALSE(hero.moveLock);
     Texts::DATA = texts;
 }
 

@@ -3,6 +3,7 @@
 // (the item and the card reach the progress record), walks into the checkpoint (the slot is
 // written with the checkpoint's spot) and steps onto the time switch (the period changes and the
 // hero keeps its spot).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,15 +58,22 @@ const char* kSlot = "cy5:Statey12:currentLevely10:ClockTowery11:currentTimezy9:s
 TEST(PlayTestActives, LeverChestsCheckpointAndTimeSwitch) {
     auto r = play::play(
         Scenario()
-            .frames(460)
+            .frames(700)
             .inSlot(0, kSlot)
             .call(5, [] { actAt("lever"); })
             .call(10, [] { actAt("chest1"); })
-            .call(60, [] { actAt("chest2"); })
-            .call(140, [] { put(5.5, 7.95); })
-            .call(150, [] { put(3.5, 5.5); })
-            .call(200, [] { put(9.5, 5.95); })
-            .call(205, [] { put(11.5, 5.95); })
+            // Each item reception holds the hero about three seconds; its pop-up waits for a confirm.
+            .keyDown(200, SDLK_RETURN)
+            .keyUp(202, SDLK_RETURN)
+            .call(220, [] { actAt("chest2"); })
+            .keyDown(410, SDLK_RETURN)
+            .keyUp(412, SDLK_RETURN)
+            .call(430, [] { put(5.5, 7.95); })
+            .call(440, [] { put(3.5, 5.5); })
+            .keyDown(480, SDLK_RETURN)  // the save tip
+            .keyUp(482, SDLK_RETURN)
+            .call(500, [] { put(9.5, 5.95); })
+            .call(505, [] { put(11.5, 5.85); })  // fully on the switch
             .watch("lever", [] {
                 auto* a = find("lever");
                 return a ? std::string(a->isActive() ? "on" : "off") : std::string("-");
@@ -84,20 +92,20 @@ TEST(PlayTestActives, LeverChestsCheckpointAndTimeSwitch) {
             })
             .watch("period", [] { return std::to_string(Game::inst->period()); })
             .watch("hero", [] { return fmt(Game::inst->heroX()) + "," + fmt(Game::inst->heroY()); }));
-    ASSERT_EQ(r.watches["lever"].size(), 460u) << r.text();
+    ASSERT_EQ(r.watches["lever"].size(), 700u) << r.text();
     EXPECT_EQ(r.watches["lever"][4], "off");
     EXPECT_EQ(r.watches["lever"][6], "on") << r.text();
     EXPECT_EQ(r.watches["potion"][9], "no");
     EXPECT_EQ(r.watches["potion"][130], "yes") << r.text();
-    EXPECT_EQ(r.watches["card"][130], "yes") << r.text();
-    EXPECT_EQ(r.watches["check"][139], "off");
-    EXPECT_EQ(r.watches["check"][141], "on") << r.text();
+    EXPECT_EQ(r.watches["card"][300], "yes") << r.text();
+    EXPECT_EQ(r.watches["check"][429], "off");
+    EXPECT_EQ(r.watches["check"][431], "on") << r.text();
     // Saved on the checkpoint's spot, in the past.
-    EXPECT_EQ(r.watches["saved"][145], "5.50,7.75@0") << r.text();
+    EXPECT_EQ(r.watches["saved"][435], "5.50,7.75@0") << r.text();
     // The change: the period is the present at the peak, and the hero keeps its spot.
-    EXPECT_EQ(r.watches["period"][206], "0");
+    EXPECT_EQ(r.watches["period"][506], "0");
     EXPECT_EQ(r.watches["period"].back(), "1") << r.text();
-    EXPECT_EQ(r.watches["hero"].back(), "11.50,5.95") << r.text();
+    EXPECT_EQ(r.watches["hero"].back(), "11.50,5.85") << r.text();
     // The quiet save at the peak wrote the new period.
     EXPECT_EQ(r.watches["saved"].back().substr(r.watches["saved"].back().size() - 2), "@1") << r.text();
 }

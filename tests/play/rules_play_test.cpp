@@ -10,6 +10,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Action.h"
+#include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "hxd/Res.h"
@@ -63,7 +64,10 @@ void startMeeting(const std::string& text) {
 std::string state() {
     Game* g = Game::inst.get();
     if (!g || !g->heroApi || !g->logic || !g->state) return "none";
-    return std::string(g->heroApi->isLocked() ? "locked" : "free") + " windows " + std::to_string(g->ui->windows.size()) +
+    // The hero's own lock (its interface also counts an open pop-up).
+    auto* zh = dynamic_cast<ent::z::Hero*>(g->hero.get());
+    bool locked = zh ? zh->moveLock : g->heroApi->isLocked();
+    return std::string(locked ? "locked" : "free") + " windows " + std::to_string(g->ui->windows.size()) +
            " stars " + std::to_string(g->logic->itemCount(rt::String("Star"))) +
            (g->logic->hasFlag(rt::String("met")) ? " met" : "");
 }

@@ -1,0 +1,72 @@
+#include "bench_game.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "game/Data.h"
+#include "game/State.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/Driver.h"
+#include "h3d/impl/MemoryManager.h"
+#include "hxd/EngineApi.h"
+#include "hxd/Res.h"
+#include "hxd/System.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Loader.h"
+#include "rt/MainLoop.h"
+#include "sdl/Sdl.h"
+
+namespace bench_game {
+
+void mount(const char* tag, const char* database) {
+    if (!h3d::Engine::CURRENT) {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
+        e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
+        e->mem->init();
+        h3d::Engine::CURRENT = e;
+        hxd::EngineApi::CURRENT = e.get();
+    }
+    std::string dir = std::filesystem::temp_directory_path().string() + "/qv_" + tag + "_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    State::PREFIX_SAVE_PATH = rt::String(dir + "/");
+    hxd::fmt::pak::Writer w;
+    w.add("data.cdb", std::string_view(database));
+    w.writeFile(dir + "/res.pak");
+    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
+    const char* samples = std::getenv("QV_BENCH_PAK");
+    std::string samplePak = samples ? samples : "res.pak";
+    if (std::filesystem::exists(samplePak)) fs->loadPak(rt::String(samplePak));
+    fs->loadPak(rt::String(dir + "/res.pak"));
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+    Data::load(rt::String(database));
+}
+
+Game& start(const char* level, int time, double heroX, double heroY) {
+    Game::screenOverride = std::make_pair(1136, 640);
+    auto s = rt::create<State>();
+    s->saveIndex = 0;
+    s->currentLevel = rt::String(level);
+    s->currentTime = time;
+    s->heroX = heroX;
+    s->heroY = heroY;
+    Game::startGame(s);
+    // The frame loop runs the game's setup and first level change; it is left once they are done.
+    hxd::System::beforeFrame = [](int) {
+        if (Game::inst && Game::inst->started) throw sdl::ExitRequest{0};
+    };
+    try {
+        for (int i = 0; i < 50 && !Game::inst->started; i++) rt::MainLoop::runPass();
+    } catch (const sdl::ExitRequest&) {
+    }
+    hxd::System::beforeFrame = nullptr;
+    return *Game::inst;
+}
+
+}  // namespace bench_game

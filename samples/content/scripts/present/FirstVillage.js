@@ -1,0 +1,5 @@
+// The first village, present period: the square where the journey closes.
+
+function init() {
+	setFlag("villageSeen");
+}

@@ -1,0 +1,93 @@
+#include "zmob_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "ent/FighterBase.h"
+#include "game/Data.h"
+#include "h3d/impl/FrameCapture.h"
+#include "hxd/Math.h"
+#include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Loader.h"
+#include "logic/Logic.h"
+#include "map/CollideKind.h"
+#include "map/Level.h"
+
+namespace zmobtest {
+
+namespace {
+
+std::string row(const char* id, int life, int attack, int flags = 0, int xp = 5) {
+    return std::string("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"") + id +
+           "\",\"name\":\"" + id + "\",\"life\":" + std::to_string(life) + ",\"attack\":" + std::to_string(attack) +
+           ",\"defense\":0,\"flags\":" + std::to_string(flags) + ",\"xp\":" + std::to_string(xp) + ",\"dropKind\":2}";
+}
+
+std::vector<uint8_t> png(int w, int h) {
+    auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
+    std::fill(px->bytes->data.begin(), px->bytes->data.end(), uint8_t(200));
+    std::string file = "/tmp/zmob_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+    h3d::impl::FrameCapture::writePng(*px, file);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(file.c_str());
+    return b;
+}
+
+}  // namespace
+
+std::string ZMobTest::data() {
+    std::string t = EntityTest::entityData();
+    std::string rows = row("ZSlime", 3, 2) + "," + row("ZSlime2", 3, 2) + "," + row("ZTinySlime", 1, 1) + "," +
+                       row("ZRat", 2, 1) + "," + row("ZRatBomb", 2, 1) + "," + row("ZChicken", 1, 0) + "," +
+                       row("ZSpider", 4, 2) + "," + row("ZGuard", 5, 2) + "," + row("ZBoss", 30, 3, 2) + "," +
+                       row("ZMeek", 3, 0) + "," +
+                       // No picture: no frames in the past era.
+                       "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
+    size_t at = t.find("\"name\":\"monster\",\"columns\":");
+    size_t open = t.find("\"lines\":[", at) + 9;
+    t.insert(open, rows);
+    return t;
+}
+
+void ZMobTest::SetUp() {
+    EntityTest::SetUp();
+    hxd::fmt::pak::Writer w;
+    for (const char* p : {"sfxBank/mobs/default_hurt.wav", "sfxBank/mobs/default_death.wav", "sfxBank/mobs/chikenFlee.wav",
+                          "sfxBank/fight/put_bomb.wav", "sfxBank/fight/throw_bomb.wav", "sfxBank/fight/bomb_explode.wav",
+                          "sfxBank/break_rock.wav", "sfxBank/mobs/rat_kick_bomb.ogg"})
+        w.add(p, gametest::wavBytes());
+    w.add("present/fx/crossBomb.png", png(64, 16));
+    w.add("present/fx/bomb explosion.png", png(64, 144));
+    w.add("present/fx/creeper explosion.png", png(64, 144));
+    std::string extra = root + "/zmob.pak";
+    w.writeFile(extra);
+    auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
+    fs->loadPak(rt::String(extra));
+    hxd::Math::seedRandom(7);
+    logic::Logic::mobPower = 1;
+}
+
+void ZMobTest::TearDown() {
+    logic::Logic::mobPower = 1;
+    EntityTest::TearDown();
+}
+
+Game& ZMobTest::open(double hx, double hy, int time) {
+    Game& g = start(time == 0 ? "Pyramid" : "CapitalRunner", time);
+    Data::load(rt::String(data()));
+    auto& l = *g.level;
+    l.collideTag = rt::create<map::CollideTags>(l.width * l.height, map::CollideKind::No);
+    l.extraCollide = rt::create<map::CollideTags>(l.width * l.height, map::CollideKind::No);
+    g.hero->sprite->set_x(hx);
+    g.hero->sprite->set_y(hy);
+    return g;
+}
+
+void ZMobTest::cell(Game& g, int x, int y, const char* kind) { g.level->setCollide(x, y, rt::String(kind)); }
+
+}  // namespace zmobtest
