@@ -270,9 +270,10 @@ TEST_F(GameTest, HudStatusSlideSurvivesASecondHide) {
 }
 
 TEST_F(GameTest, HudAirMeter) {
-    Game& g = startGame(stateAt("HouseInterior", 0));
+    // Under water is the side-view hero's state: a platform level.
+    Game& g = startGame(stateAt("PWalls", 0));
     auto* hero = dynamic_cast<ent::HeroOf<ent::FighterBase>*>(g.heroApi);
-    if (!hero) GTEST_SKIP() << "the hero stand-in has no water flag";
+    ASSERT_TRUE(hero) << "the platform hero is the stand-in with a water flag";
     hero->inWater = true;
     for (int i = 0; i < 500; i++) frame();
     EXPECT_NEAR(g.ui->airBar.charge, 0.5, 1e-9);

@@ -81,12 +81,6 @@ void runMerchant(const char* f) {
 
 int32_t count(const char* id) { return Game::inst->logic->itemCount(rt::String(id)); }
 
-std::string num(double v) {
-    char b[32];
-    snprintf(b, sizeof b, "%g", v);
-    return b;
-}
-
 // The level's monsters play no part in the menus: their slots and monsters go before they wake.
 void clearMonsters() {
     if (!Game::inst) return;
