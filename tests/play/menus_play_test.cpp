@@ -27,6 +27,7 @@
 #include "logic/Script.h"
 #include "logic/WindowStandIn.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
 #include "rt/Array.h"
 #include "rt/Bytes.h"
 #include "ui/LevelUp.h"
@@ -38,36 +39,10 @@
 namespace menus_play_test {
 
 using play::Scenario;
+using play::SamplePng;
+using play::hudPixel;
 
 namespace {
-
-// A picture the content generator made (the tests run in the build folder), as RGBA.
-struct Png {
-    int w = 0, h = 0;
-    rt::Ref<hxd::Pixels> px;
-    explicit Png(const std::string& path) {
-        std::ifstream in("samples-gen/" + path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.size() < 24) return;
-        auto be = [&](int o) {
-            return int(uint32_t(uint8_t(bytes[size_t(o)])) << 24 | uint32_t(uint8_t(bytes[size_t(o + 1)])) << 16 |
-                       uint32_t(uint8_t(bytes[size_t(o + 2)])) << 8 | uint8_t(bytes[size_t(o + 3)]));
-        };
-        w = be(16), h = be(20);
-        auto b = rt::create<rt::Bytes>();
-        b->data.assign(bytes.begin(), bytes.end());
-        px = hxd::res::image::decodePNG(*b, w, h, hxd::PixelFormat::RGBA, false);
-    }
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &px->bytes->data[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    }
-};
-
-uint32_t hudPixel(const play::Report::Picture& p, int hudW, double x, double y) {
-    double s = double(p.width) / hudW;
-    return p.at(int((x + 0.5) * s), int((y + 0.5) * s));
-}
 
 rt::Ref<logic::Script> merchant;
 
@@ -102,7 +77,7 @@ Scenario& key(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym
 }  // namespace
 
 TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
-    Png sheet("ui/HUDsheet.png");
+    SamplePng sheet("ui/HUDsheet.png");
     ASSERT_TRUE(sheet.px) << "run from the build folder after the content generator";
     Scenario s;
     s.frames(260).call(5, [] {
@@ -157,7 +132,7 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
 }
 
 TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
-    Png dialog("ui/dialog.png");
+    SamplePng dialog("ui/dialog.png");
     ASSERT_TRUE(dialog.px);
     Scenario s;
     s.frames(470).call(5, [] {
@@ -254,7 +229,7 @@ TEST(PlayTestMenus, VolumeReachesTheSettingsFile) {
 }
 
 TEST(PlayTestMenus, LevelUpPanelRises) {
-    Png sheet("ui/HUDsheet.png");
+    SamplePng sheet("ui/HUDsheet.png");
     ASSERT_TRUE(sheet.px);
     Scenario s;
     s.frames(420).call(5, [] {
