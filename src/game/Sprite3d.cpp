@@ -40,6 +40,8 @@
 #include "hxd/res/Model.h"
 #include "map/Level.h"
 #include "map/fx/Composite.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "map/fx/DepthAlpha.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -99,6 +101,12 @@ String folderOf(const String& path) {
 }
 
 double now() { return hxd::Timer::clock(); }
+
+// The bend shader of the game's 3D level, or null outside one.
+map::fx::DeformShader* levelDeform(Game* g) {
+    auto* l = g ? dynamic_cast<map::ZLevel3d*>(g->level.get()) : nullptr;
+    return l ? l->deform.get() : nullptr;
+}
 
 const char* blendName(h2d::BlendMode m) {
     static const char* const names[] = {"None", "Alpha", "Add", "SoftAdd", "Multiply", "Erase", "Screen"};
@@ -272,8 +280,7 @@ void Sprite3d::init() {
         }
     }
 
-    // In a 3D level (one with a 3D root) the model joins the level's root; the level's bend
-    // shader joins the materials with the 3D level itself.
+    // In a 3D level (one with a 3D root) the model joins the level's root.
     if (game && game->level && game->level->root3d) game->level->root3d->addChild(obj);
     initMaterials();
 
@@ -311,6 +318,7 @@ void Sprite3d::initMaterials() {
     map::fx::Composite* composite = nullptr;
     if (game)
         if (auto* s = dynamic_cast<h3d::scene::Scene*>(game->s3d.get())) composite = dynamic_cast<map::fx::Composite*>(s->renderer.get());
+    map::fx::DeformShader* deform = sprite3d_detail::levelDeform(game);
     std::vector<rt::Ref<h3d::mat::Material>> mats;
     obj->getMaterials(mats);
     for (auto& m : mats) {
@@ -324,6 +332,8 @@ void Sprite3d::initMaterials() {
             m->blendMode = h2d::BlendMode::None;
         }
         if (composite) {
+            // The model bends with the level around it.
+            if (deform) m->mainPass()->addShader(rt::Ref<map::fx::DeformShader>(deform));
             BlendMode preset;
             switch (m->blendMode) {
             case h2d::BlendMode::None: preset = BlendMode::None; break;
@@ -599,9 +609,11 @@ rt::Ref<h2d::col::Bounds> Sprite3d::set_debugBounds(const rt::Ref<h2d::col::Boun
         currentBounds3D->remove();
         currentBounds3D = nullptr;
     }
-    // The box goes into the level's 3D root (3D levels only); the level's bend joins it there.
+    // The box goes into the level's 3D root (3D levels only), bent with the level.
     if (!b || !obj || !obj->parent || !game || !game->level || !game->level->root3d) return b;
     auto box = rt::create<h3d::scene::Box>(debugBoundsColor);
+    if (auto* deform = sprite3d_detail::levelDeform(game); deform && box->material)
+        box->material->mainPass()->addShader(rt::Ref<map::fx::DeformShader>(deform));
     if (box->material)
         box->material->addPass(rt::create<h3d::mat::Pass>(rt::String("depth"), nullptr, rt::Ref<h3d::mat::Pass>(box->material->mainPass())));
     game->level->root3d->addChild(box);
@@ -713,7 +725,12 @@ rt::Ref<h3d::Vector> Sprite3d::getScreenPos(double dx, double dy, double dz) {
     auto* s = dynamic_cast<h3d::scene::Scene*>(game->s3d.get());
     if (!s || !s->camera) return nullptr;
     auto p = obj->localToGlobal(rt::create<h3d::Vector>(dx, dy, dz));
-    // The level's bend lowers far points on screen; it joins with the 3D levels.
+    // The level's bend moves the point on screen as it moves the model.
+    if (auto* deform = sprite3d_detail::levelDeform(game)) {
+        const h3d::Vector& c = *s->camera->pos;
+        double d2 = (p->x - c.x) * (p->x - c.x) + (p->y - c.y) * (p->y - c.y) + (p->z - c.z) * (p->z - c.z);
+        p->z += deform->bendAt(d2);
+    }
     const h3d::Matrix& m = *s->camera->m;
     double px = p->x * m._11 + p->y * m._21 + p->z * m._31 + m._41;
     double py = p->x * m._12 + p->y * m._22 + p->z * m._32 + m._42;

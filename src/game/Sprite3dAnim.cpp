@@ -343,7 +343,9 @@ void Sprite3d::play3d(const rt::String& requested, OptionsRef opts) {
 }
 
 void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
-    if (name == "move" || kind.tag == ent::EntityKind::ESlot) return;
+    // The empty name (a model without an animation of its own, such as a still decoration) has
+    // nothing to label: an empty label would only linger unseen.
+    if (name == "move" || name.empty() || kind.tag == ent::EntityKind::ESlot) return;
     setCurrentName(name);
     if (!game || !game->ui || !game->ui->s2d) return;
     auto label = rt::create<h2d::Text>(game->ui->getFont(), game->ui->s2d);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
@@ -14,6 +15,8 @@
 #include "game/GameProps.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
+#include "game/WaitEvent.h"
 #include "game/State.h"
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
@@ -34,10 +37,13 @@
 #include "h3d/scene/Object.h"
 #include "h3d/scene/Renderer.h"
 #include "h3d/scene/Scene.h"
+#include "h3d/impl/RenderContext.h"
+#include "h3d/shader/AnimatedTexture.h"
 #include "h3d/shader/UVDelta.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
 #include "hxd/System.h"
+#include "hxd/fs/NotFound.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
@@ -595,6 +601,31 @@ void ZLevel3d::calcShadowBounds(h3d::Camera& camera) {
     }
 }
 
+void ZLevel3d::splash(double x, double y) {
+    using K = ent::EntityKind;
+    if (!splashModel || !splashTexture) return;
+    Game* g = Game::inst.get();
+    h3d::scene::Scene* s3d = zlevel3d_impl::scene3d();
+    auto s = rt::create<Sprite3d>(K::withObject(K::ESprite3D, splashModel));
+    s->set_x(x);
+    s->set_y(y);
+    s->set_z(getHeight(x, y, 1000));
+    s->set_blendMode(Sprite::BlendMode::Add);
+    s->setScale(0.1);
+    s->set_rotation(std::numbers::pi / 2);
+    double start = s3d && s3d->ctx ? s3d->ctx->time : 0;
+    for (auto* m : s->getMeshes()) {
+        if (!m->material) continue;
+        m->material->set_texture(nullptr);
+        auto anim = rt::create<h3d::shader::AnimatedTexture>(splashTexture, 4, 1, 4, 15);
+        anim->set_loop(false);
+        anim->startTime = start;
+        m->material->mainPass()->addShader(anim);
+    }
+    rainSplashes++;
+    if (g && g->event) g->event->wait(0.2, rt::Callback<void()>([s] { s->remove(); }));
+}
+
 void ZLevel3d::flashEnd() {
     if (Game* g = Game::inst.get())
         if (g->env) g->env->goto_(rt::String(), 0.2);
@@ -619,12 +650,22 @@ void ZLevel3d::updateRain(double dt) {
                 hxd::Res::load(rt::String("futur/fx/particles/rain.png"))->toTexture().object()));
         } catch (rt::Error&) {
         }
+        // The splash's model and pictures: without them the drops vanish where they land.
+        try {
+            splashModel = hxd::Res::load(rt::String("futur/fx/particles/rainPart.FBX"));
+            splashTexture = hxd::Res::load(rt::String("futur/fx/particles/ploc.png"))->toTexture().as<h3d::mat::Texture>();
+        } catch (rt::Error& e) {
+            if (!e.as<hxd::fs::NotFound>()) throw;
+            rt::trace(e.value());
+            splashModel = nullptr;
+            splashTexture = nullptr;
+        }
         Prain = rt::create<h3d::parts::Particles>(tex, root3d);
         Prain->set_hasColor(true);
         Prain->sortMode = h3d::parts::SortMode::Sort;
         Prain->material->mainPass()->addShader(deform);
         Prain->pshader->set_is3D(true);
-        Prain->material->set_blendMode(h2d::BlendMode::Alpha);
+        Sprite3d::initMaterial(*Prain->material, Sprite3d::BlendMode::Alpha);
         for (int k = 0; k < 100; k++) updateRain(1);
     }
     raincount += dt;
@@ -646,7 +687,10 @@ void ZLevel3d::updateRain(double dt) {
     for (auto* p = Prain->head; p;) {
         auto* next = p->next;
         p->z -= p->dz * dt;
-        if (p->z < getHeight(p->x, p->y, p->z)) p->remove();
+        if (p->z < getHeight(p->x, p->y, p->z)) {
+            splash(p->x, p->y);
+            p->remove();
+        }
         p = next;
     }
     rainCpt -= dt;

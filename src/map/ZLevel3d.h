@@ -135,8 +135,11 @@ public:
     double raincount = 0;
     rt::Ref<hxd::snd::Channel> rainChan;
     double rainCpt = 0;
-    // Counters of the last sync (tests, benchmarks): chunks shown and drops spawned.
-    int32_t shownChunks = 0, rainSpawned = 0;
+    // The splash model and its pictures, loaded with the first rain (null when missing: no splash).
+    rt::Ref<hxd::res::Resource> splashModel;
+    rt::Ref<h3d::mat::Texture> splashTexture;
+    // Counters (tests, benchmarks): chunks shown by the last sync, drops spawned, splashes made.
+    int32_t shownChunks = 0, rainSpawned = 0, rainSplashes = 0;
 
     void construct(rt::Value entry, rt::Value data);
     // Out of line: the members' classes are only declared here.
@@ -224,6 +227,9 @@ private:
     void cellWalk(Build& b, LayerData& l, TileInfos& t);
     void afterWalk(Build& b, LayerData& l, TileInfos& t);
     void flashEnd();
+    // A drop's splash on the ground at (x, y): a small model playing the splash pictures once,
+    // gone 0.2 s later.
+    void splash(double x, double y);
 };
 
 }  // namespace map

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "cdb/Parser.h"
+#include "ent/Asset3D.h"
 #include "game/BigTexture.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
@@ -19,6 +20,7 @@
 #include "h3d/scene/Light.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/shader/PointLight.h"
+#include "h3d/shader/Shadow.h"
 #include "h3d/shader/Texture.h"
 #include "h3d/shader/VolumeDecal.h"
 #include "hxd/Rand.h"
@@ -467,8 +469,33 @@ void ZLevel3d::addObject(TileInfos& infos, hxd::Rand& rand, int32_t kind, int32_
                              0, props.wind.value_or(0));
                 prev = end;
             }
-        } else if (!asset->buf) {
-            // Animated decoration entities come with the 3D model sprites.
+        } else if (!asset->buf && asset->res) {
+            auto e = rt::create<ent::Asset3D>(asset->res, cx, cy, rotation, W);
+            e->sprite->set_z(zPlace);
+            auto* s3 = dynamic_cast<Sprite3d*>(e->sprite.get());
+            if (props.decal.value_or(false) && s3 && s3->obj) {
+                auto b = s3->obj->getBounds();
+                std::vector<rt::Ref<h3d::mat::Material>> mats;
+                s3->obj->getMaterials(mats);
+                for (auto& m : mats) {
+                    m->set_castShadows(false);
+                    m->set_receiveShadows(false);
+                    h3d::mat::Pass* main = m->mainPass();
+                    main->enableLights = true;
+                    auto sh = rt::create<h3d::shader::Shadow>();
+                    sh->set_perPixel(true);
+                    main->addShader(sh);
+                    main->addShader(rt::create<h3d::shader::VolumeDecal>(b->xMax - b->xMin, b->yMax - b->yMin));
+                    main->setPassName(rt::String("decal"));
+                    main->set_colorMask(7);
+                    for (const char* n : {"alphaLum", "depth"})
+                        while (auto* p = m->getPass(rt::String(n))) {
+                            if (p == main) break;
+                            m->removePass(rt::Ref<h3d::mat::Pass>(p));
+                        }
+                }
+            }
+            chunk->entities.push_back(e);
         }
     }
     // Collision stamp.

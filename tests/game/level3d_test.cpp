@@ -27,12 +27,16 @@
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
 #include "game_fixture.h"
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
 #include "h3d/col/Bounds.h"
+#include "h3d/col/Frustum.h"
+#include "h3d/col/Sphere.h"
+#include "h2d/col/Bounds.h"
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/impl/MemoryManager.h"
@@ -69,6 +73,8 @@
 #include "sdl/GL.h"
 #include "shared/hxsl_trees.h"
 #include "tool_run.h"
+#include "ui/UI.h"
+#include "h2d/Scene.h"
 
 namespace level3d_test {
 
@@ -828,6 +834,195 @@ TEST_F(Level3dSample, DrawnByTheGameRenderer) {
         auto c = colourAt(s.x, s.y, s.z);
         EXPECT_TRUE(s.test(c)) << s.what << ": " << c[0] << " " << c[1] << " " << c[2];
     }
+}
+
+// ---- 3D model sprites in the level
+
+namespace {
+
+// A sprite of the sample hero's model, by resource, in the game's entity list at (x, y, z).
+Ref<ent::Entity> modelAt(double x, double y, double z) {
+    auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), x, y);
+    auto kind = ent::EntityKind::withObject(ent::EntityKind::ESprite3D, hxd::Res::load(rt::String("futur/chars/Hero/Model.FBX")));
+    e->sprite->remove();
+    e->sprite = rt::create<Sprite3d>(kind);
+    e->sprite->set_x(x);
+    e->sprite->set_y(y);
+    e->sprite->set_z(z);
+    return e;
+}
+
+Sprite3d& s3(const Ref<ent::Entity>& e) { return static_cast<Sprite3d&>(*e->sprite); }
+
+}  // namespace
+
+TEST_F(Level3dSample, SpritesBendAndAreCulledWithTheLevel) {
+    auto l = build();
+    Game& g = *Game::inst;
+    Ref<map::Level> old = g.level;
+    g.level = l;
+    s3d->camera->pos->set(10, 18, 14);
+    s3d->camera->target->set(10, 6, 0);
+    s3d->camera->update();
+    l->sync(2);
+    auto e = modelAt(10, 6, 0);
+    Sprite3d& s = s3(e);
+    ASSERT_TRUE(s.obj);
+    EXPECT_EQ(s.obj->parent, l->root3d.get());
+    std::vector<Ref<h3d::mat::Material>> mats;
+    s.obj->getMaterials(mats);
+    ASSERT_FALSE(mats.empty());
+    for (auto& m : mats) EXPECT_EQ(m->mainPass()->getShader<map::fx::DeformShader>(), l->deform.get()) << m->name.utf8();
+    s.set_debugBounds(rt::create<h2d::col::Bounds>());
+    ASSERT_TRUE(s.currentBounds3D);
+    EXPECT_EQ(s.currentBounds3D->toMesh().material->mainPass()->getShader<map::fx::DeformShader>(), l->deform.get());
+    s.set_debugBounds(nullptr);
+
+    // Screen positions carry the bend: the camera's target keeps its place, far points sink.
+    const h3d::Matrix& m = *s3d->camera->m;
+    const h3d::Vector& cp = *s3d->camera->pos;
+    double sw = g.ui->s2d->width, sh = g.ui->height;
+    auto project = [&](double x, double y, double z) {
+        double cx = x * m._11 + y * m._21 + z * m._31 + m._41, cy = x * m._12 + y * m._22 + z * m._32 + m._42;
+        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        return std::array<double, 2>{(cx / cw + 1) * 0.5 * sw, (1 - cy / cw) * 0.5 * sh};
+    };
+    struct Place {
+        double y, shift;  // the least screen shift the bend gives (0: none)
+    };
+    for (Place p : {Place{6, 0}, Place{-6, 5}, Place{14, 0.5}}) {
+        s.set_y(p.y);
+        auto pos = s.getScreenPos();
+        ASSERT_TRUE(pos);
+        double bend = l->deform->bendAt((10 - cp.x) * (10 - cp.x) + (p.y - cp.y) * (p.y - cp.y) + cp.z * cp.z);
+        auto bent = project(10, p.y, bend), flat = project(10, p.y, 0);
+        EXPECT_NEAR(pos->x, bent[0], 1e-6) << p.y;
+        EXPECT_NEAR(pos->y, bent[1], 1e-6) << p.y;
+        if (p.shift == 0)
+            EXPECT_NEAR(bent[1], flat[1], 1e-6) << p.y;
+        else
+            EXPECT_GT(std::fabs(bent[1] - flat[1]), p.shift) << p.y;
+    }
+
+    // Culling by the sphere of radius `ray`, lowered as the bend lowers the model.
+    auto frustum = rt::create<h3d::col::Frustum>(*s3d->camera->m);
+    auto inView = [&](double x, double y, double z, double r) { return frustum->hasSphere(*rt::create<h3d::col::Sphere>(x, y, z, r)); };
+    double edge = 10;
+    while (inView(edge, 6, 0, 0.01)) edge += 0.25;
+    // A far point above the view that the bend brings into it.
+    double fy = -30, fz = -60;
+    auto bendAt = [&](double y, double z) { return l->deform->bendAt((y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z)); };
+    while (fz < 60 && !(inView(10, fy, fz + bendAt(fy, fz), 0.5) && !inView(10, fy, fz, 0.5))) fz += 0.25;
+    ASSERT_LT(fz, 60) << "a point of the far ground that only the bend brings into view";
+    struct Case {
+        const char* what;
+        double x, y, z, ray;
+        bool visible, culled;
+    };
+    const std::vector<Case> cases = {
+        {"at the camera's target", 10, 6, 0, 3, true, false},
+        {"behind the camera", 10, 40, 0, 3, true, true},
+        {"far to the side", 60, 6, 0, 3, true, true},
+        {"just out, inside its ray", edge + 1, 6, 0, 3, true, false},
+        {"just out, beyond its ray", edge + 1, 6, 0, 0.3, true, true},
+        {"out, ray 0: never tested", 60, 6, 0, 0, true, false},
+        {"out, hidden: left alone", 60, 6, 0, 3, false, false},
+        {"above the view, bent into it", 10, fy, fz, 0.5, true, false},
+    };
+    e->remove();
+    std::vector<Ref<ent::Entity>> made;
+    for (auto& c : cases) {
+        made.push_back(modelAt(c.x, c.y, c.z));
+        s3(made.back()).ray = c.ray;
+        s3(made.back()).set_visible(c.visible);
+    }
+    int culled = map::fx::Composite::cullSprites(g, *s3d->camera);
+    int want = 0;
+    for (size_t i = 0; i < cases.size(); i++) {
+        auto& o = *s3(made[i]).obj;
+        EXPECT_EQ(o.get_cullSelf(), cases[i].culled) << cases[i].what;
+        EXPECT_EQ(o.get_cullChildren(), cases[i].culled) << cases[i].what;
+        want += cases[i].culled;
+    }
+    EXPECT_EQ(culled, want);
+    // Back in view, the mark goes.
+    made[1]->sprite->set_y(6);
+    map::fx::Composite::cullSprites(g, *s3d->camera);
+    EXPECT_FALSE(s3(made[1]).obj->get_cullSelf());
+    for (auto& x : made) x->remove();
+    g.level = old;
+}
+
+TEST_F(Level3dSample, ASpriteIsDrawnWhereTheBendPutsIt) {
+    auto l = build();
+    Game& g = *Game::inst;
+    Ref<map::Level> old = g.level;
+    g.level = l;
+    // No shadow: the pixels the model changes are its own.
+    auto gfx = Game::Props->get(rt::String("gfx")).as<rt::Anon>();
+    rt::Value shadows = gfx->get(rt::String("shadowsQuality"));
+    gfx->set(rt::String("shadowsQuality"), rt::Value(0));
+    // A low camera looking far: the bend lowers the distant ground by units.
+    s3d->camera->pos->set(10, 18, 6);
+    s3d->camera->target->set(10, 6, 0);
+    auto frame = [&] {
+        auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
+        gl->pushTarget(outTex);
+        gl->clear(int(0xFF000000u), 1.0);
+        s3d->render(*gl);
+        gl->popTarget();
+        auto px = outTex->capturePixels();
+        outTex->depthBuffer->dispose();
+        outTex->dispose();
+        return px;
+    };
+    frame();  // the camera takes the frame's shape
+    l->sync(2);
+    const h3d::Matrix& m = *s3d->camera->m;
+    const h3d::Vector& cp = *s3d->camera->pos;
+    auto rowOf = [&](double x, double y, double z) {
+        double cy = x * m._12 + y * m._22 + z * m._32 + m._42, cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        return (1 - cy / cw) / 2 * H;
+    };
+    // The nearest place whose top, bent, shows well inside the frame and far from where it would
+    // show unbent.
+    const double top = 3;
+    double y = 6, bentTop = 0, flatTop = 0;
+    for (; y > -60; y -= 0.5) {
+        bentTop = rowOf(10, y, top + l->deform->bendAt((y - cp.y) * (y - cp.y) + (top - cp.z) * (top - cp.z)));
+        flatTop = rowOf(10, y, top);
+        if (bentTop > 40 && bentTop < H - 40 && std::fabs(bentTop - flatTop) > 15) break;
+    }
+    ASSERT_GT(y, -60) << "a place the bend moves on screen";
+    auto e = modelAt(10, y, 0);
+    Sprite3d& s = s3(e);
+    // The ground aside (its trees would hide the model): the model alone against the sky.
+    for (auto& c : l->chunks) c->root->set_visible(false);
+    auto with = frame();
+    s.set_visible(false);
+    auto without = frame();
+    s.set_visible(true);
+    gfx->set(rt::String("shadowsQuality"), shadows);
+    EXPECT_EQ(sdl::GL::getError(), 0);
+    if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*with, std::string(png) + "-sprite-bent.png");
+    EXPECT_FALSE(s.obj->get_cullSelf()) << "in view: the renderer leaves it drawn";
+    // The highest row the model changes, against its top bent and unbent.
+    int first = -1, n = 0;
+    for (int py = 0; py < H; py++)
+        for (int px = 0; px < W; px++)
+            if (with->getPixel(px, py) != without->getPixel(px, py)) {
+                if (first < 0) first = py;
+                n++;
+            }
+    ASSERT_GT(n, 40) << "the model shows";
+    EXPECT_NEAR(first, bentTop, 4) << "drawn where the bend puts it";
+    EXPECT_GT(std::fabs(first - flatTop), 10) << "not where the flat projection would";
+    // Its screen position for the HUD agrees.
+    auto pos = s.getScreenPos(0, 0, top);
+    EXPECT_NEAR(pos->y * H / g.ui->height, bentTop, 1);
+    e->remove();
+    g.level = old;
 }
 
 TEST(Level3dTreeTops, BorderTable) {

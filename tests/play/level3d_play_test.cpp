@@ -1,6 +1,8 @@
 // Play-test of the 3D level in the real program: a save in the futur period enters the sample
 // Foreland, which is built as a map.ZLevel3d of one chunk; the hero starts at its anchor on the
-// ground's height, and the frame shows the level's soil, not the clear colour.
+// ground's height, and the frame shows the level's soil, not the clear colour; the hero and a
+// character are models in the level, and the hero's model runs while a move key is held.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@
 #include "game/State.h"
 #include "rt/Map.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
+#include "h3d/scene/Object.h"
 #include "map/Chunk.h"
 #include "map/ZLevel3d.h"
 #include "play/harness.h"
@@ -43,6 +47,27 @@ std::string heroHeight() {
     return text;
 }
 
+// The animation the hero's model plays.
+std::string heroAnim() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero || !g->hero->sprite || !g->hero->sprite->currentAnimObj) return "none";
+    return g->hero->sprite->currentAnimObj->name.utf8();
+}
+
+// The entities drawn as models inside the level's 3D root, by kind and model file.
+std::string models() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->level->root3d) return "none";
+    std::string s;
+    for (auto& e : g->entities) {
+        auto* m = e ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
+        if (!m || !m->obj || m->obj->parent != g->level->root3d.get()) continue;
+        if (e->kind.tag != ent::EntityKind::EHero && e->kind.tag != ent::EntityKind::ENpc) continue;
+        s += (s.empty() ? "" : " ") + e->kind.toString().utf8() + "=" + m->modelPath.utf8();
+    }
+    return s;
+}
+
 }  // namespace
 
 TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
@@ -57,9 +82,19 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
     if (!rec->flags) rec->flags = rt::create<rt::StringMap>();
     rec->flags->set(rt::String("futurSeen"), rt::Value(true));
     const std::string slot = s->serializeWithoutPrevSave().utf8();
-    auto r = play::play(Scenario().frames(40).inSlot(0, slot).screenshot(39).watch("level", levelFacts).watch("hero", heroHeight));
+    // After the first picture the player runs right for a while.
+    auto r = play::play(Scenario()
+                            .frames(64)
+                            .inSlot(0, slot)
+                            .screenshot(39)
+                            .keyDown(42, SDLK_RIGHT)
+                            .keyUp(56, SDLK_RIGHT)
+                            .watch("level", levelFacts)
+                            .watch("hero", heroHeight)
+                            .watch("anim", heroAnim)
+                            .watch("models", models));
     auto& w = r.watches["level"];
-    ASSERT_EQ(w.size(), 40u) << r.text();
+    ASSERT_EQ(w.size(), 64u) << r.text();
     EXPECT_EQ(w[39], "map.ZLevel3d 20x12 chunks=1") << r.text();
     // The anchor "hilltop" (15, 4) lies on the plateau's raised top, 4 levels up.
     EXPECT_EQ(r.watches["hero"][39], "at 15.5,4.9 z=4.00 ground=4.00") << r.text();
@@ -71,6 +106,15 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
         for (int x = -20; x <= 20; x += 4)
             if ((p.at(p.width / 2 + x, p.height / 2 + y) >> 8) != 0) lit++;
     EXPECT_GT(lit, 100) << r.text();
+    // The hero and the character are models in the level's 3D root.
+    EXPECT_EQ(r.watches["models"][39], "EHero=futur/chars/Hero/Model.FBX ENpc(Prophet)=futur/chars/NPC/npcmen01/Model.FBX") << r.text();
+    // The hero's model stands, runs while the key is held, and stands again.
+    auto& anim = r.watches["anim"];
+    EXPECT_EQ(anim[39], "stand") << r.text();
+    int running = 0;
+    for (int f = 43; f <= 55; f++) running += anim[size_t(f)] == "run";
+    EXPECT_GT(running, 8) << r.text();
+    EXPECT_EQ(anim[63], "stand") << r.text();
 }
 
 }  // namespace level3d_play_test

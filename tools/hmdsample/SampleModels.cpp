@@ -343,6 +343,34 @@ std::vector<Quad> box(double x0, double y0, double z0, double x1, double y1, dou
     return q;
 }
 
+// A model of named parts under an empty root "Deco", each part its own model and geometry built
+// by quadModel: the decorations whose parts a level dresses by name.
+rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Quad>>>& parts, const std::string& texture) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    std::vector<uint8_t> data;
+    Model root;
+    root.name = "Deco";
+    root.position = at(0, 0, 0);
+    d->models.push_back(root);
+    for (auto& [name, quads] : parts) {
+        auto p = quadModel(name, {{name, true, quads}}, texture, false);
+        int offset = int(data.size());
+        data.insert(data.end(), p->data->data.begin(), p->data->data.end());
+        Geometry g = p->geometries[0];
+        g.vertexPosition += offset, g.indexPosition += offset;
+        d->geometries.push_back(g);
+        Model m = p->models[0];
+        m.parent = 0;
+        m.geometry = int(d->geometries.size()) - 1;
+        m.materials = std::vector<int>{int(d->materials.size())};
+        d->materials.push_back(p->materials[0]);
+        d->models.push_back(m);
+    }
+    d->data = rt::Bytes::of(data);
+    return d;
+}
+
 }  // namespace
 
 rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
@@ -370,6 +398,17 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         return quadModel("Bush", {{"Leaves", true, box(-0.4, -0.4, 0, 0.4, 0.4, 0.8, sway)}, {"hidden", false, box(-1, -1, 0, 1, 1, 0.1)}},
                          texture, true);
     }
+    // Decorations that live as entities: a house with a flag and a lantern's flame, a swaying
+    // statue with a flame, a drop's splash.
+    if (shape == "house")
+        return partsModel({{"house01", box(-1.2, -1.2, 0, 1.2, 1.2, 2.4)},
+                           {"flag01", {wall(1.2, 0, 2.4, 0, 0.8, 0.6)}},
+                           {"flame01", {wall(-0.2, -1.3, 1.6, 0.4, 0, 0.4)}}},
+                          texture);
+    if (shape == "statue")
+        return partsModel({{"bark01", box(-0.3, -0.3, 0, 0.3, 0.3, 1.8)}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}},
+                          texture);
+    if (shape == "splash") return quadModel("Splash", {{"Drop", true, {wall(-0.5, 0, 0, 1, 0, 1), wall(0, 0.5, 0, 0, -1, 1)}}}, texture, false);
     if (shape == "leafblack") return quadModel("Black", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.4)}}, texture, false);
     if (shape == "leafside") return quadModel("Side", {{"Leaf", true, box(0, 0.5, 1.8, 1, 1, 2.2)}}, texture, false);
     if (shape == "leafcorner") return quadModel("Corner", {{"Leaf", true, box(0.5, 0.5, 1.8, 1, 1, 2.1)}}, texture, false);

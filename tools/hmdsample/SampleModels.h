@@ -41,7 +41,9 @@ rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
 // top), "cliffcorner" (an outer-corner ramp), "cliffcurve" (walls along the top and left
 // edges), "cliffdiagonal" (a wall across the cell), "tree" (trunk and crown), "bush" (a crown
 // with vertex colours for the wind and a "hidden" material), "leafblack", "leafside",
-// "leafcorner", "leafcurve" (tree-top roofs). Null for an unknown shape. `texture` names the
+// "leafcorner", "leafcurve" (tree-top roofs); and decorations of named parts under an empty
+// root "Deco": "house" ("house01", "flag01", "flame01"), "statue" ("bark01", "flame02"), besides
+// "splash" (two crossed quads). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
 // The model's file bytes.

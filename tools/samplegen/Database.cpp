@@ -137,9 +137,24 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     std::vector<Level> levels;
     for (auto& file : filesOf(content / "levels", ".level")) {
         Level l = readLevel(file, sources);
-        for (auto& other : levels)
-            if (other.id == l.id) throw std::runtime_error(file.string() + ":1: a second level named " + l.id);
-        levels.push_back(std::move(l));
+        // A second file of a level adds its variants for other time periods (the futur period's
+        // 3D variant beside the others, say) under the first file's row, of the same kind.
+        auto same = std::find_if(levels.begin(), levels.end(), [&](const Level& o) { return o.id == l.id; });
+        if (same == levels.end()) {
+            levels.push_back(std::move(l));
+            continue;
+        }
+        if (writeJson(*same->entry.find("kind")) != writeJson(*l.entry.find("kind")))
+            throw std::runtime_error(file.string() + ":1: the level " + l.id + " again, of another kind than in " + same->source);
+        for (size_t i = 0; i < l.variants.size(); i++) {
+            int64_t time = l.variants[i].find("time")->asInt();
+            for (auto& v : same->variants)
+                if (v.find("time")->asInt() == time)
+                    throw std::runtime_error(file.string() + ":1: a second variant of " + l.id + " for time " + std::to_string(time));
+            same->variants.push_back(std::move(l.variants[i]));
+            same->triggerLines.push_back(std::move(l.triggerLines[i]));
+        }
+        for (auto& b : l.backdrops) same->backdrops.push_back(b);
     }
     checkDoors(levels);
 

@@ -77,8 +77,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
-            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim"))
-                line.fail("expected: PATH cylinder|pedestal|figure|ktx|<level piece>, or PATH anim NAME FRAMES [FRAME:EVENT...]");
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "ktx" && w.size() == 3)))
+                line.fail("expected: PATH cylinder|pedestal|figure|ktx [#RGB]|<level piece>, or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::cylinder("stripes.png"))));
@@ -106,7 +106,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 }
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figureAnimation(w[2], std::stoi(w[3]), 0.3, events))));
             } else if (w[1] == "ktx") {
-                writeOutput(outDir, path, models_detail::ktxOf(8, 8, 0x0F0, 0x0F0));
+                // Green, or the colour given with one hexadecimal digit a channel.
+                int c = 0x0F0;
+                if (w.size() == 3) {
+                    if (w[2].size() != 4 || w[2][0] != '#' || w[2].find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                        line.fail("expected a colour #RGB, got \"" + w[2] + "\"");
+                    c = int(std::stoul(w[2].substr(1), nullptr, 16));
+                }
+                writeOutput(outDir, path, models_detail::ktxOf(8, 8, c, c));
             } else if (auto piece = hmdsample::levelPiece(w[1], w[1].rfind("leaf", 0) == 0 ? "leaf.png" : w[1].rfind("cliff", 0) == 0 ? "cliff.png" : w[1] + ".png")) {
                 std::string tex = w[1].rfind("leaf", 0) == 0 ? "leaf" : w[1].rfind("cliff", 0) == 0 ? "cliff" : w[1];
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ent/Entity.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
 #include "game/Scroll.h"
 #include "game/State.h"
 #include "h2d/Bitmap.h"
@@ -13,6 +15,8 @@
 #include "h3d/Engine.h"
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
+#include "h3d/col/Frustum.h"
+#include "h3d/col/Sphere.h"
 #include "h3d/impl/TextureCache.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Material.h"
@@ -33,6 +37,8 @@
 #include "hxsl/Cache.h"
 #include "hxsl/ShaderList.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "map/fx/CompoShader.h"
 #include "map/fx/Env.h"
 #include "map/fx/FogShader.h"
@@ -175,7 +181,7 @@ void Composite::render() {
     int w = engine.width >> s, h = engine.height >> s;
     rt::String id = game->level->id();
 
-    // (Culling of the entities' 3D sprites against the deformed level comes with the 3D levels.)
+    cullSprites(*game, *ctx->camera);
 
     // Water light colour: x, y, z added on water, w the border's strength.
     if (id == rt::String("Catacombs"))
@@ -333,6 +339,34 @@ void Composite::render() {
 
     compose(o, color, hasDepth, s);
     present(o, s);
+}
+
+int Composite::cullSprites(Game& game, h3d::Camera& camera) {
+    auto* level = dynamic_cast<ZLevel3d*>(game.level.get());
+    if (!level || !level->deform) return 0;
+    const DeformShader& deform = *level->deform;
+    camera.update();
+    auto frustum = rt::create<h3d::col::Frustum>(*camera.m);
+    auto sphere = rt::create<h3d::col::Sphere>();
+    const h3d::Vector& c = *camera.pos;
+    int culled = 0;
+    for (auto& e : game.entities) {
+        auto* s = e ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
+        if (!s || !s->obj || !s->obj->get_visible() || s->ray == 0) continue;
+        h3d::scene::Object& o = *s->obj;
+        double x = o.x, y = o.y, z = o.z;
+        // The world position of the last synchronisation, or the local one after a move (the
+        // level's root stays at the origin).
+        if (o.absPos && o.parent && !o.get_posChanged()) x = o.absPos->_41, y = o.absPos->_42, z = o.absPos->_43;
+        double d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) + (z - c.z) * (z - c.z);
+        sphere->set(x, y, z + deform.bendAt(d2), s->ray);
+        bool out = !frustum->hasSphere(*sphere);
+        // The mark skips the whole model (its meshes are its children), not its root alone.
+        o.set_cullSelf(out);
+        o.set_cullChildren(out);
+        culled += out ? 1 : 0;
+    }
+    return culled;
 }
 
 void Composite::compose(const Options& o, const rt::Ref<h3d::mat::Texture>& color, bool hasDepth, int s) {

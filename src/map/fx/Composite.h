@@ -21,8 +21,12 @@
 #include "map/fx/LumShader.h"
 #include "map/fx/WaterReflect.h"
 
+class Game;
 namespace h2d {
 class Bitmap;
+}
+namespace h3d {
+class Camera;
 }
 namespace h3d::mat {
 class Material;
@@ -87,6 +91,10 @@ public:
     void dispose() override;
     static void setupWater(const rt::Ref<h3d::mat::Material>& material);
     rt::Ref<h2d::Bitmap> captureBitmap();
+    // Marks as culled (whole model skipped) every entity's 3D model whose sphere of radius `ray`,
+    // lowered by the 3D level's bend, lies outside the camera's view; clears the mark of those
+    // inside. Models of ray 0 and hidden ones are left alone. Counts the models culled.
+    static int cullSprites(Game& game, h3d::Camera& camera);
 
     CompoShader& compoShader() const;
     SkyShader& skyShader() const;
