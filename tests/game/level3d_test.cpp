@@ -20,7 +20,9 @@
 
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
+#include "ent/Asset3D.h"
 #include "ent/Entity.h"
+#include "ent/FighterBase.h"
 #include "engine/ktx_fixtures.h"
 #include "frame_sheets.h"
 #include "game/BigTexture.h"
@@ -45,7 +47,11 @@
 #include "h3d/prim/BigPrimitive.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Scene.h"
+#include "h3d/shader/AnimatedTexture.h"
 #include "h3d/shader/BaseMesh.h"
+#include "h3d/shader/Texture.h"
+#include "hxd/Timer.h"
+#include "map/fx/ClothShader.h"
 #include "h3d/shader/UVDelta.h"
 #include "h3d/scene/Object.h"
 #include "h3d/mat/Material.h"
@@ -676,8 +682,10 @@ protected:
         gl = nullptr;
         h3d::Engine::CURRENT = nullptr;
     }
-    Ref<map::ZLevel3d> build() {
-        level = rt::create<map::ZLevel3d>(Data::levelEntry->resolve(rt::Value(rt::String("Foreland"))), variantOf("Foreland", 2));
+    // current: the game's level while it builds (and after), as the level change makes it.
+    Ref<map::ZLevel3d> build(const char* id = "Foreland", bool current = false) {
+        level = rt::create<map::ZLevel3d>(Data::levelEntry->resolve(rt::Value(rt::String(id))), variantOf(id, 2));
+        if (current) Game::inst->level = level;
         level->init();
         return level;
     }
@@ -1022,6 +1030,125 @@ TEST_F(Level3dSample, ASpriteIsDrawnWhereTheBendPutsIt) {
     auto pos = s.getScreenPos(0, 0, top);
     EXPECT_NEAR(pos->y * H / g.ui->height, bentTop, 1);
     e->remove();
+    g.level = old;
+}
+
+TEST_F(Level3dSample, CapitalSpecialHeightsCrestsHousesAndKtxSoil) {
+    Ref<map::Level> old = Game::inst->level;
+    auto l = build("Capital", true);
+    // Heights: the plain square, the rampart ("specialHeight" 3) and its tower (4).
+    EXPECT_EQ(l->heights[cell(10, 10)], 0);
+    EXPECT_EQ(l->heights[cell(6, 3)], 4);
+    EXPECT_EQ(l->heights[cell(14, 7)], 6);
+    // Under the rampart: the foot's wall kind, and the crest's half cell on the walkway above.
+    EXPECT_EQ(kind(6, 5), CollideKind::Top);
+    EXPECT_EQ(kind(6, 4), CollideKind::HalfBottom);
+    EXPECT_EQ(kind(6, 2), CollideKind::Bottom);
+    EXPECT_EQ(kind(6, 3), CollideKind::HalfTop);
+    // The houses are entities whose parts the capital culls one by one.
+    ASSERT_EQ(l->chunks.size(), 1u);
+    auto& ents = l->chunks[0]->entities;
+    ASSERT_EQ(ents.size(), 2u);
+    for (auto& e : ents) {
+        auto* a = dynamic_cast<ent::Asset3D*>(e.get());
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->customCull);
+        EXPECT_EQ(static_cast<Sprite3d&>(*a->sprite).ray, 0);
+    }
+    // The paving's soil is the compressed texture beside its picture; the lawn's is an atlas.
+    ASSERT_TRUE(l->soilShader->tex1 && l->soilShader->tex2);
+    EXPECT_EQ(l->soilShader->tex1, Sprite3d::textures[rt::String("futur/maps/capital/paving.jpg")]);
+    EXPECT_FALSE(Sprite3d::textures.count(rt::String("futur/maps/capital/lawn.jpg")));
+    Game::inst->level = old;
+}
+
+TEST_F(Level3dSample, DecorationsLiveAsEntities) {
+    Game& g = *Game::inst;
+    Ref<map::Level> old = g.level;
+    auto l = build("Capital", true);
+    s3d->camera->pos->set(10, 18, 14);
+    s3d->camera->target->set(10, 6, 0);
+    s3d->camera->update();
+    l->sync(2);
+    auto* house = dynamic_cast<ent::Asset3D*>(l->chunks[0]->entities[0].get());
+    ASSERT_TRUE(house);
+    Sprite3d& hs = static_cast<Sprite3d&>(*house->sprite);
+    EXPECT_EQ(hs.obj->parent, l->root3d.get());
+    auto part = [&](Sprite3d& s, const char* name) { return s.obj->getObjectByName(rt::String(name)); };
+    auto mainPass = [&](Sprite3d& s, const char* name) { return part(s, name)->toMesh().material->mainPass(); };
+    EXPECT_TRUE(mainPass(hs, "flag01")->getShader<map::fx::ClothShader>()) << "the flag flutters";
+    EXPECT_TRUE(mainPass(hs, "flame01")->getShader<h3d::shader::AnimatedTexture>()) << "the flame burns";
+    EXPECT_FALSE(mainPass(hs, "flame01")->getShader<h3d::shader::Texture>());
+    // Part by part against the view: in it, then with the camera turned away.
+    house->update(1);
+    EXPECT_FALSE(part(hs, "house01")->get_cullSelf());
+    s3d->camera->target->set(10, 40, 14);
+    s3d->camera->update();
+    house->update(1);
+    EXPECT_TRUE(part(hs, "house01")->get_cullSelf());
+    EXPECT_TRUE(part(hs, "flag01")->get_cullSelf());
+    // Another level: the Foreland's statue sways, and nothing is culled by the entity.
+    l->dispose();
+    l = build("Foreland", true);
+    ent::Asset3D* statue = nullptr;
+    for (auto& e : l->chunks[0]->entities)
+        if (auto* a = dynamic_cast<ent::Asset3D*>(e.get())) statue = a;
+    ASSERT_TRUE(statue);
+    Sprite3d& ss = static_cast<Sprite3d&>(*statue->sprite);
+    EXPECT_FALSE(statue->customCull);
+    EXPECT_GT(ss.ray, 1.8) << "the sphere holds the whole model";
+    const h3d::Quat& q = *ss.obj->qRot;
+    double bx = q.x, by = q.y, bz = q.z;
+    statue->update(30);
+    EXPECT_FALSE(bx == q.x && by == q.y && bz == q.z) << "the bark sways";
+    EXPECT_TRUE(mainPass(ss, "flame02")->getShader<h3d::shader::AnimatedTexture>());
+    // A candle's flame goes or stays by its place alone.
+    for (double x : {0.0, 1.0, 2.0, 3.0, 4.0})
+        EXPECT_EQ(ent::Asset3D::dropsFlame(x, 7, rt::String("candle01.FBX")), ent::Asset3D::dropsFlame(x, 7, rt::String("candle01.FBX")));
+    EXPECT_FALSE(ent::Asset3D::dropsFlame(0, 0, rt::String("futur/maps/x/lamp.FBX"))) << "only candles lose flames";
+    g.level = old;
+}
+
+TEST_F(Level3dSample, RainDropsSplashAndTheSplashesGo) {
+    Game& g = *Game::inst;
+    ASSERT_TRUE(g.hero);
+    Ref<map::Level> old = g.level;
+    auto l = grid(24, 24, "Mine");
+    l->root3d = rt::create<h3d::scene::Object>(s3d);
+    g.level = l;
+    g.hero->sprite->set_x(10);
+    g.hero->sprite->set_y(10);
+    s3d->camera->pos->set(10, 22, 14);
+    s3d->camera->target->set(10, 10, 0);
+    s3d->camera->update();
+    l->updateRain(2);
+    ASSERT_TRUE(l->Prain);
+    EXPECT_TRUE(l->splashModel && l->splashTexture);
+    EXPECT_EQ(l->Prain->material->mainPass()->name.utf8(), "alpha") << "the drops take the Alpha preset";
+    for (int i = 0; i < 60 && l->rainSplashes == 0; i++) l->updateRain(2);
+    ASSERT_GT(l->rainSplashes, 0) << "drops reach the ground";
+    // The splashes in the level's root: tiny, additive, playing the splash pictures.
+    auto splashes = [&] {
+        std::vector<Ref<h3d::scene::Object>> out;
+        for (auto& c : l->root3d->children)
+            if (c.get() != l->Prain.get() && c->scaleX == 0.1) out.push_back(c);
+        return out;
+    };
+    auto now = splashes();
+    ASSERT_EQ(int(now.size()), l->rainSplashes);
+    std::vector<Ref<h3d::mat::Material>> mats;
+    now[0]->getMaterials(mats);
+    ASSERT_FALSE(mats.empty());
+    EXPECT_EQ(mats[0]->mainPass()->name.utf8(), "additive");
+    EXPECT_TRUE(mats[0]->mainPass()->getShader<h3d::shader::AnimatedTexture>());
+    EXPECT_FALSE(mats[0]->get_texture());
+    // 0.2 s later they are gone.
+    double dt = hxd::Timer::deltaT;
+    hxd::Timer::deltaT = 0.25;
+    g.event->update(1);
+    hxd::Timer::deltaT = dt;
+    for (auto& s : now) EXPECT_FALSE(s->parent) << "gone after 0.2 s";
+    l->dispose();
     g.level = old;
 }
 
