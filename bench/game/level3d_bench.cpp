@@ -1,6 +1,7 @@
 // The 3D level: building a 128 x 128-cell level of the futur period (height tables, blend paint,
 // smoothing, slopes, soil quads, water surfaces, collision conversion, chunk finishing, atlas
-// upload) and one `sync` over 16 chunks (bend, culling on bent boxes, light colours).
+// upload), one `sync` over 16 chunks (bend, culling on bent boxes, light colours) and the
+// renderer's culling of 200 entity models by their bent spheres.
 #include <benchmark/benchmark.h>
 
 #include "shared/base64.h"
@@ -10,13 +11,16 @@
 
 #include "game/frame_sheets.h"
 
+#include "ent/Asset3D.h"
 #include "game/Data.h"
+#include "game/Sprite3d.h"
 #include "h3d/Camera.h"
 #include "h3d/Vector.h"
 #include "h3d/scene/Scene.h"
 #include "hxd/Res.h"
 #include "map/Chunk.h"
 #include "map/ZLevel3d.h"
+#include "map/fx/Composite.h"
 #include "map/fx/DeformShader.h"
 #include "rt/Trace.h"
 
@@ -121,5 +125,29 @@ static void Level3dSync16Chunks(benchmark::State& st) {
     l->dispose();
 }
 BENCHMARK(Level3dSync16Chunks)->Unit(benchmark::kMicrosecond);
+
+static void Level3dCullSprites200(benchmark::State& st) {
+    Fixture fx(64);
+    auto l = rt::create<map::ZLevel3d>(fx.entry, fx.variant);
+    l->init();
+    auto cam = rt::create<h3d::Camera>();
+    cam->pos->set(32, 44, 14);
+    cam->target->set(32, 32, 0);
+    l->deform->update(*cam);
+    // 200 models (placeholder boxes) over the level, in view and out of it.
+    std::vector<rt::Ref<ent::Entity>> es;
+    for (int i = 0; i < 200; i++) {
+        auto e = rt::create<ent::Asset3D>(nullptr, i % 20 * 3.2, i / 20 * 6.4, 0.0, 1.0);
+        static_cast<Sprite3d&>(*e->sprite).ray = 3;
+        e->sprite->set_z(0);
+        es.push_back(e);
+    }
+    int culled = 0;
+    for (auto _ : st) benchmark::DoNotOptimize(culled = map::fx::Composite::cullSprites(*l, es, *cam));
+    st.counters["culled"] = double(culled);
+    for (auto& e : es) e->remove();
+    l->dispose();
+}
+BENCHMARK(Level3dCullSprites200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace level3d_bench

@@ -343,14 +343,18 @@ void Composite::render() {
 
 int Composite::cullSprites(Game& game, h3d::Camera& camera) {
     auto* level = dynamic_cast<ZLevel3d*>(game.level.get());
-    if (!level || !level->deform) return 0;
-    const DeformShader& deform = *level->deform;
+    return level ? cullSprites(*level, game.entities, camera) : 0;
+}
+
+int Composite::cullSprites(const ZLevel3d& level, const std::vector<rt::Ref<ent::Entity>>& entities, h3d::Camera& camera) {
+    if (!level.deform) return 0;
+    const DeformShader& deform = *level.deform;
     camera.update();
     auto frustum = rt::create<h3d::col::Frustum>(*camera.m);
     auto sphere = rt::create<h3d::col::Sphere>();
     const h3d::Vector& c = *camera.pos;
     int culled = 0;
-    for (auto& e : game.entities) {
+    for (auto& e : entities) {
         auto* s = e ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
         if (!s || !s->obj || !s->obj->get_visible() || s->ray == 0) continue;
         h3d::scene::Object& o = *s->obj;

@@ -22,6 +22,12 @@
 #include "map/fx/WaterReflect.h"
 
 class Game;
+namespace ent {
+class Entity;
+}
+namespace map {
+class ZLevel3d;
+}
 namespace h2d {
 class Bitmap;
 }
@@ -95,6 +101,7 @@ public:
     // lowered by the 3D level's bend, lies outside the camera's view; clears the mark of those
     // inside. Models of ray 0 and hidden ones are left alone. Counts the models culled.
     static int cullSprites(Game& game, h3d::Camera& camera);
+    static int cullSprites(const ZLevel3d& level, const std::vector<rt::Ref<ent::Entity>>& entities, h3d::Camera& camera);
 
     CompoShader& compoShader() const;
     SkyShader& skyShader() const;
