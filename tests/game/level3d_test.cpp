@@ -38,6 +38,8 @@
 #include "h3d/col/Bounds.h"
 #include "h3d/col/Frustum.h"
 #include "h3d/col/Sphere.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
@@ -1149,6 +1151,57 @@ TEST_F(Level3dSample, RainDropsSplashAndTheSplashesGo) {
     hxd::Timer::deltaT = dt;
     for (auto& s : now) EXPECT_FALSE(s->parent) << "gone after 0.2 s";
     l->dispose();
+    g.level = old;
+}
+
+TEST_F(Level3dSample, BackgroundsOverTheEffectMapWithWaterHD) {
+    Game& g = *Game::inst;
+    Ref<map::Level> old = g.level;
+    auto l = build("Foreland", true);
+    auto gfx = Game::Props->get(rt::String("gfx")).as<rt::Anon>();
+    rt::Value hd = gfx->get(rt::String("waterHD"));
+    gfx->set(rt::String("waterHD"), rt::Value(true));
+    s3d->camera->pos->set(10, 18, 14);
+    s3d->camera->target->set(10, 6, 0);
+    auto frame = [&] {
+        auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
+        gl->pushTarget(outTex);
+        gl->clear(int(0xFF000000u), 1.0);
+        s3d->render(*gl);
+        gl->popTarget();
+        auto px = outTex->capturePixels();
+        outTex->depthBuffer->dispose();
+        outTex->dispose();
+        return px;
+    };
+    l->sync(2);
+    auto plain = frame();
+    // An opaque red picture drifting over the level: added onto the effect map, whose alpha then
+    // gives the composition the picture in place of the scene.
+    auto tex = h3d::mat::Texture::fromColor(0xC00000);
+    auto data = rt::create<rt::Anon>();
+    data->set(rt::String("dx"), rt::Value(1.0));
+    l->backgrounds.push_back({rt::create<h2d::Bitmap>(h2d::Tile::fromTexture(tex)), rt::Value(data)});
+    auto over = frame();
+    l->backgrounds.back().s->remove();
+    l->backgrounds.pop_back();
+    gfx->set(rt::String("waterHD"), hd);
+    EXPECT_EQ(sdl::GL::getError(), 0);
+    if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*over, std::string(png) + "-level3d-backgrounds.png");
+    auto reds = [&](hxd::Pixels& px) {
+        int n = 0;
+        for (int y = 0; y < H; y += 8)
+            for (int x = 0; x < W; x += 8) {
+                uint32_t c = uint32_t(px.getPixel(x, y));
+                int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+                n += r > g + 40 && r > b + 40;
+            }
+        return n;
+    };
+    const int n = (W / 8) * (H / 8);
+    EXPECT_LT(reds(*plain), n / 2);
+    EXPECT_GT(reds(*over), n * 9 / 10);
     g.level = old;
 }
 

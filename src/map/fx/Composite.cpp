@@ -24,6 +24,8 @@
 #include "h3d/mat/Texture.h"
 #include "h3d/pass/Blur.h"
 #include "h3d/pass/Copy.h"
+#include "h3d/shader/UVDelta.h"
+#include "cdb/Parser.h"
 #include "h3d/pass/FXAA.h"
 #include "h3d/pass/Object.h"
 #include "h3d/pass/ScreenFx.h"
@@ -313,7 +315,7 @@ void Composite::render() {
         engine.clear(0);
         defaultPass->draw(getSort(rt::String("fxAlpha")));
         draw(rt::String("outline"));
-        // (The level's 2D backgrounds over the effect map come with the 3D levels.)
+        if (auto* l3 = dynamic_cast<ZLevel3d*>(game->level.get()); l3 && !cardGame) overlayBackgrounds(*l3, w, h);
         setTarget(ctx->textures->allocTarget(rt::String("waterReflect"), w, h, true));
         engine.clear(0);
         draw(rt::String("waterReflect"));
@@ -339,6 +341,29 @@ void Composite::render() {
 
     compose(o, color, hasDepth, s);
     present(o, s);
+}
+
+void Composite::overlayBackgrounds(const ZLevel3d& level, int w, int h) {
+    if (level.backgrounds.empty()) return;
+    auto pass = rt::create<h3d::mat::Pass>(rt::String(""));
+    pass->setBlendMode(h2d::BlendMode::Add);
+    pass->depth(false, h3d::mat::Compare::Always);
+    pass->set_culling(h3d::mat::Face::None);
+    auto uv = rt::create<h3d::shader::UVDelta>(0.0);
+    uv->setPriority(-100);
+    pass->addShader(uv);
+    rt::Ref<h3d::mat::Texture> fxMap = ctx->textures->getNamed(rt::String("fxMap"));
+    const h3d::Vector& c = *ctx->camera->target;
+    double t = ctx->time;
+    for (auto& bg : level.backgrounds) {
+        if (!bg.s || !bg.s->tile) continue;
+        rt::Ref<h3d::mat::Texture> tex(bg.s->tile->getTexture());
+        if (!tex || tex->width == 0 || tex->height == 0) continue;
+        tex->set_wrap(h3d::mat::Wrap::Repeat);
+        double dx = cdb::member(bg.data, "dx").toFloat();
+        uv->uvDelta->set((dx * -t * 15) / tex->width + c.x / (w * 9.5 / h), c.y / 9.5 + bg.s->y / tex->height, 0);
+        h3d::pass::Copy::run(tex, fxMap, std::nullopt, pass);
+    }
 }
 
 int Composite::cullSprites(Game& game, h3d::Camera& camera) {

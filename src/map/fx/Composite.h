@@ -116,6 +116,8 @@ private:
     h3d::mat::Texture* loadTexture(rt::Ref<h3d::mat::Texture>& slot, const char* path, bool noise);
     void compose(const Options& o, const rt::Ref<h3d::mat::Texture>& color, bool hasDepth, int lowRes);
     void present(const Options& o, int lowRes);
+    // The 3D level's 2D backgrounds added onto the effect map, drifting with time and the camera.
+    void overlayBackgrounds(const ZLevel3d& level, int w, int h);
 };
 
 }  // namespace map::fx
