@@ -58,7 +58,7 @@ int sceneHeight() {
 TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     Scenario s;
     s.throughTitle()
-        .frames(MENU + 40)
+        .frames(MENU + 50)
         .watch("page", pageWatch)
         .watch("dpad", dpadWatch)
         .watch("H", [] { return std::to_string(sceneHeight()); })
@@ -70,10 +70,19 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
             ui::Title::current->initConfigInputOptions();
         })
         .screenshot(MENU + 4, "page");
+    // Inside the frame (15 % to 85 % of the height), left of the entries.
     s.fingerDown(MENU + 6, 0.08f, 0.7f, 3).fingerMove(MENU + 8, 0.08f, 0.5f, 3);
-    s.fingerMove(MENU + 10, 0.08f, 0.9f, 4);  // not the recorded finger
-    s.fingerMove(MENU + 12, 0.08f, -2.0f, 3).fingerMove(MENU + 14, 0.08f, 3.0f, 3).fingerUp(MENU + 16, 0.08f, 3.0f, 3);
-    s.call(MENU + 20, [] {
+    s.fingerMove(MENU + 10, 0.08f, 0.8f, 4);  // not the recorded finger
+    s.fingerMove(MENU + 12, 0.08f, 0.16f, 3).fingerUp(MENU + 13, 0.08f, 0.16f, 3);
+    for (int k = 0; k < 2; k++)  // up twice more: past the limit
+        s.fingerDown(MENU + 14 + 4 * k, 0.08f, 0.84f, 3)
+            .fingerMove(MENU + 16 + 4 * k, 0.08f, 0.16f, 3)
+            .fingerUp(MENU + 17 + 4 * k, 0.08f, 0.16f, 3);
+    for (int k = 0; k < 4; k++)  // and down four times: past the top
+        s.fingerDown(MENU + 23 + 4 * k, 0.08f, 0.16f, 3)
+            .fingerMove(MENU + 25 + 4 * k, 0.08f, 0.84f, 3)
+            .fingerUp(MENU + 26 + 4 * k, 0.08f, 0.84f, 3);
+    s.call(MENU + 40, [] {
         auto* t = ui::Title::current;
         t->currentModifiedState = InputState::GUITARHERO;
         t->initConfigInputOptions();
@@ -86,7 +95,7 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     });
     auto r = play::play(s);
     auto& page = r.watches["page"];
-    ASSERT_EQ(page.size(), size_t(MENU + 40)) << r.text();
+    ASSERT_EQ(page.size(), size_t(MENU + 50)) << r.text();
     int y = 1, limit = 0, fw = 0, fh = 0, mw = 0, mh = 0;
     ASSERT_EQ(std::sscanf(page[MENU + 4].c_str(), "%d %d %dx%d %dx%d", &y, &limit, &fw, &fh, &mw, &mh), 6) << page[MENU + 4];
     int H = std::stoi(r.watches["H"][MENU + 4]);
@@ -94,17 +103,16 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     EXPECT_EQ(fh, int(std::floor(H * 0.7 + 0.5)));
     EXPECT_EQ(mw, fw - 4);
     EXPECT_EQ(mh, fh - 8);
-    EXPECT_GT(limit, H / 2);  // forty lines overflow the mask
+    EXPECT_GT(limit, H);  // forty lines overflow the mask
+    auto yAt = [&](int f) { return page[f].substr(0, page[f].find(' ')); };
     // A fifth of the window's height up, in scene units (whole window pixels: a unit of slack).
-    ASSERT_EQ(std::sscanf(page[MENU + 9].c_str(), "%d", &y), 1);
-    EXPECT_NEAR(y, -H / 5, 1);
-    EXPECT_EQ(page[MENU + 11], page[MENU + 9]);
-    EXPECT_EQ(page[MENU + 13].substr(0, page[MENU + 13].find(' ')), std::to_string(-limit));
-    EXPECT_EQ(page[MENU + 15].substr(0, 2), "0 ");
-    EXPECT_EQ(r.watches["dpad"][MENU + 19], "off");
-    EXPECT_EQ(r.watches["dpad"][MENU + 21], "on");
-    auto& choice = r.watches["choice"];
-    EXPECT_NE(choice[MENU + 21], "0");
+    EXPECT_NEAR(std::stoi(yAt(MENU + 9)), -H / 5, 1);
+    EXPECT_EQ(yAt(MENU + 11), yAt(MENU + 9));
+    EXPECT_EQ(yAt(MENU + 22), std::to_string(-limit));
+    EXPECT_EQ(yAt(MENU + 38), "0");
+    // The switch flips the setting in memory; the rebuilt page keeps the selection.
+    EXPECT_NE(r.watches["dpad"][MENU + 41], r.watches["dpad"][MENU + 39]);
+    EXPECT_NE(r.watches["choice"][MENU + 41], "0");
     ASSERT_EQ(r.pictures.size(), 1u);
 }
 
@@ -122,10 +130,21 @@ TEST(PlayTestTitlePages, GameTitleGameLeavesTheObjectsAsBefore) {
     auto r = play::play(s);
     auto& w = r.watches["objects"];
     ASSERT_EQ(w.size(), size_t(60 + 3 * CYCLE)) << r.text();
-    int a = 60 + 2 * CYCLE - 1, b = 60 + 3 * CYCLE - 1;
-    EXPECT_NE(w[a].find("game"), std::string::npos) << w[a];
-    EXPECT_EQ(w[a], w[b]);
-    EXPECT_EQ(w[60 + CYCLE - 1], w[a]);
+    // The least counts over the last 30 frames of a cycle (effects come and go meanwhile).
+    auto settled = [&](int end) {
+        long objects = -1, entities = -1;
+        for (int f = end - 30; f < end; f++) {
+            long o = 0, e = 0;
+            char kind[16] = {};
+            if (std::sscanf(w[size_t(f)].c_str(), "%ld %ld %15s", &o, &e, kind) != 3 || std::string(kind) != "game") return std::string("not in a game at ") + std::to_string(f);
+            if (objects < 0 || o < objects) objects = o;
+            if (entities < 0 || e < entities) entities = e;
+        }
+        return std::to_string(objects) + " objects, " + std::to_string(entities) + " entities";
+    };
+    std::string first = settled(60 + CYCLE), second = settled(60 + 2 * CYCLE), third = settled(60 + 3 * CYCLE);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(third, first);
 }
 
 }  // namespace title_pages_play_test
