@@ -15,6 +15,7 @@
 #include "h2d/Bitmap.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Interactive.h"
+#include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
 #include "h3d/Engine.h"

@@ -95,6 +95,11 @@ public:
     int32_t debugOptionIndex = 0, currentSaveIndex = 0, mergeStateIndex = 0;
     // The game type the touch-pad pages edit, and the editor while it is open.
     InputState currentModifiedState = InputState::EXPLORATION;
+    // The configuration page's frame while it is shown, the content its mask clips and scrolls,
+    // and how far up the content may go (below 0: it fits and stays at 0).
+    rt::Ref<h2d::ScaleGrid> currentScaleGrid;
+    rt::Ref<h2d::Sprite> configContent;
+    double configScrollLimit = 0;
     std::shared_ptr<TouchEditor> editor;
     bool escDown = false;
     // The zoom of the last layout (scene pixels per artwork pixel / 2).
@@ -164,6 +169,9 @@ public:
     void putCustomImageOnDisplay(const rt::Ref<h2d::Sprite>& parent, InputState state, InputType type);
     void editorPush(TouchEditor& e, hxd::Event& ev);
     void editorMove(TouchEditor& e, hxd::Event& ev);
+    // The configuration page's content scrolled to y, kept within [-limit, 0] (the lower bound
+    // first, so content that fits stays at 0).
+    static double clampScroll(double y, double limit);
 
     // Debug menu and repair tool.
     void initDebugMenu();
@@ -200,6 +208,7 @@ private:
     rt::Callback<void()> controllerCallback_;
     rt::Callback<void(rt::Ref<hxd::Event>)> appsListener_;
     rt::Ref<h2d::Tile> cloudsTile_;
+    void removeConfigFrame();
     std::vector<rt::Ref<h2d::Sprite>> frameSprites_;
     int debugFinger_ = 0;
     int64_t debugFingerId_ = 0;

@@ -1,7 +1,9 @@
 // The title's touch-pad pages: the configuration page of one game type (its switches, the editor,
 // erase, done and back) and the visual editor that moves and resizes the preset's controls.
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "game/GameProps.h"
@@ -14,6 +16,7 @@
 #include "h2d/Graphics.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Interactive.h"
+#include "h2d/Mask.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
@@ -95,7 +98,16 @@ void drawButton(h2d::Graphics& g, double size) {
 }  // namespace title_input
 
 
+double Title::clampScroll(double y, double limit) { return std::min(std::max(y, -limit), 0.0); }
+
+void Title::removeConfigFrame() {
+    if (currentScaleGrid) currentScaleGrid->remove();
+    currentScaleGrid = nullptr;
+    configContent = nullptr;
+}
+
 void Title::initConfigInputOptions() {
+    removeConfigFrame();
     clearMenu();
     inOption = true;
     if (Input::inputStateData.empty()) Input::loadPresets();
@@ -116,12 +128,45 @@ void Title::initConfigInputOptions() {
     logo->alpha = 0;
     addCustomMenu(text("input_config", "game_type") + rt::String(" : ") + name, [moveType] { moveType(1); }, moveType,
                   W * 0.5, Hs * 0.06, nullptr, 2);
-    double y = Hs * 0.2;
-    auto line = [&](const rt::String& s, std::function<void()> callb, double gap) {
+    // The frame, its mask and the content the mask clips; the lines below go into the content.
+    int fw = int(std::floor(W * 0.9 + 0.5)), fh = int(std::floor(Hs * 0.7 + 0.5));
+    auto frame = rt::create<h2d::ScaleGrid>(title_input::tile("ui/dialog.png"), 4, 4, rt::Ref<h2d::Sprite>(scene));
+    frame->set_width(fw);
+    frame->set_height(fh);
+    frame->setPos((W - fw) * 0.5, (Hs - fh) * 0.5);
+    currentScaleGrid = frame;
+    // The scroll area lies under the mask's contents, so the entries take their own touches.
+    auto area = rt::create<h2d::Interactive>(fw, fh, rt::Ref<h2d::Sprite>(frame));
+    auto mask = rt::create<h2d::Mask>(fw - 4, fh - 8, rt::Ref<h2d::Sprite>(frame));
+    mask->setPos(2, 4);
+    auto content = rt::create<h2d::Sprite>(rt::Ref<h2d::Sprite>(mask));
+    configContent = content;
+    struct Drag {
+        int64_t finger = hxd::kNoFinger;
+        double y = 0;
+    };
+    auto drag = std::make_shared<Drag>();
+    h2d::Sprite* c = content.get();
+    area->onPush = [drag](rt::Ref<hxd::Event> e) {
+        if (e->fingerId == hxd::kNoFinger) return;
+        drag->finger = e->fingerId;
+        drag->y = e->relY;
+    };
+    area->onMove = [t, drag, c](rt::Ref<hxd::Event> e) {
+        if (drag->finger == hxd::kNoFinger || e->fingerId != drag->finger) return;
+        c->set_y(clampScroll(c->y + e->relY - drag->y, t->configScrollLimit));
+        drag->y = e->relY;
+    };
+    area->onRelease = [drag](rt::Ref<hxd::Event> e) {
+        if (e->fingerId == drag->finger) drag->finger = hxd::kNoFinger;
+    };
+    double mx = mask->width * 0.5;
+    double y = 35;
+    auto line = [&](const rt::String& s, std::function<void()> callb, double gap, double scale = 1.5) {
         if (callb)
-            addCustomMenu(s, callb, nullptr, W * 0.5, y, nullptr, 1.5);
+            addCustomMenu(s, callb, nullptr, mx, y, content, scale);
         else
-            addCustomText(s, W * 0.5, y, nullptr, 1.5);
+            addCustomText(s, mx, y, content, scale);
         y += texts.back().t->get_textHeight() * texts.back().t->scaleY + gap;
     };
     rt::Value desc = textValue(nullptr, ("mode_description_" + title_input::lower(rt::toValue(currentModifiedState).toString()).utf8()).c_str());
@@ -132,7 +177,7 @@ void Title::initConfigInputOptions() {
     if (currentModifiedState == InputState::GUITARHERO)
         line(text("input_config", "dpad_guitarhero") + rt::String(" : ") + on(title_input::ddrDpadOnly()),
              [page] {
-                 if (auto g = title_input::gameplay()) g->set(rt::String("title_input::ddrDpadOnly"), !title_input::ddrDpadOnly());
+                 if (auto g = title_input::gameplay()) g->set(rt::String("ddrDpadOnly"), !title_input::ddrDpadOnly());
                  page();
              },
              25);
@@ -147,8 +192,13 @@ void Title::initConfigInputOptions() {
                  20);
     }
     y += 25;
-    line(text("input_config", "edit"), [t] { t->initVisualInputOptions(); }, 0);
+    configScrollLimit = y - mask->height;
+    line(text("input_config", "edit"), [t] {
+        t->removeConfigFrame();
+        t->initVisualInputOptions();
+    }, 0, 2.5);
     auto back = [t] {
+        t->removeConfigFrame();
         t->clearMenu();
         t->logo->alpha = 1;
         t->initOptions();

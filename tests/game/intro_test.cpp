@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/State.h"
 #include "game/SceneView.h"
 #include "game/Texts.h"
 #include "game/WaitEvent.h"
@@ -155,6 +157,48 @@ TEST_F(IntroTest, IntroRunsItsThreeScenesWithoutMusic) {
     for (size_t i = 0; i < passes.size(); i++) EXPECT_TRUE(g.view->passes[i] == passes[i]) << i;
     frame(1.0);
     EXPECT_LE(g.event->updateList.size(), queued);
+}
+
+// The sample texts' intro: six caption lines in English and eight in German, whose timings show
+// two more; each line is shown in its order, the last one without advancing the index.
+TEST_F(IntroTest, SampleIntroLinesSixAndEightInGerman) {
+    startGame(stateAt("HouseInterior", 0));
+    addPictures();
+    const char* src = std::getenv("QV_SOURCE");
+    ASSERT_TRUE(src);
+    auto keptTexts = Texts::DATA;
+    rt::Value keptLang = GameProps::Props->get(rt::String("lang"));
+    auto keptExists = State::services.resourceExists;
+    State::services.resourceExists = [](const rt::String&) { return true; };
+    struct Case {
+        const char* lang;
+        size_t lines;
+    };
+    for (auto c : {Case{"en", 6}, Case{"de", 8}}) {
+        SCOPED_TRACE(c.lang);
+        std::ifstream in(std::string(src) + "/samples/res/extra/lang/" + c.lang + ".xml");
+        std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(xml.empty());
+        Texts::load(rt::String(xml));
+        GameProps::Props->set(rt::String("lang"), rt::Value(rt::String(c.lang)));
+        auto group = Texts::DATA->get(rt::String("intro")).as<rt::Array>();
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->items.size(), c.lines);
+        std::vector<std::string> shown;
+        auto s = rt::create<ui::Intro>(rt::Value(), [] {});
+        for (int n = 0; !s->disposed && n < 8000; n++) {
+            frame(1.0);
+            std::string t = s->fullText.isNull() ? std::string() : s->fullText.utf8();
+            if (!t.empty() && (shown.empty() || shown.back() != t)) shown.push_back(t);
+        }
+        EXPECT_TRUE(s->disposed);
+        ASSERT_EQ(shown.size(), c.lines);
+        for (size_t i = 0; i < c.lines; i++) EXPECT_EQ(shown[i], group->get(int32_t(i)).toString().utf8()) << i;
+        EXPECT_EQ(s->introTxtStep, int32_t(c.lines) - 1);
+    }
+    State::services.resourceExists = keptExists;
+    GameProps::Props->set(rt::String("lang"), keptLang);
+    Texts::DATA = keptTexts;
 }
 
 // The ending: four scenes consuming seven texts, seventeen flashes in the finale, the white-out,

@@ -106,7 +106,7 @@ struct Glyph {
 };
 
 void bake(const Line& line, FT_Library lib, const std::string& name, const std::string& faceFile, int size, bool mono,
-          const std::set<char32_t>& chars, const std::filesystem::path& outDir) {
+          bool autohint, const std::set<char32_t>& chars, const std::filesystem::path& outDir) {
     Face f;
     std::string path = std::string(FACES) + "/" + faceFile;
     if (FT_New_Face(lib, path.c_str(), 0, &f.face)) line.fail("can't open the face " + path);
@@ -123,6 +123,9 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
             line.fail("the face " + faceFile + " has no glyph for " + hex + " (\"" + utf8(c) + "\"), which a packed text uses");
         }
         FT_Int32 flags = FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+        // A face's own hints can break glyphs at the smallest pixel sizes (a mono face's digits at
+        // 8 pixels: an 8 with a flat foot, a 6 and a 9 cut open); the auto-hinter keeps them whole.
+        if (autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
         if (FT_Load_Glyph(f.face, index, flags)) line.fail("can't render a glyph of " + faceFile);
         FT_GlyphSlot g = f.face->glyph;
         FT_Bitmap& bm = g->bitmap;
@@ -211,10 +214,11 @@ void makeFonts(const std::filesystem::path& samplesDir, const std::filesystem::p
     for (auto& file : sourcesIn(samplesDir / "content/fonts", ".fonts")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
-            if (w.size() != 4 || (w[3] != "mono" && w[3] != "smooth")) line.fail("expected: NAME FACE SIZE mono|smooth");
+            if (w.size() < 4 || w.size() > 5 || (w[3] != "mono" && w[3] != "smooth") || (w.size() == 5 && w[4] != "autohint"))
+                line.fail("expected: NAME FACE SIZE mono|smooth [autohint]");
             int size = line.toInt(w[2]);
             if (size < 4 || size > 96) line.fail("font size out of range 4..96");
-            fonts_detail::bake(line, lib.lib, w[0], w[1], size, w[3] == "mono", chars, outDir);
+            fonts_detail::bake(line, lib.lib, w[0], w[1], size, w[3] == "mono", w.size() == 5, chars, outDir);
         }
     }
 }

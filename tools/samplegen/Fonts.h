@@ -15,7 +15,7 @@ std::set<char32_t> packedCharacters(const std::vector<std::filesystem::path>& fo
 // of the East Asian blocks and beyond: the faces used here draw no such scripts).
 bool mayBeMissing(char32_t c);
 
-// samples/content/fonts/*.fonts: one line per font, "NAME FACE SIZE mono|smooth". The fonts
+// samples/content/fonts/*.fonts: one line per font, "NAME FACE SIZE mono|smooth [autohint]". The fonts
 // are written as extra/font/NAME.fnt and extra/font/NAME.png under outDir; their characters are
 // those of outDir and samples/res (so this runs after everything else is written).
 void makeFonts(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir);

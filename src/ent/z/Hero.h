@@ -168,6 +168,11 @@ private:
     void updateShade(double dt);
     void armorSteps();
     void exclamation(rt::Callback<void()> onEnd);
+    // The wing's rise to the hover height, then the hover.
+    void wingRise();
+    // The third era's models: the flying model in place of the hero's, and back.
+    void swapToWings();
+    void swapFromWings(rt::Callback<void()> onEnd);
 public:
     rt::Ref<herofx::Sillage> sillage_;  // the running wake, for tests
 

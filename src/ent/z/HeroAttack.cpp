@@ -1,6 +1,8 @@
 // The top-down hero's sword: whether it may attack, the card-game characters that take the blow,
 // and the sweep of test points along the arc that strikes each entity once per swing.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ent/Actionable.h"
 #include "ent/Drop.h"
@@ -96,8 +98,37 @@ void Hero::weaponAttack() {
         if (self->swingMarker_) self->swingMarker_->remove();
         self->swingMarker_ = nullptr;
     };
+    // The entities a sample may strike, gathered once per step: those whose hit box reaches the
+    // square around the sweep (with a tile to spare), with their boxes. A reaction (a blow, a
+    // pick-up, a hit object) may move, add or remove entities, so the list is gathered again after
+    // one; results are those of testing every entity at every point.
+    struct Cand {
+        rt::Ref<Entity> e;
+        double x0, y0, x1, y1;
+    };
+    struct Near {
+        std::vector<Cand> list;
+        bool stale = true;
+    };
+    auto near = std::make_shared<Near>();
+    auto gather = [self, sw, near](double ox, double oy, double range, bool finalBoss) {
+        near->list.clear();
+        near->stale = false;
+        double m = range + 1;
+        auto consider = [&](Entity* t) {
+            if (t == self || sw->struck(t)) return;
+            auto& b = *t->hitBounds;
+            double ex = t->sprite->x, ey = t->is3D ? t->sprite->y : t->sprite->y - t->sprite->get_z();
+            if (ex + b.xMax < ox - m || ex + b.xMin > ox + m || ey + b.yMax < oy - m || ey + b.yMin > oy + m) return;
+            near->list.push_back({rt::Ref<Entity>(t), ex + b.xMin, ey + b.yMin, ex + b.xMax, ey + b.yMax});
+        };
+        if (finalBoss)
+            for (auto& f : self->game->fighters) consider(f.get());
+        else
+            for (auto& e : self->game->entities) consider(e.get());
+    };
     // One sample of the arc at the swing's position acc: eight points along the radius.
-    auto sample = [self, sw](double acc) {
+    auto sample = [self, sw, near, gather](double acc) {
         double arc = hero_attack::num(self->W, "arc"), range = hero_attack::num(self->W, "range");
         double a = self->targetRotation + arc / 2 - acc * arc;
         if (self->era() == RestrictTime::Present && self->sprite->dir == 6) a = acc * arc - (self->targetRotation + arc / 2);
@@ -105,28 +136,23 @@ void Hero::weaponAttack() {
         double z = self->sprite->get_z();
         double ca = std::cos(a), sa = std::sin(a);
         double ox = self->sprite->x, oy = self->sprite->y + sw->yOff;
-        // Only entities whose hit box reaches the square around the sweep (with a tile to spare)
-        // can meet a point: the others are left out before the eight points are tried.
+        if (near->stale) gather(ox, oy, range, finalBoss);
+        // Every point of this sample lies on the segment from the origin to full range: only the
+        // boxes that meet the segment's bounding box can hold one.
+        double ex = ox + range * ca, ey = oy + range * sa, eps = 1e-9;
+        double sx0 = std::min(ox, ex) - eps, sx1 = std::max(ox, ex) + eps;
+        double sy0 = std::min(oy, ey) - eps, sy1 = std::max(oy, ey) + eps;
         std::vector<rt::Ref<Entity>> cands;
-        auto consider = [&](Entity* t) {
-            if (t == self || sw->struck(t)) return;
-            auto& b = *t->hitBounds;
-            double ex = t->sprite->x, ey = t->is3D ? t->sprite->y : t->sprite->y - t->sprite->get_z();
-            double m = range + 1;
-            if (ex + b.xMax < ox - m || ex + b.xMin > ox + m || ey + b.yMax < oy - m || ey + b.yMin > oy + m) return;
-            cands.push_back(rt::Ref<Entity>(t));
-        };
-        if (finalBoss)
-            for (auto& f : self->game->fighters) consider(f.get());
-        else
-            for (auto& e : self->game->entities) consider(e.get());
-        for (int k = 1; k <= 8; k++) {
+        for (auto& c : near->list)
+            if (c.x1 >= sx0 && c.x0 <= sx1 && c.y1 >= sy0 && c.y0 <= sy1) cands.push_back(c.e);
+        for (int k = 1; k <= 8 && !cands.empty(); k++) {
             double px = ox + range * ca * k / 8, py = oy + range * sa * k / 8;
             for (auto& c : cands) {
                 Entity* t = c.get();
                 if (sw->struck(t)) continue;
                 if (!t->hit(nullptr, px, py, z)) continue;
                 if (auto* f = dynamic_cast<Fighter*>(t)) {
+                    near->stale = true;
                     int32_t before = f->life;
                     f->hurt(self, self->W);
                     if (f->life == before) {
@@ -149,22 +175,29 @@ void Hero::weaponAttack() {
                 static const rt::String jabbaBall("ent.z.projectiles.JabbaBall"), renoBolt("ent.z.projectiles.RenoBolt");
                 const rt::String& cls = t->getClass()->name();
                 if (cls == jabbaBall || cls == renoBolt) {
+                    near->stale = true;
                     rt::Value out, arg[1] = {rt::Value(rt::Ref<Entity>(self))};
                     rt::call(rt::Value(c), rt::String("hurtBy"), arg, out);
                     sw->hitList.push_back(c);
                     continue;
                 }
                 if (auto* drop = dynamic_cast<Drop*>(t))
-                    if (drop->spawnTime < sw->start) drop->loot();
+                    if (drop->spawnTime < sw->start) {
+                        near->stale = true;
+                        drop->loot();
+                    }
                 if (auto* act = dynamic_cast<Actionable*>(t)) {
+                    near->stale = true;
                     act->heroHit();
                     sw->hitList.push_back(c);
                 }
             }
         }
     };
-    event->waitUntil([self, sw, detachMarker, sample](double) {
+    event->waitUntil([self, sw, detachMarker, sample, near](double) {
+        near->stale = true;  // the world moved since the last step
         if (self->state.kind != HeroState::Attack) {
+            near->list.clear();
             detachMarker();
             return true;
         }
@@ -187,9 +220,11 @@ void Hero::weaponAttack() {
         }
         if (sw->acc >= 1) {
             sample(1);
+            near->list.clear();
             self->event->wait(0, detachMarker);
             return true;
         }
+        near->list.clear();
         return false;
     });
 }

@@ -1,7 +1,9 @@
 // The top-down hero's frame update (time stop, shade, the jail's look-ahead, the boat on the world
 // map, armour footsteps, the script's action hook, sheathing), its sword sheathing in 3D levels, and
 // its wing flight and boat wake.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ent/z/Hero.h"
 #include "ent/z/HeroFxStandIn.h"
@@ -13,6 +15,11 @@
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h3d/Vector.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/scene/Object.h"
+#include "game/WaitEvent.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
@@ -37,6 +44,42 @@ bool axisHeld(const Keys* k) { return k && (k->down.xAxis != 0 || k->down.yAxis 
 // Flying height and vertical speed by era.
 double hoverHeight(RestrictTime e) { return e == RestrictTime::Futur ? 1.5 : 0.5; }
 double wingSpeed(RestrictTime e) { return e == RestrictTime::Futur ? 0.04 : 0.01; }
+
+const char* const BOAT_MODEL = "futur/chars/Boat/Model.FBX";
+const char* const WINGS_MODEL = "futur/chars/Wings/Model.FBX";
+const char* const ROTORS[] = {"wheel03", "wheel01", "helix011", "wheel02"};
+
+// A 3D sprite of a model file (without the file: the 3D sprite's stand-in box).
+rt::Ref<Sprite3d> modelSprite(const char* path) {
+    auto* loader = hxd::Res::get_loader().get();
+    rt::String p(path);
+    rt::Ref<rt::Object> model;
+    if (loader && loader->exists(p)) model = loader->loadCache<hxd::res::Resource>(p);
+    return rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
+}
+
+// The rotor meshes of the flying model, each with a colour of its own so that their opacity
+// changes nothing else; blended (or not) and writing depth.
+std::vector<h3d::scene::Mesh*> rotors(Sprite3d& s, Sprite::BlendMode mode) {
+    std::vector<h3d::scene::Mesh*> out;
+    if (!s.obj) return out;
+    for (auto* name : ROTORS) {
+        auto o = s.obj->getObjectByName(rt::String(name));
+        auto* m = o ? o->asMesh() : nullptr;
+        if (!m || !m->material) continue;
+        Sprite3d::initMaterial(*m->material, mode);
+        m->material->mainPass()->set_depthWrite(true);
+        if (m->material->mshader && (!m->material->mshader->color || m->material->mshader->color == s.globalColor))
+            m->material->mshader->color = rt::create<h3d::Vector>(1.0, 1.0, 1.0, 1.0);
+        out.push_back(m);
+    }
+    return out;
+}
+
+void setOpacity(const std::vector<h3d::scene::Mesh*>& ms, double a) {
+    for (auto* m : ms)
+        if (m->material && m->material->mshader && m->material->mshader->color) m->material->mshader->color->w = a;
+}
 
 }  // namespace
 }  // namespace hero_update
@@ -106,7 +149,14 @@ void Hero::updateWorldMap(double dt) {
         sound("sfxBank/sail_boat.ogg");
         sound("sfxBank/boat_loop.ogg", true);
         play(rt::String("stand"));
-        // In the third era the boat's model joins the hero's with the 3D model sprites.
+        // In the third era the boat's model rides on the hero's: it follows every move and turn.
+        auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+        if (era() == RestrictTime::Futur && s3) {
+            auto b = hero_update::modelSprite(hero_update::BOAT_MODEL);
+            b->play(rt::String("move"));
+            if (b->obj && s3->obj) s3->obj->addChild(b->obj);
+            boat = b;
+        }
         setSillage();
         transitionPush();
     }
@@ -246,9 +296,54 @@ void Hero::wingTakeoff(bool silent) {
         play(rt::String("stand"));
         sprite->setShadow(6, 6);
         sprite->set_isLevelOver(true);
+        wingRise();
+        return;
     }
-    // The third era's flying model is swapped in by the 3D model sprites; the rise is the same.
+    // The third era: the take-off animation, then the flying model rises.
+    scriptLock = true;
     Hero* self = this;
+    Sprite::PlayOptions o;
+    o.loop = false;
+    o.onEnd = [self] {
+        self->scriptLock = false;
+        self->swapToWings();
+        self->wingRise();
+    };
+    play(rt::String("wing"), o);
+}
+
+void Hero::swapToWings() {
+    double x = sprite->x, y = sprite->y, r = sprite->rotation;
+    sprite->remove();
+    auto w = hero_update::modelSprite(hero_update::WINGS_MODEL);
+    w->setScale(0.5);
+    w->set_enableWeapon(false);
+    w->set_rotation(r);
+    w->play(rt::String("move"));
+    sprite = w;
+    // The rotors fade in on the game's queue; once opaque they are drawn unblended again.
+    auto ms = hero_update::rotors(*w, Sprite::BlendMode::Alpha);
+    hero_update::setOpacity(ms, 0);
+    auto a = makeCell(0.0);
+    Hero* self = this;
+    rt::Ref<Sprite3d> model = w;
+    if (game && game->event)
+        game->event->waitUntil([self, ms, a, model](double dt) {
+            if (!self->onWing || self->sprite.get() != model.get()) return true;
+            a->value = std::min(1.0, a->value + 0.1 * dt);
+            hero_update::setOpacity(ms, a->value);
+            if (a->value < 1) return false;
+            hero_update::rotors(*model, Sprite::BlendMode::None);
+            return true;
+        });
+    w->set_x(x);
+    w->set_y(y);
+    w->set_z(0.45);
+}
+
+void Hero::wingRise() {
+    Hero* self = this;
+    RestrictTime e = era();
     double top = hero_update::hoverHeight(e), rise = hero_update::wingSpeed(e);
     event->waitUntil([self, top, rise](double dt) {
         if (!self->onWing) return true;
@@ -271,6 +366,29 @@ void Hero::wingTakeoff(bool silent) {
     });
 }
 
+void Hero::swapFromWings(rt::Callback<void()> onEnd) {
+    double x = sprite->x, y = sprite->y, r = sprite->rotation;
+    sprite->remove();
+    scriptLock = true;
+    auto h = rt::create<Sprite3d>(kind);
+    h->set_enableWeapon(false);
+    h->setScale(0.5);
+    h->set_rotation(r);
+    sprite = h;
+    h->set_x(x);
+    h->set_y(y);
+    Hero* self = this;
+    Sprite::PlayOptions o;
+    o.loop = false;
+    o.onEnd = [self, onEnd] {
+        self->scriptLock = false;
+        self->set_state(HeroState{});
+        self->recalNearest();
+        if (onEnd) onEnd();
+    };
+    h->play(rt::String("wing_end"), o);
+}
+
 void Hero::wingLand(rt::Callback<void()> onEnd) {
     stopSounds();
     sound("sfxBank/wingLand.ogg");
@@ -285,15 +403,21 @@ void Hero::wingLand(rt::Callback<void()> onEnd) {
     Hero* self = this;
     double speed = hero_update::wingSpeed(e), ground = e == RestrictTime::Futur ? 0.45 : 0;
     bool past = e == RestrictTime::Past;
-    event->waitUntil([self, speed, ground, past, onEnd](double dt) {
+    std::vector<h3d::scene::Mesh*> ms;
+    if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && e == RestrictTime::Futur)
+        ms = hero_update::rotors(*s3, Sprite::BlendMode::Alpha);
+    auto a = makeCell(1.0);
+    event->waitUntil([self, speed, ground, past, onEnd, ms, a](double dt) {
         double z = self->sprite->get_z() - speed * dt;
         self->sprite->set_z(z);
+        if (z < 0.8) a->value -= 0.1 * dt;
+        hero_update::setOpacity(ms, a->value);
         if (!(z < ground)) return false;
         self->sprite->set_z(0);
         if (past) self->sprite->removeShadow();
         if (self->era() == RestrictTime::Futur) {
-            self->set_state(HeroState{});
-            self->recalNearest();
+            self->swapFromWings(onEnd);
+            return true;
         }
         if (onEnd) onEnd();
         return true;
