@@ -21,6 +21,12 @@
 #include "ent/active/MagiDalle.h"
 #include "ent/active/PuzzleLight.h"
 #include "ent/active/RockGenerator.h"
+#include "ent/active/Rotator.h"
+#include "ent/p/Hero.h"
+#include "ent/z/Hero.h"
+#include "game/Action.h"
+#include "map/Trigger.h"
+#include "rt/Error.h"
 #include "ent/z/Mob.h"
 #include "ent/z/fx/Bomb.h"
 #include "game/Data.h"
@@ -50,7 +56,7 @@ using zmobtest::ZMobTest;
 namespace {
 
 const char* const KINDS[] = {"BlockingBush", "Box",       "Dynamite",  "RockGenerator", "MagiDalle", "PuzzleLight",
-                             "BlockingRock", "MagiChest", "BigCrater", "Volcano",       "Boat",      "MapBoat"};
+                             "BlockingRock", "MagiChest", "BigCrater", "Volcano",       "Boat",      "MapBoat", "Rotator"};
 
 }  // namespace
 
@@ -486,6 +492,71 @@ TEST_F(ActivesField, OverlappingItemReceptionsGiveTheHeroBack) {
         EXPECT_EQ(ended, 2);
         EXPECT_EQ(g.heroApi->isLocked(), c.lockedBefore);
     }
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+TEST_F(ActivesField, RotatorTurnsTheWorldAndBack) {
+    mountPictures({{"present/fx/deadPuff.png", pixels(64, 16, 255)}});
+    Game& g = open(10.5, 10.5);
+    loadRows();
+    // Without its four anchors a rotator cannot stand.
+    try {
+        Active::create(rt::String("Rotator"), rt::Value(), 8.5, 8.9999);
+        ADD_FAILURE() << "built without anchors";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.message().utf8(), "Missing anchor rotator1");
+    }
+    for (auto& e : g.entities) EXPECT_FALSE(dynamic_cast<ent::active::Rotator*>(e.get()));
+    for (int i = 1; i <= 4; i++) {
+        rt::Value params[] = {rt::Value(rt::String(("rotator" + std::to_string(i)).c_str())), rt::Value()};
+        auto action = Action::info().create(rt::String("Anchor"), params);
+        g.level->triggers.push_back(rt::create<map::Trigger>(4 * i, 3, 1, 1, action));
+    }
+    auto a = Active::create(rt::String("Rotator"), rt::Value(), 8.5, 8.9999);
+    auto& r = dynamic_cast<ent::active::Rotator&>(*a);
+    EXPECT_DOUBLE_EQ(a->sprite->x, 8);
+    EXPECT_DOUBLE_EQ(a->sprite->y, 6.9999);
+    EXPECT_TRUE(a->collideWith(g.hero.get()));
+    // Facing left: the platform hero starts facing left too.
+    g.hero->set_rotation(M_PI - 0.1);
+    rt::Ref<ent::FighterBase> before = g.hero;
+    before->life = 7;
+    a->heroHit();
+    EXPECT_TRUE(r.changing);
+    EXPECT_TRUE(g.heroApi->isLocked());
+    a->heroHit();  // ignored while turning
+    int frames = 0;
+    while (!g.forcePlatform && frames < 100) g.event->update(1), frames++;
+    EXPECT_EQ(frames, 50);
+    EXPECT_NE(g.hero.get(), before.get());
+    EXPECT_TRUE(dynamic_cast<ent::p::Hero*>(g.hero.get()));
+    EXPECT_NEAR(g.hero->get_rotation(), -M_PI, 1e-9);
+    EXPECT_EQ(g.hero->life, 7);
+    EXPECT_FALSE(r.changing);
+    EXPECT_FALSE(r.colHero);  // the new hero may step off it
+    EXPECT_FALSE(a->collideWith(g.hero.get()));
+    // The power "Deza" turns it back; any other power is taken and does nothing.
+    EXPECT_TRUE(a->powerAction(rt::String("Vadid"), 1, nullptr));
+    EXPECT_FALSE(r.changing);
+    a->powerAction(rt::String("Deza"), 1, nullptr);
+    frames = 0;
+    while (g.forcePlatform && frames < 100) g.event->update(1), frames++;
+    EXPECT_EQ(frames, 50);
+    EXPECT_TRUE(dynamic_cast<ent::z::Hero*>(g.hero.get()));
+    for (int i = 0; i < 100 && r.changing; i++) g.event->update(1);  // lands
+    EXPECT_FALSE(r.changing);
+    EXPECT_FALSE(g.heroApi->isLocked());
+    // teleport: to the next place 0.2 s later, and the world turns again.
+    r.emplacement = 3;
+    r.teleport();
+    step(g, 1, 15);
+    EXPECT_EQ(r.emplacement, 0);
+    EXPECT_DOUBLE_EQ(a->sprite->x, 4);
+    EXPECT_DOUBLE_EQ(a->sprite->y, 3);
+    EXPECT_TRUE(r.changing);
 }
 
 }  // namespace actives_more_test

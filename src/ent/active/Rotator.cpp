@@ -68,13 +68,16 @@ void Rotator::construct(const rt::String& kind, const rt::String& id_, const rt:
     changing = false;
     listEmplacement.clear();
     colHero = true;
-    Active::construct(kind, x - 0.5, y - 2, id_, rt::Value());
-    initBounds(1.5, 1.5, 1.5, 1.5, true);
+    // The anchors are looked up first, so that a level lacking one leaves no half-built rotator
+    // among the entities.
+    Game* g = Game::inst.get();
     for (const char* name : {"rotator1", "rotator2", "rotator3", "rotator4"}) {
-        auto t = game && game->level ? game->level->getAnchor(rt::String(name)) : nullptr;
+        auto t = g && g->level ? g->level->getAnchor(rt::String(name)) : nullptr;
         if (!t) rt::throwError(rt::Value(rt::String("Missing anchor ") + rt::String(name)));
         listEmplacement.push_back(t);
     }
+    Active::construct(kind, x - 0.5, y - 2, id_, rt::Value());
+    initBounds(1.5, 1.5, 1.5, 1.5, true);
 }
 
 bool Rotator::collideWith(Entity* e) { return e && game && e == game->hero.get() && colHero; }
