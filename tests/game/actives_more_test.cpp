@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -557,6 +558,72 @@ TEST_F(ActivesField, RotatorTurnsTheWorldAndBack) {
     EXPECT_DOUBLE_EQ(a->sprite->x, 4);
     EXPECT_DOUBLE_EQ(a->sprite->y, 3);
     EXPECT_TRUE(r.changing);
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+// Every object here built, run and left twice: the second round leaves as many live objects as
+// the first, and the game's queue drains back to what the game itself keeps there (the crater's
+// break-up ends on its own).
+TEST_F(ActivesField, FieldObjectsLeaveNothingBehind) {
+    mountPictures({{"present/fx/dynamite_explosion.png", pixels(128, 288, 255)},
+                   {"present/objects/volcano.png", pixels(112, 160, 255)},
+                   {"present/fx/crater_perlin.png", pixels(8, 8, 255)},
+                   {"present/objects/bigCraterRTC.png", pixels(8, 8, 255)},
+                   {"present/objects/subCraterRTC.png", pixels(8, 8, 255)}});
+    Game& g = open(25.5, 17.5);
+    loadRows();
+    auto make = [](const char* kind, double x, double y) { return Active::create(rt::String(kind), rt::Value(), x, y); };
+    struct Row {
+        const char* what;
+        std::function<void()> populate;
+    };
+    const Row rows[] = {
+        {"bush and box", [&] {
+             make("BlockingBush", 3.5, 3.9999);
+             make("Box", 5.5, 3.9999)->heroAction(nullptr, nullptr);
+         }},
+        {"dynamite blown", [&] {
+             auto tnt = make("Dynamite", 8.5, 8.9999);
+             step(g, 1, 60);
+             dynamic_cast<ent::active::Dynamite&>(*tnt).doExplode();
+         }},
+        {"rock generator", [&] { make("RockGenerator", 24.5, 14.9999); }},
+        {"puzzle", [&] { make("PuzzleLight", 12.5, 2.9999)->activate(true); }},
+        {"lava and smoke", [&] {
+             auto v = make("Volcano", 20.5, 6.9999);
+             v->scriptSpecial(rt::String("explode"), rt::Value(), nullptr);
+             v->activate(true);
+         }},
+        {"crater", [&] { make("BigCrater", 4.5, 14.9999)->scriptSpecial(rt::String("disappear"), rt::Value(), [] {}); }},
+        {"boat", [&] { make("MapBoat", 6.5, 16.9999); }},
+    };
+    // The game's queue run out, then whole game frames, so that the camera's shakes (which hold
+    // their source) end too.
+    auto leave = [&] {
+        go("CapitalRunner", 1);
+        for (int i = 0; i < 500; i++) g.event->update(1);
+        for (int i = 0; i < 70; i++) frame();
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        loadRows();
+        r.populate();
+        step(g, 1, 30);
+        leave();
+        size_t objects = rt::Object::liveObjects();
+        size_t entities = ent::Entity::liveCount();
+        size_t events = g.event->updateList.size();
+        loadRows();
+        r.populate();
+        step(g, 1, 30);
+        leave();
+        EXPECT_EQ(ent::Entity::liveCount(), entities);
+        EXPECT_EQ(rt::Object::liveObjects(), objects);
+        EXPECT_EQ(g.event->updateList.size(), events);
+    }
 }
 
 }  // namespace actives_more_test
