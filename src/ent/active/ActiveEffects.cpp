@@ -81,7 +81,7 @@ struct LavaParticle {
 
 struct Lava {
     rt::Ref<h2d::SpriteBatch> batch;
-    rt::Ref<h2d::Tile> tile;
+    rt::Ref<h2d::Tile> drops[3];  // the three lava pixels of the volcano's picture
     std::vector<LavaParticle> parts;
 };
 
@@ -218,7 +218,7 @@ void Active::specialExplode() {
     auto tile = tileOf("present/objects/volcano.png");
     if (!g || !tile) return;
     auto lava = std::make_shared<Lava>();
-    lava->tile = tile;
+    for (int i = 0; i < 3; i++) lava->drops[i] = tile->sub(31 + i, 58, 1, 1);
     int32_t cell = cellSize(g);
     lava->batch = rt::create<h2d::SpriteBatch>(tile);
     lava->batch->setPos((sprite->x - 0.25) * cell, (sprite->y - 2.3) * cell);
@@ -226,7 +226,7 @@ void Active::specialExplode() {
     Active* self = this;
     auto spawn = [self, lava](bool big) {
         using hxd::Math;
-        auto e = lava->batch->alloc(lava->tile->sub(31 + int(Math::random() * 3), 58, 1, 1));
+        auto e = lava->batch->alloc(lava->drops[std::min(2, int(Math::random() * 3))]);
         e->x = Math::srand(4), e->y = Math::srand(2);
         LavaParticle p;
         p.p = e;
@@ -248,8 +248,12 @@ void Active::specialExplode() {
             spawn(false);
             spawn(true);
         }
-        std::vector<LavaParticle> keep;
-        for (auto& p : lava->parts) {
+        // Compacted in place: thousands of drops run each step.
+        double damp = std::pow(0.99, s);
+        auto& parts = lava->parts;
+        size_t kept = 0;
+        for (size_t i = 0; i < parts.size(); i++) {
+            auto& p = parts[i];
             auto& e = *p.p;
             if (p.dy < 0) e.r -= s * 0.01, e.g -= s * 0.01, e.b -= s * 0.01;
             if (p.dy < p.dz) {
@@ -261,12 +265,13 @@ void Active::specialExplode() {
             } else {
                 e.x += p.dx * s;
                 e.y -= p.dy * s;
-                p.dx *= std::pow(0.99, s);
+                p.dx *= damp;
                 p.dy += hxd::Math::random() * -0.005 * s;
             }
-            keep.push_back(p);
+            if (kept != i) parts[kept] = std::move(p);
+            kept++;
         }
-        lava->parts = std::move(keep);
+        parts.resize(kept);
     };
     for (int i = 0; i < 500; i++) step(1);
     rt::Ref<Active> keepSelf(this);
