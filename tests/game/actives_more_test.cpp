@@ -7,6 +7,7 @@
 #include "zmob_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -36,6 +37,13 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/Layers.h"
+#include "h2d/RenderContext.h"
+#include "h2d/Scene.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/GlDriver.h"
+#include "h3d/mat/Texture.h"
+#include "hxd/EngineApi.h"
+#include "sdl/GL.h"
 #include "h2d/SpriteBatch.h"
 #include "h3d/Vector.h"
 #include "h3d/impl/FrameCapture.h"
@@ -624,6 +632,71 @@ TEST_F(ActivesField, FieldObjectsLeaveNothingBehind) {
         EXPECT_EQ(rt::Object::liveObjects(), objects);
         EXPECT_EQ(g.event->updateList.size(), events);
     }
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+namespace {
+
+// The pixel at (x, y) from the top of a capture stored bottom row first; whether it is lit.
+bool lit(const hxd::Pixels& p, int x, int y) {
+    const uint8_t* d = p.bytes->data.data() + ((p.height - 1 - y) * p.width + x) * 4;
+    return d[0] + d[1] + d[2] > 60;
+}
+
+}  // namespace
+
+// The volcano's plume drawn on the GPU (Mesa): full from the first frame, rising above the crater
+// and drifting right; nothing below it.
+TEST_F(ActivesField, VolcanoPlumeOnScreen) {
+    constexpr int SIZE = 160;
+    mountPictures({{"present/objects/volcano.png", pixels(112, 160, 255)}});
+    Game& g = open(25.5, 17.5);
+    loadRows();
+    h3d::Engine* saved = h3d::Engine::CURRENT.get();
+    sdl::GL::makeOffscreenContext();
+    auto driver = rt::create<h3d::impl::GlDriver>();
+    auto engine = rt::create<h3d::Engine>(driver, SIZE, SIZE);
+    engine->init();
+    ASSERT_TRUE(engine->ready);
+    engine->begin();
+    h3d::Engine::CURRENT = engine;
+    {
+        auto scene = rt::create<h2d::Scene>();
+        scene->addChild(g.level->root2d);
+        g.level->root2d->setPos(0, 0);
+        g.hero->sprite->set_visible(false);
+        auto v = Active::create(rt::String("Volcano"), rt::Value(), 3.5, 8.9999);
+        v->sprite->set_visible(false);
+        v->activate(true);
+        auto t = rt::create<h3d::mat::Texture>(SIZE, SIZE, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        engine->pushTarget(t);
+        engine->clear(int(0xFF000000));
+        scene->render(*engine);
+        engine->popTarget();
+        auto px = t->capturePixels();
+        t->dispose();
+        if (const char* dir = std::getenv("QV_PICTURES"))
+            h3d::impl::FrameCapture::writePng(*px, std::string(dir) + "/ActivesField.volcanoPlume.png");
+        // Counted in bands of 16 pixels: above the crater (rows 48 to 112), below it (128 on).
+        int above = 0, below = 0, left = 0;
+        for (int y = 0; y < SIZE; y++)
+            for (int x = 0; x < SIZE; x++) {
+                if (!lit(*px, x, y)) continue;
+                if (y >= 128) below++;
+                else if (x < 32) left++;
+                else if (y >= 40 && y < 120) above++;
+            }
+        EXPECT_GT(above, 400);
+        EXPECT_EQ(below, 0);
+        EXPECT_LT(left, 40);  // it drifts right, not left
+        scene->dispose();
+    }
+    engine->dispose();
+    h3d::Engine::CURRENT = rt::Ref<h3d::Engine>(saved);
+    hxd::EngineApi::CURRENT = saved;
 }
 
 }  // namespace actives_more_test
