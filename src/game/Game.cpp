@@ -809,9 +809,10 @@ void Game::updateEntities(double b) {
     dt = b / n;
     hxd::Timer::deltaT /= n;
     for (int k = 0; k < n; k++)
-        // By index over the live list: an entity made during the pass is updated in it.
+        // By index over the live list: an entity made during the pass is updated in it. Held
+        // while it updates: its own callbacks may remove it and drop the list's reference.
         for (size_t i = 0; i < entities.size(); i++) {
-            ent::Entity* e = entities[i].get();
+            rt::Ref<ent::Entity> e = entities[i];
             e->update(b * e->sprite->freezeFactor / n);
         }
     dt = oldDt;

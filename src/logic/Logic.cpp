@@ -1018,18 +1018,25 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
     }
     Value info = itemInfos(item, card);
     Game* g = game;
-    bool wasLocked = g->heroApi && g->heroApi->isLocked();
+    if (receptions++ == 0) lockBeforeReceptions = g->heroApi && g->heroApi->isLocked();
     if (g->heroApi) g->heroApi->setLock(true);
     logic_rules::playSfx("sfxBank/before_item.ogg");
     Game::Era era = Game::eraOf(s.currentTime);
     bool topDown = g->mode != Game::Platform && g->mode != Game::Brawler;
     bool boat = era == Game::Present && item == String("Boat");
     double show = boat ? 5 : era == Game::Futur ? 3 : 1.5;
-    g->event->wait(1.5, [g, info, onEnd, announceIt, wasLocked, topDown, boat, show, era] {
-        if (era == Game::Futur)
+    // The game's rules object, read when the reception ends (the game may have replaced it).
+    auto endReception = [g] {
+        logic::Logic* lg = g->logic.get();
+        if (lg && lg->receptions > 0 && --lg->receptions == 0 && g->heroApi) g->heroApi->setLock(lg->lockBeforeReceptions);
+    };
+    g->event->wait(1.5, [g, endReception, info, onEnd, announceIt, topDown, boat, show, era] {
+        if (era == Game::Futur) {
+            endReception();
             rt::throwError("The item reception in the future needs Sprite3d and particles, which are not built yet");
+        }
         auto hero = g->hero;
-        if (!hero) return;
+        if (!hero) return endReception();
         if (topDown) {
             hero->targetRotation = M_PI / 2;
             if (hero->sprite) hero->sprite->dir = 9;
@@ -1055,7 +1062,7 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
                                                                    String("</font>")}}) +
                                        String("<br/>") + member(info, "desc").asString(),
                                 nullptr);
-        g->event->wait(show, [g, shown, onEnd, wasLocked, topDown] {
+        g->event->wait(show, [g, endReception, shown, onEnd, topDown] {
             if (shown) shown->remove();
             auto hero = g->hero;
             if (hero && topDown) {
@@ -1063,7 +1070,8 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
                 if (hero->sprite) hero->sprite->dir = 9;
             }
             if (hero) hero->play(String("stand"));
-            if (g->heroApi) g->heroApi->setLock(wasLocked);
+            // An overlapping reception keeps the hero until it ends too.
+            endReception();
             if (onEnd) onEnd();
         });
     });

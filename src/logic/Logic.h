@@ -130,6 +130,10 @@ public:
     void chooseItem(rt::Callback<void(rt::String)> onChosen);
     bool getItem(const rt::String& item, rt::Callback<void()> onEnd, bool announce = true,
                  const rt::String& card = rt::String());
+    // Item receptions under way, and the hero's lock before the first of them: receptions may
+    // overlap, and only the last one to end gives the hero back the lock it had before them all.
+    int32_t receptions = 0;
+    bool lockBeforeReceptions = false;
     // The item info record of an item (or of a card) as the pop-up shows it.
     rt::Value itemInfos(const rt::String& item, const rt::String& card = rt::String()) const;
 

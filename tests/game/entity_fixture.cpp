@@ -92,7 +92,10 @@ void EntityTest::step(Game& g, double dt, int times) {
     for (int k = 0; k < times; k++) {
         g.dt = dt;
         hxd::Timer::deltaT = dt / 60;
-        for (size_t i = 0; i < g.entities.size(); i++) g.entities[i]->update(dt * g.entities[i]->sprite->freezeFactor);
+        for (size_t i = 0; i < g.entities.size(); i++) {
+            rt::Ref<ent::Entity> e = g.entities[i];  // as the game holds it while it updates
+            e->update(dt * e->sprite->freezeFactor);
+        }
         g.event->update(dt);
     }
 }

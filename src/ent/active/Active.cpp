@@ -6,10 +6,18 @@
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/active/BlockingRock.h"
+#include "ent/active/Box.h"
+#include "ent/active/Breakable.h"
 #include "ent/active/CheckPoint.h"
 #include "ent/active/Chest.h"
 #include "ent/active/Dalle.h"
+#include "ent/active/Dynamite.h"
+#include "ent/active/MagiDalle.h"
 #include "ent/active/Magilith.h"
+#include "ent/active/PuzzleLight.h"
+#include "ent/active/RockGenerator.h"
+#include "ent/active/Rotator.h"
 #include "ent/active/Sound.h"
 #include "ent/active/TimeSwitch.h"
 #include "game/Game.h"
@@ -224,7 +232,11 @@ void Active::constructKind(const rt::Value& value) {
     using namespace active_impl;
     const rt::String& k = akind;
     RestrictTime e = era();
-    if (is(k, "CataDoor")) {
+    if (is(k, "BigCrater")) {
+        constructCrater();
+    } else if (is(k, "MapBoat")) {
+        boatSteering();
+    } else if (is(k, "CataDoor")) {
         initBounds(2, 2, 2, 2, true);
     } else if (is(k, "LaboConsole")) {
         persist = false;
@@ -295,6 +307,8 @@ void Active::activateKind(bool a) {
         set_isCollide(!a);
     } else if (is(k, "TacticsBattle")) {
         if (a) set_isCollide(false);
+    } else if (is(k, "Volcano")) {
+        if (a) volcanoSmoke();
     }
 }
 
@@ -302,6 +316,15 @@ void Active::activateKind(bool a) {
 
 void Active::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) {
     using namespace active_impl;
+    if (is(name, "disappear") && kind == EntityKind::active(rt::String("BigCrater"))) {
+        specialDisappear(onEnd);
+        return;
+    }
+    if (is(name, "explode")) {
+        specialExplode();
+        return;
+    }
+    if (is(name, "float") && is(akind, "Boat") && era() == RestrictTime::Present) boatUnderwater();
     if (is(name, "explodeFinal")) {
         n = 1;
         if (onEnd) onEnd();
@@ -394,6 +417,16 @@ rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, d
     }
     if (is(k, "Magilith")) return rt::create<Magilith>(k, id, value, x, y);
     if (is(k, "Sound")) return rt::create<Sound>(k, id, value, x, y);
+    // Breakables, explosives and the box.
+    if (is(k, "BlockingBush")) return rt::create<Breakable>(k, id, x, y);
+    if (oneOf(k, {"BlockingRock", "MagiChest"})) return rt::create<BlockingRock>(k, id, value, x, y);
+    if (is(k, "Box")) return rt::create<Box>(valueText(value), id, x, y);
+    if (is(k, "Dynamite")) return rt::create<Dynamite>(k, id, x, y);
+    if (is(k, "RockGenerator")) return rt::create<RockGenerator>(k, value, id, x, y);
+    // Light plates, the light-walk puzzle and the rotator.
+    if (is(k, "MagiDalle")) return rt::create<MagiDalle>(k, id, value, x, y);
+    if (is(k, "PuzzleLight")) return rt::create<PuzzleLight>(k, id, value, x, y);
+    if (is(k, "Rotator")) return rt::create<Rotator>(k, id, value, x, y);
     if (is(k, "FxSmoke")) {
         auto a = rt::create<Active>(k, x, y, id, rt::Value());
         a->sprite->set_isLevelOver(true);

@@ -68,6 +68,13 @@ private:
     void activateKind(bool a);
     void specialGlow(const rt::Value& v, rt::Callback<void()> onEnd);
     void specialTurn(const rt::Value& v, rt::Callback<void()> onEnd);
+    // The crater, the lava, the volcano's smoke and the boats (ActiveEffects.cpp).
+    void constructCrater();
+    void specialDisappear(rt::Callback<void()> onEnd);
+    void specialExplode();
+    void volcanoSmoke();
+    void boatSteering();
+    void boatUnderwater();
 };
 
 }  // namespace ent::active

@@ -5,6 +5,7 @@
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/active/Dynamite.h"
 #include "ent/z/Mob.h"
 #include "ent/z/monsters/Rat.h"
 #include "game/Action.h"
@@ -335,6 +336,12 @@ void Bomb::update(double dt) {
             sprite->set_y(std::floor((p->y - 14) / 16) + 0.95);
         }
         if (!game) continue;
+        // a. Dynamite lying on the ground under the flame goes off.
+        auto all = game->entities;
+        for (auto& e : all) {
+            auto* d = dynamic_cast<active::Dynamite*>(e.get());
+            if (d && !d->isRemoved() && d->sprite->get_z() <= 0 && d->hit(this)) d->doExplode();
+        }
         auto fighters = game->fighters;
         for (auto& f : fighters) {
             double ddx = f->sprite->x - sprite->x, ddy = f->sprite->y - sprite->y;
