@@ -62,8 +62,11 @@ void SewersStele::construct(const rt::String& id_, double x, double y) {
 
 void SewersStele::update(double dt) {
     Active::update(dt);
-    if (isActive() || playing || !game || !game->hero || !game->heroApi || !game->logic) return;
-    if (game->heroApi->get_onGround() && game->logic->hasItem(rt::String("SewersGem")) && collide(game->hero.get())) {
+    // A dead hero does not start the sequence (it would restart at once after a death).
+    if (isActive() || playing || !game || !game->hero || !game->heroApi || !game->logic || game->heroApi->isDead()) return;
+    // The top-down hero never reports ground under it: there, a hero not jumping stands.
+    bool standing = game->mode == 1 ? game->heroApi->get_onGround() : !game->heroApi->isJumping();
+    if (standing && game->logic->hasItem(rt::String("SewersGem")) && collide(game->hero.get())) {
         playing = true;
         playFx();
     }

@@ -1,0 +1,501 @@
+// Interactive objects headless, the doors, rails, pushed blocks, power-reactive objects and set
+// pieces: tables of their rules on small fixture grids, and what each leaves in the level's grid
+// and the progress record.
+#include <gtest/gtest.h>
+
+#include "entity_fixture.h"
+
+#include <cmath>
+#include <string>
+
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "ent/active/Active.h"
+#include "ent/active/Doors.h"
+#include "ent/active/PowerObjects.h"
+#include "ent/active/Pushables.h"
+#include "ent/active/Rails.h"
+#include "ent/active/SetPieces.h"
+#include "ent/z/Hero.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/Keys.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "game/WaitEvent.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "rt/Array.h"
+#include "rt/Class.h"
+#include "rt/Map.h"
+#include "ui/MenuItems.h"
+#include "ui/UI.h"
+
+namespace actives_more_test {
+
+using entitytest::EntityTest;
+using ent::active::Active;
+
+namespace {
+
+const char* const kKinds[] = {"MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
+                              "CavernDoor", "DungeonGrid", "NaturalDoor", "MineDoor", "TreeTrunk", "PushingTomb",
+                              "Freezable", "Sand", "Deflector", "SewersGem", "SewersStele", "PirateRocks", "MarioBlock"};
+
+// The database with the objects' rows and the items they take and give.
+void loadRows(std::string t) {
+    auto prepend = [&](const char* sheet, const std::string& rows) {
+        size_t at = t.find(std::string("\"name\":\"") + sheet + "\",\"columns\":");
+        ASSERT_NE(at, std::string::npos);
+        size_t open = t.find("\"lines\":[", at) + 9;
+        bool empty = t[open] == ']';
+        t.insert(open, rows + (empty ? "" : ","));
+    };
+    prepend("item", "{\"id\":\"Key\",\"name\":\"Key\"},{\"id\":\"Pebble\",\"name\":\"Pebble\"},"
+                    "{\"id\":\"SewersGem\",\"name\":\"SewersGem\"},{\"id\":\"MissingRail\",\"name\":\"MissingRail\"}");
+    std::string rows;
+    for (const char* k : kKinds) {
+        if (!rows.empty()) rows += ",";
+        rows += std::string("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"") +
+                k + "\",\"name\":\"" + k + "\"}";
+    }
+    prepend("active", rows);
+    Data::load(rt::String(t));
+}
+
+template <class T>
+rt::Ref<T> as(const rt::Ref<Active>& a) {
+    return rt::Ref<T>(dynamic_cast<T*>(a.get()));
+}
+
+rt::Ref<Active> make(const char* kind, rt::Value value, double x, double y, const char* id = nullptr) {
+    return Active::create(rt::String(kind), value, x, y, id ? rt::String(id) : rt::String());
+}
+
+// Every cell of the level set to one kind, then the listed cells to theirs.
+void grid(Game& g, std::initializer_list<std::tuple<int, int, const char*>> cells) {
+    for (int y = 0; y < g.level->height; y++)
+        for (int x = 0; x < g.level->width; x++) g.level->setCollide(x, y, rt::String("No"));
+    for (auto [x, y, k] : cells) g.level->setCollide(x, y, rt::String(k));
+}
+
+void putHero(Game& g, double x, double y) {
+    g.hero->sprite->set_x(x);
+    g.hero->sprite->set_y(y);
+}
+
+rt::Value record(std::initializer_list<std::pair<const char*, rt::Value>> fields) {
+    auto a = rt::create<rt::Anon>();
+    for (auto& [k, v] : fields) a->set(rt::String(k), v);
+    return rt::Value(a);
+}
+
+std::string cell(Game& g, int x, int y) { return g.level->getCollide(x, y).utf8(); }
+
+}  // namespace
+
+TEST_F(EntityTest, MoreKindsFactoryClasses) {
+    start();
+    loadRows(entityData());
+    struct Row {
+        const char* kind;
+        const char* cls;
+    };
+    const Row rows[] = {
+        {"MineCart", "ent.active.MineCart"},     {"CrossRail", "ent.active.CrossRail"},
+        {"NewRail", "ent.active.NewRail"},       {"MissingRail", "ent.active.MissingRail"},
+        {"Door01", "ent.active.AutoDoor"},       {"CapitalDoor", "ent.active.AutoDoor"},
+        {"CavernDoor", "ent.active.UnlockDoor"}, {"DungeonGrid", "ent.active.UnlockDoor"},
+        {"NaturalDoor", "ent.active.NaturalDoor"}, {"MineDoor", "ent.active.MineDoor"},
+        {"TreeTrunk", "ent.active.TreeTrunk"},   {"PushingTomb", "ent.active.PushingTomb"},
+        {"Freezable", "ent.active.Freezable"},   {"Sand", "ent.active.Sand"},
+        {"Deflector", "ent.active.Deflector"},   {"SewersGem", "ent.active.SewersGem"},
+        {"SewersStele", "ent.active.SewersStele"}, {"PirateRocks", "ent.active.PirateRocks"},
+        {"MarioBlock", "ent.active.MarioBlock"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        auto a = make(r.kind, rt::Value(), 4.5, 6.9999);
+        EXPECT_EQ(a->getClass()->name().utf8(), r.cls);
+        a->remove();
+    }
+}
+
+TEST_F(EntityTest, RailTurnsAndSwitchCells) {
+    using namespace ent::active::rails;
+    struct Turn {
+        int d, cw, ccw, rev;
+    };
+    for (Turn t : {Turn{6, 9, 1, 4}, Turn{9, 4, 6, 1}, Turn{4, 1, 9, 6}, Turn{1, 6, 4, 9}}) {
+        EXPECT_EQ(clockwise(t.d), t.cw) << t.d;
+        EXPECT_EQ(counterClockwise(t.d), t.ccw) << t.d;
+        EXPECT_EQ(reverse(t.d), t.rev) << t.d;
+    }
+    Game& g = start();
+    loadRows(entityData());
+    grid(g, {});
+    // A switch writes its four neighbours (left, right, up, down) and marks its own cell in the overlay.
+    auto sw = make("CrossRail", record({{"actif", rt::Value(rt::String("curveDL"))},
+                                        {"passif", rt::Value(rt::String("vertical"))},
+                                        {"defaut", rt::Value(rt::String("true"))}}),
+                   5.5, 5.5, "switch");
+    auto neighbours = [&] { return cell(g, 4, 5) + "," + cell(g, 6, 5) + "," + cell(g, 5, 4) + "," + cell(g, 5, 6); };
+    EXPECT_EQ(neighbours(), "Custom,No,No,Custom");
+    EXPECT_EQ(g.level->getCollide(5, 5, true).utf8(), "Custom");
+    sw->activate(false);
+    EXPECT_EQ(neighbours(), "No,No,Custom,Custom");
+    // Without a state name for "on" the cells stay as they were; without "defaut" it starts off.
+    auto half = make("CrossRail", record({{"passif", rt::Value(rt::String("horizontal"))}}), 10.5, 10.5);
+    EXPECT_FALSE(half->isActive());
+    EXPECT_EQ(cell(g, 9, 10) + cell(g, 11, 10), "CustomCustom");
+    half->activate(true);
+    EXPECT_EQ(cell(g, 9, 10) + cell(g, 11, 10) + cell(g, 10, 9), "CustomCustomNo");
+}
+
+TEST_F(EntityTest, CartRidesTurnsReversesStopsAtBridgeAndLeaves) {
+    Game& g = start();
+    loadRows(entityData());
+    // Row 5 from column 2 to 6, a T at column 6 (track up and down), track up to row 3 and a
+    // bridge at row 2; a dead end going down at row 7.
+    grid(g, {{2, 5, "NonActiveOnly"}, {3, 5, "NonActiveOnly"}, {4, 5, "NonActiveOnly"}, {5, 5, "NonActiveOnly"},
+             {6, 5, "NonActiveOnly"}, {6, 4, "NonActiveOnly"}, {6, 3, "NonActiveOnly"}, {6, 2, "Bridge"},
+             {6, 6, "NonActiveOnly"}, {6, 7, "NonActiveOnly"}});
+    auto cart = as<ent::active::MineCart>(make("MineCart", rt::Value(), 2.5, 6, "cart"));
+    ASSERT_TRUE(cart);
+    // No rail below: the cart turned clockwise to the first rail (right).
+    EXPECT_EQ(cart->sprite->dir, 6);
+    putHero(g, 2.5, 7);
+    EXPECT_TRUE(cart->heroAction([&] { g.heroApi->setLock(true); }, nullptr));
+    EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8().rfind("incart", 0), 0u);
+    // A press away from any rail does nothing; a press towards one starts the roll from 0.
+    g.keys->pressed = Keys::Actions{};
+    g.keys->pressed.yAxis = -1;
+    step(g);
+    EXPECT_FALSE(cart->moving);
+    g.keys->pressed = Keys::Actions{};
+    g.keys->pressed.xAxis = 1;
+    step(g);
+    g.keys->pressed = Keys::Actions{};
+    EXPECT_TRUE(cart->moving);
+    // The T takes the counter-clockwise side (up) and the bridge stops the cart before it.
+    int steps = 0;
+    while (cart->moving && steps < 600) step(g), steps++;
+    EXPECT_FALSE(cart->moving);
+    EXPECT_DOUBLE_EQ(cart->sprite->x, 6.5);
+    EXPECT_DOUBLE_EQ(cart->sprite->y, 3.995);
+    EXPECT_EQ(cart->sprite->dir, 1);
+    // The rider rides along.
+    EXPECT_NEAR(g.hero->sprite->x, 6.5, 1e-9);
+    // Leaving: the first free direction from the cart's, turning clockwise: up, onto the bridge.
+    g.keys->pressed.confirm = true;
+    step(g);
+    EXPECT_FALSE(cart->isActive());
+    EXPECT_FALSE(g.heroApi->isLocked());
+    EXPECT_NEAR(g.hero->sprite->x, 6.5, 1e-9);
+    EXPECT_NEAR(g.hero->sprite->y, 3.995 - 0.1 - 0.8, 1e-9);
+    g.keys->pressed = Keys::Actions{};
+
+    // A dead end reverses the cart at its speed.
+    grid(g, {{2, 9, "NonActiveOnly"}, {3, 9, "NonActiveOnly"}, {4, 9, "NonActiveOnly"}});
+    auto cart2 = as<ent::active::MineCart>(make("MineCart", rt::Value(), 2.5, 10, "cart2"));
+    cart2->heroAction(nullptr, nullptr);
+    g.keys->pressed.xAxis = 1;
+    step(g);
+    g.keys->pressed = Keys::Actions{};
+    for (int i = 0; i < 200 && cart2->sprite->dir == 6; i++) step(g);
+    EXPECT_EQ(cart2->sprite->dir, 4);
+    EXPECT_TRUE(cart2->moving);
+    cart->remove();
+    cart2->remove();
+}
+
+TEST_F(EntityTest, NewRailSpawnLocksUntilTheFlashAndUnknownSpecialsContinue) {
+    Game& g = start();
+    loadRows(entityData());
+    grid(g, {});
+    auto rail = make("NewRail", rt::Value(), 7.5, 7.5, "newRail1");
+    EXPECT_FALSE(rail->sprite->get_visible());
+    int ended = 0;
+    auto flags = rt::create<rt::Array>();
+    flags->push(rt::Value(rt::String("railLaid")));
+    rail->scriptSpecial(rt::String("spawn"), rt::Value(flags), [&] { ended++; });
+    EXPECT_TRUE(g.heroApi->isLocked());
+    EXPECT_TRUE(rail->sprite->get_visible());
+    EXPECT_EQ(cell(g, 7, 7), "Custom");
+    EXPECT_TRUE(g.logic->getFlag(rt::String("railLaid")).isTrue());
+    int steps = 0;
+    while (!ended && steps < 100) step(g), steps++;
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(steps, 20);
+    EXPECT_FALSE(g.heroApi->isLocked());
+    // Any other name goes to the base: a waiting script is continued.
+    rail->scriptSpecial(rt::String("hide"), rt::Value(), [&] { ended++; });
+    for (int i = 0; i < 5; i++) step(g);
+    EXPECT_EQ(ended, 2);
+    // Laid: stored, shown on the next visit.
+    auto again = make("NewRail", rt::Value(), 7.5, 7.5, "newRail1");
+    EXPECT_TRUE(again->sprite->get_visible());
+}
+
+TEST_F(EntityTest, DoorZonesByEraAndKind) {
+    struct Case {
+        int time;
+        const char* kind;
+        double dx, dy;  // the hero's feet from the door's position
+        bool opens;
+    };
+    const Case cases[] = {
+        {0, "Door01", 0.49, 0.49, true},  {0, "Door01", 0, 0.51, false},   {0, "Door01", 0.51, 0, false},
+        {0, "Door01", 0, -1.99, true},    {0, "Door01", 0, -2.01, false},  {1, "Door01", 0, 0.99, true},
+        {1, "Door01", 0, 1.01, false},    {1, "CapitalDoor", 0.74, 0, true}, {1, "CapitalDoor", 0.76, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.time) + " " + std::to_string(c.dx) + "," +
+                     std::to_string(c.dy));
+        start(c.time ? "Sylves" : "Pyramid", c.time);
+        loadRows(entityData());
+        auto door = as<ent::active::AutoDoor>(make(c.kind, rt::Value(), 6.5, 6.5));
+        EXPECT_EQ(door->inFront(door->sprite->x + c.dx, door->sprite->y + c.dy), c.opens);
+        EXPECT_FALSE(door->isCollide);
+        door->remove();
+    }
+}
+
+TEST_F(EntityTest, LockedDoorTakesItsKeyOnceAndStaysUnlocked) {
+    Game& g = start();
+    loadRows(entityData());
+    putHero(g, 2.5, 12);
+    auto door = as<ent::active::AutoDoor>(make("Door01", rt::Value(rt::String("Key")), 8.5, 8.5));
+    EXPECT_TRUE(door->isCollide);
+    ASSERT_TRUE(door->script);
+    // Without the key: the "locked" speech, the door stays.
+    int ended = 0;
+    door->script([&] { ended++; });
+    EXPECT_FALSE(g.ui->windows.empty());
+    g.ui->windows.back()->remove();
+    g.logic->quickAddItem(rt::String("Pebble"));
+    g.logic->quickAddItem(rt::String("Key"));
+    // With it: the chooser; cancelling ends the action, the wrong item speaks, the key unlocks.
+    auto choose = [&](const char* id) {
+        door->script([&] { ended++; });
+        auto* list = dynamic_cast<ui::MenuItems*>(g.ui->windows.back().get());
+        ASSERT_TRUE(list);
+        list->onAction(id ? rt::String(id) : rt::String());
+    };
+    int before = ended;
+    choose(nullptr);
+    EXPECT_EQ(ended, before + 1);
+    choose("Pebble");
+    EXPECT_TRUE(door->isCollide);
+    choose("Key");
+    for (int i = 0; i < 30; i++) step(g);
+    EXPECT_FALSE(door->isCollide);
+    EXPECT_FALSE(door->script);
+    EXPECT_FALSE(g.logic->hasItem(rt::String("Key")));
+    EXPECT_TRUE(door->isActive());
+    door->remove();
+    // Built again: unlocked; a door whose level flag is set is never locked either.
+    auto again = make("Door01", rt::Value(rt::String("Key")), 8.5, 8.5);
+    EXPECT_FALSE(again->isCollide);
+    g.logic->setFlag(rt::String("Pebble"));
+    auto flagged = make("Door01", rt::Value(rt::String("Pebble")), 12.5, 8.5);
+    EXPECT_FALSE(flagged->isCollide);
+}
+
+TEST_F(EntityTest, GridsBramblesAndMineDoors) {
+    Game& g = start();
+    loadRows(entityData());
+    putHero(g, 2.5, 14);
+    // A grid is silent before its first frame and sounds at every later activation.
+    auto grid1 = as<ent::active::UnlockDoor>(make("CavernDoor", rt::Value(), 5.5, 5.5));
+    grid1->activate(true);
+    EXPECT_EQ(grid1->sounds, 0);
+    EXPECT_FALSE(grid1->isCollide);
+    step(g);
+    grid1->activate(false);
+    grid1->activate(false);
+    EXPECT_EQ(grid1->sounds, 2);
+    EXPECT_TRUE(grid1->isCollide);
+    // Brambles: grown by activate(true), also when the stored flag was already set.
+    auto bramble = make("NaturalDoor", rt::Value(), 9.5, 5.5, "bramble");
+    EXPECT_FALSE(bramble->isCollide);
+    bramble->activate(true);
+    EXPECT_TRUE(bramble->isCollide);
+    bramble->remove();
+    auto stored = make("NaturalDoor", rt::Value(), 9.5, 5.5, "bramble");
+    EXPECT_TRUE(stored->isActive());
+    EXPECT_FALSE(stored->isCollide);  // built retracted
+    stored->activate(true);
+    EXPECT_TRUE(stored->isCollide);
+    stored->activate(false);
+    EXPECT_FALSE(stored->isCollide);
+    // Mine doors: which riders they open for.
+    using ent::active::MineDoor;
+    struct Open {
+        const char* val;
+        int dir;
+        double dist;
+        bool opens;
+    };
+    for (Open o : {Open{"up", 1, 3.9, true}, Open{"up", 1, 4.1, false}, Open{"down", 9, 4.9, true},
+                   Open{"up", 6, 1, false}, Open{"left1", 4, 4.9, true}, Open{"right2", 6, 5.1, false},
+                   Open{"right2", 1, 1, false}, Open{"", 1, 1, false}})
+        EXPECT_EQ(MineDoor::opensFor(rt::String(o.val), o.dir, o.dist), o.opens) << o.val << " " << o.dir;
+    // A rider opens it; it stays open while the locked rider is near and closes once unlocked.
+    auto mine = as<MineDoor>(make("MineDoor", rt::Value(rt::String("up")), 8.5, 10.5));
+    putHero(g, 8.5, 12.5);
+    step(g);
+    EXPECT_FALSE(mine->state.has_value());  // on foot
+    g.heroApi->setLock(true);
+    g.hero->play(rt::String("incart"));
+    g.hero->targetRotation = -M_PI / 2;
+    g.hero->set_rotation(-M_PI / 2);
+    step(g);
+    ASSERT_TRUE(mine->state.has_value());
+    EXPECT_EQ(*mine->state, ent::active::StateDoorMine::Open);
+    EXPECT_FALSE(mine->closeDoor());
+    g.heroApi->setLock(false);
+    EXPECT_TRUE(mine->closeDoor());
+    EXPECT_EQ(*mine->state, ent::active::StateDoorMine::Close);
+}
+
+TEST_F(EntityTest, PushThresholdsTrunkIntoWaterAndTomb) {
+    using ent::active::pushing::beforeMove;
+    struct Push {
+        double t, moveAfter;
+        int answer;  // 0 false, 1 true, 2 moves
+    };
+    for (Push p : {Push{0.25, 0.7, 0}, Push{0.26, 0.7, 1}, Push{0.7, 0.7, 1}, Push{0.71, 0.7, 2}, Push{0.5, 0.5, 1},
+                   Push{0.51, 0.5, 2}}) {
+        auto r = beforeMove(p.t, p.moveAfter);
+        EXPECT_EQ(r ? int(*r) : 2, p.answer) << p.t;
+    }
+    Game& g = start();
+    loadRows(entityData());
+    // Water ("Custom") two rows below a lying trunk whose probe column equals the water's row: the
+    // probe must compare column and row, or the trunk rolls over the water.
+    grid(g, {{5, 5, "Custom"}, {4, 5, "Custom"}});
+    auto trunk = as<ent::active::TreeTrunk>(make("TreeTrunk", rt::Value(), 6.0, 3.9, "trunk"));
+    EXPECT_DOUBLE_EQ(trunk->sprite->x, 5.5);
+    putHero(g, 5.5, 2.2);
+    // Pushing a lying trunk sideways does nothing; down, it leans and then rolls.
+    EXPECT_FALSE(trunk->pushAction(0.3) && g.hero->getDirTo(trunk.get()) == 6);
+    EXPECT_TRUE(trunk->pushAction(0.5));
+    EXPECT_FALSE(trunk->pushAction(0.8));
+    ASSERT_TRUE(trunk->moving.has_value());
+    EXPECT_EQ(*trunk->moving, 9);
+    for (int i = 0; i < 80 && trunk->moving; i++) step(g);
+    EXPECT_FALSE(trunk->moving.has_value());
+    EXPECT_FALSE(trunk->isCollide);
+    EXPECT_EQ(cell(g, 5, 5) + cell(g, 4, 5), "NoNo");
+    // The tomb slides 0.7 up with the hero held, and frees the hero when it is blocked.
+    auto tomb = as<ent::active::PushingTomb>(make("PushingTomb", rt::Value(true), 10.5, 10.5));
+    putHero(g, 10.5, 11.4);
+    EXPECT_FALSE(tomb->pushAction(0.8));
+    EXPECT_TRUE(g.heroApi->isLocked());
+    for (int i = 0; i < 200 && tomb->moving; i++) step(g);
+    EXPECT_TRUE(tomb->pushed);
+    EXPECT_FALSE(g.heroApi->isLocked());
+    EXPECT_LT(tomb->sprite->y, 10.5 - 0.7);
+    auto blocked = as<ent::active::PushingTomb>(make("PushingTomb", rt::Value(), 13.5, 13.5));
+    putHero(g, 13.5, 14.4);
+    EXPECT_FALSE(blocked->pushAction(0.8));
+    EXPECT_TRUE(g.heroApi->isLocked());
+    g.level->setCollide(13, 12, rt::String("Full"));
+    for (int i = 0; i < 200 && blocked->moving; i++) step(g);
+    EXPECT_FALSE(blocked->pushed);
+    EXPECT_FALSE(g.heroApi->isLocked());
+}
+
+TEST_F(EntityTest, WaterSandMirrorAndCoinBlock) {
+    Game& g = start();
+    loadRows(entityData());
+    grid(g, {{5, 4, "Full"}});
+    putHero(g, 1.5, 14);
+    // Water freezes for "Rariza" only; the cell above its foot becomes walkable once the animation ends.
+    auto water = make("Freezable", rt::Value(), 5.5, 5.5);
+    EXPECT_FALSE(water->powerAction(rt::String("Deza"), 1, nullptr));
+    EXPECT_FALSE(water->isActive());
+    water->powerAction(rt::String("Rariza"), 1, nullptr);
+    EXPECT_TRUE(water->isActive());
+    for (int i = 0; i < 200 && cell(g, 5, 4) != "No"; i++) {
+        water->sprite->anim->advance(1);
+        step(g);
+    }
+    EXPECT_EQ(cell(g, 5, 4), "No");
+    // Sand: sinks 0.001 a step, fades below -2 over 100 steps, then runs its script.
+    auto sand = as<ent::active::Sand>(make("Sand", rt::Value(), 9.5, 9.5));
+    int told = 0;
+    sand->script = [&](rt::Callback<void()> k) { told++; };
+    EXPECT_FALSE(sand->heroAction(nullptr, nullptr));
+    EXPECT_EQ(told, 0);
+    sand->powerAction(rt::String("Vadid"), 1, nullptr);
+    sand->powerAction(rt::String("Deza"), 1, nullptr);
+    int steps = 0;
+    while (!told && steps < 3000) step(g), steps++;
+    EXPECT_EQ(told, 1);
+    EXPECT_NEAR(steps, 2100, 2);
+    EXPECT_TRUE(sand->isRemoved());
+    // Mirror: ±pi/4 by its flag, a quarter turn per action, none while turning, ends on the target.
+    auto mirror = make("Deflector", rt::Value(true), 12.5, 5.5);
+    EXPECT_DOUBLE_EQ(mirror->get_rotation(), M_PI / 4);
+    EXPECT_DOUBLE_EQ(make("Deflector", rt::Value(), 13.5, 5.5)->get_rotation(), -M_PI / 4);
+    EXPECT_TRUE(mirror->heroAction(nullptr, nullptr));
+    step(g);
+    mirror->heroAction(nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(mirror->targetRotation, 3 * M_PI / 4);
+    for (int i = 0; i < 100; i++) step(g);
+    EXPECT_DOUBLE_EQ(mirror->get_rotation(), 3 * M_PI / 4);
+    // Coin block: five bumps 15 steps apart give five coins, then it is used up, also when built again.
+    auto block = as<ent::active::MarioBlock>(make("MarioBlock", rt::Value(), 3.5, 3.5, "block"));
+    int gold0 = g.state->gold;
+    putHero(g, 3.5, 3.8);
+    for (int i = 0; i < 200; i++) step(g);
+    EXPECT_EQ(block->count, 0);
+    EXPECT_TRUE(block->isActive());
+    EXPECT_EQ(g.state->gold, gold0 + 5);
+    auto again = as<ent::active::MarioBlock>(make("MarioBlock", rt::Value(), 3.5, 3.5, "block"));
+    for (int i = 0; i < 40; i++) step(g);
+    EXPECT_EQ(again->count, 5);
+    EXPECT_EQ(g.state->gold, gold0 + 5);
+}
+
+TEST_F(EntityTest, SteleTakesTheGemAndADeadHeroLeavesNoGem) {
+    Game& g = start();
+    loadRows(entityData());
+    grid(g, {});
+    auto gem = make("SewersGem", rt::Value(), 4.5, 4.5, "gem");
+    putHero(g, 4.5, 3.6);
+    step(g);
+    EXPECT_TRUE(gem->isRemoved());
+    EXPECT_TRUE(g.logic->hasItem(rt::String("SewersGem")));
+    EXPECT_TRUE(make("SewersGem", rt::Value(), 4.5, 4.5, "gem")->isRemoved());
+    auto stele = as<ent::active::SewersStele>(make("SewersStele", rt::Value(), 8.5, 8.5, "stele"));
+    putHero(g, 8.5, 7.2);
+    step(g);
+    ASSERT_TRUE(stele->playing);
+    EXPECT_TRUE(g.heroApi->isLocked());
+    int steps = 0;
+    while (!stele->isActive() && steps < 400) step(g), steps++;
+    EXPECT_TRUE(stele->isActive());
+    EXPECT_FALSE(g.logic->hasItem(rt::String("SewersGem")));
+    EXPECT_FALSE(g.heroApi->isLocked());
+    EXPECT_FALSE(stele->gem);
+    // A dead hero: the stele is ready again and no gem is left lying.
+    g.logic->quickAddItem(rt::String("SewersGem"));
+    auto other = as<ent::active::SewersStele>(make("SewersStele", rt::Value(), 12.5, 8.5));
+    putHero(g, 12.5, 7.2);
+    step(g);
+    ASSERT_TRUE(other->playing);
+    rt::Ref<Sprite> flying = other->gem;
+    auto* zh = dynamic_cast<ent::z::Hero*>(g.hero.get());
+    ASSERT_TRUE(zh);
+    zh->state.kind = ent::z::HeroState::Dead;
+    // The hero's death stops the world's time: the stele alone goes on.
+    for (int i = 0; i < 800 && other->playing; i++) other->update(1);
+    EXPECT_FALSE(other->playing);
+    EXPECT_FALSE(other->gem);
+    EXPECT_TRUE(flying->isRemoved());
+}
+
+}  // namespace actives_more_test
