@@ -12,6 +12,10 @@
 #include "ent/HeroApi.h"
 #include "ent/active/Active.h"
 #include "ent/active/Doors.h"
+#include "ent/active/GhostRock.h"
+#include "ent/active/Particles.h"
+#include "h3d/parts/Particles.h"
+#include "rt/Error.h"
 #include "ent/active/PowerObjects.h"
 #include "ent/active/Pushables.h"
 #include "ent/active/Rails.h"
@@ -38,7 +42,7 @@ using ent::active::Active;
 
 namespace {
 
-const char* const kKinds[] = {"MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
+const char* const kKinds[] = {"GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
                               "CavernDoor", "DungeonGrid", "NaturalDoor", "MineDoor", "TreeTrunk", "PushingTomb",
                               "Freezable", "Sand", "Deflector", "SewersGem", "SewersStele", "PirateRocks", "MarioBlock"};
 
@@ -496,6 +500,114 @@ TEST_F(EntityTest, SteleTakesTheGemAndADeadHeroLeavesNoGem) {
     EXPECT_FALSE(other->playing);
     EXPECT_FALSE(other->gem);
     EXPECT_TRUE(flying->isRemoved());
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+TEST_F(EntityTest, GhostRockTimetable) {
+    using ent::active::GhostRock;
+    struct Case {
+        double t;
+        std::optional<double> t2, delay;
+        int mode;
+        double shown, hidden;  // sixtieths
+        bool startsHidden;
+    };
+    const Case cases[] = {
+        {2, {}, {}, 2, 120, 120, false},
+        {2, {}, {}, 0, 172.8, 115.2, false},
+        {2, 1.5, {}, 1, 145.2, 52.8, false},
+        {2, 1.5, {}, 2, 120, 90, false},
+        {2, {}, 3, 2, 120, 120, true},  // a delay longer than the shown phase starts hidden
+    };
+    for (const Case& c : cases) {
+        auto v = rt::create<rt::Anon>();
+        v->set(rt::String("t"), rt::Value(c.t));
+        if (c.t2) v->set(rt::String("t2"), rt::Value(*c.t2));
+        if (c.delay) v->set(rt::String("delay"), rt::Value(*c.delay));
+        auto tt = GhostRock::timetable(rt::Value(v), c.mode);
+        SCOPED_TRACE(std::to_string(c.t) + " mode " + std::to_string(c.mode));
+        ASSERT_TRUE(tt.tmax && tt.tmax2);
+        EXPECT_NEAR(*tt.tmax, c.shown, 1e-9);
+        EXPECT_NEAR(*tt.tmax2, c.hidden, 1e-9);
+        EXPECT_EQ(tt.hidden, c.startsHidden);
+    }
+    // A phase of 0 or less does not cycle (its start offset would never end).
+    auto zero = rt::create<rt::Anon>();
+    zero->set(rt::String("t"), rt::Value(0.0));
+    zero->set(rt::String("delay"), rt::Value(5.0));
+    EXPECT_FALSE(GhostRock::timetable(rt::Value(zero), 2).maxRef);
+    zero->set(rt::String("t"), rt::Value(0.3));  // (trunc(0.3) - 0.4) at mode 0: a negative hidden phase
+    EXPECT_FALSE(GhostRock::timetable(rt::Value(zero), 0).maxRef);
+    // A value of the wrong shape fails with the conversion's text.
+    auto bad = rt::create<rt::Anon>();
+    bad->set(rt::String("t"), rt::Value(rt::String("long")));
+    try {
+        GhostRock::timetable(rt::Value(bad), 2);
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Error& e) {
+        EXPECT_NE(e.value().toString().utf8().find("Can't cast"), std::string::npos) << e.value().toString().utf8();
+    }
+    // In a 2D level a ghost rock is a solid block that never cycles.
+    Game& g = start();
+    loadRows(entityData());
+    auto rock = as<GhostRock>(make("GhostRock02", record({{"t", rt::Value(1)}}), 4.5, 4.2));
+    EXPECT_DOUBLE_EQ(rock->sprite->y, 5);
+    putHero(g, 10.5, 10.5);
+    for (int i = 0; i < 200; i++) step(g);
+    EXPECT_TRUE(rock->isCollide);
+    EXPECT_TRUE(rock->sprite->get_visible());
+}
+
+TEST_F(EntityTest, EmitterCountsDefaultsFreezeAndStop) {
+    start();
+    loadRows(entityData());
+    auto value = record({{"emit", rt::Value(0.5)}, {"fade", rt::Value(0.0)}});
+    auto em = as<ent::active::Particles>(make("Particles", value, 4.5, 4.5));
+    ASSERT_TRUE(em);
+    // The missing fields are written into the record with their defaults.
+    EXPECT_DOUBLE_EQ(rt::getField(value, rt::String("angle")).toFloat(), 0.25);
+    EXPECT_DOUBLE_EQ(rt::getField(value, rt::String("power")).toFloat(), 1);
+    EXPECT_FALSE(em->isCollide);
+    // A 2D level gives no particle group: give it one to see the particles.
+    em->parts = rt::create<h3d::parts::Particles>();
+    std::vector<int> counts;
+    for (int i = 0; i < 6; i++) {
+        em->update(1);
+        counts.push_back(em->parts->count);
+    }
+    // emit 0.5: the owed count must pass 1, so the first at the third step, then one every two.
+    EXPECT_EQ(counts, (std::vector<int>{0, 0, 1, 1, 2, 2}));
+    // With fade 0 a particle never fades: it goes at the first test below the ground (height 0
+    // here), made before its move, so it is never more than one step under.
+    int left = 0;
+    for (int i = 0; i < 400; i++) em->update(1);
+    for (auto* q = em->parts->head; q; q = q->next) {
+        EXPECT_GT(q->z, -0.1);
+        EXPECT_DOUBLE_EQ(q->a, 1);
+        left++;
+    }
+    EXPECT_GT(left, 50);
+    EXPECT_LT(left, 100);  // about 140 steps of flight at one every two steps
+    // Script-locked: nothing moves, nothing is emitted.
+    em->scriptLock = true;
+    double z = em->parts->head ? em->parts->head->z : 0;
+    int n = em->parts->count;
+    em->update(1);
+    EXPECT_EQ(em->parts->count, n);
+    if (em->parts->head) EXPECT_DOUBLE_EQ(em->parts->head->z, z);
+    em->scriptLock = false;
+    // "coldStart" 2 runs 120 steps at once; `stop` removes the emitter once the group is empty.
+    int before = em->emitted, ended = 0;
+    em->scriptSpecial(rt::String("coldStart"), rt::Value(2), [&] { ended++; });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(em->emitted - before, 60);
+    em->stop();
+    for (int i = 0; i < 1000 && !em->isRemoved(); i++) em->update(1);
+    EXPECT_TRUE(em->isRemoved());
+    EXPECT_EQ(em->parts->count, 0);
 }
 
 }  // namespace actives_more_test

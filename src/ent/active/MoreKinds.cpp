@@ -1,6 +1,8 @@
 #include "ent/active/MoreKinds.h"
 
 #include "ent/active/Doors.h"
+#include "ent/active/GhostRock.h"
+#include "ent/active/Particles.h"
 #include "ent/active/PowerObjects.h"
 #include "ent/active/Pushables.h"
 #include "ent/active/Rails.h"
@@ -43,6 +45,8 @@ rt::Ref<Active> createMoreKinds(const rt::String& k, const rt::Value& value, dou
     if (oneOf(k, {"SewersStele"})) return rt::create<SewersStele>(id, x, y);
     if (oneOf(k, {"PirateRocks"})) return rt::create<PirateRocks>(k, id, value, x, y);
     if (oneOf(k, {"MarioBlock"})) return rt::create<MarioBlock>(id, x, y);
+    if (oneOf(k, {"GhostRock01", "GhostRock02", "GhostRock03"})) return rt::create<GhostRock>(k, value, id, x, y);
+    if (oneOf(k, {"Particles"})) return rt::create<Particles>(k, id, value, x, y);
     return nullptr;
 }
 
