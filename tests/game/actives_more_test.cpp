@@ -14,6 +14,13 @@
 #include "ent/active/Doors.h"
 #include "ent/active/GhostRock.h"
 #include "ent/active/Particles.h"
+#include "ent/active/Pistons.h"
+#include "hxd/Res.h"
+#include "hxd/snd/Clock.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Loader.h"
+#include "map/ZLevel3d.h"
 #include "h3d/parts/Particles.h"
 #include "rt/Error.h"
 #include "ent/active/PowerObjects.h"
@@ -42,7 +49,7 @@ using ent::active::Active;
 
 namespace {
 
-const char* const kKinds[] = {"GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
+const char* const kKinds[] = {"Piston", "AutoPlatform", "GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
                               "CavernDoor", "DungeonGrid", "NaturalDoor", "MineDoor", "TreeTrunk", "PushingTomb",
                               "Freezable", "Sand", "Deflector", "SewersGem", "SewersStele", "PirateRocks", "MarioBlock"};
 
@@ -608,6 +615,103 @@ TEST_F(EntityTest, EmitterCountsDefaultsFreezeAndStop) {
     for (int i = 0; i < 1000 && !em->isRemoved(); i++) em->update(1);
     EXPECT_TRUE(em->isRemoved());
     EXPECT_EQ(em->parts->count, 0);
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+TEST_F(EntityTest, PistonPressRiseBridgeAndMove) {
+    Game& g = start();
+    loadRows(entityData());
+    // The piston's sound packed, to see its channel start once per travel.
+    {
+        hxd::fmt::pak::Writer w;
+        w.add("sfxBank/piston.wav", gametest::wavBytes(4096));
+        std::string pak = root + "/piston.pak";
+        w.writeFile(pak);
+        dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get())->loadPak(rt::String(pak));
+    }
+    // A flat 3D grid for the bridge cells.
+    auto l3 = rt::create<map::ZLevel3d>(g.level->entry, rt::Value(rt::create<rt::Anon>()));
+    int w = 16, h = 16;
+    l3->width = w, l3->height = h;
+    l3->collideTag = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
+    l3->extraCollide = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
+    l3->heights.assign(size_t(w * h), 0);
+    l3->lowHeights.assign(size_t(w * h), 0);
+    l3->bridgeHeight.assign(size_t(w * h), -100.0);
+    l3->waterData.assign(size_t(w * h), false);
+    l3->curves.assign(size_t(w * h), std::nullopt);
+    auto old = g.level;
+    g.level = l3;
+    auto piston = as<ent::active::Piston>(make("Piston", rt::Value(1), 8.5, 8.9999));
+    ASSERT_TRUE(piston);
+    // Value 1: one tile higher; the 4 x 4 block (columns c-2..c+1, rows r-1..r+2) at z + 2.
+    EXPECT_DOUBLE_EQ(piston->sprite->get_z(), 1);
+    EXPECT_EQ(l3->getCollide(6, 5, true).utf8(), "Bridge");
+    EXPECT_EQ(l3->getCollide(9, 8, true).utf8(), "Bridge");
+    EXPECT_EQ(l3->getCollide(10, 8, true).utf8(), "No");
+    EXPECT_EQ(l3->getCollide(6, 4, true).utf8(), "No");
+    EXPECT_DOUBLE_EQ(l3->bridgeAt(6 + 5 * w), 3);
+    int told = 0;
+    piston->script = [&](rt::Callback<void()>) { told++; };
+    // Pressed: 50 steps to the bottom, exactly 0.5 down, lit, told once; the sound's channel is
+    // emptied when it stops, so the rise starts it again.
+    putHero(g, piston->sprite->x, piston->sprite->y);
+    int steps = 0;
+    piston->update(1);
+    EXPECT_TRUE(piston->chanPiston);
+    while (!piston->isActive() && steps < 100) piston->update(1), steps++;
+    EXPECT_EQ(steps + 1, 50);
+    EXPECT_DOUBLE_EQ(piston->sprite->get_z(), 0.5);
+    EXPECT_DOUBLE_EQ(l3->bridgeAt(6 + 5 * w), 2.5);
+    EXPECT_DOUBLE_EQ(piston->sprite->get_color()->x, 2);
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(piston->chanPiston);
+    // Held down, it stays at the bottom: the script is not told again.
+    for (int i = 0; i < 20; i++) piston->update(1);
+    EXPECT_EQ(told, 1);
+    EXPECT_DOUBLE_EQ(piston->baseZ, 0.5);
+    // Left alone: about 556 steps back up, told once more (a second later on the sound's clock,
+    // which refuses a sound started again within 0.02 s).
+    hxd::snd::Clock::set([] { return 1000.0; });
+    putHero(g, 1.5, 14.5);
+    steps = 0;
+    piston->update(1);
+    EXPECT_TRUE(piston->chanPiston);
+    while (piston->baseZ > 0 && steps < 1000) piston->update(1), steps++;
+    EXPECT_NEAR(steps + 1, 556, 1);
+    EXPECT_NEAR(piston->sprite->get_z(), 1, 1e-12);
+    EXPECT_FALSE(piston->isActive());
+    EXPECT_EQ(told, 2);
+    hxd::snd::Clock::set(nullptr);
+    // "move" 0 ends at its first frame; a move over a running one ends the first silently.
+    int moved = 0;
+    piston->scriptSpecial(rt::String("move"), rt::Value(0), [&] { moved++; });
+    piston->update(1);
+    EXPECT_EQ(moved, 1);
+    int first = 0;
+    piston->scriptSpecial(rt::String("move"), rt::Value(1), [&] { first++; });
+    piston->update(1);
+    piston->scriptSpecial(rt::String("move"), record({{"z", rt::Value(-0.5)}, {"s", rt::Value(2)}}), [&] { moved++; });
+    for (int i = 0; i < 200; i++) piston->update(1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(moved, 2);
+    EXPECT_NEAR(piston->sprite->get_z(), 1 + 0.01 - 0.5, 1e-9);
+    piston->remove();
+    // The rising platform: sunk at 0.1, up to 2 while the hero is within 2.2, a tenth of the way a step.
+    auto plat = make("AutoPlatform", rt::Value(), 4.5, 4.5);
+    EXPECT_DOUBLE_EQ(plat->sprite->get_z(), 2 - 1.9);
+    putHero(g, plat->sprite->x + 2, plat->sprite->y);
+    plat->update(1);
+    EXPECT_NEAR(plat->sprite->get_z(), 2 * 0.1 + 0.1 * 0.9, 1e-12);
+    for (int i = 0; i < 100; i++) plat->update(1);
+    EXPECT_DOUBLE_EQ(plat->sprite->get_z(), 2);
+    putHero(g, 14.5, 14.5);
+    for (int i = 0; i < 100; i++) plat->update(1);
+    EXPECT_NEAR(plat->sprite->get_z(), 0.1, 1e-12);
+    g.level = old;
 }
 
 }  // namespace actives_more_test

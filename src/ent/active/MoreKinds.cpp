@@ -3,6 +3,7 @@
 #include "ent/active/Doors.h"
 #include "ent/active/GhostRock.h"
 #include "ent/active/Particles.h"
+#include "ent/active/Pistons.h"
 #include "ent/active/PowerObjects.h"
 #include "ent/active/Pushables.h"
 #include "ent/active/Rails.h"
@@ -47,6 +48,8 @@ rt::Ref<Active> createMoreKinds(const rt::String& k, const rt::Value& value, dou
     if (oneOf(k, {"MarioBlock"})) return rt::create<MarioBlock>(id, x, y);
     if (oneOf(k, {"GhostRock01", "GhostRock02", "GhostRock03"})) return rt::create<GhostRock>(k, value, id, x, y);
     if (oneOf(k, {"Particles"})) return rt::create<Particles>(k, id, value, x, y);
+    if (oneOf(k, {"Piston"})) return rt::create<Piston>(k, id, value, x, y);
+    if (oneOf(k, {"AutoPlatform"})) return rt::create<AutoPlatform>(k, id, x, y);
     return nullptr;
 }
 
