@@ -17,6 +17,7 @@
 #include "ent/active/Pistons.h"
 #include "hxd/Res.h"
 #include "hxd/snd/Clock.h"
+#include "hxd/snd/Manager.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
@@ -31,6 +32,7 @@
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Keys.h"
+#include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
@@ -712,6 +714,49 @@ TEST_F(EntityTest, PistonPressRiseBridgeAndMove) {
     for (int i = 0; i < 100; i++) plat->update(1);
     EXPECT_NEAR(plat->sprite->get_z(), 0.1, 1e-12);
     g.level = old;
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+TEST_F(EntityTest, MoreKindsLeaveNothingAliveAfterTheLevel) {
+    Game& g = start();
+    loadRows(entityData());
+    grid(g, {{3, 9, "Custom"}, {2, 9, "Custom"}, {2, 5, "NonActiveOnly"}, {3, 5, "NonActiveOnly"}});
+    putHero(g, 12.5, 14.5);
+    auto build = [&] {
+        std::vector<rt::Ref<Active>> all;
+        for (const char* k : kKinds) {
+            rt::Value v;
+            if (std::string(k) == "CrossRail") v = record({{"passif", rt::Value(rt::String("horizontal"))}});
+            if (std::string(k) == "Door01") v = rt::Value(rt::String("Key"));
+            all.push_back(make(k, v, 2.5 + double(all.size() % 12), 3.5 + double(all.size() / 12) * 4));
+        }
+        return all;
+    };
+    auto run = [&] {
+        auto all = build();
+        for (auto& a : all) {
+            a->powerAction(rt::String("Rariza"), 1, nullptr);
+            a->pushAction(1);
+            if (as<ent::active::NewRail>(a)) a->scriptSpecial(rt::String("spawn"), rt::Value(rt::create<rt::Array>()), [] {});
+        }
+        if (auto em = as<ent::active::Particles>(all[3])) em->parts = rt::create<h3d::parts::Particles>();
+        step(g, 1, 60);
+        for (auto& a : all) a->remove();
+        step(g, 1, 30);
+        g.heroApi->setLock(false);
+        hxd::snd::Manager::get()->stopAll();  // the sounds' channels, which the test's clock never ends
+        hxd::snd::Manager::get()->update();
+        for (int i = 0; i < 60; i++) g.scroll->update(1);  // the new rail's camera shake fades
+    };
+    run();  // the sheets and sounds are cached on the first round
+    ent::Entity::releaseRemoved();
+    size_t before = rt::Object::liveObjects();
+    run();
+    ent::Entity::releaseRemoved();
+    EXPECT_EQ(rt::Object::liveObjects(), before);
 }
 
 }  // namespace actives_more_test

@@ -106,6 +106,8 @@ void Sand::construct(const rt::String& kind, const rt::String& id_, const rt::Va
 bool Sand::heroAction(rt::Callback<void()>, rt::Callback<void()>) { return false; }
 
 bool Sand::blowStep(double dt) {
+    // Taken away meanwhile (a level change): the heap's script belongs to a level that is gone.
+    if (isRemoved()) return true;
     sprite->set_z(sprite->get_z() - 0.001 * dt);
     if (sprite->get_z() < -2) {
         sprite->set_blendMode(Sprite::BlendMode::Alpha);
