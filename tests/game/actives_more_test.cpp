@@ -15,6 +15,8 @@
 #include "ent/active/GhostRock.h"
 #include "ent/active/Particles.h"
 #include "ent/active/Pistons.h"
+#include "ent/active/Portals.h"
+#include "h3d/scene/Light.h"
 #include "hxd/Res.h"
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/Manager.h"
@@ -51,7 +53,7 @@ using ent::active::Active;
 
 namespace {
 
-const char* const kKinds[] = {"Piston", "AutoPlatform", "GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
+const char* const kKinds[] = {"LightPilar", "Portal", "Piston", "AutoPlatform", "GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
                               "CavernDoor", "DungeonGrid", "NaturalDoor", "MineDoor", "TreeTrunk", "PushingTomb",
                               "Freezable", "Sand", "Deflector", "SewersGem", "SewersStele", "PirateRocks", "MarioBlock"};
 
@@ -742,7 +744,8 @@ TEST_F(EntityTest, MoreKindsLeaveNothingAliveAfterTheLevel) {
             a->pushAction(1);
             if (as<ent::active::NewRail>(a)) a->scriptSpecial(rt::String("spawn"), rt::Value(rt::create<rt::Array>()), [] {});
         }
-        if (auto em = as<ent::active::Particles>(all[3])) em->parts = rt::create<h3d::parts::Particles>();
+        for (auto& a : all)
+            if (auto em = as<ent::active::Particles>(a)) em->parts = rt::create<h3d::parts::Particles>();
         step(g, 1, 60);
         for (auto& a : all) a->remove();
         step(g, 1, 30);
@@ -757,6 +760,54 @@ TEST_F(EntityTest, MoreKindsLeaveNothingAliveAfterTheLevel) {
     run();
     ent::Entity::releaseRemoved();
     EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+TEST_F(EntityTest, PillarListedOnceAndPortalHookAndAppear) {
+    Game& g = start();
+    loadRows(entityData());
+    putHero(g, 14.5, 14.5);
+    // A pillar built lit in a 2D level has no flame; with a light it is listed once at most.
+    auto pillar = as<ent::active::LightPilar>(make("LightPilar", rt::Value(true), 4.5, 4.5));
+    EXPECT_TRUE(pillar->isActive());
+    EXPECT_FALSE(pillar->heroAction(nullptr, nullptr));
+    pillar->pt = rt::create<h3d::scene::PointLight>();
+    int hooked = 0;
+    pillar->script = [&](rt::Callback<void()>) { hooked++; };
+    pillar->activate(true);
+    pillar->activate(true);
+    EXPECT_EQ(hooked, 0);
+    EXPECT_TRUE(pillar->listed());
+    pillar->activate(false);
+    EXPECT_FALSE(pillar->listed());
+    EXPECT_FALSE(pillar->pt->get_visible());
+    EXPECT_EQ(hooked, 1);
+    pillar->activate(true);
+    pillar->remove();
+    EXPECT_FALSE(pillar->listed());
+    // A portal runs its hook on every unlocked step the hero stands in it.
+    auto portal = make("Portal", rt::Value(), 8.5, 8.5);
+    int passed = 0;
+    portal->script = [&](rt::Callback<void()>) { passed++; };
+    putHero(g, portal->sprite->x, portal->sprite->y - 0.5);
+    g.heroApi->setLock(true);
+    portal->update(1);
+    EXPECT_EQ(passed, 0);
+    g.heroApi->setLock(false);
+    portal->update(1);
+    portal->update(1);
+    EXPECT_EQ(passed, 2);
+    // "appear": black at first, the continuation after 100 steps.
+    int shown = 0;
+    portal->scriptSpecial(rt::String("appear"), rt::Value(), [&] { shown++; });
+    EXPECT_DOUBLE_EQ(portal->sprite->get_color()->x, 0);
+    int steps = 0;
+    while (!shown && steps < 200) portal->update(1), steps++;
+    EXPECT_NEAR(steps, 100, 1);
+    EXPECT_DOUBLE_EQ(portal->sprite->get_color()->x, 1);
 }
 
 }  // namespace actives_more_test

@@ -4,6 +4,7 @@
 #include "ent/active/GhostRock.h"
 #include "ent/active/Particles.h"
 #include "ent/active/Pistons.h"
+#include "ent/active/Portals.h"
 #include "ent/active/PowerObjects.h"
 #include "ent/active/Pushables.h"
 #include "ent/active/Rails.h"
@@ -50,6 +51,8 @@ rt::Ref<Active> createMoreKinds(const rt::String& k, const rt::Value& value, dou
     if (oneOf(k, {"Particles"})) return rt::create<Particles>(k, id, value, x, y);
     if (oneOf(k, {"Piston"})) return rt::create<Piston>(k, id, value, x, y);
     if (oneOf(k, {"AutoPlatform"})) return rt::create<AutoPlatform>(k, id, x, y);
+    if (oneOf(k, {"LightPilar"})) return rt::create<LightPilar>(k, id, Active::valueFlag(value), x, y);
+    if (oneOf(k, {"Portal"})) return rt::create<Portal>(k, id, value, x, y);
     return nullptr;
 }
 
