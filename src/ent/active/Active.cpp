@@ -18,6 +18,7 @@
 #include "ent/active/PuzzleLight.h"
 #include "ent/active/RockGenerator.h"
 #include "ent/active/Rotator.h"
+#include "ent/active/MoreKinds.h"
 #include "ent/active/Sound.h"
 #include "ent/active/TimeSwitch.h"
 #include "game/Game.h"
@@ -399,6 +400,7 @@ void Active::specialTurn(const rt::Value& v, rt::Callback<void()> onEnd) {
 rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
     using namespace active_impl;
     const rt::String& k = kind;
+    if (auto more = createMoreKinds(k, value, x, y, id)) return more;
     if (oneOf(k, {"Chest", "FalseChest"})) return rt::create<Chest>(k, valueText(value), id, x, y);
     if (is(k, "Checkpoint")) return rt::create<CheckPoint>(id, x, y);
     if (is(k, "TimeSwitch")) return rt::create<TimeSwitch>(k, id, value, x, y);

@@ -7,3 +7,10 @@ function init() {
 function act_lever() {
 	announce("The lever creaks; nothing else happens.");
 }
+
+// The rail piece found by the east wall fills the gap of the spur.
+function act_railgap() {
+	if (hasItem("MissingRail") && !newRail1.active) {
+		newRail1.special("spawn", ["railLaid"]);
+	}
+}
