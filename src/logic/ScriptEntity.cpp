@@ -897,9 +897,12 @@ Value ScriptEntity::a_jumpToPos(Args a) {
     in.loop = false;
     ent.play(String("jumpin"), in);
     rt::Ref<ent::Entity> self = e;
-    rt::Ref<WaitEvent> q(&script_entity::gameQueue(*this));
+    // The queue runs its own callbacks: they need not hold it.
+    WaitEvent* q = &script_entity::gameQueue(*this);
     q->waitUntil([self, q, x, y, height, pace, k](double) {
-        if (!self->sprite || self->sprite->get_currentFrame() < 2) return false;
+        // An animation without a third frame takes off at once rather than never.
+        if (!self->sprite) return false;
+        if (self->sprite->get_currentFrame() < 2 && self->sprite->get_frameCount() > 2) return false;
         double d0 = std::hypot(x - self->sprite->x, y - self->sprite->y);
         auto landed = std::make_shared<bool>(false);
         q->waitUntil([self, x, y, height, pace, k, d0, landed](double dt) {

@@ -329,7 +329,8 @@ Value ScriptGlobals::a_increasePowerLevel(Args a) {
         for (auto& row : table)
             if (n == String(row[0])) {
                 g.state->unlockAch(String(row[1]));
-                if (Data::npc) guardianName = cdb::member(Data::npc->resolve(Value(String(row[2])), true), "name").toString();
+                Value gn = Data::npc ? cdb::member(Data::npc->resolve(Value(String(row[2])), true), "name") : Value();
+                if (!gn.isNull()) guardianName = gn.toString();
             }
         // Outside the table there is no guardian to name: the name is left empty.
         if (guardianName.isNull()) guardianName = String("");
