@@ -413,4 +413,26 @@ TEST_F(ScriptStagedTest, EndingBarsAndCreditsTimeline) {
     saved->width = oldW, saved->height = oldH;
 }
 
+// "new" makes characters, monsters, interactive objects and decorations by their database ids;
+// a decoration's picture is looked up by the period and the lower-cased name.
+TEST_F(ScriptStagedTest, NewMakesWorldObjects) {
+    startGame(stateAt("Walls", 0));
+    struct Row {
+        const char* expr;
+        const char* result;  // the handle's kind, or the error's start
+    };
+    const Row rows[] = {
+        {"new Deza(3, 3)", "ENpc(Deza)"},
+        {"new Bat(4, 4)", "EMob(Bat)"},
+        {"new Lever(2, 2)", "EActive(Lever)"},
+        {"new Rock(1, 1)", "extra/rtc/cut.js:1: Resource file not found 'past/objects/rock.png'"},
+    };
+    for (auto& r : rows) {
+        load(std::string("function main() { var o = ") + r.expr + "; log(o.kind); o.remove(); }");
+        std::string err = run();
+        std::string got = err.empty() ? text() : err.substr(0, std::string(r.result).size());
+        EXPECT_EQ(got, r.result) << r.expr;
+    }
+}
+
 }  // namespace script_api_staged_test
