@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/mat/Texture.h"
+#include "hxd/EngineApi.h"
 #include "hxd/Pixels.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
@@ -433,6 +435,85 @@ TEST_F(ScriptStagedTest, NewMakesWorldObjects) {
         std::string got = err.empty() ? text() : err.substr(0, std::string(r.result).size());
         EXPECT_EQ(got, r.result) << r.expr;
     }
+}
+
+// On the GPU (Mesa): the ending bars with a credits line, and the alarm's red overlay over the
+// world, at the engine's size.
+TEST_F(ScriptStagedTest, EndingBarsAndAlarmPictures) {
+    // The game is made on the GPU engine, so that its fonts' textures live there.
+    rt::Ref<h3d::Engine> saved = h3d::Engine::CURRENT;
+    auto* savedApi = hxd::EngineApi::CURRENT;
+    sdl::GL::makeOffscreenContext();
+    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 320, 200);
+    engine->init();
+    ASSERT_TRUE(engine->ready);
+    engine->begin();
+    h3d::Engine::CURRENT = engine;
+    hxd::EngineApi::CURRENT = engine.get();
+    Game& g = startGame(stateAt("Walls", 0));
+    auto render = [&](h2d::Scene& s) {
+        auto t = rt::create<h3d::mat::Texture>(320, 200, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        engine->pushTarget(t);
+        engine->clear(int(0xFF406040));
+        s.render(*engine);
+        engine->popTarget();
+        auto px = t->capturePixels();
+        t->dispose();
+        return px;
+    };
+    // The pixel at (x, y) from the top, as 0xRRGGBB.
+    auto at = [](const hxd::Pixels& p, int x, int y) {
+        const uint8_t* d = p.bytes->data.data() + ((p.height - 1 - y) * p.width + x) * 4;
+        return (d[0] << 16) | (d[1] << 8) | d[2];
+    };
+    load("function main() { initEndingBars(); setCredits('Ann'); } function alarm() { alert(); }");
+    EXPECT_EQ(run(), "");
+    for (int f = 0; f < 60; f++) frame();  // the empty line, then "Ann" fading in
+    h2d::Scene* bars = nullptr;
+    for (auto& p : g.view->passes)
+        if (auto* sc = dynamic_cast<h2d::Scene*>(p.get()))
+            for (auto& c : sc->children)
+                if (auto* b = dynamic_cast<h2d::Bitmap*>(c.get()); b && b->tile && b->tile->width == 320) bars = sc;
+    ASSERT_TRUE(bars);
+    auto px = render(*bars);
+    if (const char* dir = std::getenv("QV_PICTURES")) h3d::impl::FrameCapture::writePng(*px, std::string(dir) + "/EndingBars.png");
+    // Bars of 20 pixels, black, the picture between them; the credits line lights the lower bar.
+    EXPECT_EQ(at(*px, 5, 5), 0x000000);
+    EXPECT_EQ(at(*px, 5, 195), 0x000000);
+    EXPECT_EQ(at(*px, 160, 100), 0x406040);
+    int lit = 0;
+    for (int y = 180; y < 200; y++)
+        for (int x = 0; x < 320; x++) lit += at(*px, x, y) != 0;
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(run("alarm"), "");
+    for (int f = 0; f < 10; f++) frame();  // the overlay at its brightest, alpha 0.5
+    auto world = rt::create<h2d::Scene>();
+    h2d::Bitmap* overlay = nullptr;
+    for (auto& c : std::vector<rt::Ref<h2d::Sprite>>(g.sfx->children))
+        if (auto* b = dynamic_cast<h2d::Bitmap*>(c.get()); b && b->tile && b->tile->width == 256) {
+            b->set_scaleX(320.0 / 256), b->set_scaleY(200.0 / 256);
+            world->add(c, 0);
+            overlay = b;
+        }
+    ASSERT_TRUE(overlay);
+    EXPECT_DOUBLE_EQ(overlay->alpha, 0.5);
+    auto half = render(*world);
+    if (const char* dir = std::getenv("QV_PICTURES")) h3d::impl::FrameCapture::writePng(*half, std::string(dir) + "/Alarm.png");
+    overlay->alpha = 1;
+    auto full = render(*world);
+    // Half-way between the world and the overlay's own colour, all over the screen.
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{160, 100}, std::pair{315, 195}}) {
+        int h = at(*half, x, y), f = at(*full, x, y);
+        EXPECT_NE(f, 0x406040);
+        for (int sh : {16, 8, 0})
+            EXPECT_NEAR((h >> sh) & 0xFF, (((0x406040 >> sh) & 0xFF) + ((f >> sh) & 0xFF)) / 2.0, 2) << x << "," << y;
+    }
+    if (cut) cut->dispose();
+    cut = nullptr;
+    if (Game::inst) Game::inst->dispose();
+    Game::inst = nullptr;
+    h3d::Engine::CURRENT = saved;
+    hxd::EngineApi::CURRENT = savedApi;
 }
 
 }  // namespace script_api_staged_test
