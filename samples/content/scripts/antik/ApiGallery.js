@@ -105,6 +105,12 @@ function staged() {
 	setFlag("gallery_staged");
 }
 
+// Travel: to the laboratory of this period, whose own script starts the blinking lights.
+function travel() {
+	goto("Labo", "start", "antik");
+	setFlag("gallery_travel");
+}
+
 // A call with a bad argument: the script stops there with its file and line, the game goes on.
 function badArgument() {
 	wait(0.1);
