@@ -14,6 +14,9 @@
 #include "game/InputData.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
+#include "ent/MonsterSlot.h"
+#include "h3d/Vector.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/col/Bounds.h"
@@ -68,25 +71,25 @@ const ScriptEntity::Entry kOps[] = {
     {"set_over", &ScriptEntity::set_over},
     {"get_active", &ScriptEntity::get_active},
     {"set_active", &ScriptEntity::set_active},
-    {"get_visible", nullptr, "Sprite.get_visible"},
-    {"set_visible", nullptr, "Sprite.set_visible"},
-    {"get_isCollide", nullptr, "ent.Entity.isCollide"},
-    {"set_isCollide", nullptr, "ent.Entity.set_isCollide"},
-    {"get_speed", nullptr, "Sprite.globalSpeed"},
-    {"set_speed", nullptr, "Sprite.set_globalSpeed"},
-    {"get_animSpeed", nullptr, "Sprite.get_currentSpeed"},
-    {"set_animSpeed", nullptr, "Sprite.set_currentSpeed"},
-    {"get_scale", nullptr, "Sprite.get_scaleX"},
-    {"set_scale", nullptr, "Sprite.setScale"},
-    {"get_alpha", nullptr, "Sprite.get_alpha"},
-    {"set_alpha", nullptr, "Sprite.set_alpha"},
-    {"get_frameCount", nullptr, "Sprite.get_frameCount"},
-    {"get_currentFrame", nullptr, "Sprite.get_currentFrame"},
-    {"set_currentFrame", nullptr, "Sprite.set_currentFrame"},
+    {"get_visible", &ScriptEntity::get_visible},
+    {"set_visible", &ScriptEntity::set_visible},
+    {"get_isCollide", &ScriptEntity::get_isCollide},
+    {"set_isCollide", &ScriptEntity::set_isCollide},
+    {"get_speed", &ScriptEntity::get_speed},
+    {"set_speed", &ScriptEntity::set_speed},
+    {"get_animSpeed", &ScriptEntity::get_animSpeed},
+    {"set_animSpeed", &ScriptEntity::set_animSpeed},
+    {"get_scale", &ScriptEntity::get_scale},
+    {"set_scale", &ScriptEntity::set_scale},
+    {"get_alpha", &ScriptEntity::get_alpha},
+    {"set_alpha", &ScriptEntity::set_alpha},
+    {"get_frameCount", &ScriptEntity::get_frameCount},
+    {"get_currentFrame", &ScriptEntity::get_currentFrame},
+    {"set_currentFrame", &ScriptEntity::set_currentFrame},
     {"get_weapon", nullptr, "Sprite3d.enableWeapon"},
     {"set_weapon", nullptr, "Sprite3d.set_enableWeapon"},
-    {"get_forceAggro", nullptr, "ent.FighterBase.forceAggro"},
-    {"set_forceAggro", nullptr, "ent.FighterBase.forceAggro"},
+    {"get_forceAggro", &ScriptEntity::get_forceAggro},
+    {"set_forceAggro", &ScriptEntity::set_forceAggro},
     {"get_onDie", nullptr, "ent.FighterBase.onDieEvent"},
     {"set_onDie", nullptr, "ent.FighterBase.onDieEvent"},
     {"get_id", nullptr, "ent.Actionable.id"},
@@ -102,9 +105,9 @@ const ScriptEntity::Entry kOps[] = {
     {"moveBounds", &ScriptEntity::moveBounds},
     {"sfx", &ScriptEntity::sfx},
     {"a_collide", &ScriptEntity::a_collide},
-    {"isRemoved", nullptr, "ent.Entity.isRemoved"},
-    {"die", nullptr, "ent.FighterBase.die"},
-    {"setZ", nullptr, "ent.Entity.setZ"},
+    {"isRemoved", &ScriptEntity::isRemoved},
+    {"die", &ScriptEntity::die},
+    {"setZ", &ScriptEntity::setZ},
     {"recalNearest", nullptr, "ent.Entity.recalNearest"},
     {"intoScreen", nullptr, "ent.Entity.intoScreen"},
     {"canView", nullptr, "map.Level.hasSight with the sprite's height"},
@@ -113,7 +116,7 @@ const ScriptEntity::Entry kOps[] = {
     {"setBounds", nullptr, "ent.Entity.initBounds"},
     {"a_special", &ScriptEntity::a_special},
     {"expr", nullptr, "Sprite.expr"},
-    {"setLight", nullptr, "Sprite.get_color with alpha"},
+    {"setLight", &ScriptEntity::setLight},
     {"getRow", nullptr, "map.ShootLevel3d"},
     {"moveDelta", &ScriptEntity::moveDelta},
     {"a_move", &ScriptEntity::a_move},
@@ -125,7 +128,7 @@ const ScriptEntity::Entry kOps[] = {
     {"a_push", &ScriptEntity::a_push},
     {"a_jump", &ScriptEntity::a_jump},
     {"a_jumpForward", &ScriptEntity::a_jumpForward},
-    {"a_jumpToPos", nullptr, "Sprite.get_currentFrame (the jump's take-off frame)"},
+    {"a_jumpToPos", &ScriptEntity::a_jumpToPos},
     {"setRotation", &ScriptEntity::setRotation},
     {"lookAtPos", &ScriptEntity::lookAtPos},
     {"lookAt", &ScriptEntity::lookAt},
@@ -138,10 +141,10 @@ const ScriptEntity::Entry kOps[] = {
     {"a_angle", &ScriptEntity::a_angle},
     {"a_rotTo", &ScriptEntity::a_rotTo},
     {"a_lookFollow", &ScriptEntity::a_lookFollow},
-    {"a_play", nullptr, "ent.Entity.play with options (the animation's end)"},
-    {"a_aplay", nullptr, "ent.Entity.play with options (the animation's end)"},
-    {"a_fade", nullptr, "Sprite.alpha"},
-    {"a_scaleTo", nullptr, "Sprite.scaleX"},
+    {"a_play", &ScriptEntity::a_play},
+    {"a_aplay", &ScriptEntity::a_aplay},
+    {"a_fade", &ScriptEntity::a_fade},
+    {"a_scaleTo", &ScriptEntity::a_scaleTo},
     {"a_talk", &ScriptEntity::a_talk},
     {"a_think", nullptr, "ui.Dialog"},
     {"a_ask", &ScriptEntity::a_ask},
@@ -299,16 +302,18 @@ Value ScriptEntity::set_rot(Args a) {
     return Value(script_api::num(a, 0));
 }
 
+// The hero's lock is the hero interface's; any other object has its own script lock.
 Value ScriptEntity::get_lock(Args) {
     if (game && game->heroApi && e.get() == static_cast<ent::Entity*>(game->hero.get())) return Value(game->heroApi->isLocked());
-    script_api::notBuilt("lock", "ent.Entity.scriptLock");
+    return Value(entityOf(*this).scriptLock);
 }
 Value ScriptEntity::set_lock(Args a) {
-    if (game && game->heroApi && e.get() == static_cast<ent::Entity*>(game->hero.get())) {
-        game->heroApi->setLock(script_api::arg(a, 0).isTrue());
-        return Value(script_api::arg(a, 0).isTrue());
-    }
-    script_api::notBuilt("lock", "ent.Entity.scriptLock");
+    bool v = script_api::arg(a, 0).isTrue();
+    if (game && game->heroApi && e.get() == static_cast<ent::Entity*>(game->hero.get()))
+        game->heroApi->setLock(v);
+    else
+        entityOf(*this).scriptLock = v;
+    return Value(v);
 }
 Value ScriptEntity::get_life(Args) { return Value(fighterOf(*this).life); }
 Value ScriptEntity::set_life(Args a) { return Value(fighterOf(*this).life = script_api::arg(a, 0).toInt()); }
@@ -338,7 +343,16 @@ Value ScriptEntity::play(Args a) {
     entityOf(*this).play(script_api::str(a, 0));
     return Value();
 }
-Value ScriptEntity::add(Args) { script_api::notBuilt("add", "ent.Entity.add and ent.MonsterSlot"); }
+// A spawn point that has spawned its monster hands the handle over to the monster.
+Value ScriptEntity::add(Args) {
+    entityOf(*this).add();
+    if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get()); slot && slot->monster) {
+        rt::Ref<ent::FighterBase> m = slot->monster;
+        e = m;
+        fighter = m;
+    }
+    return Value();
+}
 Value ScriptEntity::remove(Args) {
     entityOf(*this).remove();
     return Value();
@@ -805,6 +819,192 @@ Value ScriptEntity::a_chooseName(Args a) {
         return Value();
     }
     named(info.name);
+    return Value();
+}
+
+// ---- the sprite's state ----
+
+namespace script_entity {
+namespace {
+
+// Animation options of a script record: speed, loop, smooth, smoothSpeed (absent ones unset).
+Sprite::PlayOptions playOptions(const Value& opts) {
+    Sprite::PlayOptions o;
+    if (opts.isNull()) return o;
+    auto f = [&](const char* n) { return rt::getField(opts, String(n)); };
+    if (Value v = f("speed"); !v.isNull()) o.speed = v.toFloat();
+    if (Value v = f("loop"); !v.isNull()) o.loop = v.isTrue();
+    if (Value v = f("smooth"); !v.isNull()) o.smooth = v.isTrue();
+    if (Value v = f("smoothSpeed"); !v.isNull()) o.smoothSpeed = v.toFloat();
+    return o;
+}
+
+}  // namespace
+}  // namespace script_entity
+
+Value ScriptEntity::get_visible(Args) { return Value(spriteOf(*this).get_visible()); }
+Value ScriptEntity::set_visible(Args a) { return Value(spriteOf(*this).set_visible(script_api::arg(a, 0).isTrue())); }
+Value ScriptEntity::get_isCollide(Args) { return Value(entityOf(*this).isCollide); }
+Value ScriptEntity::set_isCollide(Args a) { return Value(entityOf(*this).set_isCollide(script_api::arg(a, 0).isTrue())); }
+Value ScriptEntity::get_speed(Args) { return Value(spriteOf(*this).globalSpeed); }
+Value ScriptEntity::set_speed(Args a) { return Value(spriteOf(*this).set_globalSpeed(script_api::num(a, 0))); }
+Value ScriptEntity::get_animSpeed(Args) { return Value(spriteOf(*this).get_currentSpeed()); }
+Value ScriptEntity::set_animSpeed(Args a) { return Value(spriteOf(*this).set_currentSpeed(script_api::num(a, 0))); }
+Value ScriptEntity::get_scale(Args) { return Value(spriteOf(*this).get_scaleX()); }
+Value ScriptEntity::set_scale(Args a) {
+    spriteOf(*this).setScale(script_api::num(a, 0));
+    return Value(script_api::num(a, 0));
+}
+Value ScriptEntity::get_alpha(Args) { return Value(spriteOf(*this).get_alpha()); }
+Value ScriptEntity::set_alpha(Args a) { return Value(spriteOf(*this).set_alpha(script_api::num(a, 0))); }
+Value ScriptEntity::get_frameCount(Args) { return Value(spriteOf(*this).get_frameCount()); }
+Value ScriptEntity::get_currentFrame(Args) { return Value(spriteOf(*this).get_currentFrame()); }
+Value ScriptEntity::set_currentFrame(Args a) { return Value(spriteOf(*this).set_currentFrame(script_api::num(a, 0))); }
+Value ScriptEntity::get_forceAggro(Args) { return Value(fighterOf(*this).forceAggro); }
+Value ScriptEntity::set_forceAggro(Args a) { return Value(fighterOf(*this).forceAggro = script_api::arg(a, 0).isTrue()); }
+Value ScriptEntity::isRemoved(Args) { return Value(entityOf(*this).isRemoved()); }
+Value ScriptEntity::die(Args) {
+    fighterOf(*this).die();
+    return Value();
+}
+Value ScriptEntity::setZ(Args) {
+    entityOf(*this).setZ();
+    return Value();
+}
+Value ScriptEntity::setLight(Args a) {
+    Sprite& sp = spriteOf(*this);
+    auto c = sp.get_color();
+    if (!c) rt::throwNullAccess();
+    double l = script_api::num(a, 0);
+    c->x = c->y = c->z = l;
+    c->w = sp.get_alpha();
+    return Value();
+}
+
+// An arc jump: take-off on the jump's third frame, the height follows a half sine over the
+// distance, the landing animation within 3 tiles. The sprite lands as soon as the next step would
+// reach or pass the target, so that a fast pace cannot circle round it.
+Value ScriptEntity::a_jumpToPos(Args a) {
+    Value k = script_api::arg(a, 0);
+    double x = script_api::num(a, 1), y = script_api::num(a, 2), height = script_api::num(a, 3);
+    double pace = script_api::num(a, 4, 1);
+    ent::Entity& ent = entityOf(*this);
+    Sprite& sp = spriteOf(*this);
+    ent.targetRotation = sp.x < x ? 0 : script_entity::kPi;
+    ent.set_rotation(ent.targetRotation);
+    Sprite::PlayOptions in;
+    in.speed = 2;
+    in.loop = false;
+    ent.play(String("jumpin"), in);
+    rt::Ref<ent::Entity> self = e;
+    // The queue runs its own callbacks: they need not hold it.
+    WaitEvent* q = &script_entity::gameQueue(*this);
+    q->waitUntil([self, q, x, y, height, pace, k](double) {
+        // An animation without a third frame takes off at once rather than never.
+        if (!self->sprite) return false;
+        if (self->sprite->get_currentFrame() < 2 && self->sprite->get_frameCount() > 2) return false;
+        double d0 = std::hypot(x - self->sprite->x, y - self->sprite->y);
+        auto landed = std::make_shared<bool>(false);
+        q->waitUntil([self, x, y, height, pace, k, d0, landed](double dt) {
+            Sprite& sp = *self->sprite;
+            double dx = x - sp.x, dy = y - sp.y, d = std::sqrt(dx * dx + dy * dy);
+            if (d < 3 && sp.get_z() < 1 && !*landed) {
+                *landed = true;
+                Sprite::PlayOptions out;
+                out.speed = 1;
+                out.loop = false;
+                self->play(String("jumpout"), out);
+            }
+            sp.set_z(d0 > 0 ? std::abs(std::sin(d * script_entity::kPi / d0)) * height : 0);
+            double step = pace * dt / 5;
+            if (d < 0.2 * dt || step >= d) {
+                sp.set_x(x);
+                sp.set_y(y);
+                sp.set_z(0);
+                Sprite::PlayOptions end;
+                end.speed = 0.5;
+                end.loop = false;
+                self->play(String("jumpend"), end);
+                script_api::callK(k);
+                return true;
+            }
+            sp.set_x(sp.x + step * dx / d);
+            sp.set_y(sp.y + step * dy / d);
+            return false;
+        });
+        return true;
+    });
+    return Value();
+}
+
+// Plays the animation and resumes at the end of its first pass, once.
+Value ScriptEntity::a_play(Args a) {
+    Value k = script_api::arg(a, 0);
+    Sprite& sp = spriteOf(*this);
+    Sprite::PlayOptions o = script_entity::playOptions(script_api::arg(a, 2));
+    if (!o.speed) o.speed = 1;
+    if (!o.loop) o.loop = true;
+    *o.speed *= sp.globalSpeed;
+    auto once = std::make_shared<bool>(false);
+    o.onEnd = [k, once] {
+        if (*once) return;
+        *once = true;
+        script_api::callK(k);
+    };
+    entityOf(*this).play(script_api::str(a, 1), o);
+    return Value();
+}
+
+// Plays the animation once, back to standing at its end; the script goes on after 0.7 s.
+Value ScriptEntity::a_aplay(Args a) {
+    Value k = script_api::arg(a, 0);
+    Sprite& sp = spriteOf(*this);
+    Sprite::PlayOptions o = script_entity::playOptions(script_api::arg(a, 2));
+    if (!o.speed) o.speed = 1;
+    if (!o.loop) o.loop = false;
+    String cur = sp.get_currentAnim();
+    String back = !cur.isNull() && cur.startsWith(String("stand")) ? cur : String("stand");
+    rt::Ref<ent::Entity> self = e;
+    o.onEnd = [self, back] { self->play(back); };
+    *o.speed *= sp.globalSpeed;
+    entityOf(*this).play(script_api::str(a, 1), o);
+    script_entity::gameQueue(*this).wait(0.7, [k] { script_api::callK(k); });
+    return Value();
+}
+
+// The direction is chosen once, at the call.
+Value ScriptEntity::a_fade(Args a) {
+    Value k = script_api::arg(a, 0);
+    double speed = script_api::num(a, 1, 1), target = script_api::num(a, 2, 0);
+    rt::Ref<Sprite> sp(&spriteOf(*this));
+    bool up = sp->get_alpha() < target;
+    script_entity::gameQueue(*this).waitUntil([sp, speed, target, up, k](double dt) {
+        double al = sp->get_alpha() + (up ? 1 : -1) * 0.03 * speed * dt;
+        bool done = up ? al >= target : al <= target;
+        sp->set_alpha(done ? target : al);
+        if (done) script_api::callK(k);
+        return done;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_scaleTo(Args a) {
+    Value k = script_api::arg(a, 0);
+    double target = script_api::num(a, 1);
+    double step = script_api::num(a, 2, 1.02);
+    double factor = step < 1 ? 1 / step : step;
+    rt::Ref<Sprite> sp(&spriteOf(*this));
+    script_entity::gameQueue(*this).waitUntil([sp, target, factor, k](double dt) {
+        double s = sp->get_scaleX();
+        if (target < s) s = std::max(target, s * std::pow(1 / factor, dt));
+        else s = std::min(target, s * std::pow(factor, dt));
+        sp->set_scaleX(s);
+        sp->set_scaleY(s);
+        if (auto* s3 = dynamic_cast<Sprite3d*>(sp.get())) s3->set_scaleZ(s);
+        if (s != target) return false;
+        script_api::callK(k);
+        return true;
+    });
     return Value();
 }
 

@@ -105,6 +105,34 @@ public:
     rt::Value a_select(Args a);
     rt::Value a_chooseName(Args a);
 
+    // The sprite's state, fighters' aggression, and the operations on the sprite that wait.
+    rt::Value get_visible(Args a);
+    rt::Value set_visible(Args a);
+    rt::Value get_isCollide(Args a);
+    rt::Value set_isCollide(Args a);
+    rt::Value get_speed(Args a);
+    rt::Value set_speed(Args a);
+    rt::Value get_animSpeed(Args a);
+    rt::Value set_animSpeed(Args a);
+    rt::Value get_scale(Args a);
+    rt::Value set_scale(Args a);
+    rt::Value get_alpha(Args a);
+    rt::Value set_alpha(Args a);
+    rt::Value get_frameCount(Args a);
+    rt::Value get_currentFrame(Args a);
+    rt::Value set_currentFrame(Args a);
+    rt::Value get_forceAggro(Args a);
+    rt::Value set_forceAggro(Args a);
+    rt::Value isRemoved(Args a);
+    rt::Value die(Args a);
+    rt::Value setZ(Args a);
+    rt::Value setLight(Args a);
+    rt::Value a_jumpToPos(Args a);
+    rt::Value a_play(Args a);
+    rt::Value a_aplay(Args a);
+    rt::Value a_fade(Args a);
+    rt::Value a_scaleTo(Args a);
+
     // The walk step the entity model's `move` will take: the sprite moves by (dx, dy), then the
     // level corrects it when the object's moves are corrected. True when the sprite moved.
     bool moveBy(double dx, double dy);

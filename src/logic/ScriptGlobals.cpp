@@ -22,6 +22,14 @@
 #include "logic/ScriptEffects.h"
 #include "logic/ScriptInterp.h"
 #include "map/Level.h"
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "ent/Npc.h"
+#include "ent/active/Active.h"
+#include "ent/z/Mob.h"
+#include "h2d/Tile.h"
+#include "h2d/col/Bounds.h"
+#include "logic/ScriptEntity.h"
 #include "rt/Array.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
@@ -117,37 +125,37 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_chooseItem", &ScriptGlobals::a_chooseItem},
     {"a_shop", &ScriptGlobals::a_shop},
     // Operations that need classes not built yet.
-    {"getEntity", nullptr, "ent.Entity.hitBounds"},
-    {"setHero", nullptr, "the hero's replacement by a character (Game.initHero)"},
-    {"useEnergy", nullptr, "logic.Logic.useItem"},
-    {"get_collide", nullptr, "ent.HeroApi.doCollide"},
-    {"set_collide", nullptr, "ent.HeroApi.doCollide"},
-    {"isFlying", nullptr, "ent.z.Hero.onWing"},
-    {"allyLeave", nullptr, "the HUD's energy bar (ui.UI)"},
-    {"a_allyJoin", nullptr, "logic.Logic.allyJoin"},
-    {"getPowerLevel", nullptr, "ent.Npc (its name)"},
-    {"a_increasePowerLevel", nullptr, "logic.Logic.announce"},
-    {"a_tuto", nullptr, "the tutorial window (ui.Tuto)"},
-    {"a_announce", nullptr, "logic.Logic.announce"},
-    {"a_waitInput", nullptr, "the HUD's input wait (ui.UI)"},
-    {"removeBossBar", nullptr, "the HUD's boss bar (ui.UI)"},
-    {"setTutoMode", nullptr, "the HUD's tutorial mode (ui.UI)"},
-    {"alert", nullptr, "the alarm overlay (ui.UI)"},
-    {"alertStop", nullptr, "the alarm overlay (ui.UI)"},
-    {"startLightBlink", nullptr, "the level's lights (map.ZLevel3d)"},
-    {"endLightBlink", nullptr, "the level's lights (map.ZLevel3d)"},
-    {"startElectric", nullptr, "the electric floors (ent.active.Active)"},
-    {"stopElectric", nullptr, "the electric floors (ent.active.Active)"},
-    {"canonFX", nullptr, "the cannon flight (map.ZLevel3d)"},
-    {"initPrequel", nullptr, "the prequel bars (ui.UI)"},
+    {"getEntity", &ScriptGlobals::getEntity},
+    {"setHero", &ScriptGlobals::setHero},
+    {"useEnergy", &ScriptGlobals::useEnergy},
+    {"get_collide", &ScriptGlobals::get_collide},
+    {"set_collide", &ScriptGlobals::set_collide},
+    {"isFlying", &ScriptGlobals::isFlying},
+    {"allyLeave", &ScriptGlobals::allyLeave},
+    {"a_allyJoin", &ScriptGlobals::a_allyJoin},
+    {"getPowerLevel", &ScriptGlobals::getPowerLevel},
+    {"a_increasePowerLevel", &ScriptGlobals::a_increasePowerLevel},
+    {"a_tuto", &ScriptGlobals::a_tuto},
+    {"a_announce", &ScriptGlobals::a_announce},
+    {"a_waitInput", &ScriptGlobals::a_waitInput},
+    {"removeBossBar", &ScriptGlobals::removeBossBar},
+    {"setTutoMode", &ScriptGlobals::setTutoMode},
+    {"alert", &ScriptGlobals::alert},
+    {"alertStop", &ScriptGlobals::alertStop},
+    {"startLightBlink", &ScriptGlobals::startLightBlink},
+    {"endLightBlink", &ScriptGlobals::endLightBlink},
+    {"startElectric", &ScriptGlobals::startElectric},
+    {"stopElectric", &ScriptGlobals::stopElectric},
+    {"canonFX", &ScriptGlobals::canonFX},
+    {"initPrequel", &ScriptGlobals::initPrequel},
     {"a_timeFXStart", nullptr, "the time-travel effects (map.fx.Composite)"},
     {"a_preloadScene", nullptr, "3D scenes (h3d.scene)"},
     {"a_playScene", nullptr, "3D scenes (h3d.scene)"},
     {"a_getInvocFX", &ScriptGlobals::a_getInvocFX},
-    {"a_fxTimeSwitch", nullptr, "the pixel switch (map.fx.Composite)"},
-    {"initEndingBars", nullptr, "the ending bars (ui.UI)"},
-    {"setCredits", nullptr, "the credits (ui.UI)"},
-    {"a_closeEndingBars", nullptr, "the ending bars (ui.UI)"},
+    {"a_fxTimeSwitch", &ScriptGlobals::a_fxTimeSwitch},
+    {"initEndingBars", &ScriptGlobals::initEndingBars},
+    {"setCredits", &ScriptGlobals::setCredits},
+    {"a_closeEndingBars", &ScriptGlobals::a_closeEndingBars},
     {"a_playIntro", &ScriptGlobals::a_playIntro},
     {"a_playEnd", &ScriptGlobals::a_playEnd},
     {"gotoTitleScreen", &ScriptGlobals::gotoTitleScreen},
@@ -559,9 +567,24 @@ Value ScriptGlobals::__new__(Args a) {
     String cl = str(a, 0);
     String what = String("new ") + cl;
     using script_globals::notBuilt;
-    for (auto [name, cls] : {std::pair{"BedCover", "sprite entities (ent.Entity of kind ESprite)"},
-                             std::pair{"Cascade", "sprite entities (ent.Entity of kind ESprite)"},
-                             std::pair{"NextDDIcon", "ent.dd.NextIcon"}, std::pair{"SFProphet", "ent.sf.Prophet"}})
+    double x = num(a, 1), y = num(a, 2);
+    Value extra = arg(a, 3);
+    auto handle = [&](const rt::Ref<ent::Entity>& e) { return e ? Value(rt::create<ScriptEntity>(e, script)) : Value(); };
+    auto image = [](const String& path) { return hxd::Res::load(path)->toTile().as<h2d::Tile>(); };
+    auto sprite = [&](rt::Ref<rt::Array> frames) {
+        return rt::create<ent::Entity>(ent::EntityKind::withObject(ent::EntityKind::ESprite, frames), x, y);
+    };
+    if (hscript::eqAscii(cl, "BedCover")) {
+        auto frames = rt::create<rt::Array>();
+        frames->push(Value(image(String("present/maps/innerVillage.png"))->sub(224, 112, 32, 23)));
+        return handle(sprite(frames));
+    }
+    if (hscript::eqAscii(cl, "Cascade")) {
+        auto frames = rt::create<rt::Array>();
+        for (auto& t : image(String("past/objects/cascade.png"))->split(4)) frames->push(Value(t));
+        return handle(sprite(frames));
+    }
+    for (auto [name, cls] : {std::pair{"NextDDIcon", "ent.dd.NextIcon"}, std::pair{"SFProphet", "ent.sf.Prophet"}})
         if (hscript::eqAscii(cl, name)) notBuilt(what, cls);
     if (Value fx = script_globals::newEffect(*this, cl, a); !fx.isNull() || script_globals::isEffectName(cl)) return fx;
     auto has = [&](const rt::Ref<cdb::IndexId>& sheet) {
@@ -569,16 +592,33 @@ Value ScriptGlobals::__new__(Args a) {
     };
     if (has(Data::monster)) {
         int mode = game ? game->mode : 0;
-        const char* cls = mode == 1 ? "ent.p.Mob" : mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : "ent.z.Mob";
+        const char* cls = mode == 1 ? "ent.p.Mob" : mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : nullptr;
         if (mode == 0 && game && game->get_inTactics()) cls = "ent.t.Mob";
         else if (mode == 0 && game && game->get_inLaboMode()) cls = "ent.l.Mob";
-        notBuilt(what, cls);
+        if (cls) notBuilt(what, cls);
+        return handle(ent::z::Mob::create(cl, x, y, extra));
     }
-    if (has(Data::npc)) notBuilt(what, "ent.Npc");
-    if (has(Data::active)) notBuilt(what, "ent.active.Active");
+    if (has(Data::npc)) return handle(rt::create<ent::Npc>(cl, String(), String(), x, y));
+    if (has(Data::active)) return handle(ent::active::Active::create(cl, extra, x, y));
     bool futur = game && game->state && game->state->currentTime == 2;
-    notBuilt(what, futur ? "3D decoration entities (ent.Entity of kind ESprite3D)"
-                         : "decoration entities (ent.Entity of kind ESprite)");
+    String file = cl.length() > 0 ? cl.substr(0, 1).toLowerCase() + cl.substr(1) : cl;
+    String period = game ? game->getTimeString() : String("past");
+    if (futur) {
+        auto res = hxd::Res::load(period + String("/objects/") + file + String("/Model.FBX"));
+        auto e = rt::create<ent::Entity>(ent::EntityKind::withObject(ent::EntityKind::ESprite3D, res), x, y);
+        e->boundsFromSprite();
+        return handle(e);
+    }
+    // A decoration: the whole picture, its pivot at the centre, a collision box of its size.
+    auto whole = image(period + String("/objects/") + file + String(".png"));
+    auto t = whole->sub(0, 0, whole->width, whole->height, -(whole->width / 2), -(whole->height / 2));
+    auto frames = rt::create<rt::Array>();
+    frames->push(Value(t));
+    auto e = sprite(frames);
+    double cell = game && game->level && game->level->cellSize > 0 ? game->level->cellSize : 16;
+    double w = t->width / cell, h = t->height / cell;
+    if (e->collideBounds) e->collideBounds->set(-w / 2, -h / 2, w / 2, h / 2);
+    return handle(e);
 }
 
 Value ScriptGlobals::get_pendingRTC(Args) { return Value(pendingRTC); }

@@ -152,6 +152,16 @@ public:
     rt::Value getForcePlateform(Args a);
     rt::Value hasTeam(Args a);
     rt::Value getPowerLevel2(Args a);
+    rt::Value getEntity(Args a);
+    rt::Value setHero(Args a);
+    rt::Value useEnergy(Args a);
+    rt::Value get_collide(Args a);
+    rt::Value set_collide(Args a);
+    rt::Value isFlying(Args a);
+    rt::Value allyLeave(Args a);
+    rt::Value a_allyJoin(Args a);
+    rt::Value getPowerLevel(Args a);
+    rt::Value a_increasePowerLevel(Args a);
 
     // Dialogs.
     rt::Value a_talk(Args a);
@@ -160,6 +170,27 @@ public:
     rt::Value a_ask(Args a);
     rt::Value a_chooseItem(Args a);
     rt::Value a_shop(Args a);
+    rt::Value a_tuto(Args a);
+    rt::Value a_announce(Args a);
+    rt::Value a_waitInput(Args a);
+    rt::Value removeBossBar(Args a);
+    rt::Value setTutoMode(Args a);
+
+    // Staged effects that run by themselves once started: the alarm, the laboratory's blinking
+    // lights, electric floors, the cannon flight, the prequel bars, the pixel switch, the ending
+    // bars and the credits.
+    rt::Value alert(Args a);
+    rt::Value alertStop(Args a);
+    rt::Value startLightBlink(Args a);
+    rt::Value endLightBlink(Args a);
+    rt::Value startElectric(Args a);
+    rt::Value stopElectric(Args a);
+    rt::Value canonFX(Args a);
+    rt::Value initPrequel(Args a);
+    rt::Value a_fxTimeSwitch(Args a);
+    rt::Value initEndingBars(Args a);
+    rt::Value setCredits(Args a);
+    rt::Value a_closeEndingBars(Args a);
 
     // The camera.
     rt::Value getScroll(Args a);

@@ -15,6 +15,21 @@
 #include "map/Trigger.h"
 #include "rt/Array.h"
 #include "rt/Enum.h"
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "logic/Script.h"
+#include "ent/EntityKind.h"
+#include "ent/active/Active.h"
+#include "game/Sprite.h"
+#include "game/WaitEvent.h"
+#include "h2d/Layers.h"
+#include "h2d/col/Bounds.h"
+#include "h3d/scene/Object.h"
+#include "map/ZLevel2d.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/TileGroupAnim.h"
+#include "rt/Class.h"
+#include <cmath>
 
 namespace logic {
 
@@ -52,6 +67,25 @@ const char* const kLevelFlags[] = {"NoAttack",     "NoMonsterSlot", "NoSky",    
 
 // Tries before it gives up on a rectangle with no free point.
 constexpr int kMaxDraws = 10000;
+
+// The named display layer of a 2D tile level; fails with "no layer " + name.
+rt::Ref<map::fx::TileGroupAnim> layerOf(const ScriptGlobals& g, const String& name) {
+    auto* l = dynamic_cast<map::ZLevel2d*>(&levelOf(g, "layer"));
+    if (l) {
+        auto it = l->layers.find(name);
+        if (it != l->layers.end() && it->second) return it->second;
+    }
+    rt::throwError(Value(String("no layer ") + name));
+}
+map::ZLevel3d& level3d(const ScriptGlobals& g, const char* op) {
+    auto* l = dynamic_cast<map::ZLevel3d*>(&levelOf(g, op));
+    if (!l) rt::throwError(Value(String(op) + String(" needs a 3D level")));
+    return *l;
+}
+// v moved by step towards target without passing it.
+double towards(double v, double target, double step) {
+    return v < target ? std::min(v + step, target) : std::max(v - step, target);
+}
 
 }  // namespace
 }  // namespace script_level
@@ -217,17 +251,127 @@ Value ScriptGlobals::initLevel(Args) {
 
 Value ScriptGlobals::getWidth(Args) { return Value(levelOf(*this, "getWidth").width); }
 
-Value ScriptGlobals::a_waitTrigger(Args) { script_api::notBuilt("waitTrigger", "the camera's scroll snapshot (Scroll)"); }
-Value ScriptGlobals::createCollide(Args) { script_api::notBuilt("createCollide", "plain world objects (ent.Entity of kind ENull)"); }
-Value ScriptGlobals::setLayerX(Args) { script_api::notBuilt("setLayerX", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::setLayerY(Args) { script_api::notBuilt("setLayerY", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::layerOver(Args) { script_api::notBuilt("layerOver", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::a_layerAlpha(Args) { script_api::notBuilt("layerAlpha", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::a_moveLayerY(Args) { script_api::notBuilt("moveLayerY", "the 2D tile level's layers (map.ZLevel2d.layers)"); }
-Value ScriptGlobals::a_moveWaterLevel(Args) { script_api::notBuilt("moveWaterLevel", "map.ZLevel3d"); }
-Value ScriptGlobals::setHeight(Args) { script_api::notBuilt("setHeight", "map.ZLevel3d"); }
-Value ScriptGlobals::removeWorldObject(Args) { script_api::notBuilt("removeWorldObject", "the 3D level root (map.ZLevel3d)"); }
+// Resumes when the trigger's edge on the hero's side enters the camera view, compared along y for
+// a trigger wider than tall, else along x.
+Value ScriptGlobals::a_waitTrigger(Args a) {
+    Value k = script_api::arg(a, 0);
+    rt::Ref<map::Trigger> t = script_level::triggerArg(a, 1, "waitTrigger");
+    if (!game || !game->event) rt::throwError("waitTrigger needs the game");
+    rt::Ref<ScriptGlobals> self(this);
+    game->event->waitUntil([self, t, k](double) {
+        Game* g = self->game.get();
+        if (!g || !g->hero || !g->hero->sprite) return false;
+        Value s = self->getScroll({});
+        auto f = [&](const char* n) { return rt::getField(s, String(n)).toFloat(); };
+        double hx = g->hero->sprite->x, hy = g->hero->sprite->y;
+        bool in;
+        if (t->height < t->width)
+            in = hy > t->y ? t->y + t->height > f("y") - f("height") / 2 : t->y < f("y") + f("height") / 2;
+        else
+            in = hx > t->x ? t->x + t->width > f("x") - f("width") / 2 : t->x < f("x") + f("width") / 2;
+        if (!in) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+// A plain object that blocks movement like a wall over (x, y) to (x + width, y + height).
+Value ScriptGlobals::createCollide(Args a) {
+    levelOf(*this, "createCollide");
+    auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), script_api::num(a, 0), script_api::num(a, 1));
+    auto b = rt::create<h2d::col::Bounds>();
+    b->set(0, 0, script_api::num(a, 2), script_api::num(a, 3));
+    e->collideBounds = b;
+    e->set_isCollide(true);
+    return Value(rt::create<ScriptEntity>(e, script));
+}
+
+Value ScriptGlobals::setLayerX(Args a) {
+    script_level::layerOf(*this, script_api::str(a, 0))->set_x(script_api::num(a, 1));
+    return Value();
+}
+Value ScriptGlobals::setLayerY(Args a) {
+    script_level::layerOf(*this, script_api::str(a, 0))->set_y(script_api::num(a, 1));
+    return Value();
+}
+Value ScriptGlobals::layerOver(Args a) {
+    auto l = script_level::layerOf(*this, script_api::str(a, 0));
+    if (auto* parent = dynamic_cast<h2d::Layers*>(l->parent)) parent->over(l.get());
+    return Value();
+}
+
+Value ScriptGlobals::a_layerAlpha(Args a) {
+    Value k = script_api::arg(a, 0);
+    auto l = script_level::layerOf(*this, script_api::str(a, 1));
+    double target = script_api::num(a, 2);
+    double speed = script_api::num(a, 3, 1);
+    if (target < l->alpha) speed = -std::abs(speed);
+    game->event->waitUntil([l, target, speed, k](double dt) {
+        l->alpha += speed * 0.01 * dt;
+        if (speed > 0 ? !(l->alpha > target) : !(l->alpha < target)) return false;
+        l->alpha = target;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptGlobals::a_moveLayerY(Args a) {
+    Value k = script_api::arg(a, 0);
+    auto l = script_level::layerOf(*this, script_api::str(a, 1));
+    double target = script_api::num(a, 2);
+    double rate = script_api::num(a, 3, 1) * 0.1;
+    game->event->waitUntil([l, target, rate, k](double dt) {
+        l->set_y(script_level::towards(l->y, target, rate * dt));
+        if (l->y != target) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptGlobals::a_moveWaterLevel(Args a) {
+    Value k = script_api::arg(a, 0);
+    rt::Ref<map::ZLevel3d> l(&script_level::level3d(*this, "moveWaterLevel"));
+    double target = script_api::num(a, 1);
+    double speed = script_api::num(a, 2, 1);
+    game->event->waitUntil([l, target, speed, k](double dt) {
+        double w = script_level::towards(l->getWaterLevel(), target, speed * 0.01 * dt);
+        l->setWaterLevel(w);
+        if (w != target) return false;
+        script_api::callK(k);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptGlobals::setHeight(Args a) {
+    map::ZLevel3d& l = script_level::level3d(*this, "setHeight");
+    int64_t i = int64_t(script_api::intArg(a, 0)) + int64_t(script_api::intArg(a, 1)) * l.width;
+    if (i < 0) rt::throwError(Value(String("setHeight: outside the level")));
+    if (size_t(i) >= l.heights.size()) l.heights.resize(size_t(i) + 1, 0);
+    l.heights[size_t(i)] = script_api::intArg(a, 2);
+    return Value();
+}
+
+Value ScriptGlobals::removeWorldObject(Args a) {
+    String name = script_api::str(a, 0);
+    map::Level& l = levelOf(*this, "removeWorldObject");
+    rt::Ref<h3d::scene::Object> o = l.root3d ? l.root3d->getObjectByName(name) : nullptr;
+    if (!o) rt::throwError(Value(name + String(" not found")));
+    o->remove();
+    return Value(o);
+}
+
 Value ScriptGlobals::setWind(Args) { script_api::notBuilt("setWind", "map.PlatformLevel.setWind"); }
-Value ScriptGlobals::clearCheckpoints(Args) { script_api::notBuilt("clearCheckpoints", "ent.active.Active (Checkpoint)"); }
+Value ScriptGlobals::clearCheckpoints(Args) {
+    if (!game) rt::throwError("clearCheckpoints needs the game");
+    std::vector<rt::Ref<ent::Entity>> list = game->entities;
+    for (auto& e : list)
+        if (e->kind.tag == ent::EntityKind::EActive && e->kind.name == String("Checkpoint"))
+            if (auto* o = dynamic_cast<ent::active::Active*>(e.get())) o->activate(false);
+    return Value();
+}
 
 }  // namespace logic

@@ -22,7 +22,12 @@
 #include "rt/Dynamic.h"
 #include "rt/Enum.h"
 #include "rt/Map.h"
+#include "ui/Banners.h"
+#include "ui/Dialog.h"
+#include "ui/MenuKit.h"
 #include "ui/UI.h"
+#include "h2d/Tile.h"
+#include "game/Scroll.h"
 
 namespace logic {
 
@@ -79,7 +84,7 @@ Value ScriptGlobals::setFlag(Args a) {
     return Value(true);
 }
 
-Value ScriptGlobals::unsetFlag(Args) { script_api::notBuilt("unsetFlag", "logic.Logic.unsetFlag"); }
+Value ScriptGlobals::unsetFlag(Args a) { return Value(logicOf(*this, "unsetFlag").unsetFlag(script_api::str(a, 0))); }
 
 Value ScriptGlobals::convertFlag(Args a) {
     String n = script_api::str(a, 0);
@@ -98,12 +103,12 @@ Value ScriptGlobals::hasHeroFlag(Args a) {
     return Value(((heroFlags(gameOf(*this, "hasHeroFlag")) >> bit) & 1) != 0);
 }
 Value ScriptGlobals::setHeroFlag(Args a) {
-    convertFlag(a);
-    script_api::notBuilt("setHeroFlag", "logic.Logic.setHeroFlag");
+    auto f = EntityFlag(convertFlag(a).as<rt::EnumValue>()->index);
+    return Value(logicOf(*this, "setHeroFlag").setHeroFlag(f));
 }
 Value ScriptGlobals::unsetHeroFlag(Args a) {
-    convertFlag(a);
-    script_api::notBuilt("unsetHeroFlag", "logic.Logic.unsetHeroFlag");
+    auto f = EntityFlag(convertFlag(a).as<rt::EnumValue>()->index);
+    return Value(logicOf(*this, "unsetHeroFlag").unsetHeroFlag(f));
 }
 Value ScriptGlobals::get_act2(Args) { return Value((heroFlags(gameOf(*this, "act2")) >> int(EntityFlag::FAct2) & 1) != 0); }
 Value ScriptGlobals::get_act3(Args) { return Value((heroFlags(gameOf(*this, "act3")) >> int(EntityFlag::FAct3) & 1) != 0); }
@@ -138,42 +143,96 @@ Value ScriptGlobals::get_items(Args) {
 Value ScriptGlobals::itemInfos(Args a) { return script_progress::row(Data::item, script_api::str(a, 0), "item"); }
 
 Value ScriptGlobals::quickAddItem(Args a) {
-    script_progress::row(Data::item, script_api::str(a, 0), "item");
-    script_api::notBuilt("quickAddItem", "logic.Logic.quickAddItem");
+    String id = cdb::member(script_progress::row(Data::item, script_api::str(a, 0), "item"), "id").asString();
+    logicOf(*this, "quickAddItem").quickAddItem(id);
+    return Value();
 }
+
 Value ScriptGlobals::a_getItem(Args a) {
-    script_progress::row(Data::item, script_api::str(a, 1), "item");
-    script_api::notBuilt("getItem", "logic.Logic.getItem");
+    Value k = script_api::arg(a, 0);
+    String id = cdb::member(script_progress::row(Data::item, script_api::str(a, 1), "item"), "id").asString();
+    Logic& l = logicOf(*this, "getItem");
+    if (game->state->currentTime == 2 && game->scroll) game->scroll->cameraDistance = 1.0;
+    l.getItem(id, [k] { script_api::callK(k, Value(true)); }, script_api::flag(a, 2, true));
+    return Value();
 }
+
 Value ScriptGlobals::a_useItem(Args a) {
-    script_progress::row(Data::item, script_api::str(a, 1), "item");
-    script_api::notBuilt("useItem", "logic.Logic.useItem");
+    Value k = script_api::arg(a, 0);
+    String id = cdb::member(script_progress::row(Data::item, script_api::str(a, 1), "item"), "id").asString();
+    Logic& l = logicOf(*this, "useItem");
+    int32_t qty = script_api::intArg(a, 3, 1);
+    if (!script_api::flag(a, 2)) {
+        script_api::callK(k, Value(l.useItem(id, qty)));
+        return Value();
+    }
+    if (!l.hasItem(id)) {
+        script_api::callK(k, Value(false));
+        return Value();
+    }
+    rt::Ref<Logic> keep(&l);
+    l.chooseItem([keep, k, id, qty](String picked) {
+        script_api::callK(k, Value(picked == id ? keep->useItem(id, qty) : false));
+    });
+    return Value();
 }
+
 Value ScriptGlobals::announceItem(Args a) {
-    script_progress::row(Data::item, script_api::str(a, 0), "item");
-    script_api::notBuilt("announceItem", "ui.Achieve");
+    Value row = script_progress::row(Data::item, script_api::str(a, 0), "item");
+    Game& g = gameOf(*this, "announceItem");
+    if (!g.ui) rt::throwError("announceItem needs the HUD");
+    rt::Ref<h2d::Tile> icon;
+    if (hxd::Res::get_loader() && hxd::Res::get_loader()->exists(String("extra/items.png"))) {
+        // The first of the row's four frames.
+        Value ic = cdb::member(row, "icon");
+        int32_t y = ic.isNull() ? 0 : cdb::member(ic, "y").toInt();
+        icon = hxd::Res::load(String("extra/items.png"))->toTile().as<h2d::Tile>()->sub(0, 16 * y, 64, 16)->sub(0, 0, 16, 16);
+    }
+    ui::kit::sound("sfxBank/ui/unlock_mode.wav");
+    String prefix = cdb::member(row, "prefix").isString() ? cdb::member(row, "prefix").asString() : String();
+    String title = ui::kit::textWith(nullptr, "got_item",
+                                     {{"pre", prefix.isNull() || prefix.length() == 0 ? String("") : prefix + String(" ")},
+                                      {"name", String("<font color='#d5341e'>") + cdb::member(row, "name").toString() +
+                                                   String("</font>")}});
+    Value desc = cdb::member(row, "desc");
+    rt::create<ui::Achieve>(icon, title, desc.isNull() ? String("") : desc.toString());
+    return Value();
 }
-Value ScriptGlobals::hideAchieve(Args) { script_api::notBuilt("hideAchieve", "ui.UI.hideAchieve"); }
+
+Value ScriptGlobals::hideAchieve(Args) {
+    Game& g = gameOf(*this, "hideAchieve");
+    if (g.ui) g.ui->hideAchieve();
+    return Value();
+}
 
 Value ScriptGlobals::hasWeapon(Args) { return Value(!gameOf(*this, "hasWeapon").state->getEquip(0).isNull()); }
 
 Value ScriptGlobals::removeSwordItem(Args) {
     Game& g = gameOf(*this, "removeSwordItem");
-    if (g.state->getEquip(0).isNull()) return Value();
-    script_api::notBuilt("removeSwordItem", "logic.Logic.useItem");
+    Value item = g.state->getEquip(0);
+    if (item.isNull()) return Value();
+    Logic& l = logicOf(*this, "removeSwordItem");
+    if (!g.state->equip.empty()) g.state->equip[0] = String();
+    Value id = cdb::member(item, "id");
+    if (id.isNull() && item.isString()) id = item;
+    l.useItem(id.toString());
+    return id;
 }
 
 Value ScriptGlobals::a_getCard(Args a) {
-    script_progress::row(Data::card, script_api::str(a, 1), "card");
-    script_api::notBuilt("getCard", "logic.Logic.getItem");
+    Value k = script_api::arg(a, 0);
+    String id = cdb::member(script_progress::row(Data::card, script_api::str(a, 1), "card"), "id").asString();
+    logicOf(*this, "getCard").getItem(String(), [k] { script_api::callK(k); }, true, id);
+    return Value();
 }
 Value ScriptGlobals::hasCard(Args a) {
-    script_progress::row(Data::card, script_api::str(a, 0), "card");
-    script_api::notBuilt("hasCard", "logic.Logic.hasCard");
+    String id = cdb::member(script_progress::row(Data::card, script_api::str(a, 0), "card"), "id").asString();
+    return Value(logicOf(*this, "hasCard").hasCard(id));
 }
 Value ScriptGlobals::quickAddCard(Args a) {
-    script_progress::row(Data::card, script_api::str(a, 0), "card");
-    script_api::notBuilt("quickAddCard", "logic.Logic.quickAddCard");
+    String id = cdb::member(script_progress::row(Data::card, script_api::str(a, 0), "card"), "id").asString();
+    logicOf(*this, "quickAddCard").quickAddCard(id);
+    return Value();
 }
 
 Value ScriptGlobals::missingCards(Args) {
@@ -195,7 +254,10 @@ Value ScriptGlobals::a_useGold(Args a) {
     Game& g = gameOf(*this, "useGold");
     Value k = script_api::arg(a, 0);
     int32_t amount = script_api::arg(a, 1).toInt();
-    if (g.state->gold < amount) script_api::notBuilt("useGold", "logic.Logic.announce (the \"not_enough_gold\" text)");
+    if (g.state->gold < amount) {
+        logicOf(*this, "useGold").announce(ui::kit::text(nullptr, "not_enough_gold"), [k] { script_api::callK(k, Value(false)); });
+        return Value();
+    }
     g.state->gold -= amount;
     script_api::callK(k, Value(true));
     return Value();
@@ -205,11 +267,14 @@ Value ScriptGlobals::a_addGold(Args a) {
     Game& g = gameOf(*this, "addGold");
     Value k = script_api::arg(a, 0);
     int32_t amount = script_api::arg(a, 1).toInt();
-    // The announcement is missing: the call fails before anything changes.
-    if (script_api::flag(a, 2, true)) script_api::notBuilt("addGold", "logic.Logic.announce (the \"got_gold\" text)");
     g.state->gold += amount;
     Sfx::play(script_progress::loadSfx(String("pick_gold")));
-    script_api::callK(k);
+    if (!script_api::flag(a, 2, true)) {
+        script_api::callK(k);
+        return Value();
+    }
+    logicOf(*this, "addGold").announce(ui::kit::textWith(nullptr, "got_gold", {{"g", String(std::to_string(amount).c_str())}}),
+                                       [k] { script_api::callK(k); });
     return Value();
 }
 
@@ -241,7 +306,14 @@ Value ScriptGlobals::unlockAch(Args a) {
 }
 
 Value ScriptGlobals::unlockDialogs(Args) {
-    // Speech boxes are not built yet: no open window can be one.
+    Game& g = gameOf(*this, "unlockDialogs");
+    if (!g.ui) return Value();
+    for (auto& w : g.ui->windows) {
+        auto* d = dynamic_cast<ui::Dialog*>(w.get());
+        if (!d || !d->options.lock.value_or(false)) continue;
+        d->options.lock = false;
+        d->options.autoEnd = 0.0;
+    }
     return Value();
 }
 
@@ -292,11 +364,20 @@ Value ScriptGlobals::music(Args a) {
 
 Value ScriptGlobals::get_volume(Args) { return Value(logicOf(*this, "volume").get_volume()); }
 Value ScriptGlobals::set_volume(Args a) { return Value(logicOf(*this, "volume").set_volume(script_api::arg(a, 0).toInt())); }
-Value ScriptGlobals::fadeVolume(Args) { script_api::notBuilt("fadeVolume", "logic.Logic.fadeVolume"); }
+Value ScriptGlobals::fadeVolume(Args a) {
+    logicOf(*this, "fadeVolume").fadeVolume(script_api::num(a, 0));
+    return Value();
+}
 
 // ---- countdown and the HUD ----
 
-Value ScriptGlobals::a_startTimer(Args) { script_api::notBuilt("startTimer", "ui.UI.startTimer"); }
+Value ScriptGlobals::a_startTimer(Args a) {
+    Game& g = gameOf(*this, "startTimer");
+    if (!g.ui) rt::throwError("startTimer needs the HUD");
+    Value k = script_api::arg(a, 0);
+    g.ui->startTimer([k] { script_api::callK(k); }, script_api::num(a, 1));
+    return Value();
+}
 
 Value ScriptGlobals::hasTimer(Args) {
     Game& g = gameOf(*this, "hasTimer");
@@ -312,10 +393,7 @@ Value ScriptGlobals::endTimer(Args) {
 Value ScriptGlobals::stopTimer(Args) {
     Game& g = gameOf(*this, "stopTimer");
     bool ran = g.ui && g.ui->currentTimer.has_value();
-    if (g.ui) {
-        g.ui->currentTimer.reset();
-        g.ui->setTip(String());
-    }
+    if (g.ui) g.ui->removeTip();
     return Value(ran);
 }
 
@@ -326,9 +404,20 @@ Value ScriptGlobals::setTip(Args a) {
     return Value();
 }
 
-Value ScriptGlobals::get_showUI(Args) { script_api::notBuilt("showUI", "ui.UI.visible"); }
-Value ScriptGlobals::set_showUI(Args) { script_api::notBuilt("showUI", "ui.UI.set_visible"); }
-Value ScriptGlobals::showStatus(Args) { script_api::notBuilt("showStatus", "ui.UI.showStatus"); }
+Value ScriptGlobals::get_showUI(Args) {
+    Game& g = gameOf(*this, "showUI");
+    return Value(g.ui && g.ui->visible);
+}
+Value ScriptGlobals::set_showUI(Args a) {
+    Game& g = gameOf(*this, "showUI");
+    if (!g.ui) rt::throwError("showUI needs the HUD");
+    return Value(g.ui->set_visible(script_api::arg(a, 0).isTrue()));
+}
+Value ScriptGlobals::showStatus(Args a) {
+    Game& g = gameOf(*this, "showStatus");
+    if (g.ui) g.ui->showStatus(script_api::arg(a, 0).isTrue());
+    return Value();
+}
 
 // ---- game properties ----
 

@@ -99,7 +99,8 @@ void addHudResources(hxd::fmt::pak::Writer& w, const std::string& tmp) {
         {"ui/nameTag.png", {48, 16}},    {"ui/nextCursor.png", {8, 8}},     {"ui/portrait/def.png", {40, 40}},
         {"ui/portrait/deza.png", {48, 44}}, {"ui/portraits.png", {128, 128}}, {"ui/tacticsUI.png", {128, 128}},
         {"ui/cursor.png", {64, 16}},     {"ui/lvlup.png", {256, 16}},       {"ui/dialogRound.png", {48, 48}},
-        {"ui/queue.png", {16, 16}},      {"ui/uiName.png", {304, 92}},      {"ui/moveList.png", {128, 128}}};
+        {"ui/queue.png", {16, 16}},      {"ui/uiName.png", {304, 92}},      {"ui/moveList.png", {128, 128}},
+        {"present/fx/alert.png", {256, 256}}, {"present/fx/electric1.png", {48, 16}}};
     uint32_t k = 0;
     for (auto& [path, size] : pictures) w.add(path, png(*blank(size.first, size.second, hudColour(200 + k++)), tmp));
     auto atlas = blank(128, 48, 0xFFFFFF);
@@ -110,7 +111,8 @@ void addHudResources(hxd::fmt::pak::Writer& w, const std::string& tmp) {
     }
     for (const char* s : {"sfxBank/low_life.wav", "sfxBank/voices/def.wav", "sfxBank/voices/sdeza.wav",
                           "sfxBank/voices/girl.wav", "sfxBank/voices/robot.wav", "sfxBank/voices/old.wav", "sfxBank/powers/cooldown.wav", "sfxBank/tactics/pick_fame.wav",
-                          "sfxBank/powers/unlock.wav"})
+                          "sfxBank/powers/unlock.wav", "sfxBank/alert.ogg", "sfxBank/rtc/canonMap.wav", "music/theme/boss.ogg",
+                          "sfxBank/levelup.ogg", "sfxBank/ui/announce.wav"})
         w.add(s, wavBytes());
 }
 

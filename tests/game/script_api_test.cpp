@@ -160,10 +160,9 @@ TEST_F(ScriptApiTest, FlagsAndGold) {
     const Row rows[] = {
         {"convertFlag('fly')", "Unknown hero flag : fly"},
         {"hasHeroFlag('fly')", "Unknown hero flag : fly"},
-        {"useGold(41)", "useGold needs logic.Logic.announce (the \"not_enough_gold\" text), which is not built yet"},
         {"itemInfos('bow')", "Missing item.bow"},
-        {"unsetFlag('f')", "unsetFlag needs logic.Logic.unsetFlag, which is not built yet"},
-        {"startTimer(1.5)", "startTimer needs ui.UI.startTimer, which is not built yet"},
+        {"quickAddItem('bow')", "Missing item.bow"},
+        {"hasCard('c9')", "Missing card.c9"},
     };
     for (auto& r : rows) {
         log.clear();
@@ -237,9 +236,9 @@ TEST_F(ScriptApiTest, HandleProperties) {
     EXPECT_DOUBLE_EQ(e->targetRotation, -M_PI);
     // Parts of the object not built yet name what is missing.
     cut->dispose();
-    load("function main() { log(bob.alpha); }");
+    load("function main() { log(bob.getRow()); }");
     cut->setEnt(String("bob"), e);
-    EXPECT_EQ(run(), "extra/rtc/cut.js:1: alpha needs Sprite.get_alpha, which is not built yet");
+    EXPECT_EQ(run(), "extra/rtc/cut.js:1: getRow needs map.ShootLevel3d, which is not built yet");
     e->remove();
 }
 
@@ -462,7 +461,7 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     for (int n = 0; n < 4; n++) {
         if (n == 1) live = rt::Object::liveObjects();
         load("function main() { log(bob.same(bob)); bob.rot = 0.5; var s = getScroll(); scrollToPos(s.x + 1, s.y);"
-             " bob.moveTo(3.5, 2.5); } function bad() { bob.alpha; }");
+             " bob.moveTo(3.5, 2.5); } function bad() { bob.getRow(); }");
         cut->setEnt(String("bob"), e);
         EXPECT_EQ(run(), "");
         EXPECT_NE(run("bad"), "");
@@ -497,11 +496,10 @@ TEST_F(ScriptApiTest, WorldObjectsAndHero) {
         const char* error;
     };
     const Row rows[] = {
-        {"getMonstersRect({x: 0, y: 0, width: 9, height: 9}, true, true)",
-         "getMonstersRect needs ent.MonsterSlot.wakeup, which is not built yet"},
-        {"alert()", "alert needs the alarm overlay (ui.UI), which is not built yet"},
+        {"getPowerLevel(getMonsters()[0])", "assert"},
+        {"removeWorldObject('tower')", "tower not found"},
         {"startTactics(1, 2)", "startTactics needs the tactics battle (logic.Logic.startTactics), which is not built yet"},
-        {"global.collide", "collide needs ent.HeroApi.doCollide, which is not built yet"},
+        {"startDDR(1)", "startDDR needs the rhythm duel (logic.DDR), which is not built yet"},
         {"dezaDead()", "dezaDead: Deza is not in the party"},
     };
     for (auto& r : rows) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "game/Game.h"
 #include "hxd/Res.h"
 #include "hxd/res/Any.h"
@@ -19,7 +21,7 @@ using play::Scenario;
 
 namespace {
 
-const char* const kGroups[] = {"flags", "camera", "level", "sound", "handle", "questions"};
+const char* const kGroups[] = {"flags", "camera", "level", "sound", "handle", "questions", "progress", "world", "dialogs", "staged"};
 
 rt::Ref<logic::Script> gallery;
 
@@ -27,7 +29,7 @@ void runGallery() {
     const char* path = "extra/script/antik/ApiGallery.js";
     gallery = rt::create<logic::Script>(rt::String("ApiGallery"), rt::String(path));
     gallery->load(hxd::Res::load(rt::String(path))->toText());
-    for (const char* f : {"flagsAndGold", "camera", "level", "soundAndProperties", "handle"})
+    for (const char* f : {"flagsAndGold", "camera", "level", "soundAndProperties", "handle", "progress", "world", "dialogs", "staged"})
         gallery->call(rt::String(f), {}, [] {});
     // A skipped scene: the questions answer without a window.
     gallery->hasResume = true;
@@ -36,25 +38,40 @@ void runGallery() {
     gallery->call(rt::String("badArgument"), {}, [] {});
 }
 
+// Once the staged effects are over: to the laboratory.
+void travel() { gallery->call(rt::String("travel"), {}, [] {}); }
+
 }  // namespace
 
 TEST(PlayTestScriptApi, EveryGroupOfTheGallerySetsItsFlag) {
-    auto s = Scenario().frames(150).call(5, runGallery).expectError("extra/script/antik/ApiGallery.js:57: Unknown flag 'Shiny'");
+    // The player confirms the windows one by one: the shortage banner, the question's text and
+    // answer, and the gallery's banner. The staged effects run once the windows are gone.
+    auto s = Scenario().frames(340).call(5, runGallery).call(330, travel).expectError("extra/script/antik/ApiGallery.js:117: Unknown flag 'Shiny'");
+    for (int f : {40, 80, 120, 160, 200}) s.keyDown(f, SDLK_RETURN).keyUp(f + 3, SDLK_RETURN);
     for (const char* g : kGroups)
         s.watch(g, [g] {
             return Game::inst && Game::inst->logic && Game::inst->logic->hasFlag(rt::String("gallery_") + rt::String(g))
                        ? std::string("set")
                        : std::string("-");
         });
+    // The laboratory's own script starts its blinking lights and places its water layer.
+    for (const char* f : {"labo_lights", "labo_water"})
+        s.watch(f, [f] {
+            return Game::inst && Game::inst->logic && Game::inst->logic->hasFlag(rt::String(f)) ? std::string("set") : std::string("-");
+        });
     auto r = play::play(std::move(s));
     for (const char* g : kGroups) {
         auto& w = r.watches[g];
-        ASSERT_EQ(w.size(), 150u) << g;
-        EXPECT_EQ(w.back(), "set") << g << "\n" << r.text();
+        ASSERT_EQ(w.size(), 340u) << g;
+        // Before the level changes: the flags are the level's.
+        EXPECT_EQ(w[329], "set") << g << "\n" << r.text();
     }
     ASSERT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_GT(r.errors[0].frame, 5);
-    EXPECT_EQ(r.framesRun, 150);
+    EXPECT_EQ(r.framesRun, 340);
+    EXPECT_EQ(r.watches["labo_water"][335], "set") << r.text();
+    EXPECT_EQ(r.watches["labo_lights"][335], "set") << r.text();
+    EXPECT_EQ(r.facts.level.value_or(""), "Labo") << r.text();
     ASSERT_TRUE(r.facts.hero) << r.text();
     if (gallery) gallery->dispose();
     gallery = nullptr;

@@ -15,6 +15,7 @@
 #include "Models.h"
 #include "Sheets.h"
 #include "Sounds.h"
+#include "StagedPictures.h"
 #include "TouchPad.h"
 #include "app/StartupOrder.h"
 #include "rt/Class.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
             samplegen::makeSheets(samples, out);
             samplegen::makeCatalogueSheets(out);
             samplegen::makeSounds(samples, out);
+            samplegen::makeStagedPictures(out);
             samplegen::makeTouchPad(samples, out);
             samplegen::makeModels(samples, out);
             samplegen::makeAmbient(samples, out);

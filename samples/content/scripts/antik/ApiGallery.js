@@ -51,6 +51,66 @@ function questions() {
 		setFlag("gallery_questions");
 }
 
+// Progress with the rules service: flags come and go, the hero's own flags, an item given
+// quietly and used, and the shortage banner, which the player closes.
+function progress() {
+	setFlag("galleryTemp");
+	unsetFlag("galleryTemp");
+	setHeroFlag("box");
+	var box = hasHeroFlag("box");
+	unsetHeroFlag("box");
+	quickAddItem("GreenPotion");
+	var had = hasItem("GreenPotion");
+	var used = useItem("GreenPotion");
+	global.gold = 0;
+	var paid = useGold(5);
+	if( !hasFlag("galleryTemp") && box && !hasHeroFlag("box") && had && used && !paid )
+		setFlag("gallery_progress");
+}
+
+// The world's objects and the hero: lookups, healing, the collision switch and a new character.
+function world() {
+	var heroes = getEntities("EHero");
+	heal();
+	global.collide = false;
+	var off = !global.collide;
+	global.collide = true;
+	var deza = new Deza(hero.x + 2, hero.y);
+	var found = getEntities("ENpc(Deza)").length;
+	deza.alpha = 0.5;
+	deza.fade(2, 1);
+	deza.remove();
+	if( heroes.length == 1 && off && found == 1 )
+		setFlag("gallery_world");
+}
+
+// Dialogs outside a skipped scene: the player confirms the question and closes the banner.
+function dialogs() {
+	var yes = ask("Ready for the banner?");
+	announce("The gallery's banner");
+	if( yes )
+		setFlag("gallery_dialogs");
+}
+
+// Staged effects: the alarm a moment, the pixel switch, then the ending bars with one credits
+// line, closed over the picture.
+function staged() {
+	alert();
+	wait(0.5);
+	alertStop(false);
+	fxTimeSwitch();
+	initEndingBars();
+	setCredits("The gallery");
+	closeEndingBars();
+	setFlag("gallery_staged");
+}
+
+// Travel: to the laboratory of this period, whose own script starts the blinking lights.
+function travel() {
+	goto("Labo", "start", "antik");
+	setFlag("gallery_travel");
+}
+
 // A call with a bad argument: the script stops there with its file and line, the game goes on.
 function badArgument() {
 	wait(0.1);
