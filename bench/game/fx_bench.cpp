@@ -82,7 +82,14 @@ void BM_Explosions20x308(benchmark::State& st) {
         // The pieces live about 20 steps: a fresh set after 10, outside the timing.
         if (++steps == 10) {
             st.PauseTiming();
-            while (g.event->hasEvents()) g.event->update(1);
+            // Until the bursts have ended (the game's queue has callbacks of its own that never do).
+            auto live = [&] {
+                for (auto& b : bursts)
+                    if (b->burst && !b->burst->parts.empty()) return true;
+                return false;
+            };
+            for (int i = 0; i < 2000 && live(); i++) g.event->update(1);
+            g.event->update(1);  // the ended bursts let go of their batches
             bursts = fill();
             steps = 0;
             st.ResumeTiming();

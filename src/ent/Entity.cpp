@@ -171,7 +171,11 @@ void Entity::stopSounds() {
     for (auto& c : old) c->stop();
 }
 
-void Entity::addFx(const rt::Ref<Entity>& fx) { fxs.push_back(fx); }
+void Entity::addFx(const rt::Ref<Entity>& fx) {
+    // Effects that have ended leave the list (a hero swinging all game long would pile them up).
+    std::erase_if(fxs, [](const rt::Ref<Entity>& f) { return f->isRemoved(); });
+    fxs.push_back(fx);
+}
 
 bool Entity::set_isCollide(bool v) {
     if (v && isRemoved()) return false;

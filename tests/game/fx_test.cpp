@@ -24,19 +24,21 @@
 #include "ent/fx/Impact.h"
 #include "ent/fx/Invocation.h"
 #include "ent/fx/JailWaterFlow.h"
-#include "ent/fx/ModelAnimStandIn.h"
 #include "ent/fx/Puff.h"
 #include "ent/fx/Warp.h"
 #include "ent/fx/WarpBoss.h"
 #include "game/Data.h"
 #include "game/Scroll.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/Anim.h"
 #include "h2d/Layers.h"
 #include "h2d/SpriteBatch.h"
 #include "h2d/Tile.h"
+#include "h3d/anim/Animation.h"
 #include "h3d/impl/FrameCapture.h"
+#include "h3d/scene/Object.h"
 #include "hxd/Math.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
@@ -245,10 +247,18 @@ TEST_F(FxTest, EffectsKeepTheirPaceWhileTimeIsStopped) {
     auto src = shown(4, 4, 8, 8);
     g.stopTime = true;
     g.speed = 0.25;
-    ent::fx::ModelAnimStandIn::advanced = 0;
+    // The impact's model animation: 30 frames at 15 a second.
+    rt::String key("futur/fx/impact01/Model.FBX#");
+    Sprite3d::animations[key] = rt::create<h3d::anim::Animation>(rt::String("move"), 30, 15.0);
     auto fx = rt::create<ent::fx::Impact>(4.0, 4.0, src.get());
+    Sprite3d::animations.erase(key);
+    auto& model = *static_cast<Sprite3d&>(*fx->sprite).obj;
+    ASSERT_TRUE(model.currentAnimation);
+    auto& anim = *model.currentAnimation;
+    double f0 = anim.frame;
     fx->update(1);
-    EXPECT_NEAR(ent::fx::ModelAnimStandIn::advanced, 3.0 / 60, 1e-12);
+    // Three sixtieths of a second beyond the model's own progress.
+    EXPECT_NEAR(anim.frame - f0, 3.0 / 60 * anim.speed * anim.sampling, 1e-9);
     EXPECT_DOUBLE_EQ(fx->realdt, g.dt);
     // A burst's pieces move four steps' worth in one.
     auto x = rt::create<ent::fx::Explode>(shown(4, 4, 8, 8).get(), std::nullopt, std::nullopt, nullptr, 0.05);

@@ -64,6 +64,8 @@ void ZMobTest::SetUp() {
     w.add("present/fx/crossBomb.png", png(64, 16));
     w.add("present/fx/bomb explosion.png", png(64, 144));
     w.add("present/fx/creeper explosion.png", png(64, 144));
+    w.add("present/fx/deadPuff.png", png(64, 16));  // a dying monster's puff
+    w.add("present/fx/deadPuff2.png", png(96, 24));
     std::string extra = root + "/zmob.pak";
     w.writeFile(extra);
     auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());

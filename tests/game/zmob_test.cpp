@@ -13,12 +13,13 @@
 #include "ent/Damage.h"
 #include "ent/HeroApi.h"
 #include "ent/z/MobFactory.h"
-#include "ent/z/MobFxStandIn.h"
 #include "ent/z/Projectile.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Slime.h"
 #include "game/Sprite.h"
 #include "game/WaitEvent.h"
+#include "h2d/Anim.h"
+#include "h2d/Sprite.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Error.h"
@@ -38,6 +39,14 @@ rt::Ref<T> make(const char* kind, double x, double y, const rt::Value& v = rt::V
     return rt::Ref<T>(dynamic_cast<T*>(m.get()));
 }
 
+// The animations on the level's 2D root.
+std::set<h2d::Sprite*> anims(Game& g) {
+    std::set<h2d::Sprite*> out;
+    for (int i = 0; i < g.level->root2d->numChildren(); i++)
+        if (auto* a = dynamic_cast<h2d::Anim*>(g.level->root2d->getChildAt(i).get())) out.insert(a);
+    return out;
+}
+
 int count(Game& g, const char* kind) {
     int n = 0;
     for (auto& f : g.fighters)
@@ -55,11 +64,20 @@ TEST_F(ZMobTest, LifeIsTheRowTimesPowerOnceAndDeathRunsOnce) {
     EXPECT_EQ(m->stateKind(), MobState::Stand);
     EXPECT_FALSE(m->isBoss());
     EXPECT_TRUE(make("ZBoss", 12.5, 12.5)->isBoss());
-    int puffs = ent::z::MobFxStandIn::puffs;
+    auto before = anims(g);
     m->die();
     m->die();
     m->set_state(MobState::Dead);
-    EXPECT_EQ(ent::z::MobFxStandIn::puffs, puffs + 1);  // one effect (present era: a puff)
+    // One effect (present era: a puff): one new animation, gone once it has played.
+    auto after = anims(g);
+    int fresh = 0;
+    for (auto* a : after) fresh += before.count(a) ? 0 : 1;
+    EXPECT_EQ(fresh, 1);
+    for (int i = 0; i < 200; i++) {
+        g.event->update(1);
+        for (auto* a : anims(g)) static_cast<h2d::Anim*>(a)->advance(1.0 / 60);
+    }
+    EXPECT_EQ(anims(g).size(), after.size() - 1);
     EXPECT_TRUE(m->isRemoved());
     EXPECT_EQ(count(g, "ZRat"), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,8 +18,12 @@
 #include "ent/z/fx/Bomb.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Slime.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "h2d/Anim.h"
+#include "h2d/Layers.h"
+#include "h2d/SpriteBatch.h"
 #include "map/Level.h"
 #include "play/harness.h"
 
@@ -80,6 +85,22 @@ Kept& kept() {
     return k;
 }
 
+// The animations and sprite batches in the level's layer above the heroes.
+std::string overLayer() {
+    Game& g = *Game::inst;
+    if (!g.level) return "0";
+    auto& root = *g.level->root2d;
+    int layer = Const::LAYER_HERO + 1;
+    if (layer >= int(root.layersIndexes.size())) return "0";
+    int from = layer == 0 ? 0 : root.layersIndexes[size_t(layer - 1)], to = root.layersIndexes[size_t(layer)];
+    int n = 0;
+    for (int i = from; i < to; i++) {
+        auto* c = root.getChildAt(i).get();
+        if (dynamic_cast<h2d::Anim*>(c) || dynamic_cast<h2d::SpriteBatch*>(c)) n++;
+    }
+    return std::to_string(n);
+}
+
 }  // namespace
 
 TEST(PlayTestZMob, ABombLaidInTheMineKillsARat) {
@@ -124,9 +145,17 @@ TEST(PlayTestZMob, ABombLaidInTheMineKillsARat) {
                                return b->exploded() ? std::string("exploded") : "fuse " + fmt(b->time);
                        return std::string("none");
                    })
-            .watch("hero", heroFacts));
+            .watch("hero", heroFacts)
+            // What plays above the heroes: the dead rat's puff (or a burst of its pieces).
+            .watch("over", overLayer)
+            .screenshot(150, "death"));
     ASSERT_EQ(r.watches["rats"].size(), 200u) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
+    auto& over = r.watches["over"];
+    int most = 0;
+    for (int i = 126; i < 200; i++) most = std::max(most, std::stoi(over[i]));
+    EXPECT_GT(most, std::stoi(over[120])) << r.text();  // the rat's death effect showed
+    EXPECT_EQ(over[199], over[120]) << r.text();        // and ended
     auto& bomb = r.watches["bomb"];
     EXPECT_EQ(bomb[9], "none");
     EXPECT_EQ(bomb[11].substr(0, 4), "fuse");  // laid when the button is released

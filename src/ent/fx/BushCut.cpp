@@ -1,6 +1,8 @@
 #include "ent/fx/BushCut.h"
 
+#include "ent/fx/Pace.h"
 #include "game/Game.h"
+#include "h3d/mat/Texture.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "map/Level.h"
@@ -36,8 +38,19 @@ void BushCut::init() {
     sprite->play(rt::String("move"), o);
     if (futur) {
         sprite->set_blendMode(Sprite::BlendMode::AlphaLight);
-        // The texture swap needs the 3D model sprite's setTexture (left to its landing).
+        rt::String tex = g->level ? textureFor(g->level->id()) : rt::String();
+        if (!tex.empty())
+            if (auto t = Sprite3d::loadTexture(rt::String(""), tex)) static_cast<Sprite3d&>(*sprite).setTexture(t);
     }
+}
+
+void BushCut::update(double dt) {
+    // A 3D kind without a model animation would never end: it leaves at its first step.
+    if (dynamic_cast<Sprite3d*>(sprite.get()) && !playsModelAnim(*sprite)) {
+        remove();
+        return;
+    }
+    Entity::update(dt);
 }
 
 }  // namespace ent::fx

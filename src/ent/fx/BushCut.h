@@ -12,6 +12,7 @@ class BushCut : public Entity {
 public:
     void construct(const EntityKind& kind, double x, double y);
     void init() override;
+    void update(double dt) override;
     // The texture the futur bush cut takes in a level (empty: the model's own).
     static rt::String textureFor(const rt::String& levelId);
 };

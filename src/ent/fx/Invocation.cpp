@@ -8,17 +8,27 @@
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
+#include "game/Sfx.h"
+#include "game/Sprite.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
+#include "h2d/Bitmap.h"
 #include "h2d/Layers.h"
+#include "h2d/Scene.h"
+#include "h2d/Tile.h"
 #include "h3d/Vector.h"
 #include "hxd/Math.h"
+#include "hxd/Res.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
+#include "hxd/res/Sound.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Class.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 #include "ui/Bar.h"
+#include "ui/UI.h"
 
 namespace ent::fx {
 
@@ -55,10 +65,232 @@ void number2d(Game& g, Entity& f, int32_t dmg) {
     });
 }
 
+
+// What the 2D forms show of each ally.
+struct Ally {
+    const char* name;
+    int pastTint, streak;
+    const char* pastSound;
+    const char* presentSound;
+    const char* silhouette;
+};
+constexpr double PI = 3.14159265358979323846;
+constexpr int PRESENT_TINT = 0x052652;
+const Ally ALLIES[] = {
+    {"Deza", 0x0D140B, 0x00610F, "sfxBank/powers/deza_invoc_past.ogg", "sfxBank/powers/deza_invoc_present.ogg", "past/fx/windSum.png"},
+    {"Vadid", 0x3A1B4F, 0x580000, "sfxBank/powers/vadid_invoc_past.ogg", "sfxBank/powers/vadid_invoc_present.ogg", "past/fx/fireSum.png"},
+    {"Rariza", 0x052652, 0x00347A, "sfxBank/powers/rariza_invoc_past.ogg", "sfxBank/powers/rariza_invoc_present.ogg", "past/fx/iceSum.png"},
+};
+
+const Ally& allyOf(const rt::String& kind) {
+    for (auto& a : ALLIES)
+        if (kind == rt::String(a.name)) return a;
+    return ALLIES[0];
+}
+
+void playSound(const char* path, Entity* on) {
+    auto* loader = hxd::Res::get_loader().get();
+    rt::String p(path);
+    if (loader && loader->exists(p)) Sfx::play(loader->loadCache<hxd::res::Sound>(p), on);
+}
+
+void setColor(h2d::Bitmap& b, double r, double g, double bl) {
+    if (!b.color) b.color = rt::create<h3d::Vector>(1.0, 1.0, 1.0, 1.0);
+    b.color->x = r;
+    b.color->y = g;
+    b.color->z = bl;
+}
+
 }  // namespace
 }  // namespace invocation
 
 QV_REFLECT(ent::fx::Invocation, "ent.fx.Invocation") {}
+
+void Invocation::construct(const rt::String& k, std::optional<bool> tactics, rt::Callback<void()> end) {
+    game = Game::inst.get();
+    isTactics = tactics.value_or(false);
+    onEnd = std::move(end);
+    kind = k;
+    playInvoc();
+}
+
+void Invocation::playInvoc() {
+    using hxd::Math;
+    using invocation::PI;
+    Game& g = *game;
+    if (!g.ui || !g.ui->s2d) {
+        // Nowhere to show it: the damage still lands and the caller gets its completion.
+        if (isTactics && battle) screenDamageTactics(*battle, kind, std::move(onEnd));
+        else if (isTactics && onEnd) onEnd();
+        else screenDamage(g, kind);
+        return;
+    }
+    g.ui->lockEntities = true;
+    const auto& ally = invocation::allyOf(kind);
+    bool present = g.state && g.state->currentTime == 1;
+    if (g.hero && g.hero->sprite) {
+        if (!isTactics && g.mode != Game::Platform) {
+            Entity* hero = g.hero.get();
+            Sprite::PlayOptions o;
+            o.loop = false;
+            rt::Ref<Entity> h = g.hero;
+            o.onEnd = [h] { h->play(rt::String("stand")); };
+            hero->play(rt::String("getItem"), o);
+        }
+        g.hero->sprite->set_currentFrame(g.hero->sprite->get_frameCount() - 1);
+    }
+    invocation::playSound(present ? ally.presentSound : ally.pastSound, g.hero.get());
+    auto& scene = *g.ui->s2d;
+    double W = scene.width, H = scene.height;
+    bg = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(present ? invocation::PRESENT_TINT : ally.pastTint, int(W), int(H), 0.8));
+    scene.addChildAt(bg, 0);
+    bg->alpha = 0;
+    rt::Ref<Invocation> self(this);
+
+    // The silhouette: in from the left, echo and pulse at the centre, out to the right.
+    auto silTile = rt::Ref<h2d::Tile>();
+    {
+        auto* loader = hxd::Res::get_loader().get();
+        rt::String p(ally.silhouette);
+        if (loader && loader->exists(p)) silTile = loader->loadCache<hxd::res::Image>(p)->toTile();
+        else silTile = h2d::Tile::fromColor(0xFFFFFF, 32, 32);
+        silTile = silTile->sub(0, 0, silTile->width, silTile->height);
+        silTile->dx -= int(silTile->width) / 2;
+    }
+    auto fadeOut = [self] {
+        self->game->event->waitUntil([self](double dt) {
+            auto& b = *self->bg;
+            if (b.alpha > 0) {
+                b.alpha -= 0.15 * dt;
+                return false;
+            }
+            if (!self->damaged) {
+                self->damaged = true;
+                if (self->isTactics) {
+                    if (battle)
+                        screenDamageTactics(*battle, self->kind, std::move(self->onEnd));
+                    else if (auto cb = std::move(self->onEnd))
+                        cb();  // no battle to hand back to: the caller still goes on
+                } else {
+                    screenDamage(*self->game, self->kind);
+                }
+            }
+            if (self->game->ui) self->game->ui->lockEntities = false;
+            b.remove();
+            return true;
+        });
+    };
+    auto exit = [self, W, fadeOut] {
+        self->game->event->waitUntil([self, W, fadeOut](double dt) {
+            auto& s = *self->silhouette;
+            s.x += 25 * dt;
+            if (s.x <= W + 100) return false;
+            s.remove();
+            fadeOut();
+            return true;
+        });
+    };
+    auto centre = [self, silTile, exit] {
+        auto& s = *self->silhouette;
+        auto echo = rt::create<h2d::Bitmap>(silTile);
+        echo->x = s.x;
+        echo->y = s.y;
+        self->game->ui->s2d->addChildAt(echo, 2);
+        invocation::setColor(*echo, 0, 0, 0);
+        self->game->event->waitUntil([echo](double dt) {
+            double sc = echo->scaleX * 1.04 * dt;
+            echo->scaleX = echo->scaleY = sc;
+            echo->posChanged = true;
+            double c = echo->color->x + 0.25 * dt;
+            invocation::setColor(*echo, c, c, c);
+            echo->alpha -= 0.08 * dt;
+            if (echo->alpha > 0) return false;
+            echo->remove();
+            return true;
+        });
+        auto t = std::make_shared<double>(0);
+        self->game->event->waitUntil([self, t, exit](double dt) {
+            auto& s = *self->silhouette;
+            if (*t <= PI) {
+                s.scaleX = s.scaleY = 1 + 0.25 * std::sin(*t);
+                s.posChanged = true;
+                double c = *t < PI / 2 ? 10 * *t / (PI / 2) : 10 - 9 * (*t - PI / 2) / (PI / 2);
+                invocation::setColor(s, c, c, c);
+                *t += 0.3 * dt;
+                return false;
+            }
+            s.scaleX = s.scaleY = 1;
+            s.posChanged = true;
+            invocation::setColor(s, 1, 1, 1);
+            self->game->event->wait(0.5, [self, exit] {
+                invocation::setColor(*self->silhouette, 0, 0, 0);
+                exit();
+            });
+            return true;
+        });
+    };
+    auto start = [self, silTile, W, H, centre, ally] {
+        // The streaks: about one a step while the tint is above 0.7.
+        auto streakTile = h2d::Tile::fromColor(ally.streak, 1, 2);
+        auto pace = std::make_shared<double>(0);
+        self->game->event->waitUntil([self, streakTile, pace, W, H](double dt) {
+            auto& list = self->streaks;
+            if (self->bg->alpha > 0.7 && *pace <= 0) {
+                *pace += 1;
+                auto t = hxd::Math::random() < 0.5 ? streakTile->sub(0, 0, 1, 1) : streakTile;
+                auto b = rt::create<h2d::Bitmap>(t);
+                b->blendMode = h2d::BlendMode::Add;
+                self->game->ui->s2d->addChildAt(b, 1);
+                b->scaleX = 100 + int(hxd::Math::random() * 100);
+                b->x = -b->scaleX;
+                b->y = std::round((0.32 + 0.36 * hxd::Math::random()) * H);
+                b->posChanged = true;
+                list.push_back(b);
+                self->streakSpeeds.push_back(20 + 20 * hxd::Math::random());
+            }
+            bool none = list.empty();
+            for (size_t i = 0; i < list.size();) {
+                list[i]->x += self->streakSpeeds[i] * dt;
+                list[i]->posChanged = true;
+                if (list[i]->x > W) {
+                    list[i]->remove();
+                    list.erase(list.begin() + std::ptrdiff_t(i));
+                    self->streakSpeeds.erase(self->streakSpeeds.begin() + std::ptrdiff_t(i));
+                    continue;
+                }
+                i++;
+            }
+            *pace -= dt;
+            return none;
+        });
+        auto s = rt::create<h2d::Bitmap>(silTile);
+        self->silhouette = s;
+        self->game->ui->s2d->addChildAt(s, 2);
+        s->x = -100;
+        s->y = H * 0.5;
+        s->posChanged = true;
+        invocation::setColor(*s, 0, 0, 0);
+        self->game->event->waitUntil([self, W, centre](double dt) {
+            auto& sil = *self->silhouette;
+            sil.x += 25 * dt;
+            sil.posChanged = true;
+            if (sil.x <= W / 2) return false;
+            sil.x = W / 2;
+            centre();
+            return true;
+        });
+    };
+    g.event->waitUntil([self, start](double dt) {
+        auto& b = *self->bg;
+        if (b.alpha < 1) {
+            b.alpha += 0.1 * dt;
+            return false;
+        }
+        b.alpha = 1;
+        start();
+        return true;
+    });
+}
 
 int Invocation::tacticsDistance(double ax, double ay, double mx, double my) {
     return std::abs(int(std::trunc(ax - mx))) + std::abs(int(std::trunc(ay - my)));

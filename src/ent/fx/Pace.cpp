@@ -1,6 +1,9 @@
 #include "ent/fx/Pace.h"
 
 #include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "h3d/anim/Animation.h"
+#include "h3d/scene/Object.h"
 
 namespace ent::fx {
 
@@ -8,6 +11,19 @@ double effectStep(const Game* g, double dt) {
     // A speed of 0 would stop the effect for good; it then keeps the world's step.
     if (g && g->stopTime && g->speed > 0) return dt / g->speed;
     return dt;
+}
+
+void advanceModelAnim(Sprite& s, double seconds) {
+    auto* s3 = dynamic_cast<Sprite3d*>(&s);
+    if (!s3 || !s3->obj) return;
+    // Held: the animation's end may remove the sprite and its model.
+    rt::Ref<h3d::anim::Animation> a = s3->obj->currentAnimation;
+    if (a) a->update(seconds);
+}
+
+bool playsModelAnim(const Sprite& s) {
+    auto* s3 = dynamic_cast<const Sprite3d*>(&s);
+    return s3 && s3->obj && s3->obj->currentAnimation;
 }
 
 }  // namespace ent::fx

@@ -9,4 +9,11 @@ namespace ent::fx {
 // The step an effect runs with: dt, or dt / Game.speed while the game's time is stopped.
 double effectStep(const Game* g, double dt);
 
+// Advances the current model animation of a 3D sprite by some seconds beyond its normal progress
+// (nothing for a 2D sprite or a model playing nothing).
+void advanceModelAnim(Sprite& s, double seconds);
+
+// Whether a 3D sprite's model is playing an animation (a missing one leaves it still).
+bool playsModelAnim(const Sprite& s);
+
 }  // namespace ent::fx

@@ -1,6 +1,7 @@
 #include "ent/fx/Puff.h"
 
 #include "ent/EntityKind.h"
+#include "ent/fx/Pace.h"
 #include "ent/fx/SpriteFx.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
@@ -42,6 +43,8 @@ void Puff::construct(std::optional<bool> big, std::optional<double> scale, std::
     s->set_y(y);
     s->set_z(z);
     s->setScale(scale.value_or(1.0));
+    // A model without an animation to play would stay for good: it goes at once.
+    if (!playsModelAnim(*s)) endOnce(*s);
 }
 
 }  // namespace ent::fx

@@ -1,12 +1,15 @@
 #include "ent/fx/SpriteFx.h"
 
 #include "ent/EntityKind.h"
+#include "game/Game.h"
 #include "game/Sprite.h"
+#include "game/WaitEvent.h"
 #include "h2d/Anim.h"
 #include "h2d/Tile.h"
 #include "hxd/Res.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
+#include "map/Level.h"
 #include "rt/Array.h"
 
 namespace ent::fx {
@@ -48,6 +51,18 @@ rt::Ref<Sprite> playFrames(const std::vector<rt::Ref<h2d::Tile>>& frames, double
         // The sprite keeps itself through its end handler until the end, then lets go.
         rt::Ref<Sprite> keep = s;
         o.onEnd = [keep] { endOnce(*keep); };
+        // An effect belongs to its level: left behind by a level change, it would never end (and
+        // its end handler would keep it for good).
+        Game* g = Game::inst.get();
+        if (g && g->level && g->event) {
+            rt::Ref<map::Level> at = g->level;
+            g->event->waitUntil([g, at, keep](double) {
+                if (keep->isRemoved()) return true;
+                if (g->level == at) return false;
+                endOnce(*keep);
+                return true;
+            }, false);
+        }
     }
     s->play(rt::String("move"), o);
     return s;

@@ -1,6 +1,5 @@
 #include "ent/fx/SwordTrail.h"
 
-#include "ent/fx/ModelAnimStandIn.h"
 #include "ent/fx/Pace.h"
 #include "game/Sprite3d.h"
 #include "rt/Reflect.h"
@@ -28,8 +27,17 @@ void SwordTrail::init() {
 }
 
 void SwordTrail::update(double dt) {
+    // A kind without a model animation would never end: it leaves at its first step.
+    if (!playsModelAnim(*sprite)) {
+        remove();
+        return;
+    }
     double own = effectStep(game, dt);
-    if (own != dt) ModelAnimStandIn::advance(*sprite, (own - dt) / 60);
+    if (own != dt) {
+        rt::Ref<Entity> keep(this);
+        advanceModelAnim(*sprite, (own - dt) / 60);
+        if (isRemoved()) return;  // the extra advance reached the end
+    }
     Entity::update(own);
 }
 

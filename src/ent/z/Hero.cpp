@@ -1,12 +1,13 @@
 // The top-down hero's data, construction, weapon records, animation names, movement and state
 // machine. The sword, the context action, hurt and death, and the frame update are in the other
 // Hero*.cpp files.
+#include "ent/fx/SillageBoat.h"
+#include "ent/fx/SwordTrail.h"
 #include "ent/z/Hero.h"
 
 #include <cmath>
 
 #include "ent/Actionable.h"
-#include "ent/z/HeroFxStandIn.h"
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/Sfx.h"
@@ -354,7 +355,7 @@ void Hero::enterAttack() {
         self->event->wait(hero_core::num(self->W, "rootTime"), [self] { self->set_state(HeroState{}); });
     };
     play(rt::String("attack"), o);
-    if (is3D) herofx::swordTrail(this);
+    if (is3D) addFx(rt::create<ent::fx::SwordTrail>(this));
     attackDelay = hero_core::num(W, "reload");
     event->wait(hero_core::num(W, "lateness"), [self] { self->weaponAttack(); });
 }

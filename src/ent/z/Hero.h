@@ -20,11 +20,11 @@ class Sprite;
 class Keys;
 class Sprite3d;
 
-namespace ent::z {
-
-namespace herofx {
-class Sillage;
+namespace ent::fx {
+class SillageBoat;
 }
+
+namespace ent::z {
 
 // The hero's states; two are equal when constructor and arguments are.
 struct HeroState {
@@ -174,7 +174,7 @@ private:
     void swapToWings();
     void swapFromWings(rt::Callback<void()> onEnd);
 public:
-    rt::Ref<herofx::Sillage> sillage_;  // the running wake, for tests
+    rt::Ref<ent::fx::SillageBoat> sillage_;  // the running wake, for tests
 
 private:
     rt::Ref<h2d::Sprite> swingMarker_;

@@ -8,7 +8,8 @@
 #include "ent/Drop.h"
 #include "ent/Npc.h"
 #include "ent/z/Hero.h"
-#include "ent/z/HeroFxStandIn.h"
+#include "ent/fx/Explode.h"
+#include "ent/fx/Impact.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/State.h"
@@ -44,6 +45,16 @@ struct Swing : rt::Object {
 };
 
 double num(const rt::Ref<rt::Anon>& w, const char* f) { return w ? w->get(rt::String(f)).toFloat() : 0.0; }
+
+// The burst of a blocked blow in 3D: made from a marker at the test point, at height z, turned
+// like the target, which leaves the world at once.
+void blockBurst(Entity& target, double x, double y, double z) {
+    auto marker = rt::create<Entity>(EntityKind::plain(EntityKind::ENull), x, y);
+    marker->sprite->set_z(z);
+    marker->set_rotation(target.get_rotation());
+    rt::create<ent::fx::Explode>(marker.get(), std::nullopt, std::nullopt, nullptr, 0.3);
+    marker->remove();
+}
 
 }  // namespace
 }  // namespace hero_attack
@@ -160,14 +171,15 @@ void Hero::weaponAttack() {
                         if (self->pushingBack == 0) {
                             double m = f->mass < 100 ? f->mass : 1;
                             self->pushBack(f, std::sqrt(m) * (self->era() == RestrictTime::Futur ? 0.15 : 0.125));
-                            if (self->is3D) herofx::explode(px, py, z + 1.3);
+                            if (self->is3D) hero_attack::blockBurst(*f, px, py, z + 1.3);
                         }
                     } else if (self->is3D) {
                         double dist = self->getDistTo(f);
                         double w = f->collideBounds->xMax - f->collideBounds->xMin;
                         double r = dist > 0 ? 1 - w * 0.3 / dist : 0;
-                        herofx::impact(self, self->sprite->x + (f->sprite->x - self->sprite->x) * r,
-                                       self->sprite->y + (f->sprite->y - self->sprite->y) * r);
+                        self->addFx(rt::create<ent::fx::Impact>(self->sprite->x + (f->sprite->x - self->sprite->x) * r,
+                                                           self->sprite->y + (f->sprite->y - self->sprite->y) * r,
+                                                           self));
                     }
                     sw->hitList.push_back(c);
                     continue;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ent/fx/SillageBoat.h"
 #include "ent/z/Hero.h"
-#include "ent/z/HeroFxStandIn.h"
 #include "ent/z/Mob.h"
 #include "game/Game.h"
 #include "game/Keys.h"
@@ -427,7 +427,7 @@ void Hero::wingLand(rt::Callback<void()> onEnd) {
 }
 
 void Hero::setSillage() {
-    auto wake = rt::create<herofx::Sillage>();
+    auto wake = rt::create<ent::fx::SillageBoat>(this);
     sillage_ = wake;
     auto acc = makeCell(0.0);
     double rate = era() == RestrictTime::Futur ? 4 : era() == RestrictTime::Present ? 2 : 0.25;

@@ -7,7 +7,9 @@
 #include "cdb/Parser.h"
 #include "ent/Damage.h"
 #include "ent/HeroApi.h"
-#include "ent/z/MobFxStandIn.h"
+#include "ent/fx/Death.h"
+#include "ent/fx/Explode.h"
+#include "ent/fx/Puff.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
@@ -249,11 +251,11 @@ void Mob::die() {
     if (!(flags & 32)) sound(this, "sfxBank/mobs/default_death.wav");
     rt::Value dk = cdb::member(data, "dropKind");
     if (!(dk.isNumber() && dk.toInt() == 1) && era() == RestrictTime::Present)
-        MobFxStandIn::puff(sprite->x, sprite->y - 0.5, sprite->get_z(), true);
+        rt::create<ent::fx::Puff>(true, std::nullopt, std::nullopt, sprite->x, sprite->y - 0.5, sprite->get_z());
     else if (is3D)
-        MobFxStandIn::death(this);
+        rt::create<ent::fx::Death>(this);
     else
-        MobFxStandIn::explode(this, 0.3);
+        rt::create<ent::fx::Explode>(this, std::nullopt, std::nullopt, nullptr, 0.3);
     if (game && game->logic) game->logic->kill(kind.name, this);
     if (onDieEvent) onDieEvent([] {});
     remove();

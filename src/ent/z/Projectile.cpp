@@ -1,10 +1,14 @@
 #include "ent/z/Projectile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "ent/fx/Explode.h"
 #include "ent/z/Fighter.h"
 #include "ent/z/Mob.h"
-#include "ent/z/MobFxStandIn.h"
+#include "game/Sprite.h"
+#include "h2d/Tile.h"
 #include "rt/Reflect.h"
 
 namespace ent::z {
@@ -46,7 +50,14 @@ void Projectile::update(double dt) {
 }
 
 void Projectile::hitFx() {
-    MobFxStandIn::explode(this, 0.05);
+    // The burst takes the shown frame less a margin (the 3D form takes no size).
+    auto tile = sprite->getCurrentTile();
+    std::optional<int32_t> w, h;
+    if (tile && era() != RestrictTime::Futur) {
+        w = std::max(0, int32_t(tile->width) - 4);
+        h = std::max(0, int32_t(tile->height) - 8);
+    }
+    rt::create<ent::fx::Explode>(this, w, h, nullptr, 0.05);
     Mob::sound(this, "sfxBank/fight/hit_block.wav");
 }
 
