@@ -1,9 +1,13 @@
 // The script API's group on ambience, level changes and travel between time periods.
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
 #include "logic/ScriptApi.h"
 #include "logic/ScriptGlobals.h"
 #include "map/fx/Env.h"
@@ -55,8 +59,15 @@ Value ScriptGlobals::goto_(Args a) {
     if (!game || !game->state) rt::throwError("goto needs the game");
     std::optional<int32_t> time;
     if (!script_api::arg(a, 2).isNull()) time = Game::timeFromString(script_api::str(a, 2));
-    script_travel::levelRow(script_api::str(a, 0));
-    script_api::notBuilt("goto", "logic.Logic.setLevel");
+    Value row = script_travel::levelRow(script_api::str(a, 0));
+    if (!game->logic) rt::throwError("goto needs the rules service");
+    Value anchor = script_api::arg(a, 1);
+    if (time) game->state->currentTime = time;
+    game->logic->setLevel(cdb::member(row, "id").asString(), anchor.isString() ? anchor.asString() : String());
+    // The rest of the calling script speaks to the new level's hero, who waits for it.
+    if (script && game->hero) script->setEnt(String("hero"), game->hero);
+    if (game->heroApi) game->heroApi->setLock(true);
+    return Value();
 }
 
 // The time name is checked before the picture is captured, so a bad one leaves nothing on the HUD.

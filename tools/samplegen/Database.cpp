@@ -137,9 +137,23 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     std::vector<Level> levels;
     for (auto& file : filesOf(content / "levels", ".level")) {
         Level l = readLevel(file, sources);
-        for (auto& other : levels)
-            if (other.id == l.id) throw std::runtime_error(file.string() + ":1: a second level named " + l.id);
-        levels.push_back(std::move(l));
+        auto same = std::find_if(levels.begin(), levels.end(), [&](const Level& o) { return o.id == l.id; });
+        if (same == levels.end()) {
+            levels.push_back(std::move(l));
+            continue;
+        }
+        // A level's periods may be written in several files (each its own period's); the level
+        // rows must then be the same.
+        if (writeJson(same->entry) != writeJson(l.entry))
+            throw std::runtime_error(file.string() + ":1: a second level named " + l.id + ", with another level row");
+        for (auto& v : l.variants)
+            for (auto& w : same->variants)
+                if (v.find("time")->asInt() == w.find("time")->asInt())
+                    throw std::runtime_error(file.string() + ":1: a second variant of " + l.id + " for time " +
+                                             std::to_string(v.find("time")->asInt()));
+        for (auto& v : l.variants) same->variants.push_back(std::move(v));
+        for (auto& t : l.triggerLines) same->triggerLines.push_back(std::move(t));
+        for (auto& b : l.backdrops) same->backdrops.push_back(b);
     }
     checkDoors(levels);
 
