@@ -23,7 +23,9 @@
 #include "hxd/Save.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "ui/UI.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
 #include "ui/Title.h"
@@ -267,7 +269,11 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
         .watch("xp", [] { return Game::inst && Game::inst->state && Game::inst->state->level ? std::to_string(Game::inst->state->level->xp) : std::string("-"); })
         .watch("gold", [] { return Game::inst && Game::inst->state ? std::to_string(Game::inst->gold()) : std::string("-"); })
         .watch("rat", [] { return Game::inst && Game::inst->level ? std::string(firstMob("ZRat") ? "alive" : "dead") : std::string("-"); })
-        .watch("slot", slotWatch);
+        .watch("slot", slotWatch)
+        .watch("hud", [] {
+            return Game::inst && Game::inst->ui ? std::to_string(Game::inst->ui->width) : std::string("-");
+        })
+        .screenshot(172, "village");
     loadThroughTitle(s, 5, [] { writeChapter(Step::Village); });
     // Lina (6, 4), from below.
     s.call(170, [] { placeHero(6.5, 5.6, 1); });
@@ -325,6 +331,13 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
                 w["gold"][569].c_str(), w["gold"][frames - 1].c_str(), w["slot"][569].c_str(), w["slot"][649].c_str(),
                 level.back().c_str());
     EXPECT_EQ(level[170], "FirstVillage 1");
+    // The village with the HUD: the status panel at (0, 5), a pixel of its background, and the
+    // village's grass at the bottom left corner.
+    play::SamplePng sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px && r.pictures.size() == 1u) << r.text();
+    auto& p = r.pictures[0];
+    EXPECT_EQ(play::hudPixel(p, std::stoi(w["hud"][172]), 51, 5 + 18), sheet.at(51, 35 + 18));
+    std::printf("bottom left pixel %08x\n", p.at(4, p.height - 4));
     // Talk: the flag of the line, the hero held while the dialog shows and free once confirmed.
     EXPECT_EQ(w["lina"][174], "-");
     EXPECT_EQ(w["lina"][249], "talked");
