@@ -1,9 +1,13 @@
 // The script API's group on ambience, level changes and travel between time periods.
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
 #include "logic/ScriptApi.h"
 #include "logic/ScriptGlobals.h"
 #include "ent/FighterBase.h"

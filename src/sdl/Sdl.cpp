@@ -49,6 +49,9 @@ bool Sdl::initLibrary() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
     SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG_FILE, "gamecontrollerdb.txt");
+    // On a desktop the mouse plays as a finger: its presses and drags also arrive as touches, which
+    // the game reads (its own mouse events are dropped).
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
     SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
     if (SDL_Init(0xF231) != 0) {
         char buf[512];

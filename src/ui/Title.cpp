@@ -10,6 +10,7 @@
 #include "game/GameProps.h"
 #include "game/Keys.h"
 #include "game/Sfx.h"
+#include "game/State.h"
 #include "game/Texts.h"
 #include "game/WaitEvent.h"
 #include "h2d/Bitmap.h"
@@ -32,6 +33,7 @@
 #include "mobile/Social.h"
 #include "mobile/Utils.h"
 #include "rt/MainLoop.h"
+#include "rt/Map.h"
 #include "rt/Reflect.h"
 #include "ui/Cursor.h"
 
@@ -100,7 +102,13 @@ void Title::init() {
             [self, slot] {
                 if (self->isDisposed) return;
                 rt::Ref<State> s = CloudSave::load(slot);
-                if (!s || !s->saveIndex) s = State::get(Step::Pre);
+                if (!s || !s->saveIndex) {
+                    // A quick start (the play-tests' way in) begins a new game in the yard, after
+                    // the opening cutscene that the title's "New game" plays.
+                    s = State::get(Step::Pre);
+                    if (!s->doneRtc) s->doneRtc = rt::create<rt::StringMap>();
+                    s->doneRtc->set(rt::String("MagiMachines_pre"), rt::Value(true));
+                }
                 s->saveIndex = slot;
                 self->gameState = s;
                 self->step = 6;

@@ -50,3 +50,13 @@ function act_lever() {
 		announce("The lever goes down. Somewhere, steam hisses.");
 	}
 }
+
+// The opening cutscene of a new game, once: the machine goes off and throws the hero into the
+// present, where the story wakes up in the hero's house.
+function rtc_pre(first) {
+	ferro.talk("Careful with that lever, the time machine is still warm!");
+	lina.talk("Too late... it's glowing!");
+	hero.talk("What is happening?!");
+	wait(0.5);
+	goto("FirstVillageInterior", null, "present");
+}

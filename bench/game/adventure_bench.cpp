@@ -1,0 +1,174 @@
+// The sample adventure with its own database (the content generator's "data.cdb", read from
+// QV_BENCH_SAMPLES or "samples-gen" of the working folder, with the sample pack as "res.pak"):
+// - the busiest frame: the first village with the hero, 50 rats chasing him, 100 entities in all,
+//   the HUD and a speech box open: the game's update, and the scene's draw submission with the
+//   draw calls it makes (counted by the engine; the benchmarks' engine has no GL context, so the
+//   driver's own time is not in it);
+// - loading each level of the adventure's chapters (the level change of the game object);
+// - 20,000 frames in "Forest" under random input: resident memory at frame 20,000 against 2,000.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench_game.h"
+#include "ent/Entity.h"
+#include "ent/EntityKind.h"
+#include "ent/FighterBase.h"
+#include "ent/z/Mob.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "h3d/Engine.h"
+#include "hxd/Event.h"
+#include "hxd/Key.h"
+#include "hxd/Math.h"
+#include "hxd/Timer.h"
+#include "logic/Logic.h"
+#include "rt/Error.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
+
+namespace adventure_bench {
+namespace {
+
+std::string sampleDatabase() {
+    const char* dir = std::getenv("QV_BENCH_SAMPLES");
+    std::string path = std::string(dir ? dir : "samples-gen") + "/data.cdb";
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The game, in the sample database (once per process), entering `level` at `time`.
+Game* enter(const char* level, int time) {
+    static bool mounted = false;
+    static std::string db;
+    if (!mounted) {
+        db = sampleDatabase();
+        if (db.empty()) return nullptr;
+        bench_game::mount("adventure_bench", db.c_str());
+        mounted = true;
+    } else {
+        Data::load(rt::String(db.c_str()));
+    }
+    if (!Game::inst) return &bench_game::start(level, time);
+    Game& g = *Game::inst;
+    g.state->currentTime = time;
+    g.logic->setLevel(rt::String(level), rt::String());
+    return &g;
+}
+
+void setClock() {
+    hxd::Timer::tmod = 1;
+    hxd::Timer::calc_tmod = 1;
+    hxd::Timer::deltaT = 1.0 / 60;
+}
+
+void key(hxd::EventKind kind, int32_t code) {
+    auto e = rt::create<hxd::Event>(kind);
+    e->keyCode = code;
+    hxd::Key::onEvent(e);
+}
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_AdventureBusiestFrame(benchmark::State& st) {
+    Game* g = enter("FirstVillage", 1);
+    if (!g) return st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
+    hxd::Math::seedRandom(7);
+    std::vector<rt::Ref<ent::z::Mob>> mobs;
+    for (int i = 0; i < 50; i++) {
+        auto m = ent::z::Mob::create(rt::String("ZRat"), 2.5 + (i % 16), 2.5 + (i / 16) * 2);
+        m->forceAggro = true;
+        mobs.push_back(m);
+    }
+    while (g->entities.size() < 100)
+        rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), double(g->entities.size() % 20), 8.0);
+    auto box = rt::create<ui::Dialog>(rt::String("The slimes are awake in the forest, take care on the road east."));
+    auto* engine = h3d::Engine::CURRENT.get();
+    double updateNs = 0, drawNs = 0;
+    long calls = 0;
+    for (auto _ : st) {
+        setClock();
+        auto t0 = std::chrono::steady_clock::now();
+        g->update(1);
+        auto t1 = std::chrono::steady_clock::now();
+        engine->drawCalls = 0;
+        g->render(*engine);
+        auto t2 = std::chrono::steady_clock::now();
+        calls += engine->drawCalls;
+        updateNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+        drawNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
+    }
+    double n = double(st.iterations());
+    st.counters["entities"] = double(g->entities.size());
+    st.counters["update_ms"] = updateNs / n / 1e6;
+    st.counters["draw_ms"] = drawNs / n / 1e6;
+    st.counters["drawCalls"] = double(calls) / n;
+    box->remove();
+    for (auto& m : mobs) m->remove();
+}
+BENCHMARK(BM_AdventureBusiestFrame)->Unit(benchmark::kMillisecond);
+
+// Entering each chapter's level through the game object's level change.
+void BM_AdventureLoadLevel(benchmark::State& st) {
+    static const std::pair<const char*, int> LEVELS[] = {
+        {"MagiMachines", 3}, {"FirstVillageInterior", 1}, {"FirstVillage", 1}, {"Forest", 1}, {"Forest", 0},
+        {"MountainPass", 0}, {"Jail", 0}, {"Colosseum", 0}, {"Sewers", 0}, {"Capital", 0},
+        {"GhostForest", 0}, {"WorldMap", 0}, {"Foreland", 2},
+    };
+    auto& l = LEVELS[st.range(0)];
+    st.SetLabel(std::string(l.first) + " " + std::to_string(l.second));
+    if (!enter("FirstVillage", 1)) return st.SkipWithError("no sample database");
+    for (auto _ : st) enter(l.first, l.second);
+}
+BENCHMARK(BM_AdventureLoadLevel)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
+
+// 20,000 frames in the present Forest, the hero steered at random; resident memory read at frame
+// 2,000 and at the end.
+void BM_AdventureForestRandom20000(benchmark::State& st) {
+    Game* g = enter("Forest", 1);
+    if (!g) return st.SkipWithError("no sample database");
+    hxd::Math::seedRandom(11);
+    long at2000 = 0, at20000 = 0;
+    for (auto _ : st) {
+        uint32_t x = 12345;
+        int32_t held = 0;
+        for (int f = 1; f <= 20000; f++) {
+            if (f % 10 == 1) {
+                // Every tenth frame the held arrow changes (or none), and the sword swings now and then.
+                x = x * 1664525u + 1013904223u;
+                if (held) key(hxd::EventKind::EKeyUp, held);
+                held = (x >> 16) % 5 < 4 ? 37 + int32_t((x >> 18) % 4) : 0;  // left, up, right, down
+                if (held) key(hxd::EventKind::EKeyDown, held);
+                key((x >> 24) % 6 == 0 ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp, 'F');
+            }
+            setClock();
+            g->update(1);
+            if (f == 2000) at2000 = residentKiB();
+        }
+        at20000 = residentKiB();
+    }
+    st.counters["rss2000_KiB"] = double(at2000);
+    st.counters["rss20000_KiB"] = double(at20000);
+    st.counters["growth_KiB"] = double(at20000 - at2000);
+    st.SetLabel(g->currentLevelId().utf8());
+}
+BENCHMARK(BM_AdventureForestRandom20000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace adventure_bench

@@ -1,0 +1,404 @@
+// Play-tests of the sample adventure in the real program, started as a player starts it: a new game
+// from the title plays the opening cutscene and wakes up in the hero's house; the first village is
+// walked through to the forest; every chapter state from the first to the futur loads from a slot
+// through the title and stands 600 frames of random input; a save reloads in a new process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ent/FighterBase.h"
+#include "ent/MonsterSlot.h"
+#include "ent/z/Hero.h"
+#include "ent/z/Mob.h"
+#include "ent/HeroApi.h"
+#include "game/CloudSave.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "hxd/Save.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "ui/UI.h"
+#include "play/harness.h"
+#include "play/sample_picture.h"
+#include "rt/Error.h"
+#include "rt/Map.h"
+#include "ui/Title.h"
+
+namespace adventure_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// The logos, the game logo and the flash are over by then.
+constexpr int MENU = 660;
+
+Scenario& press(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 2, sym); }
+
+// "<level> <period>", or "-" without a level.
+std::string levelWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->state) return "-";
+    return g->currentLevelId().utf8() + " " + std::to_string(g->state->currentTime.value_or(-1));
+}
+
+bool levelFlag(const char* level, const char* flag) {
+    Game* g = Game::inst.get();
+    if (!g || !g->state) return false;
+    auto rec = g->state->getLevel(rt::String(level));
+    return rec && rec->flags && rec->flags->has(rt::String(flag)) && rec->flags->get(rt::String(flag)).isTrue();
+}
+
+bool seenCutscene(const char* key) {
+    Game* g = Game::inst.get();
+    return g && g->state && g->state->doneRtc && g->state->doneRtc->has(rt::String(key));
+}
+
+// Failures a level script meets where it calls an operation whose class another part of the work
+// still builds: listed, but not the adventure's faults.
+bool waitsOnAClass(const std::string& message) { return message.find("which is not built yet") != std::string::npos; }
+
+std::vector<std::string> otherErrors(const play::Report& r, int from, int to) {
+    std::vector<std::string> out;
+    for (auto& e : r.errors)
+        if (e.frame >= from && e.frame < to && !waitsOnAClass(e.message)) out.push_back(std::to_string(e.frame) + ": " + e.message);
+    return out;
+}
+
+}  // namespace
+
+// New game from the title: the yard of MagiMachines, the opening cutscene (three lines, each closed
+// by confirm), then the time machine throws the hero into the present, in the house of the first
+// village, where Deza wakes him (three more lines) and the chapter's flag is set.
+TEST(PlayTestAdventure, NewGamePlaysTheOpeningCutsceneAndWakesUpInTheHouse) {
+    Scenario s;
+    const int frames = MENU + 420;
+    s.throughTitle().frames(frames).watch("level", levelWatch).watch("story", [] {
+        return std::string(seenCutscene("MagiMachines_pre") ? "pre " : "") +
+               (levelFlag("FirstVillageInterior", "introDone") ? "introDone" : "");
+    });
+    press(s, MENU + 5, SDLK_RETURN);   // New game
+    press(s, MENU + 15, SDLK_RETURN);  // slot 0 (empty)
+    press(s, MENU + 25, SDLK_RETURN);  // the first mode
+    for (int f = MENU + 90; f < frames - 10; f += 20) press(s, f, SDLK_RETURN);  // each line read
+    auto r = play::play(s);
+    auto& level = r.watches["level"];
+    ASSERT_EQ(level.size(), size_t(frames)) << r.text();
+    int inYard = -1, inHouse = -1;
+    for (int i = 0; i < frames; i++) {
+        if (inYard < 0 && level[i] == "MagiMachines 3") inYard = i;
+        if (inHouse < 0 && level[i] == "FirstVillageInterior 1") inHouse = i;
+    }
+    ASSERT_GE(inYard, 0) << r.text();
+    ASSERT_GT(inHouse, inYard) << r.text();
+    // The cutscene waits for its lines to be read: more than two presses in the yard.
+    EXPECT_GT(inHouse - inYard, 40);
+    EXPECT_EQ(r.watches["story"][inHouse], "pre ");
+    EXPECT_EQ(r.watches["story"].back(), "pre introDone");
+    std::printf("yard at frame %d, house at frame %d\n", inYard, inHouse);
+}
+
+namespace {
+
+// Loads a slot as a player does from the title, in a run that began with a quick start: at frame
+// `at` the slot's text is written (when given) and the game goes back to the title, which from
+// then on waits for the player; `wait` frames later the title's "Load game" on slot 0 hands the
+// slot over, and the game takes at most `fade` frames more to show its level.
+constexpr int LOAD = 30;
+constexpr int FADE = 120;
+void loadThroughTitle(Scenario& s, int at, std::function<void()> writeSlot) {
+    s.call(at, [writeSlot] {
+        writeSlot();
+        CloudSave::reset();
+        ui::Title::quickStart.reset();
+        Game::gotoTitle(true);
+    });
+    s.call(at + LOAD, [] {
+        rt::Ref<State> st = CloudSave::load(0);
+        if (!ui::Title::current || !st) rt::throwError("no title or no slot to load");
+        st->saveIndex = 0;
+        ui::Title::current->startGame(st);
+    });
+}
+void writeChapter(Step step) {
+    rt::Ref<State> st = State::get(step);
+    st->saveIndex = 0;
+    hxd::Save::save(rt::Value(st), State::slotPath(0));
+}
+
+}  // namespace
+
+namespace {
+
+// One chapter's turn in a run: its state written to slot 0, the game back to the title, the slot
+// loaded there, then random input.
+constexpr int RANDOM = 600;  // frames of random input once loaded
+constexpr int TURN = LOAD + FADE + RANDOM;
+
+struct ChapterCase {
+    Step step;
+    const char* level;  // "<level> <period>" as levelWatch says
+};
+const ChapterCase CHAPTERS[] = {
+    {Step::Pre, "MagiMachines 3"},        {Step::Intro, "FirstVillageInterior 1"}, {Step::Start, "FirstVillageInterior 1"},
+    {Step::Village, "FirstVillage 1"},    {Step::Forest, "Forest 1"},              {Step::Forest2, "Forest 0"},
+    {Step::MPass, "MountainPass 0"},      {Step::Jail, "Jail 0"},                  {Step::Col, "Colosseum 0"},
+    {Step::Sewers, "Sewers 0"},           {Step::Capital, "Capital 0"},            {Step::Ghost, "GhostForest 0"},
+    {Step::DCamp, "WorldMap 0"},          {Step::Futur, "Foreland 2"},
+};
+
+// Random presses for `frames` frames from `from`: a direction held for 10 frames (or none), now and
+// then a swing of the sword or a confirm (which also talks and opens).
+void randomInput(Scenario& s, int from, int frames, uint32_t seed) {
+    const int32_t dirs[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN};
+    uint32_t x = seed * 2654435761u + 1;
+    auto next = [&x] { return (x = x * 1664525u + 1013904223u) >> 16; };
+    for (int f = from; f + 10 <= from + frames; f += 10) {
+        uint32_t r = next();
+        if (r % 5 < 4) s.keyDown(f, dirs[r % 4]).keyUp(f + 9, dirs[r % 4]);
+        uint32_t a = next() % 8;
+        if (a == 0) s.keyDown(f + 2, SDLK_f).keyUp(f + 5, SDLK_f);
+        if (a == 1 || a == 2) s.keyDown(f + 3, SDLK_g).keyUp(f + 6, SDLK_g);
+    }
+}
+
+}  // namespace
+
+// Each chapter state from the first to the futur, saved to slot 0 and loaded through the title
+// (the game returns to the title in between, as the settings page does): its level loads in its
+// period, and 600 frames of random input raise no failure. A chapter a process: a frame costs
+// tens of milliseconds under the sanitizers, and a play-test's process may run two minutes.
+class PlayTestAdventureChapters : public testing::TestWithParam<int> {};
+
+TEST_P(PlayTestAdventureChapters, LoadFromTheTitleAndStandRandomInput) {
+    int first = GetParam();
+    int n = 1;
+    Scenario s;
+    s.frames(10 + n * TURN).watch("level", levelWatch);
+    for (int k = 0; k < n; k++) {
+        int base = 5 + k * TURN;
+        Step step = CHAPTERS[first + k].step;
+        loadThroughTitle(s, base, [step] { writeChapter(step); });
+        randomInput(s, base + LOAD + FADE, RANDOM, uint32_t(first + k));
+    }
+    auto r = play::run(s);
+    ASSERT_EQ(r.watches["level"].size(), size_t(10 + n * TURN)) << r.text();
+    for (int k = 0; k < n; k++) {
+        int base = 5 + k * TURN;
+        auto& c = CHAPTERS[first + k];
+        std::string loaded;
+        int at = -1;
+        for (int f = base + LOAD; f < base + TURN && loaded.empty(); f++)
+            if (r.watches["level"][f] != "-") loaded = r.watches["level"][f], at = f;
+        EXPECT_LE(at, base + LOAD + FADE) << "chapter " << first + k;
+        EXPECT_EQ(loaded, c.level) << "chapter " << first + k;
+        auto errors = otherErrors(r, base, base + TURN);
+        EXPECT_TRUE(errors.empty()) << "chapter " << first + k << ": " << testing::PrintToString(errors);
+        for (auto& e : r.errors)
+            if (e.frame >= base && e.frame < base + TURN && waitsOnAClass(e.message))
+                std::printf("chapter %d waits on a class: %s\n", first + k, e.message.c_str());
+        std::printf("chapter %d (%s) loaded: %s at frame %d, then at frame %d: %s\n", first + k, c.level, loaded.c_str(), at, base + TURN - 1,
+                    r.watches["level"][size_t(base + TURN - 1)].c_str());
+    }
+    EXPECT_NE(r.status, -1) << r.crash;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, PlayTestAdventureChapters, testing::Range(0, int(std::size(CHAPTERS))));
+
+}  // namespace adventure_play_test
+
+namespace adventure_play_test {
+
+namespace {
+
+void placeHero(double x, double y, int dir) {
+    Game& g = *Game::inst;
+    g.hero->sprite->set_x(x);
+    g.hero->sprite->set_y(y);
+    if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
+}
+
+rt::Ref<ent::z::Mob> firstMob(const char* kind) {
+    for (auto& f : Game::inst->fighters)
+        if (auto* m = dynamic_cast<ent::z::Mob*>(f.get()); m && m->kindKey() == rt::String(kind)) return rt::Ref<ent::z::Mob>(m);
+    return nullptr;
+}
+
+int itemCount(const char* kind) {
+    int n = 0;
+    for (auto& e : Game::inst->state->inventory)
+        if (e.kind == rt::String(kind)) n += e.qty;
+    return n;
+}
+
+// The slot file's length and the checkpoints it records in the first village.
+std::string slotWatch() {
+    std::string text;
+    if (FILE* f = std::fopen(hxd::Save::savePath(State::slotPath(0)).utf8().c_str(), "rb")) {
+        char b[4096];
+        for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) text.append(b, n);
+        std::fclose(f);
+    }
+    auto rec = Game::inst && Game::inst->state ? Game::inst->state->getLevel(rt::String("FirstVillage")) : nullptr;
+    std::string checks;
+    if (rec)
+        for (int32_t c : rec->check) checks += std::to_string(c) + " ";
+    return std::to_string(text.size()) + " checks " + checks;
+}
+
+}  // namespace
+
+// The walk from the first village to the forest, each step by the player's keys once the hero
+// stands where the step happens: Lina talks (the dialog closed by confirm), the chest gives its
+// potion, the sword kills the rat (experience rises), a purse on the road is taken, the checkpoint
+// writes the slot, and the east road's door leads into the forest.
+TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
+    const int frames = 780;
+    Scenario s;
+    s.frames(frames)
+        .watch("level", levelWatch)
+        .watch("lina", [] { return levelFlag("FirstVillage", "linaTalked") ? std::string("talked") : std::string("-"); })
+        .watch("windows", [] { return Game::inst && Game::inst->heroApi && Game::inst->heroApi->isLocked() ? std::string("locked") : std::string("free"); })
+        .watch("potions", [] { return Game::inst && Game::inst->state ? std::to_string(itemCount("GreenPotion")) : std::string("-"); })
+        .watch("xp", [] { return Game::inst && Game::inst->state && Game::inst->state->level ? std::to_string(Game::inst->state->level->xp) : std::string("-"); })
+        .watch("gold", [] { return Game::inst && Game::inst->state ? std::to_string(Game::inst->gold()) : std::string("-"); })
+        .watch("rat", [] { return Game::inst && Game::inst->level ? std::string(firstMob("ZRat") ? "alive" : "dead") : std::string("-"); })
+        .watch("slot", slotWatch)
+        .watch("hud", [] {
+            return Game::inst && Game::inst->ui ? std::to_string(Game::inst->ui->width) : std::string("-");
+        })
+        .screenshot(172, "village");
+    loadThroughTitle(s, 5, [] { writeChapter(Step::Village); });
+    // Lina (6, 4), from below.
+    s.call(170, [] { placeHero(6.5, 5.6, 1); });
+    press(s, 175, SDLK_g);
+    press(s, 215, SDLK_g);  // the line read
+    // The chest (7, 6), from below; its item shows after the lid's animation and 1.5 s.
+    s.call(250, [] { placeHero(7.5, 7.6, 1); });
+    press(s, 255, SDLK_g);
+    for (int f = 350; f < 440; f += 10) press(s, f, SDLK_g);  // the item's pop-up read
+    // The rat, woken and brought before the hero, on his right.
+    s.call(450, [] {
+        for (auto& e : std::vector<rt::Ref<ent::Entity>>(Game::inst->entities))
+            if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get())) slot->wakeup(false);
+    });
+    s.call(455, [] {
+        placeHero(10.5, 9.9, 6);
+        if (auto rat = firstMob("ZRat")) {
+            rat->life = 1;
+            rat->sprite->set_x(11.4);
+            rat->sprite->set_y(9.9);
+        }
+    });
+    s.keyDown(457, SDLK_f).keyUp(460, SDLK_f);
+    // The hero walks over what the kill left.
+    for (int f = 490; f < 515; f += 6)
+        s.call(f, [] {
+            Game& g = *Game::inst;
+            for (auto& e : g.entities)
+                if (e->kind.tag == ent::EntityKind::EDrop) {
+                    g.hero->sprite->set_x(e->sprite->x);
+                    g.hero->sprite->set_y(e->sprite->y);
+                    return;
+                }
+        });
+    // The purse on the road (13, 6), taken facing it; its announcement read.
+    s.call(520, [] { placeHero(12.5, 6.9, 6); });
+    press(s, 525, SDLK_g);
+    press(s, 550, SDLK_g);
+    // The checkpoint (16, 6), and the save's tutorial read.
+    s.call(570, [] { placeHero(16.5, 6.9, 6); });
+    for (int f = 610; f < 640; f += 10) press(s, f, SDLK_g);
+    // East along the road, through the door at (19, 5).
+    s.call(650, [] { placeHero(17.5, 5.9, 6); });
+    s.keyDown(655, SDLK_RIGHT).keyUp(710, SDLK_RIGHT);
+    auto r = play::run(s);
+    auto& level = r.watches["level"];
+    ASSERT_EQ(level.size(), size_t(frames)) << r.text();
+    EXPECT_TRUE(otherErrors(r, 0, frames).empty()) << r.text();
+    for (auto& e : r.errors) std::printf("waits on a class: %d %s\n", e.frame, e.message.c_str());
+    auto& w = r.watches;
+    std::printf("loaded: %s | talk %s->%s (hero %s while talking, %s after) | potions %s->%s | rat %s->%s, xp %s->%s | gold %s->%s->%s | slot %s -> %s | level %s\n",
+                level[170].c_str(), w["lina"][174].c_str(), w["lina"][249].c_str(), w["windows"][200].c_str(),
+                w["windows"][249].c_str(), w["potions"][254].c_str(), w["potions"][449].c_str(), w["rat"][456].c_str(),
+                w["rat"][519].c_str(), w["xp"][456].c_str(), w["xp"][519].c_str(), w["gold"][519].c_str(),
+                w["gold"][569].c_str(), w["gold"][frames - 1].c_str(), w["slot"][569].c_str(), w["slot"][649].c_str(),
+                level.back().c_str());
+    EXPECT_EQ(level[170], "FirstVillage 1");
+    // The village with the HUD: the status panel at (0, 5), a pixel of its background, and the
+    // village's grass at the bottom left corner.
+    play::SamplePng sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px && r.pictures.size() == 1u) << r.text();
+    auto& p = r.pictures[0];
+    EXPECT_EQ(play::hudPixel(p, std::stoi(w["hud"][172]), 51, 5 + 18), sheet.at(51, 35 + 18));
+    std::printf("bottom left pixel %08x\n", p.at(4, p.height - 4));
+    // Talk: the flag of the line, the hero held while the dialog shows and free once confirmed.
+    EXPECT_EQ(w["lina"][174], "-");
+    EXPECT_EQ(w["lina"][249], "talked");
+    EXPECT_EQ(w["windows"][200], "locked");
+    EXPECT_EQ(w["windows"][249], "free");
+    // Chest: one potion more.
+    EXPECT_EQ(std::stoi(w["potions"][449]), std::stoi(w["potions"][254]) + 1);
+    // Sword: the rat dies, and experience rises as the hero takes what it left.
+    EXPECT_EQ(w["rat"][456], "alive");
+    EXPECT_EQ(w["rat"][519], "dead");
+    EXPECT_GT(std::stoi(w["xp"][519]), std::stoi(w["xp"][456]));
+    // Purse: 20 gold.
+    EXPECT_EQ(std::stoi(w["gold"][569]), std::stoi(w["gold"][519]) + 20);
+    std::printf("gold before the kill %s, after the pick-ups %s\n", w["gold"][456].c_str(), w["gold"][519].c_str());
+    // Checkpoint: the slot written again, with the checkpoint's cell (16 + 6 x 20).
+    EXPECT_EQ(w["slot"][569].find("136 "), std::string::npos);
+    EXPECT_NE(w["slot"][649].find("checks 136 "), std::string::npos) << w["slot"][649];
+    EXPECT_NE(w["slot"][649].substr(0, w["slot"][649].find(' ')), w["slot"][569].substr(0, w["slot"][569].find(' ')));
+    // Door: the forest of the present.
+    EXPECT_EQ(level.back(), "Forest 1");
+}
+
+// A save made in a level (the jail, the hero moved, gold, life and flags changed) loads back in a
+// new process, through the title, to the same level, position as saving rounds it, life, gold and
+// flags.
+TEST(PlayTestAdventure, ASaveLoadsBackInANewProcess) {
+    auto first = play::play(Scenario().frames(40).atChapter(Step::Jail).call(20, [] {
+        Game& g = *Game::inst;
+        placeHero(8.37, 6.61, 6);
+        g.state->gold = 321;
+        g.logic->setFlag(rt::String("barsOpen"));
+        if (!g.state->globalFlags) g.state->globalFlags = rt::create<rt::StringMap>();
+        g.state->globalFlags->set(rt::String("sampleRun"), rt::Value(true));
+        g.save(true);
+    }));
+    auto it = first.documents.find("Qornval20.sav");
+    ASSERT_NE(it, first.documents.end()) << first.text();
+    std::string text = it->second;
+    Scenario s;
+    s.frames(5 + LOAD + FADE + 10).watch("level", levelWatch).watch("bars", [] {
+        return levelFlag("Jail", "barsOpen") ? std::string("open") : std::string("-");
+    });
+    loadThroughTitle(s, 5, [text] {
+        FILE* f = std::fopen(hxd::Save::savePath(State::slotPath(0)).utf8().c_str(), "wb");
+        if (!f) rt::throwError("cannot write the slot");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    });
+    auto second = play::play(s);
+    ASSERT_TRUE(first.facts.hero && second.facts.hero) << first.text() << second.text();
+    EXPECT_EQ(second.facts.level, std::optional<std::string>("Jail"));
+    EXPECT_EQ(first.facts.level, second.facts.level);
+    // Saving keeps quarters of a cell, truncated.
+    EXPECT_DOUBLE_EQ(second.facts.hero->x, 8.25);
+    EXPECT_DOUBLE_EQ(second.facts.hero->y, 6.5);
+    EXPECT_EQ(second.facts.gold, std::optional<int32_t>(321));
+    EXPECT_EQ(first.facts.life, second.facts.life);
+    EXPECT_EQ(first.facts.flags, second.facts.flags);
+    ASSERT_TRUE(second.facts.flags);
+    EXPECT_EQ(second.facts.flags->count("sampleRun"), 1u);
+    EXPECT_EQ(second.watches["bars"].back(), "open");
+}
+
+}  // namespace adventure_play_test
