@@ -39,7 +39,8 @@
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/TacticsIA.h"
-#include "logic/WindowStandIn.h"
+#include "ui/Banners.h"
+#include "ui/Dialog.h"
 #include "ui/LevelUp.h"
 #include "ui/MenuItems.h"
 #include "ui/MenuKit.h"
@@ -636,23 +637,43 @@ void Logic::die() {
         env->saturation = 0;
         env->play([env, saturation] { env->saturation = saturation; }, nullptr, 2.0);
     }
-    g->event->add([g](double) {
+    // The game-over menu, once shown, is the one window the sweeper leaves.
+    auto menu = rt::create<rt::Cell<rt::Ref<ui::Window>>>();
+    g->event->add([g, menu](double) {
         if (!g->ui) return;
         auto& w = g->ui->windows;
         for (size_t i = w.size(); i-- > 0;) {
-            rt::Ref<WindowStandIn> win(dynamic_cast<WindowStandIn*>(w[i].get()));
-            if (win && !win->keep) {
-                win->onEnd = nullptr;
-                win->remove();
-            }
+            if (i >= w.size()) continue;
+            rt::Ref<ui::Window> win = w[i];
+            if (win == menu->value) continue;
+            if (!dynamic_cast<ui::Dialog*>(win.get()) && !dynamic_cast<ui::SelectMenu*>(win.get())) continue;
+            win->onEnd = nullptr;
+            win->remove();
         }
         if (g->keys && g->keys->pressed.menu && g->logic) g->logic->restartAfterDeath();
     });
-    g->event->wait(1.5, [g] {
-        auto menu = WindowStandIn::open(g, logic_rules::text("death_continue"), [g] {
+    g->event->wait(1.5, [g, menu] {
+        if (!g->logic || !g->ui) return;
+        ui::Choice go;
+        go.text = logic_rules::text("death_continue");
+        go.callb = [g] {
             if (g->logic) g->logic->restartAfterDeath();
-        });
-        menu->keep = true;
+        };
+        auto list = g->logic->select({go});
+        menu->value = list;
+        // Beside the hero: at its side in the present era, below right in the past.
+        int32_t dx = 0, dy = 0;
+        Game::Era era = Game::eraOf(g->state ? g->state->currentTime : std::optional<int32_t>());
+        if (g->mode == Game::TopDown && g->hero && g->hero->sprite) {
+            if (era == Game::Present) {
+                dx = (g->hero->sprite->dir & 3) * 16 - 16;
+                dy = 16;
+            } else if (era == Game::Past) {
+                dx = 8;
+                dy = 8;
+            }
+        }
+        if (g->hero) list->setDialogMode(g->hero.get(), dx, dy);
     }, false);
 }
 
@@ -893,8 +914,13 @@ String Logic::format(const String& text) const {
     return String::fromUnits(out.data(), out.size());
 }
 
-rt::Ref<rt::Object> Logic::dialog(const String& text, rt::Callback<void()> onEnd, ent::Entity*, Value) {
-    return WindowStandIn::open(game, format(text), std::move(onEnd));
+rt::Ref<rt::Object> Logic::dialog(const String& text, rt::Callback<void()> onEnd, ent::Entity* who, Value options) {
+    return openDialog(text, std::move(onEnd), who, ui::DialogOptions::fromValue(options));
+}
+
+rt::Ref<ui::Dialog> Logic::openDialog(const String& text, rt::Callback<void()> onEnd, ent::Entity* who,
+                                      const ui::DialogOptions& options) {
+    return rt::create<ui::Dialog>(format(text), std::move(onEnd), rt::Ref<ent::Entity>(who), options);
 }
 
 String Logic::announceText(const String& formatted) {
@@ -905,15 +931,36 @@ String Logic::announceText(const String& formatted) {
 }
 
 rt::Ref<rt::Object> Logic::announce(const String& text, rt::Callback<void()> onEnd) {
-    return WindowStandIn::open(game, announceText(format(text)), std::move(onEnd));
+    return rt::create<ui::Announce>(announceText(format(text)), std::move(onEnd));
+}
+
+void Logic::tuto(const String& title, const String& text, rt::Callback<void()> onEnd) {
+    String t = String("<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">") + format(title) +
+               String("</font><br/><br/>") + format(text);
+    rt::create<ui::Announce>(t, std::move(onEnd));
+}
+
+rt::Ref<rt::Object> Logic::allyJoin(const String& name, rt::Callback<void()> onEnd) {
+    State& s = state();
+    for (const char* a : {"Deza", "Vadid", "Rariza"})
+        if (name == String(a)) s.unlockAch(String(a).toLowerCase());
+    logic_rules::playSfx("sfxBank/ally_join.ogg");
+    String t = logic_rules::fill(logic_rules::text("team_join"), {{"name", s.getName(name)}});
+    if (s.team.size() > 1) {
+        bool pad = game->keys && game->keys->usePad;
+        t = t + String("<br/><font color='#808080'>") +
+            logic_rules::text(pad ? "switch_hero_tuto_pad" : "switch_hero_tuto_keyb") + String("</font>");
+    }
+    return rt::create<ui::AllyJoin>(name, announceText(format(t)), std::move(onEnd));
 }
 
 rt::Ref<rt::Object> Logic::ask(const String& text, rt::Callback<void(bool)> onAnswer, ent::Entity* who, bool bubble,
                                bool noFirst, std::optional<double> autoEnd) {
     Game* g = game;
-    (void)autoEnd;  // the speech box's own option; the stand-in box has none
     auto box = rt::create<rt::Cell<rt::Ref<ui::Window>>>();
-    auto opened = dialog(text, [g, box, onAnswer, bubble, noFirst] {
+    ui::DialogOptions options;
+    options.autoEnd = autoEnd;
+    auto opened = openDialog(text, [g, box, onAnswer, bubble, noFirst] {
         if (!g->logic || !box->value) return;
         rt::Ref<ui::Window> question = box->value;
         // The question stays on screen while the answers are shown.
@@ -934,8 +981,8 @@ rt::Ref<rt::Object> Logic::ask(const String& text, rt::Callback<void(bool)> onAn
         if (bubble && g->hero) list->setDialogMode(g->hero.get());
         if (noFirst) list->curChoice = 1;
         list->coolDown = 0.25;
-    }, who);
-    box->value = rt::Ref<ui::Window>(dynamic_cast<ui::Window*>(opened.get()));
+    }, who, options);
+    box->value = opened;
     return opened;
 }
 
@@ -1045,9 +1092,11 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
         // The show step: the item's icon above the hero.
         logic_rules::playSfx("sfxBank/get_item.ogg");
         rt::Ref<ent::Entity> shown;
+        rt::Ref<h2d::Tile> icon;
         if (auto loader = hxd::Res::get_loader(); loader && loader->exists(String("extra/items.png"))) {
             auto sheet = hxd::Res::load(String("extra/items.png"))->toTile().as<h2d::Tile>();
-            int32_t row = boat ? 0 : member(member(info, "icon"), "y").toInt();
+            int32_t row = member(member(info, "icon"), "y").toInt();
+            icon = sheet->sub(0, row * 16, 16, 16);
             auto frames = rt::create<rt::Array>();
             double dy = era == Game::Past ? -30 : -41;
             for (int i = 0; i < 4; i++) frames->items.push_back(Value(sheet->sub(i * 16, row * 16, 16, 16, -13, dy)));
@@ -1055,13 +1104,14 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
                                             hero->sprite->x, hero->sprite->y);
             if (shown->sprite) shown->sprite->set_isLevelOver(true);
         }
-        if (announceIt)
-            WindowStandIn::open(g, logic_rules::fill(logic_rules::text("got_item"),
-                                                     {{"pre", member(info, "prefix").asString()},
-                                                      {"name", String("<font color='#d5341e'>") + member(info, "name").asString() +
-                                                                   String("</font>")}}) +
-                                       String("<br/>") + member(info, "desc").asString(),
-                                nullptr);
+        if (announceIt) {
+            String pre = member(info, "prefix").isString() ? member(info, "prefix").asString() : String();
+            String title = logic_rules::fill(
+                logic_rules::text("got_item"),
+                {{"pre", pre.isNull() || pre.empty() ? String("") : pre + String(" ")},
+                 {"name", String("<font color='#d5341e'>") + member(info, "name").asString() + String("</font>")}});
+            rt::create<ui::Achieve>(icon, title, member(info, "desc").asString());
+        }
         g->event->wait(show, [g, endReception, shown, onEnd, topDown] {
             if (shown) shown->remove();
             auto hero = g->hero;

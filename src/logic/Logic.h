@@ -22,6 +22,8 @@ class Trigger;
 }
 namespace ui {
 struct Choice;
+class Dialog;
+struct DialogOptions;
 class SelectMenu;
 }  // namespace ui
 
@@ -113,11 +115,20 @@ public:
     // False when nothing runs.
     bool skip();
 
-    // ---- presentation (until the HUD's windows land, a minimal stand-in window shows the text)
+    // ---- presentation: the HUD's windows
     rt::String format(const rt::String& text) const;
+    // A speech box (`ui::Dialog`) with the formatted text; `options` is a script's record or null.
     rt::Ref<rt::Object> dialog(const rt::String& text, rt::Callback<void()> onEnd, ent::Entity* who = nullptr,
                                rt::Value options = rt::Value());
+    rt::Ref<ui::Dialog> openDialog(const rt::String& text, rt::Callback<void()> onEnd, ent::Entity* who,
+                                   const ui::DialogOptions& options);
+    // A centred banner (`ui::Announce`).
     rt::Ref<rt::Object> announce(const rt::String& text, rt::Callback<void()> onEnd);
+    // A banner with a heading in front of the text.
+    void tuto(const rt::String& title, const rt::String& text, rt::Callback<void()> onEnd);
+    // The banner of an ally who joined the party (`ui::AllyJoin`), with the hint to switch heroes
+    // once the party has two members.
+    rt::Ref<rt::Object> allyJoin(const rt::String& name, rt::Callback<void()> onEnd);
     // The banner text: "#" becomes a line break, except where a colour attribute begins.
     static rt::String announceText(const rt::String& formatted);
     // A yes/no question: the text in a speech box, then the two answers as a list (a speech bubble

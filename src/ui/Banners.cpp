@@ -37,6 +37,7 @@ Announce::~Announce() = default;
 
 void Announce::construct(const rt::String& text, rt::Callback<void()> end) {
     canSkip = true;
+    this->text = text;
     Super::construct();
     onEnd = std::move(end);
     lockEntities = true;
@@ -139,6 +140,7 @@ void Achieve::update(double dt) {
 
 void AllyJoin::construct(const rt::String& ally, const rt::String& text, rt::Callback<void()> end) {
     Super::construct();
+    this->text = text;
     onEnd = std::move(end);
     lockEntities = true;
     width = 190;

@@ -16,6 +16,7 @@ class Announce : public Window {
     QV_CLASS(Announce, Window)
 public:
     bool canSkip = false;
+    rt::String text;  // as shown
     rt::Ref<h2d::Interactive> announceTouch;
     bool touched = false;
 
@@ -40,6 +41,7 @@ public:
 class AllyJoin : public Window {
     QV_CLASS(AllyJoin, Window)
 public:
+    rt::String text;  // as shown
     void construct(const rt::String& ally, const rt::String& text, rt::Callback<void()> onEnd = nullptr);
     void update(double dt) override;
     void onResize() override;

@@ -23,6 +23,7 @@
 #include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
+#include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/fs/NotFound.h"
 #include "hxd/res/Image.h"
@@ -97,6 +98,27 @@ rt::String closeTags(const rt::String& s) {
 }
 }  // namespace
 }  // namespace speech_box
+
+DialogOptions DialogOptions::fromValue(const rt::Value& v) {
+    DialogOptions o;
+    if (v.isNull()) return o;
+    auto num = [&v](const char* f) {
+        rt::Value x = rt::get(v, rt::String(f));
+        return x.isNull() ? std::optional<double>() : std::optional<double>(x.toFloat());
+    };
+    auto flag = [&v](const char* f) {
+        rt::Value x = rt::get(v, rt::String(f));
+        return x.isNull() ? std::optional<bool>() : std::optional<bool>(x.isTrue());
+    };
+    o.autoEnd = num("autoEnd");
+    o.speed = num("speed");
+    o.isBox = flag("isBox");
+    o.left = flag("left");
+    o.lock = flag("lock");
+    o.noBG = flag("noBG");
+    o.noFollow = flag("noFollow");
+    return o;
+}
 
 Dialog::Dialog() = default;
 Dialog::~Dialog() = default;
@@ -181,6 +203,7 @@ void Dialog::construct(const rt::String& text0, rt::Callback<void()> end, rt::Re
     speakDelay = 0;
     Super::construct();
     rt::String text = text0.isNull() ? text0 : text0.replace(rt::String(u"\u0260"), rt::String(u"\u00C9"));
+    this->text = text;
     UI* hud = game->ui.get();
     hud->hideAchieve();
     event = rt::create<WaitEvent>();
@@ -340,9 +363,44 @@ std::vector<rt::String> Dialog::wrap(const rt::String& prepared, double width,
     return out;
 }
 
+std::vector<rt::String> Dialog::talkAnimsOf(Sprite& s) {
+    if (s.hasAnim(rt::String("talk"))) return {rt::String("talk")};
+    std::vector<rt::String> out;
+    for (int i = 1; s.hasAnim(rt::String(("talk0" + std::to_string(i)).c_str())); i++)
+        out.push_back(rt::String(("talk0" + std::to_string(i)).c_str()));
+    return out;
+}
+
+bool Dialog::futur() const {
+    State* st = game ? game->state.get() : nullptr;
+    return st && st->currentTime && *st->currentTime == 2;
+}
+
+void Dialog::mouth(const char* shape) {
+    if (who && who->sprite && who->isKind(ent::EntityKind::ENpc)) who->sprite->expr(rt::String(shape), rt::String(), rt::String());
+}
+
 void Dialog::textAppear(rt::Ref<h2d::HtmlText> t, const rt::String& text, const Speaker& sp, int start) {
     (void)sp;
     rt::String prepared = prepare(text);
+    // Talking: a speaker standing still plays its talking animations while the pages type.
+    Sprite* s = who ? who->sprite.get() : nullptr;
+    restoreAnim = s ? s->get_currentAnim() : rt::String("");
+    if (restoreAnim.isNull()) restoreAnim = rt::String("");
+    int bar = restoreAnim.indexOf(rt::String("_"));
+    rt::String head = bar < 0 ? restoreAnim : restoreAnim.substr(0, bar);
+    talks = s && head.startsWith(rt::String("stand")) && (futur() || s->hasAnim(rt::String("talk")));
+    if (talks && futur() && prepared.length() <= 9) talks = false;
+    talkAnims.clear();
+    if (s) {
+        bool mob = who->isKind(ent::EntityKind::EMob);
+        if (mob && who->kind.name == rt::String("ZJabba") && restoreAnim == rt::String("stun02"))
+            talkAnims = {rt::String("talk_stun")};
+        else if (!(mob && who->kind.name == rt::String("SFProphet")))
+            talkAnims = talkAnimsOf(*s);
+        // The mouth pictures load before the text starts.
+        for (const char* m : {"a", "o", "i", "neutral"}) mouth(m);
+    }
     double w = t->maxWidth.value_or(lineWidth);
     t->set_maxWidth(1000.0);
     lineWidth = w;
@@ -351,6 +409,7 @@ void Dialog::textAppear(rt::Ref<h2d::HtmlText> t, const rt::String& text, const 
     lines = wrap(prepared, w, [&plain](const rt::String& s) {
         return double(plain->calcTextWidth(speech_box::stripTags(s)));
     });
+    lastTalk = rt::String();
     pageStep(start);
 }
 
@@ -373,6 +432,23 @@ void Dialog::pageStep(int start) {
         moreLines = false;
     }
     pageText = rt::String::join(page, rt::String(" <br/>")).replace(rt::String(u"\uFFFD"), rt::String(" "));
+    if (talks && !talkAnims.empty() && who && who->sprite) {
+        rt::String a;
+        do {
+            a = talkAnims[size_t(hxd::Math::random() * double(talkAnims.size())) % talkAnims.size()];
+        } while (talkAnims.size() >= 2 && a == lastTalk);
+        if (talkAnims.size() >= 2) lastTalk = a;
+        Sprite::PlayOptions o;
+        if (futur()) {
+            o.loop = false;
+            rt::Ref<ent::Entity> speaker = who;
+            rt::String back = restoreAnim;
+            o.onEnd = [speaker, back] {
+                if (speaker->sprite) speaker->sprite->play(back);
+            };
+        }
+        who->sprite->play(a, o);
+    }
     pos = start;
     rt::Ref<Dialog> self(this);
     event->waitUntil([self](double dt) { return self->typingStep(dt); });
@@ -403,12 +479,28 @@ bool Dialog::typingStep(double dt) {
             }
         }
         tf->set_text(speech_box::closeTags(pageText.substr(0, std::min(int(pos), len))));
+        // Mouth shapes on the vowels, each held 0.1 to 0.2 seconds.
+        bool npc = who && who->isKind(ent::EntityKind::ENpc);
+        if (to > from && from < len && speakDelay <= 0 && npc) {
+            char16_t c = pageText[from];
+            if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+            if (c == u'o' || c == u'i' || c == u'a') {
+                const char m[2] = {char(c), 0};
+                mouth(m);
+            }
+            speakDelay = 0.1 + hxd::Math::random() * 0.1;
+        } else if (speakDelay > 0) {
+            speakDelay -= dt / 60;
+            if (speakDelay <= 0) mouth("neutral");
+        }
         // One blip per finished word, ten a second at most.
         int at = int(pos);
         if (speaker.sfx && at < len && pageText[at] == u' ' && hxd::snd::Clock::now() - speaker.sfx->lastPlay > 0.1)
             Sfx::play(speaker.sfx);
         if (pos > len) {
             pos = -1;
+            if (talks && !futur() && who && who->sprite) who->sprite->play(restoreAnim);
+            mouth("neutral");
             if (moreLines) {
                 arrow = rt::create<h2d::Bitmap>(resTile("ui/nextCursor.png"), tf);
                 arrow->setPos(lineWidth + 2 + (speech_box::asia() ? 10 : 0), 28);
@@ -429,8 +521,10 @@ bool Dialog::typingStep(double dt) {
     if (game->keys) game->keys->pressed.confirm = false;
     touched = false;
     if (pos < 0) {
+        if (speakDelay > 0) mouth("neutral");
         if (arrow) arrow->remove();
         arrow = nullptr;
+        if (talks && futur() && !moreLines && who && who->sprite) who->sprite->play(restoreAnim);
         if (moreLines)
             pageStep(0);
         else

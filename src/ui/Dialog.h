@@ -28,6 +28,9 @@ struct DialogOptions {
     std::optional<double> autoEnd;  // seconds after a page is typed before it turns by itself
     std::optional<bool> isBox, left, lock, noBG, noFollow;
     std::optional<double> speed;  // typing speed factor, 1 when absent
+
+    // From a script's record ({autoEnd: 2, isBox: true, ...}); null gives an empty one.
+    static DialogOptions fromValue(const rt::Value& v);
 };
 
 // What a speaking entity shows and sounds like.
@@ -46,6 +49,7 @@ public:
 
     bool left = false;
     bool top = false;
+    rt::String text;  // as given, before the name prefix and the page breaking
     DialogOptions options;
     rt::Ref<ent::Entity> who;
     double speakDelay = 0;
@@ -67,6 +71,11 @@ public:
     double lineWidth = 0;
     rt::Ref<h2d::Bitmap> arrow;
     double arrowClock = 0;
+    // Talking: the speaker's animations while a page types, and the one it stood in before.
+    bool talks = false;
+    std::vector<rt::String> talkAnims;
+    rt::String lastTalk;
+    rt::String restoreAnim;
 
     Dialog();
     ~Dialog() override;
@@ -84,8 +93,12 @@ public:
     // The text as the pages take it: trimmed, "#" as four line breaks, no line starting at " ?"/" !".
     static rt::String prepare(const rt::String& text);
     static int linesPerPage();
+    // The talking animations a sprite has: "talk", or "talk01", "talk02" and on.
+    static std::vector<rt::String> talkAnimsOf(Sprite& s);
 
 private:
+    void mouth(const char* shape);
+    bool futur() const;
     void layout();
     void pageStep(int start);
     bool typingStep(double dt);

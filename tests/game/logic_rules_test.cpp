@@ -35,7 +35,7 @@
 #include "logic/Script.h"
 #include "logic/TacticsIA.h"
 #include "logic/ScriptEntity.h"
-#include "logic/WindowStandIn.h"
+#include "ui/Dialog.h"
 #include "ui/LevelUp.h"
 #include "h2d/Layers.h"
 #include "map/Level.h"
@@ -102,9 +102,12 @@ Value V(const char* s) { return Value(String(s)); }
 
 // The confirm action of one update of the game's callback queue (a frame's input would read the
 // devices again).
+// A confirm press of one frame: the game's queue, then the HUD's windows.
 void confirm(Game& g) {
     g.keys->pressed.confirm = true;
     g.event->update(1);
+    g.ui->update(1);
+    g.keys->pressed.confirm = false;
 }
 
 }  // namespace
@@ -533,13 +536,13 @@ TEST_F(GameTest, RulesDialogsAndItemReception) {
     int ended = 0;
     auto w = r.dialog(String("Hi ${rariza}"), [&] { ended++; });
     EXPECT_EQ(g.ui->windows.size(), 1u);
-    EXPECT_EQ(dynamic_cast<logic::WindowStandIn*>(w.get())->text.utf8(), "Hi Rara");
+    EXPECT_EQ(dynamic_cast<ui::Dialog*>(w.get())->text.utf8(), "Hi Rara");
     confirm(g);
     EXPECT_EQ(ended, 0);
     confirm(g);
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(g.ui->windows.empty());
-    dynamic_cast<logic::WindowStandIn*>(w.get())->remove();
+    dynamic_cast<ui::Dialog*>(w.get())->remove();
     EXPECT_EQ(ended, 1);
     // An item: given at once, shown after 1.5 seconds, the hero locked until the end.
     g.state->inventory.clear();

@@ -28,8 +28,8 @@
 #include "h2d/Text.h"
 #include "hxd/Timer.h"
 #include "logic/Logic.h"
-#include "logic/WindowStandIn.h"
 #include "rt/Object.h"
+#include "ui/Banners.h"
 #include "ui/Bar.h"
 #include "ui/ChooseName.h"
 #include "ui/Cursor.h"
@@ -370,7 +370,7 @@ TEST_F(MenusTest, MenuPotionHealsByFives) {
     EXPECT_FALSE(m->lock);
     auto* page = dynamic_cast<ui::MenuItems*>(m->win.get());
     ASSERT_TRUE(page->a);
-    EXPECT_EQ(dynamic_cast<logic::WindowStandIn*>(page->a.get())->text.utf8(), "About RedPotion.");
+    EXPECT_EQ(dynamic_cast<ui::Announce*>(page->a.get())->text.utf8(), "About RedPotion.");
     g.ui->togglePause();
     EXPECT_TRUE(g.ui->windows.empty());
 }

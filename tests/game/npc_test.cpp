@@ -25,7 +25,7 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "logic/Logic.h"
-#include "logic/WindowStandIn.h"
+#include "ui/Dialog.h"
 #include "ui/UI.h"
 #include "logic/cg/CardGame.h"
 #include "map/Level.h"
@@ -293,7 +293,7 @@ TEST_F(EntityTest, CardDuelOutcomes) {
         hxd::Timer::deltaT = 1.0 / 60;
         for (int i = 0; i < 240; i++) {
             for (auto& w : g.ui->windows)
-                if (auto* s = dynamic_cast<logic::WindowStandIn*>(w.get());
+                if (auto* s = dynamic_cast<ui::Dialog*>(w.get());
                     s && std::find(seen.begin(), seen.end(), s) == seen.end()) {
                     seen.push_back(s);
                     said.push_back(s->text);

@@ -21,7 +21,7 @@
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
-#include "logic/WindowStandIn.h"
+#include "ui/Dialog.h"
 #include "ui/UI.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
@@ -336,7 +336,7 @@ TEST_F(ScriptApiTest, ResumeModeAnswersAtOnce) {
     cut->hasResume = false;
     EXPECT_EQ(run(), "");
     ASSERT_EQ(g.ui->windows.size(), 1u);  // the script waits on the speech box
-    auto* box = dynamic_cast<logic::WindowStandIn*>(g.ui->windows[0].get());
+    auto* box = dynamic_cast<ui::Dialog*>(g.ui->windows[0].get());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text.utf8(), "hello");
     e->remove();

@@ -25,11 +25,11 @@
 #include "hxd/res/Image.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
-#include "logic/WindowStandIn.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
 #include "rt/Array.h"
 #include "rt/Bytes.h"
+#include "ui/Dialog.h"
 #include "ui/LevelUp.h"
 #include "ui/Menu.h"
 #include "ui/SelectMenu.h"
@@ -91,7 +91,8 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
     key(s, 10, SDLK_p);
     key(s, 20, SDLK_RIGHT);   // to the items page
     key(s, 50, SDLK_RETURN);  // the red potion: the question
-    key(s, 56, SDLK_RETURN);  // its text read
+    key(s, 56, SDLK_RETURN);  // its text shown whole
+    key(s, 60, SDLK_RETURN);  // and read
     key(s, 80, SDLK_RETURN);  // yes
     s.screenshot(15, "hero").screenshot(45, "items");
     s.watch("life", [] {
@@ -142,14 +143,15 @@ TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
     });
     key(s, 10, SDLK_RETURN);  // buy
     key(s, 14, SDLK_RETURN);  // the green potion: the question
-    key(s, 18, SDLK_RETURN);  // its text read
+    key(s, 18, SDLK_RETURN);  // its text shown whole
+    key(s, 22, SDLK_RETURN);  // and read
     key(s, 40, SDLK_RETURN);  // yes
-    key(s, 376, SDLK_RETURN);     // the item received, read
-    key(s, 380, SDLK_BACKSPACE);  // back to the main list
+    key(s, 380, SDLK_BACKSPACE);  // the item received (its pop-up goes by itself): back to the main list
     key(s, 384, SDLK_DOWN);
     key(s, 388, SDLK_RETURN);  // sell
     key(s, 392, SDLK_RETURN);  // the potion: the question
     key(s, 396, SDLK_RETURN);
+    key(s, 400, SDLK_RETURN);
     key(s, 420, SDLK_RETURN);  // yes
     key(s, 440, SDLK_BACKSPACE);  // leave
     s.screenshot(8, "list");
@@ -198,7 +200,7 @@ TEST(PlayTestMenus, TypedNameShowsInTheNextSpeechBox) {
     }
     s.watch("said", [] {
         for (auto& w : Game::inst->ui->windows)
-            if (auto* t = dynamic_cast<logic::WindowStandIn*>(w.get())) return t->text.utf8();
+            if (auto* t = dynamic_cast<ui::Dialog*>(w.get())) return t->text.utf8();
         return std::string("-");
     });
     auto r = playMenus(s);

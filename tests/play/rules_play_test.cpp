@@ -84,7 +84,10 @@ TEST(PlayTestRules, EventTriggerDialogAndItem) {
     auto r = play::play(Scenario()
                             .frames(300)
                             .call(3, [text] { startMeeting(text); })
+                            // The first press shows the line whole, the second closes the box.
                             .keyDown(20, SDLK_RETURN)
+                            .keyUp(21, SDLK_RETURN)
+                            .keyDown(22, SDLK_RETURN)
                             .keyUp(23, SDLK_RETURN)
                             .watch("state", state));
     ASSERT_TRUE(r.errors.empty()) << r.text();

@@ -11,8 +11,8 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
-#include "logic/WindowStandIn.h"
 #include "play/harness.h"
+#include "ui/Banners.h"
 #include "ui/UI.h"
 
 namespace zhero_play_test {
@@ -26,7 +26,7 @@ std::string shown() {
     Game* g = Game::inst.get();
     if (!g || !g->ui) return "-";
     for (auto& w : g->ui->windows)
-        if (auto* s = dynamic_cast<logic::WindowStandIn*>(w.get())) return s->text.utf8();
+        if (auto* s = dynamic_cast<ui::Announce*>(w.get())) return s->text.utf8();
     return "-";
 }
 
