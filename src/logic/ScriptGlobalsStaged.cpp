@@ -99,7 +99,6 @@ struct Bars {
 }  // namespace
 }  // namespace script_staged
 
-using script_staged::gameOf;
 
 // ---- the alarm ----
 
@@ -107,7 +106,7 @@ using script_staged::gameOf;
 // alertStop or the end of the duration. The siren's callback is registered first: on the update
 // after alertStop it sees the request before the overlay's clears it.
 Value ScriptGlobals::alert(Args a) {
-    Game& g = gameOf(*this, "alert");
+    Game& g = script_staged::gameOf(*this, "alert");
     marqueurStopAlerte = false;
     rt::Ref<ScriptGlobals> self(this);
     auto siren = script_staged::sound("sfxBank/alert.ogg");
@@ -154,7 +153,7 @@ Value ScriptGlobals::alert(Args a) {
 }
 
 Value ScriptGlobals::alertStop(Args a) {
-    Game& g = gameOf(*this, "alertStop");
+    Game& g = script_staged::gameOf(*this, "alertStop");
     marqueurStopAlerte = true;
     if (!script_api::flag(a, 0, true)) return Value();
     rt::Ref<Game> game_(&g);
@@ -172,7 +171,7 @@ Value ScriptGlobals::alertStop(Args a) {
 // Dark for 300 steps, then light for 300 and dark for 150 in turn, each change after 20 steps of
 // flicker; only while the level is "Labo".
 Value ScriptGlobals::startLightBlink(Args) {
-    Game& g = gameOf(*this, "startLightBlink");
+    Game& g = script_staged::gameOf(*this, "startLightBlink");
     auto data = script_staged::scriptData(g);
     data->set(String("light"), Value(false));
     marqueurStopLightBlink = false;
@@ -217,7 +216,7 @@ Value ScriptGlobals::endLightBlink(Args) {
 // ---- electric floors ----
 
 Value ScriptGlobals::startElectric(Args a) {
-    Game& g = gameOf(*this, "startElectric");
+    Game& g = script_staged::gameOf(*this, "startElectric");
     auto data = script_staged::scriptData(g);
     Value zones = script_api::arg(a, 0);
     data->set(String("zoneElectric"), zones);
@@ -236,7 +235,7 @@ Value ScriptGlobals::startElectric(Args a) {
 
 // The animations leave their parents; the list keeps them, so a second call removes nothing new.
 Value ScriptGlobals::stopElectric(Args) {
-    Game& g = gameOf(*this, "stopElectric");
+    Game& g = script_staged::gameOf(*this, "stopElectric");
     script_staged::scriptData(g)->set(String("electric"), Value(false));
     for (auto& v : tabElectrics->items)
         if (auto anim = v.as<h2d::Anim>()) anim->remove();
@@ -248,7 +247,7 @@ Value ScriptGlobals::stopElectric(Args) {
 // The hero flies from `from` to `to` while the map shrinks towards mid-flight and grows back;
 // the landing is level "Glitch" of the future at anchor "start".
 Value ScriptGlobals::canonFX(Args a) {
-    Game& g = gameOf(*this, "canonFX");
+    Game& g = script_staged::gameOf(*this, "canonFX");
     if (!g.hero || !g.hero->sprite || !g.level) rt::throwError("canonFX needs a hero and a level");
     if (g.heroApi) g.heroApi->setLock(true);
     Sfx::play(script_staged::sound("sfxBank/rtc/canonMap.wav"));
@@ -299,7 +298,7 @@ Value ScriptGlobals::canonFX(Args a) {
 // Two bars leave a 22-pixel strip around the hero's feet; the watcher reads the stage anew each
 // update and holds back the moves and the menu that the stage does not allow yet.
 Value ScriptGlobals::initPrequel(Args a) {
-    Game& g = gameOf(*this, "initPrequel");
+    Game& g = script_staged::gameOf(*this, "initPrequel");
     if (!g.hero || !g.hero->sprite || !g.level || !g.level->root2d) rt::throwError("initPrequel needs a hero and a level");
     Value opts = script_api::arg(a, 0);
     auto tile = h2d::Tile::fromColor(0x001F00, 1000, 1000);
@@ -342,7 +341,7 @@ Value ScriptGlobals::initPrequel(Args a) {
 
 // Blocks grow to 8 screen pixels and shrink again over about 63 steps; no filter is left behind.
 Value ScriptGlobals::a_fxTimeSwitch(Args a) {
-    Game& g = gameOf(*this, "fxTimeSwitch");
+    Game& g = script_staged::gameOf(*this, "fxTimeSwitch");
     Value k = script_api::arg(a, 0);
     auto shader = rt::create<ent::active::PixelateShader>();
     double W = std::max(1.0, g.sfx ? double(g.sfx->width) : double(Game::screenWidth()));
@@ -375,7 +374,7 @@ Value ScriptGlobals::a_fxTimeSwitch(Args a) {
 // Two black bars a tenth of the screen high (a fifth when tall) in a scene of their own, the
 // credits line in the lower one. A resize rebuilds them once per size, carrying the credits over.
 Value ScriptGlobals::initEndingBars(Args a) {
-    Game& g = gameOf(*this, "initEndingBars");
+    Game& g = script_staged::gameOf(*this, "initEndingBars");
     bool tall = script_api::flag(a, 0);
     auto bars = std::make_shared<script_staged::Bars>();
     bars->scene = rt::create<h2d::Scene>();
@@ -436,7 +435,7 @@ Value ScriptGlobals::initEndingBars(Args a) {
 // line starting with a tab, 2 more for the last one) and fades out; an empty line goes first.
 Value ScriptGlobals::setCredits(Args a) {
     if (!credits) rt::throwError("Null access");
-    Game& g = gameOf(*this, "setCredits");
+    Game& g = script_staged::gameOf(*this, "setCredits");
     std::string text = script_api::str(a, 0).utf8();
     size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
     text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);

@@ -33,7 +33,8 @@
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
-#include "logic/WindowStandIn.h"
+#include "ui/Banners.h"
+#include "ui/Dialog.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
 #include "map/fx/Env.h"
@@ -83,15 +84,17 @@ protected:
         for (auto& l : log) t += (t.empty() ? "" : " ") + l;
         return t;
     }
-    // The open stand-in window's text, closed as the player's confirm does; "" when none is open.
+    // The first open announcement or speech box's text, closed as the player's confirm does; ""
+    // when none is open.
     std::string closeWindow(Game& g) {
-        for (auto& w : g.ui->windows)
-            if (auto* box = dynamic_cast<logic::WindowStandIn*>(w.get()); box && !box->closed) {
-                std::string t = box->text.utf8();
-                rt::Ref<logic::WindowStandIn> keep(box);
-                box->remove();
-                return t;
-            }
+        for (auto& w : std::vector<rt::Ref<ui::Window>>(g.ui->windows.begin(), g.ui->windows.end())) {
+            std::string t;
+            if (auto* a = dynamic_cast<ui::Announce*>(w.get())) t = a->text.utf8();
+            else if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) t = d->text.utf8();
+            else continue;
+            w->remove();
+            return t;
+        }
         return "";
     }
     // Frames until the log grows; the frame it grew at, or -1.
