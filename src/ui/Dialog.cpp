@@ -318,6 +318,7 @@ void Dialog::update(double dt) {
 }
 
 void Dialog::remove() {
+    rt::Ref<Dialog> keep(this);  // the window list may have held the last reference
     Super::remove();
     // The typing step holds the box: a removed box types no more.
     event->clear(true);

@@ -47,6 +47,7 @@ void Window::add() {
 }
 
 void Window::remove() {
+    rt::Ref<Window> keep(this);  // the window list may hold the last reference
     if (cont && cont->parent) cont->parent->removeChild(cont);
     if (game && game->ui) {
         auto& w = game->ui->windows;

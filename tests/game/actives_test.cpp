@@ -85,7 +85,7 @@ TEST_F(EntityTest, ActiveFactoryTable) {
     const Row rows[] = {
         {"Chest", "ent.active.Chest", 0, 0},        {"FalseChest", "ent.active.Chest", 0, 0},
         {"Checkpoint", "ent.active.CheckPoint", 0, 0}, {"TimeSwitch", "ent.active.TimeSwitch", 0, 0},
-        {"Lever", "ent.active.Active", 0, 0},       {"DungeonGrid", "ent.active.Active", -0.5, -1},
+        {"Lever", "ent.active.Active", 0, 0},       {"DungeonGrid", "ent.active.UnlockDoor", -0.5, -1},
         {"GlitchDalle", "ent.active.Dalle", -0.5, 0},  {"MamutDalle", "ent.active.Dalle", -0.5, 0},
         {"Magilith", "ent.active.Magilith", 0, 0},   {"Sound", "ent.active.Sound", 0, 0},
         {"Statue", "ent.active.Active", 0, 0},
@@ -193,6 +193,7 @@ TEST_F(EntityTest, GlitchDiscAndFade) {
         EXPECT_EQ(glitch->sprite->get_alpha() < 1, c.inside) << c.hx << "," << c.hy;
     }
     g.hero->sprite->set_x(8.5), g.hero->sprite->set_y(8.5);
+    g.dt = 1;  // a step of one frame, whatever the tests before left in the clock
     for (int i = 0; i < 200; i++) glitch->collideWith(g.hero.get());
     EXPECT_NEAR(glitch->sprite->get_alpha(), 0.2, 1e-9);
     g.hero->sprite->set_x(1), g.hero->sprite->set_y(1);
