@@ -17,6 +17,7 @@
 #include "ent/active/Pistons.h"
 #include "ent/active/Portals.h"
 #include "ent/active/MultiPod.h"
+#include "ent/active/Planch.h"
 #include "ent/Npc.h"
 #include "h3d/scene/Light.h"
 #include "hxd/Res.h"
@@ -55,7 +56,7 @@ using ent::active::Active;
 
 namespace {
 
-const char* const kKinds[] = {"MultiPod", "LightPilar", "Portal", "Piston", "AutoPlatform", "GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
+const char* const kKinds[] = {"Planch", "MultiPod", "LightPilar", "Portal", "Piston", "AutoPlatform", "GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
                               "CavernDoor", "DungeonGrid", "NaturalDoor", "MineDoor", "TreeTrunk", "PushingTomb",
                               "Freezable", "Sand", "Deflector", "SewersGem", "SewersStele", "PirateRocks", "MarioBlock"};
 
@@ -108,6 +109,21 @@ rt::Value record(std::initializer_list<std::pair<const char*, rt::Value>> fields
 }
 
 std::string cell(Game& g, int x, int y) { return g.level->getCollide(x, y).utf8(); }
+
+// A flat 16 x 16 3D level at height 0 without bridges, for the bridge cells (not installed).
+rt::Ref<map::ZLevel3d> flat3d(Game& g) {
+    auto l3 = rt::create<map::ZLevel3d>(g.level->entry, rt::Value(rt::create<rt::Anon>()));
+    int w = 16, h = 16;
+    l3->width = w, l3->height = h;
+    l3->collideTag = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
+    l3->extraCollide = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
+    l3->heights.assign(size_t(w * h), 0);
+    l3->lowHeights.assign(size_t(w * h), 0);
+    l3->bridgeHeight.assign(size_t(w * h), -100.0);
+    l3->waterData.assign(size_t(w * h), false);
+    l3->curves.assign(size_t(w * h), std::nullopt);
+    return l3;
+}
 
 }  // namespace
 
@@ -639,16 +655,8 @@ TEST_F(EntityTest, PistonPressRiseBridgeAndMove) {
         dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get())->loadPak(rt::String(pak));
     }
     // A flat 3D grid for the bridge cells.
-    auto l3 = rt::create<map::ZLevel3d>(g.level->entry, rt::Value(rt::create<rt::Anon>()));
-    int w = 16, h = 16;
-    l3->width = w, l3->height = h;
-    l3->collideTag = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
-    l3->extraCollide = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
-    l3->heights.assign(size_t(w * h), 0);
-    l3->lowHeights.assign(size_t(w * h), 0);
-    l3->bridgeHeight.assign(size_t(w * h), -100.0);
-    l3->waterData.assign(size_t(w * h), false);
-    l3->curves.assign(size_t(w * h), std::nullopt);
+    auto l3 = flat3d(g);
+    int w = l3->width;
     auto old = g.level;
     g.level = l3;
     auto piston = as<ent::active::Piston>(make("Piston", rt::Value(1), 8.5, 8.9999));

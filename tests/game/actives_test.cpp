@@ -85,7 +85,7 @@ TEST_F(EntityTest, ActiveFactoryTable) {
     const Row rows[] = {
         {"Chest", "ent.active.Chest", 0, 0},        {"FalseChest", "ent.active.Chest", 0, 0},
         {"Checkpoint", "ent.active.CheckPoint", 0, 0}, {"TimeSwitch", "ent.active.TimeSwitch", 0, 0},
-        {"Lever", "ent.active.Active", 0, 0},       {"DungeonGrid", "ent.active.Active", -0.5, -1},
+        {"Lever", "ent.active.Active", 0, 0},       {"DungeonGrid", "ent.active.UnlockDoor", -0.5, -1},
         {"GlitchDalle", "ent.active.Dalle", -0.5, 0},  {"MamutDalle", "ent.active.Dalle", -0.5, 0},
         {"Magilith", "ent.active.Magilith", 0, 0},   {"Sound", "ent.active.Sound", 0, 0},
         {"Statue", "ent.active.Active", 0, 0},
