@@ -16,6 +16,9 @@
 #include "ent/active/Particles.h"
 #include "ent/active/Pistons.h"
 #include "ent/active/Portals.h"
+#include "ent/active/MultiPod.h"
+#include "ent/active/Planch.h"
+#include "ent/Npc.h"
 #include "h3d/scene/Light.h"
 #include "hxd/Res.h"
 #include "hxd/snd/Clock.h"
@@ -53,7 +56,7 @@ using ent::active::Active;
 
 namespace {
 
-const char* const kKinds[] = {"LightPilar", "Portal", "Piston", "AutoPlatform", "GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
+const char* const kKinds[] = {"Planch", "MultiPod", "LightPilar", "Portal", "Piston", "AutoPlatform", "GhostRock02", "Particles", "MineCart", "CrossRail", "NewRail", "MissingRail", "Door01", "CapitalDoor",
                               "CavernDoor", "DungeonGrid", "NaturalDoor", "MineDoor", "TreeTrunk", "PushingTomb",
                               "Freezable", "Sand", "Deflector", "SewersGem", "SewersStele", "PirateRocks", "MarioBlock"};
 
@@ -106,6 +109,21 @@ rt::Value record(std::initializer_list<std::pair<const char*, rt::Value>> fields
 }
 
 std::string cell(Game& g, int x, int y) { return g.level->getCollide(x, y).utf8(); }
+
+// A flat 16 x 16 3D level at height 0 without bridges, for the bridge cells (not installed).
+rt::Ref<map::ZLevel3d> flat3d(Game& g) {
+    auto l3 = rt::create<map::ZLevel3d>(g.level->entry, rt::Value(rt::create<rt::Anon>()));
+    int w = 16, h = 16;
+    l3->width = w, l3->height = h;
+    l3->collideTag = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
+    l3->extraCollide = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
+    l3->heights.assign(size_t(w * h), 0);
+    l3->lowHeights.assign(size_t(w * h), 0);
+    l3->bridgeHeight.assign(size_t(w * h), -100.0);
+    l3->waterData.assign(size_t(w * h), false);
+    l3->curves.assign(size_t(w * h), std::nullopt);
+    return l3;
+}
 
 }  // namespace
 
@@ -637,16 +655,8 @@ TEST_F(EntityTest, PistonPressRiseBridgeAndMove) {
         dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get())->loadPak(rt::String(pak));
     }
     // A flat 3D grid for the bridge cells.
-    auto l3 = rt::create<map::ZLevel3d>(g.level->entry, rt::Value(rt::create<rt::Anon>()));
-    int w = 16, h = 16;
-    l3->width = w, l3->height = h;
-    l3->collideTag = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
-    l3->extraCollide = rt::create<map::CollideTags>(w * h, map::CollideKind::No);
-    l3->heights.assign(size_t(w * h), 0);
-    l3->lowHeights.assign(size_t(w * h), 0);
-    l3->bridgeHeight.assign(size_t(w * h), -100.0);
-    l3->waterData.assign(size_t(w * h), false);
-    l3->curves.assign(size_t(w * h), std::nullopt);
+    auto l3 = flat3d(g);
+    int w = l3->width;
     auto old = g.level;
     g.level = l3;
     auto piston = as<ent::active::Piston>(make("Piston", rt::Value(1), 8.5, 8.9999));
@@ -808,6 +818,75 @@ TEST_F(EntityTest, PillarListedOnceAndPortalHookAndAppear) {
     while (!shown && steps < 200) portal->update(1), steps++;
     EXPECT_NEAR(steps, 100, 1);
     EXPECT_DOUBLE_EQ(portal->sprite->get_color()->x, 1);
+}
+
+}  // namespace actives_sets_test
+
+namespace actives_sets_test {
+
+TEST_F(EntityTest, PodRecordsAndReplaysGhosts) {
+    Game& g = start();
+    loadRows(entityData());
+    auto pod = as<ent::active::MultiPod>(make("MultiPod", rt::Value(), 4.5, 4.5));
+    ASSERT_TRUE(pod);
+    EXPECT_FALSE(pod->isActive());
+    pod->activate(true);
+    EXPECT_TRUE(pod->parts);
+    auto special = [&](const char* n, rt::Value v) {
+        int ended = 0;
+        pod->scriptSpecial(rt::String(n), v, [&] { ended++; });
+        EXPECT_EQ(ended, 1) << n;
+    };
+    // One sample: a ghost standing on its place from the start.
+    putHero(g, 8.5, 8.5);
+    special("record", rt::Value());
+    pod->update(1);
+    putHero(g, 12.5, 8.5);
+    special("saveRecord", rt::Value(2));
+    ASSERT_EQ(pod->playing.size(), 1u);
+    auto first = pod->playing[0].e;
+    pod->update(1);
+    EXPECT_DOUBLE_EQ(first->sprite->x, 8.5);
+    EXPECT_EQ(first->sprite->get_currentAnim().utf8().rfind("stand", 0), 0u);
+    EXPECT_FALSE(first->isCollide);
+    EXPECT_NEAR(first->sprite->get_color()->x, 0.7, 1e-12);
+    // A walk of 10 samples: the ghost follows it in step, interpolated.
+    special("record", rt::Value());
+    for (int i = 0; i < 10; i++) {
+        putHero(g, 2.5 + i * 0.5, 10.5);
+        pod->update(1);
+    }
+    special("saveRecord", rt::Value(2));
+    ASSERT_EQ(pod->playing.size(), 2u);
+    auto second = pod->playing[1].e;
+    EXPECT_DOUBLE_EQ(second->sprite->x, 2.5);
+    for (int i = 0; i < 4; i++) pod->update(1);
+    EXPECT_DOUBLE_EQ(second->sprite->x, 2.5 + 4 * 0.5);
+    // Hidden, a ghost keeps its time.
+    special("show", rt::Value(false));
+    for (int i = 0; i < 3; i++) pod->update(1);
+    special("show", rt::Value(true));
+    pod->update(1);
+    EXPECT_DOUBLE_EQ(second->sprite->x, 2.5 + 5 * 0.5);
+    // A third recording with n = 2 drops the oldest ghost; n = 0 drops them all, the new one too.
+    special("record", rt::Value());
+    pod->update(1);
+    special("saveRecord", rt::Value(2));
+    EXPECT_EQ(pod->playing.size(), 2u);
+    EXPECT_TRUE(first->isRemoved());
+    special("record", rt::Value());
+    pod->update(1);
+    special("saveRecord", rt::Value(0));
+    EXPECT_TRUE(pod->playing.empty());
+    EXPECT_TRUE(second->isRemoved());
+    // Off: the emitter stops, the recording is dropped.
+    special("record", rt::Value());
+    pod->activate(false);
+    EXPECT_FALSE(pod->parts);
+    EXPECT_FALSE(pod->record);
+    step(g, 1, 5);  // the stopped emitter, empty, removes itself
+    pod->remove();
+    ent::Entity::releaseRemoved();
 }
 
 }  // namespace actives_sets_test

@@ -2,8 +2,10 @@
 
 #include "ent/active/Doors.h"
 #include "ent/active/GhostRock.h"
+#include "ent/active/MultiPod.h"
 #include "ent/active/Particles.h"
 #include "ent/active/Pistons.h"
+#include "ent/active/Planch.h"
 #include "ent/active/Portals.h"
 #include "ent/active/PowerObjects.h"
 #include "ent/active/Pushables.h"
@@ -53,6 +55,8 @@ rt::Ref<Active> createMoreKinds(const rt::String& k, const rt::Value& value, dou
     if (oneOf(k, {"AutoPlatform"})) return rt::create<AutoPlatform>(k, id, x, y);
     if (oneOf(k, {"LightPilar"})) return rt::create<LightPilar>(k, id, Active::valueFlag(value), x, y);
     if (oneOf(k, {"Portal"})) return rt::create<Portal>(k, id, value, x, y);
+    if (oneOf(k, {"MultiPod"})) return rt::create<MultiPod>(k, id, value, x, y);
+    if (oneOf(k, {"Planch"})) return rt::create<Planch>(k, id, x, y);
     return nullptr;
 }
 

@@ -135,6 +135,8 @@ void Particles::moveParticles(double dt) {
 }
 
 void Particles::update(double dt) {
+    // `stop` removes the emitter from inside this update, which may drop its last reference.
+    rt::Ref<Particles> keep(this);
     Active::update(dt);
     if (scriptLock) return;
     if (doEmit) emitCount += p.emit * dt;

@@ -359,6 +359,7 @@ void MissingRail::construct(const rt::String& id_, double x, double y) {
 }
 
 void MissingRail::update(double dt) {
+    rt::Ref<MissingRail> keep(this);  // removed below, maybe its last reference
     Active::update(dt);
     sprite->set_z(0.1 * std::sin(t));
     t += 0.07 * dt;

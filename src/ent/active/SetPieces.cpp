@@ -41,6 +41,7 @@ void SewersGem::construct(const rt::String& id_, double x, double y) {
 }
 
 void SewersGem::update(double dt) {
+    rt::Ref<SewersGem> keep(this);  // removed below, maybe its last reference
     Active::update(dt);
     sprite->set_z(std::sin(t) * 0.1);
     t += dt * 0.07;
