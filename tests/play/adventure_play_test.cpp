@@ -110,7 +110,7 @@ namespace {
 // `at` the slot's text is written (when given) and the game goes back to the title, which from
 // then on waits for the player; `wait` frames later the title's "Load game" on slot 0 hands the
 // slot over, and the game takes at most `fade` frames more to show its level.
-constexpr int LOAD = 30;
+constexpr int LOAD = 10;
 constexpr int FADE = 120;
 void loadThroughTitle(Scenario& s, int at, std::function<void()> writeSlot) {
     s.call(at, [writeSlot] {
