@@ -110,7 +110,7 @@ namespace {
 // `at` the slot's text is written (when given) and the game goes back to the title, which from
 // then on waits for the player; `wait` frames later the title's "Load game" on slot 0 hands the
 // slot over, and the game takes at most `fade` frames more to show its level.
-constexpr int LOAD = 30;
+constexpr int LOAD = 10;
 constexpr int FADE = 120;
 void loadThroughTitle(Scenario& s, int at, std::function<void()> writeSlot) {
     s.call(at, [writeSlot] {
@@ -139,18 +139,19 @@ namespace {
 // One chapter's turn in a run: its state written to slot 0, the game back to the title, the slot
 // loaded there, then random input.
 constexpr int RANDOM = 600;  // frames of random input once loaded
-constexpr int TURN = LOAD + FADE + RANDOM;
+constexpr int TURN = LOAD + FADE;  // before the random input
 
 struct ChapterCase {
     Step step;
     const char* level;  // "<level> <period>" as levelWatch says
+    int random = RANDOM;
 };
 const ChapterCase CHAPTERS[] = {
     {Step::Pre, "MagiMachines 3"},        {Step::Intro, "FirstVillageInterior 1"}, {Step::Start, "FirstVillageInterior 1"},
     {Step::Village, "FirstVillage 1"},    {Step::Forest, "Forest 1"},              {Step::Forest2, "Forest 0"},
     {Step::MPass, "MountainPass 0"},      {Step::Jail, "Jail 0"},                  {Step::Col, "Colosseum 0"},
     {Step::Sewers, "Sewers 0"},           {Step::Capital, "Capital 0"},            {Step::Ghost, "GhostForest 0"},
-    {Step::DCamp, "WorldMap 0"},          {Step::Futur, "Foreland 2"},
+    {Step::DCamp, "WorldMap 0"},          {Step::Futur, "Foreland 2", 300},
 };
 
 // Random presses for `frames` frames from `from`: a direction held for 10 frames (or none), now and
@@ -173,39 +174,32 @@ void randomInput(Scenario& s, int from, int frames, uint32_t seed) {
 // Each chapter state from the first to the futur, saved to slot 0 and loaded through the title
 // (the game returns to the title in between, as the settings page does): its level loads in its
 // period, and 600 frames of random input raise no failure. A chapter a process: a frame costs
-// tens of milliseconds under the sanitizers, and a play-test's process may run two minutes.
+// tens of milliseconds under the sanitizers on Mesa (more in the 3D futur, which gets 300 frames),
+// and a play-test's process may run two minutes.
 class PlayTestAdventureChapters : public testing::TestWithParam<int> {};
 
 TEST_P(PlayTestAdventureChapters, LoadFromTheTitleAndStandRandomInput) {
-    int first = GetParam();
-    int n = 1;
+    const ChapterCase& c = CHAPTERS[GetParam()];
+    const int base = 5, frames = base + TURN + c.random + 5;
     Scenario s;
-    s.frames(10 + n * TURN).watch("level", levelWatch);
-    for (int k = 0; k < n; k++) {
-        int base = 5 + k * TURN;
-        Step step = CHAPTERS[first + k].step;
-        loadThroughTitle(s, base, [step] { writeChapter(step); });
-        randomInput(s, base + LOAD + FADE, RANDOM, uint32_t(first + k));
-    }
+    s.frames(frames).watch("level", levelWatch);
+    Step step = c.step;
+    loadThroughTitle(s, base, [step] { writeChapter(step); });
+    randomInput(s, base + TURN, c.random, uint32_t(GetParam()));
     auto r = play::run(s);
-    ASSERT_EQ(r.watches["level"].size(), size_t(10 + n * TURN)) << r.text();
-    for (int k = 0; k < n; k++) {
-        int base = 5 + k * TURN;
-        auto& c = CHAPTERS[first + k];
-        std::string loaded;
-        int at = -1;
-        for (int f = base + LOAD; f < base + TURN && loaded.empty(); f++)
-            if (r.watches["level"][f] != "-") loaded = r.watches["level"][f], at = f;
-        EXPECT_LE(at, base + LOAD + FADE) << "chapter " << first + k;
-        EXPECT_EQ(loaded, c.level) << "chapter " << first + k;
-        auto errors = otherErrors(r, base, base + TURN);
-        EXPECT_TRUE(errors.empty()) << "chapter " << first + k << ": " << testing::PrintToString(errors);
-        for (auto& e : r.errors)
-            if (e.frame >= base && e.frame < base + TURN && waitsOnAClass(e.message))
-                std::printf("chapter %d waits on a class: %s\n", first + k, e.message.c_str());
-        std::printf("chapter %d (%s) loaded: %s at frame %d, then at frame %d: %s\n", first + k, c.level, loaded.c_str(), at, base + TURN - 1,
-                    r.watches["level"][size_t(base + TURN - 1)].c_str());
-    }
+    ASSERT_EQ(r.watches["level"].size(), size_t(frames)) << r.text();
+    std::string loaded;
+    int at = -1;
+    for (int f = base + LOAD; f < frames && loaded.empty(); f++)
+        if (r.watches["level"][size_t(f)] != "-") loaded = r.watches["level"][size_t(f)], at = f;
+    EXPECT_EQ(loaded, c.level);
+    EXPECT_LE(at, base + TURN);
+    auto errors = otherErrors(r, 0, frames);
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    for (auto& e : r.errors)
+        if (waitsOnAClass(e.message)) std::printf("waits on a class: %d %s\n", e.frame, e.message.c_str());
+    std::printf("chapter %d (%s) loaded: %s at frame %d, at the end: %s\n", GetParam(), c.level, loaded.c_str(), at,
+                r.watches["level"].back().c_str());
     EXPECT_NE(r.status, -1) << r.crash;
 }
 
