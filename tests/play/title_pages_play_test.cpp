@@ -3,6 +3,7 @@
 // the title and started again leaves the program's objects as they were.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 

@@ -14,12 +14,12 @@
 #include "game/Sfx.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
+#include "game/WaitEvent.h"
 #include "h3d/Vector.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
-#include "game/WaitEvent.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
@@ -44,6 +44,14 @@ bool axisHeld(const Keys* k) { return k && (k->down.xAxis != 0 || k->down.yAxis 
 // Flying height and vertical speed by era.
 double hoverHeight(RestrictTime e) { return e == RestrictTime::Futur ? 1.5 : 0.5; }
 double wingSpeed(RestrictTime e) { return e == RestrictTime::Futur ? 0.04 : 0.01; }
+
+// The travel music; a pack without the file keeps the music playing (as missing sounds are skipped).
+void playMusic(Game* game, const char* path) {
+    auto loader = hxd::Res::get_loader();
+    rt::String p(path);
+    if (!game || !game->logic || !loader || !loader->exists(p)) return;
+    game->logic->playMusic(loader->loadCache<hxd::res::Sound>(p));
+}
 
 const char* const BOAT_MODEL = "futur/chars/Boat/Model.FBX";
 const char* const WINGS_MODEL = "futur/chars/Wings/Model.FBX";
@@ -277,11 +285,8 @@ void Hero::wingTakeoff(bool silent) {
     if (onWing) return;
     if (game && game->state) game->state->unlockAch(rt::String("flyingm"));
     if (!silent) {
-        if (game && game->logic) {
-            bool antik = game->state && game->state->currentTime == 3;
-            game->logic->playMusic(hxd::Res::get_loader()->loadCache<hxd::res::Sound>(
-                rt::String(antik ? "music/antiquity-airship.ogg" : "music/theme/airship.ogg")));
-        }
+        bool antik = game && game->state && game->state->currentTime == 3;
+        hero_update::playMusic(game, antik ? "music/antiquity-airship.ogg" : "music/theme/airship.ogg");
         sound("sfxBank/wingTakeOff.ogg");
     }
     if (game && game->level) game->level->setWingCollide(true);
@@ -395,11 +400,8 @@ void Hero::wingLand(rt::Callback<void()> onEnd) {
     onWing = false;
     RestrictTime e = era();
     if (e != RestrictTime::Futur) sprite->set_isLevelOver(false);
-    if (game && game->logic) {
-        bool antik = game->state && game->state->currentTime == 3;
-        game->logic->playMusic(hxd::Res::get_loader()->loadCache<hxd::res::Sound>(
-            rt::String(antik ? "music/antiquity-worldmap.ogg" : "music/journey.ogg")));
-    }
+    bool antik = game && game->state && game->state->currentTime == 3;
+    hero_update::playMusic(game, antik ? "music/antiquity-worldmap.ogg" : "music/journey.ogg");
     Hero* self = this;
     double speed = hero_update::wingSpeed(e), ground = e == RestrictTime::Futur ? 0.45 : 0;
     bool past = e == RestrictTime::Past;
