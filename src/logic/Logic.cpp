@@ -1033,6 +1033,11 @@ void Logic::chooseItem(rt::Callback<void(String)> onChosen) {
     list->set_y((hud.height - list->height + 30) >> 1);
 }
 
+void Logic::quest(int32_t id, Value, rt::Callback<void(bool)>) {
+    rt::throwError(Value(String("The quest against ") + String(std::to_string(id).c_str()) +
+                         String(" needs ui.vq.VikingQuest, which is not built yet")));
+}
+
 Value Logic::itemInfos(const String& item, const String& card) const {
     auto r = rt::create<rt::Anon>();
     if (!card.isNull()) {

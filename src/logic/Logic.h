@@ -140,6 +140,8 @@ public:
     rt::Ref<ui::SelectMenu> select(std::vector<ui::Choice> choices, int32_t minWidth = 60);
     // The inventory as a list with a cancel row: the chosen id, or null when cancelled.
     void chooseItem(rt::Callback<void(rt::String)> onChosen);
+    // A Devede quest battle against an opponent; onEnd(won).
+    void quest(int32_t id, rt::Value extra, rt::Callback<void(bool)> onEnd);
     bool getItem(const rt::String& item, rt::Callback<void()> onEnd, bool announce = true,
                  const rt::String& card = rt::String());
     // The item info record of an item (or of a card) as the pop-up shows it.
