@@ -22,10 +22,13 @@
 #include "game/Sprite.h"
 #include "game/Texts.h"
 #include "game/WaitEvent.h"
+#include "h2d/Bitmap.h"
 #include "h2d/Font.h"
+#include "h2d/Interactive.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
+#include "h3d/Vector.h"
 #include "hxd/Math.h"
 #include "hxd/Rand.h"
 #include "hxd/Res.h"
@@ -40,6 +43,8 @@
 #include "logic/ScriptEntity.h"
 #include "logic/TacticsIA.h"
 #include "ui/Banners.h"
+#include "ui/Bar.h"
+#include "ui/Cursor.h"
 #include "ui/Dialog.h"
 #include "ui/LevelUp.h"
 #include "ui/MenuItems.h"
@@ -1028,6 +1033,11 @@ void Logic::chooseItem(rt::Callback<void(String)> onChosen) {
     list->set_y((hud.height - list->height + 30) >> 1);
 }
 
+void Logic::quest(int32_t id, Value, rt::Callback<void(bool)>) {
+    rt::throwError(Value(String("The quest against ") + String(std::to_string(id).c_str()) +
+                         String(" needs ui.vq.VikingQuest, which is not built yet")));
+}
+
 Value Logic::itemInfos(const String& item, const String& card) const {
     auto r = rt::create<rt::Anon>();
     if (!card.isNull()) {
@@ -1147,8 +1157,228 @@ int32_t Logic::enigmaMove(int32_t c, Move m, int32_t cols, int32_t n) {
     return c;
 }
 
-void Logic::enigma(ent::Entity*, const String& id, rt::Callback<void(bool)>) {
-    rt::throwError(Value(String("The enigma ") + id + String(" needs ui.Cursor and the puzzle windows, which are not built yet")));
+namespace enigma_reveal {
+namespace {
+
+// The reveal after a puzzle: a black veil, four pictures in turn (the last two telling success
+// or failure), the last held 1.5 seconds, then everything fades and the music comes back.
+struct Reveal {
+    Game* g = nullptr;
+    bool success = false;
+    int step = 0;
+    double timer = 0;
+    rt::Ref<h2d::Bitmap> black, image;
+    rt::Ref<hxd::res::Sound> music;
+    rt::Callback<void(bool)> onEnd;
+
+    void show(const char* path) {
+        if (image) image->remove();
+        image = rt::create<h2d::Bitmap>(ui::resTile(path));
+        g->ui->s2d->add(image, 10);
+        image->alpha = 0;
+        centre(1);
+    }
+    void centre(double scale) {
+        image->setScale(scale);
+        auto& s2d = *g->ui->s2d;
+        image->setPos((s2d.width - scale * image->tile->width) * 0.5, (s2d.height - scale * image->tile->height) * 0.5);
+    }
+    // One update; true once the reveal is over.
+    bool update(double t) {
+        static const double zoom[] = {1, 1.1, 1.1, 1.2};
+        switch (step) {
+            case 0:
+                black->alpha += 0.03 * t;
+                if (!(black->alpha > 2)) return false;
+                if (g->logic) g->logic->enigmaClear();
+                sound("sfxBank/ui/enigma_tick.ogg");
+                show("extra/enigma/zido01.png");
+                break;
+            case 1: case 3: case 5: case 7: {
+                image->alpha += 0.08 * t;
+                double d = std::min(image->alpha, 1.0);
+                auto add = rt::create<h3d::Vector>(1 - d, 1 - d, 1 - d, 0);
+                image->set_colorAdd(add);
+                double z = zoom[step / 2];
+                centre(z - d * (z - 1));
+                if (!(image->alpha > 1.5)) return false;
+                break;
+            }
+            case 2: case 4: case 6:
+                image->alpha -= 0.08 * t;
+                if (!(image->alpha < 0)) return false;
+                if (step == 6) {
+                    sound(success ? "sfxBank/ui/enigma_win.ogg" : "sfxBank/ui/enigma_loose.ogg");
+                    show(success ? "extra/enigma/zido04correct.png" : "extra/enigma/zido04incorrect.png");
+                } else {
+                    sound("sfxBank/ui/enigma_tick.ogg");
+                    show(step == 2 ? "extra/enigma/zido02.png"
+                                   : success ? "extra/enigma/zido03correct.png" : "extra/enigma/zido03incorrect.png");
+                }
+                break;
+            case 8:
+                timer += t / 60;
+                if (!(timer > 1.5)) return false;
+                break;
+            default:
+                image->alpha -= 0.05 * t;
+                black->alpha -= 0.05 * t;
+                if (!(black->alpha < 0)) return false;
+                black->remove();
+                image->remove();
+                if (g->logic) g->logic->playMusic(music);
+                if (onEnd) onEnd(success);
+                return true;
+        }
+        step++;
+        return false;
+    }
+    static void sound(const char* path) { logic_rules::playSfx(path); }
+};
+
+}  // namespace
+}  // namespace enigma_reveal
+
+// What an enigma holds while it runs: its window, picture, veil and back button.
+struct Logic::EnigmaParts {
+    rt::Ref<ui::Dialog> box;
+    rt::Ref<h2d::Sprite> veil, picture, back;
+};
+
+void Logic::enigmaClear() {
+    if (!enigma_) return;
+    for (auto& s : {enigma_->veil, enigma_->picture, enigma_->back})
+        if (s) s->remove();
+    if (enigma_->box) {
+        enigma_->box->onEnd = nullptr;
+        enigma_->box->remove();
+    }
+    enigma_.reset();
+}
+
+void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> onEnd) {
+    Game* g = game;
+    if (!Data::enigma) rt::throwError("Enigma rows need the game database (data.cdb), which is not loaded");
+    Value row = Data::enigma->resolve(Value(id));
+    for (auto [name, cls] : {std::pair{"engineer", "ui.enigma.Engineer"}, std::pair{"optic", "ui.enigma.Enigma08"},
+                             std::pair{"peintura", "ui.enigma.Enigma06"}})
+        if (id == String(name))
+            rt::throwError(Value(String("The enigma ") + id + String(" needs ") + String(cls) + String(", which is not built yet")));
+    ui::UI& hud = *g->ui;
+    enigmaClear();
+    enigma_ = std::make_shared<EnigmaParts>();
+    auto parts = enigma_;
+    auto veil = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xFFFFFF, 5000, 5000));
+    veil->alpha = 0.6;
+    hud.s2d->addChild(veil);
+    parts->veil = veil;
+    auto picture = rt::create<h2d::Bitmap>(hxd::Res::load(String("extra/enigma/") + id + String(".png"))->toTile().as<h2d::Tile>());
+    hud.s2d->addChild(picture);
+    parts->picture = picture;
+    std::string number = std::to_string(member(row, "index").toInt() + 1);
+    if (number.size() < 2) number = "0" + number;
+    String text = String(("N " + number + " - ").c_str()) + member(row, "title").toString() + String("#") +
+                  member(row, "desc").toString();
+    auto music = currentSound;
+    // Points: one flat list, or rows read in turn; cols is the first row's number of points.
+    std::vector<double> xy;
+    int32_t cols = 1;
+    if (auto list = member(row, "choices").as<rt::Array>()) {
+        bool rows = !list->items.empty() && list->items[0].as<rt::Array>();
+        for (auto& v : list->items) {
+            if (auto r = v.as<rt::Array>())
+                for (auto& n : r->items) xy.push_back(n.toFloat());
+            else
+                xy.push_back(v.toFloat());
+        }
+        if (rows) cols = int32_t(list->items[0].as<rt::Array>()->items.size() / 2);
+    }
+    int32_t n = int32_t(xy.size() / 2), answer = member(row, "answer").toInt();
+    if (cols < 2) cols = 1;
+    auto back = rt::create<h2d::Bitmap>(ui::resTile("ui/HUDsheet.png")->sub(388, 102, 10, 15));
+    back->setPos(10, 10);
+    hud.s2d->addChild(back);
+    parts->back = back;
+    auto backTouch = rt::create<h2d::Interactive>(10 * 1.4, 15 * 1.4, back);
+    ui::DialogOptions options;
+    options.isBox = true;
+    struct Run {
+        int32_t c = 0;
+        bool blocked = false, done = false;
+        rt::Ref<ui::Cursor> cursor;
+    };
+    auto run = std::make_shared<Run>();
+    auto moveCursor = [picture, run, xy] {
+        if (!run->cursor || xy.size() < size_t(2 * run->c + 2)) return;
+        run->cursor->setPos(xy[size_t(2 * run->c)], xy[size_t(2 * run->c + 1)]);
+    };
+    auto finish = [g, music, onEnd](bool success) {
+        if (!g->logic) return;
+        g->logic->playMusic(nullptr);
+        auto r = std::make_shared<enigma_reveal::Reveal>();
+        r->g = g;
+        r->success = success;
+        r->music = music;
+        r->onEnd = onEnd;
+        r->black = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0, int(g->ui->s2d->width), int(g->ui->s2d->height)));
+        r->black->alpha = 0;
+        g->ui->s2d->add(r->black, 10);
+        g->event->waitUntil([r](double t) { return r->update(t); });
+    };
+    auto box = openDialog(text, [g, parts, run, moveCursor, finish, cols, n, answer, picture] {
+        if (!parts->box) return;
+        parts->box->add();  // the text stays on screen over the puzzle
+        run->cursor = rt::create<ui::Cursor>(picture);
+        run->c = 0;
+        moveCursor();
+        g->event->waitUntil([g, parts, run, moveCursor, finish, cols, n, answer](double) {
+            if (run->done) return true;
+            if (run->blocked || !g->keys) return false;
+            auto& p = g->keys->pressed;
+            auto tick = [] { logic_rules::playSfx("sfxBank/ui/cursor.wav"); };
+            Move m;
+            bool moved = true;
+            if (p.xAxis > 0) m = Move::Right;
+            else if (p.xAxis < 0) m = Move::Left;
+            else if (p.yAxis > 0) m = Move::Down;
+            else if (p.yAxis < 0) m = Move::Up;
+            else moved = false;
+            if (moved) {
+                tick();
+                run->c = enigmaMove(run->c, m, cols, n);
+                moveCursor();
+            }
+            bool backPressed = parts->box && parts->box->backPressed;
+            if (p.cancel || backPressed) {
+                if (parts->box) parts->box->backPressed = false;
+                run->blocked = true;
+                g->logic->ask(logic_rules::text("exit_enigma"), [run, finish](bool yes) {
+                    run->blocked = false;
+                    if (!yes) return;
+                    run->done = true;
+                    finish(false);
+                });
+                return false;
+            }
+            if (p.confirm) {
+                logic_rules::playSfx("sfxBank/ui/confirm.wav");
+                p.confirm = false;
+                run->done = true;
+                finish(run->c == answer);
+                return true;
+            }
+            return false;
+        });
+    }, who, options);
+    parts->box = box;
+    backTouch->onPush = [parts](rt::Ref<hxd::Event>) {
+        if (parts->box) parts->box->backPressed = true;
+    };
+    box->set_top(true);
+    picture->set_x(int((hud.s2d->width - picture->tile->width) * 0.5));
+    double b = box->get_y() + box->height + 6;
+    picture->set_y(int(b + (hud.height - b - picture->tile->height) * 0.5));
+    playMusic(logic_rules::sound(String("music/theme/puzzle.ogg")));
 }
 
 // ---------------------------------------------------------------------------------------------

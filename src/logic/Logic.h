@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -139,6 +140,8 @@ public:
     rt::Ref<ui::SelectMenu> select(std::vector<ui::Choice> choices, int32_t minWidth = 60);
     // The inventory as a list with a cancel row: the chosen id, or null when cancelled.
     void chooseItem(rt::Callback<void(rt::String)> onChosen);
+    // A Devede quest battle against an opponent; onEnd(won).
+    void quest(int32_t id, rt::Value extra, rt::Callback<void(bool)> onEnd);
     bool getItem(const rt::String& item, rt::Callback<void()> onEnd, bool announce = true,
                  const rt::String& card = rt::String());
     // Item receptions under way, and the hero's lock before the first of them: receptions may
@@ -151,7 +154,11 @@ public:
     // ---- enigmas: the picture puzzle's cursor over n points in rows of `cols`
     enum class Move { Right, Left, Down, Up };
     static int32_t enigmaMove(int32_t c, Move m, int32_t cols, int32_t n);
+    // The picture puzzle of an `enigma` row: its text in a box at the top, a cursor over the answer
+    // points, cancel asks to give up; then the reveal and onEnd(solved).
     void enigma(ent::Entity* who, const rt::String& id, rt::Callback<void(bool)> onEnd);
+    // Takes the running puzzle's window, picture, veil and back button away.
+    void enigmaClear();
 
     // ---- the other game styles
     void startTactics(rt::Callback<void()> onEnd, int32_t x, int32_t y, bool isLastBattle, bool noAggro);
@@ -159,6 +166,8 @@ public:
     void startOldGame(const rt::String& name, rt::Callback<void()> onEnd);
 
 private:
+    struct EnigmaParts;
+    std::shared_ptr<EnigmaParts> enigma_;
     rt::Ref<rt::StringMap> flagsOf(const rt::String& key, rt::String& name);
     State& state() const;
     rt::Callback<void(double)> updateHook_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 #include "ent/FighterBase.h"
@@ -89,7 +90,9 @@ TEST(PlayTestRules, EventTriggerDialogAndItem) {
                             .keyUp(21, SDLK_RETURN)
                             .keyDown(22, SDLK_RETURN)
                             .keyUp(23, SDLK_RETURN)
-                            .watch("state", state));
+                            .watch("state", state)
+                            .screenshot(100, "before")
+                            .screenshot(150, "shown"));
     ASSERT_TRUE(r.errors.empty()) << r.text();
     auto& w = r.watches["state"];
     ASSERT_EQ(w.size(), 300u);
@@ -99,6 +102,21 @@ TEST(PlayTestRules, EventTriggerDialogAndItem) {
     EXPECT_EQ(w[25], "locked windows 0 stars 1");
     // Shown, named by a pop-up, then the hero is free and the function went on.
     EXPECT_EQ(w[299], "free windows 1 stars 1 met");
+    // At the show step the item's icon stands above the hero, who is drawn at the middle of the
+    // screen: colours the ground there did not have before (the scene's grading shifts the
+    // sheet's own colours, so they are compared with the frame before, not with the sheet).
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& before = r.pictures[0];
+    auto& shown = r.pictures[1];
+    std::set<uint32_t> ground;
+    auto region = [](const play::Report::Picture& p, auto f) {
+        for (int y = p.height / 6; y < p.height * 38 / 100; y++)
+            for (int x = p.width * 4 / 10; x < p.width * 6 / 10; x++) f(p.at(x, y));
+    };
+    region(before, [&](uint32_t c) { ground.insert(c); });
+    int fresh = 0;
+    region(shown, [&](uint32_t c) { fresh += ground.count(c) ? 0 : 1; });
+    EXPECT_GT(fresh, 1000);
 }
 
 TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {

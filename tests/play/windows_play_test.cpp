@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/Game.h"
+#include "logic/Logic.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
 #include "h2d/Sprite.h"
@@ -84,6 +85,41 @@ TEST(PlayTestWindows, MachinistSpeaksAndTheConfirmKeyClosesTheBox) {
     EXPECT_EQ(by, hh - 10 - ui::Dialog::HEIGHT);
     double cx = left ? bx + ui::Dialog::WIDTH - 16 + 2 : bx + 2;
     EXPECT_EQ(hudPixel(r.pictures[0], hw, cx, by + 2), speak.at(2, 2));
+}
+
+}  // namespace windows_play_test
+
+namespace windows_play_test {
+
+// The lamps puzzle: its text read in a box at the top, the cursor moved down and right to the
+// answer, confirmed; the reveal's pictures follow, and the completion hears success.
+TEST(PlayTestWindows, LampsPuzzleSolvedThroughItsCursor) {
+    SamplePng lamps("extra/enigma/lamps.png");
+    ASSERT_TRUE(lamps.px) << "run from the build folder after the content generator";
+    auto sc = Scenario().frames(420).call(5, [] {
+        Game::inst->logic->enigma(nullptr, rt::String("lamps"), [](bool ok) {
+            Game::inst->logic->setFlag(rt::String(ok ? "lampsSolved" : "lampsFailed"));
+        });
+    });
+    // Two pages (heading, question): each shown whole, then turned.
+    for (int f : {12, 16, 20, 24}) sc.keyDown(f, SDLK_RETURN).keyUp(f + 1, SDLK_RETURN);
+    sc.keyDown(32, SDLK_DOWN).keyUp(33, SDLK_DOWN).keyDown(36, SDLK_RIGHT).keyUp(37, SDLK_RIGHT);
+    sc.keyDown(40, SDLK_RETURN).keyUp(41, SDLK_RETURN);
+    sc.watch("result", [] {
+        auto& l = *Game::inst->logic;
+        return std::string(l.hasFlag(rt::String("lampsSolved")) ? "solved" : l.hasFlag(rt::String("lampsFailed")) ? "failed" : "-");
+    });
+    sc.watch("windows", [] { return std::to_string(Game::inst->ui->windows.size()); });
+    sc.screenshot(38, "puzzle").screenshot(150, "reveal");
+    auto r = play::play(sc);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& result = r.watches["result"];
+    ASSERT_EQ(result.size(), 420u) << r.text();
+    EXPECT_EQ(r.watches["windows"][30], "1");  // the question stays over the puzzle
+    EXPECT_EQ(result[300], "-");                // the reveal still runs
+    EXPECT_EQ(result[419], "solved") << r.text();
+    EXPECT_EQ(r.watches["windows"][419], "0");
+    ASSERT_EQ(r.pictures.size(), 2u);
 }
 
 }  // namespace windows_play_test
