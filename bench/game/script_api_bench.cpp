@@ -8,6 +8,7 @@
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "bench_game.h"
 #include "game/Game.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
@@ -16,22 +17,36 @@
 namespace script_api_bench {
 namespace {
 
-struct NoGame {
-    rt::Ref<Game> saved = Game::inst;
-    NoGame() { Game::inst = nullptr; }
-    ~NoGame() { Game::inst = saved; }
-};
+const char* kDatabase = R"({"sheets":[
+ {"name":"collide","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"No","icon":{"x":0,"y":0}},{"id":"Full","icon":{"x":1,"y":0}}]},
+ {"name":"stats","columns":[],"lines":[]},{"name":"monster","columns":[],"lines":[]},
+ {"name":"npc","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Deza","name":"Deza","sfx":5,"hasPortrait":true,"hideName":false}]},
+ {"name":"active","columns":[],"lines":[]},{"name":"item","columns":[],"lines":[]},
+ {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
+ {"name":"deck","columns":[],"lines":[]},
+ {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Field","names":"Field","kind":0,"music":null,"groupWith":null}]},
+ {"name":"levelData","columns":[],"lines":[{"level":"Field","time":1,"width":64,"height":64,"flags":0,
+   "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
+
+// World objects belong to a game: the one another benchmark of the program made, or a new one.
+Game& game() {
+    if (!Game::inst) {
+        bench_game::mount("script_api_bench", kDatabase);
+        bench_game::start("Field", 1);
+    }
+    return *Game::inst;
+}
 
 std::vector<rt::Ref<ent::Entity>> people(int n) {
     std::vector<rt::Ref<ent::Entity>> out;
     for (int i = 0; i < n; i++)
-        out.push_back(rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("P" + std::to_string(i))), 1.0 + i % 20,
+        out.push_back(rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Deza")), 1.0 + i % 20,
                                                  1.0 + i / 20));
     return out;
 }
 
 void BindApiAnd200Entities(benchmark::State& st) {
-    NoGame ng;
+    game();
     auto list = people(200);
     std::vector<rt::String> names;
     for (int i = 0; i < 200; i++) names.push_back(rt::String("p" + std::to_string(i)));
@@ -41,11 +56,12 @@ void BindApiAnd200Entities(benchmark::State& st) {
         for (int i = 0; i < 200; i++) s->setEnt(names[size_t(i)], list[size_t(i)]);
         s->dispose();
     }
+    for (auto& e : list) e->remove();
 }
 BENCHMARK(BindApiAnd200Entities)->Unit(benchmark::kMillisecond);
 
 void Walk100ByMoveTo(benchmark::State& st) {
-    NoGame ng;
+    game();
     auto list = people(100);
     auto s = rt::create<logic::Script>(rt::String("Bench"), rt::String("extra/script/past/Bench.js"));
     s->load(rt::String(""));
@@ -59,6 +75,7 @@ void Walk100ByMoveTo(benchmark::State& st) {
     for (auto _ : st)
         for (auto& e : list) e->update(1);
     for (auto& e : list) e->event->clear(true);
+    for (auto& e : list) e->remove();
     s->dispose();
 }
 BENCHMARK(Walk100ByMoveTo)->Unit(benchmark::kMicrosecond);
