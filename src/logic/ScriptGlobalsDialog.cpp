@@ -17,7 +17,6 @@
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
-#include "logic/RulesStandIn.h"
 #include "rt/Class.h"
 #include "rt/Map.h"
 #include "ui/Shop.h"
@@ -79,7 +78,7 @@ Value ScriptGlobals::a_tuto(Args a) {
     rt::String title = list->length() > 0 && list->get(0).isString() ? list->get(0).asString() : rt::String();
     rt::String body = list->length() > 1 && list->get(1).isString() ? list->get(1).asString() : rt::String();
     if (!game || !game->logic) rt::throwError("tuto needs the rules service");
-    rules_stand_in::tuto(*game->logic, title, body, [k] { script_api::callK(k); });
+    game->logic->tuto(title, body, [k] { script_api::callK(k); });
     return Value();
 }
 

@@ -24,7 +24,6 @@
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
-#include "logic/RulesStandIn.h"
 #include "rt/Class.h"
 #include "hxd/res/Image.h"
 #include "ui/Dialog.h"
@@ -278,7 +277,7 @@ Value ScriptGlobals::a_allyJoin(Args a) {
         script_api::callK(k, Value(true));
     };
     if (!script_api::flag(a, 2) && !(script && script->hasResume))
-        rules_stand_in::allyJoin(script_hero::logicOf(*this, "allyJoin"), n, select);
+        script_hero::logicOf(*this, "allyJoin").allyJoin(n, select);
     else
         select();
     return Value();
@@ -307,7 +306,7 @@ Value ScriptGlobals::a_increasePowerLevel(Args a) {
             return Value();
         }
         script_hero::levelUpSound();
-        rules_stand_in::tuto(script_hero::logicOf(*this, "increasePowerLevel"), script_hero::element(power2, 0),
+        script_hero::logicOf(*this, "increasePowerLevel").tuto(script_hero::element(power2, 0),
                              script_hero::textOf("zido_power_tuto").toString(), done);
         return Value();
     }
@@ -334,13 +333,13 @@ Value ScriptGlobals::a_increasePowerLevel(Args a) {
             }
         // Outside the table there is no guardian to name: the name is left empty.
         if (guardianName.isNull()) guardianName = String("");
-        rules_stand_in::tuto(l, script_hero::element(power2, 0),
+        l.tuto(script_hero::element(power2, 0),
                              script_hero::filled(script_hero::textOf("power3_tuto"), "name", guardianName), done);
     } else if (r->unlock == 1) {
         if (n == String("Vadid"))
-            rules_stand_in::tuto(l, script_hero::element(power2, 0), script_hero::element(power2, 1), done);
+            l.tuto(script_hero::element(power2, 0), script_hero::element(power2, 1), done);
         else
-            rules_stand_in::tuto(l, script_hero::element(power2, 0),
+            l.tuto(script_hero::element(power2, 0),
                                  script_hero::filled(script_hero::textOf("power2_tuto_other"), "npc", ui::Dialog::getNpcInfos(e).name),
                                  done);
     } else {
