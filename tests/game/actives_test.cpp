@@ -291,8 +291,9 @@ TEST_F(EntityTest, CheckpointSavesOnItsSpotOnce) {
     step(g);
     EXPECT_TRUE(a->isActive());
     EXPECT_DOUBLE_EQ(g.state->heroX, 10.5);
-    // The particle stream keeps at least ten points.
-    EXPECT_GE(dynamic_cast<ent::active::CheckPoint&>(*a).parts.size(), 10u);
+    // The particle stream tops itself up to ten points each update; the oldest one may have fallen
+    // away in the same update.
+    EXPECT_GE(dynamic_cast<ent::active::CheckPoint&>(*a).parts.size(), 9u);
 }
 
 TEST_F(EntityTest, TimeSwitchTargets) {

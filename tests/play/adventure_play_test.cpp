@@ -78,7 +78,7 @@ std::vector<std::string> otherErrors(const play::Report& r, int from, int to) {
 // village, where Deza wakes him (three more lines) and the chapter's flag is set.
 TEST(PlayTestAdventure, NewGamePlaysTheOpeningCutsceneAndWakesUpInTheHouse) {
     Scenario s;
-    const int frames = MENU + 420;
+    const int frames = MENU + 600;
     s.throughTitle().frames(frames).watch("level", levelWatch).watch("story", [] {
         return std::string(seenCutscene("MagiMachines_pre") ? "pre " : "") +
                (levelFlag("FirstVillageInterior", "introDone") ? "introDone" : "");
@@ -86,7 +86,8 @@ TEST(PlayTestAdventure, NewGamePlaysTheOpeningCutsceneAndWakesUpInTheHouse) {
     press(s, MENU + 5, SDLK_RETURN);   // New game
     press(s, MENU + 15, SDLK_RETURN);  // slot 0 (empty)
     press(s, MENU + 25, SDLK_RETURN);  // the first mode
-    for (int f = MENU + 90; f < frames - 10; f += 20) press(s, f, SDLK_RETURN);  // each line read
+    // Each line read: a press shows a page whole, the next closes it.
+    for (int f = MENU + 90; f < frames - 10; f += 10) press(s, f, SDLK_RETURN);
     auto r = play::play(s);
     auto& level = r.watches["level"];
     ASSERT_EQ(level.size(), size_t(frames)) << r.text();
@@ -272,11 +273,11 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     // Lina (6, 4), from below.
     s.call(170, [] { placeHero(6.5, 5.6, 1); });
     press(s, 175, SDLK_g);
-    press(s, 215, SDLK_g);  // the line read
+    press(s, 215, SDLK_g);  // the line shown whole
+    press(s, 230, SDLK_g);  // and closed
     // The chest (7, 6), from below; its item shows after the lid's animation and 1.5 s.
     s.call(250, [] { placeHero(7.5, 7.6, 1); });
-    press(s, 255, SDLK_g);
-    for (int f = 350; f < 440; f += 10) press(s, f, SDLK_g);  // the item's pop-up read
+    press(s, 255, SDLK_g);  // the item's pop-up closes by itself
     // The rat, woken and brought before the hero, on his right.
     s.call(450, [] {
         for (auto& e : std::vector<rt::Ref<ent::Entity>>(Game::inst->entities))
