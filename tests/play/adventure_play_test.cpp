@@ -152,7 +152,7 @@ const ChapterCase CHAPTERS[] = {
     {Step::Village, "FirstVillage 1"},    {Step::Forest, "Forest 1"},              {Step::Forest2, "Forest 0"},
     {Step::MPass, "MountainPass 0"},      {Step::Jail, "Jail 0"},                  {Step::Col, "Colosseum 0"},
     {Step::Sewers, "Sewers 0"},           {Step::Capital, "Capital 0"},            {Step::Ghost, "GhostForest 0"},
-    {Step::DCamp, "WorldMap 0"},          {Step::Futur, "Foreland 2", 300},
+    {Step::DCamp, "WorldMap 0"},          {Step::Futur, "Foreland 2"},
 };
 
 // Random presses for `frames` frames from `from`: a direction held for 10 frames (or none), now and
@@ -174,16 +174,16 @@ void randomInput(Scenario& s, int from, int frames, uint32_t seed) {
 
 // Each chapter state from the first to the futur, saved to slot 0 and loaded through the title
 // (the game returns to the title in between, as the settings page does): its level loads in its
-// period, and 600 frames of random input raise no failure. A chapter a process: a frame costs
-// tens of milliseconds under the sanitizers on Mesa (more in the 3D futur, which gets 300 frames),
-// and a play-test's process may run two minutes.
+// period, and 600 frames of random input raise no failure. A chapter a process, on a small screen:
+// nothing here reads a picture, and a frame drawn at the desktop's size costs several times more
+// under the sanitizers on Mesa.
 class PlayTestAdventureChapters : public testing::TestWithParam<int> {};
 
 TEST_P(PlayTestAdventureChapters, LoadFromTheTitleAndStandRandomInput) {
     const ChapterCase& c = CHAPTERS[GetParam()];
     const int base = 5, frames = base + TURN + c.random + 5;
     Scenario s;
-    s.frames(frames).watch("level", levelWatch);
+    s.frames(frames).screen(480, 270).watch("level", levelWatch);
     Step step = c.step;
     loadThroughTitle(s, base, [step] { writeChapter(step); });
     randomInput(s, base + TURN, c.random, uint32_t(GetParam()));

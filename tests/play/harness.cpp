@@ -337,6 +337,7 @@ void writeAll(int fd, const std::string& bytes) {
 
     std::string frames = std::to_string(s.frameCount);
     std::vector<std::string> args = {"qornval", "--documents", docs, "--frames", frames};
+    if (!s.screenSize.empty()) args.insert(args.end(), {"--screen", s.screenSize});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -434,6 +435,10 @@ Scenario& Scenario::frames(int n) {
 }
 Scenario& Scenario::seed(uint64_t s) {
     randomSeed = s;
+    return *this;
+}
+Scenario& Scenario::screen(int width, int height) {
+    screenSize = std::to_string(width) + "x" + std::to_string(height);
     return *this;
 }
 Scenario& Scenario::inSlot(int32_t n, std::string fileText) {

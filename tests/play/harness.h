@@ -32,6 +32,9 @@ public:
     Scenario& frames(int n);
     // The seed of the general random source; 1 by default.
     Scenario& seed(uint64_t s);
+    // The screen's size in pixels (the program's --screen); the desktop's 1920 x 1080 by default.
+    // A long run that reads no picture is cheaper on a small screen.
+    Scenario& screen(int width, int height);
 
     // Starts straight in the game from a slot whose file holds this text, or from the ready-made
     // state of a chapter, written into the slot before the game starts.
@@ -90,6 +93,7 @@ public:
     };
     int frameCount = 30;
     uint64_t randomSeed = 1;
+    std::string screenSize;  // "WxH", or empty for the default
     std::optional<int32_t> slot;
     std::optional<std::string> slotText;
     std::optional<Step> chapter;
