@@ -769,8 +769,12 @@ int Game::subSteps(double b) {
 }
 
 void Game::update(double s) {
-    // Level runners left behind are freed once nothing holds their functions.
-    logic::Script::collect();
+    // Level runners left behind are freed once nothing holds their functions. The walk over a
+    // runner's objects is long, so it runs twice a second of play, not every frame.
+    if (++updatesSinceCollect >= 30) {
+        updatesSinceCollect = 0;
+        logic::Script::collect();
+    }
     double b = speed * s;
     hxd::Timer::tmod *= speed;
     hxd::Timer::deltaT *= speed;

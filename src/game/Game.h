@@ -87,6 +87,7 @@ public:
     rt::Ref<logic::DDR> DDR;
     bool forcePlatform = false;
     double speed = 0;
+    int32_t updatesSinceCollect = 0;  // frames since old level runners were last looked for
     bool stopTime = false;
     bool canSave = false;
     std::optional<SylvesRecord> sylvesState;

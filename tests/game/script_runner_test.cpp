@@ -384,7 +384,7 @@ TEST_F(ScriptGameTest, LevelRunnersAreFreedOnceNothingHoldsThem) {
         for (int k = 0; k < 80; k++) frame();
         EXPECT_TRUE(ended);  // the old runner resumed in the new level
     }
-    for (int k = 0; k < 3; k++) frame();
+    for (int k = 0; k < 30; k++) frame();  // the collector's turn comes twice a second
     EXPECT_EQ(rt::Object::liveObjects(), live);
 }
 
