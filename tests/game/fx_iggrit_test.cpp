@@ -1,7 +1,7 @@
 // The fire guardian's sequence in a 3D period: ten bolts on rings 1.0 to 1.9 stacked 0.4 apart,
 // none released before the guardian has faded, every bolt captured once and stacked above the
 // ally in capture order, the lights and particles gone at the end, the completion called once;
-// at a slower frame rate (a larger step) the course is the same.
+// at a slower frame rate (a larger step) the course is the same; the script waits for it.
 #include <gtest/gtest.h>
 
 #include "entity_fixture.h"
@@ -22,6 +22,7 @@
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "map/Level.h"
+#include "rt/Function.h"
 
 namespace fx_iggrit_test {
 
@@ -91,6 +92,33 @@ TEST_F(EntityTest, FireGuardianStacksEveryBoltOnTheAllyThenEndsOnce) {
         EXPECT_EQ(seq->P->head, nullptr);  // the collapse flashes have faded too
         ally->remove();
     }
+    g.state->currentTime = 0;
+}
+
+// The script's getInvocFX for the fire guardian's ally waits for the sequence, which removes the
+// guardian, then goes on.
+TEST_F(EntityTest, ScriptFireGuardianSceneEndsRemovesTheGuardianAndResumes) {
+    Game& g = start();
+    g.state->currentTime = 2;
+    g.level->root3d = rt::create<h3d::scene::Object>();
+    auto ally = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Vadid")), 4.0, 9.0);
+    auto guardian = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Still")), 8.0, 5.0);
+    auto cut = rt::create<logic::Script>(rt::String("cut"), rt::String("extra/rtc/cut.js"));
+    cut->load(rt::String("function main() { getInvocFX(getEntities('ENpc(Vadid)')[0], getEntities('ENpc(Still)')[0]);"
+                         " log('after'); }"));
+    std::vector<std::string> log;
+    cut->bindSync(rt::String("log"), rt::fn([&log](rt::Value v) { log.push_back(v.toString().utf8()); }));
+    bool done = false;
+    cut->call(rt::String("main"), {}, [&done] { done = true; });
+    step(g, 1, 60);
+    EXPECT_TRUE(log.empty());  // waiting for the sequence
+    EXPECT_FALSE(guardian->isRemoved());
+    for (int n = 0; n < 3000 && !done; n++) step(g);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log, std::vector<std::string>{"after"});
+    EXPECT_TRUE(guardian->isRemoved());
+    cut->dispose();
+    ally->remove();
     g.state->currentTime = 0;
 }
 
