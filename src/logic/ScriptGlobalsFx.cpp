@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "ent/fx/IggritPower.h"
 #include "ent/fx/JailWaterFlow.h"
 #include "ent/fx/PazuPower.h"
 #include "ent/fx/Puff.h"
@@ -97,7 +98,7 @@ rt::Value ScriptGlobals::a_getInvocFX(Args a) {
     else if (kind == rt::String("ENpc(Rariza)"))
         rt::create<ent::fx::SkadiPower>(ally, guardian, done);
     else if (kind == rt::String("ENpc(Vadid)"))
-        script_api::notBuilt("getInvocFX", "the fire guardian's 3D sequence (ent.fx.IggritPower)");
+        rt::create<ent::fx::IggritPower>(ally, guardian, done);
     else
         rt::throwError(rt::Value(rt::String("TODO")));
     return rt::Value();

@@ -5,7 +5,10 @@
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
+#include "h3d/Vector.h"
 #include "h3d/parts/Particles.h"
+#include "h3d/scene/Light.h"
+#include "h3d/shader/PointLight.h"
 #include "h3d/shader/ParticleShader.h"
 #include "hxd/Res.h"
 #include "hxd/res/Image.h"
@@ -33,6 +36,16 @@ rt::Ref<h3d::parts::Particles> fxParticles(Game& g, const char* image, bool defo
     }
     Sprite3d::initMaterial(*P->material, Sprite::BlendMode::Alpha);
     return P;
+}
+
+rt::Ref<h3d::scene::PointLight> fxPointLight(Game& g, double x, double y, double z) {
+    auto l = rt::create<h3d::scene::PointLight>(g.level ? g.level->root3d : nullptr);
+    l->setPosition(x, y, z);
+    auto c = l->get_color();
+    c->x = c->y = c->z = 0;
+    c->w = 1;
+    l->pshader->params = rt::create<h3d::Vector>(0.2, 0.4, 3.0, 1.0);
+    return l;
 }
 
 }  // namespace ent::fx

@@ -33,17 +33,6 @@ rt::Ref<hxd::snd::Channel> sound(const char* path, Entity* on, bool loop = false
     return Sfx::play(loader->loadCache<hxd::res::Sound>(p), on, 1.0, loop);
 }
 
-// A light under the level's 3D root at (x, y, z), black at first, with the sequence's falloff.
-rt::Ref<h3d::scene::PointLight> light(Game& g, double x, double y, double z) {
-    auto l = rt::create<h3d::scene::PointLight>(g.level ? g.level->root3d : nullptr);
-    l->setPosition(x, y, z);
-    auto c = l->get_color();
-    c->x = c->y = c->z = 0;
-    c->w = 1;
-    l->pshader->params = rt::create<h3d::Vector>(0.2, 0.4, 3.0, 1.0);
-    return l;
-}
-
 // Moves the light's colour toward the over-bright blue (1, 3, 4).
 void glow(h3d::scene::PointLight& l, double dt) {
     auto c = l.get_color();
@@ -87,7 +76,7 @@ void GivePower::construct(Entity* giver, rt::Callback<void()> end, double x, dou
 
 rt::Ref<h3d::scene::PointLight> GivePower::addAmbientLight() {
     auto& s = *e->sprite;
-    auto l = givepower::light(*game, s.x, s.y, s.get_z());
+    auto l = fxPointLight(*game, s.x, s.y, s.get_z());
     lights.push_back(l);
     rt::Ref<Entity> giver = e;
     game->event->waitUntil([l, giver](double dt) {
@@ -101,7 +90,7 @@ rt::Ref<h3d::scene::PointLight> GivePower::addAmbientLight() {
 
 void GivePower::addMobileLight(PPart& b) {
     auto* p = b.p;
-    auto l = givepower::light(*game, p->x, p->y, p->z);
+    auto l = fxPointLight(*game, p->x, p->y, p->z);
     lights.push_back(l);
     b.light = l;
     rt::Ref<PPart> bolt(&b);
