@@ -28,6 +28,7 @@
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
 #include "h3d/Matrix.h"
+#include "h3d/Vector.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/scene/Mesh.h"
@@ -489,6 +490,28 @@ void UI::dropGlow() {
     e.shader = nullptr;
 }
 
+void UI::flashHero() {
+    ent::RestrictTime era = ent::Entity::era();
+    if (era == ent::RestrictTime::Futur || !game || !game->hero || !game->event) return;
+    Sprite* sprite = game->hero->sprite.get();
+    auto tile = sprite ? sprite->getCurrentTile() : nullptr;
+    if (!tile || !sprite->anim) return;
+    // A white copy of the hero's frame over it that swells and fades in 10 frames.
+    auto flash = rt::create<h2d::Bitmap>(tile->center(), rt::Ref<h2d::Sprite>(sprite->anim));
+    flash->setPos(tile->dx + tile->width * 0.5, tile->dy + tile->height * 0.5);
+    flash->alpha = 0.5;
+    flash->set_colorAdd(rt::create<h3d::Vector>(1, 1, 1, 0));
+    double sx = era == ent::RestrictTime::Past ? 0.03 : 0.05, sy = era == ent::RestrictTime::Past ? 0.03 : 0.033;
+    game->event->waitUntil([flash, sx, sy](double dt) {
+        flash->set_scaleX(flash->scaleX + sx * dt);
+        flash->set_scaleY(flash->scaleY + sy * dt);
+        flash->alpha -= 0.05 * dt;
+        if (flash->alpha >= 0) return false;
+        flash->remove();
+        return true;
+    });
+}
+
 void UI::updateGlow(int32_t level) {
     auto& e = *energyBar;
     Sprite* sprite = game && game->hero ? game->hero->sprite.get() : nullptr;
@@ -537,6 +560,7 @@ void UI::updateEnergy(double dt) {
         if (coolDown < 0) {
             coolDown = 0;
             hud_object::playSound("sfxBank/powers/cooldown.wav");
+            flashHero();
         }
     }
     powerRecoverSpeed = 1.0;

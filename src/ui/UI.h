@@ -186,6 +186,8 @@ private:
     // The charging hero's glow: attached on first use, its matrix set from the charge every frame.
     void updateGlow(int32_t level);
     void dropGlow();
+    // The end of a cool-down flashes the 2D hero white.
+    void flashHero();
 };
 
 }  // namespace ui

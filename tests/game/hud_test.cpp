@@ -12,6 +12,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "game_fixture.h"
@@ -503,6 +504,16 @@ TEST_F(GameTest, HudPowerChargesGlowsAndCoolsDown) {
     EXPECT_EQ(hud.energyBar->charge, 1);
     attack(false);
     frame();
+    // The end of a cool-down flashes the hero: a copy of its frame over it, gone after 10 frames.
+    auto& anim = g.hero->sprite->anim;
+    ASSERT_TRUE(anim);
+    size_t children = anim->children.size();
+    hud.coolDown = hud.coolMax = 0.01;
+    frame();
+    EXPECT_EQ(hud.coolDown, 0);
+    EXPECT_EQ(anim->children.size(), children + 1);
+    for (int i = 0; i < 11; i++) frame();
+    EXPECT_EQ(anim->children.size(), children);
 }
 
 }  // namespace hud_test
