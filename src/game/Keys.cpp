@@ -11,10 +11,12 @@
 #include "hxd/Key.h"
 #include "hxd/Pad.h"
 #include "logic/LaboModeIA.h"
+#include "logic/Logic.h"
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
+#include "rt/MainLoop.h"
 #include "rt/Reflect.h"
 #include "rt/StaticInit.h"
 #include "ui/UI.h"
@@ -300,8 +302,7 @@ void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
     // Keys whose targets have not landed yet (restart from the developer save, marking tactics
-    // fighters played, hurting the monsters on screen, resuming scripts, the time period change)
-    // are not bound.
+    // fighters played, hurting the monsters on screen, the time period change) are not bound.
     double& speed = game->speed;
     if (Key::isPressed(112) || Key::isPressed('I')) toggleProp("showInfos");
     if (Key::isPressed(113) && game->ui && game->ui->s2d) game->ui->s2d->set_visible(!game->ui->s2d->visible);
@@ -323,5 +324,10 @@ void Keys::developerKeys() {
     }
     if (Key::isPressed('C')) toggleProp("collide");
     if (Key::isPressed('E')) toggleProp("fullEnergy");
+    // Escape skips the scene; from the loop's next turn, not from inside the frame update.
+    if (Key::isPressed(ESCAPE) && !game->get_inTactics())
+        rt::MainLoop::runInMainThread([] {
+            if (Game::inst && Game::inst->logic) Game::inst->logic->skip();
+        });
     if ((Key::isDown(CTRL) && Key::isPressed('S')) || (Key::isPressed(CTRL) && Key::isDown('S'))) game->save();
 }

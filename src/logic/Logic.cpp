@@ -882,11 +882,22 @@ bool Logic::startRtc(const String& name, Value thisValue, rt::Callback<void()> o
 }
 
 bool Logic::skip() {
-    rt::Ref<Script> s = rtc ? rtc : event.as<Script>();
-    if (!s || s->hasResume) return false;
-    s->hasResume = true;
-    s->resume();
-    return true;
+    // Each runner once, and not one already fast-forwarding: its loop is under way below us.
+    rt::Ref<Script> runners[2] = {rtc, event.as<Script>()};
+    if (runners[1] == runners[0]) runners[1] = nullptr;
+    for (auto& r : runners)
+        if (r && r->hasResume) r = nullptr;
+    for (auto& r : runners)
+        if (r) r->hasResume = true;
+    Game* g = Game::inst.get();
+    if (g && g->ui && !g->get_inLaboMode()) {
+        std::vector<rt::Ref<ui::Window>> open = g->ui->windows;  // a window may close as it turns
+        for (auto& w : open)
+            if (w && w->lockHero) w->scrollNext();
+    }
+    for (auto& r : runners)
+        if (r) r->resume();
+    return runners[0] || runners[1];
 }
 
 // ---------------------------------------------------------------------------------------------

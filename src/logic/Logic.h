@@ -112,8 +112,8 @@ public:
     // ---- cutscenes
     bool hasRTC(const rt::String& name) const;
     virtual bool startRtc(const rt::String& name, rt::Value thisValue = rt::Value(), rt::Callback<void()> onEnd = nullptr);
-    // The skip key: the running cutscene (or event) runs whole game updates up to its "resume".
-    // False when nothing runs.
+    // The skip key: the cutscene and event runners run whole game updates up to their "resume",
+    // and the open windows that hold the hero turn on. False when no runner was started.
     bool skip();
 
     // ---- presentation: the HUD's windows

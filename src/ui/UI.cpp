@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ent/Actionable.h"
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
@@ -11,7 +12,9 @@
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
+#include "game/Keys.h"
 #include "game/SceneView.h"
+#include "game/Sprite3d.h"
 #include "game/Sfx.h"
 #include "game/State.h"
 #include "game/Texts.h"
@@ -24,6 +27,12 @@
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
+#include "h3d/Matrix.h"
+#include "h3d/Vector.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/shader/ColorMatrix.h"
 #include "hxd/Res.h"
 #include "hxd/Timer.h"
 #include "hxd/fs/NotFound.h"
@@ -35,8 +44,10 @@
 #include "hxd/snd/Channel.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "mobile/Utils.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/MainLoop.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 #include "ui/Bar.h"
@@ -467,7 +478,77 @@ double UI::coolDownFor(int32_t level) {
 }
 
 void UI::cancelCharge() {
-    if (energyBar) energyBar->charge = 0;
+    if (!energyBar) return;
+    energyBar->charge = 0;
+    dropGlow();
+}
+
+void UI::dropGlow() {
+    auto& e = *energyBar;
+    if (!e.shader) return;
+    if (game && game->hero && game->hero->sprite) game->hero->sprite->removeShader(e.shader);
+    e.shader = nullptr;
+}
+
+void UI::flashHero() {
+    ent::RestrictTime era = ent::Entity::era();
+    if (era == ent::RestrictTime::Futur || !game || !game->hero || !game->event) return;
+    Sprite* sprite = game->hero->sprite.get();
+    auto tile = sprite ? sprite->getCurrentTile() : nullptr;
+    if (!tile || !sprite->anim) return;
+    // A white copy of the hero's frame over it that swells and fades in 10 frames.
+    auto flash = rt::create<h2d::Bitmap>(tile->center(), rt::Ref<h2d::Sprite>(sprite->anim));
+    flash->setPos(tile->dx + tile->width * 0.5, tile->dy + tile->height * 0.5);
+    flash->alpha = 0.5;
+    flash->set_colorAdd(rt::create<h3d::Vector>(1, 1, 1, 0));
+    double sx = era == ent::RestrictTime::Past ? 0.03 : 0.05, sy = era == ent::RestrictTime::Past ? 0.03 : 0.033;
+    game->event->waitUntil([flash, sx, sy](double dt) {
+        flash->set_scaleX(flash->scaleX + sx * dt);
+        flash->set_scaleY(flash->scaleY + sy * dt);
+        flash->alpha -= 0.05 * dt;
+        if (flash->alpha >= 0) return false;
+        flash->remove();
+        return true;
+    });
+}
+
+void UI::updateGlow(int32_t level) {
+    auto& e = *energyBar;
+    Sprite* sprite = game && game->hero ? game->hero->sprite.get() : nullptr;
+    bool is3D = ent::Entity::era() == ent::RestrictTime::Futur;
+    if (!e.shader) {
+        e.shader = rt::create<h3d::shader::ColorMatrix>(nullptr);
+        if (is3D && dynamic_cast<Sprite3d*>(sprite)) {
+            // In 3D the sword glows, not the whole model.
+            for (auto* m : static_cast<Sprite3d*>(sprite)->getMeshes())
+                if (m->name == rt::String("sword01")) {
+                    if (m->material) m->material->mainPass()->addShader(e.shader);
+                    break;
+                }
+        } else if (sprite) {
+            sprite->addShader(e.shader);
+        }
+    }
+    auto m = rt::create<h3d::Matrix>();
+    m->identity();
+    e.shader->matrix = m;
+    double c = e.charge;
+    if (c / 60 < 0.5) return;
+    if (is3D) {
+        static const double S[4][3] = {{0.2, 0.2, 0.2}, {1, 1, 1.5}, {0.2, 0.2, 0.1}, {1, 0.5, 0.5}};
+        static const double O[4][3] = {{0.25, 0.4, 0.4}, {-1, 0.2, 1}, {-0.4, 0.5, -0.3}, {1, -0.4, -0.3}};
+        int l = std::clamp(level, 0, 3);
+        double a = std::abs(std::sin(rt::stamp() * 15));
+        m->scale(S[l][0] + a, S[l][1] + a, S[l][2] + a);
+        m->translate(a * O[l][0], a * O[l][1], a * O[l][2]);
+    } else {
+        double mm = std::min(0.8, c);
+        double f = mm == 0.8 ? 0.45 : 0.2;
+        double a = mm * std::abs(std::sin(c * f));
+        if (c >= 0.8) a += 0.2 * std::sin(e.time);
+        m->scale(1 + a, 1 + a, 1 + a);
+        m->translate(0.25 * a, 0.4 * a, 0.4 * a);
+    }
 }
 
 void UI::updateEnergy(double dt) {
@@ -479,6 +560,7 @@ void UI::updateEnergy(double dt) {
         if (coolDown < 0) {
             coolDown = 0;
             hud_object::playSound("sfxBank/powers/cooldown.wav");
+            flashHero();
         }
     }
     powerRecoverSpeed = 1.0;
@@ -495,12 +577,62 @@ void UI::updateEnergy(double dt) {
     if (st->teamPersist)
         if (auto* r = st->teamPersist->find(st->team[size_t(st->currentAlly)].k)) unlock = r->unlock;
     if (game && game->mode == Game::Brawler) unlock = 0;
+    const rt::String& allyName = st->team[size_t(st->currentAlly)].k;
     if (st->currentAlly != e.cur) {
         e.cur = st->currentAlly;
         e.ico->tile = getAllyIcon();
+        dropGlow();  // the charge stays
     }
     int32_t level = levelForCharge(e.charge);
-    (void)maxCharge(unlock);  // charging waits for the heroes' power call
+    double maximum = maxCharge(unlock);
+    // The ally cannot come while cooling down, nor while it stands in the level itself (unless
+    // it is the power's own figure during a countdown).
+    bool blocked = coolDown > 0;
+    if (!blocked && game)
+        for (auto& en : game->entities) {
+            if (!en || en->kind.tag != ent::EntityKind::ENpc || en->kind.name != allyName) continue;
+            auto* npc = dynamic_cast<ent::Actionable*>(en.get());
+            bool power = currentTimer && npc && npc->scriptValue.isString() &&
+                         npc->scriptValue.toString() == rt::String("power");
+            if (!power) {
+                blocked = true;
+                break;
+            }
+        }
+    ent::HeroApi* hero = game ? game->heroApi : nullptr;
+    Keys* keys = game ? game->keys.get() : nullptr;
+    bool canCharge = hero && !hero->isLocked() && !blocked && hero->canCharge();
+    if (!hero || hero->isLocked()) {
+        cancelCharge();
+    } else if (canCharge && !(keys && keys->down.attack)) {
+        if (didStartVibration) {
+            mobile::Utils::stopVibration();
+            didStartVibration = false;
+        }
+        cancelCharge();
+        // The shoot-em-up level's monster count is not there yet: a release there wastes the charge.
+        bool targets = game->mode != Game::Shooter;
+        if (level > 0 && targets) {
+            if (game->hero) game->hero->unlockSpecial(allyName, level - 1);
+            coolDown = coolMax = coolDownFor(level);
+        }
+    } else if (canCharge) {
+        double cap = maximum * 60 + 0.01;
+        e.charge = std::min(e.charge + dt, cap);
+        int32_t reached = levelForCharge(e.charge);
+        if (reached != level) {
+            unlockSounds++;
+            hud_object::playSound("sfxBank/powers/unlock.wav");
+            if (mobile::Utils::hasHaptic() && GameProps::Props &&
+                GameProps::Props->get(rt::String("isHapticEnabled")).isTrue() && reached >= 2) {
+                mobile::Utils::startVibration({int32_t(cap)}, {reached == 3 ? 200 : 150}, -1);
+                didStartVibration = true;
+            }
+            level = reached;
+        }
+    } else {
+        cancelCharge();
+    }
     e.time += dt;
     for (auto& f : e.fg) f->tile->setSize(0, 3);
     double c = e.charge, c1 = (6 - 1) * 60 + 0.01;
@@ -520,6 +652,15 @@ void UI::updateEnergy(double dt) {
     }
     e.num->visible = level != 0;
     if (level != 0 && e.num->value != level) e.num->set_value(level);
+    if (canCharge) {
+        e.ico->set_colorMatrix(nullptr);
+    } else if (!e.ico->get_colorMatrix()) {
+        auto grey = rt::create<h3d::Matrix>();
+        grey->identity();
+        grey->colorSaturation(-1);
+        e.ico->set_colorMatrix(grey);
+    }
+    if (c > 0) updateGlow(level);
 }
 
 // ---- air, shoot and boss gauges

@@ -32,6 +32,9 @@ class Tile;
 namespace hxd::snd {
 class Channel;
 }
+namespace h3d::shader {
+class ColorMatrix;
+}
 
 namespace ui {
 
@@ -59,6 +62,7 @@ public:
         rt::Ref<BigNumber> num;
         int32_t cur = -1;
         double charge = 0, time = 0;
+        rt::Ref<h3d::shader::ColorMatrix> shader;  // the hero's glow while charging
     };
     struct AirBar {
         rt::Ref<Bar> root;
@@ -137,11 +141,13 @@ public:
 
     // Ally power gauge.
     void updateEnergy(double dt);
+    // Empties the charge and takes the glow off the hero.
     void cancelCharge();
     // Level by whole seconds of charge, maximum charge by unlock index, cool-down by power level.
     static int32_t levelForCharge(double charge);
     static double maxCharge(int32_t unlock);
     static double coolDownFor(int32_t level);
+    int32_t unlockSounds = 0;  // charge levels reached, for tests
     // Air, shoot-em-up and boss gauges, battle modes.
     void updateAir(double dt);
     double getAirCharge() const { return airBar.charge; }
@@ -175,6 +181,13 @@ public:
     // The touch rule of the HUD's areas: a push by the invalid finger or by the finger already
     // held is ignored, the held finger's release forgets it; so a finger pushes once.
     static void fingerRule(h2d::Interactive& area, rt::Callback<void()> onPush, rt::Callback<void()> onRelease = nullptr);
+
+private:
+    // The charging hero's glow: attached on first use, its matrix set from the charge every frame.
+    void updateGlow(int32_t level);
+    void dropGlow();
+    // The end of a cool-down flashes the 2D hero white.
+    void flashHero();
 };
 
 }  // namespace ui

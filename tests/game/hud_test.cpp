@@ -12,6 +12,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "game_fixture.h"
@@ -19,6 +20,9 @@
 #include "h2d/HtmlText.h"
 #include "h2d/Interactive.h"
 #include "hxd/Event.h"
+#include "hxd/Key.h"
+#include "h3d/Matrix.h"
+#include "h3d/shader/ColorMatrix.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
 #include "h2d/Tile.h"
@@ -425,6 +429,91 @@ TEST(HudTouch, AFingerPushesOnce) {
     area->onPush(ev(hxd::EventKind::EPush, 3));
     EXPECT_EQ(pushes, 2);
     EXPECT_EQ(releases, 1);
+}
+
+// Holding the attack charges the current ally's power up to its unlock's cap, one sound per level
+// reached; the release calls it and starts the level's cool-down. The hero glows from half a
+// second of charge until the release.
+TEST_F(GameTest, HudPowerChargesGlowsAndCoolsDown) {
+    Game& g = startGame(stateAt("HouseInterior", 0));
+    ui::UI& hud = *g.ui;
+    g.state->equip = {rt::String("Sword")};
+    g.state->team = {TeamMember{rt::String("Deza")}};
+    g.state->teamPersist.emplace();
+    auto attack = [](bool down) {
+        auto e = rt::create<hxd::Event>(down ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp);
+        e->keyCode = 'F';
+        hxd::Key::onEvent(e);
+    };
+    struct Row {
+        int unlock, frames;
+        double charge;
+        int level, sounds;
+        double coolDown;
+    };
+    for (Row r : {Row{0, 120, 60.01, 1, 1, 8}, Row{1, 100, 100, 1, 1, 8}, Row{1, 240, 180.01, 2, 2, 12},
+                  Row{2, 330, 300.01, 3, 3, 30}, Row{2, 40, 40, 0, 0, 0}, Row{7, 60, 0.01, 0, 0, 0}}) {
+        SCOPED_TRACE(r.unlock * 1000 + r.frames);
+        (*g.state->teamPersist)[rt::String("Deza")].unlock = r.unlock;
+        hud.coolDown = 0;
+        hud.unlockSounds = 0;
+        frame();
+        attack(true);
+        bool glowSeen = false, glowEarly = false;
+        for (int i = 0; i < r.frames; i++) {
+            frame();
+            auto& sh = hud.energyBar->shader;
+            bool lit = sh && sh->matrix && (sh->matrix->_11 != 1 || sh->matrix->_41 != 0);
+            if (lit) (hud.energyBar->charge < 30 ? glowEarly : glowSeen) = true;
+        }
+        EXPECT_NEAR(hud.energyBar->charge, r.charge, 1e-9);
+        EXPECT_EQ(hud.energyBar->num->visible, r.level != 0);
+        EXPECT_EQ(hud.unlockSounds, r.sounds);
+        EXPECT_FALSE(glowEarly);
+        EXPECT_EQ(glowSeen, r.charge >= 30);
+        EXPECT_EQ(bool(hud.energyBar->shader), r.charge > 0);
+        attack(false);
+        frame();
+        EXPECT_EQ(hud.energyBar->charge, 0);
+        EXPECT_FALSE(hud.energyBar->shader);
+        EXPECT_EQ(hud.coolDown, r.coolDown);
+    }
+    // Cooling down: no charge, the icon grey, only the cool-down segment drawn.
+    (*g.state->teamPersist)[rt::String("Deza")].unlock = 2;
+    hud.coolDown = hud.coolMax = 8;
+    attack(true);
+    for (int i = 0; i < 66; i++) frame();
+    EXPECT_EQ(hud.energyBar->charge, 0);
+    EXPECT_TRUE(hud.energyBar->ico->get_colorMatrix());
+    EXPECT_EQ(hud.energyBar->fg[3]->tile->width, 28);  // 6.9 s of 8 left
+    // The ally standing in the level blocks the power too, until it leaves.
+    hud.coolDown = 0;
+    auto deza = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Deza")), 1.0, 1.0);
+    for (int i = 0; i < 30; i++) frame();
+    EXPECT_EQ(hud.energyBar->charge, 0);
+    EXPECT_TRUE(hud.energyBar->ico->get_colorMatrix());
+    deza->remove();
+    frame();
+    frame();
+    EXPECT_GT(hud.energyBar->charge, 0);
+    EXPECT_FALSE(hud.energyBar->ico->get_colorMatrix());
+    // A hurt hero loses the charge while the attack stays held, and charges again from 0.
+    hud.cancelCharge();
+    EXPECT_EQ(hud.energyBar->charge, 0);
+    frame();
+    EXPECT_EQ(hud.energyBar->charge, 1);
+    attack(false);
+    frame();
+    // The end of a cool-down flashes the hero: a copy of its frame over it, gone after 10 frames.
+    auto& anim = g.hero->sprite->anim;
+    ASSERT_TRUE(anim);
+    size_t children = anim->children.size();
+    hud.coolDown = hud.coolMax = 0.01;
+    frame();
+    EXPECT_EQ(hud.coolDown, 0);
+    EXPECT_EQ(anim->children.size(), children + 1);
+    for (int i = 0; i < 11; i++) frame();
+    EXPECT_EQ(anim->children.size(), children);
 }
 
 }  // namespace hud_test

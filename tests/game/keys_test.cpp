@@ -16,9 +16,12 @@
 #include "hxd/Key.h"
 #include "hxd/Pad.h"
 #include "logic/DDR.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "rt/Array.h"
+#include "rt/MainLoop.h"
 #include "ui/UI.h"
 #include "ui/Window.h"
 
@@ -447,6 +450,49 @@ TEST_F(KeysTest, DeveloperSpeedKeysOnlyInDeveloperMode) {
         cycle.push_back(flags() + (g->level->debugCollide ? "+" : ""));
     }
     EXPECT_EQ(cycle, (std::vector<std::string>{"C-+", "-H", "--"}));
+}
+
+// A window that counts its page turns.
+class Pages : public ui::Window {
+public:
+    int turns = 0;
+    void scrollNext() override { turns++; }
+};
+
+// In developer mode Escape skips the scene at the loop's next turn: the cutscene runs fast up to its
+// resume(), every open window that holds the hero turns its page, the others stay.
+TEST_F(KeysTest, DeveloperEscapeSkipsTheScene) {
+    auto cut = rt::create<logic::Script>(rt::String("cut"), rt::String("extra/rtc/cut.js"));
+    cut->load(rt::String("function main() { wait(5); log('fast'); resume(); wait(5); log('slow'); }"));
+    std::vector<std::string> log;
+    cut->bindSync(rt::String("log"), rt::fn([&](rt::Value v) { log.push_back(v.toString().utf8()); }));
+    cut->call(rt::String("main"), {}, [] {});
+    g->logic->rtc = cut;
+    auto holding = rt::create<Pages>();
+    holding->lockHero = true;
+    auto free = rt::create<Pages>();
+    free->lockHero = false;
+    setDev(false);
+    tap(27);
+    rt::MainLoop::runPass();
+    EXPECT_EQ(holding->turns, 0);
+    EXPECT_TRUE(log.empty());
+    setDev(true);
+    tap(27);
+    EXPECT_EQ(holding->turns, 0);  // not from inside the frame update
+    rt::MainLoop::runPass();
+    EXPECT_EQ(holding->turns, 1);
+    EXPECT_EQ(free->turns, 0);
+    EXPECT_EQ(log, std::vector<std::string>{"fast"});
+    EXPECT_FALSE(cut->hasResume);
+    // A second skip, with no resume() left, runs the cutscene to its end.
+    EXPECT_TRUE(g->logic->skip());
+    EXPECT_EQ(holding->turns, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"fast", "slow"}));
+    holding->remove();
+    free->remove();
+    g->logic->rtc = nullptr;
+    cut->dispose();
 }
 
 // The title's own pad has no game: it reads and edges the actions and the shoulders, nothing more.

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "game/Game.h"
+#include "game/State.h"
 #include "game/Sfx.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
@@ -163,6 +165,58 @@ TEST(PlayTestHud, ConfirmThroughTheSpeechBoxPages) {
     EXPECT_EQ(open[4], "1");
     EXPECT_EQ(open[59], "0");
     EXPECT_EQ(std::stoi(r.watches["gold"][59]) - std::stoi(r.watches["gold"][4]), 100);
+}
+
+// Holding the attack fills the power gauge's first segment in a second, and from half a second the
+// hero glows: colours its frame never had.
+TEST(PlayTestHud, PowerGaugeChargesAndTheHeroGlows) {
+    SamplePng sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px) << "run from the build folder after the content generator";
+    auto r = play::play(Scenario()
+                            .frames(110)
+                            .call(3,
+                                  [] {
+                                      auto& st = *Game::inst->state;
+                                      st.equip = {rt::String("Sword")};
+                                      st.team = {TeamMember{rt::String("Deza")}};
+                                      st.teamPersist.emplace();
+                                      (*st.teamPersist)[rt::String("Deza")].unlock = 2;
+                                  })
+                            .keyDown(40, SDLK_f)
+                            .watch("hud", [] {
+                                auto& hud = *Game::inst->ui;
+                                return std::to_string(hud.width) + " " + std::to_string(hud.height) + " " +
+                                       std::to_string(hud.energyBar->charge);
+                            })
+                            .screenshot(50, "early")
+                            .screenshot(108, "glow"));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u) << r.text();
+    int hw = 0, hh = 0;
+    double charge = 0;
+    ASSERT_EQ(sscanf(r.watches["hud"][107].c_str(), "%d %d %lf", &hw, &hh, &charge), 3);
+    EXPECT_GT(charge, 60);
+    auto& early = r.pictures[0];
+    auto& glow = r.pictures[1];
+    // Segment 1's colour in the gauge (at 10, 28): full at level 1, a sliver before.
+    auto segment1 = [&](const play::Report::Picture& p) {
+        int n = 0;
+        for (int y = 20; y < 44; y++)
+            for (int x = 0; x < 70; x++) n += hudPixel(p, hw, x, y) == sheet.at(10, 134 + 1);
+        return n;
+    };
+    EXPECT_GE(segment1(glow), 20 * 3);  // the level's digit covers a few columns
+    EXPECT_LT(segment1(early), 10 * 3);
+    // The hero at the middle of the screen: new colours once it glows.
+    std::set<uint32_t> seen;
+    auto region = [](const play::Report::Picture& p, auto f) {
+        for (int y = p.height * 4 / 10; y < p.height * 6 / 10; y++)
+            for (int x = p.width * 45 / 100; x < p.width * 55 / 100; x++) f(p.at(x, y));
+    };
+    region(early, [&](uint32_t c) { seen.insert(c); });
+    int fresh = 0;
+    region(glow, [&](uint32_t c) { fresh += seen.count(c) ? 0 : 1; });
+    EXPECT_GT(fresh, 200);
 }
 
 }  // namespace hud_play_test
