@@ -100,6 +100,9 @@ void Hero::update(double dt) {
     if (game && game->speed > 0) event->timeSpeed = 1 / game->speed;
     double x0 = sprite->x, y0 = sprite->y;
     Fighter::update(d);
+    // A callback of this step may have handed the hero to an animation (the 3D landing's
+    // "wing_end"): the state step would play over it and its end, which unlocks, would never come.
+    if (scriptLock) return;
     attackDelay -= d;
     updateState(d);
     if (game && game->ui) {
