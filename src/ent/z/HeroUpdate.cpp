@@ -62,7 +62,8 @@ rt::Ref<Sprite3d> modelSprite(const char* path) {
     auto* loader = hxd::Res::get_loader().get();
     rt::String p(path);
     rt::Ref<rt::Object> model;
-    if (loader && loader->exists(p)) model = loader->loadCache<hxd::res::Resource>(p);
+    // The plain entry (not cached as a resource): the sprite then loads it as its model.
+    if (loader && loader->exists(p)) model = loader->load(p);
     return rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
 }
 
