@@ -408,6 +408,16 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "statue")
         return partsModel({{"bark01", box(-0.3, -0.3, 0, 0.3, 0.3, 1.8)}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}},
                           texture);
+    // The hero's travel models: the flying machine, whose four rotors the game fades by name,
+    // and the boat with its sail.
+    if (shape == "wings") {
+        auto rotor = [](double x, double y) { return std::vector<Quad>{Quad{{x - 0.35, y - 0.35, 0.7}, {0.7, 0, 0}, {0, 0.7, 0}}}; };
+        return partsModel({{"body01", box(-0.35, -0.6, 0, 0.35, 0.6, 0.5)}, {"wheel01", rotor(-0.8, -0.8)},
+                           {"wheel02", rotor(0.8, -0.8)}, {"wheel03", rotor(-0.8, 0.8)}, {"helix011", rotor(0.8, 0.8)}},
+                          texture);
+    }
+    if (shape == "boat")
+        return partsModel({{"hull01", box(-0.6, -1.0, 0, 0.6, 1.0, 0.35)}, {"sail01", {wall(0, -0.5, 0.35, 0, 1.0, 1.2)}}}, texture);
     if (shape == "splash") return quadModel("Splash", {{"Drop", true, {wall(-0.5, 0, 0, 1, 0, 1), wall(0, 0.5, 0, 0, -1, 1)}}}, texture, false);
     if (shape == "leafblack") return quadModel("Black", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.4)}}, texture, false);
     if (shape == "leafside") return quadModel("Side", {{"Leaf", true, box(0, 0.5, 1.8, 1, 1, 2.2)}}, texture, false);

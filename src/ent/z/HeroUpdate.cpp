@@ -62,7 +62,8 @@ rt::Ref<Sprite3d> modelSprite(const char* path) {
     auto* loader = hxd::Res::get_loader().get();
     rt::String p(path);
     rt::Ref<rt::Object> model;
-    if (loader && loader->exists(p)) model = loader->loadCache<hxd::res::Resource>(p);
+    // The plain entry (not cached as a resource): the sprite then loads it as its model.
+    if (loader && loader->exists(p)) model = loader->load(p);
     return rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
 }
 
@@ -100,6 +101,9 @@ void Hero::update(double dt) {
     if (game && game->speed > 0) event->timeSpeed = 1 / game->speed;
     double x0 = sprite->x, y0 = sprite->y;
     Fighter::update(d);
+    // A callback of this step may have handed the hero to an animation (the 3D landing's
+    // "wing_end"): the state step would play over it and its end, which unlocks, would never come.
+    if (scriptLock) return;
     attackDelay -= d;
     updateState(d);
     if (game && game->ui) {
