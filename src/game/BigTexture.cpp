@@ -224,8 +224,9 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
     }
     int64_t need = 0;
     for (int s = size >> 1; s >= 1; s >>= 1) need += int64_t(s) * s * 4;
+    mipsFromCache = bytes && int64_t(bytes->length()) >= need;
     // A file shorter than the levels it must hold counts as absent: the chain never reads past it.
-    if (bytes && int64_t(bytes->length()) >= need) {
+    if (mipsFromCache) {
         size_t offset = 0;
         for (int s = size >> 1; s >= 1; s >>= 1) {
             out.push_back(levelFromCache(bytes->data.data() + offset, s));

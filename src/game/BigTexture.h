@@ -64,6 +64,7 @@ public:
     rt::Ref<BigTextureQuadTree> space;
     rt::Ref<hxd::Pixels> allPixels;  // BGRA, top row first; null outside a build
     bool modified = false, isDone = false, isUploaded = false, mipMap = false;
+    bool mipsFromCache = false;  // the last mip chain was read from a cache file
 
     // The marker line of the mip cache's digest key.
     static constexpr const char* CACHE_MARKER = "gl";
