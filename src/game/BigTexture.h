@@ -16,6 +16,7 @@ namespace h3d::mat {
 class Texture;
 }
 namespace hxd {
+class BitmapData;
 class Pixels;
 }
 namespace hxd::res {
@@ -84,6 +85,8 @@ public:
     void initPixels();
     // One mip level of side s, computed image by image (BGRA, top row first).
     rt::Ref<hxd::Pixels> makeMipMap(int32_t s);
+    // The same from a bitmap of the whole atlas made once for every level.
+    rt::Ref<hxd::Pixels> makeMipMap(int32_t s, hxd::BitmapData& src);
     void buildMipMap();
 
     // The digest key of the placed images and its MD5 (the cache file's name).

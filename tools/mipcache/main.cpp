@@ -64,6 +64,13 @@ void mount() {
         lfs->converts.clear();
         members.push_back(lfs);
     }
+    // The caches of an earlier run last: an unchanged atlas reads its mips while the level builds
+    // instead of computing them twice (they are computed once below, to compare).
+    if (fs::is_directory(fs::path(outDir) / "mmaps")) {
+        auto caches = rt::create<hxd::fs::LocalFileSystem>(rt::String(outDir.c_str()));
+        caches->converts.clear();
+        members.push_back(caches);
+    }
     auto multi = rt::create<hxd::fs::MultiFileSystem>(members);
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(multi)));
     auto bytes = multi->get(rt::String("data.cdb"))->getBytes();
