@@ -188,12 +188,16 @@ void BigTexture::flush() {
 rt::Ref<hxd::Pixels> BigTexture::makeMipMap(int32_t s) {
     auto src = rt::create<hxd::BitmapData>(size, size);
     src->setPixels(allPixels);
+    return makeMipMap(s, *src);
+}
+
+rt::Ref<hxd::Pixels> BigTexture::makeMipMap(int32_t s, hxd::BitmapData& src) {
     auto dst = rt::create<hxd::BitmapData>(s, s);
     double k = double(s) / size;
     walk([&](BigTextureQuadTree& n) {
         auto info = n.texture->getSize();
         int w = info->width, h = info->height;
-        dst->drawScaled(int(k * n.x), int(k * n.y), std::max(1, int(k * w)), std::max(1, int(k * h)), *src, n.x, n.y, w, h,
+        dst->drawScaled(int(k * n.x), int(k * n.y), std::max(1, int(k * w)), std::max(1, int(k * h)), src, n.x, n.y, w, h,
                         h2d::BlendMode::None, true);
     });
     return dst->getPixels();
@@ -224,8 +228,9 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
     }
     int64_t need = 0;
     for (int s = size >> 1; s >= 1; s >>= 1) need += int64_t(s) * s * 4;
+    mipsFromCache = bytes && int64_t(bytes->length()) >= need;
     // A file shorter than the levels it must hold counts as absent: the chain never reads past it.
-    if (bytes && int64_t(bytes->length()) >= need) {
+    if (mipsFromCache) {
         size_t offset = 0;
         for (int s = size >> 1; s >= 1; s >>= 1) {
             out.push_back(levelFromCache(bytes->data.data() + offset, s));
@@ -233,8 +238,10 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
         }
         return out;
     }
+    auto src = rt::create<hxd::BitmapData>(size, size);
+    src->setPixels(allPixels);
     for (int s = size >> 1; s >= 1; s >>= 1) {
-        auto px = makeMipMap(s);
+        auto px = makeMipMap(s, *src);
         px->convert(hxd::PixelFormat::RGBA);
         out.push_back(px);
     }
@@ -256,8 +263,10 @@ std::vector<uint8_t> BigTexture::computeCacheFile() {
             upload(*n.texture, n.x, n.y, info->width, info->height);
         });
     }
+    auto src = rt::create<hxd::BitmapData>(size, size);
+    src->setPixels(allPixels);
     for (int s = size >> 1; s >= 1; s >>= 1) {
-        auto px = makeMipMap(s);
+        auto px = makeMipMap(s, *src);
         px->convert(hxd::PixelFormat::RGBA);
         const uint8_t* p = px->bytes->data.data() + px->offset;
         for (int row = s - 1; row >= 0; row--) out.insert(out.end(), p + size_t(row) * size_t(s) * 4, p + size_t(row + 1) * size_t(s) * 4);

@@ -16,6 +16,7 @@ namespace h3d::mat {
 class Texture;
 }
 namespace hxd {
+class BitmapData;
 class Pixels;
 }
 namespace hxd::res {
@@ -64,6 +65,7 @@ public:
     rt::Ref<BigTextureQuadTree> space;
     rt::Ref<hxd::Pixels> allPixels;  // BGRA, top row first; null outside a build
     bool modified = false, isDone = false, isUploaded = false, mipMap = false;
+    bool mipsFromCache = false;  // the last mip chain was read from a cache file
 
     // The marker line of the mip cache's digest key.
     static constexpr const char* CACHE_MARKER = "gl";
@@ -83,6 +85,8 @@ public:
     void initPixels();
     // One mip level of side s, computed image by image (BGRA, top row first).
     rt::Ref<hxd::Pixels> makeMipMap(int32_t s);
+    // The same from a bitmap of the whole atlas made once for every level.
+    rt::Ref<hxd::Pixels> makeMipMap(int32_t s, hxd::BitmapData& src);
     void buildMipMap();
 
     // The digest key of the placed images and its MD5 (the cache file's name).

@@ -66,6 +66,7 @@
 #include "hxd/fmt/hmd/Writer.h"
 #include "hxd/Res.h"
 #include "hxd/fs/LocalFileSystem.h"
+#include "hxd/fs/MultiFileSystem.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
@@ -1348,6 +1349,64 @@ TEST_F(Level3dSample, LoadTextureCases) {
     EXPECT_EQ(glitch->textures[0]->tex->filter, h3d::mat::Filter::Nearest);
     EXPECT_EQ(glitch->loadTexture(rt::String("cliff.png"))->t, glitch->textures[0]);
     for (auto& l : {plain, capital, glitch}) l->dispose();
+}
+
+// The mip cache files of the pack step: the game's level reads every atlas's mips from them (none
+// is computed); a file cut short is computed instead, and the next run of the step writes it
+// again, as it does a stale one (same name, other bytes); an unchanged file is left alone.
+TEST_F(Level3dSample, PackStepMipCachesAreReadAndRewrittenWhenShortOrStale) {
+    std::string caches = out + "-mips";
+    fs::remove_all(caches);
+    auto step = [&] { return test::runTool("qornval-mipcache", "--level Foreland " + caches + " " + out); };
+    auto first = step();
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("Foreland: "), std::string::npos) << first.out;
+    // The game mounts the caches beside the content, as the program mounts res1.pak after res.pak.
+    std::vector<Ref<hxd::fs::FileSystem>> members;
+    for (auto& d : {out, caches}) {
+        auto lfs = rt::create<hxd::fs::LocalFileSystem>(rt::String(d.c_str()));
+        lfs->converts.clear();
+        members.push_back(lfs);
+    }
+    auto both = rt::create<hxd::res::Loader>(Ref<hxd::fs::FileSystem>(rt::create<hxd::fs::MultiFileSystem>(members)));
+    hxd::Res::set_loader(both);
+    auto atlases = [](map::ZLevel3d& l) {
+        std::vector<Ref<BigTexture>> v;
+        for (auto& t : l.textures)
+            if (t && t->mipMap && t->space->used) v.push_back(t);
+        return v;
+    };
+    auto l = build();
+    auto found = atlases(*l);
+    ASSERT_GE(found.size(), 2u);
+    std::vector<fs::path> files;
+    for (auto& t : found) {
+        EXPECT_TRUE(t->mipsFromCache) << t->cacheName().utf8();
+        files.push_back(fs::path(caches) / t->cacheName().utf8());
+        ASSERT_TRUE(fs::exists(files.back()));
+    }
+    std::string whole = bytesOf(files[0]), other = bytesOf(files[1]);
+    l->dispose();
+    level = nullptr;
+    // One file cut short: that atlas computes its mips, the others still read theirs.
+    fs::resize_file(files[0], fs::file_size(files[0]) - 1);
+    l = build();
+    found = atlases(*l);
+    EXPECT_FALSE(found[0]->mipsFromCache);
+    EXPECT_TRUE(found[1]->mipsFromCache);
+    l->dispose();
+    level = nullptr;
+    hxd::Res::set_loader(loader);
+    both->dispose();
+    // Another file stale: same name and length, other bytes.
+    std::string stale(other.size(), char(7));
+    std::ofstream(files[1], std::ios::binary | std::ios::trunc).write(stale.data(), std::streamsize(stale.size()));
+    auto again = step();
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("Foreland: " + std::to_string(found.size()) + " atlases, 2 written"), std::string::npos) << again.out;
+    EXPECT_EQ(bytesOf(files[0]), whole);
+    EXPECT_EQ(bytesOf(files[1]), other);
+    fs::remove_all(caches);
 }
 
 }  // namespace level3d_test

@@ -1,7 +1,8 @@
 // Play-test of the 3D level in the real program: a save in the futur period enters the sample
 // Foreland, which is built as a map.ZLevel3d of one chunk; the hero starts at its anchor on the
-// ground's height, and the frame shows the level's soil, not the clear colour; the hero and a
-// character are models in the level, and the hero's model runs while a move key is held.
+// ground's height, its atlases read their mips from the packed caches, and the frame shows the
+// level's soil, not the clear colour; the hero and a character are models in the level, and the
+// hero's model runs while a move key is held.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "game/State.h"
 #include "rt/Map.h"
 #include "game/Sprite.h"
+#include "game/BigTexture.h"
 #include "game/Sprite3d.h"
 #include "h3d/scene/Object.h"
 #include "map/Chunk.h"
@@ -68,6 +70,16 @@ std::string models() {
     return s;
 }
 
+// The level's atlases whose mips were read from the packs' cache files, of all of them.
+std::string cachedMips() {
+    auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;
+    if (!l) return "none";
+    int cached = 0, all = 0;
+    for (auto& t : l->textures)
+        if (t && t->mipMap && t->space && t->space->used) all++, cached += t->mipsFromCache ? 1 : 0;
+    return std::to_string(cached) + "/" + std::to_string(all);
+}
+
 }  // namespace
 
 TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
@@ -92,11 +104,14 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
                             .watch("level", levelFacts)
                             .watch("hero", heroHeight)
                             .watch("anim", heroAnim)
-                            .watch("models", models));
+                            .watch("models", models)
+                            .watch("mips", cachedMips));
     auto& w = r.watches["level"];
     ASSERT_EQ(w.size(), 64u) << r.text();
     EXPECT_EQ(w[39], "map.ZLevel3d 20x12 chunks=1") << r.text();
     // The anchor "hilltop" (15, 4) lies on the plateau's raised top, 4 levels up.
+    // Every atlas read its mips from the cache files the build packed (res1.pak).
+    EXPECT_EQ(r.watches["mips"][39], "5/5") << r.text();
     EXPECT_EQ(r.watches["hero"][39], "at 15.5,4.9 z=4.00 ground=4.00") << r.text();
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
