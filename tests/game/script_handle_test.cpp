@@ -182,6 +182,29 @@ TEST_F(ScriptHandleTest, BoxesAndSight) {
     e->remove();
 }
 
+// The level's path between two points: the cells after the start, or an empty list.
+TEST_F(ScriptHandleTest, PathsBetweenCells) {
+    startGame(stateAt("Walls", 0));
+    struct Row {
+        const char* args;
+        const char* cells;
+    };
+    // The room is walled all round, with a block over cells (4..5, 3..4).
+    const Row rows[] = {
+        {"2.5, 2.5, 2.9, 5.1", "2,3 2,4 2,5"},
+        {"2, 2, 2, 2", ""},
+        {"2, 2, 0, 0", ""},  // into the wall
+    };
+    for (auto& r : rows) {
+        load(std::string("function main() { var p = getPath(") + r.args +
+             "); var t = []; for (c in p) t.push(c.x + ',' + c.y); log(p.length + ':' + t.join(' ')); }");
+        EXPECT_EQ(run(), "") << r.args;
+        std::string cells = r.cells;
+        size_t n = cells.empty() ? 0 : std::count(cells.begin(), cells.end(), ' ') + 1;
+        EXPECT_EQ(text(), std::to_string(n) + ":" + cells) << r.args;
+    }
+}
+
 // Thoughts darken the scene and wait for the speech box; riddles name a missing row; icons replace
 // one another and bob above the object; names come from the character sheet.
 TEST_F(ScriptHandleTest, ThoughtsIconsAndNames) {
