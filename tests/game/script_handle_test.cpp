@@ -21,6 +21,11 @@
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
+#include "h3d/Camera.h"
+#include "h3d/scene/Object.h"
+#include "h3d/scene/Scene.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "map/fx/Env.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
@@ -203,6 +208,48 @@ TEST_F(ScriptHandleTest, PathsBetweenCells) {
         size_t n = cells.empty() ? 0 : std::count(cells.begin(), cells.end(), ' ') + 1;
         EXPECT_EQ(text(), std::to_string(n) + ":" + cells) << r.args;
     }
+}
+
+// The 3D camera: following a named object and its target, and the clip planes and level bend.
+TEST_F(ScriptHandleTest, Camera3dFollowAndProps) {
+    Game& g = startGame(stateAt("Castle", 2));
+    auto* s3 = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
+    ASSERT_TRUE(s3 && s3->camera);
+    auto* level = dynamic_cast<map::ZLevel3d*>(g.level.get());
+    ASSERT_TRUE(level && level->deform);
+    for (const char* n : {"Cam", "Cam.Target", "Solo", "Lost.Target"}) {
+        auto o = rt::create<h3d::scene::Object>(rt::Ref<h3d::scene::Object>(s3));
+        o->name = String(n);
+    }
+    struct Row {
+        const char* code;
+        const char* error;   // "": none
+        const char* follow;  // the followed object's name, or "none"
+    };
+    const Row rows[] = {
+        {"setCameraFollow('Cam');", "", "Cam"},
+        {"setCameraFollow('Solo');", "Camera not found Solo.Target", "Cam"},
+        {"setCameraFollow('Lost');", "Camera not found Lost", "Cam"},
+        {"setCameraFollow(null);", "", "none"},
+    };
+    for (auto& r : rows) {
+        load(std::string("function main() { ") + r.code + " }");
+        std::string err = run();
+        EXPECT_EQ(err, *r.error ? std::string("extra/rtc/cut.js:1: ") + r.error : "") << r.code;
+        auto& f = s3->camera->follow;
+        EXPECT_EQ(f ? f->pos->name.utf8() : "none", r.follow) << r.code;
+        if (f) EXPECT_EQ(f->target->name.utf8(), "Cam.Target");
+    }
+    level->deform->set_glitch(true);
+    level->deform->constModified = false;
+    double far0 = s3->camera->zFar;
+    load("function main() { setCameraProps({zNear: 0.5}); setCameraProps({deform: 0.01, zFar: null}); }");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(s3->camera->zNear, 0.5);
+    EXPECT_EQ(s3->camera->zFar, far0);
+    EXPECT_DOUBLE_EQ(level->deform->amount, 0.01);
+    EXPECT_FALSE(level->deform->glitch);
+    EXPECT_TRUE(level->deform->constModified);
 }
 
 // Thoughts darken the scene and wait for the speech box; riddles name a missing row; icons replace
