@@ -91,8 +91,8 @@ const ScriptEntity::Entry kOps[] = {
     {"get_frameCount", &ScriptEntity::get_frameCount},
     {"get_currentFrame", &ScriptEntity::get_currentFrame},
     {"set_currentFrame", &ScriptEntity::set_currentFrame},
-    {"get_weapon", nullptr, "Sprite3d.enableWeapon"},
-    {"set_weapon", nullptr, "Sprite3d.set_enableWeapon"},
+    {"get_weapon", &ScriptEntity::get_weapon},
+    {"set_weapon", &ScriptEntity::set_weapon},
     {"get_forceAggro", &ScriptEntity::get_forceAggro},
     {"set_forceAggro", &ScriptEntity::set_forceAggro},
     {"get_onDie", &ScriptEntity::get_onDie},
@@ -120,7 +120,7 @@ const ScriptEntity::Entry kOps[] = {
     {"moveHit", &ScriptEntity::moveHit},
     {"setBounds", &ScriptEntity::setBounds},
     {"a_special", &ScriptEntity::a_special},
-    {"expr", nullptr, "Sprite.expr"},
+    {"expr", &ScriptEntity::expr},
     {"setLight", &ScriptEntity::setLight},
     {"getRow", nullptr, "map.ShootLevel3d"},
     {"moveDelta", &ScriptEntity::moveDelta},
@@ -875,6 +875,22 @@ Value ScriptEntity::die(Args) {
 }
 Value ScriptEntity::setZ(Args) {
     entityOf(*this).setZ();
+    return Value();
+}
+// The model's weapon; 2D sprites have none.
+Value ScriptEntity::get_weapon(Args) {
+    auto* s3 = dynamic_cast<Sprite3d*>(&spriteOf(*this));
+    if (!s3) rt::throwNullAccess();
+    return Value(s3->enableWeapon);
+}
+Value ScriptEntity::set_weapon(Args a) {
+    auto* s3 = dynamic_cast<Sprite3d*>(&spriteOf(*this));
+    if (!s3) rt::throwNullAccess();
+    return Value(s3->set_enableWeapon(script_api::arg(a, 0).isTrue()));
+}
+// A face: the sprite takes the mouth first (2D sprites ignore it).
+Value ScriptEntity::expr(Args a) {
+    spriteOf(*this).expr(script_api::str(a, 1), script_api::str(a, 0), String());
     return Value();
 }
 Value ScriptEntity::setLight(Args a) {

@@ -140,6 +140,9 @@ public:
     rt::Value get_frameCount(Args a);
     rt::Value get_currentFrame(Args a);
     rt::Value set_currentFrame(Args a);
+    rt::Value get_weapon(Args a);
+    rt::Value set_weapon(Args a);
+    rt::Value expr(Args a);
     rt::Value get_forceAggro(Args a);
     rt::Value set_forceAggro(Args a);
     rt::Value isRemoved(Args a);

@@ -135,6 +135,7 @@ TEST_F(ScriptHandleTest, DeathAndActionHooks) {
         {"rock.value = 1;", "Null access"},
         {"rock.action = function() {};", "Null access"},
         {"log(bat.value);", "Null access"},
+        {"log(rock.weapon);", "Null access"},  // a 2D sprite
     };
     for (auto& r : rows) {
         load(std::string("function main() { ") + r.code + " }");
@@ -164,6 +165,7 @@ TEST_F(ScriptHandleTest, BoxesAndSight) {
         {"log(bob.canView(3.5, 2.5)); log(bob.canView(6.5, 3.5)); log(bob.canView(3.5, 2.5, 5));", "true false false"},
         {"bob.x = 0.5; bob.y = 0.5; bob.recalNearest(); log(bob.x > 0.5 || bob.y > 0.5);", "true"},
         {"bob.under(); log(bob.intoScreen());", "true"},
+        {"bob.expr('happy', 'smile'); log(bob.isRemoved());", "false"},  // 2D sprites have no face
     };
     auto fmt = [](double v) { return rt::Value(std::round(v * 1000) / 1000).toString().utf8(); };
     for (auto& r : rows) {
@@ -210,8 +212,9 @@ TEST_F(ScriptHandleTest, PathsBetweenCells) {
     }
 }
 
-// The 3D camera: following a named object and its target, and the clip planes and level bend.
-TEST_F(ScriptHandleTest, Camera3dFollowAndProps) {
+// The 3D camera: following a named object and its target, and the clip planes and level bend;
+// a model's weapon.
+TEST_F(ScriptHandleTest, Scene3dCameraAndModels) {
     Game& g = startGame(stateAt("Castle", 2));
     auto* s3 = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
     ASSERT_TRUE(s3 && s3->camera);
@@ -250,6 +253,13 @@ TEST_F(ScriptHandleTest, Camera3dFollowAndProps) {
     EXPECT_DOUBLE_EQ(level->deform->amount, 0.01);
     EXPECT_FALSE(level->deform->glitch);
     EXPECT_TRUE(level->deform->constModified);
+
+    auto bob = rt::create<ent::Entity>(ent::EntityKind::npc(String("Bob")), 2.5, 2.5);
+    load("function main() { bob.weapon = false; log(bob.weapon); bob.weapon = true; log(bob.weapon); bob.expr('happy', 'smile'); }");
+    cut->setEnt(String("bob"), bob);
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "false true");
+    bob->remove();
 }
 
 // Thoughts darken the scene and wait for the speech box; riddles name a missing row; icons replace
