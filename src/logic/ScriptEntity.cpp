@@ -1238,7 +1238,9 @@ Value ScriptEntity::unlockName(Args) {
     if (!game || !game->state) rt::throwNullAccess();
     State& st = *game->state;
     if (!st.playerCharNames) st.playerCharNames = rt::Ref<rt::StringMap>(new rt::StringMap());
-    if (key == String("Deza") && (st.heroFlags.value_or(0) & 32)) name = st.playerCharNames->get(String("Deza2"));
+    // Without a chosen name for her second form she keeps her row's name rather than none.
+    if (key == String("Deza") && (st.heroFlags.value_or(0) & 32) && st.playerCharNames->has(String("Deza2")))
+        name = st.playerCharNames->get(String("Deza2"));
     st.playerCharNames->set(key, name);
     return Value();
 }

@@ -325,16 +325,18 @@ TEST_F(ScriptHandleTest, ThoughtsIconsAndNames) {
         int heroFlags;
         const char* key;
         const char* name;  // null: no entry
+        bool secondName = true;
     };
     const Row rows[] = {
         {"bob", 0, "Bob", "Bob"},
         {"deza", 0, "Deza", "Deza"},
         {"deza", 32, "Deza", "Zed"},
+        {"deza", 32, "Deza", "Deza", false},  // no name chosen for the second form
         {"rock", 0, "Bat2", nullptr},
     };
     for (auto& r : rows) {
         g.state->playerCharNames = rt::Ref<rt::StringMap>(new rt::StringMap());
-        g.state->playerCharNames->set(String("Deza2"), Value(String("Zed")));
+        if (r.secondName) g.state->playerCharNames->set(String("Deza2"), Value(String("Zed")));
         g.state->heroFlags = r.heroFlags;
         load(std::string("function main() { ") + r.who + ".unlockName(); }");
         bind();
