@@ -5,10 +5,12 @@
 #include <numbers>
 #include <string>
 
+#include "ent/Actionable.h"
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "ent/active/Active.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/InputData.h"
@@ -22,6 +24,7 @@
 #include "h2d/col/Bounds.h"
 #include "hxd/Res.h"
 #include "hxd/fs/NotFound.h"
+#include "h2d/Tile.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
@@ -29,7 +32,9 @@
 #include "logic/Logic.h"
 #include "logic/ScriptApi.h"
 #include "map/Level.h"
+#include "map/fx/Env.h"
 #include "rt/Array.h"
+#include "cdb/Index.h"
 #include "rt/Map.h"
 #include "rt/Reflect.h"
 #include "ui/ChooseName.h"
@@ -86,17 +91,17 @@ const ScriptEntity::Entry kOps[] = {
     {"get_frameCount", &ScriptEntity::get_frameCount},
     {"get_currentFrame", &ScriptEntity::get_currentFrame},
     {"set_currentFrame", &ScriptEntity::set_currentFrame},
-    {"get_weapon", nullptr, "Sprite3d.enableWeapon"},
-    {"set_weapon", nullptr, "Sprite3d.set_enableWeapon"},
+    {"get_weapon", &ScriptEntity::get_weapon},
+    {"set_weapon", &ScriptEntity::set_weapon},
     {"get_forceAggro", &ScriptEntity::get_forceAggro},
     {"set_forceAggro", &ScriptEntity::set_forceAggro},
-    {"get_onDie", nullptr, "ent.FighterBase.onDieEvent"},
-    {"set_onDie", nullptr, "ent.FighterBase.onDieEvent"},
-    {"get_id", nullptr, "ent.Actionable.id"},
-    {"get_value", nullptr, "ent.Actionable.scriptValue"},
-    {"set_value", nullptr, "ent.Actionable.scriptValue"},
-    {"get_action", nullptr, "ent.Actionable.script"},
-    {"set_action", nullptr, "ent.Actionable.script"},
+    {"get_onDie", &ScriptEntity::get_onDie},
+    {"set_onDie", &ScriptEntity::set_onDie},
+    {"get_id", &ScriptEntity::get_id},
+    {"get_value", &ScriptEntity::get_value},
+    {"set_value", &ScriptEntity::set_value},
+    {"get_action", &ScriptEntity::get_action},
+    {"set_action", &ScriptEntity::set_action},
     {"play", &ScriptEntity::play},
     {"add", &ScriptEntity::add},
     {"remove", &ScriptEntity::remove},
@@ -108,14 +113,14 @@ const ScriptEntity::Entry kOps[] = {
     {"isRemoved", &ScriptEntity::isRemoved},
     {"die", &ScriptEntity::die},
     {"setZ", &ScriptEntity::setZ},
-    {"recalNearest", nullptr, "ent.Entity.recalNearest"},
-    {"intoScreen", nullptr, "ent.Entity.intoScreen"},
-    {"canView", nullptr, "map.Level.hasSight with the sprite's height"},
-    {"under", nullptr, "Sprite.under"},
-    {"moveHit", nullptr, "ent.Entity.hitBounds"},
-    {"setBounds", nullptr, "ent.Entity.initBounds"},
+    {"recalNearest", &ScriptEntity::recalNearest},
+    {"intoScreen", &ScriptEntity::intoScreen},
+    {"canView", &ScriptEntity::canView},
+    {"under", &ScriptEntity::under},
+    {"moveHit", &ScriptEntity::moveHit},
+    {"setBounds", &ScriptEntity::setBounds},
     {"a_special", &ScriptEntity::a_special},
-    {"expr", nullptr, "Sprite.expr"},
+    {"expr", &ScriptEntity::expr},
     {"setLight", &ScriptEntity::setLight},
     {"getRow", nullptr, "map.ShootLevel3d"},
     {"moveDelta", &ScriptEntity::moveDelta},
@@ -146,14 +151,14 @@ const ScriptEntity::Entry kOps[] = {
     {"a_fade", &ScriptEntity::a_fade},
     {"a_scaleTo", &ScriptEntity::a_scaleTo},
     {"a_talk", &ScriptEntity::a_talk},
-    {"a_think", nullptr, "ui.Dialog"},
+    {"a_think", &ScriptEntity::a_think},
     {"a_ask", &ScriptEntity::a_ask},
     {"a_select", &ScriptEntity::a_select},
-    {"a_enigma", nullptr, "logic.Logic.enigma"},
+    {"a_enigma", &ScriptEntity::a_enigma},
     {"a_quest", nullptr, "logic.Logic.quest (the Devede quest)"},
-    {"a_action", nullptr, "ent.Actionable.heroAction"},
-    {"setIcon", nullptr, "the status icon's sprite sheet (Sprite with an h2d.Anim)"},
-    {"unlockName", nullptr, "ent.Npc (its name row)"},
+    {"a_action", &ScriptEntity::a_action},
+    {"setIcon", &ScriptEntity::setIcon},
+    {"unlockName", &ScriptEntity::unlockName},
     {"a_chooseName", &ScriptEntity::a_chooseName},
 };
 
@@ -258,6 +263,7 @@ void ScriptEntity::construct(rt::Ref<ent::Entity> ent, rt::Ref<Script> s) {
     game = Game::inst;
     script = std::move(s);
     e = std::move(ent);
+    act = rt::Ref<ent::Actionable>(dynamic_cast<ent::Actionable*>(e.get()));
     fighter = rt::Ref<ent::FighterBase>(dynamic_cast<ent::FighterBase*>(e.get()));
     // Platform levels walk faster in the 2D periods.
     if (game && game->mode == 1 && game->state) {
@@ -871,6 +877,22 @@ Value ScriptEntity::setZ(Args) {
     entityOf(*this).setZ();
     return Value();
 }
+// The model's weapon; 2D sprites have none.
+Value ScriptEntity::get_weapon(Args) {
+    auto* s3 = dynamic_cast<Sprite3d*>(&spriteOf(*this));
+    if (!s3) rt::throwNullAccess();
+    return Value(s3->enableWeapon);
+}
+Value ScriptEntity::set_weapon(Args a) {
+    auto* s3 = dynamic_cast<Sprite3d*>(&spriteOf(*this));
+    if (!s3) rt::throwNullAccess();
+    return Value(s3->set_enableWeapon(script_api::arg(a, 0).isTrue()));
+}
+// A face: the sprite takes the mouth first (2D sprites ignore it).
+Value ScriptEntity::expr(Args a) {
+    spriteOf(*this).expr(script_api::str(a, 1), script_api::str(a, 0), String());
+    return Value();
+}
 Value ScriptEntity::setLight(Args a) {
     Sprite& sp = spriteOf(*this);
     auto c = sp.get_color();
@@ -1005,6 +1027,221 @@ Value ScriptEntity::a_scaleTo(Args a) {
         script_api::callK(k);
         return true;
     });
+    return Value();
+}
+
+// ---- hooks, boxes and sight ----
+
+namespace script_entity {
+namespace {
+
+ent::Actionable& actOf(const ScriptEntity& h) {
+    if (!h.act) rt::throwNullAccess();
+    return *h.act;
+}
+// The script's function f(k) as a death handler: nothing while the hero lies dead (unless this is
+// the hero), else f runs as the current event of the rules service with "this" bound to the handle.
+ent::FighterBase::DieHandler dieWrapper(rt::Ref<ScriptEntity> self, Value f) {
+    return [self, f](rt::Callback<void()> k) {
+        Game* g = self->game.get();
+        if (!self->e) return;
+        if (self->e->kind.tag != ent::EntityKind::EHero && g && g->heroApi && g->heroApi->isDead()) return;
+        rt::Ref<Script> s = self->script;
+        Value oldEvent;
+        if (g && g->logic) {
+            oldEvent = g->logic->event;
+            g->logic->event = Value(s);
+        }
+        rt::Ref<Game> game = self->game;
+        Value c(rt::fn([game, s, oldEvent, k](Value) {
+            if (game && game->logic && game->logic->event.as<Script>() == s) game->logic->event = oldEvent;
+            if (s) s->hasResume = false;
+            if (k) k();
+        }));
+        Value oldThis = s ? s->getVar(String("this")) : Value();
+        if (s) s->setVar(String("this"), Value(self));
+        struct Back {
+            Script* s;
+            Value v;
+            ~Back() {
+                if (s) s->setVar(String("this"), v);
+            }
+        } back{s.get(), oldThis};
+        script_api::callK(f, c);
+    };
+}
+
+}  // namespace
+}  // namespace script_entity
+
+Value ScriptEntity::get_onDie(Args) { return rt::toValue(fighterOf(*this).onDieEvent); }
+Value ScriptEntity::set_onDie(Args a) {
+    Value f = script_api::arg(a, 0);
+    auto w = script_entity::dieWrapper(rt::Ref<ScriptEntity>(this), f);
+    if (fighter)
+        fighter->onDieEvent = w;
+    else if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get()))
+        slot->onDieEvent = w;
+    else
+        rt::throwNullAccess();
+    return f;
+}
+Value ScriptEntity::get_id(Args) { return Value(script_entity::actOf(*this).id); }
+Value ScriptEntity::get_value(Args) { return script_entity::actOf(*this).scriptValue; }
+Value ScriptEntity::set_value(Args a) { return script_entity::actOf(*this).scriptValue = script_api::arg(a, 0); }
+Value ScriptEntity::get_action(Args) { return rt::toValue(script_entity::actOf(*this).script); }
+// The hero's action on the object runs the script's function with "this" bound to the handle.
+Value ScriptEntity::set_action(Args a) {
+    ent::Actionable& o = script_entity::actOf(*this);
+    Value f = script_api::arg(a, 0);
+    if (f.isNull()) {
+        o.script = nullptr;
+        return f;
+    }
+    rt::Ref<ScriptEntity> self(this);
+    o.script = [self, f](ent::Actionable::Continuation k0) {
+        if (self->script) self->script->setVar(String("this"), Value(self));
+        script_api::callK(f, Value(rt::fn([k0](Value) {
+                              if (k0) k0();
+                          })));
+    };
+    return f;
+}
+
+Value ScriptEntity::recalNearest(Args) {
+    entityOf(*this).recalNearest();
+    return Value();
+}
+Value ScriptEntity::intoScreen(Args a) { return Value(entityOf(*this).intoScreen(script_api::flag(a, 0))); }
+Value ScriptEntity::canView(Args a) {
+    Sprite& sp = spriteOf(*this);
+    if (!game || !game->level) rt::throwNullAccess();
+    double z0 = sp.get_z();
+    double z = script_api::num(a, 2, z0);
+    return Value(game->level->hasSight(e.get(), sp.x, sp.y, z0, script_api::num(a, 0), script_api::num(a, 1), z));
+}
+Value ScriptEntity::under(Args) {
+    spriteOf(*this).under();
+    return Value();
+}
+Value ScriptEntity::moveHit(Args a) {
+    ent::Entity& o = entityOf(*this);
+    if (!o.hitBounds) rt::throwNullAccess();
+    double dx = script_api::num(a, 0), dy = script_api::num(a, 1);
+    o.hitBounds->xMin += dx;
+    o.hitBounds->xMax += dx;
+    o.hitBounds->yMin += dy;
+    o.hitBounds->yMax += dy;
+    return Value();
+}
+Value ScriptEntity::setBounds(Args a) {
+    double w = script_api::num(a, 0), h = script_api::num(a, 1);
+    entityOf(*this).initBounds(w, h, script_api::num(a, 2, w), script_api::num(a, 3, h), script_entity::futur(*this));
+    return Value();
+}
+
+// ---- thoughts, riddles, the hero's action, icons and names ----
+
+// A thought: the scene darkens for half a second (unless the ambience is bright), the speech box
+// shows without background, and the ambience goes back to the level's own when it closes.
+Value ScriptEntity::a_think(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (script && script->hasResume) {
+        script_api::callK(k);
+        return Value();
+    }
+    String text = script_api::str(a, 1);
+    rt::Ref<Game> g = game;
+    if (!g || !g->logic) rt::throwNullAccess();
+    rt::Ref<ent::Entity> who = e;
+    bool bright = g->env && g->env->targetName == String("bright");
+    auto timer = ent::makeCell(0.5);
+    script_entity::gameQueue(*this).waitUntil([g, who, text, k, bright, timer](double dt) {
+        if (!bright && g->env) {
+            g->env->brightness -= 0.005 * dt;
+            g->env->contrast -= 0.005 * dt;
+        }
+        timer->value -= dt / 60;
+        if (timer->value >= 0) return false;
+        ui::DialogOptions o;
+        o.noBG = true;
+        g->logic->openDialog(text, [g, k, bright] {
+            if (bright || !g->env) {
+                script_api::callK(k);
+                return;
+            }
+            g->env->goto_(String(), 0.5, [k] { script_api::callK(k); });
+        }, who.get(), o);
+        return true;
+    });
+    return Value();
+}
+
+Value ScriptEntity::a_enigma(Args a) {
+    Value k = script_api::arg(a, 0);
+    Value id = script_api::arg(a, 1);
+    if (!Data::enigma) rt::throwError("Enigma rows need the game database (data.cdb), which is not loaded");
+    Value row = Data::enigma->resolve(id);
+    if (row.isNull()) rt::throwNullAccess();
+    if (!game || !game->logic) rt::throwNullAccess();
+    game->logic->enigma(e.get(), rt::getField(row, String("id")).toString(), [k](bool b) { script_api::callK(k, Value(b)); });
+    return Value();
+}
+
+Value ScriptEntity::a_action(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (act && act->heroAction([] {}, [k] { script_api::callK(k, Value(true)); })) return Value();
+    script_api::callK(k, Value(false));
+    return Value();
+}
+
+// The status icon: a 16-pixel cell of the period's effect sheet, bobbing above the object.
+Value ScriptEntity::setIcon(Args a) {
+    Value name = script_api::arg(a, 0);
+    if (name.isNull()) {
+        if (icon) icon->remove();
+        icon = nullptr;
+        return Value();
+    }
+    Sprite& owner = spriteOf(*this);
+    if (!game) rt::throwNullAccess();
+    int32_t frame = script_api::intArg(a, 1);
+    auto sheet = hxd::Res::load(game->getTimeString() + String("/fx/") + name.toString() + String(".png"))->toTile().as<h2d::Tile>();
+    auto frames = rt::create<rt::Array>();
+    frames->items.push_back(Value(sheet->sub(frame * 16, 0, 16, 16, -8, -32)));
+    if (icon) icon->remove();
+    auto sp = rt::create<Sprite>(ent::EntityKind::withObject(ent::EntityKind::ESprite, frames));
+    sp->follow(&owner);
+    sp->play(String("move"));
+    icon = sp;
+    rt::Ref<ScriptEntity> self(this);
+    rt::Ref<ent::Entity> obj = e;
+    script_entity::gameQueue(*this).waitUntil([self, sp, obj](double dt) {
+        if (sp->isRemoved() || !obj || obj->isRemoved()) return true;
+        self->iconTime += 0.1 * dt;
+        sp->set_y(-std::fabs(0.15 * std::sin(self->iconTime)));
+        return false;
+    });
+    return Value();
+}
+
+// A character's name becomes known: its row's name, or the hero's chosen name for Deza once
+// she has her second form.
+Value ScriptEntity::unlockName(Args) {
+    ent::Entity& o = entityOf(*this);
+    if (o.kind.tag != ent::EntityKind::ENpc) return Value();
+    String key = o.kind.name;
+    if (!Data::npc) rt::throwNullAccess();
+    Value row = Data::npc->resolve(Value(key), true);
+    if (row.isNull()) rt::throwNullAccess();
+    Value name = rt::getField(row, String("name"));
+    if (!game || !game->state) rt::throwNullAccess();
+    State& st = *game->state;
+    if (!st.playerCharNames) st.playerCharNames = rt::Ref<rt::StringMap>(new rt::StringMap());
+    // Without a chosen name for her second form she keeps her row's name rather than none.
+    if (key == String("Deza") && (st.heroFlags.value_or(0) & 32) && st.playerCharNames->has(String("Deza2")))
+        name = st.playerCharNames->get(String("Deza2"));
+    st.playerCharNames->set(key, name);
     return Value();
 }
 

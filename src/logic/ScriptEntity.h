@@ -14,6 +14,7 @@ class Game;
 class Sprite;
 class WaitEvent;
 namespace ent {
+class Actionable;
 class Entity;
 class FighterBase;
 }  // namespace ent
@@ -29,7 +30,7 @@ public:
 
     rt::Ref<ent::Entity> e;
     rt::Ref<Game> game;
-    rt::Ref<rt::Object> act;  // the object when it is an actionable one (none exists yet)
+    rt::Ref<ent::Actionable> act;  // the object when it is an actionable one
     rt::Ref<ent::FighterBase> fighter;
     rt::Ref<Script> script;
     double moveSpeed = 0;
@@ -63,6 +64,13 @@ public:
     rt::Value set_over(Args a);
     rt::Value get_active(Args a);
     rt::Value set_active(Args a);
+    rt::Value get_onDie(Args a);
+    rt::Value set_onDie(Args a);
+    rt::Value get_id(Args a);
+    rt::Value get_value(Args a);
+    rt::Value set_value(Args a);
+    rt::Value get_action(Args a);
+    rt::Value set_action(Args a);
 
     // Plain operations.
     rt::Value play(Args a);
@@ -74,6 +82,12 @@ public:
     rt::Value sfx(Args a);
     rt::Value a_collide(Args a);
     rt::Value a_special(Args a);
+    rt::Value recalNearest(Args a);
+    rt::Value intoScreen(Args a);
+    rt::Value canView(Args a);
+    rt::Value under(Args a);
+    rt::Value moveHit(Args a);
+    rt::Value setBounds(Args a);
 
     // Movement, orientation and animation.
     rt::Value moveDelta(Args a);
@@ -103,6 +117,11 @@ public:
     rt::Value a_talk(Args a);
     rt::Value a_ask(Args a);
     rt::Value a_select(Args a);
+    rt::Value a_think(Args a);
+    rt::Value a_enigma(Args a);
+    rt::Value a_action(Args a);
+    rt::Value setIcon(Args a);
+    rt::Value unlockName(Args a);
     rt::Value a_chooseName(Args a);
 
     // The sprite's state, fighters' aggression, and the operations on the sprite that wait.
@@ -121,6 +140,9 @@ public:
     rt::Value get_frameCount(Args a);
     rt::Value get_currentFrame(Args a);
     rt::Value set_currentFrame(Args a);
+    rt::Value get_weapon(Args a);
+    rt::Value set_weapon(Args a);
+    rt::Value expr(Args a);
     rt::Value get_forceAggro(Args a);
     rt::Value set_forceAggro(Args a);
     rt::Value isRemoved(Args a);

@@ -774,7 +774,22 @@ Value ScriptGlobals::hasSkip(Args a) {
     return Value(false);
 }
 
-Value ScriptGlobals::getPath(Args) { script_globals::notBuilt(String("getPath"), "map.Level.getQuickPath"); }
+// The level's quick path between the two cells as {x, y} records; an empty list when there is none.
+Value ScriptGlobals::getPath(Args a) {
+    Game& g = script_globals::gameOf(*this, "getPath");
+    if (!g.level) rt::throwNullAccess();
+    auto t = [&](size_t i) { return rt::truncToInt(num(a, i)); };
+    auto found = g.level->getQuickPath(t(0), t(1), t(2), t(3));
+    auto out = rt::create<rt::Array>();
+    if (found)
+        for (auto& p : *found) {
+            auto rec = rt::create<rt::Anon>();
+            rec->set(String("x"), Value(p.x));
+            rec->set(String("y"), Value(p.y));
+            out->push(Value(rec));
+        }
+    return Value(out);
+}
 
 Value ScriptGlobals::loadScript(Args a) {
     Game& g = script_globals::gameOf(*this, "loadScript");

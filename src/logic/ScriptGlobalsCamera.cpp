@@ -14,9 +14,15 @@
 #include "logic/ScriptApi.h"
 #include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
+#include "h3d/Camera.h"
+#include "h3d/scene/Object.h"
+#include "h3d/scene/Scene.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "map/fx/Scene.h"
 #include "rt/Array.h"
+#include "rt/Class.h"
 
 namespace logic {
 
@@ -165,7 +171,48 @@ Value ScriptGlobals::a_setScrollCamera(Args a) {
     return Value();
 }
 
-Value ScriptGlobals::setCameraFollow(Args) { script_api::notBuilt("setCameraFollow", "the 3D scene's named objects (h3d.Camera.follow)"); }
-Value ScriptGlobals::setCameraProps(Args) { script_api::notBuilt("setCameraProps", "the 3D scene's camera and map.ZLevel3d.deform"); }
+namespace script_camera {
+namespace {
+
+h3d::scene::Scene& scene3d(ScriptGlobals& api) {
+    auto* s = api.game ? dynamic_cast<h3d::scene::Scene*>(api.game->s3d.get()) : nullptr;
+    if (!s || !s->camera) rt::throwNullAccess();
+    return *s;
+}
+
+}  // namespace
+}  // namespace script_camera
+
+// The 3D camera follows a named object of the scene and looks at its ".Target" companion.
+Value ScriptGlobals::setCameraFollow(Args a) {
+    h3d::scene::Scene& s = script_camera::scene3d(*this);
+    Value name = script_api::arg(a, 0);
+    if (name.isNull()) {
+        s.camera->follow = nullptr;
+        return Value();
+    }
+    String n = name.toString();
+    rt::Ref<h3d::scene::Object> pos = s.getObjectByName(n);
+    if (!pos) rt::throwError(Value(String("Camera not found ") + n));
+    rt::Ref<h3d::scene::Object> target = s.getObjectByName(n + String(".Target"));
+    if (!target) rt::throwError(Value(String("Camera not found ") + n + String(".Target")));
+    s.camera->follow = rt::create<h3d::CameraFollow>(pos, target);
+    return Value();
+}
+
+// The level's bend and the camera's clip planes, each only when given.
+Value ScriptGlobals::setCameraProps(Args a) {
+    Value props = script_api::arg(a, 0);
+    auto field = [&](const char* f) { return props.isNull() ? Value() : rt::getField(props, String(f)); };
+    if (Value d = field("deform"); !d.isNull()) {
+        auto* level = game ? dynamic_cast<map::ZLevel3d*>(game->level.get()) : nullptr;
+        if (!level || !level->deform) rt::throwNullAccess();
+        level->deform->amount = d.toFloat();
+        level->deform->set_glitch(false);
+    }
+    if (Value v = field("zNear"); !v.isNull()) script_camera::scene3d(*this).camera->zNear = v.toFloat();
+    if (Value v = field("zFar"); !v.isNull()) script_camera::scene3d(*this).camera->zFar = v.toFloat();
+    return Value();
+}
 
 }  // namespace logic
