@@ -166,10 +166,10 @@ TEST_F(ScriptStagedTest, AlliesAndPowerLevels) {
     EXPECT_TRUE(deza->isRemoved());
     EXPECT_FALSE(deza2->isRemoved());
     frame();
-    EXPECT_EQ(closeWindow(g), "Power<br/>Other Deza");
+    EXPECT_EQ(closeWindow(g), "<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">Power</font><br/><br/>Other Deza");  // the tutorial banner's heading form
     frame();
     EXPECT_EQ(text(), "true 0 true false 0 1");
-    EXPECT_EQ(closeWindow(g), "Power<br/>Guardian ");  // no guardian row in this database
+    EXPECT_EQ(closeWindow(g), "<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">Power</font><br/><br/>Guardian ");  // no guardian row in this database
     frame();
     EXPECT_EQ(text(), "true 0 true false 0 1 2 true false");
     bool finap = false;
