@@ -105,6 +105,12 @@ rt::String Sfx::sourceKey(ent::Entity& e) {
     return e.cachedKindStr;
 }
 
+rt::Ref<hxd::snd::Channel> Sfx::playIfPresent(const rt::String& path, ent::Entity* entity, double volume, bool loop) {
+    auto loader = hxd::Res::get_loader();
+    if (!loader || !loader->exists(path)) return nullptr;
+    return play(loader->loadCache<hxd::res::Sound>(path), entity, volume, loop);
+}
+
 rt::Ref<hxd::snd::Channel> Sfx::play(const rt::Ref<hxd::res::Sound>& sound, ent::Entity* entity, double volume, bool loop) {
     double v = volume * (GameProps::Props->get(rt::String("sfxVolume")).toFloat() / 10);
     std::string source = entity ? sourceKey(*entity).utf8() : "global";

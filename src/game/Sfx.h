@@ -51,6 +51,10 @@ public:
     static void init();
     static rt::Ref<hxd::snd::Channel> play(const rt::Ref<hxd::res::Sound>& sound, ent::Entity* entity = nullptr,
                                            double volume = 1.0, bool loop = false);
+    // Plays the pack's sound at `path`; nothing, and null, when the packs hold no such file (a
+    // missing sound never fails what plays it).
+    static rt::Ref<hxd::snd::Channel> playIfPresent(const rt::String& path, ent::Entity* entity = nullptr,
+                                                    double volume = 1.0, bool loop = false);
     static rt::Ref<hxd::snd::Channel> addChan(rt::Ref<hxd::snd::Channel> c, ent::Entity* entity);
     // The entity's source key: its kind's text without its first letter, in lower case, without
     // digits ("EMob(Bat2)" gives "mob(bat)").

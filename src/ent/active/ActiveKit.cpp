@@ -10,9 +10,7 @@
 namespace ent::active::kit {
 
 void sound(Entity& on, const char* path) {
-    auto loader = hxd::Res::get_loader();
-    rt::String p(path);
-    if (loader && loader->exists(p)) Sfx::play(loader->loadCache<hxd::res::Sound>(p), &on);
+    Sfx::playIfPresent(rt::String(path), &on);
 }
 
 }  // namespace ent::active::kit

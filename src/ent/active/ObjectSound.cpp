@@ -9,10 +9,7 @@
 namespace ent::active {
 
 rt::Ref<hxd::snd::Channel> playSound(Entity* who, const char* path, bool loop, double volume) {
-    auto loader = hxd::Res::get_loader();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return Sfx::play(loader->loadCache<hxd::res::Sound>(p), who, volume, loop);
+    return Sfx::playIfPresent(rt::String(path), who, volume, loop);
 }
 
 }  // namespace ent::active

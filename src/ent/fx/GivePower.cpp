@@ -27,10 +27,7 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 rt::Ref<hxd::snd::Channel> sound(const char* path, Entity* on, bool loop = false) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return Sfx::play(loader->loadCache<hxd::res::Sound>(p), on, 1.0, loop);
+    return Sfx::playIfPresent(rt::String(path), on, 1.0, loop);
 }
 
 // Moves the light's colour toward the over-bright blue (1, 3, 4).

@@ -89,9 +89,7 @@ const Ally& allyOf(const rt::String& kind) {
 }
 
 void playSound(const char* path, Entity* on) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (loader && loader->exists(p)) Sfx::play(loader->loadCache<hxd::res::Sound>(p), on);
+    Sfx::playIfPresent(rt::String(path), on);
 }
 
 void setColor(h2d::Bitmap& b, double r, double g, double bl) {
