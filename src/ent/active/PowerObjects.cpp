@@ -1,4 +1,4 @@
-// Freezable water, sand heaps and mirrors.
+// Freezable water, sand mounds and mirrors.
 #include "ent/active/PowerObjects.h"
 
 #include <cmath>
