@@ -4,6 +4,8 @@
 // (alarm, blinking lights, electric floors, cannon flight, prequel bars, ending bars, credits).
 #include <gtest/gtest.h>
 
+#include "script_cut.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -52,10 +54,9 @@ namespace script_api_staged_test {
 using rt::String;
 using rt::Value;
 
-class ScriptStagedTest : public gametest::GameTest {
+class ScriptStagedTest : public gametest::GameTest, protected script_cut::Cut {
 protected:
-    rt::Ref<logic::Script> cut;
-    std::vector<std::string> log;
+    using script_cut::Cut::text;  // the log, not the game fixture's text helper
     rt::Ref<rt::Anon> oldTexts;
 
     void TearDown() override {
@@ -67,22 +68,7 @@ protected:
     void load(const std::string& src) {
         if (cut) cut->dispose();
         log.clear();
-        cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
-        cut->load(String(src));
-        cut->bindSync(String("log"), rt::fn([this](Value v) { log.push_back(v.toString().utf8()); }));
-    }
-    std::string run(const char* name = "main") {
-        try {
-            cut->call(String(name), {}, [] {});
-        } catch (const rt::Error& e) {
-            return e.message().utf8();
-        }
-        return "";
-    }
-    std::string text() const {
-        std::string t;
-        for (auto& l : log) t += (t.empty() ? "" : " ") + l;
-        return t;
+        start(src);
     }
     // The first open announcement or speech box's text, closed as the player's confirm does; ""
     // when none is open.

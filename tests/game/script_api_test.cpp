@@ -3,6 +3,8 @@
 // properties, where each movement ends, and the errors of operations whose classes are not built.
 #include <gtest/gtest.h>
 
+#include "script_cut.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -33,10 +35,9 @@ namespace script_api_test {
 using rt::String;
 using rt::Value;
 
-class ScriptApiTest : public gametest::GameTest {
+class ScriptApiTest : public gametest::GameTest, protected script_cut::Cut {
 protected:
-    rt::Ref<logic::Script> cut;
-    std::vector<std::string> log;
+    using script_cut::Cut::text;  // the log, not the game fixture's text helper
     rt::Ref<cdb::IndexId> oldItem, oldCard, oldCollide;
 
     void TearDown() override {
@@ -66,23 +67,7 @@ protected:
     }
     // A cutscene runner over the source, with log(v) bound.
     void load(const std::string& src) {
-        cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
-        cut->load(String(src));
-        cut->bindSync(String("log"), rt::fn([this](Value v) { log.push_back(v.toString().utf8()); }));
-    }
-    // Runs main; the error text when it fails, else "".
-    std::string run(const char* name = "main") {
-        try {
-            cut->call(String(name), {}, [] {});
-        } catch (const rt::Error& e) {
-            return e.message().utf8();
-        }
-        return "";
-    }
-    std::string text() const {
-        std::string t;
-        for (auto& l : log) t += (t.empty() ? "" : " ") + l;
-        return t;
+        start(src);
     }
 };
 

@@ -2,6 +2,8 @@
 // and names, run from scripts in a headless game.
 #include <gtest/gtest.h>
 
+#include "script_cut.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -38,10 +40,9 @@ namespace script_handle_test {
 using rt::String;
 using rt::Value;
 
-class ScriptHandleTest : public gametest::GameTest {
+class ScriptHandleTest : public gametest::GameTest, protected script_cut::Cut {
 protected:
-    rt::Ref<logic::Script> cut;
-    std::vector<std::string> log;
+    using script_cut::Cut::text;  // the log, not the game fixture's text helper
 
     void TearDown() override {
         if (cut) cut->dispose();
@@ -51,22 +52,7 @@ protected:
     void load(const std::string& src) {
         if (cut) cut->dispose();
         log.clear();
-        cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
-        cut->load(String(src));
-        cut->bindSync(String("log"), rt::fn([this](Value v) { log.push_back(v.toString().utf8()); }));
-    }
-    std::string run(const char* name = "main") {
-        try {
-            cut->call(String(name), {}, [] {});
-        } catch (const rt::Error& e) {
-            return e.message().utf8();
-        }
-        return "";
-    }
-    std::string text() const {
-        std::string t;
-        for (auto& l : log) t += (t.empty() ? "" : " ") + l;
-        return t;
+        start(src);
     }
     static ent::z::Hero& heroOf(Game& g) { return dynamic_cast<ent::z::Hero&>(*g.hero); }
 };
