@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -424,6 +425,68 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "leafcorner") return quadModel("Corner", {{"Leaf", true, box(0.5, 0.5, 1.8, 1, 1, 2.1)}}, texture, false);
     if (shape == "leafcurve") return quadModel("Curve", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.2)}}, texture, false);
     return nullptr;
+}
+
+namespace {
+
+// A one-shot animation of `frames` at 30 a second: for each object, its position and its turn
+// about z (radians) at frame k of n.
+struct Track {
+    const char* object;
+    std::function<std::array<double, 4>(double t)> at;  // x, y, z, angle for t from 0 to 1
+};
+void addTrackAnimation(Data& d, std::vector<uint8_t>& data, const char* name, int frames, const std::vector<Track>& tracks) {
+    Animation a;
+    a.name = name;
+    a.frames = frames;
+    a.sampling = 30;
+    a.loop = false;
+    a.dataPosition = int(data.size());
+    Block b;
+    for (auto& tr : tracks) {
+        a.objects.push_back({tr.object, bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        for (int k = 0; k < frames; k++) {
+            auto p = tr.at(double(k) / (frames - 1));
+            for (double f : {p[0], p[1], p[2], 0.0, 0.0, std::sin(p[3] / 2)}) b.f32(f);
+        }
+    }
+    data.insert(data.end(), b.bytes.begin(), b.bytes.end());
+    d.animations.push_back(a);
+}
+
+}  // namespace
+
+rt::Ref<Data> emblem(const std::string& camera, const std::string& texture) {
+    auto d = partsModel({{"emblem01", box(-0.8, -0.1, 0.2, 0.8, 0.1, 1.8)}, {"ring01", box(-1.2, -0.05, 0, 1.2, 0.05, 0.15)}}, texture);
+    // The camera the summon films through, and what it looks at.
+    Model cam;
+    cam.name = camera.c_str();
+    cam.parent = 0;
+    cam.position = at(0, -8, 2.5);
+    cam.props = std::vector<Property>{Property::cameraFOVY(68)};
+    d->models.push_back(cam);
+    Model target;
+    target.name = (camera + ".Target").c_str();
+    target.parent = 0;
+    target.position = at(0, 0, 1);
+    d->models.push_back(target);
+    std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
+    // The emblem turns a full circle while the camera closes in on it.
+    addTrackAnimation(*d, data, "Take 001", 45,
+                      {{"emblem01", [](double t) { return std::array<double, 4>{0, 0, 0, 2 * std::numbers::pi * t}; }},
+                       {camera.c_str(), [](double t) { return std::array<double, 4>{0, -8 + 4.5 * t, 2.5 - 1.3 * t, 0}; }}});
+    d->data = rt::Bytes::of(data);
+    return d;
+}
+
+rt::Ref<Data> fullscreenEmblem(const std::string& texture) {
+    auto d = partsModel({{"fullscreen01", box(-1.5, -0.05, -1.5, 1.5, 0.05, 1.5)}}, texture);
+    std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
+    // It flies up and turns half a circle.
+    addTrackAnimation(*d, data, "Take 001", 30,
+                      {{"fullscreen01", [](double t) { return std::array<double, 4>{0, 0, 3 * t, std::numbers::pi * t}; }}});
+    d->data = rt::Bytes::of(data);
+    return d;
 }
 
 rt::Ref<Data> pedestal(const std::string& texture) {

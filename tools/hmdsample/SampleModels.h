@@ -47,6 +47,12 @@ rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
 // rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
+// An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera
+// object `camera` (field of view 68) and its ".Target", and one animation played once (45 frames)
+// in which the emblem turns while the camera closes in. The full-screen emblem: one part
+// "fullscreen01" rising and turning over 30 frames, once.
+rt::Ref<hxd::fmt::hmd::Data> emblem(const std::string& camera, const std::string& texture);
+rt::Ref<hxd::fmt::hmd::Data> fullscreenEmblem(const std::string& texture);
 // The model's file bytes.
 rt::Ref<rt::Bytes> encode(const hxd::fmt::hmd::Data& d);
 // A w x h picture of horizontal bands, `bands` high each, alternating two colours (0xRRGGBB).

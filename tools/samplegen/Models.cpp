@@ -77,8 +77,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
-            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "ktx" && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure|ktx [#RGB]|<level piece>, or PATH anim NAME FRAMES [FRAME:EVENT...]");
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !((w[1] == "ktx" || w[1] == "emblem") && w.size() == 3)))
+                line.fail("expected: PATH cylinder|pedestal|figure|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::cylinder("stripes.png"))));
@@ -96,6 +96,12 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                          {"mouth_neutral", 0xFF802020}, {"mouth_smile", 0xFFE04040}, {"eyes_neutral", 0xFF202020},
                          {"eyes_blink", 0xFF606060}})
                     writeOutput(outDir, folder + name + ".jpg", models_detail::flat(4, 4, c));
+            } else if (w[1] == "emblem" || w[1] == "fullscreen") {
+                // A summon's emblem filmed by its camera object, or its full-screen emblem.
+                if (w[1] == "emblem" && w.size() != 3) line.fail("expected: PATH emblem CAMERA");
+                auto m = w[1] == "emblem" ? hmdsample::emblem(w[2], "emblem.png") : hmdsample::fullscreenEmblem("emblem.png");
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*m)));
+                writeOutput(outDir, folder + "emblem.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0xE0C040, 0x806020)));
             } else if (w[1] == "anim") {
                 if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...]");
                 std::vector<std::pair<int, std::string>> events;

@@ -4,6 +4,7 @@
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "ent/fx/SpriteFx.h"
 #include "game/Game.h"
 #include "game/WaitEvent.h"
 #include "h3d/impl/RenderContext.h"
@@ -16,7 +17,6 @@
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
-#include "hxd/res/Resource.h"
 #include "rt/Reflect.h"
 
 namespace ent::fx {
@@ -28,11 +28,7 @@ constexpr double PI = 3.14159265358979323846;
 
 // The cloud model as a kind of its own (a missing model leaves the placeholder).
 EntityKind cloudKind() {
-    rt::String path("futur/fx/cloud/cloud.FBX");
-    auto* loader = hxd::Res::get_loader().get();
-    rt::Ref<rt::Object> model;
-    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
-    return EntityKind::withObject(EntityKind::ESprite3D, model);
+    return modelKind("futur/fx/cloud/cloud.FBX");
 }
 
 }  // namespace

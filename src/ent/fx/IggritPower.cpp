@@ -365,11 +365,7 @@ void IggritPower::playExplodeFx(Sprite& burst) {
 void IggritPower::getPower() {
     Entity* al = iggrit_power::entityOf(ally);
     iggrit_power::sound("sfxBank/powers/powerUp.ogg", al);
-    rt::String path("futur/fx/getPower/Model.FBX");
-    auto* loader = hxd::Res::get_loader().get();
-    rt::Ref<rt::Object> model;
-    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
-    auto s = rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
+    auto s = rt::create<Sprite3d>(modelKind("futur/fx/getPower/Model.FBX"));
     if (al) {
         s->set_x(al->sprite->x);
         s->set_y(al->sprite->y);

@@ -7,9 +7,11 @@
 #include "ent/FighterBase.h"
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/SceneView.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/Bitmap.h"
@@ -104,6 +106,9 @@ void setColor(h2d::Bitmap& b, double r, double g, double bl) {
 
 QV_REFLECT(ent::fx::Invocation, "ent.fx.Invocation") {}
 
+Invocation::Invocation() = default;
+Invocation::~Invocation() = default;
+
 void Invocation::construct(const rt::String& k, std::optional<bool> tactics, rt::Callback<void()> end) {
     game = Game::inst.get();
     isTactics = tactics.value_or(false);
@@ -118,12 +123,14 @@ void Invocation::playInvoc() {
     Game& g = *game;
     if (!g.ui || !g.ui->s2d) {
         // Nowhere to show it: the damage still lands and the caller gets its completion.
-        if (isTactics && battle) screenDamageTactics(*battle, kind, std::move(onEnd));
-        else if (isTactics && onEnd) onEnd();
-        else screenDamage(g, kind);
+        dealDamage();
         return;
     }
     g.ui->lockEntities = true;
+    if (g.state && g.state->currentTime == 2) {
+        playFutur();
+        return;
+    }
     const auto& ally = invocation::allyOf(kind);
     bool present = g.state && g.state->currentTime == 1;
     if (g.hero && g.hero->sprite) {
@@ -155,36 +162,13 @@ void Invocation::playInvoc() {
         silTile = silTile->sub(0, 0, silTile->width, silTile->height);
         silTile->dx -= int(silTile->width) / 2;
     }
-    auto fadeOut = [self] {
-        self->game->event->waitUntil([self](double dt) {
-            auto& b = *self->bg;
-            if (b.alpha > 0) {
-                b.alpha -= 0.15 * dt;
-                return false;
-            }
-            if (!self->damaged) {
-                self->damaged = true;
-                if (self->isTactics) {
-                    if (battle)
-                        screenDamageTactics(*battle, self->kind, std::move(self->onEnd));
-                    else if (auto cb = std::move(self->onEnd))
-                        cb();  // no battle to hand back to: the caller still goes on
-                } else {
-                    screenDamage(*self->game, self->kind);
-                }
-            }
-            if (self->game->ui) self->game->ui->lockEntities = false;
-            b.remove();
-            return true;
-        });
-    };
-    auto exit = [self, W, fadeOut] {
-        self->game->event->waitUntil([self, W, fadeOut](double dt) {
+    auto exit = [self, W] {
+        self->game->event->waitUntil([self, W](double dt) {
             auto& s = *self->silhouette;
             s.x += 25 * dt;
             if (s.x <= W + 100) return false;
             s.remove();
-            fadeOut();
+            self->fadeOut();
             return true;
         });
     };
@@ -278,14 +262,48 @@ void Invocation::playInvoc() {
             return true;
         });
     };
-    g.event->waitUntil([self, start](double dt) {
+    g.event->waitUntil([self, start, present](double dt) {
         auto& b = *self->bg;
         if (b.alpha < 1) {
             b.alpha += 0.1 * dt;
             return false;
         }
         b.alpha = 1;
-        start();
+        if (!present)
+            start();
+        else if (self->kind == rt::String("Vadid"))
+            self->playVadidPresent();
+        else if (self->kind == rt::String("Rariza"))
+            self->playRarizaPresent();
+        else
+            self->playDezaPresent();
+        return true;
+    });
+}
+
+void Invocation::dealDamage() {
+    if (damaged) return;
+    damaged = true;
+    if (!isTactics) {
+        screenDamage(*game, kind);
+    } else if (battle) {
+        screenDamageTactics(*battle, kind, std::move(onEnd));
+    } else if (auto cb = std::move(onEnd)) {
+        cb();  // no battle to hand back to: the caller still goes on
+    }
+}
+
+void Invocation::fadeOut() {
+    rt::Ref<Invocation> self(this);
+    game->event->waitUntil([self](double dt) {
+        auto& b = *self->bg;
+        if (b.alpha > 0) {
+            b.alpha -= 0.15 * dt;
+            return false;
+        }
+        self->dealDamage();
+        if (self->game->ui) self->game->ui->lockEntities = false;
+        b.remove();
         return true;
     });
 }

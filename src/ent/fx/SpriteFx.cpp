@@ -25,6 +25,14 @@ void endOnce(Sprite& s) {
     s.remove();
 }
 
+EntityKind modelKind(const char* path) {
+    auto* loader = hxd::Res::get_loader().get();
+    rt::String p(path);
+    rt::Ref<rt::Object> model;
+    if (loader && loader->exists(p)) model = loader->load(p);
+    return EntityKind::withObject(EntityKind::ESprite3D, model);
+}
+
 std::vector<rt::Ref<h2d::Tile>> squareFrames(const char* path, bool centre) {
     auto t = hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String(path))->toTile();
     auto frames = t->split();

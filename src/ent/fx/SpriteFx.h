@@ -26,4 +26,9 @@ rt::Ref<Sprite> playFrames(const std::vector<rt::Ref<h2d::Tile>>& frames, double
 // Removes a sprite from its end handler and drops the handler (which may hold the sprite).
 void endOnce(Sprite& s);
 
+// The kind ESprite3D of a model file: its plain entry, which the 3D sprite then loads as its model
+// (an entry cached as a plain resource could not be loaded as a model any more); without the
+// file, no model (the 3D sprite's stand-in box).
+EntityKind modelKind(const char* path);
+
 }  // namespace ent::fx

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ent/fx/SillageBoat.h"
+#include "ent/fx/SpriteFx.h"
 #include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
 #include "game/Game.h"
@@ -58,14 +59,7 @@ const char* const WINGS_MODEL = "futur/chars/Wings/Model.FBX";
 const char* const ROTORS[] = {"wheel03", "wheel01", "helix011", "wheel02"};
 
 // A 3D sprite of a model file (without the file: the 3D sprite's stand-in box).
-rt::Ref<Sprite3d> modelSprite(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    rt::Ref<rt::Object> model;
-    // The plain entry (not cached as a resource): the sprite then loads it as its model.
-    if (loader && loader->exists(p)) model = loader->load(p);
-    return rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
-}
+rt::Ref<Sprite3d> modelSprite(const char* path) { return rt::create<Sprite3d>(fx::modelKind(path)); }
 
 // The rotor meshes of the flying model, each with a colour of its own so that their opacity
 // changes nothing else; blended (or not) and writing depth.
