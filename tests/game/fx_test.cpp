@@ -4,12 +4,15 @@
 
 #include "entity_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "ent/Damage.h"
 #include "ent/Entity.h"
@@ -34,11 +37,15 @@
 #include "game/WaitEvent.h"
 #include "h2d/Anim.h"
 #include "h2d/Layers.h"
+#include "h2d/Scene.h"
 #include "h2d/SpriteBatch.h"
+#include "h2d/Text.h"
 #include "h2d/Tile.h"
+#include "h3d/Camera.h"
 #include "h3d/anim/Animation.h"
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/scene/Object.h"
+#include "h3d/scene/Scene.h"
 #include "hxd/Math.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
@@ -49,6 +56,7 @@
 #include "logic/ScriptEntity.h"
 #include "map/Level.h"
 #include "rt/Array.h"
+#include "ui/UI.h"
 
 namespace fx_test {
 
@@ -444,6 +452,55 @@ TEST_F(FxTest, ScreenDamageSkipsMonstersOffScreenAndWithoutLife) {
     EXPECT_EQ(plain->life, 50);  // not a monster of the mode
     for (auto& e : {rt::Ref<ent::Entity>(on), rt::Ref<ent::Entity>(off), rt::Ref<ent::Entity>(dead), rt::Ref<ent::Entity>(plain)})
         e->remove();
+}
+
+// In the futur the damage shows as a red number on the HUD, centred on the monster's screen
+// position, following it while it rises, then fading out.
+TEST_F(FxTest, FuturScreenDamageShowsARedNumberThatFollowsItsMonster) {
+    Game& g = start();
+    g.state->currentTime = 2;
+    auto mob = rt::create<ent::z::Mob>(rt::String("Bat"), g.hero->sprite->x + 1, g.hero->sprite->y);
+    mob->life = 1000;
+    ASSERT_TRUE(mob->is3D);
+    // The camera looks at the monster from the south, above.
+    auto* scene = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
+    ASSERT_TRUE(scene);
+    auto& cam = *scene->camera;
+    cam.pos->x = mob->sprite->x, cam.pos->y = mob->sprite->y + 8, cam.pos->z = 6;
+    cam.target->x = mob->sprite->x, cam.target->y = mob->sprite->y, cam.target->z = 0;
+    cam.update();
+    ASSERT_TRUE(mob->intoScreen());
+    auto& hud = *g.ui->s2d;
+    auto before = hud.children;
+    ent::fx::Invocation::screenDamage(g, rt::String("Deza"));
+    ASSERT_LT(mob->life, 1000);
+    rt::Ref<h2d::Sprite> holder;
+    for (auto& c : hud.children)
+        if (std::find(before.begin(), before.end(), c) == before.end()) holder = c;
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->children.size(), 1u);
+    auto* text = dynamic_cast<h2d::Text*>(holder->children[0].get());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text.utf8(), std::to_string(1000 - mob->life));
+    EXPECT_DOUBLE_EQ(text->x, -text->get_textWidth() * 0.5);
+    EXPECT_DOUBLE_EQ(text->y, -text->get_textHeight() * 0.5);
+    auto add = text->get_colorAdd();
+    EXPECT_EQ(std::vector<double>({add->x, add->y, add->z}), std::vector<double>({0, -1, -1}));
+    auto p = mob->sprite->getScreenPos();
+    EXPECT_DOUBLE_EQ(holder->x, p->x);
+    EXPECT_DOUBLE_EQ(holder->y, p->y);
+    // It rises above its monster, which moves; then it fades and goes.
+    for (int i = 0; i < 10; i++) step(g);
+    mob->sprite->set_x(mob->sprite->x + 0.5);
+    step(g);
+    p = mob->sprite->getScreenPos();
+    EXPECT_DOUBLE_EQ(holder->x, p->x);
+    EXPECT_LT(holder->y, p->y - 5);
+    int steps = until(g, [&] { return !holder->parent; });
+    EXPECT_GT(steps, 60);
+    EXPECT_LT(steps, 600);
+    mob->remove();
+    g.state->currentTime = 0;
 }
 
 TEST_F(FxTest, CaptureWindowIsStrictAndNormalisedByTheRemainder) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "ent/Damage.h"
 #include "ent/FighterBase.h"
@@ -17,10 +18,13 @@
 #include "h2d/Bitmap.h"
 #include "h2d/Layers.h"
 #include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "h2d/Tile.h"
 #include "h3d/Vector.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
+#include "hxd/res/BitmapFont.h"
+#include "hxd/res/DefaultFont.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
@@ -67,6 +71,48 @@ void number2d(Game& g, Entity& f, int32_t dmg) {
     });
 }
 
+// The damage in the futur: a red number in the mini font on the HUD's scene over the fighter's
+// screen position, following it as it rises, then fading.
+void number3d(Game& g, Entity& f, int32_t dmg) {
+    if (!g.ui || !g.ui->s2d) return;
+    rt::Ref<h2d::Font> font;
+    rt::String path("extra/font/mini.fnt");
+    auto* loader = hxd::Res::get_loader().get();
+    if (loader && loader->exists(path)) font = loader->loadCache<hxd::res::BitmapFont>(path)->toFont();
+    else font = hxd::res::DefaultFont::get();
+    auto holder = rt::create<h2d::Sprite>();
+    g.ui->s2d->addChildAt(holder, 0);
+    auto t = rt::create<h2d::Text>(font, holder);
+    t->set_text(rt::String(std::to_string(dmg).c_str()));
+    t->x = -t->get_textWidth() * 0.5 * t->scaleX;
+    t->y = -t->get_textHeight() * 0.5 * t->scaleY;
+    t->posChanged = true;
+    t->set_colorAdd(rt::create<h3d::Vector>(0, -1, -1, 0));
+    rt::Ref<Entity> who(&f);
+    auto place = [holder, who](double offset) {
+        auto p = who->sprite->getScreenPos();
+        holder->x = p->x;
+        holder->y = p->y + offset;
+        holder->posChanged = true;
+    };
+    place(0);
+    auto offset = std::make_shared<double>(0);
+    auto rise = std::make_shared<double>(0.8);
+    g.event->waitUntil([holder, t, place, offset, rise](double dt) {
+        if (*rise < 0.05) {
+            *rise = 0;
+            t->alpha -= 0.1 * dt;
+            if (t->alpha <= 0) {
+                holder->remove();
+                return true;
+            }
+        }
+        place(*offset);
+        *offset -= *rise * dt;
+        *rise *= std::pow(0.98, dt);
+        return false;
+    });
+}
 
 // What the 2D forms show of each ally.
 struct Ally {
@@ -327,9 +373,9 @@ void Invocation::screenDamage(Game& g, const rt::String& kind) {
         int32_t life = f->life;
         int32_t dmg = g.logic ? g.logic->calcDamages(f.get(), token.get(), rt::Value(Const::defaultWeapon())) : 0;
         f->hurt(rt::create<Damage>(dmg, f->sprite->x, f->sprite->y).get(), Const::defaultWeapon());
-        // The 3D number is drawn on the HUD's scene with the 3D model sprite's screen position,
-        // left to the futur level's landing.
-        if (f->life != life && !futur) invocation::number2d(g, *f, dmg);
+        if (f->life == life) continue;
+        if (futur) invocation::number3d(g, *f, dmg);
+        else invocation::number2d(g, *f, dmg);
     }
 }
 
