@@ -22,9 +22,12 @@
 #include "cdb/Record.h"
 #include "cdb/TileBuilder.h"
 #include "cdb/Types.h"
+#include "ent/EntityKind.h"
 #include "failure.h"
 #include "game/Data.h"
 #include "game/ExtractTexts.h"
+#include "game/FrameCatalogue.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "hscript/Parser.h"
 #include "global/Serializer.h"
@@ -388,7 +391,7 @@ TEST_F(SampleContent, AmbientProfilesAndEffectPictures) {
     hxd::Res::set_loader(loader);
     map::fx::Env::resetProfiles();
     for (const char* name : {"def2d", "def3d", "defantik", "MagiMachines", "dark", "bright", "sylvesDanger", "phantomFog",
-                             "mineDark"}) {
+                             "mineDark", "Invoc_futur", "Deza_futur", "Vadid_futur", "Rariza_futur"}) {
         Value p = map::fx::Env::getProfile(String(name));
         ASSERT_FALSE(p.isNull()) << name;
         auto env = create<map::fx::Env>();
@@ -403,6 +406,83 @@ TEST_F(SampleContent, AmbientProfilesAndEffectPictures) {
         auto info = hxd::res::image::readHeader(*bytes, String(p));
         ASSERT_TRUE(info) << p;
         EXPECT_TRUE(info->width == info->height && (info->width & (info->width - 1)) == 0) << p;
+    }
+}
+
+// Every effect kind plays from generated content: in each game style and time period its
+// frame catalogue row names a sheet that is packed and cuts into animations of at least one
+// frame, and its model catalogue row (top-down and platform) names a packed model. The allies'
+// present summon sheets hold their rows.
+TEST_F(SampleContent, EveryEffectKindPlaysFromItsSheetAndModel) {
+    auto lfs = create<hxd::fs::LocalFileSystem>(String(out));
+    lfs->converts.clear();
+    auto loader = create<hxd::res::Loader>(Ref<hxd::fs::FileSystem>(lfs));
+    int rows = 0, models = 0;
+    for (int x = 0; x <= int(ent::FxKind::FxFreezePlatform); x++) {
+        auto kind = ent::EntityKind::of(ent::FxKind(x));
+        std::string name = kind.toValue().toString().utf8();
+        for (int style = 0; style <= 4; style++)
+            for (int period : {0, 1, 2, 3}) {
+                FrameContext ctx;
+                ctx.currentTime = period;
+                ctx.loader = loader;
+                FrameCatalogue::Choice choice;
+                try {
+                    choice = FrameCatalogue::choose(kind, style, ctx);
+                } catch (const rt::Error& e) {
+                    ADD_FAILURE() << name << " style " << style << " period " << period << ": " << e.message().utf8();
+                    continue;
+                }
+                ASSERT_FALSE(choice.settings.sheet.isNull()) << name << " style " << style << " period " << period;
+                std::string sheet = choice.settings.sheet.utf8();
+                ASSERT_TRUE(fs::is_regular_file(fs::path(out) / sheet)) << name << ": " << sheet;
+                // Each animation's first frame lies in the picture and shows something.
+                auto bytes = hxd::File::getBytes(String((fs::path(out) / sheet).string()));
+                auto info = hxd::res::image::readHeader(*bytes, String(sheet));
+                ASSERT_TRUE(info) << sheet;
+                auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+                ASSERT_TRUE(px) << sheet;
+                auto plans = FrameCatalogue::plan(choice.settings, info->width, 1);
+                EXPECT_FALSE(plans.empty()) << name << ": " << sheet;
+                for (auto& pl : plans) {
+                    ASSERT_TRUE(pl.x >= 0 && pl.y >= 0 && pl.x + pl.w <= info->width && pl.y + pl.h <= info->height)
+                        << name << ": " << sheet << " " << pl.key.utf8();
+                    bool shows = false;
+                    for (int y = pl.y; y < pl.y + pl.h && !shows; y++)
+                        for (int x = pl.x; x < pl.x + pl.w && !shows; x++) shows = px->bytes->data[size_t(y * info->width + x) * 4 + 3] != 0;
+                    EXPECT_TRUE(shows) << name << ": " << sheet << " " << pl.key.utf8();
+                }
+                if (sheet != "extra/none.png") rows++;
+            }
+        for (int mode : {0, 1}) {
+            Sprite3d::ModelContext mc;
+            mc.mode = mode;
+            String model = Sprite3d::modelPathOf(kind, mc);
+            if (model.isNull()) continue;
+            std::string file = Sprite3d::modelFile(model, 0).utf8();
+            EXPECT_TRUE(fs::is_regular_file(fs::path(out) / file)) << name << ": " << file;
+            models++;
+        }
+    }
+    EXPECT_GE(rows, 6);  // the five portal rows and the platform sword's
+    EXPECT_GE(models, 17);
+    loader->dispose();
+    // The summon sheets: rows of whole frames as the present summon cuts them.
+    struct Sheet {
+        const char* path;
+        int rows, frames;
+        bool vertical;
+    };
+    for (Sheet sh : {Sheet{"present/fx/windSum.png", 2, 9, false}, Sheet{"present/fx/fireSum.png", 3, 5, false},
+                     Sheet{"present/fx/iceSum.png", 2, 8, false}, Sheet{"present/fx/fireFX.png", 3, 4, false},
+                     Sheet{"present/fx/iceFX.png", 6, 5, false}, Sheet{"present/fx/windbolt1.png", 1, 7, true},
+                     Sheet{"present/fx/windbolt2.png", 1, 6, true}}) {
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / sh.path).string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(sh.path));
+        ASSERT_TRUE(info) << sh.path;
+        int w = info->width, h = info->height / sh.rows;
+        EXPECT_EQ(info->height % sh.rows, 0) << sh.path;
+        EXPECT_EQ((sh.vertical ? h : w) % sh.frames, 0) << sh.path;
     }
 }
 
