@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "ent/Entity.h"
 #include "ent/fx/Explode.h"
+#include "ent/fx/Invocation.h"
 #include "ent/fx/Warp.h"
+#include "game/State.h"
+#include "game/WaitEvent.h"
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Layers.h"
@@ -27,6 +31,7 @@
 #include "hxd/EngineApi.h"
 #include "hxd/Math.h"
 #include "hxd/Pixels.h"
+#include "hxd/Timer.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
@@ -34,6 +39,7 @@
 #include "map/Level.h"
 #include "rt/Array.h"
 #include "sdl/GL.h"
+#include "ui/UI.h"
 
 namespace fx_picture_test {
 
@@ -216,6 +222,59 @@ TEST_F(FxPicture, RisingPortalGlowsAdditively) {
         portal->remove();
         ent::Entity::releaseRemoved();  // as a level change does: the portal's own queue held it
         floor->remove();
+        scene->dispose();
+    }
+    stopEngine();
+}
+
+// The past summon over the HUD: the ally's tint over the whole screen, its silhouette black as it
+// reaches the centre, then flashing white there.
+TEST_F(FxPicture, PastSummonTintsTheScreenWithItsBlackSilhouetteAtTheCentre) {
+    Game& g = start();
+    g.state->currentTime = 0;
+    startEngine();
+    {
+        rt::Ref<h2d::Scene> hud = g.ui->s2d;
+        auto scene = rt::create<h2d::Scene>();  // a HUD as large as the picture
+        g.ui->s2d = scene;
+        hxd::Math::seedRandom(5);
+        auto inv = rt::create<ent::fx::Invocation>(rt::String("Vadid"), false, nullptr);
+        double W = scene->width;
+        int steps = 0;
+        auto until = [&](const std::function<bool()>& done) {
+            for (; steps < 600 && !done(); steps++) {
+                hxd::Timer::deltaT = 1.0 / 60;
+                g.event->update(1);
+            }
+        };
+        // The last step before the silhouette reaches the centre.
+        until([&] { return inv->silhouette && inv->silhouette->x + 25 > W / 2; });
+        ASSERT_LT(steps, 600);
+        double sx = inv->silhouette->x;
+        auto arriving = render(*engine, *scene);
+        save(*arriving, "summonArriving");
+        // The tint 0x3A1B4F at 0.8 over the black clear, away from the streaks' band.
+        Rgb tint = at(*arriving, 2, 2);
+        EXPECT_NEAR(tint.r, 0x3A * 0.8, 3);
+        EXPECT_NEAR(tint.g, 0x1B * 0.8, 3);
+        EXPECT_NEAR(tint.b, 0x4F * 0.8, 3);
+        // The silhouette: black (the streaks add only red); its top edge at half the height.
+        Rgb body = at(*arriving, int(sx), 48);
+        EXPECT_EQ(body.g, 0);
+        EXPECT_EQ(body.b, 0);
+        Rgb above = at(*arriving, int(sx), 30);
+        EXPECT_GT(above.b, 40);
+        // Centred, it flashes to white within a few steps.
+        until([&] { return inv->silhouette && inv->silhouette->x == W / 2; });
+        for (int i = 0; i < 5; i++) g.event->update(1);
+        auto flash = render(*engine, *scene);
+        save(*flash, "summonFlash");
+        Rgb lit = at(*flash, int(W / 2), 56);
+        EXPECT_GT(lit.g, 200);
+        EXPECT_GT(lit.b, 200);
+        until([&] { return !inv->bg->parent; });
+        EXPECT_LT(steps, 600);
+        g.ui->s2d = hud;
         scene->dispose();
     }
     stopEngine();
