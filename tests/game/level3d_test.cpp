@@ -23,6 +23,7 @@
 #include "ent/Asset3D.h"
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
+#include "ent/fx/Invocation.h"
 #include "engine/ktx_fixtures.h"
 #include "frame_sheets.h"
 #include "game/BigTexture.h"
@@ -73,6 +74,10 @@
 #include "map/Chunk.h"
 #include "map/DepthBias.h"
 #include "map/ZLevel3d.h"
+#include "game/SceneView.h"
+#include "game/State.h"
+#include "h3d/anim/Animation.h"
+#include "h3d/scene/Light.h"
 #include "map/fx/Composite.h"
 #include "map/fx/DeformShader.h"
 #include "map/fx/SoilShader.h"
@@ -845,6 +850,67 @@ TEST_F(Level3dSample, DrawnByTheGameRenderer) {
         auto c = colourAt(s.x, s.y, s.z);
         EXPECT_TRUE(s.test(c)) << s.what << ": " << c[0] << " " << c[1] << " " << c[2];
     }
+}
+
+// The futur summon in the level: its own scene takes the view, the level's bend and glitch are off
+// while it plays, its light shines the way the level's does, and the emblem shows where its camera
+// films it; then the bend comes back, with the glitch off on a level of another id.
+TEST_F(Level3dSample, SummonFilmsItsEmblemThenGivesTheLevelItsBendBack) {
+    auto l = build("Foreland", true);
+    Game& g = *Game::inst;
+    g.state->currentTime = 2;
+    l->deform->amount = 0.011;
+    l->deform->set_glitch(true);
+    auto levelView = g.view;
+    auto inv = rt::create<ent::fx::Invocation>(rt::String("Vadid"), false, nullptr);
+    ASSERT_TRUE(inv->emblem);
+    EXPECT_EQ(l->deform->amount, 0);
+    EXPECT_FALSE(l->deform->glitch);
+    auto* scene = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
+    ASSERT_TRUE(scene);
+    ASSERT_NE(scene, s3d.get());
+    auto* comp = dynamic_cast<map::fx::Composite*>(scene->renderer.get());
+    ASSERT_TRUE(comp && comp->light);
+    EXPECT_EQ(comp->light->direction->x, l->light->direction->x);
+    EXPECT_EQ(comp->light->direction->y, l->light->direction->y);
+    EXPECT_EQ(comp->light->direction->z, l->light->direction->z);
+    // Half-way through the emblem's animation, as the game draws it.
+    auto& o = *inv->emblem->obj;
+    for (int i = 0; i < 45 && o.currentAnimation; i++) o.currentAnimation->update(1.0 / 60);
+    auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+    outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
+    gl->pushTarget(outTex);
+    gl->clear(int(0xFF000000u), 1.0);
+    scene->render(*gl);
+    gl->popTarget();
+    auto px = outTex->capturePixels();
+    outTex->depthBuffer->dispose();
+    outTex->dispose();
+    EXPECT_EQ(sdl::GL::getError(), 0);
+    if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*px, std::string(png) + "-summon3d.png");
+    // The camera looks at the emblem's middle: the middle of the picture shows it, not the clear.
+    uint32_t c = uint32_t(px->getPixel(W / 2, H / 2));
+    EXPECT_GT(int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255), 60) << std::hex << c;
+    // To its end, and one more update of the queue.
+    for (int n = 0; n < 200 && inv->emblem; n++) {
+        Ref<Sprite3d> e = inv->emblem;
+        if (e->obj->currentAnimation) e->obj->currentAnimation->update(1.0 / 60);
+        frame();
+    }
+    EXPECT_FALSE(inv->emblem);
+    EXPECT_EQ(g.view, levelView);
+    EXPECT_EQ(g.s3d.get(), s3d.get());
+    EXPECT_DOUBLE_EQ(l->deform->amount, 0.011);
+    EXPECT_FALSE(l->deform->glitch);
+    ASSERT_TRUE(inv->fullscreen);
+    EXPECT_EQ(inv->fullscreen->obj->parent, l->root3d.get());
+    for (int n = 0; n < 200 && inv->fullscreen; n++) {
+        Ref<Sprite3d> f = inv->fullscreen;
+        if (f->obj->currentAnimation) f->obj->currentAnimation->update(1.0 / 60);
+        frame();
+    }
+    EXPECT_FALSE(inv->fullscreen);
+    g.state->currentTime = 0;
 }
 
 // ---- 3D model sprites in the level
