@@ -6,6 +6,7 @@
 
 #include "zmob_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -13,12 +14,14 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "ent/active/Active.h"
 #include "ent/active/Box.h"
 #include "ent/active/Breakable.h"
+#include "ent/active/CheckPoint.h"
 #include "ent/active/Dynamite.h"
 #include "ent/active/FallingRockStandIn.h"
 #include "ent/active/MagiDalle.h"
@@ -73,7 +76,8 @@ using zmobtest::ZMobTest;
 namespace {
 
 const char* const KINDS[] = {"BlockingBush", "Box",       "Dynamite",  "RockGenerator", "MagiDalle", "PuzzleLight",
-                             "BlockingRock", "MagiChest", "BigCrater", "Volcano",       "Boat",      "MapBoat", "Rotator"};
+                             "BlockingRock", "MagiChest", "BigCrater", "Volcano",       "Boat",      "MapBoat", "Rotator",
+                             "Checkpoint"};
 
 }  // namespace
 
@@ -1034,6 +1038,73 @@ TEST_F(ActivesField, BoatsSteerAndFloat) {
         b->remove();
     }
     g.state->currentTime = 1;
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+// The checkpoint's light on the GPU: a column of its picture above the checkpoint, added to what
+// lies behind, the unlit half of the picture (blue here) until the hero walks in, then the lit half
+// (yellow); it pulses between 0.3 and 1 of its strength.
+TEST_F(ActivesField, CheckpointLightOnScreen) {
+    constexpr int W = 64, H = 96;
+    auto pic = pixels(32, 48, 255);
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 32; x++) {
+            uint8_t* p = &pic->bytes->data[size_t((y * 32 + x) * 4)];
+            if (x < 16)
+                p[0] = 40, p[1] = 70, p[2] = 200;
+            else
+                p[0] = 230, p[1] = 210, p[2] = 60;
+        }
+    mountPictures({{"present/fx/zelda_checkpoint.png", pic}});
+    Game& g = open(25.5, 17.5);
+    loadRows();
+    MesaView mesa(W, H);
+    ASSERT_TRUE(mesa.ready());
+    g.hero->sprite->set_visible(false);
+    mesa.scene().addChild(g.level->root2d);
+    g.level->root2d->setPos(0, 0);
+    auto a = Active::create(rt::String("Checkpoint"), rt::Value(), 2.5, 4.9999);
+    auto& cp = dynamic_cast<ent::active::CheckPoint&>(*a);
+    ASSERT_TRUE(cp.light);
+    // Median colour of the light's column (16 pixels wide, 48 high above the checkpoint's foot),
+    // above the checkpoint's own picture; the median leaves out the stream's specks.
+    auto column = [&](const hxd::Pixels& p) {
+        std::array<std::vector<int>, 3> ch;
+        for (int y = 80 - 46; y < 80 - 20; y++)
+            for (int x = 40 - 6; x < 40 + 6; x++) {
+                auto c = rgbAt(p, x, y);
+                for (size_t k = 0; k < 3; k++) ch[k].push_back(c[k]);
+            }
+        std::array<double, 3> m{};
+        for (size_t k = 0; k < 3; k++) {
+            std::nth_element(ch[k].begin(), ch[k].begin() + long(ch[k].size() / 2), ch[k].end());
+            m[k] = ch[k][ch[k].size() / 2];
+        }
+        return m;
+    };
+    auto strength = [&](double cpt, const char* name) {
+        cp.cpt = cpt;
+        a->update(0);
+        return column(*mesa.draw(name));
+    };
+    auto off = strength(M_PI / 2, "checkpointOff");
+    EXPECT_GT(off[2], off[0] + 80) << "blue while unlit";
+    // Outside the column, away from the particle stream: black.
+    auto side = rgbAt(*mesa.draw("checkpointSide"), 8, 40);
+    EXPECT_EQ(side[0] + side[1] + side[2], 0);
+    g.hero->sprite->set_x(a->sprite->x);
+    g.hero->sprite->set_y(a->sprite->y);
+    step(g);
+    ASSERT_TRUE(a->isActive());
+    auto full = strength(M_PI / 2, "checkpointOn");
+    EXPECT_GT(full[0], full[2] + 80) << "yellow once lit";
+    EXPECT_GT(full[0], 180);
+    auto dim = strength(M_PI, "checkpointDim");
+    EXPECT_NEAR(dim[0] / full[0], 0.3, 0.08) << "the pulse at its lowest";
+    mesa.scene().removeChild(g.level->root2d);
 }
 
 }  // namespace actives_more_test
