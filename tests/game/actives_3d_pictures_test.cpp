@@ -1,6 +1,7 @@
 // Interactive objects of the 3D levels drawn on Mesa under the game's renderer: a lit pillar's
 // point light brightens the floor around it (and nothing once it is switched off), and a particle
-// fountain throws its drops up over the emitter. Pictures under QV_SCENE_PNG.
+// fountain throws its drops up over the emitter. Pictures under QV_SCENE_PNG. Besides, what these
+// objects do to their models: "turn" on a part, and the rock's burst.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,6 +24,7 @@
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/Matrix.h"
+#include "h3d/Quat.h"
 #include "h3d/Vector.h"
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
@@ -40,6 +42,7 @@
 #include "map/fx/Composite.h"
 #include "rt/Bytes.h"
 #include "rt/Class.h"
+#include "rt/Error.h"
 #include "rt/Map.h"
 #include "sdl/GL.h"
 #include "sprite3d_fixture.h"
@@ -243,6 +246,88 @@ TEST_F(Actives3dPictures, FountainThrowsItsDropsUpOverTheEmitter) {
     EXPECT_NEAR(above ? sumX / above : 0, bx, 10) << "centred on the emitter";
     EXPECT_LT(top, by - 40) << "reaching high";
     em->remove();
+}
+
+}  // namespace actives_3d_pictures_test
+
+namespace actives_3d_pictures_test {
+
+namespace {
+
+// The sample house (parts "house01", "flag01", "flame01") as the model of an object kind.
+void houseModel(sprite3dtest::ContentFs& fs, const std::string& folder) {
+    fs.files["futur/" + folder + "/Model.FBX"] = fs.files.at("futur/maps/capital/house.FBX");
+    fs.files["futur/" + folder + "/house.png"] = fs.files.at("futur/maps/capital/house.png");
+}
+
+// The rotation about z of a part turned only about z.
+double zAngle(const h3d::scene::Object& o) { return 2 * std::atan2(o.qRot->z, o.qRot->w); }
+
+}  // namespace
+
+// "turn" on a 3D object turns the named part of its model a quarter turn further each time, at
+// 0.01 x speed a step: to -pi/2, then to -pi. A part the model lacks fails with its name.
+TEST_F(Actives3dPictures, TurnTurnsTheModelsPartQuarterByQuarter) {
+    houseModel(*files, "objects/statue");
+    auto a = ent::active::Active::create(rt::String("Statue"), rt::Value(), 8.5, 8.5);
+    auto* s3 = dynamic_cast<Sprite3d*>(a->sprite.get());
+    ASSERT_TRUE(s3 && s3->obj);
+    auto flag = s3->obj->getObjectByName(rt::String("flag01"));
+    ASSERT_TRUE(flag);
+    auto v = rt::Value(rt::create<rt::Anon>());
+    rt::setField(v, rt::String("name"), rt::Value(rt::String("flag01")));
+    rt::setField(v, rt::String("speed"), rt::Value(5));
+    for (double end : {-M_PI / 2, -M_PI}) {
+        SCOPED_TRACE(end);
+        int ended = 0, steps = 0;
+        a->scriptSpecial(rt::String("turn"), v, [&] { ended++; });
+        while (!ended && steps < 100) a->update(1), steps++;
+        EXPECT_EQ(ended, 1);
+        EXPECT_NEAR(steps, M_PI / 2 / 0.05, 1);
+        double got = zAngle(*flag);
+        EXPECT_NEAR(std::remainder(got - end, 2 * M_PI), 0, 1e-6);
+    }
+    try {
+        rt::setField(v, rt::String("name"), rt::Value(rt::String("mast")));
+        a->scriptSpecial(rt::String("turn"), v, nullptr);
+        ADD_FAILURE() << "no failure";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.message().utf8(), "mast not found");
+    }
+    a->remove();
+}
+
+// The rock's burst: every mesh of its model flies off, rising at 0.14 a step per tile it stood
+// above the rock's foot (four times that for a magic chest), and ends in a puff on the ground; the
+// continuation comes when the last piece is gone, and the rock itself stays.
+TEST_F(Actives3dPictures, RockBurstThrowsItsPiecesAndAChestFourTimesHigher) {
+    houseModel(*files, "objects/blockingRock");
+    houseModel(*files, "objects/magiChest");
+    struct Case {
+        const char* kind;
+        double firstRise;
+    };
+    for (Case c : {Case{"BlockingRock", 0.14}, Case{"MagiChest", 0.56}}) {
+        SCOPED_TRACE(c.kind);
+        auto a = ent::active::Active::create(rt::String(c.kind), rt::Value(), 8.5, 8.5);
+        auto* s3 = dynamic_cast<Sprite3d*>(a->sprite.get());
+        ASSERT_TRUE(s3 && s3->obj);
+        auto meshes = s3->getMeshes();
+        ASSERT_EQ(meshes.size(), 3u);
+        // Each piece a tile above the rock's foot.
+        for (auto* m : meshes) m->setPosition(m->x, m->y, 1);
+        rt::Ref<h3d::scene::Object> piece(meshes[0]);
+        int ended = 0;
+        a->scriptSpecial(rt::String("explode"), rt::Value(), [&] { ended++; });
+        a->update(1);
+        EXPECT_NEAR(piece->z - 1, c.firstRise, 1e-9);
+        int steps = 1;
+        while (!ended && steps < 2000) a->update(1), steps++;
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(s3->getMeshes().empty()) << "every piece gone";
+        EXPECT_FALSE(a->isRemoved());
+        a->remove();
+    }
 }
 
 }  // namespace actives_3d_pictures_test
