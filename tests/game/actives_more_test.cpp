@@ -6,23 +6,28 @@
 
 #include "zmob_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "ent/active/Active.h"
 #include "ent/active/Box.h"
 #include "ent/active/Breakable.h"
+#include "ent/active/CheckPoint.h"
 #include "ent/active/Dynamite.h"
 #include "ent/active/FallingRockStandIn.h"
 #include "ent/active/MagiDalle.h"
 #include "ent/active/PuzzleLight.h"
 #include "ent/active/RockGenerator.h"
+#include "ent/active/TimeSwitch.h"
 #include "ent/active/Rotator.h"
 #include "ent/p/Hero.h"
 #include "ent/z/Hero.h"
@@ -33,9 +38,11 @@
 #include "ent/z/fx/Bomb.h"
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
+#include "h2d/Bitmap.h"
 #include "h2d/Layers.h"
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
@@ -45,6 +52,7 @@
 #include "hxd/EngineApi.h"
 #include "sdl/GL.h"
 #include "h2d/SpriteBatch.h"
+#include "h2d/Tile.h"
 #include "h3d/Vector.h"
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Pixels.h"
@@ -54,6 +62,9 @@
 #include "hxd/res/Loader.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "map/ZLevel2d.h"
+#include "map/fx/Scene.h"
+#include "map/fx/TileGroupAnim.h"
 #include "rt/Class.h"
 #include "rt/Map.h"
 
@@ -65,7 +76,8 @@ using zmobtest::ZMobTest;
 namespace {
 
 const char* const KINDS[] = {"BlockingBush", "Box",       "Dynamite",  "RockGenerator", "MagiDalle", "PuzzleLight",
-                             "BlockingRock", "MagiChest", "BigCrater", "Volcano",       "Boat",      "MapBoat", "Rotator"};
+                             "BlockingRock", "MagiChest", "BigCrater", "Volcano",       "Boat",      "MapBoat", "Rotator",
+                             "Checkpoint"};
 
 }  // namespace
 
@@ -697,6 +709,402 @@ TEST_F(ActivesField, VolcanoPlumeOnScreen) {
     engine->dispose();
     h3d::Engine::CURRENT = rt::Ref<h3d::Engine>(saved);
     hxd::EngineApi::CURRENT = saved;
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+namespace {
+
+// An offscreen GL engine of w x h pixels made current for the test's life; `draw` renders a 2D
+// tree into a picture (black behind), kept under QV_PICTURES as ActivesField.NAME.png.
+class MesaView {
+public:
+    MesaView(int w, int h) : w_(w), h_(h), saved_(h3d::Engine::CURRENT.get()) {
+        sdl::GL::makeOffscreenContext();
+        engine_ = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), w, h);
+        engine_->init();
+        engine_->begin();
+        h3d::Engine::CURRENT = engine_;
+        scene_ = rt::create<h2d::Scene>();
+    }
+    ~MesaView() {
+        scene_->dispose();
+        engine_->dispose();
+        h3d::Engine::CURRENT = rt::Ref<h3d::Engine>(saved_);
+        hxd::EngineApi::CURRENT = saved_;
+    }
+    bool ready() const { return engine_->ready; }
+    h2d::Scene& scene() { return *scene_; }
+    rt::Ref<hxd::Pixels> draw(const char* name) {
+        auto t = rt::create<h3d::mat::Texture>(w_, h_, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        engine_->pushTarget(t);
+        engine_->clear(int(0xFF000000));
+        scene_->render(*engine_);
+        engine_->popTarget();
+        auto px = t->capturePixels();
+        t->dispose();
+        if (const char* dir = std::getenv("QV_PICTURES"))
+            h3d::impl::FrameCapture::writePng(*px, std::string(dir) + "/ActivesField." + name + ".png");
+        return px;
+    }
+
+private:
+    int w_, h_;
+    h3d::Engine* saved_;
+    rt::Ref<h3d::Engine> engine_;
+    rt::Ref<h2d::Scene> scene_;
+};
+
+// Red, green and blue of a captured pixel.
+std::array<int, 3> rgbAt(const hxd::Pixels& p, int x, int y) {
+    auto c = uint32_t(p.getPixel(x, y));
+    return {int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
+}
+
+// How many runs of one colour a line of the picture holds, along x (row y) or along y (column x).
+int runs(const hxd::Pixels& p, bool alongX, int at) {
+    int n = 0, len = alongX ? p.width : p.height;
+    std::array<int, 3> last{-1, -1, -1};
+    for (int i = 0; i < len; i++) {
+        auto c = alongX ? rgbAt(p, i, at) : rgbAt(p, at, i);
+        if (c != last) n++;
+        last = c;
+    }
+    return n;
+}
+
+}  // namespace
+
+// The time switch's pixelation on the GPU: the filter it puts on the 2D world grows its blocks with
+// the effect's time, to about 8 screen pixels at the peak (just before the period changes). The
+// world here is a picture whose every pixel differs from its neighbours.
+TEST_F(ActivesField, TimeSwitchPixelationPeaksAtBlocksOfEight) {
+    constexpr int W = 128, H = 96;
+    Game& g = open(10.5, 10.5);
+    loadRows();
+    Game::screenOverride = std::make_pair(W, H);
+    MesaView mesa(W, H);
+    ASSERT_TRUE(mesa.ready());
+    auto pic = hxd::Pixels::alloc(W, H, hxd::PixelFormat::RGBA);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            uint8_t* p = &pic->bytes->data[size_t((y * W + x) * 4)];
+            p[0] = uint8_t(x * 2), p[1] = uint8_t(y * 2), p[2] = uint8_t((x * 7 + y * 13) & 255), p[3] = 255;
+        }
+    auto world = rt::create<h2d::Sprite>();
+    rt::create<h2d::Bitmap>(h2d::Tile::fromPixels(*pic), world);
+    mesa.scene().addChild(world);
+    ent::active::TimeSwitch::startChange(&g, 0, nullptr);
+    ASSERT_TRUE(g.sfx->filter);
+    auto filter = g.sfx->filter;
+    g.sfx->set_filter(nullptr);
+    world->set_filter(filter);
+    struct Case {
+        int steps;        // effect steps run before the picture
+        const char* name;
+        double runsX;     // runs of one colour along a row, about W / block width
+        double runsY;     // along a column, about H / block height
+    };
+    // The effect's time grows by 1/120 a step; the blocks are whole 1024ths of the picture, rounded
+    // up, so a quarter of the way they are a little over 2 pixels wide.
+    int done = 0;
+    double t = 0;
+    for (Case c : {Case{0, "pixelateStart", W, H}, Case{30, "pixelateQuarter", W / 2.125, H / 2.06},
+                   Case{60, "pixelateHalf", W / 4.125, H / 4.03}, Case{119, "pixelatePeak", W / 8, H / 7.97}}) {
+        SCOPED_TRACE(c.name);
+        while (done < c.steps) g.event->update(1), done++, t += 1.0 / 120;
+        auto px = mesa.draw(c.name);
+        for (int y : {5, H / 2, H - 3}) EXPECT_NEAR(runs(*px, true, y), c.runsX, 1.0) << "row " << y;
+        for (int x : {5, W / 2, W - 3}) EXPECT_NEAR(runs(*px, false, x), c.runsY, 1.0) << "column " << x;
+    }
+    EXPECT_LT(t, 1);
+    // At the peak every 8 x 8 block of the columns is one colour.
+    auto peak = mesa.draw("pixelatePeak");
+    int mixed = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (rgbAt(*peak, x, y) != rgbAt(*peak, x - x % 8, y)) mixed++;
+    EXPECT_EQ(mixed, 0);
+    world->set_filter(nullptr);
+}
+
+// The crater breaking up on the GPU: the crater's pieces (red) fall in the order of the noise
+// picture, here its left half first, each uncovering the ground beneath (green); a while later the
+// right half is still whole.
+TEST_F(ActivesField, CraterBreakUpOnScreen) {
+    constexpr int SIZE = 96, PIC = 32;
+    auto noise = pixels(PIC, PIC, 0);
+    auto solid = [&](uint8_t r, uint8_t gr, uint8_t b) {
+        auto p = pixels(PIC, PIC, 255);
+        for (size_t i = 0; i < p->bytes->data.size(); i += 4) p->bytes->data[i] = r, p->bytes->data[i + 1] = gr, p->bytes->data[i + 2] = b;
+        return p;
+    };
+    for (int y = 0; y < PIC; y++)
+        for (int x = 0; x < PIC; x++) {
+            uint8_t* p = &noise->bytes->data[size_t((y * PIC + x) * 4)];
+            p[2] = x < PIC / 2 ? 250 : 200, p[3] = 255;
+        }
+    mountPictures({{"present/fx/crater_perlin.png", noise},
+                   {"present/objects/bigCraterRTC.png", solid(220, 30, 30)},
+                   {"present/objects/subCraterRTC.png", solid(30, 200, 30)}});
+    Game& g = open(25.5, 17.5);
+    loadRows();
+    g.canSave = false;
+    g.state->heroFlags = 1 << 3;  // the crater of the break-up's chapter
+    MesaView mesa(SIZE, SIZE);
+    ASSERT_TRUE(mesa.ready());
+    g.hero->sprite->set_visible(false);
+    mesa.scene().addChild(g.level->root2d);
+    auto crater = Active::create(rt::String("BigCrater"), rt::Value(), 2.5, 3.9999);
+    crater->scriptSpecial(rt::String("disappear"), rt::Value(), [] {});
+    // Where the pieces lie: the top batch's place.
+    rt::Ref<h2d::SpriteBatch> top;
+    for (auto& ch : g.level->root2d->children)
+        if (auto* b = dynamic_cast<h2d::SpriteBatch*>(ch.get()); b && !top) top = rt::Ref<h2d::SpriteBatch>(b);
+    ASSERT_TRUE(top);
+    g.level->root2d->setPos(-top->x + (SIZE - PIC) / 2.0, -top->y + (SIZE - PIC) / 2.0);
+    const int x0 = (SIZE - PIC) / 2, y0 = (SIZE - PIC) / 2;
+    // Mean colour of the left and right halves of the crater's square.
+    auto halves = [&](const hxd::Pixels& p) {
+        std::array<std::array<double, 3>, 2> m{};
+        for (int y = y0 + 2; y < y0 + PIC - 2; y++)
+            for (int x = x0 + 2; x < x0 + PIC - 2; x++) {
+                if (x >= x0 + PIC / 2 - 2 && x < x0 + PIC / 2 + 2) continue;
+                auto c = rgbAt(p, x, y);
+                for (int k = 0; k < 3; k++) m[x < x0 + PIC / 2 ? 0 : 1][size_t(k)] += c[size_t(k)];
+            }
+        double n = (PIC - 4) * (PIC / 2 - 4);
+        for (auto& h : m)
+            for (auto& v : h) v /= n;
+        return m;
+    };
+    auto whole = halves(*mesa.draw("craterWhole"));
+    for (auto& h : whole) {
+        EXPECT_GT(h[0], 180);
+        EXPECT_LT(h[1], 60);
+    }
+    // Level 250 falls first; level 200 waits (250 - 200) x 10 steps. After 480 steps the left half
+    // has fallen and its ground faded in, the right half not started.
+    for (int i = 0; i < 480; i++) g.event->update(1);
+    auto half = halves(*mesa.draw("craterHalfGone"));
+    EXPECT_GT(half[0][1], 170) << "the ground shows on the left";
+    EXPECT_LT(half[0][0], 60);
+    EXPECT_GT(half[1][0], 180) << "the crater stands on the right";
+    EXPECT_LT(half[1][1], 60);
+    // Outside the crater's square nothing is drawn.
+    auto outside = rgbAt(*mesa.draw("craterOutside"), 4, 4);
+    EXPECT_LT(outside[0] + outside[1] + outside[2], 30);
+    for (int i = 0; i < 2000; i++) g.event->update(1);
+    mesa.scene().removeChild(g.level->root2d);
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+// A dynamite pushed into a monster pushes it along; against a wall the monster cannot give way and
+// dies. A rock monster of the bomb kinds in the way is neither pushed nor killed.
+TEST_F(ActivesField, PushedDynamiteCrushesAMonsterAgainstAWall) {
+    Game& g = open(7.5, 8.5);
+    loadRows();
+    struct Case {
+        const char* what;
+        bool wall;
+        const char* kind;  // the kind the monster carries
+        bool dies, pushed;
+    };
+    const Case cases[] = {{"against a wall", true, "ZSlime", true, true},
+                          {"in the open", false, "ZSlime", false, true},
+                          {"a bomb rock against a wall", true, "ZBombRock", false, false}};
+    int row = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double y = row + 0.9999;
+        row += 5;
+        auto d = Active::create(rt::String("Dynamite"), rt::Value(), 10.5, y);
+        auto& dy = dynamic_cast<ent::active::Dynamite&>(*d);
+        step(g, 1, 50);
+        ASSERT_DOUBLE_EQ(d->sprite->get_z(), 0);
+        // The monster 0.3 to the right of the dynamite; the wall just behind it.
+        auto mob = ent::z::Mob::create(rt::String("ZSlime"), 0, y);
+        mob->kind = ent::EntityKind::mob(rt::String(c.kind));
+        mob->sprite->set_x(10.5 + d->collideBounds->xMax - mob->collideBounds->xMin + 0.3);
+        double mx = mob->sprite->x;
+        int wallX = int(std::floor(mx + mob->collideBounds->xMax)) + 1;
+        if (c.wall)
+            for (int r = row - 8; r <= row - 3; r++) cell(g, wallX, r, "Full");
+        g.hero->sprite->set_x(10.5 + d->collideBounds->xMin - 0.6);
+        g.hero->sprite->set_y(y);
+        g.hero->sprite->set_dir(6);
+        g.dt = 1;
+        for (int i = 0; i < 60 && !mob->isRemoved(); i++) {
+            dy.pushAction(0.8);
+            g.hero->sprite->set_x(d->sprite->x + d->collideBounds->xMin - 0.6);
+        }
+        EXPECT_EQ(mob->isRemoved(), c.dies);
+        EXPECT_EQ(mob->sprite->x > mx + 0.04, c.pushed);
+        if (!c.dies) mob->remove();
+        d->remove();
+    }
+}
+
+// "fall" drops a dynamite from a height of 20: shown at once, on the ground 20 steps later, where
+// the camera shakes once; the continuation comes when it has landed.
+TEST_F(ActivesField, DynamiteFallSpecialLandsWithAShake) {
+    // The hero more than 10 tiles away: the plain landing's own shake stays out.
+    Game& g = open(25.5, 8.5);
+    loadRows();
+    auto d = Active::create(rt::String("Dynamite"), rt::Value(), 10.5, 8.9999);
+    step(g, 1, 50);
+    ASSERT_DOUBLE_EQ(d->sprite->get_z(), 0);
+    d->sprite->set_visible(false);
+    int ended = 0;
+    d->scriptSpecial(rt::String("fall"), rt::Value(), [&] { ended++; });
+    EXPECT_DOUBLE_EQ(d->sprite->get_z(), 20);
+    EXPECT_TRUE(d->sprite->get_visible());
+    size_t shakes = g.scroll->event->updateList.size();
+    int steps = 0;
+    while (d->sprite->get_z() > 0 && steps < 100) step(g), steps++;
+    // Its own fall (a tile a step) and the plain "fall" (accelerating) bring it down together.
+    EXPECT_LE(steps, 20);
+    EXPECT_GE(steps, 15);
+    step(g);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(g.scroll->event->updateList.size(), shakes + 1);
+    step(g, 1, 5);
+    EXPECT_EQ(g.scroll->event->updateList.size(), shakes + 1) << "one shake";
+    EXPECT_DOUBLE_EQ(d->sprite->get_z(), 0);
+}
+
+// The boats of the 2D levels: the map boat turns towards its target by at most 0.1 a step, the
+// short way round; a "Boat" floating in the present shows its hull under the water, following it.
+TEST_F(ActivesField, BoatsSteerAndFloat) {
+    mountPictures({{"present/objects/boat.png", pixels(80, 96, 255)}});
+    Game& g = open(25.5, 17.5);
+    loadRows();
+    auto boat = Active::create(rt::String("MapBoat"), rt::Value(), 6.5, 6.9999);
+    struct Turn {
+        double from, to, after;
+    };
+    const Turn turns[] = {{0, 0.05, 0.05}, {0, 1, 0.1}, {0, -1, -0.1}, {3, -3, 3.1}, {-3, 3, -3.1}, {0, 2 * M_PI + 0.05, 2 * M_PI + 0.05}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(std::to_string(t.from) + " to " + std::to_string(t.to));
+        boat->set_rotation(t.from);
+        boat->targetRotation = t.to;
+        boat->update(1);
+        EXPECT_NEAR(boat->get_rotation(), t.after, 1e-12);
+    }
+    boat->remove();
+    // The water layer the hull goes under.
+    auto* l2 = dynamic_cast<map::ZLevel2d*>(g.level.get());
+    ASSERT_TRUE(l2);
+    auto water = rt::create<map::fx::TileGroupAnim>(h2d::Tile::fromPixels(*pixels(16, 16, 255)));
+    l2->layers[rt::String("underwater")] = water;
+    struct Float {
+        const char* kind;
+        int time;  // 1 present, 0 past
+        bool hull;
+    };
+    for (Float f : {Float{"Boat", 1, true}, Float{"Boat", 0, false}, Float{"Box", 1, false}}) {
+        SCOPED_TRACE(std::string(f.kind) + (f.time ? " in the present" : " in the past"));
+        g.state->currentTime = f.time;
+        auto b = Active::create(rt::String(f.kind), rt::Value(), 8.5, 10.9999);
+        size_t before = water->children.size();
+        int ended = 0;
+        b->scriptSpecial(rt::String("float"), rt::Value(), [&] { ended++; });
+        EXPECT_EQ(ended, 1);
+        ASSERT_EQ(water->children.size(), before + (f.hull ? 1 : 0));
+        b->sprite->set_alpha(0.5);
+        double top = 0, z = 0;
+        for (int i = 0; i < 40; i++) {
+            z = b->sprite->get_z();
+            b->update(1);
+            top = std::max(top, b->sprite->get_z());
+        }
+        EXPECT_GT(top, 0.02) << "it bobs";
+        if (f.hull) {
+            auto& hull = dynamic_cast<h2d::Bitmap&>(*water->children.back());
+            EXPECT_DOUBLE_EQ(hull.x, b->sprite->x * 16);
+            // Placed before the bobbing of the same update: one step behind it.
+            EXPECT_DOUBLE_EQ(hull.y, (b->sprite->y - z) * 16);
+            EXPECT_DOUBLE_EQ(hull.alpha, 0.5);
+            EXPECT_EQ(hull.tile->width, 80);
+            EXPECT_EQ(hull.tile->height, 16);
+            EXPECT_DOUBLE_EQ(hull.tile->dx, -40);
+            hull.remove();
+        }
+        b->remove();
+    }
+    g.state->currentTime = 1;
+}
+
+}  // namespace actives_more_test
+
+namespace actives_more_test {
+
+// The checkpoint's light on the GPU: a column of its picture above the checkpoint, added to what
+// lies behind, the unlit half of the picture (blue here) until the hero walks in, then the lit half
+// (yellow); it pulses between 0.3 and 1 of its strength.
+TEST_F(ActivesField, CheckpointLightOnScreen) {
+    constexpr int W = 64, H = 96;
+    auto pic = pixels(32, 48, 255);
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 32; x++) {
+            uint8_t* p = &pic->bytes->data[size_t((y * 32 + x) * 4)];
+            if (x < 16)
+                p[0] = 40, p[1] = 70, p[2] = 200;
+            else
+                p[0] = 230, p[1] = 210, p[2] = 60;
+        }
+    mountPictures({{"present/fx/zelda_checkpoint.png", pic}});
+    Game& g = open(25.5, 17.5);
+    loadRows();
+    MesaView mesa(W, H);
+    ASSERT_TRUE(mesa.ready());
+    g.hero->sprite->set_visible(false);
+    mesa.scene().addChild(g.level->root2d);
+    g.level->root2d->setPos(0, 0);
+    auto a = Active::create(rt::String("Checkpoint"), rt::Value(), 2.5, 4.9999);
+    auto& cp = dynamic_cast<ent::active::CheckPoint&>(*a);
+    ASSERT_TRUE(cp.light);
+    // Median colour of the light's column (16 pixels wide, 48 high above the checkpoint's foot),
+    // above the checkpoint's own picture; the median leaves out the stream's specks.
+    auto column = [&](const hxd::Pixels& p) {
+        std::array<std::vector<int>, 3> ch;
+        for (int y = 80 - 46; y < 80 - 20; y++)
+            for (int x = 40 - 6; x < 40 + 6; x++) {
+                auto c = rgbAt(p, x, y);
+                for (size_t k = 0; k < 3; k++) ch[k].push_back(c[k]);
+            }
+        std::array<double, 3> m{};
+        for (size_t k = 0; k < 3; k++) {
+            std::nth_element(ch[k].begin(), ch[k].begin() + long(ch[k].size() / 2), ch[k].end());
+            m[k] = ch[k][ch[k].size() / 2];
+        }
+        return m;
+    };
+    auto strength = [&](double cpt, const char* name) {
+        cp.cpt = cpt;
+        a->update(0);
+        return column(*mesa.draw(name));
+    };
+    auto off = strength(M_PI / 2, "checkpointOff");
+    EXPECT_GT(off[2], off[0] + 80) << "blue while unlit";
+    // Outside the column, away from the particle stream: black.
+    auto side = rgbAt(*mesa.draw("checkpointSide"), 8, 40);
+    EXPECT_EQ(side[0] + side[1] + side[2], 0);
+    g.hero->sprite->set_x(a->sprite->x);
+    g.hero->sprite->set_y(a->sprite->y);
+    step(g);
+    ASSERT_TRUE(a->isActive());
+    auto full = strength(M_PI / 2, "checkpointOn");
+    EXPECT_GT(full[0], full[2] + 80) << "yellow once lit";
+    EXPECT_GT(full[0], 180);
+    auto dim = strength(M_PI, "checkpointDim");
+    EXPECT_NEAR(dim[0] / full[0], 0.3, 0.08) << "the pulse at its lowest";
+    mesa.scene().removeChild(g.level->root2d);
 }
 
 }  // namespace actives_more_test

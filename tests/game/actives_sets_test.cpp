@@ -19,6 +19,7 @@
 #include "ent/active/MultiPod.h"
 #include "ent/active/Planch.h"
 #include "ent/Npc.h"
+#include "h2d/Tile.h"
 #include "h3d/scene/Light.h"
 #include "hxd/Res.h"
 #include "hxd/snd/Clock.h"
@@ -35,6 +36,7 @@
 #include "ent/active/SetPieces.h"
 #include "ent/z/Hero.h"
 #include "game/Data.h"
+#include "game/FrameCatalogue.h"
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/Scroll.h"
@@ -887,6 +889,125 @@ TEST_F(EntityTest, PodRecordsAndReplaysGhosts) {
     step(g, 1, 5);  // the stopped emitter, empty, removes itself
     pod->remove();
     ent::Entity::releaseRemoved();
+}
+
+}  // namespace actives_sets_test
+
+namespace actives_sets_test {
+
+// A trunk lying along y is drawn turned a quarter: its animation plays copies of the frames with
+// the pivots shifted back under it (20 pixels left in the present, 12 in the past, 4 down), made
+// afresh from the animation's own frames at every play; a trunk lying along x plays them as they
+// are.
+TEST_F(EntityTest, TrunkTurnedAQuarterPlaysFramesWithShiftedPivots) {
+    struct Case {
+        int time;  // 1 present, 0 past
+        bool vert;
+        int dx;    // the pivot's shift
+    };
+    Game& g = start("CapitalRunner", 1);
+    loadRows(entityData());
+    for (Case c : {Case{1, true, -20}, Case{0, true, -12}, Case{1, false, 0}}) {
+        SCOPED_TRACE(std::string(c.time ? "present" : "past") + (c.vert ? " along y" : " along x"));
+        g.state->currentTime = c.time;
+        auto trunk = as<ent::active::TreeTrunk>(make("TreeTrunk", rt::Value(c.vert), 6.5, 6.5));
+        ASSERT_TRUE(trunk && trunk->sprite->anim);
+        // Two frames for the trunk's "move" (the present's turned trunk plays "moveVert").
+        for (const char* name : {"move", "moveVert"}) {
+            auto rec = std::make_shared<FrameAnim>();
+            rec->name = rt::String(name);
+            rec->t = std::make_shared<std::vector<rt::Ref<h2d::Tile>>>();
+            for (int i = 0; i < 2; i++) {
+                auto t = h2d::Tile::fromColor(0x806040, 32, 16);
+                t->dx = -16, t->dy = -16 + i;
+                rec->t->push_back(t);
+            }
+            trunk->sprite->animFrames.set(rt::String(name), rec);
+        }
+        trunk->play(rt::String("move"), std::nullopt);
+        ASSERT_TRUE(trunk->sprite->currentAnimObj);
+        EXPECT_EQ(trunk->sprite->currentAnimObj->name.utf8(), c.vert && c.time == 1 ? "moveVert" : "move");
+        auto check = [&] {
+            auto& own = *trunk->sprite->currentAnimObj->t;
+            auto& shown = trunk->sprite->anim->frames;
+            ASSERT_EQ(shown.size(), own.size());
+            ASSERT_FALSE(own.empty());
+            for (size_t i = 0; i < own.size(); i++) {
+                EXPECT_EQ(shown[i].get() == own[i].get(), !c.vert) << "copies only when turned";
+                EXPECT_EQ(shown[i]->dx, own[i]->dx + c.dx);
+                EXPECT_EQ(shown[i]->dy, own[i]->dy + (c.vert ? 4 : 0));
+                EXPECT_EQ(shown[i]->width, own[i]->width);
+            }
+        };
+        check();
+        trunk->play(rt::String("move"), std::nullopt);  // again: shifted once, not twice
+        check();
+        trunk->remove();
+    }
+}
+
+// The plank floats 0.1 under the water line (here at 0 over flat ground at 0), its four cells
+// bridges 0.4 above it; it follows the water up and stops colliding from a water level of 1; a
+// push slides it one whole tile, taking its bridges along, and a push towards a wall is refused.
+// (A 3D level starts with its water at 1.5: a grid left at that level floats the plank at 1.4.)
+TEST_F(EntityTest, PlankFloatsOnTheWaterAndSlidesWholeTiles) {
+    Game& g = start();
+    loadRows(entityData());
+    auto l3 = flat3d(g);
+    int w = l3->width;
+    EXPECT_DOUBLE_EQ(l3->getWaterLevel(), 1.5);
+    l3->setWaterLevel(0);
+    auto old = g.level;
+    g.level = l3;
+    auto plank = as<ent::active::Planch>(make("Planch", rt::Value(), 6.5, 6.5));
+    ASSERT_TRUE(plank);
+    EXPECT_DOUBLE_EQ(plank->sprite->x, 6);
+    EXPECT_DOUBLE_EQ(plank->sprite->y, 6);
+    EXPECT_NEAR(plank->sprite->get_z(), -0.1, 1e-12);
+    EXPECT_TRUE(plank->isCollide);
+    auto bridges = [&](int c0, int r0, double h) {
+        for (int r = 4; r <= 8; r++)
+            for (int c = 4; c <= 8; c++) {
+                bool in = c >= c0 && c <= c0 + 1 && r >= r0 && r <= r0 + 1;
+                EXPECT_EQ(l3->getCollide(c, r, true).utf8(), in ? "Bridge" : "No") << c << "," << r;
+                if (in) EXPECT_NEAR(l3->bridgeAt(c + r * w), h, 1e-12) << c << "," << r;
+            }
+    };
+    bridges(5, 5, 0.3);
+    // The water rises: the plank and its bridges with it; from 1 on it no longer blocks.
+    l3->setWaterLevel(1.2);
+    plank->update(1);
+    EXPECT_NEAR(plank->sprite->get_z(), 1.1, 1e-12);
+    bridges(5, 5, 1.5);
+    EXPECT_FALSE(plank->isCollide);
+    l3->setWaterLevel(0);
+    plank->update(1);
+    EXPECT_TRUE(plank->isCollide);
+    // Pushed from the left: it leans, then slides one tile in 20 steps onto whole coordinates.
+    putHero(g, 4.5, 6);
+    EXPECT_FALSE(plank->pushAction(0.25));
+    EXPECT_TRUE(plank->pushAction(0.5));
+    EXPECT_FALSE(plank->pushAction(0.6));
+    ASSERT_TRUE(plank->moving.has_value());
+    EXPECT_EQ(l3->getCollide(5, 5, true).utf8(), "No") << "no bridge while it slides";
+    EXPECT_FALSE(plank->pushAction(0.6)) << "already sliding";
+    int steps = 0;
+    while (plank->moving && steps < 100) plank->update(1), steps++;
+    EXPECT_EQ(steps, 20);
+    EXPECT_DOUBLE_EQ(plank->sprite->x, 7);
+    EXPECT_DOUBLE_EQ(plank->sprite->y, 6);
+    bridges(6, 5, 0.3);
+    // A wall a tile ahead: the push is refused and nothing moves.
+    l3->collideTag->set(8 + 6 * w, map::CollideKind::Full);
+    l3->collideTag->set(8 + 5 * w, map::CollideKind::Full);
+    putHero(g, 5.5, 6);
+    EXPECT_FALSE(plank->pushAction(0.6));
+    EXPECT_FALSE(plank->moving.has_value());
+    EXPECT_DOUBLE_EQ(plank->sprite->x, 7);
+    plank->remove();
+    for (int r = 5; r <= 6; r++)
+        for (int c = 6; c <= 7; c++) EXPECT_EQ(l3->getCollide(c, r, true).utf8(), "No") << "gone with the plank";
+    g.level = old;
 }
 
 }  // namespace actives_sets_test

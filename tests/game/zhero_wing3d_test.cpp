@@ -3,6 +3,7 @@
 // model back after "wing_end". With the fixture's stand-in box and with the sample models.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "game/Game.h"
 #include "game/Sprite3d.h"
 #include "game_fixture.h"
+#include "h3d/Matrix.h"
+#include "h3d/anim/Animation.h"
 #include "h3d/mat/Material.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
@@ -129,6 +132,30 @@ TEST_F(ZHeroWing3dModels, TheBoatAndWingsModelsLoadWithTheirParts) {
         for (size_t i = 1; i < mats.size(); i++) EXPECT_NE(mats[i], mats[0]);
         s->remove();
     }
+}
+
+// The boat's model sails with an animation of its own: hull and sail sway, and no label of a
+// missing animation shows while the hero sails.
+TEST_F(ZHeroWing3dModels, TheBoatSailsWithItsOwnAnimation) {
+    startGame(stateAt("Castle", 2));
+    auto loader = hxd::Res::get_loader();
+    auto s = rt::create<Sprite3d>(ent::EntityKind::withObject(ent::EntityKind::ESprite3D, loader->load(rt::String("futur/chars/Boat/Model.FBX"))));
+    ASSERT_TRUE(s->obj);
+    EXPECT_TRUE(s->hasAnim(rt::String("sail")));
+    s->play(rt::String("sail"));
+    EXPECT_EQ(s->get_currentAnim(), rt::String("sail"));
+    EXPECT_FALSE(s->animText) << "no missing-animation label";
+    ASSERT_TRUE(s->obj->currentAnimation);
+    EXPECT_EQ(s->obj->currentAnimation->name, rt::String("sail"));
+    // The sail turns about its mast as the animation runs.
+    auto sail = s->obj->getObjectByName(rt::String("sail01"));
+    ASSERT_TRUE(sail);
+    step(*s->obj, 0.01);
+    ASSERT_TRUE(sail->defaultTransform);
+    double a = sail->defaultTransform->_12;
+    step(*s->obj, 0.5);
+    EXPECT_GT(std::abs(sail->defaultTransform->_12 - a), 0.02);
+    s->remove();
 }
 
 // With the sample models: the flying machine with its rotors, then the hero's own "wing_end".

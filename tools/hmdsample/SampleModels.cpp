@@ -267,6 +267,32 @@ rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplit
     return d;
 }
 
+rt::Ref<Data> partsAnimation(const std::string& name, int frames, const std::vector<std::string>& parts) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    Animation a;
+    a.name = name;
+    a.frames = frames;
+    a.sampling = 30;
+    a.loop = true;
+    a.dataPosition = data.pos();
+    // Each part in its place, swaying about its vertical axis (the first part rocking about x
+    // instead), each a quarter of a cycle after the one before.
+    for (size_t j = 0; j < parts.size(); j++) {
+        a.objects.push_back({parts[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        for (int k = 0; k < frames; k++) {
+            double angle = 0.08 * std::sin(2 * std::numbers::pi * k / frames + double(j) * std::numbers::pi / 2);
+            double q[3] = {0, 0, 0};
+            q[j == 0 ? 0 : 2] = std::sin(angle / 2);
+            for (double f : {0.0, 0.0, 0.0, q[0], q[1], q[2]}) data.f32(f);
+        }
+    }
+    d->animations.push_back(a);
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
 namespace {
 
 // A flat quad: corners o, o + u, o + u + v, o + v, facing u x v; an optional vertex colour.

@@ -32,6 +32,9 @@ rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::strin
 // events as (frame, text).
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,
                                              const std::vector<std::pair<int, std::string>>& events);
+// An animation of a model made of named parts (as the level pieces below): each part listed
+// swaying gently in place, looping over `frames` frames at 30 per second.
+rt::Ref<hxd::fmt::hmd::Data> partsAnimation(const std::string& name, int frames, const std::vector<std::string>& parts);
 // A static box 2 x 2 x 0.4 of two materials (a plain top, sides textured with `texture`) with
 // an empty "Marker" node on top.
 rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);

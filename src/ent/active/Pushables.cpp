@@ -2,6 +2,7 @@
 #include "ent/active/Pushables.h"
 
 #include <cmath>
+#include <vector>
 
 #include "ent/Damage.h"
 #include "ent/FighterBase.h"
@@ -11,6 +12,7 @@
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sprite.h"
+#include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "hxd/snd/Channel.h"
 #include "map/Level.h"
@@ -103,8 +105,23 @@ void TreeTrunk::construct(const rt::String& kind, const rt::String& id_, bool ve
 }
 
 void TreeTrunk::play(const rt::String& name, std::optional<Sprite::PlayOptions> options) {
-    rt::String n = vert && era() == RestrictTime::Present ? name + rt::String("Vert") : name;
+    bool present = era() == RestrictTime::Present;
+    rt::String n = vert && present ? name + rt::String("Vert") : name;
     Entity::play(n, options);
+    // Turned a quarter, the frames' pivots no longer sit on the trunk: the animation restarts on
+    // copies of its frames whose pivots are shifted back under it. The copies are made from the
+    // animation's own frames, which stay as they are, so playing it again shifts them only once.
+    // A 3D trunk has no frames.
+    if (!vert || !sprite->anim || !sprite->currentAnimObj || !sprite->currentAnimObj->t) return;
+    std::vector<rt::Ref<h2d::Tile>> copies;
+    for (auto& t : *sprite->currentAnimObj->t) {
+        if (!t) continue;
+        auto c = t->clone();
+        c->dx -= present ? 20 : 12;
+        c->dy += 4;
+        copies.push_back(c);
+    }
+    sprite->anim->play(std::move(copies));
 }
 
 void TreeTrunk::push(Entity* by) {
