@@ -15,7 +15,7 @@
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
-#include "hxd/res/Resource.h"
+#include "hxd/res/Model.h"
 #include "map/ZLevel3d.h"
 #include "rt/Reflect.h"
 
@@ -42,7 +42,7 @@ void splash(double x, double y, double z, double scale) {
     rt::String path("futur/fx/plouf/Model.FBX");
     auto* loader = hxd::Res::get_loader().get();
     rt::Ref<rt::Object> model;
-    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
+    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Model>(path);
     auto s = rt::create<Sprite3d>(ent::EntityKind::withObject(ent::EntityKind::ESprite3D, model));
     s->set_x(x);
     s->set_y(y);

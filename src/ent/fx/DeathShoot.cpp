@@ -16,7 +16,7 @@
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
-#include "hxd/res/Resource.h"
+#include "hxd/res/Model.h"
 #include "rt/Reflect.h"
 
 namespace ent::fx {
@@ -31,7 +31,7 @@ EntityKind cloudKind() {
     rt::String path("futur/fx/cloud/cloud.FBX");
     auto* loader = hxd::Res::get_loader().get();
     rt::Ref<rt::Object> model;
-    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
+    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Model>(path);
     return EntityKind::withObject(EntityKind::ESprite3D, model);
 }
 

@@ -28,6 +28,7 @@
 #include "hxd/Res.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
+#include "hxd/res/Model.h"
 #include "hxd/res/Sound.h"
 #include "hxd/snd/Channel.h"
 #include "logic/ScriptEntity.h"
@@ -368,7 +369,7 @@ void IggritPower::getPower() {
     rt::String path("futur/fx/getPower/Model.FBX");
     auto* loader = hxd::Res::get_loader().get();
     rt::Ref<rt::Object> model;
-    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
+    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Model>(path);
     auto s = rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
     if (al) {
         s->set_x(al->sprite->x);

@@ -8,6 +8,7 @@
 #include "game/State.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
+#include "hxd/res/Model.h"
 #include "rt/Reflect.h"
 
 namespace ent::fx {
@@ -31,7 +32,7 @@ void Puff::construct(std::optional<bool> big, std::optional<double> scale, std::
         rt::String path("futur/fx/death01/Model03.FBX");
         auto* loader = hxd::Res::get_loader().get();
         rt::Ref<rt::Object> model;
-        if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
+        if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Model>(path);
         s = rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
     }
     Sprite::PlayOptions o;
