@@ -505,6 +505,36 @@ TEST(AnimCompose, SmoothTargetFadesIntoTheTarget) {
     root->stopAnimation();
 }
 
+// An animation whose end plays another in its place (an object's "active" back to its rest pose)
+// is replaced while it runs: the scene walk finishes the old one's step and keeps the new one.
+TEST(AnimCompose, AnEndThatPlaysAnotherAnimationReplacesTheRunningOne) {
+    auto root = rt::create<Object>();
+    root->name = "root";
+    auto once = rt::create<LinearAnimation>("once", 2, 10);
+    once->addCurve("root", {at(0), at(1)}, false, false);
+    auto rest = rt::create<LinearAnimation>("rest", 4, 10);
+    rest->addCurve("root", {at(5), at(6), at(7), at(8)}, false, false);
+    int ends = 0;
+    {
+        auto inst = root->playAnimation(once);
+        inst->loop = false;
+        Object* r = root.get();
+        inst->onAnimEnd = [r, rest, &ends] {
+            ends++;
+            r->playAnimation(rest);  // drops the running instance's last reference
+        };
+    }
+    auto ctx = rt::createEmpty<SceneContext>();
+    ctx->visibleFlag = true;
+    ctx->frame = 1;
+    ctx->elapsedTime = 0.3;  // beyond the 0.2 s of "once"
+    root->syncRec(*ctx);
+    EXPECT_EQ(ends, 1);
+    ASSERT_TRUE(root->currentAnimation);
+    EXPECT_EQ(root->currentAnimation->name, rt::String("rest"));
+    root->stopAnimation();
+}
+
 TEST(AnimCompose, InstancesFreeWithTheirObjects) {
     long before = rt::Object::liveObjects();
     {

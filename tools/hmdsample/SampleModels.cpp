@@ -372,7 +372,9 @@ std::vector<Quad> box(double x0, double y0, double z0, double x1, double y1, dou
 
 // A model of named parts under an empty root "Deco", each part its own model and geometry built
 // by quadModel: the decorations whose parts a level dresses by name.
-rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Quad>>>& parts, const std::string& texture) {
+// `origins`, when given, places each part's model there (its quads then given around it).
+rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Quad>>>& parts, const std::string& texture,
+                         const std::vector<std::array<double, 3>>& origins = {}) {
     auto d = rt::create<Data>();
     d->version = 2;
     std::vector<uint8_t> data;
@@ -380,7 +382,8 @@ rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Qu
     root.name = "Deco";
     root.position = at(0, 0, 0);
     d->models.push_back(root);
-    for (auto& [name, quads] : parts) {
+    for (size_t i = 0; i < parts.size(); i++) {
+        auto& [name, quads] = parts[i];
         auto p = quadModel(name, {{name, true, quads}}, texture, false);
         int offset = int(data.size());
         data.insert(data.end(), p->data->data.begin(), p->data->data.end());
@@ -389,6 +392,10 @@ rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Qu
         d->geometries.push_back(g);
         Model m = p->models[0];
         m.parent = 0;
+        if (!origins.empty()) {
+            auto& o = origins[i];
+            m.position = at(o[0], o[1], o[2]);
+        }
         m.geometry = int(d->geometries.size()) - 1;
         m.materials = std::vector<int>{int(d->materials.size())};
         d->materials.push_back(p->materials[0]);
@@ -445,6 +452,23 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     }
     if (shape == "boat")
         return partsModel({{"hull01", box(-0.6, -1.0, 0, 0.6, 1.0, 0.35)}, {"sail01", {wall(0, -0.5, 0.35, 0, 1.0, 1.2)}}}, texture);
+    // The interactive objects of the 3D levels: a light plate 2 x 2 (rim "puzzle01", top
+    // "puzzle02", which shows a fifth of a picture), a pillar with its flame "flame01" on top, a
+    // piston block 4 x 4 and 2 high, and a rock of five stones that burst apart one by one.
+    if (shape == "plate")
+        return quadModel("Plate", {{"puzzle01", true, {wall(-1, 1, 0, 2, 0, 0.1), wall(1, -1, 0, -2, 0, 0.1), wall(1, 1, 0, 0, -2, 0.1), wall(-1, -1, 0, 0, 2, 0.1)}},
+                                   {"puzzle02", true, {Quad{{-1, -1, 0.1}, {2, 0, 0}, {0, 2, 0}}}}},
+                         texture, false);
+    if (shape == "pillar")
+        return partsModel({{"pilar01", box(-0.4, -0.4, 0, 0.4, 0.4, 2.2)}, {"flame01", {wall(-0.3, 0, 2.2, 0.6, 0, 0.6)}}}, texture);
+    if (shape == "piston") return quadModel("Piston", {{"body", true, box(-2, -2, 0, 2, 2, 2)}}, texture, false);
+    if (shape == "rocks") {
+        // Each stone's model stands at its centre, which the burst reads as where it flies from.
+        auto stone = [](double r, double h) { return box(-r, -r, -h, r, r, h); };
+        return partsModel({{"stone01", stone(0.4, 0.45)}, {"stone02", stone(0.4, 0.55)}, {"stone03", stone(0.4, 0.4)},
+                           {"stone04", stone(0.4, 0.5)}, {"stone05", stone(0.35, 0.35)}},
+                          texture, {{-0.4, -0.4, 0.45}, {0.4, -0.4, 0.55}, {-0.4, 0.4, 0.4}, {0.4, 0.4, 0.5}, {0, 0, 1.25}});
+    }
     if (shape == "splash") return quadModel("Splash", {{"Drop", true, {wall(-0.5, 0, 0, 1, 0, 1), wall(0, 0.5, 0, 0, -1, 1)}}}, texture, false);
     if (shape == "leafblack") return quadModel("Black", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.4)}}, texture, false);
     if (shape == "leafside") return quadModel("Side", {{"Leaf", true, box(0, 0.5, 1.8, 1, 1, 2.2)}}, texture, false);

@@ -46,7 +46,8 @@ rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
 // with vertex colours for the wind and a "hidden" material), "leafblack", "leafside",
 // "leafcorner", "leafcurve" (tree-top roofs); and decorations of named parts under an empty
 // root "Deco": "house" ("house01", "flag01", "flame01"), "statue" ("bark01", "flame02"), besides
-// "splash" (two crossed quads); and the same way the flying machine "wings" ("body01" and the
+// "splash" (two crossed quads); the 3D levels' objects "plate" (materials "puzzle01" and
+// "puzzle02"), "pillar" ("pilar01", "flame01"), "piston" and "rocks" (five stones); and the same way the flying machine "wings" ("body01" and the
 // rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);

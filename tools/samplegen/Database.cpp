@@ -113,9 +113,19 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     for (auto& file : filesOf(content / "data", ".sheet"))
         for (auto& source : readSheets(file)) {
             std::string name = source.sheet.find("name")->asString();
-            if (name == "sfxConfig") sfxConfig = std::move(source);
-            else if (!tables.emplace(name, std::move(source)).second)
-                throw std::runtime_error(file.string() + ":0: a second sheet named " + name);
+            if (name == "sfxConfig") {
+                sfxConfig = std::move(source);
+                continue;
+            }
+            auto [it, added] = tables.emplace(name, std::move(source));
+            if (added) continue;
+            // A sheet written again in another file, with the same columns, adds its rows (the
+            // 3D objects' rows beside the others, say).
+            auto& first = it->second;
+            if (writeJson(*first.sheet.find("columns")) != writeJson(*source.sheet.find("columns")))
+                throw std::runtime_error(file.string() + ":0: a second sheet named " + name + " with other columns");
+            for (auto& row : source.sheet.find("lines")->items()) first.sheet.find("lines")->push(row);
+            for (auto& line : source.rows) first.rows.push_back(line);
         }
     for (const char* name : TABLE_SHEETS)
         if (!tables.count(name)) throw std::runtime_error((content / "data").string() + ":0: no sheet named " + name);

@@ -128,8 +128,13 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (auto piece = hmdsample::levelPiece(w[1], w[1].rfind("leaf", 0) == 0 ? "leaf.png" : w[1].rfind("cliff", 0) == 0 ? "cliff.png" : w[1] + ".png")) {
                 std::string tex = w[1].rfind("leaf", 0) == 0 ? "leaf" : w[1].rfind("cliff", 0) == 0 ? "cliff" : w[1];
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
-                const uint32_t colours[][2] = {{0x8A6A4A, 0x6E5440}, {0x2E6A30, 0x24542A}, {0x4C8A3C, 0x3C6E30}, {0xB0B8C8, 0x6A7488}};
-                const uint32_t* pair = tex == "cliff" || tex == "boat" ? colours[0] : tex == "leaf" ? colours[1] : tex == "wings" ? colours[3] : colours[2];
+                const uint32_t colours[][2] = {{0x8A6A4A, 0x6E5440}, {0x2E6A30, 0x24542A}, {0x4C8A3C, 0x3C6E30}, {0xB0B8C8, 0x6A7488},
+                                               {0x7090C0, 0xC0D8F0}};
+                const uint32_t* pair = tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
+                                       : tex == "leaf"                                  ? colours[1]
+                                       : tex == "wings" || tex == "pillar" || tex == "piston" ? colours[3]
+                                       : tex == "plate"                                 ? colours[4]
+                                                                                        : colours[2];
                 writeOutput(outDir, folder + tex + ".png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
                 line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, anim, ktx, or a level piece)");

@@ -248,7 +248,11 @@ void Object::syncRec(SceneContext& ctx) {
     if (currentAnimation) {
         Object* old = parent;
         double dt = ctx.elapsedTime;
-        while (dt > 0 && currentAnimation && currentAnimation->isPlaying()) dt = currentAnimation->update(dt);
+        while (dt > 0 && currentAnimation && currentAnimation->isPlaying()) {
+            // Held while it runs: its end or an event may play another animation in its place.
+            rt::Ref<anim::Animation> running = currentAnimation;
+            dt = running->update(dt);
+        }
         if (currentAnimation && currentAnimation->isPlaying() &&
             ((ctx.visibleFlag && get_visible() && !getFlag(FCullSelf)) || getFlag(FSyncWhenHidden)))
             currentAnimation->sync(false);

@@ -1,0 +1,212 @@
+// Play-test of the 3D levels' interactive objects in the real program, in the sample
+// "Lightworks" (futur period): the pod records the hero's walk over one arm of the light-walk
+// puzzle and keeps it as a ghost (a moment hung on the recording fires as the ghost passes it);
+// keeping it lights the puzzle, which the ghost and the hero then walk together until every plate
+// is dark: the script lights the second pillar and bursts the rock. The hero then presses the
+// piston to the bottom (the script is told) and strikes the rotator, which turns the world over
+// to platform play.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ent/FighterBase.h"
+#include "ent/Npc.h"
+#include "ent/active/Active.h"
+#include "ent/active/MagiDalle.h"
+#include "ent/active/MultiPod.h"
+#include "ent/active/Pistons.h"
+#include "ent/active/Portals.h"
+#include "ent/active/PuzzleLight.h"
+#include "ent/active/Rotator.h"
+#include "ent/p/Hero.h"
+#include "game/BigTexture.h"
+#include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "map/ZLevel3d.h"
+#include "play/harness.h"
+#include "rt/Error.h"
+
+namespace actives3d_play_test {
+
+using play::Scenario;
+
+namespace {
+
+ent::active::Active* find(const char* id) {
+    if (!Game::inst) return nullptr;
+    for (auto& e : Game::inst->entities)
+        if (auto* a = dynamic_cast<ent::active::Active*>(e.get()); a && a->id == rt::String(id)) return a;
+    return nullptr;
+}
+
+template <class T>
+T* get(const char* id) {
+    auto* t = dynamic_cast<T*>(find(id));
+    if (!t) rt::throwError(rt::Value(rt::String("no object ") + rt::String(id)));
+    return t;
+}
+
+void put(double x, double y) {
+    Game::inst->hero->sprite->set_x(x);
+    Game::inst->hero->sprite->set_y(y);
+}
+
+void callScript(const char* name) { Game::inst->script->call(rt::String(name), {}, [] {}); }
+
+std::string fmt(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+// The puzzle's plates, from its controller at cell (1, 2): place (row i, column j) is centred at
+// (2 + 2j, 2.9999 + 2i); the centre, where walks start, is (6, 6.9999).
+std::pair<double, double> plate(int place) { return {2.0 + 2 * (place % 5), 2.9999 + 2 * (place / 5)}; }
+const std::pair<double, double> CENTRE = plate(12);
+
+std::string flags() {
+    std::string s;
+    for (const char* f : {"ghostPassed", "puzzleFailed", "puzzleSolved", "pilarLit", "rocksBurst", "pistonDown"})
+        if (Game::inst->logic->getFlag(rt::String(f)).isTrue()) s += (s.empty() ? "" : " ") + std::string(f);
+    return s;
+}
+
+std::string slot() {
+    auto s = rt::create<State>();
+    s->currentLevel = rt::String("Lightworks");
+    s->currentTime = 2;
+    s->startAnchor = rt::String("start");
+    s->saveIndex = 0;
+    s->equip = {rt::String("Sword")};  // the hero strikes with it
+    return s->serializeWithoutPrevSave().utf8();
+}
+
+}  // namespace
+
+TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
+    // The ghost's arm (below the centre) and the hero's (above it and round the east side): no one
+    // walker can tread every lit plate, as the plates beside the centre are dark.
+    const std::vector<int> ghostWalk = {17, 22, 21, 20, 15};
+    const std::vector<int> heroWalk = {7, 2, 1, 0, 5, 3, 4, 9, 14, 19, 24, 23};
+    Scenario s;
+    s.screen(320, 180).inSlot(0, slot());
+    int f = 6;
+    s.call(f, [] {
+        put(CENTRE.first, CENTRE.second);
+        callScript("startRecord");
+    });
+    for (int p : ghostWalk) {
+        f += 4;
+        auto at = plate(p);
+        s.call(f, [at] { put(at.first, at.second); });
+        if (p == 22) s.call(f + 2, [] { callScript("markGhost"); });
+    }
+    // Kept with the hero on the arm's last plate (a ghost standing off the plates would spoil the
+    // walk); the hero goes back to the centre at once.
+    f += 4;
+    const int saved = f;
+    s.call(f, [] {
+        callScript("saveGhost");
+        put(CENTRE.first, CENTRE.second);
+    });
+    for (int p : heroWalk) {
+        f += 3;
+        auto at = plate(p);
+        s.call(f, [at] { put(at.first, at.second); });
+    }
+    const int walked = f;
+    // The piston's top is the 4 x 4 cells of columns 16 to 19 and rows 2 to 5.
+    const int onPiston = walked + 2;
+    s.call(onPiston, [] { put(18, 4); });
+    // Below the rotator (at 20, 12), facing it, the hero strikes; the turn takes 50 steps.
+    const int strike = onPiston + 56;
+    const int frames = strike + 56;
+    s.frames(frames);
+    s.call(strike - 4, [] {
+        put(20, 13.3);
+        Game::inst->hero->set_rotation(-M_PI / 2);
+        Game::inst->hero->targetRotation = -M_PI / 2;
+    });
+    s.keyDown(strike, SDLK_f).keyUp(strike + 3, SDLK_f);
+    s.watch("flags", flags)
+        .watch("level", [] {
+            auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;
+            return l ? l->id().utf8() : std::string("-");
+        })
+        .watch("puzzle", [] {
+            auto* pz = get<ent::active::PuzzleLight>("puzzle");
+            int lit = 0;
+            for (auto& d : pz->dalles) lit += d && d->isActive() ? 1 : 0;
+            return std::string(pz->isActive() ? "on " : "off ") + std::to_string(lit);
+        })
+        .watch("ghosts", [] {
+            auto* pod = get<ent::active::MultiPod>("pod");
+            std::string s = std::to_string(pod->playing.size());
+            for (auto& p : pod->playing) s += " " + fmt(p.e->sprite->x) + "," + fmt(p.e->sprite->y);
+            return s + (pod->record ? " recording" : "");
+        })
+        .watch("piston", [] {
+            auto* p = get<ent::active::Piston>("piston");
+            return fmt(p->baseZ) + (p->isActive() ? " down" : "");
+        })
+        .watch("mips", [] {
+            auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;
+            if (!l) return std::string("-");
+            int cached = 0, all = 0;
+            for (auto& t : l->textures)
+                if (t && t->mipMap && t->space && t->space->used) all++, cached += t->mipsFromCache ? 1 : 0;
+            return std::to_string(cached) + "/" + std::to_string(all);
+        })
+        .watch("rock", [] {
+            auto* r = find("rock");
+            auto* s3 = r ? dynamic_cast<Sprite3d*>(r->sprite.get()) : nullptr;
+            return s3 ? std::to_string(s3->getMeshes().size()) : std::string("-");
+        })
+        .watch("hero", [] {
+            Game& g = *Game::inst;
+            std::string cls = dynamic_cast<ent::p::Hero*>(g.hero.get()) ? "platform" : "top-down";
+            auto* r = get<ent::active::Rotator>("rotator");
+            return cls + (g.forcePlatform ? " forced" : "") + (r->changing ? " turning" : "");
+        });
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = play::play(s);
+    std::printf("Lightworks play-test: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    auto& w = r.watches;
+    ASSERT_EQ(w["flags"].size(), size_t(frames)) << r.text();
+    EXPECT_EQ(w["level"][5], "Lightworks") << r.text();
+    // Its atlases read their mips from the packed caches (the mip cache tool tours every 3D level).
+    EXPECT_EQ(w["mips"][5], "5/5") << r.text();
+    // Recording: no ghost yet; kept, one ghost starting from the centre, and the puzzle lit.
+    EXPECT_EQ(w["ghosts"][saved - 1].substr(0, 1), "0") << r.text();
+    EXPECT_EQ(w["ghosts"][saved], "1 6.00,7.00") << r.text();
+    EXPECT_EQ(w["puzzle"][saved - 1], "off 0");
+    EXPECT_EQ(w["puzzle"][saved], "on 17") << r.text();
+    // The ghost walks its arm again and stands on its last plate.
+    EXPECT_EQ(w["ghosts"][walked], "1 2.00,9.00") << r.text();
+    // Solved: every plate dark, the puzzle off, never failed; the hook passed by the ghost fired.
+    EXPECT_EQ(w["puzzle"][walked + 2], "off 0") << r.text();
+    EXPECT_EQ(w["flags"][walked + 2], "ghostPassed puzzleSolved pilarLit rocksBurst") << r.text();
+    // The rock's five stones fly off and are gone.
+    EXPECT_EQ(w["rock"][saved], "5");
+    EXPECT_EQ(w["rock"][strike], "0") << r.text();
+    // The piston goes down under the hero, 0.01 a step, and tells the script once at the bottom.
+    EXPECT_EQ(w["piston"][onPiston - 1], "0.00") << r.text();
+    EXPECT_EQ(w["piston"][onPiston], "0.01") << r.text();
+    EXPECT_EQ(w["piston"][onPiston + 49], "0.50") << r.text();
+    EXPECT_EQ(w["piston"][onPiston + 50], "0.50 down") << r.text();
+    EXPECT_EQ(w["flags"][onPiston + 49].find("pistonDown"), std::string::npos) << r.text();
+    EXPECT_NE(w["flags"][onPiston + 50].find("pistonDown"), std::string::npos) << r.text();
+    // The strike turns the world over: the platform hero stands in the turned level.
+    EXPECT_EQ(w["hero"][strike - 1], "top-down");
+    EXPECT_EQ(w["hero"].back(), "platform forced") << r.text();
+}
+
+}  // namespace actives3d_play_test
