@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -141,6 +142,32 @@ TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {
     EXPECT_EQ(w[5], "locked oldStoneSeen oldStoneSpoke") << r.text();
     EXPECT_EQ(w[50], "locked oldStoneSeen oldStoneSpoke");
     EXPECT_EQ(w[119], "free oldStoneSeen oldStoneSpoke oldStoneDone");
+}
+
+// The hero's death greys the world over two seconds: coloured before, grey (every pixel's channels
+// alike) two seconds after; only the game-over menu beside the hero keeps colour.
+TEST(PlayTestRules, TheWorldTurnsGreyAfterTheHerosDeath) {
+    auto r = play::play(Scenario()
+                            .frames(140)
+                            .screen(320, 180)
+                            .call(5, [] { Game::inst->logic->die(); })
+                            .screenshot(4, "alive")
+                            .screenshot(5 + 125, "dead"));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u);
+    // The share of pixels whose channels differ by more than a rounding step.
+    auto coloured = [](const play::Report::Picture& p) {
+        int n = 0;
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++) {
+                uint32_t c = p.at(x, y);
+                int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
+                if (std::max({r, g, b}) - std::min({r, g, b}) > 6) n++;
+            }
+        return double(n) / (p.width * p.height);
+    };
+    EXPECT_GT(coloured(r.pictures[0]), 0.3);
+    EXPECT_LT(coloured(r.pictures[1]), 0.03);
 }
 
 }  // namespace rules_play_test
