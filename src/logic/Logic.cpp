@@ -532,24 +532,28 @@ void Logic::giveXP(const String& who, HeroLevel& record, int32_t xp) {
     if (game->heroApi) game->heroApi->setLock(true);
     if (Game::eraOf(s.currentTime) == Game::Futur && game->hero && game->hero->sprite)
         return shows::levelUp3d(*game, record.level, g, wasLocked);
+    auto risen = shows::levelUpSparkles2d(*game);
     logic_rules::playSfx("sfxBank/levelup.ogg");
     Game* gm = game;
     int32_t level = record.level;
-    auto window = [gm, g, level, wasLocked, labo] {
-        rt::create<ui::LevelUp>(level, g.att, g.def, g.life, [gm, wasLocked, labo] {
-            if (gm->heroApi) gm->heroApi->setLock(wasLocked);
-            if (labo) gm->isLevelingUp = false;
+    // The gains window, once four of the five sparkles have risen.
+    auto window = [gm, g, level, wasLocked, labo, risen] {
+        gm->event->waitUntil([gm, g, level, wasLocked, labo, risen](double) {
+            if (*risen < 4) return false;
+            rt::create<ui::LevelUp>(level, g.att, g.def, g.life, [gm, wasLocked, labo] {
+                if (gm->heroApi) gm->heroApi->setLock(wasLocked);
+                if (labo) gm->isLevelingUp = false;
+            });
+            return true;
         });
     };
     if (game->mode != Game::TopDown || labo || !game->hero) {
         window();
         return;
     }
-    if (game->hero->sprite) game->hero->sprite->dir = 9;
+    if (game->hero->sprite) game->hero->sprite->set_dir(9);
     game->hero->targetRotation = M_PI / 2;
-    game->hero->play(String(s.currentTime.value_or(0) == 1 ? "victory" : "getItem"));
-    // The stand-in entities have no animation end: the window opens once the pose has shown.
-    game->event->wait(0.5, window);
+    shows::playThen(*game, game->hero, String(s.currentTime.value_or(0) == 1 ? "victory" : "getItem"), 1, window);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
+#include "h2d/Anim.h"
 #include "h2d/SpriteBatch.h"
 #include "h2d/Tile.h"
 #include "h3d/Vector.h"
@@ -316,6 +317,52 @@ rt::Ref<ent::Entity> item3d(Game& g, const rt::String& id, const rt::Ref<h2d::Ti
     });
     staging::itemParticles(g, item);
     return item;
+}
+
+std::shared_ptr<int> levelUpSparkles2d(Game& g) {
+    auto risen = std::make_shared<int>(0);
+    Sprite& hero = *g.hero->sprite;
+    map::Level* level = g.level.get();
+    double cell = level ? level->cellSize : 16;
+    auto sheet = staging::tileOf("ui/lvlupSparkles.png");
+    const double offsets[5][2] = {{-0.7, -1.5}, {-0.4, -1.8}, {0.1, -2}, {0.3, -1.3}, {0.6, -1.1}};
+    Game* gm = &g;
+    for (auto& o : offsets) {
+        double x = (hero.x + o[0]) * cell, y = (hero.y + o[1]) * cell;
+        g.event->wait(hxd::Math::random() / 10, [gm, sheet, risen, x, y] {
+            // Without its picture a sparkle counts as risen at once: the window must still come.
+            if (!sheet || !gm->level || !gm->level->root2d) {
+                ++*risen;
+                return;
+            }
+            auto a = rt::create<h2d::Anim>(sheet->split(4), 10 + staging::randInt(5));
+            a->loop = false;
+            a->blendMode = h2d::BlendMode::Add;
+            h2d::Anim* self = a.get();
+            a->onAnimEnd = [self] { self->remove(); };
+            a->setPos(x, y);
+            gm->level->root2d->add(a, Const::LAYER_HERO + 2);
+            gm->event->waitUntil([a, risen, y](double dt) {
+                a->set_y(a->y - 0.5 * dt);
+                if (y - a->y <= 8) return false;
+                a->remove();
+                ++*risen;
+                return true;
+            });
+        }, true);
+    }
+    State* st = g.state.get();
+    bool present = st && st->currentTime.value_or(0) == 1;
+    if (auto ring = staging::tileOf(present ? "ui/lvlupGround.png" : "past/fx/lvlupGround_past.png"); ring && level && level->root2d) {
+        auto a = rt::create<h2d::Anim>(ring->split(5));
+        a->loop = false;
+        a->blendMode = h2d::BlendMode::Add;
+        h2d::Anim* self = a.get();
+        a->onAnimEnd = [self] { self->remove(); };
+        a->setPos(hero.x * 16 - 24 + (present ? 0 : 8), hero.y * 16 - 16 + (present ? 0 : 8));
+        level->root2d->add(a, Const::LAYER_HERO);
+    }
+    return risen;
 }
 
 void levelUp3d(Game& g, int32_t level, const Logic::Gains& gains, bool wasLocked) {

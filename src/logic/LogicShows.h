@@ -4,6 +4,8 @@
 // model, then the gains window). Each lives on callbacks of the game's queue.
 #pragma once
 
+#include <memory>
+
 #include "logic/Logic.h"
 #include "rt/Function.h"
 #include "rt/Object.h"
@@ -39,6 +41,11 @@ void approachCamera(Game& g, bool platform);
 // goes, the glow goes and the camera gets back `cameraDistance` and its height.
 rt::Ref<ent::Entity> item3d(Game& g, const rt::String& id, const rt::Ref<h2d::Tile>& sheet, int32_t row, bool platform,
                             double cameraDistance);
+
+// The level-up's sparkles and ground ring in the 2D eras: five sparkles start at random within a
+// tenth of a second and rise over the hero; the count of those that have risen is returned (the
+// gains window waits for four).
+std::shared_ptr<int> levelUpSparkles2d(Game& g);
 
 // The level-up in the 3D era: glow, the hero's pose and the effect model; the gains window opens
 // at the model's end and its close gives the hero back `wasLocked`.

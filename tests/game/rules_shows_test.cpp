@@ -1,7 +1,7 @@
 // The rules service's staged moments in the 3D era, with the sample models: the level-up's glow,
 // pose and effect model before the gains window; the item reception's turning item (its own model,
 // or the icon extruded when it has none) in its glow with particles while the camera comes close,
-// then everything gone and the camera back.
+// then everything gone and the camera back; the speech box's camera approach to its speaker.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +27,7 @@
 #include "map/Level.h"
 #include "rt/Reflect.h"
 #include "sprite3d_fixture.h"
+#include "ui/Dialog.h"
 #include "ui/LevelUp.h"
 #include "ui/UI.h"
 
@@ -157,6 +158,55 @@ TEST_F(RulesShows3d, ReceivedItemTurnsInItsGlowWhileTheCameraComesClose) {
         EXPECT_EQ(cam.cameraDY, 0);
         EXPECT_EQ(g->level->root3d->children.size(), before);  // glow and particles gone
     }
+}
+
+// The camera goes to the speaker while the box hides, closes in to 0.8, and only then the box
+// shows and types from its first character; once the box has closed it follows the hero again
+// and its lag eases back to 0.8. With noFollow the box shows at once and the camera stays.
+TEST_F(RulesShows3d, SpeechBoxApproachesTheSpeakerAndReturns) {
+    start3d();
+    Scroll& cam = *g->scroll;
+    ASSERT_EQ(cam.follow, g->hero);
+    ASSERT_EQ(cam.cameraDistance, 1);
+    Sprite& hero = *g->hero->sprite;
+    auto speaker = rt::create<ent::Entity>(ent::EntityKind::withObject(ent::EntityKind::ESprite3D, nullptr), hero.x + 3, hero.y);
+    int ended = 0;
+    auto box = rt::create<ui::Dialog>(String("Hello there"), [&] { ended++; }, speaker);
+    EXPECT_EQ(cam.follow, speaker);
+    EXPECT_DOUBLE_EQ(cam.followLag, 0.95);
+    EXPECT_FALSE(box->cont->visible);
+    EXPECT_TRUE(box->pageText.isNull() || box->pageText.empty());
+    int n = 0;
+    for (; n < 300 && !box->cont->visible; n++) {
+        frame(1.0);
+        box->update(1);
+    }
+    EXPECT_TRUE(box->cont->visible);
+    EXPECT_LT(n, 300);
+    EXPECT_GT(n, 10);
+    EXPECT_EQ(cam.cameraDistance, 0.8);
+    EXPECT_EQ(cam.curDist, 0.8);
+    EXPECT_EQ(box->pageText.utf8(), "Hello there");
+    EXPECT_GE(box->pos, 0);
+    EXPECT_LT(box->pos, 2);  // typed from its start
+    // While the box is open the camera stays on the speaker.
+    for (int i = 0; i < 30; i++) frame(1.0);
+    EXPECT_EQ(cam.follow, speaker);
+    box->remove();
+    EXPECT_EQ(ended, 1);
+    frame(1.0);
+    EXPECT_EQ(cam.follow, g->hero);
+    EXPECT_EQ(cam.cameraDistance, 1);
+    for (int i = 0; i < 600 && cam.followLag != 0.8; i++) frame(1.0);
+    EXPECT_EQ(cam.followLag, 0.8);
+    // noFollow: shown at once, the camera left alone.
+    ui::DialogOptions o;
+    o.noFollow = true;
+    auto still = rt::create<ui::Dialog>(String("Hi"), nullptr, speaker, o);
+    EXPECT_TRUE(still->cont->visible);
+    EXPECT_EQ(cam.follow, g->hero);
+    still->remove();
+    speaker->remove();
 }
 
 }  // namespace rules_shows_test

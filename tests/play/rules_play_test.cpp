@@ -145,7 +145,8 @@ TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {
 }
 
 // The hero's death greys the world over two seconds: coloured before, grey (every pixel's channels
-// alike) two seconds after; only the game-over menu beside the hero keeps colour.
+// alike) two seconds after. The HUD and the game-over menu keep their colours: the left part of
+// the world under the status panel is compared.
 TEST(PlayTestRules, TheWorldTurnsGreyAfterTheHerosDeath) {
     auto r = play::play(Scenario()
                             .frames(140)
@@ -158,16 +159,17 @@ TEST(PlayTestRules, TheWorldTurnsGreyAfterTheHerosDeath) {
     // The share of pixels whose channels differ by more than a rounding step.
     auto coloured = [](const play::Report::Picture& p) {
         int n = 0;
-        for (int y = 0; y < p.height; y++)
-            for (int x = 0; x < p.width; x++) {
+        int w = p.width * 3 / 10, top = p.height / 4;
+        for (int y = top; y < p.height; y++)
+            for (int x = 0; x < w; x++) {
                 uint32_t c = p.at(x, y);
                 int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
                 if (std::max({r, g, b}) - std::min({r, g, b}) > 6) n++;
             }
-        return double(n) / (p.width * p.height);
+        return double(n) / (w * (p.height - top));
     };
     EXPECT_GT(coloured(r.pictures[0]), 0.3);
-    EXPECT_LT(coloured(r.pictures[1]), 0.03);
+    EXPECT_LT(coloured(r.pictures[1]), 0.01);
 }
 
 }  // namespace rules_play_test
