@@ -25,6 +25,7 @@
 #include "h2d/Tile.h"
 #include "h3d/Vector.h"
 #include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/parts/Particles.h"
 #include "h3d/scene/Mesh.h"
@@ -35,6 +36,8 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
 #include "ui/LevelUp.h"
@@ -126,7 +129,9 @@ void easeCameraDY(Game& g, double to, double rate) {
 
 // The particles rising from the turning item while it shows.
 void itemParticles(Game& g, const rt::Ref<ent::Entity>& item) {
-    auto P = ent::fx::fxParticles(g, "futur/fx/getItem/part.png", true);
+    // Facing the camera, bent with the level.
+    auto P = ent::fx::fxParticles(g, "futur/fx/getItem/part.png");
+    if (auto* l3 = dynamic_cast<map::ZLevel3d*>(g.level.get()); l3 && l3->deform) P->material->mainPass()->addShader(l3->deform);
     struct Part {
         h3d::parts::Particle* p;
         double vx, vy;

@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 
+#include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
-#include "game/Action.h"
 #include "ent/z/Hero.h"
+#include "game/Action.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
+#include "game/State.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
@@ -170,6 +173,59 @@ TEST(PlayTestRules, TheWorldTurnsGreyAfterTheHerosDeath) {
     };
     EXPECT_GT(coloured(r.pictures[0]), 0.3);
     EXPECT_LT(coloured(r.pictures[1]), 0.01);
+}
+
+// In the 3D Foreland the received item turns above the hero in its glow while the camera comes
+// close: at the show step it is on screen, where the frame before showed other colours.
+TEST(PlayTestRules, TheReceivedItemTurnsAboveTheHeroIn3D) {
+    auto s = rt::create<State>();
+    s->currentLevel = rt::String("Foreland");
+    s->currentTime = 2;
+    s->startAnchor = rt::String("hilltop");
+    s->saveIndex = 0;
+    auto rec = s->getLevel(rt::String("Foreland"));
+    if (!rec->flags) rec->flags = rt::create<rt::StringMap>();
+    rec->flags->set(rt::String("futurSeen"), rt::Value(true));
+    // The item's place on screen, once shown.
+    auto shown = [] {
+        Game* g = Game::inst.get();
+        if (!g) return std::string("none");
+        for (auto& e : g->entities)
+            if (e && e->kind.tag == ent::EntityKind::EObject) {
+                auto p = e->sprite->getScreenPos();
+                return std::to_string(int(p->x)) + " " + std::to_string(int(p->y));
+            }
+        return std::string("-");
+    };
+    auto r = play::play(Scenario()
+                            .frames(200)
+                            .screen(480, 270)
+                            .inSlot(0, s->serializeWithoutPrevSave().utf8())
+                            // Down on the meadow, where the camera has room above the hero.
+                            .call(10, [] {
+                                Sprite& h = *Game::inst->hero->sprite;
+                                h.set_x(6.5);
+                                h.set_y(6.5);
+                                Game::inst->hero->setZ();
+                            })
+                            .call(61, [] { Game::inst->logic->getItem(rt::String("Star"), [] {}, false); })
+                            .watch("shown", shown)
+                            .screenshot(60, "before")
+                            .screenshot(195, "shown"));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["shown"];
+    ASSERT_EQ(w.size(), 200u);
+    EXPECT_EQ(w[100], "-");
+    int x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(w[195].c_str(), "%d %d", &x, &y), 2) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& before = r.pictures[0];
+    auto& after = r.pictures[1];
+    ASSERT_TRUE(x >= 10 && y >= 10 && x < after.width - 10 && y < after.height - 10) << w[195];
+    int changed = 0;
+    for (int dy = -10; dy < 10; dy++)
+        for (int dx = -10; dx < 10; dx++) changed += before.at(x + dx, y + dy) != after.at(x + dx, y + dy) ? 1 : 0;
+    EXPECT_GT(changed, 200);
 }
 
 }  // namespace rules_play_test
