@@ -3,10 +3,7 @@
 // takes the puzzle away, gives the music back and calls the completion once with false.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cdb/Index.h"
@@ -17,9 +14,8 @@
 #include "game/Texts.h"
 #include "game/WaitEvent.h"
 #include "game_fixture.h"
+#include "hud_fixture.h"
 #include "h2d/Scene.h"
-#include "h3d/impl/FrameCapture.h"
-#include "hxd/Pixels.h"
 #include "hxd/Res.h"
 #include "hxd/fs/MultiFileSystem.h"
 #include "hxd/res/Loader.h"
@@ -38,20 +34,7 @@ using rt::Value;
 
 namespace {
 
-// A flat picture as PNG bytes.
-rt::Ref<rt::Bytes> png(int w, int h, uint32_t rgb) {
-    auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
-    for (int i = 0; i < w * h; i++) {
-        auto* p = &px->bytes->data[size_t(i) * 4];
-        p[0] = uint8_t(rgb >> 16), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb), p[3] = 255;
-    }
-    std::string file = "/tmp/qv-enigma-" + std::to_string(::getpid()) + ".png";
-    h3d::impl::FrameCapture::writePng(*px, file);
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ::unlink(file.c_str());
-    return rt::Bytes::of(bytes);
-}
+rt::Ref<rt::Bytes> png(int w, int h, uint32_t rgb) { return rt::Bytes::of(gametest::flatPng(w, h, rgb)); }
 
 }  // namespace
 

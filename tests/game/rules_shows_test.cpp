@@ -1,11 +1,14 @@
-// The rules service's staged moments in the 3D era, with the sample models: the level-up's glow,
+// The rules service's staged moments. The 2D item reception: the icon rising out of white with
+// sparkles, then fading upwards. In the 3D era, with the sample models: the level-up's glow,
 // pose and effect model before the gains window; the item reception's turning item (its own model,
 // or the icon extruded when it has none) in its glow with particles while the camera comes close,
 // then everything gone and the camera back; the speech box's camera approach to its speaker.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
@@ -16,15 +19,22 @@
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/Scroll.h"
+#include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
+#include "h2d/SpriteBatch.h"
 #include "h3d/Vector.h"
 #include "h3d/parts/Particles.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
 #include "logic/Logic.h"
+#include "hud_fixture.h"
+#include "hxd/Res.h"
+#include "hxd/fs/MultiFileSystem.h"
+#include "hxd/res/Loader.h"
 #include "map/Level.h"
+#include "rt/Bytes.h"
 #include "rt/Reflect.h"
 #include "sprite3d_fixture.h"
 #include "ui/Dialog.h"
@@ -207,6 +217,68 @@ TEST_F(RulesShows3d, SpeechBoxApproachesTheSpeakerAndReturns) {
     EXPECT_EQ(cam.follow, g->hero);
     still->remove();
     speaker->remove();
+}
+
+class RulesShows2d : public gametest::GameTest {};
+
+// The icon shows half a tile low, white and clear, and rises into place as the white fades (the
+// colour add goes after 13 steps of 0.08); sparkles burst from it while it shows and fade away; at
+// the end it rises and fades out, and the hero gets its lock back.
+TEST_F(RulesShows2d, ReceivedItemRisesOutOfWhiteWithSparkles) {
+    Game& g = startGame(stateAt("Outdoors", 0));
+    auto files = rt::create<sprite3dtest::ContentFs>();
+    files->files["present/fx/getItem.png"] = rt::Bytes::of(gametest::flatPng(16, 16, 0xFFF0A0));
+    auto pack = hxd::Res::get_loader()->fs;
+    hxd::Res::get_loader()->dispose();
+    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(
+        rt::create<hxd::fs::MultiFileSystem>(std::vector<rt::Ref<hxd::fs::FileSystem>>{files, pack}))));
+    State::services.itemRow = [](const String& id) -> Value {
+        auto a = rt::create<rt::Anon>();
+        for (const char* f : {"id", "name", "prefix", "desc"}) a->set(String(f), Value(id));
+        return Value(a);
+    };
+    std::set<ent::Entity*> before;
+    for (auto& e : g.entities) before.insert(e.get());
+    int got = 0;
+    g.logic->getItem(String("Star"), [&] { got++; }, false);
+    rt::Ref<ent::Entity> shown;
+    for (int i = 0; i < 300 && !shown; i++) {
+        frame(1.0);
+        for (auto& e : g.entities)
+            if (!before.count(e.get()) && e->kind.tag == ent::EntityKind::ESprite) shown = e;
+    }
+    ASSERT_TRUE(shown);
+    Sprite& s = *shown->sprite;
+    Sprite& hero = *g.hero->sprite;
+    // Made in this frame's update: white, clear, half a tile low.
+    auto white = s.get_colorAdd();
+    ASSERT_TRUE(white);
+    EXPECT_DOUBLE_EQ(white->x, 1);
+    EXPECT_EQ(s.get_alpha(), 0);
+    EXPECT_NEAR(s.y - hero.y, 0.5, 1e-9);
+    EXPECT_TRUE(s.get_isLevelOver());
+    // The sparkles: a batch on the hero's layer with its first one out.
+    h2d::SpriteBatch* batch = nullptr;
+    for (auto& c : g.level->root2d->children)
+        if (auto* b = dynamic_cast<h2d::SpriteBatch*>(c.get())) batch = b;
+    ASSERT_TRUE(batch);
+    EXPECT_TRUE(batch->first);
+    frame(1.0);
+    EXPECT_NEAR(s.get_alpha(), 0.1, 1e-6);
+    EXPECT_NEAR(s.y - hero.y, 0.5 * 0.7, 1e-9);
+    for (int i = 0; i < 11; i++) frame(1.0);
+    EXPECT_NEAR(s.get_colorAdd()->x, 1 - 11 * 0.08, 1e-9);
+    frame(1.0);
+    frame(1.0);
+    EXPECT_FALSE(s.get_colorAdd());
+    EXPECT_DOUBLE_EQ(s.get_alpha(), 1);
+    EXPECT_NEAR(s.y, hero.y, 0.01);
+    for (int i = 0; i < 300 && !got; i++) frame(1.0);
+    EXPECT_EQ(got, 1);
+    EXPECT_FALSE(dynamic_cast<ent::z::Hero&>(*g.hero).moveLock);
+    for (int i = 0; i < 120; i++) frame(1.0);
+    EXPECT_TRUE(s.isRemoved());
+    EXPECT_FALSE(batch->first);  // every sparkle faded
 }
 
 }  // namespace rules_shows_test
