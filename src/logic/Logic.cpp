@@ -38,6 +38,7 @@
 #include "hxd/snd/Channel.h"
 #include "logic/DDR.h"
 #include "logic/LaboModeIA.h"
+#include "logic/LogicShows.h"
 #include "logic/OldGame.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
@@ -529,26 +530,30 @@ void Logic::giveXP(const String& who, HeroLevel& record, int32_t xp) {
     if (record.level >= 30) s.unlockAch(String("lvl"));
     bool wasLocked = game->heroApi && game->heroApi->isLocked();
     if (game->heroApi) game->heroApi->setLock(true);
-    if (Game::eraOf(s.currentTime) == Game::Futur)
-        rt::throwError("The level-up in the future needs Sprite3d and the effect model, which are not built yet");
+    if (Game::eraOf(s.currentTime) == Game::Futur && game->hero && game->hero->sprite)
+        return shows::levelUp3d(*game, record.level, g, wasLocked);
+    auto risen = shows::levelUpSparkles2d(*game);
     logic_rules::playSfx("sfxBank/levelup.ogg");
     Game* gm = game;
     int32_t level = record.level;
-    auto window = [gm, g, level, wasLocked, labo] {
-        rt::create<ui::LevelUp>(level, g.att, g.def, g.life, [gm, wasLocked, labo] {
-            if (gm->heroApi) gm->heroApi->setLock(wasLocked);
-            if (labo) gm->isLevelingUp = false;
+    // The gains window, once four of the five sparkles have risen.
+    auto window = [gm, g, level, wasLocked, labo, risen] {
+        gm->event->waitUntil([gm, g, level, wasLocked, labo, risen](double) {
+            if (*risen < 4) return false;
+            rt::create<ui::LevelUp>(level, g.att, g.def, g.life, [gm, wasLocked, labo] {
+                if (gm->heroApi) gm->heroApi->setLock(wasLocked);
+                if (labo) gm->isLevelingUp = false;
+            });
+            return true;
         });
     };
     if (game->mode != Game::TopDown || labo || !game->hero) {
         window();
         return;
     }
-    if (game->hero->sprite) game->hero->sprite->dir = 9;
+    if (game->hero->sprite) game->hero->sprite->set_dir(9);
     game->hero->targetRotation = M_PI / 2;
-    game->hero->play(String(s.currentTime.value_or(0) == 1 ? "victory" : "getItem"));
-    // The stand-in entities have no animation end: the window opens once the pose has shown.
-    game->event->wait(0.5, window);
+    shows::playThen(*game, game->hero, String(s.currentTime.value_or(0) == 1 ? "victory" : "getItem"), 1, window);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1098,53 +1103,89 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
         logic::Logic* lg = g->logic.get();
         if (lg && lg->receptions > 0 && --lg->receptions == 0 && g->heroApi) g->heroApi->setLock(lg->lockBeforeReceptions);
     };
-    g->event->wait(1.5, [g, endReception, info, onEnd, announceIt, topDown, boat, show, era] {
-        if (era == Game::Futur) {
-            endReception();
-            rt::throwError("The item reception in the future needs Sprite3d and particles, which are not built yet");
-        }
+    bool platform = g->mode == Game::Platform;
+    g->event->wait(1.5, [g, endReception, info, onEnd, announceIt, topDown, boat, show, era, platform] {
         auto hero = g->hero;
-        if (!hero) return endReception();
+        if (!hero || !hero->sprite) return endReception();
         if (topDown) {
             hero->targetRotation = M_PI / 2;
-            if (hero->sprite) hero->sprite->dir = 9;
+            hero->sprite->set_dir(9);
         }
-        hero->play(String(boat ? "getBoat" : "getItem"));
-        // The show step: the item's icon above the hero.
-        logic_rules::playSfx("sfxBank/get_item.ogg");
-        rt::Ref<ent::Entity> shown;
-        rt::Ref<h2d::Tile> icon;
-        if (auto loader = hxd::Res::get_loader(); loader && loader->exists(String("extra/items.png"))) {
-            auto sheet = hxd::Res::load(String("extra/items.png"))->toTile().as<h2d::Tile>();
-            int32_t row = member(member(info, "icon"), "y").toInt();
-            icon = sheet->sub(0, row * 16, 16, 16);
-            auto frames = rt::create<rt::Array>();
-            double dy = era == Game::Past ? -30 : -41;
-            for (int i = 0; i < 4; i++) frames->items.push_back(Value(sheet->sub(i * 16, row * 16, 16, 16, -13, dy)));
-            shown = rt::create<ent::Entity>(ent::EntityKind::withObject(ent::EntityKind::ESprite, frames),
-                                            hero->sprite->x, hero->sprite->y);
-            if (shown->sprite) shown->sprite->set_isLevelOver(true);
-        }
-        if (announceIt) {
-            String pre = member(info, "prefix").isString() ? member(info, "prefix").asString() : String();
-            String title = logic_rules::fill(
-                logic_rules::text("got_item"),
-                {{"pre", pre.isNull() || pre.empty() ? String("") : pre + String(" ")},
-                 {"name", String("<font color='#d5341e'>") + member(info, "name").asString() + String("</font>")}});
-            rt::create<ui::Achieve>(icon, title, member(info, "desc").asString());
-        }
-        g->event->wait(show, [g, endReception, shown, onEnd, topDown] {
-            if (shown) shown->remove();
+        String anim("getItem");
+        double speed = 1;
+        if (g->state && g->state->mainHero == String("Armor")) anim = String("run"), speed = 3;
+        if (boat) anim = String("getBoat");
+        double cameraDistance = g->scroll ? g->scroll->cameraDistance : 1.0;
+        if (era == Game::Futur) shows::approachCamera(*g, platform);
+        // The show step: the item over the hero, the pop-up, and the end after the show.
+        auto showStep = [g, endReception, info, onEnd, announceIt, topDown, boat, show, era, platform, cameraDistance] {
             auto hero = g->hero;
-            if (hero && topDown) {
-                hero->targetRotation = M_PI / 2;
-                if (hero->sprite) hero->sprite->dir = 9;
+            if (!hero || !hero->sprite) return endReception();
+            logic_rules::playSfx("sfxBank/get_item.ogg");
+            rt::Ref<ent::Entity> shown;
+            rt::Ref<h2d::Tile> icon, sheet;
+            int32_t row = member(member(info, "icon"), "y").toInt();
+            if (auto loader = hxd::Res::get_loader(); loader && loader->exists(String("extra/items.png"))) {
+                sheet = hxd::Res::load(String("extra/items.png"))->toTile().as<h2d::Tile>();
+                icon = sheet->sub(0, row * 16, 16, 16);
             }
-            if (hero) hero->play(String("stand"));
-            // An overlapping reception keeps the hero until it ends too.
-            endReception();
-            if (onEnd) onEnd();
-        });
+            double dy = era == Game::Past ? -30 : -41;
+            if (era == Game::Futur) {
+                shown = shows::item3d(*g, member(info, "id").asString(), sheet, row, platform, cameraDistance);
+            } else {
+                auto frames = rt::create<rt::Array>();
+                auto boatPicture = String("present/objects/boat.png");
+                if (boat && hxd::Res::get_loader()->exists(boatPicture)) {
+                    auto whole = hxd::Res::load(boatPicture)->toTile().as<h2d::Tile>();
+                    frames->items.push_back(Value(whole->sub(0, 0, 80, 80, -40, -98)));
+                } else if (sheet) {
+                    for (int i = 0; i < 4; i++) frames->items.push_back(Value(sheet->sub(i * 16, row * 16, 16, 16, -13, dy)));
+                }
+                if (!frames->items.empty()) shown = shows::item2d(*g, frames, era == Game::Past, boat, dy, show);
+            }
+            g->event->wait(show, [g, endReception, shown, onEnd, topDown, boat, era] {
+                auto finish = [g, endReception, onEnd, topDown] {
+                    auto hero = g->hero;
+                    if (hero && topDown) {
+                        hero->targetRotation = M_PI / 2;
+                        if (hero->sprite) hero->sprite->set_dir(9);
+                    }
+                    if (hero) hero->play(String("stand"));
+                    // An overlapping reception keeps the hero until it ends too.
+                    endReception();
+                    if (onEnd) onEnd();
+                };
+                if (shown) {
+                    if (era == Game::Futur)
+                        shown->remove();
+                    else
+                        shows::fadeItem2d(*g, shown);
+                }
+                if (era == Game::Present && !boat && g->hero && g->hero->sprite)
+                    shows::playThen(*g, g->hero, String("getItemEnd"), 1, finish);
+                else
+                    finish();
+            });
+            if (announceIt) {
+                String pre = member(info, "prefix").isString() ? member(info, "prefix").asString() : String();
+                String title = logic_rules::fill(
+                    logic_rules::text("got_item"),
+                    {{"pre", pre.isNull() || pre.empty() ? String("") : pre + String(" ")},
+                     {"name", String("<font color='#d5341e'>") + member(info, "name").asString() + String("</font>")}});
+                rt::create<ui::Achieve>(icon, title, member(info, "desc").asString());
+            }
+        };
+        if (boat) {
+            rt::Ref<ent::Entity> h = hero;
+            shows::playThen(*g, hero, anim, speed, [h] {
+                Sprite::PlayOptions o;
+                o.speed = 0.5;
+                h->play(String("getBoatLoop"), o);
+            });
+            showStep();
+        } else {
+            shows::playThen(*g, hero, anim, speed, showStep);
+        }
     });
     return true;
 }

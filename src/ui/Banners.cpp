@@ -73,10 +73,16 @@ void Announce::onResize() {
 void Announce::update(double dt) {
     Super::update(dt);
     bool confirm = game->keys && game->keys->pressed.confirm;
-    if ((canSkip && confirm) || touched) {
-        announceTouch->remove();
-        remove();
-    }
+    if ((canSkip && confirm) || touched) close();
+}
+
+void Announce::scrollNext() {
+    if (canSkip && !isRemoved()) close();
+}
+
+void Announce::close() {
+    announceTouch->remove();
+    remove();
 }
 
 // ---- achievement pop-up

@@ -25,6 +25,11 @@ public:
     void construct(const rt::String& text, rt::Callback<void()> onEnd = nullptr);
     void update(double dt) override;
     void onResize() override;
+    // The skip request closes the box as confirm does (not one that confirm may not close).
+    void scrollNext() override;
+
+private:
+    void close();
 };
 
 class Achieve : public Window {

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "cdb/Index.h"
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Input.h"
 #include "game/Keys.h"
+#include "game/Scroll.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
 #include "game/State.h"
@@ -293,8 +296,64 @@ void Dialog::construct(const rt::String& text0, rt::Callback<void()> end, rt::Re
     }
     who = speakerEntity;
     onEnd = std::move(end);
-    textAppear(tf, text, speaker, start);
+    Scroll* sc = game->scroll.get();
+    if (futur() && who && sc && sc->cameraDistance == 1 && sc->follow && !options.noFollow.value_or(false))
+        approach(text);
+    else
+        textAppear(tf, text, speaker, start);
     layout();
+}
+
+void Dialog::approach(const rt::String& text) {
+    Game* g = game;
+    Scroll& sc = *g->scroll;
+    if (sc.follow == g->hero) sc.follow = who;
+    sc.followLag = 0.95;
+    cont->set_visible(false);
+    rt::Ref<Dialog> self(this);
+    auto since = std::make_shared<double>(0);  // seconds of play since the approach began
+    g->event->waitUntil([self, g, since, text](double dt) {
+        *since += dt / 60;
+        Scroll* sc = g->scroll.get();
+        if (!sc) return true;
+        ent::Entity* f = sc->follow.get();
+        double d = f && f->sprite ? std::hypot(f->sprite->x - sc->x, f->sprite->y - sc->y) : 0;
+        if (d >= 0.2 && *since <= 1) return false;
+        sc->cameraDistance = 0.8;
+        g->event->waitUntil([self, g, text](double) {
+            Scroll* sc = g->scroll.get();
+            if (!sc) return true;
+            if (sc->curDist != 0.8) return false;
+            // A box closed from outside meanwhile stays closed.
+            if (self->isRemoved()) return true;
+            self->cont->set_visible(true);
+            self->textAppear(self->tf, text, self->speaker, 0);
+            return true;
+        });
+        return true;
+    });
+    g->event->waitUntil([g](double) {
+        if (g->heroApi && g->heroApi->isLocked()) return false;
+        Scroll* sc = g->scroll.get();
+        if (!sc) return true;
+        sc->follow = g->hero;
+        sc->cameraDistance = 1;
+        // The lag eases back to its usual 0.8 as the camera reaches the hero.
+        g->event->waitUntil([g](double dt) {
+            Scroll* sc = g->scroll.get();
+            Sprite* hs = g->hero ? g->hero->sprite.get() : nullptr;
+            if (!sc || !hs || sc->follow != g->hero || sc->cameraDistance != 1) return true;
+            if (std::hypot(hs->x - sc->x, hs->y - sc->y) < 0.1) {
+                sc->followLag = 0.8;
+                return true;
+            }
+            sc->followLag -= 0.001 * dt;
+            if (sc->followLag >= 0.8) return false;
+            sc->followLag = 0.8;
+            return true;
+        });
+        return true;
+    });
 }
 
 bool Dialog::set_top(bool b) {
@@ -327,6 +386,12 @@ void Dialog::remove() {
         skipDialogInt->remove();
         skipImg->remove();
     }
+}
+
+void Dialog::scrollNext() {
+    // Otherwise a skipped scene would wait behind the box until its fast-forward gives up.
+    if (options.lock.value_or(false) || isRemoved()) return;
+    remove();
 }
 
 // ---- text and pages

@@ -85,6 +85,9 @@ public:
     void onResize() override;
     void update(double dt) override;
     void remove() override;
+    // The skip request: the whole conversation closes, as with the skip button (a box with `lock`
+    // is closed by whoever opened it).
+    void scrollNext() override;
     void textAppear(rt::Ref<h2d::HtmlText> t, const rt::String& text, const Speaker& sp, int start = 0);
     static Speaker getNpcInfos(ent::Entity* e, bool keepHidden = true);
     // The box's own word wrap: lines of at most `width` as `measure` tells, breaking at spaces.
@@ -97,6 +100,9 @@ public:
     static std::vector<rt::String> talkAnimsOf(Sprite& s);
 
 private:
+    // The 3D levels' approach: the camera moves to the speaker while the box hides, the box shows
+    // once it is close, and the camera returns to the hero when nothing holds the hero any more.
+    void approach(const rt::String& text);
     void mouth(const char* shape);
     bool futur() const;
     void layout();

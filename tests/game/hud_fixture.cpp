@@ -1,9 +1,12 @@
 #include "hud_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include "game_fixture.h"
 #include "h3d/impl/FrameCapture.h"
@@ -76,6 +79,14 @@ std::vector<HudRect> hudRects() {
         out.push_back(r);
     }
     return out;
+}
+
+std::vector<uint8_t> flatPng(int w, int h, uint32_t rgb) {
+    std::string tmp = "/tmp/qv-flat-png-" + std::to_string(::getpid());
+    std::filesystem::create_directories(tmp);
+    auto bytes = hud_fixture::png(*hud_fixture::blank(w, h, rgb), tmp);
+    std::filesystem::remove_all(tmp);
+    return bytes;
 }
 
 uint32_t hudColour(size_t i) {

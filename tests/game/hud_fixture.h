@@ -28,6 +28,9 @@ std::vector<HudRect> hudRects();
 // A distinct opaque colour per rectangle index, 0xRRGGBB.
 uint32_t hudColour(size_t index);
 
+// A picture of one opaque colour (0xRRGGBB) as PNG bytes.
+std::vector<uint8_t> flatPng(int w, int h, uint32_t rgb);
+
 // Adds the HUD's files to a fixture pack; `tmp` is a scratch folder for the PNG encoder.
 void addHudResources(hxd::fmt::pak::Writer& w, const std::string& tmp);
 

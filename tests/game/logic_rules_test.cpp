@@ -300,7 +300,10 @@ TEST_F(GameTest, RulesHeroLevelUpHealsAndShowsTheGains) {
     EXPECT_EQ(g.heroApi->get_life(), lv.life);
     EXPECT_TRUE(g.heroApi->isLocked());
     EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "victory");
+    // The window comes at the pose's end (the fixture's hero has none: its label's second).
     for (int i = 0; i < 40; i++) frame();
+    EXPECT_TRUE(g.ui->windows.empty());
+    for (int i = 0; i < 60 && g.ui->windows.empty(); i++) frame();
     ASSERT_EQ(g.ui->windows.size(), 1u);
     auto w = dynamic_cast<ui::LevelUp*>(g.ui->windows[0].get());
     ASSERT_TRUE(w);
@@ -554,8 +557,10 @@ TEST_F(GameTest, RulesDialogsAndItemReception) {
     EXPECT_TRUE(g.heroApi->isLocked());
     for (int i = 0; i < 100; i++) frame();
     EXPECT_EQ(g.hero->sprite->get_currentAnim().utf8(), "getItem");
+    // The show step comes at the animation's end (the fixture's hero has none: its label's second).
+    for (int i = 0; i < 100 && g.ui->windows.empty(); i++) frame();
     EXPECT_EQ(g.ui->windows.size(), 1u);  // the pop-up naming it
-    for (int i = 0; i < 100 && !got; i++) frame();
+    for (int i = 0; i < 200 && !got; i++) frame();
     EXPECT_EQ(got, 1);
     // The rules gave the lock back; the pop-up still open holds the HUD's own lock.
     EXPECT_FALSE(dynamic_cast<ent::z::Hero&>(*g.hero).moveLock);

@@ -13,8 +13,11 @@
 #include "game/State.h"
 #include "game/Texts.h"
 #include "game_fixture.h"
+#include "script_cut.h"
 #include "logic/Logic.h"
+#include "logic/Script.h"
 #include "rt/Array.h"
+#include "rt/Function.h"
 #include "rt/Reflect.h"
 #include "ui/Banners.h"
 #include "ui/Dialog.h"
@@ -108,6 +111,49 @@ TEST_F(GameTest, WindowsBannersOfTheRulesService) {
         EXPECT_EQ(ended, 1);
     }
     EXPECT_FALSE(unlocked(*g.state, "lina"));
+}
+
+// A skip request closes the speech box the cutscene waits on (its completion once) and an open
+// announcement, so the scene runs on fast to its resume(); a box with `lock` and a pop-up that
+// does not hold the hero stay.
+TEST_F(GameTest, WindowsASkipClosesTheBoxesThatHoldTheScene) {
+    Game& g = startGame(stateAt("Outdoors", 0));
+    logic::Logic& r = *g.logic;
+    script_cut::Cut c;
+    c.start("function main() { say('One#Two#Three'); log('said'); wait(5); resume(); log('fast'); wait(5); log('slow'); }");
+    int said = 0;
+    c.cut->setVar(String("a_say"), Value(rt::fn([&](Value k, String t) {
+        r.dialog(t, [k, &said] {
+            said++;
+            Value none[] = {Value()};
+            k.as<rt::Function>()->call(none);
+        });
+    })));
+    ASSERT_EQ(c.run(), "");
+    r.rtc = c.cut;
+    int announced = 0, locked = 0;
+    r.announce(String("News"), [&] { announced++; });
+    auto lockOptions = rt::create<rt::Anon>();
+    lockOptions->set(String("lock"), Value(true));
+    auto held = r.dialog(String("Held"), [&] { locked++; }, nullptr, Value(lockOptions));
+    auto strip = rt::create<ui::Achieve>(nullptr, String("Found"), String("a thing"));
+    ASSERT_EQ(g.ui->windows.size(), 4u);
+    EXPECT_TRUE(r.skip());
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(c.text(), "said fast");
+    EXPECT_FALSE(c.cut->hasResume);  // stopped at its resume()
+    ASSERT_EQ(g.ui->windows.size(), 2u);
+    EXPECT_EQ(g.ui->windows[0].get(), held.get());
+    EXPECT_EQ(g.ui->windows[1].get(), strip.get());
+    EXPECT_EQ(locked, 0);
+    for (int i = 0; i < 5 * 60 + 2; i++) frame(1.0);
+    EXPECT_EQ(c.text(), "said fast slow");
+    EXPECT_EQ(said, 1);
+    dynamic_cast<ui::Window&>(*held).remove();
+    strip->remove();
+    r.rtc = nullptr;
+    c.cut->dispose();
 }
 
 // A script's record reaches the speech box: with autoEnd 1 the page turns by itself a second

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 
+#include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
-#include "game/Action.h"
 #include "ent/z/Hero.h"
+#include "game/Action.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
+#include "game/State.h"
 #include "hxd/Res.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
@@ -141,6 +145,87 @@ TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {
     EXPECT_EQ(w[5], "locked oldStoneSeen oldStoneSpoke") << r.text();
     EXPECT_EQ(w[50], "locked oldStoneSeen oldStoneSpoke");
     EXPECT_EQ(w[119], "free oldStoneSeen oldStoneSpoke oldStoneDone");
+}
+
+// The hero's death greys the world over two seconds: coloured before, grey (every pixel's channels
+// alike) two seconds after. The HUD and the game-over menu keep their colours: the left part of
+// the world under the status panel is compared.
+TEST(PlayTestRules, TheWorldTurnsGreyAfterTheHerosDeath) {
+    auto r = play::play(Scenario()
+                            .frames(140)
+                            .screen(320, 180)
+                            .call(5, [] { Game::inst->logic->die(); })
+                            .screenshot(4, "alive")
+                            .screenshot(5 + 125, "dead"));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u);
+    // The share of pixels whose channels differ by more than a rounding step.
+    auto coloured = [](const play::Report::Picture& p) {
+        int n = 0;
+        int w = p.width * 3 / 10, top = p.height / 4;
+        for (int y = top; y < p.height; y++)
+            for (int x = 0; x < w; x++) {
+                uint32_t c = p.at(x, y);
+                int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
+                if (std::max({r, g, b}) - std::min({r, g, b}) > 6) n++;
+            }
+        return double(n) / (w * (p.height - top));
+    };
+    EXPECT_GT(coloured(r.pictures[0]), 0.3);
+    EXPECT_LT(coloured(r.pictures[1]), 0.01);
+}
+
+// In the 3D Foreland the received item turns above the hero in its glow while the camera comes
+// close: at the show step it is on screen, where the frame before showed other colours.
+TEST(PlayTestRules, TheReceivedItemTurnsAboveTheHeroIn3D) {
+    auto s = rt::create<State>();
+    s->currentLevel = rt::String("Foreland");
+    s->currentTime = 2;
+    s->startAnchor = rt::String("hilltop");
+    s->saveIndex = 0;
+    auto rec = s->getLevel(rt::String("Foreland"));
+    if (!rec->flags) rec->flags = rt::create<rt::StringMap>();
+    rec->flags->set(rt::String("futurSeen"), rt::Value(true));
+    // The item's place on screen, once shown.
+    auto shown = [] {
+        Game* g = Game::inst.get();
+        if (!g) return std::string("none");
+        for (auto& e : g->entities)
+            if (e && e->kind.tag == ent::EntityKind::EObject) {
+                auto p = e->sprite->getScreenPos();
+                return std::to_string(int(p->x)) + " " + std::to_string(int(p->y));
+            }
+        return std::string("-");
+    };
+    auto r = play::play(Scenario()
+                            .frames(200)
+                            .screen(480, 270)
+                            .inSlot(0, s->serializeWithoutPrevSave().utf8())
+                            // Down on the meadow, where the camera has room above the hero.
+                            .call(10, [] {
+                                Sprite& h = *Game::inst->hero->sprite;
+                                h.set_x(6.5);
+                                h.set_y(6.5);
+                                Game::inst->hero->setZ();
+                            })
+                            .call(61, [] { Game::inst->logic->getItem(rt::String("Star"), [] {}, false); })
+                            .watch("shown", shown)
+                            .screenshot(60, "before")
+                            .screenshot(195, "shown"));
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["shown"];
+    ASSERT_EQ(w.size(), 200u);
+    EXPECT_EQ(w[100], "-");
+    int x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(w[195].c_str(), "%d %d", &x, &y), 2) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& before = r.pictures[0];
+    auto& after = r.pictures[1];
+    ASSERT_TRUE(x >= 10 && y >= 10 && x < after.width - 10 && y < after.height - 10) << w[195];
+    int changed = 0;
+    for (int dy = -10; dy < 10; dy++)
+        for (int dx = -10; dx < 10; dx++) changed += before.at(x + dx, y + dy) != after.at(x + dx, y + dy) ? 1 : 0;
+    EXPECT_GT(changed, 200);
 }
 
 }  // namespace rules_play_test
