@@ -172,13 +172,4 @@ Value ScriptGlobals::a_teleport(Args a) {
     return Value();
 }
 
-// With no effect running there is nothing to wait for: the script resumes at once.
-Value ScriptGlobals::a_timeFXEnd(Args a) {
-    if (!timeObj) {
-        script_api::callK(script_api::arg(a, 0));
-        return Value();
-    }
-    script_api::notBuilt("timeFXEnd", "the time-travel effects");
-}
-
 }  // namespace logic

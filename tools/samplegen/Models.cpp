@@ -77,8 +77,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
-            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "ktx" && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure|ktx [#RGB]|<level piece>, or PATH anim NAME FRAMES [FRAME:EVENT...]");
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !((w[1] == "ktx" || w[1] == "figure") && w.size() == 3)))
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA]|ktx [#RGB]|<level piece>, or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::cylinder("stripes.png"))));
@@ -89,7 +89,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "figure") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png"))));
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam"))));
                 writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0x3060C0, 0xE0E0F0)));
                 writeOutput(outDir, folder + "[ALPHA]cape.png", models_detail::flat(8, 8, 0x80C02020));
                 for (auto& [name, c] : std::vector<std::pair<std::string, uint32_t>>{
