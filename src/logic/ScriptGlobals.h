@@ -126,6 +126,8 @@ public:
         double x, y;
     };
     static std::vector<ArmyPlace> armyPlaces(const Troops& t, int32_t tx, int32_t ty, bool rows);
+    // The unit kind deployed for an army counter ("Soldier" gives "TSoldier").
+    static rt::String unitKind(const char* counter);
 
     // Ambience, level changes and travel between time periods (goto_ is bound as "goto").
     rt::Value ambient(Args a);
