@@ -497,7 +497,7 @@ TEST_F(ScriptApiTest, CallValBindsThisForTheFirstPart) {
     e->remove();
 }
 
-// Handles, walks and failed calls leave nothing behind once the runner is gone.
+// Handles, walks, status icons and failed calls leave nothing behind once the runner is gone.
 TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     startGame(stateAt("Walls", 0));
     auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
@@ -507,12 +507,15 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     long live = 0;
     for (int n = 0; n < 4; n++) {
         if (n == 1) live = rt::Object::liveObjects();
-        load("function main() { log(bob.same(bob)); bob.rot = 0.5; var s = getScroll(); scrollToPos(s.x + 1, s.y);"
-             " bob.moveTo(3.5, 2.5); } function bad() { bob.getRow(); }");
+        load("function main() { log(bob.same(bob)); bob.rot = 0.5; bob.setIcon('heart'); var s = getScroll();"
+             " scrollToPos(s.x + 1, s.y); bob.moveTo(3.5, 2.5); } function bad() { bob.getRow(); }"
+             " function off() { bob.setIcon(null); }");
         cut->setEnt(String("bob"), e);
         EXPECT_EQ(run(), "");
         EXPECT_NE(run("bad"), "");
         for (int k = 0; k < 80; k++) frame();
+        // The icon bobbed all along; taken down, its callback ends at the next update.
+        EXPECT_EQ(run("off"), "");
         cut->dispose();
         cut = nullptr;
         for (int k = 0; k < 3; k++) frame();
