@@ -139,6 +139,27 @@ TEST_F(ScriptStagedTest, AnnouncementsAndCountdownResume) {
     EXPECT_EQ(text(), "ended true false");
 }
 
+// The tutorial banner's texts: key + "_tuto" split at "." and descended field by field; the list
+// there gives the title and the body. A path that leads to no list is a null access.
+TEST_F(ScriptStagedTest, TutorialPathDescent) {
+    Game& g = startGame(stateAt("Walls", 0));
+    texts("<texts><g id=\"menu\"><g id=\"map_tuto\"><t>Map</t><t>Press M</t></g></g>"
+          "<g id=\"jump_tuto\"><t>Jump</t></g></texts>");
+    load("function main() { tuto('menu.map'); log('map'); tuto('jump'); log('jump'); } function lost() { tuto('menu.nowhere'); }"
+         " function deep() { tuto('nowhere.map'); }");
+    EXPECT_EQ(run(), "");
+    frame();
+    EXPECT_EQ(closeWindow(g), "<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">Map</font><br/><br/>Press M");
+    frame();
+    EXPECT_EQ(text(), "map");
+    // A list of one text: the body is the rules service's text of a missing one.
+    EXPECT_EQ(closeWindow(g), "<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">Jump</font><br/><br/>NULL?");
+    frame();
+    EXPECT_EQ(text(), "map jump");
+    EXPECT_EQ(run("lost"), "extra/rtc/cut.js:1: Null access");
+    EXPECT_EQ(run("deep"), "extra/rtc/cut.js:1: Null access");
+}
+
 // Allies: joining quietly selects the newcomer, a second join answers false and leaves the
 // character in the world; power levels grow to 2 with the guardian's achievement.
 TEST_F(ScriptStagedTest, AlliesAndPowerLevels) {
