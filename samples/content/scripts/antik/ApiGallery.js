@@ -125,3 +125,10 @@ function choices() {
 	if( pick == 1 )
 		setFlag("gallery_choices");
 }
+
+// Time travel: the tunnel shows while the destination's journey runs, then brightens away.
+function timeTravel() {
+	timeFXStart();
+	timeFXEnd();
+	setFlag("gallery_timeTravel");
+}
