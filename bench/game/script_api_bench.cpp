@@ -3,11 +3,15 @@
 // updates.
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "game/Sprite.h"
+#include "game/WaitEvent.h"
 #include "bench_game.h"
 #include "game/Game.h"
 #include "logic/Script.h"
@@ -65,15 +69,39 @@ void Walk100ByMoveTo(benchmark::State& st) {
     auto list = people(100);
     auto s = rt::create<logic::Script>(rt::String("Bench"), rt::String("extra/script/past/Bench.js"));
     s->load(rt::String(""));
-    rt::Value k(rt::varargs([](std::span<const rt::Value>) { return rt::Value(); }));
-    for (auto& e : list) {
-        auto h = rt::create<logic::ScriptEntity>(e, s);
-        // Far targets: every frame of the run is a walking frame.
-        rt::Value args[] = {k, rt::Value(1e6), rt::Value(1e6)};
-        h->a_moveTo(args);
+    // Each walks across the field and back, a new a_moveTo from the end of the last one, so that
+    // every frame of the run is a walking frame (a walk that ends, or is blocked, stops moving).
+    std::vector<rt::Ref<logic::ScriptEntity>> handles;
+    long arrivals = 0;
+    for (size_t i = 0; i < list.size(); i++) {
+        auto h = rt::create<logic::ScriptEntity>(list[i], s);
+        handles.push_back(h);
+        auto toward = std::make_shared<double>(60.0);
+        auto again = std::make_shared<std::function<void()>>();
+        logic::ScriptEntity* hp = h.get();
+        *again = [hp, toward, &arrivals, weak = std::weak_ptr<std::function<void()>>(again)] {
+            auto self = weak.lock();
+            if (!self) return;
+            rt::Value k(rt::varargs([self, toward, &arrivals](std::span<const rt::Value>) {
+                arrivals++;
+                *toward = *toward > 30 ? 2.0 : 60.0;
+                (*self)();
+                return rt::Value();
+            }));
+            rt::Value args[] = {k, rt::Value(*toward), rt::Value(hp->e->sprite->y)};
+            hp->a_moveTo(args);
+        };
+        (*again)();
+        // The walk holds its restart; the handle outlives the run.
+        h->e->event->waitUntil([again](double) { return false; });
     }
+    double x0 = list[0]->sprite->x;
+    double travelled = 0;
     for (auto _ : st)
         for (auto& e : list) e->update(1);
+    travelled = list[0]->sprite->x - x0;
+    st.counters["arrivals"] = double(arrivals);
+    st.counters["dx0"] = travelled;
     for (auto& e : list) e->event->clear(true);
     for (auto& e : list) e->remove();
     s->dispose();

@@ -43,6 +43,7 @@ public:
     rt::Ref<rt::Array> tabElectrics;
     rt::Ref<rt::Function> _timeFXEnd;
     rt::Ref<rt::Object> timeObj;
+    rt::Ref<rt::Object> sceneObj;  // the model of the scene playing, while it plays
 
     ScriptGlobals();
     ~ScriptGlobals() override;
@@ -125,6 +126,8 @@ public:
         double x, y;
     };
     static std::vector<ArmyPlace> armyPlaces(const Troops& t, int32_t tx, int32_t ty, bool rows);
+    // The unit kind deployed for an army counter ("Soldier" gives "TSoldier").
+    static rt::String unitKind(const char* counter);
 
     // Ambience, level changes and travel between time periods (goto_ is bound as "goto").
     rt::Value ambient(Args a);
@@ -134,7 +137,11 @@ public:
     rt::Value isTime(Args a);
     rt::Value goto_(Args a);
     rt::Value a_teleport(Args a);
+    // The time-travel tunnel and the 3D scenes (ScriptGlobalsScenes.cpp).
+    rt::Value a_timeFXStart(Args a);
     rt::Value a_timeFXEnd(Args a);
+    rt::Value a_preloadScene(Args a);
+    rt::Value a_playScene(Args a);
 
     // The world's objects, the hero and the allies.
     rt::Value getEntities(Args a);

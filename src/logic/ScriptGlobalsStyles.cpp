@@ -1,5 +1,9 @@
 // The script API's group that starts the other game styles, and the tactics army's bookkeeping:
 // fame, unit counts, the formation's places and the allies' deaths.
+#include <string_view>
+#include <utility>
+
+#include "ent/z/monsters/TacticsMob.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "logic/ScriptApi.h"
@@ -68,10 +72,26 @@ Value ScriptGlobals::hasUnits(Args) {
 
 Value ScriptGlobals::isInTactics(Args) { return Value(game && game->get_inTactics()); }
 
+// Every unit starts at (sx + 0.5, sy + 1) with its place in the formation as its destination; the
+// march itself is the unit's "goDest".
 Value ScriptGlobals::deployTactisTroups(Args a) {
     auto places = armyPlaces(troopsOf(*this, "deployTactisTroups"), script_api::arg(a, 0).toInt(), script_api::arg(a, 1).toInt(), script_api::flag(a, 4));
-    if (!places.empty()) script_api::notBuilt("deployTactisTroups", "tactics units (ent.z.monsters.TacticsMob)");
+    double sx = script_api::num(a, 2) + 0.5, sy = script_api::arg(a, 3).toInt() + 1;
+    for (auto& p : places) {
+        auto unit = rt::create<ent::z::monsters::TacticsMob>(unitKind(p.kind), String(), sx, sy);
+        unit->destination = {p.x, p.y};
+        unit->play(String("stand"));
+    }
     return Value();
+}
+
+String ScriptGlobals::unitKind(const char* counter) {
+    static const std::pair<const char*, const char*> kinds[] = {{"Demon", "TDemonFriend"}, {"Knight", "TKnight"}, {"Paladin", "TPaladin"},
+                                                                {"Soldier", "TSoldier"},    {"Archer", "TArcher"}, {"Recruit", "TRecruit"},
+                                                                {"Catapult", "TCatapult"}};
+    for (auto& [c, k] : kinds)
+        if (std::string_view(c) == counter) return String(k);
+    rt::throwError(Value(String("Unknown army counter ") + String(counter)));
 }
 
 Value ScriptGlobals::dezaDead(Args) { return Value(script_styles::allyDead(*this, "dezaDead", "Deza")); }

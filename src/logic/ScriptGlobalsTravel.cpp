@@ -25,6 +25,7 @@
 #include "map/fx/Env.h"
 #include "map/fx/Scene.h"
 #include "ui/UI.h"
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include "rt/Class.h"
@@ -136,6 +137,10 @@ Value ScriptGlobals::a_teleport(Args a) {
         pic = g->sfx->captureBitmap();
     }
     hud->set_visible(true);
+    // The level change frees every texture it can re-create, render targets included, which would
+    // leave the picture blank: this one is not re-created but kept until the melt disposes it.
+    if (pic && pic->tile)
+        if (auto* tex = pic->tile->getTexture()) tex->realloc = nullptr;
     if (pic) {
         hud->add(pic, 0);
         hud->under(pic.get());
@@ -149,7 +154,9 @@ Value ScriptGlobals::a_teleport(Args a) {
         script_api::callK(k);
         return Value();
     }
-    double z = hud->get_zoom();
+    // A HUD wider than the screen (before it follows a resize) has a zoom of 0: the picture keeps
+    // its size then rather than growing without bound.
+    double z = std::max(1, hud->get_zoom());
     pic->set_scaleX(pic->scaleX / z);
     pic->set_scaleY(pic->scaleY / z);
     auto deform = rt::create<h3d::shader::SinusDeform>(10.0);
@@ -170,15 +177,6 @@ Value ScriptGlobals::a_teleport(Args a) {
         return true;
     });
     return Value();
-}
-
-// With no effect running there is nothing to wait for: the script resumes at once.
-Value ScriptGlobals::a_timeFXEnd(Args a) {
-    if (!timeObj) {
-        script_api::callK(script_api::arg(a, 0));
-        return Value();
-    }
-    script_api::notBuilt("timeFXEnd", "the time-travel effects");
 }
 
 }  // namespace logic

@@ -6,8 +6,11 @@
 
 #include "script_cut.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,8 @@
 #include "h3d/mat/Texture.h"
 #include "hxd/EngineApi.h"
 #include "hxd/Pixels.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
@@ -132,6 +137,27 @@ TEST_F(ScriptStagedTest, AnnouncementsAndCountdownResume) {
     EXPECT_EQ(run("stop"), "");
     EXPECT_EQ(framesUntilLog(30), -1);
     EXPECT_EQ(text(), "ended true false");
+}
+
+// The tutorial banner's texts: key + "_tuto" split at "." and descended field by field; the list
+// there gives the title and the body. A path that leads to no list is a null access.
+TEST_F(ScriptStagedTest, TutorialPathDescent) {
+    Game& g = startGame(stateAt("Walls", 0));
+    texts("<texts><g id=\"menu\"><g id=\"map_tuto\"><t>Map</t><t>Press M</t></g></g>"
+          "<g id=\"jump_tuto\"><t>Jump</t></g></texts>");
+    load("function main() { tuto('menu.map'); log('map'); tuto('jump'); log('jump'); } function lost() { tuto('menu.nowhere'); }"
+         " function deep() { tuto('nowhere.map'); }");
+    EXPECT_EQ(run(), "");
+    frame();
+    EXPECT_EQ(closeWindow(g), "<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">Map</font><br/><br/>Press M");
+    frame();
+    EXPECT_EQ(text(), "map");
+    // A list of one text: the body is the rules service's text of a missing one.
+    EXPECT_EQ(closeWindow(g), "<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">Jump</font><br/><br/>NULL?");
+    frame();
+    EXPECT_EQ(text(), "map jump");
+    EXPECT_EQ(run("lost"), "extra/rtc/cut.js:1: Null access");
+    EXPECT_EQ(run("deep"), "extra/rtc/cut.js:1: Null access");
 }
 
 // Allies: joining quietly selects the newcomer, a second join answers false and leaves the
@@ -501,6 +527,117 @@ TEST_F(ScriptStagedTest, EndingBarsAndAlarmPictures) {
     cut = nullptr;
     if (Game::inst) Game::inst->dispose();
     Game::inst = nullptr;
+    h3d::Engine::CURRENT = saved;
+    hxd::EngineApi::CURRENT = savedApi;
+}
+
+}  // namespace script_api_staged_test
+
+namespace script_api_staged_test {
+
+// On the GPU: a status icon bobs above its character's head, and teleport's picture of the old
+// level melts away over the new one.
+TEST_F(ScriptStagedTest, StatusIconAndTeleportPictures) {
+    rt::Ref<h3d::Engine> saved = h3d::Engine::CURRENT;
+    auto* savedApi = hxd::EngineApi::CURRENT;
+    sdl::GL::makeOffscreenContext();
+    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 320, 200);
+    engine->init();
+    ASSERT_TRUE(engine->ready);
+    engine->begin();
+    h3d::Engine::CURRENT = engine;
+    hxd::EngineApi::CURRENT = engine.get();
+    Game& g = startGame(stateAt("Walls", 0));
+    // The scenes drawn in order over one picture.
+    auto render = [&](std::initializer_list<h2d::Scene*> scenes) {
+        auto t = rt::create<h3d::mat::Texture>(320, 200, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        engine->pushTarget(t);
+        engine->clear(int(0xFF000000));
+        for (auto* s : scenes) s->render(*engine);
+        engine->popTarget();
+        auto px = t->capturePixels();
+        t->dispose();
+        return px;
+    };
+    auto save = [](const hxd::Pixels& p, const char* name) {
+        if (const char* dir = std::getenv("QV_PICTURES")) h3d::impl::FrameCapture::writePng(p, std::string(dir) + "/" + name + ".png");
+    };
+    // The box of the pixels that differ between two pictures: x0, y0 (from the top), x1, y1.
+    auto changed = [](const hxd::Pixels& a, const hxd::Pixels& b) {
+        std::array<int, 4> box{1 << 20, 1 << 20, -1, -1};
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width; x++) {
+                size_t i = size_t((a.height - 1 - y) * a.width + x) * 4;
+                if (std::memcmp(a.bytes->data.data() + i, b.bytes->data.data() + i, 3) == 0) continue;
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+            }
+        return box;
+    };
+    auto bob = npc("Bob", 4.5, 5.5);
+    for (int f = 0; f < 5; f++) frame();
+    h2d::Scene& world = *g.sfx;
+    auto with = render({&world});
+    bob->sprite->set_visible(false);
+    auto without = render({&world});
+    bob->sprite->set_visible(true);
+    auto body = changed(*with, *without);
+    ASSERT_GE(body[2], 0) << "the character is not drawn";
+    load("function main() { bob.setIcon('heart'); } function off() { bob.setIcon(null); }"
+         " function travel() { teleport('Outdoors', 'past', 'boat'); log('melted'); }");
+    cut->setEnt(String("bob"), bob);
+    ASSERT_EQ(run(), "");
+    for (int f = 0; f < 16; f++) frame();  // a quarter of the bobbing: the icon at its highest
+    auto icon = render({&world});
+    save(*icon, "StatusIcon");
+    ASSERT_EQ(run("off"), "");
+    frame();
+    auto gone = render({&world});
+    auto head = changed(*icon, *gone);
+    ASSERT_GE(head[2], 0) << "no icon drawn";
+    // One cell of the icon sheet over the character's head, centred on it.
+    EXPECT_LE(head[3], body[1] + 2);
+    EXPECT_LE(head[2] - head[0] + 1, 16 * 2 + 2);
+    EXPECT_NEAR((head[0] + head[2]) / 2.0, (body[0] + body[2]) / 2.0, 3);
+    bob->remove();
+
+    // The old level's picture sits on the HUD, wavy and fading, over the new level.
+    auto before = render({&world});
+    size_t hudChildren = g.ui->s2d->children.size();
+    ASSERT_EQ(run("travel"), "");
+    EXPECT_EQ(g.currentLevelId().utf8(), "Outdoors");
+    h2d::Scene& hud = *g.ui->s2d;
+    EXPECT_EQ(text(), "");
+    for (int f = 0; f < 60; f++) frame();
+    auto newLevel = render({g.sfx.get()});
+    auto melting = render({g.sfx.get(), &hud});
+    save(*melting, "TeleportMelt");
+    int oldLike = 0, between = 0;
+    for (int y = 0; y < 200; y += 4)
+        for (int x = 0; x < 320; x += 4) {
+            size_t i = size_t((199 - y) * 320 + x) * 4;
+            const uint8_t *m = melting->bytes->data.data() + i, *o = before->bytes->data.data() + i, *n = newLevel->bytes->data.data() + i;
+            bool differs = std::memcmp(o, n, 3) != 0;
+            if (!differs) continue;
+            oldLike += std::memcmp(m, n, 3) != 0;
+            bool inside = true;
+            for (int c = 0; c < 3; c++) inside = inside && m[c] >= std::min(o[c], n[c]) - 2 && m[c] <= std::max(o[c], n[c]) + 2;
+            between += inside;
+        }
+    // Where the two levels differ, the picture shows a blend of the old over the new.
+    EXPECT_GT(oldLike, 50);
+    EXPECT_GT(between, oldLike / 2);
+    int f = framesUntilLog(400);
+    EXPECT_GT(f, 200);
+    EXPECT_EQ(text(), "melted");
+    // Nothing of the picture is left on the HUD.
+    EXPECT_EQ(hud.children.size(), hudChildren);
+    if (cut) cut->dispose();
+    cut = nullptr;
+    if (Game::inst) Game::inst->dispose();
+    Game::inst = nullptr;
+    // The pictures loaded meanwhile hold textures of this engine.
+    hxd::Res::get_loader()->dispose();
+    engine->dispose();
     h3d::Engine::CURRENT = saved;
     hxd::EngineApi::CURRENT = savedApi;
 }

@@ -13,6 +13,8 @@
 #include "cdb/Parser.h"
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "ent/z/Mob.h"
+#include "ent/z/monsters/TacticsMob.h"
 #include "game/Action.h"
 #include "game/Data.h"
 #include "game/Scroll.h"
@@ -355,6 +357,66 @@ TEST(ScriptApiArmy, Formation) {
     }
 }
 
+// The army on the map: every unit starts at (sx + 0.5, sy + 1) facing right with its place as its
+// destination; on "goDest" it marches there collision-free and stands exactly on it. Blows and
+// powers pass through; the factory's units face by their letter.
+TEST_F(ScriptApiTest, ArmyDeploysAndMarches) {
+    Game& g = startGame(stateAt("Walls", 0));
+    // The units' rows, with the fixture monsters' picture.
+    rt::Ref<cdb::IndexId> oldMonster = Data::monster;
+    std::string rows;
+    for (const char* k : {"TSoldier", "TDemonFriend", "TKnight"})
+        rows += std::string(rows.empty() ? "" : ",") + "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"" + k +
+                "\",\"name\":\"" + k + "\",\"life\":10}";
+    Value root = cdb::Parser::parseUtf8("{\"sheets\":[{\"name\":\"monster\",\"columns\":[{\"name\":\"id\",\"typeStr\":\"0\"}],\"lines\":[" + rows +
+                                        "],\"separators\":[],\"props\":{}}],\"customTypes\":[],\"compress\":false}");
+    Data::monster = rt::create<cdb::IndexId>(root, String("monster"));
+    struct Restore {
+        rt::Ref<cdb::IndexId> m;
+        ~Restore() { Data::monster = m; }
+    } restore{oldMonster};
+    g.state->tacticsTroups.emplace();
+    g.state->tacticsTroups->Soldier = 2;
+    g.state->tacticsTroups->Demon = 1;
+    load("function main() { deployTactisTroups(6, 1, 6, 5); log(getEntities('EMob(TSoldier)').length);"
+         " log(getEntities('EMob(TDemonFriend)').length); }");
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(text(), "2 1");
+    std::string got;
+    std::vector<rt::Ref<ent::z::monsters::TacticsMob>> units;
+    for (auto& e : g.entities)
+        if (auto u = e.cast<ent::z::monsters::TacticsMob>()) {
+            units.push_back(u);
+            got += (got.empty() ? "" : " ") + u->kind.name.utf8() + "@" + std::to_string(u->sprite->x) + "," + std::to_string(u->sprite->y) +
+                   "->" + std::to_string(u->destination.x) + "," + std::to_string(u->destination.y);
+            EXPECT_EQ(u->targetRotation, 0);
+            EXPECT_FALSE(u->canBeHit());
+            EXPECT_FALSE(u->canPowerHit(String("Deza")));
+        }
+    EXPECT_EQ(got, "TDemonFriend@6.500000,6.000000->6.500000,1.000000 TSoldier@6.500000,6.000000->6.500000,2.000000"
+                   " TSoldier@6.500000,6.000000->6.500000,3.000000");
+    ASSERT_EQ(units.size(), 3u);
+    auto& u = *units[2];
+    u.speed = 0.1;
+    bool arrived = false;
+    u.scriptSpecial(String("goDest"), Value(), [&] { arrived = true; });
+    EXPECT_FALSE(u.isCollide);
+    int n = 0;
+    while (!arrived && n < 200) frame(), n++;
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(u.sprite->x, 6.5);
+    EXPECT_EQ(u.sprite->y, 3);
+    EXPECT_EQ(u.sprite->get_currentAnim().utf8(), "stand");
+    for (auto& e : units) e->remove();
+    const std::pair<const char*, double> facings[] = {{"l", M_PI}, {"u", -M_PI / 2}, {"d", M_PI / 2}, {"x", M_PI / 2}, {nullptr, 0}};
+    for (auto& [v, a] : facings) {
+        auto m = ent::z::Mob::create(String("TKnight"), 3, 3, v ? Value(String(v)) : Value());
+        ASSERT_TRUE(m.cast<ent::z::monsters::TacticsMob>()) << (v ? v : "null");
+        EXPECT_DOUBLE_EQ(m->targetRotation, a) << (v ? v : "null");
+        m->remove();
+    }
+}
+
 // scrollToPos: 0.04 tiles a sixtieth in a straight line; the first update never counts as held;
 // a camera held in place ends the wait and is put on the target.
 TEST_F(ScriptApiTest, ScrollArrivalsAndHolds) {
@@ -435,7 +497,7 @@ TEST_F(ScriptApiTest, CallValBindsThisForTheFirstPart) {
     e->remove();
 }
 
-// Handles, walks and failed calls leave nothing behind once the runner is gone.
+// Handles, walks, status icons and failed calls leave nothing behind once the runner is gone.
 TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     startGame(stateAt("Walls", 0));
     auto e = rt::create<ent::Entity>(ent::EntityKind::fromValue(rt::Value(ent::EntityKind::make(ent::EntityKind::ENpc, {Value(String("Bob"))}))), 2.5, 2.5);
@@ -445,12 +507,15 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     long live = 0;
     for (int n = 0; n < 4; n++) {
         if (n == 1) live = rt::Object::liveObjects();
-        load("function main() { log(bob.same(bob)); bob.rot = 0.5; var s = getScroll(); scrollToPos(s.x + 1, s.y);"
-             " bob.moveTo(3.5, 2.5); } function bad() { bob.getRow(); }");
+        load("function main() { log(bob.same(bob)); bob.rot = 0.5; bob.setIcon('heart'); var s = getScroll();"
+             " scrollToPos(s.x + 1, s.y); bob.moveTo(3.5, 2.5); } function bad() { bob.getRow(); }"
+             " function off() { bob.setIcon(null); }");
         cut->setEnt(String("bob"), e);
         EXPECT_EQ(run(), "");
         EXPECT_NE(run("bad"), "");
         for (int k = 0; k < 80; k++) frame();
+        // The icon bobbed all along; taken down, its callback ends at the next update.
+        EXPECT_EQ(run("off"), "");
         cut->dispose();
         cut = nullptr;
         for (int k = 0; k < 3; k++) frame();

@@ -358,3 +358,53 @@ TEST_F(ScriptHandleTest, ThoughtsIconsAndNames) {
 }
 
 }  // namespace script_handle_test
+
+namespace script_handle_test {
+
+// Spawn points: add on one that has spawned retargets the handle to the monster; a rectangle's
+// scan with wake visits the monsters the slots create in the same call. Waits on the object's own
+// queue stop with the object, waits on the game's queue run on.
+TEST_F(ScriptHandleTest, SpawnPointsAndQueues) {
+    Game& g = startGame(stateAt("Walls", 0));
+    auto slot = rt::create<ent::MonsterSlot>(String("Bat"), String("bat1"), Value(), 3.0, 2.5);
+    auto cid = rt::create<ent::Entity>(ent::EntityKind::npc(String("Bob")), 7.5, 5.5);
+    slot->wakeup(true);
+    ASSERT_TRUE(slot->monster);
+    load("function main() { s.add(); log(s.kind); e.add(); log(e.kind); }");
+    cut->setEnt(String("s"), slot);
+    cut->setEnt(String("e"), cid);
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "EMob(Bat) ENpc(Bob)");
+    cid->remove();
+    // A sleeping slot inside the rectangle: with wake, its new monster is found by the same scan.
+    auto sleeping = rt::create<ent::MonsterSlot>(String("Bat"), String("bat3"), Value(), 3.0, 5.5);
+    ASSERT_FALSE(sleeping->monster);
+    load("function main() { var r = {x: 2.5, y: 5, width: 1, height: 1}; log(getMonstersRect(r, false).length);"
+         " var m = getMonstersRect(r, false, true); log(m.length); log(m.length > 0 ? m[0].kind : '-');"
+         " log(getMonstersRect(r, true, true).length); }");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "0 1 EMob(Bat) 2");
+    EXPECT_TRUE(sleeping->monster);
+
+    // Two walkers removed half-way: the own-queue walk never ends, the game-queue slide does.
+    auto ann = rt::create<ent::Entity>(ent::EntityKind::npc(String("Deza")), 2.5, 4.5);
+    auto bob = rt::create<ent::Entity>(ent::EntityKind::npc(String("Bob")), 2.5, 5.5);
+    load("function walk() { ann.moveTo(7.5, 4.5); log('walked'); } function slide() { bob.moveXY(3, 0); log('slid'); }");
+    cut->setEnt(String("ann"), ann);
+    cut->setEnt(String("bob"), bob);
+    EXPECT_EQ(run("walk"), "");
+    EXPECT_EQ(run("slide"), "");
+    for (int f = 0; f < 5; f++) frame();
+    double annX = ann->sprite->x;
+    EXPECT_GT(annX, 2.5);
+    ann->remove();
+    bob->remove();
+    for (int f = 0; f < 200; f++) frame();
+    EXPECT_EQ(text(), "slid");
+    EXPECT_EQ(ann->sprite->x, annX);
+    EXPECT_EQ(bob->sprite->x, 5.5);
+    for (auto& e : std::vector<rt::Ref<ent::Entity>>(g.entities))
+        if (dynamic_cast<ent::MonsterSlot*>(e.get()) || e->kind.tag == ent::EntityKind::EMob) e->remove();
+}
+
+}  // namespace script_handle_test

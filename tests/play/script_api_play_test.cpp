@@ -1,6 +1,7 @@
 // Play-test of the script API in the real program: the sample gallery script runs one function per
-// group of the API in the first level and each sets its flag; a call with a bad argument is
-// reported with the script's file and line while the game goes on.
+// group of the API in the first level and each sets its flag (the travel group's in the level it
+// travels to); a call with a bad argument is reported with the script's file and line while the
+// game goes on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +22,7 @@ using play::Scenario;
 
 namespace {
 
-const char* const kGroups[] = {"flags", "camera", "level", "sound", "handle", "questions", "progress", "world", "dialogs", "staged"};
+const char* const kGroups[] = {"flags", "camera", "level", "sound", "handle", "questions", "progress", "world", "dialogs", "staged", "choices", "timeTravel"};
 
 rt::Ref<logic::Script> gallery;
 
@@ -38,6 +39,12 @@ void runGallery() {
     gallery->call(rt::String("badArgument"), {}, [] {});
 }
 
+// Once the first windows are closed: a choice and the shop, while the time-travel tunnel shows.
+void choices() {
+    gallery->call(rt::String("choices"), {}, [] {});
+    gallery->call(rt::String("timeTravel"), {}, [] {});
+}
+
 // Once the staged effects are over: to the laboratory.
 void travel() { gallery->call(rt::String("travel"), {}, [] {}); }
 
@@ -45,32 +52,37 @@ void travel() { gallery->call(rt::String("travel"), {}, [] {}); }
 
 TEST(PlayTestScriptApi, EveryGroupOfTheGallerySetsItsFlag) {
     // The player confirms the windows one by one: the shortage banner, the question's text and
-    // answer, and the gallery's banner. The staged effects run once the windows are gone.
-    auto s = Scenario().frames(340).call(5, runGallery).call(330, travel).expectError("extra/script/antik/ApiGallery.js:117: Unknown flag 'Shiny'");
-    for (int f : {40, 80, 120, 160, 200}) s.keyDown(f, SDLK_RETURN).keyUp(f + 3, SDLK_RETURN);
+    // answer, and the gallery's banner. The staged effects run once the windows are gone. Then a
+    // question with a choice list (its text finished, closed, the second entry chosen) and the
+    // shop, left with the cancel key, over the time-travel tunnel, which ends by itself.
+    auto s = Scenario().frames(360).call(5, runGallery).call(215, choices).call(350, travel).expectError("extra/script/antik/ApiGallery.js:117: Unknown flag 'Shiny'");
+    for (int f : {40, 80, 120, 160, 200, 235, 250, 275}) s.keyDown(f, SDLK_RETURN).keyUp(f + 3, SDLK_RETURN);
+    s.keyDown(265, SDLK_DOWN).keyUp(268, SDLK_DOWN).keyDown(300, SDLK_ESCAPE).keyUp(303, SDLK_ESCAPE);
     for (const char* g : kGroups)
         s.watch(g, [g] {
             return Game::inst && Game::inst->logic && Game::inst->logic->hasFlag(rt::String("gallery_") + rt::String(g))
                        ? std::string("set")
                        : std::string("-");
         });
-    // The laboratory's own script starts its blinking lights and places its water layer.
-    for (const char* f : {"labo_lights", "labo_water"})
+    // The laboratory's own script starts its blinking lights and places its water layer; the
+    // gallery goes on there after the level change.
+    for (const char* f : {"labo_lights", "labo_water", "gallery_travel"})
         s.watch(f, [f] {
             return Game::inst && Game::inst->logic && Game::inst->logic->hasFlag(rt::String(f)) ? std::string("set") : std::string("-");
         });
     auto r = play::play(std::move(s));
     for (const char* g : kGroups) {
         auto& w = r.watches[g];
-        ASSERT_EQ(w.size(), 340u) << g;
+        ASSERT_EQ(w.size(), 360u) << g;
         // Before the level changes: the flags are the level's.
-        EXPECT_EQ(w[329], "set") << g << "\n" << r.text();
+        EXPECT_EQ(w[349], "set") << g << "\n" << r.text();
     }
     ASSERT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_GT(r.errors[0].frame, 5);
-    EXPECT_EQ(r.framesRun, 340);
-    EXPECT_EQ(r.watches["labo_water"][335], "set") << r.text();
-    EXPECT_EQ(r.watches["labo_lights"][335], "set") << r.text();
+    EXPECT_EQ(r.framesRun, 360);
+    EXPECT_EQ(r.watches["labo_water"][355], "set") << r.text();
+    EXPECT_EQ(r.watches["labo_lights"][355], "set") << r.text();
+    EXPECT_EQ(r.watches["gallery_travel"][355], "set") << r.text();
     EXPECT_EQ(r.facts.level.value_or(""), "Labo") << r.text();
     ASSERT_TRUE(r.facts.hero) << r.text();
     if (gallery) gallery->dispose();

@@ -188,7 +188,7 @@ int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& qua
 
 }  // namespace
 
-rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture) {
+rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
@@ -232,13 +232,13 @@ rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture
     d->models.push_back(c);
     // A camera looking at the figure, and its target.
     Model cam;
-    cam.name = "Cam";
+    cam.name = camera;
     cam.parent = 0;
     cam.position = at(0, -8, 3);
     cam.props = std::vector<Property>{Property::cameraFOVY(40)};
     d->models.push_back(cam);
     Model target;
-    target.name = "Cam.Target";
+    target.name = camera + ".Target";
     target.parent = 0;
     target.position = at(0, 0, 1.5);
     d->models.push_back(target);

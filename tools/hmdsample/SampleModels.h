@@ -25,9 +25,10 @@ rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
 // A character: the cylinder whose skin also holds the weapon bones ("Bone_weapon_hand01",
 // "Bone_weapon_hand02", "Bone_weapon_world02", "Bip001_Weapon_Back01") and a cape bone
 // "Xtra_cape", a face of two materials "mouth" and "eyes" (textures "mouth_neutral.jpg" and
-// "eyes_neutral.jpg"), an alpha-blended "Cape" textured with `alphaTexture`, a camera "Cam"
-// (field of view 40) with its "Cam.Target", and an animation "Idle".
-rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture);
+// "eyes_neutral.jpg"), an alpha-blended "Cape" textured with `alphaTexture`, a camera named
+// `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
+rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
+                                    const std::string& camera = "Cam");
 // An animation file for the figure: Base, Middle and Top swinging, and an "Xtra_cape" track;
 // events as (frame, text).
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,

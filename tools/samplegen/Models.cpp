@@ -77,9 +77,10 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
-            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && w[1] != "partsanim" && !((w[1] == "ktx" || w[1] == "emblem") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, PATH anim NAME FRAMES [FRAME:EVENT...], "
-                          "or PATH partsanim NAME FRAMES PART...");
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && w[1] != "partsanim" &&
+                                 !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                          "PATH anim NAME FRAMES [FRAME:EVENT...], or PATH partsanim NAME FRAMES PART...");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::cylinder("stripes.png"))));
@@ -90,7 +91,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "figure") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png"))));
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam"))));
                 writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0x3060C0, 0xE0E0F0)));
                 writeOutput(outDir, folder + "[ALPHA]cape.png", models_detail::flat(8, 8, 0x80C02020));
                 for (auto& [name, c] : std::vector<std::pair<std::string, uint32_t>>{

@@ -5,6 +5,7 @@
 #include "ent/z/Mob.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Slime.h"
+#include "ent/z/monsters/TacticsMob.h"
 #include "rt/Error.h"
 #include "rt/Trace.h"
 
@@ -14,6 +15,10 @@ namespace mob_factory {
 namespace {
 
 using Builder = rt::Ref<Mob> (*)(const rt::String& kind, const rt::Value& value, double x, double y);
+
+rt::Ref<Mob> tacticsUnit(const rt::String& kind, const rt::Value& value, double x, double y) {
+    return rt::create<monsters::TacticsMob>(kind, value.isNull() ? rt::String() : value.toString(), x, y);
+}
 
 template <class T>
 rt::Ref<Mob> kindXY(const rt::String& kind, const rt::Value&, double x, double y) {
@@ -33,6 +38,7 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.Rat", &kindXY<monsters::Rat>},
         {"ent.z.monsters.RatBomb", &kindXY<monsters::RatBomb>},
         {"ent.z.monsters.Chicken", &kindXY<monsters::Chicken>},
+        {"ent.z.monsters.TacticsMob", &tacticsUnit},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;

@@ -117,3 +117,18 @@ function badArgument() {
 	setLevelFlag("Shiny");
 	setFlag("gallery_unreachable");
 }
+
+// A choice put to the player after a question, then the shop, which the player leaves.
+function choices() {
+	var pick = hero.select("Which door?", " Left | Right ");
+	shop(["GreenPotion"]);
+	if( pick == 1 )
+		setFlag("gallery_choices");
+}
+
+// Time travel: the tunnel shows while the destination's journey runs, then brightens away.
+function timeTravel() {
+	timeFXStart();
+	timeFXEnd();
+	setFlag("gallery_timeTravel");
+}
