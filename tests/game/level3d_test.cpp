@@ -1105,10 +1105,18 @@ TEST_F(Level3dSample, DecorationsLiveAsEntities) {
     statue->update(30);
     EXPECT_FALSE(bx == q.x && by == q.y && bz == q.z) << "the bark sways";
     EXPECT_TRUE(mainPass(ss, "flame02")->getShader<h3d::shader::AnimatedTexture>());
-    // A candle's flame goes or stays by its place alone.
-    for (double x : {0.0, 1.0, 2.0, 3.0, 4.0})
-        EXPECT_EQ(ent::Asset3D::dropsFlame(x, 7, rt::String("candle01.FBX")), ent::Asset3D::dropsFlame(x, 7, rt::String("candle01.FBX")));
-    EXPECT_FALSE(ent::Asset3D::dropsFlame(0, 0, rt::String("futur/maps/x/lamp.FBX"))) << "only candles lose flames";
+    // A candle's flame goes or stays by its place alone; candles are told by the file's name, in
+    // whatever folder the model lies.
+    int dropped = 0;
+    for (double x = 0; x < 30; x++) {
+        bool d = ent::Asset3D::dropsFlame(x, 7, rt::String("futur/maps/foreland/candle01.FBX"));
+        dropped += d;
+        EXPECT_EQ(d, ent::Asset3D::dropsFlame(x + 0.7, 7.2, rt::String("candle02.FBX"))) << x;
+        EXPECT_FALSE(ent::Asset3D::dropsFlame(x, 7, rt::String("futur/maps/foreland/lamp.FBX"))) << "only candles lose flames";
+        EXPECT_FALSE(ent::Asset3D::dropsFlame(x, 7, rt::String("futur/candles/lamp.FBX"))) << "a folder's name does not count";
+    }
+    EXPECT_GT(dropped, 3);
+    EXPECT_LT(dropped, 27);
     g.level = old;
 }
 
