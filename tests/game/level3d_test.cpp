@@ -228,6 +228,15 @@ TEST_F(GameTest, Level3dHeightQueries) {
     EXPECT_DOUBLE_EQ(l->getHeight(3.5, 4.0, 0), 0 + 4.0 - 5 + 1);
     EXPECT_DOUBLE_EQ(l->getHeight(3.5, 5.5, 0), 5.5 - 5 + 1);
     EXPECT_LT(l->getHeight(3.5, 4.2, 0), l->getHeight(3.5, 5.2, 0));
+    // A ladder along the columns over cells 3 and 4 of row 2, read from its second cell: rising to
+    // the right while the cell two columns left of that one has the base height, else falling.
+    l->extraCollide->set(3 + 2 * 8, CollideKind::VLadder);
+    l->extraCollide->set(4 + 2 * 8, CollideKind::VLadder);
+    EXPECT_DOUBLE_EQ(l->getHeight(3.0, 2.5, 0), 0);
+    EXPECT_DOUBLE_EQ(l->getHeight(4.5, 2.5, 0), 1.5);
+    l->heights[2 + 2 * 8] = 2;
+    EXPECT_DOUBLE_EQ(l->getHeight(3.0, 2.5, 0), 2);
+    EXPECT_DOUBLE_EQ(l->getHeight(4.5, 2.5, 0), 0.5);
     // A sine curve of height 1 over four columns: +1 at its middle.
     map::Curve s;
     s.curve = map::CurveKind::Sinus, s.height = 1, s.x = 2, s.y = 7, s.w = 4, s.h = 1;
