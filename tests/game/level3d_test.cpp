@@ -889,6 +889,27 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     EXPECT_FALSE(l->textures.empty());
     for (auto& t : l->textures) EXPECT_TRUE(t->isDone);
     EXPECT_TRUE(l->soilShader->tex1 && l->soilShader->tex2 && l->soilShader->tex3 && l->soilShader->tex4);
+    // The textured ground (dirt) spans its picture over 2 x 2 cells: the cell at the odd column 11
+    // and the even row 0 takes u from du + su / 2 to du + su and v from dv to dv + sv / 2.
+    Ref<BigTextureElement> dirt;
+    for (auto& [path, e] : l->tload)
+        if (path.utf8() == "dirt.jpg" || path.utf8().ends_with("/dirt.jpg")) dirt = e;
+    ASSERT_TRUE(dirt && dirt->t);
+    ASSERT_LT(size_t(dirt->t->id), c.soils.size());
+    auto& soil = *c.soils[size_t(dirt->t->id)];
+    ASSERT_TRUE(soil.tmpBuf);
+    int quads = 0;
+    for (int k = 0; k + 32 <= soil.bufPos; k += 32) {  // a quad: four vertices of 8 floats
+        const float* q = soil.tmpBuf->data() + k;
+        if (q[0] != 11 || q[1] != 0) continue;
+        quads++;
+        for (int c = 0; c < 4; c++) {
+            const float* v = q + c * 8;
+            EXPECT_NEAR(v[6], dirt->du + dirt->su * (v[0] == 11 ? 0.5 : 1), 1e-6) << v[0] << "," << v[1];
+            EXPECT_NEAR(v[7], dirt->dv + dirt->sv * (v[1] == 0 ? 0 : 0.5), 1e-6) << v[0] << "," << v[1];
+        }
+    }
+    EXPECT_EQ(quads, 1);
 }
 
 TEST_F(Level3dSample, AssetsFlattenAndFlip) {
