@@ -67,7 +67,9 @@ void Asset3D::init() {
 
 bool Asset3D::dropsFlame(double x, double y, const rt::String& modelPath) {
     int32_t h = hxd::Rand::hash(int32_t(x) + int32_t(y) * 3000);
-    return h % 3 == 0 && modelPath.startsWith(rt::String("candle"));
+    // Candles are told by their model file's name; the folders above it say nothing.
+    rt::String file = modelPath.substr(modelPath.lastIndexOf(rt::String("/")) + 1);
+    return h % 3 == 0 && file.startsWith(rt::String("candle"));
 }
 
 void Asset3D::initRec(h3d::scene::Object& obj) {

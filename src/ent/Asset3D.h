@@ -41,7 +41,8 @@ public:
     // Shows or culls each named part of the subtree by its box, bent as the level bends it.
     void cullRec(h3d::scene::Object& obj);
 
-    // Whether the flame of a candle at (x, y) is taken away: a fixed choice per place.
+    // Whether the flame of a candle at (x, y) is taken away: a fixed choice per place, for models
+    // whose file name (not path) begins with "candle".
     static bool dropsFlame(double x, double y, const rt::String& modelPath);
 };
 

@@ -80,8 +80,8 @@ void Drop::construct(const DropKind& k, double x, double y) {
     } else if (mode == Game::Platform) {
         zAcc = -0.2;
     } else if (mode == Game::Shooter && is3D) {
-        // The shooter's textures and heights belong to its 3D level; the stand-in model sprite
-        // keeps the shape only.
+        // Not done yet: the height from the 3D shoot-em-up level's getZ and the bonus textures on
+        // the model come with that game style; until then the drop takes its shape only.
         initBounds(2 * s, 2 * s, 2 * s, 2 * s, true);
         sprite->setScale(0.6);
         sprite->set_scaleX(sprite->get_scaleX() * 2);

@@ -1,24 +1,37 @@
 // Freezing and shaking of an entity: the freeze slows the entity through its sprite's freeze
 // factor, tints it icy and thaws on the game's step; in 2D levels the ice shows as pixels of the
-// sprite that drip while frozen and shatter at the thaw.
+// sprite that drip while frozen and shatter at the thaw, in 3D levels as shards that spin off the
+// model while frozen and burst from it at the thaw.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ent/Entity.h"
 #include "cdb/Parser.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
+#include "game/Sprite3d.h"
 #include "h2d/Layers.h"
 #include "h2d/SpriteBatch.h"
 #include "h3d/Buffer.h"
 #include "h3d/Matrix.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/parts/Particles.h"
 #include "h3d/shader/ColorMatrix.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
+#include "hxd/fs/NotFound.h"
+#include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
+#include "rt/Error.h"
 
 namespace ent {
 
@@ -26,6 +39,7 @@ namespace entity_freeze {
 namespace {
 
 const char* const FREEZE_SOUND = "sfxBank/powers/rariza_freeze_water.ogg";
+const char* const SHARD_IMAGE = "futur/fx/particles/snow01.png";
 
 void playSound(Entity& e, const char* path) {
     Sfx::play(hxd::Res::get_loader()->loadCache<hxd::res::Sound>(rt::String(path)), &e);
@@ -113,8 +127,102 @@ void Entity::freeze(double factor, double duration, rt::Callback<void()> onEnd) 
 }
 
 void Entity::freezeIce3d() {
-    // The ice shards of 3D levels need the 3D level's particles; the 3D model sprite is a stand-in
-    // and the freeze shows as the tint alone.
+    using namespace entity_freeze;
+    if (!game || !game->level || !game->level->root3d) return;
+    rt::Ref<h3d::mat::Texture> tex;
+    try {
+        tex = hxd::Res::load(rt::String(SHARD_IMAGE))->toTexture().as<h3d::mat::Texture>();
+    } catch (rt::Error& e) {
+        // Without the picture the shards show as plain quads.
+        if (!e.as<hxd::fs::NotFound>()) throw;
+    }
+    auto parts = rt::create<h3d::parts::Particles>(tex, game->level->root3d);
+    parts->set_hasColor(true);
+    parts->sortMode = h3d::parts::SortMode::Sort;
+    const bool platform = game->mode == Game::Platform;
+    if (game->mode == Game::TopDown) {
+        if (auto* l3 = dynamic_cast<map::ZLevel3d*>(game->level.get()); l3 && l3->deform)
+            parts->material->mainPass()->addShader(l3->deform);
+        parts->pshader->set_is3D(true);
+    }
+    Sprite3d::initMaterial(*parts->material, Sprite::BlendMode::Alpha);
+    rt::Ref<h3d::col::Bounds> box;
+    if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get())) box = s3->getBounds();
+    if (!box || box->isEmpty()) {
+        box = rt::create<h3d::col::Bounds>();
+        box->addPoint(sprite->x, sprite->y, sprite->get_z());
+    }
+    rt::Ref<Entity> self(this);
+    auto shard = [parts, box, self, platform] {
+        bool thawed = self->sprite->freezeFactor == 1;
+        auto* p = parts->alloc();
+        Sprite& s = *self->sprite;
+        p->x = s.x + srnd() * 0.1;
+        if (platform) {
+            p->y = box->yMin + rnd() * (box->yMax - box->yMin);
+            p->z = s.get_z() + srnd() * 0.1;
+        } else {
+            p->y = s.y + srnd() * 0.1;
+            p->z = box->zMin + rnd() * (box->zMax - box->zMin);
+        }
+        p->size = rnd() * 0.15 + 0.05;
+        double v = thawed ? 0.05 + rnd() * 0.01 : rnd() * 0.02 + 0.01;
+        double a = srnd() * std::numbers::pi;
+        p->fx = v * std::cos(a);
+        p->fy = v * std::sin(a);
+        p->fz = v * (thawed ? rnd() : srnd());
+        p->dx = 0;
+        p->dy = srnd();
+        p->dz = 0;
+        p->r -= rnd() * 0.3;
+    };
+    shard();
+    // The spawner, on the entity's own queue: a shard now and then while frozen, a burst at the thaw.
+    Game* g = game;
+    event->waitUntil([self, shard, g](double) {
+        if (self->sprite->freezeFactor == 1) {
+            for (int i = 0; i < 150; i++) shard();
+            return true;
+        }
+        if (rnd() / g->dt < 0.25) shard();
+        return false;
+    });
+    // The mover, on the game's queue: the shards drift while frozen, fall and bounce on the ground
+    // after the thaw, and shrink away. The group leaves the scene with its last shard, or with the
+    // level or the entity, whose own queue would never see the thaw.
+    rt::Ref<map::Level> level = game->level;
+    game->event->waitUntil([parts, self, g, level, platform](double dt) {
+        bool thawed = self->sprite->freezeFactor == 1;
+        if ((thawed && !parts->head) || g->level != level || self->isRemoved()) {
+            parts->remove();
+            return true;
+        }
+        for (auto* p = parts->head; p;) {
+            auto* next = p->next;
+            p->rotation += p->dy * dt;
+            p->x += p->fx * dt;
+            if (platform) {
+                p->z += p->fy * dt;
+                p->y += (p->dz - p->fz) * dt;
+            } else {
+                p->y += p->fy * dt;
+                p->z += (p->fz + p->dz) * dt;
+            }
+            if (thawed) {
+                if (platform) {
+                    p->dz += (rnd() * 0.0025 + 0.0001) * dt;
+                } else {
+                    p->dz -= (rnd() * 0.002 + 0.001) * dt;
+                    if (p->z < level->getHeight(p->x, p->y, p->z)) p->dz *= -0.5;
+                }
+            }
+            p->time += (rnd() * 0.0012 + 0.0003) * dt;
+            p->size += p->time * -0.1 * dt;
+            if (p->size <= 0) p->remove();
+            p = next;
+        }
+        return false;
+    });
 }
 
 void Entity::freezeIce2d(const rt::Ref<rt::Object>& tintObj) {

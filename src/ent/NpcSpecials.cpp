@@ -96,10 +96,8 @@ void Npc::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callb
         raw->play(rt::String(""), f);
         return;
     } else if (n == "givePower") {
-        // The glow and the power's flight need the model's "blob" material and the effect
-        // entities; without a model (2D, or the stand-in model sprite) the power ends at once.
-        auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
-        if (!s3 || !s3->obj || !s3->obj->getMaterialByName(rt::String("blob"))) return done();
+        // Not built yet: the glow of the model's "blob" material, the power's flight
+        // (ent::fx::GivePower) and its landing model; the special ends at once.
         return done();
     } else if (n == "patrolBigThing") {
         auto area = rt::fromValue<rt::Ref<map::Trigger>>(args);

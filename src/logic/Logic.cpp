@@ -96,8 +96,9 @@ using rt::Value;
 
 Value member(const Value& o, const char* name) { return cdb::member(o, name); }
 
-// A member of an object of a class not built yet, read only when its class has it (so that the
-// rules work on the stand-in entities and on the real ones alike).
+// A member read by name, null when the object's class has none: entities of one kind come from
+// several classes (a top-down projectile knows its owner and a bomb its make; those of other game
+// styles, and plain entities, do not).
 Value optionalMember(rt::Object* o, const char* name) {
     if (!o) return Value();
     rt::ClassInfo* c = o->getClass();
@@ -238,11 +239,8 @@ bool Logic::hasHeroFlag(EntityFlag f) const { return (state().heroFlags.value_or
 namespace logic_rules {
 namespace {
 void reloadHero(Game* g) {
-    if (!g || !g->hero) return;
-    // The hero re-reads its flags; the stand-in heroes have nothing to re-read.
-    if (optionalMember(g->hero.get(), "reload").isNull()) return;
-    rt::Value out;
-    rt::call(rt::Value(rt::Ref<rt::Object>(g->hero)), String("reload"), {}, out);
+    // The hero is made again, so that it takes the new flags into account.
+    if (g && g->hero) g->hero->reload();
 }
 }  // namespace
 }  // namespace logic_rules

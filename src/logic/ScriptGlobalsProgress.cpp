@@ -357,8 +357,7 @@ Value ScriptGlobals::music(Args a) {
             snd = load(String("music/") + f.substr(0, f.length() - 4) + String(".ogg"));
         }
     }
-    // The stand-in rules service neither fades nor sets a volume per track.
-    l.playMusic(snd);
+    l.playMusic(snd, script_api::num(a, 1, 1.0), script_api::flag(a, 2, true));
     return Value();
 }
 

@@ -219,12 +219,16 @@ public:
         return i >= 0 && uint64_t(i) < waterData.size() && waterData[size_t(i)].value_or(false);
     }
 
-private:
+    // The working data of one build (map/ZLevel3dBuild.h) and the cell walk of a ground layer's
+    // wall, crest and slope pieces, which the build runs once the terrain is settled; open so
+    // that tests can walk hand-made grids with pieces of their own.
     struct Build;
+    void cellWalk(Build& b, LayerData& l, TileInfos& t);
+
+private:
     struct Walk;
     void buildGround(Build& b, LayerData& l, TileInfos& t, int32_t processed);
     void buildTrees(Build& b, LayerData& l, TileInfos& t);
-    void cellWalk(Build& b, LayerData& l, TileInfos& t);
     void afterWalk(Build& b, LayerData& l, TileInfos& t);
     void flashEnd();
     // A drop's splash on the ground at (x, y): a small model playing the splash pictures once,

@@ -219,8 +219,9 @@ std::pair<double, double> Backend::nativeBounds() {
 int Backend::orientation() { return Settings::flag("landscape-left", false) ? 3 : 4; }
 
 std::optional<std::string> Backend::bundleValue(const std::string& key) {
-    if (key == "CFBundleShortVersionString") return Settings::get("version");
-    if (key == "CFBundleVersion") return Settings::get("build");
+    // The desktop's bundle holds the project's version and build; the command line may say others.
+    if (key == "CFBundleShortVersionString") return Settings::get("version").value_or(QV_APP_VERSION);
+    if (key == "CFBundleVersion") return Settings::get("build").value_or(QV_APP_BUILD);
     if (key == "CFBundleIdentifier") return std::string("qornval");
     return std::nullopt;
 }

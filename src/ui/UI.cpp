@@ -740,10 +740,7 @@ void UI::initBossLife(const rt::Ref<ent::Entity>& monster, bool show) {
     rt::Ref<ent::Entity> mob = monster;
     game->event->waitUntil([self, bar, mob, ratio, reboss](double) {
         if (self->bossBar != bar) return true;
-        // The entity model's stand-in has no `isRemoved`: a removed entity has left the game's list.
-        auto& list = self->game->entities;
-        bool removed = std::find(list.begin(), list.end(), mob) == list.end();
-        if (removed || !bar->parent) {
+        if (mob->isRemoved() || !bar->parent) {
             self->removeBossBar();
             return true;
         }

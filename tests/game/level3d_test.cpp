@@ -8,6 +8,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cmath>
@@ -73,11 +74,13 @@
 #include "hxd/res/Loader.h"
 #include "map/Chunk.h"
 #include "map/DepthBias.h"
+#include "map/TileInfos.h"
 #include "map/ZLevel3d.h"
 #include "game/SceneView.h"
 #include "game/State.h"
 #include "h3d/anim/Animation.h"
 #include "h3d/scene/Light.h"
+#include "map/ZLevel3dBuild.h"
 #include "map/fx/Composite.h"
 #include "map/fx/DeformShader.h"
 #include "map/fx/SoilShader.h"
@@ -233,6 +236,15 @@ TEST_F(GameTest, Level3dHeightQueries) {
     EXPECT_DOUBLE_EQ(l->getHeight(3.5, 4.0, 0), 0 + 4.0 - 5 + 1);
     EXPECT_DOUBLE_EQ(l->getHeight(3.5, 5.5, 0), 5.5 - 5 + 1);
     EXPECT_LT(l->getHeight(3.5, 4.2, 0), l->getHeight(3.5, 5.2, 0));
+    // A ladder along the columns over cells 3 and 4 of row 2, read from its second cell: rising to
+    // the right while the cell two columns left of that one has the base height, else falling.
+    l->extraCollide->set(3 + 2 * 8, CollideKind::VLadder);
+    l->extraCollide->set(4 + 2 * 8, CollideKind::VLadder);
+    EXPECT_DOUBLE_EQ(l->getHeight(3.0, 2.5, 0), 0);
+    EXPECT_DOUBLE_EQ(l->getHeight(4.5, 2.5, 0), 1.5);
+    l->heights[2 + 2 * 8] = 2;
+    EXPECT_DOUBLE_EQ(l->getHeight(3.0, 2.5, 0), 2);
+    EXPECT_DOUBLE_EQ(l->getHeight(4.5, 2.5, 0), 0.5);
     // A sine curve of height 1 over four columns: +1 at its middle.
     map::Curve s;
     s.curve = map::CurveKind::Sinus, s.height = 1, s.x = 2, s.y = 7, s.w = 4, s.h = 1;
@@ -295,6 +307,134 @@ TEST_F(GameTest, Level3dCollisionViewWaitsHalfASecond) {
     EXPECT_EQ(*l->collideChange, 20.0);
     l->sync(20);
     EXPECT_FALSE(l->collideChange) << "rebuilt (or removed) once more than 30 steps passed";
+}
+
+namespace {
+
+// A wall piece for the cell walk's tables: part A is `aTris` triangles from z 0 to 1 (the piece
+// kinds differ by it), part B a quad from z 1 to 2, and a ground part of 4 triangles at z 2; every
+// texture coordinate is 0, so a shifted copy shows.
+Ref<map::Asset> wallPiece(int aTris) {
+    std::vector<float> buf, gbuf;
+    std::vector<uint16_t> idx, gidx;
+    auto vertex = [](std::vector<float>& b, double x, double z) {
+        for (double f : {x, 0.0, z, 0.0, -1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}) b.push_back(float(f));
+    };
+    for (int t = 0; t < aTris; t++) {
+        vertex(buf, 0, 0), vertex(buf, 1, 0), vertex(buf, 0.5, 1);
+        for (int k = 0; k < 3; k++) idx.push_back(uint16_t(t * 3 + k));
+    }
+    int b0 = aTris * 3;
+    vertex(buf, 0, 1), vertex(buf, 1, 1), vertex(buf, 1, 2), vertex(buf, 0, 2);
+    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(uint16_t(b0 + k));
+    for (int q = 0; q < 2; q++) {
+        for (int c = 0; c < 4; c++) vertex(gbuf, c & 1, 2);
+        for (int k : {0, 1, 2, 1, 3, 2}) gidx.push_back(uint16_t(q * 4 + k));
+    }
+    auto a = rt::create<map::Asset>(rt::String("piece"), buf, idx);
+    int32_t pa = b0 | (aTris << 16), pb = (b0 + 4) | ((aTris + 2) << 16);
+    a->parts = {pa, pb, pb};
+    a->ground = rt::create<map::Asset>(rt::String("ground"), gbuf, gidx);
+    return a;
+}
+
+// The triangles of a primitive's staged vertices (stride 8), each as "zmin:zmax", with "*" when
+// its texture coordinates were shifted; sorted, space-separated.
+std::string triangles(h3d::prim::BigPrimitive& p) {
+    std::vector<std::string> out;
+    if (!p.tmpBuf || !p.tmpIdx) return "";
+    for (int t = 0; t + 2 < p.idxPos; t += 3) {
+        double lo = 1e9, hi = -1e9;
+        bool shifted = false;
+        for (int k = 0; k < 3; k++) {
+            const float* v = p.tmpBuf->data() + (*p.tmpIdx)[size_t(t + k)] * p.stride;
+            lo = std::min(lo, double(v[2])), hi = std::max(hi, double(v[2]));
+            shifted = shifted || v[6] != 0 || v[7] != 0;
+        }
+        out.push_back(std::to_string(int(std::lround(lo))) + ":" + std::to_string(int(std::lround(hi))) + (shifted ? "*" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    std::string s;
+    for (auto& o : out) s += (s.empty() ? "" : " ") + o;
+    return s;
+}
+
+}  // namespace
+
+// The cell walk of wall, corner and slope pieces on hand-made 3 x 3 grids, one walked cell in the
+// middle: which part of which piece goes into the cliffs (cprim), the repeated walls (iprim, their
+// texture shifted) or the soil (sprim, the ground part), and the kinds and heights the walk writes.
+TEST_F(GameTest, Level3dWallPiecesByStepCornerLadderAndSlope) {
+    startGame(stateAt("Pyramid", 0));
+    struct Case {
+        const char* what;
+        std::array<int, 9> heights;  // row by row; the middle cell is walked
+        const char* decoded = nullptr;
+        int slope = 0;               // the middle cell's slope code
+        bool lowDetail = false;      // deep pieces come from a set of their own
+        double uvShift = 0.5;
+        const char *cliffs, *walls;
+        int soil;                    // triangles in the soil
+        CollideKind kind;
+        int override;
+    };
+    // Piece kinds by their part A: straight 1 triangle, outer corner 2, curve 3, diagonal 4; the
+    // low-detail straight piece 5.
+    const Case cases[] = {
+        {"two steps under a plateau", {4, 4, 4, 0, 0, 0, 0, 0, 0}, nullptr, 0, false, 0.5, "0:1 3:4 3:4", "1:2* 1:2* 2:3*", 4,
+         CollideKind::Top, -100},
+        {"the same where the deform glitches: nothing shifted", {4, 4, 4, 0, 0, 0, 0, 0, 0}, nullptr, 0, false, 0, "0:1 3:4 3:4",
+         "1:2 1:2 2:3", 4, CollideKind::Top, -100},
+        {"up and left higher, the diagonals beside too: a curve", {0, 2, 2, 2, 0, 0, 2, 0, 0}, nullptr, 0, false, 0.5,
+         "0:1 0:1 0:1 1:2 1:2", "", 4, CollideKind::No, -100},
+        {"up and left higher alone: a diagonal", {0, 2, 0, 2, 0, 0, 0, 0, 0}, nullptr, 0, false, 0.5, "0:1 0:1 0:1 0:1 1:2 1:2", "", 4,
+         CollideKind::BottomRight, 2},
+        {"up, left and right: the corner, then a straight right", {0, 2, 0, 2, 0, 2, 0, 0, 0}, nullptr, 0, false, 0.5,
+         "0:1 0:1 0:1 0:1 0:1 1:2 1:2 1:2 1:2", "", 8, CollideKind::BottomRight, 2},
+        {"a VLadder with left and up higher: two straight sides", {0, 2, 0, 2, 0, 0, 0, 0, 0}, "VLadder", 0, false, 0.5,
+         "0:1 0:1 1:2 1:2 1:2 1:2", "", 8, CollideKind::Top, -100},
+        {"Glitch, step -6: the low-detail set", {-4, -4, -4, -6, -6, -6, -6, -6, -6}, nullptr, 0, true, 0.5,
+         "-5:-4 -5:-4 -6:-5 -6:-5 -6:-5 -6:-5 -6:-5", "", 4, CollideKind::Top, -100},
+        {"a slope S = b + 6", {0, 0, 0, 0, 0, 0, 0, 0, 0}, nullptr, (6 << 4) + 0 + 1, false, 0.5, "0:1 0:1 5:6 5:6",
+         "1:2* 1:2* 2:3* 2:3* 3:4* 3:4* 4:5* 4:5*", 4, CollideKind::CornerBR, 6},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto l = grid(3, 3, c.lowDetail ? "Glitch" : "Test3d");
+        l->root3d = rt::create<h3d::scene::Object>();
+        l->initShaders();
+        for (int k = 0; k < 9; k++) l->heights[size_t(k)] = l->lowHeights[size_t(k)] = c.heights[size_t(k)];
+        if (c.decoded) {
+            l->decodedCollide.assign(9, rt::Value());
+            auto row = rt::create<rt::Anon>();
+            row->set(rt::String("id"), rt::Value(rt::String(c.decoded)));
+            l->decodedCollide[4] = rt::Value(row);
+        }
+        map::ZLevel3d::Build b;
+        b.rand = rt::create<hxd::Rand>(0);
+        b.cliffSets = {{wallPiece(1)}, {wallPiece(2)}, {wallPiece(3)}, {wallPiece(4)}};
+        if (c.lowDetail) {
+            b.deepSame = false;
+            b.deepCliffSets = {{wallPiece(5)}, {wallPiece(2)}, {wallPiece(3)}, {wallPiece(4)}};
+        }
+        b.cliffElement = rt::create<BigTextureElement>(nullptr, AtlasBlend::Normal, nullptr, 0.0, 0.0, 1.0, 1.0);
+        b.cliffUvShift = c.uvShift;
+        b.slopeCodes.assign(9, 0);
+        b.slopeCodes[4] = c.slope;
+        b.heightOverride.assign(9, -100);
+        map::ZLevel2d::LayerData layer;
+        layer.data.assign(9, 0);
+        layer.data[4] = 1;  // only the middle cell has a tile
+        auto infos = rt::createEmpty<map::TileInfos>();
+        l->cellWalk(b, layer, *infos);
+        auto& chunk = *l->chunks[0];
+        EXPECT_EQ(triangles(*chunk.cprim), c.cliffs);
+        EXPECT_EQ(triangles(*chunk.iprim), c.walls);
+        EXPECT_EQ(chunk.sprim->idxPos / 3, c.soil);
+        EXPECT_EQ(l->collideTag->at(4), c.kind);
+        EXPECT_EQ(b.heightOverride[4], c.override);
+        l->dispose();
+    }
 }
 
 TEST_F(GameTest, Level3dChunkIndicesAndShadowBox) {
@@ -754,6 +894,27 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     EXPECT_FALSE(l->textures.empty());
     for (auto& t : l->textures) EXPECT_TRUE(t->isDone);
     EXPECT_TRUE(l->soilShader->tex1 && l->soilShader->tex2 && l->soilShader->tex3 && l->soilShader->tex4);
+    // The textured ground (dirt) spans its picture over 2 x 2 cells: the cell at the odd column 11
+    // and the even row 0 takes u from du + su / 2 to du + su and v from dv to dv + sv / 2.
+    Ref<BigTextureElement> dirt;
+    for (auto& [path, e] : l->tload)
+        if (path.utf8() == "dirt.jpg" || path.utf8().ends_with("/dirt.jpg")) dirt = e;
+    ASSERT_TRUE(dirt && dirt->t);
+    ASSERT_LT(size_t(dirt->t->id), c.soils.size());
+    auto& soil = *c.soils[size_t(dirt->t->id)];
+    ASSERT_TRUE(soil.tmpBuf);
+    int quads = 0;
+    for (int k = 0; k + 32 <= soil.bufPos; k += 32) {  // a quad: four vertices of 8 floats
+        const float* q = soil.tmpBuf->data() + k;
+        if (q[0] != 11 || q[1] != 0) continue;
+        quads++;
+        for (int c = 0; c < 4; c++) {
+            const float* v = q + c * 8;
+            EXPECT_NEAR(v[6], dirt->du + dirt->su * (v[0] == 11 ? 0.5 : 1), 1e-6) << v[0] << "," << v[1];
+            EXPECT_NEAR(v[7], dirt->dv + dirt->sv * (v[1] == 0 ? 0 : 0.5), 1e-6) << v[0] << "," << v[1];
+        }
+    }
+    EXPECT_EQ(quads, 1);
 }
 
 TEST_F(Level3dSample, AssetsFlattenAndFlip) {
@@ -1171,10 +1332,18 @@ TEST_F(Level3dSample, DecorationsLiveAsEntities) {
     statue->update(30);
     EXPECT_FALSE(bx == q.x && by == q.y && bz == q.z) << "the bark sways";
     EXPECT_TRUE(mainPass(ss, "flame02")->getShader<h3d::shader::AnimatedTexture>());
-    // A candle's flame goes or stays by its place alone.
-    for (double x : {0.0, 1.0, 2.0, 3.0, 4.0})
-        EXPECT_EQ(ent::Asset3D::dropsFlame(x, 7, rt::String("candle01.FBX")), ent::Asset3D::dropsFlame(x, 7, rt::String("candle01.FBX")));
-    EXPECT_FALSE(ent::Asset3D::dropsFlame(0, 0, rt::String("futur/maps/x/lamp.FBX"))) << "only candles lose flames";
+    // A candle's flame goes or stays by its place alone; candles are told by the file's name, in
+    // whatever folder the model lies.
+    int dropped = 0;
+    for (double x = 0; x < 30; x++) {
+        bool d = ent::Asset3D::dropsFlame(x, 7, rt::String("futur/maps/foreland/candle01.FBX"));
+        dropped += d;
+        EXPECT_EQ(d, ent::Asset3D::dropsFlame(x + 0.7, 7.2, rt::String("candle02.FBX"))) << x;
+        EXPECT_FALSE(ent::Asset3D::dropsFlame(x, 7, rt::String("futur/maps/foreland/lamp.FBX"))) << "only candles lose flames";
+        EXPECT_FALSE(ent::Asset3D::dropsFlame(x, 7, rt::String("futur/candles/lamp.FBX"))) << "a folder's name does not count";
+    }
+    EXPECT_GT(dropped, 3);
+    EXPECT_LT(dropped, 27);
     g.level = old;
 }
 

@@ -1,5 +1,6 @@
 // The platform services the game calls: cloud store, game service, device facts, documents.
 #include "mobile/Audio.h"
+#include "mobile/Backend.h"
 #include "mobile/CloudKitManager.h"
 #include "mobile/FS.h"
 #include "mobile/Store.h"
@@ -200,6 +201,26 @@ TEST_F(StateTest, DocumentsFolderFromTheSetting) {
     mobile::Settings::set("documents", std::string("/proc/none/docs"));
     EXPECT_FALSE(local.documentPath());
     mobile::Settings::set("documents", std::nullopt);
+}
+
+// The desktop's bundle holds the project's version (digits and dots, no "v" of its own, since the
+// title puts one before it) and a build, unless the command line names others.
+TEST_F(StateTest, DesktopBundleHoldsTheProjectsVersion) {
+    mobile::Backend local;
+    auto v = local.bundleValue("CFBundleShortVersionString");
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(v->empty());
+    EXPECT_EQ(v->find_first_not_of("0123456789."), std::string::npos) << *v;
+    auto b = local.bundleValue("CFBundleVersion");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->empty());
+    mobile::Settings::set("version", std::string("2.5"));
+    mobile::Settings::set("build", std::string("77"));
+    EXPECT_EQ(*local.bundleValue("CFBundleShortVersionString"), "2.5");
+    EXPECT_EQ(*local.bundleValue("CFBundleVersion"), "77");
+    mobile::Settings::set("version", std::nullopt);
+    mobile::Settings::set("build", std::nullopt);
+    EXPECT_EQ(local.bundleValue("CFBundleShortVersionString"), v);
 }
 
 }  // namespace mobile_services_test

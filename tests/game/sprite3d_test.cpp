@@ -548,7 +548,9 @@ TEST_F(Sprite3dTest, AnimationsOnASteppedClock) {
     EXPECT_TRUE(chest->obj->currentAnimation->loop);
 
     // A blend: the top bone plays "walk" over the run, and keeps its frame when run plays again.
-    hero->play(String("stand"), Sprite::PlayOptions{{}, {}, {}, false});
+    Sprite::PlayOptions unsmoothed;
+    unsmoothed.smooth = false;
+    hero->play(String("stand"), unsmoothed);
     hero->setBlend(String("walk"), {String("Top")});
     auto blend = hero->obj->currentAnimation.cast<h3d::anim::SimpleBlend>();
     ASSERT_TRUE(blend);

@@ -197,7 +197,10 @@ TEST_F(EntityTest, ZHeroAnimationNames) {
         h->onBoat = r.boat;
         h->onWing = r.wing;
         std::optional<Sprite::PlayOptions> o;
-        if (r.speed) o = Sprite::PlayOptions{r.speed, std::nullopt, nullptr};
+        if (r.speed) {
+            o.emplace();
+            o->speed = r.speed;
+        }
         h->play(rt::String(r.asked), o);
         SCOPED_TRACE(std::to_string(r.time) + " " + r.asked + " -> " + r.played);
         EXPECT_EQ(h->lastName, r.played);

@@ -200,7 +200,9 @@ void flatten(Canvas& c, Rect r) {
 void setTileProps(const SourceLine& line, Tileset& ts, std::vector<Json>& tileProps, int x, int y, int w, int h,
                   const Options& o) {
     for (auto& [key, value] : o.named) {
-        if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode" || key == "shade") continue;
+        if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode" || key == "shade" ||
+            key == "group")
+            continue;
         Json v;
         if (key == "collide") v = Json(value);
         else if (key == "hideHero" || key == "soilRepeat") v = Json(toInt(line, value));
@@ -351,6 +353,13 @@ Tileset readTileset(const std::filesystem::path& file) {
             opts.set("name", name);
             if (o.named.count("priority")) opts.set("priority", toInt(line, o.named["priority"]));
             sets.push(makeSet("ground", x, y, w, h, std::move(opts)));
+            // A ground whose tiles are a group of its name as well: the textured ground of the 3D
+            // levels (soilRepeat 0) shows the picture named after the tile's group.
+            if (o.named.count("group")) {
+                Json g = Json::object();
+                g.set("name", name);
+                sets.push(makeSet("group", x, y, w, h, std::move(g)));
+            }
         } else if (what == "group" || what == "object" || what == "tile") {
             std::string style = option(line, o, "style");
             if (anim) {

@@ -4,7 +4,8 @@
 //
 //   image PATH                                      the PNG's path in the pack
 //   grid COLUMNS ROWS                               tiles per row, rows
-//   ground NAME X Y W H colour=#RRGGBB priority=P [style=S] [tile properties]
+//   ground NAME X Y W H colour=#RRGGBB priority=P [style=S] [group] [tile properties]
+//                                                   (group: its tiles are a group NAME too)
 //   border INSIDE OUTSIDE X Y [mode=corner|u|bottom]   3x3, 2x2, 3x3 or 3x1 tiles
 //   group NAME X Y W H style=S colour=#RRGGBB [value=JSON] [tile properties]
 //   object NAME X Y W H style=S colour=#RRGGBB [shade=X,Y] [tile properties]

@@ -33,7 +33,10 @@ struct HeroState {
     rt::Ref<Entity> attacker;  // Hurt only
     rt::Ref<rt::Anon> weapon;  // Hurt only
 
-    static HeroState hurt(Entity* by, rt::Ref<rt::Anon> w) { return {Hurt, rt::Ref<Entity>(by), std::move(w)}; }
+    HeroState() = default;
+    explicit HeroState(Kind k, rt::Ref<Entity> by = nullptr, rt::Ref<rt::Anon> w = nullptr)
+        : kind(k), attacker(std::move(by)), weapon(std::move(w)) {}
+    static HeroState hurt(Entity* by, rt::Ref<rt::Anon> w) { return HeroState(Hurt, rt::Ref<Entity>(by), std::move(w)); }
     bool operator==(const HeroState& o) const {
         return kind == o.kind && attacker.get() == o.attacker.get() && weapon.get() == o.weapon.get();
     }
