@@ -14,8 +14,8 @@
 #include "h3d/scene/Mesh.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
-#include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
+#include "hxd/res/Resource.h"
 #include "map/ZLevel3d.h"
 #include "rt/Reflect.h"
 
@@ -42,8 +42,7 @@ void splash(double x, double y, double z, double scale) {
     rt::String path("futur/fx/plouf/Model.FBX");
     auto* loader = hxd::Res::get_loader().get();
     rt::Ref<rt::Object> model;
-    // The plain entry: cached as a plain resource, the path could no longer be loaded as a model.
-    if (loader && loader->exists(path)) model = loader->load(path);
+    if (loader && loader->exists(path)) model = loader->loadCache<hxd::res::Resource>(path);
     auto s = rt::create<Sprite3d>(ent::EntityKind::withObject(ent::EntityKind::ESprite3D, model));
     s->set_x(x);
     s->set_y(y);
