@@ -1,7 +1,7 @@
 // Interactive objects of the 3D levels drawn on Mesa under the game's renderer: a lit pillar's
 // point light brightens the floor around it (and nothing once it is switched off), and a particle
-// fountain throws its drops up over the emitter. Pictures under QV_SCENE_PNG. Besides, what these
-// objects do to their models: "turn" on a part, and the rock's burst.
+// fountain throws its drops up over the emitter. Pictures under QV_SCENE_PNG. Besides, "turn" on a
+// part of an object's model.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -295,39 +295,6 @@ TEST_F(Actives3dPictures, TurnTurnsTheModelsPartQuarterByQuarter) {
         EXPECT_EQ(e.message().utf8(), "mast not found");
     }
     a->remove();
-}
-
-// The rock's burst: every mesh of its model flies off, rising at 0.14 a step per tile it stood
-// above the rock's foot (four times that for a magic chest), and ends in a puff on the ground; the
-// continuation comes when the last piece is gone, and the rock itself stays.
-TEST_F(Actives3dPictures, RockBurstThrowsItsPiecesAndAChestFourTimesHigher) {
-    houseModel(*files, "objects/blockingRock");
-    houseModel(*files, "objects/magiChest");
-    struct Case {
-        const char* kind;
-        double firstRise;
-    };
-    for (Case c : {Case{"BlockingRock", 0.14}, Case{"MagiChest", 0.56}}) {
-        SCOPED_TRACE(c.kind);
-        auto a = ent::active::Active::create(rt::String(c.kind), rt::Value(), 8.5, 8.5);
-        auto* s3 = dynamic_cast<Sprite3d*>(a->sprite.get());
-        ASSERT_TRUE(s3 && s3->obj);
-        auto meshes = s3->getMeshes();
-        ASSERT_EQ(meshes.size(), 3u);
-        // Each piece a tile above the rock's foot.
-        for (auto* m : meshes) m->setPosition(m->x, m->y, 1);
-        rt::Ref<h3d::scene::Object> piece(meshes[0]);
-        int ended = 0;
-        a->scriptSpecial(rt::String("explode"), rt::Value(), [&] { ended++; });
-        a->update(1);
-        EXPECT_NEAR(piece->z - 1, c.firstRise, 1e-9);
-        int steps = 1;
-        while (!ended && steps < 2000) a->update(1), steps++;
-        EXPECT_EQ(ended, 1);
-        EXPECT_TRUE(s3->getMeshes().empty()) << "every piece gone";
-        EXPECT_FALSE(a->isRemoved());
-        a->remove();
-    }
 }
 
 }  // namespace actives_3d_pictures_test

@@ -62,6 +62,13 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
     for (auto& file : sourcesIn(samplesDir / "content/models", ".models")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
+            // "PATH partsanim NAME FRAMES PART...": an animation of a model of named parts, each swaying.
+            if (w.size() >= 2 && w[1] == "partsanim") {
+                if (w.size() < 5) line.fail("expected: PATH partsanim NAME FRAMES PART...");
+                std::vector<std::string> parts(w.begin() + 4, w.end());
+                writeOutput(outDir, w[0], models_detail::bytesOf(hmdsample::encode(*hmdsample::partsAnimation(w[2], std::stoi(w[3]), parts))));
+                continue;
+            }
             // "picture PATH #RRGGBB SIZE": a checker of the colour and its darker shade (PNG or JPEG by
             // the extension), SIZE pixels square or "W,H".
             if (!w.empty() && w[0] == "picture") {
@@ -77,10 +84,10 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
-            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && w[1] != "partsanim" &&
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
                 line.fail("expected: PATH cylinder|pedestal|figure [CAMERA]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
-                          "PATH anim NAME FRAMES [FRAME:EVENT...], or PATH partsanim NAME FRAMES PART...");
+                          "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::cylinder("stripes.png"))));
@@ -113,10 +120,6 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
                 }
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figureAnimation(w[2], std::stoi(w[3]), 0.3, events))));
-            } else if (w[1] == "partsanim") {
-                if (w.size() < 5) line.fail("expected: PATH partsanim NAME FRAMES PART...");
-                std::vector<std::string> parts(w.begin() + 4, w.end());
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::partsAnimation(w[2], std::stoi(w[3]), parts))));
             } else if (w[1] == "ktx") {
                 // Green, or the colour given with one hexadecimal digit a channel.
                 int c = 0x0F0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ent/fx/Puff.h"
+#include "ent/fx/SpriteFx.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sprite3d.h"
@@ -14,8 +15,8 @@
 #include "h3d/scene/Mesh.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
-#include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
+#include "hxd/res/Resource.h"
 #include "map/ZLevel3d.h"
 #include "rt/Reflect.h"
 
@@ -39,12 +40,7 @@ public:
 };
 
 void splash(double x, double y, double z, double scale) {
-    rt::String path("futur/fx/plouf/Model.FBX");
-    auto* loader = hxd::Res::get_loader().get();
-    rt::Ref<rt::Object> model;
-    // The plain entry: cached as a plain resource, the path could no longer be loaded as a model.
-    if (loader && loader->exists(path)) model = loader->load(path);
-    auto s = rt::create<Sprite3d>(ent::EntityKind::withObject(ent::EntityKind::ESprite3D, model));
+    auto s = rt::create<Sprite3d>(::ent::fx::modelKind("futur/fx/plouf/Model.FBX"));
     s->set_x(x);
     s->set_y(y);
     s->set_z(z);

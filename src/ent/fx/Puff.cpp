@@ -7,7 +7,6 @@
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "hxd/Res.h"
-#include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
 #include "rt/Reflect.h"
 
@@ -28,13 +27,7 @@ void Puff::construct(std::optional<bool> big, std::optional<double> scale, std::
     if (effectModel.value_or(true)) {
         s = rt::create<Sprite3d>(EntityKind::of(FxKind::FxDeath));
     } else {
-        // The model is the 3D model sprite's to load; its plain entry names it (cached as a plain
-        // resource, the path could no longer be loaded as a model).
-        rt::String path("futur/fx/death01/Model03.FBX");
-        auto* loader = hxd::Res::get_loader().get();
-        rt::Ref<rt::Object> model;
-        if (loader && loader->exists(path)) model = loader->load(path);
-        s = rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, model));
+        s = rt::create<Sprite3d>(modelKind("futur/fx/death01/Model03.FBX"));
     }
     Sprite::PlayOptions o;
     o.loop = false;
