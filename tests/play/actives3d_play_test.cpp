@@ -2,9 +2,9 @@
 // "Lightworks" (futur period): the pod records the hero's walk over one arm of the light-walk
 // puzzle and keeps it as a ghost (a moment hung on the recording fires as the ghost passes it);
 // keeping it lights the puzzle, which the ghost and the hero then walk together until every plate
-// is dark: the script lights the second pillar and bursts the rock. The hero then presses the
-// piston to the bottom (the script is told) and strikes the rotator, which turns the world over
-// to platform play.
+// is dark: the script lights the second pillar (its flame's light) and bursts the rock. The hero
+// then presses the piston to the bottom (the script is told) and strikes the rotator, which turns
+// the world over to platform play.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include "game/Game.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
+#include "h3d/scene/Light.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "map/ZLevel3d.h"
@@ -165,6 +166,15 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
                 if (t && t->mipMap && t->space && t->space->used) all++, cached += t->mipsFromCache ? 1 : 0;
             return std::to_string(cached) + "/" + std::to_string(all);
         })
+        .watch("pillars", [] {
+            std::string s;
+            for (const char* id : {"pilarLit", "pilar"}) {
+                auto* p = get<ent::active::LightPilar>(id);
+                s += std::string(s.empty() ? "" : ", ") + (p->flame ? "flame" : "no flame") +
+                     (p->pt && p->pt->get_visible() ? " light" : "") + (p->listed() ? " listed" : "");
+            }
+            return s;
+        })
         .watch("rock", [] {
             auto* r = find("rock");
             auto* s3 = r ? dynamic_cast<Sprite3d*>(r->sprite.get()) : nullptr;
@@ -194,6 +204,10 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
     // Solved: every plate dark, the puzzle off, never failed; the hook passed by the ghost fired.
     EXPECT_EQ(w["puzzle"][walked + 2], "off 0") << r.text();
     EXPECT_EQ(w["flags"][walked + 2], "ghostPassed puzzleSolved pilarLit rocksBurst") << r.text();
+    // The pillar lit from the start has its flame's light on, listed among the lights that
+    // brighten the scene; the other lights up when the puzzle is solved.
+    EXPECT_EQ(w["pillars"][5], "flame light listed, flame") << r.text();
+    EXPECT_EQ(w["pillars"][walked + 2], "flame light listed, flame light listed") << r.text();
     // The rock's five stones fly off and are gone.
     EXPECT_EQ(w["rock"][saved], "5");
     EXPECT_EQ(w["rock"][strike], "0") << r.text();

@@ -117,7 +117,7 @@ void Piston::update(double dt) {
     }
 }
 
-void Piston::move(const rt::Value& value, rt::Callback<void()> onEnd) {
+void Piston::lift(const rt::Value& value, rt::Callback<void()> onEnd) {
     rt::Value z = value.isObject() ? rt::getField(value, rt::String("z")) : rt::Value();
     bool rec = value.isObject() && !z.isNull();
     auto t = makeCell(rec ? z.toFloat() : value.toFloat());
@@ -176,7 +176,7 @@ void Piston::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Ca
             });
             return;
         }
-        move(args, onEnd);
+        lift(args, onEnd);
         return;
     }
     if (name == rt::String("waitArmor")) {

@@ -38,7 +38,8 @@ private:
     void startSound();
     void stopSound();
     void tellScript();
-    void move(const rt::Value& value, rt::Callback<void()> onEnd);
+    // The script's "move": the piston as a lift, by a height at a speed.
+    void lift(const rt::Value& value, rt::Callback<void()> onEnd);
 };
 
 class AutoPlatform : public Active {
