@@ -60,7 +60,14 @@ void mount(const char* tag, const char* database) {
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
     const char* samples = std::getenv("QV_BENCH_PAK");
     std::string samplePak = samples ? samples : "res.pak";
-    if (std::filesystem::exists(samplePak)) fs->loadPak(rt::String(samplePak));
+    if (std::filesystem::exists(samplePak)) {
+        fs->loadPak(rt::String(samplePak));
+        // The packs numbered after it (the 3D levels' mip caches are in "res1.pak"), as the game
+        // mounts them: without them a 3D level builds its mip maps at load.
+        std::string stem = samplePak.substr(0, samplePak.size() - std::string(".pak").size());
+        for (int n = 1; std::filesystem::exists(stem + std::to_string(n) + ".pak"); n++)
+            fs->loadPak(rt::String(stem + std::to_string(n) + ".pak"));
+    }
     fs->loadPak(rt::String(dir + "/res.pak"));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     Data::load(rt::String(database));

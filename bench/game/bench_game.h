@@ -1,6 +1,7 @@
 // The game benchmarks' game: an engine (GL on a hidden window where the platform gives one), a
 // pack holding the benchmark's database as "data.cdb" over the sample pack (QV_BENCH_PAK, or
-// "res.pak" of the working folder), and a game started in one of the database's levels.
+// "res.pak" of the working folder, with the numbered packs beside it), and a game started in one of
+// the database's levels.
 #pragma once
 
 #include "game/Game.h"
