@@ -2,8 +2,9 @@
 // QV_BENCH_SAMPLES or "samples-gen" of the working folder, with the sample pack as "res.pak"):
 // - the busiest frame: the first village with the hero, 50 rats chasing him, 100 entities in all,
 //   the HUD and a speech box open: the game's update, and the scene's draw submission with the
-//   draw calls it makes (counted by the engine; the benchmarks' engine has no GL context, so the
-//   driver's own time is not in it);
+//   draw calls it makes (counted by the engine). Run with SDL_VIDEODRIVER=offscreen (or on a
+//   display) the engine draws through GL and the driver's submission time is in the figure; the
+//   counter "gl" says which;
 // - loading each level of the adventure's chapters (the level change of the game object);
 // - 20,000 frames in "Forest" under random input: resident memory at frame 20,000 against 2,000.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +79,12 @@ void key(hxd::EventKind kind, int32_t code) {
     hxd::Key::onEvent(e);
 }
 
+double threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
 long residentKiB() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -100,25 +108,44 @@ void BM_AdventureBusiestFrame(benchmark::State& st) {
         rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), double(g->entities.size() % 20), 8.0);
     auto box = rt::create<ui::Dialog>(rt::String("The slimes are awake in the forest, take care on the road east."));
     auto* engine = h3d::Engine::CURRENT.get();
-    double updateNs = 0, drawNs = 0;
+    // Warm-up: the first frames load and upload what the scene shows.
+    for (int i = 0; i < 30; i++) {
+        setClock();
+        g->update(1);
+        engine->begin();
+        g->render(*engine);
+        engine->end();
+    }
+    // Wall time, and the processor time of this thread: a software GL driver waits for its
+    // rasterizing threads within the submission, which the thread's own time leaves out.
+    double updateNs = 0, drawNs = 0, updateCpuNs = 0, drawCpuNs = 0;
     long calls = 0;
     for (auto _ : st) {
         setClock();
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = threadCpuNs();
         g->update(1);
         auto t1 = std::chrono::steady_clock::now();
-        engine->drawCalls = 0;
+        double c1 = threadCpuNs();
+        engine->begin();
         g->render(*engine);
         auto t2 = std::chrono::steady_clock::now();
+        double c2 = threadCpuNs();
+        engine->end();
         calls += engine->drawCalls;
         updateNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
         drawNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
+        updateCpuNs += c1 - c0;
+        drawCpuNs += c2 - c1;
     }
     double n = double(st.iterations());
     st.counters["entities"] = double(g->entities.size());
     st.counters["update_ms"] = updateNs / n / 1e6;
     st.counters["draw_ms"] = drawNs / n / 1e6;
+    st.counters["update_cpu_ms"] = updateCpuNs / n / 1e6;
+    st.counters["draw_cpu_ms"] = drawCpuNs / n / 1e6;
     st.counters["drawCalls"] = double(calls) / n;
+    st.counters["gl"] = bench_game::withGl ? 1 : 0;
     box->remove();
     for (auto& m : mobs) m->remove();
 }

@@ -12,6 +12,7 @@
 #include "game/State.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
+#include "h3d/impl/GlDriver.h"
 #include "h3d/impl/MemoryManager.h"
 #include "hxd/EngineApi.h"
 #include "hxd/Res.h"
@@ -19,17 +20,34 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
+#include "rt/Error.h"
 #include "rt/MainLoop.h"
 #include "sdl/Sdl.h"
 
 namespace bench_game {
 
+bool withGl = false;
+
 void mount(const char* tag, const char* database) {
     if (!h3d::Engine::CURRENT) {
         setenv("ALSOFT_DRIVERS", "null", 0);
-        auto e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
-        e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
-        e->mem->init();
+        // A GL context on a hidden window where the platform gives one (SDL_VIDEODRIVER=offscreen
+        // on a machine without display), so that drawing reaches a real driver; the headless
+        // driver otherwise.
+        rt::Ref<h3d::Engine> e;
+        try {
+            sdl::GL::makeOffscreenContext(1136, 640);
+            e = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 1136, 640);
+            e->init();
+            withGl = e->ready;
+        } catch (const rt::Error&) {
+            e = nullptr;
+        }
+        if (!withGl) {
+            e = rt::create<h3d::Engine>(rt::create<h3d::impl::Driver>(), 400, 300);
+            e->mem = rt::create<h3d::impl::MemoryManager>(e->driver);
+            e->mem->init();
+        }
         h3d::Engine::CURRENT = e;
         hxd::EngineApi::CURRENT = e.get();
     }
@@ -42,7 +60,14 @@ void mount(const char* tag, const char* database) {
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
     const char* samples = std::getenv("QV_BENCH_PAK");
     std::string samplePak = samples ? samples : "res.pak";
-    if (std::filesystem::exists(samplePak)) fs->loadPak(rt::String(samplePak));
+    if (std::filesystem::exists(samplePak)) {
+        fs->loadPak(rt::String(samplePak));
+        // The packs numbered after it (the 3D levels' mip caches are in "res1.pak"), as the game
+        // mounts them: without them a 3D level builds its mip maps at load.
+        std::string stem = samplePak.substr(0, samplePak.size() - std::string(".pak").size());
+        for (int n = 1; std::filesystem::exists(stem + std::to_string(n) + ".pak"); n++)
+            fs->loadPak(rt::String(stem + std::to_string(n) + ".pak"));
+    }
     fs->loadPak(rt::String(dir + "/res.pak"));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     Data::load(rt::String(database));

@@ -1,6 +1,7 @@
-// The game benchmarks' game: a headless engine, a pack holding the benchmark's database as
-// "data.cdb" over the sample pack (QV_BENCH_PAK, or "res.pak" of the working folder), and a game
-// started in one of the database's levels.
+// The game benchmarks' game: an engine (GL on a hidden window where the platform gives one), a
+// pack holding the benchmark's database as "data.cdb" over the sample pack (QV_BENCH_PAK, or
+// "res.pak" of the working folder, with the numbered packs beside it), and a game started in one of
+// the database's levels.
 #pragma once
 
 #include "game/Game.h"
@@ -9,6 +10,8 @@ namespace bench_game {
 
 // Makes the engine (once per process) and mounts the database; `tag` names the temporary folder.
 void mount(const char* tag, const char* database);
+// Whether the engine draws through GL (a context on a hidden window), not the headless driver.
+extern bool withGl;
 // Starts a game in the level at the period, the hero at (heroX, heroY) or at the level's start
 // when negative, and runs the frame loop's passes until it has started.
 Game& start(const char* level, int time, double heroX = -1, double heroY = -1);

@@ -111,6 +111,7 @@ const std::vector<Entry> ENTRIES = {
     T(0, F1, EActive, "CrossRail", "present/objects/rails.png", "pivot 24, 32", "vertical [3 x 3]; horizontal [3 x 3]; curveUR [3 x 3]; curveUL [3 x 3]; curveDL [3 x 3]; curveDR [3 x 3]"),
     T(0, F1, EActive, "Dynamite", "present/objects/dynamite.png", "frame 2 x 3; pivot 16, 48", "move"),
     T(0, F1, EActive, "Freezable", "present/fx/freeze.png", nullptr, "move; active"),
+    T(0, F1, EActive, "GlitchDalle", "present/objects/glitchDalle.png", nullptr, "move; active; desactiv"),
     T(0, F1, EActive, "GiroHolo", "present/chars/Pr Giro.png", "frame 3 x 4; pivot 24, 64", "active; Reverse(unactive); active_loop; move [3 x 2] (0, -2)"),
     T(0, F1, EActive, "LaboFrontDoor", "present/objects/laboFrontDoor.png", "frame 7 x 9; pivot 56, 144", "move; active; open; opened; right [3 x 5] (-2, -3); left [2 x 5] (-2, -3)"),
     T(0, F1, EActive, "Magilith", "present/objects/timeStone_demonia.png", "frame 1 x 3; pivot 8, 48", "move; active", nullptr, DemoniaMagi),

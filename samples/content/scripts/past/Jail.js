@@ -1,4 +1,5 @@
-// Jail, past period: Vadid in the next cell, and the lever that opens the bars.
+// Jail, past period: Vadid in the next cell, the lever that opens the bars, and the crate the hero
+// hides in to pass the guard.
 
 function init() {
 	if( hasFlag("barsOpen") )
@@ -18,4 +19,17 @@ function act_lever() {
 	setCollide(5, 4, 1, 1, "No");
 	setFlag("barsOpen");
 	vadid.talk("The bars are up! Well done.");
+}
+
+// The crate: the hero climbs in; nobody looks twice at a crate.
+function act_crate() {
+	hero.talk("Nobody looks twice at a crate.");
+}
+
+// On the way out to the arena the hero leaves the crate behind.
+function on_out() {
+	if( !hasHeroFlag("box") )
+		return;
+	unsetHeroFlag("box");
+	hero.talk("Out of the crate: the arena is no place to hide.");
 }

@@ -1,4 +1,4 @@
-// MountainPass, past period: the hermit's advice and a little gold.
+// MountainPass, past period: the hermit's advice, a little gold, and the thorn bush once cut.
 
 function act_hermit() {
 	if( hasFlag("advice") ) {
@@ -14,4 +14,10 @@ function act_hermit() {
 			this.talk("No gold, no advice.");
 	} else
 		this.talk("Suit yourself.");
+}
+
+// The thorn bush, cut by a limit-break blade.
+function act_thorns() {
+	setFlag("thornsCut");
+	hero.talk("There was a purse behind the thorns.");
 }

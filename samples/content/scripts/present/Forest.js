@@ -1,4 +1,5 @@
-// Forest, present period: the hero's first steps into the wood.
+// Forest, present period: the hero's first steps into the wood, and the old plate in the glade that
+// opens the grid before the time machine's pad.
 
 function on_enter() {
 	if( hasFlag("entered") )
@@ -9,7 +10,16 @@ function on_enter() {
 
 function act_prophet() {
 	if( ask("Do you hear the machines, child?") )
-		this.talk("Then time itself calls you. Go east, and do not look back.");
+		this.talk("Then time itself calls you. Step on the old plate in the glade, then go east.");
 	else
 		this.talk("You will. Soon.");
+}
+
+// The plate opens the grid for good: the doors keep their state in the level's record.
+function act_plate() {
+	if( !plate.active || grid1.active )
+		return;
+	grid1.active = true;
+	grid2.active = true;
+	hero.talk("Something opened, east along the road.");
 }
