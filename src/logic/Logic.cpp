@@ -1421,8 +1421,9 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
         });
     }, who, options);
     parts->box = box;
-    backTouch->onPush = [parts](rt::Ref<hxd::Event>) {
-        if (parts->box) parts->box->backPressed = true;
+    // Weakly: the button is a child of `back`, which the parts hold (a cycle that would leak them).
+    backTouch->onPush = [weak = std::weak_ptr<EnigmaParts>(parts)](rt::Ref<hxd::Event>) {
+        if (auto p = weak.lock(); p && p->box) p->box->backPressed = true;
     };
     box->set_top(true);
     picture->set_x(int((hud.s2d->width - picture->tile->width) * 0.5));

@@ -288,10 +288,11 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     // The rules service's windows (question, lines, gift): each one's text kept, then confirmed.
     std::vector<rt::String> said;
     std::vector<ui::Window*> seen;
-    // Long enough for the item reception (1.5 s, then 1.5 s of show) on the frame clock.
+    // Long enough for the item reception (1.5 s, the receiving animation, then 1.5 s of show) on
+    // the frame clock.
     auto answer = [&] {
         hxd::Timer::deltaT = 1.0 / 60;
-        for (int i = 0; i < 240; i++) {
+        for (int i = 0; i < 360; i++) {
             for (auto& w : g.ui->windows)
                 if (auto* s = dynamic_cast<ui::Dialog*>(w.get());
                     s && std::find(seen.begin(), seen.end(), s) == seen.end()) {

@@ -385,7 +385,7 @@ std::string slotWatch() {
 // potion, the sword kills the rat (experience rises), a purse on the road is taken, the checkpoint
 // writes the slot, and the east road's door leads into the forest.
 TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
-    const int frames = 780;
+    const int frames = 840;
     Scenario s;
     s.frames(frames)
         .watch("level", levelWatch)
@@ -409,12 +409,14 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     // The chest (7, 6), from below; its item shows after the lid's animation and 1.5 s.
     s.call(250, [] { placeHero(7.5, 7.6, 1); });
     press(s, 255, SDLK_g);  // the item's pop-up closes by itself
+    // The reception holds the hero through its receiving animation, the show and "getItemEnd".
+    const int d = 60;
     // The rat, woken and brought before the hero, on his right.
-    s.call(450, [] {
+    s.call(450 + d, [] {
         for (auto& e : std::vector<rt::Ref<ent::Entity>>(Game::inst->entities))
             if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get())) slot->wakeup(false);
     });
-    s.call(455, [] {
+    s.call(455 + d, [] {
         placeHero(10.5, 9.9, 6);
         if (auto rat = firstMob("ZRat")) {
             rat->life = 1;
@@ -422,9 +424,9 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
             rat->sprite->set_y(9.9);
         }
     });
-    s.keyDown(457, SDLK_f).keyUp(460, SDLK_f);
+    s.keyDown(457 + d, SDLK_f).keyUp(460 + d, SDLK_f);
     // The hero walks over what the kill left.
-    for (int f = 490; f < 515; f += 6)
+    for (int f = 490 + d; f < 515 + d; f += 6)
         s.call(f, [] {
             Game& g = *Game::inst;
             for (auto& e : g.entities)
@@ -435,15 +437,15 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
                 }
         });
     // The purse on the road (13, 6), taken facing it; its announcement read.
-    s.call(520, [] { placeHero(12.5, 6.9, 6); });
-    press(s, 525, SDLK_g);
-    press(s, 550, SDLK_g);
+    s.call(520 + d, [] { placeHero(12.5, 6.9, 6); });
+    press(s, 525 + d, SDLK_g);
+    press(s, 550 + d, SDLK_g);
     // The checkpoint (16, 6), and the save's tutorial read.
-    s.call(570, [] { placeHero(16.5, 6.9, 6); });
-    for (int f = 610; f < 640; f += 10) press(s, f, SDLK_g);
+    s.call(570 + d, [] { placeHero(16.5, 6.9, 6); });
+    for (int f = 610 + d; f < 640 + d; f += 10) press(s, f, SDLK_g);
     // East along the road, through the door at (19, 5).
-    s.call(650, [] { placeHero(17.5, 5.9, 6); });
-    s.keyDown(655, SDLK_RIGHT).keyUp(710, SDLK_RIGHT);
+    s.call(650 + d, [] { placeHero(17.5, 5.9, 6); });
+    s.keyDown(655 + d, SDLK_RIGHT).keyUp(710 + d, SDLK_RIGHT);
     auto r = play::run(s);
     auto& level = r.watches["level"];
     ASSERT_EQ(level.size(), size_t(frames)) << r.text();
@@ -452,9 +454,9 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     auto& w = r.watches;
     std::printf("loaded: %s | talk %s->%s (hero %s while talking, %s after) | potions %s->%s | rat %s->%s, xp %s->%s | gold %s->%s->%s | slot %s -> %s | level %s\n",
                 level[170].c_str(), w["lina"][174].c_str(), w["lina"][249].c_str(), w["windows"][200].c_str(),
-                w["windows"][249].c_str(), w["potions"][254].c_str(), w["potions"][449].c_str(), w["rat"][456].c_str(),
-                w["rat"][519].c_str(), w["xp"][456].c_str(), w["xp"][519].c_str(), w["gold"][519].c_str(),
-                w["gold"][569].c_str(), w["gold"][frames - 1].c_str(), w["slot"][569].c_str(), w["slot"][649].c_str(),
+                w["windows"][249].c_str(), w["potions"][254].c_str(), w["potions"][449].c_str(), w["rat"][456 + d].c_str(),
+                w["rat"][519 + d].c_str(), w["xp"][456 + d].c_str(), w["xp"][519 + d].c_str(), w["gold"][519 + d].c_str(),
+                w["gold"][569 + d].c_str(), w["gold"][frames - 1].c_str(), w["slot"][569 + d].c_str(), w["slot"][649 + d].c_str(),
                 level.back().c_str());
     EXPECT_EQ(level[170], "FirstVillage 1");
     // The village with the HUD: the status panel at (0, 5), a pixel of its background, and the
@@ -472,16 +474,16 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     // Chest: one potion more.
     EXPECT_EQ(std::stoi(w["potions"][449]), std::stoi(w["potions"][254]) + 1);
     // Sword: the rat dies, and experience rises as the hero takes what it left.
-    EXPECT_EQ(w["rat"][456], "alive");
-    EXPECT_EQ(w["rat"][519], "dead");
-    EXPECT_GT(std::stoi(w["xp"][519]), std::stoi(w["xp"][456]));
+    EXPECT_EQ(w["rat"][456 + d], "alive");
+    EXPECT_EQ(w["rat"][519 + d], "dead");
+    EXPECT_GT(std::stoi(w["xp"][519 + d]), std::stoi(w["xp"][456 + d]));
     // Purse: 20 gold.
-    EXPECT_EQ(std::stoi(w["gold"][569]), std::stoi(w["gold"][519]) + 20);
-    std::printf("gold before the kill %s, after the pick-ups %s\n", w["gold"][456].c_str(), w["gold"][519].c_str());
+    EXPECT_EQ(std::stoi(w["gold"][569 + d]), std::stoi(w["gold"][519 + d]) + 20);
+    std::printf("gold before the kill %s, after the pick-ups %s\n", w["gold"][456 + d].c_str(), w["gold"][519 + d].c_str());
     // Checkpoint: the slot written again, with the checkpoint's cell (16 + 6 x 20).
-    EXPECT_EQ(w["slot"][569].find("136 "), std::string::npos);
-    EXPECT_NE(w["slot"][649].find("checks 136 "), std::string::npos) << w["slot"][649];
-    EXPECT_NE(w["slot"][649].substr(0, w["slot"][649].find(' ')), w["slot"][569].substr(0, w["slot"][569].find(' ')));
+    EXPECT_EQ(w["slot"][569 + d].find("136 "), std::string::npos);
+    EXPECT_NE(w["slot"][649 + d].find("checks 136 "), std::string::npos) << w["slot"][649 + d];
+    EXPECT_NE(w["slot"][649 + d].substr(0, w["slot"][649 + d].find(' ')), w["slot"][569 + d].substr(0, w["slot"][569 + d].find(' ')));
     // Door: the forest of the present.
     EXPECT_EQ(level.back(), "Forest 1");
 }
