@@ -6,7 +6,10 @@
 # file per case (its failures and a last line "qv-case: passed|failed|skipped") and fails only
 # when it could not run them all (a crash, a failure outside any case). Each "<prefix><Suite>.<Case>"
 # entry reads its file back; it requires the batch as a fixture, so `ctest -R <case>` runs the batch
-# first. Variables set by the including file: QV_EXE, QV_PREFIX, QV_WORKDIR, QV_CASE_DIR, QV_ENV.
+# first. With QV_SHARDS above 1, "<prefix>batch.<i>" entries share the cases instead (see below).
+# QV_COST is the batches' expected seconds: ctest starts the costly ones first, so that the longest
+# does not start last. Variables set by the including file: QV_EXE, QV_PREFIX, QV_WORKDIR,
+# QV_CASE_DIR, QV_ENV, QV_SHARDS, QV_COST.
 
 if(NOT EXISTS "${QV_EXE}")
   add_test("${QV_PREFIX}NOT_BUILT" "${QV_PREFIX}NOT_BUILT")
@@ -21,11 +24,27 @@ if(NOT qv_rc EQUAL 0)
 endif()
 
 get_filename_component(qv_fixture "${QV_EXE}" NAME)
-add_test("${QV_PREFIX}batch" "${QV_EXE}")
-set_tests_properties("${QV_PREFIX}batch" PROPERTIES
-  ENVIRONMENT "${QV_ENV};QV_CASE_DIR=${QV_CASE_DIR}"
-  WORKING_DIRECTORY "${QV_WORKDIR}"
-  FIXTURES_SETUP "${qv_fixture}")
+if(QV_SHARDS GREATER 1)
+  # The cases split into QV_SHARDS processes (gtest's shards: case i goes to shard i modulo the
+  # count), which ctest runs side by side; each is a fixture of every case and writes the files of
+  # its own cases only.
+  math(EXPR qv_last "${QV_SHARDS} - 1")
+  foreach(i RANGE ${qv_last})
+    add_test("${QV_PREFIX}batch.${i}" "${QV_EXE}")
+    set_tests_properties("${QV_PREFIX}batch.${i}" PROPERTIES
+      ENVIRONMENT "${QV_ENV};QV_CASE_DIR=${QV_CASE_DIR};GTEST_TOTAL_SHARDS=${QV_SHARDS};GTEST_SHARD_INDEX=${i}"
+      WORKING_DIRECTORY "${QV_WORKDIR}"
+      FIXTURES_SETUP "${qv_fixture}"
+      COST "${QV_COST}")
+  endforeach()
+else()
+  add_test("${QV_PREFIX}batch" "${QV_EXE}")
+  set_tests_properties("${QV_PREFIX}batch" PROPERTIES
+    ENVIRONMENT "${QV_ENV};QV_CASE_DIR=${QV_CASE_DIR}"
+    WORKING_DIRECTORY "${QV_WORKDIR}"
+    FIXTURES_SETUP "${qv_fixture}"
+    COST "${QV_COST}")
+endif()
 
 string(REPLACE ";" "\\;" qv_list "${qv_list}")
 string(REPLACE "\n" ";" qv_lines "${qv_list}")

@@ -21,18 +21,33 @@
 
 namespace test_main {
 
-// With QV_CASE_DIR set (the "<layer>.batch" CTest entry), writes one file per case: its failures,
+// With QV_CASE_DIR set (the "<layer>.batch" CTest entries), writes one file per case: its failures,
 // then "qv-case: passed", "failed" or "skipped". The per-case CTest entries read them back, so the
 // program starts once per layer rather than once per case.
 class CaseFiles : public ::testing::EmptyTestEventListener {
 public:
     explicit CaseFiles(std::string dir) : dir_(std::move(dir)) {}
 
+    // The cases are chosen by now. Files of an earlier run must not stand for cases this run does
+    // not reach: a shard clears those of its own cases (the other shards write the rest of the
+    // folder), a whole run the folder.
+    void OnTestProgramStart(const ::testing::UnitTest& unit) override {
+        bool sharded = std::getenv("GTEST_TOTAL_SHARDS") != nullptr;
+        if (!sharded) std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        if (sharded)
+            for (int i = 0; i < unit.total_test_suite_count(); i++) {
+                const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+                for (int j = 0; j < suite.total_test_count(); j++)
+                    if (suite.GetTestInfo(j)->should_run()) std::filesystem::remove(path(*suite.GetTestInfo(j)));
+            }
+        // Programs that cases start (this one again, with a filter) run whole.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+    }
+
     void OnTestEnd(const ::testing::TestInfo& info) override {
-        std::string name = std::string(info.test_suite_name()) + "." + info.name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        std::FILE* f = std::fopen((dir_ + "/" + name + ".txt").c_str(), "w");
+        std::FILE* f = std::fopen(path(info).c_str(), "w");
         if (!f) return;
         const ::testing::TestResult* r = info.result();
         for (int i = 0; i < r->total_part_count(); i++) {
@@ -46,6 +61,13 @@ public:
     }
 
 private:
+    std::string path(const ::testing::TestInfo& info) const {
+        std::string name = std::string(info.test_suite_name()) + "." + info.name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        return dir_ + "/" + name + ".txt";
+    }
+
     std::string dir_;
 };
 
@@ -62,9 +84,6 @@ int main(int argc, char** argv) {
     if (caseDirEnv) unsetenv("QV_CASE_DIR");
     const char* caseDir = caseDirEnv ? caseDirText.c_str() : nullptr;
     if (caseDir) {
-        // Files of an earlier run must not stand for cases this run did not reach.
-        std::filesystem::remove_all(caseDir);
-        std::filesystem::create_directories(caseDir);
         ::testing::UnitTest::GetInstance()->listeners().Append(new test_main::CaseFiles(caseDir));
     }
 #ifdef QV_PLAY_TESTS

@@ -182,6 +182,10 @@ void Game::startGame(rt::Ref<State> s) {
 void Game::logError(const rt::Value& v) { rt::trace(v); }
 
 void Game::construct(rt::Ref<State> s) {
+    // A game that becomes current ends the one it replaces. The program disposes it first (restart,
+    // the title); a caller that does not would leave it held by the stage's event target, the
+    // engine's callbacks and its level runner, which holds it back: none of it would be freed.
+    if (inst && inst.get() != this && !inst->isDisposed) inst->dispose();
     canHeroDie = true;
     speed = 1.0;
     canSave = true;

@@ -459,6 +459,8 @@ bool Script::unreachable(int heldByCaller) const {
     return true;
 }
 
+size_t Script::liveCount() { return script_runner::registry().size(); }
+
 void Script::collect() {
     std::vector<rt::Ref<Script>> all;
     for (Script* s : script_runner::registry())

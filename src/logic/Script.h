@@ -5,6 +5,7 @@
 // hooks, and then runs the script's waiting functions by name or by value.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -95,6 +96,8 @@ public:
     // Whether nothing outside the runner's own structure holds it or its functions; `heldByCaller`
     // references to the runner itself are the caller's.
     bool unreachable(int heldByCaller) const;
+    // Runners alive now, disposed or not: tests compare it before and after a game.
+    static size_t liveCount();
 
     // The continuation rewrite.
     hscript::ExprRef buildAsync(const hscript::ExprRef& e);

@@ -515,6 +515,32 @@ TEST_F(GameTest, RestartsReturnLiveObjectsToTheirCount) {
     EXPECT_EQ(rt::Object::liveObjects(), live);
 }
 
+// A finished game frees its level runner, and all else it held: a game disposed (as going back to
+// the title does) and a game opened over the current one (as tests do), each with its runner in
+// the middle of a wait. The old runners were kept alive by their games before, and every later
+// frame walked them all.
+TEST_F(GameTest, FinishedGamesFreeTheirLevelRunners) {
+    auto open = [&] {
+        Game& g = startGame(stateAt("Library", 0));
+        ASSERT_TRUE(g.started);
+        ASSERT_TRUE(g.script && g.script->hasMethod(rt::String("chat")));
+        g.script->call(rt::String("chat"), {}, [] {});
+        frame();
+    };
+    // The first game loads what later games share (fonts, pictures, the texts).
+    open();
+    Game::inst->dispose();
+    Game::inst = nullptr;
+    EXPECT_EQ(logic::Script::liveCount(), 0u);
+    long objects = rt::Object::liveObjects();
+    for (int i = 0; i < 3; i++) open();
+    EXPECT_EQ(logic::Script::liveCount(), 1u);  // the current game's
+    Game::inst->dispose();
+    Game::inst = nullptr;
+    EXPECT_EQ(logic::Script::liveCount(), 0u);
+    EXPECT_EQ(rt::Object::liveObjects(), objects);
+}
+
 TEST_F(GameTest, RestartLaterOnlyWhileStillCurrent) {
     Game& g = startGame(stateAt("HouseInterior", 0));
     rt::Ref<Game> old(&g);

@@ -69,6 +69,7 @@ std::string slot(const char* level) {
 TEST(PlayTestActivesMore, CartRidesThroughTheMineDoorToTheBridgeAndTheHeroLeaves) {
     auto r = play::play(
         Scenario()
+            .halfScreen()
             .frames(260)
             .inSlot(0, slot("Mine"))
             .call(5, [] {
@@ -109,6 +110,7 @@ TEST(PlayTestActivesMore, CartRidesThroughTheMineDoorToTheBridgeAndTheHeroLeaves
 TEST(PlayTestActivesMore, LockedDoorTrunkSteleAndCoinBlock) {
     auto r = play::play(
         Scenario()
+            .halfScreen()
             .frames(580)
             .inSlot(0, slot("Workings"))
             .call(5, [] {

@@ -84,7 +84,7 @@ std::vector<std::string> otherErrors(const play::Report& r, int from, int to) {
 TEST(PlayTestAdventure, NewGamePlaysTheOpeningCutsceneAndWakesUpInTheHouse) {
     Scenario s;
     const int frames = MENU + 600;
-    s.throughTitle().frames(frames).watch("level", levelWatch).watch("story", [] {
+    s.throughTitle().halfScreen().frames(frames).watch("level", levelWatch).watch("story", [] {
         return std::string(seenCutscene("MagiMachines_pre") ? "pre " : "") +
                (levelFlag("FirstVillageInterior", "introDone") ? "introDone" : "");
     });
@@ -492,7 +492,7 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
 // new process, through the title, to the same level, position as saving rounds it, life, gold and
 // flags.
 TEST(PlayTestAdventure, ASaveLoadsBackInANewProcess) {
-    auto first = play::play(Scenario().frames(40).atChapter(Step::Jail).call(20, [] {
+    auto first = play::play(Scenario().halfScreen().frames(40).atChapter(Step::Jail).call(20, [] {
         Game& g = *Game::inst;
         placeHero(8.37, 6.61, 6);
         g.state->gold = 321;
@@ -505,7 +505,7 @@ TEST(PlayTestAdventure, ASaveLoadsBackInANewProcess) {
     ASSERT_NE(it, first.documents.end()) << first.text();
     std::string text = it->second;
     Scenario s;
-    s.frames(5 + LOAD + FADE + 10).watch("level", levelWatch).watch("bars", [] {
+    s.halfScreen().frames(5 + LOAD + FADE + 10).watch("level", levelWatch).watch("bars", [] {
         return levelFlag("Jail", "barsOpen") ? std::string("open") : std::string("-");
     });
     loadThroughTitle(s, 5, [text] {

@@ -56,6 +56,7 @@ std::string fmt(double v) {
 TEST(PlayTestEntity, PatrolSpawnPointAndTouchZone) {
     auto r = play::play(
         Scenario()
+            .halfScreen()
             .frames(260)
             .call(3,
                   [] {

@@ -35,6 +35,9 @@ public:
     // The screen's size in pixels (the program's --screen); the desktop's 1920 x 1080 by default.
     // A long run that reads no picture is cheaper on a small screen.
     Scenario& screen(int width, int height);
+    // Half the desktop's size each way: the game's zooms halve with it, so the camera shows the
+    // same part of the world as at the default size, with a quarter of the pixels to draw.
+    Scenario& halfScreen() { return screen(960, 540); }
 
     // Starts straight in the game from a slot whose file holds this text, or from the ready-made
     // state of a chapter, written into the slot before the game starts.

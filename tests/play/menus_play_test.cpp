@@ -65,9 +65,10 @@ void clearMonsters() {
     for (auto& e : gone) e->remove();
 }
 
-// Plays the scenario with the level's monsters taken away on its first frames.
+// Plays the scenario with the level's monsters taken away on its first frames, on half the
+// desktop's size each way (the pictures are read in the HUD's own pixels).
 play::Report playMenus(Scenario s) {
-    s.call(0, clearMonsters).call(1, clearMonsters);
+    s.halfScreen().call(0, clearMonsters).call(1, clearMonsters);
     return play::play(s);
 }
 

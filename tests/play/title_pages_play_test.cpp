@@ -122,7 +122,8 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
 TEST(PlayTestTitlePages, GameTitleGameLeavesTheObjectsAsBefore) {
     constexpr int CYCLE = 150;
     Scenario s;
-    s.frames(60 + 3 * CYCLE)
+    s.halfScreen()
+        .frames(60 + 3 * CYCLE)
         .watch("objects", [] {
             return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()) + " " +
                    (Game::inst ? "game" : "title");

@@ -117,7 +117,7 @@ TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
 // chapter's level with slot 0 and mode 0; the title is gone.
 TEST(PlayTestTitle, NewGameOnAnEmptySlotEntersTheFirstLevel) {
     Scenario s;
-    s.throughTitle().frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    s.throughTitle().halfScreen().frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
     press(s, MENU + 5, SDLK_RETURN);   // New game
     press(s, MENU + 15, SDLK_RETURN);  // slot 0 (empty)
     press(s, MENU + 25, SDLK_RETURN);  // the first mode
@@ -136,14 +136,14 @@ TEST(PlayTestTitle, NewGameOnAnEmptySlotEntersTheFirstLevel) {
 // A slot saved by one run (with 123 gold) is loaded by the next run through "Load game", which the
 // menu selects first when a save exists.
 TEST(PlayTestTitle, ASlotSavedByOneRunLoadsInTheNext) {
-    auto first = playGame(Scenario().frames(20).call(10, [] {
+    auto first = playGame(Scenario().halfScreen().frames(20).call(10, [] {
         Game::inst->state->gold = 123;
         Game::inst->save(true);
     }));
     auto it = first.documents.find("Qornval20.sav");
     ASSERT_NE(it, first.documents.end()) << first.text();
     Scenario s;
-    s.throughTitle().inSlot(0, it->second).frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    s.throughTitle().halfScreen().inSlot(0, it->second).frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
     press(s, MENU + 5, SDLK_RETURN);   // Load game (selected first)
     press(s, MENU + 15, SDLK_RETURN);  // slot 0
     auto r = playGame(s);
@@ -181,7 +181,7 @@ const char* const SLOT = "cy5:Statey12:currentLevely12:MagiMachinesy11:currentTi
 // confirmed and the page left by `leave` (confirm on "Confirm and exit", or cancel).
 play::Report repair(bool confirm) {
     Scenario s;
-    s.throughTitle().inSlot(0, SLOT).frames(MENU + 120).watch("title", titleWatch).watch("repair", repairButton);
+    s.throughTitle().halfScreen().inSlot(0, SLOT).frames(MENU + 120).watch("title", titleWatch).watch("repair", repairButton);
     const float zone[3][2] = {{0.5f, 0.05f}, {0.03f, 0.5f}, {0.97f, 0.5f}};  // top, left, right
     const int code[] = {1, 2, 1, 2, 0, 0, 1, 1, 2};  // as ui::title_codes::REPAIR
     int f = MENU + 2;

@@ -96,7 +96,7 @@ namespace windows_play_test {
 TEST(PlayTestWindows, LampsPuzzleSolvedThroughItsCursor) {
     SamplePng lamps("extra/enigma/lamps.png");
     ASSERT_TRUE(lamps.px) << "run from the build folder after the content generator";
-    auto sc = Scenario().frames(420).call(5, [] {
+    auto sc = Scenario().halfScreen().frames(420).call(5, [] {
         Game::inst->logic->enigma(nullptr, rt::String("lamps"), [](bool ok) {
             Game::inst->logic->setFlag(rt::String(ok ? "lampsSolved" : "lampsFailed"));
         });
