@@ -442,6 +442,33 @@ TEST_F(EntityTest, PushThresholdsTrunkIntoWaterAndTomb) {
     EXPECT_FALSE(g.heroApi->isLocked());
 }
 
+// The tomb stops just past 0.7 above where it was built, wherever in its cell it stands (checked
+// only on entering a new cell, one built on a whole cell slid on to about 1.4), near where an
+// already opened one is restored.
+TEST_F(EntityTest, TombSlidesSevenTenthsOnAndOffWholeCells) {
+    Game& g = start();
+    loadRows(entityData());
+    struct Case {
+        double x, y;
+    };
+    for (Case c : {Case{3.5, 10.0}, Case{6.5, 10.5}, Case{9.5, 10.3}, Case{12.5, 9.95}}) {
+        auto tomb = as<ent::active::PushingTomb>(make("PushingTomb", rt::Value(), c.x, c.y));
+        putHero(g, c.x, c.y + 0.9);
+        EXPECT_FALSE(tomb->pushAction(0.8)) << c.y;
+        for (int i = 0; i < 200 && tomb->moving; i++) step(g);
+        EXPECT_TRUE(tomb->pushed) << c.y;
+        EXPECT_FALSE(g.heroApi->isLocked()) << c.y;
+        // Past 0.7 by less than a step's slide.
+        EXPECT_GT(c.y - tomb->sprite->y, 0.7) << c.y;
+        EXPECT_LT(c.y - tomb->sprite->y, 0.75) << c.y;
+        auto opened = as<ent::active::PushingTomb>(make("PushingTomb", rt::Value(), c.x, c.y + 4));
+        opened->activate(true);
+        EXPECT_NEAR(c.y + 4 - opened->sprite->y, c.y - tomb->sprite->y, 0.05) << c.y;
+        tomb->remove();
+        opened->remove();
+    }
+}
+
 TEST_F(EntityTest, WaterSandMirrorAndCoinBlock) {
     Game& g = start();
     loadRows(entityData());

@@ -24,7 +24,9 @@
 #include "ent/active/Pushables.h"
 #include "game/CloudSave.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
 #include "game/State.h"
+#include "h2d/Text.h"
 #include "hxd/Save.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -399,6 +401,16 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
         .watch("hud", [] {
             return Game::inst && Game::inst->ui ? std::to_string(Game::inst->ui->width) : std::string("-");
         })
+        // The monsters' animations shown as a label because their sprites lack them.
+        .watch("labels", [] {
+            std::string out;
+            if (Game::inst)
+                for (auto& e : Game::inst->entities)
+                    if (e->kind.tag == ent::EntityKind::EMob && e->sprite && e->sprite->dummyAnimText &&
+                        e->sprite->dummyAnimText->parent)
+                        out += e->kind.name.utf8() + ":" + e->sprite->dummyAnimText->text.utf8() + " ";
+            return out;
+        })
         .screenshot(172, "village");
     loadThroughTitle(s, 5, [] { writeChapter(Step::Village); });
     // Lina (6, 4), from below.
@@ -446,6 +458,11 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     // East along the road, through the door at (19, 5).
     s.call(650 + d, [] { placeHero(17.5, 5.9, 6); });
     s.keyDown(655 + d, SDLK_RIGHT).keyUp(710 + d, SDLK_RIGHT);
+    // Every monster of the forest woken: each has the animations it plays.
+    s.call(740 + d, [] {
+        for (auto& e : std::vector<rt::Ref<ent::Entity>>(Game::inst->entities))
+            if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get())) slot->wakeup(false);
+    });
     auto r = play::run(s);
     auto& level = r.watches["level"];
     ASSERT_EQ(level.size(), size_t(frames)) << r.text();
@@ -486,6 +503,7 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     EXPECT_NE(w["slot"][649 + d].substr(0, w["slot"][649 + d].find(' ')), w["slot"][569 + d].substr(0, w["slot"][569 + d].find(' ')));
     // Door: the forest of the present.
     EXPECT_EQ(level.back(), "Forest 1");
+    EXPECT_EQ(w["labels"][frames - 1], "");
 }
 
 // A save made in a level (the jail, the hero moved, gold, life and flags changed) loads back in a

@@ -266,9 +266,10 @@ void PushingTomb::update(double dt) {
 void PushingTomb::checkPos() {
     int32_t cx, cy;
     pushables_impl::probeCell(*sprite, moving, cx, cy);
-    if (xchk == cx && ychk == cy) return;
     xchk = cx, ychk = cy;
-    if (!(sprite->y < startY - 0.7)) return;
+    // Arrival is tested every step, not only when the probe enters a new cell: gated by the cell,
+    // a tomb on a whole cell would slide on to the next one (about 1.4 instead of 0.7).
+    if (!moving || !(sprite->y < startY - 0.7)) return;
     moving.reset();
     stopSound();
     setActive(true);
