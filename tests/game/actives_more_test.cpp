@@ -165,7 +165,7 @@ TEST_F(ActivesField, FieldObjectsComeFromTheFactory) {
 }
 
 TEST_F(ActivesField, OnlyTheLimitBreakBladesCutTheBushOnce) {
-    Game& g = open(25.5, 17.5);
+    open(25.5, 17.5);
     loadRows();
     using P = ent::ProjectileKind;
     struct Case {
