@@ -58,32 +58,17 @@ constexpr int W = 160, H = 120;
 // The 3D model sprite's fixture with an offscreen engine, the game in the future era, a dim
 // directional light and a grey floor of 16 x 16 tiles at height 0, lit per pixel as the 3D levels
 // light their ground.
-class Actives3dPictures : public sprite3dtest::Sprite3dTest {
+class Actives3dPictures : public sprite3dtest::Sprite3dGlTest {
 protected:
-    Ref<h3d::Engine> gl;
-    h3d::scene::Scene* s3d = nullptr;
     Ref<h3d::mat::Texture> floorTex;
-    Ref<hxd::Pixels> pixels;
 
     void SetUp() override {
         Sprite3dTest::SetUp();
         if (IsSkipped()) return;
-        sdl::GL::makeOffscreenContext();
-        gl = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), W, H);
-        gl->init();
-        ASSERT_TRUE(gl->ready);
-        Game& g = start();
-        g.force3D = true;
-        g.state->currentTime = 2;
-        gl->backgroundColor = std::nullopt;
-        gl->begin();
-        while (sdl::GL::getError() != 0) {
-        }
-        s3d = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
-        ASSERT_TRUE(s3d);
+        openGl(W, H);
+        if (HasFatalFailure()) return;
+        Game::inst->state->currentTime = 2;
         auto* r = dynamic_cast<map::fx::Composite*>(s3d->renderer.get());
-        ASSERT_TRUE(r);
-        r->light = rt::create<h3d::scene::DirLight>(rt::create<h3d::Vector>(0.3, 1, -1), s3d);
         r->light->get_color()->set(0.1, 0.1, 0.1, 1);
         s3d->lightSystem->ambientLight->set(0.15, 0.15, 0.15, 1);
         s3d->lightSystem->perPixelLighting = true;
@@ -104,29 +89,11 @@ protected:
         cam.update();
     }
     void TearDown() override {
-        pixels = nullptr;
         if (floorTex) floorTex->dispose();
         floorTex = nullptr;
-        s3d = nullptr;
-        Sprite3dTest::TearDown();
-        if (gl) gl->dispose();
-        gl = nullptr;
-        h3d::Engine::CURRENT = nullptr;
+        closeGl();
     }
-    void render(const char* name) {
-        auto out = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-        out->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
-        gl->pushTarget(out);
-        gl->clear(int(0xFF000000u), 1.0);
-        s3d->render(*gl);
-        gl->popTarget();
-        pixels = out->capturePixels();
-        out->depthBuffer->dispose();
-        out->dispose();
-        EXPECT_EQ(sdl::GL::getError(), 0);
-        if (const char* png = std::getenv("QV_SCENE_PNG"))
-            h3d::impl::FrameCapture::writePng(*pixels, std::string(png) + "-actives-" + name + ".png");
-    }
+    void render(const char* name) { renderScene(W, H, std::string("actives-") + name); }
     // The screen pixel of a world point.
     std::pair<int, int> project(double x, double y, double z) const {
         const h3d::Matrix& m = *s3d->camera->m;

@@ -40,31 +40,15 @@ namespace {
 
 constexpr int W = 128, H = 96;
 
-class Sprite3dDrawTest : public sprite3dtest::Sprite3dTest {
+class Sprite3dDrawTest : public sprite3dtest::Sprite3dGlTest {
 protected:
-    Ref<h3d::Engine> gl;
-    h3d::scene::Scene* s3d = nullptr;
-    Ref<hxd::Pixels> pixels;
     int shots = 0;
 
     void SetUp() override {
         Sprite3dTest::SetUp();
         if (IsSkipped()) return;
-        sdl::GL::makeOffscreenContext();
-        gl = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), W, H);
-        gl->init();
-        ASSERT_TRUE(gl->ready);
-        Game& g = start();
-        g.force3D = true;
-        gl->backgroundColor = std::nullopt;
-        gl->begin();
-        while (sdl::GL::getError() != 0) {
-        }
-        s3d = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
-        ASSERT_TRUE(s3d);
-        auto* r = dynamic_cast<map::fx::Composite*>(s3d->renderer.get());
-        ASSERT_TRUE(r) << "the game's 3D scene draws through the game's renderer";
-        r->light = rt::create<h3d::scene::DirLight>(rt::create<h3d::Vector>(0.3, 1, -1), s3d);
+        openGl(W, H);
+        if (HasFatalFailure()) return;
         auto& c = *s3d->camera;
         c.pos->set(0, -10, 2);
         c.target->set(0, 0, 1.5);
@@ -75,28 +59,11 @@ protected:
         Sprite3d::meshCache.clear();
         Sprite3d::textures.clear();
         Sprite3d::animations.clear();
-        pixels = nullptr;
-        s3d = nullptr;
-        Sprite3dTest::TearDown();
-        if (gl) gl->dispose();
-        gl = nullptr;
-        h3d::Engine::CURRENT = nullptr;
+        closeGl();
     }
     void render() {
-        auto out = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-        out->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
-        gl->pushTarget(out);
-        gl->clear(int(0xFF000000u), 1.0);
-        s3d->render(*gl);
-        gl->popTarget();
-        pixels = out->capturePixels();
-        out->depthBuffer->dispose();
-        out->dispose();
-        EXPECT_EQ(sdl::GL::getError(), 0);
-        if (const char* png = std::getenv("QV_SCENE_PNG"))
-            h3d::impl::FrameCapture::writePng(*pixels, std::string(png) + "-sprite3d-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                                                           std::to_string(shots++) + ".png");
+        renderScene(W, H, std::string("sprite3d-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                              std::to_string(shots++));
     }
     static std::array<double, 3> rgb(const hxd::Pixels& px, int x, int y) {
         uint32_t c = uint32_t(px.getPixel(x, y));

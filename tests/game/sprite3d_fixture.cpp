@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "game/State.h"
 #include "h3d/Engine.h"
+#include "h3d/Vector.h"
+#include "h3d/impl/FrameCapture.h"
+#include "h3d/impl/GlDriver.h"
+#include "h3d/mat/DepthBuffer.h"
+#include "h3d/scene/Light.h"
+#include "h3d/scene/Scene.h"
+#include "hxd/Pixels.h"
+#include "map/fx/Composite.h"
+#include "sdl/GL.h"
 #include "h3d/anim/Animation.h"
 #include "h3d/impl/Driver.h"
 #include "h3d/impl/MemoryManager.h"
@@ -142,6 +152,47 @@ void Sprite3dTest::frames(Sprite3d& s, int n) {
         frame(1.0);
         if (s.obj) step(*s.obj, 1.0 / 60);
     }
+}
+
+void Sprite3dGlTest::openGl(int w, int h) {
+    sdl::GL::makeOffscreenContext();
+    gl = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), w, h);
+    gl->init();
+    ASSERT_TRUE(gl->ready);
+    Game& g = start();
+    g.force3D = true;
+    gl->backgroundColor = std::nullopt;
+    gl->begin();
+    while (sdl::GL::getError() != 0) {
+    }
+    s3d = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
+    ASSERT_TRUE(s3d);
+    auto* r = dynamic_cast<map::fx::Composite*>(s3d->renderer.get());
+    ASSERT_TRUE(r) << "the game's 3D scene draws through the game's renderer";
+    r->light = rt::create<h3d::scene::DirLight>(rt::create<h3d::Vector>(0.3, 1, -1), s3d);
+}
+
+void Sprite3dGlTest::closeGl() {
+    pixels = nullptr;
+    s3d = nullptr;
+    Sprite3dTest::TearDown();
+    if (gl) gl->dispose();
+    gl = nullptr;
+    h3d::Engine::CURRENT = nullptr;
+}
+
+void Sprite3dGlTest::renderScene(int w, int h, const std::string& name) {
+    auto out = rt::create<h3d::mat::Texture>(w, h, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+    out->depthBuffer = rt::create<h3d::mat::DepthBuffer>(w, h);
+    gl->pushTarget(out);
+    gl->clear(int(0xFF000000u), 1.0);
+    s3d->render(*gl);
+    gl->popTarget();
+    pixels = out->capturePixels();
+    out->depthBuffer->dispose();
+    out->dispose();
+    EXPECT_EQ(sdl::GL::getError(), 0);
+    if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*pixels, std::string(png) + "-" + name + ".png");
 }
 
 }  // namespace sprite3dtest

@@ -10,8 +10,15 @@
 #include "game_fixture.h"
 #include "hxd/fs/FileSystem.h"
 
+namespace h3d {
+class Engine;
+}
 namespace h3d::scene {
 class Object;
+class Scene;
+}
+namespace hxd {
+class Pixels;
 }
 
 namespace sprite3dtest {
@@ -44,6 +51,23 @@ protected:
     static void step(h3d::scene::Object& o, double dt);
     // Frames of the game and of the sprite's model, each 1/60 s.
     void frames(Sprite3d& s, int n);
+};
+
+// The same with a real GL engine offscreen (Mesa) of w x h pixels, the game in 3D, its scene drawn
+// through the game's renderer under a directional light: for tests that read pixels back.
+class Sprite3dGlTest : public Sprite3dTest {
+protected:
+    rt::Ref<h3d::Engine> gl;
+    h3d::scene::Scene* s3d = nullptr;
+    rt::Ref<hxd::Pixels> pixels;
+
+    // Call from SetUp after Sprite3dTest::SetUp (fatal failures end the set-up).
+    void openGl(int w, int h);
+    // Call from TearDown in place of Sprite3dTest::TearDown.
+    void closeGl();
+    // Draws the scene into a w x h target and reads it into `pixels`; with QV_SCENE_PNG set, also
+    // writes it to "<QV_SCENE_PNG>-<name>.png".
+    void renderScene(int w, int h, const std::string& name);
 };
 
 }  // namespace sprite3dtest
