@@ -32,6 +32,7 @@
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "map/ZLevel3d.h"
+#include "play/actives_play.h"
 #include "play/harness.h"
 #include "rt/Error.h"
 
@@ -41,24 +42,9 @@ using play::Scenario;
 
 namespace {
 
-ent::active::Active* find(const char* id) {
-    if (!Game::inst) return nullptr;
-    for (auto& e : Game::inst->entities)
-        if (auto* a = dynamic_cast<ent::active::Active*>(e.get()); a && a->id == rt::String(id)) return a;
-    return nullptr;
-}
-
-template <class T>
-T* get(const char* id) {
-    auto* t = dynamic_cast<T*>(find(id));
-    if (!t) rt::throwError(rt::Value(rt::String("no object ") + rt::String(id)));
-    return t;
-}
-
-void put(double x, double y) {
-    Game::inst->hero->sprite->set_x(x);
-    Game::inst->hero->sprite->set_y(y);
-}
+using playactives::find;
+using playactives::get;
+using playactives::put;
 
 void callScript(const char* name) { Game::inst->script->call(rt::String(name), {}, [] {}); }
 

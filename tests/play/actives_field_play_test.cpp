@@ -12,6 +12,7 @@
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "play/actives_play.h"
 #include "play/harness.h"
 #include "rt/Error.h"
 
@@ -21,16 +22,8 @@ using play::Scenario;
 
 namespace {
 
-ent::active::Active* find(const char* id) {
-    for (auto& e : Game::inst->entities)
-        if (auto* a = dynamic_cast<ent::active::Active*>(e.get()); a && a->id == rt::String(id)) return a;
-    return nullptr;
-}
-
-void put(double x, double y) {
-    Game::inst->hero->sprite->set_x(x);
-    Game::inst->hero->sprite->set_y(y);
-}
+using playactives::find;
+using playactives::put;
 
 const char* kSlot = "cy5:Statey12:currentLevely6:Quarryy11:currentTimei1y9:saveIndexzy5:heroXd3.5y5:heroYd7.5g";
 

@@ -20,6 +20,7 @@
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
+#include "play/actives_play.h"
 #include "play/harness.h"
 #include "rt/Error.h"
 
@@ -29,23 +30,9 @@ using play::Scenario;
 
 namespace {
 
-ent::active::Active* find(const char* id) {
-    for (auto& e : Game::inst->entities)
-        if (auto* a = dynamic_cast<ent::active::Active*>(e.get()); a && a->id == rt::String(id)) return a;
-    return nullptr;
-}
-
-template <class T>
-T* get(const char* id) {
-    auto* t = dynamic_cast<T*>(find(id));
-    if (!t) rt::throwError(rt::Value(rt::String("no object ") + rt::String(id)));
-    return t;
-}
-
-void put(double x, double y) {
-    Game::inst->hero->sprite->set_x(x);
-    Game::inst->hero->sprite->set_y(y);
-}
+using playactives::find;
+using playactives::get;
+using playactives::put;
 
 // The hero's action at an object, with the hero's own lock as its start.
 void act(const char* id) {

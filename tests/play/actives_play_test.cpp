@@ -15,6 +15,7 @@
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
+#include "play/actives_play.h"
 #include "play/harness.h"
 #include "rt/Error.h"
 
@@ -24,11 +25,8 @@ using play::Scenario;
 
 namespace {
 
-ent::active::Active* find(const char* id) {
-    for (auto& e : Game::inst->entities)
-        if (auto* a = dynamic_cast<ent::active::Active*>(e.get()); a && a->id == rt::String(id)) return a;
-    return nullptr;
-}
+using playactives::find;
+using playactives::put;
 
 // The hero's action button at an object: the hero stands in front of it and acts.
 void actAt(const char* id) {
@@ -38,11 +36,6 @@ void actAt(const char* id) {
     g.hero->sprite->set_x(a->sprite->x);
     g.hero->sprite->set_y(a->sprite->y + 1);
     a->heroAction(nullptr, nullptr);
-}
-
-void put(double x, double y) {
-    Game::inst->hero->sprite->set_x(x);
-    Game::inst->hero->sprite->set_y(y);
 }
 
 std::string fmt(double v) {

@@ -31,6 +31,7 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "ui/UI.h"
+#include "play/actives_play.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
 #include "rt/Error.h"
@@ -42,6 +43,8 @@ namespace adventure_play_test {
 using play::Scenario;
 
 namespace {
+
+constexpr auto findActive = playactives::find;
 
 // The logos, the game logo and the flash are over by then.
 constexpr int MENU = 660;
@@ -186,13 +189,6 @@ void placeHero(double x, double y, int dir) {
     g.hero->sprite->set_x(x);
     g.hero->sprite->set_y(y);
     if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
-}
-
-ent::active::Active* findActive(const char* id) {
-    if (!Game::inst) return nullptr;
-    for (auto& e : Game::inst->entities)
-        if (auto* a = dynamic_cast<ent::active::Active*>(e.get()); a && a->id == rt::String(id)) return a;
-    return nullptr;
 }
 
 std::string activeWatch(const char* id, const char* on, const char* off) {
