@@ -70,6 +70,34 @@ protected:
         if (oldTexts) Texts::DATA = oldTexts;
         GameTest::TearDown();
     }
+    // The game on a GPU engine (Mesa) of w x h, so that its fonts' and pictures' textures live
+    // there; endGpu disposes the runner, the game and (with the loader's textures) the engine, and
+    // puts the engine before back.
+    rt::Ref<h3d::Engine> gpu, savedEngine;
+    hxd::EngineApi* savedApi = nullptr;
+    void beginGpu(int w, int h) {
+        savedEngine = h3d::Engine::CURRENT;
+        savedApi = hxd::EngineApi::CURRENT;
+        sdl::GL::makeOffscreenContext();
+        gpu = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), w, h);
+        gpu->init();
+        ASSERT_TRUE(gpu->ready);
+        gpu->begin();
+        h3d::Engine::CURRENT = gpu;
+        hxd::EngineApi::CURRENT = gpu.get();
+    }
+    void endGpu(bool disposeEngine) {
+        if (cut) cut->dispose();
+        cut = nullptr;
+        if (Game::inst) Game::inst->dispose();
+        Game::inst = nullptr;
+        if (disposeEngine) {
+            hxd::Res::get_loader()->dispose();
+            gpu->dispose();
+        }
+        h3d::Engine::CURRENT = savedEngine;
+        hxd::EngineApi::CURRENT = savedApi;
+    }
     void load(const std::string& src) {
         if (cut) cut->dispose();
         log.clear();
@@ -455,16 +483,9 @@ TEST_F(ScriptStagedTest, NewMakesWorldObjects) {
 // On the GPU (Mesa): the ending bars with a credits line, and the alarm's red overlay over the
 // world, at the engine's size.
 TEST_F(ScriptStagedTest, EndingBarsAndAlarmPictures) {
-    // The game is made on the GPU engine, so that its fonts' textures live there.
-    rt::Ref<h3d::Engine> saved = h3d::Engine::CURRENT;
-    auto* savedApi = hxd::EngineApi::CURRENT;
-    sdl::GL::makeOffscreenContext();
-    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 320, 200);
-    engine->init();
-    ASSERT_TRUE(engine->ready);
-    engine->begin();
-    h3d::Engine::CURRENT = engine;
-    hxd::EngineApi::CURRENT = engine.get();
+    beginGpu(320, 200);
+    if (HasFatalFailure()) return;
+    auto& engine = gpu;
     Game& g = startGame(stateAt("Walls", 0));
     auto render = [&](h2d::Scene& s) {
         auto t = rt::create<h3d::mat::Texture>(320, 200, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
@@ -523,12 +544,7 @@ TEST_F(ScriptStagedTest, EndingBarsAndAlarmPictures) {
         for (int sh : {16, 8, 0})
             EXPECT_NEAR((h >> sh) & 0xFF, (((0x406040 >> sh) & 0xFF) + ((f >> sh) & 0xFF)) / 2.0, 2) << x << "," << y;
     }
-    if (cut) cut->dispose();
-    cut = nullptr;
-    if (Game::inst) Game::inst->dispose();
-    Game::inst = nullptr;
-    h3d::Engine::CURRENT = saved;
-    hxd::EngineApi::CURRENT = savedApi;
+    endGpu(false);
 }
 
 }  // namespace script_api_staged_test
@@ -538,15 +554,9 @@ namespace script_api_staged_test {
 // On the GPU: a status icon bobs above its character's head, and teleport's picture of the old
 // level melts away over the new one.
 TEST_F(ScriptStagedTest, StatusIconAndTeleportPictures) {
-    rt::Ref<h3d::Engine> saved = h3d::Engine::CURRENT;
-    auto* savedApi = hxd::EngineApi::CURRENT;
-    sdl::GL::makeOffscreenContext();
-    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 320, 200);
-    engine->init();
-    ASSERT_TRUE(engine->ready);
-    engine->begin();
-    h3d::Engine::CURRENT = engine;
-    hxd::EngineApi::CURRENT = engine.get();
+    beginGpu(320, 200);
+    if (HasFatalFailure()) return;
+    auto& engine = gpu;
     Game& g = startGame(stateAt("Walls", 0));
     // The scenes drawn in order over one picture.
     auto render = [&](std::initializer_list<h2d::Scene*> scenes) {
@@ -631,15 +641,8 @@ TEST_F(ScriptStagedTest, StatusIconAndTeleportPictures) {
     EXPECT_EQ(text(), "melted");
     // Nothing of the picture is left on the HUD.
     EXPECT_EQ(hud.children.size(), hudChildren);
-    if (cut) cut->dispose();
-    cut = nullptr;
-    if (Game::inst) Game::inst->dispose();
-    Game::inst = nullptr;
     // The pictures loaded meanwhile hold textures of this engine.
-    hxd::Res::get_loader()->dispose();
-    engine->dispose();
-    h3d::Engine::CURRENT = saved;
-    hxd::EngineApi::CURRENT = savedApi;
+    endGpu(true);
 }
 
 }  // namespace script_api_staged_test
