@@ -20,6 +20,7 @@
 #include "h3d/scene/Object.h"
 #include "map/Chunk.h"
 #include "map/ZLevel3d.h"
+#include "play/foreland_slot.h"
 #include "play/harness.h"
 
 namespace level3d_play_test {
@@ -83,17 +84,7 @@ std::string cachedMips() {
 }  // namespace
 
 TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
-    // A save at the Foreland of the futur period, entered at its anchor, its script's first visit
-    // already seen.
-    auto s = rt::create<State>();
-    s->currentLevel = rt::String("Foreland");
-    s->currentTime = 2;
-    s->startAnchor = rt::String("hilltop");
-    s->saveIndex = 0;
-    auto rec = s->getLevel(rt::String("Foreland"));
-    if (!rec->flags) rec->flags = rt::create<rt::StringMap>();
-    rec->flags->set(rt::String("futurSeen"), rt::Value(true));
-    const std::string slot = s->serializeWithoutPrevSave().utf8();
+    const std::string slot = play::forelandSlot();
     // After the first picture the player runs right for a while.
     auto r = play::play(Scenario()
                             .frames(64)

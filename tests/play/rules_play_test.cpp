@@ -26,6 +26,7 @@
 #include "logic/Script.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
+#include "play/foreland_slot.h"
 #include "play/harness.h"
 #include "rt/Array.h"
 #include "ui/UI.h"
@@ -178,14 +179,6 @@ TEST(PlayTestRules, TheWorldTurnsGreyAfterTheHerosDeath) {
 // In the 3D Foreland the received item turns above the hero in its glow while the camera comes
 // close: at the show step it is on screen, where the frame before showed other colours.
 TEST(PlayTestRules, TheReceivedItemTurnsAboveTheHeroIn3D) {
-    auto s = rt::create<State>();
-    s->currentLevel = rt::String("Foreland");
-    s->currentTime = 2;
-    s->startAnchor = rt::String("hilltop");
-    s->saveIndex = 0;
-    auto rec = s->getLevel(rt::String("Foreland"));
-    if (!rec->flags) rec->flags = rt::create<rt::StringMap>();
-    rec->flags->set(rt::String("futurSeen"), rt::Value(true));
     // The item's place on screen, once shown.
     auto shown = [] {
         Game* g = Game::inst.get();
@@ -200,7 +193,7 @@ TEST(PlayTestRules, TheReceivedItemTurnsAboveTheHeroIn3D) {
     auto r = play::play(Scenario()
                             .frames(200)
                             .screen(480, 270)
-                            .inSlot(0, s->serializeWithoutPrevSave().utf8())
+                            .inSlot(0, play::forelandSlot())
                             // Down on the meadow, where the camera has room above the hero.
                             .call(10, [] {
                                 Sprite& h = *Game::inst->hero->sprite;
