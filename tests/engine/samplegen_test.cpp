@@ -4,6 +4,7 @@
 // pack refuses a path found in both of its folders.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -55,7 +56,8 @@ std::map<std::string, std::string> filesUnder(const fs::path& dir) {
 struct Generated {
     fs::path dir;
     test::ToolRun run;
-    double seconds = 0;
+    double seconds = 0;      // CPU time of the run (user and system), steady under machine load
+    double wallSeconds = 0;
     std::map<std::string, std::string> files;
 };
 
@@ -66,9 +68,16 @@ const Generated* generated() {
         if (!src || !std::getenv("QV_TOOLS")) return r;
         r->dir = fs::temp_directory_path() / ("qv_samplegen_" + std::to_string(::getpid()));
         fs::remove_all(r->dir);
+        auto cpu = [] {
+            rusage u{};
+            ::getrusage(RUSAGE_CHILDREN, &u);
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        double cpuStart = cpu();
         auto start = std::chrono::steady_clock::now();
         r->run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + r->dir.string());
-        r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r->wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r->seconds = cpu() - cpuStart;
         if (r->run.status == 0) r->files = filesUnder(r->dir);
         fs::remove_all(r->dir);
         return r;
@@ -117,7 +126,7 @@ bool isText(const std::string& path) {
 
 TEST(SampleContent, TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget) {
     QV_NEED_GENERATED();
-    std::printf("qornval-samplegen: %zu files in %.2f s\n", g->files.size(), g->seconds);
+    std::printf("qornval-samplegen: %zu files in %.2f s of CPU (%.2f s wall)\n", g->files.size(), g->seconds, g->wallSeconds);
     EXPECT_LT(g->seconds, 10.0);
     // The build's own run (the tests' working directory is the build folder).
     if (!fs::is_directory("samples-gen")) GTEST_SKIP() << "no samples-gen in the working directory";
