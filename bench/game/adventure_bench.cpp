@@ -5,10 +5,12 @@
 //   draw calls it makes (counted by the engine). Run with SDL_VIDEODRIVER=offscreen (or on a
 //   display) the engine draws through GL and the driver's submission time is in the figure; the
 //   counter "gl" says which;
-// - loading each level of the adventure's chapters (the level change of the game object);
+// - loading each level of the adventure's chapters (the level change of the game object), the
+//   first entry of each timed apart from the later ones;
 // - 20,000 frames in "Forest" under random input: resident memory at frame 20,000 against 2,000.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,12 @@ double threadCpuNs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
 }
 
 long residentKiB() {
@@ -161,6 +170,29 @@ void BM_AdventureLoadLevel(benchmark::State& st) {
     auto& l = LEVELS[st.range(0)];
     st.SetLabel(std::string(l.first) + " " + std::to_string(l.second));
     if (!enter("FirstVillage", 1)) return st.SkipWithError("no sample database");
+    // The first entry decodes and uploads what later entries find cached: it is timed apart
+    // (wall and this thread's processor time), once per level and period in the process, and
+    // reported with every run of the benchmark (Google Benchmark calls it more than once).
+    // Its minor page faults are counted too: on a machine where touching fresh memory is dear,
+    // they are most of it.
+    struct First { double ms, cpuMs, faults; };
+    static std::map<std::string, First> firsts = {{"FirstVillage 1", {0, 0, 0}}};
+    std::string label = std::string(l.first) + " " + std::to_string(l.second);
+    if (!firsts.count(label)) {
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = threadCpuNs();
+        long f0 = minorFaults();
+        enter(l.first, l.second);
+        double cpu = (threadCpuNs() - c0) / 1e6;
+        double faults = double(minorFaults() - f0);
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+        firsts[label] = {double(us.count()) / 1e3, cpu, faults};
+    }
+    if (label != "FirstVillage 1") {
+        st.counters["first_ms"] = firsts[label].ms;
+        st.counters["first_cpu_ms"] = firsts[label].cpuMs;
+        st.counters["first_faults"] = firsts[label].faults;
+    }
     for (auto _ : st) enter(l.first, l.second);
 }
 BENCHMARK(BM_AdventureLoadLevel)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
