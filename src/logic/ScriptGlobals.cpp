@@ -11,6 +11,7 @@
 #include "game/GameProps.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
+#include "h2d/Console.h"
 #include "h2d/HtmlText.h"
 #include "hxd/Math.h"
 #include "hxd/Rand.h"
@@ -30,6 +31,7 @@
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "logic/ScriptEntity.h"
+#include "ui/UI.h"
 #include "rt/Array.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
@@ -511,10 +513,15 @@ Value ScriptGlobals::__leave(Args) {
 }
 
 Value ScriptGlobals::__stack(Args) {
-    // The HUD's console stands in as the trace log until the HUD lands.
+    // To the HUD's console; without a game and its HUD (tools, tests) to the trace log.
     auto& st = script_globals::runner(*this).stack;
-    rt::trace(Value(String("SCRIPT STACK ") + String(std::to_string(st.size()))));
-    for (auto& n : st) rt::trace(Value(n));
+    h2d::Console* console = Game::inst && Game::inst->ui ? Game::inst->ui->console.get() : nullptr;
+    auto write = [&](const String& line) {
+        if (console) console->log(line);
+        else rt::trace(Value(line));
+    };
+    write(String("SCRIPT STACK ") + String(std::to_string(st.size())));
+    for (auto& n : st) write(n);
     return Value();
 }
 

@@ -1,5 +1,5 @@
-// Stand-in for a tween until the rules service lands: something the game advances once a frame
-// until it removes itself from the game's tweens.
+// A tween: something the game advances once a frame until it removes itself from the game's
+// tweens.
 #pragma once
 
 #include "rt/Function.h"

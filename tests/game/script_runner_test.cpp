@@ -16,11 +16,14 @@
 #include "logic/Script.h"
 #include "logic/ScriptGlobals.h"
 #include "logic/ScriptInterp.h"
+#include "h2d/Console.h"
+#include "h2d/HtmlText.h"
 #include "hscript/Parser.h"
 #include "rt/Array.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
 #include "rt/rt.h"
+#include "ui/UI.h"
 
 namespace script_runner_test {
 
@@ -457,6 +460,20 @@ TEST_F(ScriptGameTest, ResumeRunsGameUpdates) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(updates, 12);  // 2 s are 12 steps of 1/6 s
     g.event->clear(true);
+    cut->dispose();
+}
+
+// _stack writes the names of the functions under way to the HUD's console, outermost first.
+TEST_F(ScriptGameTest, StackGoesToTheHudsConsole) {
+    Game& g = startGame(stateAt("Library", 0));
+    ASSERT_TRUE(g.ui && g.ui->console);
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function main() { inner(); } function inner() { _stack(); }"));
+    cut->call(String("main"), {}, [] {});
+    std::string shown = g.ui->console->logTxt->text.utf8();
+    size_t head = shown.find("SCRIPT STACK 2"), outer = shown.find("main"), in = shown.find("inner");
+    EXPECT_NE(head, std::string::npos) << shown;
+    EXPECT_TRUE(head < outer && outer < in && in != std::string::npos) << shown;
     cut->dispose();
 }
 
