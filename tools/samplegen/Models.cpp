@@ -90,7 +90,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::cylinder("stripes.png"))));
+                // The game's cylinders carry no animation events: "start" and "half", which the
+                // model tools' sample shows, mean nothing to the game and would only be traced.
+                auto cylinder = hmdsample::cylinder("stripes.png");
+                for (auto& a : cylinder->animations) a.events.reset();
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*cylinder)));
                 writeOutput(outDir, folder + "stripes.png", models_detail::pngOf(*hmdsample::cylinderTexture()));
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
