@@ -1,5 +1,6 @@
 #include "ent/fx/Pace.h"
 
+#include "ent/Entity.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
 #include "h3d/anim/Animation.h"
@@ -24,6 +25,21 @@ void advanceModelAnim(Sprite& s, double seconds) {
 bool playsModelAnim(const Sprite& s) {
     auto* s3 = dynamic_cast<const Sprite3d*>(&s);
     return s3 && s3->obj && s3->obj->currentAnimation;
+}
+
+std::optional<double> modelEffectStep(Entity& e, double dt) {
+    // A kind without a model animation would never end: it leaves at its first step.
+    if (!playsModelAnim(*e.sprite)) {
+        e.remove();
+        return std::nullopt;
+    }
+    double own = effectStep(e.game, dt);
+    if (own != dt) {
+        rt::Ref<Entity> keep(&e);
+        advanceModelAnim(*e.sprite, (own - dt) / 60);
+        if (e.isRemoved()) return std::nullopt;  // the extra advance reached the end
+    }
+    return own;
 }
 
 }  // namespace ent::fx

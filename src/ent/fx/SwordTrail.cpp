@@ -27,18 +27,7 @@ void SwordTrail::init() {
 }
 
 void SwordTrail::update(double dt) {
-    // A kind without a model animation would never end: it leaves at its first step.
-    if (!playsModelAnim(*sprite)) {
-        remove();
-        return;
-    }
-    double own = effectStep(game, dt);
-    if (own != dt) {
-        rt::Ref<Entity> keep(this);
-        advanceModelAnim(*sprite, (own - dt) / 60);
-        if (isRemoved()) return;  // the extra advance reached the end
-    }
-    Entity::update(own);
+    if (auto own = modelEffectStep(*this, dt)) Entity::update(*own);
 }
 
 }  // namespace ent::fx

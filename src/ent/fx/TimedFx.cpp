@@ -19,18 +19,7 @@ void TimedFx::init() {
 }
 
 void TimedFx::update(double dt) {
-    // A kind without a model animation would never end: it leaves at its first step.
-    if (!playsModelAnim(*sprite)) {
-        remove();
-        return;
-    }
-    double own = effectStep(game, dt);
-    if (own != dt) {
-        rt::Ref<Entity> keep(this);
-        advanceModelAnim(*sprite, (own - dt) / 60);
-        if (isRemoved()) return;  // the extra advance reached the end
-    }
-    Entity::update(own);
+    if (auto own = modelEffectStep(*this, dt)) Entity::update(*own);
 }
 
 }  // namespace ent::fx
