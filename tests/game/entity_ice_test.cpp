@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entity_fixture.h"
+#include "scene_capture.h"
 
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,6 @@
 #include "h2d/SpriteBatch.h"
 #include "h2d/Tile.h"
 #include "h3d/Engine.h"
-#include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/EngineApi.h"
@@ -28,31 +28,11 @@ using entitytest::EntityTest;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using scenecapture::Rgb;
+using scenecapture::at;
+using scenecapture::render;
 
-// The pixel at (x, y) from the top of a capture stored bottom row first.
-Rgb at(const hxd::Pixels& p, int x, int y) {
-    const uint8_t* d = p.bytes->data.data() + ((p.height - 1 - y) * p.width + x) * 4;
-    return {d[0], d[1], d[2]};
-}
-
-rt::Ref<hxd::Pixels> render(h3d::Engine& e, h2d::Scene& s) {
-    auto t = rt::create<h3d::mat::Texture>(64, 64, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    e.pushTarget(t);
-    e.clear(int(0xFF000000));
-    s.render(e);
-    e.popTarget();
-    auto px = t->capturePixels();
-    t->dispose();
-    return px;
-}
-
-void save(const hxd::Pixels& p, const char* label) {
-    if (const char* dir = std::getenv("QV_PICTURES"))
-        h3d::impl::FrameCapture::writePng(p, std::string(dir) + "/EntityIce." + label + ".png");
-}
+void save(const hxd::Pixels& p, const char* label) { scenecapture::save(p, std::string("EntityIce.") + label); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zmob_fixture.h"
+#include "scene_capture.h"
 
 #include <cstdlib>
 #include <string>
@@ -15,7 +16,6 @@
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
 #include "h3d/Engine.h"
-#include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/EngineApi.h"
@@ -29,28 +29,11 @@ using zmobtest::ZMobTest;
 
 namespace {
 
+using scenecapture::Rgb;
+using scenecapture::at;
+using scenecapture::render;
+
 constexpr int SIZE = 160;  // 10 × 10 cells
-
-struct Rgb {
-    int r, g, b;
-};
-
-// The pixel at (x, y) from the top of a capture stored bottom row first.
-Rgb at(const hxd::Pixels& p, int x, int y) {
-    const uint8_t* d = p.bytes->data.data() + ((p.height - 1 - y) * p.width + x) * 4;
-    return {d[0], d[1], d[2]};
-}
-
-rt::Ref<hxd::Pixels> render(h3d::Engine& e, h2d::Scene& s) {
-    auto t = rt::create<h3d::mat::Texture>(SIZE, SIZE, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    e.pushTarget(t);
-    e.clear(int(0xFF000000));
-    s.render(e);
-    e.popTarget();
-    auto px = t->capturePixels();
-    t->dispose();
-    return px;
-}
 
 }  // namespace
 
@@ -75,9 +58,8 @@ TEST_F(ZMobTest, BombCrossOnScreenStopsAtTheWall) {
         g.level->root2d->add(wall, 0);
         auto b = rt::create<ent::z::fx::Bomb>(false, false, 4.5, 4.5);
         b->doExplode();
-        auto px = render(*engine, *scene);
-        if (const char* dir = std::getenv("QV_PICTURES"))
-            h3d::impl::FrameCapture::writePng(*px, std::string(dir) + "/ZBomb.cross.png");
+        auto px = render(*engine, *scene, SIZE);
+        scenecapture::save(*px, "ZBomb.cross");
         // Cell by cell along row 4 and column 4: '#' flame (grey), 'w' the wall, '.' nothing.
         auto cellAt = [&](int cx, int cy) {
             Rgb c = at(*px, cx * 16 + 8, cy * 16 + 8);
@@ -96,7 +78,7 @@ TEST_F(ZMobTest, BombCrossOnScreenStopsAtTheWall) {
         EXPECT_EQ(cellAt(7, 7), '.');
         // The flames play out and leave nothing behind.
         step(g, 1, 60);
-        auto after = render(*engine, *scene);
+        auto after = render(*engine, *scene, SIZE);
         EXPECT_EQ(at(*after, 2 * 16 + 8, 4 * 16 + 8).r, 0);
         EXPECT_TRUE(b->isRemoved());
         scene->dispose();
