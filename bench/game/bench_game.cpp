@@ -94,4 +94,17 @@ Game& start(const char* level, int time, double heroX, double heroY) {
     return *Game::inst;
 }
 
+std::string levelDocument(const std::string& row, const std::string& tileSet) {
+    auto sheet = [](const char* name, const std::string& cols, const std::string& lines, const std::string& extra = "") {
+        return std::string("{\"name\":\"") + name + "\",\"columns\":[" + cols + "],\"lines\":[" + lines + "]" + extra + "}";
+    };
+    std::string id = "{\"name\":\"id\",\"typeStr\":\"0\"}";
+    return "{\"sheets\":[" + sheet("collide", id, "{\"id\":\"No\"},{\"id\":\"Full\"}") + "," + sheet("stats", "", "") + "," +
+           sheet("monster", id, "") + "," + sheet("npc", id, "") + "," + sheet("active", id, "") + "," + sheet("item", id, "") +
+           "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," + sheet("deck", id, "") + "," +
+           sheet("levelEntry", id, "{\"id\":\"Bench\",\"kind\":0}") + "," +
+           sheet("levelData", "", row, ",\"props\":{\"level\":{\"tileSets\":{\"bench/tiles.png\":" + tileSet + "}}}") +
+           "],\"customTypes\":[]}";
+}
+
 }  // namespace bench_game

@@ -4,6 +4,8 @@
 // the database's levels.
 #pragma once
 
+#include <string>
+
 #include "game/Game.h"
 
 namespace bench_game {
@@ -15,5 +17,10 @@ extern bool withGl;
 // Starts a game in the level at the period, the hero at (heroX, heroY) or at the level's start
 // when negative, and runs the frame loop's passes until it has started.
 Game& start(const char* level, int time, double heroX = -1, double heroY = -1);
+
+// A database document of one level "Bench" (entry of kind 0): the levelData row `row` (JSON), its
+// tile set "bench/tiles.png" described by `tileSet` (JSON: stride, sets, props), the collide sheet
+// with "No" and "Full", and the other sheets the game reads empty.
+std::string levelDocument(const std::string& row, const std::string& tileSet);
 
 }  // namespace bench_game

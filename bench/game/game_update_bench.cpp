@@ -164,8 +164,8 @@ Field& field() {
         do {
             cx = 1 + int(rnd() * (N - 2)), cy = 1 + int(rnd() * (N - 2));
         } while (lv.collideTag->cells[size_t(cx + cy * N)] != map::CollideKind::No);
-        auto e = rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat")),
-                                         cx + 0.5, cy + 0.5);
+        // Plain entities: a monster kind would size its bounds from a sheet this database lacks.
+        auto e = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), cx + 0.5, cy + 0.5);
         e->remove();  // not updated by the game's frames: only this benchmark moves them
         e->collideBounds->set(-0.3, -0.3, 0.3, 0.3);
         g.collides.push_back(e);

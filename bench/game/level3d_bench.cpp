@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_game.h"
 #include "game/frame_sheets.h"
 
 #include "ent/Asset3D.h"
@@ -68,19 +69,7 @@ struct Fixture {
                           layer("ground", ground) + "],\"backgrounds\":[],\"collide\":\"" + hxtest::base64(collide) +
                           "\",\"tileProps\":[],\"triggers\":[],\"actives\":[],\"npcs\":[],\"monsters\":[],"
                           "\"props\":{\"layers\":[{\"l\":\"ground\",\"p\":{\"mode\":\"ground\",\"alpha\":1}}],\"tileSize\":16}}";
-        auto sheet = [](const char* name, const std::string& cols, const std::string& lines, const std::string& extra = "") {
-            return std::string("{\"name\":\"") + name + "\",\"columns\":[" + cols + "],\"lines\":[" + lines + "]" + extra + "}";
-        };
-        std::string id = "{\"name\":\"id\",\"typeStr\":\"0\"}";
-        std::string doc = "{\"sheets\":[" + sheet("collide", id, "{\"id\":\"No\"},{\"id\":\"Full\"}") + "," + sheet("stats", "", "") +
-                          "," + sheet("monster", id, "") + "," + sheet("npc", id, "") + "," + sheet("active", id, "") + "," +
-                          sheet("item", id, "") + "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," +
-                          sheet("deck", id, "") + "," + sheet("levelEntry", id, "{\"id\":\"Bench\",\"kind\":0}") + "," +
-                          sheet("levelData", "", row,
-                                ",\"props\":{\"level\":{\"tileSets\":{\"bench/tiles.png\":{\"stride\":8,\"sets\":[" + sets +
-                                    "],\"props\":" + props + "}}}}") +
-                          "],\"customTypes\":[]}";
-        Data::loadUtf8(doc);
+        Data::loadUtf8(bench_game::levelDocument(row, "{\"stride\":8,\"sets\":[" + sets + "],\"props\":" + props + "}"));
         entry = Data::levelEntry->resolve(rt::Value(rt::String("Bench")));
         variant = Data::levelData->all->get(0);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_game.h"
 #include "game/frame_sheets.h"
 
 #include "ent/Entity.h"
@@ -43,6 +44,7 @@ struct Fixture {
         framesheets::Sheet s(128, 128);
         s.fill(0, 0, 128, 128);
         f.add("bench/tiles.png", s);
+        f.add("extra/none.png", framesheets::Sheet(16, 16));  // the plain entities' sheet
         hxd::Res::set_loader(f.ctx.loader);
         std::vector<int> ground(N * N), things(N * N, 0);
         std::vector<uint8_t> collide(N * N, 0);
@@ -63,19 +65,7 @@ struct Fixture {
                           layer("things", "", things) + "],\"backgrounds\":[],\"collide\":\"" + hxtest::base64(collide) +
                           "\",\"tileProps\":[],\"triggers\":[],\"actives\":[],\"npcs\":[],\"monsters\":[],"
                           "\"props\":{\"layers\":[{\"l\":\"ground\",\"p\":{\"mode\":\"ground\",\"alpha\":1}}],\"tileSize\":16}}";
-        auto sheet = [](const char* name, const std::string& cols, const std::string& lines, const std::string& extra = "") {
-            return std::string("{\"name\":\"") + name + "\",\"columns\":[" + cols + "],\"lines\":[" + lines + "]" + extra + "}";
-        };
-        std::string id = "{\"name\":\"id\",\"typeStr\":\"0\"}";
-        std::string doc = "{\"sheets\":[" + sheet("collide", id, "{\"id\":\"No\"},{\"id\":\"Full\"}") + "," + sheet("stats", "", "") +
-                          "," + sheet("monster", id, "") + "," + sheet("npc", id, "") + "," + sheet("active", id, "") + "," +
-                          sheet("item", id, "") + "," + sheet("enigma", id, "") + "," + sheet("card", id, "") + "," +
-                          sheet("deck", id, "") + "," + sheet("levelEntry", id, "{\"id\":\"Bench\",\"kind\":0}") + "," +
-                          sheet("levelData", "", row,
-                                ",\"props\":{\"level\":{\"tileSets\":{\"bench/tiles.png\":{\"stride\":8,\"sets\":" + sets +
-                                    ",\"props\":" + props + "}}}}") +
-                          "],\"customTypes\":[]}";
-        Data::loadUtf8(doc);
+        Data::loadUtf8(bench_game::levelDocument(row, "{\"stride\":8,\"sets\":" + sets + ",\"props\":" + props + "}"));
         entry = Data::levelEntry->resolve(rt::Value(rt::String("Bench")));
         variant = Data::levelData->all->get(0);
     }
