@@ -69,7 +69,7 @@ namespace {
 
 const char* kDatabase = R"({"sheets":[
  {"name":"collide","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"No","icon":{"x":0,"y":0}}]},{"name":"stats","columns":[],"lines":[]},
- {"name":"monster","columns":[],"lines":[]},{"name":"npc","columns":[],"lines":[]},
+ {"name":"monster","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Bat","image":{"file":"extra/none.png","size":16,"x":0,"y":0}}]},{"name":"npc","columns":[],"lines":[]},
  {"name":"active","columns":[],"lines":[]},{"name":"item","columns":[],"lines":[]},
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
@@ -201,6 +201,7 @@ BENCHMARK(BM_LevelRecal200On128)->Unit(benchmark::kMicrosecond);
 
 // The counter itself: one new entity per iteration must count its allocations.
 void BM_AllocationCounterProbe(benchmark::State& st) {
+    game();  // an entity joins the current game
     long allocs = 0;
     for (auto _ : st) {
         long before = allocations;
