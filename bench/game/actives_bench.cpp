@@ -7,7 +7,6 @@
 
 #include "bench_game.h"
 #include "ent/active/Active.h"
-#include "game/Data.h"
 #include "game/Game.h"
 #include "hxd/Math.h"
 #include "hxd/Timer.h"
@@ -29,14 +28,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Yard","time":1,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
-Game& game() {
-    if (!Game::inst) {
-        bench_game::mount("actives_bench", kDatabase);
-        bench_game::start("Yard", 1);
-    }
-    Data::load(rt::String(kDatabase));
-    return *Game::inst;
-}
+Game& game() { return bench_game::game("actives_bench", kDatabase, "Yard", 1); }
 
 // The 200 objects, made once; taken out of the game's list so that only this benchmark runs them.
 std::vector<rt::Ref<ent::active::Active>>& objects() {

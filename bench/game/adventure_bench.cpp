@@ -28,7 +28,6 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/z/Mob.h"
-#include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "h3d/Engine.h"
@@ -51,20 +50,13 @@ std::string sampleDatabase() {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The game, in the sample database (once per process), entering `level` at `time`.
+// The game in the sample database, entering `level` at `time`.
 Game* enter(const char* level, int time) {
-    static bool mounted = false;
-    static std::string db;
-    if (!mounted) {
-        db = sampleDatabase();
-        if (db.empty()) return nullptr;
-        bench_game::mount("adventure_bench", db.c_str());
-        mounted = true;
-    } else {
-        Data::load(rt::String(db.c_str()));
-    }
-    if (!Game::inst) return &bench_game::start(level, time);
-    Game& g = *Game::inst;
+    static std::string db = sampleDatabase();
+    if (db.empty()) return nullptr;
+    bool fresh = false;
+    Game& g = bench_game::game("adventure_bench", db.c_str(), level, time, -1, -1, [&](Game&) { fresh = true; });
+    if (fresh) return &g;
     g.state->currentTime = time;
     g.logic->setLevel(rt::String(level), rt::String());
     return &g;

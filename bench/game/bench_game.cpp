@@ -94,6 +94,18 @@ Game& start(const char* level, int time, double heroX, double heroY) {
     return *Game::inst;
 }
 
+Game& game(const char* tag, const char* database, const char* level, int time, double heroX, double heroY,
+           const std::function<void(Game&)>& setUp) {
+    static std::string startedBy;
+    static Game* started = nullptr;
+    if (started && Game::inst.get() == started && startedBy == tag) return *started;
+    mount(tag, database);
+    started = &start(level, time, heroX, heroY);
+    startedBy = tag;
+    if (setUp) setUp(*started);
+    return *started;
+}
+
 std::string levelDocument(const std::string& row, const std::string& tileSet) {
     auto sheet = [](const char* name, const std::string& cols, const std::string& lines, const std::string& extra = "") {
         return std::string("{\"name\":\"") + name + "\",\"columns\":[" + cols + "],\"lines\":[" + lines + "]" + extra + "}";

@@ -4,6 +4,7 @@
 // the database's levels.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "game/Game.h"
@@ -17,6 +18,13 @@ extern bool withGl;
 // Starts a game in the level at the period, the hero at (heroX, heroY) or at the level's start
 // when negative, and runs the frame loop's passes until it has started.
 Game& start(const char* level, int time, double heroX = -1, double heroY = -1);
+
+// The game of the benchmark file `tag`: the one it started before while that game is still the
+// current one, else a new one started as `start` does over `database` mounted anew (and then
+// `setUp` runs on it). Benchmarks of several files share the process, so a file that finds another
+// file's game (another database) gets its own.
+Game& game(const char* tag, const char* database, const char* level, int time, double heroX = -1, double heroY = -1,
+           const std::function<void(Game&)>& setUp = {});
 
 // A database document of one level "Bench" (entry of kind 0): the levelData row `row` (JSON), its
 // tile set "bench/tiles.png" described by `tileSet` (JSON: stride, sets, props), the collide sheet

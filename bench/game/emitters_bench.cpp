@@ -26,11 +26,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Field","time":0,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
-Game& game() {
-    if (Game::inst && Game::inst->level) return *Game::inst;
-    bench_game::mount("emitters_bench", kDatabase);
-    return bench_game::start("Field", 0);
-}
+Game& game() { return bench_game::game("emitters_bench", kDatabase, "Field", 0); }
 
 void BM_Emitters10x500(benchmark::State& st) {
     game();

@@ -43,12 +43,8 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Field","time":0,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
-// The game in progress, or a game in the level "Field" made once.
-Game& game() {
-    if (Game::inst && Game::inst->level) return *Game::inst;
-    bench_game::mount("fx_bench", kDatabase);
-    return bench_game::start("Field", 0);
-}
+// The game in the level "Field", made once.
+Game& game() { return bench_game::game("fx_bench", kDatabase, "Field", 0); }
 
 rt::Ref<ent::Entity> shown(double x, double y, int w, int h) {
     auto frame = h2d::Tile::fromColor(0x20C040, w, h)->sub(0, 0, w, h, -w / 2, -h);

@@ -79,13 +79,10 @@ const char* kDatabase = R"({"sheets":[
 
 // A game in the level "Field" with 1,000 entities besides the hero; made once.
 Game& game() {
-    static Game* g = nullptr;
-    if (g) return *g;
-    bench_game::mount("game_bench", kDatabase);
-    g = &bench_game::start("Field", 0);
-    for (int i = 0; i < 1000; i++)
-        rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), double(i % 64), double(i / 64));
-    return *g;
+    return bench_game::game("game_bench", kDatabase, "Field", 0, -1, -1, [](Game&) {
+        for (int i = 0; i < 1000; i++)
+            rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), double(i % 64), double(i / 64));
+    });
 }
 
 void setClock() {
@@ -126,6 +123,7 @@ BENCHMARK(BM_EntityPass1000);
 // A level of 128 × 128 cells (walls, halves, small blocks, slopes and corners scattered over 12 %
 // of it) over the game, with 200 monsters as its colliding entities; made once.
 struct Field {
+    Game* game = nullptr;  // the game it was made over
     rt::Ref<map::Level> level;
     std::vector<double> vx, vy;
 };
@@ -138,9 +136,11 @@ double rnd() {
 
 Field& field() {
     static Field* f = nullptr;
-    if (f) return *f;
     Game& g = game();
+    if (f && f->game == &g) return *f;
+    delete f;
     f = new Field();
+    f->game = &g;
     auto entry = rt::create<rt::Anon>();
     entry->set(rt::String("id"), rt::Value(rt::String("Field")));
     f->level = rt::create<map::Level>(rt::Value(entry), nullptr);

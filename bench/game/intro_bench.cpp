@@ -23,11 +23,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Stage","time":0,"width":16,"height":16,"flags":0,
    "backgroundColor":0,"triggers":[]}]}],"customTypes":[]})";
 
-Game& game() {
-    if (Game::inst && Game::inst->level) return *Game::inst;
-    bench_game::mount("intro_bench", kDatabase);
-    return bench_game::start("Stage", 0);
-}
+Game& game() { return bench_game::game("intro_bench", kDatabase, "Stage", 0); }
 
 void setClock() {
     hxd::Timer::tmod = 1;

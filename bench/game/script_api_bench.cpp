@@ -32,14 +32,8 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Field","time":1,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
-// World objects belong to a game: the one another benchmark of the program made, or a new one.
-Game& game() {
-    if (!Game::inst) {
-        bench_game::mount("script_api_bench", kDatabase);
-        bench_game::start("Field", 1);
-    }
-    return *Game::inst;
-}
+// World objects belong to a game.
+Game& game() { return bench_game::game("script_api_bench", kDatabase, "Field", 1); }
 
 std::vector<rt::Ref<ent::Entity>> people(int n) {
     std::vector<rt::Ref<ent::Entity>> out;

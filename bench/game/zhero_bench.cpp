@@ -42,16 +42,13 @@ const char* kDatabase = R"({"sheets":[
 // A game in the open level "Yard" with the hero at (32, 32) and 500 entities on a ring of cells
 // around it; made once.
 Game& game() {
-    static Game* g = nullptr;
-    if (g) return *g;
-    bench_game::mount("zhero_bench", kDatabase);
-    g = &bench_game::start("Yard", 0, 32, 32);
-    for (int i = 0; i < 500; i++) {
-        double a = i * 0.7, r = 1 + (i % 12) * 1.5;
-        rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), 32 + r * std::cos(a),
-                                32 + r * std::sin(a));
-    }
-    return *g;
+    return bench_game::game("zhero_bench", kDatabase, "Yard", 0, 32, 32, [](Game&) {
+        for (int i = 0; i < 500; i++) {
+            double a = i * 0.7, r = 1 + (i % 12) * 1.5;
+            rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), 32 + r * std::cos(a),
+                                    32 + r * std::sin(a));
+        }
+    });
 }
 
 void setClock() {

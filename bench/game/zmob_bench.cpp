@@ -12,7 +12,6 @@
 
 #include "ent/FighterBase.h"
 #include "ent/z/Mob.h"
-#include "game/Data.h"
 #include "bench_game.h"
 #include "game/Game.h"
 #include "h3d/Engine.h"
@@ -44,15 +43,8 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Field","time":1,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
-// The game (the one another benchmark of the program made, or a new one), with this file's rows.
-Game& game() {
-    if (!Game::inst) {
-        bench_game::mount("zmob_bench", kDatabase);
-        bench_game::start("Field", 1);
-    }
-    Data::load(rt::String(kDatabase));
-    return *Game::inst;
-}
+// The game, with this file's rows.
+Game& game() { return bench_game::game("zmob_bench", kDatabase, "Field", 1); }
 
 // 200 rats on a 64 × 64 level of scattered walls, the hero in the middle; made once.
 struct Pack {
