@@ -22,6 +22,7 @@
 #include "map/Level.h"
 #include "map/fx/Env.h"
 #include "map/fx/Scene.h"
+#include "ui/UI.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
@@ -714,7 +715,8 @@ rt::Ref<h3d::Vector> Sprite::getScreenPos(double dx, double dy, double dz) {
     auto v = rt::create<h3d::Vector>();
     if (!anim || !game || !game->level || !game->level->root2d) return v;
     auto& root = *game->level->root2d;
-    double k = double(game->sfx ? game->sfx->get_zoom() : 1) / hudZoom();
+    int hudZoom = game->ui && game->ui->s2d ? game->ui->s2d->get_zoom() : 1;
+    double k = double(game->sfx ? game->sfx->get_zoom() : 1) / (hudZoom > 0 ? hudZoom : 1);
     v->x = std::trunc((anim->x + dx + root.x) * k);
     v->y = std::trunc((anim->y + dy - dz + root.y) * k);
     return v;

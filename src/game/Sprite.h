@@ -92,9 +92,8 @@ public:
     static inline std::vector<ShadowEntry> SHADOWS;
     // An animation end that does nothing.
     static rt::Callback<void()> noEnd();
-    // The HUD's font and its scene's zoom, until the HUD lands: the in-game interface font, 1.
+    // The HUD's font (the in-game interface font; the default font before the fonts are loaded).
     static rt::Ref<h2d::Font> hudFont();
-    static int hudZoom() { return 1; }
 
     void construct(const ent::EntityKind& kind);
     ~Sprite() override;

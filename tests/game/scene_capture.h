@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 
+#include "engine/scene2d_shot.h"
 #include "h2d/Scene.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/FrameCapture.h"
-#include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
 
 namespace scenecapture {
@@ -25,16 +24,7 @@ inline Rgb at(const hxd::Pixels& p, int x, int y) {
 }
 
 // The scene drawn over opaque black into a size × size target.
-inline rt::Ref<hxd::Pixels> render(h3d::Engine& e, h2d::Scene& s, int size = 64) {
-    auto t = rt::create<h3d::mat::Texture>(size, size, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    e.pushTarget(t);
-    e.clear(int(0xFF000000));
-    s.render(e);
-    e.popTarget();
-    auto px = t->capturePixels();
-    t->dispose();
-    return px;
-}
+inline rt::Ref<hxd::Pixels> render(h3d::Engine& e, h2d::Scene& s, int size = 64) { return scene2dtest::renderPixels(e, s, size, size); }
 
 // Writes the capture as QV_PICTURES/<name>.png when that folder is set, to be looked at.
 inline void save(const hxd::Pixels& p, const std::string& name) {

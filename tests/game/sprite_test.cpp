@@ -36,6 +36,7 @@
 #include "logic/TacticsIA.h"
 #include "logic/Tween.h"
 #include "map/fx/Env.h"
+#include "h3d/Matrix.h"
 #include "map/fx/Scene.h"
 #include "rt/Array.h"
 #include "rt/Reflect.h"
@@ -488,6 +489,18 @@ TEST(SpriteBounds, DebugRectangleAndScreenPosition) {
     auto p = s->getScreenPos(0.5, 0, 4);
     EXPECT_EQ(p->x, std::trunc(16 * 1.53 + 0.5 - 3.3));
     EXPECT_EQ(p->y, 28);
+    // The world scene at zoom 4 and the HUD's at zoom 2: two HUD pixels a world pixel.
+    w.g->sfx = rt::create<map::fx::Scene>();
+    w.g->sfx->set_zoom(4);
+    w.g->ui = rt::createEmpty<ui::UI>();
+    w.g->ui->s2d = rt::create<h2d::Scene>();
+    w.g->ui->s2d->set_zoom(2);
+    p = s->getScreenPos(0.5, 0, 4);
+    EXPECT_EQ(p->x, std::trunc((16 * 1.53 + 0.5 - 3.3) * 2));
+    EXPECT_EQ(p->y, 56);
+    w.g->ui = nullptr;
+    w.g->sfx->dispose();
+    w.g->sfx = nullptr;
 }
 
 TEST(SpriteSkins, EveryFrameMovesToTheSkinSheet) {
