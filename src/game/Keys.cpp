@@ -13,7 +13,14 @@
 #include "logic/LaboModeIA.h"
 #include "logic/Logic.h"
 #include "logic/TacticsIA.h"
+#include "ent/FighterBase.h"
+#include "ent/z/Hero.h"
+#include "game/Scroll.h"
+#include "game/Sprite.h"
+#include "h3d/Vector.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/Env.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/MainLoop.h"
@@ -301,9 +308,10 @@ void Keys::dispatch(bool dev) {
 void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
-    // Keys whose targets have not landed yet (restart from the developer save, marking tactics
-    // fighters played, hurting the monsters on screen, the time period change) are not bound.
+    // Marking the tactics fighters played (V) waits on the tactics battle; N hurts with the
+    // top-down hero only, the other styles' heroes and battles not being built.
     double& speed = game->speed;
+    if (Key::isPressed(8)) restartFromDeveloperSave();
     if (Key::isPressed(112) || Key::isPressed('I')) toggleProp("showInfos");
     if (Key::isPressed(113) && game->ui && game->ui->s2d) game->ui->s2d->set_visible(!game->ui->s2d->visible);
     if (Key::isPressed('R')) speed = speed == 1 ? 0.03 : 1;
@@ -324,10 +332,60 @@ void Keys::developerKeys() {
     }
     if (Key::isPressed('C')) toggleProp("collide");
     if (Key::isPressed('E')) toggleProp("fullEnergy");
+    if (Key::isPressed('N') && !game->get_inDDR()) hurtMonstersOnScreen();
     // Escape skips the scene; from the loop's next turn, not from inside the frame update.
     if (Key::isPressed(ESCAPE) && !game->get_inTactics())
         rt::MainLoop::runInMainThread([] {
             if (Game::inst && Game::inst->logic) Game::inst->logic->skip();
         });
+    if ((Key::isPressed(33) || Key::isPressed(34)) && game->level && game->level->id() == rt::String("SylvesForest"))
+        changePeriod(Key::isPressed(33));
     if ((Key::isDown(CTRL) && Key::isPressed('S')) || (Key::isPressed(CTRL) && Key::isDown('S'))) game->save();
+}
+
+void Keys::restartFromDeveloperSave() {
+    // Nothing stored under the name (or something else than a state) leaves the game as it is.
+    rt::Value v = State::load(rt::Value(), rt::String("save"));
+    rt::Ref<State> s = v.as<State>();
+    if (s) game->restart(s);
+}
+
+void Keys::hurtMonstersOnScreen() {
+    if (game->mode != Game::TopDown || game->get_inTactics() || game->laboModeIA) return;
+    auto* hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
+    if (!hero) return;
+    int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
+    auto fighters = game->fighters;  // a hurt fighter may leave the list
+    for (auto& f : fighters) {
+        if (f.get() == game->hero.get() || !f->canBeHit() || !f->sprite) continue;
+        const ent::EntityKind& k = f->kind;
+        if (k.tag == ent::EntityKind::EHero || k.tag == ent::EntityKind::ENpc) continue;
+        if (k.tag == ent::EntityKind::EMob && k.name == rt::String("SFProphet")) continue;  // a later style's
+        auto p = f->sprite->getScreenPos();
+        if (p->x > 0 && p->y > 0 && p->x < w && p->y < h) f->hurt(hero, hero->W);
+    }
+}
+
+void Keys::changePeriod(bool forward) {
+    State& st = *game->state;
+    int old = st.currentTime.value_or(-1);
+    static const int periods[3] = {0, 1, 2};
+    int at = old >= 0 && old <= 2 ? old : -1;
+    at = at < 0 ? (forward ? 0 : 1) : (at + (forward ? 1 : 2)) % 3;
+    st.currentTime = periods[at];
+    if (game->hero && game->hero->sprite) st.heroDir = game->hero->sprite->dir;
+    if (old == 2)
+        if (auto* l3 = dynamic_cast<map::ZLevel3d*>(game->level.get())) l3->keepTextures();
+    double x = game->hero && game->hero->sprite ? game->hero->sprite->x : 0;
+    double y = game->hero && game->hero->sprite ? game->hero->sprite->y : 0;
+    game->changeLevel();
+    if (game->env) game->env->goto_(rt::String());
+    if (game->hero && game->hero->sprite) {
+        game->hero->sprite->set_x(x);
+        game->hero->sprite->set_y(y);
+    }
+    if (game->scroll) {
+        game->scroll->toTarget();
+        game->scroll->update(0);
+    }
 }

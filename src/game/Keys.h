@@ -66,4 +66,8 @@ private:
     void readActions(bool dev);
     void dispatch(bool dev);
     void developerKeys();
+    // Developer keys' actions: Backspace, N and PageUp/PageDown.
+    void restartFromDeveloperSave();
+    void hurtMonstersOnScreen();
+    void changePeriod(bool forward);
 };

@@ -139,7 +139,7 @@ std::string dataCdb() {
                           entry("PWalls", 1) + "," + entry("HouseInterior", 0, nullptr, "House") + "," +
                           entry("Outdoors", 0) + "," + entry("Pyramid", 0) + "," + entry("WorldMap", 2) + "," +
                           entry("Ship", 3) + "," + entry("Castle", 0) + "," + entry("CapitalRunner", 0) + "," +
-                          entry("Library", 0) + "," + entry("Sylves", 0);
+                          entry("Library", 0) + "," + entry("Sylves", 0) + "," + entry("SylvesForest", 0);
     std::string rows = data("MagiMachines", 3, 20, 12, anchor("pre", 4, 5, 3), "", 0, 0x336699) + "," +
                        data("Walls", 0, 10, 8, anchor("door", 2, 2), walls()) + "," +
                        data("PWalls", 0, 10, 8, "", walls()) + "," + data("HouseInterior", 0, 12, 10) + "," +
@@ -147,7 +147,8 @@ std::string dataCdb() {
                        data("Pyramid", 0, 16, 16) + "," + data("WorldMap", 0, 30, 20, anchor("boat", 5, 5)) + "," +
                        data("Ship", 0, 30, 20) + "," + data("Castle", 2, 30, 20) + "," +
                        data("CapitalRunner", 1, 30, 20) + "," + data("Library", 0, 12, 10) + "," +
-                       data("Sylves", 1, 12, 10);
+                       data("Sylves", 1, 12, 10) + "," + data("SylvesForest", 0, 12, 10) + "," +
+                       data("SylvesForest", 1, 12, 10);
     // Speakers: voices by index (5 SDeza, 4 Robot, 2 Old); the prophet's portrait file is missing.
     std::string npcs = "{\"id\":\"Deza\",\"name\":\"Deza\",\"sfx\":5,\"hasPortrait\":true,\"hideName\":false},"
                        "{\"id\":\"Cog\",\"name\":\"Cog\",\"sfx\":4,\"hasPortrait\":false,\"hideName\":true},"
@@ -228,7 +229,7 @@ void GameTest::SetUp() {
                           "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
                           "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
                           "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav", "music/theme/battle_intro.ogg",
-                          "music/theme/battle_loop.ogg", "sfxBank/pick_gold.wav"})
+                          "music/theme/battle_loop.ogg", "sfxBank/pick_gold.wav", "sfxBank/mobs/default_hurt.wav"})
         w.add(p, wavBytes());
     // The HUD's pictures (the save icon's corner at (0, 298) of its sheet), fonts and sounds.
     addHudResources(w, root);

@@ -2,6 +2,8 @@
 // per-frame dispatch (ally switching, the pause toggle, the console) on a running game.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,12 +11,15 @@
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Input.h"
+#include "ent/z/Mob.h"
 #include "game/Keys.h"
+#include "game/State.h"
 #include "game/Vector2.h"
 #include "game_fixture.h"
 #include "hxd/Event.h"
 #include "hxd/Key.h"
 #include "hxd/Pad.h"
+#include "hxd/Save.h"
 #include "logic/DDR.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
@@ -458,6 +463,59 @@ public:
     int turns = 0;
     void scrollNext() override { turns++; }
 };
+
+// Developer N hurts, with the top-down hero, each monster that can be hit and shows inside the
+// HUD; outside developer mode it does nothing. PageUp and PageDown change the period in
+// "SylvesForest" only, the hero keeping its place.
+TEST_F(KeysTest, DeveloperHurtAndPeriodKeys) {
+    auto near = ent::z::Mob::create(rt::String("Bat"), g->hero->sprite->x + 1, g->hero->sprite->y);
+    auto far = ent::z::Mob::create(rt::String("Bat"), g->hero->sprite->x + 400, g->hero->sprite->y);
+    near->scriptLock = far->scriptLock = false;  // the fixture's kind is not a top-down one
+    int nearLife = near->life, farLife = far->life;
+    setDev(false);
+    tap('N');
+    EXPECT_EQ(near->life, nearLife);
+    setDev(true);
+    tap('N');
+    EXPECT_LT(near->life, nearLife);
+    EXPECT_EQ(far->life, farLife);  // off the HUD
+    near->remove();
+    far->remove();
+
+    tap(33);  // not in "SylvesForest": nothing
+    EXPECT_EQ(g->state->currentTime, 0);
+    g->state->currentLevel = rt::String("SylvesForest");
+    g->changeLevel();
+    g->hero->sprite->set_x(5.5);
+    g->hero->sprite->set_y(4.25);
+    g->hero->sprite->dir = 4;
+    tap(33);
+    EXPECT_EQ(g->state->currentTime, 1);
+    EXPECT_EQ(g->state->heroDir, 4);
+    EXPECT_EQ(g->level->id(), rt::String("SylvesForest"));
+    EXPECT_EQ(g->hero->sprite->x, 5.5);
+    EXPECT_EQ(g->hero->sprite->y, 4.25);
+    tap(34);
+    EXPECT_EQ(g->state->currentTime, 0);
+    setDev(false);
+}
+
+// Developer Backspace restarts from the state stored under "save"; with none stored it does nothing.
+TEST_F(KeysTest, DeveloperRestartFromTheStoredState) {
+    setDev(true);
+    tap(8);
+    usleep(3000);
+    rt::MainLoop::runPass();
+    EXPECT_EQ(Game::inst.get(), g);
+    hxd::Save::save(rt::Value(stateAt("Library", 0)), State::PREFIX_SAVE_PATH + rt::String("save"), false);
+    rt::Ref<Game> old(g);
+    tap(8);
+    usleep(3000);  // the restart waits for the loop's next turn
+    rt::MainLoop::runPass();
+    ASSERT_NE(Game::inst, old);
+    EXPECT_EQ(Game::inst->state->currentLevel, rt::String("Library"));
+    setDev(false);
+}
 
 // In developer mode Escape skips the scene at the loop's next turn: the cutscene runs fast up to its
 // resume(), every open window that holds the hero turns its page, the others stay.
