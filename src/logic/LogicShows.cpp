@@ -53,8 +53,8 @@ int randInt(int n) { return int(hxd::Math::random() * n); }
 
 rt::Ref<h2d::Tile> tileOf(const char* path) {
     auto loader = hxd::Res::get_loader();
-    if (!loader || !loader->exists(rt::String(path))) return nullptr;
-    return loader->loadCache<hxd::res::Image>(rt::String(path))->toTile();
+    auto img = loader ? loader->loadCacheIfExists<hxd::res::Image>(rt::String(path)) : nullptr;
+    return img ? img->toTile() : nullptr;
 }
 
 // A sparkle of the 2D reception: a line of the sparkle picture flying out and fading.

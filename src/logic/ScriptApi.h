@@ -1,5 +1,5 @@
-// Helpers shared by the source files of the script API's groups: argument reading with the
-// script's defaults, continuation calls and the error of an operation whose class is not built.
+// Helpers shared by the source files of the script API's groups: the game, argument reading with
+// the script's defaults, continuation calls and the error of an operation whose class is not built.
 #pragma once
 
 #include <span>
@@ -9,7 +9,15 @@
 #include "rt/String.h"
 #include "rt/Value.h"
 
+class Game;
+namespace logic {
+class ScriptGlobals;
+}
+
 namespace logic::script_api {
+
+// The game the operation acts in, with its queue and state; "<op> needs the game" without one.
+Game& gameOf(const ScriptGlobals& g, const char* op);
 
 inline rt::Value arg(std::span<const rt::Value> a, size_t i) { return i < a.size() ? a[i] : rt::Value(); }
 inline double num(std::span<const rt::Value> a, size_t i, double def = 0) {

@@ -19,6 +19,7 @@
 #include "hxd/fs/NotFound.h"
 #include "hxd/res/Any.h"
 #include "logic/Logic.h"
+#include "logic/ScriptApi.h"
 #include "logic/Script.h"
 #include "logic/ScriptEffects.h"
 #include "logic/ScriptInterp.h"
@@ -817,6 +818,11 @@ Value ScriptGlobals::loadScript(Args a) {
     auto out = rt::create<rt::Anon>();
     for (auto& n : names) out->set(n, lib->getVar(n));
     return Value(out);
+}
+
+Game& script_api::gameOf(const ScriptGlobals& g, const char* op) {
+    if (!g.game || !g.game->event || !g.game->state) rt::throwError(Value(String(op) + String(" needs the game")));
+    return *g.game;
 }
 
 }  // namespace logic

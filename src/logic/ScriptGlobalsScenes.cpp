@@ -43,10 +43,7 @@ using Args = ScriptGlobals::Args;
 namespace script_scenes {
 namespace {
 
-Game& gameOf(const ScriptGlobals& g, const char* op) {
-    if (!g.game || !g.game->event || !g.game->state) rt::throwError(Value(String(op) + String(" needs the game")));
-    return *g.game;
-}
+using script_api::gameOf;
 
 // A scene of its own with the renderer of every 3D picture of the game, shown by a new render
 // pass list; the old list is returned.

@@ -56,10 +56,7 @@ using Args = ScriptGlobals::Args;
 namespace script_staged {
 namespace {
 
-Game& gameOf(const ScriptGlobals& g, const char* op) {
-    if (!g.game || !g.game->state || !g.game->event) rt::throwError(Value(String(op) + String(" needs the game")));
-    return *g.game;
-}
+using script_api::gameOf;
 rt::Ref<hxd::res::Sound> sound(const char* path) { return hxd::Res::get_loader()->loadCache<hxd::res::Sound>(String(path)); }
 rt::Ref<h2d::Tile> image(const char* path) { return hxd::Res::load(String(path))->toTile().as<h2d::Tile>(); }
 

@@ -96,11 +96,7 @@ protected:
     void render(const char* name) { renderScene(W, H, std::string("actives-") + name); }
     // The screen pixel of a world point.
     std::pair<int, int> project(double x, double y, double z) const {
-        const h3d::Matrix& m = *s3d->camera->m;
-        double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
-        double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
-        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-        return {int((cx / cw + 1) / 2 * W), int((1 - cy / cw) / 2 * H)};
+        return sprite3dtest::screenPoint(*s3d->camera->m, x, y, z, W, H);
     }
     // Brightness (r + g + b, 0 to 765) of the picture at a world point.
     int lum(double x, double y, double z) const {

@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game_fixture.h"
+#include "sprite3d_fixture.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Tile.h"
 #include "h2d/filter/ColorMatrix.h"
@@ -173,11 +174,7 @@ protected:
     }
     // Where the world point shows.
     std::pair<int, int> project(double x, double y, double z) const {
-        const h3d::Matrix& m = *s3d->camera->m;
-        double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
-        double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
-        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-        return {int((cx / cw + 1) / 2 * W), int((1 - cy / cw) / 2 * H)};
+        return sprite3dtest::screenPoint(*s3d->camera->m, x, y, z, W, H);
     }
     int shots = 0;
 };

@@ -65,8 +65,7 @@ protected:
     rt::Ref<rt::Anon> oldTexts;
 
     void TearDown() override {
-        if (cut) cut->dispose();
-        cut = nullptr;
+        drop();
         if (oldTexts) Texts::DATA = oldTexts;
         GameTest::TearDown();
     }
@@ -87,8 +86,7 @@ protected:
         hxd::EngineApi::CURRENT = gpu.get();
     }
     void endGpu(bool disposeEngine) {
-        if (cut) cut->dispose();
-        cut = nullptr;
+        drop();
         if (Game::inst) Game::inst->dispose();
         Game::inst = nullptr;
         if (disposeEngine) {
@@ -99,9 +97,7 @@ protected:
         hxd::EngineApi::CURRENT = savedApi;
     }
     void load(const std::string& src) {
-        if (cut) cut->dispose();
-        log.clear();
-        start(src);
+        restart(src);
     }
     // The first open announcement or speech box's text, closed as the player's confirm does; ""
     // when none is open.

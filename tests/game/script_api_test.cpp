@@ -43,8 +43,7 @@ protected:
     rt::Ref<cdb::IndexId> oldItem, oldCard, oldCollide;
 
     void TearDown() override {
-        if (cut) cut->dispose();
-        cut = nullptr;
+        drop();
         Data::item = oldItem;
         Data::card = oldCard;
         Data::collide = oldCollide;

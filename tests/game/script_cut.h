@@ -20,6 +20,17 @@ struct Cut {
         cut->load(rt::String(src));
         cut->bindSync(rt::String("log"), rt::fn([this](rt::Value v) { log.push_back(v.toString().utf8()); }));
     }
+    // Disposes the runner, if any.
+    void drop() {
+        if (cut) cut->dispose();
+        cut = nullptr;
+    }
+    // A new runner over the source in place of the last one, with an empty log.
+    void restart(const std::string& src) {
+        drop();
+        log.clear();
+        start(src);
+    }
     // Runs the function; the error text when it fails, else "".
     std::string run(const char* name = "main") {
         try {

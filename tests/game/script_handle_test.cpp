@@ -45,14 +45,11 @@ protected:
     using script_cut::Cut::text;  // the log, not the game fixture's text helper
 
     void TearDown() override {
-        if (cut) cut->dispose();
-        cut = nullptr;
+        drop();
         GameTest::TearDown();
     }
     void load(const std::string& src) {
-        if (cut) cut->dispose();
-        log.clear();
-        start(src);
+        restart(src);
     }
     static ent::z::Hero& heroOf(Game& g) { return dynamic_cast<ent::z::Hero&>(*g.hero); }
 };

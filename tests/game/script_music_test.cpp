@@ -15,8 +15,7 @@ namespace script_music_test {
 class ScriptMusicTest : public gametest::GameTest, protected script_cut::Cut {
 protected:
     void TearDown() override {
-        if (cut) cut->dispose();
-        cut = nullptr;
+        drop();
         GameTest::TearDown();
     }
 };

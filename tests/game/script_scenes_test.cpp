@@ -33,14 +33,11 @@ protected:
     using script_cut::Cut::text;  // the log, not the game fixture's text helper
 
     void TearDown() override {
-        if (cut) cut->dispose();
-        cut = nullptr;
+        drop();
         Sprite3dTest::TearDown();
     }
     void load(const std::string& src) {
-        if (cut) cut->dispose();
-        log.clear();
-        Cut::start(src);
+        restart(src);
     }
     static h3d::scene::Scene* scene(Game& g) { return dynamic_cast<h3d::scene::Scene*>(g.s3d.get()); }
     // Frames with the model's animation stepped, until the log holds `until` (at most n frames).

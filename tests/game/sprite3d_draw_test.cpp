@@ -71,11 +71,7 @@ protected:
     }
     std::array<double, 3> at(std::pair<int, int> p) const { return rgb(*pixels, p.first, p.second); }
     std::pair<int, int> project(double x, double y, double z) const {
-        const h3d::Matrix& m = *s3d->camera->m;
-        double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
-        double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
-        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-        return {int((cx / cw + 1) / 2 * W), int((1 - cy / cw) / 2 * H)};
+        return sprite3dtest::screenPoint(*s3d->camera->m, x, y, z, W, H);
     }
     static double diff(const std::array<double, 3>& a, const std::array<double, 3>& b) {
         return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);

@@ -10,6 +10,7 @@
 
 #include "game/State.h"
 #include "h3d/Engine.h"
+#include "h3d/Matrix.h"
 #include "h3d/Vector.h"
 #include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
@@ -34,6 +35,13 @@
 #include "tool_run.h"
 
 namespace sprite3dtest {
+
+std::pair<int, int> screenPoint(const h3d::Matrix& m, double x, double y, double z, int w, int h) {
+    double cx = x * m._11 + y * m._21 + z * m._31 + m._41;
+    double cy = x * m._12 + y * m._22 + z * m._32 + m._42;
+    double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+    return {int((cx / cw + 1) / 2 * w), int((1 - cy / cw) / 2 * h)};
+}
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "game/Sprite3d.h"
 #include "game_fixture.h"
@@ -12,6 +13,7 @@
 
 namespace h3d {
 class Engine;
+class Matrix;
 }
 namespace h3d::scene {
 class Object;
@@ -22,6 +24,9 @@ class Pixels;
 }
 
 namespace sprite3dtest {
+
+// The pixel of a w x h picture where the camera matrix m shows the world point (x, y, z).
+std::pair<int, int> screenPoint(const h3d::Matrix& m, double x, double y, double z, int w, int h);
 
 // Paths to bytes; a folder exists when a file lies below it. Unknown paths raise NotFound.
 class ContentFs : public hxd::fs::FileSystem {

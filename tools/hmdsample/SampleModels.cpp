@@ -126,14 +126,20 @@ void addCylinder(Data& dd, Block& data, const std::string& texture) {
 
 // Transform keys of the three joints: Middle and Top turn by the same angle about the axis,
 // from 0 to the amplitude halfway and back (bend), or swinging both ways (swing).
-Animation jointAnimation(Block& data, const char* name, int frames, double amplitude, int axis, bool swing) {
-    const char* names[3] = {"Base", "Middle", "Top"};
+// A looping animation of 30 samples a second whose keys start at the block's end.
+Animation loopingAnimation(Block& data, const std::string& name, int frames) {
     Animation a;
-    a.name = name;
+    a.name = rt::String(name.c_str());
     a.frames = frames;
     a.sampling = 30;
     a.loop = true;
     a.dataPosition = data.pos();
+    return a;
+}
+
+Animation jointAnimation(Block& data, const char* name, int frames, double amplitude, int axis, bool swing) {
+    const char* names[3] = {"Base", "Middle", "Top"};
+    Animation a = loopingAnimation(data, name, frames);
     for (int j = 0; j < 3; j++) {
         a.objects.push_back({names[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
         for (int k = 0; k < frames; k++) {
@@ -271,12 +277,7 @@ rt::Ref<Data> partsAnimation(const std::string& name, int frames, const std::vec
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    Animation a;
-    a.name = name;
-    a.frames = frames;
-    a.sampling = 30;
-    a.loop = true;
-    a.dataPosition = data.pos();
+    Animation a = loopingAnimation(data, name, frames);
     // Each part in its place, swaying about its vertical axis (the first part rocking about x
     // instead), each a quarter of a cycle after the one before.
     for (size_t j = 0; j < parts.size(); j++) {

@@ -39,9 +39,7 @@ namespace {
 
 rt::Ref<hxd::res::Image> image(const char* path) {
     auto loader = hxd::Res::get_loader();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return loader->loadCache<hxd::res::Image>(p);
+    return loader ? loader->loadCacheIfExists<hxd::res::Image>(rt::String(path)) : nullptr;
 }
 
 rt::Ref<h2d::Tile> tileOf(const char* path) {

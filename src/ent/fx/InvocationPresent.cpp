@@ -29,9 +29,8 @@ using Frames = std::vector<rt::Ref<h2d::Tile>>;
 // still ends.
 rt::Ref<h2d::Tile> sheet(const char* path, int w, int h) {
     auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (loader && loader->exists(p)) return loader->loadCache<hxd::res::Image>(p)->toTile();
-    return h2d::Tile::fromColor(0xFFFFFF, w, h);
+    auto img = loader ? loader->loadCacheIfExists<hxd::res::Image>(rt::String(path)) : nullptr;
+    return img ? img->toTile() : h2d::Tile::fromColor(0xFFFFFF, w, h);
 }
 
 // Moves every frame's pivot left by half its width, so the animation is centred on its x.

@@ -42,6 +42,11 @@ public:
         if (!t) wrongClass(path, r, &T::staticClass());
         return t;
     }
+    // The same for a resource that may be absent: null when no file lies at path.
+    template <class T>
+    rt::Ref<T> loadCacheIfExists(const rt::String& path) {
+        return exists(path) ? loadCache<T>(path) : nullptr;
+    }
 
     // Drops the cached objects, which may hold this loader (a bitmap font keeps its loader).
     void dispose() { cache.clear(); }
