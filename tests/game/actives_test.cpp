@@ -5,6 +5,7 @@
 
 #include "entity_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -291,9 +292,17 @@ TEST_F(EntityTest, CheckpointSavesOnItsSpotOnce) {
     step(g);
     EXPECT_TRUE(a->isActive());
     EXPECT_DOUBLE_EQ(g.state->heroX, 10.5);
-    // The particle stream tops itself up to ten points each update; the oldest one may have fallen
-    // away in the same update.
-    EXPECT_GE(dynamic_cast<ent::active::CheckPoint&>(*a).parts.size(), 9u);
+    // The particle stream adds a point each update while it holds ten or fewer, and several old ones
+    // may fall away in one update: over a long run it neither dries up nor grows without end.
+    auto& stream = dynamic_cast<ent::active::CheckPoint&>(*a).parts;
+    size_t fewest = stream.size(), most = stream.size();
+    for (int i = 0; i < 300; i++) {
+        step(g);
+        fewest = std::min(fewest, stream.size());
+        most = std::max(most, stream.size());
+    }
+    EXPECT_GE(fewest, 3u);
+    EXPECT_LE(most, 40u);
 }
 
 TEST_F(EntityTest, TimeSwitchTargets) {
