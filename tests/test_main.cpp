@@ -3,14 +3,19 @@
 // whose scenarios each start the program in a process of their own.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "rt/Class.h"
 #include "rt/Stack.h"
 #include "rt/StaticInit.h"
+#ifdef QV_SEEDED_TESTS
+#include "hxd/Math.h"
+#endif
 #ifdef QV_CORE_TESTS
 #include "core/fixtures.h"  // the core tests' own start-up order
 #elif defined(QV_PLAY_TESTS)
@@ -71,6 +76,23 @@ private:
     std::string dir_;
 };
 
+#ifdef QV_SEEDED_TESTS
+// Restarts the general random source before each case from a seed made of the case's name, so
+// that a case draws the same numbers whether it runs alone or after others in a batch, and a
+// failure repeats. QV_TEST_SEED, when set, is mixed in: other numbers for every case, to look for
+// cases that pass only by the draw.
+class SeedEachCase : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        const char* extra = std::getenv("QV_TEST_SEED");
+        uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (const char* name : {info.test_suite_name(), ".", info.name(), extra ? extra : ""})
+            for (const char* c = name; *c; c++) h = (h ^ uint8_t(*c)) * 1099511628211ull;
+        hxd::Math::seedRandom(h);
+    }
+};
+#endif
+
 }  // namespace test_main
 
 int main(int argc, char** argv) {
@@ -86,6 +108,9 @@ int main(int argc, char** argv) {
     if (caseDir) {
         ::testing::UnitTest::GetInstance()->listeners().Append(new test_main::CaseFiles(caseDir));
     }
+#ifdef QV_SEEDED_TESTS
+    ::testing::UnitTest::GetInstance()->listeners().Append(new test_main::SeedEachCase);
+#endif
 #ifdef QV_PLAY_TESTS
     int status = RUN_ALL_TESTS();
 #else

@@ -62,11 +62,13 @@ TEST_F(EntityTest, FrozenModelShedsIceShardsThatBurstAtTheThaw) {
     ASSERT_EQ(e->get_freezeFactor(), 1);
     step(g);
     EXPECT_GE(count(group), 150);  // the burst at the thaw
-    // The burst falls and bounces on the ground (height 2): no shard sinks far into it.
+    // The burst falls and bounces on the ground (height 2): no shard sinks far into it. Shards shed
+    // while frozen with a downward drift (`fz` < 0) keep it and may sink at that speed.
     double lowest = 100;
     int steps = 0;
     for (; steps < 400 && shards(*level.root3d); steps++) {
-        for (auto* q = group->head; q; q = q->next) lowest = std::min(lowest, q->z);
+        for (auto* q = group->head; q; q = q->next)
+            if (q->fz >= 0) lowest = std::min(lowest, q->z);
         step(g);
     }
     EXPECT_LT(lowest, 2.3);
