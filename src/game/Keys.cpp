@@ -369,10 +369,8 @@ void Keys::hurtMonstersOnScreen() {
 void Keys::changePeriod(bool forward) {
     State& st = *game->state;
     int old = st.currentTime.value_or(-1);
-    static const int periods[3] = {0, 1, 2};
-    int at = old >= 0 && old <= 2 ? old : -1;
-    at = at < 0 ? (forward ? 0 : 1) : (at + (forward ? 1 : 2)) % 3;
-    st.currentTime = periods[at];
+    // The three periods in turn; from any other, forwards to the first, backwards to the second.
+    st.currentTime = old >= 0 && old <= 2 ? (old + (forward ? 1 : 2)) % 3 : (forward ? 0 : 1);
     if (game->hero && game->hero->sprite) st.heroDir = game->hero->sprite->dir;
     if (old == 2)
         if (auto* l3 = dynamic_cast<map::ZLevel3d*>(game->level.get())) l3->keepTextures();

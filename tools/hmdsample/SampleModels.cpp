@@ -124,8 +124,6 @@ void addCylinder(Data& dd, Block& data, const std::string& texture) {
 
 }
 
-// Transform keys of the three joints: Middle and Top turn by the same angle about the axis,
-// from 0 to the amplitude halfway and back (bend), or swinging both ways (swing).
 // A looping animation of 30 samples a second whose keys start at the block's end.
 Animation loopingAnimation(Block& data, const std::string& name, int frames) {
     Animation a;
@@ -137,6 +135,8 @@ Animation loopingAnimation(Block& data, const std::string& name, int frames) {
     return a;
 }
 
+// Transform keys of the three joints: Middle and Top turn by the same angle about the axis,
+// from 0 to the amplitude halfway and back (bend), or swinging both ways (swing).
 Animation jointAnimation(Block& data, const char* name, int frames, double amplitude, int axis, bool swing) {
     const char* names[3] = {"Base", "Middle", "Top"};
     Animation a = loopingAnimation(data, name, frames);
