@@ -5,13 +5,16 @@
 #include <string>
 
 #include "ent/Actionable.h"
+#include "ent/Damage.h"
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/s/Hero.h"
 #include "cdb/Index.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
+#include "game/Input.h"
 #include "game/Keys.h"
 #include "game/SceneView.h"
 #include "game/Sprite3d.h"
@@ -409,6 +412,11 @@ void UI::enableLoading(bool on) {
     loadingText->visible = on;
     loadingImg->visible = on;
     set_visible(!on);
+    // The touch pad hides with the HUD while the loading picture shows.
+    if (game && game->input) {
+        game->input->hideEverything = on;
+        game->input->onResize();
+    }
 }
 
 void UI::togglePause() {
@@ -440,6 +448,8 @@ void UI::togglePause() {
         if (pause->win) pause->win->remove();
         for (auto& [c, v] : pause->volumes) c->set_volume(v);
         pause.reset();
+        // The menu put the touch pad in its menu layout: the game's controls come back.
+        if (game && game->input) game->input->rollbackInputState();
         pauseToggles++;
     }
 }
@@ -679,7 +689,9 @@ void UI::updateAir(double dt) {
         if (!hero->isLocked()) airBar.charge = std::max(0.0, airBar.charge - 0.001 * dt);
         if (airBar.charge == 0) {
             if (wait <= 0) {
-                if (game->hero) game->heroApi->set_life(std::max(0, game->heroApi->get_life() - 20));
+                // A hit like any other: the hero's own hurt decides blink, sound, knock-back and death.
+                if (auto& h = game->hero)
+                    h->hurt(rt::create<ent::Damage>(20, h->sprite->x, h->sprite->y).get(), Const::defaultWeapon());
                 wait = 120;
             }
             wait -= dt;
@@ -711,6 +723,14 @@ void UI::updateShoot() {
         shootBar->visible = false;
         return;
     }
+    auto* hero = dynamic_cast<ent::s::Hero*>(game->hero.get());
+    int32_t level = hero ? hero->weaponLevel : 0;
+    if (level == 0) {
+        shootBar->visible = false;
+        return;
+    }
+    if (level == 1) shootBar->set_icon(Icon(Icon::Shoot1));
+    if (level == 2) shootBar->set_icon(Icon(Icon::Shoot2));
     shootBar->visible = true;
     shootBar->setPos(width - shootBar->width - 4, s2d->height - 12);
 }
@@ -731,7 +751,8 @@ void UI::initBossLife(const rt::Ref<ent::Entity>& monster, bool show) {
     rt::Value npcRef = rt::get(mrow, rt::String("npcRef"));
     rt::Value label = npcRef.isNull() ? rt::get(mrow, rt::String("name"))
                                       : rt::get(hud_object::row(Data::npc, npcRef.toString()), rt::String("name"));
-    bar->set_text(label.isNull() ? rt::String() : label.toString());
+    rt::String text = label.isNull() ? rt::String() : label.toString();
+    bar->set_text(game->logic ? game->logic->format(text) : text);
     double rowLife = rt::get(mrow, rt::String("life")).toFloat();
     auto* fighter = dynamic_cast<ent::FighterBase*>(monster.get());
     auto ratio = [fighter, rowLife] { return rowLife > 0 && fighter ? fighter->life / rowLife : 1.0; };
