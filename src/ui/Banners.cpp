@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ent/FighterBase.h"
+#include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/State.h"
@@ -63,6 +64,9 @@ void Announce::construct(const rt::String& text, rt::Callback<void()> end) {
     Announce* self = this;  // the area lives in the window's container
     UI::fingerRule(*announceTouch, [self] { self->touched = true; }, [self] { self->touched = false; });
     onResize();
+    // In the mine the attack button lays bombs on release: the press that closes the box must not.
+    if (game->level && game->level->id() == rt::String("Mine"))
+        if (auto* hero = dynamic_cast<ent::z::Hero*>(game->hero.get())) hero->initPressTime(100);
 }
 
 void Announce::onResize() {
