@@ -11,6 +11,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Data.h"
+#include "game/DeviceInfo.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Input.h"
@@ -33,6 +34,8 @@
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "hxd/snd/Clock.h"
+#include "map/fx/Env.h"
+#include "mobile/Utils.h"
 #include "rt/Class.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
@@ -225,9 +228,13 @@ void Dialog::construct(const rt::String& text0, rt::Callback<void()> end, rt::Re
     } else {
         bg = rt::create<h2d::Bitmap>(resTile("ui/speak.png"), cont);
     }
+    // A notched screen widens the box on the notch's side.
+    const bool notch = mobile::Utils::hasNotch(), notchLeft = notch && DeviceInfo::isNotchOnLeft();
     if (left) {
-        bg->scaleX = -1;
-        bg->x = WIDTH;
+        bg->scaleX = notchLeft ? -1.1 : -1;
+        bg->x = -bg->scaleX * WIDTH;
+    } else if (notch && !notchLeft) {
+        bg->scaleX = 1.1;
     }
     // Touch: a skip button unless the box turns by itself or a controller is connected.
     touched = false;
@@ -280,17 +287,18 @@ void Dialog::construct(const rt::String& text0, rt::Callback<void()> end, rt::Re
     tf = hud->getText(rt::String(), cont);
     double x = 15, r;
     if (left) {
-        x = hasPortrait ? 70 : 4;
+        x = hasPortrait ? 70 : notchLeft ? 15 : 4;
         r = 15;
     } else {
-        r = hasPortrait ? 70 : 4;
+        r = hasPortrait ? 70 : notch && !notchLeft ? 15 : 4;
     }
     tf->setPos(x, latin ? 9 : 6);
     if (!latin) tf->setScale(0.82);
     lineWidth = WIDTH - x - 4 - r;
     tf->set_maxWidth(lineWidth);
     if (options.isBox.value_or(false)) tf->set_x(tf->x - (latin ? 4 : 12));
-    if (options.noBG.value_or(false)) {
+    // Without a box the text is light on the scene, unless the scene is heading to a bright light.
+    if (options.noBG.value_or(false) && !(game->env && game->env->targetName == rt::String("bright"))) {
         tf->set_textColor(0xF0F0F0);
         if (tf->dropShadow) tf->dropShadow->color = 0;
     }

@@ -2,6 +2,7 @@
 // pages, "#", typing and markup, confirm, autoEnd, the skip button, and the speaker records.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "hxd/fs/FileEntry.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Sound.h"
+#include "map/fx/Env.h"
+#include "mobile/Backend.h"
 #include "rt/Trace.h"
 #include "ui/Dialog.h"
 #include "ui/UI.h"
@@ -154,6 +157,58 @@ TEST_F(DialogTest, SkipClosesEveryPage) {
     step();
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(d->skipImg->parent);
+}
+
+// A notched screen widens the box by a tenth on the notch's side and keeps the text clear of it;
+// the box on the other side is as on any screen.
+TEST_F(DialogTest, NotchWidensTheBoxOnItsSide) {
+    start();
+    struct Reset {
+        ~Reset() {
+            mobile::Settings::set("device", std::nullopt);
+            mobile::Settings::set("landscape-left", std::nullopt);
+        }
+    } reset;
+    struct Row {
+        const char* device;  // none: the desktop, no notch
+        bool notchLeft, boxLeft;
+        double scaleX, bgX, textX, lineWidth;
+    };
+    for (Row r : {Row{nullptr, false, false, 1, 0, 15, 227}, Row{"iPhone10,3", false, false, 1.1, 0, 15, 216},
+                  Row{"iPhone10,3", true, false, 1, 0, 15, 227}, Row{nullptr, false, true, -1, 250, 4, 227},
+                  Row{"iPhone10,3", true, true, -1.1, 275, 15, 216}, Row{"iPhone10,3", false, true, -1, 250, 4, 227}}) {
+        mobile::Settings::set("device", r.device ? std::optional<std::string>(r.device) : std::nullopt);
+        mobile::Settings::set("landscape-left", std::string(r.notchLeft ? "1" : "0"));
+        ui::DialogOptions o;
+        o.left = r.boxLeft;
+        auto d = rt::create<ui::Dialog>(rt::String("Hello"), nullptr, nullptr, o);
+        std::string row = std::string(r.device ? r.device : "desktop") + (r.notchLeft ? " notch left" : "") +
+                          (r.boxLeft ? " box left" : " box right");
+        EXPECT_DOUBLE_EQ(d->bg->scaleX, r.scaleX) << row;
+        EXPECT_DOUBLE_EQ(d->bg->x, r.bgX) << row;
+        EXPECT_DOUBLE_EQ(d->tf->x, r.textX) << row;
+        EXPECT_DOUBLE_EQ(d->lineWidth, r.lineWidth) << row;
+        d->remove();
+    }
+}
+
+// Without a box the text is light over the scene, except while the scene heads to the bright
+// light, where it keeps the HUD's dark text.
+TEST_F(DialogTest, NoBoxTextIsLightExceptInTheBrightLight) {
+    start();
+    ui::DialogOptions o;
+    o.noBG = true;
+    auto plain = rt::create<ui::Dialog>(rt::String("Hello"), nullptr, nullptr, o);
+    int hudColor = g->ui->getText(rt::String("x"))->textColor;
+    EXPECT_EQ(plain->tf->textColor, 0xF0F0F0);
+    EXPECT_FALSE(plain->bg->visible);
+    plain->remove();
+    ASSERT_TRUE(g->env);
+    g->env->targetName = rt::String("bright");
+    auto bright = rt::create<ui::Dialog>(rt::String("Hello"), nullptr, nullptr, o);
+    EXPECT_EQ(bright->tf->textColor, hudColor);
+    EXPECT_NE(hudColor, 0xF0F0F0);
+    bright->remove();
 }
 
 TEST_F(DialogTest, SpeakerRecords) {

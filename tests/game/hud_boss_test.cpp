@@ -6,7 +6,12 @@
 
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
+#include "cdb/Index.h"
+#include "game/Data.h"
 #include "game/Game.h"
+#include "game/State.h"
+#include "rt/Map.h"
+#include "rt/Class.h"
 #include "ui/Bar.h"
 #include "ui/UI.h"
 
@@ -29,6 +34,23 @@ TEST_F(EntityTest, BossGaugeFollowsItsMonsterAndGoesWithIt) {
     step(g);
     EXPECT_FALSE(g.ui->hasBossBar());
     EXPECT_FALSE(bar->parent);
+}
+
+// The gauge's name goes through the rules' formatting: a name that names the hero shows the name
+// the player gave.
+TEST_F(EntityTest, BossGaugeNameIsFormattedByTheRules) {
+    Game& g = start();
+    rt::Value row = Data::monster->resolve(rt::Value(rt::String("Boss")), true);
+    ASSERT_FALSE(row.isNull());
+    rt::setField(row, rt::String("name"), rt::Value(rt::String("${hero}'s shade")));
+    g.state->playerCharNames = rt::create<rt::StringMap>();
+    g.state->playerCharNames->set(rt::String("Hero"), rt::Value(rt::String("Alys")));
+    auto boss = rt::create<ent::FighterBase>(ent::EntityKind::mob(rt::String("Boss")), 3.0, 3.0);
+    boss->life = 30;
+    g.ui->initBossLife(boss, true);
+    ASSERT_TRUE(g.ui->bossBar);
+    EXPECT_EQ(g.ui->bossBar->text.utf8(), "Alys's shade");
+    boss->remove();
 }
 
 }  // namespace hud_boss_test

@@ -11,6 +11,7 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/s/Hero.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
@@ -292,6 +293,28 @@ TEST_F(GameTest, HudAirMeter) {
     EXPECT_EQ(g.ui->airBar.root->alpha, 1);  // stays one second
     for (int i = 0; i < 25; i++) frame();
     EXPECT_FALSE(g.ui->airBar.root->visible);  // faded within 20 frames
+}
+
+// The shoot-em-up weapon gauge follows the hero's weapon level: none at 0, the level's icon at 1
+// and 2, the last icon kept above.
+TEST_F(GameTest, HudShootGaugeByWeaponLevel) {
+    Game& g = startGame(stateAt("Ship", 0));
+    ASSERT_EQ(g.mode, Game::Shooter);
+    auto* hero = dynamic_cast<ent::s::Hero*>(g.hero.get());
+    ASSERT_TRUE(hero);
+    struct Row {
+        int32_t level;
+        bool shown;
+        ui::Icon::Kind icon;
+    };
+    for (Row r : {Row{0, false, ui::Icon::Shoot1}, Row{2, true, ui::Icon::Shoot2}, Row{1, true, ui::Icon::Shoot1},
+                  Row{2, true, ui::Icon::Shoot2}, Row{3, true, ui::Icon::Shoot2}, Row{0, false, ui::Icon::Shoot2}}) {
+        hero->weaponLevel = r.level;
+        frame();
+        EXPECT_EQ(g.ui->shootBar->visible, r.shown) << r.level;
+        ASSERT_TRUE(g.ui->shootBar->icon) << r.level;
+        EXPECT_EQ(g.ui->shootBar->icon->kind, r.icon) << r.level;
+    }
 }
 
 TEST_F(GameTest, HudGaugeFillsAndDigits) {
