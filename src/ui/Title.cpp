@@ -68,6 +68,7 @@ void Title::construct(rt::Callback<void(rt::Ref<State>)> end, bool skip) {
     showLogo = true;
     menuCount = 4;
     canChangeGFX = true;
+    logoSpeed = 5;
     onChange = [] {};
     Game::VERSION = rt::String("v") + mobile::Utils::getVersion() + rt::String(" (") + mobile::Utils::getBuildNumber() +
                     rt::String(")");
@@ -88,9 +89,6 @@ void Title::construct(rt::Callback<void(rt::Ref<State>)> end, bool skip) {
 }
 
 void Title::init() {
-    if (auto* e = dynamic_cast<h3d::Engine*>(engine)) {
-        if (skipLogo) e->set_fullScreen(true);
-    }
     controllerCallback_ = rt::bind(this, &Title::onControllerChanged);
     hxd::Pad::addControllerChangedCallback(controllerCallback_);
     keys = rt::create<Keys>();
@@ -191,6 +189,8 @@ void Title::update(double dt) {
     if (waitEvent) waitEvent->update(dt);
     if (reloadMenu) {
         reloadMenu = false;
+        // A page rebuilt over the touch-pad page must not leave that page's frame on screen.
+        if (inOption || inMainMenu) removeConfigFrame();
         if (inOption)
             initOptions();
         else if (inMainMenu)

@@ -101,6 +101,8 @@ public:
     rt::Ref<h2d::Sprite> configContent;
     double configScrollLimit = 0;
     std::shared_ptr<TouchEditor> editor;
+    // Speed of the logo's slide off and back onto the screen around that page, per sixtieth.
+    double logoSpeed = 0;
     bool escDown = false;
     // The zoom of the last layout (scene pixels per artwork pixel / 2).
     int32_t zoom = 1;
@@ -163,7 +165,9 @@ public:
     void saveConfig();
 
     // Touch-pad configuration page and editor.
+    // Opens the page: the logo slides up off the screen first, then the page is built.
     void initConfigInputOptions();
+    void buildConfigInputPage();
     void initVisualInputOptions();
     void closeVisualInputOptions();
     void putCustomImageOnDisplay(const rt::Ref<h2d::Sprite>& parent, InputState state, InputType type);

@@ -109,13 +109,32 @@ void Title::removeConfigFrame() {
 void Title::initConfigInputOptions() {
     removeConfigFrame();
     clearMenu();
-    inOption = true;
+    // The logo slides up off the screen, then the page is built. The queue is the title's own.
+    Title* t = this;
+    waitEvent->waitUntil([t](double dt) {
+        if (t->isDisposed) return true;
+        h2d::Bitmap& logo = *t->logo;
+        logo.set_y(logo.y - t->logoSpeed * dt);
+        logo.set_visible(logo.y + logo.tile->height > 0);
+        if (logo.visible) return false;
+        t->buildConfigInputPage();
+        return true;
+    });
+}
+
+void Title::buildConfigInputPage() {
     if (Input::inputStateData.empty()) Input::loadPresets();
     auto* scene = dynamic_cast<h2d::Scene*>(s2d.get());
     if (!scene) return;
     double W = scene->width, Hs = scene->height;
     Title* t = this;
-    auto page = [t] { t->rebuild([t] { t->initConfigInputOptions(); }); };
+    // The page again in place, the selection kept; the logo is already off the screen.
+    auto page = [t] {
+        t->rebuild([t] {
+            t->logo->set_y(-t->logo->tile->height);
+            t->initConfigInputOptions();
+        });
+    };
     int pos = title_input::positionOf(currentModifiedState);
     auto names = title_input::split(text("input_config", "input_state_list"));
     rt::String name = size_t(pos) < names.size() ? names[size_t(pos)] : rt::String(std::to_string(pos));
@@ -125,7 +144,6 @@ void Title::initConfigInputOptions() {
         t->currentModifiedState = title_input::kModifiable[p];
         page();
     };
-    logo->alpha = 0;
     addCustomMenu(text("input_config", "game_type") + rt::String(" : ") + name, [moveType] { moveType(1); }, moveType,
                   W * 0.5, Hs * 0.06, nullptr, 2);
     // The frame, its mask and the content the mask clips; the lines below go into the content.
@@ -197,11 +215,24 @@ void Title::initConfigInputOptions() {
         t->removeConfigFrame();
         t->initVisualInputOptions();
     }, 0, 2.5);
+    // Back to the options once the logo has slid down to its place.
     auto back = [t] {
+        h2d::Bitmap& logo = *t->logo;
+        logo.set_y(-logo.tile->height);
         t->removeConfigFrame();
         t->clearMenu();
-        t->logo->alpha = 1;
-        t->initOptions();
+        logo.set_visible(true);
+        auto* sc = dynamic_cast<h2d::Scene*>(t->s2d.get());
+        int target = int(std::floor(0.3 * ((sc ? sc->height : 0) - logo.tile->height))) >> 2;
+        t->waitEvent->waitUntil([t, target](double dt) {
+            if (t->isDisposed) return true;
+            h2d::Bitmap& logo = *t->logo;
+            logo.set_y(logo.y + t->logoSpeed * dt);
+            if (logo.y < target) return false;
+            logo.set_y(target);
+            t->initOptions();
+            return true;
+        });
     };
     addCustomMenu(text("actions", "name_erase"), [page] { Input::resetPresets(); page(); }, nullptr, W * 0.3, Hs * 0.96,
                   nullptr, 1.5);
@@ -215,6 +246,7 @@ void Title::initConfigInputOptions() {
         back();
     }, nullptr, W * 0.7, Hs * 0.96, nullptr, 1.5);
     onResize();
+    logo->set_y(-logo->tile->height);
 }
 
 void Title::putCustomImageOnDisplay(const rt::Ref<h2d::Sprite>& parent, InputState state, InputType type) {

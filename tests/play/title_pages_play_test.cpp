@@ -1,6 +1,8 @@
 // Play-tests of the title's pages in the real program: the touch-pad configuration page scrolls
-// its masked content with one finger and its D-pad switch flips the setting; and a game left for
-// the title and started again leaves the program's objects as they were.
+// its masked content with one finger and its D-pad switch flips the setting; the logo slides off
+// before that page and back after it, and a sign-in leaves the page alone; the title without logos
+// keeps the window as it was; and a game left for the title and started again leaves the
+// program's objects as they were.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,8 @@
 #include "h2d/Mask.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
+#include "h3d/Engine.h"
+#include "mobile/Social.h"
 #include "play/harness.h"
 #include "rt/Array.h"
 #include "ui/Title.h"
@@ -26,6 +30,7 @@ using play::Scenario;
 namespace {
 
 constexpr int MENU = 660;  // the logos are over by then
+constexpr int OPEN = MENU + 60;  // the configuration page opened at MENU + 2 is shown by then
 
 // "y LIMIT FRAMEWxFRAMEH MASKWxMASKH" of the configuration page, or "none".
 std::string pageWatch() {
@@ -59,7 +64,7 @@ int sceneHeight() {
 TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     Scenario s;
     s.throughTitle()
-        .frames(MENU + 50)
+        .frames(OPEN + 50)
         .watch("page", pageWatch)
         .watch("dpad", dpadWatch)
         .watch("H", [] { return std::to_string(sceneHeight()); })
@@ -70,23 +75,27 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
             Texts::DATA->set(rt::String("mode_description_exploration"), rt::Value(lines));
             ui::Title::current->initConfigInputOptions();
         })
-        .screenshot(MENU + 4, "page");
+        .screenshot(OPEN + 4, "page");
     // Inside the frame (15 % to 85 % of the height), left of the entries.
-    s.fingerDown(MENU + 6, 0.08f, 0.7f, 3).fingerMove(MENU + 8, 0.08f, 0.5f, 3);
-    s.fingerMove(MENU + 10, 0.08f, 0.8f, 4);  // not the recorded finger
-    s.fingerMove(MENU + 12, 0.08f, 0.16f, 3).fingerUp(MENU + 13, 0.08f, 0.16f, 3);
+    s.fingerDown(OPEN + 6, 0.08f, 0.7f, 3).fingerMove(OPEN + 8, 0.08f, 0.5f, 3);
+    s.fingerMove(OPEN + 10, 0.08f, 0.8f, 4);  // not the recorded finger
+    s.fingerMove(OPEN + 12, 0.08f, 0.16f, 3).fingerUp(OPEN + 13, 0.08f, 0.16f, 3);
     for (int k = 0; k < 2; k++)  // up twice more: past the limit
-        s.fingerDown(MENU + 14 + 4 * k, 0.08f, 0.84f, 3)
-            .fingerMove(MENU + 16 + 4 * k, 0.08f, 0.16f, 3)
-            .fingerUp(MENU + 17 + 4 * k, 0.08f, 0.16f, 3);
+        s.fingerDown(OPEN + 14 + 4 * k, 0.08f, 0.84f, 3)
+            .fingerMove(OPEN + 16 + 4 * k, 0.08f, 0.16f, 3)
+            .fingerUp(OPEN + 17 + 4 * k, 0.08f, 0.16f, 3);
     for (int k = 0; k < 4; k++)  // and down four times: past the top
-        s.fingerDown(MENU + 23 + 4 * k, 0.08f, 0.16f, 3)
-            .fingerMove(MENU + 25 + 4 * k, 0.08f, 0.84f, 3)
-            .fingerUp(MENU + 26 + 4 * k, 0.08f, 0.84f, 3);
-    s.call(MENU + 40, [] {
+        s.fingerDown(OPEN + 23 + 4 * k, 0.08f, 0.16f, 3)
+            .fingerMove(OPEN + 25 + 4 * k, 0.08f, 0.84f, 3)
+            .fingerUp(OPEN + 26 + 4 * k, 0.08f, 0.84f, 3);
+    // The rhythm page, built in the next frame (the logo is already off the screen).
+    s.call(OPEN + 39, [] {
         auto* t = ui::Title::current;
         t->currentModifiedState = InputState::GUITARHERO;
         t->initConfigInputOptions();
+    });
+    s.call(OPEN + 41, [] {
+        auto* t = ui::Title::current;
         for (size_t i = 0; i < t->texts.size(); i++)
             if (t->texts[i].callb && t->texts[i].t->text.utf8().rfind("Cross only", 0) == 0) {
                 t->choice = int32_t(i);
@@ -96,10 +105,10 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     });
     auto r = play::play(s);
     auto& page = r.watches["page"];
-    ASSERT_EQ(page.size(), size_t(MENU + 50)) << r.text();
+    ASSERT_EQ(page.size(), size_t(OPEN + 50)) << r.text();
     int y = 1, limit = 0, fw = 0, fh = 0, mw = 0, mh = 0;
-    ASSERT_EQ(std::sscanf(page[MENU + 4].c_str(), "%d %d %dx%d %dx%d", &y, &limit, &fw, &fh, &mw, &mh), 6) << page[MENU + 4];
-    int H = std::stoi(r.watches["H"][MENU + 4]);
+    ASSERT_EQ(std::sscanf(page[OPEN + 4].c_str(), "%d %d %dx%d %dx%d", &y, &limit, &fw, &fh, &mw, &mh), 6) << page[OPEN + 4];
+    int H = std::stoi(r.watches["H"][OPEN + 4]);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(fh, int(std::floor(H * 0.7 + 0.5)));
     EXPECT_EQ(mw, fw - 4);
@@ -107,14 +116,98 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     EXPECT_GT(limit, H);  // forty lines overflow the mask
     auto yAt = [&](int f) { return page[f].substr(0, page[f].find(' ')); };
     // A fifth of the window's height up, in scene units (whole window pixels: a unit of slack).
-    EXPECT_NEAR(std::stoi(yAt(MENU + 9)), -H / 5, 1);
-    EXPECT_EQ(yAt(MENU + 11), yAt(MENU + 9));
-    EXPECT_EQ(yAt(MENU + 22), std::to_string(-limit));
-    EXPECT_EQ(yAt(MENU + 38), "0");
+    EXPECT_NEAR(std::stoi(yAt(OPEN + 9)), -H / 5, 1);
+    EXPECT_EQ(yAt(OPEN + 11), yAt(OPEN + 9));
+    EXPECT_EQ(yAt(OPEN + 22), std::to_string(-limit));
+    EXPECT_EQ(yAt(OPEN + 38), "0");
     // The switch flips the setting in memory; the rebuilt page keeps the selection.
-    EXPECT_NE(r.watches["dpad"][MENU + 41], r.watches["dpad"][MENU + 39]);
-    EXPECT_NE(r.watches["choice"][MENU + 41], "0");
+    EXPECT_NE(r.watches["dpad"][OPEN + 41], r.watches["dpad"][OPEN + 40]);
+    EXPECT_NE(page[OPEN + 42], "none");
+    EXPECT_NE(r.watches["choice"][OPEN + 42], "0");
     ASSERT_EQ(r.pictures.size(), 1u);
+}
+
+// The configuration page waits for the logo to slide up off the screen, and is shown with the
+// title outside the options: a sign-in meanwhile rebuilds nothing over it. Its back entry slides
+// the logo down again before the options page comes back, without the page's frame.
+TEST(PlayTestTitlePages, TouchPadPageSlidesTheLogoAndASignInLeavesIt) {
+    Scenario s;
+    s.throughTitle()
+        .frames(OPEN + 40)
+        .call(MENU + 2, [] { ui::Title::current->initConfigInputOptions(); })
+        .watch("logo", [] {
+            auto* t = ui::Title::current;
+            if (!t || !t->logo) return std::string("-");
+            char b[64];
+            std::snprintf(b, sizeof b, "%.1f %s %d", t->logo->y, t->logo->visible ? "shown" : "hidden", t->logo->tile->height);
+            return std::string(b);
+        })
+        .watch("page", [] {
+            auto* t = ui::Title::current;
+            if (!t) return std::string("-");
+            auto* scene = dynamic_cast<h2d::Scene*>(t->s2d.get());
+            int frames = 0;
+            for (auto& c : scene->children)
+                if (dynamic_cast<h2d::ScaleGrid*>(c.get())) frames++;
+            return std::to_string(t->texts.size()) + " entries, " + std::to_string(frames) + " frames" +
+                   (t->inOption ? ", options" : "");
+        })
+        .call(OPEN + 2, [] { mobile::Social::onAuthenticatedChange(true); })
+        .call(OPEN + 6, [] {
+            auto* t = ui::Title::current;
+            for (auto& e : t->texts)
+                if (e.callb && e.t->text == ui::Title::text("title", "back")) {
+                    e.callb();
+                    break;
+                }
+        });
+    auto r = play::play(s);
+    auto& logo = r.watches["logo"];
+    auto& page = r.watches["page"];
+    ASSERT_EQ(logo.size(), size_t(OPEN + 40)) << r.text();
+    double y0 = 0, y1 = 0;
+    int h = 0;
+    char shown[16] = {};
+    ASSERT_EQ(std::sscanf(logo[MENU + 1].c_str(), "%lf %15s %d", &y0, shown, &h), 3) << logo[MENU + 1];
+    ASSERT_EQ(std::sscanf(logo[MENU + 4].c_str(), "%lf", &y1), 1);
+    EXPECT_DOUBLE_EQ(y1, y0 - 5 * 2) << "five pixels a frame, from the frame after the call";
+    EXPECT_EQ(page[MENU + 4], "0 entries, 0 frames");  // nothing yet while the logo shows
+    int built = -1;
+    for (int f = MENU + 2; f < OPEN; f++)
+        if (page[size_t(f)] != "0 entries, 0 frames") {
+            built = f;
+            break;
+        }
+    ASSERT_GT(built, 0) << "the page within the slide's time";
+    // Built in the frame the logo left the screen, then put just above it.
+    EXPECT_EQ(logo[size_t(built)], std::to_string(-h) + ".0 hidden " + std::to_string(h));
+    EXPECT_NE(page[OPEN + 1].find(", 1 frames"), std::string::npos) << page[OPEN + 1];
+    EXPECT_EQ(page[OPEN + 1].find("options"), std::string::npos);
+    EXPECT_EQ(page[OPEN + 4], page[OPEN + 1]) << "the sign-in rebuilt nothing";
+    // Back: the frame goes at once, the logo slides down, then the options page.
+    EXPECT_EQ(page[OPEN + 7], "0 entries, 0 frames");
+    EXPECT_NE(page[OPEN + 39].find(", 0 frames, options"), std::string::npos) << page[OPEN + 39];
+    EXPECT_NE(logo[OPEN + 39].find("shown"), std::string::npos);
+}
+
+// Back to the title without the logos (as from the settings page) leaves the window as the player
+// had it: windowed stays windowed.
+TEST(PlayTestTitlePages, TheTitleWithoutLogosKeepsTheWindowAsItWas) {
+    auto r = play::play(Scenario()
+                            .frames(30)
+                            .call(4,
+                                  [] {
+                                      h3d::Engine::CURRENT->set_fullScreen(false);
+                                      ui::Title::quickStart.reset();
+                                      Game::gotoTitle(true);
+                                  })
+                            .watch("screen", [] {
+                                std::string s = h3d::Engine::CURRENT->fullScreen ? "full" : "window";
+                                return s + (ui::Title::current && !Game::inst ? " title" : "");
+                            }));
+    auto& w = r.watches["screen"];
+    ASSERT_EQ(w.size(), 30u) << r.text();
+    EXPECT_EQ(w[29], "window title");
 }
 
 // Game, title, game, title, game: the second and the third game, at the same step after their

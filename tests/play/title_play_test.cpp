@@ -35,6 +35,7 @@ namespace {
 
 // The logos, the game logo and the flash are over by then.
 constexpr int MENU = 660;
+constexpr int OPEN = MENU + 60;  // the configuration page opened at MENU + 2 is shown by then
 
 std::string titleWatch() {
     ui::Title* t = ui::Title::current;
@@ -309,32 +310,33 @@ std::string explorationPreset() {
 }  // namespace
 
 // The touch-pad editor over the blurred title: opened from the configuration page and closed
-// again without a touch, it leaves the preset exactly as it was. A drag moves the control it
+// again without a touch, it leaves the preset exactly as it was (the page shows once the logo has
+// slid off the screen). A drag moves the control it
 // grabs, and closing stores the new place.
 TEST(PlayTestTitle, TouchPadEditorKeepsThePresetAndStoresADrag) {
     Scenario s;
     s.throughTitle()
-        .frames(MENU + 60)
+        .frames(OPEN + 60)
         .call(MENU + 2, [] { ui::Title::current->initConfigInputOptions(); })
         .watch("preset", explorationPreset)
-        .call(MENU + 6, [] { ui::Title::current->initVisualInputOptions(); })
-        .screenshot(MENU + 8, "editor")
-        .call(MENU + 10, [] { ui::Title::current->closeVisualInputOptions(); })
-        .call(MENU + 12, [] { ui::Title::current->initVisualInputOptions(); })
+        .call(OPEN + 6, [] { ui::Title::current->initVisualInputOptions(); })
+        .screenshot(OPEN + 8, "editor")
+        .call(OPEN + 10, [] { ui::Title::current->closeVisualInputOptions(); })
+        .call(OPEN + 12, [] { ui::Title::current->initVisualInputOptions(); })
         .watch("editor", [] { return ui::Title::current && ui::Title::current->editor ? "open" : "closed"; });
     // A drag of the top control (its centre at 82.6 %, 30 % of the screen) to the left, clear of
     // its neighbours.
-    s.fingerDown(MENU + 20, 0.826f, 0.30f, 7).fingerMove(MENU + 22, 0.70f, 0.30f, 7).fingerUp(MENU + 24, 0.70f, 0.30f, 7);
-    s.call(MENU + 30, [] { ui::Title::current->closeVisualInputOptions(); });
+    s.fingerDown(OPEN + 20, 0.826f, 0.30f, 7).fingerMove(OPEN + 22, 0.70f, 0.30f, 7).fingerUp(OPEN + 24, 0.70f, 0.30f, 7);
+    s.call(OPEN + 30, [] { ui::Title::current->closeVisualInputOptions(); });
     auto r = play::play(s);
     auto& p = r.watches["preset"];
-    ASSERT_EQ(p.size(), size_t(MENU + 60)) << r.text();
-    EXPECT_EQ(r.watches["editor"][MENU + 8], "open");
-    EXPECT_EQ(r.watches["editor"][MENU + 11], "closed");
-    EXPECT_EQ(p[MENU + 11], p[MENU + 3]);  // opened and closed: unchanged
+    ASSERT_EQ(p.size(), size_t(OPEN + 60)) << r.text();
+    EXPECT_EQ(r.watches["editor"][OPEN + 8], "open");
+    EXPECT_EQ(r.watches["editor"][OPEN + 11], "closed");
+    EXPECT_EQ(p[OPEN + 11], p[OPEN + 3]);  // opened and closed: unchanged
     // The drag moved the control about 12 % of the width to the left (finger points fall on whole
     // window pixels).
-    EXPECT_NE(p[MENU + 31].find("2 68.02"), std::string::npos) << p[MENU + 31];
+    EXPECT_NE(p[OPEN + 31].find("2 68.02"), std::string::npos) << p[OPEN + 31];
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& pic = r.pictures[0];
     EXPECT_TRUE(play::near(pic.at(pic.width / 2, pic.height / 3), 0x6080A8FF, 8)) << std::hex << pic.at(pic.width / 2, pic.height / 3);
