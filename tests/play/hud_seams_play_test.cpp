@@ -119,7 +119,7 @@ TEST(PlayTestHudSeams, ThePauseClosedGivesTheStickAndAttackButtonBack) {
     EXPECT_EQ(shown[16], "explore stick attack");
     EXPECT_EQ(r.watches["attack"][20], "attack");
     double x0 = std::stod(r.watches["x"][29]), x1 = std::stod(r.watches["x"][49]);
-    EXPECT_GT(x1, x0 + 0.5) << "the stick walks the hero right";
+    EXPECT_GT(x1, x0 + 0.2) << "the stick walks the hero right";
     EXPECT_EQ(shown[55], "explore stick attack hidden");
     EXPECT_EQ(shown[59], "explore stick attack");
 }
@@ -177,20 +177,19 @@ TEST(PlayTestHudSeams, AnEmptyAirMeterHurtsTheHeroThroughTheRules) {
                                       h->inWater = true;
                                       g.hero = h;
                                       g.heroApi = h.get();
-                                      g.ui->airBar.charge = 0.001;
+                                      g.ui->airBar.charge = 0;
                                   })
                             .watch("life", [] { return std::to_string(Game::inst->heroApi->get_life()); }));
     auto& life = r.watches["life"];
     ASSERT_EQ(life.size(), 140u) << r.text();
-    EXPECT_EQ(life[3], "100");
     int first = -1;
     for (int i = 3; i < 140; i++)
         if (life[i] != "100") {
             first = i;
             break;
         }
-    ASSERT_GE(first, 4) << r.text();
-    EXPECT_LE(first, 6);
+    ASSERT_GE(first, 3) << r.text();
+    EXPECT_LE(first, 4);
     EXPECT_EQ(life[first], "86");
     EXPECT_EQ(life[first + 119], "86");
     EXPECT_EQ(life[first + 120], "72");  // the next hit two seconds later

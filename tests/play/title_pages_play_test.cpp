@@ -168,9 +168,10 @@ TEST(PlayTestTitlePages, TouchPadPageSlidesTheLogoAndASignInLeavesIt) {
     double y0 = 0, y1 = 0;
     int h = 0;
     char shown[16] = {};
-    ASSERT_EQ(std::sscanf(logo[MENU + 1].c_str(), "%lf %15s %d", &y0, shown, &h), 3) << logo[MENU + 1];
-    ASSERT_EQ(std::sscanf(logo[MENU + 4].c_str(), "%lf", &y1), 1);
-    EXPECT_DOUBLE_EQ(y1, y0 - 5 * 2) << "five pixels a frame, from the frame after the call";
+    ASSERT_EQ(std::sscanf(logo[MENU + 3].c_str(), "%lf %15s %d", &y0, shown, &h), 3) << logo[MENU + 3];
+    ASSERT_EQ(std::sscanf(logo[MENU + 4].c_str(), "%lf %15s", &y1, shown), 2);
+    EXPECT_DOUBLE_EQ(y1, y0 - 5) << "five pixels a frame";
+    EXPECT_EQ(std::string(shown), "shown");
     EXPECT_EQ(page[MENU + 4], "0 entries, 0 frames");  // nothing yet while the logo shows
     int built = -1;
     for (int f = MENU + 2; f < OPEN; f++)
