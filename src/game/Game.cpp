@@ -13,6 +13,7 @@
 #include "ent/p/Hero.h"
 #include "ent/s/Hero.h"
 #include "ent/z/Hero.h"
+#include "ent/z/Mob.h"
 #include "game/Data.h"
 #include "game/GameFacts.h"
 #include "game/Input.h"
@@ -349,11 +350,25 @@ void Game::restart(rt::Ref<State> s, bool saveOld, bool immediate) {
 
 void Game::onLost() {
     if (!level || !level->collideTag) return;
-    auto tags = level->collideTag;
+    // The rebuild makes the collision and the 3D heights from the level's data again: what the
+    // game changed since (bridges, cells of scripts and objects) is set aside and put back.
+    auto tags = level->collideTag, extra = level->extraCollide;
+    auto* l3 = dynamic_cast<map::ZLevel3d*>(level.get());
+    std::vector<int32_t> heights, lowHeights;
+    std::vector<double> bridgeHeight;
+    std::vector<std::optional<map::Curve>> curves;
+    if (l3) heights = l3->heights, lowHeights = l3->lowHeights, bridgeHeight = l3->bridgeHeight, curves = l3->curves;
     level->reload = true;
     level->init();
     level->reload = false;
     level->collideTag = tags;
+    level->extraCollide = extra;
+    if (l3) {
+        l3->heights = std::move(heights);
+        l3->lowHeights = std::move(lowHeights);
+        l3->bridgeHeight = std::move(bridgeHeight);
+        l3->curves = std::move(curves);
+    }
     // The touch pad's controls are made again (a reset alone would leave none, not even the tap
     // zone that brings them back).
     if (input) input->enableTouchInputs(input->useTouch);
@@ -499,6 +514,8 @@ void Game::changeLevel() {
     std::optional<int> prevKind;
     if (prevLevel) prevKind = cdb::member(prevLevel->entry, "kind").toInt();
     rt::String anchorAtStart = state->startAnchor;
+    // A level's script may raise the monsters' strength; it ends with the level.
+    ent::z::Mob::POWER() = 1;
     initLevel(dest, prevId);
 
     bool savedPosition = state->heroX >= 0 && state->heroY >= 0 && state->startAnchor.isNull();
@@ -682,11 +699,11 @@ void Game::unstick() {
     if (!level->recal(*hero, 0, 0)) return;
     double x0 = sp.x, y0 = sp.y;
     if (mode == Platform) {
+        // Straight above; the wobble only sets the side the push-out goes to.
         for (double t = 0; t < 2;) {
             t += 0.05;
-            // The push-out runs after a move: the hero is put at the tried place first.
             double dx = (random() * 2 - 1) * t / 4;
-            sp.set_x(x0 + dx);
+            sp.set_x(x0);
             sp.set_y(y0 - t);
             if (!level->recal(*hero, dx, 0)) return;
         }
@@ -695,6 +712,8 @@ void Game::unstick() {
         return;
     }
     if (level->id() == rt::String("VikingVillage") && state->heroX == 25.5) return;
+    // Each try tests a new point, a step away from the saved one. Tested at the saved point
+    // itself, every try would find the same overlap: the search could never stop on a free place.
     for (double r = 0.01;;) {
         double a = random() * 2 * M_PI, f = random();
         double dx = r * f * std::cos(a), dy = r * f * std::sin(a);

@@ -18,8 +18,10 @@
 #include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "h3d/Vector.h"
+#include "h3d/scene/Scene.h"
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
+#include "map/fx/Composite.h"
 #include "map/fx/Env.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
@@ -291,7 +293,10 @@ void Keys::dispatch(bool dev) {
     }
     if (ui) {
         bool ending = st && st->heroFlags && ((*st->heroFlags >> int(EntityFlag::FEnd)) & 1);
-        bool cardGame = cardGameShowing && cardGameShowing();
+        // The card game shows through the 3D renderer, which knows it is on.
+        auto* s3d = dynamic_cast<h3d::scene::Scene*>(game->s3d.get());
+        auto* comp = s3d ? dynamic_cast<map::fx::Composite*>(s3d->renderer.get()) : nullptr;
+        bool cardGame = comp && comp->cardGame;
         bool canPause = !ending && !cardGame && !game->get_inDDR();
         // Escape pauses unless a window other than a street fight is open (it takes the cancel).
         bool escape = hxd::Key::isPressed(ESCAPE) && !dev;
@@ -312,7 +317,11 @@ void Keys::developerKeys() {
     // top-down hero only, the other styles' heroes and battles not being built.
     double& speed = game->speed;
     if (Key::isPressed(8)) restartFromDeveloperSave();
-    if (Key::isPressed(112) || Key::isPressed('I')) toggleProp("showInfos");
+    if (Key::isPressed(112) || Key::isPressed('I')) {
+        toggleProp("showInfos");
+        if (game->ui && game->ui->gameInfo)
+            game->ui->gameInfo->set_visible(GameProps::Props->get(rt::String("showInfos")).isTrue());
+    }
     if (Key::isPressed(113) && game->ui && game->ui->s2d) game->ui->s2d->set_visible(!game->ui->s2d->visible);
     if (Key::isPressed('R')) speed = speed == 1 ? 0.03 : 1;
     if (Key::isPressed('T')) speed = speed == 1 ? 2 : speed == 2 ? 3 : 1;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,8 +49,6 @@ public:
     static PadConfig padConfig;
     static PadConfig defaultPadConfig();
     static PadConfig loadPadConfig() { return defaultPadConfig(); }
-    // Until the 3D renderer lands: whether its card game is showing (no pausing then).
-    static inline std::function<bool()> cardGameShowing;
 
     void construct();
     void reset();

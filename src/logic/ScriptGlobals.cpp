@@ -247,6 +247,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"set_canSave", &ScriptGlobals::set_canSave},
     {"get_level", &ScriptGlobals::get_level},
     {"devNoCollide", &ScriptGlobals::devNoCollide},
+    {"gameTouch", &ScriptGlobals::gameTouch},
     {"removeTrigger", &ScriptGlobals::removeTrigger},
     {"changeTrigger", &ScriptGlobals::changeTrigger},
     {"a_waitTrigger", &ScriptGlobals::a_waitTrigger},

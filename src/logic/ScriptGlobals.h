@@ -278,6 +278,7 @@ public:
     rt::Value set_canSave(Args a);
     rt::Value get_level(Args a);
     rt::Value devNoCollide(Args a);
+    rt::Value gameTouch(Args a);
 
     // The level: triggers, collision cells, layers and level flags.
     rt::Value removeTrigger(Args a);

@@ -7,6 +7,7 @@
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
+#include "game/Input.h"
 #include "game/Sfx.h"
 #include "game/State.h"
 #include "hxd/Res.h"
@@ -432,6 +433,11 @@ Value ScriptGlobals::get_level(Args) {
 
 Value ScriptGlobals::devNoCollide(Args) {
     return Value(GameProps::Props && !GameProps::Props->get(String("collide")).isTrue());
+}
+
+// Whether the player plays on the touch pad (no game controller took it over).
+Value ScriptGlobals::gameTouch(Args) {
+    return Value(Game::TOUCH && game && game->input && game->input->useTouch);
 }
 
 }  // namespace logic

@@ -188,20 +188,24 @@ TEST_F(GameTest, SavedPositionInsideAWallIsUnstuck) {
     EXPECT_FALSE(g.level->recal(*g.hero, 0, 0));
     double moved = std::hypot(g.heroX() - 3.8, g.heroY() - 4.5);
     EXPECT_GT(moved, 0);
-    // Each try takes the saved point as the end of a step of at most 0.5 and lets the level push
-    // the box out, by at most twice that step (more is undone): within 1.5 of the saved point.
+    // Each try steps at most 0.5 from the saved point and lets the level push the box out, by at
+    // most twice that step (more is undone): within 1.5 of the saved point.
     EXPECT_LT(moved, 1.5);
-    // Platform: straight up in 0.05 steps, with a horizontal wobble within t / 4.
+    // Platform: straight up in 0.05 steps; the horizontal wobble within t / 4 only chooses the
+    // side a push-out would take, the hero stays in its column.
     s = g.state;
-    s->currentLevel = rt::String("PWalls");
-    s->heroX = 4.5;
-    s->heroY = 4.9;
-    s->startAnchor = rt::String();
-    Game::random = [] { return 0.5; };  // no wobble
-    g.changeLevel();
-    EXPECT_FALSE(g.level->recal(*g.hero, 0, 0));
-    EXPECT_DOUBLE_EQ(g.heroX(), 4.5);
-    EXPECT_NEAR(g.heroY(), 2.975, 0.03);  // the first free place above the block (rows 3 and 4)
+    for (double wobble : {0.5, 0.9, 0.05}) {
+        SCOPED_TRACE(wobble);
+        s->currentLevel = rt::String("PWalls");
+        s->heroX = 4.5;
+        s->heroY = 4.9;
+        s->startAnchor = rt::String();
+        Game::random = [wobble] { return wobble; };  // 0.5: none
+        g.changeLevel();
+        EXPECT_FALSE(g.level->recal(*g.hero, 0, 0));
+        EXPECT_DOUBLE_EQ(g.heroX(), 4.5);
+        EXPECT_NEAR(g.heroY(), 2.975, 0.03);  // the first free place above the block (rows 3 and 4)
+    }
     // Nothing free within two tiles (inside the left wall): the hero stays where it was saved.
     s->heroX = 0.5;
     s->heroY = 4.9;
@@ -646,9 +650,15 @@ TEST_F(GameTest, SettingsForwardToTheRecordAndGfxIsFilled) {
 
 TEST_F(GameTest, ContextLossRebuildsTheLevel) {
     Game& g = startGame(stateAt("HouseInterior", 0));
-    auto tags = g.level->collideTag;
+    // The cells the game changed since the level was built stay as they are.
+    g.level->setCollide(2, 2, rt::String("Full"));
+    g.level->setExtraCollide(3, 2, rt::String("MobOnly"));
+    auto tags = g.level->collideTag, extra = g.level->extraCollide;
     g.onLost();
     EXPECT_EQ(g.level->collideTag, tags);
+    EXPECT_EQ(g.level->extraCollide, extra);
+    EXPECT_EQ(g.level->collideTag->at(2 + 2 * g.level->width), map::CollideKind::Full);
+    EXPECT_EQ(g.level->extraCollide->at(3 + 2 * g.level->width), map::CollideKind::MobOnly);
     EXPECT_FALSE(g.level->reload);
     // The touch pad's controls are there again, as they were.
     ASSERT_TRUE(g.input->attackButton->display);

@@ -24,7 +24,9 @@
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/TacticsIA.h"
+#include "h3d/scene/Scene.h"
 #include "map/Level.h"
+#include "map/fx/Composite.h"
 #include "rt/Array.h"
 #include "rt/MainLoop.h"
 #include "ui/UI.h"
@@ -59,7 +61,6 @@ protected:
     void TearDown() override {
         hxd::Key::keyPressed.clear();
         Keys::pad = savedPad;
-        Keys::cardGameShowing = nullptr;
         ui::UI::extraAction = false;
         GameTest::TearDown();
     }
@@ -75,6 +76,11 @@ protected:
         key(code, false);
     }
     static void setDev(bool on) { GameProps::Props->set(rt::String("dev"), on); }
+    // The 3D scene's renderer, whose flag says the card game is showing.
+    map::fx::Composite* composite() const {
+        auto* s = dynamic_cast<h3d::scene::Scene*>(g->s3d.get());
+        return s ? dynamic_cast<map::fx::Composite*>(s->renderer.get()) : nullptr;
+    }
 
     Game* g = nullptr;
     Keys* keys = nullptr;
@@ -340,7 +346,7 @@ TEST_F(KeysTest, PauseToggleAndItsConditions) {
         SCOPED_TRACE(k.what);
         setDev(k.dev);
         g->state->heroFlags = k.ending ? (1 << int(EntityFlag::FEnd)) : 0;
-        Keys::cardGameShowing = [&k] { return k.cardGame; };
+        composite()->cardGame = k.cardGame;
         g->DDR = k.rhythm ? rt::create<logic::DDR>(0) : nullptr;
         g->ui->windows.clear();
         if (k.dialogue) g->ui->windows.push_back(rt::createEmpty<ui::Window>());

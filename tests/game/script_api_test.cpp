@@ -19,6 +19,7 @@
 #include "game/Data.h"
 #include "game/Scroll.h"
 #include "game/Game.h"
+#include "game/Input.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "game_fixture.h"
@@ -203,6 +204,21 @@ TEST_F(ScriptApiTest, SoundPaths) {
     cut->hasResume = false;
     EXPECT_EQ(text(), "true null");
     EXPECT_NE(run("missing").find("sfxBank/nothing.wav"), std::string::npos);
+}
+
+// gameTouch: whether the player plays on the touch pad; not once a controller took over, nor in
+// a build without the pad.
+TEST_F(ScriptApiTest, GameTouchAnswersWhetherThePlayerUsesTheTouchPad) {
+    Game& g = startGame(stateAt("Library", 0));
+    load("function main() { log(gameTouch()); }");
+    EXPECT_EQ(run(), "");
+    g.input->enableTouchInputs(false);
+    EXPECT_EQ(run(), "");
+    g.input->enableTouchInputs(true);
+    Game::TOUCH = false;
+    EXPECT_EQ(run(), "");
+    Game::TOUCH = true;
+    EXPECT_EQ(text(), "true false false");
 }
 
 // The handle's properties: one flag behind collide and recal, rot in half turns, a new handle at

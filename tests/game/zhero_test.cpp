@@ -403,9 +403,11 @@ TEST_F(EntityTest, ZHeroHitsBlinkAndAreIgnoredWhileBlinking) {
     noCollide(true);
     auto by = rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat")), h.sprite->x, h.sprite->y);
     int life = h.life;
-    EXPECT_TRUE(h.checkHit(by.get(), nullptr, std::nullopt, std::nullopt) || true);
-    // With collisions off the hero cannot be hit at all.
+    // With collisions off the hero cannot be hit at all: the hit is refused and nothing follows.
+    EXPECT_FALSE(h.checkHit(by.get(), nullptr, std::nullopt, std::nullopt));
     EXPECT_EQ(h.life, life);
+    EXPECT_FALSE(h.isBlinking);
+    EXPECT_NE(h.state.kind, HeroState::Hurt);
     noCollide(false);
     EXPECT_TRUE(h.checkHit(by.get(), nullptr, std::nullopt, std::nullopt));
     EXPECT_LT(h.life, life);
