@@ -8,8 +8,10 @@
 
 #include "cdb/Parser.h"
 #include "cdb/TileBuilder.h"
+#include "ent/Asset3D.h"
 #include "game/BigTexture.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h3d/Engine.h"
 #include "h3d/Vector.h"
@@ -628,6 +630,17 @@ void ZLevel3d::buildTrees(Build& b, LayerData& l, TileInfos& t) {
     }
 }
 
+namespace zlevel3d_build {
+namespace {
+
+void bothFaces(h3d::scene::Object& o) {
+    for (auto& c : o.children) bothFaces(*c);
+    if (auto* m = o.asMesh(); m && m->material) m->material->mainPass()->set_culling(h3d::mat::Face::None);
+}
+
+}  // namespace
+}  // namespace zlevel3d_build
+
 void ZLevel3d::finishTouches(std::optional<double> given) {
     using namespace zlevel3d_build;
     rt::String id = levelId();
@@ -643,6 +656,16 @@ void ZLevel3d::finishTouches(std::optional<double> given) {
             if (completion < need) {
                 if (auto o = find(n)) o->remove();
                 else notFound(n);
+            }
+        // The level is seen through its decorations' camera, and their models from inside as well.
+        if (g)
+            for (auto& e : std::vector<rt::Ref<ent::Entity>>(g->entities)) {
+                if (!dynamic_cast<ent::Asset3D*>(e.get())) continue;
+                auto* s3 = dynamic_cast<Sprite3d*>(e->sprite.get());
+                if (!s3) continue;
+                s3->setCamera(rt::String("Camera006"));
+                s3->set_currentSpeed(2.0);
+                if (s3->obj) bothFaces(*s3->obj);
             }
         auto digit = [&](const char* n, int d) {
             auto o = find(n);

@@ -33,6 +33,7 @@
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game_fixture.h"
+#include "sprite3d_fixture.h"
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/Matrix.h"
@@ -1642,6 +1643,54 @@ TEST_F(Level3dSample, PackStepMipCachesAreReadAndRewrittenWhenShortOrStale) {
     EXPECT_EQ(bytesOf(files[0]), whole);
     EXPECT_EQ(bytesOf(files[1]), other);
     fs::remove_all(caches);
+}
+
+
+// ---- finishing touches over a decoration model
+
+namespace {
+
+class Level3dModels : public sprite3dtest::Sprite3dTest {};
+
+}  // namespace
+
+// In "Allcomplete" every decoration model is seen through its camera "Camera006", plays at twice
+// its speed and draws both faces of its meshes; another level leaves them as they were.
+TEST_F(Level3dModels, AllcompleteDecorationsTakeTheirCameraSpeedAndBothFaces) {
+    Game& g = startGame(stateAt("Castle", 2));
+    auto* scene = dynamic_cast<h3d::scene::Scene*>(g.s3d.get());
+    ASSERT_TRUE(scene && scene->camera);
+    rt::Ref<hxd::res::Resource> res = hxd::Res::get_loader()->load(rt::String("futur/fx/windEmblem/Model.FBX"));
+    auto deco = rt::create<ent::Asset3D>(res, 3.5, 3.5, 0.0, 1.0);
+    auto* s3 = dynamic_cast<Sprite3d*>(deco->sprite.get());
+    ASSERT_TRUE(s3 && s3->obj && s3->obj->currentAnimation);
+    auto cam = rt::create<h3d::scene::Object>(s3->obj);
+    cam->name = rt::String("Camera006");
+    auto target = rt::create<h3d::scene::Object>(s3->obj);
+    target->name = rt::String("Camera006.Target");
+    ASSERT_FALSE(s3->getMeshes().empty());
+    auto faces = [&] {
+        std::string s;
+        for (auto* m : s3->getMeshes()) s += rt::Conv<h3d::mat::Face>::to(m->material->mainPass()->culling).toString().utf8() + " ";
+        return s;
+    };
+    std::string before = faces();
+    scene->camera->follow = nullptr;
+    auto other = grid(4, 4, "Castle");
+    other->root3d = rt::create<h3d::scene::Object>();
+    other->finishTouches(100.0);
+    EXPECT_FALSE(scene->camera->follow);
+    EXPECT_EQ(s3->get_currentSpeed(), 1);
+    EXPECT_EQ(faces(), before);
+    auto l = grid(4, 4, "Allcomplete");
+    l->root3d = rt::create<h3d::scene::Object>();
+    l->finishTouches(100.0);
+    ASSERT_TRUE(scene->camera->follow);
+    EXPECT_EQ(scene->camera->follow->pos.get(), cam.get());
+    EXPECT_EQ(scene->camera->follow->target.get(), target.get());
+    EXPECT_EQ(s3->get_currentSpeed(), 2);
+    for (auto* m : s3->getMeshes()) EXPECT_EQ(m->material->mainPass()->culling, h3d::mat::Face::None);
+    deco->remove();
 }
 
 }  // namespace level3d_test

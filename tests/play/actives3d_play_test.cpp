@@ -4,11 +4,15 @@
 // keeping it lights the puzzle, which the ghost and the hero then walk together until every plate
 // is dark: the script lights the second pillar (its flame's light) and bursts the rock. The hero
 // then presses the piston to the bottom (the script is told) and strikes the rotator, which turns
-// the world over to platform play.
+// the world over to platform play. In the sample "Foreland", a time switch to the antik period
+// swings the 3D camera up over the hero, keeps the 3D level's textures and carries the forest's
+// record across the change.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -23,16 +27,21 @@
 #include "ent/active/Portals.h"
 #include "ent/active/PuzzleLight.h"
 #include "ent/active/Rotator.h"
+#include "ent/active/TimeSwitch.h"
 #include "ent/p/Hero.h"
 #include "game/BigTexture.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
+#include "h3d/Camera.h"
+#include "h3d/Vector.h"
+#include "h3d/scene/Scene.h"
 #include "h3d/scene/Light.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "map/ZLevel3d.h"
 #include "play/actives_play.h"
+#include "play/foreland_slot.h"
 #include "play/harness.h"
 #include "rt/Error.h"
 
@@ -207,6 +216,96 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
     // The strike turns the world over: the platform hero stands in the turned level.
     EXPECT_EQ(w["hero"][strike - 1], "top-down");
     EXPECT_EQ(w["hero"].back(), "platform forced") << r.text();
+}
+
+namespace {
+
+// Where the 3D camera stands for the time switch's swing at progress t: "t=..." when it stands
+// there for some t, else "free".
+std::string cameraSwing() {
+    Game* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!scene || !scene->camera || !g->hero) return "none";
+    h3d::Camera& c = *scene->camera;
+    Sprite& h = *g->hero->sprite;
+    double hz = h.get_z(), k = (c.pos->z - hz) / 20, t = (k - 1) / 0.45;
+    double y = h.y + 0.5 + k * std::max(0.0, 1 - 2 * t) * 14.5;
+    bool on = std::abs(c.pos->x - h.x) < 1e-6 && std::abs(c.pos->y - y) < 1e-6 && std::abs(c.target->x - h.x) < 1e-6 &&
+              std::abs(c.target->y - h.y) < 1e-6 && std::abs(c.target->z - (hz + 0.71)) < 1e-6 && t > -1e-9 && t < 1 + 1e-9;
+    char b[32];
+    std::snprintf(b, sizeof b, "t=%.6f", t);
+    return on ? b : "free";
+}
+
+std::string period() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->state) return "none";
+    return g->level->getClass()->name().utf8() + " time=" + std::to_string(g->state->currentTime.value_or(-1));
+}
+
+std::string sylves() {
+    Game* g = Game::inst.get();
+    if (!g || !g->state || !g->state->sylves) return "none";
+    auto& r = *g->state->sylves;
+    return std::string(r.mush ? "mush" : "-") + " killed=" + std::to_string(r.killed.size());
+}
+
+}  // namespace
+
+// The hero steps onto a switch to the antik period in the 3D Foreland: during the half of the
+// effect spent in the future the camera rises from behind the hero to look down on it; at the
+// peak the 3D level's textures are kept for the next 3D level and the forest's record in play
+// goes into the progress record; the antik Foreland is then built in 2D.
+TEST(PlayTestActives3d, TimeSwitchSwingsTheCameraAndCarriesTheRecordAcross) {
+    auto r = play::play(Scenario()
+                            .frames(240)
+                            .halfScreen()
+                            .inSlot(0, play::forelandSlot())
+                            .call(40,
+                                  [] {
+                                      Game& g = *Game::inst;
+                                      SylvesRecord rec;
+                                      rec.mush = true;
+                                      rec.killed = {7, 9};
+                                      g.sylvesState = rec;
+                                      Sprite& h = *g.hero->sprite;
+                                      ent::active::Active::create(rt::String("TimeSwitch"), rt::Value(rt::String("AntikFutur")), h.x + 3, h.y + 0.5);
+                                  })
+                            .call(42,
+                                  [] {
+                                      Game& g = *Game::inst;
+                                      for (auto& e : g.entities)
+                                          if (auto* t = dynamic_cast<ent::active::TimeSwitch*>(e.get())) {
+                                              g.hero->sprite->set_x(t->sprite->x);
+                                              g.hero->sprite->set_y(t->sprite->y);
+                                          }
+                                  })
+                            .watch("camera", cameraSwing)
+                            .watch("period", period)
+                            .watch("sylves", sylves)
+                            .watch("kept", [] { return std::string(map::ZLevel3d::SAVE_TEX ? "kept" : "none"); }));
+    auto& period = r.watches["period"];
+    auto& camera = r.watches["camera"];
+    ASSERT_EQ(period.size(), 240u) << r.text();
+    EXPECT_EQ(period[41], "map.ZLevel3d time=2") << r.text();
+    EXPECT_EQ(camera[41], "free") << r.text();
+    EXPECT_EQ(r.watches["kept"][41], "none") << r.text();
+    // The step onto the switch (frame 42) starts the effect; from the next frame the camera follows
+    // the swing, one 120th further each frame, up to the peak 121 frames later.
+    int peak = -1;
+    for (int f = 42; f < 240 && peak < 0; f++)
+        if (period[size_t(f)] != period[41]) peak = f;
+    ASSERT_EQ(peak, 42 + 121) << r.text();
+    EXPECT_EQ(camera[42], "free") << r.text();
+    for (int f = 43; f < peak; f++) {
+        const std::string& c = camera[size_t(f)];
+        ASSERT_EQ(c.rfind("t=", 0), 0u) << "frame " << f << r.text();
+        EXPECT_NEAR(std::stod(c.substr(2)), (f - 42) / 120.0, 1e-5) << "frame " << f << r.text();
+    }
+    EXPECT_EQ(period[size_t(peak)], "map.ZLevel2d time=3") << r.text();
+    EXPECT_EQ(r.watches["kept"][size_t(peak)], "kept") << r.text();
+    EXPECT_EQ(r.watches["sylves"][size_t(peak)], "mush killed=2") << r.text();
+    EXPECT_EQ(r.watches["sylves"][41], "none") << r.text();
 }
 
 }  // namespace actives3d_play_test

@@ -1,5 +1,5 @@
 // The checkpoint: its boxes by mode and era, the activation pose and effect, the light, the walk-in
-// save and the 2D particle stream.
+// save with its first-save tip, and the particle streams (2D points, 3D particles).
 #include "ent/active/CheckPoint.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/Texts.h"
 #include "game/WaitEvent.h"
@@ -18,6 +19,15 @@
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/Buffer.h"
+#include "h3d/Vector.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/parts/Particles.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/scene/Scene.h"
+#include "h3d/shader/AnimatedTexture.h"
+#include "hxd/res/Image.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Any.h"
@@ -25,6 +35,8 @@
 #include "hxd/res/Sound.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "rt/Array.h"
 #include "rt/Map.h"
 #include "rt/Reflect.h"
@@ -83,6 +95,14 @@ void CheckPoint::construct(const rt::String& id_, double x, double y) {
     for (int i = 0; i < 500; i++) updateParts(1);
 }
 
+void CheckPoint::init() {
+    Active::init();
+    // The model keeps its own colours, whatever the sprites' shared colour says.
+    if (auto* s3 = is3D ? dynamic_cast<Sprite3d*>(sprite.get()) : nullptr)
+        for (auto* m : s3->getMeshes())
+            if (m->material && m->material->mshader) m->material->mshader->color = rt::create<h3d::Vector>(1.0, 1.0, 1.0, 1.0);
+}
+
 void CheckPoint::activate(bool a) {
     using namespace checkpoint_impl;
     bool constructing = !initDone;
@@ -90,11 +110,19 @@ void CheckPoint::activate(bool a) {
     Active::activate(a);
     if (!constructing && !changes) return;
     if (constructing && a) {
+        if (is3D) {
+            Sprite::PlayOptions o;
+            o.speed = 0.0;
+            o.smooth = false;
+            play(rt::String(""), o);
+            sprite->set_blendMode(Sprite::BlendMode::Alpha);
+        }
         sprite->set_loop(false);
         sprite->set_currentFrame(sprite->get_frameCount() - 1);
     } else if (!constructing && a) {
         if (is3D) {
             wait = 60;
+            impactFlash();
         } else {
             if (auto tile = loadTile("present/fx/checkpointFX.png")) {
                 auto frames = rt::create<rt::Array>();
@@ -122,6 +150,21 @@ void CheckPoint::activate(bool a) {
         }
     }
     setLight();
+}
+
+void CheckPoint::impactFlash() {
+    auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+    auto m = s3 && s3->obj ? s3->obj->getMaterialByName(rt::String("impact")) : nullptr;
+    if (!m) return;
+    rt::Ref<h3d::shader::AnimatedTexture> shader(m->mainPass()->getShader<h3d::shader::AnimatedTexture>());
+    if (!shader) {
+        shader = rt::create<h3d::shader::AnimatedTexture>(m->get_texture(), 4, 4, 16, 24);
+        shader->set_loop(false);
+        m->mainPass()->addShader(shader);
+        m->set_texture(nullptr);  // the shader draws it
+    }
+    auto* scene = game ? dynamic_cast<h3d::scene::Scene*>(game->s3d.get()) : nullptr;
+    shader->startTime = scene && scene->ctx ? scene->ctx->time : 0;
 }
 
 void CheckPoint::setLight() {
@@ -180,8 +223,7 @@ void CheckPoint::checkPoint() {
             auto arr = grp.as<rt::Array>();
             rt::String title = arr && arr->items.size() > 0 ? arr->items[0].toString() : rt::String();
             rt::String text = arr && arr->items.size() > 1 ? arr->items[1].toString() : rt::String();
-            // The tutorial window comes with the HUD's menus; until then the text is announced.
-            if (g->logic) g->logic->announce(title.isNull() ? text : title + rt::String(": ") + text, nullptr);
+            if (g->logic) g->logic->tuto(title, text, nullptr);
         });
     }
     // The save sound only when the save was written: with saving off nothing is saved.
@@ -198,7 +240,8 @@ void CheckPoint::checkPoint() {
 
 void CheckPoint::updateParts(double dt) {
     using namespace checkpoint_impl;
-    if (is3D || !game || !game->level || !game->level->root2d) return;
+    if (is3D) return updateParts3d(dt);
+    if (!game || !game->level || !game->level->root2d) return;
     double cell = game->level->cellSize;
     bool active = isActive();
     int mode = game->mode;
@@ -235,10 +278,58 @@ void CheckPoint::updateParts(double dt) {
     }
 }
 
+void CheckPoint::updateParts3d(double dt) {
+    using namespace checkpoint_impl;
+    using hxd::Math;
+    if (!game || !game->level) return;
+    if (!parts3d) {
+        rt::Ref<h3d::mat::Texture> tex;
+        auto loader = hxd::Res::get_loader();
+        rt::String path("futur/fx/bluedrop01/texture[ALPHA].png");
+        if (loader && loader->exists(path))
+            if (auto img = loader->loadCache<hxd::res::Image>(path))
+                tex = rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get()));
+        parts3d = rt::create<h3d::parts::Particles>(tex, game->level->root3d);
+        parts3d->set_hasColor(true);
+        parts3d->sortMode = h3d::parts::SortMode::Sort;
+        if (auto* l3 = dynamic_cast<map::ZLevel3d*>(game->level.get()); l3 && l3->deform)
+            parts3d->material->mainPass()->addShader(l3->deform);
+        Sprite3d::initMaterial(*parts3d->material, Sprite::BlendMode::Alpha);
+    }
+    bool active = isActive(), side = game->mode == Game::Platform;
+    double cx = sprite->x, cy = sprite->y, cz = sprite->get_z();
+    if (wait < 0 && chance(game, active ? 0.05 : 0.15)) {
+        auto* p = parts3d->alloc();
+        double th = Math::random() * 2 * M_PI;
+        double ox = Math::random() * 0.65 * std::cos(th), oy = Math::random() * 0.65 * std::sin(th);
+        p->x = cx + ox;
+        p->y = side ? cy : cy + oy;
+        p->z = side ? cz + oy : cz;
+        p->size = Math::random() * 0.1 + 0.05;
+        p->r -= Math::random();
+        p->fx = 0;
+        p->fz = (active ? 0.0001 : 0.0003) + Math::srand(1) * 0.00005;
+    }
+    for (auto* p = parts3d->head; p;) {
+        auto* next = p->next;
+        if (side) {
+            p->y -= p->fx * dt;
+            if (p->y < cy - 2.5) p->a -= dt * 0.04;
+        } else {
+            p->z += p->fx * dt;
+            if (p->z > cz + 2) p->a -= dt * 0.05;
+        }
+        p->fx += p->fz * dt;
+        if (p->a <= 0) p->remove();
+        p = next;
+    }
+}
+
 void CheckPoint::remove() {
     Active::remove();
     if (light) light->remove();
     if (s) s->h2d::Sprite::remove();
+    if (parts3d) parts3d->remove();
 }
 
 }  // namespace ent::active

@@ -13,6 +13,9 @@ class BatchElement;
 class SpriteBatch;
 class Tile;
 }  // namespace h2d
+namespace h3d::parts {
+class Particles;
+}
 
 namespace ent::active {
 
@@ -28,11 +31,13 @@ public:
     rt::Ref<h2d::SpriteBatch> s;
     rt::Ref<h2d::Tile> t;
     std::vector<Part> parts;
-    double wait = 0;
+    rt::Ref<h3d::parts::Particles> parts3d;  // the 3D levels' particles, made at the first step
+    double wait = 0;  // steps without new 3D particles after an activation
 
     CheckPoint();
     ~CheckPoint() override;
     void construct(const rt::String& id, double x, double y);
+    void init() override;
     void update(double dt) override;
     void remove() override;
     void activate(bool a) override;
@@ -41,6 +46,11 @@ public:
     // Records the cell, saves the game with the hero on the checkpoint and plays the save sound.
     void checkPoint();
     void updateParts(double dt);
+
+private:
+    void updateParts3d(double dt);
+    // Restarts the activation flash drawn on the model's material "impact".
+    void impactFlash();
 };
 
 }  // namespace ent::active

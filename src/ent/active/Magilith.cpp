@@ -1,5 +1,5 @@
-// The time stone: its bounds by era, the glow sprite and the sound rule of a change, and the 2D
-// motes.
+// The time stone: its bounds by era and its bridges in 3D, the glow sprite or the flare and the
+// sound rule of a change, and the motes (2D points, 3D particles).
 #include "ent/active/Magilith.h"
 
 #include <cmath>
@@ -8,17 +8,28 @@
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/SpriteBatch.h"
 #include "h2d/Tile.h"
 #include "h3d/Buffer.h"
+#include "h3d/Vector.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/parts/Particles.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/shader/BaseMesh.h"
+#include "hxd/res/Image.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "rt/Array.h"
 #include "rt/MainLoop.h"
 #include "rt/Reflect.h"
@@ -46,7 +57,14 @@ void Magilith::construct(const rt::String& kind, const rt::String& id_, const rt
     if (e == RestrictTime::Futur) {
         initBounds(1, 1, 1, 1, true);
         sprite->set_y(sprite->y - 0.5);
+        // The 3 x 3 cells around the stone are walked on at its height.
+        if (auto* l3 = game ? dynamic_cast<map::ZLevel3d*>(game->level.get()) : nullptr) {
+            int32_t cx = int32_t(std::trunc(sprite->x)), cy = int32_t(std::trunc(sprite->y));
+            for (int dx = -1; dx <= 1; dx++)
+                for (int dy = -1; dy <= 1; dy++) l3->setBridge(cx + dx, cy + dy, sprite->get_z() + 0.1);
+        }
         if (game && game->state && game->state->currentLevel == rt::String("Glitch")) persist = true;
+        setFlareAlpha(0);
     } else if (e == RestrictTime::Past) {
         initBounds(0.7, 0.7, 0.7, 0.7);
     }
@@ -91,7 +109,16 @@ void Magilith::activate(bool a) {
         }
     }
     if (e == RestrictTime::Futur) {
+        // Switching on starts from a dark flare that brightens; off, from a full flash that dies away.
+        auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+        auto o = s3 && s3->obj ? s3->obj->getObjectByName(rt::String("flare")) : nullptr;
+        flare = o ? rt::Ref<h3d::scene::Mesh>(o->asMesh()) : nullptr;
+        // The flare fades alone: its own colour, not the one the model's parts share.
+        if (flare && flare->material && flare->material->mshader &&
+            (!flare->material->mshader->color || flare->material->mshader->color == s3->globalColor))
+            flare->material->mshader->color = rt::create<h3d::Vector>(1.0, 1.0, 1.0, 1.0);
         alpha = a ? 1 : 0;
+        setFlareAlpha(1 - alpha);
         cpt = 0;
     }
     if (a != was && clock() - t > 1) {
@@ -104,11 +131,83 @@ void Magilith::activate(bool a) {
 
 void Magilith::update(double dt) {
     Active::update(dt);
+    if (era() == RestrictTime::Futur) updateFlare(dt);
     updateParts(dt);
 }
 
+double Magilith::flareAlpha() const {
+    return flare && flare->material && flare->material->mshader && flare->material->mshader->color
+               ? flare->material->mshader->color->w
+               : 0;
+}
+
+void Magilith::setFlareAlpha(double a) {
+    if (flare && flare->material && flare->material->mshader && flare->material->mshader->color)
+        flare->material->mshader->color->w = a;
+}
+
+void Magilith::updateFlare(double dt) {
+    double o = flareAlpha();
+    if (isActive()) {
+        setFlareAlpha(o + (alpha - o) * 0.1 * dt);
+        alpha = std::min(1.0, std::abs(std::sin(cpt)) * 0.2 + 0.85);
+        cpt += dt * 0.05;
+    } else if (o != 0) {
+        o *= std::pow(0.98, dt);
+        if (o < 0.01)
+            o = 0;
+        else if (o > 0.3 && hxd::Math::random() / (game && game->dt > 0 ? game->dt : 1) < 0.02)
+            o += 0.1;  // a flicker
+        setFlareAlpha(o);
+    }
+}
+
+void Magilith::updateParts3d(double dt) {
+    using hxd::Math;
+    if (!game || !game->level) return;
+    if (!P) {
+        rt::Ref<h3d::mat::Texture> tex;
+        auto loader = hxd::Res::get_loader();
+        rt::String path("futur/objects/magilith/part.png");
+        if (loader && loader->exists(path))
+            if (auto img = loader->loadCache<hxd::res::Image>(path))
+                tex = rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get()));
+        P = rt::create<h3d::parts::Particles>(tex, game->level->root3d);
+        P->set_hasColor(true);
+        P->sortMode = h3d::parts::SortMode::Sort;
+        if (auto* l3 = dynamic_cast<map::ZLevel3d*>(game->level.get()); l3 && l3->deform)
+            P->material->mainPass()->addShader(l3->deform);
+        Sprite3d::initMaterial(*P->material, Sprite::BlendMode::Alpha);
+    }
+    if (isActive() && Math::random() / (game->dt > 0 ? game->dt : 1) < 0.3) {
+        auto* p = P->alloc();
+        p->x = sprite->x + Math::srand(1) * 0.25;
+        p->y = sprite->y + Math::srand(1) * 0.25;
+        p->z = sprite->get_z() + 2;
+        p->fz = Math::random() * 0.04 + 0.02;
+        p->dz = (Math::random() * 0.25 + 0.25) * 60;
+        p->dx = Math::srand(M_PI);
+        p->size = Math::random() * 0.1 + 0.1;
+        p->a = 0.9;
+        p->r -= Math::random() * 0.1;
+    }
+    for (auto* p = P->head; p;) {
+        auto* next = p->next;
+        p->z += p->fz * dt;
+        p->size += std::sin(p->dx) * 0.005 * dt;
+        p->dx += dt * 0.1;
+        p->dz -= dt;
+        if (p->dz < 0) {
+            p->a -= dt * 0.02;
+            if (p->a <= 0) p->remove();
+        }
+        p = next;
+    }
+}
+
 void Magilith::updateParts(double dt) {
-    if (is3D || !game || !game->level || !game->level->root2d) return;
+    if (is3D) return updateParts3d(dt);
+    if (!game || !game->level || !game->level->root2d) return;
     double cell = game->level->cellSize;
     bool antik = game->state && game->state->currentTime.value_or(0) == 3;
     bool present = era() == RestrictTime::Present;
@@ -157,6 +256,7 @@ void Magilith::scriptSpecial(const rt::String& name, const rt::Value& args, rt::
 void Magilith::remove() {
     Active::remove();
     if (s) s->h2d::Sprite::remove();
+    if (P) P->remove();
 }
 
 }  // namespace ent::active

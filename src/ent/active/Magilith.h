@@ -1,6 +1,7 @@
 // The time stone (`ent.active.Magilith`): switched on and off by the level script. While on it
-// glows and gives off rising motes; its sound plays when its state changes, except within a second
-// of its construction or of the script's "noSound".
+// glows and gives off rising motes (in 3D a pulsing flare on the model, which flashes and flickers
+// out when switched off); its sound plays when its state changes, except within a second of its
+// construction or of the script's "noSound". In 3D the ground around it is walkable at its height.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,12 @@ class BatchElement;
 class SpriteBatch;
 class Tile;
 }  // namespace h2d
+namespace h3d::parts {
+class Particles;
+}
+namespace h3d::scene {
+class Mesh;
+}
 
 namespace ent::active {
 
@@ -24,8 +31,10 @@ public:
         double dy = 0, lifetime = 0;
     };
     double t = 0;  // wall-clock seconds: a change is silent until one second after it
-    double alpha = 0;
+    rt::Ref<h3d::scene::Mesh> flare;  // the model's part "flare" (3D)
+    double alpha = 0;                  // the flare's target opacity
     double cpt = 0;
+    rt::Ref<h3d::parts::Particles> P;  // the 3D motes, made at the first step
     rt::Ref<h2d::SpriteBatch> s;
     rt::Ref<h2d::Tile> tile;
     std::vector<Mote> parts;
@@ -42,6 +51,13 @@ public:
     void remove() override;
     void scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) override;
     void updateParts(double dt);
+    // The flare's opacity (0 without a flare).
+    double flareAlpha() const;
+    void setFlareAlpha(double a);
+
+private:
+    void updateFlare(double dt);
+    void updateParts3d(double dt);
 };
 
 }  // namespace ent::active

@@ -1,5 +1,5 @@
 // The time switch: the target from the value, the set-up by era, the 90 % trigger with its step
-// off, and the pixelated change of period on the game's queue.
+// off, and the pixelated change of period on the game's queue, with the 3D camera's swing.
 #include "ent/active/TimeSwitch.h"
 
 #include <algorithm>
@@ -17,13 +17,21 @@
 #include "game/WaitEvent.h"
 #include "h2d/filter/Shader.h"
 #include "h2d/col/Bounds.h"
+#include "h3d/Camera.h"
 #include "h3d/Engine.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/scene/Mesh.h"
+#include "h3d/shader/UVScroll.h"
+#include "hxd/res/Image.h"
 #include "h3d/Vector.h"
 #include "h3d/scene/Scene.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
 #include "map/fx/Composite.h"
 #include "map/fx/Env.h"
 #include "map/fx/Scene.h"
@@ -52,6 +60,25 @@ std::string lower(std::string s) {
 double area(const h2d::col::Bounds& b) {
     double w = b.xMax - b.xMin, h = b.yMax - b.yMin;
     return w > 0 && h > 0 ? w * h : 0;
+}
+
+rt::Ref<h3d::mat::Texture> texture(const char* path) {
+    auto loader = hxd::Res::get_loader();
+    rt::String p(path);
+    if (!loader || !loader->exists(p)) return nullptr;
+    auto img = loader->loadCache<hxd::res::Image>(p);
+    return rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get()));
+}
+
+// In the third era the camera rises from behind the hero to look down on it as t grows (0 to 1).
+void swingCamera(Game* g, double t) {
+    auto* scene = dynamic_cast<h3d::scene::Scene*>(g->s3d.get());
+    h3d::Camera* c = scene ? scene->camera.get() : nullptr;
+    if (!c || !g->hero) return;
+    Sprite& h = *g->hero->sprite;
+    double z = h.get_z(), k = 1 + t * 0.45;
+    c->target->set(h.x, h.y, z + 0.71, 1);
+    c->pos->set(h.x, h.y + 0.5 + k * std::max(0.0, 1 - 2 * t) * 14.5, k * 20 + z, 1);
 }
 
 map::fx::Composite* composite(Game* g) {
@@ -90,6 +117,16 @@ void TimeSwitch::construct(const rt::String& kind, const rt::String& id_, const 
     RestrictTime e = era();
     timeTarget = targetOf(value, rt::String(eraName(e)));
     if (e == RestrictTime::Futur) {
+        // A way back to the past or the present scrolls its pad's picture.
+        bool back = timeTarget && (*timeTarget == 0 || *timeTarget == 1);
+        auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+        if (auto tex = texture(back ? "futur/objects/timeSwitch/texture2.jpg" : "futur/objects/timeSwitch/texture.jpg"); tex && s3 && s3->obj) {
+            if (back) tex->set_wrap(h3d::mat::Wrap::Repeat);
+            s3->setTexture(tex);
+        }
+        if (back && s3)
+            for (auto* m : s3->getMeshes())
+                if (m->material) m->material->mainPass()->addShader(rt::create<h3d::shader::UVScroll>(0.0, -0.5));
         sprite->set_z(sprite->get_z() - 0.06);
     } else {
         int t = timeTarget.value_or(3);
@@ -158,10 +195,14 @@ void TimeSwitch::startChange(Game* g, int32_t target, Entity* from) {
         if (t->value > 1) {
             t->value = 1;
             d->value = -2;
+            RestrictTime was = Entity::era();
             rt::Ref<FighterBase> oldHero = g->hero;
             g->state->currentTime = target;
             if (oldHero) g->state->heroDir = oldHero->sprite->dir;
+            if (g->sylvesState) g->state->sylves = g->sylvesState;
             if (g->scroll) g->scroll->lock = false;
+            if (was == RestrictTime::Futur)
+                if (auto* l3 = dynamic_cast<map::ZLevel3d*>(g->level.get())) l3->keepTextures();
             g->changeLevel();
             if (g->env) g->env->goto_(rt::String(), nullptr, 0);
             if (g->hero && oldHero) {
@@ -178,6 +219,7 @@ void TimeSwitch::startChange(Game* g, int32_t target, Entity* from) {
             g->save(true);
         }
         if (t->value < 0) t->value = 0;
+        if (Entity::era() == RestrictTime::Futur) swingCamera(g, t->value);
         if (t->value <= 0) {
             if (auto* cp = composite(g)) cp->colorFilter = nullptr;
             if (g->sfx) g->sfx->set_filter(nullptr);

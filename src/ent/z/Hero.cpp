@@ -14,6 +14,9 @@
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h2d/col/Bounds.h"
+#include "h3d/Vector.h"
+#include "h3d/scene/Light.h"
+#include "h3d/shader/PointLight.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
@@ -112,7 +115,7 @@ void Hero::construct(double x, double y) {
         s3->enableWeapon = false;
         play(rt::String("stand"));
     }
-    // The Catacombs' light follows the hero's 3D model: left to the 3D model sprites.
+    if (lvl == rt::String("Catacombs")) catacombsLight();
     if (e == RestrictTime::Futur && lvl == rt::String("WorldMap")) sprite->setScale(0.5);
     inCart = false;
 }
@@ -130,7 +133,20 @@ rt::String Hero::levelId() const {
 
 void Hero::remove() {
     Fighter::remove();
-    // The light of the Catacombs is made by the 3D model sprites; nothing attached in 2D.
+    if (pt && pt->parent) pt->remove();
+}
+
+void Hero::catacombsLight() {
+    rt::Ref<rt::Anon> gfx = Game::Props ? Game::Props->get(rt::String("gfx")).as<rt::Anon>() : nullptr;
+    if (gfx && gfx->get(rt::String("debugFill")).isTrue()) return;
+    auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+    if (!s3 || !s3->obj || !game || !game->level || !game->level->root3d) return;
+    pt = rt::create<h3d::scene::PointLight>(game->level->root3d);
+    pt->set_z(1.0);
+    auto c = pt->get_color();
+    c->x = 0.996078 * 2, c->y = 0.894118 * 2, c->z = 0.584314 * 2;
+    pt->pshader->params->set(1.5, 0.15, 0, 1);
+    pt->set_follow(s3->obj);
 }
 
 void Hero::releaseCallbacks() {
@@ -214,6 +230,7 @@ void Hero::play(const rt::String& name0, std::optional<Sprite::PlayOptions> opti
 void Hero::setAnimOptions(const rt::String& name, Sprite::PlayOptions& o) {
     bool once = name == rt::String("attack") || name == rt::String("sheathe") || name == rt::String("sheathe_run");
     if (once && !o.loop) o.loop = false;
+    if (once && !o.smooth) o.smooth = false;
     if (o.speed) return;
     RestrictTime e = era();
     if (name == rt::String("attack"))

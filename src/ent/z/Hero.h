@@ -17,6 +17,9 @@
 namespace h2d {
 class Sprite;
 }
+namespace h3d::scene {
+class PointLight;
+}
 class Keys;
 class Sprite3d;
 
@@ -64,6 +67,7 @@ public:
     double runFrame = 0;
     rt::Ref<Entity> currentPush;
     double pushTime = 0;  // seconds
+    rt::Ref<h3d::scene::PointLight> pt;  // the light that follows the hero in the Catacombs
     double prevFrame = -1;
     bool onBoat = false, onWing = false;
     double boatTime = 0;
@@ -171,6 +175,8 @@ private:
     void updateShade(double dt);
     void armorSteps();
     void exclamation(rt::Callback<void()> onEnd);
+    // The warm light that follows the 3D model in the Catacombs (none with the grey debug fill).
+    void catacombsLight();
     // The wing's rise to the hover height, then the hover.
     void wingRise();
     // The third era's models: the flying model in place of the hero's, and back.

@@ -17,6 +17,7 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h3d/Vector.h"
+#include "h3d/anim/Animation.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/scene/Mesh.h"
@@ -89,9 +90,15 @@ void setOpacity(const std::vector<h3d::scene::Mesh*>& ms, double a) {
 
 void Hero::update(double dt) {
     if (scriptLock) return;
-    // Under time stop the world's step is scaled by the game's speed; the hero keeps its own pace.
-    // A 3D hero's model animation follows the 3D model sprites; a 2D hero only rescales its step.
+    // Under time stop the world's step is scaled by the game's speed; the hero keeps its own pace,
+    // and a 3D hero's model animation, which the scene slows with the world, is advanced by the
+    // difference. A 2D hero only rescales its step.
     double d = game && game->stopTime && game->speed > 0 ? dt / game->speed : dt;
+    if (d != dt)
+        if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && s3->obj && s3->obj->currentAnimation) {
+            rt::Ref<h3d::anim::Animation> a = s3->obj->currentAnimation;  // its end may replace it
+            a->update((d - dt) / 60);
+        }
     if (game && game->speed > 0) event->timeSpeed = 1 / game->speed;
     double x0 = sprite->x, y0 = sprite->y;
     Fighter::update(d);
@@ -258,6 +265,7 @@ void Hero::sheathe() {
     o.onEnd = [self] {
         bool held = hero_update::axisHeld(self->K.get());
         Sprite::PlayOptions plain;
+        plain.smooth = false;
         self->play(rt::String(self->moveLock || self->hurtLock || !held ? "stand" : "move"), plain);
         self->set_state(HeroState{});
     };
