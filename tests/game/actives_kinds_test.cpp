@@ -132,7 +132,9 @@ TEST_F(EntityTest, FactoryBuildsTheSparkleAndTheBumpersAsTheirOwnClasses) {
         EXPECT_EQ(a->id.utf8(), "it");
         EXPECT_EQ(a->sprite->get_visible(), r.visible);
         EXPECT_EQ(a->isCollide, r.collides);
-        if (r.collide) EXPECT_EQ(bounds(*a->collideBounds), r.collide);
+        if (r.collide) {
+            EXPECT_EQ(bounds(*a->collideBounds), r.collide);
+        }
         a->remove();
     }
     // The bumper starts blocking once it has been on screen.
@@ -150,12 +152,15 @@ TEST_F(EntityTest, SparkleTwinklesAndGivesItsItemForGood) {
     auto a = Active::create(rt::String("Sparkling"), rt::Value(rt::String("GreenPotion")), 5.5, 5.9999);
     auto& s = dynamic_cast<ent::active::Sparkling&>(*a);
     EXPECT_EQ(s.item.utf8(), "GreenPotion");
-    // A twinkle comes when a draw over the step is below 0.02; it plays "move" three times as fast.
+    // A twinkle comes when a draw over the step is below 0.02: the sparkle shows and plays "move"
+    // once (here the stand-in of a missing animation, one second long), then hides again.
     int n = 0;
     while (!s.sprite->get_visible() && n < 2000) step(g), n++;
     ASSERT_LT(n, 2000);
     EXPECT_EQ(s.sprite->get_currentAnim().utf8(), "move");
-    EXPECT_EQ(s.sprite->get_currentSpeed(), 3);
+    n = 0;
+    while (s.sprite->get_visible() && n < 200) step(g), n++;
+    EXPECT_LE(n, 62);
     EXPECT_FALSE(s.isCollide);
     // The action gives the item and removes the sparkle; built again it is gone at once.
     int started = 0, ended = 0;

@@ -74,7 +74,7 @@ TEST_F(NpcSpecials3d, AnEffectWhoseModelIsMissingStillEnds) {
 }
 
 TEST_F(NpcSpecials3d, PowerAndTeleportEffectsLoadTheirModelsAndEnd) {
-    Game& g = startGame(stateAt("Castle", 2));
+    startGame(stateAt("Castle", 2));
     struct Row {
         const char* special;
         const char* model;
@@ -92,7 +92,6 @@ TEST_F(NpcSpecials3d, PowerAndTeleportEffectsLoadTheirModelsAndEnd) {
         EXPECT_EQ(ends, 1);
         c->remove();
     }
-    (void)g;
 }
 
 TEST_F(NpcSpecials3d, GivePowerSendsThePowerLandsItAndFadesTheGlowBeforeItEnds) {
