@@ -69,8 +69,9 @@ TEST(PlayTestGlitch, TheFuturGlitchCallsTheLevelScriptAndBlocksTheHero) {
                             .call(5,
                                   [] {
                                       alone();
-                                      put(2.5, 3.5);
-                                      ent::active::Active::create(rt::String("Glitch"), rt::Value(), 9.5, 3.5,
+                                      // Row 4 is level ground all along (rows 2 and 3 rise in the middle).
+                                      put(2.5, 4.9);
+                                      ent::active::Active::create(rt::String("Glitch"), rt::Value(), 9.5, 4.9,
                                                                   rt::String("timeGlitch"));
                                   })
                             .keyDown(10, SDLK_RIGHT)
