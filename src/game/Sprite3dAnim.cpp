@@ -343,11 +343,23 @@ void Sprite3d::play3d(const rt::String& requested, OptionsRef opts) {
 }
 
 void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
-    // The empty name (a model without an animation of its own, such as a still decoration) has
-    // nothing to label: an empty label would only linger unseen.
-    if (name == "move" || name.empty() || kind.tag == ent::EntityKind::ESlot) return;
+    // The empty name (a model without an animation of its own, such as a still decoration, or a
+    // missing model's box) has nothing to label: an empty label would only linger unseen. Without
+    // a label nothing ever ends, so the end comes at the next update: no one waits forever.
+    auto endUnlabelled = [this, &opts] {
+        if (!opts->onEnd) return;
+        auto end = opts->onEnd;
+        if (game && game->event)
+            game->event->waitUntil([end](double) {
+                end();
+                return true;
+            });
+        else
+            end();
+    };
+    if (name == "move" || name.empty() || kind.tag == ent::EntityKind::ESlot) return endUnlabelled();
     setCurrentName(name);
-    if (!game || !game->ui || !game->ui->s2d) return;
+    if (!game || !game->ui || !game->ui->s2d) return endUnlabelled();
     auto label = rt::create<h2d::Text>(game->ui->getFont(), game->ui->s2d);
     label->set_text(name);
     label->dropShadow = h2d::Text::DropShadow{1, 1, 0, 0.5};

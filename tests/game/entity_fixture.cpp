@@ -57,8 +57,11 @@ void EntityTest::SetUp() {
                           "sfxBank/fight/hit_block.wav", "sfxBank/pick_heart.wav", "sfxBank/pick_gold.wav",
                           "sfxBank/pick_energy.wav", "music/theme/cardgame.ogg"})
         w.add(p, gametest::wavBytes());
-    // The pictures the pick-ups and the summoning read: plain opaque sheets of their sizes.
-    for (auto [path, pw, ph] : {std::tuple{"present/fx/expGlow.png", 48, 16}, std::tuple{"present/fx/mushbossSummon.png", 720, 192}}) {
+    // The pictures the pick-ups, the summoning and the glitches' swirls read: plain opaque sheets
+    // of their sizes.
+    for (auto [path, pw, ph] : {std::tuple{"present/fx/expGlow.png", 48, 16}, std::tuple{"present/fx/mushbossSummon.png", 720, 192},
+                                std::tuple{"past/objects/glitch antik swirl.png", 160, 160},
+                                std::tuple{"past/objects/glitch worldmap swirl.png", 160, 96}}) {
         auto px = hxd::Pixels::alloc(pw, ph, hxd::PixelFormat::RGBA);
         std::fill(px->bytes->data.begin(), px->bytes->data.end(), uint8_t(200));
         std::string file = root + "/" + std::to_string(pw) + ".png";

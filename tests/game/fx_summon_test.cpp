@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,7 +93,9 @@ TEST_F(EntityTest, PresentSummonPlaysEachAllysRowsAndEffectsThenEndsOnce) {
             auto live = rt::Object::liveObjects();
             auto inv = rt::create<ent::fx::Invocation>(rt::String(r.kind), false, nullptr);
             Seen summon, effects;
-            std::set<const h2d::Anim*> effectsSeen;
+            // Held until the summon's end, so that an effect made at a freed one's address is
+            // not taken for it; let go before the count of live objects.
+            std::vector<rt::Ref<h2d::Anim>> effectsSeen;
             double startY = 0, lowestY = 1e9;
             int freezes = 0, steps = 0, firstEffectStep = -1, freezeStep = -1;
             bool frozenBefore = false, loopedBeforeLastRow = false;
@@ -119,7 +120,8 @@ TEST_F(EntityTest, PresentSummonPlaysEachAllysRowsAndEffectsThenEndsOnce) {
                 }
                 frozenBefore = inv->frozen;
                 for (auto e : std::vector<rt::Ref<h2d::Anim>>(inv->effects)) {
-                    if (effectsSeen.insert(e.get()).second) {
+                    if (std::find(effectsSeen.begin(), effectsSeen.end(), e) == effectsSeen.end()) {
+                        effectsSeen.push_back(e);
                         effects.push_back({e->frames.size(), e->speed});
                         EXPECT_EQ(e->blendMode, h2d::BlendMode::Add);
                         if (firstEffectStep < 0) firstEffectStep = steps;
@@ -142,6 +144,7 @@ TEST_F(EntityTest, PresentSummonPlaysEachAllysRowsAndEffectsThenEndsOnce) {
             EXPECT_FALSE(g.ui->lockEntities) << r.kind;
             EXPECT_FALSE(inv->bg->parent) << r.kind;
             inv = nullptr;
+            effectsSeen.clear();
             for (int i = 0; i < 90; i++) frame();  // the hero's animation and the camera's shake settle
             if (round == 1) EXPECT_EQ(rt::Object::liveObjects(), live) << r.kind;
         }

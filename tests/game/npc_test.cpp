@@ -287,7 +287,8 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     g.logic->setFlag(rt::String("CapitalInterior.introCards"));
     // The rules service's windows (question, lines, gift): each one's text kept, then confirmed.
     std::vector<rt::String> said;
-    std::vector<ui::Window*> seen;
+    // Held, so that a window opened later at a freed one's address is not taken for it.
+    std::vector<rt::Ref<ui::Window>> seen;
     // Long enough for the item reception (1.5 s, the receiving animation, then 1.5 s of show) on
     // the frame clock.
     auto answer = [&] {
@@ -295,8 +296,8 @@ TEST_F(EntityTest, CardDuelOutcomes) {
         for (int i = 0; i < 360; i++) {
             for (auto& w : g.ui->windows)
                 if (auto* s = dynamic_cast<ui::Dialog*>(w.get());
-                    s && std::find(seen.begin(), seen.end(), s) == seen.end()) {
-                    seen.push_back(s);
+                    s && std::find(seen.begin(), seen.end(), w) == seen.end()) {
+                    seen.push_back(w);
                     said.push_back(s->text);
                 }
             g.keys->pressed.confirm = true;

@@ -19,8 +19,11 @@
 #include "ent/active/RockGenerator.h"
 #include "ent/active/Rotator.h"
 #include "ent/active/MoreKinds.h"
+#include "ent/active/MushBump.h"
 #include "ent/active/Sound.h"
+#include "ent/active/Sparkling.h"
 #include "ent/active/TimeSwitch.h"
+#include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
@@ -34,6 +37,8 @@
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
+#include "logic/Script.h"
+#include "logic/ScriptEntity.h"
 #include "map/Level.h"
 #include "game/Scroll.h"
 #include "rt/Class.h"
@@ -218,7 +223,12 @@ bool Active::collideWith(Entity* other) {
     RestrictTime e = era();
     if (glitchDistance(other, e == RestrictTime::Futur ? 0 : 5) > 5) return false;
     // Entering a glitch of the future runs the level script's hook; the present's fade under the hero.
-    if (e == RestrictTime::Futur && game && game->heroApi && !game->heroApi->isLocked() && game->script) return true;
+    if (e == RestrictTime::Futur && game && game->heroApi && !game->heroApi->isLocked() && game->script) {
+        rt::Ref<logic::Script> script = game->script;
+        script->call(rt::String("onEnterGlitch"), {}, [] {},
+                     rt::Value(rt::create<logic::ScriptEntity>(rt::Ref<Entity>(this), script)));
+        return true;
+    }
     if (e == RestrictTime::Present) {
         double dt = game ? game->dt : 1;
         sprite->set_alpha(std::max(0.2, sprite->get_alpha() - dt * 0.01));
@@ -274,11 +284,29 @@ void Active::constructKind(const rt::Value& value) {
     } else if (is(k, "Glitch")) {
         double offset = -5;
         if (e == RestrictTime::Futur) {
+            rt::Ref<Active> self(this);
+            event->wait(0, [self] {
+                Sprite::PlayOptions o;
+                o.speed = 1.0;
+                self->play(rt::String(""), o);
+            });
             initBounds(9, 9, 9, 9, true);
+            if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get())) s3->ray = 15;
             offset = 0;
-        } else {
+        } else if (e == RestrictTime::Present) {
             initBounds(10, 10, 10, 10);
             sprite->set_isLevelOver(true);
+        } else {
+            // The antik glitch lies flat under everything and lets the hero through.
+            bool antik = game && game->state && game->state->currentTime == 3;
+            glitchSwirl(antik);
+            if (antik) {
+                set_isCollide(false);
+                sprite->under();
+            } else {
+                initBounds(10, 10, 10, 10);
+                sprite->set_isLevelOver(true);
+            }
         }
         sound = rt::create<Sound>(rt::String("Sound"), rt::String("glitchLoop"), rt::Value(), sprite->x, sprite->y + offset);
     }
@@ -303,6 +331,8 @@ void Active::activateKind(bool a) {
                 rt::String p("sfxBank/lever.wav");
                 if (loader && loader->exists(p)) Sfx::play(loader->loadCache<hxd::res::Sound>(p), this);
             }
+            // The press that switched it must not go on to lay a bomb.
+            if (auto* h = dynamic_cast<ent::z::Hero*>(game->hero.get())) h->initPressTime(100);
         }
     } else if (is(k, "PrisonDoor")) {
         set_isCollide(!a);
@@ -419,6 +449,9 @@ rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, d
     }
     if (is(k, "Magilith")) return rt::create<Magilith>(k, id, value, x, y);
     if (is(k, "Sound")) return rt::create<Sound>(k, id, value, x, y);
+    if (is(k, "Sparkling")) return rt::create<Sparkling>(k, id, value, x, y);
+    if (is(k, "MushBump")) return rt::create<MushBump>(id, x, y);
+    if (is(k, "MushBumpFly")) return rt::create<MushBumpFly>(value, id, x, y);
     // Breakables, explosives and the box.
     if (is(k, "BlockingBush")) return rt::create<Breakable>(k, id, x, y);
     if (oneOf(k, {"BlockingRock", "MagiChest"})) return rt::create<BlockingRock>(k, id, value, x, y);
@@ -436,7 +469,7 @@ rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, d
     }
     if (oneOf(k, {"LaboLever", "Lever", "AutoPlatform", "BlockingBush", "Dynamite", "MineCart", "NewRail", "Planch"}))
         return rt::create<Active>(k, x, y, id, rt::Value());
-    if (oneOf(k, {"Box", "MarioBlock", "MissingRail", "MushBump", "SewersGem", "SewersStele"}))
+    if (oneOf(k, {"Box", "MarioBlock", "MissingRail", "SewersGem", "SewersStele"}))
         return rt::create<Active>(k, x, y, id, rt::Value());
     return rt::create<Active>(k, x, y, id, value);
 }

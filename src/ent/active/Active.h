@@ -73,6 +73,8 @@ private:
     void specialDisappear(rt::Callback<void()> onEnd);
     void specialExplode();
     void volcanoSmoke();
+    // The past glitch's turning swirl (the antik picture or the world map's).
+    void glitchSwirl(bool antik);
     void boatSteering();
     void boatUnderwater();
 };

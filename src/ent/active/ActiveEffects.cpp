@@ -379,4 +379,21 @@ void Active::boatUnderwater() {
     });
 }
 
+void Active::glitchSwirl(bool antik) {
+    using namespace effects_impl;
+    auto tile = tileOf(antik ? "past/objects/glitch antik swirl.png" : "past/objects/glitch worldmap swirl.png");
+    if (!tile || !sprite->anim) return;
+    tile->dx = -80;
+    tile->dy = -80;
+    auto swirl = rt::create<h2d::Bitmap>(tile, sprite->anim);
+    swirl->set_y(-80);
+    // One turn every 100 steps, in 32 notches.
+    auto angle = makeCell(0.0);
+    event->waitUntil([swirl, angle](double s) {
+        angle->value += s * 0.01;
+        swirl->set_rotation(std::trunc(angle->value * 32) / 32 * 2 * M_PI);
+        return false;
+    });
+}
+
 }  // namespace ent::active
