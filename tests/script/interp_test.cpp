@@ -84,6 +84,18 @@ TEST(Values, Operators) {
         {"1 => 2", "EInvalidOp(=>)"},
         {"3 = 4", "EInvalidOp(=)"},
         {"f() += 1", "EInvalidOp(+=)"},
+        // A parenthesised target is no variable, field or element, whatever it holds.
+        {"var a = 0; (a) = 1", "EInvalidOp(=)"},
+        {"g = 0; ((g)) = 1", "EInvalidOp(=)"},
+        {"var o = { x : 0 }; (o.x) = 1", "EInvalidOp(=)"},
+        {"var a = [0]; (a[0]) = 1", "EInvalidOp(=)"},
+        {"var a = 0; (a) += 1", "EInvalidOp(+=)"},
+        {"var a = 0; ++(a)", "EInvalidOp(++)"},
+        {"var a = 0; --(a)", "EInvalidOp(--)"},
+        {"var a = 0; function f() { (a) = 2; } f()", "EInvalidOp(=)"},
+        {"var a = [0]; (a)[0] = 1; a[0]", "Int:1"},
+        {"var o = { x : 0 }; (o).x = 1; o.x", "Int:1"},
+        {"var a = 0; a = (1); a", "Int:1"},
     });
 }
 
