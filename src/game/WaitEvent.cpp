@@ -1,5 +1,7 @@
 #include "game/WaitEvent.h"
 
+#include <cmath>
+
 #include "hxd/Timer.h"
 #include "rt/Reflect.h"
 
@@ -35,6 +37,8 @@ void WaitEvent::wait(double delay, rt::Callback<void()> callb, bool breakable) {
     auto e = rt::create<Entry>();
     e->breakable = breakable;
     Entry* self = e.get();
+    // A NaN delay would never count below 0: it waits as a delay of 0 does.
+    if (std::isnan(delay)) delay = 0;
     // The step is not used: the countdown runs on the frame clock.
     e->callb = [this, self, delay, callb](double) mutable {
         delay -= hxd::Timer::deltaT * timeSpeed;

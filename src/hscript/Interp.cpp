@@ -147,6 +147,7 @@ ScriptFunction::~ScriptFunction() {
 Value ScriptFunction::call(std::span<const Value> args) {
     rt::Ref<ScriptFunction> self(this);  // a call may drop the last other reference to this function
     if (interp_->nesting_ == 0) {
+        Interp::RunScope run(*interp_);
         interp_->findStackFloor();  // called from native code, maybe first
         return interp_->runFromNative(*this, args);
     }
@@ -292,6 +293,7 @@ Cell& Interp::cellAt(int32_t i) {
 Value Interp::execute(const ExprRef& e) {
     const ResolvedTree& t = resolved(e);
     ExprRef root = t.root;  // a nested run may drop the cache entry
+    RunScope run(*this);
     findStackFloor();
     FrameRestore frame{*this, base_, top_, closure_, depth, 0};
     depth = 0;
@@ -300,6 +302,11 @@ Value Interp::execute(const ExprRef& e) {
     pushFrame(t.frameSize);
     closure_ = nullptr;
     return exprReturn(*root);
+}
+
+void Interp::outOfSteps() {
+    budget_ = -1;  // stays spent until the run ends, so a handler that goes on fails again
+    rt::throwError(Value(String("Script ran ") + String(std::to_string(maxSteps)) + String(" steps without waiting")));
 }
 
 Value Interp::exprReturn(const Expr& e) {
@@ -570,6 +577,7 @@ struct Interp::Exec {
         int32_t end = to.toInt();
         const Expr& body = *e.e2.get();
         while (cur < end) {
+            in.step();
             if constexpr (Cell) in.declare(e, Value(cur));
             else in.slot(e.slot) = Value(cur);
             cur++;
@@ -882,6 +890,7 @@ struct Interp::Exec {
     template <int Op, int A, int B>
     static Value whileTest(Interp& in, const Expr& e) {
         while (test<Op, A, B>(in, *e.e1.get())) {
+            in.step();
             in.expr(*e.e2.get());
             if (in.loopSignal()) break;
         }
@@ -1227,6 +1236,7 @@ Value Interp::callAt(ScriptFunction& first, size_t at, size_t n) {
     FrameRestore frame{*this, base_, at, closure_, depth, 1};
     int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
+    step();
     checkStack();
     depth++;
 
@@ -1245,9 +1255,10 @@ Value Interp::callAt(ScriptFunction& first, size_t at, size_t n) {
             return r;
         }
         tailCall_ = false;
-        if (nesting_ + ++chained > maxDepth) {
+        if (maxSteps > 0 ? --budget_ < 0 : nesting_ + ++chained > maxDepth) {
             tailFn_ = nullptr;
             tailArgs_.clear();
+            if (maxSteps > 0) outOfSteps();
             rt::throwError("Stack overflow");
         }
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
@@ -1304,6 +1315,7 @@ Value Interp::evalWhile(const Expr& e, bool doWhile) {
             Value c = expr(*e.e1.get());
             if (stopped() || !c.isTrue()) break;
         }
+        step();
         expr(*e.e2.get());
         if (loopSignal()) break;
     }
@@ -1326,6 +1338,7 @@ Value Interp::evalFor(const Expr& e) {
             if (!more) break;
             v = native ? native->next() : fcall(it, nextName(), {});
         }
+        step();
         // A captured loop variable gets a cell of its own each iteration: closures made in the
         // body keep that iteration's value.
         declare(e, std::move(v));
@@ -1432,6 +1445,7 @@ Value Interp::evalTry(const Expr& e) {
         inTry = oldTry;
         return v;  // a pending break, continue or return goes on unchanged
     } catch (rt::Error& err) {
+        if (budget_ < 0) throw;  // a spent budget ends the run whatever the script catches
         caught = err.value();
     } catch (std::exception& err) {
         caught = Value(String(err.what()));

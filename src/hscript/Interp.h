@@ -95,6 +95,12 @@ public:
     // Native nesting allowed for script calls before "Stack overflow" is raised (besides the
     // check of the stack itself), so runaway recursion fails before it takes gigabytes.
     int32_t maxDepth = 1000000;
+    // Steps (script calls, calls chained in tail position and loop iterations) one run may take,
+    // 0 for no limit. A run is what goes from native code into the interpreter and back
+    // (`execute`, a script function called by C++), nested runs included; past the budget it fails
+    // with "Script ran N steps without waiting", which a script's "try" does not catch. Without a
+    // budget, chained calls count toward maxDepth instead, so that a chain still ends.
+    int64_t maxSteps = 0;
 
     Interp() = default;
     ~Interp() override;
@@ -191,6 +197,22 @@ private:
     struct Exec;  // the node handlers
     friend struct Exec;
     enum class Stop : uint8_t { None, Break, Continue, Return };
+
+    // One step of the run's budget.
+    void step() {
+        if (--budget_ < 0) outOfSteps();
+    }
+    [[noreturn]] void outOfSteps();
+    // Marks a run from native code; the outermost one starts the budget afresh.
+    struct RunScope {
+        Interp& in;
+        explicit RunScope(Interp& i) : in(i) {
+            if (in.runs_++ == 0) in.budget_ = in.maxSteps > 0 ? in.maxSteps : INT64_MAX;
+        }
+        ~RunScope() { in.runs_--; }
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+    };
 
     rt::Value callScript(ScriptFunction& f, std::span<const rt::Value> args);
     // Ends a pending signal at the end of a run or a call: a return's value, or the failure of a
@@ -297,6 +319,8 @@ private:
     Stop stop_ = Stop::None;
     int32_t line_ = 0;
     int32_t nesting_ = 0;  // native nesting of script calls
+    int32_t runs_ = 0;     // runs from native code in progress
+    int64_t budget_ = INT64_MAX;  // steps left to the run
     ScriptFunction* functions_ = nullptr;
 };
 

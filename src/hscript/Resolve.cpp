@@ -179,7 +179,7 @@ private:
                 n->e1 = sub(e.e1);
                 break;
             case ExprKind::EBinop: {
-                n->e1 = sub(e.e1);
+                n->e1 = isAssignment(e.op) ? target(e.e1) : sub(e.e1);
                 n->e2 = sub(e.e2);
                 n->stdOp = e.op >= 0 && std_[e.op];
                 Value folded;
@@ -190,9 +190,9 @@ private:
                 break;
             }
             case ExprKind::EUnop:
-                n->e1 = sub(e.e1);
                 n->op = eqAscii(e.name, "++") ? kIncr : eqAscii(e.name, "--") ? kDecr : eqAscii(e.name, "!") ? kNot
                         : eqAscii(e.name, "-") ? kNeg : eqAscii(e.name, "~") ? kBitNot : -1;
+                n->e1 = n->op == kIncr || n->op == kDecr ? target(e.e1) : sub(e.e1);
                 n->stdOp = true;
                 if (n->op == kNeg && n->e1->kind == ExprKind::EConst && n->e1->value.isNumber())
                     return constant(Value(-n->e1->value.asNumber()), e.line);
@@ -221,6 +221,18 @@ private:
                 n->list = subs(e.list);
                 break;
         }
+        return n;
+    }
+
+    // "=" and the compound assignments, by their index among the standard operators.
+    static bool isAssignment(int op) { return op == 19 || (op >= 21 && op < kStdOps); }
+
+    // The copy of an assignment's or an increment's target. A parenthesised target keeps its
+    // parentheses, which the operator refuses: `(a) = 1` is no assignment to a.
+    ExprRef target(const ExprRef& e) {
+        if (!e || e->kind != ExprKind::EParent || !e->e1) return sub(e);
+        ExprRef n = shallow(*e);
+        n->e1 = sub(e->e1);
         return n;
     }
 

@@ -189,9 +189,11 @@ void Script::load(const String& text) {
     // 4 to 9. The interpreter and its globals.
     i = rt::create<ScriptInterp>();
     i->owner = this;
-    // A loop that never waits is a chain of returned calls, each counted: room for millions of
-    // steps before a runaway loop fails.
-    i->maxDepth = 1 << 24;
+    // A script that never waits would hold the game for good: each run between two waits gets a
+    // budget of steps (a loop that never waits is a chain of returned calls, each a step) and a
+    // depth of nested calls, either ending a runaway script within about a second, naming its line.
+    i->maxSteps = int64_t(1) << 20;
+    i->maxDepth = 20000;
     setVar(String("PI"), Value(M_PI));
     api = rt::create<ScriptGlobals>(rt::Ref<Script>(this));
     bindApi();

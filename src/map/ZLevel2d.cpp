@@ -163,6 +163,13 @@ void ZLevel2d::buildFailure(const rt::String& layer, int32_t key, const rt::Stri
 
 void ZLevel2d::decode() {
     using namespace zlevel2d_impl;
+    // The size comes first: a grid past the bounds would make every per-cell table (and a loop
+    // over them) without limit, and cell keys overflow an int.
+    int32_t w = cdb::member(data, "width").toInt(), h = cdb::member(data, "height").toInt();
+    if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE || int64_t(w) * h > MAX_CELLS)
+        rt::throwError(rt::Value("Level " + levelId() + ": size " + rt::Value(w).toString() + " x " + rt::Value(h).toString() +
+                                 " is outside 1 to " + rt::Value(MAX_SIDE).toString() + " cells a side and " +
+                                 rt::Value(MAX_CELLS).toString() + " cells in all"));
     layersData.clear();
     rt::Value props = cdb::member(data, "props");
     if (auto list = cdb::member(data, "layers").as<rt::Array>())

@@ -50,6 +50,10 @@ public:
     };
     static Factories factories;
     static Factories defaultFactories();
+    // The largest grid a level may have, in cells a side and in all; `decode` refuses a size
+    // outside them (and one below 1) naming the level.
+    static constexpr int32_t MAX_SIDE = 4096;
+    static constexpr int32_t MAX_CELLS = 1 << 22;
 
     rt::Value data;  // the variant row
     bool past = false;

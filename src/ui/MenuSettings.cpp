@@ -58,7 +58,7 @@ int32_t MenuSettings::nextMode(std::optional<int32_t> mode, int32_t count) {
 void MenuSettings::construct(Menu* m) {
     Super::construct();
     game->state->menu = 0;
-    menu = m;
+    menu = rt::Ref<Menu>(m);
     width = 195;
     height = 100;
     show();
@@ -98,13 +98,14 @@ void MenuSettings::show() {
     };
     cs[3].text = kit::text("hero_menu", "exit");
     cs[3].callb = [self] {
-        Menu* mn = self->menu;
+        rt::Ref<Menu> mn = self->menu;
         if (mn) mn->lock = true;
         rt::Ref<Game> g = Game::inst;
         g->logic->ask(kit::text("hero_menu", "confirm_exit"), [self, mn](bool yes) {
             if (mn) mn->lock = false;
             if (!yes) {
-                self->show();
+                // A page that went while the question was open gets no list of its own again.
+                if (!self->isRemoved()) self->show();
                 return;
             }
             // The game in progress goes as it stands; its last save is what the title offers.
@@ -123,6 +124,7 @@ void MenuSettings::remove() {
     Super::remove();
     if (select) select->Window::remove();
     select = nullptr;  // its lines hold this page
+    menu = nullptr;    // the menu holds this page
     State::saveProps();
 }
 

@@ -18,7 +18,9 @@ public:
     MenuSettings();
     ~MenuSettings() override;
 
-    Menu* menu = nullptr;
+    // Held by reference: a question the page asks may outlive the page and the menu (dropped when
+    // the page goes, which breaks the cycle with the menu's `win`).
+    rt::Ref<Menu> menu;
     rt::Ref<SelectMenu> select;
 
     void construct(Menu* menu);

@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "game_fixture.h"
 
+#include <cmath>
 #include <map>
 
 #include "ent/Entity.h"
@@ -62,6 +63,17 @@ TEST_F(QueueTest, WaitCountsFrameTimeScaledByTimeSpeed) {
     EXPECT_EQ(fired, 1);
     step(0.11);
     EXPECT_EQ(fired, 2);
+}
+
+TEST_F(QueueTest, NaNDelayWaitsAsZero) {
+    int fired = 0;
+    q->wait(std::nan(""), [&] { fired++; });
+    q->wait(-std::nan(""), [&] { fired++; });
+    step(0);
+    EXPECT_EQ(fired, 0);
+    step(0.001);
+    EXPECT_EQ(fired, 2);
+    EXPECT_FALSE(q->hasEvents());
 }
 
 TEST_F(QueueTest, EntriesAddedDuringAnUpdateRunFromTheNext) {

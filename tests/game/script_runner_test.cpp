@@ -223,6 +223,54 @@ TEST(ScriptRunner, LoopWithoutWaitsRunsInConstantStack) {
     EXPECT_LT(at10 > atEnd ? at10 - atEnd : atEnd - at10, 64u * 1024) << at10 << " " << atEnd;
 }
 
+// A script that never waits, at the top level, in "init" or in a waiting function, ends with a
+// failure naming its line (a budget of steps, or the depth of nested calls), and the runner's
+// next run after a wait has a budget of its own.
+TEST(ScriptRunner, ScriptsThatNeverWaitEndNamingTheirLine) {
+    const std::string steps = " steps without waiting";
+    auto loadFailure = [](const std::string& src) {
+        try {
+            Runner r(src);
+        } catch (const rt::Error& e) {
+            return e.message().utf8();
+        }
+        return std::string("(no failure)");
+    };
+    const std::string budget = "Script ran " + std::to_string(int64_t(1) << 20) + steps;
+    EXPECT_EQ(loadFailure("function init() {\n  var i = 0;\n  while (true) i++;\n}"),
+              "extra/script/past/Test.js:3: " + budget);
+    EXPECT_EQ(loadFailure("var a = [];\nwhile (true)\n  a.push(a.length);"), "extra/script/past/Test.js:2: " + budget);
+    EXPECT_EQ(loadFailure("function init() {\n  var f = null;\n  f = function(n) { f(n + 1); return 0; };\n  f(0);\n}"),
+              "extra/script/past/Test.js:3: Stack overflow");
+    // After a wait, with a small budget.
+    auto later = [](const std::string& body) {
+        Runner r("function main() {\n  wait(0.1);\n" + body + "}\n");
+        r.s->i->maxSteps = 2000;
+        r.start();
+        try {
+            r.frames(20);
+        } catch (const rt::Error& e) {
+            return e.message().utf8();
+        }
+        return r.text();
+    };
+    EXPECT_EQ(later("  while (true) {}\n"), "extra/script/past/Test.js:3: Script ran 2000" + steps);
+    // Endless recursion of a waiting function: a chain of calls, each a step.
+    std::string m = later("  log(1);\n  again();\n}\nfunction again() {\n  again();\n");
+    EXPECT_EQ(m.substr(0, 26), "extra/script/past/Test.js:") << m;
+    EXPECT_NE(m.find(": Script ran 2000" + steps), std::string::npos) << m;
+    // A few hundred steps between each two waits, thousands in all.
+    EXPECT_EQ(later("  for (k in 0...8) {\n    for (i in 0...300) {}\n    wait(0.01);\n  }\n  log('done');\n"), "done end");
+}
+
+TEST(ScriptRunner, NaNWaitResumesAsAWaitOfZero) {
+    Runner r("function main() {\n  log(1);\n  wait(0 / 0);\n  log(2);\n}");
+    r.start();
+    EXPECT_EQ(r.text(), "1");
+    r.frames(1);
+    EXPECT_EQ(r.text(), "1 2 end");
+}
+
 TEST(ScriptRunner, BindingsAndHasMethod) {
     Runner r("function init() {} function talk() {}");
     auto bound = [&](const char* n) { return !r.s->getVar(String(n)).isNull(); };

@@ -328,6 +328,36 @@ TEST_F(TileLevel, FaultsStopTheBuildNamingTheCell) {
     EXPECT_EQ(fails(variant("AQA=", "")), "");
 }
 
+TEST_F(TileLevel, SizeOutsideTheGridIsRefusedNamingTheLevel) {
+    auto build = [&](const std::string& w, const std::string& h) {
+        std::string json = "{\"level\":\"TileYard\",\"time\":3,\"width\":" + w + ",\"height\":" + h +
+                           ",\"flags\":0,\"layers\":[{\"name\":\"floor\",\"data\":{\"file\":\"past/maps/tileYard.png\","
+                           "\"size\":16,\"stride\":8,\"data\":\"AQA=\"}}],\"collide\":\"\",\"triggers\":[],"
+                           "\"props\":{\"layers\":[]}}";
+        auto l = rt::create<map::ZLevel2d>(Data::levelEntry->resolve(rt::Value(rt::String("TileYard"))),
+                                          cdb::parseJson(std::string_view(json)));
+        std::string message;
+        try {
+            l->init();
+        } catch (const rt::Error& e) {
+            message = e.message().utf8();
+        }
+        l->dispose();
+        return message;
+    };
+    const std::string bounds = " is outside 1 to 4096 cells a side and 4194304 cells in all";
+    struct Case {
+        const char *w, *h, *size;
+    };
+    for (const Case& c : {Case{"0", "4", "0 x 4"}, Case{"4", "-5", "4 x -5"}, Case{"100000", "100000", "100000 x 100000"},
+                          Case{"2147483647", "2147483647", "2147483647 x 2147483647"}, Case{"4097", "1", "4097 x 1"},
+                          Case{"4096", "1025", "4096 x 1025"}})
+        EXPECT_EQ(build(c.w, c.h), std::string("Level TileYard: size ") + c.size + bounds) << c.w << " x " << c.h;
+    // The largest sides of a grid within the bounds build.
+    EXPECT_EQ(build("4096", "1"), "");
+    EXPECT_EQ(build("1", "4096"), "");
+}
+
 TEST_F(TileLevel, ObjectStampsStayInsideTheGrid) {
     // A 3 x 3 level with the 2 x 3 statue at cell (2, 0): its base row's second cell, (3, 2), lies
     // past the right edge and marks nothing (not the cell at the start of the next row).

@@ -231,6 +231,54 @@ TEST(PlayTestMenus, VolumeReachesTheSettingsFile) {
     EXPECT_NE(it->second.substr(at, 16).find('9'), std::string::npos) << it->second;
 }
 
+// The settings page's "Leave the game?" answered no (every time it is asked), then the pause
+// closed: no list of the page stays behind, and a confirm after it reaches no freed menu.
+TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
+    Scenario s;
+    s.frames(200).call(5, [] { Game::inst->state->menu = 0; });
+    key(s, 10, SDLK_p);
+    key(s, 14, SDLK_LEFT);  // the settings page
+    for (int f : {40, 44, 48}) key(s, f, SDLK_DOWN);  // the exit line
+    key(s, 52, SDLK_RETURN);  // "Leave the game?"
+    for (int f = 60; f < 130; f += 6) key(s, f, SDLK_RETURN);  // through the question's speech box
+    for (int f = 53; f < 140; f++)
+        s.call(f, [] {
+            // The yes/no list answers no, by the list's own taking of its choice.
+            for (auto& w : Game::inst->ui->windows)
+                if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get()))
+                    if (l->choices.size() == 2 && l->choices[1].isCancel) {
+                        l->curChoice = 1;
+                        l->forceValid = true;
+                    }
+        });
+    key(s, 140, SDLK_p);  // the pause closes
+    key(s, 160, SDLK_RETURN);
+    s.watch("windows", [] {
+        std::string t = Game::inst->ui->isPaused() ? "paused" : "playing";
+        for (auto& w : Game::inst->ui->windows) {
+            auto* l = dynamic_cast<ui::SelectMenu*>(w.get());
+            t += l ? " list" + std::to_string(l->choices.size()) : dynamic_cast<ui::Dialog*>(w.get()) ? " dialog" : " window";
+        }
+        return t;
+    });
+    auto r = playMenus(s);
+    auto& w = r.watches["windows"];
+    ASSERT_EQ(w.size(), 200u) << r.text();
+    // The question was asked and answered, and the settings list came back under the pause menu.
+    bool asked = false, answered = false, back = false;
+    for (int f = 52; f < 140; f++) {
+        asked = asked || w[size_t(f)].find("dialog") != std::string::npos;
+        answered = answered || w[size_t(f)].find("list2") != std::string::npos;
+        back = back || (answered && w[size_t(f)].find("list4") != std::string::npos);
+    }
+    EXPECT_TRUE(asked && answered && back) << r.text();
+    for (int f = 145; f < 200; f++) {
+        EXPECT_EQ(w[size_t(f)].substr(0, 7), "playing") << f << " " << r.text();
+        EXPECT_EQ(w[size_t(f)].find("list"), std::string::npos) << f << " " << r.text();
+    }
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
 TEST(PlayTestMenus, LevelUpPanelRises) {
     SamplePng sheet("ui/HUDsheet.png");
     ASSERT_TRUE(sheet.px);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hscript/Tools.h"
+#include "rt/Array.h"
 #include "rt/Stack.h"
 #include "rt/Trace.h"
 #include "script_helpers.h"
@@ -84,6 +85,18 @@ TEST(Values, Operators) {
         {"1 => 2", "EInvalidOp(=>)"},
         {"3 = 4", "EInvalidOp(=)"},
         {"f() += 1", "EInvalidOp(+=)"},
+        // A parenthesised target is no variable, field or element, whatever it holds.
+        {"var a = 0; (a) = 1", "EInvalidOp(=)"},
+        {"g = 0; ((g)) = 1", "EInvalidOp(=)"},
+        {"var o = { x : 0 }; (o.x) = 1", "EInvalidOp(=)"},
+        {"var a = [0]; (a[0]) = 1", "EInvalidOp(=)"},
+        {"var a = 0; (a) += 1", "EInvalidOp(+=)"},
+        {"var a = 0; ++(a)", "EInvalidOp(++)"},
+        {"var a = 0; --(a)", "EInvalidOp(--)"},
+        {"var a = 0; function f() { (a) = 2; } f()", "EInvalidOp(=)"},
+        {"var a = [0]; (a)[0] = 1; a[0]", "Int:1"},
+        {"var o = { x : 0 }; (o).x = 1; o.x", "Int:1"},
+        {"var a = 0; a = (1); a", "Int:1"},
     });
 }
 
@@ -410,6 +423,37 @@ TEST(Interp, RunawayRecursionIsAScriptError) {
         return 0;
     });
     EXPECT_EQ(text, "Stack overflow");
+}
+
+// A run that never ends meets its step budget, however it loops; the growing array it leaves holds
+// one element a step, and the next run has a budget of its own.
+TEST(Interp, StepBudgetEndsARunThatNeverEnds) {
+    auto interp = rt::create<Interp>();
+    interp->maxSteps = 1000;
+    // A native function that runs a script function: a run inside the run, which shares its budget.
+    interp->variables[String("callBack")] = Value(rt::varargs([](std::span<const Value> a) {
+        return static_cast<rt::Function*>(a[0].object())->call({});
+    }));
+    const char* spent = "Script ran 1000 steps without waiting";
+    for (const char* src : {
+             "while (true) {}",
+             "var i = 0; while (i >= 0) i++;",
+             "do {} while (true)",
+             "for (i in 0...2000000) {}",
+             "var a = [1, 2]; for (x in a) a.push(x)",
+             "it = { hasNext : function() return true, next : function() return 0 }; for (x in it) {}",
+             "function f() return f(); f()",
+             "function f(n) { f(n + 1); return 0; } f(0)",
+             "while (true) try { while (true) {} } catch (e : Dynamic) {}",
+             "try { while (true) {} } catch (e : Dynamic) 'caught'",
+             "while (true) callBack(function() return 0)",
+         })
+        EXPECT_EQ(failure([&] { run(src, interp.get()); }), spent) << src;
+    EXPECT_EQ(failure([&] { run("a = []; while (true) a.push(0)", interp.get()); }), spent);
+    EXPECT_EQ(interp->variables[String("a")].as<rt::Array>()->length(), 1000);
+    // Two runs of 900 steps each.
+    for (int k = 0; k < 2; k++) EXPECT_EQ(run("var s = 0; for (i in 0...900) s += i; s", interp.get()).toInt(), 404550);
+    interp->dispose();
 }
 
 TEST(Tools, MapRebuildsOneLevelInOrder) {
