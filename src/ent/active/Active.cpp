@@ -21,6 +21,7 @@
 #include "ent/active/MoreKinds.h"
 #include "ent/active/Sound.h"
 #include "ent/active/TimeSwitch.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
@@ -400,6 +401,9 @@ void Active::specialTurn(const rt::Value& v, rt::Callback<void()> onEnd) {
 rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
     using namespace active_impl;
     const rt::String& k = kind;
+    // A kind without a database row (a damaged level) is named as such, not met later as a null.
+    if (Data::active && Data::active->resolve(rt::Value(k), true).isNull())
+        rt::throwError(rt::Value(rt::String("Unknown interactive object kind ") + (k.isNull() ? rt::String("null") : k)));
     if (auto more = createMoreKinds(k, value, x, y, id)) return more;
     if (oneOf(k, {"Chest", "FalseChest"})) return rt::create<Chest>(k, valueText(value), id, x, y);
     if (is(k, "Checkpoint")) return rt::create<CheckPoint>(id, x, y);
