@@ -398,12 +398,11 @@ void Active::specialTurn(const rt::Value& v, rt::Callback<void()> onEnd) {
 
 // ---- the factory
 
-rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
-    using namespace active_impl;
+namespace active_impl {
+namespace {
+
+rt::Ref<Active> createOfKind(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
     const rt::String& k = kind;
-    // A kind without a database row (a damaged level) is named as such, not met later as a null.
-    if (Data::active && Data::active->resolve(rt::Value(k), true).isNull())
-        rt::throwError(rt::Value(rt::String("Unknown interactive object kind ") + (k.isNull() ? rt::String("null") : k)));
     if (auto more = createMoreKinds(k, value, x, y, id)) return more;
     if (oneOf(k, {"Chest", "FalseChest"})) return rt::create<Chest>(k, valueText(value), id, x, y);
     if (is(k, "Checkpoint")) return rt::create<CheckPoint>(id, x, y);
@@ -443,6 +442,21 @@ rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, d
     if (oneOf(k, {"Box", "MarioBlock", "MissingRail", "MushBump", "SewersGem", "SewersStele"}))
         return rt::create<Active>(k, x, y, id, rt::Value());
     return rt::create<Active>(k, x, y, id, value);
+}
+
+}  // namespace
+}  // namespace active_impl
+
+rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
+    try {
+        return active_impl::createOfKind(kind, value, x, y, id);
+    } catch (const rt::Error&) {
+        // A kind without a database row (a damaged level) fails where its picture is looked up,
+        // with that look-up's null: the failure says what is wrong instead.
+        if (Data::active && Data::active->resolve(rt::Value(kind), true).isNull())
+            rt::throwError(rt::Value(rt::String("Unknown interactive object kind ") + (kind.isNull() ? rt::String("null") : kind)));
+        throw;
+    }
 }
 
 }  // namespace ent::active
