@@ -404,7 +404,7 @@ namespace {
 rt::Ref<Active> createOfKind(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
     const rt::String& k = kind;
     if (auto more = createMoreKinds(k, value, x, y, id)) return more;
-    if (oneOf(k, {"Chest", "FalseChest"})) return rt::create<Chest>(k, valueText(value), id, x, y);
+    if (oneOf(k, {"Chest", "FalseChest"})) return rt::create<Chest>(k, Active::valueText(value), id, x, y);
     if (is(k, "Checkpoint")) return rt::create<CheckPoint>(id, x, y);
     if (is(k, "TimeSwitch")) return rt::create<TimeSwitch>(k, id, value, x, y);
     if (is(k, "DungeonGrid")) return rt::create<Active>(k, x - 0.5, y - 1, id, value);
@@ -425,7 +425,7 @@ rt::Ref<Active> createOfKind(const rt::String& kind, const rt::Value& value, dou
     // Breakables, explosives and the box.
     if (is(k, "BlockingBush")) return rt::create<Breakable>(k, id, x, y);
     if (oneOf(k, {"BlockingRock", "MagiChest"})) return rt::create<BlockingRock>(k, id, value, x, y);
-    if (is(k, "Box")) return rt::create<Box>(valueText(value), id, x, y);
+    if (is(k, "Box")) return rt::create<Box>(Active::valueText(value), id, x, y);
     if (is(k, "Dynamite")) return rt::create<Dynamite>(k, id, x, y);
     if (is(k, "RockGenerator")) return rt::create<RockGenerator>(k, value, id, x, y);
     // Light plates, the light-walk puzzle and the rotator.
