@@ -48,7 +48,7 @@ TEST(PlayTestItemPopup, AScriptsGetItemShowsTheTitleLine) {
                             .frames(240)
                             .call(5,
                                   [] {
-                                      giver = rt::create<logic::Script>(rt::String("Giver"), rt::String());
+                                      giver = rt::create<logic::Script>(rt::String("Giver"), rt::String("extra/script/antik/Giver.js"));
                                       giver->load(rt::String("function give() {\n\tgetItem('Star');\n}\n"));
                                       giver->call(rt::String("give"), {}, [] {});
                                   })
