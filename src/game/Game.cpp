@@ -502,10 +502,10 @@ void Game::changeLevel() {
 
 void Game::leaveFailedLevel() {
     levelFailed = true;
-    Game* raw = this;
+    rt::Ref<Game> self(this);
     rt::MainLoop::delay(
-        [raw] {
-            if (!game_object::isCurrent(raw)) return;
+        [self] {
+            if (inst != self) return;
             inst->dispose();
             inst = nullptr;
             game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame), true);
