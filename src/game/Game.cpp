@@ -508,6 +508,8 @@ void Game::leaveFailedLevel() {
             if (inst != self) return;
             inst->dispose();
             inst = nullptr;
+            // A quick start into the same slot would fail the same way: this title is the player's.
+            ui::Title::quickStart.reset();
             game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame), true);
         },
         0);

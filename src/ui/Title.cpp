@@ -94,10 +94,8 @@ void Title::init() {
     hxd::Pad::addControllerChangedCallback(controllerCallback_);
     keys = rt::create<Keys>();
     if (quickStart) {
-        // Straight into the game: the slot's state, as the slot choice would hand it over. Once: a
-        // title opened again (after a level that failed to load) is the player's title.
+        // Straight into the game: the slot's state, as the slot choice would hand it over.
         int32_t slot = *quickStart;
-        quickStart.reset();
         rt::Ref<Title> self(this);
         rt::MainLoop::delay(
             [self, slot] {
