@@ -15,6 +15,7 @@
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "rt/Trace.h"
 
 namespace ent {
 
@@ -108,14 +109,25 @@ void MonsterSlot::update(double) {
 
 void MonsterSlot::wakeup(bool allow) {
     if (!allow) allowSleep = false;
-    if (monster) return;
+    if (monster || buildFailed_) return;
     double x = sprite->x, y = sprite->y;
-    switch (game ? game->mode : -1) {
-        case Game::TopDown:
-        case Game::WorldMap: monster = z::Mob::createReported(mkind, x, y, value); break;
-        case Game::Platform: monster = p::Mob::create(mkind, x, y, value); break;
-        case Game::Brawler: monster = dd::Mob::create(mkind, x, y, value); break;
-        default: rt::throwError(rt::Value(rt::String("TODO")));
+    int32_t mode = game ? game->mode : -1;
+    if (mode != Game::TopDown && mode != Game::WorldMap && mode != Game::Platform && mode != Game::Brawler)
+        rt::throwError(rt::Value(rt::String("TODO")));
+    try {
+        if (mode == Game::Platform)
+            monster = p::Mob::create(mkind, x, y, value);
+        else if (mode == Game::Brawler)
+            monster = dd::Mob::create(mkind, x, y, value);
+        else
+            monster = z::Mob::create(mkind, x, y, value);
+    } catch (const rt::Error& e) {
+        // A row that fails to build fails again on every later try: the spawn point stays empty,
+        // and the failure is reported once per kind and level, not every frame.
+        buildFailed_ = true;
+        if (!game->level || game->level->firstReport("monster " + mkind.utf8()))
+            rt::trace(rt::Value(mkind + rt::String(": ") + e.message()));
+        return;
     }
     if (!id.isNull()) bindName(rt::Value(monster));
     if (!monster) return;

@@ -45,6 +45,7 @@ protected:
 private:
     bool blocksTile() const;
     void bindName(const rt::Value& who);
+    bool buildFailed_ = false;  // the monster's row failed to build: no more tries in this level
 };
 
 }  // namespace ent

@@ -1,5 +1,7 @@
 #include "game/CloudSave.h"
 
+#include "hxd/Save.h"
+
 #include "mobile/Cloud.h"
 #include "rt/Reflect.h"
 #include "rt/Error.h"
@@ -48,9 +50,14 @@ void CloudSave::init(rt::Callback<void()> completion) {
     saves.clear();
     _hasSave = false;
     for (int32_t n = 0; n < SLOTS; n++) {
-        rt::Ref<State> blank = rt::create<State>();
-        rt::Ref<State> s = State::load(rt::Value(blank), State::SAVE_NAME + rt::String(std::to_string(n))).as<State>();
-        if (!s) s = blank;
+        rt::String name = State::SAVE_NAME + rt::String(std::to_string(n));
+        hxd::Save::Read r = State::read(name);
+        rt::Ref<State> s = r.found == hxd::Save::Found::Value ? r.value.as<State>() : nullptr;
+        // A file that reads back as some other value (a number, a text) is damaged too: it is set
+        // aside like one, so that a new game in the slot cannot write over it unseen.
+        if (r.found == hxd::Save::Found::Value && !s)
+            hxd::Save::setAside(hxd::Save::savePath(State::PREFIX_SAVE_PATH + name).utf8(), "not a saved state");
+        if (!s) s = rt::create<State>();
         if (!_hasSave && s->saveIndex && *s->saveIndex >= 0) _hasSave = true;
         saves.push_back({n, s});
     }

@@ -1,6 +1,10 @@
 #include "game/Data.h"
 
+#include <string>
+
 #include "cdb/Parser.h"
+#include "rt/Array.h"
+#include "rt/Enum.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 
@@ -59,6 +63,68 @@ void Data::loadUtf8(std::string_view utf8, const rt::String& origin) {
     deck = rt::create<cdb::IndexId>(root, rt::String("deck"));
     levelEntry = rt::create<cdb::IndexId>(root, rt::String("levelEntry"));
     levelData = rt::create<cdb::Index>(root, rt::String("levelData"));
+}
+
+namespace data_check {
+namespace {
+
+rt::Value sheetNamed(const rt::String& name) {
+    if (auto sheets = cdb::member(Data::root, "sheets").as<rt::Array>())
+        for (auto& s : sheets->items)
+            if (cdb::member(s, "name").asString() == name) return s;
+    return rt::Value();
+}
+
+[[noreturn]] void wrongKind(const rt::Value& v, const char* target, const rt::String& sheet, const rt::String& rowName,
+                            const std::string& column) {
+    rt::throwError(rt::Value(rt::String("Can't cast ") + v.typeName() + rt::String(" to ") + rt::String(target) +
+                             rt::String(" in sheet ") + sheet + rt::String(", row ") + rowName +
+                             rt::String(", column ") + rt::String(column)));
+}
+
+void check(const rt::String& sheetName, const rt::Value& row, const rt::String& rowName, const std::string& prefix,
+           int depth) {
+    rt::Value sheet = sheetNamed(sheetName);
+    auto cols = cdb::member(sheet, "columns").as<rt::Array>();
+    if (!cols || depth > 8) return;
+    for (auto& c : cols->items) {
+        rt::String name = cdb::member(c, "name").asString();
+        auto type = cdb::member(c, "type").as<rt::EnumValue>();
+        if (name.isNull() || !type) continue;
+        rt::Value v = cdb::member(row, name);
+        if (v.isNull()) continue;
+        std::string column = prefix + name.utf8();
+        switch (type->index) {
+            case 0: case 1: case 6: case 13:  // id, text, reference, file
+                if (!v.isString()) wrongKind(v, "String", sheetName, rowName, column);
+                break;
+            case 3: case 5: case 10: case 11:  // whole numbers: int, enumeration, flags, colour
+                if (!v.isNumber()) wrongKind(v, "Int", sheetName, rowName, column);
+                break;
+            case 4:
+                if (!v.isNumber()) wrongKind(v, "Float", sheetName, rowName, column);
+                break;
+            case 2:
+                if (!v.isBool()) wrongKind(v, "Bool", sheetName, rowName, column);
+                break;
+            case 8: {  // a list of sub-rows, whose sheet is "<sheet>@<column>"
+                auto list = v.as<rt::Array>();
+                if (!list) wrongKind(v, "Array", sheetName, rowName, column);
+                rt::String sub = sheetName + rt::String("@") + name;
+                for (size_t i = 0; i < list->items.size(); i++)
+                    check(sub, list->items[i], rowName, column + "[" + std::to_string(i) + "].", depth + 1);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace data_check
+
+void Data::checkRow(const rt::String& sheet, const rt::Value& row, const rt::String& rowName) {
+    data_check::check(sheet, row, rowName, std::string(), 0);
 }
 
 rt::Value Row::get(const char* name) const { return cdb::member(row_, name); }

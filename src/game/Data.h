@@ -28,6 +28,12 @@ public:
     static void load(const rt::String& text, const rt::String& origin = rt::String());
     // The same from the document's UTF-8 bytes as the pack holds them.
     static void loadUtf8(std::string_view utf8, const rt::String& origin = rt::String());
+
+    // Checks a row of a sheet against the sheet's column types, its lists of sub-rows included: a
+    // value of another kind (a text in a number column of a damaged database) fails with the
+    // conversion's message followed by the sheet, the row (as `rowName` names it) and the column,
+    // before any code reads it without telling where it was.
+    static void checkRow(const rt::String& sheet, const rt::Value& row, const rt::String& rowName);
 };
 
 // Value-name lists of the enumerated columns.

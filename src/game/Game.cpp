@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,7 @@
 #include "hxd/Res.h"
 #include "hxd/Stage.h"
 #include "hxd/System.h"
+#include "rt/Startup.h"
 #include "hxd/Timer.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fs/FileEntry.h"
@@ -250,39 +252,15 @@ void Game::init() {
         input = rt::create<Input>();
         input->init();
     }
-    // Watchdog: when the first level change has not finished a second from now (it failed and the
-    // frame loop reported it), a reduced loop keeps the window alive.
-    auto starting = rt::create<rt::Cell<bool>>();
-    starting->value = true;
-    Game* self = this;
-    rt::Ref<rt::MainEvent> watchdog = rt::MainLoop::delay(
-        [starting, self] {
-            if (starting->value && game_object::isCurrent(self)) self->installReducedLoop();
-        },
-        1000);
+    // A first level that fails to load sends the player back to the title (changeLevel).
     changeLevel();
     h3d::mat::Defaults::loadingTextureColor = 0;
-    starting->value = false;
-    watchdog->stop();
     started = true;
 }
 
-void Game::installReducedLoop() {
-    reducedLoop = true;
-    rt::Ref<Game> self(this);
-    hxd::System::setLoop([self] {
-        if (self->sevents) self->sevents->checkEvents();
-        if (self->keys) self->keys->update(0);
-        if (!self->s3d || !self->engine) return;
-        if (auto* e = dynamic_cast<h3d::Engine*>(self->engine))
-            e->render([&](h3d::Engine& en) { self->s3d->render(en); });
-        else
-            self->s3d->render(*self->engine);
-    });
-    hxd::Key::initialize();
-}
-
 void Game::mainLoop() {
+    // A level that failed to load left nothing to play or draw; the title takes over next.
+    if (levelFailed) return;
     if (!LOG_ERRORS) return App::mainLoop();
     try {
         App::mainLoop();
@@ -487,21 +465,72 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
             d.data = row;
             break;
         }
-    if (d.data.isNull()) rt::throwError(rt::Value(entryId + rt::String(".") + timeName(d.time) + rt::String(" does not exists")));
+    if (d.data.isNull()) rt::throwError(rt::Value(entryId + rt::String(".") + periodName(d.time) + rt::String(" does not exists")));
+    // A damaged row is named here, while the level in play is still whole.
+    Data::checkRow(rt::String("levelEntry"), d.entry, entryId);
+    Data::checkRow(rt::String("levelData"), d.data, entryId + rt::String(" (") + periodName(d.time) + rt::String(")"));
     int kind = cdb::member(d.entry, "kind").toInt();
     d.cls = levelClassName(kind, entryId, cdb::member(d.data, "time").toInt(), eraOf(d.time));
     if (d.cls.isNull())
         rt::throwError(rt::Value("No level class for " + entryId + " of kind " + rt::Value(kind).toString() + " in " +
-                                 timeName(d.time)));
+                                 periodName(d.time)));
     // Classes of later issues are chosen by name; building one fails here, naming it.
     if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap", "map.ZLevel3d"}))
         rt::throwError(rt::Value("Level class " + d.cls + " of level " + entryId + " is not built yet"));
     return d;
 }
 
+rt::String Game::periodName(std::optional<int32_t> t) {
+    rt::String name = timeName(t);
+    return name.isNull() ? rt::String("period ") + rt::Value(t.value_or(0)).toString() : name;
+}
+
 void Game::changeLevel() {
     rt::String prevId = level ? level->id() : rt::String();
-    Destination dest = resolveDestination(prevId);
+    Destination dest;
+    try {
+        dest = resolveDestination(prevId);
+    } catch (...) {
+        // Nothing of the level in play is gone yet: the game stays in it, its state back on it.
+        if (!level) {
+            leaveFailedLevel();
+        } else {
+            state->currentLevel = placedLevel_;
+            state->currentTime = placedTime_;
+            state->startAnchor = rt::String();
+        }
+        throw;
+    }
+    try {
+        enterLevel(dest, prevId);
+    } catch (...) {
+        // Part of the old level or of the new one is gone: nothing is left to play in. The failure
+        // is reported once, by the frame loop, naming the level; the title follows.
+        rt::Error e = rt::currentFailure();
+        leaveFailedLevel();
+        rt::throwError(rt::Value(rt::String("Can't load level ") + dest.id + rt::String(" (") + periodName(dest.time) +
+                                 rt::String("): ") + e.message()));
+    }
+    placedLevel_ = state->currentLevel;
+    placedTime_ = state->currentTime;
+}
+
+void Game::leaveFailedLevel() {
+    levelFailed = true;
+    rt::Ref<Game> self(this);
+    rt::MainLoop::delay(
+        [self] {
+            if (inst != self) return;
+            inst->dispose();
+            inst = nullptr;
+            // A quick start into the same slot would fail the same way: this title is the player's.
+            ui::Title::quickStart.reset();
+            game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame), true);
+        },
+        0);
+}
+
+void Game::enterLevel(Destination& dest, const rt::String& prevId) {
     while (!entities.empty()) {
         rt::Ref<ent::Entity> e = entities.front();
         e->remove();
@@ -668,6 +697,19 @@ rt::String Game::levelMusic(const rt::Value& entry) const {
 }
 
 void Game::playLevelMusic(const rt::Value& entry, const rt::String& prevId, bool hadLevel) {
+    try {
+        startLevelMusic(entry, prevId, hadLevel);
+    } catch (...) {
+        // A track that is missing or does not decode: the level plays without music, and the
+        // failure is reported once per track, not at every entry into a level that uses it.
+        rt::Error e = rt::currentFailure();
+        logic->playMusic(nullptr);
+        static std::set<std::string> reported;
+        if (reported.insert(levelMusic(entry).utf8()).second) hxd::System::reportError(e);
+    }
+}
+
+void Game::startLevelMusic(const rt::Value& entry, const rt::String& prevId, bool hadLevel) {
     rt::String path = levelMusic(entry);
     rt::String id = cdb::member(entry, "id").asString();
     auto load = [](const rt::String& p) { return hxd::Res::get_loader()->loadCache<hxd::res::Sound>(p); };

@@ -101,9 +101,11 @@ public:
     std::vector<rt::Ref<logic::Tween>> tweens;
     bool canHeroDie = false;
     int32_t pixelScale = 0;
-    // Set once the first level change has finished; the watchdog's reduced loop runs otherwise.
+    // Set once the first level change has finished.
     bool started = false;
-    bool reducedLoop = false;
+    // A level change failed after the level in play was gone: the game draws nothing more and
+    // hands over to the title.
+    bool levelFailed = false;
 
     static inline rt::String VERSION = rt::String("release");
     // The settings record and its operations live in GameProps; the game's statics forward there.
@@ -160,6 +162,8 @@ public:
     void initScript();
     rt::String getTimeString(std::optional<int32_t> t = std::nullopt) const;
     static rt::String timeName(std::optional<int32_t> t);
+    // The period's name, or "period N" for a number that names none (a damaged save).
+    static rt::String periodName(std::optional<int32_t> t);
     static int32_t timeFromString(const rt::String& name);
     static Era eraOf(std::optional<int32_t> t);
     // The level class for a level kind: its dotted name; null for a shoot-em-up level outside the
@@ -212,8 +216,14 @@ private:
     struct Destination;
     Destination resolveDestination(const rt::String& prevId) const;
     void initLevel(Destination& d, const rt::String& prevId);
+    // The level change itself, once the destination is known.
+    void enterLevel(Destination& d, const rt::String& prevId);
+    // After a failed level change: nothing more of this game runs; the title follows.
+    void leaveFailedLevel();
     void playLevelMusic(const rt::Value& entry, const rt::String& prevId, bool hadLevel);
+    void startLevelMusic(const rt::Value& entry, const rt::String& prevId, bool hadLevel);
     void unstick();
-    void installReducedLoop();
+    rt::String placedLevel_;  // the level and period the last level change put the game in
+    std::optional<int32_t> placedTime_;
     rt::Callback<void(rt::Ref<hxd::Event>)> appsListener_;
 };

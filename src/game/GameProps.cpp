@@ -185,3 +185,20 @@ void GameProps::upgradeProps(int32_t v) {
 void GameProps::ensureGfx() {
     if (!Props->get("gfx").as<rt::Anon>()) Props->set("gfx", rt::Value(gfxDefaults()));
 }
+
+int32_t GameProps::volume(const char* name) {
+    rt::Value v = Props ? Props->get(name) : rt::Value();
+    if (!v.isNumber()) return 10;
+    double d = v.asNumber();
+    if (!(d > 0)) return 0;  // NaN too
+    return d >= 10 ? 10 : int32_t(d);
+}
+
+int32_t GameProps::gfxMode(int32_t count) {
+    rt::Ref<rt::Anon> g = Props ? Props->get("gfx").as<rt::Anon>() : nullptr;
+    rt::Value v = g ? g->get("mode") : rt::Value();
+    if (!v.isNumber() || count <= 0) return 0;
+    double d = v.asNumber();
+    if (!(d > 0)) return 0;
+    return d >= count - 1 ? count - 1 : int32_t(d);
+}

@@ -30,4 +30,11 @@ public:
     static void upgradeProps(int32_t v);
     // Gives the record its graphics member when it lacks one (the game object does it at start).
     static void ensureGfx();
+
+    // The settings as they are used. The record keeps what its file holds (a volume of 99, a mode
+    // of 99 are saved back as they are); what plays and shows is brought into range here.
+    // A volume setting ("musicVolume", "sfxVolume", ...) from 0 to 10; 10 when it is no number.
+    static int32_t volume(const char* name);
+    // The graphics mode (gfx.mode) from 0 to count - 1; 0 when it is no number.
+    static int32_t gfxMode(int32_t count);
 };

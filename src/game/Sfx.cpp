@@ -112,7 +112,7 @@ rt::Ref<hxd::snd::Channel> Sfx::playIfPresent(const rt::String& path, ent::Entit
 }
 
 rt::Ref<hxd::snd::Channel> Sfx::play(const rt::Ref<hxd::res::Sound>& sound, ent::Entity* entity, double volume, bool loop) {
-    double v = volume * (GameProps::Props->get(rt::String("sfxVolume")).toFloat() / 10);
+    double v = volume * (GameProps::volume("sfxVolume") / 10.0);
     std::string source = entity ? sourceKey(*entity).utf8() : "global";
     std::string name = sound->entry ? sound->entry->name.utf8() : std::string();
     std::string event = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();

@@ -132,14 +132,12 @@ String text(const char* key) {
     return v.isString() ? v.asString() : String();
 }
 
-// Replaces every "::name::" of a template by the value of `name`.
-String fill(String t, std::initializer_list<std::pair<const char*, String>> values) {
-    std::string s = t.isNull() ? std::string() : t.utf8();
-    for (auto& [k, v] : values) {
-        std::string key = std::string("::") + k + "::", val = v.isNull() ? "null" : v.utf8();
-        for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
-    }
-    return String(s.c_str());
+// The interface text of that key with every "::name::" replaced by the value of `name`. The texts
+// file makes a text with placeholders a function of a record, not a string: read as a plain text
+// it would be lost (the item pop-up's title line was).
+String fill(const char* key, std::initializer_list<std::pair<const char*, String>> values) {
+    String t = ui::kit::textWith(nullptr, key, values);
+    return t.isNull() ? String("") : t;
 }
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
@@ -778,7 +776,7 @@ void Logic::scrollTo(rt::Ref<ent::Entity> target, rt::Callback<void()> onDone, d
 
 namespace logic_rules {
 namespace {
-double musicScale() { return GameProps::Props->get(String("musicVolume")).toFloat() / 10; }
+double musicScale() { return GameProps::volume("musicVolume") / 10.0; }
 String pathOf(const rt::Ref<hxd::res::Sound>& s) { return s && s->entry ? s->entry->get_path() : String(); }
 bool endsWith(const std::string& s, const std::string& e) { return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0; }
 }  // namespace
@@ -964,7 +962,7 @@ rt::Ref<rt::Object> Logic::allyJoin(const String& name, rt::Callback<void()> onE
     for (const char* a : {"Deza", "Vadid", "Rariza"})
         if (name == String(a)) s.unlockAch(String(a).toLowerCase());
     logic_rules::playSfx("sfxBank/ally_join.ogg");
-    String t = logic_rules::fill(logic_rules::text("team_join"), {{"name", s.getName(name)}});
+    String t = logic_rules::fill("team_join", {{"name", s.getName(name)}});
     if (s.team.size() > 1) {
         bool pad = game->keys && game->keys->usePad;
         t = t + String("<br/><font color='#808080'>") +
@@ -1060,7 +1058,7 @@ Value Logic::itemInfos(const String& item, const String& card) const {
         r->set(String("id"), Value(String("Card")));
         r->set(String("name"), Value(format(member(row, "name").asString())));
         r->set(String("prefix"), Value(String("")));
-        r->set(String("desc"), Value(logic_rules::fill(logic_rules::text("got_card_desc"),
+        r->set(String("desc"), Value(logic_rules::fill("got_card_desc",
                                                        {{"count", String(std::to_string(state().cards.size()).c_str())},
                                                         {"total", String(std::to_string(logic_rules::rowCount(Data::card)).c_str())}})));
         r->set(String("icon"), member(State::services.itemRow(String("Card")), "icon"));
@@ -1167,7 +1165,7 @@ bool Logic::getItem(const String& item, rt::Callback<void()> onEnd, bool announc
             if (announceIt) {
                 String pre = member(info, "prefix").isString() ? member(info, "prefix").asString() : String();
                 String title = logic_rules::fill(
-                    logic_rules::text("got_item"),
+                    "got_item",
                     {{"pre", pre.isNull() || pre.empty() ? String("") : pre + String(" ")},
                      {"name", String("<font color='#d5341e'>") + member(info, "name").asString() + String("</font>")}});
                 rt::create<ui::Achieve>(icon, title, member(info, "desc").asString());

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "game/Action.h"
@@ -136,7 +138,12 @@ public:
     // The era of the state's time period (Game::Era): 0 past, 1 present, 2 future.
     int32_t era() const;
 
+    // True the first time a problem of that key is met in this level: a failure that would come
+    // back every frame (a monster row that does not build) is reported once.
+    bool firstReport(const std::string& key) { return reported_.insert(key).second; }
+
 private:
+    std::set<std::string> reported_;
     // The fine shape of a base kind at (fx, fy) inside its cell.
     static bool fineTest(CollideKind k, double fx, double fy);
     // Whether the entity passes the test of an entity-dependent overlay (HeroOnly, MobOnly,

@@ -544,7 +544,7 @@ void ZLevel3d::sync(double dt) {
         if (comp && comp->cardGame) {
             if (rainChan) rainChan->set_volume(0);
         } else {
-            if (rainChan) rainChan->set_volume(GameProps::Props->get(rt::String("sfxVolume")).toFloat() / 10 * 2);
+            if (rainChan) rainChan->set_volume(GameProps::volume("sfxVolume") / 10.0 * 2);
             updateRain(dt);
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/Bar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -285,15 +286,18 @@ void Bar::construct(BarKind k, const rt::Ref<h2d::Sprite>& parent, bool dualLaye
 }
 
 double Bar::set_value(double v) {
+    // The gauge draws 0 to full: a life or gold far beyond its maximum (a saved 2^31-1) or NaN
+    // must not reach the pixel width.
+    double f = v > 0 ? std::min(v, 1.0) : 0.0;
     if (kind == BarKind::RebossLife) {
-        if (v < 0.5) {
+        if (f < 0.5) {
             fg->tile->setSize(0, fg->tile->height);
-            ufg->tile->setSize(int(std::ceil(width * v * 2)), ufg->tile->height);
+            ufg->tile->setSize(int(std::ceil(width * f * 2)), ufg->tile->height);
         } else {
-            fg->tile->setSize(int(std::ceil((v - 0.5) * width * 2)), fg->tile->height);
+            fg->tile->setSize(int(std::ceil((f - 0.5) * width * 2)), fg->tile->height);
         }
     } else {
-        fg->tile->setSize(int(std::ceil(width * v)), fg->tile->height);
+        fg->tile->setSize(int(std::ceil(width * f)), fg->tile->height);
     }
     value = v;
     return v;

@@ -490,7 +490,7 @@ void Dialog::textAppear(rt::Ref<h2d::HtmlText> t, const rt::String& text, const 
 void Dialog::pageStep(int start) {
     if (speaker.sfx) {
         auto P = GameProps::Props;
-        double vol = P ? P->get(rt::String("sfxVolume")).toFloat() / 10 : 1;
+        double vol = P ? GameProps::volume("sfxVolume") / 10.0 : 1;
         speaker.sfx->play(false, vol);
     }
     while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());

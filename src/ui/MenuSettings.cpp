@@ -35,10 +35,6 @@ int32_t modeCount() {
     auto* a = m.isNull() ? nullptr : dynamic_cast<rt::Array*>(m.object());
     return a ? int32_t(a->items.size()) : 0;
 }
-int32_t prop(const char* name, int32_t def) {
-    rt::Value v = Game::Props ? Game::Props->get(rt::String(name)) : rt::Value();
-    return v.isNull() ? def : v.toInt();
-}
 void setProp(const char* name, int32_t v) {
     if (Game::Props) Game::Props->set(rt::String(name), rt::Value(v));
 }
@@ -82,15 +78,15 @@ void MenuSettings::show() {
         self->show();
     };
     cs[1].text = kit::text("hero_menu", "sfx");
-    cs[1].count = prop("sfxVolume", 10);
+    cs[1].count = GameProps::volume("sfxVolume");
     cs[1].callb = [self] {
-        setProp("sfxVolume", nextVolume(prop("sfxVolume", 10)));
+        setProp("sfxVolume", nextVolume(GameProps::volume("sfxVolume")));
         self->show();
     };
     cs[2].text = kit::text("hero_menu", "music");
-    cs[2].count = prop("musicVolume", 10);
+    cs[2].count = GameProps::volume("musicVolume");
     cs[2].callb = [self] {
-        int32_t v = nextVolume(prop("musicVolume", 10));
+        int32_t v = nextVolume(GameProps::volume("musicVolume"));
         setProp("musicVolume", v);
         setProp("oldMusicVolume", v);
         if (self->game->logic) self->game->logic->set_volume(self->game->logic->volume);

@@ -54,7 +54,6 @@ rt::Ref<h2d::Tile> tile(const char* path) {
     return hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String(path))->toTile();
 }
 rt::Value prop(const char* name) { return GameProps::Props->get(rt::String(name)); }
-int intProp(const char* name) { return prop(name).toInt(); }
 
 }  // namespace
 }  // namespace title_app
@@ -160,7 +159,7 @@ void Title::startMusic() {
     auto loader = hxd::Res::get_loader();
     if (!loader || !loader->exists(rt::String("music/title.ogg"))) return;
     music = loader->loadCache<hxd::res::Sound>(rt::String("music/title.ogg"))->play(true, 0);
-    if (music) music->fadeTo(title_app::intProp("musicVolume") / 10.0);
+    if (music) music->fadeTo(GameProps::volume("musicVolume") / 10.0);
 }
 
 void Title::update(double dt) {
@@ -377,7 +376,7 @@ void Title::checkAudioEnable() {
         GameProps::Props->set("musicVolume", 0);
     else
         GameProps::Props->set("musicVolume", title_app::prop("oldMusicVolume"));
-    if (music) music->fadeTo(title_app::intProp("musicVolume") / 10.0);
+    if (music) music->fadeTo(GameProps::volume("musicVolume") / 10.0);
 }
 
 void Title::listenAppsEvent(rt::Ref<hxd::Event> e) {

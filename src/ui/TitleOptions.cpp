@@ -19,7 +19,6 @@ namespace title_options {
 namespace {
 
 rt::Ref<rt::Anon> props() { return GameProps::Props; }
-int intProp(const char* name) { return props()->get(rt::String(name)).toInt(); }
 rt::Ref<rt::Anon> gfx() { return props()->get(rt::String("gfx")).as<rt::Anon>(); }
 
 rt::String fill(const rt::Value& v, const char* key, const rt::String& value) {
@@ -73,7 +72,7 @@ void Title::initOptions() {
             [t](int d) { t->changeLang(d); });
     if (canChangeGFX) {
         auto q = title_options::qualities();
-        int mode = title_options::gfx() ? title_options::gfx()->get(rt::String("mode")).toInt() : 0;
+        int mode = GameProps::gfxMode(int(q.size()));
         rt::String name = mode >= 0 && size_t(mode) < q.size() ? q[size_t(mode)] : rt::String(std::to_string(mode));
         addMenu(title_options::fill(textValue("title", "gfx_level"), "mode", name), [t] { t->changeQuality(-1, true); },
                 [t](int d) { t->changeQuality(d, false); });
@@ -106,7 +105,7 @@ void Title::changeQuality(int d, bool confirm) {
     int k = int(title_options::qualities().size());
     auto g = title_options::gfx();
     if (!g || k == 0) return;
-    int mode = g->get(rt::String("mode")).toInt();
+    int mode = GameProps::gfxMode(k);
     if (confirm) {
         mode -= 1;
         if (mode < 0) mode = k - 1;
@@ -134,18 +133,18 @@ void Title::sfxOptions() {
         title_options::props()->set(rt::String("sfxVolume"), v);
         t->rebuild([t] { t->sfxOptions(); });
     };
-    addMenu(title_options::fill(textValue("title", "options_music"), "vol", title_options::volText(title_options::intProp("musicVolume"))),
+    addMenu(title_options::fill(textValue("title", "options_music"), "vol", title_options::volText(GameProps::volume("musicVolume"))),
             [setMusic] {
-                int v = title_options::intProp("musicVolume") + 1;
+                int v = GameProps::volume("musicVolume") + 1;
                 setMusic(v > 10 ? 0 : v);
             },
-            [setMusic](int d) { setMusic(std::clamp(title_options::intProp("musicVolume") + d, 0, 10)); });
-    addMenu(title_options::fill(textValue("title", "options_sounds"), "vol", title_options::volText(title_options::intProp("sfxVolume"))),
+            [setMusic](int d) { setMusic(std::clamp(GameProps::volume("musicVolume") + d, 0, 10)); });
+    addMenu(title_options::fill(textValue("title", "options_sounds"), "vol", title_options::volText(GameProps::volume("sfxVolume"))),
             [setSfx] {
-                int v = title_options::intProp("sfxVolume") + 1;
+                int v = GameProps::volume("sfxVolume") + 1;
                 setSfx(v > 10 ? 0 : v);
             },
-            [setSfx](int d) { setSfx(std::clamp(title_options::intProp("sfxVolume") + d, 0, 10)); });
+            [setSfx](int d) { setSfx(std::clamp(GameProps::volume("sfxVolume") + d, 0, 10)); });
     addMenu(text("title", "back"), [t] { t->initOptions(); });
     onResize();
 }

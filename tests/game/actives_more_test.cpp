@@ -162,6 +162,14 @@ TEST_F(ActivesField, FieldObjectsComeFromTheFactory) {
         EXPECT_EQ(a->uid, 4 + g.level->width * 5);
         a->remove();
     }
+    // A kind the database has no row for (a damaged level) is named, never a null met later.
+    std::string error;
+    try {
+        Active::create(rt::String("Frobnicator"), rt::Value(), 4.5, 5.9999);
+    } catch (const rt::Error& e) {
+        error = e.message().utf8();
+    }
+    EXPECT_EQ(error, "Unknown interactive object kind Frobnicator");
 }
 
 TEST_F(ActivesField, OnlyTheLimitBreakBladesCutTheBushOnce) {

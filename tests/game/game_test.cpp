@@ -173,7 +173,8 @@ TEST_F(GameTest, StartPointsMiddleAnchorsAndPlatforms) {
     EXPECT_DOUBLE_EQ(g.heroY(), 1.9);
     EXPECT_EQ(g.state->heroDir, 6);  // the anchor faces right
     EXPECT_EQ(g.env->duration, 3);
-    EXPECT_EQ(failure([&] { go("Outdoors", 0, "roof"); }), "Missing anchor#roof for Outdoors");
+    EXPECT_EQ(failure([&] { go("Outdoors", 0, "roof"); }), "Can't load level Outdoors (past): Missing anchor#roof for Outdoors");
+    EXPECT_TRUE(g.levelFailed);  // nothing of it runs any more: the title follows
 }
 
 TEST_F(GameTest, SavedPositionInsideAWallIsUnstuck) {
@@ -566,26 +567,39 @@ TEST_F(GameTest, RestartLaterOnlyWhileStillCurrent) {
     EXPECT_EQ(Game::inst, third);
 }
 
-TEST_F(GameTest, WatchdogInstallsTheReducedLoopAfterAFailedFirstLevel) {
-    auto s = stateAt("Nowhere", 0);
-    s->saveIndex = 0;
-    Game::startGame(s);
-    Game* g = Game::inst.get();
-    std::string error;
-    try {
-        for (int i = 0; i < 5; i++) rt::MainLoop::runPass();
-    } catch (const rt::Error& e) {
-        error = e.message().utf8();
+// A first level that fails to load is reported once; the game that has no level to play runs and
+// draws nothing more, and hands over to the title at the next pass (the play-tests show the title).
+TEST_F(GameTest, AFailedFirstLevelGoesBackToTheTitle) {
+    struct Row {
+        const char* level;
+        int time;
+        const char* error;
+    };
+    Row rows[] = {
+        {"Nowhere", 0, "Missing level Nowhere"},
+        {"Outdoors", 99, "Outdoors.period 99 does not exists"},
+    };
+    for (auto& r : rows) {
+        auto s = stateAt(r.level, r.time);
+        s->saveIndex = 0;
+        Game::startGame(s);
+        rt::Ref<Game> g = Game::inst;
+        std::vector<std::string> errors;
+        for (int i = 0; i < 5 && errors.empty(); i++) {
+            try {
+                rt::MainLoop::runPass();
+            } catch (const rt::Error& e) {
+                errors.push_back(e.message().utf8());
+            }
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{r.error});
+        EXPECT_FALSE(g->started);
+        EXPECT_TRUE(g->levelFailed);
+        ASSERT_TRUE(g->keys);
+        int before = g->keys->updates;
+        g->mainLoop();
+        EXPECT_EQ(g->keys->updates, before) << r.level;
     }
-    EXPECT_EQ(error, "Missing level Nowhere");
-    EXPECT_FALSE(g->started);
-    EXPECT_FALSE(g->reducedLoop);
-    usleep(1050 * 1000);
-    rt::MainLoop::runPass();
-    EXPECT_TRUE(g->reducedLoop);
-    int before = g->keys->updates;
-    hxd::System::getCurrentLoop()();
-    EXPECT_EQ(g->keys->updates, before + 1);
 }
 
 TEST_F(GameTest, ModeSwitches) {

@@ -359,6 +359,30 @@ TEST_F(GameTest, HudGaugeFillsAndDigits) {
     EXPECT_THROW(n->set_align(rt::String("middle")), rt::Error);
 }
 
+// A saved life or gold of 2^31-1 (a hand-edited or damaged save) fills the gauges to full: the
+// fill never goes past the gauge, below it, or through NaN.
+TEST_F(GameTest, HudGaugesHoldSavedExtremes) {
+    Game& g = startGame(stateAt("HouseInterior", 0));
+    g.heroApi->set_life(2147483647);
+    g.state->gold = 2147483647;
+    frame();
+    EXPECT_EQ(g.ui->life->fg->tile->width, 35);
+    EXPECT_EQ(g.ui->gold->value, 9999);
+    struct Row {
+        double v;
+        int life, reboss, rebossUpper;  // fill widths in pixels
+    };
+    auto reboss = rt::create<ui::Bar>(ui::BarKind::RebossLife, rt::Ref<h2d::Sprite>(g.ui->s2d));
+    for (Row r : {Row{1e300, 35, 112, 112}, Row{2147483647.0 / 30, 35, 112, 112}, Row{-1e300, 0, 0, 0},
+                  Row{std::nan(""), 0, 0, 0}}) {
+        g.ui->life->set_value(r.v);
+        EXPECT_EQ(g.ui->life->fg->tile->width, r.life) << r.v;
+        reboss->set_value(r.v);
+        EXPECT_EQ(reboss->fg->tile->width, r.reboss) << r.v;
+        EXPECT_EQ(reboss->ufg->tile->width, r.rebossUpper) << r.v;
+    }
+}
+
 TEST_F(GameTest, HudCountdownEndsAndCallsBack) {
     Game& g = startGame(stateAt("HouseInterior", 0));
     int ends = 0;

@@ -232,6 +232,26 @@ TEST_F(EntityTest, SpawnPointWakesAndSleepsWithTheCamera) {
     EXPECT_TRUE(slot->monster);
 }
 
+// A monster row that does not build (no such kind) is told once per kind and level, however many
+// spawn points of that kind wake and however many frames go by; another kind is told too.
+TEST_F(EntityTest, ASpawnPointThatCannotBuildItsMonsterIsReportedOnce) {
+    Game& g = start();
+    g.state->currentTime = 1;
+    std::vector<std::string> traces;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) {
+        if (v.utf8().find("Missing monster") != std::string::npos) traces.push_back(v.utf8());
+    });
+    auto a = rt::create<ent::MonsterSlot>(rt::String("ZNobody"), rt::String(), rt::Value(), 12.5, 5.5);
+    auto b = rt::create<ent::MonsterSlot>(rt::String("ZNobody"), rt::String(), rt::Value(), 13.5, 5.5);
+    auto c = rt::create<ent::MonsterSlot>(rt::String("ZNoOne"), rt::String(), rt::Value(), 14.5, 5.5);
+    g.scroll->set(12.5, 5.5);
+    step(g, 1, 30);
+    rt::setTraceHandler(nullptr);
+    EXPECT_FALSE(a->monster);
+    EXPECT_FALSE(b->monster);
+    EXPECT_EQ(traces, (std::vector<std::string>{"ZNobody: Missing monster.ZNobody", "ZNoOne: Missing monster.ZNoOne"}));
+}
+
 TEST_F(EntityTest, SpawnPointEndsWithItsMonster) {
     Game& g = start();
     g.scroll->set(5, 5);

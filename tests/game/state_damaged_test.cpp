@@ -44,6 +44,29 @@ TEST_F(StateTest, TheRepairToolDoesNotWriteOverAnUnreadableSlot) {
     EXPECT_TRUE(std::filesystem::exists(slotFile(2)));
 }
 
+// A slot whose file reads back as a value that is no state (a number, a text, another record) is
+// damaged, as a cut-short one is: the title's slots set it aside, and a new game saved in the slot
+// then leaves it whole beside the new file.
+TEST_F(StateTest, ASlotThatReadsAsAnotherValueIsSetAsideByTheTitle) {
+    const char* damaged[] = {"i5", "y5:hello", "oy1:ai1g", "cy5:State"};
+    for (const char* text : damaged) {
+        CloudSave::reset();
+        std::filesystem::remove(slotFile(1) + ".damaged");
+        std::ofstream(slotFile(1), std::ios::binary) << text;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(CloudSave::hasSave()) << text;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("kept as " + slotFile(1) + ".damaged"), std::string::npos) << text << "\n" << out;
+        EXPECT_FALSE(CloudSave::load(1)->saveIndex) << text;
+        rt::Ref<State> fresh = rt::create<State>();
+        fresh->saveIndex = 1;
+        State::saveGame(fresh);
+        std::ifstream kept(slotFile(1) + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+        EXPECT_TRUE(State::load(Value(), State::SAVE_NAME + String("1")).as<State>()) << text;
+    }
+}
+
 TEST_F(StateTest, ADamagedCloudStoreIsKeptBeforeItStartsEmpty) {
     std::string store = docs() + ".cloud/kvs.dat";
     hxd::Save::makeFolders(docs() + ".cloud");

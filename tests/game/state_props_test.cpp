@@ -1,4 +1,5 @@
 // The settings record: defaults, upgrade, hostile files, and the language choice.
+#include <cmath>
 #include <fstream>
 
 #include "state_fixture.h"
@@ -59,6 +60,36 @@ TEST_F(StateTest, HostileSettingsGiveTheDefaults) {
         EXPECT_TRUE(p->get("gfx").as<rt::Anon>()) << t;
         EXPECT_TRUE(p->get("keyConfig").isNull()) << t;
     }
+}
+
+// Whole numbers out of range are the file's own: the record keeps them and saves them back, and
+// what plays and shows is brought into range where it is used.
+TEST_F(StateTest, SettingsOutOfRangeAreKeptAndUsedInRange) {
+    struct Row {
+        const char* text;
+        int music, sfx, mode;  // as used: volumes 0 to 10, the mode of three
+    };
+    const Row rows[] = {
+        {"oy11:musicVolumei99y9:sfxVolumei-5y3:gfxoy4:modei99ggg", 10, 0, 2},
+        {"oy11:musicVolumei2147483647y9:sfxVolumei-2147483648y3:gfxoy4:modei-3ggg", 10, 0, 0},
+        {"oy11:musicVolumei7y9:sfxVolumei3y3:gfxoy4:modei1ggg", 7, 3, 1},
+        {"oy11:musicVolumed1e300y9:sfxVolumey3:abcg", 10, 10, 2},  // no whole number: the defaults
+    };
+    for (const Row& r : rows) {
+        std::ofstream(docs() + "/props.sav", std::ios::binary) << r.text;
+        GameProps::load();
+        EXPECT_EQ(GameProps::volume("musicVolume"), r.music) << r.text;
+        EXPECT_EQ(GameProps::volume("sfxVolume"), r.sfx) << r.text;
+        EXPECT_EQ(GameProps::gfxMode(3), r.mode) << r.text;
+    }
+    std::ofstream(docs() + "/props.sav", std::ios::binary) << rows[0].text;
+    GameProps::load();
+    GameProps::save();
+    GameProps::load();
+    EXPECT_EQ(GameProps::Props->get("musicVolume").asInt(), 99);
+    EXPECT_EQ(GameProps::Props->get("gfx").as<rt::Anon>()->get("mode").asInt(), 99);
+    GameProps::Props->set("musicVolume", std::nan(""));
+    EXPECT_EQ(GameProps::volume("musicVolume"), 0);
 }
 
 TEST_F(StateTest, LanguageChoice) {

@@ -1,5 +1,5 @@
 // Play-tests of the game object in the real program over the sample adventure: a new game enters
-// its first level, a slot naming a missing level is reported and falls back to the reduced loop,
+// its first level, a slot naming a missing level is reported and the title follows,
 // going to the background pauses once, and P pauses and unpauses.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "game/Game.h"
 #include "play/harness.h"
+#include "ui/Title.h"
 #include "ui/UI.h"
 
 namespace game_play_test {
@@ -38,18 +39,20 @@ TEST(PlayTestGame, NewGameEntersTheFirstLevel) {
     EXPECT_TRUE(play::near(p.at(p.width / 2 + 1, p.height / 2 + p.height / 5), play::graded(0xD8C078, r.watches["matrix"][7])));
 }
 
-// A slot whose level is not in the database: the level change reports it, the start-up watchdog
-// runs the reduced loop after a second, and the program still ends normally.
-TEST(PlayTestGame, MissingLevelIsReportedAndTheReducedLoopRuns) {
+// A slot whose level is not in the database: the level change reports it once and the title
+// takes over (no longer the slot's quick start: the player's own title), and the program still
+// ends normally.
+TEST(PlayTestGame, MissingLevelIsReportedAndTheTitleFollows) {
     auto r = play::play(Scenario()
                             .frames(90)
                             .inSlot(0, "cy5:Statey12:currentLevely7:Nowherey11:currentTimei3y9:saveIndexzg")
                             .expectError("Missing level Nowhere")
-                            .watch("reduced", [] { return yesNo(Game::inst && Game::inst->reducedLoop); }));
-    auto& w = r.watches["reduced"];
+                            .watch("title", [] { return yesNo(!Game::inst && ui::Title::current); }));
+    auto& w = r.watches["title"];
     ASSERT_EQ(w.size(), 90u);
-    EXPECT_EQ(w[30], "no");
+    EXPECT_EQ(w[30], "yes");
     EXPECT_EQ(w[89], "yes");
+    EXPECT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_FALSE(r.facts.level);
 }
 

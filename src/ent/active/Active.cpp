@@ -24,6 +24,7 @@
 #include "ent/active/Sparkling.h"
 #include "ent/active/TimeSwitch.h"
 #include "ent/z/Hero.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
@@ -427,11 +428,13 @@ void Active::specialTurn(const rt::Value& v, rt::Callback<void()> onEnd) {
 
 // ---- the factory
 
-rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
-    using namespace active_impl;
+namespace active_impl {
+namespace {
+
+rt::Ref<Active> createOfKind(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
     const rt::String& k = kind;
     if (auto more = createMoreKinds(k, value, x, y, id)) return more;
-    if (oneOf(k, {"Chest", "FalseChest"})) return rt::create<Chest>(k, valueText(value), id, x, y);
+    if (oneOf(k, {"Chest", "FalseChest"})) return rt::create<Chest>(k, Active::valueText(value), id, x, y);
     if (is(k, "Checkpoint")) return rt::create<CheckPoint>(id, x, y);
     if (is(k, "TimeSwitch")) return rt::create<TimeSwitch>(k, id, value, x, y);
     if (is(k, "DungeonGrid")) return rt::create<Active>(k, x - 0.5, y - 1, id, value);
@@ -455,7 +458,7 @@ rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, d
     // Breakables, explosives and the box.
     if (is(k, "BlockingBush")) return rt::create<Breakable>(k, id, x, y);
     if (oneOf(k, {"BlockingRock", "MagiChest"})) return rt::create<BlockingRock>(k, id, value, x, y);
-    if (is(k, "Box")) return rt::create<Box>(valueText(value), id, x, y);
+    if (is(k, "Box")) return rt::create<Box>(Active::valueText(value), id, x, y);
     if (is(k, "Dynamite")) return rt::create<Dynamite>(k, id, x, y);
     if (is(k, "RockGenerator")) return rt::create<RockGenerator>(k, value, id, x, y);
     // Light plates, the light-walk puzzle and the rotator.
@@ -472,6 +475,21 @@ rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, d
     if (oneOf(k, {"Box", "MarioBlock", "MissingRail", "SewersGem", "SewersStele"}))
         return rt::create<Active>(k, x, y, id, rt::Value());
     return rt::create<Active>(k, x, y, id, value);
+}
+
+}  // namespace
+}  // namespace active_impl
+
+rt::Ref<Active> Active::create(const rt::String& kind, const rt::Value& value, double x, double y, const rt::String& id) {
+    try {
+        return active_impl::createOfKind(kind, value, x, y, id);
+    } catch (const rt::Error&) {
+        // A kind without a database row (a damaged level) fails where its picture is looked up,
+        // with that look-up's null: the failure says what is wrong instead.
+        if (Data::active && Data::active->resolve(rt::Value(kind), true).isNull())
+            rt::throwError(rt::Value(rt::String("Unknown interactive object kind ") + (kind.isNull() ? rt::String("null") : kind)));
+        throw;
+    }
 }
 
 }  // namespace ent::active

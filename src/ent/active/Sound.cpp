@@ -61,7 +61,7 @@ double Sound::heardDistance(bool doubled2d) {
 }
 
 double Sound::targetVolume(double u) {
-    double s = GameProps::Props ? GameProps::Props->get(rt::String("sfxVolume")).toFloat() : 10;
+    double s = GameProps::volume("sfxVolume");
     return (1 - u / 30) * 2 * s / 10;
 }
 

@@ -6,6 +6,8 @@
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Slime.h"
 #include "ent/z/monsters/TacticsMob.h"
+#include "game/Game.h"
+#include "map/Level.h"
 #include "rt/Error.h"
 #include "rt/Trace.h"
 
@@ -194,7 +196,10 @@ rt::Ref<Mob> Mob::createReported(const rt::String& kind, double x, double y, con
     try {
         return create(kind, x, y, value);
     } catch (rt::Error& e) {
-        rt::trace(rt::Value(kind + rt::String(": ") + e.message()));
+        // Once per kind and level: the level's spawn points would repeat it every frame.
+        Game* g = Game::inst.get();
+        if (!g || !g->level || g->level->firstReport("monster " + kind.utf8()))
+            rt::trace(rt::Value(kind + rt::String(": ") + e.message()));
         return nullptr;
     }
 }
