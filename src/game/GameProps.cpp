@@ -185,3 +185,5 @@ void GameProps::upgradeProps(int32_t v) {
 void GameProps::ensureGfx() {
     if (!Props->get("gfx").as<rt::Anon>()) Props->set("gfx", rt::Value(gfxDefaults()));
 }
+
+bool GameProps::developerMode() { return devOption || (Props && Props->get(rt::String("dev")).isTrue()); }

@@ -30,4 +30,10 @@ public:
     static void upgradeProps(int32_t v);
     // Gives the record its graphics member when it lacks one (the game object does it at start).
     static void ensureGfx();
+
+    // Developer mode: the settings' `dev` flag, or the program's --dev for this run alone (the
+    // file keeps its own value). The developer keys, the title's debug menu, live reloading and
+    // the game's traces follow it.
+    static bool developerMode();
+    static inline bool devOption = false;
 };

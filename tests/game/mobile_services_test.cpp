@@ -52,7 +52,7 @@ TEST_F(StateTest, CloudKeyValueStore) {
     mobile::setBackend(std::make_unique<mobile::TestBackend>(root));
     EXPECT_TRUE(mobile::backend().kvsData("k é").has_value());
     // A damaged store file reads as empty, without failing.
-    hxd::Save::writeFileAtomic(root + "/docs.cloud/kvs.dat", "QVMAP1\n99:x");
+    hxd::Save::writeFileAtomic(root + "/docs/cloud/kvs.dat", "QVMAP1\n99:x");
     mobile::setBackend(std::make_unique<mobile::TestBackend>(root));
     EXPECT_TRUE(mobile::backend().kvsKeys().empty());
     platform = nullptr;
