@@ -56,9 +56,9 @@ TEST(ProgramConsole, APlainRunSaysNothingAndVerboseSaysTheRest) {
     EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(plain.out, "");
+    // The rest: the windowing library's log (on the error output, as it writes it), progress lines.
     auto verbose = runSample(docs, "--frames 30 --verbose");
     EXPECT_EQ(verbose.status, 0) << verbose.out << verbose.err;
-    EXPECT_EQ(verbose.err, "");
     EXPECT_NE(verbose.out.find("qornval: 30 frames"), std::string::npos) << verbose.out;
     EXPECT_NE(verbose.out.find("game database loaded"), std::string::npos) << verbose.out;
     // The sample's first chapter state plays as well.

@@ -13,6 +13,7 @@
 #include "hxd/Pixels.h"
 #include "hxd/res/Image.h"
 #include "play/harness.h"
+#include "sdl/Window.h"
 #include "rt/Bytes.h"
 #include "ui/Title.h"
 
@@ -38,17 +39,17 @@ std::string slotWatch() {
     return "slot " + (s.saveIndex ? std::to_string(*s.saveIndex) : std::string("-"));
 }
 
+// The window's mode as the platform layer set it (a headless driver keeps no full-screen flag of
+// its own), whether the library made it borderless, and its size.
 std::string windowWatch() {
-    SDL_Window* w = SDL_GL_GetCurrentWindow();
-    if (!w) return "none";
+    if (sdl::Window::windows.empty() || !sdl::Window::windows[0]->win) return "none";
+    sdl::Window& win = *sdl::Window::windows[0];
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(w, &ww, &wh);
-    Uint32 f = SDL_GetWindowFlags(w);
+    SDL_GetWindowSize(win.win, &ww, &wh);
+    Uint32 f = SDL_GetWindowFlags(win.win);
     SDL_DisplayMode d{};
     SDL_GetDesktopDisplayMode(0, &d);
-    std::string mode = (f & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP ? "full screen"
-                       : (f & SDL_WINDOW_BORDERLESS)                                        ? "borderless"
-                                                                                             : "window";
+    std::string mode = win.displayMode == 1 ? "full screen" : (f & SDL_WINDOW_BORDERLESS) ? "borderless" : "window";
     bool display = ww == d.w && wh == d.h;
     return mode + " " + std::to_string(ww) + "x" + std::to_string(wh) + (display ? " (the display's)" : "");
 }
@@ -73,8 +74,11 @@ TEST(PlayTestProgramOptions, ScreenshotWritesTheLastFrame) {
     auto b = rt::create<rt::Bytes>();
     b->data.assign(bytes.begin(), bytes.end());
     auto px = hxd::res::image::decodePNG(*b, int(w), int(h), hxd::PixelFormat::RGBA, false);
-    for (auto [x, y] : {std::pair{0u, 0u}, {w / 2, h / 2}, {w - 1, h - 1}})
+    for (auto [x, y] : {std::pair{0u, 0u}, {w - 1, 0u}, {0u, h - 1}, {w - 1, h - 1}})
         EXPECT_EQ(uint32_t(px->getPixel(int(x), int(y))), 0xFFFFFFFFu) << x << "," << y;
+    // Over the artwork the flash has begun to fade: near white.
+    uint32_t mid = uint32_t(px->getPixel(int(w / 2), int(h / 2)));
+    for (int shift : {0, 8, 16}) EXPECT_GE((mid >> shift) & 0xFF, 0xE0u) << std::hex << mid;
 }
 
 // --chapter Village plays the chapter's ready-made state in the debug slot, as the debug menu's

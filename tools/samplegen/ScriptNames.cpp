@@ -37,19 +37,21 @@ const std::set<std::string>& apiNames() {
     return names;
 }
 
+// Every node with its line: its own, or that of the nearest node around it that has one.
 template <class F>
-void visit(const ExprRef& e, const F& f) {
+void visit(const ExprRef& e, const F& f, int32_t line = 0) {
     if (!e) return;
-    f(*e);
-    visit(e->e1, f);
-    visit(e->e2, f);
-    visit(e->e3, f);
-    for (auto& c : e->list) visit(c, f);
-    for (auto& a : e->args) visit(a.value, f);
-    for (auto& o : e->fields) visit(o.e, f);
+    if (e->line) line = e->line;
+    f(*e, line);
+    visit(e->e1, f, line);
+    visit(e->e2, f, line);
+    visit(e->e3, f, line);
+    for (auto& c : e->list) visit(c, f, line);
+    for (auto& a : e->args) visit(a.value, f, line);
+    for (auto& o : e->fields) visit(o.e, f, line);
     for (auto& c : e->cases) {
-        for (auto& v : c.values) visit(v, f);
-        visit(c.expr, f);
+        for (auto& v : c.values) visit(v, f, line);
+        visit(c.expr, f, line);
     }
 }
 
@@ -70,7 +72,7 @@ void checkScriptNames(const std::string& file, const std::string& text, const st
     ExprRef run = runner->buildAsync(tree);
     // Declared anywhere in the script: the interpreter makes an undeclared assignment a global.
     std::set<std::string> declared;
-    visit(run, [&](const Expr& e) {
+    visit(run, [&](const Expr& e, int32_t) {
         switch (e.kind) {
             case ExprKind::EVar:
             case ExprKind::EFor:
@@ -99,13 +101,13 @@ void checkScriptNames(const std::string& file, const std::string& text, const st
         }
     }
     const std::set<std::string>& api = apiNames();
-    visit(run, [&](const Expr& e) {
+    visit(run, [&](const Expr& e, int32_t line) {
         if (e.kind != ExprKind::EIdent) return;
         std::string n = e.name.utf8();
         if (declared.count(n) || api.count(n) || levelNames.count(n)) return;
         if (hasPrefix(n, "a_") && levelNames.count(n.substr(2))) return;
         std::string shown = hasPrefix(n, "a_") && !declared.count(n.substr(2)) && !api.count(n.substr(2)) ? n.substr(2) : n;
-        throw std::runtime_error(file + ":" + std::to_string(e.line) + ": unknown name '" + shown +
+        throw std::runtime_error(file + ":" + std::to_string(line) + ": unknown name '" + shown +
                                  "': the script does not declare it, the script API does not bind it and no level gives it");
     });
     runner->dispose();

@@ -198,8 +198,9 @@ Writer Writer::fromDirectories(const std::vector<std::string>& dirs) {
     Entries entries;
     for (auto& dir : dirs) {
         if (!fsys::is_directory(dir)) throw std::runtime_error("Not a directory: " + dir);
-        std::vector<fsys::path> open = {fsys::canonical(dir)};
-        walk(dir, fsys::path(), dir, open.front(), open, entries);
+        fsys::path top = fsys::canonical(dir);
+        std::vector<fsys::path> open = {top};
+        walk(dir, fsys::path(), dir, top, open, entries);
     }
     Writer w;
     for (auto& [rel, found] : entries) {
