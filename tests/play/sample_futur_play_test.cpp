@@ -1,7 +1,7 @@
 // Play-tests of the sample's futur levels in the real program: the capital, the Glitch and the
 // Foreland of the futur period each start from their chapter's state and play without a reported
-// failure (the capital's script once called a name the script API does not bind, so the level
-// never started and its frames failed).
+// failure (the capital's script once called a name the script API does not bind, and its house's
+// flag, drawn as cloth, lacked the vertex colours the cloth shader reads).
 #include <gtest/gtest.h>
 
 #include <string>
