@@ -17,6 +17,7 @@
 #include "ent/z/Mob.h"
 #include "game/Data.h"
 #include "game/GameFacts.h"
+#include "game/GameProps.h"
 #include "game/Input.h"
 #include "game/Keys.h"
 #include "game/SceneView.h"
@@ -224,7 +225,7 @@ void Game::construct(rt::Ref<State> s) {
 }
 
 void Game::init() {
-    hxd::res::Resource::LIVE_UPDATE = game_object::prop("dev").isTrue();
+    hxd::res::Resource::LIVE_UPDATE = GameProps::developerMode();
     // The world scene replaces the base's 2D scene, and takes no scene events.
     if (s2d) {
         sevents->removeScene(s2d.get());
@@ -807,7 +808,7 @@ void Game::initScript() {
     try {
         rt::Ref<hxd::res::Any> r = hxd::Res::load(path);
         text = r->toText();
-        if (game_object::prop("dev").isTrue()) {
+        if (GameProps::developerMode()) {
             // Developer mode: a changed script runs again while this game and level are current.
             Game* self = this;
             map::Level* lvl = level.get();

@@ -202,3 +202,5 @@ int32_t GameProps::gfxMode(int32_t count) {
     if (!(d > 0)) return 0;
     return d >= count - 1 ? count - 1 : int32_t(d);
 }
+
+bool GameProps::developerMode() { return devOption || (Props && Props->get(rt::String("dev")).isTrue()); }

@@ -37,4 +37,10 @@ public:
     static int32_t volume(const char* name);
     // The graphics mode (gfx.mode) from 0 to count - 1; 0 when it is no number.
     static int32_t gfxMode(int32_t count);
+
+    // Developer mode: the settings' `dev` flag, or the program's --dev for this run alone (the
+    // file keeps its own value). The developer keys, the title's debug menu, live reloading and
+    // the game's traces follow it.
+    static bool developerMode();
+    static inline bool devOption = false;
 };

@@ -68,7 +68,7 @@ bool padButton(int32_t i) { return Keys::pad && Keys::pad->isDown(i); }
 double padValue(int32_t i) { return Keys::pad ? Keys::pad->value(i) : 0.0; }
 bool entry(const std::vector<bool>& v, int32_t i) { return i >= 0 && size_t(i) < v.size() && v[size_t(i)]; }
 
-bool developerMode() { return GameProps::Props && GameProps::Props->get(rt::String("dev")).isTrue(); }
+bool developerMode() { return GameProps::developerMode(); }
 
 rt::Ref<rt::Array> keyConfig() {
     return GameProps::Props ? GameProps::Props->get(rt::String("keyConfig")).as<rt::Array>() : nullptr;

@@ -1,11 +1,15 @@
 // The program's start-up sequence, handing over to the game object's entry, Game.main.
 #include "game/Program.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/StartupOrder.h"
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
@@ -16,8 +20,12 @@
 #include "hxd/CommandLine.h"
 #include "hxd/Save.h"
 #include "hxd/System.h"
+#include "hxd/snd/Manager.h"
+#include "mobile/Backend.h"
+#include "mobile/FS.h"
 #include "mobile/Utils.h"
 #include "rt/Class.h"
+#include "rt/Log.h"
 #include "rt/Startup.h"
 #include "sdl/Sdl.h"
 #include "ui/Title.h"
@@ -42,7 +50,74 @@ void writeStartSlot(bool chapter) {
         st->saveIndex = *s.slot;
         hxd::Save::save(rt::Value(st), name);
     }
-    std::printf("qornval: starting in slot %d\n", *s.slot);
+    rt::log::info("qornval: starting in slot " + std::to_string(*s.slot));
+}
+
+// The slot of the debug menu's games, which the title's slot list never shows: --chapter and
+// --level play there too, so no player's slot is written over.
+constexpr int32_t DEBUG_SLOT = 3;
+
+[[noreturn]] void badStart(const std::string& text) {
+    rt::log::warning("qornval: " + text);
+    hxd::System::exit(2);
+}
+
+// --chapter STEP: the chapter's ready-made state, as the debug menu's "Load state" plays it.
+std::function<rt::Ref<State>()> chapterStart(const std::string& name) {
+    std::string known;
+    for (int i = 0; i <= int(Step::End); i++) {
+        std::string n = rt::toValue(Step(i)).toString().utf8();
+        if (n == name) return [i] { return State::get(Step(i)); };
+        known += (i ? ", " : "") + n;
+    }
+    badStart("unknown chapter " + name + "; the chapters: " + known);
+}
+
+// --level NAME[:PERIOD]: a new game in that level, in the period given (a number or a period's
+// name) or the first the level has, at the level's own start. Checked once the database is loaded.
+rt::Ref<State> levelState(const std::string& arg) {
+    size_t colon = arg.find(':');
+    rt::String id(arg.substr(0, colon));
+    rt::Value entry = Data::levelEntry ? Data::levelEntry->resolve(rt::Value(id), true) : rt::Value();
+    if (entry.isNull()) badStart("unknown level " + id.utf8());
+    rt::String entryId = cdb::member(entry, "id").asString();
+    std::vector<int32_t> periods;
+    for (auto& row : Data::levelData->all->items)
+        if (cdb::member(row, "level").asString() == entryId) periods.push_back(cdb::member(row, "time").toInt());
+    std::string have;
+    for (int32_t t : periods) have += (have.empty() ? "" : ", ") + Game::timeName(t).utf8();
+    std::optional<int32_t> period;
+    if (colon != std::string::npos) {
+        std::string p = arg.substr(colon + 1);
+        for (int32_t t = 0; t < 4; t++)
+            if (p == std::to_string(t) || p == Game::timeName(t).utf8()) period = t;
+        if (!period) badStart("unknown period " + p + " in --level " + arg);
+    } else if (!periods.empty()) {
+        period = periods.front();
+    }
+    if (!period || std::find(periods.begin(), periods.end(), *period) == periods.end())
+        badStart("level " + id.utf8() + " has no variant in that period; it has: " + (have.empty() ? "none" : have));
+    rt::Ref<State> s = State::get(Step::Pre);
+    if (!s->doneRtc) s->doneRtc = rt::create<rt::StringMap>();
+    s->doneRtc->set(rt::String("MagiMachines_pre"), rt::Value(true));  // as a new game begun by the title
+    s->currentLevel = id;
+    s->currentTime = *period;
+    s->startAnchor = rt::String();
+    s->heroX = -1;
+    return s;
+}
+
+// --chapter or --level: the title hands that state over as soon as it is set up, in the debug slot.
+void optionStart() {
+    auto chapter = hxd::CommandLine::option("chapter");
+    auto level = hxd::CommandLine::option("level");
+    if (!chapter && !level) return;
+    if (chapter && level) badStart("--chapter and --level both name where to start; give one");
+    if (chapter)
+        ui::Title::quickState = chapterStart(*chapter);
+    else
+        ui::Title::quickState = [arg = *level] { return levelState(arg); };
+    ui::Title::quickStart = DEBUG_SLOT;
 }
 
 }  // namespace
@@ -50,17 +125,35 @@ void writeStartSlot(bool chapter) {
 
 void Program::gameMain() {
     hxd::System::frameLimit = hxd::CommandLine::frameLimit();
-    std::printf("qornval: %zu classes and %zu enumerations registered; static initialisers done\n",
-                rt::Registry::classCount(), rt::Registry::enumCount());
+    rt::log::info("qornval: " + std::to_string(rt::Registry::classCount()) + " classes and " +
+                  std::to_string(rt::Registry::enumCount()) + " enumerations registered; static initialisers done");
     // The settings read at start-up are brought to the current version and stored, as the title
     // screen does when it opens.
     GameProps::checkProps();
+    // The game's traces: on a verbose console, or in developer mode.
+    rt::log::console().traces = rt::log::console().info || GameProps::developerMode();
+    // What a write cut short by a crash or a kill left in the documents folder.
+    rt::String docs = mobile::FS::getDocumentPath();
+    if (!docs.isNull())
+        for (auto& name : hxd::Save::removeStrayTemporaries(docs.utf8()))
+            rt::log::info("qornval: removed " + name + ", left by a save cut short");
     // The window asks for high-resolution drawing as the device facts say.
     sdl::Sdl::deviceFacts = {mobile::allowsHighDpi, mobile::screenWidthPixels, mobile::screenHeightPixels};
+    // A desktop opens full screen at the display's size; --window asks for a normal window, and a
+    // device's screen (--screen) keeps the borderless window of that size.
+    using Request = sdl::Sdl::WindowRequest;
+    if (auto w = hxd::CommandLine::option("window")) {
+        Request r{Request::Windowed};
+        std::sscanf(w->c_str(), "%dx%d", &r.width, &r.height);
+        sdl::Sdl::windowRequest = r;
+    } else {
+        sdl::Sdl::windowRequest = {mobile::Settings::get("screen") ? Request::Borderless : Request::FullScreen};
+    }
     // Packs, sound-effect table, database, texts, then the title, the first application object:
     // it starts the platform and makes the render engine. A pack or start-up file that cannot be
     // read or is damaged ends the program with one line naming the file and the reason.
     if (start.skipTitle) ui::Title::quickStart = start.slot.value_or(0);
+    if (!start.slot) program::optionStart();
     program::writeStartSlot(false);
     try {
         Game::main();
@@ -70,9 +163,9 @@ void Program::gameMain() {
         hxd::System::exit(1);
     }
     program::writeStartSlot(true);
-    std::printf("qornval: game database loaded: %d monsters, %d levels; texts in \"%s\"\n",
-                Data::monster->all->length(), Data::levelEntry->all->length(),
-                Texts::translated->lang.utf8().c_str());
+    rt::log::info("qornval: game database loaded: " + std::to_string(Data::monster->all->length()) + " monsters, " +
+                  std::to_string(Data::levelEntry->all->length()) + " levels; texts in \"" +
+                  Texts::translated->lang.utf8() + "\"");
 }
 
 int Program::run(int argc, char** argv) {
@@ -87,6 +180,10 @@ int Program::run(int argc, char** argv) {
         std::fputs(hxd::CommandLine::help("qornval").c_str(), stdout);
         return 0;
     }
+    // The console: warnings and errors, one line each, unless --verbose asks for the rest.
+    bool verbose = hxd::CommandLine::flag("verbose");
+    rt::log::console() = {verbose, verbose, verbose};
+    GameProps::devOption = hxd::CommandLine::flag("dev");
     int status;
     try {
         status = rt::startProgram(argc, argv, ::app::startupOrder(), gameMain);
@@ -95,8 +192,10 @@ int Program::run(int argc, char** argv) {
     }
     // --screenshot: the last frame drawn, written before the engine goes.
     if (!h3d::impl::FrameCapture::finish("qornval") && status == 0) status = 1;
+    // The sound device is closed before the process ends (its library complains of one left open).
+    hxd::snd::Manager::shutdown();
     // The engine lives to the end; disposing it breaks the links between its GPU objects.
     if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
-    if (status == 0 && hxd::System::framesRun > 0) std::printf("qornval: %d frames\n", hxd::System::framesRun);
+    if (status == 0 && hxd::System::framesRun > 0) rt::log::info("qornval: " + std::to_string(hxd::System::framesRun) + " frames");
     return status;
 }

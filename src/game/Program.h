@@ -14,7 +14,8 @@ public:
     // How the game starts: through the title, as a player does (the default), or straight in the
     // game from a save slot. For the second, the slot's file is written into the documents folder
     // before the game starts: the text of a slot file as given, or the ready-made state of a
-    // chapter. Set by play-tests before `run`; the program itself has no option for it.
+    // chapter. Set by play-tests before `run` (the program's --chapter and --level start in the
+    // debug slot through the title instead).
     struct Start {
         std::optional<int32_t> slot;
         std::optional<std::string> slotText;  // the file's content

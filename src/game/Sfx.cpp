@@ -18,6 +18,7 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 
 const char* const Sfx::SILENT_MUSIC[4] = {"before_item", "secret", "levelup", "ally_join"};
 std::function<double()> Sfx::random = [] { return hxd::Math::random(); };
@@ -25,7 +26,10 @@ std::function<double()> Sfx::random = [] { return hxd::Math::random(); };
 namespace sfx_table {
 namespace {
 
+// The log the settings' sfxLog asks for.
 void print(const rt::String& s) { std::printf("%s\n", s.utf8().c_str()); }
+// A faulty row of the table.
+void warn(const rt::String& s) { rt::log::warning(s.utf8()); }
 std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -53,7 +57,7 @@ void Sfx::init() {
         // A changed file rebuilds the table (pack entries never change).
         res->entry->watch([] { init(); });
     } else if (LOG) {
-        sfx_table::print(rt::String("Reloading config"));
+        rt::log::info("Reloading config");
     }
     loaded = true;
     MAP.clear();
@@ -62,18 +66,18 @@ void Sfx::init() {
         if (cdb::member(row, "disable").isTrue()) continue;
         rt::Value ev = cdb::member(row, "event"), snd = cdb::member(row, "sfx");
         if (!ev.isString() || ev.asString().length() == 0) {
-            sfx_table::print(rt::String("Missing event for ") + row.toString());
+            sfx_table::warn(rt::String("Missing event for ") + row.toString());
             continue;
         }
         if (!snd.isString() || snd.asString().length() == 0) {
-            sfx_table::print(rt::String("Missing sfx for event ") + row.toString());
+            sfx_table::warn(rt::String("Missing sfx for event ") + row.toString());
             continue;
         }
         auto info = rt::create<SoundInfos>();
         try {
             info->sfx = hxd::Res::get_loader()->loadCache<hxd::res::Sound>(snd.asString());
         } catch (const rt::Error& e) {
-            sfx_table::print(rt::String("Could not load sound ") + e.message());
+            sfx_table::warn(rt::String("Could not load sound ") + e.message());
             continue;
         }
         int weight = 1;

@@ -10,7 +10,7 @@ namespace hxd::CommandLine {
 
 namespace {
 
-enum class OptionKind { Path, Count, Size, Text, Flag, SignIn };
+enum class OptionKind { Path, Count, Size, Text, Flag, SignIn, Switch };
 
 struct OptionDef {
     const char* name;
@@ -23,6 +23,11 @@ const OptionDef kOptionDefs[] = {
     {"documents", OptionKind::Path, "DIR", "the document folder for saves and settings"},
     {"frames", OptionKind::Count, "N", "end after N frames"},
     {"screenshot", OptionKind::Path, "FILE.png", "write the last frame drawn to a PNG file at the end"},
+    {"window", OptionKind::Size, "WxH", "a normal window of that size (default: full screen at the display's size)"},
+    {"verbose", OptionKind::Switch, "", "show the library's log, progress notes, traces and call stacks"},
+    {"dev", OptionKind::Switch, "", "developer mode: developer keys, the title's debug menu, the game's traces"},
+    {"chapter", OptionKind::Text, "STEP", "start a new game at a chapter state (Pre, Intro, Start, Village, ...)"},
+    {"level", OptionKind::Text, "NAME[:PERIOD]", "start a new game in a level (period: a number or past, present, futur, antik)"},
     {"device", OptionKind::Text, "ID", "the device's machine identifier (device facts)"},
     {"screen", OptionKind::Size, "WxH", "the screen's native size in pixels"},
     {"signin", OptionKind::SignIn, "ok|fail|never", "how the game service answers the sign-in"},
@@ -78,6 +83,7 @@ bool optionValueValid(OptionKind kind, const std::string& v) {
             if (v == f) return true;
         return false;
     case OptionKind::SignIn: return v == "ok" || v == "fail" || v == "never";
+    case OptionKind::Switch: return true;
     }
     return false;
 }
@@ -100,6 +106,10 @@ void parse(const std::vector<std::string>& args) {
         for (auto& d : kOptionDefs)
             if (a == std::string("--") + d.name) def = &d;
         if (!def) fail("Unknown option: " + a);
+        if (def->kind == OptionKind::Switch) {
+            options.emplace_back(def->name, "");
+            continue;
+        }
         if (i + 1 >= args.size()) fail("Missing value for " + a);
         const std::string& v = args[++i];
         if (v.empty() && (def->kind == OptionKind::Path || def->kind == OptionKind::Text)) fail("Missing value for " + a);
@@ -122,7 +132,7 @@ std::string usage(const std::string& program) {
 std::string help(const std::string& program) {
     std::string s = usage(program) + "\noptions:\n";
     for (auto& d : kOptionDefs) {
-        std::string head = std::string("  --") + d.name + " " + d.value;
+        std::string head = std::string("  --") + d.name + (*d.value ? " " : "") + d.value;
         if (head.size() < 32) head.append(32 - head.size(), ' ');
         s += head + " " + d.about + "\n";
     }
@@ -136,6 +146,8 @@ std::optional<std::string> option(const std::string& name) {
         if (it->first == name) return it->second;
     return std::nullopt;
 }
+
+bool flag(const std::string& name) { return option(name).has_value(); }
 
 std::string documentFolder() {
     ensureParsed();

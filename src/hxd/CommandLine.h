@@ -4,6 +4,9 @@
 //   --frames N       end the program after N frames (tests and CI)
 //   --screenshot FILE.png  write the last frame drawn as a PNG when the program ends (every
 //                    drawing tool takes it: h3d::impl::FrameCapture)
+//   --window WxH     a normal window of that size instead of the full screen
+//   --verbose, --dev switches without a value: a verbose console; developer mode
+//   --chapter STEP, --level NAME[:PERIOD]  where a new game starts (the game reads them)
 //   --device ID, --screen WxH, --signin ok|fail|never, --version V, --build B, --cloud DIR,
 //   --gameservice DIR, --account on|off, --landscape-left on|off, --silence-audio on|off
 //                    settings of the platform services' local stand-ins
@@ -31,7 +34,9 @@ std::string documentFolder();
 void setDocumentFolder(const std::string& dir);
 // The frame limit, -1 when none was given.
 int frameLimit();
-// The value given to an option ("--name value"), if any.
+// The value given to an option ("--name value"), if any ("" for a switch).
 std::optional<std::string> option(const std::string& name);
+// Whether a switch ("--verbose") or an option was given.
+bool flag(const std::string& name);
 
 }  // namespace hxd::CommandLine

@@ -1,9 +1,11 @@
 #include "hxd/Save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +206,24 @@ Save::FileRead Save::readFileChecked(const std::string& path) {
 
 void Save::writeFileAtomic(const std::string& path, const std::string& bytes) {
     File::replaceFile(path, bytes.data(), bytes.size());
+}
+
+std::vector<std::string> Save::removeStrayTemporaries(const std::string& folder) {
+    std::vector<std::string> removed;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return removed;
+    const std::string suffix = ".sav.tmp";
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        std::string path = folder + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) removed.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(removed.begin(), removed.end());
+    return removed;
 }
 
 bool Save::makeFolders(const std::string& path) {

@@ -63,6 +63,9 @@ public:
     static void writeFileAtomic(const std::string& path, const std::string& bytes);
     // Creates a folder and its parents; false when that fails.
     static bool makeFolders(const std::string& path);
+    // Removes the "NAME.sav.tmp" files (regular files) of a folder: what a write cut short by a
+    // crash or a kill left behind (the saved file itself is whole). Returns their names.
+    static std::vector<std::string> removeStrayTemporaries(const std::string& folder);
 
     // SHA-1 of the bytes, as 40 lower-case hexadecimal digits.
     static std::string sha1Hex(const std::string& bytes);

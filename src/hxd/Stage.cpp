@@ -6,6 +6,7 @@
 #include "hxd/System.h"
 #include "rt/StaticInit.h"
 #include "rt/Reflect.h"
+#include "sdl/Sdl.h"
 
 namespace hxd {
 
@@ -95,6 +96,9 @@ void Stage::event(const rt::Ref<Event>& e) {
 }
 
 void Stage::setFullScreen(bool on) {
+    // A desktop's window keeps the mode the program chose (full screen, or the window --window
+    // asked for); the engine's toggles apply to a device's borderless window.
+    if (sdl::Sdl::windowRequest.mode != sdl::Sdl::WindowRequest::Borderless) return;
     if (window) window->set_displayMode(on ? fullScreenMode : 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "hxd/EngineApi.h"
 #include "hxd/Stage.h"
+#include "rt/Log.h"
 #include "rt/MainLoop.h"
 #include "rt/Startup.h"
 #include "rt/StaticInit.h"
@@ -113,8 +114,9 @@ void System::exit(int status) {
 
 void System::reportError(const rt::Error& e) {
     if (onReport) onReport(e);
-    // The message (or "????") followed by the call stack, on the standard output.
-    std::string text = rt::describe(e) + "\n";
+    // The message (or "????") followed by the call stack, on the standard output; the program keeps
+    // the stack for its verbose console.
+    std::string text = (rt::log::console().stacks ? rt::describe(e) : e.message().utf8()) + "\n";
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     if (dismissErrors) return;

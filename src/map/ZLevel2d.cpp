@@ -556,6 +556,7 @@ void ZLevel2d::buildGround(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAn
         if (const TileProps* p = t.propsOf(tile); p && !p->collide.isNull()) collideTag->set(key, collideKindOf(p->collide));
         int tag = t.groups->animTag(tile);
         if (tile < 0 || size_t(tile) >= t.tl.size()) buildFailure(l.name, key, "ground tile outside the tileset");
+        groundCells.insert(groundCells.end(), {x, y, tile});
         fx::TileGroupAnim* target = &g;
         if (b.prev && b.prev->isWater && t.bottomBorder(tile)) {
             if (!bottom) {

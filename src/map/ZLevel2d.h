@@ -67,6 +67,7 @@ public:
     std::vector<std::optional<bool>> coverTag;
     std::map<rt::String, rt::Ref<fx::TileGroupAnim>> layers;
     std::vector<rt::String> layerOrder;  // names of `layers` in build order
+    std::vector<int32_t> groundCells;    // the ground layers' auto-tiled cells: x, y, tile, in build order
     std::vector<Background> backgrounds;
     double time = 0;
     int32_t flags = 0;

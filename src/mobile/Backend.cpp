@@ -10,7 +10,9 @@
 #include "hxd/CommandLine.h"
 #include "hxd/Save.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/MainLoop.h"
+#include "sdl/Sdl.h"
 #include "rt/Startup.h"
 #include "rt/Trace.h"
 
@@ -50,10 +52,10 @@ bool flag(const std::string& name, bool def) {
 
 void post(std::function<void()> f) { rt::MainLoop::runInMainThread([f] { f(); }); }
 
-void platformLog(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
+// The platform's notes are shown on a verbose console only.
+void platformLog(const std::string& text) { rt::log::info(text); }
+
+void platformWarning(const std::string& text) { rt::log::warning(text); }
 
 // ---- map files
 
@@ -112,15 +114,16 @@ std::optional<std::string> Backend::documentPath() {
     return dir;
 }
 
-// A folder of a platform service, a sibling of the documents folder unless a setting names it,
-// so that removing the documents folder looks like a reinstall to the cloud.
-std::string Backend::serviceFolder(const std::string& setting, const std::string& suffix) {
+// A folder of a platform service: the one a setting names, else a folder of that name inside the
+// documents folder (the game's data folder), so that nothing is written beside a folder given
+// with --documents.
+std::string Backend::serviceFolder(const std::string& setting) {
     std::string dir;
     if (auto d = Settings::get(setting)) {
         dir = *d;
     } else {
         auto docs = documentPath();
-        dir = (docs ? *docs : std::string("qornval")) + suffix;
+        dir = (docs ? *docs : std::string("qornval")) + "/" + setting;
     }
     hxd::Save::makeFolders(dir);
     return dir;
@@ -128,7 +131,7 @@ std::string Backend::serviceFolder(const std::string& setting, const std::string
 
 std::map<std::string, std::string>& Backend::kvs() {
     if (!kvs_) {
-        kvsFile_ = serviceFolder("cloud", ".cloud") + "/kvs.dat";
+        kvsFile_ = serviceFolder("cloud") + "/kvs.dat";
         auto m = readMapFile(kvsFile_);
         // The cloud copies of the slots: a damaged store is kept aside before an empty one replaces it.
         if (!m && hxd::Save::readFileChecked(kvsFile_).found != hxd::Save::Found::Absent)
@@ -159,11 +162,11 @@ void Backend::kvsSynchronize() {
         writeMapFile(kvsFile_, m);
     } catch (const rt::Error& e) {
         // The platform's synchronisation fails silently; the game is never told.
-        platformLog("key-value store: " + e.message().utf8());
+        platformWarning("key-value store: " + e.message().utf8());
     }
 }
 
-std::string Backend::recordFolder() { return serviceFolder("cloud", ".cloud") + "/records"; }
+std::string Backend::recordFolder() { return serviceFolder("cloud") + "/records"; }
 
 bool Backend::accountAvailable() { return Settings::flag("account", true); }
 
@@ -176,14 +179,14 @@ Backend::SignIn Backend::signIn() {
 
 std::optional<std::map<std::string, double>> Backend::loadAchievements() {
     std::map<std::string, double> out;
-    auto m = readMapFile(serviceFolder("gameservice", ".gameservice") + "/achievements.dat");
+    auto m = readMapFile(serviceFolder("gameservice") + "/achievements.dat");
     if (!m) return out;
     for (auto& [id, pct] : *m) out[id] = std::strtod(pct.c_str(), nullptr);
     return out;
 }
 
 std::string Backend::reportAchievement(const std::string& id, double percent) {
-    std::string file = serviceFolder("gameservice", ".gameservice") + "/achievements.dat";
+    std::string file = serviceFolder("gameservice") + "/achievements.dat";
     auto m = readMapFile(file).value_or(std::map<std::string, std::string>());
     double old = m.count(id) ? std::strtod(m[id].c_str(), nullptr) : 0.0;
     char buf[32];
@@ -208,11 +211,17 @@ std::string Backend::machineId() {
     return "iPad8,1";
 }
 
+// The screen: the one --screen names (a device's), else a desktop window's size, else the
+// display's; 1920 x 1080 before the platform can tell.
 std::pair<double, double> Backend::nativeBounds() {
-    if (auto s = Settings::get("screen")) {
-        int w = 0, h = 0;
-        if (std::sscanf(s->c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) return {double(w), double(h)};
+    for (const char* setting : {"screen", "window"}) {
+        if (auto s = Settings::get(setting)) {
+            int w = 0, h = 0;
+            if (std::sscanf(s->c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) return {double(w), double(h)};
+        }
     }
+    auto [w, h] = sdl::Sdl::displaySize();
+    if (w > 0 && h > 0) return {double(w), double(h)};
     return {1920.0, 1080.0};
 }
 

@@ -75,7 +75,7 @@ public:
     int storePages = 0;
 
 protected:
-    std::string serviceFolder(const std::string& setting, const std::string& suffix);
+    std::string serviceFolder(const std::string& setting);
     std::map<std::string, std::string>& kvs();
 
 private:
@@ -97,5 +97,7 @@ void post(std::function<void()> f);
 
 // Diagnostics printed by the platform side, as the natives print them.
 void platformLog(const std::string& text);
+// A failure the platform reports: one line on standard error.
+void platformWarning(const std::string& text);
 
 }  // namespace mobile

@@ -84,7 +84,7 @@ void Cloud::save(const rt::String& name, const rt::String& type, const rt::Value
     } else {
         CloudKitManager::shared().save(
             key, text.utf8(), t, [](const std::string& k, const std::string&) { platformLog("Success to write " + k); },
-            [](const std::string& e) { platformLog(e); });
+            [](const std::string& e) { platformWarning(e); });
     }
     synchronize();
 }
@@ -113,7 +113,7 @@ void Cloud::getData(const rt::String& name, const rt::String& type, rt::Callback
         [completion, key](const std::string& k, const std::string& data) {
             if (k == key) answerData(completion, k, data);
         },
-        [](const std::string& e) { platformLog(e); });
+        [](const std::string& e) { platformWarning(e); });
 }
 
 void Cloud::getRecords(const rt::String& type, rt::Callback<void(rt::Ref<rt::Array>)> completion, bool kvs) {
@@ -127,7 +127,7 @@ void Cloud::getRecords(const rt::String& type, rt::Callback<void(rt::Ref<rt::Arr
         return;
     }
     if (type.isNull()) rt::throwNullAccess();
-    CloudKitManager::shared().fetchKeys(type.utf8(), answer, [](const std::string& e) { platformLog(e); });
+    CloudKitManager::shared().fetchKeys(type.utf8(), answer, [](const std::string& e) { platformWarning(e); });
 }
 
 void Cloud::synchronize() { backend().kvsSynchronize(); }
@@ -152,7 +152,7 @@ void Cloud::externalChange(int reason, const std::vector<std::string>& keys) {
         std::string list = "(";
         for (size_t i = 0; i < keys.size(); i++) list += (i ? ", " : "") + keys[i];
         platformLog(list + ")");
-        if (reason == 2) platformLog("WARNING ! YOUR KVS STORAGE QUOTO IS EXCEEDED");
+        if (reason == 2) platformWarning("WARNING ! YOUR KVS STORAGE QUOTO IS EXCEEDED");
     });
 }
 

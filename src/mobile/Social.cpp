@@ -109,7 +109,7 @@ void GameCenterManager::authenticate() {
             loadAllAchievements();
             return;
         }
-        platformLog("Error authentication to GameCenter:" + (answer.message.empty() ? "none" : answer.message));
+        platformWarning("Error authentication to GameCenter:" + (answer.message.empty() ? "none" : answer.message));
         if (onConnectionStatusChange)
             onConnectionStatusChange(
                 false, answer.message.empty() ? "Unknown error trying to authenticate to GameCenter" : answer.message);
@@ -120,7 +120,7 @@ void GameCenterManager::loadAllAchievements(std::function<void()> completion) {
     post([this, completion] {
         auto list = backend().loadAchievements();
         if (!list) {
-            platformLog("Error in loading achievements: ");
+            platformWarning("Error in loading achievements");
         } else {
             for (auto& [id, pct] : *list) earnedAchievements[id] = pct;
             platformLog("achievement loaded");
@@ -141,7 +141,7 @@ void GameCenterManager::reportAchievement(const std::string& id, int32_t percent
     if (isUnlockedAchievement(id)) return;
     std::string error = backend().reportAchievement(id, double(percent));
     post([this, id, percent, error] {
-        platformLog(error);
+        if (!error.empty()) platformWarning(error);
         if (error.empty()) earnedAchievements[id] = double(percent);
     });
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "rt/Log.h"
+
 namespace rt {
 
 namespace {
@@ -19,6 +21,7 @@ void traceAt(const Value& v, const TracePos& pos) {
         handler()(text, pos);
         return;
     }
+    if (!log::console().traces) return;
     const char* file = pos.file ? pos.file : "?";
     if (const char* slash = std::strrchr(file, '/')) file = slash + 1;
     std::printf("%s:%d: %s\n", file, pos.line, text.utf8().c_str());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/StaticInit.h"
 
 namespace sdl {
@@ -20,6 +21,7 @@ rt::Callback<bool()> Sdl::onGlContextRetry;
 rt::Callback<void()> Sdl::onGlContextError;
 std::function<int(const std::string&, const std::string&, const std::vector<std::string>&)> Sdl::messageBoxHook;
 Sdl::DeviceFacts Sdl::deviceFacts;
+Sdl::WindowRequest Sdl::windowRequest;
 
 namespace {
 uint32_t highDpiFlag = 0;
@@ -52,7 +54,8 @@ bool Sdl::initLibrary() {
     // On a desktop the mouse plays as a finger: its presses and drags also arrive as touches, which
     // the game reads (its own mouse events are dropped).
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
-    SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
+    // The library's own log: its warnings and errors, and the rest only on a verbose console.
+    SDL_LogSetAllPriority(rt::log::console().info ? SDL_LOG_PRIORITY_VERBOSE : SDL_LOG_PRIORITY_WARN);
     if (SDL_Init(0xF231) != 0) {
         char buf[512];
         std::snprintf(buf, sizeof buf, "SDL_Init failed: %s", SDL_GetError());
@@ -207,7 +210,14 @@ std::vector<std::string> Sdl::getDevices() {
     return {};
 }
 
+std::pair<int, int> Sdl::displaySize() {
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return {0, 0};
+    return {m.w, m.h};
+}
+
 int Sdl::getScreenWidth() {
+    if (windowRequest.mode == WindowRequest::Windowed) return windowRequest.width;
     if (highDpi() && deviceFacts.screenWidthPixels) return deviceFacts.screenWidthPixels();
     SDL_DisplayMode m;
     if (SDL_GetCurrentDisplayMode(0, &m) != 0) return 0;
@@ -215,6 +225,7 @@ int Sdl::getScreenWidth() {
 }
 
 int Sdl::getScreenHeight() {
+    if (windowRequest.mode == WindowRequest::Windowed) return windowRequest.height;
     if (highDpi() && deviceFacts.screenHeightPixels) return deviceFacts.screenHeightPixels();
     SDL_DisplayMode m;
     if (SDL_GetCurrentDisplayMode(0, &m) != 0) return 0;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rt/Function.h"
@@ -73,6 +74,18 @@ public:
         std::function<int()> screenHeightPixels;
     };
     static DeviceFacts deviceFacts;
+
+    // How the window opens (set by the program before the platform starts): borderless at the
+    // screen's size (a device's screen, and a bare engine's default), full screen at the
+    // display's size (the desktop's default), or a normal window of a given size, which is then
+    // the screen the game lays itself out for.
+    struct WindowRequest {
+        enum Mode { Borderless, FullScreen, Windowed } mode = Borderless;
+        int width = 0, height = 0;  // Windowed only
+    };
+    static WindowRequest windowRequest;
+    // The size of the main display's desktop, or 0 x 0 when the library cannot tell.
+    static std::pair<int, int> displaySize();
 
     // A simple box: flags bit 1 error, bit 0 warning, else information.
     static void message(const std::string& title, const std::string& text, int flags);

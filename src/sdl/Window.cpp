@@ -34,8 +34,12 @@ QV_STATIC_INIT("sdl.Window") { Window::windows.clear(); }
 
 void Window::construct(const rt::String& t, int width, int height) {
     for (;;) {
+        Uint32 mode = Sdl::windowRequest.mode == Sdl::WindowRequest::FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                      : Sdl::windowRequest.mode == Sdl::WindowRequest::Windowed  ? 0
+                                                                                 : SDL_WINDOW_BORDERLESS;
         win = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | (Sdl::highDpi() ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+                               SDL_WINDOW_OPENGL | mode | (Sdl::highDpi() ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+        displayMode = mode == SDL_WINDOW_FULLSCREEN_DESKTOP ? 1 : 0;
         if (!win) rt::throwError("Failed to create window");
         glctx = SDL_GL_GetCurrentContext();
         if (!glctx) glctx = SDL_GL_CreateContext(win);

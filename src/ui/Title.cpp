@@ -98,8 +98,8 @@ void Title::init() {
         rt::MainLoop::delay(
             [self, slot] {
                 if (self->isDisposed) return;
-                rt::Ref<State> s = CloudSave::load(slot);
-                if (!s || !s->saveIndex) {
+                rt::Ref<State> s = quickState ? quickState() : CloudSave::load(slot);
+                if (!quickState && (!s || !s->saveIndex)) {
                     // A quick start (the play-tests' way in) begins a new game in the yard, after
                     // the opening cutscene that the title's "New game" plays.
                     s = State::get(Step::Pre);

@@ -56,6 +56,9 @@ public:
     // Set before the title is made (play-tests that start in a slot): the title hands that slot's
     // state (a new game there when the slot is empty) to its completion as soon as it is set up.
     static inline std::optional<int32_t> quickStart;
+    // With a quick start, the state handed over instead of the slot's (the program's --chapter and
+    // --level, as the debug menu's "Play choosen state" hands its chapter over).
+    static inline std::function<rt::Ref<State>()> quickState;
     // The title on screen, if any (tests read it).
     static inline Title* current = nullptr;
 

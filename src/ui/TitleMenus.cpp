@@ -263,7 +263,8 @@ void Title::menuLoop() {
     if (keys->pressed.attack) pushDebugMark(title_codes::ATTACK);
     if (keys->pressed.menu) pushDebugMark(title_codes::MENU);
     if (keys->pressed.cancel) clearDebugSequence();
-    if (keys->pressed.menu && !mobile::Utils::isRelease() && step == 2) debugOptions();
+    // A release build opens the debug menu only in developer mode (the settings' flag or --dev).
+    if (keys->pressed.menu && (!mobile::Utils::isRelease() || GameProps::developerMode()) && step == 2) debugOptions();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Pixels.h"
+#include "hxd/System.h"
 #include "hxd/res/Image.h"
 #include "rt/Bytes.h"
 
@@ -63,6 +64,35 @@ TEST_F(GpuTest, FrameIsCapturedAndWrittenTheRightWayUp) {
     EXPECT_EQ(uint32_t(back->getPixel(1, 1)), 0x80FFFFFFu);
     EXPECT_EQ(errorOf([&] { FrameCapture::writePng(*px, "/nonexistent-dir/x.png"); }).rfind("Can't write /nonexistent-dir/x.png: ", 0), 0u);
     std::remove(file.c_str());
+    FrameCapture::path.clear();
+    FrameCapture::last = nullptr;
+}
+
+// A run with a frame limit reads back its last frame only (a read-back stalls the frame); without
+// a limit every frame is read, and a caller may ask for the frames it wants.
+TEST_F(GpuTest, OnlyTheLastFrameOfALimitedRunIsRead) {
+    int savedLimit = hxd::System::frameLimit, savedRun = hxd::System::framesRun;
+    FrameCapture::path = "(test)";
+    engine->clear(int(0xFF0000FF));
+    struct Row {
+        int limit, run;
+        bool every, read;
+    };
+    const Row rows[] = {
+        {10, 0, false, false}, {10, 8, false, false}, {10, 9, false, true}, {1, 0, false, true},
+        {-1, 0, false, true},  {10, 3, true, true},
+    };
+    for (auto& r : rows) {
+        hxd::System::frameLimit = r.limit;
+        hxd::System::framesRun = r.run;
+        FrameCapture::everyFrame = r.every;
+        FrameCapture::last = nullptr;
+        FrameCapture::capture(*engine);
+        EXPECT_EQ(bool(FrameCapture::last), r.read) << r.limit << " " << r.run << " " << r.every;
+    }
+    hxd::System::frameLimit = savedLimit;
+    hxd::System::framesRun = savedRun;
+    FrameCapture::everyFrame = false;
     FrameCapture::path.clear();
     FrameCapture::last = nullptr;
 }

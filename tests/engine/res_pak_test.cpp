@@ -353,11 +353,46 @@ TEST(Pak, EntryNamesMustBePathPieces) {
         EXPECT_EQ(failure([&] { fs->addPak(Input::ofBytes(rt::Bytes::of(r.pack), rt::String("bad.pak"))); }), r.failure);
         EXPECT_EQ(contents(fs, "keep.txt"), "k");  // what was mounted before stays
     }
-    for (const char* path : {"..", "a/../b", "./a", "a/.", "a//b"}) {
+    for (const std::string& path : std::vector<std::string>{"..", "a/../b", "./a", "a/.", "a//b", "a/b\nc", std::string("a/b\0c", 5), "\n"}) {
         Writer bad;
         EXPECT_THROW(bad.add(path, std::string_view("x")), std::runtime_error) << path;
     }
-    for (const char* name : {"..", ".", "a/b", ""}) EXPECT_THROW(Writer::buildFileRoot(name, {}), std::runtime_error);
+    for (const std::string& name : std::vector<std::string>{"..", ".", "a/b", "", "a\nb", std::string("a\0b", 3)})
+        EXPECT_THROW(Writer::buildFileRoot(name, {}), std::runtime_error) << name;
+}
+
+// Names no writer makes: an empty name, or one holding a NUL or a newline, would give a path that
+// ends in "/" or that no file name or one-line message carries. Refused when mounted, the message
+// showing them as escapes.
+TEST(Pak, EmptyNamesAndNamesWithNulOrNewlineAreRefused) {
+    // A pack of one folder "D" holding one file of the given name, written byte by byte.
+    auto pack = [](const std::string& name) {
+        std::vector<uint8_t> tree = {0, 1, 1, 0, 0, 0, 1, 'D', 1, 1, 0, 0, 0, uint8_t(name.size())};
+        tree.insert(tree.end(), name.begin(), name.end());
+        tree.insert(tree.end(), {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+        std::vector<uint8_t> out = {'P', 'A', 'K', 1, uint8_t(tree.size() + 16), 0, 0, 0, 1, 0, 0, 0};
+        out.insert(out.end(), tree.begin(), tree.end());
+        out.insert(out.end(), {'D', 'A', 'T', 'A', 'x'});
+        return out;
+    };
+    struct Row {
+        std::string name;
+        const char* failure;
+    };
+    const Row rows[] = {
+        {"f", "(no failure)"},
+        {"", "Invalid PAK entry name: D/ in bad.pak"},
+        {std::string("a\0b", 3), "Invalid PAK entry name: D/a\\0b in bad.pak"},
+        {"a\nb", "Invalid PAK entry name: D/a\\nb in bad.pak"},
+        {"\n", "Invalid PAK entry name: D/\\n in bad.pak"},
+    };
+    Writer keep;
+    keep.add("keep.txt", std::string_view("k"));
+    for (auto& r : rows) {
+        auto fs = mount({keep.build()});
+        EXPECT_EQ(failure([&] { fs->addPak(Input::ofBytes(rt::Bytes::of(pack(r.name)), rt::String("bad.pak"))); }), r.failure);
+        EXPECT_EQ(contents(fs, "keep.txt"), "k");
+    }
 }
 
 // Two entries of one name in one folder (files, folders or one of each) are refused when the

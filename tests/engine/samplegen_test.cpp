@@ -294,6 +294,10 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
         {"sheets/a.frames", "sheet \"a.png\"\nsettings frame 1 x 2; size 3\n", "a.frames:2: unknown setting \"size 3\""},
         {"fonts/a.fonts", "\n\nsmall NoSuchFace.ttf 9 mono\n", "a.fonts:3: can't open the face"},
         {"models/a.models", "\"futur/a/Model.FBX\" teapot\n", "a.models:1: unknown model \"teapot\""},
+        // "init" calls plainly, and the API binds "announce" only in its waiting form.
+        {"scripts/futur/Bad.js", "function init() {\n\tsetFlag(\"x\");\n\tannounce(\"hi\");\n}\n",
+         "Bad.js:3: unknown name 'announce'"},
+        {"scripts/past/Bad.js", "function on_x() {\n\tannounce(\"hi\");\n\tnoSuchOp(1);\n}\n", "Bad.js:3: unknown name 'noSuchOp'"},
     };
     for (auto& c : cases) {
         fs::path dir = fs::temp_directory_path() / ("qv_samplegen_bad_" + std::to_string(::getpid()));
@@ -323,6 +327,45 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
     EXPECT_EQ(r.status, 0) << r.out;
     auto listed = test::runTool("qornval-pak", "list " + (dir / "p.pak").string());
     EXPECT_EQ(listed.out, "x/other.txt 1\nx/same.txt 1\n");
+    fs::remove_all(dir);
+}
+
+// Symbolic links inside the tree are packed as what they name, a file or a folder; a link leading
+// outside, dangling or naming a folder that holds it fails naming it.
+TEST(SampleContentTool, PackLinksThatStayInsideTheTree) {
+    fs::path dir = fs::temp_directory_path() / ("qv_pak_links_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "t/x");
+    std::ofstream(dir / "t/x/real.txt") << "r";
+    std::ofstream(dir / "outside.txt") << "o";
+    fs::create_symlink("real.txt", dir / "t/x/link.txt");
+    fs::create_directory_symlink("x", dir / "t/alias");
+    auto build = [&] {
+        return test::runTool("qornval-pak", "build " + (dir / "t").string() + " " + (dir / "p.pak").string());
+    };
+    auto r = build();
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(test::runTool("qornval-pak", "list " + (dir / "p.pak").string()).out,
+              "alias/link.txt 1\nalias/real.txt 1\nx/link.txt 1\nx/real.txt 1\n");
+    struct Row {
+        const char* link;
+        fs::path target;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"t/out.txt", dir / "outside.txt", "out.txt in " },
+        {"t/gone.txt", "nothing.txt", "gone.txt in "},
+        {"t/y/up", "..", "y/up in "},
+    };
+    const char* why[] = {"links outside it", "is a broken link", "links to a folder that holds it"};
+    fs::create_directories(dir / "t/y");
+    for (size_t i = 0; i < std::size(rows); i++) {
+        fs::create_symlink(rows[i].target, dir / rows[i].link);
+        r = build();
+        EXPECT_EQ(r.status, 1) << rows[i].link;
+        EXPECT_NE(r.out.find(std::string(rows[i].message) + (dir / "t").string() + " " + why[i]), std::string::npos) << r.out;
+        fs::remove(dir / rows[i].link);
+    }
     fs::remove_all(dir);
 }
 

@@ -72,7 +72,7 @@ std::string sampleFbx() {
 
 TEST(ToolErrors, EveryToolAnswersHelp) {
     if (!toolsKnown()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
-    for (const char* tool : {"pak", "model", "script", "serial", "shader", "view", "hmdsample"}) {
+    for (const char* tool : {"pak", "model", "script", "serial", "shader", "view", "hmdsample", "level"}) {
         std::string name = std::string("qornval-") + tool;
         auto r = test::runTool(name, "--help");
         EXPECT_EQ(r.status, 0) << name << ": " << r.out;

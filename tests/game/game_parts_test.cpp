@@ -220,9 +220,9 @@ struct SfxTest : GameTest {
     void SetUp() override {
         GameTest::SetUp();
         hxd::snd::Clock::set([this] { return now; });
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         Sfx::init();
-        initOut = testing::internal::GetCapturedStdout();
+        initOut = testing::internal::GetCapturedStderr();
     }
     std::string initOut;
 };

@@ -7,6 +7,7 @@
 #include "mobile/Utils.h"
 #include "state_fixture.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 
 namespace mobile_services_test {
 
@@ -52,7 +53,7 @@ TEST_F(StateTest, CloudKeyValueStore) {
     mobile::setBackend(std::make_unique<mobile::TestBackend>(root));
     EXPECT_TRUE(mobile::backend().kvsData("k é").has_value());
     // A damaged store file reads as empty, without failing.
-    hxd::Save::writeFileAtomic(root + "/docs.cloud/kvs.dat", "QVMAP1\n99:x");
+    hxd::Save::writeFileAtomic(root + "/docs/cloud/kvs.dat", "QVMAP1\n99:x");
     mobile::setBackend(std::make_unique<mobile::TestBackend>(root));
     EXPECT_TRUE(mobile::backend().kvsKeys().empty());
     platform = nullptr;
@@ -85,11 +86,15 @@ TEST_F(StateTest, CloudRecordDeletionIsPrinted) {
     auto none = [](auto&&...) {};
     m.save("slot7", "bytes", "save", none, none);
     runQueued();
+    // The platform's notes show on a verbose console.
+    rt::log::Console saved = rt::log::console();
+    rt::log::console().info = true;
     testing::internal::CaptureStdout();
     m.deleteKey("slot7", "save");
     m.deleteKey("slot7", "save");
     runQueued();
     std::string out = testing::internal::GetCapturedStdout();
+    rt::log::console() = saved;
     EXPECT_EQ(out, "slot7 has been deleted from cloud\nRecord not found: slot7\n");
     bool answered = false;
     m.fetchData("slot7", "save", [&](auto&, auto& d) { answered = answered || !d.empty(); }, none);

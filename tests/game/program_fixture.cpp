@@ -37,8 +37,6 @@ void ProgramFolder::clearDocuments() const {
     std::error_code ec;
     std::filesystem::permissions(docs, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(docs, ec);
-    std::filesystem::remove_all(docs + ".cloud", ec);
-    std::filesystem::remove_all(docs + ".gameservice", ec);
     std::filesystem::create_directories(docs);
 }
 

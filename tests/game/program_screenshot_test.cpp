@@ -1,6 +1,7 @@
-// --screenshot through the program: the last frame drawn lands in a PNG file (the title's first
-// frames are its white flash over the artwork, opaque white); a file that cannot be written ends
-// the run with status 1 and says why.
+// --screenshot through the program: the last frame drawn lands in a PNG file of the window's size
+// (what it shows depends on the machine's speed: the play-test PlayTestProgramOptions checks the
+// picture on the stepped clock); a file that cannot be written ends the run with status 1 and says
+// why.
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@ TEST(ProgramScreenshot, LastFrameIsWrittenAsPng) {
     ProgramFolder folder;
     if (!folder) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
     std::string png = folder.dir + "/out.png";
-    auto o = folder.run("", "--screenshot " + png);
+    auto o = folder.run("", "--verbose --window 320x200 --screenshot " + png);
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("qornval: screenshot " + png), std::string::npos) << o.out;
     std::string bytes = contentOf(png);
@@ -27,11 +28,10 @@ TEST(ProgramScreenshot, LastFrameIsWrittenAsPng) {
     b->data.assign(bytes.begin(), bytes.end());
     uint32_t w = uint32_t(uint8_t(bytes[16])) << 24 | uint32_t(uint8_t(bytes[17])) << 16 | uint32_t(uint8_t(bytes[18])) << 8 | uint8_t(bytes[19]);
     uint32_t h = uint32_t(uint8_t(bytes[20])) << 24 | uint32_t(uint8_t(bytes[21])) << 16 | uint32_t(uint8_t(bytes[22])) << 8 | uint8_t(bytes[23]);
-    ASSERT_GT(w, 0u);
-    ASSERT_GT(h, 0u);
+    ASSERT_EQ(w, 320u);
+    ASSERT_EQ(h, 200u);
     auto px = hxd::res::image::decodePNG(*b, int(w), int(h), hxd::PixelFormat::RGBA, false);
-    for (auto [x, y] : {std::pair{0u, 0u}, {w / 2, h / 2}, {w - 1, h - 1}})
-        EXPECT_EQ(uint32_t(px->getPixel(int(x), int(y))), 0xFFFFFFFFu) << x << "," << y;
+    EXPECT_EQ(px->width, 320);
 
     // A folder that does not exist: the run says so and fails.
     o = folder.run("", "--screenshot " + folder.dir + "/missing/out.png");

@@ -68,8 +68,8 @@ TEST_F(StateTest, ASlotThatReadsAsAnotherValueIsSetAsideByTheTitle) {
 }
 
 TEST_F(StateTest, ADamagedCloudStoreIsKeptBeforeItStartsEmpty) {
-    std::string store = docs() + ".cloud/kvs.dat";
-    hxd::Save::makeFolders(docs() + ".cloud");
+    std::string store = docs() + "/cloud/kvs.dat";
+    hxd::Save::makeFolders(docs() + "/cloud");
     std::ofstream(store, std::ios::binary) << "QVMAP1\n12:Qorn";
     testing::internal::CaptureStdout();
     EXPECT_TRUE(platform->kvsKeys().empty());

@@ -72,7 +72,6 @@ void StateTest::TearDown() {
     mobile::setBackend(std::move(previous_));
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
-    std::filesystem::remove_all(root + "/docs.cloud", ec);
 }
 
 void StateTest::runQueued() {

@@ -101,7 +101,10 @@ void beforeFrame(int frame) {
     for (auto& e : child->scenario->schedule)
         if (e.frame == frame) e.act();
     // The engine reads the frame about to be presented while a capture path is set.
-    if (shotAt(frame)) h3d::impl::FrameCapture::path = "(play-test)";
+    if (shotAt(frame)) {
+        h3d::impl::FrameCapture::path = "(play-test)";
+        h3d::impl::FrameCapture::everyFrame = true;
+    }
 }
 
 // A capture (bottom row first) as rows from the top.
@@ -142,6 +145,7 @@ void afterFrame(int frame) {
         p.label = shot->label;
         child->report.pictures.push_back(std::move(p));
         h3d::impl::FrameCapture::path.clear();
+        h3d::impl::FrameCapture::everyFrame = false;
         h3d::impl::FrameCapture::last = nullptr;
     }
 }
@@ -337,7 +341,15 @@ void writeAll(int fd, const std::string& bytes) {
 
     std::string frames = std::to_string(s.frameCount);
     std::vector<std::string> args = {"qornval", "--documents", docs, "--frames", frames};
-    if (!s.screenSize.empty()) args.insert(args.end(), {"--screen", s.screenSize});
+    // A device's screen, so the window is the same on every machine (a desktop's default would be
+    // the display's size).
+    if (s.screenSize != "desktop")
+        args.insert(args.end(), {"--screen", s.screenSize.empty() ? std::string("1920x1080") : s.screenSize});
+    for (auto& o : s.options) {
+        std::string v = o;
+        if (size_t at = v.find("{documents}"); at != std::string::npos) v.replace(at, 11, docs);
+        args.push_back(v);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -438,7 +450,7 @@ Scenario& Scenario::seed(uint64_t s) {
     return *this;
 }
 Scenario& Scenario::screen(int width, int height) {
-    screenSize = std::to_string(width) + "x" + std::to_string(height);
+    screenSize = width > 0 && height > 0 ? std::to_string(width) + "x" + std::to_string(height) : "desktop";
     return *this;
 }
 Scenario& Scenario::inSlot(int32_t n, std::string fileText) {
@@ -456,6 +468,10 @@ Scenario& Scenario::atChapter(Step c, int32_t n) {
 
 Scenario& Scenario::throughTitle() {
     viaTitle = true;
+    return *this;
+}
+Scenario& Scenario::option(const std::string& arg) {
+    options.push_back(arg);
     return *this;
 }
 Scenario& Scenario::at(int frame, std::function<void()> act) {
@@ -645,8 +661,8 @@ Report run(const Scenario& s) {
         r.crash = "no temporary folder";
         return r;
     }
-    // The documents folder inside a folder of its own: the platform's stand-ins keep their stores
-    // beside it ("<documents>.cloud").
+    // The documents folder inside a folder of its own (the platform's stand-ins keep their stores
+    // inside it: "cloud/", "gameservice/").
     std::filesystem::path root = tmpl;
     std::filesystem::path docs = root / "documents";
     std::filesystem::create_directories(docs);

@@ -32,8 +32,9 @@ public:
     Scenario& frames(int n);
     // The seed of the general random source; 1 by default.
     Scenario& seed(uint64_t s);
-    // The screen's size in pixels (the program's --screen); the desktop's 1920 x 1080 by default.
-    // A long run that reads no picture is cheaper on a small screen.
+    // The screen's size in pixels (the program's --screen); 1920 x 1080 by default. A long run
+    // that reads no picture is cheaper on a small screen. 0 x 0: no device screen, the program's
+    // desktop default (full screen at the display's size).
     Scenario& screen(int width, int height);
     // Half the desktop's size each way: the game's zooms halve with it, so the camera shows the
     // same part of the world as at the default size, with a quarter of the pixels to draw.
@@ -47,6 +48,9 @@ public:
     // title hands the slot's state (slot 0 unless given; a new game when the slot is empty) to
     // the game as soon as it is set up.
     Scenario& throughTitle();
+    // More program options, after the harness's own ("{documents}" in one stands for the
+    // documents folder, whose files the report carries).
+    Scenario& option(const std::string& arg);
 
     // Keys by the platform's key symbols (SDLK_...).
     Scenario& keyDown(int frame, int32_t sym);
@@ -101,6 +105,7 @@ public:
     std::optional<std::string> slotText;
     std::optional<Step> chapter;
     bool viaTitle = false;
+    std::vector<std::string> options;
     std::vector<Entry> schedule;
     std::vector<std::pair<std::string, std::function<std::string()>>> watches;
     std::vector<Shot> shots;

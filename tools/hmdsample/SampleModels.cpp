@@ -385,7 +385,15 @@ rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Qu
     d->models.push_back(root);
     for (size_t i = 0; i < parts.size(); i++) {
         auto& [name, quads] = parts[i];
-        auto p = quadModel(name, {{name, true, quads}}, texture, false);
+        // The parts the game drapes as cloth (flags, the street light's banner) carry the vertex
+        // colours its shader reads: white, the whole part free to wave.
+        std::string n = name;
+        bool cloth = n == "flag01" || n == "flag02" || n == "streetlight01";
+        std::vector<Quad> qs = quads;
+        if (cloth)
+            for (auto& q : qs)
+                if (q.colour[0] < 0) q.colour[0] = q.colour[1] = q.colour[2] = 1;
+        auto p = quadModel(name, {{name, true, qs}}, texture, cloth);
         int offset = int(data.size());
         data.insert(data.end(), p->data->data.begin(), p->data->data.end());
         Geometry g = p->geometries[0];

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "DataJson.h"
 #include "DataSheets.h"
 #include "DataSource.h"
 #include "Levels.h"
+#include "ScriptNames.h"
 #include "Tiles.h"
 #include "hscript/Parser.h"
 #include "rt/Error.h"
@@ -71,9 +73,20 @@ Json document(std::vector<Json> sheets, Json customTypes) {
     return doc;
 }
 
-// Every script parses as the game parses it; the copy goes to its pack path unchanged.
-void copyScripts(const fs::path& dir, const fs::path& outDir) {
+// Every text of a level variant: the names its triggers and objects may bind in a script.
+void textsOf(const Json& j, std::set<std::string>& out) {
+    if (j.kind() == Json::Kind::String) out.insert(j.asString());
+    for (auto& i : j.items()) textsOf(i, out);
+    for (auto& [k, v] : j.members()) textsOf(v, out);
+}
+
+// Every script parses as the game parses it and names only what it declares, what the script
+// API binds and what a level gives it; the copy goes to its pack path unchanged.
+void copyScripts(const fs::path& dir, const fs::path& outDir, const std::vector<Level>& levels) {
     if (!fs::is_directory(dir)) return;
+    std::set<std::string> levelNames;
+    for (auto& l : levels)
+        for (auto& v : l.variants) textsOf(v, levelNames);
     std::vector<fs::path> periods;
     for (auto& e : fs::directory_iterator(dir))
         if (e.is_directory()) periods.push_back(e.path());
@@ -86,12 +99,7 @@ void copyScripts(const fs::path& dir, const fs::path& outDir) {
             throw std::runtime_error(p.string() + ":0: scripts go in a folder named after a time period (past, present, futur, antik) or in \"rtc\" (cutscenes)");
         for (auto& file : filesOf(p, ".js")) {
             std::string text = readBytes(file);
-            hscript::Parser parser;
-            try {
-                parser.parseString(rt::String(text));
-            } catch (const rt::Error& e) {
-                throw std::runtime_error(file.string() + ":" + std::to_string(parser.line) + ": " + e.message().utf8());
-            }
+            checkScriptNames(file.string(), text, levelNames);
             writeFile(cutscenes ? outDir / "extra/rtc" / file.filename() : outDir / "extra/script" / period / file.filename(), text);
         }
     }
@@ -202,7 +210,7 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     int w = 0, h = 0;
     auto icons = paintCollideIcons(sources.collideKinds, w, h);
     writePicture(outDir / ICONS, w, h, icons);
-    copyScripts(content / "scripts", outDir);
+    copyScripts(content / "scripts", outDir, levels);
 }
 
 }  // namespace samplegen

@@ -13,6 +13,7 @@
 #include "Database.h"
 #include "Fonts.h"
 #include "Models.h"
+#include "ResourceCheck.h"
 #include "Sheets.h"
 #include "Sounds.h"
 #include "StagedPictures.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
             samplegen::makeAmbient(samples, out);
             // Last: the fonts hold the characters of every text written before them.
             samplegen::makeFonts(samples, out);
+            // What the rows and levels name is in the pack.
+            samplegen::checkResources(samples, out);
             return 0;
         });
     });

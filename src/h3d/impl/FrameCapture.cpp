@@ -7,6 +7,7 @@
 #include "h3d/Engine.h"
 #include "hxd/CommandLine.h"
 #include "hxd/Pixels.h"
+#include "hxd/System.h"
 #include "rt/Error.h"
 
 namespace h3d::impl {
@@ -18,6 +19,10 @@ void FrameCapture::configure() {
 
 void FrameCapture::capture(Engine& engine) {
     if (path.empty() || !engine.driver || engine.width <= 0 || engine.height <= 0) return;
+    // The frame loop counts the frame being drawn once it is done: this one is the last when the
+    // count then reaches the limit.
+    int limit = hxd::System::frameLimit;
+    if (!everyFrame && limit >= 0 && hxd::System::framesRun + 1 < limit) return;
     if (!last || last->width != engine.width || last->height != engine.height)
         last = hxd::Pixels::alloc(engine.width, engine.height, hxd::PixelFormat::RGBA);
     if (!engine.driver->captureFrame(*last)) last = nullptr;

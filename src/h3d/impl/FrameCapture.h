@@ -1,6 +1,8 @@
 // The last frame drawn, kept for a screenshot: when a path is set (the program option
 // --screenshot FILE.png, which every drawing tool takes), the engine reads the default surface
-// before each present, and `finish` writes the last one read as a PNG when the program ends.
+// before the present of the run's last frame (a run with a frame limit; without one the end is
+// not known in advance, so every frame is read), and `finish` writes it as a PNG when the
+// program ends.
 #pragma once
 
 #include <string>
@@ -21,10 +23,13 @@ class FrameCapture {
 public:
     static inline std::string path;  // empty: no capture
     static inline rt::Ref<hxd::Pixels> last;
+    // Reads the frames presented while set, whatever the frame limit (play-tests' pictures).
+    static inline bool everyFrame = false;
 
     // Takes the path from the command line's --screenshot, if given.
     static void configure();
-    // Reads the frame about to be presented (the engine calls it; cheap when no path is set).
+    // Reads the frame about to be presented when it is to be kept (the engine calls it; cheap
+    // otherwise: a read-back stalls the frame).
     static void capture(Engine& engine);
     // Writes the last frame to `path`; prints "<program>: ..." and returns false on failure or
     // when no frame was drawn. True with nothing to do when no path is set.

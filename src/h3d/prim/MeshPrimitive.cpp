@@ -1,5 +1,8 @@
 #include "h3d/prim/MeshPrimitive.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
 #include "hxsl/SharedShader.h"
@@ -21,11 +24,21 @@ BufferOffset* MeshPrimitive::getBuffers(Engine& engine) {
     if (names && names == prevNames) return prevBuffers;
     BufferOffset* head = nullptr;
     BufferOffset* tail = nullptr;
+    std::vector<BufferOffset*> linked;
     if (names)
         for (auto& n : *names) {
             auto it = bufferCache.find(hxsl::Globals::allocID(n));
             if (it == bufferCache.end()) rt::throwError(rt::String("Buffer ") + n + " is not available");
             BufferOffset* b = it->second.get();
+            // Two inputs of one name (two shaders' input records both reading "position") read
+            // the same buffer: the second gets a link of its own, as relinking the first would
+            // cut the chain short.
+            rt::Ref<BufferOffset> copy;
+            if (std::find(linked.begin(), linked.end(), b) != linked.end()) {
+                copy = rt::create<BufferOffset>(b->buffer, b->offset);
+                b = copy.get();
+            }
+            linked.push_back(b);
             b->next = nullptr;
             if (tail) tail->next = b;
             else head = b;

@@ -1,5 +1,6 @@
 // The slideshows from a script: the intro, then the ending with its seven texts; the script goes
-// on after each. Loaded as a library (loadScript("Slideshows")) by the tests.
+// on after each. Loaded as a library (loadScript("Slideshows")) by the tests, which record its steps:
+// binds: log
 
 function both() {
 	log("start");

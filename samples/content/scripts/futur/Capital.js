@@ -1,8 +1,10 @@
 // Capital, futur period: the square under the rampart.
 
-function init() {
-	if( !hasFlag("futurSeen") ) {
-		setFlag("futurSeen");
-		announce("The capital, many years later.");
-	}
+// "init" runs before the level shows and cannot wait for a window: the announcement waits for the
+// hero's first steps into the square.
+function on_square() {
+	if( hasFlag("futurSeen") )
+		return;
+	setFlag("futurSeen");
+	announce("The capital, many years later.");
 }

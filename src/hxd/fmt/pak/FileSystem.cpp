@@ -1,5 +1,6 @@
 #include "hxd/fmt/pak/FileSystem.h"
 
+#include <string>
 #include <unordered_set>
 
 #include "hxd/fs/NotFound.h"
@@ -123,11 +124,21 @@ void FileSystem::loadPak(const rt::String& path) { addPak(Input::openFile(path))
 
 namespace {
 
-// An entry name is one path piece: "." and ".." would name other entries than their own, and
-// a "/" would make a path that is not the entry's.
+// An entry name is one path piece: "." and ".." would name other entries than their own, a "/"
+// would make a path that is not the entry's, an empty name a path ending in "/", and a NUL or a
+// newline a path that no file name or one-line message can carry.
 void checkEntryName(const rt::String& name, const rt::String& path) {
-    if (name == rt::String(".") || name == rt::String("..") || name.indexOf("/") >= 0)
-        rt::throwError(rt::Value(rt::String("Invalid PAK entry name: ") + path));
+    bool bad = name.empty() || name == rt::String(".") || name == rt::String("..") || name.indexOf("/") >= 0;
+    for (char16_t u : name.view()) bad = bad || u == 0 || u == '\n';
+    if (!bad) return;
+    // NULs and newlines shown as escapes, so the message stays one line.
+    std::u16string shown;
+    for (char16_t u : path.view()) {
+        if (u == 0) shown += u"\\0";
+        else if (u == '\n') shown += u"\\n";
+        else shown += u;
+    }
+    rt::throwError(rt::Value(rt::String("Invalid PAK entry name: ") + rt::String(std::u16string_view(shown))));
 }
 
 // Every entry's name must be a path piece and every file's contents must lie inside the pack;

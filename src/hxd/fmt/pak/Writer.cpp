@@ -30,6 +30,13 @@ struct Writer::Node {
 
 namespace {
 
+// A path with its NULs and newlines written as escapes, for a one-line message.
+std::string shownPath(const std::string& path) {
+    std::string out;
+    for (char c : path) out += c == '\0' ? std::string("\\0") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
 std::vector<std::string> splitPath(const std::string& path) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -40,6 +47,9 @@ std::vector<std::string> splitPath(const std::string& path) {
         if (piece == "." || piece == "..")
             throw std::runtime_error("Invalid piece '" + piece + "' in pack path '" + path + "'");
         if (piece.size() > 255) throw std::runtime_error("Name longer than 255 bytes in '" + path + "'");
+        // The reader refuses these: a NUL or a newline has no place in a path.
+        if (piece.find('\0') != std::string::npos || piece.find('\n') != std::string::npos)
+            throw std::runtime_error("NUL or newline in pack path '" + shownPath(path) + "'");
         parts.push_back(piece);
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -129,8 +139,9 @@ std::vector<uint8_t> Writer::build() const { return pack(*root_); }
 
 std::vector<uint8_t> Writer::buildFileRoot(const std::string& name, std::vector<uint8_t> contents) {
     if (name.size() > 255) throw std::runtime_error("Name longer than 255 bytes: '" + name + "'");
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        throw std::runtime_error("Invalid pack entry name '" + name + "'");
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos || name.find('\n') != std::string::npos)
+        throw std::runtime_error("Invalid pack entry name '" + shownPath(name) + "'");
     Node n;
     n.name = name;
     n.isDirectory = false;
@@ -140,21 +151,56 @@ std::vector<uint8_t> Writer::buildFileRoot(const std::string& name, std::vector<
 
 Writer Writer::fromDirectory(const std::string& dir) { return fromDirectories({dir}); }
 
+namespace {
+
+namespace fsys = std::filesystem;
+
+// Relative path (compared piece by piece) to the folder it was found in and its full path.
+using Entries = std::map<fsys::path, std::pair<std::string, fsys::path>>;
+
+bool isInside(const fsys::path& p, const fsys::path& top) {
+    auto [a, b] = std::mismatch(top.begin(), top.end(), p.begin(), p.end());
+    return a == top.end();
+}
+
+// Adds the tree under `folder` (at `rel` in the pack) to the entries. A symbolic link is packed as
+// what it names, a file or a folder, when that stays inside the tree (`top`, resolved); one that
+// leads outside, dangles or names a folder holding it is refused. `open` holds the resolved
+// folders being walked.
+void walk(const fsys::path& folder, const fsys::path& rel, const std::string& dir, const fsys::path& top,
+          std::vector<fsys::path>& open, Entries& entries) {
+    for (auto& e : fsys::directory_iterator(folder)) {
+        fsys::path r = rel / e.path().filename();
+        std::error_code ec;
+        if (e.is_symlink()) {
+            fsys::path target = fsys::canonical(e.path(), ec);
+            if (ec) throw std::runtime_error(r.generic_string() + " in " + dir + " is a broken link");
+            if (!isInside(target, top))
+                throw std::runtime_error(r.generic_string() + " in " + dir + " links outside it, to " + target.string());
+            if (std::find(open.begin(), open.end(), target) != open.end())
+                throw std::runtime_error(r.generic_string() + " in " + dir + " links to a folder that holds it");
+        }
+        bool folderEntry = e.is_directory();
+        if (!e.is_regular_file() && !folderEntry) continue;
+        auto [it, added] = entries.emplace(r, std::make_pair(dir, e.path()));
+        if (!added && !(folderEntry && fsys::is_directory(it->second.second)))
+            throw std::runtime_error(r.generic_string() + " is in both " + it->second.first + " and " + dir);
+        if (!folderEntry) continue;
+        open.push_back(fsys::canonical(e.path()));
+        walk(e.path(), r, dir, top, open, entries);
+        open.pop_back();
+    }
+}
+
+}  // namespace
+
 Writer Writer::fromDirectories(const std::vector<std::string>& dirs) {
-    namespace fsys = std::filesystem;
-    // Relative path (compared piece by piece) to the folder it was found in and its full path.
-    std::map<fsys::path, std::pair<std::string, fsys::path>> entries;
+    Entries entries;
     for (auto& dir : dirs) {
         if (!fsys::is_directory(dir)) throw std::runtime_error("Not a directory: " + dir);
-        for (auto& e : fsys::recursive_directory_iterator(dir)) {
-            if (!e.is_regular_file() && !e.is_directory()) continue;
-            fsys::path rel = fsys::relative(e.path(), dir);
-            auto [it, added] = entries.emplace(rel, std::make_pair(dir, e.path()));
-            if (added) continue;
-            bool bothFolders = e.is_directory() && fsys::is_directory(it->second.second);
-            if (!bothFolders)
-                throw std::runtime_error(rel.generic_string() + " is in both " + it->second.first + " and " + dir);
-        }
+        fsys::path top = fsys::canonical(dir);
+        std::vector<fsys::path> open = {top};
+        walk(dir, fsys::path(), dir, top, open, entries);
     }
     Writer w;
     for (auto& [rel, found] : entries) {
