@@ -7,6 +7,9 @@
 //   counter "gl" says which;
 // - loading each level of the adventure's chapters (the level change of the game object), the
 //   first entry of each timed apart from the later ones;
+// - a steady frame of the 3D levels "Lightworks" and "Foreland" (the futur period): the game's
+//   update and draw, with the draw calls and program switches (profile it to see what a frame
+//   costs once everything is loaded, linked and uploaded);
 // - 20,000 frames in "Forest" under random input: resident memory at frame 20,000 against 2,000.
 #include <benchmark/benchmark.h>
 
@@ -188,6 +191,40 @@ void BM_AdventureLoadLevel(benchmark::State& st) {
     for (auto _ : st) enter(l.first, l.second);
 }
 BENCHMARK(BM_AdventureLoadLevel)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
+
+// One frame of a 3D level after 60 frames of warm-up, the hero standing.
+void BM_Adventure3dSteadyFrame(benchmark::State& st) {
+    static const char* const LEVELS[] = {"Lightworks", "Foreland"};
+    const char* level = LEVELS[st.range(0)];
+    st.SetLabel(level);
+    Game* g = enter(level, 2);
+    if (!g) return st.SkipWithError("no sample database");
+    hxd::Math::seedRandom(5);
+    auto* engine = h3d::Engine::CURRENT.get();
+    auto frame = [&] {
+        setClock();
+        g->update(1);
+        engine->begin();
+        g->render(*engine);
+        engine->end();
+    };
+    for (int i = 0; i < 60; i++) frame();
+    double cpuNs = 0;
+    long calls = 0, switches = 0;
+    for (auto _ : st) {
+        double c0 = threadCpuNs();
+        frame();
+        cpuNs += threadCpuNs() - c0;
+        calls += engine->drawCalls;
+        switches += engine->shaderSwitches;
+    }
+    double n = double(st.iterations());
+    st.counters["frame_cpu_ms"] = cpuNs / n / 1e6;
+    st.counters["drawCalls"] = double(calls) / n;
+    st.counters["shaderSwitches"] = double(switches) / n;
+    st.counters["gl"] = bench_game::withGl ? 1 : 0;
+}
+BENCHMARK(BM_Adventure3dSteadyFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // 20,000 frames in the present Forest, the hero steered at random; resident memory read at frame
 // 2,000 and at the end.

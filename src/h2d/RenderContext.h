@@ -1,7 +1,9 @@
 // The drawing state of one 2D scene while it draws itself: the visible rectangle of the current
 // target (for culling and render zones), the render-target and filter stacks, the render zone, the
-// global alpha, and the turning of each drawable's request into GPU state and draw calls (one
-// draw of a shared unit quad per tile, or a drawable's own buffer after beginDrawObject).
+// global alpha, and the turning of each drawable's request into GPU state and draw calls: the
+// tiles of drawables without extra shaders are held back and drawn together, one call for each
+// run of consecutive tiles with the same texture and render state; a tile of a drawable with
+// extra shaders is one draw of a shared unit quad; a drawable's own buffer follows beginDrawObject.
 #pragma once
 
 #include <memory>
@@ -23,6 +25,7 @@ class ShaderManager;
 }
 namespace shader {
 class Base2d;
+class Batch2d;
 struct Buffers;
 }  // namespace shader
 }  // namespace h3d
@@ -115,6 +118,9 @@ public:
     void popFilter();
     // Sets the filter rows (filterA, filterB and the base shader's filterMatrixA and B).
     void setFilterMatrix(const double a[3], const double b[3]);
+    // Draws the tiles held back, in one call (the engine calls it before anything else reaches
+    // the driver; the context before each change of its own state).
+    void flushQuads();
 
 private:
     void initGpu();
@@ -125,7 +131,27 @@ private:
     void initShaders(const rt::Ref<hxsl::ShaderList>& list);
     void setTargetParams(h3d::mat::Texture* t, int x, int y, int w, int h);
     void setColor(const Drawable& obj);
+    // Holds a tile of a drawable without extra shaders back for a batched draw; false when refused.
+    bool holdTile(Drawable& obj, const Tile& tile);
     std::unique_ptr<h3d::shader::Buffers> buffers_;
+
+    // The engine's link to the held tiles.
+    struct Held final : h3d::Engine::HeldDraws {
+        RenderContext* ctx = nullptr;
+        void flushHeldDraws() override { ctx->flushQuads(); }
+    };
+    Held held_;
+    // The base shader of batched tiles, alone in its list, and the state the held tiles share.
+    rt::Ref<h3d::shader::Batch2d> batchShader_;
+    rt::Ref<hxsl::ShaderList> batchShaderList_;
+    rt::Ref<h3d::mat::Texture> heldTexture_;
+    bool heldSmooth_ = false, heldWrap_ = false, heldKillAlpha_ = false;
+    BlendMode heldBlend_ = BlendMode::None;
+    std::vector<float> quadData_;  // the held tiles' vertices
+    int heldQuads_ = 0;
+    // The vertex buffer of batched tiles, filled from its start anew each frame.
+    rt::Ref<h3d::Buffer> quadBuffer_;
+    int quadBufferUsed_ = 0;  // quads of quadBuffer_ drawn this frame
 };
 
 }  // namespace h2d

@@ -110,6 +110,7 @@ void Engine::resize(int w, int h, int lowRes) {
     width = w < 32 ? 32 : w;
     height = h < 32 ? 32 : h;
     if (driverGone()) return;
+    flushHeldDraws();
     driver->resize(width, height, lowRes);
 }
 
@@ -125,6 +126,7 @@ void Engine::set_debug(bool value) {
 
 bool Engine::begin() {
     if (driverGone()) return false;
+    flushHeldDraws();
     frameCount++;
     shaderSwitches = drawTriangles = drawCalls = 0;
     // Links left on the stack by the last frame go back to the free list (and let their targets go).
@@ -141,11 +143,15 @@ bool Engine::begin() {
     return true;
 }
 
-void Engine::end() { driver->end(); }
+void Engine::end() {
+    flushHeldDraws();
+    driver->end();
+}
 
 bool Engine::render(const std::function<void(Engine&)>& draw) {
     if (!begin()) return false;
     draw(*this);
+    flushHeldDraws();
     driver->end();
     updateFps(rt::stamp());
     return true;
@@ -196,9 +202,15 @@ bool Engine::selectShader(impl::RuntimeShader* shader) {
     return switched;
 }
 
-void Engine::selectMaterial(mat::Pass* pass) { driver->selectMaterial(pass); }
+void Engine::selectMaterial(mat::Pass* pass) {
+    flushHeldDraws();
+    driver->selectMaterial(pass);
+}
 
-void Engine::uploadShaderBuffers(shader::Buffers& buffers, int which) { driver->uploadShaderBuffers(buffers, which); }
+void Engine::uploadShaderBuffers(shader::Buffers& buffers, int which) {
+    flushHeldDraws();
+    driver->uploadShaderBuffers(buffers, which);
+}
 
 bool Engine::selectBuffer(Buffer* buffer) {
     if (buffer->isDisposed()) return false;
@@ -266,6 +278,7 @@ void Engine::renderMultiBuffers(BufferOffset* buffers, Indexes* indexes, int sta
 }
 
 void Engine::pushTarget(rt::Ref<mat::Texture> t, int face, int mipLevel) {
+    flushHeldDraws();
     rt::Ref<TargetTmp> e = targetTmp;
     if (e) {
         targetTmp = e->next;
@@ -281,6 +294,7 @@ void Engine::pushTarget(rt::Ref<mat::Texture> t, int face, int mipLevel) {
 }
 
 void Engine::popTarget() {
+    flushHeldDraws();
     rt::Ref<TargetTmp> e = targetStack;
     if (!e) rt::throwError("popTarget() with no matching pushTarget()");
     targetStack = e->next;
@@ -312,6 +326,7 @@ void Engine::doFlushTarget() {
 }
 
 void Engine::dispose() {
+    held_ = nullptr;
     textureColorCache.clear();
     resCache_.clear();
     targetStack = targetTmp = nullptr;

@@ -66,6 +66,31 @@ public:
     // The engine last constructed or last created by the driver.
     static inline rt::Ref<Engine> CURRENT;
 
+    // Draws a caller holds back to send them as one (the 2D context's quads). The engine has them
+    // drawn before anything else reaches the driver (state, buffers, targets, clears, texture
+    // uploads and reads), so the frame keeps the order in which it was asked for.
+    struct HeldDraws {
+        virtual void flushHeldDraws() = 0;
+
+    protected:
+        ~HeldDraws() = default;
+    };
+    // The holder whose draws are pending; one at a time (a new one has the previous one's drawn).
+    void holdDraws(HeldDraws* h) {
+        if (held_ != h) flushHeldDraws();
+        held_ = h;
+    }
+    // Forgets the holder without drawing (it went away).
+    void releaseDraws(HeldDraws* h) {
+        if (held_ == h) held_ = nullptr;
+    }
+    void flushHeldDraws() {
+        if (HeldDraws* h = held_) {
+            held_ = nullptr;
+            h->flushHeldDraws();
+        }
+    }
+
     // The program's engine: a GL driver on the current context, sized by the stage and following it.
     void construct(bool hardware = true, int antiAlias = 0);
     // An engine over a given driver and size (tests, tools, benchmarks): it does not follow the
@@ -133,6 +158,7 @@ private:
     // The link the stage's resize listener holds: cleared when the engine goes.
     rt::Ref<rt::Cell<Engine*>> stageLink_;
     bool disposed_ = false;
+    HeldDraws* held_ = nullptr;
     std::unordered_map<const rt::Object*, std::pair<rt::Ref<rt::Object>, rt::Ref<rt::Object>>> resCache_;
 
     void setup(rt::Ref<impl::Driver> driver);
@@ -142,6 +168,7 @@ private:
     void onStageResize();
     void updateNeedFlush();
     void flushTarget() {
+        flushHeldDraws();
         if (needFlushTarget) doFlushTarget();
     }
     void doFlushTarget();

@@ -89,6 +89,11 @@ std::unique_ptr<Cache>& Cache::inst() {
     return c;
 }
 
+Cache::Cache() {
+    static int serials = 0;
+    serial = ++serials;
+}
+
 Cache& Cache::get() {
     auto& c = inst();
     if (!c) c = std::make_unique<Cache>();
@@ -214,6 +219,49 @@ RuntimeShader* Cache::link(const ShaderList* shaders) {
         }
     }
     if (!node->linked) node->linked = compileRuntimeShader(shaders);
+    return node->linked.get();
+}
+
+namespace {
+
+SearchMap* searchChild(SearchMap* node, int key) {
+    if (!node->next) node->next = std::make_unique<std::unordered_map<int, std::unique_ptr<SearchMap>>>();
+    auto it = node->next->find(key);
+    if (it != node->next->end()) return it->second.get();
+    auto child = std::make_unique<SearchMap>();
+    SearchMap* c = child.get();
+    node->next->emplace(key, std::move(child));
+    return c;
+}
+
+}  // namespace
+
+RuntimeShader* Cache::linkBehind(const Shader& output, ShaderList* shaders) {
+    int outputId = output.instance->id;
+    if (shaders) {
+        const ShaderList::LinkMemo& m = shaders->linkMemo;
+        if (m.linked && m.cache == serial && m.output == outputId) {
+            size_t i = 0, n = m.instances.size();
+            const ShaderList* l = shaders;
+            for (; l && i < n && l->s->instance->id == m.instances[i]; l = l->next.get()) i++;
+            if (!l && i == n) return m.linked;
+        }
+    }
+    SearchMap* node = searchChild(&linkCache, outputId);
+    for (const ShaderList* l = shaders; l; l = l->next.get()) node = searchChild(node, l->s->instance->id);
+    if (!node->linked) {
+        // The list as link would see it: the output shader's node in front.
+        auto head = rt::create<ShaderList>(rt::Ref<Shader>(const_cast<Shader*>(&output)), rt::Ref<ShaderList>(shaders));
+        node->linked = compileRuntimeShader(head.get());
+    }
+    if (shaders) {
+        ShaderList::LinkMemo& m = shaders->linkMemo;
+        m.linked = node->linked.get();
+        m.cache = serial;
+        m.output = outputId;
+        m.instances.clear();
+        for (const ShaderList* l = shaders; l; l = l->next.get()) m.instances.push_back(l->s->instance->id);
+    }
     return node->linked.get();
 }
 

@@ -51,11 +51,13 @@ public:
         int index = -1;  // -1 when the instance has no entry for it
     };
 
+    int serial = 0;  // tells this cache from earlier ones (reset), for the lists' link memos
     SearchMap linkCache;
     std::unordered_map<rt::String, rt::Ref<Shader>> linkShaders;
     std::unordered_map<rt::String, rt::Ref<RuntimeShader>> byID;
     bool constsToGlobal = false;
 
+    Cache();
     static Cache& get();
     // Forgets every program and output shader (tests start afresh with it).
     static void reset();
@@ -63,6 +65,11 @@ public:
     rt::Ref<Shader> getLinkShader(const std::vector<Output>& outputs);
     // The program of the list; a list already seen costs one map lookup per shader, no allocation.
     RuntimeShader* link(const ShaderList* shaders);
+    // The program of `output` followed by the list, as link gives it for a list whose first node
+    // holds output. The result is kept on the list's first node with the instances it was linked
+    // from: while they stay the same, the next call returns it after comparing them, with no
+    // lookup in the trie.
+    RuntimeShader* linkBehind(const Shader& output, ShaderList* shaders);
     rt::Ref<RuntimeShader> compileRuntimeShader(const ShaderList* shaders);
     rt::Ref<RuntimeShader> buildRuntimeShader(const ShaderTree& vertex, const ShaderTree& fragment,
                                               const std::unordered_map<int, ParamVar>& paramVars);

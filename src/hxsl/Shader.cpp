@@ -100,8 +100,12 @@ void Shader::updateConstantsFinal(Globals& globals) {
             default: rt::throwError("assert");
         }
     }
+    if (instance.get() == chosen_ && chosen_ && chosenBits_ == constBits && chosenFrom_ == shader) return;
     auto it = shader->instanceCache.find(constBits);
     instance = it != shader->instanceCache.end() ? it->second : shader->makeInstance(constBits);
+    chosenFrom_ = shader;
+    chosen_ = instance.get();
+    chosenBits_ = constBits;
 }
 
 }  // namespace hxsl

@@ -37,6 +37,14 @@ public:
     // The range check of the generated family: fails with name + " is out of range " + value +
     // ">" + max when the value of a per-object Int constant does not fit.
     static void checkConstRange(const char* name, int value, int max);
+
+private:
+    // The instance updateConstantsFinal last chose, with the shared shader (kept alive, so its
+    // instances are) and the bits it was chosen for: while all three hold, it is kept without
+    // looking it up again.
+    rt::Ref<SharedShader> chosenFrom_;
+    ShaderInstance* chosen_ = nullptr;
+    int chosenBits_ = 0;
 };
 
 }  // namespace hxsl

@@ -1,15 +1,30 @@
 // The linked list of shaders handed to the shader cache, kept by increasing priority.
 #pragma once
 
+#include <vector>
+
 #include "hxsl/Shader.h"
 
 namespace hxsl {
 
+class RuntimeShader;
+
 class ShaderList : public rt::Object {
     QV_CLASS(ShaderList, rt::Object)
 public:
+    // The program the shader cache last linked a list starting at this node into, behind an output
+    // shader, with what decided it: the cache (by its serial number; the program is the cache's),
+    // the output shader's instance and the instance of every shader along the list, in order.
+    struct LinkMemo {
+        RuntimeShader* linked = nullptr;
+        int cache = 0;
+        int output = 0;
+        std::vector<int> instances;
+    };
+
     rt::Ref<Shader> s;
     rt::Ref<ShaderList> next;
+    LinkMemo linkMemo;
     void construct(rt::Ref<Shader> shader, rt::Ref<ShaderList> n) {
         s = std::move(shader);
         next = std::move(n);

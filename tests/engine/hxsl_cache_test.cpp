@@ -1,5 +1,5 @@
-// The shader cache: output shaders, the trie of instance ids, one program per printed code, the
-// parameter slots and their numbering, error texts; every linked program is compiled on the GL ES
+// The shader cache: output shaders, the trie of instance ids, a list's program kept on the list,
+// one program per printed code, the parameter slots and their numbering, error texts; every linked program is compiled on the GL ES
 // context and checked by the validator.
 #include <gtest/gtest.h>
 
@@ -195,6 +195,47 @@ TEST(HxslCache, EqualCodeIsOneProgramAndListsAreFoundAgain) {
     EXPECT_EQ(rc->id, ra->id);
     expectCompiles(*ra);
     expectCompiles(*rc);
+}
+
+TEST(HxslCache, AListKeepsItsProgramWhileItsInstancesStay) {
+    Pipeline p;
+    Cache& c = Cache::get();
+    auto base = TreeShader::make(baseTree());
+    auto a = TreeShader::make(colorTree("test.KeepA")), b = TreeShader::make(colorTree("test.KeepB"));
+    auto extra = TreeShader::make(texTree());
+    auto drawn = list({a, base});
+    auto linkBehind = [&](const Ref<Shader>& out) {
+        for (ShaderList* l = drawn.get(); l; l = l->next.get()) l->s->updateConstants(p.globals);
+        return c.linkBehind(*out, drawn.get());
+    };
+    // The program link gives for the list with the output shader's node in front.
+    RuntimeShader* r = linkBehind(p.out);
+    EXPECT_EQ(r, p.link(list({a, base})));
+    // Kept on the list: found again with the trie taken away, without linking anything.
+    auto trie = std::move(c.linkCache.next);
+    int segments = Linker::UID;
+    EXPECT_EQ(linkBehind(p.out), r);
+    EXPECT_EQ(Linker::UID, segments);
+    EXPECT_FALSE(c.linkCache.next);
+    c.linkCache.next = std::move(trie);
+    // What the program was linked from changes: another instance in a node, a node more, another
+    // output shader. Each is linked as link would, and the first list's program comes back after.
+    drawn->s = b;
+    EXPECT_EQ(linkBehind(p.out), p.link(list({b, base})));
+    drawn->s = a;
+    EXPECT_EQ(linkBehind(p.out), r);
+    drawn->next->next = list({extra});
+    RuntimeShader* longer = linkBehind(p.out);
+    EXPECT_NE(longer, r);
+    EXPECT_EQ(longer, p.link(list({a, base, extra})));
+    drawn->next->next = nullptr;
+    EXPECT_EQ(linkBehind(p.out), r);
+    auto swizzled = c.getLinkShader({Output::swiz(Output::val("output.color"), {Component::W, Component::X, Component::Y, Component::Z})});
+    RuntimeShader* other = linkBehind(swizzled);
+    EXPECT_NE(other, r);
+    EXPECT_EQ(other, c.link(rt::create<ShaderList>(swizzled, list({a, base})).get()));
+    EXPECT_EQ(linkBehind(p.out), r);
+    expectCompiles(*other);
 }
 
 TEST(HxslCache, TwoShadersOfOneParameterNameAndPriorities) {

@@ -1,5 +1,7 @@
-// qornval-script --level: a file run as a level script on the simulated clock, its trace lines
-// stamped with the clock's time; a failure names the file and line with status 1.
+// qornval-script: a plain script run with the runtime's own records alone (values, strings,
+// arrays, objects and the tool's globals), its value printed last; --level: a file run as a level
+// script on the simulated clock, its trace lines stamped with the clock's time; a failure names
+// the file and line with status 1.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -27,6 +29,26 @@ int runTool(const std::string& args, std::string& out) {
 }
 
 }  // namespace
+
+TEST(ScriptTool, RunsAPlainScriptWithTheRuntimeAlone) {
+    std::string file = testing::TempDir() + "qv_plain_" + std::to_string(::getpid()) + ".hx";
+    std::ofstream(file) << "var a = [3, 1, 2];\n"
+                           "a.reverse();\n"
+                           "a.push(a.indexOf(3));\n"
+                           "trace(a.join(\",\") + \" \" + a.length);\n"
+                           "var s = \"abc\".toUpperCase();\n"
+                           "trace(s.charAt(1) + s.substr(1, 2).toLowerCase() + s.split(\"B\").length);\n"
+                           "trace(Math.floor(2.7) + Math.max(1, 5));\n"
+                           "var o = {x: 1, y: [1.5, null]};\n"
+                           "o.x += 2;\n"
+                           "trace(o);\n"
+                           "function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2); }\n"
+                           "f(10);\n";
+    std::string out;
+    EXPECT_EQ(runTool(file, out), 0) << out;
+    EXPECT_EQ(out, "2,1,3,2 4\nBbc2\n7\n{x : 3, y : [1.5,null]}\n55\n");
+    std::remove(file.c_str());
+}
 
 TEST(ScriptLevelTool, RunsALevelScriptOnASimulatedClock) {
     std::string file = testing::TempDir() + "qv_level_" + std::to_string(::getpid()) + ".js";

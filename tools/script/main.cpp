@@ -1,5 +1,6 @@
 // qornval-script FILE: runs a script with a few globals and prints its value as text on the last
-// line. On a parse or run-time error it prints the error's text and line and exits with status 1;
+// line. Only the runtime's built-in records are registered (no class of the game is reached by
+// name), which keeps its start-up short. On a parse or run-time error it prints the error's text and line and exits with status 1;
 // a file that cannot be read gives one line with the reason, status 1; --help prints the usage.
 //   trace(v)   prints v's text on a line of its own
 //   Math       floor, ceil, round, abs, sqrt, min, max, random, PI
@@ -26,6 +27,7 @@
 #include "logic/Script.h"
 #include "rt/Trace.h"
 #include "rt/Class.h"
+#include "rt/Members.h"
 #include "rt/Error.h"
 #include "rt/Stack.h"
 #include "rt/Startup.h"
@@ -161,9 +163,16 @@ int main(int argc, char** argv) {
     }
     return rt::guardMain("qornval-script", [&] {
         return rt::runWithStack(rt::kGameStackSize, [&] {
+            // A plain script reaches no class by name: registering the game and running its
+            // static initialisers would be most of its start-up.
+            if (!level) {
+                for (const char* b : {"Float", "Int", "Bool", "Dynamic", "Array"}) rt::Registry::builtin(b);
+                rt::kindClass(rt::Type::Array);  // the value kinds' member records
+                return run(path);
+            }
             rt::Registry::registerAll();
             rt::StaticInit::runAll(app::startupOrder());
-            return level ? runLevel(path, seconds) : run(path);
+            return runLevel(path, seconds);
         });
     });
 }

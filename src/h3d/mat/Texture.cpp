@@ -13,6 +13,15 @@
 
 namespace h3d::mat {
 
+namespace texture_detail {
+namespace {
+// Quads the engine holds back may read this texture: they are drawn before it changes or is read.
+void drawHeldQuads() {
+    if (Engine* e = Engine::CURRENT.get()) e->flushHeldDraws();
+}
+}  // namespace
+}  // namespace texture_detail
+
 static bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 void Texture::construct(int w, int h, std::initializer_list<TextureFlags> flagList,
@@ -42,6 +51,7 @@ void Texture::alloc() {
 }
 
 void Texture::dispose() {
+    texture_detail::drawHeldQuads();
     if (t) mem->deleteTexture(this);
     t = nullptr;
 }
@@ -101,6 +111,7 @@ void Texture::checkSize(int w, int h, int mipLevel) const {
 }
 
 void Texture::uploadPixels(const hxd::Pixels& pixels, int mipLevel, int side) {
+    texture_detail::drawHeldQuads();
     checkSize(pixels.width, pixels.height, mipLevel);
     alloc();
     mem->driver->uploadTexturePixels(this, pixels, mipLevel, side);
@@ -109,6 +120,7 @@ void Texture::uploadPixels(const hxd::Pixels& pixels, int mipLevel, int side) {
 }
 
 void Texture::uploadBitmap(const hxd::BitmapData& bitmap, int mipLevel, int side) {
+    texture_detail::drawHeldQuads();
     checkSize(bitmap.get_width(), bitmap.get_height(), mipLevel);
     alloc();
     mem->driver->uploadTextureBitmap(this, bitmap, mipLevel, side);
@@ -117,6 +129,7 @@ void Texture::uploadBitmap(const hxd::BitmapData& bitmap, int mipLevel, int side
 }
 
 void Texture::uploadCompressedData(std::span<const uint8_t> data, int w, int h, int mipLevel, int side) {
+    texture_detail::drawHeldQuads();
     checkSize(w, h, mipLevel);
     alloc();
     mem->driver->uploadTextureCompressed(this, data, w, h, mipLevel);
@@ -130,6 +143,7 @@ void Texture::checkMipMapGen(int mipLevel, int side) {
 }
 
 rt::Ref<hxd::Pixels> Texture::capturePixels(int face, int mipLevel) {
+    texture_detail::drawHeldQuads();
     int old = lastFrame;
     lastFrame = INT_MAX;
     struct Restore {

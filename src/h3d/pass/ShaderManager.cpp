@@ -62,7 +62,13 @@ int writeMatrix(const Matrix& m, int cols, int rows, bool pad, std::vector<float
     return n;
 }
 
-rt::Value paramValue(const hxsl::AllocParam& p, const hxsl::ShaderList* shaders, hxsl::Globals& globals,
+// The shader that supplies a slot's values, by the slot's list position (AllocParam::shaderAt
+// over the list, from a table of the list's shaders by position).
+hxsl::Shader* shaderAt(const std::vector<hxsl::Shader*>& byPos, int instance) {
+    return instance >= 1 && size_t(instance) < byPos.size() ? byPos[size_t(instance)] : nullptr;
+}
+
+rt::Value paramValue(const hxsl::AllocParam& p, const std::vector<hxsl::Shader*>& byPos, hxsl::Globals& globals,
                      hxsl::Shader** owner) {
     if (p.perObjectGlobal) {
         auto it = globals.map.find(p.perObjectGlobal->gid);
@@ -70,7 +76,7 @@ rt::Value paramValue(const hxsl::AllocParam& p, const hxsl::ShaderList* shaders,
         if (p.type.kind == hxsl::TypeKind::TChannel) return rt::get(it->second, rt::String("texture"));
         return it->second;
     }
-    hxsl::Shader* s = hxsl::AllocParam::shaderAt(shaders, p.instance);
+    hxsl::Shader* s = shaderAt(byPos, p.instance);
     if (!s) rt::throwError(rt::String("Missing shader ") + rt::String(std::to_string(p.instance).c_str()) + " for " + p.name);
     *owner = s;
     return s->getParamValue(p.index);
@@ -99,16 +105,7 @@ void ShaderManager::setOutput(std::optional<std::vector<hxsl::Output>> outputs) 
 hxsl::RuntimeShader* ShaderManager::compileShaders(hxsl::ShaderList* shaders) {
     globals->maxChannels = 0;
     for (hxsl::ShaderList* l = shaders; l; l = l->next.get()) l->s->updateConstants(*globals);
-    currentOutput->next = shaders;
-    hxsl::RuntimeShader* r;
-    try {
-        r = shaderCache->link(currentOutput.get());
-    } catch (...) {
-        currentOutput->next = nullptr;
-        throw;
-    }
-    currentOutput->next = nullptr;
-    return r;
+    return shaderCache->linkBehind(*currentOutput->s, shaders);
 }
 
 int ShaderManager::fillRec(const rt::Value& v, const hxsl::Type& t, std::vector<float>& out, int pos) {
@@ -191,19 +188,22 @@ void ShaderManager::fillGlobals(shader::Buffers& buf, const hxsl::RuntimeShader&
 }
 
 void ShaderManager::fillParams(shader::Buffers& buf, const hxsl::RuntimeShader& s, const hxsl::ShaderList* shaders) {
+    std::vector<hxsl::Shader*>& byPos = shadersByPos_;
+    byPos.assign(1, nullptr);  // position 0: the output shader, which has no parameters
+    for (const hxsl::ShaderList* l = shaders; l; l = l->next.get()) byPos.push_back(l->s.get());
     for (int stage = 0; stage < 2; stage++) {
         const hxsl::RuntimeShaderData& d = stage == 0 ? *s.vertex : *s.fragment;
         shader::ShaderBuffers& b = stage == 0 ? buf.vertex : buf.fragment;
         for (const hxsl::AllocParam* p = d.params.get(); p; p = p->next.get()) {
             if (!p->perObjectGlobal && p->type.kind == hxsl::TypeKind::TFloat) {
-                hxsl::Shader* sh = hxsl::AllocParam::shaderAt(shaders, p->instance);
+                hxsl::Shader* sh = shaderAt(byPos, p->instance);
                 if (!sh) rt::throwError(rt::String("Missing shader for ") + p->name);
                 put(b.params, p->pos, 1);
                 b.params[size_t(p->pos)] = float(sh->getParamFloatValue(p->index));
                 continue;
             }
             hxsl::Shader* owner = nullptr;
-            rt::Value v = paramValue(*p, shaders, *globals, &owner);
+            rt::Value v = paramValue(*p, byPos, *globals, &owner);
             if (v.isNull() && owner) missingParam(*owner, *p);
             fillRec(v, p->type, b.params, p->pos);
         }
@@ -211,7 +211,7 @@ void ShaderManager::fillParams(shader::Buffers& buf, const hxsl::RuntimeShader& 
         for (int cube = 0; cube < 2; cube++) {
             for (const hxsl::AllocParam* p = cube ? d.texturesCube.get() : d.textures2D.get(); p; p = p->next.get()) {
                 hxsl::Shader* owner = nullptr;
-                rt::Value v = paramValue(*p, shaders, *globals, &owner);
+                rt::Value v = paramValue(*p, byPos, *globals, &owner);
                 if (v.isNull() && owner && STRICT) missingParam(*owner, *p);
                 rt::Ref<mat::Texture> t = v.as<mat::Texture>();
                 if (!t) t = cube ? mat::Texture::defaultCubeTexture() : mat::Texture::fromColor(0xFF00FF);

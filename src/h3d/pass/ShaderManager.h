@@ -24,7 +24,7 @@ public:
 
     rt::Ref<hxsl::Globals> globals;
     hxsl::Cache* shaderCache = nullptr;
-    rt::Ref<hxsl::ShaderList> currentOutput;  // the output shader; `next` is set only while linking
+    rt::Ref<hxsl::ShaderList> currentOutput;  // the output shader, alone in its node
 
     // No outputs: one, the value "output.color".
     void construct(std::optional<std::vector<hxsl::Output>> outputs = std::nullopt);
@@ -40,6 +40,9 @@ public:
     // Writes v as type t at out[pos...] (growing out) and returns the floats written; matrices go
     // column by column. "assert <type>" for a type that has no float form.
     static int fillRec(const rt::Value& v, const hxsl::Type& t, std::vector<float>& out, int pos);
+
+private:
+    std::vector<hxsl::Shader*> shadersByPos_;  // fillParams' table of the list's shaders
 };
 
 }  // namespace h3d::pass
