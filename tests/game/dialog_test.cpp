@@ -21,6 +21,7 @@
 #include "hxd/res/Sound.h"
 #include "map/fx/Env.h"
 #include "mobile/Backend.h"
+#include "mobile/TestBackend.h"
 #include "rt/Trace.h"
 #include "ui/Dialog.h"
 #include "ui/UI.h"
@@ -163,33 +164,32 @@ TEST_F(DialogTest, SkipClosesEveryPage) {
 // the box on the other side is as on any screen.
 TEST_F(DialogTest, NotchWidensTheBoxOnItsSide) {
     start();
-    struct Reset {
-        ~Reset() {
-            mobile::Settings::set("device", std::nullopt);
-            mobile::Settings::set("landscape-left", std::nullopt);
-        }
-    } reset;
+    auto* device = dynamic_cast<mobile::TestBackend*>(&mobile::backend());
+    ASSERT_TRUE(device) << "the game tests run on the scripted platform";
+    const std::string machine = device->machine;
+    const int orientation = device->deviceOrientation;
     struct Row {
-        const char* device;  // none: the desktop, no notch
+        const char* device;  // a tablet: no notch
         bool notchLeft, boxLeft;
         double scaleX, bgX, textX, lineWidth;
     };
-    for (Row r : {Row{nullptr, false, false, 1, 0, 15, 227}, Row{"iPhone10,3", false, false, 1.1, 0, 15, 216},
-                  Row{"iPhone10,3", true, false, 1, 0, 15, 227}, Row{nullptr, false, true, -1, 250, 4, 227},
+    for (Row r : {Row{"iPad8,1", false, false, 1, 0, 15, 227}, Row{"iPhone10,3", false, false, 1.1, 0, 15, 216},
+                  Row{"iPhone10,3", true, false, 1, 0, 15, 227}, Row{"iPad8,1", false, true, -1, 250, 4, 227},
                   Row{"iPhone10,3", true, true, -1.1, 275, 15, 216}, Row{"iPhone10,3", false, true, -1, 250, 4, 227}}) {
-        mobile::Settings::set("device", r.device ? std::optional<std::string>(r.device) : std::nullopt);
-        mobile::Settings::set("landscape-left", std::string(r.notchLeft ? "1" : "0"));
+        device->machine = r.device;
+        device->deviceOrientation = r.notchLeft ? 3 : 4;  // 3: landscape-left, the notch on the left
         ui::DialogOptions o;
         o.left = r.boxLeft;
         auto d = rt::create<ui::Dialog>(rt::String("Hello"), nullptr, nullptr, o);
-        std::string row = std::string(r.device ? r.device : "desktop") + (r.notchLeft ? " notch left" : "") +
-                          (r.boxLeft ? " box left" : " box right");
+        std::string row = std::string(r.device) + (r.notchLeft ? " notch left" : "") + (r.boxLeft ? " box left" : " box right");
         EXPECT_DOUBLE_EQ(d->bg->scaleX, r.scaleX) << row;
         EXPECT_DOUBLE_EQ(d->bg->x, r.bgX) << row;
         EXPECT_DOUBLE_EQ(d->tf->x, r.textX) << row;
         EXPECT_DOUBLE_EQ(d->lineWidth, r.lineWidth) << row;
         d->remove();
     }
+    device->machine = machine;
+    device->deviceOrientation = orientation;
 }
 
 // Without a box the text is light over the scene, except while the scene heads to the bright

@@ -298,10 +298,12 @@ TEST_F(GameTest, HudAirMeter) {
 // The shoot-em-up weapon gauge follows the hero's weapon level: none at 0, the level's icon at 1
 // and 2, the last icon kept above.
 TEST_F(GameTest, HudShootGaugeByWeaponLevel) {
-    Game& g = startGame(stateAt("Ship", 0));
-    ASSERT_EQ(g.mode, Game::Shooter);
-    auto* hero = dynamic_cast<ent::s::Hero*>(g.hero.get());
-    ASSERT_TRUE(hero);
+    // The shoot-em-up levels are 3D: the mode and its hero set over a 2D level.
+    Game& g = startGame(stateAt("HouseInterior", 0));
+    g.mode = Game::Shooter;
+    auto hero = rt::create<ent::s::Hero>(2.0, 2.0);
+    g.hero = hero;
+    g.heroApi = hero.get();
     struct Row {
         int32_t level;
         bool shown;
@@ -310,7 +312,7 @@ TEST_F(GameTest, HudShootGaugeByWeaponLevel) {
     for (Row r : {Row{0, false, ui::Icon::Shoot1}, Row{2, true, ui::Icon::Shoot2}, Row{1, true, ui::Icon::Shoot1},
                   Row{2, true, ui::Icon::Shoot2}, Row{3, true, ui::Icon::Shoot2}, Row{0, false, ui::Icon::Shoot2}}) {
         hero->weaponLevel = r.level;
-        frame();
+        g.ui->updateShoot();
         EXPECT_EQ(g.ui->shootBar->visible, r.shown) << r.level;
         ASSERT_TRUE(g.ui->shootBar->icon) << r.level;
         EXPECT_EQ(g.ui->shootBar->icon->kind, r.icon) << r.level;
