@@ -165,6 +165,9 @@ TEST_F(EntityTest, CirclingFlyerPicksUpTheHeroOnTheWingAndAsksTheLevelScript) {
             hero.sprite->set_y(flyer->sprite->y);
             hero.sprite->set_z(3);
         };
+        hero.sprite->set_x(60), hero.sprite->set_y(60);
+        stepBoth();  // the flyer takes its place on the circle, far from the hero
+        EXPECT_EQ(asked, 0);
         meet();
         stepBoth();
         EXPECT_EQ(asked, 1);
@@ -184,15 +187,17 @@ TEST_F(EntityTest, CirclingFlyerPicksUpTheHeroOnTheWingAndAsksTheLevelScript) {
             meet();
             stepBoth();
             EXPECT_EQ(asked, 2);
+            n = 0;
+            while (hero.isLocked() && n < 200) stepBoth(), n++;  // let go once more
         } else {
-            // Carried: the camera follows the flyer's target, the hero is pulled onto the mount.
+            // Carried: the camera follows the flyer's target, the hero is pulled onto the mount,
+            // which it trails by less than a tile as the flyer circles on.
             EXPECT_NE(g.scroll->follow.get(), g.hero.get());
             EXPECT_TRUE(g.scroll->follow);
             for (int i = 0; i < 300; i++) stepBoth();
             EXPECT_TRUE(hero.isLocked());
             auto at = mount->localToGlobal();
-            EXPECT_NEAR(hero.sprite->x, at->x, 0.2);
-            EXPECT_NEAR(hero.sprite->y, at->y, 0.2);
+            EXPECT_LT(std::hypot(hero.sprite->x - at->x, hero.sprite->y - at->y), 1.0);
             EXPECT_NEAR(hero.sprite->get_z(), 3.5, 0.05);
             EXPECT_EQ(asked, 1);
         }

@@ -16,6 +16,8 @@ QV_REFLECT(ent::active::Sparkling, "ent.active.Sparkling") { b.field("item", &Sp
 
 void Sparkling::construct(const rt::String& kind, const rt::String& id_, const rt::Value& value, double x, double y) {
     Active::construct(kind, x, y, id_, value);
+    item = valueText(value);
+    if (isRemoved()) return;  // collected on an earlier visit
     sprite->under();
     sprite->set_visible(false);
     set_isCollide(false);
