@@ -92,8 +92,11 @@ TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
                                                                            : std::string("none");
                                 }));
         ASSERT_EQ(r.errors.size(), 1u) << c.text << r.text();
-        if (c.frame >= 0) EXPECT_EQ(r.errors[0].frame, c.frame) << c.text;
-        else EXPECT_GT(r.errors[0].frame, 3) << c.text;
+        if (c.frame >= 0) {
+            EXPECT_EQ(r.errors[0].frame, c.frame) << c.text;
+        } else {
+            EXPECT_GT(r.errors[0].frame, 3) << c.text;
+        }
         EXPECT_EQ(r.framesRun, 30) << c.text;
         auto& w = r.watches["level"];
         ASSERT_EQ(w.size(), 30u) << c.text;
