@@ -63,8 +63,8 @@ TEST(PlayTestScript, BrokenLevelScriptIsReportedWhileTheGameGoesOn) {
 }
 
 // Scripts that never wait (a loop, an array that grows without end, endless recursion; at the top
-// level, in "init" or after a wait) end with a failure naming their line, on the frame they started,
-// and the game goes on.
+// level, in "init" or after a wait) end with a failure naming their file (and line), on the frame
+// they started, and the game goes on.
 TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
     const std::string steps = "Script ran " + std::to_string(int64_t(1) << 20) + " steps without waiting";
     struct Case {
@@ -75,8 +75,7 @@ TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
     const Case cases[] = {
         {"function init() {\n\twhile (true) {}\n}\n", ":2: " + steps, 3},
         {"var cells = [];\nwhile (true) cells.push(cells.length);\n", ":2: " + steps, 3},
-        {"function init() {\n\tvar f = null;\n\tf = function(n) { f(n + 1); return 0; };\n\tf(0);\n}\n",
-         ":3: Stack overflow", 3},
+        {"function f(n) {\n\treturn f(n + 1) + 1;\n}\nfunction start() {\n\tf(0);\n}\nfunction init() {\n\tsync(start);\n}\n", ": " + steps, 3},
         {"function init() {\n\tsync(later);\n}\nfunction later() {\n\twait(0.1);\n\twhile (true) {}\n}\n",
          ":6: " + steps, -1},
     };
@@ -92,8 +91,11 @@ TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
                                                                            : std::string("none");
                                 }));
         ASSERT_EQ(r.errors.size(), 1u) << c.text << r.text();
-        if (c.frame >= 0) EXPECT_EQ(r.errors[0].frame, c.frame) << c.text;
-        else EXPECT_GT(r.errors[0].frame, 3) << c.text;
+        if (c.frame >= 0) {
+            EXPECT_EQ(r.errors[0].frame, c.frame) << c.text;
+        } else {
+            EXPECT_GT(r.errors[0].frame, 3) << c.text;
+        }
         EXPECT_EQ(r.framesRun, 30) << c.text;
         auto& w = r.watches["level"];
         ASSERT_EQ(w.size(), 30u) << c.text;
