@@ -932,7 +932,10 @@ TEST_F(Level3dSample, AssetsFlattenAndFlip) {
     // Without vertex colours the wind channel is the position.
     const auto& buf = *a->buf;
     for (int k = 0; k < 3; k++) EXPECT_EQ(buf[size_t(8 + k)], buf[size_t(k)]);
-    EXPECT_TRUE(l->loadAssets(rt::String("cliff"), std::nullopt, true).empty()) << "no low-detail series";
+    // The low-detail series the Glitch's deep cliffs read: one model, "cliff01lod".
+    auto lod = l->loadAssets(rt::String("cliff"), std::nullopt, true);
+    ASSERT_EQ(lod.size(), 1u);
+    EXPECT_EQ(lod[0]->name.utf8(), "cliff01lod");
     // A model with a "hidden" material and vertex colours (0.6, 0.4, 0.3).
     auto bush = l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/bush01.FBX")));
     EXPECT_EQ(bush->parts.size(), 2u);
