@@ -1,37 +1,32 @@
 // qornval-script FILE: runs a script with a few globals and prints its value as text on the last
-// line. Only the runtime's built-in records are registered (no class of the game is reached by
-// name), which keeps its start-up short. On a parse or run-time error it prints the error's text and line and exits with status 1;
+// line. On a parse or run-time error it prints the error's text and line and exits with status 1;
 // a file that cannot be read gives one line with the reason, status 1; --help prints the usage.
 //   trace(v)   prints v's text on a line of its own
 //   Math       floor, ceil, round, abs, sqrt, min, max, random, PI
-// qornval-script --level FILE [SECONDS]: runs FILE as a level script (rewritten, with the script
-// API; no game, so no level objects) on a simulated clock of 60 frames a second: its top level,
-// "init", then "main" when it defines one, for SECONDS (10) of frames or until nothing waits.
-// trace(v) lines carry the clock's time; a failure prints "FILE:line: text", status 1.
-#include <sys/stat.h>
+// A plain script needs the runtime and the interpreter only: this program links nothing else and
+// registers only the runtime's built-in records, so it starts in a few milliseconds.
+// qornval-script --level FILE [SECONDS] hands over to qornval-script-level beside it (level.cpp),
+// which has the game.
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "game/WaitEvent.h"
+#include "ReadText.h"
 #include "hscript/Interp.h"
 #include "hscript/Parser.h"
-#include "app/StartupOrder.h"
-#include "hxd/Timer.h"
-#include "logic/Script.h"
-#include "rt/Trace.h"
 #include "rt/Class.h"
-#include "rt/Members.h"
 #include "rt/Error.h"
+#include "rt/Members.h"
 #include "rt/Stack.h"
 #include "rt/Startup.h"
-#include "rt/StaticInit.h"
+
 
 static void bindGlobals(hscript::Interp& interp) {
     interp.variables[rt::String("trace")] = rt::Value(rt::varargs([](std::span<const rt::Value> args) {
@@ -54,64 +49,9 @@ static void bindGlobals(hscript::Interp& interp) {
     interp.variables[rt::String("Math")] = rt::Value(math);
 }
 
-// Reads the file's text; false after printing why it cannot be read.
-static bool readText(const std::string& path, std::string& text);
-
-static int runLevel(const std::string& path, double seconds) {
-    std::string text;
-    if (!readText(path, text)) return 1;
-    int frame = 0;
-    rt::setTraceHandler([&](const rt::String& t, const rt::TracePos&) {
-        std::printf("[%.3f] %s\n", frame / 60.0, t.utf8().c_str());
-    });
-    auto s = rt::create<logic::Script>(rt::String("level"), rt::String(path));
-    int status = 0;
-    try {
-        s->load(rt::String(text));
-        bool ended = !s->hasMethod(rt::String("main"));
-        if (!ended) s->call(rt::String("main"), {}, [&] {
-            ended = true;
-            std::printf("[%.3f] main ended\n", frame / 60.0);
-        });
-        for (; frame < int(seconds * 60) && (!ended || s->waitQueue().hasEvents()); frame++) {
-            hxd::Timer::deltaT = 1.0 / 60;
-            hxd::Timer::tmod = 1;
-            s->waitQueue().update(1);
-        }
-        if (!ended) std::printf("[%.3f] main still waiting\n", frame / 60.0);
-    } catch (rt::Error& e) {
-        std::printf("%s\n", e.message().utf8().c_str());
-        status = 1;
-    }
-    rt::setTraceHandler(nullptr);
-    s->dispose();
-    return status;
-}
-
-static bool readText(const std::string& path, std::string& text) {
-    std::stringstream ss;
-    {
-        std::ifstream in;
-        struct stat st;
-        int err = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-        std::string why = err ? std::strerror(err) : S_ISREG(st.st_mode) ? "" : "not a regular file";  // a pipe would block
-        if (why.empty()) {
-            in.open(path, std::ios::binary);
-            if (!in) why = std::strerror(errno ? errno : EIO);
-        }
-        if (why.empty() && !(ss << in.rdbuf()) && in.bad()) why = std::strerror(EIO);  // an empty file reads as nothing
-        if (!why.empty()) {
-            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval-script", path, why).c_str());
-            return false;
-        }
-    }
-    text = ss.str();
-    return true;
-}
-
 static int run(const std::string& path) {
     std::string text;
-    if (!readText(path, text)) return 1;
+    if (!scripttool::readText(path, text)) return 1;
     hscript::Parser parser;
     hscript::ExprRef tree;
     try {
@@ -132,6 +72,22 @@ static int run(const std::string& path) {
     }
     interp->dispose();
     return status;
+}
+
+// Runs qornval-script-level, from the folder of this program, with the arguments after --level.
+static int execLevel(int argc, char** argv) {
+    std::string self(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    std::string dir = n > 0 ? self.substr(0, size_t(n)) : std::string(argv[0]);
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+    std::string program = dir + "/qornval-script-level";
+    std::vector<char*> args = {program.data()};
+    for (int i = 2; i < argc; i++) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv(program.c_str(), args.data());
+    std::fprintf(stderr, "qornval-script: can't run %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
 }
 
 int main(int argc, char** argv) {
@@ -161,18 +117,12 @@ int main(int argc, char** argv) {
                    stdout);
         return 0;
     }
+    if (level) return execLevel(argc, argv);
     return rt::guardMain("qornval-script", [&] {
         return rt::runWithStack(rt::kGameStackSize, [&] {
-            // A plain script reaches no class by name: registering the game and running its
-            // static initialisers would be most of its start-up.
-            if (!level) {
-                for (const char* b : {"Float", "Int", "Bool", "Dynamic", "Array"}) rt::Registry::builtin(b);
-                rt::kindClass(rt::Type::Array);  // the value kinds' member records
-                return run(path);
-            }
-            rt::Registry::registerAll();
-            rt::StaticInit::runAll(app::startupOrder());
-            return runLevel(path, seconds);
+            for (const char* b : {"Float", "Int", "Bool", "Dynamic", "Array"}) rt::Registry::builtin(b);
+            rt::kindClass(rt::Type::Array);  // the value kinds' member records
+            return run(path);
         });
     });
 }
