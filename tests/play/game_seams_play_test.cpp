@@ -107,7 +107,8 @@ TEST(PlayTestGameSeams, LevelChangeEndsTheScriptsMonsterStrength) {
     auto& mobs = r.watches["mobs"];
     ASSERT_EQ(mobs.size(), 12u) << r.text();
     EXPECT_EQ(mobs[4], "MagiMachines ZRat=3/3 ZSlime=5/5") << r.text();
-    EXPECT_EQ(mobs[5], "Foreland ZSlime=5/5 ZSlime=5/5") << r.text();
+    EXPECT_EQ(mobs[5], "Foreland ZSlime=5/5") << r.text();
+    EXPECT_EQ(mobs[11], mobs[5]) << r.text();
     EXPECT_EQ(r.watches["power"][5], "1");
     if (runner) runner->dispose();
     runner = nullptr;
