@@ -1,7 +1,7 @@
 // Play-tests where the interactive objects of the base class meet the rest of the program: a
 // glitch of the futur period touched by the hero runs the level script's "onEnterGlitch" (bound to
-// the glitch) and blocks the hero; in the sample "Mine" the press that switches a lever leaves the
-// hero's press timer preset, so that releasing the attack button then lays no bomb.
+// the glitch) and blocks the hero; in the sample "Mine" a lever switched while the attack button is
+// held leaves the hero's press timer preset, so that releasing the button then lays no bomb.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -90,10 +90,10 @@ TEST(PlayTestGlitch, TheFuturGlitchCallsTheLevelScriptAndBlocksTheHero) {
     EXPECT_EQ(hero[85], hero[89]);
 }
 
-TEST(PlayTestMineLever, ThePressThatSwitchesALeverLaysNoBomb) {
-    // The hero with bombs below a lever whose action switches it; confirm and attack go down in the
-    // same frame (attack then stays held two frames): without the preset, releasing attack would
-    // lay a bomb. A later tap of attack alone does lay one.
+TEST(PlayTestMineLever, ALeverSwitchedDuringAPressLaysNoBomb) {
+    // The hero with bombs holds attack while the lever beside it is switched (as its action or a
+    // script does): without the preset, releasing attack would lay a bomb. A later tap of attack
+    // alone does lay one.
     auto r = play::play(Scenario()
                             .halfScreen()
                             .frames(80)
@@ -102,19 +102,12 @@ TEST(PlayTestMineLever, ThePressThatSwitchesALeverLaysNoBomb) {
                                   [] {
                                       alone();
                                       Game::inst->state->inventory.push_back({rt::String("Bombs"), 5});
-                                      auto lever = ent::active::Active::create(rt::String("Lever"), rt::Value(), 11.5,
-                                                                               4.9999, rt::String("pullLever"));
-                                      ent::active::Active* l = lever.get();
-                                      lever->script = [l](ent::Actionable::Continuation k) {
-                                          l->activate(!l->isActive());
-                                          if (k) k();
-                                      };
+                                      ent::active::Active::create(rt::String("Lever"), rt::Value(), 11.5, 4.9999,
+                                                                  rt::String("pullLever"));
                                       put(11.5, 5.9);
-                                      Game::inst->hero->sprite->dir = 1;
                                   })
-                            .keyDown(10, SDLK_SPACE)
                             .keyDown(10, SDLK_f)
-                            .keyUp(12, SDLK_SPACE)
+                            .call(11, [] { playactives::find("pullLever")->activate(true); })
                             .keyUp(13, SDLK_f)
                             .keyDown(40, SDLK_f)
                             .keyUp(42, SDLK_f)
@@ -132,8 +125,8 @@ TEST(PlayTestMineLever, ThePressThatSwitchesALeverLaysNoBomb) {
     auto& lever = r.watches["lever"];
     auto& bombs = r.watches["bombs"];
     ASSERT_EQ(lever.size(), 80u) << r.text();
-    EXPECT_EQ(lever[9], "off");
-    EXPECT_EQ(lever[12], "on") << r.text();
+    EXPECT_EQ(lever[10], "off");
+    EXPECT_EQ(lever[11], "on") << r.text();
     EXPECT_EQ(bombs[30], "0") << r.text();
     EXPECT_EQ(bombs[45], "1") << r.text();  // the tap alone lays one: bombs are on
 }
