@@ -240,8 +240,8 @@ TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
     key(s, 14, SDLK_LEFT);  // the settings page
     for (int f : {40, 44, 48}) key(s, f, SDLK_DOWN);  // the exit line
     key(s, 52, SDLK_RETURN);  // "Leave the game?"
-    for (int f = 60; f < 130; f += 6) key(s, f, SDLK_RETURN);  // through the question's speech box
-    for (int f = 53; f < 140; f++)
+    for (int f : {60, 66}) key(s, f, SDLK_RETURN);  // through the question's speech box
+    for (int f = 53; f < 100; f++)
         s.call(f, [] {
             // The yes/no list answers no, by the list's own taking of its choice.
             for (auto& w : Game::inst->ui->windows)
@@ -251,8 +251,8 @@ TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
                         l->forceValid = true;
                     }
         });
-    key(s, 140, SDLK_p);  // the pause closes
-    key(s, 160, SDLK_RETURN);
+    key(s, 100, SDLK_p);  // the pause closes
+    key(s, 120, SDLK_RETURN);
     s.watch("windows", [] {
         std::string t = Game::inst->ui->isPaused() ? "paused" : "playing";
         for (auto& w : Game::inst->ui->windows) {
@@ -266,13 +266,13 @@ TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
     ASSERT_EQ(w.size(), 200u) << r.text();
     // The question was asked and answered, and the settings list came back under the pause menu.
     bool asked = false, answered = false, back = false;
-    for (int f = 52; f < 140; f++) {
+    for (int f = 52; f < 100; f++) {
         asked = asked || w[size_t(f)].find("dialog") != std::string::npos;
         answered = answered || w[size_t(f)].find("list2") != std::string::npos;
         back = back || (answered && w[size_t(f)].find("list4") != std::string::npos);
     }
     EXPECT_TRUE(asked && answered && back) << r.text();
-    for (int f = 145; f < 200; f++) {
+    for (int f = 105; f < 200; f++) {
         EXPECT_EQ(w[size_t(f)].substr(0, 7), "playing") << f << " " << r.text();
         EXPECT_EQ(w[size_t(f)].find("list"), std::string::npos) << f << " " << r.text();
     }
