@@ -95,7 +95,7 @@ TEST_F(NpcSpecials3d, PowerAndTeleportEffectsLoadTheirModelsAndEnd) {
 }
 
 TEST_F(NpcSpecials3d, GivePowerSendsThePowerLandsItAndFadesTheGlowBeforeItEnds) {
-    Game& g = startGame(stateAt("Castle", 2));
+    startGame(stateAt("Castle", 2));
     auto c = npc("Bob", 5, 5);
     auto* s3 = dynamic_cast<Sprite3d*>(c->sprite.get());
     ASSERT_TRUE(s3 && s3->obj);

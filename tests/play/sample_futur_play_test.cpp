@@ -8,6 +8,7 @@
 
 #include "game/Game.h"
 #include "game/State.h"
+#include "map/Level.h"
 #include "logic/Script.h"
 #include "play/harness.h"
 
