@@ -1,7 +1,6 @@
 // Keyboard state: for every key code (and the pointer buttons 0-4 and the wheel 5-6) the frame in
 // which it last went down (positive stamp) or up (negative stamp). A stamp is the engine's frame
 // count + 1: events arrive before the frame begins, so they belong to the frame about to run.
-// The stamp of the last press is kept apart, so that a press released in the same frame counts.
 #pragma once
 
 #include <vector>
@@ -28,7 +27,6 @@ public:
 
     static bool initDone;
     static std::vector<int32_t> keyPressed;
-    static std::vector<int32_t> pressStamps;  // per code: the stamp of its last press
     static bool ALLOW_KEY_REPEAT;
 
     static void initialize();
@@ -42,7 +40,6 @@ private:
     static int32_t get(int32_t code);
     static void set(int32_t code, int32_t stamp);
     static int32_t frame();
-    static bool pressedThisFrame(int32_t code);
 };
 
 }  // namespace hxd

@@ -62,25 +62,4 @@ TEST(PlayTestItemPopup, AScriptsGetItemShowsTheTitleLine) {
     EXPECT_NE(shown.find(" | ") + 3, shown.size()) << shown;  // the description is there too
 }
 
-// An announcement is closed by the confirm key. A tap whose press and release both fall between
-// two frames counts for the frame that takes them, so the box closes there.
-TEST(PlayTestItemPopup, AQuickTapBetweenTwoFramesClosesAnAnnouncement) {
-    auto open = [] {
-        if (!Game::inst || !Game::inst->ui) return std::string("none");
-        for (auto& w : Game::inst->ui->windows)
-            if (dynamic_cast<ui::Announce*>(w.get())) return std::string("open");
-        return std::string("closed");
-    };
-    auto r = play::play(Scenario()
-                            .frames(20)
-                            .call(5, [] { rt::create<ui::Announce>(rt::String("Hello"), nullptr); })
-                            .keyDown(10, SDLK_SPACE)
-                            .keyUp(10, SDLK_SPACE)
-                            .watch("announce", open));
-    auto& w = r.watches["announce"];
-    ASSERT_EQ(w.size(), 20u);
-    EXPECT_EQ(w[9], "open") << r.text();
-    EXPECT_EQ(w[10], "closed") << r.text();
-}
-
 }  // namespace item_popup_play_test
