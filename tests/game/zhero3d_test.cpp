@@ -55,6 +55,9 @@ TEST_F(ZHero3d, SwingAndSheatheSnapWithoutBlending) {
     h.set_state(HeroState{HeroState::Attack});
     EXPECT_EQ(h.sprite->get_currentAnim(), rt::String("attack"));
     EXPECT_FALSE(blending(*s3)) << "the swing";
+    // The swing's trail ends with its own animation, which this test does not play: it goes here.
+    for (auto& f : std::vector<rt::Ref<ent::Entity>>(h.fxs)) f->remove();
+    h.fxs.clear();
     // Back to standing with the sword drawn, then the sheathe, played out to its end.
     h.set_state(HeroState{});
     h.play(rt::String("stand"));
