@@ -58,12 +58,6 @@ enum : int32_t {
     RIGHT = 39, DOWN = 40, DIGIT_1 = 49,
 };
 
-bool held(std::initializer_list<int32_t> codes) {
-    for (int32_t c : codes)
-        if (hxd::Key::isDown(c)) return true;
-    return false;
-}
-
 bool padButton(int32_t i) { return Keys::pad && Keys::pad->isDown(i); }
 double padValue(int32_t i) { return Keys::pad ? Keys::pad->value(i) : 0.0; }
 bool entry(const std::vector<bool>& v, int32_t i) { return i >= 0 && size_t(i) < v.size() && v[size_t(i)]; }
@@ -107,7 +101,11 @@ void Keys::construct() {
     reset();
 }
 
+bool Keys::keyHeld(int32_t code) const { return hxd::Key::isDown(code) || hxd::Key::pressedSince(code, seenPresses); }
+bool Keys::keyPressed(int32_t code) const { return hxd::Key::pressedSince(code, seenPresses); }
+
 void Keys::reset() {
+    seenPresses = hxd::Key::pressCount();  // what was pressed before counts no more
     inventory = next = prev = false;
     shortCut.reset();
     padPressed.clear();
@@ -129,11 +127,11 @@ void Keys::update(double) {
     readActions(dev);
     updateState();
     rt::Ref<rt::Array> kc = keyConfig();
-    prev = entry(padPressed, padConfig.L) || (kc && hxd::Key::isPressed(configCode(kc, 8)));
-    next = entry(padPressed, padConfig.R) || (!dev && hxd::Key::isPressed(TAB)) ||
-           (kc && hxd::Key::isPressed(configCode(kc, 9)));
+    prev = entry(padPressed, padConfig.L) || (kc && keyPressed(configCode(kc, 8)));
+    next = entry(padPressed, padConfig.R) || (!dev && keyPressed(TAB)) || (kc && keyPressed(configCode(kc, 9)));
     if (game) dispatch(dev);
     if (dev && game) developerKeys();
+    seenPresses = hxd::Key::pressCount();
 }
 
 void Keys::readActions(bool dev) {
@@ -143,22 +141,26 @@ void Keys::readActions(bool dev) {
     Input* touch = game ? game->input.get() : nullptr;
     bool up, dn, left, right, attackV, confirmV, cancelV, menuV;
     if (rt::Ref<rt::Array> kc = keyConfig()) {
-        auto k = [&](int i) { return Key::isDown(configCode(kc, i)); };
+        auto k = [&](int i) { return keyHeld(configCode(kc, i)); };
         up = k(0), dn = k(1), left = k(2), right = k(3);
         confirmV = k(4), attackV = k(5), cancelV = k(6), menuV = k(7);
     } else {
+        auto held = [&](std::initializer_list<int32_t> codes) {
+            for (int32_t c : codes)
+                if (keyHeld(c)) return true;
+            return false;
+        };
         up = held({UP, 'Z', 'O', 'W'});
         dn = held({DOWN, 'S', 'L'});
         left = held({LEFT, 'Q', 'A', 'K'});
         right = held({RIGHT, 'D', 'M'});
-        bool shift = !dev && Key::isDown(SHIFT);
+        bool shift = !dev && keyHeld(SHIFT);
         attackV = held({'F', CTRL}) || shift;
         confirmV = held({'G', SPACE, ENTER});
         cancelV = held({ESCAPE, BACKSPACE});
-        menuV = Key::isDown('P') || (dev && Key::isPressed(TAB));
+        menuV = keyHeld('P') || (dev && keyPressed(TAB));
         if (!useKeyboard)
-            useKeyboard = up || dn || left || right || attackV || confirmV || cancelV || Key::isDown('P') ||
-                          Key::isDown(SHIFT);
+            useKeyboard = up || dn || left || right || attackV || confirmV || cancelV || keyHeld('P') || keyHeld(SHIFT);
         if (touch) {
             attackV = attackV || touch->attack->isPressed;
             confirmV = confirmV || touch->action->isPressed;
@@ -171,7 +173,7 @@ void Keys::readActions(bool dev) {
     // Directions: keys and the pad's cross first, then the stick beyond its dead zone; the touch
     // point replaces both. Diagonals longer than 1 are cut to length 1.
     down.xAxis = down.yAxis = 0;
-    if (!(dev && Key::isDown(CTRL))) {
+    if (!(dev && keyHeld(CTRL))) {
         double y = 0, x = 0;
         if (up || padButton(c.up))
             y = -1;
@@ -289,7 +291,7 @@ void Keys::dispatch(bool dev) {
                 st->currentAlly = (st->currentAlly + 1) % teamSize;
         }
         for (int32_t i = 0; i < teamSize; i++)
-            if (hxd::Key::isPressed(DIGIT_1 + i)) st->currentAlly = i;
+            if (keyPressed(DIGIT_1 + i)) st->currentAlly = i;
     }
     if (ui) {
         bool ending = st && st->heroFlags && ((*st->heroFlags >> int(EntityFlag::FEnd)) & 1);
@@ -299,7 +301,7 @@ void Keys::dispatch(bool dev) {
         bool cardGame = comp && comp->cardGame;
         bool canPause = !ending && !cardGame && !game->get_inDDR();
         // Escape pauses unless a window other than a street fight is open (it takes the cancel).
-        bool escape = hxd::Key::isPressed(ESCAPE) && !dev;
+        bool escape = keyPressed(ESCAPE) && !dev;
         for (auto& w : ui->windows)
             if (!w || !w->getClass() || w->getClass()->name() != rt::String("logic.StreetFighter")) escape = false;
         if (canPause && (escape || pressed.menu || (paused && pressed.cancel))) {
@@ -316,21 +318,21 @@ void Keys::developerKeys() {
     // Marking the tactics fighters played (V) waits on the tactics battle; N hurts with the
     // top-down hero only, the other styles' heroes and battles not being built.
     double& speed = game->speed;
-    if (Key::isPressed(8)) restartFromDeveloperSave();
-    if (Key::isPressed(112) || Key::isPressed('I')) {
+    if (keyPressed(8)) restartFromDeveloperSave();
+    if (keyPressed(112) || keyPressed('I')) {
         toggleProp("showInfos");
         if (game->ui && game->ui->gameInfo)
             game->ui->gameInfo->set_visible(GameProps::Props->get(rt::String("showInfos")).isTrue());
     }
-    if (Key::isPressed(113) && game->ui && game->ui->s2d) game->ui->s2d->set_visible(!game->ui->s2d->visible);
-    if (Key::isPressed('R')) speed = speed == 1 ? 0.03 : 1;
-    if (Key::isPressed('T')) speed = speed == 1 ? 2 : speed == 2 ? 3 : 1;
-    if (Key::isPressed('Y')) speed = speed == 1 ? 0.6 : speed == 0.6 ? 0.3 : 1;
+    if (keyPressed(113) && game->ui && game->ui->s2d) game->ui->s2d->set_visible(!game->ui->s2d->visible);
+    if (keyPressed('R')) speed = speed == 1 ? 0.03 : 1;
+    if (keyPressed('T')) speed = speed == 1 ? 2 : speed == 2 ? 3 : 1;
+    if (keyPressed('Y')) speed = speed == 1 ? 0.6 : speed == 0.6 ? 0.3 : 1;
     if (Key::isPressed(SHIFT) && !Key::isDown(CTRL))
         speed = 8;
     else if (Key::isReleased(SHIFT))
         speed = 1;
-    if ((entry(padPressed, hxd::Pad::DEFAULT_CONFIG.Y) && !game->get_inDDR()) || Key::isPressed('B')) {
+    if ((entry(padPressed, hxd::Pad::DEFAULT_CONFIG.Y) && !game->get_inDDR()) || keyPressed('B')) {
         rt::Value collide = GameProps::Props->get(rt::String("showCollide"));
         rt::Value hit = GameProps::Props->get(rt::String("showHit"));
         bool toShapes = !collide.isTrue() && !hit.isTrue();
@@ -339,16 +341,16 @@ void Keys::developerKeys() {
         GameProps::Props->set(rt::String("showHit"), toHits);
         if (game->level) game->level->set_debugCollide(toShapes);
     }
-    if (Key::isPressed('C')) toggleProp("collide");
-    if (Key::isPressed('E')) toggleProp("fullEnergy");
-    if (Key::isPressed('N') && !game->get_inDDR()) hurtMonstersOnScreen();
+    if (keyPressed('C')) toggleProp("collide");
+    if (keyPressed('E')) toggleProp("fullEnergy");
+    if (keyPressed('N') && !game->get_inDDR()) hurtMonstersOnScreen();
     // Escape skips the scene; from the loop's next turn, not from inside the frame update.
-    if (Key::isPressed(ESCAPE) && !game->get_inTactics())
+    if (keyPressed(ESCAPE) && !game->get_inTactics())
         rt::MainLoop::runInMainThread([] {
             if (Game::inst && Game::inst->logic) Game::inst->logic->skip();
         });
-    if ((Key::isPressed(33) || Key::isPressed(34)) && game->level && game->level->id() == rt::String("SylvesForest"))
-        changePeriod(Key::isPressed(33));
+    if ((keyPressed(33) || keyPressed(34)) && game->level && game->level->id() == rt::String("SylvesForest"))
+        changePeriod(keyPressed(33));
     if ((Key::isDown(CTRL) && Key::isPressed('S')) || (Key::isPressed(CTRL) && Key::isDown('S'))) game->save();
 }
 

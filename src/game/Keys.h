@@ -1,7 +1,9 @@
 // The virtual pad every screen reads: the keyboard, the game pad and the touch pad merged into one
 // record of held actions (`down`) and one of actions that began this frame (`pressed`). `update`
 // runs once per frame: it reads the actions, derives their edges, then switches allies, toggles
-// the pause and, in developer mode, runs the debugging keys.
+// the pause and, in developer mode, runs the debugging keys. A key pressed since the previous
+// `update` counts as held and pressed in this one even when it was let go already (a quick tap
+// between two frames of a slow machine).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,7 @@ public:
     bool useKeyboard = false;        // a key of the built-in table has been held
     Actions down, pressed;
     int32_t updates = 0;  // frames dispatched (the start-up watchdog's loop is checked by it)
+    uint64_t seenPresses = 0;  // the keyboard's press count at the end of the last update or reset
 
     // The pad read: a dummy until one connects, then the most recently connected one.
     static rt::Ref<hxd::Pad> pad;
@@ -60,6 +63,10 @@ public:
     void setQuality(int32_t level);
 
 private:
+    // The key is down, or went down since the last update (a tap already let go).
+    bool keyHeld(int32_t code) const;
+    // The key went down since the last update.
+    bool keyPressed(int32_t code) const;
     void readActions(bool dev);
     void dispatch(bool dev);
     void developerKeys();

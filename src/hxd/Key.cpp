@@ -8,6 +8,8 @@ namespace hxd {
 
 bool Key::initDone;
 std::vector<int32_t> Key::keyPressed;
+uint64_t Key::presses;
+std::vector<uint64_t> Key::lastPress;
 bool Key::ALLOW_KEY_REPEAT;
 
 namespace {
@@ -20,6 +22,7 @@ rt::Callback<void(rt::Ref<Event>)>& listener() {
 QV_STATIC_INIT("hxd.Key") {
     Key::initDone = false;
     Key::keyPressed.clear();
+    Key::lastPress.clear();
     Key::ALLOW_KEY_REPEAT = false;
 }
 
@@ -27,6 +30,7 @@ void Key::initialize() {
     if (initDone) dispose();
     initDone = true;
     keyPressed.clear();
+    lastPress.clear();
     listener() = rt::Callback<void(rt::Ref<Event>)>([](rt::Ref<Event> e) { Key::onEvent(std::move(e)); });
     if (Stage* s = Stage::getInstance()) s->addEventTarget(listener());
 }
@@ -37,6 +41,7 @@ void Key::dispose() {
     listener() = nullptr;
     initDone = false;
     keyPressed.clear();
+    lastPress.clear();
 }
 
 int32_t Key::get(int32_t code) {
@@ -47,6 +52,16 @@ void Key::set(int32_t code, int32_t stamp) {
     if (code < 0) return;  // negative codes have no entry
     if (size_t(code) >= keyPressed.size()) keyPressed.resize(size_t(code) + 1, 0);
     keyPressed[size_t(code)] = stamp;
+    if (stamp > 0) {
+        if (size_t(code) >= lastPress.size()) lastPress.resize(size_t(code) + 1, 0);
+        lastPress[size_t(code)] = ++presses;
+    }
+}
+
+uint64_t Key::pressCount() { return presses; }
+
+bool Key::pressedSince(int32_t code, uint64_t seen) {
+    return code >= 0 && size_t(code) < lastPress.size() && lastPress[size_t(code)] > seen;
 }
 
 int32_t Key::frame() { return EngineApi::CURRENT ? EngineApi::CURRENT->getFrameCount() : 0; }

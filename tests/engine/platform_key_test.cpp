@@ -32,15 +32,33 @@ TEST_F(Keys, NothingIsDownBeforeAnyEvent) {
     }
 }
 
-TEST_F(Keys, PressAndReleaseWithinOnePumpReadsAsReleasedOnly) {
+// The state is the keyboard's as the events left it: a key let go is up, even when it went down in
+// the same pump. The press is still numbered, so a reader that kept the count finds the tap.
+TEST_F(Keys, PressAndReleaseWithinOnePumpReadsAsReleasedAndIsCounted) {
+    uint64_t seen = Key::pressCount();
     push(keyEvent(SDL_KEYDOWN, SDLK_a));
     push(keyEvent(SDL_KEYUP, SDLK_a));
     pump();
     EXPECT_FALSE(Key::isDown(65));
     EXPECT_FALSE(Key::isPressed(65));
     EXPECT_TRUE(Key::isReleased(65));
+    EXPECT_TRUE(Key::pressedSince(65, seen));
+    EXPECT_FALSE(Key::pressedSince(66, seen));
+    EXPECT_EQ(Key::pressCount(), seen + 1);
+    seen = Key::pressCount();
+    EXPECT_FALSE(Key::pressedSince(65, seen));
     nextFrame();
     EXPECT_FALSE(Key::isReleased(65));
+    // A repeat of a held key is no new press; a press after a release is.
+    push(keyEvent(SDL_KEYDOWN, SDLK_a));
+    push(keyEvent(SDL_KEYDOWN, SDLK_a, 1));
+    pump();
+    EXPECT_EQ(Key::pressCount(), seen + 1);
+    // The count goes on across a new start of the keyboard state, so a kept count stays valid.
+    Key::dispose();
+    Key::initialize();
+    EXPECT_EQ(Key::pressCount(), seen + 1);
+    EXPECT_FALSE(Key::pressedSince(65, 0));
 }
 
 TEST_F(Keys, HoldingIsPressedForOneFrameAndRepeatsDoNotRenewIt) {

@@ -226,6 +226,62 @@ TEST_F(KeysTest, PressEdgesUsePadAndActionDone) {
     EXPECT_TRUE(keys->pressedFlags.empty());
 }
 
+// A key pressed and let go between two updates (a quick tap on a slow frame) counts once: held and
+// pressed in the next update, gone in the one after. So do a tapped Escape (the pause) and Tab
+// (the next ally); a tap already read by an update, or before a reset, does not count again.
+TEST_F(KeysTest, QuickTapBetweenTwoUpdatesCountsOnce) {
+    struct Case {
+        const char* what;
+        int code;
+        bool Keys::Actions::*action;
+    };
+    for (Case k : {Case{"Space confirms", ' ', &Keys::Actions::confirm}, Case{"F attacks", 'F', &Keys::Actions::attack},
+                   Case{"Backspace cancels", BACKSPACE, &Keys::Actions::cancel}}) {
+        SCOPED_TRACE(k.what);
+        keys->update(1);
+        key(k.code, true);
+        key(k.code, false);
+        keys->update(1);
+        EXPECT_TRUE(keys->down.*k.action);
+        EXPECT_TRUE(keys->pressed.*k.action);
+        keys->update(1);
+        EXPECT_FALSE(keys->down.*k.action);
+        EXPECT_FALSE(keys->pressed.*k.action);
+    }
+    // A direction tapped moves one step's worth: pressed once.
+    key(UP, true);
+    key(UP, false);
+    keys->update(1);
+    EXPECT_EQ(keys->pressed.yAxis, -1);
+    keys->update(1);
+    EXPECT_EQ(keys->down.yAxis, 0);
+
+    int toggles = g->ui->pauseToggles;
+    key(ESCAPE, true);
+    key(ESCAPE, false);
+    keys->update(1);
+    EXPECT_EQ(g->ui->pauseToggles, toggles + 1);
+    keys->update(1);
+    EXPECT_EQ(g->ui->pauseToggles, toggles + 1);
+    setPaused(*g->ui, false);
+
+    g->state->team = {TeamMember{rt::String("Deza")}, TeamMember{rt::String("Pike")}};
+    g->state->currentAlly = 0;
+    key(TAB, true);
+    key(TAB, false);
+    keys->update(1);
+    EXPECT_EQ(g->state->currentAlly, 1);
+    keys->update(1);
+    EXPECT_EQ(g->state->currentAlly, 1);
+
+    // Taps before a reset are forgotten.
+    key('G', true);
+    key('G', false);
+    keys->reset();
+    keys->update(1);
+    EXPECT_FALSE(keys->down.confirm);
+}
+
 TEST_F(KeysTest, RemappedKeysAndTab) {
     // Remapped: index 0 up ... 7 menu; the built-in keys and the touch buttons no longer count;
     // an index past the end reads key code 0 (next, 9, is missing here).

@@ -167,6 +167,33 @@ TEST(PlayTestHud, ConfirmThroughTheSpeechBoxPages) {
     EXPECT_EQ(std::stoi(r.watches["gold"][59]) - std::stoi(r.watches["gold"][4]), 100);
 }
 
+// A quick tap whose press and release both come between two frames (a slow machine's long frame)
+// counts for the frame that takes them: it closes the speech box there, and once only, as the
+// box the first one opens on closing stays open.
+TEST(PlayTestHud, QuickTapBetweenTwoFramesClosesTheSpeechBox) {
+    auto r = play::play(Scenario()
+                            .frames(50)
+                            .call(3,
+                                  [] {
+                                      rt::create<ui::Dialog>(rt::String("Hello"), [] {
+                                          rt::create<ui::Dialog>(rt::String("And goodbye"), nullptr);
+                                      });
+                                  })
+                            .keyDown(30, SDLK_SPACE)
+                            .keyUp(30, SDLK_SPACE)
+                            .watch("box", [] {
+                                std::string t;
+                                for (auto& w : Game::inst->ui->windows)
+                                    if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) t += "[" + d->text.utf8() + "]";
+                                return t;
+                            }));
+    auto& box = r.watches["box"];
+    ASSERT_EQ(box.size(), 50u) << r.text();
+    EXPECT_EQ(box[29], "[Hello]") << r.text();
+    EXPECT_EQ(box[30], "[And goodbye]") << r.text();
+    EXPECT_EQ(box[49], "[And goodbye]") << r.text();
+}
+
 // Holding the attack fills the power gauge's first segment in a second, and from half a second the
 // hero glows: colours its frame never had.
 TEST(PlayTestHud, PowerGaugeChargesAndTheHeroGlows) {
