@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "WorkingPacks.h"
 #include "app/StartupOrder.h"
 #include "ent/FighterBase.h"
 #include "game/Data.h"
@@ -39,12 +40,8 @@
 #include "h3d/mat/Texture.h"
 #include "hxd/App.h"
 #include "hxd/CommandLine.h"
-#include "hxd/File.h"
-#include "hxd/Res.h"
 #include "hxd/System.h"
 #include "hxd/Timer.h"
-#include "hxd/fmt/pak/FileSystem.h"
-#include "hxd/res/Loader.h"
 #include "logic/DDR.h"
 #include "logic/LaboModeIA.h"
 #include "logic/Logic.h"
@@ -107,18 +104,6 @@ FrameContext context() {
     FrameContext c;
     c.currentTime = period;
     return c;
-}
-
-void mount() {
-    if (!hxd::File::exists(rt::String("res.pak"))) rt::throwError(rt::Value(rt::String("no res.pak in the working directory")));
-    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    fs->loadPak(rt::String("res.pak"));
-    for (int i = 1; hxd::File::exists(rt::String("res" + std::to_string(i) + ".pak")); i++)
-        fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
-    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
-    auto bytes = fs->get(rt::String("data.cdb"))->getBytes();
-    Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size()),
-                   rt::String("data.cdb"));
 }
 
 int list() {
@@ -334,7 +319,7 @@ int main(int argc, char** argv) {
         try {
             status = rt::startProgram(argc, argv, ::app::startupOrder(), [&] {
                 try {
-                    mount();
+                    tools::mountWorkingPacks();
                 } catch (const rt::Error& e) {
                     std::fprintf(stderr, "qornval-frames: %s\n", e.message().utf8().c_str());
                     hxd::System::exit(1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "WorkingPacks.h"
 #include "app/StartupOrder.h"
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
@@ -18,10 +19,6 @@
 #include "game/Game.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/GlDriver.h"
-#include "hxd/File.h"
-#include "hxd/Res.h"
-#include "hxd/fmt/pak/FileSystem.h"
-#include "hxd/res/Loader.h"
 #include "map/CollideKind.h"
 #include "map/ZLevel2d.h"
 #include "rt/Class.h"
@@ -43,19 +40,6 @@ int usage() {
 }
 
 [[noreturn]] void fail(const std::string& text) { rt::throwError(rt::Value(rt::String(text))); }
-
-// The packs of the working directory, as the game mounts them, and the database.
-void mount() {
-    if (!hxd::File::exists(rt::String("res.pak"))) fail("no res.pak in the working directory");
-    auto fs = rt::create<hxd::fmt::pak::FileSystem>();
-    fs->loadPak(rt::String("res.pak"));
-    for (int i = 1; hxd::File::exists(rt::String("res" + std::to_string(i) + ".pak")); i++)
-        fs->loadPak(rt::String("res" + std::to_string(i) + ".pak"));
-    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
-    auto bytes = fs->get(rt::String("data.cdb"))->getBytes();
-    Data::loadUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size()),
-                   rt::String("data.cdb"));
-}
 
 // The level's row and its variant in the period asked (the first it has by default).
 std::pair<rt::Value, rt::Value> find(const std::string& name, const std::optional<std::string>& periodText) {
@@ -85,7 +69,7 @@ int print(const std::string& name, const std::optional<std::string>& periodText)
     auto engine = rt::create<h3d::Engine>(rt::Ref<h3d::impl::Driver>(rt::create<h3d::impl::GlDriver>()), 64, 64);
     engine->init();
     engine->begin();
-    mount();
+    tools::mountWorkingPacks();
     auto [entry, variant] = find(name, periodText);
     int32_t kind = cdb::member(entry, "kind").toInt();
     int32_t dataTime = cdb::member(variant, "time").toInt();

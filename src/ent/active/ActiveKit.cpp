@@ -2,7 +2,9 @@
 
 #include "ent/Entity.h"
 #include "game/Sfx.h"
+#include "h3d/mat/Texture.h"
 #include "hxd/Res.h"
+#include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "rt/String.h"
@@ -11,6 +13,14 @@ namespace ent::active::kit {
 
 void sound(Entity& on, const char* path) {
     Sfx::playIfPresent(rt::String(path), &on);
+}
+
+rt::Ref<h3d::mat::Texture> texture(const char* path) {
+    auto loader = hxd::Res::get_loader();
+    rt::String p(path);
+    if (!loader || !loader->exists(p)) return nullptr;
+    auto img = loader->loadCache<hxd::res::Image>(p);
+    return rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get()));
 }
 
 }  // namespace ent::active::kit

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ent/active/ActiveKit.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
 #include "game/WaitEvent.h"
@@ -13,9 +14,6 @@
 #include "h3d/mat/Texture.h"
 #include "h3d/scene/Object.h"
 #include "h3d/shader/UVDelta.h"
-#include "hxd/Res.h"
-#include "hxd/res/Image.h"
-#include "hxd/res/Loader.h"
 #include "map/ZLevel3d.h"
 #include "rt/Reflect.h"
 
@@ -27,14 +25,6 @@ namespace {
 // c moved towards target by rate, not beyond it.
 double towards(double c, double target, double rate) {
     return c < target ? std::min(target, c + rate) : std::max(target, c - rate);
-}
-
-rt::Ref<h3d::mat::Texture> texture(const char* path) {
-    auto loader = hxd::Res::get_loader();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    auto img = loader->loadCache<hxd::res::Image>(p);
-    return rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get()));
 }
 
 }  // namespace
@@ -63,9 +53,9 @@ void MagiDalle::construct(const rt::String& kind, const rt::String& id_, const r
         }
         if (game && game->level && game->level->id() == rt::String("Glitch")) {
             if (auto m = s3->obj->getMaterialByName(rt::String("puzzle02")))
-                if (auto t = texture("futur/objects/magiDalle/glitch02.jpg")) m->set_texture(t);
+                if (auto t = kit::texture("futur/objects/magiDalle/glitch02.jpg")) m->set_texture(t);
             if (auto m = s3->obj->getMaterialByName(rt::String("puzzle01")))
-                if (auto t = texture("futur/objects/magiDalle/glitch01.jpg")) m->set_texture(t);
+                if (auto t = kit::texture("futur/objects/magiDalle/glitch01.jpg")) m->set_texture(t);
         }
     }
     initBounds(2, 2, 2, 2, true);

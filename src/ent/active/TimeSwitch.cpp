@@ -7,6 +7,7 @@
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/active/ActiveKit.h"
 #include "ent/active/PixelateShader.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
@@ -24,7 +25,6 @@
 #include "h3d/mat/Texture.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/shader/UVScroll.h"
-#include "hxd/res/Image.h"
 #include "h3d/Vector.h"
 #include "h3d/scene/Scene.h"
 #include "hxd/Res.h"
@@ -60,14 +60,6 @@ std::string lower(std::string s) {
 double area(const h2d::col::Bounds& b) {
     double w = b.xMax - b.xMin, h = b.yMax - b.yMin;
     return w > 0 && h > 0 ? w * h : 0;
-}
-
-rt::Ref<h3d::mat::Texture> texture(const char* path) {
-    auto loader = hxd::Res::get_loader();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    auto img = loader->loadCache<hxd::res::Image>(p);
-    return rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get()));
 }
 
 // In the third era the camera rises from behind the hero to look down on it as t grows (0 to 1).
@@ -120,7 +112,7 @@ void TimeSwitch::construct(const rt::String& kind, const rt::String& id_, const 
         // A way back to the past or the present scrolls its pad's picture.
         bool back = timeTarget && (*timeTarget == 0 || *timeTarget == 1);
         auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
-        if (auto tex = texture(back ? "futur/objects/timeSwitch/texture2.jpg" : "futur/objects/timeSwitch/texture.jpg"); tex && s3 && s3->obj) {
+        if (auto tex = kit::texture(back ? "futur/objects/timeSwitch/texture2.jpg" : "futur/objects/timeSwitch/texture.jpg"); tex && s3 && s3->obj) {
             if (back) tex->set_wrap(h3d::mat::Wrap::Repeat);
             s3->setTexture(tex);
         }
