@@ -279,6 +279,55 @@ TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
+// The settings page's exit line taken while the page slides away (the menu turned to the next
+// page a moment before): the page goes while "Leave the game?" is open. Answered no with the keys,
+// then the pause closed: no list of the gone page may be left as the only window, and a confirm
+// after it must reach no freed pause menu.
+TEST(PlayTestMenus, LeaveQuestionOfASlidingPageThenPauseClosed) {
+    Scenario s;
+    s.frames(150).call(5, [] { Game::inst->state->menu = 0; });
+    key(s, 10, SDLK_p);
+    key(s, 14, SDLK_LEFT);  // the settings page
+    for (int f : {40, 44, 48}) key(s, f, SDLK_DOWN);  // the exit line
+    key(s, 52, SDLK_RIGHT);   // the menu turns to the next page: the settings page slides away
+    key(s, 54, SDLK_RETURN);  // its list still takes the exit line: "Leave the game?"
+    key(s, 62, SDLK_RETURN);  // the question shown whole
+    key(s, 68, SDLK_RETURN);  // and read: the yes/no list
+    key(s, 92, SDLK_DOWN);    // "no"
+    key(s, 98, SDLK_RETURN);  // taken
+    key(s, 112, SDLK_p);      // the pause closes
+    for (int f : {118, 122, 126}) key(s, f, SDLK_DOWN);  // where a list left behind has its exit line
+    key(s, 130, SDLK_RETURN);
+    s.watch("windows", [] {
+        std::string t = Game::inst->ui->isPaused() ? "paused" : "playing";
+        for (auto& w : Game::inst->ui->windows) {
+            auto* l = dynamic_cast<ui::SelectMenu*>(w.get());
+            t += l ? " list" + std::to_string(l->choices.size()) : dynamic_cast<ui::Dialog*>(w.get()) ? " dialog" : " window";
+        }
+        return t;
+    });
+    s.watch("page", [] {
+        auto& hud = *Game::inst->ui;
+        auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
+        return m ? std::to_string(m->curWindow) : std::string("-");
+    });
+    auto r = playMenus(s);
+    auto& w = r.watches["windows"];
+    ASSERT_EQ(w.size(), 150u) << r.text();
+    // The question was asked on the sliding page and answered, and the menu had turned meanwhile.
+    EXPECT_EQ(r.watches["page"][50], "4") << r.text();
+    EXPECT_EQ(r.watches["page"][60], "0") << r.text();
+    bool asked = false, answered = false;
+    for (int f = 54; f < 98; f++) {
+        asked = asked || w[size_t(f)].find("dialog") != std::string::npos;
+        answered = answered || w[size_t(f)].find("list2") != std::string::npos;
+    }
+    EXPECT_TRUE(asked && answered) << r.text();
+    for (int f = 100; f < 112; f++) EXPECT_EQ(w[size_t(f)], "paused window window") << f << " " << r.text();
+    for (int f = 114; f < 150; f++) EXPECT_EQ(w[size_t(f)], "playing") << f << " " << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
 TEST(PlayTestMenus, LevelUpPanelRises) {
     SamplePng sheet("ui/HUDsheet.png");
     ASSERT_TRUE(sheet.px);
