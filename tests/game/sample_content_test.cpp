@@ -572,6 +572,50 @@ TEST_F(SampleContent, TouchPadConfigAndPictures) {
     EXPECT_EQ(pixel(192 + 32 - 10, 32), 0xFFFFFFFFu);
 }
 
+// The last step of a run, on its own: the generated folder holds what the sources name; a file taken
+// away from it is named with the line of the source that names it: a database row's picture at
+// its sheet's line, a frame catalogue entry's sheet at the catalogue's line.
+TEST_F(SampleContent, ResourceCheckNamesTheSourceOfAMissingFile) {
+    const std::string src = std::getenv("QV_SOURCE");
+    auto lineOf = [](const fs::path& file, const std::string& text) {
+        std::ifstream in(file);
+        int n = 1;
+        for (std::string l; std::getline(in, l); n++)
+            if (l.find(text) != std::string::npos) return n;
+        return 0;
+    };
+    std::string copy = tempFolder("check");
+    fs::copy(out, copy, fs::copy_options::recursive);
+    auto check = [&] { return test::runTool("qornval-samplegen", "--check " + src + "/samples " + copy); };
+    auto whole = check();
+    EXPECT_EQ(whole.status, 0) << whole.out;
+    struct Row {
+        const char* path;    // taken out of the generated folder
+        std::string source;  // the file that names it, from the source tree
+        const char* what;
+    };
+    const Row rows[] = {
+        {"past/monsters/rat.png", "samples/content/data/monsters.sheet", "the row names the file"},
+        {"present/monsters/sdragon.png", "src/game/FrameEntries.cpp", "the frame catalogue's sheet"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        fs::path file = fs::path(copy) / r.path;
+        ASSERT_TRUE(fs::exists(file));
+        std::string kept = bytesOf(file);
+        fs::remove(file);
+        int line = lineOf(fs::path(src) / r.source, std::string("\"") + r.path + "\"");
+        ASSERT_GT(line, 0);
+        auto result = check();
+        EXPECT_EQ(result.status, 1) << result.out;
+        std::string expected = fs::path(r.source).filename().string() + ":" + std::to_string(line) + ": " + r.what +
+                               " \"" + r.path + "\" is not in the pack";
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+        std::ofstream(file, std::ios::binary) << kept;
+    }
+    fs::remove_all(copy);
+}
+
 TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
     struct Row {
         const char* file;     // under samples/content

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ent/EntityKind.h"
+#include "game/FrameCatalogue.h"
 #include "game/Sprite3d.h"
 
 namespace samplegen {
@@ -137,6 +138,21 @@ void checkLevel(const Checker& c, const fs::path& file) {
     }
 }
 
+// The frame catalogue's entries: each one's sheet, reported at the first line of the catalogue's
+// source that names it (or by the entry when the source is not at hand).
+void checkCatalogue(const Checker& c, const fs::path& source) {
+    auto lines = linesOf(source);
+    for (const auto& e : FrameCatalogue::entries()) {
+        if (!e.sheet || c.pack.count(e.sheet)) continue;
+        std::string quoted = "\"" + std::string(e.sheet) + "\"";
+        for (size_t i = 0; i < lines.size(); i++)
+            if (lines[i].find(quoted) != std::string::npos) c.need(e.sheet, source, i, "the frame catalogue's sheet");
+        throw std::runtime_error(source.filename().string() + ": the frame catalogue's sheet " + quoted + " of " +
+                                 (e.name ? e.name : "every other kind") + " in style " + std::to_string(e.style) +
+                                 " is not in the pack");
+    }
+}
+
 }  // namespace
 }  // namespace resource_check
 
@@ -147,6 +163,7 @@ void checkResources(const std::filesystem::path& samplesDir, const std::filesyst
     fs::path content = samplesDir / "content";
     for (auto& f : sourcesOf(content / "data", ".sheet")) checkSheet(c, f);
     for (auto& f : sourcesOf(content / "levels", ".level")) checkLevel(c, f);
+    checkCatalogue(c, samplesDir.parent_path() / "src" / "game" / "FrameEntries.cpp");
 }
 
 }  // namespace samplegen

@@ -1,6 +1,9 @@
 // qornval-samplegen: draws the sample content of the resource pack from readable sources.
 //   qornval-samplegen SAMPLES_DIR OUT_DIR       write every file under OUT_DIR by pack path
 //   qornval-samplegen --frame-lists OUT_DIR      print where the sprite sheets drawn there hold frames
+//   qornval-samplegen --check SAMPLES_DIR OUT_DIR  check, writing nothing, that what the sources
+//                                                  name is in samples/res or OUT_DIR (the last step
+//                                                  of a run)
 // Sources are samples/content/*/; nothing is copied, and the same sources give the same bytes.
 // A malformed source fails with "file:line: message" and status 1.
 #include <cstdio>
@@ -26,10 +29,12 @@
 
 int main(int argc, char** argv) {
     return rt::guardMain("qornval-samplegen", [&] {
-        if (argc != 3) {
+        bool check = argc == 4 && std::string(argv[1]) == "--check";
+        if (argc != 3 && !check) {
             std::fprintf(stderr,
                          "usage: qornval-samplegen SAMPLES_DIR OUT_DIR\n"
-                         "       qornval-samplegen --frame-lists OUT_DIR\n");
+                         "       qornval-samplegen --frame-lists OUT_DIR\n"
+                         "       qornval-samplegen --check SAMPLES_DIR OUT_DIR\n");
             return 2;
         }
         // The database part runs the game's script parser, which needs the registered classes
@@ -37,6 +42,10 @@ int main(int argc, char** argv) {
         return rt::runWithStack(rt::kGameStackSize, [&] {
             rt::Registry::registerAll();
             rt::StaticInit::runAll(app::startupOrder());
+            if (check) {
+                samplegen::checkResources(argv[2], argv[3]);
+                return 0;
+            }
             if (std::string(argv[1]) == "--frame-lists") {
                 samplegen::printCatalogueSheets(argv[2], std::cout);
                 return 0;
