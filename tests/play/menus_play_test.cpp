@@ -75,6 +75,33 @@ play::Report playMenus(Scenario s) {
 // A key pressed on one frame and released on the next.
 Scenario& key(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 1, sym); }
 
+// The windows open, in order, after "paused" or "playing": " list<N>" for a choice list of N lines,
+// " dialog" for a speech box, " window" for any other.
+std::string openWindows() {
+    std::string t = Game::inst->ui->isPaused() ? "paused" : "playing";
+    for (auto& w : Game::inst->ui->windows) {
+        auto* l = dynamic_cast<ui::SelectMenu*>(w.get());
+        t += l ? " list" + std::to_string(l->choices.size()) : dynamic_cast<ui::Dialog*>(w.get()) ? " dialog" : " window";
+    }
+    return t;
+}
+
+// The pause menu's page, or "-" without a pause menu.
+std::string menuPage() {
+    auto& hud = *Game::inst->ui;
+    auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
+    return m ? std::to_string(m->curWindow) : std::string("-");
+}
+
+// The pause menu opened on frame 10 at its first page, the settings page on 14, its exit line
+// reached by frame 49.
+void toSettingsExitLine(Scenario& s) {
+    s.call(5, [] { Game::inst->state->menu = 0; });
+    key(s, 10, SDLK_p);
+    key(s, 14, SDLK_LEFT);
+    for (int f : {40, 44, 48}) key(s, f, SDLK_DOWN);
+}
+
 }  // namespace
 
 TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
@@ -105,11 +132,7 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
         auto& hud = *Game::inst->ui;
         return std::to_string(hud.s2d->width) + " " + std::to_string(hud.height);
     });
-    s.watch("page", [] {
-        auto& hud = *Game::inst->ui;
-        auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
-        return m ? std::to_string(m->curWindow) : std::string("-");
-    });
+    s.watch("page", menuPage);
     auto r = playMenus(s);
     auto& life = r.watches["life"];
     ASSERT_EQ(life.size(), 260u) << r.text();
@@ -235,10 +258,8 @@ TEST(PlayTestMenus, VolumeReachesTheSettingsFile) {
 // closed: no list of the page stays behind, and a confirm after it reaches no freed menu.
 TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
     Scenario s;
-    s.frames(200).call(5, [] { Game::inst->state->menu = 0; });
-    key(s, 10, SDLK_p);
-    key(s, 14, SDLK_LEFT);  // the settings page
-    for (int f : {40, 44, 48}) key(s, f, SDLK_DOWN);  // the exit line
+    s.frames(200);
+    toSettingsExitLine(s);
     key(s, 52, SDLK_RETURN);  // "Leave the game?"
     for (int f : {60, 66}) key(s, f, SDLK_RETURN);  // through the question's speech box
     for (int f = 53; f < 100; f++)
@@ -253,14 +274,7 @@ TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
         });
     key(s, 100, SDLK_p);  // the pause closes
     key(s, 120, SDLK_RETURN);
-    s.watch("windows", [] {
-        std::string t = Game::inst->ui->isPaused() ? "paused" : "playing";
-        for (auto& w : Game::inst->ui->windows) {
-            auto* l = dynamic_cast<ui::SelectMenu*>(w.get());
-            t += l ? " list" + std::to_string(l->choices.size()) : dynamic_cast<ui::Dialog*>(w.get()) ? " dialog" : " window";
-        }
-        return t;
-    });
+    s.watch("windows", openWindows);
     auto r = playMenus(s);
     auto& w = r.watches["windows"];
     ASSERT_EQ(w.size(), 200u) << r.text();
@@ -285,10 +299,8 @@ TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
 // after it must reach no freed pause menu.
 TEST(PlayTestMenus, LeaveQuestionOfASlidingPageThenPauseClosed) {
     Scenario s;
-    s.frames(150).call(5, [] { Game::inst->state->menu = 0; });
-    key(s, 10, SDLK_p);
-    key(s, 14, SDLK_LEFT);  // the settings page
-    for (int f : {40, 44, 48}) key(s, f, SDLK_DOWN);  // the exit line
+    s.frames(150);
+    toSettingsExitLine(s);
     key(s, 52, SDLK_RIGHT);   // the menu turns to the next page: the settings page slides away
     key(s, 54, SDLK_RETURN);  // its list still takes the exit line: "Leave the game?"
     key(s, 62, SDLK_RETURN);  // the question shown whole
@@ -298,19 +310,8 @@ TEST(PlayTestMenus, LeaveQuestionOfASlidingPageThenPauseClosed) {
     key(s, 112, SDLK_p);      // the pause closes
     for (int f : {118, 122, 126}) key(s, f, SDLK_DOWN);  // where a list left behind has its exit line
     key(s, 130, SDLK_RETURN);
-    s.watch("windows", [] {
-        std::string t = Game::inst->ui->isPaused() ? "paused" : "playing";
-        for (auto& w : Game::inst->ui->windows) {
-            auto* l = dynamic_cast<ui::SelectMenu*>(w.get());
-            t += l ? " list" + std::to_string(l->choices.size()) : dynamic_cast<ui::Dialog*>(w.get()) ? " dialog" : " window";
-        }
-        return t;
-    });
-    s.watch("page", [] {
-        auto& hud = *Game::inst->ui;
-        auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
-        return m ? std::to_string(m->curWindow) : std::string("-");
-    });
+    s.watch("windows", openWindows);
+    s.watch("page", menuPage);
     auto r = playMenus(s);
     auto& w = r.watches["windows"];
     ASSERT_EQ(w.size(), 150u) << r.text();
