@@ -42,6 +42,7 @@
 #include "hxd/CommandLine.h"
 #include "hxd/System.h"
 #include "hxd/Timer.h"
+#include "hxd/res/Loader.h"
 #include "logic/DDR.h"
 #include "logic/LaboModeIA.h"
 #include "logic/Logic.h"
