@@ -199,11 +199,14 @@ TEST(PlayTestHud, PowerGaugeChargesAndTheHeroGlows) {
     EXPECT_GT(charge, 60);
     auto& early = r.pictures[0];
     auto& glow = r.pictures[1];
-    // Segment 1's colour in the gauge (at 10, 28): full at level 1, a sliver before.
+    // Segment 1's colours in the gauge (at 10, 28; a shade per row): full at level 1, a sliver before.
     auto segment1 = [&](const play::Report::Picture& p) {
         int n = 0;
         for (int y = 20; y < 44; y++)
-            for (int x = 0; x < 70; x++) n += hudPixel(p, hw, x, y) == sheet.at(10, 134 + 1);
+            for (int x = 0; x < 70; x++) {
+                uint32_t c = hudPixel(p, hw, x, y);
+                n += c == sheet.at(10, 134) || c == sheet.at(10, 134 + 1) || c == sheet.at(10, 134 + 2);
+            }
         return n;
     };
     EXPECT_GE(segment1(glow), 20 * 3);  // the level's digit covers a few columns

@@ -105,9 +105,16 @@ TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
     EXPECT_EQ(w[MENU], "step 2 choice 0 entries 4");  // signed in: achievements too
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
-    // Sky in the top-left corner, the game logo at the top centre.
-    EXPECT_TRUE(play::near(p.at(20, 20), 0x4080D0FF)) << std::hex << p.at(20, 20);
-    EXPECT_TRUE(play::near(p.at(p.width / 2, p.height / 6), 0xF0C020FF)) << std::hex << p.at(p.width / 2, p.height / 6);
+    // Sky blue in the top-left corner (the sky pales toward the horizon), and the game logo's
+    // golden letters about the top centre.
+    uint32_t sky = p.at(20, 20);
+    int r = int(sky >> 24), g = int(sky >> 16 & 255), b = int(sky >> 8 & 255);
+    EXPECT_TRUE(b > 180 && b > g + 40 && g > r) << std::hex << sky;
+    int gold = 0;
+    for (int y = p.height / 12; y < p.height / 4; y++)
+        for (int x = p.width * 3 / 8; x < p.width * 5 / 8; x++)
+            gold += play::near(p.at(x, y), 0xF0C020FF, 24);
+    EXPECT_GT(gold, p.width * p.height / 400) << "the logo's letters";
     // The first entry's button frame, just left of its text.
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(r.watches["entry"][MENU].c_str(), "%d %d", &x, &y), 2) << r.watches["entry"][MENU];
