@@ -74,7 +74,7 @@ TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
     // (at 1, 54 - 8), whose name is centred in it.
     double by = hh - 10 - 54;
     int pw = portrait.w, ph = portrait.h, px = ((66 - pw) >> 1) + pw + 5;
-    EXPECT_EQ(hudPixel(p, hw, px - 1 - 30, by + (54 - ph - 7) + 20), portrait.at(30, 20));
+    EXPECT_EQ(hudPixel(p, hw, px - 1 - 40, by + (54 - ph - 7) + 20), portrait.at(40, 20));
     EXPECT_EQ(hudPixel(p, hw, 1 + 2, by + 46 + 13), tag.at(2, 13));
 }
 

@@ -70,8 +70,12 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
         .watch("H", [] { return std::to_string(sceneHeight()); })
         .watch("choice", [] { return ui::Title::current ? std::to_string(ui::Title::current->choice) : "-"; })
         .call(MENU + 2, [] {
+            // A description longer than the frame, made of the adventure's own kind of lines.
+            static const char* const said[] = {"Walk with the pad.", "Act with the green button.",
+                                               "Attack with the red button.", "Hold attack to charge a spin.",
+                                               "Talk to people to learn more.", "Open chests for treasure."};
             auto lines = rt::create<rt::Array>();
-            for (int i = 0; i < 40; i++) lines->push(rt::Value(rt::String("Line " + std::to_string(i))));
+            for (int i = 0; i < 40; i++) lines->push(rt::Value(rt::String(said[i % 6])));
             Texts::DATA->set(rt::String("mode_description_exploration"), rt::Value(lines));
             ui::Title::current->initConfigInputOptions();
         })
