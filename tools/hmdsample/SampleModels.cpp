@@ -433,8 +433,9 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                                    {"ground", false, {Quad{{0, -0.25, 2}, {1, 0, 0}, {0, 0.25, 0}}}}},
                          texture, false);
     if (shape == "cliffcorner") {
-        // The slope from the high corner down to the low one, closed on its two outer sides down
-        // to the foot (without them the clear colour showed through beside the slope).
+        // The slope from the high corner down to the low one, closed where it leaves the cell's
+        // sides: over it up to the two higher neighbours' ground (z 2), under it down to the foot
+        // of the two lower ones (without them the clear colour showed through beside the slope).
         auto side = [](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c) {
             Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
             q.free = true;
@@ -443,7 +444,8 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         };
         return quadModel("Corner",
                          {{"A", true, {Quad{{0, 0, 2}, {1, 0, -1}, {0, 1, -1}}}},
-                          {"B", true, {wall(1, 1, 0, 0, -1, 0.2), side({1, 0, 0}, {1, 1, 0}, {1, 0, 1}), side({0, 1, 0}, {0, 1, 1}, {1, 1, 0})}}},
+                          {"B", true, {wall(1, 1, 0, 0, -1, 0.2), side({1, 0, 0}, {1, 1, 0}, {1, 0, 1}), side({0, 1, 0}, {0, 1, 1}, {1, 1, 0}),
+                                        side({0, 0, 2}, {1, 0, 2}, {1, 0, 1}), side({0, 0, 2}, {0, 1, 1}, {0, 1, 2})}}},
                          texture, false);
     }
     if (shape == "cliffcurve")
