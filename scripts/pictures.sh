@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
-# Regenerates the README's pictures from the play-tests that take them: the title's main menu, the
-# first village with the HUD, and the 3D Foreland of the futur period. Builds the play-tests in
-# build/ (as scripts/build.sh configures it, unless it is configured already) and writes
-# docs/pictures/{title,village,foreland}.png.
+# Regenerates the picture gallery from the play-tests that take the pictures: the README's (the
+# title's main menu, a level with the HUD and a speech, the pause menu's hero page, the 3D Foreland
+# of the futur period) and one of each other screen (the first village, the items page, the
+# level-up panel, the merchant's list, the touch-pad page, the intro's and the ending's scenes).
+# Builds the play-tests in build/ (as scripts/build.sh configures it, unless it is configured
+# already) and writes them into docs/pictures/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 ninja -C build qv_tests_play
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-(cd build && QV_PICTURES="$out" SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./bin/qv_tests_play \
-    --gtest_filter='PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds:PlayTestAdventure.WalkFromTheVillageToTheForest:PlayTestLevel3d.ASaveInTheFuturPeriodEntersThe3DForeland')
+tests=(
+    PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds
+    PlayTestAdventure.WalkFromTheVillageToTheForest
+    PlayTestLevel3d.ASaveInTheFuturPeriodEntersThe3DForeland
+    PlayTestWindows.MachinistSpeaksAndTheConfirmKeyClosesTheBox
+    PlayTestMenus.RedPotionFromTheItemsPage
+    PlayTestMenus.LevelUpPanelRises
+    PlayTestMenus.BuyAndSellAtTheMerchant
+    PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch
+    PlayTestSlideshow.ScenesShowTheirPictures
+)
+filter=$(IFS=:; echo "${tests[*]}")
+(cd build && QV_PICTURES="$out" SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./bin/qv_tests_play --gtest_filter="$filter")
 mkdir -p docs/pictures
-cp "$out/PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds.png" docs/pictures/title.png
-cp "$out/PlayTestAdventure.WalkFromTheVillageToTheForest-village.png" docs/pictures/village.png
-cp "$out/PlayTestLevel3d.ASaveInTheFuturPeriodEntersThe3DForeland.png" docs/pictures/foreland.png
-echo "docs/pictures: title.png village.png foreland.png"
+pick() { cp "$out/$1.png" "docs/pictures/$2.png"; echo "docs/pictures/$2.png"; }
+pick PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds title
+pick PlayTestAdventure.WalkFromTheVillageToTheForest-village village
+pick PlayTestLevel3d.ASaveInTheFuturPeriodEntersThe3DForeland foreland
+pick PlayTestWindows.MachinistSpeaksAndTheConfirmKeyClosesTheBox speech
+pick PlayTestMenus.RedPotionFromTheItemsPage-hero pause
+pick PlayTestMenus.RedPotionFromTheItemsPage-items items
+pick PlayTestMenus.LevelUpPanelRises-panel levelup
+pick PlayTestMenus.BuyAndSellAtTheMerchant-list merchant
+pick PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch-page touchpad
+pick PlayTestSlideshow.ScenesShowTheirPictures-forest intro-forest
+pick PlayTestSlideshow.ScenesShowTheirPictures-armies intro-armies
+pick PlayTestSlideshow.ScenesShowTheirPictures-ending ending

@@ -70,10 +70,11 @@ TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
     EXPECT_EQ(hudPixel(p, hw, 10 + 2, 60 + 8), sheet.at(2, 236 + 8));
     EXPECT_EQ(hudPixel(p, hw, 10 + 7 + 50, 60 + 3 + 2), sheet.at(50, 251 + 2));
     // The speaker stands left of the hero: the box is at the bottom left, drawn mirrored, with the
-    // portrait (48 x 48, mirrored, ending at x 62, y -1) and the name tag (at 1, 54 - 8), whose name
-    // is centred in it.
+    // portrait (w x h, mirrored, ending at x ((66 - w) >> 1) + w + 5, y 54 - h - 7) and the name tag
+    // (at 1, 54 - 8), whose name is centred in it.
     double by = hh - 10 - 54;
-    EXPECT_EQ(hudPixel(p, hw, 62 - 1 - 40, by - 1 + 20), portrait.at(40, 20));
+    int pw = portrait.w, ph = portrait.h, px = ((66 - pw) >> 1) + pw + 5;
+    EXPECT_EQ(hudPixel(p, hw, px - 1 - 40, by + (54 - ph - 7) + 20), portrait.at(40, 20));
     EXPECT_EQ(hudPixel(p, hw, 1 + 2, by + 46 + 13), tag.at(2, 13));
 }
 
@@ -225,11 +226,14 @@ TEST(PlayTestHud, PowerGaugeChargesAndTheHeroGlows) {
     EXPECT_GT(charge, 60);
     auto& early = r.pictures[0];
     auto& glow = r.pictures[1];
-    // Segment 1's colour in the gauge (at 10, 28): full at level 1, a sliver before.
+    // Segment 1's colours in the gauge (at 10, 28; a shade per row): full at level 1, a sliver before.
     auto segment1 = [&](const play::Report::Picture& p) {
         int n = 0;
         for (int y = 20; y < 44; y++)
-            for (int x = 0; x < 70; x++) n += hudPixel(p, hw, x, y) == sheet.at(10, 134 + 1);
+            for (int x = 0; x < 70; x++) {
+                uint32_t c = hudPixel(p, hw, x, y);
+                n += c == sheet.at(10, 134) || c == sheet.at(10, 134 + 1) || c == sheet.at(10, 134 + 2);
+            }
         return n;
     };
     EXPECT_GE(segment1(glow), 20 * 3);  // the level's digit covers a few columns

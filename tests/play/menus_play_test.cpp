@@ -115,6 +115,9 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
         Game::inst->logic->quickAddItem(rt::String("RedPotion"));
         st.menu = 0;
         Game::inst->heroApi->set_life(10);
+        // The name a new game asks for, which the hero page shows.
+        if (!st.playerCharNames) st.playerCharNames = rt::create<rt::StringMap>();
+        st.playerCharNames->set(rt::String("Hero"), rt::Value(rt::String("Qorn")));
     });
     key(s, 10, SDLK_p);
     key(s, 20, SDLK_RIGHT);   // to the items page

@@ -70,8 +70,12 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
         .watch("H", [] { return std::to_string(sceneHeight()); })
         .watch("choice", [] { return ui::Title::current ? std::to_string(ui::Title::current->choice) : "-"; })
         .call(MENU + 2, [] {
+            // A description longer than the frame, made of the adventure's own kind of lines.
+            static const char* const said[] = {"Walk with the pad.", "Act with the green button.",
+                                               "Attack with the red button.", "Hold attack to charge a spin.",
+                                               "Talk to people to learn more.", "Open chests for treasure."};
             auto lines = rt::create<rt::Array>();
-            for (int i = 0; i < 40; i++) lines->push(rt::Value(rt::String("Line " + std::to_string(i))));
+            for (int i = 0; i < 34; i++) lines->push(rt::Value(rt::String(said[i % 6])));
             Texts::DATA->set(rt::String("mode_description_exploration"), rt::Value(lines));
             ui::Title::current->initConfigInputOptions();
         })
@@ -113,7 +117,7 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     EXPECT_EQ(fh, int(std::floor(H * 0.7 + 0.5)));
     EXPECT_EQ(mw, fw - 4);
     EXPECT_EQ(mh, fh - 8);
-    EXPECT_GT(limit, H);  // forty lines overflow the mask
+    EXPECT_GT(limit, H);  // thirty-four lines overflow the mask
     auto yAt = [&](int f) { return page[f].substr(0, page[f].find(' ')); };
     // A fifth of the window's height up, in scene units (whole window pixels: a unit of slack).
     EXPECT_NEAR(std::stoi(yAt(OPEN + 9)), -H / 5, 1);

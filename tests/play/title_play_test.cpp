@@ -76,6 +76,28 @@ std::string firstEntry() {
     return std::to_string(int((t->cont->x + e.x - 4) * k)) + " " + std::to_string(int((t->cont->y + e.y) * k + 6));
 }
 
+// Each main-menu entry's button frame in window pixels, "x y w h" separated by ";", laid out as the
+// title lays a button around its text (15 wider and 5 taller than the text, 3 above its middle).
+std::string entryFrames() {
+    ui::Title* t = ui::Title::current;
+    auto* scene = t ? dynamic_cast<h2d::Scene*>(t->s2d.get()) : nullptr;
+    if (!t || !scene) return "";
+    int winW = 0, winH = 0;
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    if (w) SDL_GL_GetDrawableSize(w, &winW, &winH);
+    double k = scene->width ? double(winW) / scene->width : 1;
+    std::string out;
+    for (auto& e : t->texts) {
+        if (!e.t) continue;
+        double tw = e.t->get_textWidth() * e.t->scaleX, th = e.t->get_textHeight() * e.t->scaleY;
+        double fw = int(tw + 15), fh = int(th + 5);
+        double fx = t->cont->x + e.t->x + tw * 0.5 - fw * 0.5, fy = t->cont->y + e.t->y + th * 0.5 - fh * 0.5 - 3;
+        out += std::to_string(int(fx * k)) + " " + std::to_string(int(fy * k)) + " " + std::to_string(int(fw * k)) + " " +
+               std::to_string(int(fh * k)) + ";";
+    }
+    return out;
+}
+
 }  // namespace
 
 // The program opens on the title: after the logos the main menu shows over the sky, with the game
@@ -91,6 +113,7 @@ TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
                             .screenshot(MENU)
                             .watch("title", titleWatch)
                             .watch("entry", firstEntry)
+                            .watch("frames", entryFrames)
                             .call(MENU + 2, [] {
                                 rt::Ref<State> st = State::get(Step::Pre);
                                 st->saveIndex = 1;
@@ -105,13 +128,39 @@ TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
     EXPECT_EQ(w[MENU], "step 2 choice 0 entries 4");  // signed in: achievements too
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
-    // Sky in the top-left corner, the game logo at the top centre.
-    EXPECT_TRUE(play::near(p.at(20, 20), 0x4080D0FF)) << std::hex << p.at(20, 20);
-    EXPECT_TRUE(play::near(p.at(p.width / 2, p.height / 6), 0xF0C020FF)) << std::hex << p.at(p.width / 2, p.height / 6);
+    // Sky blue in the top-left corner (the sky pales toward the horizon), and the game logo's
+    // golden letters about the top centre.
+    uint32_t sky = p.at(20, 20);
+    int red = int(sky >> 24), green = int(sky >> 16 & 255), blue = int(sky >> 8 & 255);
+    EXPECT_TRUE(blue > 180 && blue > green + 40 && green > red) << std::hex << sky;
+    int gold = 0;
+    for (int y = p.height / 12; y < p.height / 4; y++)
+        for (int x = p.width * 3 / 8; x < p.width * 5 / 8; x++)
+            gold += play::near(p.at(x, y), 0xF0C020FF, 24);
+    EXPECT_GT(gold, p.width * p.height / 400) << "the logo's letters";
     // The first entry's button frame, just left of its text.
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(r.watches["entry"][MENU].c_str(), "%d %d", &x, &y), 2) << r.watches["entry"][MENU];
     EXPECT_TRUE(play::near(p.at(x, y), 0xE8D8B0FF)) << std::hex << p.at(x, y) << " at " << std::dec << x << "," << y;
+    // Every entry's label lies inside its button, descenders included: its colour (or the
+    // disabled grey) shows inside the frame and nowhere in the eight rows under or over it.
+    std::string frames = r.watches["frames"][MENU];
+    int n = 0;
+    for (size_t at = 0, end; (end = frames.find(';', at)) != std::string::npos; at = end + 1, n++) {
+        int fx = 0, fy = 0, fw = 0, fh = 0;
+        ASSERT_EQ(std::sscanf(frames.substr(at, end - at).c_str(), "%d %d %d %d", &fx, &fy, &fw, &fh), 4) << frames;
+        auto label = [&](int y0, int y1) {
+            int c = 0;
+            for (int yy = std::max(0, y0); yy < std::min(p.height, y1); yy++)
+                for (int xx = std::max(0, fx); xx < std::min(p.width, fx + fw); xx++)
+                    c += play::near(p.at(xx, yy), 0x5E3928FF, 4) || play::near(p.at(xx, yy), 0xA0A0A0FF, 4);
+            return c;
+        };
+        EXPECT_GT(label(fy, fy + fh), 0) << "entry " << n;
+        EXPECT_EQ(label(fy + fh, fy + fh + 8), 0) << "under entry " << n;
+        EXPECT_EQ(label(fy - 8, fy), 0) << "over entry " << n;
+    }
+    EXPECT_EQ(n, 4) << frames;
 }
 
 // New game, the empty slot 0, the first mode: the title fades out and the game enters the first

@@ -83,7 +83,7 @@ TEST(PlayTestWindows, MachinistSpeaksAndTheConfirmKeyClosesTheBox) {
     ASSERT_EQ(std::sscanf(r.watches["place"][140].c_str(), "%d %d %d %d %d", &hw, &hh, &bx, &by, &left), 5);
     ASSERT_GE(bx, 0);
     EXPECT_EQ(by, hh - 10 - ui::Dialog::HEIGHT);
-    double cx = left ? bx + ui::Dialog::WIDTH - 16 + 2 : bx + 2;
+    double cx = left ? bx + ui::Dialog::WIDTH - 2 - 1 : bx + 2;  // drawn mirrored when left
     EXPECT_EQ(hudPixel(r.pictures[0], hw, cx, by + 2), speak.at(2, 2));
 }
 

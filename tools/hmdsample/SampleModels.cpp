@@ -300,6 +300,11 @@ namespace {
 struct Quad {
     double o[3], u[3], v[3];
     double colour[3] = {-1, -1, -1};
+    // A face of any four corners (a triangle repeats its third), with its own texture corners,
+    // in place of the parallelogram o, u, v.
+    bool free = false;
+    double p[4][3] = {};
+    double uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 };
 struct Group {
     const char* material;
@@ -319,17 +324,23 @@ rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, cons
     double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
     for (auto& gr : groups)
         for (auto& q : gr.quads) {
-            double n[3] = {q.u[1] * q.v[2] - q.u[2] * q.v[1], q.u[2] * q.v[0] - q.u[0] * q.v[2], q.u[0] * q.v[1] - q.u[1] * q.v[0]};
+            double e1[3], e2[3];
+            for (int a = 0; a < 3; a++) {
+                e1[a] = q.free ? q.p[1][a] - q.p[0][a] : q.u[a];
+                e2[a] = q.free ? q.p[2][a] - q.p[1][a] : q.v[a];
+            }
+            double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
             double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             for (auto& c : n) c /= l > 0 ? l : 1;
             const double k[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            for (auto& c : k) {
+            for (int j = 0; j < 4; j++) {
+                auto& c = k[j];
                 double p[3];
                 for (int a = 0; a < 3; a++) {
-                    p[a] = q.o[a] + c[0] * q.u[a] + c[1] * q.v[a];
+                    p[a] = q.free ? q.p[j][a] : q.o[a] + c[0] * q.u[a] + c[1] * q.v[a];
                     lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
                 }
-                for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], c[0], c[1]}) data.f32(f);
+                for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], q.free ? q.uv[j][0] : c[0], q.free ? q.uv[j][1] : c[1]}) data.f32(f);
                 if (colours)
                     for (double f : q.colour) data.f32(f);
                 g.vertexCount++;
@@ -421,9 +432,22 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         return quadModel("Cliff", {{"A", true, {wall(0, 0, 0, 1, 0, 1)}}, {"B", true, {wall(0, 0, 1, 1, 0, 1)}},
                                    {"ground", false, {Quad{{0, -0.25, 2}, {1, 0, 0}, {0, 0.25, 0}}}}},
                          texture, false);
-    if (shape == "cliffcorner")
-        return quadModel("Corner", {{"A", true, {Quad{{0, 0, 2}, {1, 0, -1}, {0, 1, -1}}}}, {"B", true, {wall(1, 1, 0, 0, -1, 0.2)}}},
+    if (shape == "cliffcorner") {
+        // The slope from the high corner down to the low one, closed where it leaves the cell's
+        // sides: over it up to the two higher neighbours' ground (z 2), under it down to the foot
+        // of the two lower ones (without them the clear colour showed through beside the slope).
+        auto side = [](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            for (int k = 0; k < 3; k++) q.p[0][k] = a[k], q.p[1][k] = b[k], q.p[2][k] = c[k], q.p[3][k] = c[k];
+            return q;
+        };
+        return quadModel("Corner",
+                         {{"A", true, {Quad{{0, 0, 2}, {1, 0, -1}, {0, 1, -1}}}},
+                          {"B", true, {wall(1, 1, 0, 0, -1, 0.2), side({1, 0, 0}, {1, 1, 0}, {1, 0, 1}), side({0, 1, 0}, {0, 1, 1}, {1, 1, 0}),
+                                        side({0, 0, 2}, {1, 0, 2}, {1, 0, 1}), side({0, 0, 2}, {0, 1, 1}, {0, 1, 2})}}},
                          texture, false);
+    }
     if (shape == "cliffcurve")
         return quadModel("Curve", {{"A", true, {wall(0, 0, 0, 1, 0, 1), wall(0, 1, 0, 0, -1, 1)}},
                                    {"B", true, {wall(0, 0, 1, 1, 0, 1), wall(0, 1, 1, 0, -1, 1)}}},
@@ -433,8 +457,34 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                                       {"ground", false, {Quad{{0, 0, 2}, {1, 0, 0}, {-1, 1, 0}}}}},
                          texture, false);
     if (shape == "tree") {
-        std::vector<Quad> crown = box(-0.7, -0.7, 1.2, 0.7, 0.7, 2.8);
-        return quadModel("Tree", {{"Trunk", true, box(-0.15, -0.15, 0, 0.15, 0.15, 1.2)}, {"Crown", true, crown}}, texture, false);
+        // A fir: a six-sided trunk and three stacked eight-sided cones of foliage, each closed
+        // underneath. The trunk reads the texture's bark (its upper half), the cones its leaves.
+        auto ring = [](double r, double z, int n, int i) {
+            double a = 2 * std::numbers::pi * i / n;
+            return std::array<double, 3>{r * std::cos(a), r * std::sin(a), z};
+        };
+        auto face = [](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c, std::array<double, 3> d,
+                       double v0, double v1) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            for (int k = 0; k < 3; k++) q.p[0][k] = a[k], q.p[1][k] = b[k], q.p[2][k] = c[k], q.p[3][k] = d[k];
+            const double uv[4][2] = {{0.1, v1}, {0.9, v1}, {0.9, v0}, {0.1, v0}};
+            std::copy(&uv[0][0], &uv[0][0] + 8, &q.uv[0][0]);
+            return q;
+        };
+        std::vector<Quad> trunk, crown;
+        for (int i = 0; i < 6; i++)
+            trunk.push_back(face(ring(0.16, 0, 6, i), ring(0.16, 0, 6, i + 1), ring(0.12, 1.1, 6, i + 1), ring(0.12, 1.1, 6, i), 0.05, 0.45));
+        const double cones[][3] = {{0.95, 0.7, 1.9}, {0.75, 1.4, 2.55}, {0.5, 2.05, 3.1}};  // radius, base, apex
+        for (auto& c : cones) {
+            std::array<double, 3> apex{0, 0, c[2]}, mid{0, 0, c[1]};
+            for (int i = 0; i < 8; i++) {
+                auto a = ring(c[0], c[1], 8, i), b = ring(c[0], c[1], 8, i + 1);
+                crown.push_back(face(a, b, apex, apex, 0.55, 0.95));
+                crown.push_back(face(b, a, mid, mid, 0.6, 0.7));
+            }
+        }
+        return quadModel("Tree", {{"Trunk", true, trunk}, {"Crown", true, crown}}, texture, false);
     }
     if (shape == "bush") {
         const double sway[3] = {0.6, 0.4, 0.3};
@@ -606,6 +656,17 @@ rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b) {
     auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) px->setPixel(x, y, int32_t(0xFF000000u | uint32_t((y / bands) % 2 ? b : a)));
+    return px;
+}
+
+rt::Ref<hxd::Pixels> treeTexture() {
+    // Bark in the upper half, needles in the lower: streaks of two shades each.
+    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            uint32_t c = y < 8 ? ((x + y / 3) % 4 == 0 ? 0x4A3220 : 0x6A4A30) : ((x * 3 + y) % 5 == 0 ? 0x2E7A3A : 0x245E2C);
+            px->setPixel(x, y, int32_t(0xFF000000u | c));
+        }
     return px;
 }
 

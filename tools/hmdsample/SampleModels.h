@@ -64,6 +64,8 @@ rt::Ref<rt::Bytes> encode(const hxd::fmt::hmd::Data& d);
 rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b);
 // The textures of the two models, as their files name them.
 rt::Ref<hxd::Pixels> cylinderTexture();
+// The fir's texture: bark above, needles below.
+rt::Ref<hxd::Pixels> treeTexture();
 rt::Ref<hxd::Pixels> pedestalTexture();
 
 }  // namespace hmdsample

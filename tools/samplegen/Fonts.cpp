@@ -141,6 +141,13 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
         if (std::all_of(out.alpha.begin(), out.alpha.end(), [](uint8_t a) { return a == 0; })) out.w = out.h = 0, out.alpha.clear();
         glyphs.push_back(std::move(out));
     }
+    // A line holds its descenders: where the face's line height ends above the lowest glyph
+    // (a "g" of the small pixel faces), the line reaches a pixel below it, so that a box sized to
+    // the text keeps every glyph inside.
+    int bottom = 0;
+    for (auto& g : glyphs)
+        if (g.h > 0) bottom = std::max(bottom, ascender - g.top + g.h);
+    if (bottom > lineHeight) lineHeight = bottom + 1;
     // Rows of glyphs, one pixel apart, in an atlas as wide as a power of two that keeps it about square.
     long area = 0;
     for (auto& g : glyphs) area += long(g.w + 1) * (g.h + 1);

@@ -143,7 +143,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "wings" || tex == "pillar" || tex == "piston" ? colours[3]
                                        : tex == "plate"                                 ? colours[4]
                                                                                         : colours[2];
-                writeOutput(outDir, folder + tex + ".png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
+                writeOutput(outDir, folder + tex + ".png",
+                            models_detail::pngOf(tex == "tree" ? *hmdsample::treeTexture() : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
                 line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, anim, ktx, or a level piece)");
             }

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <ostream>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Picture.h"
 #include "Source.h"
+#include "Svg.h"
 
 namespace samplegen {
 
@@ -205,7 +207,8 @@ void makeFrameSheets(const std::filesystem::path& samplesDir, const std::filesys
 // *.rects: "image PATH W H", then "x y w h name" lines; "grid W H" fills the whole image with
 // cells of that size, each in its own colour; "paint x y w h #RRGGBB name" is a rectangle of a
 // given colour and "arrow x y w h up|down|left|right|dot" a white sign centred over the rectangle;
-// "number x y w h N" writes the number N in small white digits centred over the rectangle.
+// "number x y w h N" writes the number N in small white digits centred over the rectangle;
+// "svg x y w h FILE" draws the SVG document content/pictures/FILE scaled into the rectangle.
 void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
     for (auto& file : sourcesIn(samplesDir / "content/sheets", ".rects")) {
         std::string path;
@@ -233,6 +236,16 @@ void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesyst
                 if (cw <= 0 || ch <= 0) line.fail("bad cell size");
                 for (int y = 0; y + ch <= p.height; y += ch)
                     for (int x = 0; x + cw <= p.width; x += cw) p.fill(x, y, cw, ch, colourOf(index++));
+                continue;
+            }
+            if (words[0] == "svg") {
+                if (words.size() != 6) line.fail("expected: svg X Y WIDTH HEIGHT FILE");
+                int x = line.toInt(words[1]), y = line.toInt(words[2]), w = line.toInt(words[3]), h = line.toInt(words[4]);
+                if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > p.width || y + h > p.height)
+                    line.fail("rectangle outside the image " + path);
+                auto svg = samplesDir / "content/pictures" / words[5];
+                if (!std::filesystem::exists(svg)) line.fail("no picture \"" + words[5] + "\" in content/pictures");
+                blit(p, renderSvgFile(svg, w, h), x, y);
                 continue;
             }
             if (words[0] == "number") {
