@@ -13,20 +13,14 @@
 #include "rt/ClassDecl.h"
 #include "rt/Function.h"
 
+#include "ent/Npc.h"
+#include "game/Sprite3d.h"
+#include "h2d/SpriteBatch.h"
+
 class Game;
-class Sprite3d;
-namespace h2d {
-class BatchElement;
-class SpriteBatch;
-}  // namespace h2d
 namespace map {
 class Level;
 }
-
-namespace ent {
-class Entity;
-class Npc;
-}  // namespace ent
 
 namespace ent::z::fx {
 

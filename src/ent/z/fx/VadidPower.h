@@ -11,13 +11,10 @@
 
 #include "ent/EntityKind.h"
 #include "ent/z/fx/AllyFx.h"
+#include "game/Sprite3d.h"
+#include "h2d/Bitmap.h"
+#include "h3d/parts/Particles.h"
 
-namespace h2d {
-class Bitmap;
-}
-namespace h3d::parts {
-class Particles;
-}
 
 namespace ent::z::fx {
 

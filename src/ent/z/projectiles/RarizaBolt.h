@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "ent/z/Projectile.h"
+#include "h2d/SpriteBatch.h"
+#include "h2d/Tile.h"
+#include "h3d/parts/Particles.h"
 
-namespace h2d {
-class BatchElement;
-class SpriteBatch;
-class Tile;
-}  // namespace h2d
-namespace h3d::parts {
-class Particles;
-}
 
 namespace ent::z::projectiles {
 
