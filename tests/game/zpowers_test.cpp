@@ -498,8 +498,11 @@ TEST_F(ZPowerTest, LinesOfTheArrivalsAndDepartures) {
             tick(g);
             // Every line that has arrived sits exactly on its place.
             if (fx->appear && !fx->appear->ended && fx->dash)
-                for (auto& l : fx->appear->lines)
-                    if (l.spx == 0 && l.spy == 0) EXPECT_TRUE(l.pix->x == l.tx && l.pix->y == l.ty);
+                for (auto& l : fx->appear->lines) {
+                    if (l.spx == 0 && l.spy == 0) {
+                        EXPECT_TRUE(l.pix->x == l.tx && l.pix->y == l.ty);
+                    }
+                }
         }
         ASSERT_TRUE(fx->leave) << c.key;
         EXPECT_TRUE(fx->appear->ended);

@@ -100,15 +100,17 @@ void DezaPower::powerPlay2D() {
         default: break;
     }
     auto speed = std::make_shared<double>(Entity::era() == RestrictTime::Past ? 0.2 : 0.3);
+    // A figure without the animation (content lacking it) ends its dash when the dash stops.
+    bool animated = sp.hasAnim(rt::String("power"));
     rt::Ref<DezaPower> self(this);
     rt::Ref<map::Level> at = game->level;
-    game->event->waitUntil([self, at, dx, dy, speed](double dt) {
+    game->event->waitUntil([self, at, dx, dy, speed, animated](double dt) {
         if (self->game->level != at || self->deza->isRemoved()) {
             self->fx->removeFigure();
             return true;
         }
         auto& s = *self->deza->sprite;
-        if (s.get_currentSpeed() < 0.05) {
+        if (animated ? s.get_currentSpeed() < 0.05 : *speed < 0.01) {
             self->fx->fxDisappear();
             return true;
         }

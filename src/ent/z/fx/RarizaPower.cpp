@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ent/Npc.h"
+#include "ent/FighterBase.h"
 #include "ent/fx/Invocation.h"
 #include "ent/z/projectiles/RarizaBolt.h"
 #include "game/Data.h"
@@ -124,7 +125,9 @@ void RarizaPower::powerPlay2D() {
                 self->fx->removeFigure();
                 return true;
             }
-            if (self->rariza->sprite->get_currentSpeed() != 0) return false;
+            // A figure without the animation (content lacking it) leaves at once.
+            auto& s = *self->rariza->sprite;
+            if (s.hasAnim(rt::String("attack")) && s.get_currentSpeed() != 0) return false;
             self->fx->fxDisappear();
             return true;
         });
