@@ -23,9 +23,9 @@ namespace {
 
 const char* kDatabase = R"({"sheets":[
  {"name":"collide","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"No"},{"id":"Full"}]},{"name":"stats","columns":[],"lines":[]},
- {"name":"monster","columns":[],"lines":[{"id":"ZSlime","name":"ZSlime","life":1000000,"attack":1,"defense":0,"flags":0,"xp":1,"dropKind":2,
+ {"name":"monster","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"ZSlime","name":"ZSlime","life":1000000,"attack":1,"defense":0,"flags":0,"xp":1,"dropKind":2,
    "image":{"file":"past/monsters/slime.png","size":16,"x":0,"y":0}}]},
- {"name":"npc","columns":[],"lines":[{"id":"Vadid","name":"Vadid"},{"id":"Rariza","name":"Rariza"}]},
+ {"name":"npc","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Vadid","name":"Vadid"},{"id":"Rariza","name":"Rariza"}]},
  {"name":"active","columns":[],"lines":[]},{"name":"item","columns":[],"lines":[]},
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
