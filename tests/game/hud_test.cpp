@@ -526,6 +526,15 @@ TEST_F(GameTest, HudPowerChargesGlowsAndCoolsDown) {
         EXPECT_EQ(hud.energyBar->charge, 0);
         EXPECT_FALSE(hud.energyBar->shader);
         EXPECT_EQ(hud.coolDown, r.coolDown);
+        // The released power's figure stands in the level until its animation ends, which the
+        // fixture's frames do not draw: taken away, so the next row may charge.
+        bool called = false;
+        for (auto& e : std::vector<rt::Ref<ent::Entity>>(g.entities))
+            if (e->kind.tag == ent::EntityKind::ENpc && e->kind.name == rt::String("Deza")) {
+                called = true;
+                e->remove();
+            }
+        EXPECT_EQ(called, r.level == 1 || r.level == 2);  // the third level summons, with no figure
     }
     // Cooling down: no charge, the icon grey, only the cool-down segment drawn.
     (*g.state->teamPersist)[rt::String("Deza")].unlock = 2;

@@ -5,7 +5,6 @@
 
 #include "ent/FighterBase.h"
 #include "ent/active/ObjectSound.h"
-#include "ent/active/PowerStandIn.h"
 #include "hxd/snd/Channel.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
@@ -67,10 +66,6 @@ void Freezable::activate(bool a) {
     play(rt::String("active"), o);
 }
 
-void Freezable::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) {
-    if (!powerSpecialStandIn(*this, name, args, onEnd)) Active::scriptSpecial(name, args, onEnd);
-}
-
 void Freezable::frozen() {
     if (!game || !game->level) return;
     map::Level& lvl = *game->level;
@@ -127,10 +122,6 @@ bool Sand::powerAction(const rt::String&, int32_t, Continuation) {
     rt::Ref<Sand> self(this);
     if (game) game->event->waitUntil([self](double dt) { return self->blowStep(dt); });
     return false;
-}
-
-void Sand::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) {
-    if (!powerSpecialStandIn(*this, name, args, onEnd)) Active::scriptSpecial(name, args, onEnd);
 }
 
 // ---- mirror

@@ -17,7 +17,6 @@ public:
     void update(double dt) override;
     bool powerAction(const rt::String& power, int32_t level, Continuation next) override;
     void activate(bool a) override;
-    void scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) override;
 
 private:
     void frozen();
@@ -32,7 +31,6 @@ public:
     void construct(const rt::String& kind, const rt::String& id, const rt::Value& value, double x, double y);
     bool heroAction(rt::Callback<void()> onStart, rt::Callback<void()> onEnd) override;
     bool powerAction(const rt::String& power, int32_t level, Continuation next) override;
-    void scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) override;
     // One step of the blow-away; true once the heap is gone.
     bool blowStep(double dt);
 };

@@ -100,6 +100,9 @@ public:
     void blink() override;
     void hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra = rt::Value()) override;
     void updateDir(double dx, double dy) override;
+    // Starts the power of ally `who` at `level` where the hero stands, then tells the level
+    // script's `onUsePower` hook, handing it a replay of the same power.
+    void unlockSpecial(const rt::String& who, int32_t level) override;
 
     // ---- hero interface
     bool underWater() const override { return false; }
@@ -153,6 +156,12 @@ public:
     void wingTakeoff(bool silent = false);
     void wingLand(rt::Callback<void()> onEnd);
     void setSillage();
+
+    // ---- powers (HeroPower.cpp)
+    // The hero's own power: the world slows to a tenth for 150 of the hero's steps, then recovers.
+    void heroPower();
+    // Starts the power of `who` at `level` from (x, y) facing `angle`.
+    void dispatchPower(const rt::String& who, int32_t level, double x, double y, double angle);
 
     // ---- bombs
     void putBomb(Cell cell);

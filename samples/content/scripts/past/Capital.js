@@ -3,6 +3,21 @@
 function init() {
 	if( hasFlag("gateOpen") )
 		setCollide(10, 1, 2, 1, "No");
+	if( hasFlag("rubbleCleared") )
+		rubble.remove();
+}
+
+// The rubble before the gold: only Vadid's shockwave clears it.
+function pow_rubble(ally, level) {
+	if( ally != "Vadid" || hasFlag("rubbleCleared") )
+		return;
+	rubble.remove();
+	setFlag("rubbleCleared");
+}
+
+// The fairy only comes in the present.
+function on_fairyImpossible() {
+	hero.talk("No fairy lives in this age.");
 }
 
 function on_gate() {

@@ -1,0 +1,52 @@
+#include "ent/z/projectiles/PowerStrike.h"
+
+#include <algorithm>
+
+#include "ent/Actionable.h"
+#include "ent/Damage.h"
+#include "ent/FighterBase.h"
+#include "ent/Npc.h"
+#include "ent/z/Hero.h"
+#include "ent/z/Projectile.h"
+#include "game/Game.h"
+
+namespace ent::z::projectiles {
+
+namespace {
+bool in(const std::vector<rt::Ref<Entity>>& list, Entity* e) {
+    return std::any_of(list.begin(), list.end(), [e](const rt::Ref<Entity>& r) { return r.get() == e; });
+}
+}  // namespace
+
+bool powerStrike(Entity& p, const PowerStrike& s, std::vector<rt::Ref<Entity>>& hitted) {
+    Game* g = p.game;
+    if (!g) return false;
+    std::vector<rt::Ref<Entity>> ents = g->entities;
+    for (auto& e : ents) {
+        auto* a = dynamic_cast<Actionable*>(e.get());
+        if (!a || in(hitted, a) || e->isRemoved() || !a->hit(&p)) continue;
+        if (a->powerAction(s.name, s.level, [] {})) hitted.push_back(e);
+    }
+    bool stopped = false;
+    std::vector<rt::Ref<FighterBase>> fighters = g->fighters;
+    for (auto& f : fighters) {
+        if (dynamic_cast<Hero*>(f.get()) || dynamic_cast<Npc*>(f.get()) || in(hitted, f.get())) continue;
+        if (s.freezes && f->get_freezeFactor() != 1) continue;
+        if (f->isRemoved() || !f->hit(&p)) continue;
+        int32_t life = f->life;
+        if (f->canPowerHit(s.name)) {
+            auto dmg = rt::create<PowerDamage>(s.name, s.level, p.sprite->x, p.sprite->y);
+            f->hurt(dmg.get(), Entity::defaultWeapon(s.pushback));
+        }
+        hitted.push_back(rt::Ref<Entity>(f.get()));
+        if (f->life == life) {
+            if (auto* pr = dynamic_cast<Projectile*>(&p)) pr->hitFx();
+            if (f->powerBlock(s.name)) stopped = true;
+        } else if (s.freezes) {
+            f->freeze(f->isBoss() ? 0.5 : 0.1, 5);
+        }
+    }
+    return stopped;
+}
+
+}  // namespace ent::z::projectiles
