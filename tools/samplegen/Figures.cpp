@@ -475,18 +475,15 @@ void Figures::draw(Picture& p, const std::string& path, const std::vector<Figure
     const Figure& f = figureOf(path);
     const Template& t = *f.tpl;
     // One scale for the whole sheet, so that the figure keeps its size from one animation to the
-    // next: the one that fits the sheet's most common walking or standing frame.
-    std::map<std::pair<int, int>, int> sizes;
-    for (int pass = 0; pass < 2 && sizes.empty(); pass++)
+    // next: the one that fits its smallest standing or walking frame (any frame when it has none).
+    double scale = 0;
+    for (int pass = 0; pass < 2 && scale == 0; pass++)
         for (const auto& fr : frames) {
-            Act a = actOf(fr.anim);
-            if (pass == 0 && a != Act::Stand && a != Act::Move) continue;
-            sizes[{fr.w, fr.h}]++;
+            if (pass == 0 && fr.anim != "stand" && fr.anim != "move" && fr.anim != "walk") continue;
+            double s = std::min(fr.w / t.vbW, fr.h / t.vbH);
+            scale = scale == 0 ? s : std::min(scale, s);
         }
-    double scale = 1;
-    int most = 0;
-    for (auto& [size, n] : sizes)
-        if (n > most) most = n, scale = std::min(size.first / t.vbW, size.second / t.vbH);
+    if (scale == 0) scale = 1;
     scale = std::clamp(scale, 0.2, 8.0);
     for (const auto& fr : frames) {
         if (fr.w <= 0 || fr.h <= 0) continue;
