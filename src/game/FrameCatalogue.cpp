@@ -951,7 +951,7 @@ std::vector<FrameCatalogue::Plan> FrameCatalogue::plan(const FrameSettings& s, i
         s, sheetWidth, std::numeric_limits<int>::max() / 2,
         [&](int, int, int, int, int taken, const FrameInfo& f) { return taken < framesOf(int(&f - s.list.data())); },
         [&](const frame_catalogue::Step& st) {
-            if (st.f->kind == FrameInfo::F) out.push_back(Plan{st.key, st.x, st.y, st.w, st.h, st.count});
+            if (st.f->kind == FrameInfo::F) out.push_back(Plan{st.key, st.x, st.y, st.w, st.h, st.count, -st.dx, -st.dy});
         });
     return out;
 }

@@ -153,6 +153,7 @@ public:
         rt::String key;
         int x, y, w, h;  // the first frame's rectangle; the others follow to its right
         int frames;
+        int pivotX = 0, pivotY = 0;  // where the sprite's origin lies in each frame
     };
     static std::vector<Plan> plan(const FrameSettings& s, int sheetWidth, int framesPerRow);
     // The same with a number of drawn frames per entry (by its position in s.list).

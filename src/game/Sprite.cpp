@@ -287,6 +287,9 @@ void Sprite::play(const rt::String& name, std::optional<PlayOptions> options) {
     if (!dummyAnimText) {
         dummyAnimText = rt::create<h2d::Text>(hudFont(), anim);
         dummyAnimText->setScale(0.5);
+        // The label names the missing animation for whoever inspects the sprite; a player sees
+        // the frozen frame only, never the name over the figure.
+        dummyAnimText->set_visible(false);
     }
     h2d::Tile* cur = anim->getFrame();
     dummyAnimText->set_y(cur ? cur->dy - 2 : -18);

@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -191,39 +191,61 @@ TEST(SampleContent, EveryFontHoldsEveryCharacterOfThePackedTexts) {
     EXPECT_EQ(fonts, 11);
 }
 
-// Each sprite sheet is opaque exactly where the generator drew the frames the frame catalogue's
-// walk reads (the walk itself places them; the game's tests cut every row from the pack), and the
-// skin has its hero's layout.
-TEST(SampleContent, EverySheetIsOpaqueExactlyWhereItsFramesLie) {
-    QV_NEED_GENERATED();
-    fs::path dir = fs::temp_directory_path() / ("qv_frame_lists_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "data.cdb", std::ios::binary) << g->files.at("data.cdb");
-    auto list = test::runTool("qornval-samplegen", "--frame-lists " + dir.string());
-    fs::remove_all(dir);
-    ASSERT_EQ(list.status, 0) << list.out;
-    struct Sheet {
-        std::string path;
-        int w = 0, h = 0;
-        bool whole = false;
-        std::vector<std::array<int, 4>> frames;
-    };
-    std::vector<Sheet> sheets;
-    std::istringstream in(list.out);
-    std::string lineText;
-    while (std::getline(in, lineText)) {
-        std::vector<std::string> f;
-        std::stringstream ls(lineText);
-        std::string piece;
-        while (std::getline(ls, piece, '\t')) f.push_back(piece);
-        if (f[0] == "sheet") {
-            sheets.push_back({f[1], std::stoi(f[2]), std::stoi(f[3]), f[4] == "1", {}});
-        } else {
-            ASSERT_EQ(f[0], "frame") << lineText;
-            ASSERT_FALSE(sheets.empty());
-            sheets.back().frames.push_back({std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4])});
+// One sheet of the generator's frame lists: its size and the frames the catalogue reads there.
+struct ListedFrame {
+    int x, y, w, h;
+    std::string anim;
+    int direction, index;
+};
+struct ListedSheet {
+    std::string path;
+    int w = 0, h = 0;
+    bool whole = false;
+    std::vector<ListedFrame> frames;
+};
+
+// The frame lists of the generated content (`qornval-samplegen --frame-lists`), read once.
+const std::vector<ListedSheet>& frameLists(const Generated& g, std::string& error) {
+    static std::vector<ListedSheet> sheets;
+    static std::string failure;
+    static bool read = false;
+    if (!read) {
+        read = true;
+        fs::path dir = fs::temp_directory_path() / ("qv_frame_lists_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "data.cdb", std::ios::binary) << g.files.at("data.cdb");
+        auto list = test::runTool("qornval-samplegen", "--frame-lists " + dir.string());
+        fs::remove_all(dir);
+        if (list.status != 0) failure = list.out;
+        std::istringstream in(list.out);
+        std::string lineText;
+        while (failure.empty() && std::getline(in, lineText)) {
+            std::vector<std::string> f;
+            std::stringstream ls(lineText);
+            std::string piece;
+            while (std::getline(ls, piece, '\t')) f.push_back(piece);
+            if (f.size() == 5 && f[0] == "sheet") {
+                sheets.push_back({f[1], std::stoi(f[2]), std::stoi(f[3]), f[4] == "1", {}});
+            } else if (f.size() == 8 && f[0] == "frame" && !sheets.empty()) {
+                sheets.back().frames.push_back({std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]), f[5], std::stoi(f[6]), std::stoi(f[7])});
+            } else {
+                failure = "unexpected line: " + lineText;
+            }
         }
     }
+    error = failure;
+    return sheets;
+}
+
+// Each sprite sheet is drawn only inside the frames the frame catalogue's walk reads, and every
+// frame holds a drawn pixel, so the walk finds each frame and stops at the transparent cell after
+// a row's last one (the walk itself places them; the game's tests cut every row from the pack);
+// the skin has its hero's layout.
+TEST(SampleContent, EverySheetIsDrawnOnlyWhereItsFramesLieAndInEachOfThem) {
+    QV_NEED_GENERATED();
+    std::string error;
+    const auto& sheets = frameLists(*g, error);
+    ASSERT_EQ(error, "");
     size_t framed = 0;
     for (const auto& s : sheets) {
         ASSERT_TRUE(g->files.count(s.path)) << s.path;
@@ -234,13 +256,19 @@ TEST(SampleContent, EverySheetIsOpaqueExactlyWhereItsFramesLie) {
         framed++;
         std::vector<uint8_t> in(size_t(s.w) * size_t(s.h), 0);
         for (auto& r : s.frames)
-            for (int y = r[1]; y < r[1] + r[3]; y++)
-                for (int x = r[0]; x < r[0] + r[2]; x++) in[size_t(y) * size_t(s.w) + size_t(x)] = 1;
+            for (int y = r.y; y < r.y + r.h; y++)
+                for (int x = r.x; x < r.x + r.w; x++) in[size_t(y) * size_t(s.w) + size_t(x)] = 1;
         for (int y = 0; y < s.h; y++)
             for (int x = 0; x < s.w; x++) {
                 bool opaque = (uint32_t(px->getPixel(x, y)) >> 24) != 0;
-                ASSERT_EQ(opaque, in[size_t(y) * size_t(s.w) + size_t(x)] != 0) << s.path << " at " << x << "," << y;
+                ASSERT_TRUE(!opaque || in[size_t(y) * size_t(s.w) + size_t(x)] != 0) << s.path << " drawn outside its frames at " << x << "," << y;
             }
+        for (auto& r : s.frames) {
+            bool drawn = false;
+            for (int y = r.y; y < r.y + r.h && !drawn; y++)
+                for (int x = r.x; x < r.x + r.w && !drawn; x++) drawn = (uint32_t(px->getPixel(x, y)) >> 24) != 0;
+            ASSERT_TRUE(drawn) << s.path << ": the frame at " << r.x << "," << r.y << " is empty";
+        }
     }
     EXPECT_GT(framed, 200u);
     auto hero = decodePng("present/chars/hero.png", g->files.at("present/chars/hero.png"));
@@ -249,6 +277,75 @@ TEST(SampleContent, EverySheetIsOpaqueExactlyWhereItsFramesLie) {
     EXPECT_EQ(skin->height, hero->height);
     for (const char* extra : {"present/fx/shadows.png", "present/fx/fxScare.png", "extra/none.png"})
         EXPECT_TRUE(g->files.count(extra)) << extra;
+}
+
+// The figures read as figures in a still picture: the hero, three monster families and three
+// characters by role, each sheet in at least 12 colours, each standing or walking frame a
+// silhouette (its solid pixels, at least half opaque, fill less than 80 % of their bounding box:
+// not a box), the facings of one
+// animation different pictures, and a walk's frames not all the same.
+TEST(SampleContent, FiguresHaveShapeColoursFacingsAndSteps) {
+    QV_NEED_GENERATED();
+    std::string error;
+    const auto& sheets = frameLists(*g, error);
+    ASSERT_EQ(error, "");
+    const char* figures[] = {"present/chars/hero.png",     "present/monsters/rat.png", "past/monsters/spider.png",
+                             "present/monsters/chicken.png", "present/chars/machinist.png", "present/chars/Guards.png",
+                             "present/chars/townsman.png"};
+    for (const char* path : figures) {
+        SCOPED_TRACE(path);
+        auto sheet = std::find_if(sheets.begin(), sheets.end(), [&](const ListedSheet& s) { return s.path == path; });
+        ASSERT_NE(sheet, sheets.end());
+        ASSERT_TRUE(g->files.count(path));
+        auto px = decodePng(path, g->files.at(path));
+        auto at = [&](int x, int y) { return uint32_t(px->getPixel(x, y)); };
+        std::set<uint32_t> colours;
+        for (int y = 0; y < px->height; y++)
+            for (int x = 0; x < px->width; x++)
+                if (at(x, y) >> 24) colours.insert(at(x, y));
+        EXPECT_GE(colours.size(), 12u);
+        std::map<std::string, std::vector<const ListedFrame*>> byRow;  // "anim/direction" -> frames
+        int checked = 0;
+        for (const auto& f : sheet->frames) {
+            byRow[f.anim + "/" + std::to_string(f.direction)].push_back(&f);
+            if (f.anim != "stand" && f.anim != "move") continue;
+            int x0 = f.w, y0 = f.h, x1 = -1, y1 = -1, drawn = 0;
+            for (int y = 0; y < f.h; y++)
+                for (int x = 0; x < f.w; x++)
+                    if ((at(f.x + x, f.y + y) >> 24) >= 128) {
+                        drawn++;
+                        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                    }
+            ASSERT_GT(drawn, 0) << f.anim << " at " << f.x << "," << f.y;
+            EXPECT_LT(drawn, 0.8 * (x1 - x0 + 1) * (y1 - y0 + 1)) << f.anim << " at " << f.x << "," << f.y << " is a filled box";
+            checked++;
+        }
+        EXPECT_GT(checked, 0);
+        auto same = [&](const ListedFrame& a, const ListedFrame& b) {
+            if (a.w != b.w || a.h != b.h) return false;
+            for (int y = 0; y < a.h; y++)
+                for (int x = 0; x < a.w; x++)
+                    if (at(a.x + x, a.y + y) != at(b.x + x, b.y + y)) return false;
+            return true;
+        };
+        for (const char* anim : {"stand", "move"}) {
+            std::vector<const ListedFrame*> facings;
+            for (int d : {1, 9, 4, 6}) {
+                auto row = byRow.find(std::string(anim) + "/" + std::to_string(d));
+                if (row != byRow.end()) facings.push_back(row->second.front());
+            }
+            for (size_t i = 0; i < facings.size(); i++)
+                for (size_t j = i + 1; j < facings.size(); j++)
+                    EXPECT_FALSE(same(*facings[i], *facings[j])) << anim << ": facings " << facings[i]->direction << " and "
+                                                                 << facings[j]->direction << " look the same";
+        }
+        for (const auto& [row, frames] : byRow) {
+            if (row.rfind("move/", 0) != 0 || frames.size() < 2) continue;
+            bool steps = false;
+            for (size_t i = 1; i < frames.size(); i++) steps |= !same(*frames[0], *frames[i]);
+            EXPECT_TRUE(steps) << row << ": every frame of the walk is the same picture";
+        }
+    }
 }
 
 TEST(SampleContent, EverySoundDecodes) {

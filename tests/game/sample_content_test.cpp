@@ -643,6 +643,9 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
          "MINIGAME dpad given twice"},
         {"input/touchpad.presets", "SHOOTER cancel", "SHOOTR cancel", 0, "unknown input state \"SHOOTR\""},
         {"sheets/hud.rects", "arrow 64 0 64 64 right", "arrow 64 0 64 64 sideways", 0, "unknown direction \"sideways\""},
+        {"figures/figures.list", "\nchest                 chest", "\nchest                 box", 1, "no template \"box.svg\""},
+        {"figures/figures.list", "lever                 lever", "lever                 lever knob=red", 0,
+         "expected a colour #rrggbb, not \"red\""},
     };
     const char* src = std::getenv("QV_SOURCE");
     for (auto& r : rows) {

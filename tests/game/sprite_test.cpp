@@ -162,6 +162,7 @@ TEST(SpritePlay, KeysAndFallbacks) {
             EXPECT_FALSE(s->anim->frames.empty());  // the fallback's frame stays shown
             EXPECT_EQ(s->dummyAnimText->y, s->anim->getFrame()->dy - 2);
             EXPECT_EQ(s->dummyAnimText->scaleX, 0.5);
+            EXPECT_FALSE(s->dummyAnimText->visible);  // no name drawn over the figure
         }
     }
 }

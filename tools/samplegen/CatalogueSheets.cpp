@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Figures.h"
 #include "Picture.h"
 #include "Source.h"
 #include "cdb/Index.h"
@@ -49,6 +50,7 @@ public:
 struct Frame {
     int x, y, w, h, index, direction;
     std::string name;
+    int count, pivotX, pivotY;
     bool operator<(const Frame& o) const { return std::tie(y, x, w, h, name) < std::tie(o.y, o.x, o.w, o.h, o.name); }
 };
 
@@ -86,7 +88,8 @@ void addLayout(std::map<std::string, Layout>& out, const FrameSettings& s, bool 
     for (const auto& p : FrameCatalogue::plan(s, 1 << 20, [&](int i) { return framesFor(path, i); })) {
         std::string key = p.key.utf8();
         std::string name = directionOf(key) ? key.substr(0, key.rfind('_')) : key;
-        for (int i = 0; i < p.frames; i++) l.frames.insert({p.x + i * p.w, p.y, p.w, p.h, i, directionOf(key), name});
+        for (int i = 0; i < p.frames; i++)
+            l.frames.insert({p.x + i * p.w, p.y, p.w, p.h, i, directionOf(key), name, p.frames, p.pivotX, p.pivotY});
         // Room for the transparent cell after the last frame, and the row below the sheet's edge
         // never cuts an entry.
         l.width = std::max(l.width, p.x + (p.frames + 1) * p.w);
@@ -151,23 +154,21 @@ std::map<std::string, Layout> layouts(const fs::path& outDir) {
     return out;
 }
 
-Picture draw(const Layout& l, const std::string& salt) {
-    if (l.whole) {
-        Picture p(l.width, l.height);
-        p.box(0, 0, l.width, l.height, colourOf(salt + "whole"));
-        p.arrow(0, 0, l.width, l.height, 0, 0xFFFFFFFFu);
-        return p;
-    }
+// The sheet's figure in every frame the walk reads; a sheet read whole is one figure, and a path
+// without frames one small figure in its corner.
+Picture draw(Figures& figures, const Layout& l, const std::string& path) {
     Picture p(l.width, l.height);
-    if (l.frames.empty()) {
-        p.box(0, 0, std::min(l.width, 16), std::min(l.height, 16), colourOf(salt + "empty"));
+    if (l.whole) {
+        figures.drawWhole(p, path);
         return p;
     }
-    for (const auto& f : l.frames) {
-        p.box(f.x, f.y, f.w, f.h, colourOf(salt + f.name));
-        if (f.w >= 6 && f.h >= 6) p.arrow(f.x, f.y, f.w, std::min(f.w, f.h), f.direction, 0xFFFFFFFFu);
-        if (f.w >= 6 && f.h >= 8) p.number(f.x + 2, f.y + f.h - 7, f.index, 0xFF000000u);
+    std::vector<FigureFrame> frames;
+    if (l.frames.empty()) {
+        frames.push_back({0, 0, std::min(l.width, 16), std::min(l.height, 16), "stand", 0, 0, 1, 8, 16});
+    } else {
+        for (const auto& f : l.frames) frames.push_back({f.x, f.y, f.w, f.h, f.name, f.direction, f.index, f.count, f.pivotX, f.pivotY});
     }
+    figures.draw(p, path, frames);
     return p;
 }
 
@@ -200,12 +201,13 @@ Picture scare() {
 }  // namespace
 }  // namespace catalogue_sheets
 
-void makeCatalogueSheets(const std::filesystem::path& outDir) {
+void makeCatalogueSheets(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
     using namespace catalogue_sheets;
+    Figures figures(samplesDir);
     auto all = layouts(outDir);
-    for (const auto& [path, layout] : all) writeOutput(outDir, path, draw(layout, "").png());
+    for (const auto& [path, layout] : all) writeOutput(outDir, path, draw(figures, layout, path).png());
     // A skin: the first era hero's layout on a sheet of its own colours.
-    writeOutput(outDir, "present/chars/heroGold.png", draw(all["present/chars/hero.png"], "gold").png());
+    writeOutput(outDir, "present/chars/heroGold.png", draw(figures, all["present/chars/hero.png"], "present/chars/heroGold.png").png());
     writeOutput(outDir, "present/fx/shadows.png", shadows().png());
     writeOutput(outDir, "present/fx/fxScare.png", scare().png());
 }
@@ -214,7 +216,9 @@ void printCatalogueSheets(const std::filesystem::path& outDir, std::ostream& out
     using namespace catalogue_sheets;
     for (const auto& [path, layout] : layouts(outDir)) {
         out << "sheet\t" << path << "\t" << layout.width << "\t" << layout.height << "\t" << (layout.whole ? 1 : 0) << "\n";
-        for (const auto& f : layout.frames) out << "frame\t" << f.x << "\t" << f.y << "\t" << f.w << "\t" << f.h << "\n";
+        for (const auto& f : layout.frames)
+            out << "frame\t" << f.x << "\t" << f.y << "\t" << f.w << "\t" << f.h << "\t" << f.name << "\t" << f.direction << "\t"
+                << f.index << "\n";
     }
 }
 

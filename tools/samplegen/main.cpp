@@ -1,6 +1,7 @@
 // qornval-samplegen: draws the sample content of the resource pack from readable sources.
 //   qornval-samplegen SAMPLES_DIR OUT_DIR       write every file under OUT_DIR by pack path
 //   qornval-samplegen --frame-lists OUT_DIR      print where the sprite sheets drawn there hold frames
+//                                                (and of which animation)
 //   qornval-samplegen --check SAMPLES_DIR OUT_DIR  check, writing nothing, that what the sources
 //                                                  name is in samples/res or OUT_DIR (the last step
 //                                                  of a run)
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(out);
             samplegen::makeDatabase(samples, out);
             samplegen::makeSheets(samples, out);
-            samplegen::makeCatalogueSheets(out);
+            samplegen::makeCatalogueSheets(samples, out);
             samplegen::makeSounds(samples, out);
             samplegen::makeStagedPictures(out);
             samplegen::makeTouchPad(samples, out);
