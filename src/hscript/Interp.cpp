@@ -599,6 +599,15 @@ struct Interp::Exec {
         return in.callAt(*sf, at, n);
     }
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
+    // A block of one statement (as the rest of a body after an if that returns).
+    static Value block1(Interp& in, const Expr& e) {
+        in.checkStack();
+        const Expr& x = *e.list[0].get();
+        if (x.line) in.line_ = x.line;
+        Value v = in.expr(x);
+        if (in.stop_ != Stop::None) return Value();
+        return v;
+    }
     static Value ifElse(Interp& in, const Expr& e) { return in.evalIf(e); }
     static Value ret(Interp& in, const Expr& e) { return in.evalReturn(e); }
     // A "return;" whose null is the function's result as it stands (see linkResult).
@@ -991,7 +1000,7 @@ struct Interp::Exec {
         switch (e.kind) {
             case ExprKind::EConst: return constant;
             case ExprKind::EIdent: return e.access == VarAccess::Local ? local : variable;
-            case ExprKind::EBlock: return block;
+            case ExprKind::EBlock: return e.list.size() == 1 ? block1 : block;
             case ExprKind::EIf:
             case ExprKind::ETernary:
                 if (Fn f = testFor(*e.e1, false)) return f;
@@ -1060,7 +1069,7 @@ void Interp::linkResult(ExprRef& ref) {
                 ExprRef rest = Expr::make(ExprKind::EBlock);
                 rest->line = l[i + 1]->line;
                 rest->list.assign(l.begin() + ptrdiff_t(i) + 1, l.end());
-                rest->eval = Exec::block;
+                rest->eval = rest->list.size() == 1 ? Exec::block1 : Exec::block;
                 l.resize(i + 1);
                 s.e3 = std::move(rest);
                 break;
@@ -1323,6 +1332,7 @@ void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
 }
 
 Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
+    checkStack();  // callAt leaves it to its callers
     size_t at = top_, n = args.size();
     if (at + n > stack_.size()) {
         std::vector<Value> copy(args.begin(), args.end());  // the arguments may lie in the stack
@@ -1361,7 +1371,6 @@ Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) {
     int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
     step();
-    checkStack();
     depth++;
     enterFrame(f, at, n);
     closure_ = &f;

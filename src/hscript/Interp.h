@@ -222,7 +222,8 @@ private:
     // break or continue outside a loop.
     rt::Value takeReturn();
     // Runs f on the n arguments at the top of the value stack, from index `at`; the callee's frame
-    // begins there, so that arguments in order are already in their slots.
+    // begins there, so that arguments in order are already in their slots. The caller checks the
+    // native stack.
     rt::Value callAt(ScriptFunction& f, size_t at, size_t n);
     // Runs the calls chained in tail position after a call that began its frame at `at`.
     rt::Value runChain(size_t at, size_t callerBase);
