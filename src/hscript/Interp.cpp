@@ -138,6 +138,8 @@ inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
 
 }  // namespace
 
+Value evalGeneric(Interp& in, const Expr& e) { return in.exprSlow(e); }
+
 // ---- script functions ----
 
 ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn)
@@ -596,7 +598,7 @@ struct Interp::Exec {
             return in.callOther(f, at, n, false);
         }
         rt::Ref<ScriptFunction> hold(sf);  // the call may replace the global
-        return in.callAt(*sf, at, n);
+        return in.runCall(*sf, at, n);
     }
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
     // A block of one statement (as the rest of a body after an if that returns).
@@ -662,6 +664,20 @@ struct Interp::Exec {
             else if constexpr (Op == 15) return Value(x > y);
             else return Value(x < y);
         }
+        if constexpr (Op == 4) {
+            // A float by an int (the remainder of a product, say): on ints when the float is whole.
+            if (a.isFloat() && b.isInt()) {
+                double x = a.asNumber();
+                int32_t y = b.asInt();
+                if (x > -2147483648.0 && x < 2147483648.0 && y != 0) {
+                    int32_t i = int32_t(x);
+                    if (double(i) == x) {
+                        int32_t r = y == -1 ? 0 : i % y;
+                        return Value(r == 0 ? (std::signbit(x) ? -0.0 : 0.0) : double(r));
+                    }
+                }
+            }
+        }
         if constexpr (Op <= 4 || Op >= 11) {
             if (a.isNumber() && b.isNumber()) {
                 double x = a.asNumber(), y = b.asNumber();
@@ -690,7 +706,7 @@ struct Interp::Exec {
     // A marked operator by the shapes of its operands, left first. A slot on the left is read in
     // place only when the right operand cannot change it.
     template <int Op, int A, int B>
-    static Value binop(Interp& in, const Expr& e) {
+    [[gnu::always_inline]] static Value binop(Interp& in, const Expr& e) {
         const Expr& x = *e.e1.get();
         const Expr& y = *e.e2.get();
         if constexpr (A != kAnyOperand && B != kAnyOperand) {
@@ -1363,7 +1379,9 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
     bindArgs(f, std::span<const Value>(args, n));
 }
 
-Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) {
+Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) { return runCall(f, at, n); }
+
+[[gnu::always_inline]] inline Value Interp::runCall(ScriptFunction& f, size_t at, size_t n) {
     // Frames, depth and the running closure are put back however the call ends, so that a failure
     // caught by the game leaves the interpreter as it was before the call. The line is put back
     // only on a normal return, so that a failure still tells where it happened.

@@ -119,7 +119,7 @@ public:
     rt::Value execute(const ExprRef& e);
     // Evaluates a node of a resolved tree (operators receive their operands as such nodes) by the
     // handler chosen for it when the tree was resolved.
-    rt::Value expr(const Expr& e) { return e.eval ? e.eval(*this, e) : exprSlow(e); }
+    rt::Value expr(const Expr& e) { return e.eval(*this, e); }
     rt::Value exprReturn(const Expr& e);
     // A global by name, or EUnknownVariable.
     rt::Value resolve(const rt::String& name);
@@ -197,6 +197,7 @@ protected:
 
 private:
     friend class ScriptFunction;
+    friend rt::Value evalGeneric(Interp& in, const Expr& e);
     struct Exec;  // the node handlers
     friend struct Exec;
     enum class Stop : uint8_t { None, Break, Continue, Return };
@@ -225,6 +226,7 @@ private:
     // begins there, so that arguments in order are already in their slots. The caller checks the
     // native stack.
     rt::Value callAt(ScriptFunction& f, size_t at, size_t n);
+    rt::Value runCall(ScriptFunction& f, size_t at, size_t n);  // callAt's body, inlined where hot
     // Runs the calls chained in tail position after a call that began its frame at `at`.
     rt::Value runChain(size_t at, size_t callerBase);
     void enterFrame(ScriptFunction& f, size_t at, size_t n);
