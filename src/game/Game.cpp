@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
 #include "game/Data.h"
+#include "rt/Log.h"
 #include "game/GameFacts.h"
 #include "game/GameProps.h"
 #include "game/Input.h"
@@ -502,6 +504,7 @@ void Game::changeLevel() {
         }
         throw;
     }
+    auto started = std::chrono::steady_clock::now();
     try {
         enterLevel(dest, prevId);
     } catch (...) {
@@ -514,6 +517,11 @@ void Game::changeLevel() {
     }
     placedLevel_ = state->currentLevel;
     placedTime_ = state->currentTime;
+    // Shown under --verbose: what entering a level costs in the running program.
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f", ms);
+    rt::log::info("qornval: level " + dest.id.utf8() + " (" + periodName(dest.time).utf8() + ") entered in " + took + " ms");
 }
 
 void Game::leaveFailedLevel() {

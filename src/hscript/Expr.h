@@ -35,6 +35,9 @@ class Interp;
 using ExprRef = rt::Ref<Expr>;
 using CTypeRef = rt::Ref<CType>;
 
+// Evaluates any node by its kind (Interp.cpp): the handler of a node none was chosen for.
+rt::Value evalGeneric(Interp& in, const Expr& e);
+
 struct MetaEntry {
     rt::String name;
     std::vector<ExprRef> params;
@@ -146,8 +149,9 @@ public:
     mutable uint32_t globalEpoch = 0;
     // EField: where the field was found in the last anonymous object read or written here.
     mutable uint32_t fieldHint = 0;
-    // How the interpreter evaluates the node, chosen once for its resolved copy (null: generically).
-    rt::Value (*eval)(Interp&, const Expr&) = nullptr;
+    // How the interpreter evaluates the node, chosen once for its resolved copy (generically
+    // until then).
+    rt::Value (*eval)(Interp&, const Expr&) = evalGeneric;
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;

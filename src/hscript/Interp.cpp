@@ -128,11 +128,22 @@ const String& nextName() {
 
 String countText(size_t n) { return String(std::to_string(n)); }
 
+// A script function of interpreter `in`, or null.
+inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
+    if (f.type() != Type::Function) return nullptr;
+    rt::Object* fo = f.object();
+    auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
+    return sf && sf->owner() == in ? sf : nullptr;
+}
+
 }  // namespace
+
+Value evalGeneric(Interp& in, const Expr& e) { return in.exprSlow(e); }
 
 // ---- script functions ----
 
-ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn) : interp_(interp), fn_(std::move(fn)) {
+ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn)
+    : interp_(interp), fn_(std::move(fn)), body_(fn_->e1.get()), info_(fn_->fn.get()) {
     next_ = interp->functions_;
     if (next_) next_->prev_ = this;
     interp->functions_ = this;
@@ -274,11 +285,6 @@ void Interp::pushFrame(int32_t size) {
     top_ = need;
 }
 
-void Interp::popFrames(size_t base, size_t top) {
-    // Cleared from the top down; a value's destructor never runs a script, so the stack stays put.
-    while (top_ > top) stack_[--top_] = Value();
-    base_ = base;
-}
 
 Cell& Interp::cellAt(int32_t i) {
     Value& v = slot(i);
@@ -559,9 +565,55 @@ struct Interp::Exec {
     static Value generic(Interp& in, const Expr& e) { return in.exprSlow(e); }
     static Value op(Interp& in, const Expr& e) { return in.evalOp(e); }
     static Value call(Interp& in, const Expr& e) { return in.evalCall(e, e.tail); }
+
+    // A call of a global, not in tail position: a script function of this interpreter runs on
+    // the arguments where they were evaluated, without the generic call's choices.
+    static Value callGlobal(Interp& in, const Expr& e) {
+        in.checkStack();
+        size_t n = e.list.size();
+        size_t at = in.top_;
+        in.growStack(at + n);
+        in.top_ = at + n;
+        struct Area {
+            Interp& in;
+            size_t at;
+            bool armed = true;
+            ~Area() {
+                if (armed) in.dropTo(at);
+            }
+        } area{in, at};
+        const ExprRef* args = e.list.data();
+        for (size_t i = 0; i < n; i++) {
+            Value v = in.expr(*args[i].get());  // may grow the stack: stored by index afterwards
+            if (in.stop_ != Stop::None) return Value();
+            in.stack_[at + i] = std::move(v);
+        }
+        const Expr& callee = *e.e1.get();
+        const Value* g = in.globalAt(callee);
+        if (!g) raise(ErrorKind::EUnknownVariable, Value(callee.name));
+        area.armed = false;
+        ScriptFunction* sf = scriptFunctionOf(*g, &in);
+        if (!sf) [[unlikely]] {
+            Value f = *g;
+            return in.callOther(f, at, n, false);
+        }
+        rt::Ref<ScriptFunction> hold(sf);  // the call may replace the global
+        return in.runCall(*sf, at, n);
+    }
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
+    // A block of one statement (as the rest of a body after an if that returns).
+    static Value block1(Interp& in, const Expr& e) {
+        in.checkStack();
+        const Expr& x = *e.list[0].get();
+        if (x.line) in.line_ = x.line;
+        Value v = in.expr(x);
+        if (in.stop_ != Stop::None) return Value();
+        return v;
+    }
     static Value ifElse(Interp& in, const Expr& e) { return in.evalIf(e); }
     static Value ret(Interp& in, const Expr& e) { return in.evalReturn(e); }
+    // A "return;" whose null is the function's result as it stands (see linkResult).
+    static Value result(Interp&, const Expr&) { return Value(); }
     static Value whileLoop(Interp& in, const Expr& e) { return in.evalWhile(e, false); }
     static Value forLoop(Interp& in, const Expr& e) { return in.evalFor(e); }
 
@@ -612,6 +664,20 @@ struct Interp::Exec {
             else if constexpr (Op == 15) return Value(x > y);
             else return Value(x < y);
         }
+        if constexpr (Op == 4) {
+            // A float by an int (the remainder of a product, say): on ints when the float is whole.
+            if (a.isFloat() && b.isInt()) {
+                double x = a.asNumber();
+                int32_t y = b.asInt();
+                if (x > -2147483648.0 && x < 2147483648.0 && y != 0) {
+                    int32_t i = int32_t(x);
+                    if (double(i) == x) {
+                        int32_t r = y == -1 ? 0 : i % y;
+                        return Value(r == 0 ? (std::signbit(x) ? -0.0 : 0.0) : double(r));
+                    }
+                }
+            }
+        }
         if constexpr (Op <= 4 || Op >= 11) {
             if (a.isNumber() && b.isNumber()) {
                 double x = a.asNumber(), y = b.asNumber();
@@ -640,7 +706,7 @@ struct Interp::Exec {
     // A marked operator by the shapes of its operands, left first. A slot on the left is read in
     // place only when the right operand cannot change it.
     template <int Op, int A, int B>
-    static Value binop(Interp& in, const Expr& e) {
+    [[gnu::always_inline]] static Value binop(Interp& in, const Expr& e) {
         const Expr& x = *e.e1.get();
         const Expr& y = *e.e2.get();
         if constexpr (A != kAnyOperand && B != kAnyOperand) {
@@ -798,9 +864,32 @@ struct Interp::Exec {
         return nullptr;
     }
 
+    // The field's value in place when o is a plain anonymous object holding the field where this
+    // node found it last (the common case, tested without a call); null otherwise.
+    [[gnu::always_inline]] static Value* hintedField(const Value& o, const Expr& e) {
+        if (o.type() != Type::Anon) return nullptr;
+        rt::Object* p = o.object();
+        if (typeid(*p) != typeid(rt::Anon)) return nullptr;
+        auto* a = static_cast<rt::Anon*>(p);
+        if (a->hasAccessorFields()) return nullptr;
+        auto& f = a->fields();
+        size_t h = e.fieldHint;
+        if (h < f.size() && f[h].first.data() == e.name.data() && !e.name.isNull())
+            return const_cast<Value*>(&f[h].second);
+        return nullptr;
+    }
+
     // object.field, the object in a frame slot (Slot) or any expression.
     template <bool Slot>
     static Value field(Interp& in, const Expr& e) {
+        if constexpr (Slot) {
+            if (Value* v = hintedField(in.slot(e.e1.get()->slot), e)) return *v;
+        }
+        return fieldSlow<Slot>(in, e);
+    }
+
+    template <bool Slot>
+    [[gnu::noinline]] static Value fieldSlow(Interp& in, const Expr& e) {
         const Expr& oe = *e.e1.get();
         if constexpr (Slot) {
             const Value& o = in.slot(oe.slot);
@@ -836,6 +925,15 @@ struct Interp::Exec {
         in.checkStack();
         Value v = in.expr(*e.e2.get());
         if (in.stop_ != Stop::None) return Value();
+        if constexpr (Slot) {
+            if (Value* f = hintedField(in.slot(t.e1.get()->slot), t)) return storeAt<Used>(*f, v);
+        }
+        return setFieldSlow<Slot, Used>(in, e, v);
+    }
+
+    template <bool Slot, bool Used>
+    [[gnu::noinline]] static Value setFieldSlow(Interp& in, const Expr& e, Value& v) {
+        const Expr& t = *e.e1.get();
         const Expr& oe = *t.e1.get();
         Value held;
         if constexpr (Slot) {
@@ -918,13 +1016,17 @@ struct Interp::Exec {
         switch (e.kind) {
             case ExprKind::EConst: return constant;
             case ExprKind::EIdent: return e.access == VarAccess::Local ? local : variable;
-            case ExprKind::EBlock: return block;
+            case ExprKind::EBlock: return e.list.size() == 1 ? block1 : block;
             case ExprKind::EIf:
             case ExprKind::ETernary:
                 if (Fn f = testFor(*e.e1, false)) return f;
                 return ifElse;
             case ExprKind::EReturn: return ret;
-            case ExprKind::ECall: return call;
+            case ExprKind::ECall: {
+                const Expr& c = *e.e1;
+                if (!e.tail && c.kind == ExprKind::EIdent && c.access == VarAccess::Global) return callGlobal;
+                return call;
+            }
             case ExprKind::EWhile:
                 if (Fn f = testFor(*e.e1, true)) return f;
                 return whileLoop;
@@ -963,6 +1065,52 @@ struct Interp::Exec {
     }
 };
 
+// The returns whose value is the body's value anyway (the body's last statement, or a branch of
+// an if or ?: standing there) give it as such, with no signal to end the blocks: the return is
+// replaced by its value in the resolved copy. An if with no else whose branch ends in a return,
+// followed by more statements, takes them as its else branch, which makes its return such a one.
+void Interp::linkResult(ExprRef& ref) {
+    Expr& e = *ref;
+    switch (e.kind) {
+        case ExprKind::EBlock: {
+            auto& l = e.list;
+            for (size_t i = 0; i + 1 < l.size(); i++) {
+                Expr& s = *l[i];
+                if (s.kind != ExprKind::EIf || s.e3 || !s.e2) continue;
+                const Expr& then = *s.e2;
+                bool returns = then.kind == ExprKind::EReturn ||
+                               (then.kind == ExprKind::EBlock && !then.list.empty() && then.list.back() &&
+                                then.list.back()->kind == ExprKind::EReturn);
+                if (!returns) continue;
+                ExprRef rest = Expr::make(ExprKind::EBlock);
+                rest->line = l[i + 1]->line;
+                rest->list.assign(l.begin() + ptrdiff_t(i) + 1, l.end());
+                rest->eval = rest->list.size() == 1 ? Exec::block1 : Exec::block;
+                l.resize(i + 1);
+                s.e3 = std::move(rest);
+                break;
+            }
+            if (!l.empty() && l.back()) linkResult(l.back());
+            break;
+        }
+        case ExprKind::EIf:
+        case ExprKind::ETernary:
+            if (e.e2) linkResult(e.e2);
+            if (e.e3) linkResult(e.e3);
+            break;
+        case ExprKind::EReturn:
+            if (e.e1) {
+                ExprRef v = e.e1;
+                v->line = e.line;  // read where it stands as a statement
+                ref = std::move(v);
+            } else {
+                e.eval = Exec::result;
+            }
+            break;
+        default: break;
+    }
+}
+
 void Interp::link(Expr& e, bool used) {
     auto sub = [](const ExprRef& x, bool u) {
         if (x) link(*x, u);
@@ -986,6 +1134,7 @@ void Interp::link(Expr& e, bool used) {
         case ExprKind::EMeta: sub(e.e1, used); break;  // its arguments are never evaluated
         case ExprKind::EFunction: {
             sub(e.e1, true);
+            if (e.e1) linkResult(e.e1);
             FunctionInfo& info = *e.fn;
             info.argsInPlace = true;
             for (size_t i = 0; i < info.args.size(); i++)
@@ -1034,13 +1183,20 @@ void Interp::link(Expr& e, bool used) {
 
 [[gnu::always_inline]] inline Value Interp::evalBlock(const Expr& e) {
     checkStack();
-    Value last;
-    for (auto& x : e.list) {
-        if (x->line) line_ = x->line;
-        last = expr(*x.get());
-        if (stopped()) break;
+    size_t n = e.list.size();
+    if (n == 0) return Value();
+    const ExprRef* list = e.list.data();
+    for (size_t i = 0; i + 1 < n; i++) {
+        const Expr& x = *list[i].get();
+        if (x.line) line_ = x.line;
+        expr(x);  // only the last statement gives the block's value
+        if (stopped()) return Value();
     }
-    return stopped() ? Value() : last;
+    const Expr& x = *list[n - 1].get();
+    if (x.line) line_ = x.line;
+    Value last = expr(x);
+    if (stopped()) return Value();
+    return last;
 }
 
 Value Interp::evalBinop(const Expr& e) {
@@ -1066,23 +1222,11 @@ Value Interp::evalUnop(const Expr& e) {
     return Value(int32_t(~v.toInt()));
 }
 
-namespace {
-
-// A script function of interpreter `in`, or null.
-ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
-    if (f.type() != Type::Function) return nullptr;
-    rt::Object* fo = f.object();
-    auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
-    return sf && sf->owner() == in ? sf : nullptr;
-}
-
-}  // namespace
-
 Value Interp::evalCall(const Expr& e, bool tail) {
     checkStack();
     // Arguments first, then the callee: obj.f(x) evaluates x before obj.
     size_t n = e.list.size();
-    const Expr& callee = *e.e1;
+    const Expr& callee = *e.e1.get();
     if (callee.kind == ExprKind::EField) {
         ArgBuffer buf(n);
         Value* args = buf.data;
@@ -1109,7 +1253,7 @@ Value Interp::evalCall(const Expr& e, bool tail) {
     growStack(at + n);
     top_ = at + n;
     for (size_t i = 0; i < n; i++) {
-        Value v = expr(*e.list[i]);  // may grow the stack: stored by index afterwards
+        Value v = expr(*e.list[i].get());  // may grow the stack: stored by index afterwards
         if (stopped()) return Value();
         stack_[at + i] = std::move(v);
     }
@@ -1138,6 +1282,11 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         area.armed = false;  // callAt clears the frame it begins with the arguments
         return callAt(*sf, at, n);
     }
+    area.armed = false;
+    return callOther(f, at, n, tail);
+}
+
+Value Interp::callOther(const Value& f, size_t at, size_t n, bool tail) {
     // Another function may run scripts, which move the stack: it gets the arguments elsewhere.
     ArgBuffer buf(n);
     Value* args = buf.data;
@@ -1199,6 +1348,7 @@ void Interp::bindArgs(ScriptFunction& f, std::span<const Value> args) {
 }
 
 Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
+    checkStack();  // callAt leaves it to its callers
     size_t at = top_, n = args.size();
     if (at + n > stack_.size()) {
         std::vector<Value> copy(args.begin(), args.end());  // the arguments may lie in the stack
@@ -1212,9 +1362,9 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
 }
 
 [[gnu::always_inline]] inline void Interp::enterFrame(ScriptFunction& f, size_t at, size_t n) {
-    const FunctionInfo& info = *f.fn_->fn;
+    const FunctionInfo& info = *f.info_;
     size_t size = size_t(info.frameSize);
-    if (info.argsInPlace && n == info.args.size()) {
+    if (info.argsInPlace && n == info.args.size()) [[likely]] {
         // The arguments are the first slots; the slots above them are null.
         growStack(at + size);
         base_ = at;
@@ -1229,7 +1379,9 @@ Value Interp::callScript(ScriptFunction& f, std::span<const Value> args) {
     bindArgs(f, std::span<const Value>(args, n));
 }
 
-Value Interp::callAt(ScriptFunction& first, size_t at, size_t n) {
+Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) { return runCall(f, at, n); }
+
+[[gnu::always_inline]] inline Value Interp::runCall(ScriptFunction& f, size_t at, size_t n) {
     // Frames, depth and the running closure are put back however the call ends, so that a failure
     // caught by the game leaves the interpreter as it was before the call. The line is put back
     // only on a normal return, so that a failure still tells where it happened.
@@ -1237,23 +1389,28 @@ Value Interp::callAt(ScriptFunction& first, size_t at, size_t n) {
     int32_t callerLine = line_;
     if (++nesting_ > maxDepth) rt::throwError("Stack overflow");
     step();
-    checkStack();
     depth++;
+    enterFrame(f, at, n);
+    closure_ = &f;
+    if (!f.body_) rt::throwNullAccess();
+    Value r = expr(*f.body_);
+    if (stop_ == Stop::Return) {
+        stop_ = Stop::None;
+        r = std::move(returnValue);
+    } else if (stop_ != Stop::None) {
+        r = takeReturn();
+    }
+    if (tailCall_) [[unlikely]] r = runChain(at, frame.base);
+    line_ = callerLine;
+    return r;
+}
 
-    // Calls in tail position replace the frame and loop here: a chain of them uses one native
-    // frame. They still count toward maxDepth, so runaway recursion fails the same way.
-    ScriptFunction* f = &first;
+// Calls in tail position replace the frame and loop here: a chain of them uses one native frame.
+// They still count toward maxDepth, so runaway recursion fails the same way.
+Value Interp::runChain(size_t at, size_t callerBase) {
     rt::Ref<ScriptFunction> held;  // the tail-called function running now
     int32_t chained = 0;
     for (;;) {
-        enterFrame(*f, at, n);
-        closure_ = f;
-        Value r = expr(*f->fn_->e1);
-        if (stop_ != Stop::None) r = takeReturn();
-        if (!tailCall_) {
-            line_ = callerLine;
-            return r;
-        }
         tailCall_ = false;
         if (maxSteps > 0 ? --budget_ < 0 : nesting_ + ++chained > maxDepth) {
             tailFn_ = nullptr;
@@ -1262,14 +1419,20 @@ Value Interp::callAt(ScriptFunction& first, size_t at, size_t n) {
             rt::throwError("Stack overflow");
         }
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
-        popFrames(frame.base, at);
+        popFrames(callerBase, at);
         held = std::move(next);
-        f = held.get();
-        n = tailArgs_.size();
+        ScriptFunction* f = held.get();
+        size_t n = tailArgs_.size();
         growStack(at + n);
         for (size_t i = 0; i < n; i++) stack_[at + i] = std::move(tailArgs_[i]);
         tailArgs_.clear();
         top_ = at + n;
+        enterFrame(*f, at, n);
+        closure_ = f;
+        if (!f->body_) rt::throwNullAccess();
+        Value r = expr(*f->body_);
+        if (stop_ != Stop::None) r = takeReturn();
+        if (!tailCall_) return r;
     }
 }
 

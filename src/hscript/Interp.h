@@ -40,6 +40,9 @@ private:
     friend class Interp;
     rt::Ref<Interp> interp_;
     ExprRef fn_;
+    // The body and frame layout of fn_, which never change: read on every call.
+    const Expr* body_;
+    const FunctionInfo* info_;
     std::vector<rt::Ref<Cell>> cells_;
     ScriptFunction* prev_ = nullptr;  // the interpreter's list of its functions, for dispose
     ScriptFunction* next_ = nullptr;
@@ -116,7 +119,7 @@ public:
     rt::Value execute(const ExprRef& e);
     // Evaluates a node of a resolved tree (operators receive their operands as such nodes) by the
     // handler chosen for it when the tree was resolved.
-    rt::Value expr(const Expr& e) { return e.eval ? e.eval(*this, e) : exprSlow(e); }
+    rt::Value expr(const Expr& e) { return e.eval(*this, e); }
     rt::Value exprReturn(const Expr& e);
     // A global by name, or EUnknownVariable.
     rt::Value resolve(const rt::String& name);
@@ -194,6 +197,7 @@ protected:
 
 private:
     friend class ScriptFunction;
+    friend rt::Value evalGeneric(Interp& in, const Expr& e);
     struct Exec;  // the node handlers
     friend struct Exec;
     enum class Stop : uint8_t { None, Break, Continue, Return };
@@ -219,16 +223,26 @@ private:
     // break or continue outside a loop.
     rt::Value takeReturn();
     // Runs f on the n arguments at the top of the value stack, from index `at`; the callee's frame
-    // begins there, so that arguments in order are already in their slots.
+    // begins there, so that arguments in order are already in their slots. The caller checks the
+    // native stack.
     rt::Value callAt(ScriptFunction& f, size_t at, size_t n);
+    rt::Value runCall(ScriptFunction& f, size_t at, size_t n);  // callAt's body, inlined where hot
+    // Runs the calls chained in tail position after a call that began its frame at `at`.
+    rt::Value runChain(size_t at, size_t callerBase);
     void enterFrame(ScriptFunction& f, size_t at, size_t n);
     void bindArgs(ScriptFunction& f, std::span<const rt::Value> args);
     const ResolvedTree& resolved(const ExprRef& e);
     // Chooses the handler of every node of a resolved tree; `used` is false where the value is dropped.
     static void link(Expr& e, bool used);
+    // Lets the returns that end a function body give their value without the return signal.
+    static void linkResult(ExprRef& e);
     // Frames live on one stack of values: the running function's slots are [base_, top_).
     void pushFrame(int32_t size);
-    void popFrames(size_t base, size_t top);
+    void popFrames(size_t base, size_t top) {
+        // Cleared from the top down; a value's destructor never runs a script, so the stack stays put.
+        while (top_ > top) stack_[--top_] = rt::Value();
+        base_ = base;
+    }
     void growStack(size_t need) {
         if (need > stack_.size()) stack_.resize(std::max(need, stack_.size() * 2 + 64));
     }
@@ -264,6 +278,9 @@ private:
     rt::Value evalIf(const Expr& e);
     rt::Value evalReturn(const Expr& e);
     rt::Value evalCall(const Expr& e, bool tail = false);
+    // Calls f, which is no script function of this interpreter, on the n arguments at the top of
+    // the value stack from index `at`, which it takes off the stack.
+    rt::Value callOther(const rt::Value& f, size_t at, size_t n, bool tail);
     rt::Value evalBinop(const Expr& e);
     rt::Value evalUnop(const Expr& e);
     rt::Value evalFunction(const Expr& e);

@@ -238,6 +238,34 @@ TEST(Interp, ShortcutsKeepTheRules) {
     });
 }
 
+// A return that ends a body gives its value without the return signal, and an if that returns
+// takes the statements after it as its else: values, a body's last value, tail calls, closures
+// made after such an if, returns from loops and the errors of the rest stay as they were.
+TEST(Interp, ReturnsThatEndABodyKeepTheRules) {
+    check({
+        {"function f(n) { if (n < 2) return n; var m = n * 2; return m; } f(1) + f(5)", "Float:11"},
+        {"function g() { 1; 2; } g()", "Int:2"},
+        {"function h(n) { if (n > 0) { var k = n; return k; } return 'none'; } '' + h(3) + h(0)", "String:3none"},
+        {"function z(n) { if (n == 0) return; 5; } '' + z(0) + z(1)", "String:null5"},
+        {"function t(n) { if (n == 0) return 'end'; return t(n - 1); } t(100000)", "String:end"},
+        {"function c(n) { if (n == 0) return 'zero'; var fs = []; for (i in 0...2) fs.push(function() return i + n);"
+         "return fs[1](); } c(0) + c(5)", "String:zero6"},
+        {"function w(n) { while (true) { if (n > 3) return n; n++; } } w(1)", "Int:4"},
+        {"function b(x) return x ? 'y' : 'n'; b(true) + b(false)", "String:yn"},
+        {"function e() { if (false) return 1; break; } e()", "Invalid break"},
+        {"function u(n) { if (n == 0) return 1; return nothing; } u(1)", "EUnknownVariable(nothing)"},
+    });
+    // The line of a failure in the statements after such an if is the failing statement's.
+    Parser p;
+    auto interp = rt::create<Interp>();
+    EXPECT_EQ(failure([&] {
+                  interp->execute(p.parseString(String("function f(n) {\n  if (n == 0) return 1;\n  var a = 2;\n  return nothing;\n}\nf(1);")));
+              }),
+              "EUnknownVariable(nothing)");
+    EXPECT_EQ(interp->line(), 4);
+    interp->dispose();
+}
+
 // Counted loops over an int range run without an iterator object, and keep the loop's rules: the
 // bounds evaluated once, left first, converted as the range operator converts them; a fresh
 // variable each step whatever the body does to it; break, continue and return; an operator "..."
