@@ -370,8 +370,13 @@ void Shell::reverseUp() {
 
 void Shell::set_state(const MobState& s) {
     switch (s.kind) {
-        case MobState::Start: play(rt::String("stand")); break;
-        case MobState::Stand: play(rt::String("move")); break;
+        // On its back (a wound's end leads to Stand) it keeps showing its belly.
+        case MobState::Start:
+            if (!isReverse) play(rt::String("stand"));
+            break;
+        case MobState::Stand:
+            if (!isReverse) play(rt::String("move"));
+            break;
         default: return Mob::set_state(s);
     }
     state = s;

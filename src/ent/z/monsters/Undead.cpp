@@ -251,7 +251,10 @@ bool Zombie::moveBy(double dx, double dy) {
 }
 
 void Zombie::wakeup() {
-    if (state.kind != MobState::Start || sprite->get_currentSpeed() != 0) return;
+    // Still buried and still: "bury" held on its frame. A sprite without the climb's frames shows it
+    // as a still label, which must not read as buried (each call would queue its neighbours again).
+    if (state.kind != MobState::Start || sprite->get_currentSpeed() != 0 || sprite->get_currentAnim() != rt::String("bury"))
+        return;
     sound(this, "sfxBank/mobs/zombie_wakeup.ogg");
     rt::Ref<Zombie> self(this);
     Sprite::PlayOptions o;
