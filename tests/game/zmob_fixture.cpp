@@ -46,6 +46,15 @@ std::string ZMobTest::data() {
                        row("ZRat", 2, 1) + "," + row("ZRatBomb", 2, 1) + "," + row("ZChicken", 1, 0) + "," +
                        row("ZSpider", 4, 2) + "," + row("ZGuard", 5, 2) + "," + row("ZBoss", 30, 3, 2) + "," +
                        row("ZMeek", 3, 0) + "," +
+                       // The creature families of the island, the mountain pass, the ghost forest,
+                       // the catacombs and the pond.
+                       row("ZChicken2", 1, 1) + "," + row("ZCreeper", 2, 2) + "," + row("ZMole", 2, 1) + "," +
+                       row("ZShell", 3, 1) + "," + row("ZMamut", 10, 1) + "," + row("ZBear", 6, 2) + "," +
+                       row("ZBearCol", 6, 2) + "," + row("ZTotemWood", 4, 2) + "," + row("ZSkeleton", 30, 2) + "," +
+                       row("ZZombie", 3, 1) + "," + row("ZEctoplasm", 3, 1) + "," + row("ZEctoplasmIce", 3, 1) + "," +
+                       row("ZGhost", 5, 1) + "," + row("ZSpirit", 3, 1) + "," + row("ZWindSpiritIce", 3, 1) + "," +
+                       row("ZBlueFlame", 1, 1) + "," + row("ZEyePlant", 3, 1) + "," + row("ZEyePlantIce", 3, 1) + "," +
+                       row("ZJumpingFish", 1, 1) + "," + row("ZBreaker", 5, 1) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");
@@ -59,13 +68,24 @@ void ZMobTest::SetUp() {
     hxd::fmt::pak::Writer w;
     for (const char* p : {"sfxBank/mobs/default_hurt.wav", "sfxBank/mobs/default_death.wav", "sfxBank/mobs/chikenFlee.wav",
                           "sfxBank/fight/put_bomb.wav", "sfxBank/fight/throw_bomb.wav", "sfxBank/fight/bomb_explode.wav",
-                          "sfxBank/break_rock.wav", "sfxBank/mobs/rat_kick_bomb.ogg"})
+                          "sfxBank/break_rock.wav", "sfxBank/mobs/rat_kick_bomb.ogg",
+                          // The shots and the creature families.
+                          "sfxBank/mobs/spirit_tornado.ogg", "sfxBank/mobs/cherry_bolt_fuse.wav",
+                          "sfxBank/mobs/cherrybolt_impact.wav", "sfxBank/fight/hit_block.wav", "sfxBank/mobs/fire.ogg",
+                          "sfxBank/mobs/ghost.ogg", "sfxBank/mobs/default_attack.wav", "sfxBank/mobs/default_jump.wav",
+                          "sfxBank/mobs/will_explode.wav", "sfxBank/mobs/dig.ogg", "sfxBank/ShellDown.ogg",
+                          "sfxBank/mobs/mamut.wav", "sfxBank/mobs/mamut_walk.wav", "sfxBank/mobs/skel_crumble.wav",
+                          "sfxBank/mobs/zombie_wakeup.ogg", "sfxBank/mobs/ectoplasm.ogg", "sfxBank/mobs/bearClaw.ogg",
+                          "sfxBank/mobs/bearBite.ogg", "sfxBank/mobs/jumpingfish_jump.wav"})
         w.add(p, gametest::wavBytes());
     w.add("present/fx/crossBomb.png", png(64, 16));
     w.add("present/fx/bomb explosion.png", png(64, 144));
     w.add("present/fx/creeper explosion.png", png(64, 144));
     w.add("present/fx/deadPuff.png", png(64, 16));  // a dying monster's puff
     w.add("present/fx/deadPuff2.png", png(96, 24));
+    w.add("present/fx/plumBoltTrail.png", png(64, 16));  // Plum's bolt's trail
+    w.add("past/fx/nutshadow.png", png(16, 8));
+    w.add("past/fx/windspirit_shadow.png", png(16, 8));
     std::string extra = root + "/zmob.pak";
     w.writeFile(extra);
     auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());

@@ -3,9 +3,16 @@
 #include <cstring>
 
 #include "ent/z/Mob.h"
+#include "ent/z/monsters/Bear.h"
+#include "ent/z/monsters/Chargers.h"
+#include "ent/z/monsters/Chicken2.h"
+#include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Slime.h"
+#include "ent/z/monsters/Spider.h"
+#include "ent/z/monsters/Spirits.h"
 #include "ent/z/monsters/TacticsMob.h"
+#include "ent/z/monsters/Undead.h"
 #include "game/Game.h"
 #include "map/Level.h"
 #include "rt/Error.h"
@@ -20,6 +27,15 @@ using Builder = rt::Ref<Mob> (*)(const rt::String& kind, const rt::Value& value,
 
 rt::Ref<Mob> tacticsUnit(const rt::String& kind, const rt::Value& value, double x, double y) {
     return rt::create<monsters::TacticsMob>(kind, value.isNull() ? rt::String() : value.toString(), x, y);
+}
+
+// The island chicken: the value read as a boolean is its calm flag.
+rt::Ref<Mob> chicken2(const rt::String& kind, const rt::Value& value, double x, double y) {
+    return rt::create<monsters::Chicken2>(kind, value.isTrue(), x, y);
+}
+
+rt::Ref<Mob> blueFlame(const rt::String& kind, const rt::Value& value, double x, double y) {
+    return rt::create<monsters::BlueFlame>(kind, value, x, y);
 }
 
 template <class T>
@@ -41,6 +57,23 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.RatBomb", &kindXY<monsters::RatBomb>},
         {"ent.z.monsters.Chicken", &kindXY<monsters::Chicken>},
         {"ent.z.monsters.TacticsMob", &tacticsUnit},
+        {"ent.z.monsters.Chicken2", &chicken2},
+        {"ent.z.monsters.Spider", &kindXY<monsters::Spider>},
+        {"ent.z.monsters.Creeper", &kindXY<monsters::Creeper>},
+        {"ent.z.monsters.Mole", &kindXY<monsters::Mole>},
+        {"ent.z.monsters.Shell", &kindXY<monsters::Shell>},
+        {"ent.z.monsters.Mamut", &kindXY<monsters::Mamut>},
+        {"ent.z.monsters.Bear", &kindXY<monsters::Bear>},
+        {"ent.z.monsters.BearCol", &kindXY<monsters::BearCol>},
+        {"ent.z.monsters.TotemWood", &kindXY<monsters::TotemWood>},
+        {"ent.z.monsters.Skeleton", &kindXY<monsters::Skeleton>},
+        {"ent.z.monsters.Zombie", &kindXY<monsters::Zombie>},
+        {"ent.z.monsters.Ectoplasm", &kindXY<monsters::Ectoplasm>},
+        {"ent.z.monsters.Ghost", &kindXY<monsters::Ghost>},
+        {"ent.z.monsters.Spirit", &kindXY<monsters::Spirit>},
+        {"ent.z.monsters.BlueFlame", &blueFlame},
+        {"ent.z.monsters.EyePlant", &kindXY<monsters::EyePlant>},
+        {"ent.z.monsters.JumpingFish", &kindXY<monsters::JumpingFish>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;
