@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "ent/FighterBase.h"
+#include "ent/z/Mob.h"
 #include "ent/z/projectiles/MonsterShots.h"
 #include "game/Sprite.h"
 #include "hxd/Res.h"
