@@ -13,6 +13,13 @@
 namespace ent::z::projectiles {
 
 namespace {
+// The class registry answers by walking registered bases, where dynamic_cast compares type names
+// across the layers; a strike asks this of every entity in every step.
+template <class T>
+T* asA(Entity* e) {
+    return e && e->getClass()->is(&T::staticClass()) ? static_cast<T*>(e) : nullptr;
+}
+
 bool in(const std::vector<rt::Ref<Entity>>& list, Entity* e) {
     return std::any_of(list.begin(), list.end(), [e](const rt::Ref<Entity>& r) { return r.get() == e; });
 }
@@ -23,14 +30,14 @@ bool powerStrike(Entity& p, const PowerStrike& s, std::vector<rt::Ref<Entity>>& 
     if (!g) return false;
     std::vector<rt::Ref<Entity>> ents = g->entities;
     for (auto& e : ents) {
-        auto* a = dynamic_cast<Actionable*>(e.get());
+        auto* a = asA<Actionable>(e.get());
         if (!a || in(hitted, a) || e->isRemoved() || !a->hit(&p)) continue;
         if (a->powerAction(s.name, s.level, [] {})) hitted.push_back(e);
     }
     bool stopped = false;
     std::vector<rt::Ref<FighterBase>> fighters = g->fighters;
     for (auto& f : fighters) {
-        if (dynamic_cast<Hero*>(f.get()) || dynamic_cast<Npc*>(f.get()) || in(hitted, f.get())) continue;
+        if (asA<Hero>(f.get()) || asA<Npc>(f.get()) || in(hitted, f.get())) continue;
         if (s.freezes && f->get_freezeFactor() != 1) continue;
         if (f->isRemoved() || !f->hit(&p)) continue;
         int32_t life = f->life;
