@@ -939,7 +939,7 @@ TEST_F(Level3dSample, AssetsFlattenAndFlip) {
     // A model with a "hidden" material and vertex colours (0.6, 0.4, 0.3).
     auto bush = l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/bush01.FBX")));
     EXPECT_EQ(bush->parts.size(), 2u);
-    EXPECT_EQ(bush->buf->size(), 20u * 11);
+    EXPECT_EQ(bush->buf->size(), 4u * 8 * 4 * 11);  // the dome's four rings of eight faces; "hidden" left out
     EXPECT_NEAR((*bush->buf)[8], (0.6 - 0.5) * 4, 1e-6);
     EXPECT_NEAR((*bush->buf)[9], (0.4 - 0.5) * 4, 1e-6);
     EXPECT_NEAR((*bush->buf)[10], (*bush->buf)[2] * 0.3 * 10, 1e-6);

@@ -194,11 +194,126 @@ int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& qua
 
 }  // namespace
 
+namespace {
+
+enum Band { BandTrousers, BandTunic, BandSkin, BandHair };
+struct Part {
+    double x0, x1, y0, y1, z0, z1;
+    Band band;
+};
+
+// A body of boxes skinned to the cylinder's three joints by height (so the same animations bend
+// it), model 0 with geometry 0 and material 0. Each part samples one band of the figure's picture
+// (`figureTexture`): trousers, tunic, skin, hair.
+void addBoxes(Data& d, Block& data, const std::string& texture, const char* name, const std::vector<Part>& parts) {
+    Geometry g;
+    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}, {"weights", 3}, {"indexes", 9}};
+    g.vertexStride = 12;
+    g.vertexPosition = data.pos();
+    std::vector<int> indexes;
+    auto vertex = [&](const double* p, const double* n, double v) {
+        double w[3];
+        weightsAt(std::clamp(p[2], 0.0, HEIGHT), w);
+        for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], 0.5, v, w[0], w[1], w[2]}) data.f32(f);
+        data.raw({0, 1, 2, 0});
+        return g.vertexCount++;
+    };
+    for (auto& b : parts) {
+        double v = (b.band * 4 + 2) / 16.0;
+        double lo[3] = {b.x0, b.y0, b.z0}, hi[3] = {b.x1, b.y1, b.z1};
+        // Each face: the corners (u, v) = (0,0) (1,0) (1,1) (0,1) on the two axes after its
+        // normal's, counter-clockwise seen from the positive side: reversed on the negative one.
+        for (int axis = 0; axis < 3; axis++)
+            for (int side = 0; side < 2; side++) {
+                int ua = (axis + 1) % 3, va = (axis + 2) % 3;
+                double n[3] = {0, 0, 0};
+                n[axis] = side ? 1 : -1;
+                const double uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                int base = -1;
+                for (int k = 0; k < 4; k++) {
+                    double c[3];
+                    c[axis] = side ? hi[axis] : lo[axis];
+                    c[ua] = uv[k][0] ? hi[ua] : lo[ua];
+                    c[va] = uv[k][1] ? hi[va] : lo[va];
+                    int i = vertex(c, n, v);
+                    if (k == 0) base = i;
+                }
+                for (int k : side ? std::array<int, 6>{0, 1, 2, 0, 2, 3} : std::array<int, 6>{0, 2, 1, 0, 3, 2})
+                    indexes.push_back(base + k);
+            }
+    }
+    g.indexPosition = data.pos();
+    for (int i : indexes) data.u16(i);
+    g.indexCounts = {int(indexes.size())};
+    g.bounds = {-1.5, -1.5, 0, 1.5, 1.5, HEIGHT};
+    d.geometries.push_back(g);
+    d.materials.push_back(material("Body", texture.c_str()));
+
+    Model m;
+    m.name = name;
+    m.position = at(0, 0, 0);
+    m.geometry = 0;
+    m.materials = std::vector<int>{0};
+    Skin s;
+    s.name = std::string(name) + "Skin";
+    const char* names[3] = {"Base", "Middle", "Top"};
+    for (int j = 0; j < 3; j++) {
+        SkinJoint jr;
+        jr.name = names[j];
+        jr.parent = j - 1;
+        jr.position = at(0, 0, j == 0 ? 0 : 1);
+        jr.bind = j;
+        jr.transpos = at(0, 0, -j);
+        s.joints.push_back(jr);
+    }
+    m.skin = s;
+    d.models.push_back(m);
+}
+
+// A person: legs, torso, arms with hands, head with a hair cap.
+void addBody(Data& d, Block& data, const std::string& texture) {
+    addBoxes(d, data, texture, "Body",
+             {{-0.3, -0.05, -0.15, 0.15, 0, 1.05, BandTrousers},
+              {0.05, 0.3, -0.15, 0.15, 0, 1.05, BandTrousers},
+              {-0.38, 0.38, -0.23, 0.23, 1.0, 2.05, BandTunic},
+              {-0.58, -0.39, -0.12, 0.12, 1.2, 2.0, BandTunic},
+              {0.39, 0.58, -0.12, 0.12, 1.2, 2.0, BandTunic},
+              {-0.57, -0.4, -0.11, 0.11, 1.0, 1.2, BandSkin},
+              {0.4, 0.57, -0.11, 0.11, 1.0, 1.2, BandSkin},
+              {-0.3, 0.3, -0.42, 0.18, 2.08, 2.8, BandSkin},
+              {-0.33, 0.33, -0.44, 0.24, 2.78, 2.98, BandHair},
+              {-0.33, 0.33, 0.1, 0.24, 2.2, 2.8, BandHair}});
+}
+
+}  // namespace
+
+rt::Ref<Data> spider(const std::string& texture) {
+    // A low round body (the tunic band), eight legs bent down to the ground (the trousers band) and
+    // red eyes in front (the hair band), skinned like the cylinder so its animations rock it.
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    std::vector<Part> parts = {{-0.45, 0.45, -0.55, 0.45, 0.35, 0.95, BandTunic},
+                               {-0.3, 0.3, -0.85, -0.5, 0.4, 0.8, BandTunic},
+                               {-0.22, -0.06, -0.9, -0.84, 0.62, 0.74, BandHair},
+                               {0.06, 0.22, -0.9, -0.84, 0.62, 0.74, BandHair}};
+    for (double y : {-0.45, -0.15, 0.15, 0.45})
+        for (int side : {-1, 1}) {
+            double x0 = side * 0.4, x1 = side * 1.05, x2 = side * 1.3;
+            parts.push_back({std::min(x0, x1), std::max(x0, x1), y - 0.05, y + 0.05, 0.7, 0.82, BandTrousers});
+            parts.push_back({std::min(x1, x2), std::max(x1, x2), y - 0.05, y + 0.05, 0, 0.82, BandTrousers});
+        }
+    addBoxes(*d, data, texture, "Spider", parts);
+    d->animations.push_back(jointAnimation(data, "Idle", 30, 0.1, 0, true));
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
 rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    addCylinder(*d, data, texture);
+    addBody(*d, data, texture);
     Skin& skin = *d->models[0].skin;
     auto joint = [&](const char* name, int parent, Position p) {
         SkinJoint j;
@@ -487,9 +602,27 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         return quadModel("Tree", {{"Trunk", true, trunk}, {"Crown", true, crown}}, texture, false);
     }
     if (shape == "bush") {
+        // A round shrub: an eight-sided dome of three rings, its vertex colours the sway.
         const double sway[3] = {0.6, 0.4, 0.3};
-        return quadModel("Bush", {{"Leaves", true, box(-0.4, -0.4, 0, 0.4, 0.4, 0.8, sway)}, {"hidden", false, box(-1, -1, 0, 1, 1, 0.1)}},
-                         texture, true);
+        auto ring = [](double r, double z, int i) {
+            double a = 2 * std::numbers::pi * i / 8 + std::numbers::pi / 8;
+            return std::array<double, 3>{r * std::cos(a), r * std::sin(a), z};
+        };
+        const double rings[][2] = {{0.42, 0}, {0.52, 0.3}, {0.44, 0.6}, {0.22, 0.82}, {0, 0.88}};  // radius, height
+        std::vector<Quad> leaves;
+        for (int r = 0; r + 1 < 5; r++)
+            for (int i = 0; i < 8; i++) {
+                Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+                q.free = true;
+                auto a = ring(rings[r][0], rings[r][1], i), b = ring(rings[r][0], rings[r][1], i + 1);
+                auto c = ring(rings[r + 1][0], rings[r + 1][1], i + 1), d = ring(rings[r + 1][0], rings[r + 1][1], i);
+                for (int k = 0; k < 3; k++) q.p[0][k] = a[k], q.p[1][k] = b[k], q.p[2][k] = c[k], q.p[3][k] = d[k];
+                const double uv[4][2] = {{i / 8.0, r / 4.0}, {(i + 1) / 8.0, r / 4.0}, {(i + 1) / 8.0, (r + 1) / 4.0}, {i / 8.0, (r + 1) / 4.0}};
+                std::copy(&uv[0][0], &uv[0][0] + 8, &q.uv[0][0]);
+                std::copy(sway, sway + 3, q.colour);
+                leaves.push_back(q);
+            }
+        return quadModel("Bush", {{"Leaves", true, leaves}, {"hidden", false, box(-1, -1, 0, 1, 1, 0.1)}}, texture, true);
     }
     // Decorations that live as entities: a house with a flag and a lantern's flame, a swaying
     // statue with a flame, a drop's splash.
@@ -665,6 +798,27 @@ rt::Ref<hxd::Pixels> treeTexture() {
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) {
             uint32_t c = y < 8 ? ((x + y / 3) % 4 == 0 ? 0x4A3220 : 0x6A4A30) : ((x * 3 + y) % 5 == 0 ? 0x2E7A3A : 0x245E2C);
+            px->setPixel(x, y, int32_t(0xFF000000u | c));
+        }
+    return px;
+}
+
+rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair) {
+    // Four bands of four rows: trousers, tunic, skin, hair (the bands `addBody` samples).
+    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
+    const int bands[4] = {0x383C50, tunic, 0xF0C8A0, hair};
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) px->setPixel(x, y, int32_t(0xFF000000u | uint32_t(bands[y / 4])));
+    return px;
+}
+
+rt::Ref<hxd::Pixels> foliageTexture() {
+    // Leaves: clumps of three greens, lit from above, no stripes.
+    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            int h = (x * 7 + y * 13 + (x * y) % 5) % 9;
+            uint32_t c = h < 2 ? 0x5AA048 : h < 6 ? 0x3C8034 : 0x2A6228;
             px->setPixel(x, y, int32_t(0xFF000000u | c));
         }
     return px;

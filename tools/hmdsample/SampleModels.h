@@ -22,13 +22,16 @@ namespace hmdsample {
 // animations at 30 frames per second, "Bend" (60 frames: it bends sideways, most at frame 30;
 // events "start" and "half") and "Swing" (30 frames), its material textured with `texture`.
 rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
-// A character: the cylinder whose skin also holds the weapon bones ("Bone_weapon_hand01",
+// A character: a body of boxes (legs, torso, arms, head) skinned like the cylinder, whose skin also holds the weapon bones ("Bone_weapon_hand01",
 // "Bone_weapon_hand02", "Bone_weapon_world02", "Bip001_Weapon_Back01") and a cape bone
 // "Xtra_cape", a face of two materials "mouth" and "eyes" (textures "mouth_neutral.jpg" and
 // "eyes_neutral.jpg"), an alpha-blended "Cape" textured with `alphaTexture`, a camera named
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
                                     const std::string& camera = "Cam");
+// A spider: a body, eight legs and eyes of boxes, skinned like the cylinder; bands of
+// `figureTexture` colour them.
+rt::Ref<hxd::fmt::hmd::Data> spider(const std::string& texture);
 // An animation file for the figure: Base, Middle and Top swinging, and an "Xtra_cape" track;
 // events as (frame, text).
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,
@@ -64,6 +67,10 @@ rt::Ref<rt::Bytes> encode(const hxd::fmt::hmd::Data& d);
 rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b);
 // The textures of the two models, as their files name them.
 rt::Ref<hxd::Pixels> cylinderTexture();
+// Leaves for bushes and tree tops: clumps of greens.
+rt::Ref<hxd::Pixels> foliageTexture();
+// The figure's picture: bands of trousers, the tunic's colour, skin and the hair's (0xRRGGBB).
+rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair);
 // The fir's texture: bark above, needles below.
 rt::Ref<hxd::Pixels> treeTexture();
 rt::Ref<hxd::Pixels> pedestalTexture();

@@ -84,9 +84,22 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
+            // "figure" lines may end with "tunic=#RRGGBB" and "hair=#RRGGBB": the character's colours.
+            int tunic = 0x3060C0, hair = 0x5A3418;
+            if (w.size() >= 2 && w[1] == "figure")
+                while (w.size() > 2 && w.back().find('=') != std::string::npos) {
+                    std::string o = w.back();
+                    size_t eq = o.find('=');
+                    std::string key = o.substr(0, eq), val = o.substr(eq + 1);
+                    if ((key != "tunic" && key != "hair") || val.size() != 7 || val[0] != '#' ||
+                        val.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                        line.fail("expected: tunic=#RRGGBB or hair=#RRGGBB, not \"" + o + "\"");
+                    (key == "tunic" ? tunic : hair) = int(std::stoul(val.substr(1), nullptr, 16));
+                    w.pop_back();
+                }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                line.fail("expected: PATH cylinder|spider|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -96,6 +109,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 for (auto& a : cylinder->animations) a.events.reset();
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*cylinder)));
                 writeOutput(outDir, folder + "stripes.png", models_detail::pngOf(*hmdsample::cylinderTexture()));
+            } else if (w[1] == "spider") {
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::spider("spider.png"))));
+                writeOutput(outDir, folder + "spider.png", models_detail::pngOf(*hmdsample::figureTexture(0x4A2A58, 0xE02020)));
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
                 writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
@@ -103,7 +119,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam"))));
-                writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0x3060C0, 0xE0E0F0)));
+                writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::figureTexture(tunic, hair)));
                 writeOutput(outDir, folder + "[ALPHA]cape.png", models_detail::flat(8, 8, 0x80C02020));
                 for (auto& [name, c] : std::vector<std::pair<std::string, uint32_t>>{
                          {"mouth_neutral", 0xFF802020}, {"mouth_smile", 0xFFE04040}, {"eyes_neutral", 0xFF202020},
@@ -144,9 +160,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "plate"                                 ? colours[4]
                                                                                         : colours[2];
                 writeOutput(outDir, folder + tex + ".png",
-                            models_detail::pngOf(tex == "tree" ? *hmdsample::treeTexture() : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
+                            models_detail::pngOf(tex == "tree"                   ? *hmdsample::treeTexture()
+                                                 : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
+                                                                                  : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
-                line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, anim, ktx, or a level piece)");
+                line.fail("unknown model \"" + w[1] + "\" (cylinder, spider, pedestal, figure, anim, ktx, or a level piece)");
             }
         }
     }
