@@ -40,6 +40,14 @@ rt::Ref<hxd::Pixels> levelFromCache(const uint8_t* p, int s) {
     return px;
 }
 
+// The storage of the last finished atlas, kept for the next build of the same size: a fresh
+// 16 MB buffer costs a page fault every 4 KB on its first touch, many times the clearing of one
+// already mapped. Plain bytes, outside the object graph.
+std::vector<uint8_t>& spareStorage() {
+    static std::vector<uint8_t> spare;
+    return spare;
+}
+
 }  // namespace
 }  // namespace big_texture_impl
 
@@ -108,7 +116,24 @@ rt::Ref<BigTextureQuadTree> BigTexture::allocPos(int32_t w, int32_t h) {
 }
 
 void BigTexture::initPixels() {
-    if (!allPixels) allPixels = hxd::Pixels::alloc(size, size, hxd::PixelFormat::BGRA);
+    using namespace big_texture_impl;
+    if (allPixels) return;
+    auto& spare = spareStorage();
+    size_t bytes = size_t(size) * size_t(size) * 4;
+    if (spare.size() == bytes) {
+        std::memset(spare.data(), 0, bytes);
+        allPixels = rt::create<hxd::Pixels>(size, size, rt::Bytes::of(std::move(spare)), hxd::PixelFormat::BGRA);
+        spare = {};
+    } else {
+        allPixels = hxd::Pixels::alloc(size, size, hxd::PixelFormat::BGRA);
+    }
+}
+
+void BigTexture::releasePixels() {
+    if (!allPixels) return;
+    if (allPixels->bytes && allPixels->offset == 0) big_texture_impl::spareStorage() = std::move(allPixels->bytes->data);
+    allPixels->dispose();
+    allPixels = nullptr;
 }
 
 bool BigTexture::upload(hxd::res::Image& image, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -172,8 +197,7 @@ void BigTexture::rebuild() {
 void BigTexture::done() {
     isDone = true;
     flush();
-    if (allPixels) allPixels->dispose();
-    allPixels = nullptr;
+    releasePixels();
 }
 
 void BigTexture::flush() {
@@ -271,10 +295,7 @@ std::vector<uint8_t> BigTexture::computeCacheFile() {
         const uint8_t* p = px->bytes->data.data() + px->offset;
         for (int row = s - 1; row >= 0; row--) out.insert(out.end(), p + size_t(row) * size_t(s) * 4, p + size_t(row + 1) * size_t(s) * 4);
     }
-    if (release) {
-        allPixels->dispose();
-        allPixels = nullptr;
-    }
+    if (release) releasePixels();
     return out;
 }
 

@@ -83,6 +83,7 @@ public:
     rt::Ref<BigTextureQuadTree> findBest(const rt::Ref<BigTextureQuadTree>& node, int32_t w, int32_t h);
     rt::Ref<BigTextureQuadTree> split(rt::Ref<BigTextureQuadTree> node, int32_t pw, int32_t ph, int32_t w, int32_t h);
     void initPixels();
+    void releasePixels();  // ends a build: the storage is kept for the next atlas of its size
     // One mip level of side s, computed image by image (BGRA, top row first).
     rt::Ref<hxd::Pixels> makeMipMap(int32_t s);
     // The same from a bitmap of the whole atlas made once for every level.

@@ -68,6 +68,12 @@ static_assert(std::is_same_v<GLName, GLuint>);
       (GLenum target, GLint level, GLint ifmt, GLsizei w, GLsizei h, GLint border, GLenum fmt, GLenum type,  \
        const void* data),                                                                                   \
       (target, level, ifmt, w, h, border, fmt, type, data))                                                 \
+    X(void, TexStorage2D, (GLenum target, GLsizei levels, GLenum ifmt, GLsizei w, GLsizei h),              \
+      (target, levels, ifmt, w, h))                                                                         \
+    X(void, TexSubImage2D,                                                                                  \
+      (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum fmt, GLenum type,         \
+       const void* data),                                                                                   \
+      (target, level, x, y, w, h, fmt, type, data))                                                         \
     X(void, CompressedTexImage2D,                                                                           \
       (GLenum target, GLint level, GLenum ifmt, GLsizei w, GLsizei h, GLint border, GLsizei size,           \
        const void* data),                                                                                   \
@@ -184,6 +190,12 @@ public:
     static void texImage2D(int target, int level, int ifmt, int w, int h, int border, int fmt, int type,
                            const void* data) {
         t_->TexImage2D(GLenum(target), level, ifmt, w, h, border, GLenum(fmt), GLenum(type), data);
+    }
+    static void texStorage2D(int target, int levels, int ifmt, int w, int h) {
+        t_->TexStorage2D(GLenum(target), levels, GLenum(ifmt), w, h);
+    }
+    static void texSubImage2D(int target, int level, int x, int y, int w, int h, int fmt, int type, const void* data) {
+        t_->TexSubImage2D(GLenum(target), level, x, y, w, h, GLenum(fmt), GLenum(type), data);
     }
     static void compressedTexImage2d(int target, int level, int ifmt, int w, int h, int border, int size,
                                      const void* data) {

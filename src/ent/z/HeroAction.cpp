@@ -19,6 +19,7 @@
 #include "logic/Script.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
+#include "rt/ClassCast.h"
 #include "rt/Function.h"
 #include "rt/Map.h"
 
@@ -80,7 +81,7 @@ std::optional<HeroAction> Hero::getAction() {
         bool touched = t->hit(nullptr, p.x1, p.y1, z) || t->hit(nullptr, p.x2, p.y2, z) ||
                        (t->isCollide && t->collide(this));
         if (!touched) continue;
-        auto* a = dynamic_cast<Actionable*>(t);
+        auto* a = rt::classCast<Actionable>(t);
         if (!a || a->scriptLock) continue;
         rt::Ref<Actionable> keep(a);
         return HeroAction{a->getActionTip(), [keep](rt::Callback<void()> s, rt::Callback<void()> e) {

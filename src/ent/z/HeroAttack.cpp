@@ -21,7 +21,7 @@
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "map/Level.h"
-#include "rt/Class.h"
+#include "rt/ClassCast.h"
 #include "rt/MainLoop.h"
 #include "ui/UI.h"
 
@@ -76,7 +76,7 @@ bool Hero::checkBeforeAttack() {
     Probe p = frontProbe();
     auto list = game->entities;
     for (auto& e : list) {
-        auto* npc = dynamic_cast<Npc*>(e.get());
+        auto* npc = rt::classCast<Npc>(e.get());
         if (!npc || npc->card.isNull() || npc->card.length() == 0) continue;
         double z = sprite->get_z();
         if (npc->hit(nullptr, p.x1, p.y1, z) || npc->hit(nullptr, p.x2, p.y2, z)) {
@@ -162,7 +162,7 @@ void Hero::weaponAttack() {
                 Entity* t = c.get();
                 if (sw->struck(t)) continue;
                 if (!t->hit(nullptr, px, py, z)) continue;
-                if (auto* f = dynamic_cast<Fighter*>(t)) {
+                if (auto* f = rt::classCast<Fighter>(t)) {
                     near->stale = true;
                     int32_t before = f->life;
                     f->hurt(self, self->W);
@@ -193,12 +193,12 @@ void Hero::weaponAttack() {
                     sw->hitList.push_back(c);
                     continue;
                 }
-                if (auto* drop = dynamic_cast<Drop*>(t))
+                if (auto* drop = rt::classCast<Drop>(t))
                     if (drop->spawnTime < sw->start) {
                         near->stale = true;
                         drop->loot();
                     }
-                if (auto* act = dynamic_cast<Actionable*>(t)) {
+                if (auto* act = rt::classCast<Actionable>(t)) {
                     near->stale = true;
                     act->heroHit();
                     sw->hitList.push_back(c);

@@ -51,6 +51,8 @@ public:
     int internalFmt = 0, pixelFmt = 0;
     int bits = -1;  // sampling state last applied, -1 when none
     int bind = 0;   // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
+    uint32_t levels = 0;     // 2D textures: a bit per mip level whose storage GL holds at its size
+    bool immutable = false;  // the whole chain made at once: levels are only written in place
 };
 
 class DepthBufferHandle : public rt::Object {

@@ -1,5 +1,6 @@
 // GL driver storage: the stream buffer through which every upload passes, vertex and index
 // buffers, attribute binding, the indexed draw call, and textures.
+#include <algorithm>
 #include <cstring>
 
 #include "h3d/impl/GlDriver.h"
@@ -256,7 +257,17 @@ rt::Ref<TextureHandle> GlDriver::allocTexture(mat::Texture* t) {
     GL::bindTexture(h->bind, h->t);
     bool outOfMemory = false;
     int channels = getChannels(*h);
-    for (int f = 0; f < (cube ? 6 : 1) && !outOfMemory; f++) {
+    // A mip-mapped 8-bit RGBA texture gets its whole chain at once: made level by level, the
+    // driver allocates (and clears) a level at a time, then the chain again when it is sampled.
+    if (!cube && es3 && t->has(TextureFlags::MipMapped) && h->internalFmt == GL_RGBA && h->pixelFmt == GL_UNSIGNED_BYTE) {
+        int levels = 1;
+        for (int s = std::max(t->width, t->height); s > 1; s >>= 1) levels++;
+        GL::texStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, t->width, t->height);
+        outOfMemory = GL::getError() == GL_OUT_OF_MEMORY;
+        h->immutable = true;
+        h->levels = levels >= 32 ? ~0u : (1u << levels) - 1;
+    }
+    for (int f = 0; f < (cube ? 6 : 1) && !outOfMemory && !h->immutable; f++) {
         GL::texImage2D(cube ? CUBE_FACES[f] : GL_TEXTURE_2D, 0, h->internalFmt, t->width, t->height, 0, channels,
                        h->pixelFmt, nullptr);
         outOfMemory = GL::getError() == GL_OUT_OF_MEMORY;
@@ -266,6 +277,7 @@ rt::Ref<TextureHandle> GlDriver::allocTexture(mat::Texture* t) {
         GL::deleteTexture(h->t);
         return nullptr;
     }
+    if (!cube && !h->immutable) h->levels = 1;
     return h;
 }
 
@@ -358,7 +370,24 @@ void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int m
         }
     }
     GL::bindTexture(h.bind, h.t);
-    GL::texImage2D(target, mipLevel, h.internalFmt, px.width, px.height, 0, getChannels(h), h.pixelFmt, dst);
+    // A level whose storage is already there at this size is written in place: making it again
+    // costs the driver a fresh allocation (and its clearing) of the whole level.
+    bool made = !cube && mipLevel >= 0 && mipLevel < 32 && (h.levels >> mipLevel & 1) &&
+                px.width == std::max(1, h.width >> mipLevel) && px.height == std::max(1, h.height >> mipLevel);
+    if (made) {
+        GL::texSubImage2D(target, mipLevel, 0, 0, px.width, px.height, getChannels(h), h.pixelFmt, dst);
+    } else if (h.immutable) {
+        restoreBind();
+        rt::throwError(rt::String("Texture level " + std::to_string(mipLevel) + " of " + std::to_string(px.width) + "x" +
+                                  std::to_string(px.height) + " does not fit the texture's storage of " + std::to_string(h.width) +
+                                  "x" + std::to_string(h.height)));
+    } else {
+        GL::texImage2D(target, mipLevel, h.internalFmt, px.width, px.height, 0, getChannels(h), h.pixelFmt, dst);
+        if (!cube && mipLevel >= 0 && mipLevel < 32) {
+            bool fits = px.width == std::max(1, h.width >> mipLevel) && px.height == std::max(1, h.height >> mipLevel);
+            t->t->levels = fits ? (t->t->levels | 1u << mipLevel) : (t->t->levels & ~(1u << mipLevel));
+        }
+    }
     restoreBind();
 }
 

@@ -30,6 +30,7 @@
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Image.h"
+#include "rt/ClassCast.h"
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
 #include "rt/Reflect.h"
@@ -126,9 +127,10 @@ bool VadidPower::circleBox(double u, double v, double xMin, double yMin, double 
 
 bool VadidPower::checkHit(Entity* e, double x, double y, double r) {
     if (!e || (game && e == game->hero.get())) return false;
-    if (auto* f = dynamic_cast<FighterBase*>(e); f && !f->canBeHit()) return false;
     auto& b = *e->hitBounds;
-    return circleBox(x - e->sprite->x, y - e->sprite->y, b.xMin, b.yMin, b.xMax, b.yMax, r);
+    if (!circleBox(x - e->sprite->x, y - e->sprite->y, b.xMin, b.yMin, b.xMax, b.yMax, r)) return false;
+    auto* f = rt::classCast<FighterBase>(e);
+    return !f || f->canBeHit();
 }
 
 void VadidPower::vadidHit() {
@@ -143,7 +145,7 @@ void VadidPower::vadidHit() {
             continue;
         if (in(hitted, e.get()) || !e->collide(vadid.get())) continue;
         auto dmg = rt::create<PowerDamage>(rt::String("Vadid"), level, vadid->sprite->x, vadid->sprite->y);
-        if (auto* f = dynamic_cast<FighterBase*>(e.get())) f->hurt(dmg.get(), Entity::defaultWeapon(0.7));
+        if (auto* f = rt::classCast<FighterBase>(e.get())) f->hurt(dmg.get(), Entity::defaultWeapon(0.7));
         hitted.push_back(e);
     }
 }
@@ -232,7 +234,7 @@ void VadidPower::ringStrike(VadidRing& ring, double cx, double cy, double R, boo
     }
     std::vector<rt::Ref<Entity>> ents = game->entities;
     for (auto& e : ents) {
-        auto* a = dynamic_cast<Actionable*>(e.get());
+        auto* a = rt::classCast<Actionable>(e.get());
         if (!a || e->isRemoved() || in(ring.hits, a) || !checkHit(a, cx, cy, R)) continue;
         if (a->powerAction(rt::String("Vadid"), level, [] {})) ring.hits.push_back(e);
     }
