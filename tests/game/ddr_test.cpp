@@ -412,6 +412,12 @@ TEST_F(DDRTest, GaugeBarrierAndDial) {
     EXPECT_FALSE(d.noBarrier);
     step();
     EXPECT_TRUE(d.noBarrier);
+    // A miss after that leaves the gauge where it is.
+    double down = d.hp;
+    d.musicBalls.front()->miss();
+    EXPECT_TRUE(d.hitFirstNote);
+    step(30);
+    EXPECT_EQ(d.hp, down);
     Game::inst->dispose();
     Game::inst = nullptr;
 
