@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "bench_game.h"
+#include "ent/Entity.h"
 #include "game/Game.h"
 #include "game/WaitEvent.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Text.h"
 #include "hxd/BitmapData.h"
 #include "hxd/Timer.h"
+#include "hxd/res/Sound.h"
+#include "hxd/snd/Channel.h"
 #include "logic/DDR.h"
 
 namespace ddr_bench {
@@ -67,7 +72,7 @@ void BM_DuelFrame30Notes(benchmark::State& st) {
     if (d.partition.size() != 31) {
         d.partition.clear();
         d.nbObjects = 0;
-        for (int i = 0; i < 30; i++) d.partition.push_back({0, i % 4, 1000});
+        for (int i = 0; i < 30; i++) d.partition.push_back({0, i % 4, 1e7});
         d.partition.push_back({1e9, 0, 1});
         for (int i = 0; i < 40; i++) g.event->update(1);
     }
@@ -77,6 +82,8 @@ void BM_DuelFrame30Notes(benchmark::State& st) {
         g.event->update(1);
     }
     st.counters["notes"] = double(d.musicBalls.size());
+    st.counters["life"] = double(d.heroLife());
+    st.counters["spawned"] = double(d.nbObjects);
     logic::DDR::songClock = nullptr;
 }
 BENCHMARK(BM_DuelFrame30Notes)->Unit(benchmark::kMicrosecond);
