@@ -277,6 +277,9 @@ void Game::render(hxd::EngineApi& e) {
 }
 
 void Game::dispose() {
+    // A rhythm duel still running (the hero lost it) goes with the game: its notes hold it.
+    if (DDR) DDR->dispose();
+    DDR = nullptr;
     // The touch pad leaves the passes and event scenes before they go.
     if (input) input->dispose();
     input = nullptr;
@@ -1069,7 +1072,13 @@ bool Game::switchDDR(bool on, int32_t chart) {
     if (on == bool(DDR)) return on;
     if (on) {
         if (TOUCH && input) input->setInputState(InputState::GUITARHERO);
-        DDR = rt::create<logic::DDR>(chart);
+        try {
+            DDR = rt::create<logic::DDR>(chart);
+        } catch (...) {
+            // A duel that cannot start (a bad index, a level without its anchors) gives the pad back.
+            if (TOUCH && input) input->rollbackInputState();
+            throw;
+        }
     } else {
         if (TOUCH && input) input->rollbackInputState();
         DDR->dispose();

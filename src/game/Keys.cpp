@@ -10,6 +10,7 @@
 #include "h2d/Scene.h"
 #include "hxd/Key.h"
 #include "hxd/Pad.h"
+#include "logic/DDR.h"
 #include "logic/LaboModeIA.h"
 #include "logic/Logic.h"
 #include "logic/TacticsIA.h"
@@ -316,7 +317,8 @@ void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
     // Marking the tactics fighters played (V) waits on the tactics battle; N hurts with the
-    // top-down hero only, the other styles' heroes and battles not being built.
+    // top-down hero only, the other styles' heroes and battles not being built, and during a
+    // rhythm duel switches its automatic play.
     double& speed = game->speed;
     if (keyPressed(8)) restartFromDeveloperSave();
     if (keyPressed(112) || keyPressed('I')) {
@@ -343,7 +345,12 @@ void Keys::developerKeys() {
     }
     if (keyPressed('C')) toggleProp("collide");
     if (keyPressed('E')) toggleProp("fullEnergy");
-    if (keyPressed('N') && !game->get_inDDR()) hurtMonstersOnScreen();
+    if (keyPressed('N')) {
+        if (game->get_inDDR())
+            logic::DDR::autoMode = !logic::DDR::autoMode;
+        else
+            hurtMonstersOnScreen();
+    }
     // Escape skips the scene; from the loop's next turn, not from inside the frame update.
     if (keyPressed(ESCAPE) && !game->get_inTactics())
         rt::MainLoop::runInMainThread([] {

@@ -1,5 +1,4 @@
 // The mode controllers' stand-ins keep their arguments as one list.
-#include "logic/DDR.h"
 #include "logic/LaboModeIA.h"
 #include "logic/OldGame.h"
 #include "logic/TacticsIA.h"
@@ -20,6 +19,5 @@ rt::Value listOf(std::initializer_list<rt::Value> v) {
 void TacticsIA::construct(rt::Value a, rt::Value b) { made = controllers::listOf({a, b}); }
 void LaboModeIA::construct(rt::Value enemies, bool flag) { made = controllers::listOf({enemies, rt::Value(flag)}); }
 void OldGame::construct(rt::Value choice) { made = choice; }
-void DDR::construct(int32_t chart) { made = rt::Value(chart); }
 
 }  // namespace logic

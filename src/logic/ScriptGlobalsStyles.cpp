@@ -6,6 +6,7 @@
 #include "ent/z/monsters/TacticsMob.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "logic/DDR.h"
 #include "logic/ScriptApi.h"
 #include "logic/ScriptGlobals.h"
 #include "rt/Array.h"
@@ -102,7 +103,19 @@ Value ScriptGlobals::a_startTactics(Args) { script_api::notBuilt("startTactics",
 Value ScriptGlobals::a_startTacticsStrategy(Args) { script_api::notBuilt("startTacticsStrategy", "the army screen (ui.TacticsStrategy)"); }
 Value ScriptGlobals::a_startLaboMode(Args) { script_api::notBuilt("startLaboMode", "the laboratory battle (logic.Logic.startLaboMode)"); }
 Value ScriptGlobals::a_startOldGame(Args) { script_api::notBuilt("startOldGame", "the retro minigames (logic.Logic.startOldGame)"); }
-Value ScriptGlobals::a_startDDR(Args) { script_api::notBuilt("startDDR", "the rhythm duel (logic.DDR)"); }
+// The rhythm duel: the script goes on, with no value, once the duel has finished normally.
+Value ScriptGlobals::a_startDDR(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game) rt::throwError(Value(String("startDDR needs the game")));
+    game->switchDDR(true, script_api::arg(a, 1).toInt());
+    Game* g = game.get();
+    if (g->DDR)
+        g->DDR->onEnd = [g, k] {
+            g->switchDDR(false);
+            script_api::callK(k);
+        };
+    return Value();
+}
 Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
 Value ScriptGlobals::a_startStreetFighter(Args) { script_api::notBuilt("startStreetFighter", "the versus match (logic.StreetFighter)"); }
 

@@ -628,13 +628,23 @@ TEST_F(GameTest, ModeSwitches) {
     g.input->setInputState(InputState::MENU);
     g.switchDDR(false);
     EXPECT_EQ(g.input->currentState, InputState::MENU);
-    g.switchDDR(true, 2);
-    EXPECT_EQ(g.input->currentState, InputState::GUITARHERO);
-    EXPECT_EQ(g.DDR->made.toInt(), 2);
-    g.switchDDR(false);
-    // Leaving the menu for the rhythm duel forgets the menu: the rollback goes to the state before it.
-    EXPECT_EQ(g.input->currentState, InputState::EXPLORATION);
-    EXPECT_FALSE(g.get_inDDR());
+    // A duel that cannot start (an index outside 0..3; a level without the stage's anchors) fails
+    // with its reason, gives the pad back and leaves no controller.
+    const std::pair<int, const char*> failures[] = {{7, "startDDR: no rhythm pattern has the index 7"},
+                                                    {2, "Missing anchor startMusicBall"}};
+    for (auto& [index, message] : failures) {
+        std::string error;
+        try {
+            g.switchDDR(true, index);
+        } catch (const rt::Error& e) {
+            error = e.message().utf8();
+        }
+        EXPECT_EQ(error, message);
+        // Leaving the menu for the rhythm duel forgets the menu: the rollback goes to the state before it.
+        EXPECT_EQ(g.input->currentState, InputState::EXPLORATION);
+        EXPECT_FALSE(g.get_inDDR());
+        EXPECT_FALSE(g.ui->cancelShow) << index;  // the status panel is back
+    }
     // Laboratory and retro minigames.
     g.switchLaboMode(true, rt::Value(), true);
     EXPECT_TRUE(g.get_inLaboMode());

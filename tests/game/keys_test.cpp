@@ -150,7 +150,7 @@ TEST_F(KeysTest, PadYIsMenuOneFrameOrTheHeldUpLane) {
     int toggles = g->ui->pauseToggles;
     pad->buttons[size_t(y)] = false;
     keys->update(1);
-    g->DDR = rt::create<logic::DDR>(0);
+    g->DDR = rt::createEmpty<logic::DDR>();
     pad->buttons[size_t(y)] = true;
     for (int frame = 0; frame < 3; frame++) {
         keys->update(1);
@@ -403,7 +403,7 @@ TEST_F(KeysTest, PauseToggleAndItsConditions) {
         setDev(k.dev);
         g->state->heroFlags = k.ending ? (1 << int(EntityFlag::FEnd)) : 0;
         composite()->cardGame = k.cardGame;
-        g->DDR = k.rhythm ? rt::create<logic::DDR>(0) : nullptr;
+        g->DDR = k.rhythm ? rt::createEmpty<logic::DDR>() : nullptr;
         g->ui->windows.clear();
         if (k.dialogue) g->ui->windows.push_back(rt::createEmpty<ui::Window>());
         setPaused(*g->ui, false);

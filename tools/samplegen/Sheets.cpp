@@ -208,7 +208,10 @@ void makeFrameSheets(const std::filesystem::path& samplesDir, const std::filesys
 // cells of that size, each in its own colour; "paint x y w h #RRGGBB name" is a rectangle of a
 // given colour and "arrow x y w h up|down|left|right|dot" a white sign centred over the rectangle;
 // "number x y w h N" writes the number N in small white digits centred over the rectangle;
-// "svg x y w h FILE" draws the SVG document content/pictures/FILE scaled into the rectangle.
+// "svg x y w h FILE" draws the SVG document content/pictures/FILE scaled into the rectangle;
+// "chart" starts a rhythm chart: one line per chart row up to "end", four lane characters each
+// ("." none, "y" a note, "r" a triplet note, "c" slower, "m" faster), written down the image's
+// columns of five pixels (four lanes and a blank separator), group after group.
 void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
     for (auto& file : sourcesIn(samplesDir / "content/sheets", ".rects")) {
         std::string path;
@@ -217,8 +220,36 @@ void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesyst
         auto flush = [&] {
             if (!path.empty()) writeOutput(outDir, path, p.png());
         };
+        int chartRow = -1;  // the next chart row, inside a "chart" block
         for (auto& line : readSource(file)) {
             auto words = line.words();
+            if (chartRow >= 0) {
+                if (words[0] == "end") {
+                    chartRow = -1;
+                    continue;
+                }
+                if (line.text.size() != 4) line.fail("expected a chart row of four lanes, such as \"y..r\"");
+                int group = chartRow / p.height, y = chartRow % p.height;
+                if (group * 5 + 3 >= p.width) line.fail("the chart is longer than the image " + path + " holds");
+                for (int lane = 0; lane < 4; lane++) {
+                    static const std::pair<char, uint32_t> codes[] = {
+                        {'y', 0xFFFFFF00u}, {'r', 0xFFFF0000u}, {'c', 0xFF00FFFFu}, {'m', 0xFFFF00FFu}};
+                    char ch = line.text[size_t(lane)];
+                    if (ch == '.') continue;
+                    uint32_t argb = 0;
+                    for (auto& [c, v] : codes)
+                        if (c == ch) argb = v;
+                    if (!argb) line.fail(std::string("unknown chart mark '") + ch + "'");
+                    p.set(group * 5 + lane, y, argb);
+                }
+                chartRow++;
+                continue;
+            }
+            if (words[0] == "chart") {
+                if (path.empty()) line.fail("a chart before any image");
+                chartRow = 0;
+                continue;
+            }
             if (words[0] == "image") {
                 flush();
                 if (words.size() != 4) line.fail("expected: image PATH WIDTH HEIGHT");

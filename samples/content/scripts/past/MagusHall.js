@@ -1,0 +1,40 @@
+// MagusHall, past period: the magus plays against the hero; once beaten, his guard takes the stage.
+
+function init() {
+	if( hasFlag("magusBeaten") )
+		gmagus.remove();
+	else
+		guard.remove();
+}
+
+function act_gmagus() {
+	if( !ask("Will you play against me?") ) {
+		this.talk("Then listen, and keep quiet.");
+		return;
+	}
+	// The hero takes his lane beside his allies, the camera shows the whole stage.
+	hero.lock = true;
+	hero.x = 8.5;
+	hero.y = 8.9;
+	hero.lookUp();
+	scrollToPos(8, 5.4);
+	startDDR(0);
+	scrollTo(hero);
+	hero.lock = false;
+	setFlag("magusBeaten");
+	this.talk("Well played. The stage is yours.");
+}
+
+function act_guard() {
+	if( !ask("The magus is gone. One more song?") )
+		return;
+	hero.lock = true;
+	hero.x = 8.5;
+	hero.y = 8.9;
+	hero.lookUp();
+	scrollToPos(8, 5.4);
+	startDDR(1);
+	scrollTo(hero);
+	hero.lock = false;
+	this.talk("Not bad, for a traveller.");
+}

@@ -1,0 +1,194 @@
+// Play-tests of the rhythm duel in the real program: from the past capital the hero goes through
+// the music hall's door, talks to the magus and accepts; key presses injected at the notes' hit
+// times (the song following the sound system's clock, so runs repeat) play the song to a full combo,
+// after which the script goes on, the pad explores again and the HUD shows its status. A run with
+// misses ends without the banner; a run that never presses loses and reaches the game over.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "ent/z/Hero.h"
+#include "game/Game.h"
+#include "game/Input.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "hxd/snd/Clock.h"
+#include "logic/DDR.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "ui/UI.h"
+
+namespace ddr_play_test {
+
+using play::Scenario;
+
+namespace {
+
+constexpr int HALL = 40;     // the frame the hero walks into the hall's door
+constexpr int TALK = 300;    // the frame he speaks to the magus
+constexpr int FRAMES = 2800;
+constexpr int BANNER = 2500;  // a frame of the open banner
+
+void placeHero(double x, double y, int dir) {
+    Game& g = *Game::inst;
+    g.hero->sprite->set_x(x);
+    g.hero->sprite->set_y(y);
+    if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
+}
+
+void key(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// Presses each note's lane key so that the press lands on the frame of its hit time (the pushed
+// event is read by the next frame); `skip` leaves out some notes.
+struct Presser {
+    std::set<std::pair<double, int>> seen;
+    std::vector<int32_t> up;
+    int notes = 0;
+    int every = 0;  // every n-th note is left alone (0: none)
+    bool never = false;
+    void operator()() {
+        for (int32_t k : up) key(SDL_KEYUP, k);
+        up.clear();
+        Game* g = Game::inst.get();
+        if (never || !g || !g->DDR) return;
+        static const int32_t lanes[] = {SDLK_LEFT, SDLK_DOWN, SDLK_UP, SDLK_RIGHT};
+        logic::DDR& d = *g->DDR;
+        double next = hxd::snd::Clock::now() + 1.0 / 60 - d.songStartedAt;
+        for (auto& b : d.musicBalls) {
+            if (b->isBack || b->col < 0 || b->col > 3) continue;
+            auto id = std::make_pair(b->startTime, int(b->col));
+            if (seen.count(id) || next < b->startTime + b->approachTime - 0.5 / 60) continue;
+            seen.insert(id);
+            if (every && ++notes % every == 0) continue;
+            key(SDL_KEYDOWN, lanes[b->col]);
+            up.push_back(lanes[b->col]);
+        }
+    }
+};
+
+// The duel's phase, the flag, the game over and the pad and HUD states.
+std::string duelWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level) return "none";
+    std::string s = g->level->id().utf8();
+    if (g->DDR) s += std::string(" duel") + (g->DDR->inTransition ? " banner" : "") + (g->DDR->noBarrier ? " down" : "");
+    if (g->hasFlag(rt::String("magusBeaten"))) s += " beaten";
+    if (g->logic && g->logic->died) s += " gameover";
+    if (g->input && g->input->currentState == InputState::GUITARHERO) s += " rhythmpad";
+    if (g->ui && g->ui->cancelShow) s += " nostatus";
+    return s;
+}
+
+// Notes judged, notes in all, and the combo.
+std::string scoreWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->DDR) return "-";
+    auto& d = *g->DDR;
+    return std::to_string(d.nbHits) + "/" + std::to_string(d.partition.size()) + " combo " + std::to_string(d.combo ? d.combo->count : -1);
+}
+
+Scenario duel(const std::shared_ptr<Presser>& p, int frames) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Capital).frames(frames).watch("duel", duelWatch).watch("score", scoreWatch);
+    s.call(1, [] { logic::DDR::followSoundClock(); });
+    // Through the door north-west of the square.
+    s.call(HALL, [] { placeHero(4.5, 4.6, 1); });
+    s.keyDown(HALL + 2, SDLK_UP).keyUp(HALL + 30, SDLK_UP);
+    // Before the magus, who asks; the answer is yes.
+    s.call(TALK, [] { placeHero(8.5, 4.3, 1); });
+    // Talk; the question typed out whole; the answers shown; yes.
+    for (int i = 0; i < 4; i++) s.keyDown(TALK + 50 * i + 4, SDLK_g).keyUp(TALK + 50 * i + 6, SDLK_g);
+    for (int f = TALK + 160; f < frames; f++) s.call(f, [p] { (*p)(); });
+    return s;
+}
+
+// The first frame whose watch holds `text`, or -1.
+int firstWith(const std::vector<std::string>& w, const std::string& text) {
+    for (size_t i = 0; i < w.size(); i++)
+        if (w[i].find(text) != std::string::npos) return int(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST(PlayTestDDR, FullComboThenTheScriptGoesOn) {
+    auto p = std::make_shared<Presser>();
+    auto s = duel(p, FRAMES);
+    s.screenshot(TALK + 900, "stage").screenshot(BANNER, "banner");
+    auto report = play::play(s);
+    auto& w = report.watches["duel"];
+    auto& score = report.watches["score"];
+    ASSERT_EQ(int(w.size()), FRAMES) << report.text();
+    int start = firstWith(w, "duel"), banner = firstWith(w, "banner"), beaten = firstWith(w, "beaten");
+    ASSERT_GT(start, 0) << report.text();
+    EXPECT_NE(w[size_t(start)].find("rhythmpad"), std::string::npos) << w[size_t(start)];
+    EXPECT_NE(w[size_t(start)].find("nostatus"), std::string::npos) << w[size_t(start)];
+    // Every note struck in its window: the banner, then the script goes on.
+    ASSERT_GT(banner, start);
+    EXPECT_EQ(score[size_t(banner)], "122/122 combo 122");
+    EXPECT_NE(w[BANNER].find("banner"), std::string::npos) << w[BANNER];
+    ASSERT_GT(beaten, banner);
+    EXPECT_EQ(w[size_t(beaten)], "MagusHall beaten");  // the pad explores, the HUD shows its status
+    EXPECT_EQ(w.back(), "MagusHall beaten");
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+TEST(PlayTestDDR, MissesEndWithoutTheBanner) {
+    auto p = std::make_shared<Presser>();
+    p->every = 6;  // one note in six goes by
+    auto report = play::play(duel(p, FRAMES));
+    auto& w = report.watches["duel"];
+    auto& score = report.watches["score"];
+    ASSERT_EQ(int(w.size()), FRAMES) << report.text();
+    EXPECT_EQ(firstWith(w, "banner"), -1);
+    EXPECT_EQ(firstWith(w, "gameover"), -1);
+    ASSERT_GT(firstWith(w, "beaten"), 0) << report.text();
+    // Notes 6, 12, ..., 120 missed: the counter ends on the last two.
+    int last = firstWith(w, "duel");
+    while (last + 1 < int(w.size()) && w[size_t(last + 1)].find("duel") != std::string::npos) last++;
+    EXPECT_EQ(score[size_t(last)], "122/122 combo 2");
+    EXPECT_EQ(w.back(), "MagusHall beaten");
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+TEST(PlayTestDDR, NeverPressingLosesToTheGameOver) {
+    auto p = std::make_shared<Presser>();
+    p->never = true;
+    const int frames = 2300;
+    auto report = play::play(duel(p, frames));
+    auto& w = report.watches["duel"];
+    auto& score = report.watches["score"];
+    ASSERT_EQ(int(w.size()), frames) << report.text();
+    int over = firstWith(w, "gameover");
+    ASSERT_GT(over, 0) << report.text();
+    // Lost while the barrier still stands, long before the last nine notes: the barrier comes down
+    // with the lost duel, in the frame the pad is given back; the script never resumes.
+    int down = firstWith(w, "down");
+    ASSERT_GT(down, 0);
+    EXPECT_EQ(w[size_t(down)].find("rhythmpad"), std::string::npos) << w[size_t(down)];
+    EXPECT_NE(w[size_t(down - 1)].find("rhythmpad"), std::string::npos) << w[size_t(down - 1)];
+    EXPECT_LT(std::stoi(score[size_t(down)]), 122 - 9) << score[size_t(down)];
+    EXPECT_EQ(firstWith(w, "beaten"), -1);
+    EXPECT_EQ(firstWith(w, "banner"), -1);
+    EXPECT_EQ(w.back().find("rhythmpad"), std::string::npos) << w.back();
+    EXPECT_EQ(report.facts.life, std::optional<int32_t>(0));
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+}  // namespace ddr_play_test
