@@ -49,7 +49,10 @@ rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
 // root "Deco": "house" ("house01", "flag01", "flame01"), "statue" ("bark01", "flame02"), besides
 // "splash" (two crossed quads); the 3D levels' objects "plate" (materials "puzzle01" and
 // "puzzle02"), "pillar" ("pilar01", "flame01"), "piston" and "rocks" (five stones); and the same way the flying machine "wings" ("body01" and the
-// rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"). Null for an unknown shape. `texture` names the
+// rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"); the 3D
+// monsters "spider" ("body01", "head01", legs "legL01".."legL04", "legR01".."legR04"), its thread
+// "yarn" ("yarn01", one unit tall), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
+// (the same scattered) and "fish" ("body01", "tail01", "fin01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
 // An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera

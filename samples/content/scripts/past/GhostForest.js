@@ -1,4 +1,4 @@
-// GhostForest, past period: the whispering wood and its ghost.
+// GhostForest, past period: the whispering wood, its graveyard and its ghost.
 
 function on_whisper() {
 	if( hasFlag("heardWhisper") )
@@ -6,6 +6,22 @@ function on_whisper() {
 	ghost.talk("Turn back... turn back...");
 	hero.talk("Did that tree just speak?");
 	setFlag("heardWhisper");
+	// Once heard, the wood's ghost can be laid to rest.
+	phantom.special("canKill", true);
+}
+
+// The graves open one after the other as the hero walks among them.
+function on_graves() {
+	if( hasFlag("gravesOpen") )
+		return;
+	setFlag("gravesOpen");
+	grave1.special("wakeup");
+	wait(0.8);
+	grave2.special("wakeup");
+	wait(0.8);
+	grave3.special("wakeup");
+	wait(0.8);
+	grave4.special("wakeup");
 }
 
 function act_ghost() {
