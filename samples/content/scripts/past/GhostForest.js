@@ -10,18 +10,28 @@ function on_whisper() {
 	phantom.special("canKill", true);
 }
 
-// The graves open one after the other as the hero walks among them.
-function on_graves() {
-	if( hasFlag("gravesOpen") )
+// The graves open one after the other as the hero walks up among them, each once.
+function openGrave(g, name) {
+	if( hasFlag(name) )
 		return;
-	setFlag("gravesOpen");
-	grave1.special("wakeup");
-	wait(0.8);
-	grave2.special("wakeup");
-	wait(0.8);
-	grave3.special("wakeup");
-	wait(0.8);
-	grave4.special("wakeup");
+	setFlag(name);
+	g.special("wakeup");
+}
+
+function on_grave1() {
+	openGrave(grave1, "grave1");
+}
+
+function on_grave2() {
+	openGrave(grave2, "grave2");
+}
+
+function on_grave3() {
+	openGrave(grave3, "grave3");
+}
+
+function on_grave4() {
+	openGrave(grave4, "grave4");
 }
 
 function act_ghost() {
