@@ -70,7 +70,7 @@ void place(double x, double y, int dir) {
     h.sprite->set_x(x);
     h.sprite->set_y(y);
     h.setDir(dir);
-    double a = dir == 6 ? 0 : dir == 4 ? M_PI : dir == 1 ? M_PI / 2 : -M_PI / 2;
+    double a = dir == 6 ? 0 : dir == 4 ? M_PI : dir == 1 ? -M_PI / 2 : M_PI / 2;
     h.targetRotation = a;
     h.set_rotation(a);
 }
@@ -269,7 +269,7 @@ std::string skeletonFacts(const char* id) {
 }  // namespace
 
 TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
-    constexpr int FRAMES = 1300, WEB = 300, NEAR = 420, BLOW = 900;
+    constexpr int FRAMES = 1400, WEB = 300, SPIT = 420, NEAR = 520, BLOW = 1000;
     auto r = play::play(
         Scenario()
             .halfScreen()
@@ -283,15 +283,30 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
             .screenshot(40, "catacombs-spider-thread")
             .call(WEB,
                   [] {
-                      // The spider on the floor turns on the hero two cells below it and spits.
+                      // A spider on the floor, in the middle of the vault, turns on the hero two
+                      // cells below it and spits.
                       auto s = spider("spider2");
                       if (!s) return;
-                      place(s->sprite->x, s->sprite->y + 2, 9);
+                      s->sprite->set_x(9.5);
+                      s->sprite->set_y(6.5);
+                      s->scriptLock = true;
+                      place(9.5, 8.5, 1);
+                      // The other spiders leave, so that nothing else touches the hero.
+                      for (const char* id : {"spider1", "spider3"})
+                          if (auto o = byId(id)) o->remove();
+                  })
+            .call(SPIT,
+                  [] {
+                      // Once the hero is long out of any earlier wound's blink.
+                      auto s = spider("spider2");
+                      if (!s) return;
+                      s->scriptLock = false;
                       s->set_state(MobState::Attack);
                   })
             // The hero goes up to the skeleton lying in pieces, and waits for it to rise.
             .call(NEAR,
                   [] {
+                      if (auto s = byId("spider2")) s->remove();
                       if (auto s = byId("skel1")) place(s->sprite->x + 2.5, s->sprite->y, 4);
                   })
             .call(BLOW,
@@ -304,6 +319,16 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
             .watch("life", heroLife)
             .watch("spider", [] { return spiderFacts("spider1"); })
             .watch("webs", [] { return std::to_string(countOf<ent::z::projectiles::SpiderWeb>()); })
+            .watch("web", [] {
+                for (auto& e : Game::inst->entities)
+                    if (auto* w = dynamic_cast<ent::z::projectiles::SpiderWeb*>(e.get())) {
+                        char b[96];
+                        std::snprintf(b, sizeof b, "%.2f %.2f %.2f / %.2f %.2f %.2f", w->sprite->x, w->sprite->y, w->sprite->get_z(),
+                                      Game::inst->hero->sprite->x, Game::inst->hero->sprite->y, Game::inst->hero->sprite->get_z());
+                        return std::string(b);
+                    }
+                return std::string("-");
+            })
             .watch("skel", [] { return skeletonFacts("skel1"); }));
     ASSERT_EQ(r.watches["level"].size(), size_t(FRAMES)) << r.text();
     ASSERT_EQ(r.watches["level"][6], "Catacombs");
@@ -326,10 +351,19 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
     std::printf("spider: thread from %.2f, hangs at frame %d, lands at frame %d\n", z0, standAt, landed);
     // The web flies and hurts the hero.
     auto& webs = r.watches["webs"];
-    int thrown = firstFrame(webs, "1", WEB);
+    int thrown = firstFrame(webs, "1", SPIT);
     EXPECT_GE(thrown, 0) << r.text();
     auto& life = r.watches["life"];
-    EXPECT_LT(std::stoi(life[NEAR - 1]), std::stoi(life[WEB])) << r.text();
+    ASSERT_GE(thrown, 0);
+    EXPECT_EQ(life[size_t(thrown)], life[WEB + 1]) << "nothing but the web touches the hero";
+    int hurtAt = -1;
+    for (int f = thrown; f < NEAR && hurtAt < 0; f++)
+        if (life[size_t(f)] != life[size_t(f - 1)]) hurtAt = f;
+    EXPECT_GE(hurtAt, 0) << r.text();
+    EXPECT_EQ(webs[size_t(hurtAt)], "0") << "the web ends on the hero";
+    std::printf("web thrown at %d, hurts the hero at %d\n", thrown, hurtAt);
+    // A web that misses stops, fades and ends: none is left once the spider is gone.
+    EXPECT_EQ(webs[BLOW], "0") << r.text();
     // The skeleton rises once the hero is near, a blow drops it to pieces, and it rises again.
     auto& sk = r.watches["skel"];
     EXPECT_EQ(sk[NEAR - 1].rfind("Sleep", 0), 0u) << sk[NEAR - 1];
