@@ -18,6 +18,7 @@
 #include "ent/MonsterSlot.h"
 #include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
+#include "ent/z/Projectile.h"
 #include "ent/z/monsters/Chicken2.h"
 #include "ent/z/monsters/Spider.h"
 #include "ent/z/monsters/Spirits.h"
@@ -281,6 +282,7 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
                       place(10.5, 11.5, 9);
                   })
             .screenshot(40, "catacombs-spider-thread")
+            .screenshot(75, "catacombs-spider-hanging")
             .call(WEB,
                   [] {
                       // A spider on the floor, in the middle of the vault, turns on the hero two
@@ -446,6 +448,13 @@ TEST(PlayTestCreatures, PicturesOfATornadoAndEyeBoltsInFlight) {
                             .call(5,
                                   [] {
                                       place(9.5, 8.5, 9);
+                                      // The spawn points woken at once, wherever the camera is.
+                                      auto list = Game::inst->entities;
+                                      for (auto& e : list)
+                                          if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get())) slot->wakeup(false);
+                                  })
+                            .call(8,
+                                  [] {
                                       auto owner = byId("eye1");
                                       if (!owner) return;
                                       owner->scriptLock = true;
@@ -455,8 +464,27 @@ TEST(PlayTestCreatures, PicturesOfATornadoAndEyeBoltsInFlight) {
                                       if (auto s = byId("spirit1"))
                                           rt::create<ent::z::projectiles::Tornado>(rt::Ref<ent::Entity>(s), true, 7.5, 6.5);
                                   })
-                            .screenshot(14, "tornado-eyebolts"));
+                            .screenshot(20, "tornado-eyebolts")
+                            .watch("shots", [] {
+                                std::string out;
+                                for (auto& e : Game::inst->entities)
+                                    if (auto* p = dynamic_cast<ent::z::Projectile*>(e.get()); p && !p->isRemoved()) {
+                                        char b[96];
+                                        std::snprintf(b, sizeof b, "%s %.2f %.2f %.2f %s %s; ", p->getClass()->name().utf8().c_str(),
+                                                      p->sprite->x, p->sprite->y, p->sprite->get_alpha(),
+                                                      p->sprite->get_currentAnim().utf8().c_str(), p->sprite->get_visible() ? "v" : "h");
+                                        out += b;
+                                    }
+                                return out;
+                            }));
     ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    // The four bolts and the tornado are all in flight when the picture is taken.
+    auto& shots = r.watches["shots"][20];
+    int bolts = 0, tornados = 0;
+    for (size_t i = 0; (i = shots.find("EyeBolt", i)) != std::string::npos; i++) bolts++;
+    for (size_t i = 0; (i = shots.find("Tornado", i)) != std::string::npos; i++) tornados++;
+    EXPECT_EQ(bolts, 4) << shots;
+    EXPECT_EQ(tornados, 1) << shots;
 }
 
 }  // namespace zcreatures_play_test

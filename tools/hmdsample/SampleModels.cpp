@@ -535,7 +535,7 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "leafcurve") return quadModel("Curve", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.2)}}, texture, false);
     // The monsters of the 3D levels, in named parts that their "partsanim" animations sway: a
     // spider (a round body, a head and four legs a side, each out and down to the floor), the
-    // thread it hangs on (one unit tall, stretched by the game), a skeleton standing and the
+    // thread it hangs on (one unit down from its top, stretched by the game), a skeleton standing and the
     // same bones scattered on the floor, and a fish lying along x.
     if (shape == "spider") {
         std::vector<std::pair<const char*, std::vector<Quad>>> parts = {{"body01", box(-0.28, -0.3, 0.22, 0.28, 0.3, 0.55)},
@@ -551,7 +551,7 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         }
         return partsModel(parts, texture);
     }
-    if (shape == "yarn") return partsModel({{"yarn01", box(-0.03, -0.03, 0, 0.03, 0.03, 1)}}, texture);
+    if (shape == "yarn") return partsModel({{"yarn01", box(-0.15, -0.05, -1, 0.15, 0.05, 0)}}, texture);
     if (shape == "skeleton")
         return partsModel({{"skull01", box(-0.16, -0.16, 1.3, 0.16, 0.16, 1.62)},
                            {"ribs01", box(-0.24, -0.1, 0.8, 0.24, 0.1, 1.25)},

@@ -51,7 +51,7 @@ rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
 // "puzzle02"), "pillar" ("pilar01", "flame01"), "piston" and "rocks" (five stones); and the same way the flying machine "wings" ("body01" and the
 // rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"); the 3D
 // monsters "spider" ("body01", "head01", legs "legL01".."legL04", "legR01".."legR04"), its thread
-// "yarn" ("yarn01", one unit tall), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
+// "yarn" ("yarn01", hanging one unit down from its top), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
 // (the same scattered) and "fish" ("body01", "tail01", "fin01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
