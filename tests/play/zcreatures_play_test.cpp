@@ -24,6 +24,7 @@
 #include "ent/z/monsters/Spirits.h"
 #include "ent/z/monsters/Undead.h"
 #include "ent/z/projectiles/MonsterShots.h"
+#include "ent/Entity.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
@@ -241,6 +242,72 @@ TEST(PlayTestCreatures, GhostForestGravesOpenAZombieFallsATornadoHurtsAndLeaving
     EXPECT_EQ(r.watches["channels"].back(), "0");
     EXPECT_EQ(r.watches["shadow"][size_t(SPIRIT + 5)], "attached");
     EXPECT_EQ(r.watches["shadow"].back(), "detached");
+}
+
+// Twice into the ghost forest and out to the capital, each time with a wind spirit's tornado in
+// flight as the hero leaves: back in the capital, the second time holds no more objects and as
+// many entities as the first (the tornado, its sound's channels and the spirit's shadow go with
+// the wood; the caches were filled by the first visit).
+TEST(PlayTestCreatures, LeavingTheGhostForestTwiceLeavesTheObjectsAsBefore) {
+    constexpr int CYCLE = 500, FRAMES = 10 + 2 * CYCLE;
+    Scenario s;
+    // The capital's north gate stands open (the badge opened it before).
+    s.halfScreen().frames(FRAMES).atChapter(Step::Ghost).call(5, [] {
+        arm();
+        Game::inst->state->getLevel("Capital")->flags->set("gateOpen", true);
+    });
+    s.watch("level", levelId).watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    s.watch("channels", [] { return std::to_string(tornadoChannels()); });
+    for (int k = 0; k < 2; k++) {
+        int b = 10 + k * CYCLE;
+        s.call(b, [] {
+            if (auto g = byId("phantom")) g->scriptLock = true;
+            place(6.5, 8.5, 6);
+            if (auto sp = byId("spirit1")) {
+                sp->sprite->set_x(8.1);
+                sp->sprite->set_y(8.5);
+                rt::create<ent::z::projectiles::Tornado>(rt::Ref<ent::Entity>(sp), true, 8.1, 8.5);
+            }
+        });
+        s.call(b + 20, [] { place(9.9, 10.3, 9); });
+        s.keyDown(b + 21, SDLK_DOWN).keyUp(b + 60, SDLK_DOWN);
+        // Back north from the capital into the wood.
+        s.call(b + 300, [] { place(10.9, 1.6, 1); });
+        s.keyDown(b + 301, SDLK_UP).keyUp(b + 340, SDLK_UP);
+    }
+    auto r = play::play(s);
+    auto& level = r.watches["level"];
+    auto& w = r.watches["objects"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    // The least counts over 30 frames in the capital (effects come and go meanwhile).
+    auto settled = [&](int from) {
+        long objects = -1, entities = -1;
+        for (int f = from; f < from + 30; f++) {
+            if (level[size_t(f)] != "Capital") return "not in the capital at " + std::to_string(f);
+            long o = 0, e = 0;
+            if (std::sscanf(w[size_t(f)].c_str(), "%ld %ld", &o, &e) != 2) return "no count at " + std::to_string(f);
+            if (objects < 0 || o < objects) objects = o;
+            if (entities < 0 || e < entities) entities = e;
+        }
+        return std::to_string(objects) + " objects, " + std::to_string(entities) + " entities";
+    };
+    for (int k = 0; k < 2; k++) {
+        int b = 10 + k * CYCLE;
+        EXPECT_EQ(level[size_t(b + 15)], "GhostForest") << k;
+        EXPECT_NE(r.watches["channels"][size_t(b + 15)], "0") << k << ": the tornado's loop plays";
+        EXPECT_EQ(r.watches["channels"][size_t(b + 200)], "0") << k;
+    }
+    std::string first = settled(10 + 200), second = settled(10 + CYCLE + 200);
+    std::printf("in the capital after the first visit: %s; after the second: %s\n", first.c_str(), second.c_str());
+    // Nothing of the second visit stays behind (the very first start's leftovers, freed meanwhile,
+    // may make the second count lower).
+    long o1 = 0, e1 = 0, o2 = 0, e2 = 0;
+    ASSERT_EQ(std::sscanf(first.c_str(), "%ld objects, %ld", &o1, &e1), 2) << first << r.text();
+    ASSERT_EQ(std::sscanf(second.c_str(), "%ld objects, %ld", &o2, &e2), 2) << second;
+    EXPECT_LE(o2, o1);
+    EXPECT_EQ(e2, e1);
 }
 
 namespace {
