@@ -26,19 +26,19 @@ namespace {
 const char* kDatabase = R"({"sheets":[
  {"name":"collide","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"No","icon":{"x":0,"y":0}},{"id":"Full","icon":{"x":1,"y":0}}]},
  {"name":"stats","columns":[],"lines":[]},
- {"name":"monster","columns":[{"name":"id","typeStr":"0"}],"lines":[
-  {"id":"ZSpider","name":"Spider","life":4,"attack":2,"defense":0,"flags":0,"xp":3},
-  {"id":"ZCreeper","name":"Creeper","life":4,"attack":0,"defense":0,"flags":0,"xp":4},
-  {"id":"ZMole","name":"Mole","life":3,"attack":1,"defense":0,"flags":0,"xp":3},
-  {"id":"ZShell","name":"Shell","life":5,"attack":2,"defense":2,"flags":0,"xp":4},
-  {"id":"ZBear","name":"Bear","life":12,"attack":3,"defense":1,"flags":0,"xp":8},
-  {"id":"ZSkeleton","name":"Skeleton","life":31,"attack":2,"defense":0,"flags":0,"xp":5},
-  {"id":"ZZombie","name":"Zombie","life":3,"attack":2,"defense":0,"flags":0,"xp":3},
-  {"id":"ZEctoplasm","name":"Ectoplasm","life":3,"attack":1,"defense":0,"flags":0,"xp":2},
-  {"id":"ZGhost","name":"Ghost","life":3,"attack":2,"defense":0,"flags":0,"xp":10},
-  {"id":"ZSpirit","name":"Wind spirit","life":4,"attack":2,"defense":0,"flags":0,"xp":5},
-  {"id":"ZBlueFlame","name":"Blue flame","life":2,"attack":1,"defense":0,"flags":0,"xp":2},
-  {"id":"ZEyePlant","name":"Eye plant","life":4,"attack":2,"defense":0,"flags":0,"xp":4}]},
+ {"name":"monster","columns":[{"name":"id","typeStr":"0"},{"name":"image","typeStr":"14"}],"lines":[
+  {"id":"ZSpider","name":"Spider","life":4,"attack":2,"defense":0,"flags":0,"xp":3,"image":{"file":"past/monsters/spider.png","size":16,"x":0,"y":0}},
+  {"id":"ZCreeper","name":"Creeper","life":4,"attack":0,"defense":0,"flags":0,"xp":4,"image":{"file":"past/monsters/creeper.png","size":16,"x":0,"y":0}},
+  {"id":"ZMole","name":"Mole","life":3,"attack":1,"defense":0,"flags":0,"xp":3,"image":{"file":"past/monsters/mole.png","size":16,"x":0,"y":0}},
+  {"id":"ZShell","name":"Shell","life":5,"attack":2,"defense":2,"flags":0,"xp":4,"image":{"file":"past/monsters/shell.png","size":16,"x":0,"y":0}},
+  {"id":"ZBear","name":"Bear","life":12,"attack":3,"defense":1,"flags":0,"xp":8,"image":{"file":"past/monsters/blackbear.png","size":16,"x":0,"y":0}},
+  {"id":"ZSkeleton","name":"Skeleton","life":31,"attack":2,"defense":0,"flags":0,"xp":5,"image":{"file":"past/monsters/skeleton.png","size":16,"x":0,"y":0}},
+  {"id":"ZZombie","name":"Zombie","life":3,"attack":2,"defense":0,"flags":0,"xp":3,"image":{"file":"past/monsters/zombie.png","size":16,"x":0,"y":0}},
+  {"id":"ZEctoplasm","name":"Ectoplasm","life":3,"attack":1,"defense":0,"flags":0,"xp":2,"image":{"file":"past/monsters/ectoplasm.png","size":16,"x":0,"y":0}},
+  {"id":"ZGhost","name":"Ghost","life":3,"attack":2,"defense":0,"flags":0,"xp":10,"image":{"file":"past/monsters/ghost.png","size":16,"x":0,"y":0}},
+  {"id":"ZSpirit","name":"Wind spirit","life":4,"attack":2,"defense":0,"flags":0,"xp":5,"image":{"file":"past/monsters/windspirit.png","size":16,"x":0,"y":0}},
+  {"id":"ZBlueFlame","name":"Blue flame","life":2,"attack":1,"defense":0,"flags":0,"xp":2,"image":{"file":"past/monsters/ghost fire.png","size":16,"x":0,"y":0}},
+  {"id":"ZEyePlant","name":"Eye plant","life":4,"attack":2,"defense":0,"flags":0,"xp":4,"image":{"file":"past/monsters/eyeplant.png","size":16,"x":0,"y":0}}]},
  {"name":"npc","columns":[],"lines":[]},
  {"name":"active","columns":[],"lines":[]},{"name":"item","columns":[],"lines":[]},
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
@@ -102,10 +102,9 @@ Pack& pack() {
             if (border || corner || (x > 5 && y > 5 && hxd::Math::random() < 0.05))
                 lv.collideTag->cells[size_t(x + y * N)] = map::CollideKind::Full;
         }
+    // Made in the game's own level, whose scene their sprites need; run in this one.
     g.hero->sprite->set_x(2.5);
     g.hero->sprite->set_y(2.5);
-    auto saved = g.level;
-    g.level = p->level;
     for (int i = 0; i < 200; i++) {
         double x, y;
         do {
@@ -114,7 +113,6 @@ Pack& pack() {
         p->mobs.push_back(ent::z::Mob::create(rt::String(KINDS[size_t(i) % std::size(KINDS)]), x, y));
     }
     for (int i = 0; i < 300; i++) p->shots.push_back(shot(*p));
-    g.level = saved;
     return *p;
 }
 
@@ -133,7 +131,9 @@ void BM_CreaturesAndShotsFrame(benchmark::State& st) {
         for (auto& s : p.shots) {
             if (!s->isRemoved()) s->update(1);
             if (s->isRemoved()) {
+                g.level = saved;
                 s = shot(p);
+                g.level = p.level;
                 replaced++;
             }
         }
