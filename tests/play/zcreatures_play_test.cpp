@@ -216,7 +216,9 @@ TEST(PlayTestCreatures, GhostForestGravesOpenAZombieFallsATornadoHurtsAndLeaving
     }
     for (size_t i = 0; i < outAt.size(); i++) {
         ASSERT_GE(outAt[i], 0) << i << r.text();
-        if (i) EXPECT_GT(outAt[i], outAt[i - 1] + 10) << i;
+        if (i) {
+            EXPECT_GT(outAt[i], outAt[i - 1] + 10) << i;
+        }
     }
     // The blow kills the zombie: one step of the achievement, exactly.
     auto& z1 = r.watches["z1"];
