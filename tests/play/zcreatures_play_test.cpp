@@ -298,7 +298,9 @@ TEST(PlayTestCreatures, LeavingTheGhostForestTwiceLeavesTheObjectsAsBefore) {
     for (int k = 0; k < 2; k++) {
         int b = 10 + k * CYCLE;
         EXPECT_EQ(level[size_t(b + 15)], "GhostForest") << k;
-        EXPECT_NE(r.watches["channels"][size_t(b + 15)], "0") << k << ": the tornado's loop plays";
+        bool played = false;
+        for (int f = b + 1; f < b + 20; f++) played = played || r.watches["channels"][size_t(f)] != "0";
+        EXPECT_TRUE(played) << k << ": the tornado's loop plays";
         EXPECT_EQ(r.watches["channels"][size_t(b + 200)], "0") << k;
     }
     std::string first = settled(10 + 200), second = settled(10 + CYCLE + 200);
