@@ -287,28 +287,6 @@ void addBody(Data& d, Block& data, const std::string& texture) {
 
 }  // namespace
 
-rt::Ref<Data> spider(const std::string& texture) {
-    // A low round body (the tunic band), eight legs bent down to the ground (the trousers band) and
-    // red eyes in front (the hair band), skinned like the cylinder so its animations rock it.
-    auto d = rt::create<Data>();
-    d->version = 2;
-    Block data;
-    std::vector<Part> parts = {{-0.45, 0.45, -0.55, 0.45, 0.35, 0.95, BandTunic},
-                               {-0.3, 0.3, -0.85, -0.5, 0.4, 0.8, BandTunic},
-                               {-0.22, -0.06, -0.9, -0.84, 0.62, 0.74, BandHair},
-                               {0.06, 0.22, -0.9, -0.84, 0.62, 0.74, BandHair}};
-    for (double y : {-0.45, -0.15, 0.15, 0.45})
-        for (int side : {-1, 1}) {
-            double x0 = side * 0.4, x1 = side * 1.05, x2 = side * 1.3;
-            parts.push_back({std::min(x0, x1), std::max(x0, x1), y - 0.05, y + 0.05, 0.7, 0.82, BandTrousers});
-            parts.push_back({std::min(x1, x2), std::max(x1, x2), y - 0.05, y + 0.05, 0, 0.82, BandTrousers});
-        }
-    addBoxes(*d, data, texture, "Spider", parts);
-    d->animations.push_back(jointAnimation(data, "Idle", 30, 0.1, 0, true));
-    d->data = rt::Bytes::of(data.bytes);
-    return d;
-}
-
 rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
     auto d = rt::create<Data>();
     d->version = 2;
@@ -666,6 +644,48 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "leafside") return quadModel("Side", {{"Leaf", true, box(0, 0.5, 1.8, 1, 1, 2.2)}}, texture, false);
     if (shape == "leafcorner") return quadModel("Corner", {{"Leaf", true, box(0.5, 0.5, 1.8, 1, 1, 2.1)}}, texture, false);
     if (shape == "leafcurve") return quadModel("Curve", {{"Leaf", true, box(0, 0, 1.8, 1, 1, 2.2)}}, texture, false);
+    // The monsters of the 3D levels, in named parts that their "partsanim" animations sway: a
+    // spider (a round body, a head and four legs a side, each out and down to the floor), the
+    // thread it hangs on (one unit down from its top, stretched by the game), a skeleton standing and the
+    // same bones scattered on the floor, and a fish lying along x.
+    if (shape == "spider") {
+        std::vector<std::pair<const char*, std::vector<Quad>>> parts = {{"body01", box(-0.28, -0.3, 0.22, 0.28, 0.3, 0.55)},
+                                                                        {"head01", box(-0.15, 0.3, 0.25, 0.15, 0.5, 0.45)}};
+        static const char* const legs[8] = {"legL01", "legL02", "legL03", "legL04", "legR01", "legR02", "legR03", "legR04"};
+        for (int i = 0; i < 8; i++) {
+            double side = i < 4 ? -1 : 1, y = -0.27 + 0.18 * (i % 4);
+            double x0 = side * 0.26, x1 = side * 0.72;
+            std::vector<Quad> q = box(std::min(x0, x1), y - 0.03, 0.4, std::max(x0, x1), y + 0.03, 0.46);
+            auto foot = box(std::min(x1, x1 + side * 0.06), y - 0.03, 0, std::max(x1, x1 + side * 0.06), y + 0.03, 0.46);
+            q.insert(q.end(), foot.begin(), foot.end());
+            parts.push_back({legs[i], q});
+        }
+        return partsModel(parts, texture);
+    }
+    if (shape == "yarn") return partsModel({{"yarn01", box(-0.15, -0.05, -1, 0.15, 0.05, 0)}}, texture);
+    if (shape == "skeleton")
+        return partsModel({{"skull01", box(-0.16, -0.16, 1.3, 0.16, 0.16, 1.62)},
+                           {"ribs01", box(-0.24, -0.1, 0.8, 0.24, 0.1, 1.25)},
+                           {"spine01", box(-0.04, -0.04, 0.6, 0.04, 0.04, 0.8)},
+                           {"pelvis01", box(-0.2, -0.08, 0.5, 0.2, 0.08, 0.62)},
+                           {"armL01", box(-0.36, -0.04, 0.55, -0.28, 0.04, 1.2)},
+                           {"armR01", box(0.28, -0.04, 0.55, 0.36, 0.04, 1.2)},
+                           {"legL01", box(-0.16, -0.04, 0, -0.08, 0.04, 0.5)},
+                           {"legR01", box(0.08, -0.04, 0, 0.16, 0.04, 0.5)}},
+                          texture);
+    if (shape == "bones")
+        return partsModel({{"skull01", box(-0.3, 0.1, 0, -0.02, 0.38, 0.28)},
+                           {"ribs01", box(0.0, -0.25, 0, 0.42, -0.05, 0.16)},
+                           {"armL01", box(-0.45, -0.3, 0, -0.1, -0.22, 0.07)},
+                           {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
+                           {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
+                          texture);
+    if (shape == "fish") {
+        Quad tail{{-0.55, 0, 0.15}, {-0.25, 0, -0.15}, {0, 0, 0.3}};
+        return partsModel({{"body01", box(-0.45, -0.1, 0, 0.4, 0.1, 0.3)}, {"tail01", {tail}},
+                           {"fin01", {wall(-0.15, 0, 0.3, 0.3, 0, 0.12)}}},
+                          texture);
+    }
     return nullptr;
 }
 

@@ -29,9 +29,6 @@ rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
                                     const std::string& camera = "Cam");
-// A spider: a body, eight legs and eyes of boxes, skinned like the cylinder; bands of
-// `figureTexture` colour them.
-rt::Ref<hxd::fmt::hmd::Data> spider(const std::string& texture);
 // An animation file for the figure: Base, Middle and Top swinging, and an "Xtra_cape" track;
 // events as (frame, text).
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,
@@ -52,7 +49,10 @@ rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
 // root "Deco": "house" ("house01", "flag01", "flame01"), "statue" ("bark01", "flame02"), besides
 // "splash" (two crossed quads); the 3D levels' objects "plate" (materials "puzzle01" and
 // "puzzle02"), "pillar" ("pilar01", "flame01"), "piston" and "rocks" (five stones); and the same way the flying machine "wings" ("body01" and the
-// rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"). Null for an unknown shape. `texture` names the
+// rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"); the 3D
+// monsters "spider" ("body01", "head01", legs "legL01".."legL04", "legR01".."legR04"), its thread
+// "yarn" ("yarn01", hanging one unit down from its top), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
+// (the same scattered) and "fish" ("body01", "tail01", "fin01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
 // An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera

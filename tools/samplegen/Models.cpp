@@ -99,7 +99,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|spider|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -109,9 +109,6 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 for (auto& a : cylinder->animations) a.events.reset();
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*cylinder)));
                 writeOutput(outDir, folder + "stripes.png", models_detail::pngOf(*hmdsample::cylinderTexture()));
-            } else if (w[1] == "spider") {
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::spider("spider.png"))));
-                writeOutput(outDir, folder + "spider.png", models_detail::pngOf(*hmdsample::figureTexture(0x4A2A58, 0xE02020)));
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
                 writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
@@ -153,8 +150,13 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 std::string tex = w[1].rfind("leaf", 0) == 0 ? "leaf" : w[1].rfind("cliff", 0) == 0 ? "cliff" : w[1];
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
                 const uint32_t colours[][2] = {{0x8A6A4A, 0x6E5440}, {0x2E6A30, 0x24542A}, {0x4C8A3C, 0x3C6E30}, {0xB0B8C8, 0x6A7488},
-                                               {0x7090C0, 0xC0D8F0}};
-                const uint32_t* pair = tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
+                                               {0x7090C0, 0xC0D8F0}, {0x3A2E3A, 0x6A3040}, {0xE8E4D0, 0xB8B4A0},
+                                               {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}};
+                const uint32_t* pair = tex == "spider"                          ? colours[5]
+                                       : tex == "skeleton" || tex == "bones"   ? colours[6]
+                                       : tex == "fish"                          ? colours[7]
+                                       : tex == "yarn"                          ? colours[8]
+                                       : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
                                        : tex == "wings" || tex == "pillar" || tex == "piston" ? colours[3]
                                        : tex == "plate"                                 ? colours[4]
@@ -164,7 +166,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
-                line.fail("unknown model \"" + w[1] + "\" (cylinder, spider, pedestal, figure, anim, ktx, or a level piece)");
+                line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, anim, ktx, or a level piece)");
             }
         }
     }

@@ -307,6 +307,11 @@ void SpiderWeb::update(double dt) {
     sprite->set_y(sprite->y + speed * std::sin(targetRotation) * dt);
     speed *= std::pow(0.89, dt);
     if (frameBeyond(this, 0.8)) sprite->set_alpha(sprite->get_alpha() - 0.05 * dt);
+    // A 3D web has no frames to run out: once it has stopped it fades the same way and ends.
+    if (is3D && speed < 0.01) {
+        sprite->set_alpha(sprite->get_alpha() - 0.05 * dt);
+        if (sprite->get_alpha() <= 0) return remove();
+    }
     if (heroTestA(this)) remove();
 }
 
