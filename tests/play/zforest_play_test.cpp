@@ -173,4 +173,69 @@ TEST(PlayTestForest, DragonsFairyMushroomsAndTheSpirit) {
     EXPECT_EQ(r.watches["dead"][FRAMES - 1].substr(0, 4), "dead") << r.text();
 }
 
+// In the present "Forest": the squirrel below the hero hops and throws a nut up at him, which
+// hurts; the hero's sword cuts a bush, which leaves loot.
+TEST(PlayTestForest, SquirrelsNutAndACutBush) {
+    constexpr int FRAMES = 420;
+    auto r = play::play(
+        Scenario()
+            .halfScreen()
+            .frames(FRAMES)
+            .atChapter(Step::Forest)
+            .call(5,
+                  [] {
+                      // The slimes and rats would hurt the hero too: only the woodland's own stay.
+                      for (auto& e : std::vector<rt::Ref<ent::Entity>>(Game::inst->entities))
+                          if (auto* m = dynamic_cast<ent::z::Mob*>(e.get());
+                              m && m->kind.name != rt::String("ZSquirrel") && m->kind.name != rt::String("ZBush"))
+                              m->remove();
+                  })
+            // The forest's greeting is a dialog: closed, the hero is free.
+            .keyDown(20, SDLK_SPACE)
+            .keyUp(22, SDLK_SPACE)
+            .keyDown(40, SDLK_SPACE)
+            .keyUp(42, SDLK_SPACE)
+            .call(50,
+                  [] {
+                      // Its walk cut short, the squirrel stands 3 tiles below the hero.
+                      for (auto& e : Game::inst->entities)
+                          if (auto* q = dynamic_cast<ent::z::monsters::Squirrel*>(e.get()); q && !e->isRemoved()) {
+                              q->patrolTime = -1;
+                              place(q->sprite->x, q->sprite->y - 3, 9);
+                          }
+                  })
+            .call(250, [] { place(7.5, 3.9, 1); })
+            .keyDown(255, SDLK_f)
+            .keyUp(262, SDLK_f)
+            .watch("life", [] { return std::to_string(hero().get_life()); })
+            .watch("locked", [] { return std::string(hero().isLocked() ? "locked" : "free"); })
+            .watch("nuts", [] { return std::to_string(count<ent::z::projectiles::Nut>()); })
+            .watch("bush", [] {
+                return std::string(find<ent::z::monsters::Bush>("ZBush", 7.5, 2.9) ? "standing" : "cut");
+            })
+            .watch("drops", [] {
+                int n = 0;
+                for (auto& e : Game::inst->entities)
+                    if (auto* d = dynamic_cast<ent::Drop*>(e.get()); d && !e->isRemoved() &&
+                                                                      std::hypot(e->sprite->x - 7.5, e->sprite->y - 2.9) < 1.5)
+                        n++;
+                return std::to_string(n);
+            }));
+    ASSERT_EQ(r.watches["life"].size(), size_t(FRAMES)) << r.text();
+    auto& life = r.watches["life"];
+    auto& nuts = r.watches["nuts"];
+    int firstNut = -1, hurtAt = -1;
+    EXPECT_EQ(r.watches["locked"][49], "free") << r.text();
+    for (int f = 50; f < 250; f++) {
+        if (firstNut < 0 && nuts[f] != "0") firstNut = f;
+        if (hurtAt < 0 && std::stoi(life[f]) < std::stoi(life[50])) hurtAt = f;
+    }
+    EXPECT_GT(firstNut, 0) << r.text();
+    EXPECT_GT(hurtAt, firstNut) << r.text();
+    EXPECT_EQ(r.watches["bush"][254], "standing");
+    EXPECT_EQ(r.watches["bush"][FRAMES - 1], "cut") << r.text();
+    EXPECT_EQ(r.watches["drops"][254], "0");
+    EXPECT_NE(r.watches["drops"][300], "0") << r.text();
+}
+
 }  // namespace zforest_play_test
