@@ -238,4 +238,42 @@ TEST(PlayTestForest, SquirrelsNutAndACutBush) {
     EXPECT_NE(r.watches["drops"][300], "0") << r.text();
 }
 
+// Pictures to look at (QV_PICTURES): the corruption the right dragon sheds below it and the evil
+// spirit's in its four bands (the present era), then that dragon glowing, charmed by the fairy.
+TEST(PlayTestForest, PicturesOfCorruptionAndTheCharm) {
+    auto r = play::play(Scenario()
+                            .halfScreen()
+                            .frames(560)
+                            .atChapter(Step::Sylves)
+                            .call(5, [] { place(4.5, 9.5, 1); })
+                            .screenshot(150, "dragon-corruption")
+                            .call(155, [] { place(22.5, 17.5, 1); })
+                            .screenshot(300, "spirit-bands")
+                            .call(305, [] { place(20.5, 10.0, 1); })
+                            .call(310, [] { hero().unlockSpecial(rt::String("Fairy"), 1); })
+                            .keyDown(320, SDLK_UP)
+                            .keyUp(370, SDLK_UP)
+                            .keyDown(370, SDLK_RIGHT)
+                            .keyUp(410, SDLK_RIGHT)
+                            .screenshot(450, "charmed")
+                            .watch("particles", [] {
+                                size_t n = 0;
+                                for (auto& e : Game::inst->entities) {
+                                    if (auto* d = dynamic_cast<SDragon*>(e.get())) n += d->particleCount();
+                                    if (auto* v = dynamic_cast<SEvil*>(e.get())) n += v->particleCount();
+                                }
+                                return std::to_string(n);
+                            })
+                            .watch("glow", [] {
+                                auto* d = dragon(22 + 4 * 1024);
+                                auto c = d ? d->sprite->get_color() : nullptr;
+                                return c ? fmt(c->x) : std::string("-");
+                            }));
+    ASSERT_EQ(r.pictures.size(), 3u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_NE(r.watches["particles"][150], "0") << r.text();
+    EXPECT_NE(r.watches["particles"][300], "0") << r.text();
+    EXPECT_GT(std::stod(r.watches["glow"][450]), 1.0) << r.text();
+}
+
 }  // namespace zforest_play_test
