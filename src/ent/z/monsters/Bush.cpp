@@ -59,7 +59,9 @@ void Bush::construct(const rt::String& k, double x, double y) {
 
 void Bush::init() {
     Mob::init();
-    rt::Ref<Bush> self(this);
+    // The sprite is the bush's own: a plain pointer, so that the held animation's end handler
+    // does not keep the bush alive after its level is gone.
+    Bush* self = this;
     Sprite::PlayOptions o;
     o.speed = 0;
     o.loop = false;
@@ -117,7 +119,7 @@ void Bush::die() {
         fx = FxKind::FxPotBreak;
         snd = "sfxBank/break_jar.wav";
         if (e != RestrictTime::Futur) {
-            rt::Ref<Bush> self(this);
+            Bush* self = this;
             Sprite::PlayOptions o;
             o.loop = false;
             o.onEnd = [self] { self->remove(); };

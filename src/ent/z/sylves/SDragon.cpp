@@ -194,11 +194,12 @@ void SDragon::hurt(Entity* attacker, const rt::Ref<rt::Anon>&, const rt::Value&)
     sound(this, "sfxBank/mobs/dragon.wav");
     rt::Ref<SDragon> self(this);
     if (is3D) {
+        SDragon* own = this;  // the end handler lives in the dragon's own sprite
         static const char* names[] = {"move_back", "move_left", "move_right", "move_front"};
         const char* n = names[moveDir == 1 ? 0 : moveDir == 4 ? 1 : moveDir == 6 ? 2 : 3];
-        play(rt::String("wakeup"), dragonOpts(1, false, [self, n] {
-                 self->play(rt::String(n));
-                 self->startRun();
+        play(rt::String("wakeup"), dragonOpts(1, false, [own, n] {
+                 own->play(rt::String(n));
+                 own->startRun();
              }));
         return;
     }
@@ -255,7 +256,7 @@ void SDragon::runStep(double dt) {
     killHero = false;
     set_state(MobState::Stand);
     if (is3D) {
-        rt::Ref<SDragon> self(this);
+        SDragon* self = this;
         play(rt::String("go_sleep"), dragonOpts(0.25, false, [self] { self->play(rt::String("sleep")); }));
     } else {
         play(rt::String("stand"));
@@ -343,7 +344,7 @@ void SDragonFire::construct(const rt::Ref<Entity>& o, bool flag, double x, doubl
 void SDragonFire::doHit() {
     hitted = true;
     Mob::sound(this, "sfxBank/mobs/fire_hit.wav");
-    rt::Ref<SDragonFire> self(this);
+    SDragonFire* self = this;  // the end handler lives in the fire's own sprite
     play(rt::String("explode"), dragonOpts(1, false, [self] { self->remove(); }));
 }
 

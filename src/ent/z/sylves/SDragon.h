@@ -11,12 +11,8 @@
 
 #include "ent/z/Mob.h"
 #include "ent/z/Projectile.h"
-
-namespace h2d {
-class BatchElement;
-class SpriteBatch;
-class Tile;
-}  // namespace h2d
+#include "h2d/SpriteBatch.h"
+#include "h2d/Tile.h"
 
 namespace ent::z::sylves {
 

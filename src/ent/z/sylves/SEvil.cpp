@@ -325,7 +325,7 @@ void SMush::hurt(Entity* attacker, const rt::Ref<rt::Anon>&, const rt::Value&) {
     life++;
     sound(this, "sfxBank/mobs/mush_bounce.wav");
     if (era() == RestrictTime::Futur) {
-        rt::Ref<SMush> self(this);
+        SMush* self = this;
         play(rt::String("smashed"), evilOpts(1, false, [self] {
                  self->play(rt::String("sleep"));
                  self->sprite->set_currentFrame(0);
@@ -342,7 +342,7 @@ void SMush::hurt(Entity* attacker, const rt::Ref<rt::Anon>&, const rt::Value&) {
 
 void SMush::toggle() {
     isToogling = true;
-    rt::Ref<SMush> self(this);
+    SMush* self = this;  // the end handlers live in the mushroom's own sprite
     if (isCollide) {
         play(rt::String("hide"), evilOpts(1, false, [self] {
                  self->isToogling = false;
