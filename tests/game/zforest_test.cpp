@@ -666,8 +666,11 @@ TEST_F(ZForestTest, SquirrelThrowsOnAQuarterTurn) {
         steps++;
     }
     ASSERT_EQ(count<ent::z::projectiles::Nut>(g), 1);
-    for (auto& e : g.entities)
-        if (auto* n = dynamic_cast<ent::z::projectiles::Nut*>(e.get())) EXPECT_DOUBLE_EQ(n->ang, 3 * M_PI / 2);
+    for (auto& e : g.entities) {
+        if (auto* n = dynamic_cast<ent::z::projectiles::Nut*>(e.get())) {
+            EXPECT_DOUBLE_EQ(n->ang, 3 * M_PI / 2);  // the hero up and a little left: straight up
+        }
+    }
 }
 
 TEST_F(ZForestTest, ButterflyAndSporeRing) {
