@@ -26,7 +26,8 @@
 #include "ent/z/fx/VadidPower.h"
 #include "ent/z/projectiles/DezaSlash.h"
 #include "ent/z/projectiles/RarizaBolt.h"
-#include "ent/z/sylves/FairyStandIn.h"
+#include "ent/z/sylves/Fairy.h"
+#include "game/Keys.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
@@ -92,6 +93,8 @@ protected:
         for (const char* p : {"present/chars/deza.png", "present/chars/Vadid.png", "present/chars/rariza.png",
                               "past/chars/deza.png", "past/chars/vadid.png", "past/chars/rariza.png"})
             w.add(p, png(root, 512, 512));
+        w.add("present/chars/fairy.png", png(root, 64, 16));
+        w.add("sfxBank/voices/fairy.ogg", gametest::wavBytes());
         w.add("present/fx/dezaSlash.png", png(root, 64, 64));
         w.add("present/fx/dezaSlash2.png", png(root, 256, 256));
         w.add("present/fx/rarizaBolt.png", png(root, 32, 16));
@@ -103,7 +106,6 @@ protected:
         auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
         fs->loadPak(rt::String(extra));
         ent::p::fx::VadidPowerStandIn::created = 0;
-        ent::z::sylves::FairyStandIn::created = 0;
     }
     Game& game(double hx = 10.5, double hy = 10.5, int time = 1, bool bossSlimes = false) {
         Game& g = open(hx, hy, time);
@@ -139,6 +141,11 @@ protected:
     }
     // Runs the game until nothing of the powers is left (at most n steps).
     void settle(Game& g, int n = 1200) { tick(g, n); }
+    static int fairies(Game& g) {
+        int n = 0;
+        for (auto& e : g.entities) n += dynamic_cast<ent::z::sylves::Fairy*>(e.get()) && !e->isRemoved() ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_F(ZPowerTest, DispatchByKeyEraAndPlatform) {
@@ -201,19 +208,24 @@ TEST_F(ZPowerTest, FairyOutsideThePresentTurnsDownAndUnlocksAfterHalfASecond) {
         auto& h = hero(g);
         h.setDir(1);
         h.targetRotation = -M_PI / 2;
-        ent::z::sylves::FairyStandIn::created = 0;
         h.unlockSpecial(rt::String("Fairy"), 0);
         EXPECT_TRUE(h.isLocked());
         EXPECT_DOUBLE_EQ(h.targetRotation, M_PI / 2);
         EXPECT_EQ(h.sprite->dir, 9);
         if (time == 1) {
-            // The present sends the fairy, which gives the hero back when it returns.
-            EXPECT_EQ(ent::z::sylves::FairyStandIn::created, 1);
+            // The present sends the fairy, which gives the hero back once called back.
+            EXPECT_EQ(fairies(g), 1);
             settle(g, 70);
+            EXPECT_TRUE(h.isLocked());
+            g.keys->pressed.attack = true;
+            tick(g);
+            g.keys->pressed.attack = false;
+            settle(g, 70);
+            EXPECT_EQ(fairies(g), 0);
             EXPECT_FALSE(h.isLocked());
             continue;
         }
-        EXPECT_EQ(ent::z::sylves::FairyStandIn::created, 0);
+        EXPECT_EQ(fairies(g), 0);
         // The hook is missing from the fixture's script: unlocked all the same after 0.5 s.
         for (int i = 0; i < 25; i++) {
             hxd::Timer::deltaT = 1.0 / 60;

@@ -69,7 +69,7 @@ bool isColour(const std::string& c) {
 }
 
 // What an animation does, by its name.
-enum class Act { Stand, Move, Attack, Hurt, Active };
+enum class Act { Stand, Move, Attack, Hurt, Active, Sink };
 
 Act actOf(const std::string& anim) {
     std::string a = lower(anim);
@@ -78,6 +78,8 @@ Act actOf(const std::string& anim) {
             if (a.find(w) != std::string::npos) return true;
         return false;
     };
+    // Sinking into the ground and back (the forest's mushrooms): the frames go from whole to flat.
+    if (a == "hide" || a == "show") return Act::Sink;
     if (has({"hurt", "dead", "die", "death", "fall", "stun", "damage", "ko"})) return Act::Hurt;
     if (has({"attack", "hit", "shoot", "throw", "slash", "swing", "strike", "fire", "cast", "punch", "kick",
              "bite", "charge", "spell", "special", "smash", "summon"}))
@@ -130,6 +132,7 @@ std::string poseOf(const std::string& part, Act act, const std::string& view, do
         return move(0, 0.5 * ((int(std::lround(phase * 8)) / 2) % 2));
     }
     if (part == "squash") {  // a soft body: wider and lower, then taller
+        if (act == Act::Sink) return scale(1 + 0.3 * t, 1 - 0.8 * t);
         double k = act == Act::Attack ? 0.25 * std::sin(pi * t) : act == Act::Hurt ? 0.2 : act == Act::Move ? 0.14 * s : 0.05 * s;
         return scale(1 + k, 1 - k);
     }

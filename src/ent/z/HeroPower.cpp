@@ -8,7 +8,7 @@
 #include "ent/z/fx/DezaPower.h"
 #include "ent/z/fx/RarizaPower.h"
 #include "ent/z/fx/VadidPower.h"
-#include "ent/z/sylves/FairyStandIn.h"
+#include "ent/z/sylves/Fairy.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/Sprite.h"
@@ -28,7 +28,7 @@ void Hero::dispatchPower(const rt::String& who, int32_t level, double x, double 
         set_rotation(M_PI / 2);
         if (era == RestrictTime::Present) {
             play(rt::String("hurt"));
-            sylves::FairyStandIn::send(*this, x, y);
+            rt::create<sylves::Fairy>(false, x, y);
             targetRotation = M_PI / 2;
             set_rotation(M_PI / 2);
             if (game && game->script) game->script->call(rt::String("ambientFairy"), {rt::Value(true)}, [] {});

@@ -4,15 +4,21 @@
 
 #include "ent/z/Mob.h"
 #include "ent/z/monsters/Bear.h"
+#include "ent/z/monsters/Bush.h"
 #include "ent/z/monsters/Chargers.h"
 #include "ent/z/monsters/Chicken2.h"
 #include "ent/z/monsters/EyePlant.h"
+#include "ent/z/monsters/Mushroom.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Slime.h"
 #include "ent/z/monsters/Spider.h"
 #include "ent/z/monsters/Spirits.h"
+#include "ent/z/monsters/Squirrel.h"
 #include "ent/z/monsters/TacticsMob.h"
 #include "ent/z/monsters/Undead.h"
+#include "ent/z/sylves/SDragon.h"
+#include "ent/z/sylves/SEvil.h"
+#include "ent/z/sylves/SMob.h"
 #include "game/Game.h"
 #include "map/Level.h"
 #include "rt/Error.h"
@@ -36,6 +42,11 @@ rt::Ref<Mob> chicken2(const rt::String& kind, const rt::Value& value, double x, 
 
 rt::Ref<Mob> blueFlame(const rt::String& kind, const rt::Value& value, double x, double y) {
     return rt::create<monsters::BlueFlame>(kind, value, x, y);
+}
+
+template <class T>
+rt::Ref<Mob> kindValueXY(const rt::String& kind, const rt::Value& value, double x, double y) {
+    return rt::create<T>(kind, value, x, y);
 }
 
 template <class T>
@@ -74,6 +85,17 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.BlueFlame", &blueFlame},
         {"ent.z.monsters.EyePlant", &kindXY<monsters::EyePlant>},
         {"ent.z.monsters.JumpingFish", &kindXY<monsters::JumpingFish>},
+        {"ent.z.monsters.Bush", &kindXY<monsters::Bush>},
+        {"ent.z.monsters.Squirrel", &kindValueXY<monsters::Squirrel>},
+        {"ent.z.monsters.Squirrel2", &kindValueXY<monsters::Squirrel2>},
+        {"ent.z.monsters.Butterfly", &kindXY<monsters::Butterfly>},
+        {"ent.z.monsters.Mushroom", &kindXY<monsters::Mushroom>},
+        {"ent.z.monsters.Mushroom2", &kindXY<monsters::Mushroom2>},
+        {"ent.z.sylves.SRunner", &kindXY<sylves::SRunner>},
+        {"ent.z.sylves.SBlocker", &kindXY<sylves::SBlocker>},
+        {"ent.z.sylves.SDragon", &kindValueXY<sylves::SDragon>},
+        {"ent.z.sylves.SEvil", &kindXY<sylves::SEvil>},
+        {"ent.z.sylves.SMush", &kindValueXY<sylves::SMush>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;
