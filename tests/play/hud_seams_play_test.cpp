@@ -174,7 +174,11 @@ TEST(PlayTestHudSeams, AnEmptyAirMeterHurtsTheHeroThroughTheRules) {
                                       old->remove();
                                       auto h = rt::create<ent::p::Hero>(old->sprite->x, old->sprite->y);
                                       h->life = 100;
-                                      h->inWater = true;
+                                      // Under water as the platform hero finds it: by the water
+                                      // kind of its cell, held in place.
+                                      h->hasGravity = false;
+                                      g.level->setExtraCollide(int(h->sprite->x), int(h->sprite->y),
+                                                               rt::String("UnderWater"));
                                       g.hero = h;
                                       g.heroApi = h.get();
                                       g.ui->airBar.charge = 0;
