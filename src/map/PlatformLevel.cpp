@@ -85,18 +85,11 @@ void PlatformLevel::init() {
     }
     for (auto& l : layersData) {
         if (!is(l.name, "lava")) continue;
-        auto& v = l.data;
-        int64_t n = int64_t(v.size());
-        auto at = [&](int64_t k) { return k >= 0 && k < n ? v[size_t(k)] : 0; };
-        for (int32_t y = 0; y < height; y++)
-            for (int32_t x = 0; x < width; x++) {
-                int64_t key = x + int64_t(y) * width;
-                if (at(key) == 0) continue;
-                if (key - width >= 0 && at(key - width) != 0) continue;
-                if (key - 1 < 0 || key + 1 >= n || at(key - 1) == 0 || at(key + 1) == 0) continue;
-                lavaPos.push_back({x, y});
-                triggers.push_back(rt::create<Trigger>(x, y, 1, 1, ActionBuilder::build(rt::Array::of({rt::Value(int(Action::Lava))}))));
-            }
+        for (auto& c : lavaSurface(l.data, width, height)) {
+            lavaPos.push_back(c);
+            triggers.push_back(
+                rt::create<Trigger>(c.x, c.y, 1, 1, ActionBuilder::build(rt::Array::of({rt::Value(int(Action::Lava))}))));
+        }
     }
     auto offset = [&](const char* name, double y, bool required) {
         auto it = layers.find(rt::String(name));
@@ -135,18 +128,8 @@ void PlatformLevel::init() {
                 if (a->index == int(Action::FallRock)) {
                     rt::create<ent::p::objects::FallingRock>(rx, ry, param(0));
                 } else if (a->index == int(Action::Lift)) {
-                    int32_t cx = rx, cy = ry, size = 0;
-                    bool found = false;
-                    for (int32_t x = rx; x < rx + rw && !found; x++)
-                        for (int32_t y = ry; y < ry + rh && !found; y++)
-                            if (getCollideKind(x, y) == CollideKind::Lift) cx = x, cy = y, found = true;
-                    if (found) {
-                        int32_t h = 0, v = 0;
-                        while (cx + h < width && getCollideKind(cx + h, cy) == CollideKind::Lift) h++;
-                        while (cy + v < height && getCollideKind(cx, cy + v) == CollideKind::Lift) v++;
-                        size = h + v - 1;
-                    }
-                    lift.push_back(rt::create<ent::p::objects::Lift>(cx, cy, size, rx, ry, rx + rw - 1, ry + rh - 1,
+                    LiftCell c = liftOf(rx, ry, rw, rh);
+                    lift.push_back(rt::create<ent::p::objects::Lift>(c.cx, c.cy, c.size, rx, ry, rx + rw - 1, ry + rh - 1,
                                                                       param(0), param(1)));
                 }
             }
@@ -163,6 +146,34 @@ void PlatformLevel::init() {
                 waterEmitter->push_back({double(x), double(r + 1)});
             }
     }
+}
+
+std::vector<PlatformLevel::LavaCell> PlatformLevel::lavaSurface(const std::vector<int>& v, int32_t width,
+                                                                int32_t height) {
+    std::vector<LavaCell> out;
+    int64_t n = int64_t(v.size());
+    auto at = [&](int64_t k) { return k >= 0 && k < n ? v[size_t(k)] : 0; };
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            int64_t key = x + int64_t(y) * width;
+            if (at(key) == 0) continue;
+            if (key - width >= 0 && at(key - width) != 0) continue;
+            if (key - 1 < 0 || key + 1 >= n || at(key - 1) == 0 || at(key + 1) == 0) continue;
+            out.push_back({x, y});
+        }
+    return out;
+}
+
+PlatformLevel::LiftCell PlatformLevel::liftOf(int32_t rx, int32_t ry, int32_t rw, int32_t rh) const {
+    for (int32_t x = rx; x < rx + rw; x++)
+        for (int32_t y = ry; y < ry + rh; y++)
+            if (getCollideKind(x, y) == CollideKind::Lift) {
+                int32_t h = 0, v = 0;
+                while (x + h < width && getCollideKind(x + h, y) == CollideKind::Lift) h++;
+                while (y + v < height && getCollideKind(x, y + v) == CollideKind::Lift) v++;
+                return {x, y, h + v - 1};
+            }
+    return {rx, ry, 0};
 }
 
 void PlatformLevel::triggerAction(ent::Entity* e, Trigger& t) {

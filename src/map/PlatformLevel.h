@@ -49,6 +49,15 @@ public:
     void addLeaf();
     void windUpdate(double dt);
     void waterUpdate(double dt);
+    // The surface cells of a lava layer's values (keys x + y * width): lava with no lava above, and
+    // lava on both sides by key (a row's first and last cells look into the next rows).
+    static std::vector<LavaCell> lavaSurface(const std::vector<int>& values, int32_t width, int32_t height);
+    struct LiftCell {
+        int32_t cx = 0, cy = 0, size = 0;
+    };
+    // The lift of a trigger rectangle: its first "Lift" cell (columns outer, rows inner) and the
+    // size h + v - 1 of the run right and down from it; the corner and size 0 without one.
+    LiftCell liftOf(int32_t x, int32_t y, int32_t w, int32_t h) const;
     // Pixels per cell by era: 12 in the present, 7 otherwise.
     static int32_t cellSizeOf(int32_t era);
 };
