@@ -141,4 +141,29 @@ TEST(PlayTestPlatform, IntoThePitReachesTheGameOver) {
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
+// The sewers drawn on Mesa with the hero in mid-jump and its sword wave in front of it (with
+// QV_PICTURES set, the picture is written for a person to look at).
+TEST(PlayTestPlatform, SewersWithTheHeroMidJumpAndItsWave) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Sewers).frames(70).watch("hero", heroWatch).watch("waves", [] {
+        Game* g = Game::inst.get();
+        auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+        return h ? std::to_string(h->weapons.size()) : std::string("-");
+    });
+    s.keyDown(40, SDLK_RIGHT).keyDown(50, SDLK_g).keyDown(58, SDLK_f).keyUp(60, SDLK_f).screenshot(62);
+    auto r = play::play(s);
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    EXPECT_EQ(r.watches["waves"][62], "1") << r.text();
+    double x = 0, y = 0;
+    int st = -1;
+    std::sscanf(r.watches["hero"][62].c_str(), "%lf %lf s%d", &x, &y, &st);
+    EXPECT_EQ(st, int(ent::p::HeroState::Attack)) << r.text();  // attacking in the air
+    EXPECT_LT(y, 17.0) << r.text();                               // off the floor
+    // The level is drawn: the picture is not one colour.
+    auto& p = r.pictures[0];
+    int differ = 0;
+    for (int i = 0; i < p.width; i += 7) differ += p.at(i, p.height / 2) != p.at(0, p.height / 2);
+    EXPECT_GT(differ, 10);
+}
+
 }  // namespace platform_play_test
