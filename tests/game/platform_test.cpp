@@ -626,4 +626,47 @@ TEST_F(EntityTest, PlatformHeroPowerSlowsTimeAndALeavingHeroGivesItBack) {
     EXPECT_THROW(b.unlockSpecial(rt::String("Nobody"), 1), std::exception);
 }
 
+TEST_F(EntityTest, PlatformLeavingMidPowerWithWavesBubblesAndDropletsFreesEverything) {
+    // The count of a platform level left quietly, then of one left mid-power with all alive.
+    start("Pyramid", 0);
+    auto leave = [this](bool busy) {
+        go("PWalls", 0);
+        Game& g = *Game::inst;
+        draw(g, ROOM);
+        auto& w = dynamic_cast<map::PlatformLevel&>(*g.level);
+        for (int x = 1; x < 19; x++)
+            for (int y = 5; y < 9; y++) w.extraCollide->set(x + y * w.width, CollideKind::UnderWater);
+        auto& h = hero(g, 5.5, 4.5);
+        g.speed = 1;
+        if (busy) {
+            h.zAcc = 0.3;
+            h.sprite->set_y(5.2);  // into the water: droplets and bubbles
+            step(g, 1, 2);
+            h.unlockSpecial(rt::String("Hero"), 1);
+            for (int i = 0; i < 3; i++) {
+                keys(g).pressed.attack = true;
+                step(g);
+                h.state = HeroState(HeroState::Stand);
+            }
+            keys(g).pressed.attack = false;
+            step(g, 1, 3);
+        }
+        bool alive = Hero::liveDroplets > 0 && ent::p::fx::Bubble::live > 0 && ent::p::projectiles::SlashHero::live > 0;
+        go("Pyramid", 0);
+        EXPECT_EQ(g.speed, 1);
+        EXPECT_FALSE(g.stopTime);
+        EXPECT_FALSE(g.sfx->filter);
+        step(g, 1, 3);
+        ent::Entity::releaseRemoved();
+        return std::pair{ent::Entity::liveCount(), alive};
+    };
+    auto [quiet, none] = leave(false);
+    auto [busy, alive] = leave(true);
+    EXPECT_TRUE(alive) << "waves, bubbles and droplets were alive";
+    EXPECT_EQ(busy, quiet);
+    EXPECT_EQ(Hero::liveDroplets, 0);
+    EXPECT_EQ(ent::p::fx::Bubble::live, 0);
+    EXPECT_EQ(ent::p::projectiles::SlashHero::live, 0);
+}
+
 }  // namespace platform_test

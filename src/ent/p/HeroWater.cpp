@@ -146,7 +146,9 @@ void Hero::splashIn() {
     }
     liveDroplets += int32_t(d->list.size());
     if (d->list.empty()) return;
-    game->event->waitUntil([d, line](double dt) {
+    rt::Ref<map::Level> lv = game->level;
+    game->event->waitUntil([d, line, lv](double dt) {
+        if (lv->disposed) return true;
         auto& l = d->list;
         for (size_t i = 0; i < l.size();) {
             auto& p = l[i];
@@ -188,7 +190,8 @@ void Hero::splashOut() {
     liveDroplets += 25;
     Game* g = game;
     rt::Ref<map::Level> level = game->level;
-    g->event->waitUntil([d, line](double dt) {
+    g->event->waitUntil([d, line, level](double dt) {
+        if (level->disposed) return true;
         auto& l = d->list;
         for (size_t i = 0; i < l.size();) {
             auto& p = l[i];

@@ -16,7 +16,7 @@
 #include "map/CollideKind.h"
 #include "map/Level.h"
 
-namespace platform_bench {
+namespace platform_hero_bench {
 namespace {
 
 const char* kDatabase = R"({"sheets":[
@@ -31,7 +31,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Tunnel","time":0,"width":64,"height":24,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
-Game& game() { return bench_game::game("platform_bench", kDatabase, "Tunnel", 0, 8.5, 19.999); }
+Game& game() { return bench_game::game("platform_hero_bench", kDatabase, "Tunnel", 0, 8.5, 19.999); }
 
 struct Pack {
     std::vector<rt::Ref<ent::p::Mob>> mobs;
@@ -86,4 +86,4 @@ void BM_PlatformFrameHeroThreeWaves100Fighters(benchmark::State& st) {
 BENCHMARK(BM_PlatformFrameHeroThreeWaves100Fighters);
 
 }  // namespace
-}  // namespace platform_bench
+}  // namespace platform_hero_bench
