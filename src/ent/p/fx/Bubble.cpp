@@ -5,6 +5,7 @@
 
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/WaitEvent.h"
 #include "h2d/Anim.h"
 #include "h2d/Tile.h"
 #include "hxd/Math.h"
