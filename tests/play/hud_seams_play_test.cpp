@@ -163,12 +163,14 @@ TEST(PlayTestHudSeams, TheAttackButtonClosingAnAnnouncementInTheMineLaysNoBomb) 
 // Under water with the air meter empty, the hero is hurt every two seconds by a damage of 20
 // through the rules: the easy mode's factor 0.7 takes 14 life a hit, not a flat 20. The hero
 // that can be under water is the platform one, put in place as the rotator does.
-// A platform hero held under water whatever its cell (the top-down level it stands in has none).
+// A platform hero held under water: its cell is made water before each of its updates (the
+// top-down level it stands in has none).
 class DrowningHero : public ent::p::Hero {
 public:
     void update(double dt) override {
+        if (game && game->level)
+            game->level->setExtraCollide(rt::truncToInt(sprite->x), rt::truncToInt(sprite->y), rt::String("UnderWater"));
         Hero::update(dt);
-        underwater = true;
     }
 };
 
