@@ -14,6 +14,7 @@
 #include "ent/s/Hero.h"
 #include "ent/p/Hero.h"
 #include "game/Game.h"
+#include "map/Level.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"

@@ -18,6 +18,7 @@
 #include "game/State.h"
 #include "h2d/Graphics.h"
 #include "h2d/Scene.h"
+#include "map/Level.h"
 #include "play/harness.h"
 #include "ui/Bar.h"
 #include "ui/Banners.h"
