@@ -65,7 +65,9 @@
 #include "map/Level.h"
 #include "map/PWorldMap.h"
 #include "map/ZLevel3d.h"
+#include "map/Platform3d.h"
 #include "map/PlatformLevel.h"
+#include "map/ZFinalBoss.h"
 #include "map/ZLevel2d.h"
 #include "map/fx/Composite.h"
 #include "map/fx/Env.h"
@@ -481,7 +483,8 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
         rt::throwError(rt::Value("No level class for " + entryId + " of kind " + rt::Value(kind).toString() + " in " +
                                  periodName(d.time)));
     // Classes of later issues are chosen by name; building one fails here, naming it.
-    if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap", "map.ZLevel3d"}))
+    if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap", "map.ZLevel3d",
+                                    "map.Platform3d", "map.ZFinalBoss"}))
         rt::throwError(rt::Value("Level class " + d.cls + " of level " + entryId + " is not built yet"));
     return d;
 }
@@ -646,6 +649,10 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
         l = rt::create<map::PWorldMap>(d.entry, d.data);
     else if (d.cls == rt::String("map.ZLevel3d"))
         l = rt::create<map::ZLevel3d>(d.entry, d.data);
+    else if (d.cls == rt::String("map.Platform3d"))
+        l = rt::create<map::Platform3d>(d.entry, d.data);
+    else if (d.cls == rt::String("map.ZFinalBoss"))
+        l = rt::create<map::ZFinalBoss>(d.entry, d.data);
     else
         l = rt::create<map::ZLevel2d>(d.entry, d.data);
     level = l;

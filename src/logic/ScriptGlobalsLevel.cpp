@@ -12,6 +12,7 @@
 #include "logic/ScriptEntity.h"
 #include "logic/ScriptGlobals.h"
 #include "map/Level.h"
+#include "map/PlatformLevel.h"
 #include "map/Trigger.h"
 #include "rt/Array.h"
 #include "rt/Enum.h"
@@ -364,7 +365,12 @@ Value ScriptGlobals::removeWorldObject(Args a) {
     return Value(o);
 }
 
-Value ScriptGlobals::setWind(Args) { script_api::notBuilt("setWind", "map.PlatformLevel.setWind"); }
+Value ScriptGlobals::setWind(Args a) {
+    auto* l = dynamic_cast<map::PlatformLevel*>(&levelOf(*this, "setWind"));
+    if (!l) rt::throwError(Value(String("setWind needs a platform level")));
+    l->setWind(a.size() > 0 ? a[0].toFloat() : 0.0);
+    return Value();
+}
 Value ScriptGlobals::clearCheckpoints(Args) {
     if (!game) rt::throwError("clearCheckpoints needs the game");
     std::vector<rt::Ref<ent::Entity>> list = game->entities;

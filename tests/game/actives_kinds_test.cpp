@@ -75,11 +75,20 @@ int layerOf(h2d::Layers& root, const h2d::Sprite* s) {
     return -1;
 }
 
+// A platform hero whose ground the test chooses (on the ground at first), held still: it is out
+// of the world's update, so only the bumpers move it.
+class StillHero : public ent::p::Hero {
+public:
+    bool ground = true;
+    bool get_onGround() const override { return ground; }
+};
+
 // The game's hero replaced by a platform hero at (x, y), standing on the ground.
-ent::p::Hero& platformHero(Game& g, double x, double y) {
+StillHero& platformHero(Game& g, double x, double y) {
     g.hero->remove();
-    auto h = rt::create<ent::p::Hero>(x, y);
+    auto h = rt::create<StillHero>(x, y);
     h->life = 5;
+    std::erase_if(g.entities, [&](const rt::Ref<ent::Entity>& e) { return e.get() == h.get(); });
     g.hero = h, g.heroApi = h.get();
     return *h;
 }
@@ -213,12 +222,12 @@ TEST_F(EntityTest, BumpersThrowTheLandingPlatformHeroOnceABounceIsOver) {
     hero.set_state(ent::p::HeroState::Stand);
     step(g);
     EXPECT_TRUE(hero.bumped);
-    EXPECT_DOUBLE_EQ(hero.zAcc, -0.1);
+    EXPECT_DOUBLE_EQ(hero.zAcc, -0.2);  // the bumper's -0.1, then the past era's jump impulse
     EXPECT_EQ(hero.state, ent::p::HeroState::Jump);
     EXPECT_TRUE(dynamic_cast<ent::active::MushBump&>(*bump).bumping);
     // A hero off the ground is never thrown.
     auto fly = Active::create(rt::String("MushBumpFly"), rt::Value(), 8.5, 5.9999);
-    hero.onGround = false;
+    hero.ground = false;
     hero.bumped = false;
     hero.set_state(ent::p::HeroState::Stand);
     hero.sprite->set_x(8.5), hero.sprite->set_y(5.3);

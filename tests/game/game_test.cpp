@@ -203,9 +203,10 @@ TEST_F(GameTest, SavedPositionInsideAWallIsUnstuck) {
         s->startAnchor = rt::String();
         Game::random = [wobble] { return wobble; };  // 0.5: none
         g.changeLevel();
-        EXPECT_FALSE(g.level->recal(*g.hero, 0, 0));
+        // The platform hero of the past is two tiles tall: between the block (rows 3 and 4) and
+        // the ceiling (row 0) it finds no free place straight above within two tiles, and stays.
         EXPECT_DOUBLE_EQ(g.heroX(), 4.5);
-        EXPECT_NEAR(g.heroY(), 2.975, 0.03);  // the first free place above the block (rows 3 and 4)
+        EXPECT_DOUBLE_EQ(g.heroY(), 4.9);
     }
     // Nothing free within two tiles (inside the left wall): the hero stays where it was saved.
     s->heroX = 0.5;

@@ -12,7 +12,9 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "ent/s/Hero.h"
+#include "ent/p/Hero.h"
 #include "game/Game.h"
+#include "map/Level.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
@@ -277,13 +279,18 @@ TEST_F(GameTest, HudStatusSlideSurvivesASecondHide) {
 TEST_F(GameTest, HudAirMeter) {
     // Under water is the side-view hero's state: a platform level.
     Game& g = startGame(stateAt("PWalls", 0));
-    auto* hero = dynamic_cast<ent::HeroOf<ent::FighterBase>*>(g.heroApi);
-    ASSERT_TRUE(hero) << "the platform hero is the stand-in with a water flag";
-    hero->inWater = true;
+    auto* hero = dynamic_cast<ent::p::Hero*>(g.heroApi);
+    ASSERT_TRUE(hero);
+    // The hero is under water when its cell's overlay is water: the whole room flooded, then dry.
+    auto flood = [&g](const char* kind) {
+        for (int y = 0; y < g.level->height; y++)
+            for (int x = 0; x < g.level->width; x++) g.level->setExtraCollide(x, y, rt::String(kind));
+    };
+    flood("UnderWater");
     for (int i = 0; i < 500; i++) frame();
     EXPECT_NEAR(g.ui->airBar.charge, 0.5, 1e-9);
     EXPECT_TRUE(g.ui->airBar.root->visible);
-    hero->inWater = false;
+    flood("No");
     frame();  // the refill runs on the game's queue from the next frame
     for (int i = 0; i < 49; i++) frame();
     EXPECT_LT(g.ui->airBar.charge, 1);

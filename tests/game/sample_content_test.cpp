@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -333,8 +334,15 @@ TEST_F(SampleContent, EntitiesAnchorsAndDoorsAreOnFreeCells) {
 
 TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
     std::set<std::string> pictures, sounds;
+    std::map<std::string, int> cell;  // a tile set's tile side: 16, or the platform levels' smaller cells
     for (auto& row : Data::levelData->all->items)
-        for (auto& layer : items(member(row, "layers"))) pictures.insert(text(member(member(layer, "data"), "file")));
+        for (auto& layer : items(member(row, "layers"))) {
+            std::string file = text(member(member(layer, "data"), "file"));
+            pictures.insert(file);
+            Value size = member(member(layer, "data"), "size");
+            if (size.isNumber()) cell[file] = size.toInt();
+        }
+    auto cellOf = [&cell](const std::string& p) { return cell.count(p) ? cell[p] : 16; };
     for (auto& [name, set] : fieldsOf(tileSets())) pictures.insert(name.utf8());
     for (auto& row : Data::collide->all->items) pictures.insert(text(member(member(row, "icon"), "file")));
     for (auto& row : Data::levelEntry->all->items)
@@ -351,12 +359,14 @@ TEST_F(SampleContent, EveryNamedFileIsPackedAndDecodes) {
         ASSERT_TRUE(info) << p;
         auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
         ASSERT_TRUE(px) << p;
-        EXPECT_TRUE(info->width % 16 == 0 && info->height % 16 == 0) << p << " is cut in 16-pixel tiles";
+        int c = cellOf(p);
+        EXPECT_TRUE(info->width % c == 0 && info->height % c == 0) << p << " is cut in " << c << "-pixel tiles";
     }
     // Tile sets are as wide as their stride says.
     for (auto& [name, set] : fieldsOf(tileSets())) {
         auto bytes = hxd::File::getBytes(String((fs::path(out) / name.utf8()).string()));
-        EXPECT_EQ(hxd::res::image::readHeader(*bytes, name)->width, cdb::member(set, "stride").toInt() * 16) << name.utf8();
+        EXPECT_EQ(hxd::res::image::readHeader(*bytes, name)->width, cdb::member(set, "stride").toInt() * cellOf(name.utf8()))
+            << name.utf8();
     }
     // The grounds of the 3D period's tile sets have their soil pictures, square and a power of two
     // wide, where the 3D level looks for them (beside the tile set, in a folder of its name).

@@ -15,6 +15,7 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/p/Hero.h"
 #include "game/Action.h"
 #include "game/GameProps.h"
 #include "game/Scroll.h"
@@ -50,7 +51,22 @@ void rename(Game& g, const char* id) {
     g.level->entry = rt::Value(e);
 }
 
-ent::HeroOf<ent::FighterBase>& heroOf(Game& g) { return dynamic_cast<ent::HeroOf<ent::FighterBase>&>(*g.hero); }
+// A platform hero whose ground the test chooses, in place of the game's.
+class GroundHero : public ent::p::Hero {
+public:
+    bool ground = false;
+    bool get_onGround() const override { return ground; }
+    void setState(ent::p::HeroState::Kind k) { state = ent::p::HeroState(k); }
+};
+
+GroundHero& platformHero(Game& g) {
+    double x = g.hero->sprite->x, y = g.hero->sprite->y;
+    g.hero->remove();
+    auto h = rt::create<GroundHero>(x, y);
+    g.hero = h, g.heroApi = h.get();
+    if (g.scroll) g.scroll->follow = h;
+    return *h;
+}
 
 h3d::Camera& camera(Game& g) { return *dynamic_cast<h3d::scene::Scene*>(g.s3d.get())->camera; }
 
@@ -177,7 +193,7 @@ TEST_F(GameTest, PlatformCameraFramesTheLastGroundAndLimitsItsRise) {
     ASSERT_EQ(g.mode, 1);
     shape(g, 100, 100);
     Scroll& s = *g.scroll;
-    auto& hero = heroOf(g);
+    auto& hero = platformHero(g);
     struct Case {
         const char* what;
         double heroY;
@@ -193,7 +209,8 @@ TEST_F(GameTest, PlatformCameraFramesTheLastGroundAndLimitsItsRise) {
     };
     for (auto& c : cases) {
         g.hero->sprite->x = 50, g.hero->sprite->y = c.heroY;
-        hero.onGround = c.onGround, hero.climbing = c.climbing, hero.onLift = c.onLift;
+        hero.ground = c.onGround, hero.onLift = c.onLift;
+        hero.setState(c.climbing ? ent::p::HeroState::Climb : ent::p::HeroState::Stand);
         s.set(40, 3.5);
         s.lastY = 5;
         s.update(1);
@@ -342,7 +359,7 @@ TEST_F(GameTest, CameraPointPathAndItsMissingPoints) {
     Game& g = startGame(stateAt("PWalls", 0));
     ASSERT_EQ(g.mode, 1);
     Scroll& s = *g.scroll;
-    auto& hero = heroOf(g);
+    auto& hero = platformHero(g);
     // No camera points: refused before anything changes.
     shape(g, 100, 20, {trigger(Action::ScrollStop, 50, 0, 1, 20)});
     hero.setLock(true);
@@ -442,7 +459,7 @@ TEST_F(GameTest, PlatformLevelsOfTheirOwnAndTheStreetRule) {
     Game& g = startGame(stateAt("PWalls", 0));
     ASSERT_EQ(g.mode, 1);
     Scroll& s = *g.scroll;
-    auto& hero = heroOf(g);
+    auto& hero = platformHero(g);
     auto anchor = [](const char* name, int y) {
         return rt::create<map::Trigger>(
             0, y, 1, 1, ActionBuilder::build(rt::Array::of({rt::Value(0), rt::Value(rt::String(name)), rt::Value()})));
@@ -454,11 +471,11 @@ TEST_F(GameTest, PlatformLevelsOfTheirOwnAndTheStreetRule) {
     s.set(40, 48.5);
     s.update(1);
     EXPECT_NEAR(s.x, 40.1, 1e-12);
-    hero.dead = true;
+    hero.setState(ent::p::HeroState::Dead);
     s.update(1);
     EXPECT_NEAR(s.x, 40.2, 1e-12);
     EXPECT_NEAR(s.autoScrollSpeed, 0.095, 1e-12);
-    hero.dead = false;
+    hero.setState(ent::p::HeroState::Stand);
     g.level->unsetFlag(Scroll::AutoScroll);
     // The last boss's climb: the view rises on its own and loops from the end anchor to the start,
     // carrying the entities with it; sideways it goes 20 % of the way to the hero's place.

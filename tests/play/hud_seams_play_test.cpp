@@ -18,6 +18,7 @@
 #include "game/State.h"
 #include "h2d/Graphics.h"
 #include "h2d/Scene.h"
+#include "map/Level.h"
 #include "play/harness.h"
 #include "ui/Bar.h"
 #include "ui/Banners.h"
@@ -163,6 +164,17 @@ TEST(PlayTestHudSeams, TheAttackButtonClosingAnAnnouncementInTheMineLaysNoBomb) 
 // Under water with the air meter empty, the hero is hurt every two seconds by a damage of 20
 // through the rules: the easy mode's factor 0.7 takes 14 life a hit, not a flat 20. The hero
 // that can be under water is the platform one, put in place as the rotator does.
+// A platform hero held under water: its cell is made water before each of its updates (the
+// top-down level it stands in has none).
+class DrowningHero : public ent::p::Hero {
+public:
+    void update(double dt) override {
+        if (game && game->level)
+            game->level->setExtraCollide(rt::truncToInt(sprite->x), rt::truncToInt(sprite->y), rt::String("UnderWater"));
+        Hero::update(dt);
+    }
+};
+
 TEST(PlayTestHudSeams, AnEmptyAirMeterHurtsTheHeroThroughTheRules) {
     auto r = play::play(Scenario()
                             .frames(140)
@@ -172,14 +184,15 @@ TEST(PlayTestHudSeams, AnEmptyAirMeterHurtsTheHeroThroughTheRules) {
                                       g.state->gameMode = 0;
                                       rt::Ref<ent::FighterBase> old = g.hero;
                                       old->remove();
-                                      auto h = rt::create<ent::p::Hero>(old->sprite->x, old->sprite->y);
+                                      auto h = rt::create<DrowningHero>(old->sprite->x, old->sprite->y);
                                       h->life = 100;
-                                      h->inWater = true;
+                                      h->hasGravity = false;
                                       g.hero = h;
                                       g.heroApi = h.get();
                                       g.ui->airBar.charge = 0;
                                   })
                             .watch("life", [] { return std::to_string(Game::inst->heroApi->get_life()); }));
+
     auto& life = r.watches["life"];
     ASSERT_EQ(life.size(), 140u) << r.text();
     int first = -1;

@@ -189,7 +189,7 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
     sfxSheets.push_back(std::move(sfxConfig.sheet));
     writeFile(outDir / "sfxConfig.cdb", writeJson(document(std::move(sfxSheets), Json::array())));
     for (auto& [path, ts] : tilesets) {
-        writePicture(outDir / path, ts.columns * 16, ts.rows * 16, ts.pixels);
+        writePicture(outDir / path, ts.columns * ts.tileSize, ts.rows * ts.tileSize, ts.pixels);
         for (auto& soil : ts.soils) writePicture(outDir / soil.path, ts.soilSize, ts.soilSize, soil.pixels);
     }
     std::map<std::string, const Level::Backdrop*> backdrops;

@@ -119,7 +119,7 @@ struct VariantReader {
         std::vector<int> values = b.isObjects() ? objectValues(b, ts) : mapValues(b, ts);
         Json data = Json::object();
         data.set("file", ts.image);
-        data.set("size", 16);
+        data.set("size", ts.tileSize);
         data.set("stride", ts.columns);
         data.set("data", encodeLayer(b.head, littleEndian(values), o.named.count("store") ? o.named.at("store") : "raw"));
         Json layer = Json::object();

@@ -17,7 +17,9 @@ namespace samplegen::data {
 namespace tiles_impl {
 namespace {
 
-constexpr int TILE = 16;
+// Pixels a tile side: 16, or the `cell` of the tile set being read (the smaller cells of the
+// platform levels).
+int TILE = 16;
 
 // A fixed hash of a pixel position, so speckles and blotches fall the same way on every run.
 uint32_t noise(int x, int y, int seed) {
@@ -262,9 +264,17 @@ Tileset readTileset(const std::filesystem::path& file) {
     Json sets = Json::array();
     std::map<std::string, int> groundColours;
     std::vector<bool> used;
+    TILE = 16;
     for (auto& line : readSource(file)) {
         auto ws = words(line.text);
         const std::string& what = ws[0];
+        if (what == "cell") {
+            if (ws.size() != 2 || ts.columns != 0) line.fail("expected before 'grid': cell PIXELS");
+            TILE = toInt(line, ws[1]);
+            if (TILE < 4 || TILE > 32) line.fail("a cell is 4 to 32 pixels");
+            ts.tileSize = TILE;
+            continue;
+        }
         if (what == "image") {
             if (ws.size() != 2) line.fail("expected: image PATH");
             ts.image = ws[1];
@@ -443,6 +453,7 @@ void writePicture(const std::filesystem::path& file, int width, int height, cons
 
 std::vector<uint32_t> paintCollideIcons(const std::vector<std::string>& kinds, int& width, int& height) {
     using namespace tiles_impl;
+    TILE = 16;
     width = 8 * TILE;
     height = int((kinds.size() + 7) / 8) * TILE;
     std::vector<uint32_t> px(size_t(width) * size_t(height), 0);

@@ -3,6 +3,8 @@
 // painted from a style and a colour and carry the tile properties the levels read.
 //
 //   image PATH                                      the PNG's path in the pack
+//   cell PIXELS                                     (before grid) the tile side, 16 by default; 7 or
+//                                                   12 for the platform levels' cells
 //   grid COLUMNS ROWS                               tiles per row, rows
 //   ground NAME X Y W H colour=#RRGGBB priority=P [style=S] [group] [tile properties]
 //                                                   (group: its tiles are a group NAME too)
@@ -37,6 +39,7 @@ struct Tileset {
     std::string image;  // pack path of the PNG, also the tileset's key in the level sheet
     std::string source;  // the ".tiles" file
     int columns = 0, rows = 0;
+    int tileSize = 16;  // pixels a tile side
     Json props;  // {"stride", "sets", "props"} as the level sheet's properties hold it
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
     std::map<std::string, int> names;  // region name -> its top-left tile index

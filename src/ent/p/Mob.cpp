@@ -11,7 +11,7 @@ QV_REFLECT(ent::p::Mob, "ent.p.Mob") {
 }
 
 void Mob::construct(const rt::String& k, double x, double y, const rt::Value& v) {
-    FighterBase::construct(EntityKind::mob(k), x, y);
+    Fighter::construct(EntityKind::mob(k), x, y);
     mkind = k;
     value = v;
     rt::Value row = Data::monster ? Data::monster->resolve(rt::Value(k), true) : rt::Value();

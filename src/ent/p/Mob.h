@@ -1,13 +1,13 @@
-// Stand-in for the platform monster base until the monsters land: a fighter with the monster row's
-// life, made by the factory for every kind the monster sheet has (none otherwise).
+// Stand-in for the platform monster base until the monsters land: a platform fighter with the
+// monster row's life, made by the factory for every kind the monster sheet has (none otherwise).
 #pragma once
 
-#include "ent/FighterBase.h"
+#include "ent/p/Fighter.h"
 
 namespace ent::p {
 
-class Mob : public FighterBase {
-    QV_CLASS(Mob, FighterBase)
+class Mob : public Fighter {
+    QV_CLASS(Mob, Fighter)
 public:
     rt::String mkind;
     rt::Value value;

@@ -1,10 +1,5 @@
-// Sewers, past period: a stranger in the tunnels knows the way up.
+// Sewers, past period: the tunnels under the capital, where the hero learns to jump.
 
-function act_rariza() {
-	if( !hasFlag("metRariza") ) {
-		this.talk("Lost? The ladder east goes up into the capital.");
-		setName("Rariza", "Rariza");
-		setFlag("metRariza");
-	} else
-		this.talk("Mind the rats with the bombs.");
+function init() {
+	setHeroFlag("canJump");
 }

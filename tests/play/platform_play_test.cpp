@@ -1,0 +1,169 @@
+// Play-tests of the platform mode in the real program: the hero takes the arena's door down into
+// the sample's "Sewers" (a platform level of the past), jumps the lava pit, is hurt on the pikes,
+// climbs the ladder, swims across the pool and leaves by the capital's door, driven by key presses
+// chosen from what it sees each frame; another run walks into the pit and reaches the game over.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ent/p/Hero.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/harness.h"
+
+namespace platform_play_test {
+
+using play::Scenario;
+
+namespace {
+
+std::string levelWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->state) return "-";
+    return g->level->id().utf8() + " " + g->level->getClass()->name().utf8();
+}
+
+std::string heroWatch() {
+    Game* g = Game::inst.get();
+    auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+    if (!h) return "-";
+    char b[96];
+    std::snprintf(b, sizeof b, "%.2f %.2f s%d life %d%s", h->sprite->x, h->sprite->y, int(h->state.kind), h->life,
+                  h->underwater ? " water" : "");
+    return b;
+}
+
+// Keys held by the pilot, pushed as the platform's key events when they change.
+struct Pilot {
+    bool right = false, up = false, jump = false;
+    int jumpFrames = 0;  // how long the jump key is held
+};
+Pilot pilot;
+
+void key(bool& held, bool want, int32_t sym) {
+    if (held == want) return;
+    held = want;
+    SDL_Event e{};
+    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// One frame of the route through the sewers: right along the floor, a held jump before the pit,
+// up the ladder, along the ledge, strokes across the pool, right to the door.
+void steer() {
+    Game* g = Game::inst.get();
+    auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+    if (!h || !g->level || g->level->id() != rt::String("Sewers")) {
+        key(pilot.right, false, SDLK_RIGHT);
+        key(pilot.up, false, SDLK_UP);
+        key(pilot.jump, false, SDLK_g);
+        return;
+    }
+    double x = h->sprite->x, y = h->sprite->y;
+    using S = ent::p::HeroState;
+    bool right = true, up = false, jump = false;
+    if (pilot.jumpFrames > 0) {
+        pilot.jumpFrames--;
+        jump = pilot.jumpFrames > 0;
+    } else if (h->state.kind == S::Stand && x > 9.6 && x < 11.5 && y > 17) {
+        pilot.jumpFrames = 14;  // the held jump over the pit
+        jump = true;
+    }
+    if (h->state.kind == S::Climb || (x > 26.7 && x < 27.3 && y > 12 && h->state.kind == S::Stand)) {
+        right = false;
+        up = true;
+    }
+    if (h->underwater) jump = true;  // strokes keep the hero at the surface
+    key(pilot.right, right, SDLK_RIGHT);
+    key(pilot.up, up, SDLK_UP);
+    key(pilot.jump, jump, SDLK_g);
+}
+
+}  // namespace
+
+TEST(PlayTestPlatform, ThroughTheSewersFromTheArenaDoorToTheCapitalDoor) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Col).frames(1500).watch("level", levelWatch).watch("hero", heroWatch);
+    // The hero brought to the arena's door down to the sewers.
+    s.call(20, [] { Game::inst->hero->sprite->set_x(19.5), Game::inst->hero->sprite->set_y(7.5); });
+    for (int f = 21; f < 1500; f++) s.call(f, steer);
+    auto r = play::play(s);
+    auto& level = r.watches["level"];
+    auto& hero = r.watches["hero"];
+    ASSERT_EQ(level.size(), 1500u) << r.text();
+    int in = -1, out = -1, hurt = -1, climbed = -1, swam = -1, jumped = -1;
+    for (int f = 0; f < 1500; f++) {
+        if (in < 0 && level[f] == "Sewers map.PlatformLevel") in = f;
+        if (in >= 0 && out < 0 && level[f] != "Sewers map.PlatformLevel") out = f;
+        if (in >= 0 && out < 0) {
+            double x = 0, y = 0;
+            int st = 0, life = 0;
+            std::sscanf(hero[f].c_str(), "%lf %lf s%d life %d", &x, &y, &st, &life);
+            if (jumped < 0 && x > 15) jumped = f;
+            if (hurt < 0 && st == int(ent::p::HeroState::Hurt)) hurt = f;
+            if (climbed < 0 && y < 11.5 && x > 27) climbed = f;
+            if (swam < 0 && hero[f].find("water") != std::string::npos) swam = f;
+        }
+    }
+    ASSERT_GE(in, 0) << r.text();
+    EXPECT_GT(jumped, in) << "the pit was not crossed\n" << r.text();
+    EXPECT_GT(hurt, jumped) << "no pike hit\n" << r.text();
+    EXPECT_GT(climbed, hurt) << "the ladder was not climbed\n" << r.text();
+    EXPECT_GT(swam, climbed) << "no swim\n" << r.text();
+    ASSERT_GT(out, swam) << "the far door was not reached\n" << r.text();
+    EXPECT_EQ(level[out].substr(0, 7), "Capital") << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    std::printf("sewers: in at %d, across the pit %d, hurt %d, up the ladder %d, in the water %d, out at %d (%s) "
+                "after %s\n",
+                in, jumped, hurt, climbed, swam, out, level[out].c_str(), hero[out - 1].c_str());
+}
+
+TEST(PlayTestPlatform, IntoThePitReachesTheGameOver) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Sewers).frames(600).watch("level", levelWatch).watch("hero", heroWatch).watch("over", [] {
+        Game* g = Game::inst.get();
+        return std::string(g && g->logic && g->logic->died ? "over" : "-");
+    });
+    s.keyDown(30, SDLK_RIGHT);
+    auto r = play::play(s);
+    auto& over = r.watches["over"];
+    ASSERT_EQ(over.size(), 600u) << r.text();
+    EXPECT_EQ(r.watches["level"][40], "Sewers map.PlatformLevel") << r.text();
+    EXPECT_EQ(over.back(), "over") << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+// The sewers drawn on Mesa with the hero in mid-jump and its sword wave in front of it (with
+// QV_PICTURES set, the picture is written for a person to look at).
+TEST(PlayTestPlatform, SewersWithTheHeroMidJumpAndItsWave) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Sewers).frames(70).watch("hero", heroWatch).watch("waves", [] {
+        Game* g = Game::inst.get();
+        auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+        return h ? std::to_string(h->weapons.size()) : std::string("-");
+    });
+    s.keyDown(40, SDLK_RIGHT).keyDown(50, SDLK_g).keyDown(58, SDLK_f).keyUp(60, SDLK_f).screenshot(62);
+    auto r = play::play(s);
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    EXPECT_EQ(r.watches["waves"][62], "1") << r.text();
+    double x = 0, y = 0;
+    int st = -1;
+    std::sscanf(r.watches["hero"][62].c_str(), "%lf %lf s%d", &x, &y, &st);
+    EXPECT_EQ(st, int(ent::p::HeroState::Attack)) << r.text();  // attacking in the air
+    EXPECT_LT(y, 17.0) << r.text();                               // off the floor
+    // The level is drawn: the picture is not one colour.
+    auto& p = r.pictures[0];
+    int differ = 0;
+    for (int i = 0; i < p.width; i += 7) differ += p.at(i, p.height / 2) != p.at(0, p.height / 2);
+    EXPECT_GT(differ, 10);
+}
+
+}  // namespace platform_play_test
