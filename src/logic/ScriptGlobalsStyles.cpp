@@ -8,6 +8,7 @@
 #include "game/State.h"
 #include "logic/ScriptApi.h"
 #include "logic/ScriptGlobals.h"
+#include "logic/StreetFighter.h"
 #include "rt/Array.h"
 #include "ui/Intro.h"
 
@@ -104,7 +105,13 @@ Value ScriptGlobals::a_startLaboMode(Args) { script_api::notBuilt("startLaboMode
 Value ScriptGlobals::a_startOldGame(Args) { script_api::notBuilt("startOldGame", "the retro minigames (logic.Logic.startOldGame)"); }
 Value ScriptGlobals::a_startDDR(Args) { script_api::notBuilt("startDDR", "the rhythm duel (logic.DDR)"); }
 Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
-Value ScriptGlobals::a_startStreetFighter(Args) { script_api::notBuilt("startStreetFighter", "the versus match (logic.StreetFighter)"); }
+// The versus match: the script goes on when the player has won it.
+Value ScriptGlobals::a_startStreetFighter(Args a) {
+    Value k = script_api::arg(a, 0);
+    bool delayed = script_api::arg(a, 1).isTrue();
+    rt::create<StreetFighter>(delayed, [k] { script_api::callK(k); });
+    return Value();
+}
 
 // The title, with its logos: the game in progress is disposed first.
 Value ScriptGlobals::gotoTitleScreen(Args) {
