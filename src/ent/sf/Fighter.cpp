@@ -55,10 +55,13 @@ void Fighter::construct(const EntityKind& kind, double x, double y, double z) {
     maxLife = life = 150;
 }
 
+bool Fighter::noSuffix() const { return exprSuff.isNull() || exprSuff.length() == 0; }
+rt::String Fighter::suffix() const { return noSuffix() ? rt::String("") : exprSuff; }
+
 void Fighter::sleepPose() {
     play(rt::String("stand"));
     if (auto* s3 = sprite3d())
-        s3->expr(rt::String(exprSuff.length() == 0 ? "neutral" : "i"), rt::String("neutral"), exprSuff);
+        s3->expr(rt::String(noSuffix() ? "neutral" : "i"), rt::String("neutral"), suffix());
 }
 
 void Fighter::set_wkind(WeaponKind k) {
@@ -176,7 +179,7 @@ State Fighter::set_state(State s) {
     case State::Dead:
         die();
         if (target) target->victory();
-        if (auto* s3 = sprite3d()) s3->expr(rt::String("neutral"), rt::String("hurt"), exprSuff);
+        if (auto* s3 = sprite3d()) s3->expr(rt::String("neutral"), rt::String("hurt"), suffix());
         break;
     case State::Victory: anim("victory", {}, false); break;
     default: break;
@@ -230,7 +233,7 @@ void Fighter::releaseCallbacks() {
 // ---- helpers
 
 void Fighter::face(const char* mouth, const char* eyes) {
-    if (auto* s3 = sprite3d()) s3->expr(rt::String(mouth), rt::String(eyes), exprSuff);
+    if (auto* s3 = sprite3d()) s3->expr(rt::String(mouth), rt::String(eyes), suffix());
 }
 
 void Fighter::sound(const char* path) {

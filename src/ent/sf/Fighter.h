@@ -41,7 +41,9 @@ public:
     bool isDown = false;
     bool isHadoken = false;
     double hitFreeze = 0;
-    rt::String exprSuff;  // empty for none
+    rt::String exprSuff;  // null for none
+    bool noSuffix() const;
+    rt::String suffix() const;  // the face images' suffix, "" for none
     rt::Ref<h3d::scene::Object> lhand, rhand, lfoot, rfoot;
     bool gravity = true;
     double oz = 0;
