@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -186,9 +187,9 @@ TEST(PlayTestVersus, InjectedInputWinsBothPhases) {
 }
 
 TEST(PlayTestVersus, IdleHeroLoses) {
-    const int frames = 1800;
+    const int frames = 1500;
     Scenario s;
-    s.halfScreen().atChapter(Step::SF).seed(3).frames(frames);
+    s.screen(640, 360).atChapter(Step::SF).seed(3).frames(frames);
     talkToProphet(s);
     s.watch("match", matchWatch);
     s.watch("lost", [] {
@@ -196,11 +197,21 @@ TEST(PlayTestVersus, IdleHeroLoses) {
         if (!g || !g->state || !g->logic) return std::string("none");
         return std::to_string(g->state->sfLostRounds) + (g->logic->died ? " died" : "");
     });
-    lowerEachRound(s, 200, frames, false, 3);
+    // The idle hero's life is gone once it stands: it falls at once, so each round is the opponent's.
+    lowerEachRound(s, 200, 1200, false, 0);
+    // The game-over menu's "continue" restarts the level from the state, which is saved.
+    for (int f = 1250; f < 1300; f += 10) s.keyDown(f, SDLK_g).keyUp(f + 2, SDLK_g);
+    s.watch("hero", heroWatch);
     auto r = play::play(s);
     auto& lost = r.watches["lost"];
     std::printf("last: %s | %s\n", r.watches["match"].back().c_str(), lost.back().c_str());
-    EXPECT_EQ(lost.back(), "2 died");
+    EXPECT_NE(std::find(lost.begin(), lost.end(), "2 died"), lost.end());
+    EXPECT_EQ(r.watches["match"].back(), "none");
+    EXPECT_EQ(r.watches["hero"].back(), "topdown");
+    std::string saved;
+    for (auto& [path, text] : r.documents)
+        if (path.find("Qornval") != std::string::npos && text.find("sfLostRoundsi2") != std::string::npos) saved = path;
+    EXPECT_FALSE(saved.empty()) << "the lost rounds are not in the save";
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
