@@ -1,8 +1,9 @@
 // Play-tests of the versus match in the real program, from chapter SF in the pyramid: the hero
 // talks to the prophet, whose script creates the opponent, turns the camera and starts the match.
-// A run with injected stick and buttons (each round's opponent brought down to a few points of
-// life, so that two punches decide it) wins both phases: the rounds, the script's "nextPhase",
-// the win, a top-down hero where the fighter stood, the script resumed with "hero" and "p" bound.
+// Runs with injected stick and buttons (each round's opponent brought down to one point of life,
+// so that one blow decides it) win both phases, in two runs to keep each short: the rounds, the
+// script's "nextPhase", the win, a top-down hero where the fighter stood, the script resumed with
+// "hero" and "p" bound.
 // A run that stands idle (its hero brought low) loses: the death sequence, the lost rounds kept.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ void lowerEachRound(Scenario& s, int from, int to, bool opponent, int low) {
 // walks at the opponent and punches from close by. Its keys go through SDL's event queue.
 struct Bot {
     bool left = false, right = false, down = false, attack = false;
-    int counter = 0, motionStep = -1, motionRound = -1;
+    int counter = 0, motionStep = -1, cooldown = 0;
 };
 
 void key(bool& held, bool want, int32_t sym) {
@@ -119,8 +120,10 @@ void botFrame(Bot& b) {
     double d = m->mob->sprite->x - m->hero->sprite->x;
     bool toRight = d > 0;
     int round = m->phase * 3 + m->hero->win + m->mob->win;
-    if (b.motionRound != round && std::abs(d) > 2.5 && m->hero->state == ent::sf::State::Stand) {
-        b.motionRound = round;
+    (void)round;
+    if (b.motionStep < 0 && b.counter >= 0 && std::abs(d) > 2.5 && m->hero->state == ent::sf::State::Stand &&
+        b.cooldown-- <= 0) {
+        b.cooldown = 30;
         b.motionStep = 0;
     }
     if (b.motionStep >= 0) {
@@ -134,7 +137,7 @@ void botFrame(Bot& b) {
         return;
     }
     key(b.down, false, SDLK_DOWN);
-    if (std::abs(d) > 1.4) {
+    if (std::abs(d) > 1.15) {
         key(b.right, toRight, SDLK_RIGHT);
         key(b.left, !toRight, SDLK_LEFT);
         key(b.attack, false, SDLK_f);
@@ -156,32 +159,55 @@ Scenario& talkToProphet(Scenario& s) {
 
 }  // namespace
 
-TEST(PlayTestVersus, InjectedInputWinsBothPhases) {
-    const int frames = 2700;
+// The first phase: two rounds won, the opponent stands up, the script's "nextPhase" stages his
+// transformation and the second phase begins with its first round.
+TEST(PlayTestVersus, InjectedInputWinsFirstPhase) {
+    const int frames = 1900;
     Scenario s;
     s.screen(640, 360).atChapter(Step::SF).seed(7).frames(frames);
     talkToProphet(s);
-    s.watch("match", matchWatch).watch("hero", heroWatch).watch("bindings", bindingsWatch);
-    s.watch("flags", [] {
-        return std::string(levelFlag("fightDone") ? "fight " : "- ") + (levelFlag("transformed") ? "transformed" : "-");
-    });
-    s.watch("live", [] { return std::to_string(ent::Entity::liveCount()); });
+    s.watch("match", matchWatch).watch("hero", heroWatch);
+    s.watch("flags", [] { return std::string(levelFlag("transformed") ? "transformed" : "-"); });
     auto bot = std::make_shared<Bot>();
     for (int f = 200; f < frames; f++) s.call(f, [bot] { botFrame(*bot); });
     lowerEachRound(s, 200, frames, true, 1);
     auto r = play::play(s);
     auto& m = r.watches["match"];
-    std::printf("%s\n", r.text().substr(0, 2000).c_str());
-    bool sawPhase1 = false, sawWin = false;
-    for (auto& w : m) {
-        if (w.rfind("phase 1", 0) == 0) sawPhase1 = true;
-        if (w.find("phase 1 wins 2-") != std::string::npos) sawWin = true;
-    }
-    EXPECT_TRUE(sawPhase1) << m.back();
-    EXPECT_TRUE(sawWin) << m.back();
+    ASSERT_FALSE(m.empty()) << r.text();
+    auto seen = [&](const std::string& w) { return std::find(m.begin(), m.end(), w) != m.end(); };
+    EXPECT_TRUE(seen("phase 1 wins 0-0 states 28/29 lives 180/0 KO")) << "the opponent standing up";
+    EXPECT_TRUE(seen("phase 1 wins 0-0 states 17/17 lives 120/120")) << "the second phase's round life";
+    bool fighting = false;
+    for (auto& w : m) fighting = fighting || w.rfind("phase 1 wins 0-0 states 0/", 0) == 0;
+    EXPECT_TRUE(fighting) << m.back();
+    EXPECT_EQ(r.watches["flags"].back(), "transformed");
+    EXPECT_EQ(r.watches["hero"].back(), "versus");
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+// The second phase (flag "phase2": no standing up), two rounds won: the win's end puts a top-down
+// hero where the fighter stood, the script resumes (its flag set after the match) and binds
+// "hero" and "p".
+TEST(PlayTestVersus, InjectedInputWinsSecondPhase) {
+    const int frames = 1700;
+    Scenario s;
+    s.screen(640, 360).atChapter(Step::SF).seed(11).frames(frames);
+    s.call(10, [] { Game::inst->logic->setFlag(rt::String("phase2")); });
+    talkToProphet(s);
+    s.watch("match", matchWatch).watch("hero", heroWatch).watch("bindings", bindingsWatch);
+    s.watch("flags", [] { return std::string(levelFlag("fightDone") ? "fight" : "-"); });
+    auto bot = std::make_shared<Bot>();
+    for (int f = 200; f < frames; f++) s.call(f, [bot] { botFrame(*bot); });
+    lowerEachRound(s, 200, frames, true, 1);
+    auto r = play::play(s);
+    auto& m = r.watches["match"];
+    ASSERT_FALSE(m.empty()) << r.text();
+    bool won = false;
+    for (auto& w : m) won = won || w.rfind("phase 1 wins 2-0", 0) == 0;
+    EXPECT_TRUE(won) << m.back();
     EXPECT_EQ(m.back(), "none");
     EXPECT_EQ(r.watches["hero"].back(), "topdown");
-    EXPECT_EQ(r.watches["flags"].back(), "fight transformed");
+    EXPECT_EQ(r.watches["flags"].back(), "fight");
     EXPECT_EQ(r.watches["bindings"].back(), "hero prophet");
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
@@ -213,6 +239,30 @@ TEST(PlayTestVersus, IdleHeroLoses) {
         if (path.find("Qornval") != std::string::npos && text.find("sfLostRoundsi2") != std::string::npos) saved = path;
     EXPECT_FALSE(saved.empty()) << "the lost rounds are not in the save";
     EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+// The match drawn at 1920 and at 1040 pixels wide: the bars, the timer, both fighters and the
+// hero's fireball with its light in flight, then the knock-out's letters.
+TEST(PlayTestVersus, MatchPictures) {
+    for (int width : {1920, 1040}) {
+        Scenario s;
+        s.screen(width, width * 9 / 16).atChapter(Step::SF).seed(7).frames(400);
+        talkToProphet(s);
+        auto bot = std::make_shared<Bot>();
+        for (int f = 200; f < 400; f++) s.call(f, [bot] { botFrame(*bot); });
+        lowerEachRound(s, 200, 400, true, 1);
+        s.watch("match", matchWatch);
+        s.screenshot(362, "fireball" + std::to_string(width)).screenshot(395, "ko" + std::to_string(width));
+        auto r = play::play(s);
+        ASSERT_EQ(r.pictures.size(), 2u) << r.text();
+        EXPECT_TRUE(r.errors.empty()) << r.text();
+        auto& p = r.pictures[0];
+        // The left bar's portrait and the timer ring are drawn (not the scene's colour there).
+        int differ = 0;
+        uint32_t bg = p.at(p.width / 2, p.height - 2);
+        for (int x = 0; x < p.width / 3; x += 4) differ += p.at(x, p.height / 10) != bg;
+        EXPECT_GT(differ, 10) << width;
+    }
 }
 
 }  // namespace versus_play_test

@@ -255,6 +255,8 @@ rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture
 
 rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture) {
     auto d = figure(texture, alphaTexture);
+    // About two units tall, as the fighters' bodies are.
+    d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = 0.65;
     Skin& skin = *d->models[0].skin;
     // (name, parent joint: 0 Base, 1 Middle, 2 Top; position from it)
     struct B {
@@ -270,13 +272,13 @@ rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTextur
         {"Bip001 LUpArmTwist", 1, 0.3, -0.35, 0.45}, {"Bip001 RUpArmTwist", 1, 0.3, 0.35, 0.45},
         {"Bip001 L Forearm", 1, 0.5, -0.3, 0.4}, {"Bip001 R Forearm", 1, 0.5, 0.3, 0.4},
         {"Bip001 L ForeTwist", 1, 0.6, -0.25, 0.4}, {"Bip001 R ForeTwist", 1, 0.6, 0.25, 0.4},
-        {"Bip001 L Hand", 1, 0.85, -0.15, 0.35}, {"Bip001 R Hand", 1, 0.85, 0.15, 0.35},
+        {"Bip001 L Hand", 1, 1.0, -0.15, 0.35}, {"Bip001 R Hand", 1, 1.0, 0.15, 0.35},
         {"Bip001 L ForeTwist1", 1, 0.7, -0.2, 0.38}, {"Bip001 R ForeTwist1", 1, 0.7, 0.2, 0.38},
         {"Bip001 Hat L", 2, 0, -0.2, 0.3},    {"Bip001 Hat R", 2, 0, 0.2, 0.3},
         {"Bip001 L Finger1", 1, 0.95, -0.15, 0.35}, {"Bip001 R Finger1", 1, 0.95, 0.15, 0.35},
         {"Bip001 L Finger4", 1, 0.95, -0.1, 0.3}, {"Bip001 R Finger4", 1, 0.95, 0.1, 0.3},
         {"Bip001 L Calf", 0, 0.3, -0.15, 0.45}, {"Bip001 R Calf", 0, 0.3, 0.15, 0.45},
-        {"Bip001 L Foot", 0, 0.75, -0.15, 0.35}, {"Bip001 R Foot", 0, 0.75, 0.15, 0.35},
+        {"Bip001 L Foot", 0, 1.0, -0.15, 0.35}, {"Bip001 R Foot", 0, 1.0, 0.15, 0.35},
     };
     for (auto& b : bones) {
         SkinJoint j;
