@@ -15,6 +15,7 @@
 #include "game/State.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Interactive.h"
+#include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
 #include "h2d/Tile.h"
 #include "h2d/Text.h"

@@ -9,6 +9,7 @@
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h2d/col/Bounds.h"
+#include "h3d/scene/Object.h"
 #include "hxd/Math.h"
 #include "logic/Logic.h"
 #include "logic/StreetFighter.h"
