@@ -28,6 +28,7 @@
 #include "ent/EntityKind.h"
 #include "ent/Npc.h"
 #include "ent/active/Active.h"
+#include "ent/sf/Prophet.h"
 #include "ent/z/Mob.h"
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
@@ -593,8 +594,11 @@ Value ScriptGlobals::__new__(Args a) {
         for (auto& t : image(String("past/objects/cascade.png"))->split(4)) frames->push(Value(t));
         return handle(sprite(frames));
     }
-    for (auto [name, cls] : {std::pair{"NextDDIcon", "ent.dd.NextIcon"}, std::pair{"SFProphet", "ent.sf.Prophet"}})
-        if (hscript::eqAscii(cl, name)) notBuilt(what, cls);
+    if (hscript::eqAscii(cl, "NextDDIcon")) notBuilt(what, "ent.dd.NextIcon");
+    if (hscript::eqAscii(cl, "SFProphet")) {
+        double z = game && game->level ? game->level->getHeight(x, y, 0) : 0;
+        return handle(rt::create<ent::sf::Prophet>(x, y, z));
+    }
     if (Value fx = script_globals::newEffect(*this, cl, a); !fx.isNull() || script_globals::isEffectName(cl)) return fx;
     auto has = [&](const rt::Ref<cdb::IndexId>& sheet) {
         return sheet && !sheet->resolve(Value(cl), true).isNull();

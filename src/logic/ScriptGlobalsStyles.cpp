@@ -9,6 +9,7 @@
 #include "logic/DDR.h"
 #include "logic/ScriptApi.h"
 #include "logic/ScriptGlobals.h"
+#include "logic/StreetFighter.h"
 #include "rt/Array.h"
 #include "ui/Intro.h"
 
@@ -117,7 +118,13 @@ Value ScriptGlobals::a_startDDR(Args a) {
     return Value();
 }
 Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
-Value ScriptGlobals::a_startStreetFighter(Args) { script_api::notBuilt("startStreetFighter", "the versus match (logic.StreetFighter)"); }
+// The versus match: the script goes on when the player has won it.
+Value ScriptGlobals::a_startStreetFighter(Args a) {
+    Value k = script_api::arg(a, 0);
+    bool delayed = script_api::arg(a, 1).isTrue();
+    rt::create<StreetFighter>(delayed, [k] { script_api::callK(k); });
+    return Value();
+}
 
 // The title, with its logos: the game in progress is disposed first.
 Value ScriptGlobals::gotoTitleScreen(Args) {

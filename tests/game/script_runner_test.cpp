@@ -372,8 +372,8 @@ TEST(ScriptRunner, UtilitiesTable) {
 }
 
 TEST(ScriptRunner, NewOfAClassNotBuiltNamesIt) {
-    std::string m = failure("function main() { var p = new SFProphet(1, 2); }");
-    EXPECT_NE(m.find("new SFProphet needs ent.sf.Prophet, which is not built yet"), std::string::npos) << m;
+    std::string m = failure("function main() { var p = new NextDDIcon(1, 2); }");
+    EXPECT_NE(m.find("new NextDDIcon needs ent.dd.NextIcon, which is not built yet"), std::string::npos) << m;
 }
 
 TEST(ScriptRunner, DisposedRunnersAreFreed) {

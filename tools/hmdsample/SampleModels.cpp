@@ -346,6 +346,43 @@ rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture
     return d;
 }
 
+rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture) {
+    auto d = figure(texture, alphaTexture);
+    // About two units tall, as the fighters' bodies are.
+    d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = 0.65;
+    Skin& skin = *d->models[0].skin;
+    // (name, parent joint: 0 Base, 1 Middle, 2 Top; position from it)
+    struct B {
+        const char* name;
+        int parent;
+        double x, y, z;
+    };
+    const B bones[] = {
+        {"Bip001 Pelvis", 0, 0, 0, 0.9},      {"Bip001 Spine", 1, 0, 0, 0},          {"Bip001 Spine1", 1, 0, 0, 0.4},
+        {"Bip001 L Thigh", 0, 0.1, -0.2, 0.7}, {"Bip001 R Thigh", 0, 0.1, 0.2, 0.7},  {"Bip001 Neck", 2, 0, 0, -0.2},
+        {"Bip001 Head", 2, 0, 0, 0.1},        {"Bip001 L Clavicle", 1, 0, -0.2, 0.6}, {"Bip001 R Clavicle", 1, 0, 0.2, 0.6},
+        {"Bip001 L UpperArm", 1, 0.2, -0.35, 0.5}, {"Bip001 R UpperArm", 1, 0.2, 0.35, 0.5},
+        {"Bip001 LUpArmTwist", 1, 0.3, -0.35, 0.45}, {"Bip001 RUpArmTwist", 1, 0.3, 0.35, 0.45},
+        {"Bip001 L Forearm", 1, 0.5, -0.3, 0.4}, {"Bip001 R Forearm", 1, 0.5, 0.3, 0.4},
+        {"Bip001 L ForeTwist", 1, 0.6, -0.25, 0.4}, {"Bip001 R ForeTwist", 1, 0.6, 0.25, 0.4},
+        {"Bip001 L Hand", 1, 1.0, -0.15, 0.35}, {"Bip001 R Hand", 1, 1.0, 0.15, 0.35},
+        {"Bip001 L ForeTwist1", 1, 0.7, -0.2, 0.38}, {"Bip001 R ForeTwist1", 1, 0.7, 0.2, 0.38},
+        {"Bip001 Hat L", 2, 0, -0.2, 0.3},    {"Bip001 Hat R", 2, 0, 0.2, 0.3},
+        {"Bip001 L Finger1", 1, 0.95, -0.15, 0.35}, {"Bip001 R Finger1", 1, 0.95, 0.15, 0.35},
+        {"Bip001 L Finger4", 1, 0.95, -0.1, 0.3}, {"Bip001 R Finger4", 1, 0.95, 0.1, 0.3},
+        {"Bip001 L Calf", 0, 0.3, -0.15, 0.45}, {"Bip001 R Calf", 0, 0.3, 0.15, 0.45},
+        {"Bip001 L Foot", 0, 1.0, -0.15, 0.35}, {"Bip001 R Foot", 0, 1.0, 0.15, 0.35},
+    };
+    for (auto& b : bones) {
+        SkinJoint j;
+        j.name = b.name;
+        j.parent = b.parent;
+        j.position = at(b.x, b.y, b.z);
+        skin.joints.push_back(j);
+    }
+    return d;
+}
+
 rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplitude,
                               const std::vector<std::pair<int, std::string>>& events) {
     auto d = rt::create<Data>();

@@ -84,9 +84,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
-            // "figure" lines may end with "tunic=#RRGGBB" and "hair=#RRGGBB": the character's colours.
+            // "figure" and "fighter" lines may end with "tunic=#RRGGBB" and "hair=#RRGGBB": the character's colours.
             int tunic = 0x3060C0, hair = 0x5A3418;
-            if (w.size() >= 2 && w[1] == "figure")
+            if (w.size() >= 2 && (w[1] == "figure" || w[1] == "fighter"))
                 while (w.size() > 2 && w.back().find('=') != std::string::npos) {
                     std::string o = w.back();
                     size_t eq = o.find('=');
@@ -99,7 +99,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -112,10 +112,12 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
                 writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
-            } else if (w[1] == "figure") {
+            } else if (w[1] == "figure" || w[1] == "fighter") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam"))));
+                auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png")
+                                               : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam");
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::figureTexture(tunic, hair)));
                 writeOutput(outDir, folder + "[ALPHA]cape.png", models_detail::flat(8, 8, 0x80C02020));
                 for (auto& [name, c] : std::vector<std::pair<std::string, uint32_t>>{

@@ -424,7 +424,8 @@ void Hero::updateState(double dt) {
             bool declined = false;
             if (pressed) {
                 if (auto a = getAction()) {
-                    Hero* self = this;
+                    // Held, not borrowed: an action may outlast this hero (the versus match replaces it).
+                    rt::Ref<Hero> self(this);
                     bool took = a->action([self] { self->setLock(true); }, [self] { self->setLock(false); });
                     if (took) {
                         K->pressed.confirm = false;

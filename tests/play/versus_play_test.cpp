@@ -1,0 +1,268 @@
+// Play-tests of the versus match in the real program, from chapter SF in the pyramid: the hero
+// talks to the prophet, whose script creates the opponent, turns the camera and starts the match.
+// Runs with injected stick and buttons (each round's opponent brought down to one point of life,
+// so that one blow decides it) win both phases, in two runs to keep each short: the rounds, the
+// script's "nextPhase", the win, a top-down hero where the fighter stood, the script resumed with
+// "hero" and "p" bound.
+// A run that stands idle (its hero brought low) loses: the death sequence, the lost rounds kept.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ent/Entity.h"
+#include "ent/sf/Hero.h"
+#include "ent/sf/Prophet.h"
+#include "ent/z/Hero.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "logic/ScriptEntity.h"
+#include "logic/StreetFighter.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "ui/UI.h"
+
+namespace versus_play_test {
+
+using play::Scenario;
+
+namespace {
+
+logic::StreetFighter* match() {
+    Game* g = Game::inst.get();
+    if (!g || !g->ui) return nullptr;
+    for (auto& w : g->ui->windows)
+        if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) return sf;
+    return nullptr;
+}
+
+bool levelFlag(const char* f) {
+    Game* g = Game::inst.get();
+    return g && g->state && g->state->getLevel(rt::String("Pyramid"))->flag(f);
+}
+
+// "phase P wins H-M states S/S lives L/L" while a match runs.
+std::string matchWatch() {
+    auto* m = match();
+    if (!m || !m->hero || !m->mob) return "none";
+    auto name = [](ent::sf::State s) { return std::to_string(static_cast<int>(s)); };
+    return "phase " + std::to_string(m->phase) + " wins " + std::to_string(m->hero->win) + "-" +
+           std::to_string(m->mob->win) + " states " + name(m->hero->state) + "/" + name(m->mob->state) + " lives " +
+           std::to_string(m->hero->life) + "/" + std::to_string(m->mob->life) + (m->isKO ? " KO" : "");
+}
+
+std::string heroWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero) return "none";
+    if (dynamic_cast<ent::sf::Hero*>(g->hero.get())) return "versus";
+    if (dynamic_cast<ent::z::Hero*>(g->hero.get())) return "topdown";
+    return "other";
+}
+
+// The script's bindings "hero" and "p": the kinds of the entities their handles hold.
+std::string bindingsWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->script) return "none";
+    auto kindOf = [&](const char* n) -> std::string {
+        auto v = g->script->getVar(rt::String(n));
+        auto* h = dynamic_cast<logic::ScriptEntity*>(v.object());
+        if (!h || !h->e) return "-";
+        if (h->e.get() == g->hero.get()) return "hero";
+        if (dynamic_cast<ent::sf::Prophet*>(h->e.get())) return "prophet";
+        return "other";
+    };
+    return kindOf("hero") + " " + kindOf("p");
+}
+
+// Each frame of a fight: the side to lose is brought down to `low` life once the fighters stand.
+void lowerEachRound(Scenario& s, int from, int to, bool opponent, int low) {
+    for (int f = from; f < to; f++)
+        s.call(f, [opponent, low] {
+            auto* m = match();
+            if (!m || !m->hero || !m->mob || m->isKO) return;
+            ent::sf::Fighter* f = opponent ? static_cast<ent::sf::Fighter*>(m->mob.get()) : m->hero.get();
+            if (f->state == ent::sf::State::Stand && f->life > low) f->life = low;
+        });
+}
+
+// A player at the keyboard, deciding at the start of each frame from what the match shows: once
+// a round, from afar, the fireball's quarter motion (down, down-forward, forward, attack); then it
+// walks at the opponent and punches from close by. Its keys go through SDL's event queue.
+struct Bot {
+    bool left = false, right = false, down = false, attack = false;
+    int counter = 0, motionStep = -1, cooldown = 0;
+};
+
+void key(bool& held, bool want, int32_t sym) {
+    if (held == want) return;
+    held = want;
+    SDL_Event e{};
+    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+void botFrame(Bot& b) {
+    auto* m = match();
+    bool fighting = m && m->hero && m->mob && !m->isKO && m->hero->state != ent::sf::State::Sleep;
+    if (!fighting) {
+        key(b.left, false, SDLK_LEFT), key(b.right, false, SDLK_RIGHT), key(b.down, false, SDLK_DOWN);
+        key(b.attack, false, SDLK_f);
+        return;
+    }
+    double d = m->mob->sprite->x - m->hero->sprite->x;
+    bool toRight = d > 0;
+    int round = m->phase * 3 + m->hero->win + m->mob->win;
+    (void)round;
+    if (b.motionStep < 0 && b.counter >= 0 && std::abs(d) > 2.5 && m->hero->state == ent::sf::State::Stand &&
+        b.cooldown-- <= 0) {
+        b.cooldown = 30;
+        b.motionStep = 0;
+    }
+    if (b.motionStep >= 0) {
+        // Two frames each: down; down and forward; forward; forward and attack; all let go.
+        int step = b.motionStep++ / 2;
+        key(b.down, step <= 1, SDLK_DOWN);
+        key(toRight ? b.right : b.left, step >= 1 && step <= 3, toRight ? SDLK_RIGHT : SDLK_LEFT);
+        key(toRight ? b.left : b.right, false, toRight ? SDLK_LEFT : SDLK_RIGHT);
+        key(b.attack, step == 3, SDLK_f);
+        if (step >= 4) b.motionStep = -1;
+        return;
+    }
+    key(b.down, false, SDLK_DOWN);
+    if (std::abs(d) > 1.15) {
+        key(b.right, toRight, SDLK_RIGHT);
+        key(b.left, !toRight, SDLK_LEFT);
+        key(b.attack, false, SDLK_f);
+        return;
+    }
+    key(b.left, false, SDLK_LEFT), key(b.right, false, SDLK_RIGHT);
+    int c = b.counter++ % 12;
+    key(b.attack, c < 3, SDLK_f);
+}
+
+// The hero walks right to the prophet and talks to him; the match opens the pause menu as it
+// starts, which Escape closes.
+Scenario& talkToProphet(Scenario& s) {
+    s.keyDown(20, SDLK_RIGHT).keyUp(50, SDLK_RIGHT);
+    for (int f = 60; f < 120; f += 15) s.keyDown(f, SDLK_g).keyUp(f + 3, SDLK_g);
+    s.keyDown(170, SDLK_ESCAPE).keyUp(172, SDLK_ESCAPE);
+    return s;
+}
+
+}  // namespace
+
+// The first phase: two rounds won, the opponent stands up, the script's "nextPhase" stages his
+// transformation and the second phase begins with its first round.
+TEST(PlayTestVersus, InjectedInputWinsFirstPhase) {
+    const int frames = 1900;
+    Scenario s;
+    s.screen(640, 360).atChapter(Step::SF).seed(7).frames(frames);
+    talkToProphet(s);
+    s.watch("match", matchWatch).watch("hero", heroWatch);
+    s.watch("flags", [] { return std::string(levelFlag("transformed") ? "transformed" : "-"); });
+    auto bot = std::make_shared<Bot>();
+    for (int f = 200; f < frames; f++) s.call(f, [bot] { botFrame(*bot); });
+    lowerEachRound(s, 200, frames, true, 1);
+    auto r = play::play(s);
+    auto& m = r.watches["match"];
+    ASSERT_FALSE(m.empty()) << r.text();
+    auto seen = [&](const std::string& w) { return std::find(m.begin(), m.end(), w) != m.end(); };
+    EXPECT_TRUE(seen("phase 1 wins 0-0 states 28/29 lives 180/0 KO")) << "the opponent standing up";
+    EXPECT_TRUE(seen("phase 1 wins 0-0 states 17/17 lives 120/120")) << "the second phase's round life";
+    bool fighting = false;
+    for (auto& w : m) fighting = fighting || w.rfind("phase 1 wins 0-0 states 0/", 0) == 0;
+    EXPECT_TRUE(fighting) << m.back();
+    EXPECT_EQ(r.watches["flags"].back(), "transformed");
+    EXPECT_EQ(r.watches["hero"].back(), "versus");
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+// The second phase (flag "phase2": no standing up), two rounds won: the win's end puts a top-down
+// hero where the fighter stood, the script resumes (its flag set after the match) and binds
+// "hero" and "p".
+TEST(PlayTestVersus, InjectedInputWinsSecondPhase) {
+    const int frames = 1700;
+    Scenario s;
+    s.screen(640, 360).atChapter(Step::SF).seed(11).frames(frames);
+    s.call(10, [] { Game::inst->logic->setFlag(rt::String("phase2")); });
+    talkToProphet(s);
+    s.watch("match", matchWatch).watch("hero", heroWatch).watch("bindings", bindingsWatch);
+    s.watch("flags", [] { return std::string(levelFlag("fightDone") ? "fight" : "-"); });
+    auto bot = std::make_shared<Bot>();
+    for (int f = 200; f < frames; f++) s.call(f, [bot] { botFrame(*bot); });
+    lowerEachRound(s, 200, frames, true, 1);
+    auto r = play::play(s);
+    auto& m = r.watches["match"];
+    ASSERT_FALSE(m.empty()) << r.text();
+    bool won = false;
+    for (auto& w : m) won = won || w.rfind("phase 1 wins 2-0", 0) == 0;
+    EXPECT_TRUE(won) << m.back();
+    EXPECT_EQ(m.back(), "none");
+    EXPECT_EQ(r.watches["hero"].back(), "topdown");
+    EXPECT_EQ(r.watches["flags"].back(), "fight");
+    EXPECT_EQ(r.watches["bindings"].back(), "hero prophet");
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+TEST(PlayTestVersus, IdleHeroLoses) {
+    const int frames = 1500;
+    Scenario s;
+    s.screen(640, 360).atChapter(Step::SF).seed(3).frames(frames);
+    talkToProphet(s);
+    s.watch("match", matchWatch);
+    s.watch("lost", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->state || !g->logic) return std::string("none");
+        return std::to_string(g->state->sfLostRounds) + (g->logic->died ? " died" : "");
+    });
+    // The idle hero's life is gone once it stands: it falls at once, so each round is the opponent's.
+    lowerEachRound(s, 200, 1200, false, 0);
+    // The game-over menu's "continue" restarts the level from the state, which is saved.
+    for (int f = 1250; f < 1300; f += 10) s.keyDown(f, SDLK_g).keyUp(f + 2, SDLK_g);
+    s.watch("hero", heroWatch);
+    auto r = play::play(s);
+    auto& lost = r.watches["lost"];
+    std::printf("last: %s | %s\n", r.watches["match"].back().c_str(), lost.back().c_str());
+    EXPECT_NE(std::find(lost.begin(), lost.end(), "2 died"), lost.end());
+    EXPECT_EQ(r.watches["match"].back(), "none");
+    EXPECT_EQ(r.watches["hero"].back(), "topdown");
+    std::string saved;
+    for (auto& [path, text] : r.documents)
+        if (path.find("Qornval") != std::string::npos && text.find("sfLostRoundsi2") != std::string::npos) saved = path;
+    EXPECT_FALSE(saved.empty()) << "the lost rounds are not in the save";
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+// The match drawn at 1920 and at 1040 pixels wide: the bars, the timer, both fighters and the
+// hero's fireball with its light in flight, then the knock-out's letters.
+TEST(PlayTestVersus, MatchPictures) {
+    for (int width : {1920, 1040}) {
+        Scenario s;
+        s.screen(width, width * 9 / 16).atChapter(Step::SF).seed(7).frames(400);
+        talkToProphet(s);
+        auto bot = std::make_shared<Bot>();
+        for (int f = 200; f < 400; f++) s.call(f, [bot] { botFrame(*bot); });
+        lowerEachRound(s, 200, 400, true, 1);
+        s.watch("match", matchWatch);
+        s.screenshot(362, "fireball" + std::to_string(width)).screenshot(395, "ko" + std::to_string(width));
+        auto r = play::play(s);
+        ASSERT_EQ(r.pictures.size(), 2u) << r.text();
+        EXPECT_TRUE(r.errors.empty()) << r.text();
+        auto& p = r.pictures[0];
+        // The left bar's portrait and the timer ring are drawn (not the scene's colour there).
+        int differ = 0;
+        uint32_t bg = p.at(p.width / 2, p.height - 2);
+        for (int x = 0; x < p.width / 3; x += 4) differ += p.at(x, p.height / 10) != bg;
+        EXPECT_GT(differ, 10) << width;
+    }
+}
+
+}  // namespace versus_play_test
