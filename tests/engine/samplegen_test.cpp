@@ -190,7 +190,7 @@ TEST(SampleContent, EveryFontHoldsEveryCharacterOfThePackedTexts) {
         EXPECT_TRUE(ink) << path;
     }
     loader->dispose();
-    EXPECT_EQ(fonts, 11);
+    EXPECT_EQ(fonts, 13);  // the versus match adds its two
 }
 
 // One sheet of the generator's frame lists: its size and the frames the catalogue reads there.

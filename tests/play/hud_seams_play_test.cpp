@@ -164,13 +164,17 @@ TEST(PlayTestHudSeams, TheAttackButtonClosingAnAnnouncementInTheMineLaysNoBomb) 
 // Under water with the air meter empty, the hero is hurt every two seconds by a damage of 20
 // through the rules: the easy mode's factor 0.7 takes 14 life a hit, not a flat 20. The hero
 // that can be under water is the platform one, put in place as the rotator does.
-// A platform hero held under water: its cell is made water before each of its updates (the
+// A platform hero held under water: its cells are made water before each of its updates (the
 // top-down level it stands in has none).
 class DrowningHero : public ent::p::Hero {
 public:
     void update(double dt) override {
+        // Its cell and the ones around it, so that a knock-back never leaves the water between updates.
         if (game && game->level)
-            game->level->setExtraCollide(rt::truncToInt(sprite->x), rt::truncToInt(sprite->y), rt::String("UnderWater"));
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++)
+                    game->level->setExtraCollide(rt::truncToInt(sprite->x) + dx, rt::truncToInt(sprite->y) + dy,
+                                                 rt::String("UnderWater"));
         Hero::update(dt);
     }
 };
@@ -182,6 +186,12 @@ TEST(PlayTestHudSeams, AnEmptyAirMeterHurtsTheHeroThroughTheRules) {
                                   [] {
                                       Game& g = *Game::inst;
                                       g.state->gameMode = 0;
+                                      // Only the air hurts here: the level's monsters go.
+                                      std::vector<rt::Ref<ent::Entity>> mobs;
+                                      for (auto& e : g.entities)
+                                          if (e->kind.tag == ent::EntityKind::ESlot || e->kind.tag == ent::EntityKind::EMob)
+                                              mobs.push_back(e);
+                                      for (auto& e : mobs) e->remove();
                                       rt::Ref<ent::FighterBase> old = g.hero;
                                       old->remove();
                                       auto h = rt::create<DrowningHero>(old->sprite->x, old->sprite->y);

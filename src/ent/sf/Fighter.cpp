@@ -1,6 +1,8 @@
 #include "ent/sf/Fighter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ent/sf/Effects.h"
 #include "ent/sf/Rules.h"
@@ -261,6 +263,29 @@ rt::Callback<void()> Fighter::ifStill(State s, rt::Callback<void()> f) {
 
 void Fighter::everyFrame(rt::Callback<bool(double)> f) { event->waitUntil(std::move(f)); }
 void Fighter::after(double seconds, rt::Callback<void()> f) { event->wait(seconds, std::move(f)); }
+
+void Fighter::landingCheck(State jump, const char* step) {
+    rt::Ref<Fighter> self(this);
+    auto v = makeCell(2.5);
+    double dir = jump == State::JumpFront ? 1 : jump == State::JumpBack ? -1 : 0;
+    std::string land = jump == State::Jump ? "jump" : jump == State::JumpFront ? "jump_front" : "jump_back";
+    land += step;
+    everyFrame([self, jump, v, dir, land](double dt) {
+        State st = self->state;
+        if (st == State::Hurt || st == State::AirFall || st == State::Fall) return true;
+        if (!self->get_isGround()) {
+            if (dir != 0) {
+                self->sprite->set_x(clampArena(self->sprite->x + dir * self->speed * self->scaleX() * v->value * dt));
+                v->value = std::max(1.5, v->value * std::pow(0.97, dt));
+            }
+            return false;
+        }
+        self->sound("sfxBank/sf/landing.wav");
+        const char* a = st == State::JumpPunch ? "air_punch02" : st == State::JumpKick ? "air_kick02" : land.c_str();
+        self->anim(a, false, false, {}, self->ifStill(st, [self] { self->set_state(State::Stand); }));
+        return true;
+    });
+}
 
 void Fighter::drift(double sign, double v0, double decay, double floor, rt::Callback<bool()> keep) {
     auto v = makeCell(v0);

@@ -88,6 +88,9 @@ public:
     // A drift: x moves by sign speed scale v dt, clamped to the arena; v decays, never below floor.
     // It runs while `keep` holds.
     void drift(double sign, double v, double decay, double floor, rt::Callback<bool()> keep);
+    // In the air after a jump: the sideways drift of a front or back jump, then the landing's
+    // animation ("jump" + step and its front and back kinds, or the air attack's end) and Stand.
+    void landingCheck(State jump, const char* step);
     // A bone's origin in world space (x, y, z).
     struct Point {
         double x = 0, y = 0, z = 0;

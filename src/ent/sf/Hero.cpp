@@ -290,33 +290,8 @@ void Hero::enterJump(State s) {
              const char* a3 = s == State::Jump ? "jump03" : s == State::JumpFront ? "jump_front03" : "jump_back03";
              self->anim(a2, false, false, {}, self->ifStill(s, [self, a3] { self->anim(a3, false, false); }));
              self->zAcc = 0.32;
-             self->landingCheck(s);
+             self->landingCheck(s, "04");
          }));
-}
-
-void Hero::landingCheck(State jump) {
-    rt::Ref<Hero> self(this);
-    auto v = makeCell(2.5);
-    double dir = jump == State::JumpFront ? 1 : jump == State::JumpBack ? -1 : 0;
-    everyFrame([self, jump, v, dir](double dt) {
-        State st = self->state;
-        if (st == State::Hurt || st == State::AirFall || st == State::Fall) return true;
-        if (!self->get_isGround()) {
-            if (dir != 0) {
-                self->sprite->set_x(clampArena(self->sprite->x + dir * self->speed * self->scaleX() * v->value * dt));
-                v->value = std::max(1.5, v->value * std::pow(0.97, dt));
-            }
-            return false;
-        }
-        self->sound("sfxBank/sf/landing.wav");
-        const char* a = st == State::JumpPunch  ? "air_punch02"
-                        : st == State::JumpKick ? "air_kick02"
-                        : jump == State::Jump   ? "jump04"
-                        : jump == State::JumpFront ? "jump_front04"
-                                                   : "jump_back04";
-        self->anim(a, false, false, {}, self->ifStill(st, [self] { self->set_state(State::Stand); }));
-        return true;
-    });
 }
 
 void Hero::enterAttack(State s) {

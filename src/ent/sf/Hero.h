@@ -59,7 +59,6 @@ public:
 
 private:
     void enterJump(State s);
-    void landingCheck(State jump);
     void enterAttack(State s);
     void enterSpecial();
     void enterShoryuken();

@@ -57,7 +57,6 @@ public:
 
 private:
     void enterJump(State s);
-    void landingCheck(State jump);
     void enterAttack(State s);
     void enterCrusher();
     void enterSpecial();

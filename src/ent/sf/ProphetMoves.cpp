@@ -98,33 +98,8 @@ void Prophet::enterJump(State s) {
              self->anim(s == State::Jump ? "jump02" : s == State::JumpFront ? "jump_front02" : "jump_back02", false,
                         false);
              self->zAcc = 0.32;
-             self->landingCheck(s);
+             self->landingCheck(s, "03");
          }));
-}
-
-void Prophet::landingCheck(State jump) {
-    rt::Ref<Prophet> self(this);
-    auto v = makeCell(2.5);
-    double dir = jump == State::JumpFront ? 1 : jump == State::JumpBack ? -1 : 0;
-    everyFrame([self, jump, v, dir](double dt) {
-        State st = self->state;
-        if (st == State::Hurt || st == State::AirFall || st == State::Fall) return true;
-        if (!self->get_isGround()) {
-            if (dir != 0) {
-                self->sprite->set_x(clampArena(self->sprite->x + dir * self->speed * self->scaleX() * v->value * dt));
-                v->value = std::max(1.5, v->value * std::pow(0.97, dt));
-            }
-            return false;
-        }
-        self->sound("sfxBank/sf/landing.wav");
-        const char* a = st == State::JumpPunch    ? "air_punch02"
-                        : st == State::JumpKick   ? "air_kick02"
-                        : jump == State::Jump     ? "jump03"
-                        : jump == State::JumpFront ? "jump_front03"
-                                                   : "jump_back03";
-        self->anim(a, false, false, {}, self->ifStill(st, [self] { self->set_state(State::Stand); }));
-        return true;
-    });
 }
 
 void Prophet::enterAttack(State s) {
