@@ -590,13 +590,16 @@ TEST_F(ZForestTest, FairySteersChargesAndIsCalledBack) {
     run(g, 1);
     g.keys->pressed.attack = false;
     EXPECT_DOUBLE_EQ(d->sprite->get_color()->x, 1);
+    // Held while counted: a flame gone and freed must not lend its address to a later one.
     std::set<SDragonFire*> flames;
+    std::vector<rt::Ref<ent::Entity>> held;
     for (int i = 0; i < 61; i++) {
         run(g, 1);
         for (auto& e : g.entities)
-            if (auto* fl = dynamic_cast<SDragonFire*>(e.get())) flames.insert(fl);
+            if (auto* fl = dynamic_cast<SDragonFire*>(e.get()); fl && flames.insert(fl).second) held.push_back(e);
     }
     EXPECT_EQ(flames.size(), 15u);
+    held.clear();
     run(g, 90);
     EXPECT_EQ(g.scroll->follow.get(), g.hero.get());
     EXPECT_TRUE(h.isLocked());
