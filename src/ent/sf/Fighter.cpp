@@ -287,6 +287,34 @@ void Fighter::landingCheck(State jump, const char* step) {
     });
 }
 
+void Fighter::airFallLanding(double v0, bool guarded) {
+    rt::Ref<Fighter> self(this);
+    auto v = makeCell(v0);
+    everyFrame([self, v, guarded](double dt) {
+        if (self->state != State::AirFall) return true;
+        if (!self->get_isGround()) {
+            self->sprite->set_x(clampArena(self->sprite->x - self->speed * self->scaleX() * v->value * dt));
+            v->value *= std::pow(0.98, dt);
+            return false;
+        }
+        self->sound("sfxBank/sf/hitground.wav");
+        self->shakeAt(nullptr, 0.2, 0.25);
+        if (self->life < 1) {
+            self->anim("air_death02", {}, false);
+            if (self->target) self->target->victory();
+        } else {
+            self->anim("fall", {}, false);
+            self->sprite->set_currentFrame(5);
+            self->after(0.5, [self, guarded] {
+                if (guarded && self->state != State::AirFall) return;
+                self->anim("standup", {}, false, {}, self->ifStill(State::AirFall, [self] { self->set_state(State::Stand); }));
+                self->after(0.2, [self] { self->sound("sfxBank/sf/getup.wav"); });
+            });
+        }
+        return true;
+    });
+}
+
 void Fighter::drift(double sign, double v0, double decay, double floor, rt::Callback<bool()> keep) {
     auto v = makeCell(v0);
     rt::Ref<Fighter> self(this);

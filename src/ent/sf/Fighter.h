@@ -91,6 +91,9 @@ public:
     // In the air after a jump: the sideways drift of a front or back jump, then the landing's
     // animation ("jump" + step and its front and back kinds, or the air attack's end) and Stand.
     void landingCheck(State jump, const char* step);
+    // Thrown in the air: the backward drift from speed v0, then on the ground the death's end or
+    // the fall and, 0.5 s later, standing up (`guarded`: only while still in AirFall then).
+    void airFallLanding(double v0, bool guarded);
     // A bone's origin in world space (x, y, z).
     struct Point {
         double x = 0, y = 0, z = 0;

@@ -586,37 +586,13 @@ void Hero::enterFall() {
 }
 
 void Hero::enterAirFall() {
-    rt::Ref<Hero> self(this);
     gravity = true;
     face("o", "neutral");
     hitable = false;
     state = State::AirFall;
     anim("air_death01", {}, false, 0.7);
     zAcc = 0.2;
-    auto v = makeCell(2.5);
-    everyFrame([self, v](double dt) {
-        if (self->state != State::AirFall) return true;
-        if (!self->get_isGround()) {
-            self->sprite->set_x(clampArena(self->sprite->x - self->speed * self->scaleX() * v->value * dt));
-            v->value *= std::pow(0.98, dt);
-            return false;
-        }
-        self->sound("sfxBank/sf/hitground.wav");
-        self->shakeAt(nullptr, 0.2, 0.25);
-        if (self->life < 1) {
-            self->anim("air_death02", {}, false);
-            if (self->target) self->target->victory();
-        } else {
-            self->anim("fall", {}, false);
-            self->sprite->set_currentFrame(5);
-            self->after(0.5, [self] {
-                if (self->state != State::AirFall) return;
-                self->anim("standup", {}, false, {}, self->ifStill(State::AirFall, [self] { self->set_state(State::Stand); }));
-                self->after(0.2, [self] { self->sound("sfxBank/sf/getup.wav"); });
-            });
-        }
-        return true;
-    });
+    airFallLanding(2.5, true);
 }
 
 void Hero::enterCatch() {

@@ -310,36 +310,13 @@ void Prophet::enterFall() {
 }
 
 void Prophet::enterAirFall() {
-    rt::Ref<Prophet> self(this);
     face("a", "neutral");
     hitable = false;
     anim("air_death01", {}, false, 0.7);
     double v0 = isShoryuken ? 1.6 : 2.5;
     zAcc = isShoryuken ? 0.3 : 0.2;
     isShoryuken = false;
-    auto v = makeCell(v0);
-    everyFrame([self, v](double dt) {
-        if (self->state != State::AirFall) return true;
-        if (!self->get_isGround()) {
-            self->sprite->set_x(clampArena(self->sprite->x - self->speed * self->scaleX() * v->value * dt));
-            v->value *= std::pow(0.98, dt);
-            return false;
-        }
-        self->sound("sfxBank/sf/hitground.wav");
-        self->shakeAt(nullptr, 0.2, 0.25);
-        if (self->life < 1) {
-            self->anim("air_death02", {}, false);
-            if (self->target) self->target->victory();
-        } else {
-            self->anim("fall", {}, false);
-            self->sprite->set_currentFrame(5);
-            self->after(0.5, [self] {
-                self->anim("standup", {}, false, {}, self->ifStill(State::AirFall, [self] { self->set_state(State::Stand); }));
-                self->after(0.2, [self] { self->sound("sfxBank/sf/getup.wav"); });
-            });
-        }
-        return true;
-    });
+    airFallLanding(v0, false);
 }
 
 void Prophet::enterCatched() {
