@@ -19,6 +19,8 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "h3d/Camera.h"
+#include "h3d/scene/Scene.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
@@ -252,10 +254,22 @@ TEST(PlayTestVersus, MatchPictures) {
         for (int f = 200; f < 400; f++) s.call(f, [bot] { botFrame(*bot); });
         lowerEachRound(s, 200, 400, true, 1);
         s.watch("match", matchWatch);
+        // The street camera looks at the fighters' row from 8.5 tiles away (the level leaves it room),
+        // so that the fighters are seen whole, feet included.
+        s.watch("aim", [] {
+            auto* m = match();
+            auto* scene = dynamic_cast<h3d::scene::Scene*>(Game::inst->s3d.get());
+            if (!m || !m->hero || !scene || !scene->camera) return std::string("-");
+            char d[64];
+            std::snprintf(d, sizeof d, "%.2f %.2f", scene->camera->target->y - m->hero->sprite->y,
+                          scene->camera->pos->y - m->hero->sprite->y);
+            return std::string(d);
+        });
         s.screenshot(362, "fireball" + std::to_string(width)).screenshot(395, "ko" + std::to_string(width));
         auto r = play::play(s);
         ASSERT_EQ(r.pictures.size(), 2u) << r.text();
         EXPECT_TRUE(r.errors.empty()) << r.text();
+        EXPECT_EQ(r.watches["aim"][362], "0.00 8.50") << width;
         auto& p = r.pictures[0];
         // The left bar's portrait and the timer ring are drawn (not the scene's colour there).
         int differ = 0;

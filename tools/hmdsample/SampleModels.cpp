@@ -171,7 +171,16 @@ rt::Ref<Data> cylinder(const std::string& texture) {
 namespace {
 
 // Flat quads facing -y (the front), one index group each: x from x0, z from z0, w x h.
-int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& quads) {
+// Turns a point or direction a quarter about the vertical axis, so that what faced −y faces +x:
+// the fighters, seen from the side, are built facing along x.
+void turnToProfile(double* p) {
+    double x = p[0];
+    p[0] = -p[1];
+    p[1] = x;
+}
+
+// Quads in the plane y = −0.45 facing −y (turned to face +x for a profile figure).
+int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& quads, bool profile = false) {
     Geometry g;
     g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
     g.vertexStride = 8;
@@ -179,7 +188,9 @@ int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& qua
     for (auto& q : quads)
         for (int c = 0; c < 4; c++) {
             double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0;
-            for (double f : {q[0] + u * q[2], -0.45, q[1] + v * q[3], 0.0, -1.0, 0.0, u, 1 - v}) data.f32(f);
+            double pos[3] = {q[0] + u * q[2], -0.45, q[1] + v * q[3]}, n[3] = {0.0, -1.0, 0.0};
+            if (profile) turnToProfile(pos), turnToProfile(n);
+            for (double f : {pos[0], pos[1], pos[2], n[0], n[1], n[2], u, 1 - v}) data.f32(f);
             g.vertexCount++;
         }
     g.indexPosition = data.pos();
@@ -187,7 +198,10 @@ int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& qua
         for (int k : {0, 2, 1, 0, 3, 2}) data.u16(int(i) * 4 + k);
         g.indexCounts.push_back(6);
     }
-    g.bounds = {-1, -0.5, 0, 1, -0.4, 3};
+    if (profile)
+        g.bounds = {0.4, -1, 0, 0.5, 1, 3};
+    else
+        g.bounds = {-1, -0.5, 0, 1, -0.4, 3};
     d.geometries.push_back(g);
     return int(d.geometries.size()) - 1;
 }
@@ -205,15 +219,17 @@ struct Part {
 // A body of boxes skinned to the cylinder's three joints by height (so the same animations bend
 // it), model 0 with geometry 0 and material 0. Each part samples one band of the figure's picture
 // (`figureTexture`): trousers, tunic, skin, hair.
-void addBoxes(Data& d, Block& data, const std::string& texture, const char* name, const std::vector<Part>& parts) {
+void addBoxes(Data& d, Block& data, const std::string& texture, const char* name, const std::vector<Part>& parts,
+              bool profile = false) {
     Geometry g;
     g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}, {"weights", 3}, {"indexes", 9}};
     g.vertexStride = 12;
     g.vertexPosition = data.pos();
     std::vector<int> indexes;
-    auto vertex = [&](const double* p, const double* n, double v) {
-        double w[3];
+    auto vertex = [&](const double* at, const double* normal, double v) {
+        double w[3], p[3] = {at[0], at[1], at[2]}, n[3] = {normal[0], normal[1], normal[2]};
         weightsAt(std::clamp(p[2], 0.0, HEIGHT), w);
+        if (profile) turnToProfile(p), turnToProfile(n);
         for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], 0.5, v, w[0], w[1], w[2]}) data.f32(f);
         data.raw({0, 1, 2, 0});
         return g.vertexCount++;
@@ -271,7 +287,7 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
 }
 
 // A person: legs, torso, arms with hands, head with a hair cap.
-void addBody(Data& d, Block& data, const std::string& texture) {
+void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
     addBoxes(d, data, texture, "Body",
              {{-0.3, -0.05, -0.15, 0.15, 0, 1.05, BandTrousers},
               {0.05, 0.3, -0.15, 0.15, 0, 1.05, BandTrousers},
@@ -282,17 +298,23 @@ void addBody(Data& d, Block& data, const std::string& texture) {
               {0.4, 0.57, -0.11, 0.11, 1.0, 1.2, BandSkin},
               {-0.3, 0.3, -0.42, 0.18, 2.08, 2.8, BandSkin},
               {-0.33, 0.33, -0.44, 0.24, 2.78, 2.98, BandHair},
-              {-0.33, 0.33, 0.1, 0.24, 2.2, 2.8, BandHair}});
+              {-0.33, 0.33, 0.1, 0.24, 2.2, 2.8, BandHair}},
+             profile);
 }
 
-}  // namespace
-
-rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
+// The figure facing −y, or turned to face +x (`profile`).
+rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaTexture, const std::string& camera,
+                           bool profile) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    addBody(*d, data, texture);
+    addBody(*d, data, texture, profile);
     Skin& skin = *d->models[0].skin;
+    auto place = [profile](double x, double y, double z) {
+        double p[3] = {x, y, z};
+        if (profile) turnToProfile(p);
+        return at(p[0], p[1], p[2]);
+    };
     auto joint = [&](const char* name, int parent, Position p) {
         SkinJoint j;
         j.name = name;
@@ -300,32 +322,32 @@ rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture
         j.position = p;
         skin.joints.push_back(j);
     };
-    joint("Bone_weapon_hand01", 1, at(0.5, 0, 0.2));
-    joint("Bone_weapon_hand02", 1, at(-0.5, 0, 0.2));
-    joint("Bone_weapon_world02", 1, at(0.5, -0.2, 0.2));
-    joint("Bip001_Weapon_Back01", 1, at(0, 0.45, 0.3));
-    Position cape = at(0, 0.45, 0.5);
+    joint("Bone_weapon_hand01", 1, place(0.5, 0, 0.2));
+    joint("Bone_weapon_hand02", 1, place(-0.5, 0, 0.2));
+    joint("Bone_weapon_world02", 1, place(0.5, -0.2, 0.2));
+    joint("Bip001_Weapon_Back01", 1, place(0, 0.45, 0.3));
+    Position cape = place(0, 0.45, 0.5);
     cape.sx = cape.sy = cape.sz = 1.25;
     joint("Xtra_cape", 2, cape);
     // The face: mouth and eyes on the front of the top; a see-through cape behind.
-    int face = addQuads(*d, data, {{-0.15, 2.3, 0.3, 0.12}, {-0.25, 2.6, 0.5, 0.15}});
+    int face = addQuads(*d, data, {{-0.15, 2.3, 0.3, 0.12}, {-0.25, 2.6, 0.5, 0.15}}, profile);
     d->materials.push_back(material("mouth", "mouth_neutral.jpg"));
     d->materials.push_back(material("eyes", "eyes_neutral.jpg"));
     Model m;
     m.name = "Face";
     m.parent = 0;
-    m.position = at(0, 0, 0);
+    m.position = place(0, 0, 0);
     m.geometry = face;
     m.materials = std::vector<int>{1, 2};
     d->models.push_back(m);
-    int capeGeom = addQuads(*d, data, {{-0.6, 0.6, 1.2, 1.8}});
+    int capeGeom = addQuads(*d, data, {{-0.6, 0.6, 1.2, 1.8}}, profile);
     Material cm = material("Cape", alphaTexture.c_str());
     cm.blendMode = h2d::BlendMode::Alpha;
     d->materials.push_back(cm);
     Model c;
     c.name = "Cape";
     c.parent = 0;
-    c.position = at(0, 0.9, 0);
+    c.position = place(0, 0.9, 0);
     c.geometry = capeGeom;
     c.materials = std::vector<int>{3};
     d->models.push_back(c);
@@ -333,21 +355,27 @@ rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture
     Model cam;
     cam.name = camera;
     cam.parent = 0;
-    cam.position = at(0, -8, 3);
+    cam.position = place(0, -8, 3);
     cam.props = std::vector<Property>{Property::cameraFOVY(40)};
     d->models.push_back(cam);
     Model target;
     target.name = camera + ".Target";
     target.parent = 0;
-    target.position = at(0, 0, 1.5);
+    target.position = place(0, 0, 1.5);
     d->models.push_back(target);
     d->animations.push_back(jointAnimation(data, "Idle", 30, 0.2, 0, true));
     d->data = rt::Bytes::of(data.bytes);
     return d;
 }
 
+}  // namespace
+
+rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
+    return figureFacing(texture, alphaTexture, camera, false);
+}
+
 rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture) {
-    auto d = figure(texture, alphaTexture);
+    auto d = figureFacing(texture, alphaTexture, "Cam", true);
     // About two units tall, as the fighters' bodies are.
     d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = 0.65;
     Skin& skin = *d->models[0].skin;

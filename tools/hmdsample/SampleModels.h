@@ -29,7 +29,7 @@ rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
                                     const std::string& camera = "Cam");
-// A fighter: the figure at two thirds of its size with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"), the hands
+// A fighter: the figure facing +x (seen from the side in the match) at two thirds of its size with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"), the hands
 // held forward at chest height and the feet forward at the shins, so a blow's point reaches in
 // front of the body.
 rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture);

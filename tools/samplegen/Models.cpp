@@ -1,5 +1,6 @@
 #include "Models.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,23 @@ std::vector<uint8_t> flat(int w, int h, uint32_t c) {
     Picture p(w, h);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) p.set(x, y, c);
+    return p.png();
+}
+
+// A fighter's cape: cloth hanging from the shoulders and widening to a hem, with folds; clear
+// around it, so the quad it lies on does not show.
+std::vector<uint8_t> cape() {
+    const int w = 16, h = 24;
+    Picture p(w, h);
+    for (int y = 0; y < h; y++) {
+        double half = 4.5 + 3.5 * y / (h - 1);  // from the shoulders' width to the hem's
+        for (int x = 0; x < w; x++) {
+            double dx = x + 0.5 - w / 2.0;
+            if (std::abs(dx) > half) continue;
+            bool fold = (x % 4 == 1) && y > 4, hem = y >= h - 2, edge = std::abs(dx) > half - 1;
+            p.set(x, y, hem || edge ? 0xFF701010u : fold ? 0xFF981818u : 0xFFB82020u);
+        }
+    }
     return p.png();
 }
 
@@ -119,7 +137,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam");
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::figureTexture(tunic, hair)));
-                writeOutput(outDir, folder + "[ALPHA]cape.png", models_detail::flat(8, 8, 0x80C02020));
+                writeOutput(outDir, folder + "[ALPHA]cape.png",
+                            w[1] == "fighter" ? models_detail::cape() : models_detail::flat(8, 8, 0x80C02020));
                 for (auto& [name, c] : std::vector<std::pair<std::string, uint32_t>>{
                          {"mouth_neutral", 0xFF802020}, {"mouth_smile", 0xFFE04040}, {"eyes_neutral", 0xFF202020},
                          {"eyes_blink", 0xFF606060}})

@@ -208,7 +208,8 @@ void makeFrameSheets(const std::filesystem::path& samplesDir, const std::filesys
 // cells of that size, each in its own colour; "paint x y w h #RRGGBB name" is a rectangle of a
 // given colour and "arrow x y w h up|down|left|right|dot" a white sign centred over the rectangle;
 // "number x y w h N" writes the number N in small white digits centred over the rectangle;
-// "svg x y w h FILE" draws the SVG document content/pictures/FILE scaled into the rectangle;
+// "svg x y w h FILE [cover]" draws the SVG document content/pictures/FILE scaled into the rectangle
+// (fitted whole, or with "cover" filling it and cut at its sides);
 // "chart" starts a rhythm chart: one line per chart row up to "end", four lane characters each
 // ("." none, "y" a note, "r" a triplet note, "c" slower, "m" faster), written down the image's
 // columns of five pixels (four lanes and a blank separator), group after group.
@@ -270,13 +271,14 @@ void makeRectSheets(const std::filesystem::path& samplesDir, const std::filesyst
                 continue;
             }
             if (words[0] == "svg") {
-                if (words.size() != 6) line.fail("expected: svg X Y WIDTH HEIGHT FILE");
+                bool cover = words.size() == 7 && words[6] == "cover";
+                if (words.size() != 6 && !cover) line.fail("expected: svg X Y WIDTH HEIGHT FILE [cover]");
                 int x = line.toInt(words[1]), y = line.toInt(words[2]), w = line.toInt(words[3]), h = line.toInt(words[4]);
                 if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > p.width || y + h > p.height)
                     line.fail("rectangle outside the image " + path);
                 auto svg = samplesDir / "content/pictures" / words[5];
                 if (!std::filesystem::exists(svg)) line.fail("no picture \"" + words[5] + "\" in content/pictures");
-                blit(p, renderSvgFile(svg, w, h), x, y);
+                blit(p, renderSvgFile(svg, w, h, cover), x, y);
                 continue;
             }
             if (words[0] == "number") {

@@ -50,12 +50,18 @@ Picture renderSvg(const std::string& svgText, int width, int height, const std::
     return p;
 }
 
-Picture renderSvgFile(const std::filesystem::path& file, int width, int height) {
+Picture renderSvgFile(const std::filesystem::path& file, int width, int height, bool cover) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(file.string() + ": cannot read");
     std::stringstream text;
     text << in.rdbuf();
-    return renderSvg(text.str(), width, height, file.filename().string());
+    std::string svg = text.str();
+    if (cover) {
+        size_t root = svg.find("<svg");
+        if (root == std::string::npos) throw std::runtime_error(file.filename().string() + ": no <svg> element");
+        svg.insert(root + 4, " preserveAspectRatio=\"xMidYMid slice\"");
+    }
+    return renderSvg(svg, width, height, file.filename().string());
 }
 
 void blit(Picture& dst, const Picture& src, int x, int y) {

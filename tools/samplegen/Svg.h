@@ -12,7 +12,8 @@ namespace samplegen {
 // Draws the document scaled from its viewBox (or its width and height) to width x height pixels.
 // `where` names the source in errors ("file.svg", or "file.frames:12").
 Picture renderSvg(const std::string& svgText, int width, int height, const std::string& where);
-Picture renderSvgFile(const std::filesystem::path& file, int width, int height);
+// With `cover` the document fills the whole picture, its overflow cut evenly at both sides.
+Picture renderSvgFile(const std::filesystem::path& file, int width, int height, bool cover = false);
 
 // Copies `src` over `dst` at (x, y), blending by the source's alpha.
 void blit(Picture& dst, const Picture& src, int x, int y);
