@@ -864,6 +864,82 @@ rt::Ref<Data> pedestal(const std::string& texture) {
     return d;
 }
 
+rt::Ref<Data> orb(const std::string& core, const std::string& coreTexture, const std::string& halo,
+                  const std::string& haloTexture) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    // The core: a ball of radius 0.3, rings of latitude by meridians.
+    const int rings = 6, around = 10;
+    const double r = 0.3;
+    Geometry ball;
+    ball.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
+    ball.vertexStride = 8;
+    ball.vertexPosition = data.pos();
+    for (int i = 0; i <= rings; i++)
+        for (int j = 0; j <= around; j++) {
+            double th = std::numbers::pi * i / rings, ph = 2 * std::numbers::pi * j / around;
+            double n[3] = {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
+            for (double f : {r * n[0], r * n[1], r * n[2], n[0], n[1], n[2], double(j) / around, double(i) / rings})
+                data.f32(f);
+            ball.vertexCount++;
+        }
+    ball.indexPosition = data.pos();
+    int count = 0;
+    for (int i = 0; i < rings; i++)
+        for (int j = 0; j < around; j++) {
+            int a = i * (around + 1) + j, b = a + around + 1;
+            for (int k : {a, b, a + 1, a + 1, b, b + 1}) data.u16(k), count++;
+        }
+    ball.indexCounts = {count};
+    ball.bounds = {-r, -r, -r, r, r, r};
+    d->geometries.push_back(ball);
+    // The halo: three crossed squares of side 1.2 through the centre, seen from any side.
+    Geometry glow;
+    glow.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
+    glow.vertexStride = 8;
+    glow.vertexPosition = data.pos();
+    const double h = 0.6;
+    for (int axis = 0; axis < 3; axis++)
+        for (int c = 0; c < 4; c++) {
+            double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0, p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+            p[(axis + 1) % 3] = (2 * u - 1) * h;
+            p[(axis + 2) % 3] = (2 * v - 1) * h;
+            n[axis] = 1;
+            for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v}) data.f32(f);
+            glow.vertexCount++;
+        }
+    glow.indexPosition = data.pos();
+    for (int q = 0; q < 3; q++)
+        for (int k : {0, 1, 2, 0, 2, 3}) data.u16(q * 4 + k);
+    glow.indexCounts = {18};
+    glow.bounds = {-h, -h, -h, h, h, h};
+    d->geometries.push_back(glow);
+    Material cm = material(core.c_str(), coreTexture.c_str());
+    cm.flags = 0;
+    d->materials.push_back(cm);
+    Material hm = material(halo.c_str(), haloTexture.c_str());
+    hm.blendMode = h2d::BlendMode::Alpha;
+    hm.culling = h3d::mat::Face::None;
+    hm.flags = 0;
+    d->materials.push_back(hm);
+    Model m;
+    m.name = "Orb";
+    m.position = at(0, 0, 1.1);
+    m.geometry = 0;
+    m.materials = std::vector<int>{0};
+    d->models.push_back(m);
+    Model g;
+    g.name = "Halo";
+    g.parent = 0;
+    g.position = at(0, 0, 0);
+    g.geometry = 1;
+    g.materials = std::vector<int>{1};
+    d->models.push_back(g);
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
 rt::Ref<rt::Bytes> encode(const Data& d) {
     auto out = rt::Bytes::alloc(0);
     rt::create<Writer>(out)->write(d);

@@ -43,6 +43,10 @@ rt::Ref<hxd::fmt::hmd::Data> partsAnimation(const std::string& name, int frames,
 // A static box 2 x 2 x 0.4 of two materials (a plain top, sides textured with `texture`) with
 // an empty "Marker" node on top.
 rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
+// A glowing ball: a core of radius 0.3 (material `core`, lit by nothing) inside a halo of three
+// crossed squares (material `halo`, alpha-blended), centred 1.1 above the origin (a fighter's chest).
+rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& coreTexture, const std::string& halo,
+                                 const std::string& haloTexture);
 // A static piece of the 3D levels' sample tile sets, made of flat quads in named materials (in
 // this order, so the textured parts come out in material order): "cliff" (a straight wall two
 // levels high facing +y, part A its lower half, part B its upper half, and a "ground" strip on

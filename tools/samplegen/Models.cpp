@@ -73,6 +73,29 @@ std::vector<uint8_t> cape() {
     return p.png();
 }
 
+// A soft round light: white at the centre, the colour towards the rim, fading out to nothing.
+std::vector<uint32_t> glow(int size, uint32_t colour) {
+    std::vector<uint32_t> px(size_t(size) * size_t(size));
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
+            double r = std::min(1.0, std::sqrt(dx * dx + dy * dy)), white = std::max(0.0, 1 - r * 2.5);
+            auto ch = [&](int shift) {
+                double c = (colour >> shift) & 255;
+                return uint32_t(c + (255 - c) * white + 0.5) << shift;
+            };
+            uint32_t a = uint32_t(255 * std::pow(1 - r, 1.5) + 0.5);
+            px[size_t(x + y * size)] = a << 24 | ch(16) | ch(8) | ch(0);
+        }
+    return px;
+}
+
+uint32_t colourWord(const Line& line, const std::string& w) {
+    if (w.size() != 7 || w[0] != '#' || w.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        line.fail("expected a colour #RRGGBB, got \"" + w + "\"");
+    return uint32_t(std::stoul(w.substr(1), nullptr, 16));
+}
+
 }  // namespace
 }  // namespace models_detail
 
@@ -89,6 +112,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             }
             // "picture PATH #RRGGBB SIZE": a checker of the colour and its darker shade (PNG or JPEG by
             // the extension), SIZE pixels square or "W,H".
+            // "glow PATH #RRGGBB SIZE": a soft round light of the colour, SIZE pixels square.
+            if (!w.empty() && w[0] == "glow") {
+                if (w.size() != 4) line.fail("expected: glow PATH #RRGGBB SIZE");
+                int size = std::stoi(w[3]);
+                if (size < 2 || size > 256) line.fail("a glow is 2 to 256 pixels square");
+                data::writePicture(outDir / w[1], size, size, models_detail::glow(size, models_detail::colourWord(line, w[2])));
+                continue;
+            }
             if (!w.empty() && w[0] == "picture") {
                 if (w.size() != 4 || w[2].size() != 7 || w[2][0] != '#') line.fail("expected: picture PATH #RRGGBB SIZE");
                 uint32_t c = uint32_t(std::stoul(w[2].substr(1), nullptr, 16));
@@ -115,9 +146,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     (key == "tunic" ? tunic : hair) = int(std::stoul(val.substr(1), nullptr, 16));
                     w.pop_back();
                 }
-            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" &&
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -127,6 +158,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 for (auto& a : cylinder->animations) a.events.reset();
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*cylinder)));
                 writeOutput(outDir, folder + "stripes.png", models_detail::pngOf(*hmdsample::cylinderTexture()));
+            } else if (w[1] == "orb") {
+                // "PATH orb CORE HALO #RRGGBB": a glowing ball whose two materials are named.
+                if (w.size() != 5) line.fail("expected: PATH orb CORE_MATERIAL HALO_MATERIAL #RRGGBB");
+                uint32_t c = models_detail::colourWord(line, w[4]);
+                auto model = hmdsample::orb(w[2], "core.png", w[3], "[ALPHA]halo.png");
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
+                data::writePicture(outDir / (folder + "core.png"), 16, 16, models_detail::glow(16, c));
+                data::writePicture(outDir / (folder + "[ALPHA]halo.png"), 32, 32, models_detail::glow(32, c));
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
                 writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
