@@ -356,12 +356,6 @@ void StreetFighter::victoryEnd() {
             self->endGame = nullptr;
             self->ended = true;
             self->remove();
-            // The fighters' ties to the match go with it.
-            if (self->mob) self->mob->sf = nullptr, self->mob->target = nullptr;
-            self->hero = nullptr;
-            self->mob = nullptr;
-            self->camEntity = nullptr;
-            self->deza = self->vadid = nullptr;
             if (end) end();
         });
     };
@@ -369,6 +363,16 @@ void StreetFighter::victoryEnd() {
         g.scroll->setScrollCamera(rt::String(), next);
     else
         next();
+}
+
+void StreetFighter::remove() {
+    ui::Window::remove();
+    if (mob) mob->sf = nullptr, mob->target = nullptr;
+    if (hero) hero->target = nullptr;
+    hero = nullptr;
+    mob = nullptr;
+    camEntity = nullptr;
+    deza = vadid = nullptr;
 }
 
 StreetFighter::StreetFighter() = default;

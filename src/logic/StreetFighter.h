@@ -80,6 +80,9 @@ public:
 
     void onResize() override;
     void update(double dt) override;
+    // Closing the match (won, or lost and the level restarted) drops the fighters' ties to it and
+    // to each other, which would otherwise keep both alive.
+    void remove() override;
 
     void initRound();
     void nextRound(int32_t index);

@@ -198,6 +198,8 @@ TEST(PlayTestVersus, InjectedInputWinsSecondPhase) {
     talkToProphet(s);
     s.watch("match", matchWatch).watch("hero", heroWatch).watch("bindings", bindingsWatch);
     s.watch("flags", [] { return std::string(levelFlag("fightDone") ? "fight" : "-"); });
+    // Entities alive, in the game's list or not: the effects of the fight are freed once done.
+    s.watch("alive", [] { return std::to_string(ent::Entity::liveCount()); });
     auto bot = std::make_shared<Bot>();
     for (int f = 200; f < frames; f++) s.call(f, [bot] { botFrame(*bot); });
     lowerEachRound(s, 200, frames, true, 1);
@@ -211,6 +213,10 @@ TEST(PlayTestVersus, InjectedInputWinsSecondPhase) {
     EXPECT_EQ(r.watches["hero"].back(), "topdown");
     EXPECT_EQ(r.watches["flags"].back(), "fight");
     EXPECT_EQ(r.watches["bindings"].back(), "hero prophet");
+    // The top-down hero, the beaten opponent (the script's "p") and the prophet's talking figure,
+    // which the script took away but still holds until the level is left; no blow's flash, trail
+    // or fireball, no versus hero.
+    EXPECT_EQ(r.watches["alive"].back(), "3");
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

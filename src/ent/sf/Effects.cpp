@@ -1,6 +1,7 @@
 #include "ent/sf/Effects.h"
 
 #include <cmath>
+#include <memory>
 
 #include "ent/fx/FxParticles.h"
 #include "ent/sf/Fighter.h"
@@ -58,13 +59,24 @@ void noCulling(Entity& e) {
         if (m->mainPass()) m->mainPass()->set_culling(h3d::mat::Face::None);
 }
 
+// Plays the effect once and removes it at the end. The end is kept by the effect's own
+// animation, so it holds the effect through a cell that a step of the game's queue empties once
+// the effect is removed (by its end or earlier): a lasting hold would keep a removed effect alive.
 void oneShot(Entity& e) {
-    rt::Ref<Entity> self(&e);
+    auto cell = std::make_shared<rt::Ref<Entity>>(&e);
     Sprite::PlayOptions o;
     o.smooth = false;
     o.loop = false;
-    o.onEnd = [self] { self->remove(); };
+    o.onEnd = [cell] {
+        if (rt::Ref<Entity> self = *cell) self->remove();
+    };
     e.play(rt::String(""), o);
+    if (e.game && e.game->event)
+        e.game->event->waitUntil([cell](double) {
+            if (*cell && !(*cell)->isRemoved()) return false;
+            *cell = nullptr;
+            return true;
+        });
 }
 
 rt::Ref<h3d::mat::Texture> texture(const char* path) {
