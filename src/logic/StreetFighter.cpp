@@ -367,6 +367,7 @@ void StreetFighter::victoryEnd() {
 
 void StreetFighter::remove() {
     ui::Window::remove();
+    endGame = nullptr;  // the script's continuation, which holds the script and what it binds
     if (mob) mob->sf = nullptr, mob->target = nullptr;
     if (hero) hero->target = nullptr;
     hero = nullptr;

@@ -236,6 +236,9 @@ TEST(PlayTestVersus, IdleHeroLoses) {
     // The game-over menu's "continue" restarts the level from the state, which is saved.
     for (int f = 1250; f < 1300; f += 10) s.keyDown(f, SDLK_g).keyUp(f + 2, SDLK_g);
     s.watch("hero", heroWatch);
+    s.watch("alive", [] {
+        return std::to_string(ent::Entity::liveCount()) + " " + std::to_string(Game::inst->entities.size());
+    });
     auto r = play::play(s);
     auto& lost = r.watches["lost"];
     std::printf("last: %s | %s\n", r.watches["match"].back().c_str(), lost.back().c_str());
@@ -246,6 +249,9 @@ TEST(PlayTestVersus, IdleHeroLoses) {
     for (auto& [path, text] : r.documents)
         if (path.find("Qornval") != std::string::npos && text.find("sfLostRoundsi2") != std::string::npos) saved = path;
     EXPECT_FALSE(saved.empty()) << "the lost rounds are not in the save";
+    // The level restarted: every entity alive is one of its own, none kept from the match (the
+    // match's continuation into the old script went with it).
+    EXPECT_EQ(r.watches["alive"].back(), "2 2");
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
