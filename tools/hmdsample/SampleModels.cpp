@@ -940,6 +940,55 @@ rt::Ref<Data> orb(const std::string& core, const std::string& coreTexture, const
     return d;
 }
 
+rt::Ref<Data> burst(const std::string& materialName, const std::string& texture, int frames, double height) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    // Three crossed squares of side 1.6 about (0, 0, height), seen from any side.
+    Geometry g;
+    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
+    g.vertexStride = 8;
+    g.vertexPosition = data.pos();
+    const double h = 0.8, cz = height;
+    for (int axis = 0; axis < 3; axis++)
+        for (int c = 0; c < 4; c++) {
+            double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0, p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+            p[(axis + 1) % 3] = (2 * u - 1) * h;
+            p[(axis + 2) % 3] = (2 * v - 1) * h;
+            p[2] += cz;
+            n[axis] = 1;
+            for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v}) data.f32(f);
+            g.vertexCount++;
+        }
+    g.indexPosition = data.pos();
+    for (int q = 0; q < 3; q++)
+        for (int k : {0, 1, 2, 0, 2, 3}) data.u16(q * 4 + k);
+    g.indexCounts = {18};
+    g.bounds = {-h, -h, cz - h, h, h, cz + h};
+    d->geometries.push_back(g);
+    Material m = material(materialName.c_str(), texture.c_str());
+    m.blendMode = h2d::BlendMode::Alpha;
+    m.culling = h3d::mat::Face::None;
+    m.flags = 0;
+    d->materials.push_back(m);
+    Model b;
+    b.name = materialName;  // the effects find their parts by name ("shield01")
+    b.position = at(0, 0, 0);
+    b.geometry = 0;
+    b.materials = std::vector<int>{0};
+    d->models.push_back(b);
+    // Half a turn about the vertical axis over the animation, played once by the effects.
+    Animation a = loopingAnimation(data, "Burst", frames);
+    a.objects.push_back({materialName, bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+    for (int k = 0; k < frames; k++) {
+        double angle = std::numbers::pi / 2 * k / frames;
+        for (double f : {0.0, 0.0, 0.0, 0.0, 0.0, std::sin(angle / 2)}) data.f32(f);
+    }
+    d->animations.push_back(a);
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
 rt::Ref<rt::Bytes> encode(const Data& d) {
     auto out = rt::Bytes::alloc(0);
     rt::create<Writer>(out)->write(d);

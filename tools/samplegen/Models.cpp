@@ -1,5 +1,6 @@
 #include "Models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -90,6 +91,37 @@ std::vector<uint32_t> glow(int size, uint32_t colour) {
     return px;
 }
 
+// A flash's picture: a star of eight rays ("star"), a ring ("ring") or an arc sweeping a half
+// circle ("arc"), of the colour with a white heart, clear around it.
+std::vector<uint32_t> flashPicture(const std::string& shape, int size, uint32_t colour) {
+    std::vector<uint32_t> px(size_t(size) * size_t(size));
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
+            double r = std::sqrt(dx * dx + dy * dy), th = std::atan2(dy, dx), a = 0, white = 0;
+            if (shape == "star") {
+                double reach = 0.3 + 0.65 * std::pow(std::abs(std::cos(4 * th)), 6);
+                a = std::clamp((reach - r) / 0.12, 0.0, 1.0);
+                white = std::clamp(1 - r / 0.35, 0.0, 1.0);
+            } else if (shape == "ring") {
+                a = std::clamp(1 - std::abs(r - 0.72) / 0.18, 0.0, 1.0);
+                white = std::clamp(1 - std::abs(r - 0.72) / 0.06, 0.0, 1.0);
+            } else {
+                // The upper half circle, thickest at its top, fading at its ends.
+                double band = std::clamp(1 - std::abs(r - 0.7) / (0.08 + 0.14 * std::max(0.0, -dy)), 0.0, 1.0);
+                a = dy < 0 ? band * std::min(1.0, -dy * 3) : 0;
+                white = band > 0.7 ? (band - 0.7) / 0.3 : 0;
+            }
+            if (a <= 0) continue;
+            auto ch = [&](int shift) {
+                double c = (colour >> shift) & 255;
+                return uint32_t(c + (255 - c) * white + 0.5) << shift;
+            };
+            px[size_t(x + y * size)] = uint32_t(255 * a + 0.5) << 24 | ch(16) | ch(8) | ch(0);
+        }
+    return px;
+}
+
 uint32_t colourWord(const Line& line, const std::string& w) {
     if (w.size() != 7 || w[0] != '#' || w.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
         line.fail("expected a colour #RRGGBB, got \"" + w + "\"");
@@ -146,9 +178,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     (key == "tunic" ? tunic : hair) = int(std::stoul(val.substr(1), nullptr, 16));
                     w.pop_back();
                 }
-            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) &&
+            if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -166,6 +198,18 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 data::writePicture(outDir / (folder + "core.png"), 16, 16, models_detail::glow(16, c));
                 data::writePicture(outDir / (folder + "[ALPHA]halo.png"), 32, 32, models_detail::glow(32, c));
+            } else if (w[1] == "burst") {
+                // "PATH burst MATERIAL star|ring|arc #RRGGBB FRAMES [HEIGHT]": a flash played once,
+                // centred HEIGHT above its origin (1.1 by default, a fighter's chest).
+                if ((w.size() != 6 && w.size() != 7) || (w[3] != "star" && w[3] != "ring" && w[3] != "arc"))
+                    line.fail("expected: PATH burst MATERIAL star|ring|arc #RRGGBB FRAMES [HEIGHT]");
+                double height = w.size() == 7 ? std::stod(w[6]) : 1.1;
+                uint32_t c = models_detail::colourWord(line, w[4]);
+                int frames = std::stoi(w[5]);
+                if (frames < 2 || frames > 600) line.fail("a burst lasts 2 to 600 frames");
+                auto model = hmdsample::burst(w[2], "[ALPHA]flash.png", frames, height);
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
+                data::writePicture(outDir / (folder + "[ALPHA]flash.png"), 64, 64, models_detail::flashPicture(w[3], 64, c));
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
                 writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
