@@ -46,16 +46,9 @@
 namespace adventure_bench {
 namespace {
 
-std::string sampleDatabase() {
-    const char* dir = std::getenv("QV_BENCH_SAMPLES");
-    std::string path = std::string(dir ? dir : "samples-gen") + "/data.cdb";
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The game in the sample database, entering `level` at `time`.
 Game* enter(const char* level, int time) {
-    static std::string db = sampleDatabase();
+    static std::string db = bench_game::sampleDatabase();
     if (db.empty()) return nullptr;
     bool fresh = false;
     Game& g = bench_game::game("adventure_bench", db.c_str(), level, time, -1, -1, [&](Game&) { fresh = true; });
@@ -63,12 +56,6 @@ Game* enter(const char* level, int time) {
     g.state->currentTime = time;
     g.logic->setLevel(rt::String(level), rt::String());
     return &g;
-}
-
-void setClock() {
-    hxd::Timer::tmod = 1;
-    hxd::Timer::calc_tmod = 1;
-    hxd::Timer::deltaT = 1.0 / 60;
 }
 
 void key(hxd::EventKind kind, int32_t code) {
@@ -114,7 +101,7 @@ void BM_AdventureBusiestFrame(benchmark::State& st) {
     auto* engine = h3d::Engine::CURRENT.get();
     // Warm-up: the first frames load and upload what the scene shows.
     for (int i = 0; i < 30; i++) {
-        setClock();
+        bench_game::setClock();
         g->update(1);
         engine->begin();
         g->render(*engine);
@@ -125,7 +112,7 @@ void BM_AdventureBusiestFrame(benchmark::State& st) {
     double updateNs = 0, drawNs = 0, updateCpuNs = 0, drawCpuNs = 0;
     long calls = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         auto t0 = std::chrono::steady_clock::now();
         double c0 = threadCpuNs();
         g->update(1);
@@ -202,7 +189,7 @@ void BM_Adventure3dSteadyFrame(benchmark::State& st) {
     hxd::Math::seedRandom(5);
     auto* engine = h3d::Engine::CURRENT.get();
     auto frame = [&] {
-        setClock();
+        bench_game::setClock();
         g->update(1);
         engine->begin();
         g->render(*engine);
@@ -245,7 +232,7 @@ void BM_AdventureForestRandom20000(benchmark::State& st) {
                 if (held) key(hxd::EventKind::EKeyDown, held);
                 key((x >> 24) % 6 == 0 ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp, 'F');
             }
-            setClock();
+            bench_game::setClock();
             g->update(1);
             if (f == 2000) at2000 = residentKiB();
         }

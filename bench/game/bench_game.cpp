@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "hxd/EngineApi.h"
 #include "hxd/Res.h"
 #include "hxd/System.h"
+#include "hxd/Timer.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
@@ -117,6 +120,19 @@ std::string levelDocument(const std::string& row, const std::string& tileSet) {
            sheet("levelEntry", id, "{\"id\":\"Bench\",\"kind\":0}") + "," +
            sheet("levelData", "", row, ",\"props\":{\"level\":{\"tileSets\":{\"bench/tiles.png\":" + tileSet + "}}}") +
            "],\"customTypes\":[]}";
+}
+
+std::string sampleDatabase() {
+    const char* dir = std::getenv("QV_BENCH_SAMPLES");
+    std::string path = std::string(dir ? dir : "samples-gen") + "/data.cdb";
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void setClock() {
+    hxd::Timer::tmod = 1;
+    hxd::Timer::calc_tmod = 1;
+    hxd::Timer::deltaT = 1.0 / 60;
 }
 
 }  // namespace bench_game

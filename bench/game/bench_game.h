@@ -31,4 +31,10 @@ Game& game(const char* tag, const char* database, const char* level, int time, d
 // with "No" and "Full", and the other sheets the game reads empty.
 std::string levelDocument(const std::string& row, const std::string& tileSet);
 
+// The sample content's database ("data.cdb" of QV_BENCH_SAMPLES, or of "samples-gen" in the
+// working folder); empty when there is none.
+std::string sampleDatabase();
+// A steady clock: every frame one sixtieth of a second, the step factor 1.
+void setClock();
+
 }  // namespace bench_game

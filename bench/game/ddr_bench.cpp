@@ -34,12 +34,6 @@ const char* kDatabase = R"({"sheets":[
      {"x":10,"y":12,"width":1,"height":1,"action":[0,"endMusicBall",null]}],
    "npcs":[{"kind":"Deza","x":10,"y":14},{"kind":"Vadid","x":11,"y":14},{"kind":"Rariza","x":13,"y":14},{"kind":"Gmagus","x":12,"y":3}]}]}],"customTypes":[]})";
 
-void setClock() {
-    hxd::Timer::tmod = 1;
-    hxd::Timer::calc_tmod = 1;
-    hxd::Timer::deltaT = 1.0 / 60;
-}
-
 void BM_DecodeChart40x64(benchmark::State& st) {
     // Every colour, a note in most rows, speed marks every 32 rows.
     auto bmp = rt::create<hxd::BitmapData>(40 * 5 - 1, 64);
@@ -63,7 +57,7 @@ BENCHMARK(BM_DecodeChart40x64)->Unit(benchmark::kMicrosecond);
 
 void BM_DuelFrame30Notes(benchmark::State& st) {
     Game& g = bench_game::game("ddr_bench", kDatabase, "Hall", 0, 12.5, 15.5);
-    setClock();
+    bench_game::setClock();
     logic::DDR::songClock = [](const logic::DDR&) { return 1.0; };
     if (!g.DDR) g.switchDDR(true, 0);
     logic::DDR& d = *g.DDR;

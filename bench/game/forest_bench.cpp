@@ -27,28 +27,15 @@
 namespace forest_bench {
 namespace {
 
-std::string sampleDatabase() {
-    const char* dir = std::getenv("QV_BENCH_SAMPLES");
-    std::string path = std::string(dir ? dir : "samples-gen") + "/data.cdb";
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void setClock() {
-    hxd::Timer::tmod = 1;
-    hxd::Timer::calc_tmod = 1;
-    hxd::Timer::deltaT = 1.0 / 60;
-}
-
 void BM_ForestCorruptionAndFlames(benchmark::State& st) {
-    static std::string db = sampleDatabase();
+    static std::string db = bench_game::sampleDatabase();
     if (db.empty()) return st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
     Game& g = bench_game::game("forest_bench", db.c_str(), "Forest", 1, -1, -1);
     auto travel = [&](const char* level) {
         g.state->currentTime = 1;
         g.logic->setLevel(rt::String(level), rt::String());
         for (int i = 0; i < 60; i++) {
-            setClock();
+            bench_game::setClock();
             g.update(1);
         }
     };
@@ -79,14 +66,14 @@ void BM_ForestCorruptionAndFlames(benchmark::State& st) {
         for (int i = 0; i < 15; i++) charmed->fire(false);
     };
     for (int i = 0; i < 60; i++) {
-        setClock();
+        bench_game::setClock();
         g.update(1);
     }
     flames();
     int steps = 0;
     size_t particles = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         g.update(1);
         // A fresh fan every 30 steps (the flames fall 3 tiles and fade meanwhile).
         if (++steps == 30) {

@@ -52,12 +52,6 @@ rt::Ref<ent::Entity> shown(double x, double y, int w, int h) {
     return rt::create<ent::Entity>(kind, x, y);
 }
 
-void setClock() {
-    hxd::Timer::tmod = 1;
-    hxd::Timer::calc_tmod = 1;
-    hxd::Timer::deltaT = 1.0 / 60;
-}
-
 void BM_Explosions20x308(benchmark::State& st) {
     Game& g = game();
     g.mode = Game::TopDown;
@@ -73,7 +67,7 @@ void BM_Explosions20x308(benchmark::State& st) {
     auto bursts = fill();
     int steps = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         g.event->update(1);
         // The pieces live about 20 steps: a fresh set after 10, outside the timing.
         if (++steps == 10) {
@@ -105,7 +99,7 @@ void BM_PortalSwirl4(benchmark::State& st) {
     auto portal = fill();
     int steps = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         portal->update(1);
         g.event->update(1);
         // A fresh capture every 60 steps, while most pixels still swirl.

@@ -85,17 +85,11 @@ Game& game() {
     });
 }
 
-void setClock() {
-    hxd::Timer::tmod = 1;
-    hxd::Timer::calc_tmod = 1;
-    hxd::Timer::deltaT = 1.0 / 60;
-}
-
 void BM_GameUpdate1000(benchmark::State& st) {
     Game& g = game();
     long allocs = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         long before = allocations;
         g.update(1);
         allocs += allocations - before;
@@ -111,7 +105,7 @@ void BM_EntityPass1000(benchmark::State& st) {
     Game& g = game();
     long allocs = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         long before = allocations;
         g.updateEntities(4);
         allocs += allocations - before;
@@ -227,7 +221,7 @@ void BM_Fighters300MoveAndHit(benchmark::State& st) {
     long allocs = 0, hits = 0;
     double t = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         g.dt = 1;
         long before = allocations;
         t += 0.05;
@@ -268,7 +262,7 @@ void BM_HudUpdateFiveWindows(benchmark::State& st) {
     hud.showGold = true;
     hud.startTimer(nullptr, 10);
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         hud.update(1);
     }
     st.counters["windows"] = double(hud.windows.size());

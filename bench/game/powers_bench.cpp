@@ -33,12 +33,6 @@ const char* kDatabase = R"({"sheets":[
  {"name":"levelData","columns":[],"lines":[{"level":"Field","time":1,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
-void setClock() {
-    hxd::Timer::tmod = 1;
-    hxd::Timer::calc_tmod = 1;
-    hxd::Timer::deltaT = 1.0 / 60;
-}
-
 void BM_SixRingsAndElevenBolts(benchmark::State& st) {
     Game& g = bench_game::game("powers_bench", kDatabase, "Field", 1, 2.5, 2.5);
     g.mode = Game::TopDown;
@@ -84,7 +78,7 @@ void BM_SixRingsAndElevenBolts(benchmark::State& st) {
     fill();
     int steps = 0;
     for (auto _ : st) {
-        setClock();
+        bench_game::setClock();
         g.event->update(1);
         for (auto& b : bolts)
             if (!b->isRemoved()) b->update(1);

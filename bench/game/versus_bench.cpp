@@ -27,19 +27,6 @@
 namespace versus_bench {
 namespace {
 
-std::string sampleDatabase() {
-    const char* dir = std::getenv("QV_BENCH_SAMPLES");
-    std::string path = std::string(dir ? dir : "samples-gen") + "/data.cdb";
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void setClock() {
-    hxd::Timer::tmod = 1;
-    hxd::Timer::calc_tmod = 1;
-    hxd::Timer::deltaT = 1.0 / 60;
-}
-
 void draw(Game& g) {
     auto* engine = h3d::Engine::CURRENT.get();
     engine->begin();
@@ -48,7 +35,7 @@ void draw(Game& g) {
 }
 
 void frame(Game& g) {
-    setClock();
+    bench_game::setClock();
     g.update(1);
     draw(g);
 }
@@ -80,7 +67,7 @@ logic::StreetFighter* startMatch(Game& g) {
 }
 
 void BM_VersusMatchFrame(benchmark::State& st) {
-    static std::string db = sampleDatabase();
+    static std::string db = bench_game::sampleDatabase();
     if (db.empty()) return st.SkipWithError("no sample database");
     Game& g = bench_game::game("versus_bench", db.c_str(), "Pyramid", 2, 40.5, 47.5);
     hxd::Math::seedRandom(9);
@@ -94,7 +81,7 @@ void BM_VersusMatchFrame(benchmark::State& st) {
         m->counter.value = 99.9;
         if (++n % 60 == 0 && m->hero->state == ent::sf::State::Stand)
             rt::create<ent::sf::Hadoken>(m->hero.get(), m->mob.get(), m->hero->sprite->x + 0.8, m->hero->sprite->y);
-        setClock();
+        bench_game::setClock();
         g.update(1);
         st.PauseTiming();
         draw(g);

@@ -864,6 +864,35 @@ rt::Ref<Data> pedestal(const std::string& texture) {
     return d;
 }
 
+namespace {
+
+// Three crossed squares of half side `h` about (0, 0, cz), one in each axis plane, with their
+// texture whole on each: a light seen the same from any side.
+Geometry crossedSquares(Block& data, double h, double cz) {
+    Geometry g;
+    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
+    g.vertexStride = 8;
+    g.vertexPosition = data.pos();
+    for (int axis = 0; axis < 3; axis++)
+        for (int c = 0; c < 4; c++) {
+            double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0, p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+            p[(axis + 1) % 3] = (2 * u - 1) * h;
+            p[(axis + 2) % 3] = (2 * v - 1) * h;
+            p[2] += cz;
+            n[axis] = 1;
+            for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v}) data.f32(f);
+            g.vertexCount++;
+        }
+    g.indexPosition = data.pos();
+    for (int q = 0; q < 3; q++)
+        for (int k : {0, 1, 2, 0, 2, 3}) data.u16(q * 4 + k);
+    g.indexCounts = {18};
+    g.bounds = {-h, -h, cz - h, h, h, cz + h};
+    return g;
+}
+
+}  // namespace
+
 rt::Ref<Data> orb(const std::string& core, const std::string& coreTexture, const std::string& halo,
                   const std::string& haloTexture) {
     auto d = rt::create<Data>();
@@ -894,27 +923,8 @@ rt::Ref<Data> orb(const std::string& core, const std::string& coreTexture, const
     ball.indexCounts = {count};
     ball.bounds = {-r, -r, -r, r, r, r};
     d->geometries.push_back(ball);
-    // The halo: three crossed squares of side 1.2 through the centre, seen from any side.
-    Geometry glow;
-    glow.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
-    glow.vertexStride = 8;
-    glow.vertexPosition = data.pos();
-    const double h = 0.6;
-    for (int axis = 0; axis < 3; axis++)
-        for (int c = 0; c < 4; c++) {
-            double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0, p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
-            p[(axis + 1) % 3] = (2 * u - 1) * h;
-            p[(axis + 2) % 3] = (2 * v - 1) * h;
-            n[axis] = 1;
-            for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v}) data.f32(f);
-            glow.vertexCount++;
-        }
-    glow.indexPosition = data.pos();
-    for (int q = 0; q < 3; q++)
-        for (int k : {0, 1, 2, 0, 2, 3}) data.u16(q * 4 + k);
-    glow.indexCounts = {18};
-    glow.bounds = {-h, -h, -h, h, h, h};
-    d->geometries.push_back(glow);
+    // The halo: three crossed squares of side 1.2 through the centre.
+    d->geometries.push_back(crossedSquares(data, 0.6, 0));
     Material cm = material(core.c_str(), coreTexture.c_str());
     cm.flags = 0;
     d->materials.push_back(cm);
@@ -944,28 +954,7 @@ rt::Ref<Data> burst(const std::string& materialName, const std::string& texture,
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    // Three crossed squares of side 1.6 about (0, 0, height), seen from any side.
-    Geometry g;
-    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
-    g.vertexStride = 8;
-    g.vertexPosition = data.pos();
-    const double h = 0.8, cz = height;
-    for (int axis = 0; axis < 3; axis++)
-        for (int c = 0; c < 4; c++) {
-            double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0, p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
-            p[(axis + 1) % 3] = (2 * u - 1) * h;
-            p[(axis + 2) % 3] = (2 * v - 1) * h;
-            p[2] += cz;
-            n[axis] = 1;
-            for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v}) data.f32(f);
-            g.vertexCount++;
-        }
-    g.indexPosition = data.pos();
-    for (int q = 0; q < 3; q++)
-        for (int k : {0, 1, 2, 0, 2, 3}) data.u16(q * 4 + k);
-    g.indexCounts = {18};
-    g.bounds = {-h, -h, cz - h, h, h, cz + h};
-    d->geometries.push_back(g);
+    d->geometries.push_back(crossedSquares(data, 0.8, height));
     Material m = material(materialName.c_str(), texture.c_str());
     m.blendMode = h2d::BlendMode::Alpha;
     m.culling = h3d::mat::Face::None;
