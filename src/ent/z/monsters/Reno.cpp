@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "cdb/Parser.h"
 #include "ent/Damage.h"
@@ -405,7 +406,7 @@ void Reno::respawn(double steps, rt::Callback<void()> onEnd) {
             case 6: name = "untp_right"; break;
             default: break;
         }
-        rt::String anim = rt::String(name) + (r.phase == 2 ? rt::String("2") : rt::String());
+        rt::String anim((std::string(name) + (r.phase == 2 ? "2" : "")).c_str());
         r.play(anim, reno_impl::opts(2, false, [self, onEnd] {
                    Reno& r = *self;
                    if (r.state.kind == MobState::Dead) return;
