@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ent/z/Hero.h"
@@ -147,11 +148,50 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     auto r = play::play(s);
     auto& reno = r.watches["reno"];
     ASSERT_EQ(reno.size(), size_t(FRAMES)) << r.text();
-    for (int f : {1, 20, 100, 199, 201, 250, 298, 301, 310, 330, 400, 600, 800, 1000, 1200, 1400, 1499, 1502, 1550, 1699})
-        std::printf("%4d %s | %s | spheres %s renos %s %s %s hero %s\n", f, r.watches["level"][size_t(f)].c_str(),
-                    reno[size_t(f)].c_str(), r.watches["spheres"][size_t(f)].c_str(), r.watches["renos"][size_t(f)].c_str(),
-                    r.watches["grading"][size_t(f)].c_str(), r.watches["gauge"][size_t(f)].c_str(),
-                    r.watches["hero"][size_t(f)].c_str());
+    auto& spheres = r.watches["spheres"];
+    auto& grading = r.watches["grading"];
+    auto& gauge = r.watches["gauge"];
+    auto& renos = r.watches["renos"];
+    // The script started the fight as the hero walked in: the gauge, the grading, seven spheres.
+    EXPECT_EQ(reno[1].substr(0, 8), "1 Stand ") << r.text();
+    EXPECT_EQ(grading[1], "graded");
+    EXPECT_EQ(gauge[1], "gauge");
+    EXPECT_EQ(spheres[40], "7");
+    // The hero thrown out of the ring stands on its edge (90 % of the ellipse's radii) the next frame.
+    double hx = 0, hy = 0;
+    ASSERT_EQ(std::sscanf(r.watches["hero"][201].c_str(), "%lf %lf", &hx, &hy), 2) << r.text();
+    double a = 5 * 1.1 * 0.9, b = 5 * 0.8 * 0.9, e = (hx - 13) * (hx - 13) / (a * a) + (hy - 10) * (hy - 10) / (b * b);
+    EXPECT_NEAR(e, 1.0, 0.02) << r.watches["hero"][201];
+    // The bolt struck back flies up into Reno and hurts him five times over: below half his life,
+    // the script's handler transforms him into his second phase, and he splits into clones.
+    int hurt = firstPrefix(reno, "1 Hurt ", STRIKE);
+    ASSERT_GE(hurt, 0) << r.text();
+    EXPECT_LT(hurt, STRIKE + 40);
+    EXPECT_LT(std::stoi(reno[size_t(hurt)].substr(7)), 10);
+    EXPECT_NE(r.watches["bolts"][size_t(STRIKE + 5)].find("back"), std::string::npos) << r.watches["bolts"][size_t(STRIKE + 5)];
+    int power = firstPrefix(reno, "1 Tp", hurt);
+    for (const char* anim : {"power", "power_loop", "power_blink", "power_full"}) {
+        int f = -1;
+        for (size_t k = size_t(hurt); k < reno.size() && f < 0; k++)
+            if (reno[k].size() > std::strlen(anim) && reno[k].substr(reno[k].size() - std::strlen(anim) - 1) == std::string(" ") + anim) f = int(k);
+        EXPECT_GE(f, power) << anim << "\n" << r.text();
+    }
+    int phase2 = firstPrefix(reno, "2 ", hurt);
+    ASSERT_GE(phase2, 0) << r.text();
+    EXPECT_EQ(spheres[size_t(phase2)], "0");  // absorbed by the transformation
+    int split = firstFrame(renos, "3", phase2);
+    EXPECT_GE(split, phase2) << r.text();
+    EXPECT_LT(split, KILL);
+    // The kill: the clones die with him, he stays showing "defeat"; no sphere, no gauge, and the
+    // grading fades out and leaves the world scene.
+    int dead = firstPrefix(reno, "3 Dead 0", KILL);
+    ASSERT_GE(dead, 0) << r.text();
+    EXPECT_EQ(renos[size_t(dead)], "1");
+    EXPECT_EQ(reno.back(), "3 Dead 0 shown defeat");
+    EXPECT_EQ(spheres.back(), "0");
+    EXPECT_EQ(gauge[size_t(dead)], "none");
+    EXPECT_EQ(grading[size_t(dead)], "graded");  // fading for 1.1 s
+    EXPECT_EQ(grading.back(), "plain");
 }
 
 }  // namespace reno_play_test
