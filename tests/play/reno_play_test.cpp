@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "ent/Damage.h"
 #include "ent/z/Hero.h"
 #include "ent/z/monsters/Reno.h"
 #include "ent/z/projectiles/RenoShots.h"
@@ -21,6 +23,8 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "h2d/col/Bounds.h"
+#include "rt/Error.h"
 #include "ui/UI.h"
 
 namespace reno_play_test {
@@ -192,6 +196,213 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     EXPECT_EQ(gauge[size_t(dead)], "none");
     EXPECT_EQ(grading[size_t(dead)], "graded");  // fading for 1.1 s
     EXPECT_EQ(grading.back(), "plain");
+}
+
+namespace {
+
+std::map<std::string, std::string>& tables() {
+    static std::map<std::string, std::string> t;
+    return t;
+}
+
+std::string kindName(MobState::Kind k) { return MobState::name(k); }
+
+// Every table of the fight's rules, worked out on the level's own Reno and on clones and
+// projectiles made beside him.
+void workTables() {
+    auto& t = tables();
+    auto r = master();
+    Game& g = *Game::inst;
+    // The phase-1 bag: three draws are two attacks and a laugh, in some order; never a charge.
+    {
+        std::string out;
+        r->actions.clear();
+        for (int k = 0; k < 4; k++) {
+            int attack = 0, laugh = 0, other = 0;
+            for (int d = 0; d < 3; d++) {
+                auto kind = r->drawAction();
+                (kind == MobState::Attack ? attack : kind == MobState::Laugh ? laugh : other)++;
+            }
+            out += std::to_string(attack) + "A" + std::to_string(laugh) + "L" + std::to_string(other) + "? ";
+        }
+        t["bag"] = out;
+    }
+    // Side placements never repeat the last side.
+    {
+        int repeats = 0, last = Reno::lastId;
+        for (int k = 0; k < 200; k++) {
+            int side = Reno::chooseSide();
+            repeats += side == last;
+            last = side;
+        }
+        t["sides"] = std::to_string(repeats);
+    }
+    // Clone targets around a master at x 10.
+    for (int nb : {2, 3, 4}) {
+        std::string out;
+        for (double x : Reno::cloneTargets(10, nb)) out += fmt(x) + " ";
+        t["clones" + std::to_string(nb)] = out;
+    }
+    // Bolts by the facing of their thrower and their variant: direction, snaking widths, speed,
+    // hit box top, and the snaking phase after one step.
+    {
+        std::string out;
+        int savedDir = r->sprite->dir;
+        for (int dir : {1, 4, 6, 9})
+            for (double da : {0.0, -1.0, 1.0}) {
+                r->sprite->dir = dir;
+                auto b = rt::create<RenoBolt>(rt::Ref<ent::Entity>(r), 1, 13, 10, da);
+                b->update(1);
+                out += std::to_string(dir) + "/" + fmt(da) + ": " + fmt(b->ang) + " " + fmt(b->vx) + " " + fmt(b->vy) + " " +
+                       fmt(b->speed) + " " + fmt(b->hitBounds->yMin) + " " + fmt(b->cpt) + "; ";
+                b->remove();
+            }
+        r->sprite->dir = savedDir;
+        t["bolts"] = out;
+        t["mode"] = g.state->gameMode ? std::to_string(*g.state->gameMode) : "none";
+    }
+    // A sphere's angular speed drifts around its base by 0.01 at most, never changing by more than
+    // 0.00025 an update, whatever the step.
+    {
+        auto sp = rt::create<RenoSphere>(r->area, rt::Ref<ent::Entity>(r), 5, 0);
+        sp->canMove = true;
+        sp->sprite->set_visible(false);
+        double lo = 1, hi = -1, step = 0, last = sp->sp;
+        for (int k = 0; k < 3000; k++) {
+            sp->update(k % 2 ? 1 : 3);
+            step = std::max(step, std::abs(sp->sp - last));
+            last = sp->sp;
+            if (k > 300) lo = std::min(lo, sp->sp - sp->spRef), hi = std::max(hi, sp->sp - sp->spRef);
+        }
+        t["drift"] = fmt(lo * 1000) + " " + fmt(hi * 1000) + " " + std::to_string(step <= 0.00025 + 1e-12);
+        t["pushback"] = fmt(sp->pushbackAng() - sp->ang);
+        sp->remove();
+    }
+    // Hurt by phase, state and attacker: life lost, state after, special move flag.
+    {
+        std::string out;
+        auto hero = g.hero;
+        auto row = [&](const char* name, int phase, MobState::Kind state, ent::Entity* by) {
+            r->phase = phase;
+            r->life = 100;
+            r->specialMove = false;
+            r->state = MobState(state);
+            r->set_isCollide(true);
+            r->hurt(by, hero->W);
+            out += std::string(name) + ": " + (r->life < 100 ? "hurt" : "unhurt") + " " + kindName(r->state.kind) + " " +
+                   (r->specialMove ? "special" : "-") + "; ";
+            r->hurtLock = false;
+            r->isBlinking = false;
+        };
+        auto power = rt::create<ent::PowerDamage>(rt::String("Deza"), 1);
+        row("p1 special sword", 1, MobState::Special, hero.get());
+        row("p1 laugh power", 1, MobState::Laugh, power.get());
+        row("p1 laugh sword", 1, MobState::Laugh, hero.get());
+        row("p2 aggro power", 2, MobState::Aggro, power.get());
+        power->remove();
+        // A hit in phase 2 leaving less than a fifth of the row's life (20) makes the next split 4.
+        r->phase = 2;
+        r->nb = 2;
+        r->life = 4;
+        r->state = MobState(MobState::Aggro);
+        r->hurt(hero.get(), hero->W);
+        out += "p2 low: nb " + std::to_string(r->nb) + "; ";
+        r->hurtLock = false;
+        r->isBlinking = false;
+        // A clone dies at the first hit, with a puff, and leaves the list.
+        auto c = rt::create<Reno>(rt::String("ZReno"), 13, 10, true);
+        size_t before = Reno::renos().size();
+        c->set_isCollide(true);
+        c->hurt(hero.get(), hero->W);
+        out += std::string("clone: ") + (c->isRemoved() ? "removed" : "alive") + " " +
+               std::to_string(before - Reno::renos().size()) + " " + (c->isBoss() ? "boss" : "no gauge");
+        t["hurt"] = out;
+        r->life = 16;
+        r->nb = 2;
+    }
+    // A returned bolt's damage factor by the phase it was thrown in.
+    {
+        std::string out;
+        for (int phase : {1, 2}) {
+            r->phase = 1;
+            r->state = MobState(MobState::Laugh);
+            r->set_isCollide(true);
+            r->sprite->set_visible(true);
+            r->hurtLock = false;
+            r->isBlinking = false;
+            auto b = rt::create<RenoBolt>(rt::Ref<ent::Entity>(r), phase, r->sprite->x, r->sprite->y + 0.5, 0.0);
+            b->hurt = true;
+            b->vx = b->vy = 0;
+            b->speed = 0;
+            g.hero->sprite->set_x(r->sprite->x + 6);
+            b->update(1);
+            rt::Value f = b->wstats ? b->wstats->get(rt::String("damageFactor")) : rt::Value();
+            out += std::to_string(phase) + ": " + (f.isNull() ? std::string("-") : std::to_string(f.toInt())) + " ";
+            if (!b->isRemoved()) b->remove();
+        }
+        t["factor"] = out;
+        r->life = 16;
+    }
+    // Without a battle area the boss cannot be made.
+    {
+        auto saved = g.level->triggers;
+        g.level->triggers.clear();
+        try {
+            rt::create<Reno>(rt::String("ZReno"), 5, 5, std::optional<bool>());
+            t["noArea"] = "made";
+        } catch (rt::Error& e) {
+            t["noArea"] = e.message().utf8();
+        }
+        g.level->triggers = saved;
+    }
+}
+
+}  // namespace
+
+TEST(PlayTestReno, TheRulesOfTheFight) {
+    Scenario s;
+    s.halfScreen().frames(8).atChapter(Step::Reno).call(5, workTables);
+    for (const char* k : {"bag", "sides", "clones2", "clones3", "clones4", "bolts", "mode", "drift", "pushback", "hurt", "factor", "noArea"})
+        s.watch(k, [k] { return tables().count(k) ? tables()[k] : std::string("-"); });
+    auto r = play::play(s);
+    auto at = [&](const char* k) { return r.watches[k].back(); };
+    std::printf("bolts: %s\nhurt: %s\n", at("bolts").c_str(), at("hurt").c_str());
+    EXPECT_EQ(at("bag"), "2A1L0? 2A1L0? 2A1L0? 2A1L0? ") << r.text();
+    EXPECT_EQ(at("sides"), "0");
+    EXPECT_EQ(at("clones2"), "8.00 12.00 ");
+    EXPECT_EQ(at("clones3"), "6.00 8.00 12.00 ");
+    EXPECT_EQ(at("clones4"), "6.00 8.00 12.00 14.00 ");
+    // Facing up, left, right, down; variant 0, -1, 1: angle, vx, vy, speed, hit-box top, phase.
+    std::string sp = at("mode") == "0" ? "0.08" : "0.10";
+    std::string expected;
+    const char* angles[] = {"-1.57", "3.14", "0.00", "1.57"};
+    int dirs[] = {1, 4, 6, 9};
+    for (int i = 0; i < 4; i++)
+        for (double da : {0.0, -1.0, 1.0}) {
+            bool horizontal = dirs[i] == 4 || dirs[i] == 6;
+            std::string w = da == 0 ? "0.15" : da < 0 ? "-2.00" : "2.00";
+            expected += std::to_string(dirs[i]) + "/" + fmt(da) + ": " + angles[i] + " " + (horizontal ? "0.00" : w) + " " +
+                        (horizontal ? w : "0.00") + " " + sp + " " + (da == 0 ? "-1.00" : "-0.75") + " " +
+                        (da == 0 ? "0.50" : "0.08") + "; ";
+        }
+    EXPECT_EQ(at("bolts"), expected);
+    EXPECT_EQ(at("drift").substr(at("drift").size() - 1), "1") << at("drift");
+    double lo = 0, hi = 0;
+    ASSERT_EQ(std::sscanf(at("drift").c_str(), "%lf %lf", &lo, &hi), 2);
+    EXPECT_GE(lo, -10.3);
+    EXPECT_LE(hi, 10.3);
+    EXPECT_LT(lo, -5);  // it does drift both ways
+    EXPECT_GT(hi, 5);
+    EXPECT_EQ(at("pushback"), "3.14");
+    // In phase 1 the special ignores blows and an ally's power only sends him away; in phase 2 the
+    // power hurts as any blow.
+    EXPECT_EQ(at("hurt").substr(0, at("hurt").find("p2 low")),
+              "p1 special sword: unhurt Special -; p1 laugh power: unhurt Tp -; p1 laugh sword: hurt Hurt special; "
+              "p2 aggro power: hurt Hurt -; ");
+    EXPECT_NE(at("hurt").find("p2 low: nb 4; "), std::string::npos) << at("hurt");
+    EXPECT_NE(at("hurt").find("clone: removed 1 no gauge"), std::string::npos) << at("hurt");
+    EXPECT_EQ(at("factor"), "1: 5 2: 3 ");
+    EXPECT_EQ(at("noArea"), "BattleArea not find");
 }
 
 }  // namespace reno_play_test
