@@ -9,6 +9,7 @@
 #include "ent/z/monsters/Chicken2.h"
 #include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/Mushroom.h"
+#include "ent/z/monsters/Jabba.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Reno.h"
 #include "ent/z/monsters/Slime.h"
@@ -104,6 +105,7 @@ Builder builderOf(const char* cls) {
         {"ent.z.sylves.SMush", &kindValueXY<sylves::SMush>},
         // The bosses Reno and Jabba.
         {"ent.z.monsters.Reno", &reno},
+        {"ent.z.monsters.Jabba", &kindXY<monsters::Jabba>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;
