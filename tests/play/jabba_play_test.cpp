@@ -167,4 +167,116 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     EXPECT_EQ(jabba.back(), "Dead stun02");
 }
 
+namespace {
+
+std::map<std::string, std::string>& tables() {
+    static std::map<std::string, std::string> t;
+    return t;
+}
+
+// The rules of the fight worked out on the level's boss, in the water before the script starts.
+void workTables() {
+    auto& t = tables();
+    auto j = boss();
+    // Phases by life (row life 30): above the row's life they stay at 0.
+    {
+        std::string out;
+        for (int life : {45, 30, 21, 20, 11, 10, 1, 0}) out += std::to_string(life) + ":" + std::to_string(Jabba::phaseOf(life, 30)) + " ";
+        t["phase"] = out;
+    }
+    // The attack plan: 3 or 4 swim attacks, then the shore attack; power from the life; hits cleared.
+    {
+        std::string out;
+        for (int life : {30, 15, 5}) {
+            j->atkList.clear();
+            j->life = life;
+            j->hitTime = 2;
+            j->setAtkList();
+            std::string plan;
+            for (int a : j->atkList) plan += std::to_string(a);
+            out += (plan == "1112" || plan == "11112" ? std::string("plan") : plan) + " p" + std::to_string(j->power) + " h" +
+                   std::to_string(j->hitTime) + "; ";
+        }
+        j->life = 30;
+        j->atkList.clear();
+        t["plan"] = out;
+    }
+    // ready: past the side's middle less the offset, in the direction of travel.
+    {
+        std::string out;
+        j->ox = 17;
+        j->oy = 17;
+        struct Row {
+            double rot, x, y, off;
+        } rows[] = {{0, 16.5, 5, 0}, {0, 17.5, 5, 0}, {0, 13.5, 5, 4}, {M_PI / 2, 29, 13.5, 4}, {M_PI, 17.5, 29, 0},
+                    {M_PI, 16.5, 29, 0}, {-M_PI / 2, 5, 17.5, 0}, {-M_PI / 2, 5, 16.5, 0}};
+        for (auto& r : rows) {
+            j->set_rotation(r.rot);
+            j->sprite->x = r.x;
+            j->sprite->y = r.y;
+            out += std::to_string(j->ready(r.off)) + " ";
+        }
+        t["ready"] = out;
+    }
+    // Volleys by power and mode: points, pairs from the bones, meteors per point, aimed ones, gap.
+    {
+        std::string out;
+        for (bool m0 : {true, false})
+            for (int p = 0; p <= 2; p++) {
+                auto v = Jabba::volleyOf(p, m0);
+                out += std::to_string(v.points) + "/" + std::to_string(v.pairs) + "/" + std::to_string(v.perPoint) + "/" +
+                       std::to_string(v.aimed) + "/" + fmt(v.gap) + " ";
+            }
+        t["volley"] = out;
+    }
+    // The grid keeps its first and last lines.
+    {
+        auto xs = Jabba::gridLines(17, 7, 8, 3);
+        std::string out;
+        for (double x : xs) out += fmt(x) + " ";
+        t["grid"] = out;
+    }
+    // Ball returns: straight away from the hero, or homing on the boss within 54 degrees of him.
+    {
+        std::string out;
+        j->sprite->x = 17;
+        j->sprite->y = 5;
+        auto& h = *Game::inst->hero->sprite;
+        struct Row {
+            double hx, hy;
+        } rows[] = {{17, 12}, {16, 12}, {15, 11}, {13, 10}, {17, 8}};
+        for (auto& r : rows) {
+            h.x = r.hx;
+            h.y = r.hy;
+            auto b = rt::create<JabbaBall>(rt::Ref<ent::Entity>(j), 17, 10);
+            b->hurtBy(Game::inst->hero);
+            out += fmt(b->ang) + (b->heroShoot ? " " : "? ");
+            b->remove();
+        }
+        t["ball"] = out;
+    }
+}
+
+}  // namespace
+
+TEST(PlayTestJabba, TheRulesOfTheFight) {
+    Scenario s;
+    s.halfScreen().frames(8).inSlot(0, LAKE).call(5, workTables);
+    for (const char* k : {"phase", "plan", "ready", "volley", "grid", "ball"})
+        s.watch(k, [k] { return tables().count(k) ? tables()[k] : std::string("-"); });
+    auto r = play::play(s);
+    auto at = [&](const char* k) { return r.watches[k].back(); };
+    EXPECT_EQ(at("phase"), "45:0 30:0 21:0 20:1 11:1 10:2 1:2 0:2 ") << r.text();
+    EXPECT_EQ(at("plan"), "plan p0 h0; plan p1 h0; plan p2 h0; ");
+    EXPECT_EQ(at("ready"), "0 1 1 1 0 1 0 1 ");
+    // Mode 0 at power 0, 1, 2, then another mode: at power 2 five pairs, three points of six, six
+    // aimed meteors 20 steps apart.
+    EXPECT_EQ(at("volley"), "1/1/1/1/50.00 2/2/2/2/35.00 3/3/3/3/20.00 1/3/2/2/50.00 2/4/4/4/35.00 3/5/6/6/20.00 ");
+    EXPECT_EQ(at("grid"), "10.00 12.00 14.00 18.00 20.00 22.00 24.00 ");
+    // The boss above the ball, the hero below it: straight below (0 degrees off) and 26 degrees off,
+    // the ball homes on the boss (up, -pi/2); 64 and 90 degrees off, and from above, it flies
+    // straight away from the hero.
+    EXPECT_EQ(at("ball"), "-1.57 -1.57 5.82 6.28 1.57 ");
+}
+
 }  // namespace jabba_play_test
