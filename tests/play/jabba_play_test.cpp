@@ -54,14 +54,6 @@ std::string fmt(double v) {
     return b;
 }
 
-std::string facts() {
-    auto j = boss();
-    if (!j) return "-";
-    return std::string(MobState::name(j->state.kind)) + " " + std::to_string(j->life) + " p" + std::to_string(j->power) + " " +
-           fmt(j->sprite->x) + "," + fmt(j->sprite->y) + " " + (j->sprite->get_visible() ? "shown " : "hidden ") +
-           j->sprite->get_currentAnim().utf8();
-}
-
 }  // namespace
 
 ent::z::Hero& hero() { return dynamic_cast<ent::z::Hero&>(*Game::inst->hero); }

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "ent/z/Mob.h"
+#include "hxd/snd/Channel.h"
 
-namespace hxd::snd {
-class Channel;
-}
 
 namespace ent::z::monsters {
 

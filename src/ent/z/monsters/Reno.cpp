@@ -8,6 +8,7 @@
 #include "ent/Damage.h"
 #include "ent/fx/Puff.h"
 #include "ent/z/projectiles/RenoShots.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"

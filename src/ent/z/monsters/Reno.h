@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ent/z/Mob.h"
+#include "ent/z/projectiles/RenoShots.h"
+#include "hxd/snd/Channel.h"
 #include "h2d/Bitmap.h"
 #include "h2d/col/Point.h"
 #include "h2d/filter/Ambient.h"
@@ -18,14 +20,6 @@
 #include "h2d/Anim.h"
 #include "map/fx/Env.h"
 
-namespace hxd::snd {
-class Channel;
-}
-
-namespace ent::z::projectiles {
-class RenoSphere;
-class RenoBolt;
-}
 
 namespace ent::z::monsters {
 

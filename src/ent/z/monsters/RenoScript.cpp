@@ -5,6 +5,7 @@
 
 #include "ent/z/monsters/Reno.h"
 #include "ent/z/projectiles/RenoShots.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"

@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
+#include "h3d/scene/Object.h"
 #include "hxd/Math.h"
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
