@@ -9,7 +9,9 @@
 #include "ent/z/monsters/Chicken2.h"
 #include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/Mushroom.h"
+#include "ent/z/monsters/Jabba.h"
 #include "ent/z/monsters/Rat.h"
+#include "ent/z/monsters/Reno.h"
 #include "ent/z/monsters/Slime.h"
 #include "ent/z/monsters/Spider.h"
 #include "ent/z/monsters/Spirits.h"
@@ -42,6 +44,11 @@ rt::Ref<Mob> chicken2(const rt::String& kind, const rt::Value& value, double x, 
 
 rt::Ref<Mob> blueFlame(const rt::String& kind, const rt::Value& value, double x, double y) {
     return rt::create<monsters::BlueFlame>(kind, value, x, y);
+}
+
+// Reno: the optional value is the clone flag.
+rt::Ref<Mob> reno(const rt::String& kind, const rt::Value& value, double x, double y) {
+    return rt::create<monsters::Reno>(kind, x, y, value.isNull() ? std::nullopt : std::optional<bool>(value.isTrue()));
 }
 
 template <class T>
@@ -96,6 +103,9 @@ Builder builderOf(const char* cls) {
         {"ent.z.sylves.SDragon", &kindValueXY<sylves::SDragon>},
         {"ent.z.sylves.SEvil", &kindXY<sylves::SEvil>},
         {"ent.z.sylves.SMush", &kindValueXY<sylves::SMush>},
+        // The bosses Reno and Jabba.
+        {"ent.z.monsters.Reno", &reno},
+        {"ent.z.monsters.Jabba", &kindXY<monsters::Jabba>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;
