@@ -654,6 +654,7 @@ void ZLevel2d::addEntities() {
             int32_t mx = cdb::member(m, "x").toInt(), my = cdb::member(m, "y").toInt();
             int32_t key = mx + my * width;
             if (takeStale(key)) continue;
+            if (!makesMonster(m)) continue;
             bool direct = (flags & 2) != 0;
             if (!direct) {
                 rt::Value row = Data::monster ? Data::monster->resolve(cdb::member(m, "kind")) : rt::Value();

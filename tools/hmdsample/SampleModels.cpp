@@ -717,6 +717,18 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
                            {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
+    // The world map of the future: a cloud of flattened boxes floating two units up, and a
+    // bird lying along x (its flight) with a wing a side.
+    if (shape == "cloud")
+        return partsModel({{"cloud01", box(-1.2, -0.6, 2, 0.4, 0.6, 2.5)},
+                           {"cloud02", box(-0.4, -0.8, 2.1, 1.2, 0.7, 2.7)},
+                           {"cloud03", box(0.6, -0.5, 2, 1.6, 0.5, 2.4)}},
+                          texture);
+    if (shape == "bird")
+        return partsModel({{"body01", box(-0.25, -0.08, 0, 0.25, 0.08, 0.12)},
+                           {"wingL01", box(-0.1, 0.08, 0.04, 0.1, 0.55, 0.08)},
+                           {"wingR01", box(-0.1, -0.55, 0.04, 0.1, -0.08, 0.08)}},
+                          texture);
     if (shape == "fish") {
         Quad tail{{-0.55, 0, 0.15}, {-0.25, 0, -0.15}, {0, 0, 0.3}};
         return partsModel({{"body01", box(-0.45, -0.1, 0, 0.4, 0.1, 0.3)}, {"tail01", {tail}},

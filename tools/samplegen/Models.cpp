@@ -157,7 +157,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 const uint32_t* pair = tex == "spider"                          ? colours[5]
                                        : tex == "skeleton" || tex == "bones"   ? colours[6]
                                        : tex == "fish"                          ? colours[7]
-                                       : tex == "yarn"                          ? colours[8]
+                                       : tex == "yarn" || tex == "cloud" || tex == "bird" ? colours[8]
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
                                        : tex == "wings" || tex == "pillar" || tex == "piston" ? colours[3]

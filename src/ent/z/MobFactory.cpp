@@ -10,6 +10,7 @@
 #include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/Mushroom.h"
 #include "ent/z/monsters/Rat.h"
+#include "ent/z/monsters/Rocks.h"
 #include "ent/z/monsters/Slime.h"
 #include "ent/z/monsters/Spider.h"
 #include "ent/z/monsters/Spirits.h"
@@ -47,6 +48,11 @@ rt::Ref<Mob> blueFlame(const rt::String& kind, const rt::Value& value, double x,
 template <class T>
 rt::Ref<Mob> kindValueXY(const rt::String& kind, const rt::Value& value, double x, double y) {
     return rt::create<T>(kind, value, x, y);
+}
+
+// The falling rock placed by a level: no generator owns it, so it lies still.
+rt::Ref<Mob> stillRock(const rt::String&, const rt::Value&, double x, double y) {
+    return rt::create<monsters::FallingRock>(nullptr, x, y);
 }
 
 template <class T>
@@ -91,6 +97,13 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.Butterfly", &kindXY<monsters::Butterfly>},
         {"ent.z.monsters.Mushroom", &kindXY<monsters::Mushroom>},
         {"ent.z.monsters.Mushroom2", &kindXY<monsters::Mushroom2>},
+        // The rocks, the constructs and the glitch level's creatures.
+        {"ent.z.monsters.Rock", &kindXY<monsters::Rock>},
+        {"ent.z.monsters.BigRock", &kindXY<monsters::BigRock>},
+        {"ent.z.monsters.BombRock", &kindXY<monsters::BombRock>},
+        {"ent.z.monsters.DynamiteRock", &kindXY<monsters::DynamiteRock>},
+        {"ent.z.monsters.FallingRock", &stillRock},
+        {"ent.z.monsters.FlyRock", &kindValueXY<monsters::FlyRock>},
         {"ent.z.sylves.SRunner", &kindXY<sylves::SRunner>},
         {"ent.z.sylves.SBlocker", &kindXY<sylves::SBlocker>},
         {"ent.z.sylves.SDragon", &kindValueXY<sylves::SDragon>},
