@@ -55,6 +55,10 @@ std::string ZMobTest::data() {
                        row("ZGhost", 5, 1) + "," + row("ZSpirit", 3, 1) + "," + row("ZWindSpiritIce", 3, 1) + "," +
                        row("ZBlueFlame", 1, 1) + "," + row("ZEyePlant", 3, 1) + "," + row("ZEyePlantIce", 3, 1) + "," +
                        row("ZJumpingFish", 1, 1) + "," + row("ZBreaker", 5, 1) + "," +
+                       // The rocks and the world map's birds.
+                       row("ZRock", 4, 1) + "," + row("ZBigRock", 5, 0) + "," + row("ZBombRock", 5, 0) + "," +
+                       row("ZDynamiteRock", 5, 0) + "," + row("ZFallingRock", 1, 1) + "," + row("WBird", 1, 0, 1) + "," +
+                       row("WFlyRock", 1, 0, 1) + "," + row("WFlyRockSmall", 1, 0, 1) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");
