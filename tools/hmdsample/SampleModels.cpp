@@ -717,12 +717,12 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
                            {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
-    // The world map of the future: a cloud of flattened boxes floating two units up, and a
+    // The world map of the future: a cloud of flattened boxes floating three units up, and a
     // bird lying along x (its flight) with a wing a side.
     if (shape == "cloud")
-        return partsModel({{"cloud01", box(-1.2, -0.6, 2, 0.4, 0.6, 2.5)},
-                           {"cloud02", box(-0.4, -0.8, 2.1, 1.2, 0.7, 2.7)},
-                           {"cloud03", box(0.6, -0.5, 2, 1.6, 0.5, 2.4)}},
+        return partsModel({{"cloud01", box(-0.7, -0.3, 3, 0.2, 0.3, 3.25)},
+                           {"cloud02", box(-0.3, -0.4, 3.05, 0.6, 0.35, 3.35)},
+                           {"cloud03", box(0.3, -0.25, 3, 0.8, 0.25, 3.2)}},
                           texture);
     if (shape == "bird")
         return partsModel({{"body01", box(-0.25, -0.08, 0, 0.25, 0.08, 0.12)},

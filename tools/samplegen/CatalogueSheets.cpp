@@ -13,6 +13,7 @@
 #include "Figures.h"
 #include "Picture.h"
 #include "Source.h"
+#include "Svg.h"
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
 #include "game/Data.h"
@@ -212,6 +213,13 @@ Picture withFlyRockShadow(const Picture& frames) {
     return p;
 }
 
+// The sheets drawn from a picture of content/pictures rather than a figure: the picture scaled
+// into every frame.
+const char* pictureOf(const std::string& path) {
+    if (path == "present/objects/bigCrater.png") return "objects/bigCrater.svg";
+    return nullptr;
+}
+
 }  // namespace
 }  // namespace catalogue_sheets
 
@@ -222,6 +230,10 @@ void makeCatalogueSheets(const std::filesystem::path& samplesDir, const std::fil
     for (const auto& [path, layout] : all) {
         Picture p = draw(figures, layout, path);
         if (path == "present/objects/flyrock.png") p = withFlyRockShadow(p);
+        if (const char* svg = pictureOf(path)) {
+            p = Picture(layout.width, layout.height);
+            for (const auto& f : layout.frames) blit(p, renderSvgFile(samplesDir / "content/pictures" / svg, f.w, f.h), f.x, f.y);
+        }
         writeOutput(outDir, path, p.png());
     }
     // A skin: the first era hero's layout on a sheet of its own colours.
