@@ -56,7 +56,7 @@ std::string ZMobTest::data() {
                        row("ZBlueFlame", 1, 1) + "," + row("ZEyePlant", 3, 1) + "," + row("ZEyePlantIce", 3, 1) + "," +
                        row("ZJumpingFish", 1, 1) + "," + row("ZBreaker", 5, 1) + "," +
                        // The rocks and the world map's birds.
-                       row("ZRock", 4, 1) + "," + row("ZBigRock", 5, 0) + "," + row("ZBombRock", 5, 0) + "," +
+                       row("ZRock", 4, 1) + "," + row("ZBigRock", 5, 0) + "," + row("ZBombRock", 5, 0) + "," + row("ZBombRockPlum", 5, 0) + "," +
                        row("ZDynamiteRock", 5, 0) + "," + row("ZFallingRock", 1, 1) + "," + row("WBird", 1, 0, 1) + "," +
                        row("WFlyRock", 1, 0, 1) + "," + row("WFlyRockSmall", 1, 0, 1) + "," +
                        // No picture: no frames in the past era.
@@ -80,11 +80,15 @@ void ZMobTest::SetUp() {
                           "sfxBank/mobs/will_explode.wav", "sfxBank/mobs/dig.ogg", "sfxBank/ShellDown.ogg",
                           "sfxBank/mobs/mamut.wav", "sfxBank/mobs/mamut_walk.wav", "sfxBank/mobs/skel_crumble.wav",
                           "sfxBank/mobs/zombie_wakeup.ogg", "sfxBank/mobs/ectoplasm.ogg", "sfxBank/mobs/bearClaw.ogg",
-                          "sfxBank/mobs/bearBite.ogg", "sfxBank/mobs/jumpingfish_jump.wav"})
+                          "sfxBank/mobs/bearBite.ogg", "sfxBank/mobs/jumpingfish_jump.wav",
+                          // The rocks and the constructs.
+                          "sfxBank/mobs/plum_rocks_fall.wav", "sfxBank/mobs/fallingRock_bounce.wav",
+                          "sfxBank/mobs/top_rotate.wav", "sfxBank/mobs/top_hit.wav", "sfxBank/mobs/turret_appear.wav"})
         w.add(p, gametest::wavBytes());
     w.add("present/fx/crossBomb.png", png(64, 16));
     w.add("present/fx/bomb explosion.png", png(64, 144));
     w.add("present/fx/creeper explosion.png", png(64, 144));
+    w.add("present/fx/dynamite_explosion.png", png(128, 288));
     w.add("present/fx/deadPuff.png", png(64, 16));  // a dying monster's puff
     w.add("present/fx/deadPuff2.png", png(96, 24));
     w.add("present/fx/plumBoltTrail.png", png(64, 16));  // Plum's bolt's trail
