@@ -59,6 +59,9 @@ std::string ZMobTest::data() {
                        row("ZRock", 4, 1) + "," + row("ZBigRock", 5, 0) + "," + row("ZBombRock", 5, 0) + "," + row("ZBombRockPlum", 5, 0) + "," +
                        row("ZDynamiteRock", 5, 0) + "," + row("ZFallingRock", 1, 1) + "," + row("WBird", 1, 0, 1) + "," +
                        row("WFlyRock", 1, 0, 1) + "," + row("WFlyRockSmall", 1, 0, 1) + "," +
+                       // The constructs.
+                       row("ZStoneSentinel", 10, 2) + "," + row("ZTop", 4, 1) + "," + row("ZTurret", 3, 1) + "," +
+                       row("ZSpiderBot", 3, 1) + "," + row("ZAntikBot", 3, 1) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");

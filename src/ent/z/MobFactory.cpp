@@ -7,6 +7,7 @@
 #include "ent/z/monsters/Bush.h"
 #include "ent/z/monsters/Chargers.h"
 #include "ent/z/monsters/Chicken2.h"
+#include "ent/z/monsters/Constructs.h"
 #include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/Mushroom.h"
 #include "ent/z/monsters/Rat.h"
@@ -104,6 +105,14 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.DynamiteRock", &kindXY<monsters::DynamiteRock>},
         {"ent.z.monsters.FallingRock", &stillRock},
         {"ent.z.monsters.FlyRock", &kindValueXY<monsters::FlyRock>},
+        {"ent.z.monsters.StoneSentinel", &kindValueXY<monsters::StoneSentinel>},
+        {"ent.z.monsters.Top", &kindXY<monsters::Top>},
+        {"ent.z.monsters.Turret", &kindXY<monsters::Turret>},
+        {"ent.z.monsters.SpiderBot", &kindXY<monsters::SpiderBot>},
+        {"ent.z.monsters.SoldierBot", &kindXY<monsters::SoldierBot>},
+        {"ent.z.monsters.TankBot", &kindXY<monsters::TankBot>},
+        {"ent.z.monsters.MotherBrain", &kindXY<monsters::MotherBrain>},
+        {"ent.z.monsters.AntikBot", &kindXY<monsters::AntikBot>},
         {"ent.z.sylves.SRunner", &kindXY<sylves::SRunner>},
         {"ent.z.sylves.SBlocker", &kindXY<sylves::SBlocker>},
         {"ent.z.sylves.SDragon", &kindValueXY<sylves::SDragon>},

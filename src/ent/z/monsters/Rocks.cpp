@@ -44,7 +44,7 @@ double rockNum(const rt::Ref<rt::Anon>& w, const char* f) { return w ? rt::getFi
 
 int rockEra(RestrictTime e) { return e == RestrictTime::Past ? 0 : e == RestrictTime::Present ? 1 : 2; }
 
-bool named(const rt::String& s, const char* t) { return s == rt::String(t); }
+bool rockNamed(const rt::String& s, const char* t) { return s == rt::String(t); }
 
 }  // namespace
 }  // namespace rocks_impl
@@ -170,7 +170,7 @@ void Rock::attack() {
 
 // ---- the boulders
 
-bool BigRock::isVadid(Entity* a) { return a && a->kind.tag == EntityKind::EPowerDamage && named(a->kind.name, "Vadid"); }
+bool BigRock::isVadid(Entity* a) { return a && a->kind.tag == EntityKind::EPowerDamage && rockNamed(a->kind.name, "Vadid"); }
 
 void BigRock::construct(const rt::String& k, double x, double y) {
     Mob::construct(k, x, y);
@@ -180,8 +180,8 @@ void BigRock::construct(const rt::String& k, double x, double y) {
     targetRotation = 0;
 }
 
-bool BigRock::checkPowerHit(const rt::String& power) { return named(power, "Vadid"); }
-bool BigRock::powerBlock(const rt::String& power) { return !named(power, "Vadid"); }
+bool BigRock::checkPowerHit(const rt::String& power) { return rockNamed(power, "Vadid"); }
+bool BigRock::powerBlock(const rt::String& power) { return !rockNamed(power, "Vadid"); }
 
 void BigRock::hurt(Entity* attacker, const rt::Ref<rt::Anon>& w, const rt::Value& extra) {
     if (isVadid(attacker)) return Mob::hurt(attacker, w, extra);
@@ -221,7 +221,7 @@ void BombRock::update(double dt) {
     }
 }
 
-bool BombRock::checkPowerHit(const rt::String& power) { return named(power, "Vadid"); }
+bool BombRock::checkPowerHit(const rt::String& power) { return rockNamed(power, "Vadid"); }
 bool BombRock::powerBlock(const rt::String&) { return false; }
 
 void BombRock::hurt(Entity* attacker, const rt::Ref<rt::Anon>& w, const rt::Value& extra) {
@@ -246,8 +246,8 @@ void DynamiteRock::construct(const rt::String& k, double x, double y) {
     sprite->removeShadow();
 }
 
-bool DynamiteRock::checkPowerHit(const rt::String& power) { return named(power, "Vadid"); }
-bool DynamiteRock::powerBlock(const rt::String& power) { return !named(power, "Vadid"); }
+bool DynamiteRock::checkPowerHit(const rt::String& power) { return rockNamed(power, "Vadid"); }
+bool DynamiteRock::powerBlock(const rt::String& power) { return !rockNamed(power, "Vadid"); }
 
 void DynamiteRock::hurt(Entity*, const rt::Ref<rt::Anon>&, const rt::Value&) { sound(this, "sfxBank/fight/hit_block.wav"); }
 
@@ -260,7 +260,7 @@ void DynamiteRock::die() {
 }
 
 void DynamiteRock::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) {
-    if (!named(name, "vanish")) return Mob::scriptSpecial(name, args, std::move(onEnd));
+    if (!rockNamed(name, "vanish")) return Mob::scriptSpecial(name, args, std::move(onEnd));
     blasted_ = true;
     Mob::die();
     if (onEnd) onEnd();
