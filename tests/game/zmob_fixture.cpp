@@ -61,7 +61,8 @@ std::string ZMobTest::data() {
                        row("WFlyRock", 1, 0, 1) + "," + row("WFlyRockSmall", 1, 0, 1) + "," +
                        // The constructs.
                        row("ZStoneSentinel", 10, 2) + "," + row("ZTop", 4, 1) + "," + row("ZTurret", 3, 1) + "," +
-                       row("ZSpiderBot", 3, 1) + "," + row("ZAntikBot", 3, 1) + "," +
+                       row("ZSpiderBot", 3, 1) + "," + row("ZAntikBot", 3, 1) + "," + row("ZDarkSlime", 4, 1) + "," +
+                       row("ZFirebird", 3, 1) + "," + row("ZDeadTree", 3, 0) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");

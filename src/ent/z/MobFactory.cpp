@@ -9,6 +9,7 @@
 #include "ent/z/monsters/Chicken2.h"
 #include "ent/z/monsters/Constructs.h"
 #include "ent/z/monsters/EyePlant.h"
+#include "ent/z/monsters/GlitchCreatures.h"
 #include "ent/z/monsters/Mushroom.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Rocks.h"
@@ -113,6 +114,10 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.TankBot", &kindXY<monsters::TankBot>},
         {"ent.z.monsters.MotherBrain", &kindXY<monsters::MotherBrain>},
         {"ent.z.monsters.AntikBot", &kindXY<monsters::AntikBot>},
+        {"ent.z.monsters.Breaker", &kindValueXY<monsters::Breaker>},
+        {"ent.z.monsters.DarkSlime", &kindValueXY<monsters::DarkSlime>},
+        {"ent.z.monsters.Firebird", &kindValueXY<monsters::Firebird>},
+        {"ent.z.monsters.Blocking", &kindXY<monsters::Blocking>},
         {"ent.z.sylves.SRunner", &kindXY<sylves::SRunner>},
         {"ent.z.sylves.SBlocker", &kindXY<sylves::SBlocker>},
         {"ent.z.sylves.SDragon", &kindValueXY<sylves::SDragon>},
