@@ -113,7 +113,10 @@ ZLevel2d::Factories ZLevel2d::defaultFactories() {
         return rt::create<ent::MonsterSlot>(str(cdb::member(m, "kind")), str(cdb::member(m, "id")), cdb::member(m, "value"), x, y);
     };
     auto mob = [](const rt::Value& m, double x, double y) -> rt::Ref<ent::Entity> {
-        return ent::z::Mob::createReported(str(cdb::member(m, "kind")), x, y, cdb::member(m, "value"));
+        auto e = ent::z::Mob::createReported(str(cdb::member(m, "kind")), x, y, cdb::member(m, "value"));
+        // Its row's id names it to the level's script, as a spawn point names what it makes.
+        if (e && e->id.isNull()) e->id = str(cdb::member(m, "id"));
+        return e;
     };
     auto npc = [](const rt::Value& c, double x, double y) -> rt::Ref<ent::Entity> {
         auto n = rt::create<ent::Npc>(str(cdb::member(c, "kind")), str(cdb::member(c, "id")), str(cdb::member(c, "card")), x, y);

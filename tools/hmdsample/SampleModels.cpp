@@ -724,6 +724,8 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"cloud02", box(-0.3, -0.4, 3.05, 0.6, 0.35, 3.35)},
                            {"cloud03", box(0.3, -0.25, 3, 0.8, 0.25, 3.2)}},
                           texture);
+    // The breaker's block of the 3D levels: a cube a little short of two cells a side.
+    if (shape == "block") return partsModel({{"block01", box(-0.9, -0.9, 0, 0.9, 0.9, 1.6)}}, texture);
     if (shape == "bird")
         return partsModel({{"body01", box(-0.25, -0.08, 0, 0.25, 0.08, 0.12)},
                            {"wingL01", box(-0.1, 0.08, 0.04, 0.1, 0.55, 0.08)},
