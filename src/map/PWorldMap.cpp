@@ -4,11 +4,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "cdb/Types.h"
+#include "cdb/Parser.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "h2d/Layers.h"
+#include "h3d/Buffer.h"
 #include "h2d/Tile.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"

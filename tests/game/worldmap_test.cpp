@@ -13,7 +13,7 @@
 #include <set>
 #include <tuple>
 
-#include "cdb/Types.h"
+#include "cdb/Parser.h"
 #include "ent/z/monsters/Rocks.h"
 #include "game/Game.h"
 #include "game/State.h"

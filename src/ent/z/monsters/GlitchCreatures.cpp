@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "cdb/Types.h"
+#include "cdb/Parser.h"
 #include "ent/Damage.h"
 #include "ent/Npc.h"
 #include "ent/active/Active.h"
