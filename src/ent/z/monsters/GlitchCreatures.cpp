@@ -6,6 +6,7 @@
 
 #include "cdb/Parser.h"
 #include "ent/Damage.h"
+#include "ent/HeroApi.h"
 #include "ent/Npc.h"
 #include "ent/active/Active.h"
 #include "ent/fx/SpriteFx.h"
@@ -84,6 +85,9 @@ std::optional<int32_t> Breaker::lineDirection(double bx, double by, double tx, d
     if (dx < 1.15 && !lockHoriz) return ty < by ? 1 : 9;
     return std::nullopt;
 }
+
+Breaker::Breaker() = default;
+Breaker::~Breaker() = default;
 
 void Breaker::construct(const rt::String& k, const rt::Value& data, double x, double y) {
     chanBack = chanAttack = nullptr;

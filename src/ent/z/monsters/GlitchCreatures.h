@@ -30,6 +30,9 @@ public:
     // none (heights, walls and distance aside).
     static std::optional<int32_t> lineDirection(double bx, double by, double tx, double ty, bool lockHoriz);
 
+    // Out of line: the sound channel's class is only declared here.
+    Breaker();
+    ~Breaker() override;
     void construct(const rt::String& kind, const rt::Value& data, double x, double y);
     void update(double dt) override;
     void stopSounds() override;
