@@ -114,8 +114,8 @@ ZLevel2d::Factories ZLevel2d::defaultFactories() {
     };
     auto mob = [](const rt::Value& m, double x, double y) -> rt::Ref<ent::Entity> {
         auto e = ent::z::Mob::createReported(str(cdb::member(m, "kind")), x, y, cdb::member(m, "value"));
-        // A monster placed at once keeps its row's id, by which the level script names it.
-        if (e) e->id = str(cdb::member(m, "id"));
+        // Its row's id names it to the level's script, as a spawn point names what it makes.
+        if (e && e->id.isNull()) e->id = str(cdb::member(m, "id"));
         return e;
     };
     auto npc = [](const rt::Value& c, double x, double y) -> rt::Ref<ent::Entity> {
@@ -657,6 +657,7 @@ void ZLevel2d::addEntities() {
             int32_t mx = cdb::member(m, "x").toInt(), my = cdb::member(m, "y").toInt();
             int32_t key = mx + my * width;
             if (takeStale(key)) continue;
+            if (!makesMonster(m)) continue;
             bool direct = (flags & 2) != 0;
             if (!direct) {
                 rt::Value row = Data::monster ? Data::monster->resolve(cdb::member(m, "kind")) : rt::Value();

@@ -109,6 +109,11 @@ public:
     // The level row's id.
     rt::String levelId() const;
 
+protected:
+    // Whether a monster row of the level makes its monster now (an entity already made for the
+    // row stays either way).
+    virtual bool makesMonster(const rt::Value&) { return true; }
+
 private:
     struct Build;
     void buildTiles(Build& b, LayerData& l, TileInfos& t, fx::TileGroupAnim& g);

@@ -23,7 +23,7 @@
 #include "ent/active/Breakable.h"
 #include "ent/active/CheckPoint.h"
 #include "ent/active/Dynamite.h"
-#include "ent/active/FallingRockStandIn.h"
+#include "ent/z/monsters/Rocks.h"
 #include "ent/active/MagiDalle.h"
 #include "ent/active/PuzzleLight.h"
 #include "ent/active/RockGenerator.h"
@@ -326,15 +326,15 @@ TEST_F(ActivesField, RockGeneratorDropsOnlyOnAHeroInItsStrip) {
         dynamic_cast<ent::active::RockGenerator&>(*gen).genTime = 0;
         g.hero->sprite->set_x(c.hx);
         g.hero->sprite->set_y(c.hy);
-        size_t n = ent::active::fallingRocksMade();
+        size_t n = size_t(ent::z::monsters::FallingRock::made);
         gen->update(1);
-        EXPECT_EQ(ent::active::fallingRocksMade() - n, c.drops ? 1u : 0u);
+        EXPECT_EQ(size_t(ent::z::monsters::FallingRock::made) - n, c.drops ? 1u : 0u);
     }
     // Inside the strip, one rock every 3 to 6 seconds.
     g.hero->sprite->set_x(10.5), g.hero->sprite->set_y(8);
-    size_t n = ent::active::fallingRocksMade();
+    size_t n = size_t(ent::z::monsters::FallingRock::made);
     for (int i = 0; i < 60 * 60; i++) gen->update(1);
-    size_t made = ent::active::fallingRocksMade() - n;
+    size_t made = size_t(ent::z::monsters::FallingRock::made) - n;
     EXPECT_GE(made, 10u);
     EXPECT_LE(made, 21u);
 }

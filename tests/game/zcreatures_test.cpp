@@ -128,7 +128,11 @@ TEST_F(ZMobTest, FactoryBuildsTheCreatureFamilies) {
 
 TEST_F(ZMobTest, ShellMammothSkeletonAndBlueFlameAnswersByAttacker) {
     Game& g = open(2.5, 2.5);
-    auto breaker = make("ZBreaker", 20.5, 15.5);  // the plain monster of the breaker's key
+    // The breaker is a model of the 3D levels: made in the futur's era, then back to the present.
+    g.state->currentTime = 2;
+    auto breaker = make("ZBreaker", 20.5, 15.5);
+    g.state->currentTime = 1;
+    ASSERT_TRUE(breaker);
     struct Case {
         const char* who;
         rt::Ref<ent::Entity> attacker;

@@ -55,6 +55,14 @@ std::string ZMobTest::data() {
                        row("ZGhost", 5, 1) + "," + row("ZSpirit", 3, 1) + "," + row("ZWindSpiritIce", 3, 1) + "," +
                        row("ZBlueFlame", 1, 1) + "," + row("ZEyePlant", 3, 1) + "," + row("ZEyePlantIce", 3, 1) + "," +
                        row("ZJumpingFish", 1, 1) + "," + row("ZBreaker", 5, 1) + "," +
+                       // The rocks and the world map's birds.
+                       row("ZRock", 4, 1) + "," + row("ZBigRock", 5, 0) + "," + row("ZBombRock", 5, 0) + "," + row("ZBombRockPlum", 5, 0) + "," +
+                       row("ZDynamiteRock", 5, 0) + "," + row("ZFallingRock", 1, 1) + "," + row("WBird", 1, 0, 1) + "," +
+                       row("WFlyRock", 1, 0, 1) + "," + row("WFlyRockSmall", 1, 0, 1) + "," +
+                       // The constructs.
+                       row("ZStoneSentinel", 10, 2) + "," + row("ZTop", 4, 1) + "," + row("ZTurret", 3, 1) + "," +
+                       row("ZSpiderBot", 3, 1) + "," + row("ZAntikBot", 3, 1) + "," + row("ZDarkSlime", 4, 1) + "," +
+                       row("ZFirebird", 3, 1) + "," + row("ZDeadTree", 3, 0) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");
@@ -76,11 +84,15 @@ void ZMobTest::SetUp() {
                           "sfxBank/mobs/will_explode.wav", "sfxBank/mobs/dig.ogg", "sfxBank/ShellDown.ogg",
                           "sfxBank/mobs/mamut.wav", "sfxBank/mobs/mamut_walk.wav", "sfxBank/mobs/skel_crumble.wav",
                           "sfxBank/mobs/zombie_wakeup.ogg", "sfxBank/mobs/ectoplasm.ogg", "sfxBank/mobs/bearClaw.ogg",
-                          "sfxBank/mobs/bearBite.ogg", "sfxBank/mobs/jumpingfish_jump.wav"})
+                          "sfxBank/mobs/bearBite.ogg", "sfxBank/mobs/jumpingfish_jump.wav",
+                          // The rocks and the constructs.
+                          "sfxBank/mobs/plum_rocks_fall.wav", "sfxBank/mobs/fallingRock_bounce.wav",
+                          "sfxBank/mobs/top_rotate.wav", "sfxBank/mobs/top_hit.wav", "sfxBank/mobs/turret_appear.wav"})
         w.add(p, gametest::wavBytes());
     w.add("present/fx/crossBomb.png", png(64, 16));
     w.add("present/fx/bomb explosion.png", png(64, 144));
     w.add("present/fx/creeper explosion.png", png(64, 144));
+    w.add("present/fx/dynamite_explosion.png", png(128, 288));
     w.add("present/fx/deadPuff.png", png(64, 16));  // a dying monster's puff
     w.add("present/fx/deadPuff2.png", png(96, 24));
     w.add("present/fx/plumBoltTrail.png", png(64, 16));  // Plum's bolt's trail

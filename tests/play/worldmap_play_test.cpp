@@ -1,17 +1,24 @@
-// Play-test of the sample world map in the real program: from the jetty the hero with the boat
+// Play-test of the sample world maps in the real program: from the jetty the hero with the boat
 // sails onto the lake and lands again, and the village's two-way gate offers the travel and sends
-// the hero to the anchor of the half he stands in.
+// the hero to the anchor of the half he stands in; the present's map keeps its clouds and birds
+// and leaves nothing behind, its crater smokes and its rocks float between the acts, and the
+// future's map of models loads and plays.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "ent/z/Hero.h"
+#include "ent/z/monsters/Rocks.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "map/Level.h"
+#include "map/PWorldMap.h"
+#include "map/WorldMap3d.h"
 #include "play/harness.h"
+#include "rt/ClassDecl.h"
 
 namespace worldmap_play_test {
 
@@ -31,6 +38,48 @@ std::string heroWatch() {
     std::snprintf(b, sizeof b, "%s %.1f %.1f %s %s", g->level->id().utf8().c_str(), h->sprite->x, h->sprite->y,
                   h->onBoat ? "boat" : "foot", a ? a->text.utf8().c_str() : "-");
     return b;
+}
+
+// The world map's life: "<groups> <birds>" with the class, or "-" elsewhere.
+std::string life() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level) return "-";
+    if (auto* l = dynamic_cast<map::PWorldMap*>(g->level.get()))
+        return "2d " + std::to_string(l->clouds.size()) + " " + std::to_string(l->birds.size());
+    if (auto* l = dynamic_cast<map::WorldMap3d*>(g->level.get()))
+        return "3d " + std::to_string(l->clouds.size()) + " " + std::to_string(l->birds.size());
+    return "- " + g->level->id().utf8();
+}
+
+// The crater's smoke and the floating rocks: particles, the lowest particle's height above the
+// crater's centre in pixels, the rocks and their heights summed.
+std::string crater() {
+    Game* g = Game::inst.get();
+    auto* l = g ? dynamic_cast<map::PWorldMap*>(g->level.get()) : nullptr;
+    if (!l) return "-";
+    double top = 0;
+    for (auto& p : l->parts) top = std::min(top, p->p->y);
+    int rocks = 0;
+    double ys = 0;
+    for (auto& e : g->entities)
+        if (auto* r = dynamic_cast<ent::z::monsters::FlyRock*>(e.get())) {
+            rocks++;
+            ys += r->sprite->y;
+        }
+    char b[96];
+    std::snprintf(b, sizeof b, "%zu %.1f %d %.5f", l->parts.size(), top, rocks, ys);
+    return b;
+}
+
+std::string objects() { return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); }
+
+// Straight to a level's anchor, as a door does.
+void travel(const char* level, int time, const char* anchor) {
+    Game& g = *Game::inst;
+    g.state->currentLevel = rt::String(level);
+    g.state->currentTime = time;
+    g.state->startAnchor = rt::String(anchor);
+    g.changeLevel();
 }
 
 }  // namespace
@@ -77,6 +126,83 @@ TEST(PlayTestWorldMap, TheHeroSailsFromTheJettyAndTakesTheGateByItsHalf) {
     EXPECT_NE(w[112].find("First village"), std::string::npos) << w[112];
     // The travel ends in the village at its "start" anchor (9, 10), not at "ending" (10, 6).
     EXPECT_NE(w[169].find("FirstVillage 9.5"), std::string::npos) << w[169];
+}
+
+// From the present's slot the map keeps 15 cloud groups and 25 birds over 600 frames; then the
+// hero goes to the village and back twice: in the village the second time the game holds no more
+// objects and entities than the first (the clouds, birds and their callbacks left with the map).
+TEST(PlayTestWorldMap, ThePresentMapKeepsItsCloudsAndBirdsAndLeavesNothingBehind) {
+    constexpr int STAY = 610, CYCLE = 200, FRAMES = STAY + 2 * CYCLE;
+    Scenario s;
+    s.frames(FRAMES).halfScreen().inSlot(0, WORLD).watch("life", life).watch("objects", objects).screenshot(40, "clouds");
+    for (int k = 0; k < 2; k++) {
+        int b = STAY + k * CYCLE;
+        s.call(b, [] { travel("FirstVillage", 1, "start"); });
+        s.call(b + 100, [] { travel("WorldMap", 1, "start"); });
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["life"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    for (int f = 1; f < STAY; f++) ASSERT_EQ(w[size_t(f)], "2d 15 25") << "frame " << f;
+    EXPECT_EQ(w[size_t(STAY + 50)], "- FirstVillage");
+    EXPECT_EQ(w[size_t(STAY + 150)], "2d 15 25");
+    // The least counts over the last 30 frames of each stay in the village.
+    auto settled = [&](int end, long& o, long& e) {
+        o = e = -1;
+        for (int f = end - 30; f < end; f++) {
+            long a = 0, b = 0;
+            if (std::sscanf(r.watches["objects"][size_t(f)].c_str(), "%ld %ld", &a, &b) != 2) return;
+            if (o < 0 || a < o) o = a;
+            if (e < 0 || b < e) e = b;
+        }
+    };
+    long o1, e1, o2, e2;
+    settled(STAY + 100, o1, e1);
+    settled(STAY + CYCLE + 100, o2, e2);
+    std::printf("in the village: %ld objects, %ld entities; the second time %ld, %ld\n", o1, e1, o2, e2);
+    EXPECT_GT(o1, 0);
+    EXPECT_LE(o2, o1);
+    EXPECT_LE(e2, e1);
+}
+
+// From the chapter of the keys (present, second act): near the crater the smoke rises and the
+// floating rocks bob.
+TEST(PlayTestWorldMap, BetweenTheActsTheCraterSmokesAndTheRocksFloat) {
+    Scenario s;
+    s.frames(240).halfScreen().atChapter(Step::Keys).watch("crater", crater).watch("life", life);
+    s.call(3, [] {
+        Game::inst->hero->sprite->set_x(40.5);
+        Game::inst->hero->sprite->set_y(39.5);
+    });
+    s.screenshot(200, "crater");
+    auto r = play::play(s);
+    auto& w = r.watches["crater"];
+    ASSERT_EQ(w.size(), 240u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_EQ(r.watches["life"][100], "2d 15 25");
+    size_t parts = 0;
+    double top = 0, ys0 = 0, ys1 = 0;
+    int rocks = 0;
+    ASSERT_EQ(std::sscanf(w[200].c_str(), "%zu %lf %d %lf", &parts, &top, &rocks, &ys1), 4) << w[200];
+    EXPECT_GT(parts, 20u) << w[200];
+    EXPECT_LT(top, -5) << "the smoke rises: " << w[200];
+    EXPECT_EQ(rocks, 6) << w[200];
+    ASSERT_EQ(std::sscanf(w[100].c_str(), "%*zu %*lf %*d %lf", &ys0), 1) << w[100];
+    EXPECT_NE(ys0, ys1) << "the rocks bob";
+}
+
+// From the third act the future's world map of models loads, keeps 20 cloud groups and 50 birds,
+// and plays 600 frames without a reported error.
+TEST(PlayTestWorldMap, FromTheThirdActTheFutureMapLoadsAndPlays) {
+    Scenario s;
+    s.frames(600).halfScreen().atChapter(Step::Act3).watch("life", life).screenshot(60, "futur");
+    auto r = play::play(s);
+    auto& w = r.watches["life"];
+    ASSERT_EQ(w.size(), 600u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_EQ(w[10], "3d 20 50");
+    EXPECT_EQ(w[599], "3d 20 50");
 }
 
 }  // namespace worldmap_play_test

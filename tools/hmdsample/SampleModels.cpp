@@ -745,6 +745,20 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
                            {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
+    // The world map of the future: a cloud of flattened boxes floating three units up, and a
+    // bird lying along x (its flight) with a wing a side.
+    if (shape == "cloud")
+        return partsModel({{"cloud01", box(-0.7, -0.3, 3, 0.2, 0.3, 3.25)},
+                           {"cloud02", box(-0.3, -0.4, 3.05, 0.6, 0.35, 3.35)},
+                           {"cloud03", box(0.3, -0.25, 3, 0.8, 0.25, 3.2)}},
+                          texture);
+    // The breaker's block of the 3D levels: a cube a little short of two cells a side.
+    if (shape == "block") return partsModel({{"block01", box(-0.9, -0.9, 0, 0.9, 0.9, 1.6)}}, texture);
+    if (shape == "bird")
+        return partsModel({{"body01", box(-0.25, -0.08, 0, 0.25, 0.08, 0.12)},
+                           {"wingL01", box(-0.1, 0.08, 0.04, 0.1, 0.55, 0.08)},
+                           {"wingR01", box(-0.1, -0.55, 0.04, 0.1, -0.08, 0.08)}},
+                          texture);
     if (shape == "fish") {
         Quad tail{{-0.55, 0, 0.15}, {-0.25, 0, -0.15}, {0, 0, 0.3}};
         return partsModel({{"body01", box(-0.45, -0.1, 0, 0.4, 0.1, 0.3)}, {"tail01", {tail}},

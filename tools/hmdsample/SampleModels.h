@@ -64,7 +64,8 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"); the 3D
 // monsters "spider" ("body01", "head01", legs "legL01".."legL04", "legR01".."legR04"), its thread
 // "yarn" ("yarn01", hanging one unit down from its top), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
-// (the same scattered) and "fish" ("body01", "tail01", "fin01"). Null for an unknown shape. `texture` names the
+// (the same scattered) and "fish" ("body01", "tail01", "fin01"); the world map's "cloud" ("cloud01" to
+// "cloud03") and "bird" ("body01", "wingL01", "wingR01"); the breaker's "block" ("block01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
 // An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera

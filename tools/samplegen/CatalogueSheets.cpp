@@ -13,6 +13,7 @@
 #include "Figures.h"
 #include "Picture.h"
 #include "Source.h"
+#include "Svg.h"
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
 #include "game/Data.h"
@@ -198,6 +199,27 @@ Picture scare() {
     return p;
 }
 
+// The floating rocks' sheet with their ground shadow below the frames: a dark ellipse in the
+// 32 × 32 square at (0, 80) that the rock lays on the map under itself.
+Picture withFlyRockShadow(const Picture& frames) {
+    Picture p(std::max(frames.width, 32), std::max(frames.height, 112));
+    for (int y = 0; y < frames.height; y++)
+        for (int x = 0; x < frames.width; x++) p.set(x, y, frames.get(x, y));
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            double dx = (x + 0.5) / 16 - 1, dy = (y + 0.5 - 26) / 5;
+            if (dx * dx + dy * dy <= 1) p.set(x, 80 + y, 0xC0000000u);
+        }
+    return p;
+}
+
+// The sheets drawn from a picture of content/pictures rather than a figure: the picture scaled
+// into every frame.
+const char* pictureOf(const std::string& path) {
+    if (path == "present/objects/bigCrater.png") return "objects/bigCrater.svg";
+    return nullptr;
+}
+
 }  // namespace
 }  // namespace catalogue_sheets
 
@@ -205,7 +227,15 @@ void makeCatalogueSheets(const std::filesystem::path& samplesDir, const std::fil
     using namespace catalogue_sheets;
     Figures figures(samplesDir);
     auto all = layouts(outDir);
-    for (const auto& [path, layout] : all) writeOutput(outDir, path, draw(figures, layout, path).png());
+    for (const auto& [path, layout] : all) {
+        Picture p = draw(figures, layout, path);
+        if (path == "present/objects/flyrock.png") p = withFlyRockShadow(p);
+        if (const char* svg = pictureOf(path)) {
+            p = Picture(layout.width, layout.height);
+            for (const auto& f : layout.frames) blit(p, renderSvgFile(samplesDir / "content/pictures" / svg, f.w, f.h), f.x, f.y);
+        }
+        writeOutput(outDir, path, p.png());
+    }
     // A skin: the first era hero's layout on a sheet of its own colours.
     writeOutput(outDir, "present/chars/heroGold.png", draw(figures, all["present/chars/hero.png"], "present/chars/heroGold.png").png());
     writeOutput(outDir, "present/fx/shadows.png", shadows().png());

@@ -259,10 +259,10 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 const uint32_t* pair = tex == "spider"                          ? colours[5]
                                        : tex == "skeleton" || tex == "bones"   ? colours[6]
                                        : tex == "fish"                          ? colours[7]
-                                       : tex == "yarn"                          ? colours[8]
+                                       : tex == "yarn" || tex == "cloud" || tex == "bird" ? colours[8]
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
-                                       : tex == "wings" || tex == "pillar" || tex == "piston" ? colours[3]
+                                       : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" ? colours[3]
                                        : tex == "plate"                                 ? colours[4]
                                                                                         : colours[2];
                 writeOutput(outDir, folder + tex + ".png",

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "ent/FighterBase.h"
-#include "ent/active/FallingRockStandIn.h"
+#include "ent/z/monsters/Rocks.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "hxd/Math.h"
+#include "map/Level.h"
+#include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "rt/Trace.h"
 
 namespace ent::active {
 
@@ -31,7 +34,13 @@ void RockGenerator::update(double dt) {
     genTime -= dt / 60;
     if (genTime >= 0) return;
     genTime += 3 + 3 * hxd::Math::random();
-    fallingRock(this, x, y);
+    // A kind missing from the database is reported once and makes nothing.
+    try {
+        rt::create<z::monsters::FallingRock>(this, x, y);
+    } catch (rt::Error& e) {
+        if (!game->level || game->level->firstReport("monster ZFallingRock"))
+            rt::trace(rt::Value(rt::String("ZFallingRock: ") + e.message()));
+    }
 }
 
 }  // namespace ent::active

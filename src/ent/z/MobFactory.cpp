@@ -7,11 +7,14 @@
 #include "ent/z/monsters/Bush.h"
 #include "ent/z/monsters/Chargers.h"
 #include "ent/z/monsters/Chicken2.h"
+#include "ent/z/monsters/Constructs.h"
 #include "ent/z/monsters/EyePlant.h"
+#include "ent/z/monsters/GlitchCreatures.h"
 #include "ent/z/monsters/Mushroom.h"
 #include "ent/z/monsters/Jabba.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Reno.h"
+#include "ent/z/monsters/Rocks.h"
 #include "ent/z/monsters/Slime.h"
 #include "ent/z/monsters/Spider.h"
 #include "ent/z/monsters/Spirits.h"
@@ -56,6 +59,11 @@ rt::Ref<Mob> kindValueXY(const rt::String& kind, const rt::Value& value, double 
     return rt::create<T>(kind, value, x, y);
 }
 
+// The falling rock placed by a level: no generator owns it, so it lies still.
+rt::Ref<Mob> stillRock(const rt::String&, const rt::Value&, double x, double y) {
+    return rt::create<monsters::FallingRock>(nullptr, x, y);
+}
+
 template <class T>
 rt::Ref<Mob> kindXY(const rt::String& kind, const rt::Value&, double x, double y) {
     return rt::create<T>(kind, x, y);
@@ -98,6 +106,25 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.Butterfly", &kindXY<monsters::Butterfly>},
         {"ent.z.monsters.Mushroom", &kindXY<monsters::Mushroom>},
         {"ent.z.monsters.Mushroom2", &kindXY<monsters::Mushroom2>},
+        // The rocks, the constructs and the glitch level's creatures.
+        {"ent.z.monsters.Rock", &kindXY<monsters::Rock>},
+        {"ent.z.monsters.BigRock", &kindXY<monsters::BigRock>},
+        {"ent.z.monsters.BombRock", &kindXY<monsters::BombRock>},
+        {"ent.z.monsters.DynamiteRock", &kindXY<monsters::DynamiteRock>},
+        {"ent.z.monsters.FallingRock", &stillRock},
+        {"ent.z.monsters.FlyRock", &kindValueXY<monsters::FlyRock>},
+        {"ent.z.monsters.StoneSentinel", &kindValueXY<monsters::StoneSentinel>},
+        {"ent.z.monsters.Top", &kindXY<monsters::Top>},
+        {"ent.z.monsters.Turret", &kindXY<monsters::Turret>},
+        {"ent.z.monsters.SpiderBot", &kindXY<monsters::SpiderBot>},
+        {"ent.z.monsters.SoldierBot", &kindXY<monsters::SoldierBot>},
+        {"ent.z.monsters.TankBot", &kindXY<monsters::TankBot>},
+        {"ent.z.monsters.MotherBrain", &kindXY<monsters::MotherBrain>},
+        {"ent.z.monsters.AntikBot", &kindXY<monsters::AntikBot>},
+        {"ent.z.monsters.Breaker", &kindValueXY<monsters::Breaker>},
+        {"ent.z.monsters.DarkSlime", &kindValueXY<monsters::DarkSlime>},
+        {"ent.z.monsters.Firebird", &kindValueXY<monsters::Firebird>},
+        {"ent.z.monsters.Blocking", &kindXY<monsters::Blocking>},
         {"ent.z.sylves.SRunner", &kindXY<sylves::SRunner>},
         {"ent.z.sylves.SBlocker", &kindXY<sylves::SBlocker>},
         {"ent.z.sylves.SDragon", &kindValueXY<sylves::SDragon>},

@@ -4,6 +4,16 @@ function init() {
 	setFlag("glitch_landed");
 }
 
+// On landing: the sentinel wakes and the top is steered to the other end of its lane.
+function on_wake() {
+	if( hasFlag("woken") )
+		return;
+	setFlag("woken");
+	sentinel.special("wakeup");
+	// The script goes on at once: the top reaches its point in its own time.
+	async(top.special("target", {x: 17.5, y: 2.5}));
+}
+
 // Touching a glitch: the hero would fall through time; here the touch is noted with the glitch's id.
 function onEnterGlitch() {
 	setFlag("glitchEntered", this.id);
