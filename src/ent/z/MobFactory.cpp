@@ -8,6 +8,7 @@
 #include "ent/z/monsters/Chargers.h"
 #include "ent/z/monsters/Chicken2.h"
 #include "ent/z/monsters/EyePlant.h"
+#include "ent/z/monsters/Guard.h"
 #include "ent/z/monsters/Mushroom.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Slime.h"
@@ -96,6 +97,10 @@ Builder builderOf(const char* cls) {
         {"ent.z.sylves.SDragon", &kindValueXY<sylves::SDragon>},
         {"ent.z.sylves.SEvil", &kindXY<sylves::SEvil>},
         {"ent.z.sylves.SMush", &kindValueXY<sylves::SMush>},
+        // The guards of the stealth levels and the duels.
+        {"ent.z.monsters.Guard", &kindXY<monsters::Guard>},
+        {"ent.z.monsters.GuardSleep", &kindXY<monsters::GuardSleep>},
+        {"ent.z.monsters.Captain", &kindXY<monsters::Captain>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;
