@@ -17,6 +17,7 @@
 #include "ent/z/monsters/Squirrel.h"
 #include "ent/z/monsters/TacticsMob.h"
 #include "ent/z/monsters/Undead.h"
+#include "ent/z/monsters/Vadid.h"
 #include "ent/z/sylves/SDragon.h"
 #include "ent/z/sylves/SEvil.h"
 #include "ent/z/sylves/SMob.h"
@@ -101,6 +102,8 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.Guard", &kindXY<monsters::Guard>},
         {"ent.z.monsters.GuardSleep", &kindXY<monsters::GuardSleep>},
         {"ent.z.monsters.Captain", &kindXY<monsters::Captain>},
+        {"ent.z.monsters.Vadid", &kindXY<monsters::Vadid>},
+        {"ent.z.monsters.WallVadid", &kindXY<monsters::WallVadid>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;
