@@ -113,7 +113,11 @@ ZLevel2d::Factories ZLevel2d::defaultFactories() {
         return rt::create<ent::MonsterSlot>(str(cdb::member(m, "kind")), str(cdb::member(m, "id")), cdb::member(m, "value"), x, y);
     };
     auto mob = [](const rt::Value& m, double x, double y) -> rt::Ref<ent::Entity> {
-        return ent::z::Mob::createReported(str(cdb::member(m, "kind")), x, y, cdb::member(m, "value"));
+        auto made = ent::z::Mob::createReported(str(cdb::member(m, "kind")), x, y, cdb::member(m, "value"));
+        // A monster placed at once keeps its level id, by which the level script reaches it.
+        rt::String id = str(cdb::member(m, "id"));
+        if (made && !id.isNull()) made->id = id;
+        return made;
     };
     auto npc = [](const rt::Value& c, double x, double y) -> rt::Ref<ent::Entity> {
         auto n = rt::create<ent::Npc>(str(cdb::member(c, "kind")), str(cdb::member(c, "id")), str(cdb::member(c, "card")), x, y);

@@ -17,9 +17,11 @@
 #include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
 #include "ent/z/monsters/Guard.h"
+#include "ent/z/monsters/Vadid.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "logic/Logic.h"
 #include "h2d/Bitmap.h"
 #include "map/Level.h"
 #include "map/fx/Env.h"
@@ -187,3 +189,113 @@ TEST(PlayTestGuards, TheShadeCellsHideTheHeroFromTheSentry) {
 }
 
 }  // namespace zguard_play_test
+
+namespace zvadid_play_test {
+
+using ent::z::MobState;
+using play::Scenario;
+
+namespace {
+
+rt::Ref<ent::z::monsters::Vadid> vadid() {
+    if (!Game::inst) return nullptr;
+    for (auto& e : Game::inst->entities)
+        if (auto* v = dynamic_cast<ent::z::monsters::Vadid*>(e.get()); v && !v->isRemoved())
+            return rt::Ref<ent::z::monsters::Vadid>(v);
+    return nullptr;
+}
+
+bool levelFlag(const char* name) {
+    auto* g = Game::inst.get();
+    return g && g->logic && g->logic->hasFlag(rt::String(name));
+}
+
+// A blow, as the hero's sword would deal it while he can be hit within its reach, noted "+" when it
+// wounded him inside a window, "!" when it wounded him outside one, "." when it did nothing.
+std::string lastBlow;
+void blow() {
+    auto v = vadid();
+    auto* g = Game::inst.get();
+    if (g && g->hero) g->hero->life = 9999;  // the hero stands his ground the whole duel
+    if (!v || !g || !g->hero || levelFlag("vadidBeaten") || !v->canBeHit() || v->scriptLock) return;
+    if (v->getDistTo(g->hero.get()) > 1.6) return;  // out of the sword's reach
+    bool window = v->hurtAllowed;
+    int life = v->life;
+    v->hurt(g->hero.get(), ent::Entity::defaultWeapon(0.1));
+    lastBlow = v->life < life ? (window ? "+" : "!") : ".";
+}
+
+}  // namespace
+
+// From the chapter in the arena, the hero steps onto the arena's middle: the script releases Vadid
+// and orders his leap; a blow every sixth of a second when he is within reach wounds him only inside his windows, until
+// he plays "wounded" and the script's flag is set. The objects left after the duel are as many as
+// before it began (its waves and timers gone). Picture to look at: the landing's wave.
+TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
+    constexpr int START = 30, FRAMES = 800;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Col);
+    s.call(START, [] {
+        auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
+        h.sprite->set_x(10.0);
+        h.sprite->set_y(9.9);
+    });
+    s.watch("vadid", [] {
+        auto v = vadid();
+        if (!v) return std::string("-");
+        char b[96];
+        std::snprintf(b, sizeof b, "%s %s life %d z %.2f%s%s", MobState::name(v->state.kind),
+                      v->sprite->get_currentAnim().utf8().c_str(), v->life, v->sprite->get_z(),
+                      v->hurtAllowed ? " window" : "", v->scriptLock ? " locked" : "");
+        return std::string(b);
+    });
+    s.watch("flag", [] { return std::string(levelFlag("vadidBeaten") ? "beaten" : "-"); });
+    s.watch("nodes", [] {
+        auto* g = Game::inst.get();
+        return g && g->level && g->level->root2d ? std::to_string(g->level->root2d->numChildren()) : std::string("-");
+    });
+    s.screenshot(96, "wave").screenshot(100, "wave2");
+    s.watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    s.watch("blow", [] {
+        std::string b = lastBlow;
+        lastBlow.clear();
+        return b;
+    });
+    for (int f = START + 1; f < FRAMES; f += 10) s.call(f, blow);
+    auto r = play::play(s);
+    auto& vw = r.watches["vadid"];
+    auto& fw = r.watches["flag"];
+    auto& bw = r.watches["blow"];
+    ASSERT_EQ(vw.size(), size_t(FRAMES)) << r.text();
+    std::string seen;
+    for (auto& b : bw) seen += b;
+    int beaten = -1;
+    for (int f = 0; f < FRAMES; f++)
+        if (beaten < 0 && fw[size_t(f)] == "beaten") beaten = f;
+    std::printf("blows: %s\nbeaten at %d: %s\n", seen.c_str(), beaten, beaten >= 0 ? vw[size_t(beaten)].c_str() : "");
+    EXPECT_EQ(seen.find('!'), std::string::npos) << "a wound outside a window";
+    EXPECT_NE(seen.find('+'), std::string::npos);
+    EXPECT_NE(seen.find('.'), std::string::npos) << "no blow outside a window";
+    ASSERT_GE(beaten, 0) << vw.back();
+    EXPECT_NE(vw[size_t(beaten)].find("wounded"), std::string::npos) << vw[size_t(beaten)];
+    EXPECT_NE(vw.back().find("wounded"), std::string::npos) << vw.back();
+    EXPECT_NE(vw.back().find("locked"), std::string::npos) << vw.back();
+    // After the duel: the waves gone from the scene, and no more objects as time goes on.
+    auto& nw = r.watches["nodes"];
+    EXPECT_EQ(nw[size_t(START - 1)], nw.back());
+    auto& ow = r.watches["objects"];
+    auto least = [&](int from, int to) {
+        long best = -1;
+        for (int f = from; f < to; f++) {
+            long o = 0, e = 0;
+            if (std::sscanf(ow[size_t(f)].c_str(), "%ld %ld", &o, &e) == 2 && (best < 0 || o < best)) best = o;
+        }
+        return best;
+    };
+    ASSERT_LT(beaten + 300, FRAMES);
+    EXPECT_EQ(least(beaten + 150, beaten + 300), least(FRAMES - 150, FRAMES));
+}
+
+}  // namespace zvadid_play_test

@@ -97,7 +97,9 @@ void Vadid::die() {
 }
 
 bool Vadid::canBeHit() {
-    if (state.kind == MobState::Attack && sprite->get_z() != 0) return false;
+    // Out of reach in the air: while attacking, and through a leap the script ordered in any state
+    // (a dodge's hop would otherwise cut the leap short).
+    if ((state.kind == MobState::Attack || powerplay) && sprite->get_z() != 0) return false;
     return Mob::canBeHit();
 }
 
