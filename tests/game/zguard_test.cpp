@@ -316,7 +316,7 @@ TEST_F(ZMobTest, GuardSweepAnglesOffsetsAndBlow) {
     EXPECT_DOUBLE_EQ(Guard::sweepStart(1, 1), 3 * M_PI / 2 + 0.5);
     EXPECT_DOUBLE_EQ(Guard::sweepStart(0, 1), 0);
     for (int time : {0, 1}) {
-        Game& g = open(1.5, 1.5, time);
+        open(1.5, 1.5, time);
         auto gd = guard("ZGuard", 5.5, 5.9);
         ASSERT_FALSE(gd->patroller);
         gd->setDir(9);
@@ -335,6 +335,29 @@ TEST_F(ZMobTest, GuardSweepAnglesOffsetsAndBlow) {
     run(g, 60);
     EXPECT_LT(g.heroApi->get_life(), before);
     EXPECT_GE(g.heroApi->get_life(), before - 3);
+}
+
+// Training: a guard at its corridor's end strikes when a "hit" anchor lies in the cell it faces.
+TEST_F(ZMobTest, GuardTrainsOnAHitAnchorInFront) {
+    Game& g = open(1.5, 1.5, 0);
+    patrol(g, {3, 5, 4, 1, Direction::Right});
+    anchor(g, 7, 5, "hit");
+    anchor(g, 2, 8, "hits");  // not the name
+    auto gd = guard("ZGuard", 6.5, 5.9);
+    EXPECT_EQ(gd->sprite->dir, 6);
+    EXPECT_TRUE(gd->training());
+    gd->setDir(4);
+    EXPECT_FALSE(gd->training());
+    auto other = guard("ZGuard", 2.5, 7.9);  // a fighting guard facing the other anchor
+    other->setDir(9);
+    EXPECT_FALSE(other->training());
+    // Walking back to the end, it strikes there.
+    gd->sprite->set_x(5.0);
+    gd->setDir(6);
+    gd->set_state(MobState::Patrol);
+    for (int i = 0; i < 200 && gd->stateKind() == MobState::Patrol; i++) run(g, 1);
+    EXPECT_EQ(gd->stateKind(), MobState::Special);
+    EXPECT_EQ(gd->sprite->x, 6.5);
 }
 
 // The script's "mark" shows the mark for 0.3 s and then resumes the script.

@@ -57,6 +57,7 @@ std::string ZMobTest::data() {
                        row("ZJumpingFish", 1, 1) + "," + row("ZBreaker", 5, 1) + "," +
                        // The duels and the guards.
                        row("ZVadid", 4, 3) + "," + row("ZWallVadid", 1, 0) + "," + row("ZCaptain", 6, 2) + "," +
+                       row("ZDarkZido", 6, 2) + "," + row("ZDarkZidoContainer", 1, 0, 2) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");

@@ -7,6 +7,7 @@
 #include "ent/z/monsters/Bush.h"
 #include "ent/z/monsters/Chargers.h"
 #include "ent/z/monsters/Chicken2.h"
+#include "ent/z/monsters/DarkZido.h"
 #include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/Guard.h"
 #include "ent/z/monsters/Mushroom.h"
@@ -104,6 +105,8 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.Captain", &kindXY<monsters::Captain>},
         {"ent.z.monsters.Vadid", &kindXY<monsters::Vadid>},
         {"ent.z.monsters.WallVadid", &kindXY<monsters::WallVadid>},
+        {"ent.z.monsters.DarkZido", &kindValueXY<monsters::DarkZido>},
+        {"ent.z.monsters.DarkZidoContainer", &kindValueXY<monsters::DarkZidoContainer>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;
