@@ -130,7 +130,14 @@ void DarkZido::update(double dt) {
     heroCollide();
     if (timerChangeMod > 0 && !dzi::platform(game)) {
         timerChangeMod -= dt;
-        // Without a rotator in the level it never sets off.
+        // The rotator may join the level after the double: looked for again when needed. Without
+        // one in the level the double never sets off.
+        if (timerChangeMod <= 0 && !rotator && game)
+            for (auto& e : game->entities)
+                if (auto* r = dynamic_cast<ent::active::Rotator*>(e.get()); r && !r->isRemoved()) {
+                    rotator = rt::Ref<ent::active::Rotator>(r);
+                    break;
+                }
         if (timerChangeMod <= 0 && rotator) {
             willOfChangeMode = true;
             target = {rotator->sprite->x + hxd::Math::srand(4), rotator->sprite->y + hxd::Math::srand(4), 0};
