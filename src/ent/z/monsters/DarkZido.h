@@ -5,11 +5,8 @@
 // invisible double whose life is the total of the doubles', so that one boss bar shows them all.
 #pragma once
 
+#include "ent/active/Rotator.h"
 #include "ent/z/Mob.h"
-
-namespace ent::active {
-class Rotator;
-}
 
 namespace ent::z::monsters {
 
