@@ -63,6 +63,9 @@ std::string ZMobTest::data() {
                        row("ZStoneSentinel", 10, 2) + "," + row("ZTop", 4, 1) + "," + row("ZTurret", 3, 1) + "," +
                        row("ZSpiderBot", 3, 1) + "," + row("ZAntikBot", 3, 1) + "," + row("ZDarkSlime", 4, 1) + "," +
                        row("ZFirebird", 3, 1) + "," + row("ZDeadTree", 3, 0) + "," +
+                       // The duels and the guards.
+                       row("ZVadid", 4, 3) + "," + row("ZWallVadid", 1, 0) + "," + row("ZCaptain", 6, 2) + "," +
+                       row("ZDarkZido", 6, 2) + "," + row("ZDarkZidoContainer", 1, 0, 2) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");
@@ -97,6 +100,7 @@ void ZMobTest::SetUp() {
     w.add("present/fx/deadPuff2.png", png(96, 24));
     w.add("present/fx/plumBoltTrail.png", png(64, 16));  // Plum's bolt's trail
     w.add("past/fx/nutshadow.png", png(16, 8));
+    w.add("past/fx/vadid_power.png", png(64, 64));  // Vadid's landing wave
     w.add("past/fx/windspirit_shadow.png", png(16, 8));
     std::string extra = root + "/zmob.pak";
     w.writeFile(extra);

@@ -111,7 +111,7 @@ TEST_F(ZMobTest, ContactDamageRules) {
 
 TEST_F(ZMobTest, EveryHurtIsTakenAndDamageTokensDoNotPush) {
     Game& g = open();
-    auto m = make("ZGuard", 10.5, 10.5);  // a plain script-locked monster until guards are built
+    auto m = make("ZGuard", 10.5, 10.5);  // a fighting guard: no patrol here
     m->scriptLock = false;
     m->life = 1000;  // the hero's blows kill in one
     double x0 = m->sprite->x;
@@ -196,7 +196,8 @@ TEST_F(ZMobTest, TuningByEra) {
         double speed, aggroSpeed, patrolTime;
     };
     const Case cases[] = {
-        {0, "ZGuard", 0.05, 0.075, 180}, {1, "ZGuard", 0.08, 0.12, 270},
+        {0, "ZBoss", 0.05, 0.075, 180}, {1, "ZBoss", 0.08, 0.12, 270},
+        {0, "ZGuard", 0.03, 0.03, 180}, {1, "ZGuard", 0.04, 0.04, 270},
         {0, "ZSlime", 0.015, 0.015, 180}, {1, "ZSlime", 0.02, 0.02, 270},
         {1, "ZSlime2", 0.02, 0.04, 270},  {0, "ZTinySlime", 0.01, 0.01, 180},
         {1, "ZTinySlime", 0.013, 0.013, 270}, {0, "ZRat", 0.03, 0.075, 180},
@@ -236,13 +237,15 @@ TEST_F(ZMobTest, FactoryKeysConversionsAndFallback) {
         EXPECT_EQ(m->kindKey().utf8(), b.key);
         m->remove();
     }
-    // A key of a later class, and a key that differs in case only: the plain monster, held.
-    auto plain = make("ZGuard", 8.5, 8.5);
+    // A key without a class of its own, and a key that differs in case only: the plain monster, held.
+    auto plain = make("ZBoss", 8.5, 8.5);
     EXPECT_EQ(plain->getClass(), &Mob::staticClass());
     EXPECT_TRUE(plain->scriptLock);
     EXPECT_EQ(plain->sprite->get_currentAnim().utf8(), "stand");
     // "ZGuardSleep" is a guard by its row.
-    EXPECT_EQ(make("ZGuardSleep", 9.5, 9.5)->kindKey().utf8(), "ZGuard");
+    auto sleeper = make("ZGuardSleep", 9.5, 9.5);
+    EXPECT_EQ(sleeper->kindKey().utf8(), "ZGuard");
+    EXPECT_EQ(sleeper->getClass()->name().utf8(), "ent.z.monsters.GuardSleep");
     // A key without a row: the database's error, never a crash; the level loaders report it.
     std::vector<std::string> traces;
     rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });

@@ -10,6 +10,7 @@
 #include "ent/fx/Puff.h"
 #include "ent/p/Hero.h"
 #include "ent/z/Hero.h"
+#include "ent/z/monsters/DarkZido.h"
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Scroll.h"
@@ -111,7 +112,16 @@ void Rotator::switchGravity() {
     Game& g = *game;
     changing = true;
     bool ending = g.forcePlatform;
-    // The boss of the arena ("ZDarkZido") follows the switch once its class exists.
+    // The arena's dark doubles follow the switch.
+    std::vector<rt::Ref<FighterBase>> fighters = g.fighters;
+    for (auto& f : fighters)
+        if (f->kind.tag == EntityKind::EMob && f->kind.name == rt::String("ZDarkZido"))
+            if (auto* d = dynamic_cast<z::monsters::DarkZido*>(f.get())) {
+                if (ending)
+                    d->backToZelda();
+                else
+                    d->toPlateforme();
+            }
     if (g.input) {
         if (ending)
             g.input->rollbackInputState();

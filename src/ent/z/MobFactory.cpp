@@ -8,10 +8,12 @@
 #include "ent/z/monsters/Chargers.h"
 #include "ent/z/monsters/Chicken2.h"
 #include "ent/z/monsters/Constructs.h"
+#include "ent/z/monsters/DarkZido.h"
 #include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/GlitchCreatures.h"
-#include "ent/z/monsters/Mushroom.h"
+#include "ent/z/monsters/Guard.h"
 #include "ent/z/monsters/Jabba.h"
+#include "ent/z/monsters/Mushroom.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Reno.h"
 #include "ent/z/monsters/Rocks.h"
@@ -21,6 +23,7 @@
 #include "ent/z/monsters/Squirrel.h"
 #include "ent/z/monsters/TacticsMob.h"
 #include "ent/z/monsters/Undead.h"
+#include "ent/z/monsters/Vadid.h"
 #include "ent/z/sylves/SDragon.h"
 #include "ent/z/sylves/SEvil.h"
 #include "ent/z/sylves/SMob.h"
@@ -133,6 +136,14 @@ Builder builderOf(const char* cls) {
         // The bosses Reno and Jabba.
         {"ent.z.monsters.Reno", &reno},
         {"ent.z.monsters.Jabba", &kindXY<monsters::Jabba>},
+        // The guards of the stealth levels and the duels.
+        {"ent.z.monsters.Guard", &kindXY<monsters::Guard>},
+        {"ent.z.monsters.GuardSleep", &kindXY<monsters::GuardSleep>},
+        {"ent.z.monsters.Captain", &kindXY<monsters::Captain>},
+        {"ent.z.monsters.Vadid", &kindXY<monsters::Vadid>},
+        {"ent.z.monsters.WallVadid", &kindXY<monsters::WallVadid>},
+        {"ent.z.monsters.DarkZido", &kindValueXY<monsters::DarkZido>},
+        {"ent.z.monsters.DarkZidoContainer", &kindValueXY<monsters::DarkZidoContainer>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;

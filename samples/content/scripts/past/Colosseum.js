@@ -1,10 +1,19 @@
-// Colosseum, past period: the gambler's bet and the arena's opening fight.
+// Colosseum, past period: the gambler's bet and the arena's opening fight, the duel against Vadid.
 
+// The duel: Vadid opens with his leap; it ends when he is wounded.
 function on_arena() {
-	if( hasFlag("fightAnnounced") )
+	if( hasFlag("vadidBeaten") || !vadid.lock )
 		return;
-	gambler.talk("Ladies and gentlemen, a new challenger!");
-	setFlag("fightAnnounced");
+	vadid.onDie = function() {
+		vadid.lock = true;
+		setFlag("vadidBeaten");
+	};
+	vadid.lock = false;
+	vadid.special("power");
+	if( !hasFlag("fightAnnounced") ) {
+		setFlag("fightAnnounced");
+		gambler.talk("Ladies and gentlemen, a new challenger!");
+	}
 }
 
 function act_gambler() {
@@ -24,4 +33,6 @@ function act_gambler() {
 function init() {
 	if( hasFlag("won") )
 		setCollide(18, 6, 1, 2, "No");
+	// Until the fight is announced, and once the duel is over, Vadid stands aside.
+	vadid.lock = true;
 }

@@ -1,0 +1,301 @@
+// Play-tests of the guards in the real program and the sample "Jail": from its chapter, the hero
+// walks into the sentry's cone in the guards' wing: the alarm mark shows, the hero is locked and
+// arrested, the ambience turns "dark" and the level loads again with the hero at its start; a
+// second run walks the shade cells in front of the sentry unseen. Pictures to look at
+// (QV_PICTURES): the sentry with its alarm mark over its head.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/HeroApi.h"
+#include "ent/MonsterSlot.h"
+#include "ent/z/Hero.h"
+#include "ent/z/Mob.h"
+#include "ent/z/monsters/Guard.h"
+#include "ent/z/monsters/Vadid.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "h2d/Bitmap.h"
+#include "map/Level.h"
+#include "map/fx/Env.h"
+#include "play/harness.h"
+
+namespace zguard_play_test {
+
+using ent::z::MobState;
+using ent::z::monsters::Guard;
+using play::Scenario;
+
+namespace {
+
+rt::Ref<Guard> guardById(const char* id) {
+    if (!Game::inst) return nullptr;
+    for (auto& e : Game::inst->entities)
+        if (auto* slot = dynamic_cast<ent::MonsterSlot*>(e.get()); slot && slot->id == rt::String(id)) {
+            auto* m = dynamic_cast<Guard*>(slot->monster.get());
+            return m && !m->isRemoved() ? rt::Ref<Guard>(m) : nullptr;
+        }
+    return nullptr;
+}
+
+void place(double x, double y, int dir) {
+    auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
+    h.sprite->set_x(x);
+    h.sprite->set_y(y);
+    h.setDir(dir);
+}
+
+// The sentry's state, with "mark" while its alarm mark shows.
+std::string sentry() {
+    auto g = guardById("sentry");
+    if (!g) return "-";
+    return std::string(MobState::name(g->state.kind)) + (g->mark ? " mark" : "");
+}
+
+std::string heroAt() {
+    if (!Game::inst || !Game::inst->hero) return "-";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f %.2f%s", Game::inst->hero->sprite->x, Game::inst->hero->sprite->y,
+                  Game::inst->heroApi && Game::inst->heroApi->isLocked() ? " locked" : "");
+    return b;
+}
+
+// The level object's serial: a new one each time the level is loaded.
+std::string levelLoads() {
+    static map::Level* last = nullptr;
+    static int loads = 0;
+    if (!Game::inst || !Game::inst->level) return "-";
+    if (Game::inst->level.get() != last) {
+        last = Game::inst->level.get();
+        loads++;
+    }
+    return Game::inst->level->id().utf8() + " " + std::to_string(loads);
+}
+
+std::string envTarget() {
+    if (!Game::inst || !Game::inst->env) return "-";
+    auto& t = Game::inst->env->targetName;
+    return t.isNull() ? "own" : t.utf8();
+}
+
+int firstFrame(const std::vector<std::string>& w, const std::string& part, int from = 0) {
+    for (size_t f = size_t(from); f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+constexpr int START = 10;
+
+}  // namespace
+
+// Into the sentry's cone (the floor row between the shade and the sentry, which faces up): the mark, the lock, the arrest, "dark",
+// and the level loads again with the hero at its start (2.5, 2.9), free to move; twice, the
+// second reload leaving as many objects and entities as the first.
+TEST(PlayTestGuards, WalkingIntoTheConeEndsInArrestAndTheLevelStartsOver) {
+    constexpr int CYCLE = 330, FRAMES = START + 3 * CYCLE;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Jail);
+    s.watch("sentry", sentry).watch("hero", heroAt).watch("level", levelLoads).watch("env", envTarget);
+    s.watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    for (int k = 0; k < 3; k++) {
+        int b = START + k * CYCLE;
+        s.call(b, [] { place(130.5, 19.5, 6); });
+        s.keyDown(b + 1, SDLK_RIGHT).keyUp(b + 80, SDLK_RIGHT);
+    }
+    s.screenshot(START + 36, "mark");
+    auto r = play::play(s);
+    auto& sw = r.watches["sentry"];
+    auto& hw = r.watches["hero"];
+    auto& lw = r.watches["level"];
+    auto& ew = r.watches["env"];
+    ASSERT_EQ(sw.size(), size_t(FRAMES)) << r.text();
+    int mark = firstFrame(sw, "mark", START);
+    ASSERT_GE(mark, 0) << r.text();
+    int locked = firstFrame(hw, "locked", START);
+    int aggro = firstFrame(sw, "Aggro", START);
+    int dark = firstFrame(ew, "dark", START);
+    int reload = firstFrame(lw, "Jail 2", START);
+    ASSERT_GE(locked, 0);
+    ASSERT_GE(aggro, 0);
+    ASSERT_GE(dark, 0);
+    ASSERT_GE(reload, 0) << r.text();
+    // The mark for 0.3 s, then the lock and the chase; "dark" over 0.5 s, 0.5 s more, the reload.
+    EXPECT_NEAR(locked - mark, 18, 2);
+    EXPECT_EQ(aggro, locked);
+    EXPECT_GT(dark, aggro);
+    EXPECT_NEAR(reload - dark, 60, 4);
+    std::printf("mark %d lock %d dark %d reload %d: hero %s -> %s\n", mark, locked, dark, reload,
+                hw[size_t(reload - 1)].c_str(), hw[size_t(reload + 1)].c_str());
+    EXPECT_EQ(hw[size_t(reload + 1)], "2.50 2.90");
+    EXPECT_EQ(ew[size_t(reload + 40)], ew[size_t(START)]);  // the level's own profile again
+    EXPECT_NE(ew[size_t(START)], "dark");
+    // The second run ends the same way, and the objects come back to the same count.
+    int reload2 = firstFrame(lw, "Jail 3", START + CYCLE);
+    ASSERT_GE(reload2, 0) << r.text();
+    EXPECT_EQ(hw[size_t(reload2 + 1)], "2.50 2.90");
+    auto& ow = r.watches["objects"];
+    // The least counts over 100 frames after each reload (the guards' patrols come and go meanwhile,
+    // their animations with them): the entities exactly, the objects within that noise, not growing
+    // by an arrest's worth.
+    auto least = [&](int from, long& objects, long& entities) {
+        objects = entities = -1;
+        for (int f = from; f < from + 100 && f < FRAMES; f++) {
+            long o = 0, e = 0;
+            if (std::sscanf(ow[size_t(f)].c_str(), "%ld %ld", &o, &e) != 2) continue;
+            if (objects < 0 || o < objects) objects = o;
+            if (entities < 0 || e < entities) entities = e;
+        }
+    };
+    int reload3 = firstFrame(lw, "Jail 4", START + 2 * CYCLE);
+    ASSERT_GE(reload3, 0) << r.text();
+    long o[3], e[3];
+    least(reload + 20, o[0], e[0]);
+    least(reload2 + 20, o[1], e[1]);
+    least(reload3 + 20, o[2], e[2]);
+    std::printf("after the reloads: %ld/%ld, %ld/%ld, %ld/%ld objects/entities\n", o[0], e[0], o[1], e[1], o[2], e[2]);
+    EXPECT_EQ(e[0], e[1]);
+    EXPECT_EQ(e[1], e[2]);
+    EXPECT_LE(std::abs(o[1] - o[0]), 2);
+    EXPECT_LE(std::abs(o[2] - o[1]), 2);
+}
+
+// Along the shade cells in front of the sentry, 2.3 tiles away: nobody notices the hero, who walks past.
+TEST(PlayTestGuards, TheShadeCellsHideTheHeroFromTheSentry) {
+    constexpr int FRAMES = START + 160;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Jail);
+    s.watch("sentry", sentry).watch("hero", heroAt).watch("level", levelLoads);
+    s.call(START, [] { place(130.5, 18.6, 6); });
+    s.keyDown(START + 1, SDLK_RIGHT).keyUp(START + 150, SDLK_RIGHT);
+    auto r = play::play(s);
+    auto& sw = r.watches["sentry"];
+    auto& hw = r.watches["hero"];
+    ASSERT_EQ(sw.size(), size_t(FRAMES)) << r.text();
+    EXPECT_EQ(firstFrame(sw, "mark", START), -1) << r.text();
+    EXPECT_EQ(firstFrame(hw, "locked", START), -1);
+    EXPECT_EQ(r.watches["level"].back(), "Jail 1");
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(hw.back().c_str(), "%lf %lf", &x, &y), 2);
+    EXPECT_GT(x, 136.5) << hw.back();  // past the sentry's column
+}
+
+}  // namespace zguard_play_test
+
+namespace zvadid_play_test {
+
+using ent::z::MobState;
+using play::Scenario;
+
+namespace {
+
+rt::Ref<ent::z::monsters::Vadid> vadid() {
+    if (!Game::inst) return nullptr;
+    for (auto& e : Game::inst->entities)
+        if (auto* v = dynamic_cast<ent::z::monsters::Vadid*>(e.get()); v && !v->isRemoved())
+            return rt::Ref<ent::z::monsters::Vadid>(v);
+    return nullptr;
+}
+
+bool levelFlag(const char* name) {
+    auto* g = Game::inst.get();
+    return g && g->logic && g->logic->hasFlag(rt::String(name));
+}
+
+// A blow, as the hero's sword would deal it while he can be hit within its reach, noted "+" when it
+// wounded him inside a window, "!" when it wounded him outside one, "." when it did nothing.
+std::string lastBlow;
+void blow() {
+    auto v = vadid();
+    auto* g = Game::inst.get();
+    if (g && g->hero) g->hero->life = 9999;  // the hero stands his ground the whole duel
+    if (!v || !g || !g->hero || levelFlag("vadidBeaten") || !v->canBeHit() || v->scriptLock) return;
+    if (v->getDistTo(g->hero.get()) > 1.6) return;  // out of the sword's reach
+    bool window = v->hurtAllowed;
+    int life = v->life;
+    v->hurt(g->hero.get(), ent::Entity::defaultWeapon(0.1));
+    lastBlow = v->life < life ? (window ? "+" : "!") : ".";
+}
+
+}  // namespace
+
+// From the chapter in the arena, the hero steps onto the arena's middle: the script releases Vadid
+// and orders his leap; a blow every sixth of a second when he is within reach wounds him only inside his windows, until
+// he plays "wounded" and the script's flag is set. The objects left after the duel are as many as
+// before it began (its waves and timers gone). Picture to look at: the landing's wave.
+TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
+    constexpr int START = 30, FRAMES = 800;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Col);
+    s.call(START, [] {
+        auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
+        h.sprite->set_x(10.0);
+        h.sprite->set_y(9.9);
+    });
+    s.watch("vadid", [] {
+        auto v = vadid();
+        if (!v) return std::string("-");
+        char b[96];
+        std::snprintf(b, sizeof b, "%s %s life %d z %.2f%s%s", MobState::name(v->state.kind),
+                      v->sprite->get_currentAnim().utf8().c_str(), v->life, v->sprite->get_z(),
+                      v->hurtAllowed ? " window" : "", v->scriptLock ? " locked" : "");
+        return std::string(b);
+    });
+    s.watch("flag", [] { return std::string(levelFlag("vadidBeaten") ? "beaten" : "-"); });
+    s.watch("nodes", [] {
+        auto* g = Game::inst.get();
+        return g && g->level && g->level->root2d ? std::to_string(g->level->root2d->numChildren()) : std::string("-");
+    });
+    s.screenshot(96, "wave").screenshot(100, "wave2");
+    s.watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    s.watch("blow", [] {
+        std::string b = lastBlow;
+        lastBlow.clear();
+        return b;
+    });
+    for (int f = START + 1; f < FRAMES; f += 10) s.call(f, blow);
+    auto r = play::play(s);
+    auto& vw = r.watches["vadid"];
+    auto& fw = r.watches["flag"];
+    auto& bw = r.watches["blow"];
+    ASSERT_EQ(vw.size(), size_t(FRAMES)) << r.text();
+    std::string seen;
+    for (auto& b : bw) seen += b;
+    int beaten = -1;
+    for (int f = 0; f < FRAMES; f++)
+        if (beaten < 0 && fw[size_t(f)] == "beaten") beaten = f;
+    std::printf("blows: %s\nbeaten at %d: %s\n", seen.c_str(), beaten, beaten >= 0 ? vw[size_t(beaten)].c_str() : "");
+    EXPECT_EQ(seen.find('!'), std::string::npos) << "a wound outside a window";
+    EXPECT_NE(seen.find('+'), std::string::npos);
+    EXPECT_NE(seen.find('.'), std::string::npos) << "no blow outside a window";
+    ASSERT_GE(beaten, 0) << vw.back();
+    EXPECT_NE(vw[size_t(beaten)].find("wounded"), std::string::npos) << vw[size_t(beaten)];
+    EXPECT_NE(vw.back().find("wounded"), std::string::npos) << vw.back();
+    EXPECT_NE(vw.back().find("locked"), std::string::npos) << vw.back();
+    // After the duel: the waves gone from the scene, and no more objects as time goes on.
+    auto& nw = r.watches["nodes"];
+    EXPECT_EQ(nw[size_t(START - 1)], nw.back());
+    auto& ow = r.watches["objects"];
+    auto least = [&](int from, int to) {
+        long best = -1;
+        for (int f = from; f < to; f++) {
+            long o = 0, e = 0;
+            if (std::sscanf(ow[size_t(f)].c_str(), "%ld %ld", &o, &e) == 2 && (best < 0 || o < best)) best = o;
+        }
+        return best;
+    };
+    ASSERT_LT(beaten + 300, FRAMES);
+    EXPECT_EQ(least(beaten + 150, beaten + 300), least(FRAMES - 150, FRAMES));
+}
+
+}  // namespace zvadid_play_test
