@@ -51,7 +51,7 @@ Pack& pack() {
         for (int x = 0; x < W; x++)
             if (x == 0 || y == 0 || x == W - 1 || y >= 20) lv.collideTag->cells[size_t(x + y * W)] = map::CollideKind::Full;
     for (int i = 0; i < 100; i++) {
-        auto m = ent::p::Mob::create(rt::String("PRat"), 2.5 + (i % 58), 19.999, rt::Value()).cast<ent::p::Mob>();
+        auto m = ent::p::Mob::create(rt::String("PRat"), rt::Value(), 2.5 + (i % 58), 19.999);
         p->mobs.push_back(m);
     }
     return *p;

@@ -116,7 +116,7 @@ void MonsterSlot::wakeup(bool allow) {
         rt::throwError(rt::Value(rt::String("TODO")));
     try {
         if (mode == Game::Platform)
-            monster = p::Mob::create(mkind, x, y, value);
+            monster = p::Mob::create(mkind, value, x, y);
         else if (mode == Game::Brawler)
             monster = dd::Mob::create(mkind, x, y, value);
         else

@@ -28,6 +28,7 @@
 #include "ent/EntityKind.h"
 #include "ent/Npc.h"
 #include "ent/active/Active.h"
+#include "ent/p/Mob.h"
 #include "ent/sf/Prophet.h"
 #include "ent/z/Mob.h"
 #include "h2d/Tile.h"
@@ -605,7 +606,8 @@ Value ScriptGlobals::__new__(Args a) {
     };
     if (has(Data::monster)) {
         int mode = game ? game->mode : 0;
-        const char* cls = mode == 1 ? "ent.p.Mob" : mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : nullptr;
+        if (mode == 1) return handle(ent::p::Mob::create(cl, extra, x, y));
+        const char* cls = mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : nullptr;
         if (mode == 0 && game && game->get_inTactics()) cls = "ent.t.Mob";
         else if (mode == 0 && game && game->get_inLaboMode()) cls = "ent.l.Mob";
         if (cls) notBuilt(what, cls);

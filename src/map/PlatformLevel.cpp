@@ -7,7 +7,7 @@
 #include "ent/fx/LavaBoil.h"
 #include "ent/p/Hero.h"
 #include "ent/p/Mob.h"
-#include "ent/p/objects/LiftStandIn.h"
+#include "ent/p/objects/Lift.h"
 #include "game/Action.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -208,7 +208,7 @@ void PlatformLevel::addEntities() {
     flags &= ~2;
     factories.mob = [this](const rt::Value& m, double x, double y) -> rt::Ref<ent::Entity> {
         rt::String kind = cdb::member(m, "kind").asString();
-        auto mob = ent::p::Mob::create(kind, x, y, cdb::member(m, "value"));
+        auto mob = ent::p::Mob::create(kind, cdb::member(m, "value"), x, y);
         if (!mob) rt::throwError(rt::Value("Level " + levelId() + ": no platform monster " + kind));
         rt::Value id = cdb::member(m, "id");
         if (id.isString()) mob->id = id.asString();

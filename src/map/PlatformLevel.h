@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ent/p/objects/LiftStandIn.h"
+#include "ent/p/objects/Lift.h"
 #include "map/ZLevel2d.h"
 
 namespace map {

@@ -102,7 +102,7 @@ void SlashHero::update(double dt) {
         for (auto& f : list) {
             if (!f || dynamic_cast<Hero*>(f.get())) continue;
             if (auto* m = dynamic_cast<Mob*>(f.get()))
-                if (m->mkind == rt::String("PFlyingMine") || m->mkind == rt::String("PFan")) continue;
+                if (m->kind.name == rt::String("PFlyingMine") || m->kind.name == rt::String("PFan")) continue;
             if (!f->hit(this)) continue;
             int32_t before = f->life;
             if (f->canPowerHit(rt::String("Hero"))) f->hurt(this, wstats);

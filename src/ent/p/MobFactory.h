@@ -1,0 +1,31 @@
+// The table of the platform monster factory (`ent.p.Mob.create`): every kind key it knows, the
+// class that plays it and how the level entry's value reaches the constructor. Keys whose class is
+// not built yet make the plain monster of their row.
+#pragma once
+
+#include <vector>
+
+#include "rt/String.h"
+#include "rt/Value.h"
+
+namespace ent::p {
+
+struct MobFactory {
+    // The constructor arguments: kind and position; with the value as a bool, an integer, a
+    // record, as it is, or as text (nothing stays nothing); the value (an owner) in place of the kind.
+    enum class Args { Kind, Bool, Int, Record, Value, Text, Owner };
+    struct Row {
+        const char* key;
+        const char* cls;  // dotted class name
+        Args args;
+    };
+    static const std::vector<Row>& table();
+    // The row of an exact, case-sensitive key; null when none.
+    static const Row* find(const rt::String& key);
+    // The value as the row's constructor receives it.
+    static rt::Value convert(Args a, const rt::Value& v);
+    // Whether the class of the row is built (otherwise the key makes the plain monster).
+    static bool built(const Row& r);
+};
+
+}  // namespace ent::p
