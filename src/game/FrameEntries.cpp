@@ -132,7 +132,7 @@ const std::vector<Entry> ENTRIES = {
     T(0, F1, ENpc, "GuardPresent", "present/chars/Guards.png", "frame 2 x 2; pivot 8, 32", "stand/1 [2 x 2] (1, 0); stand/9; stand/4,6 [1 x 2]; move/1 [2 x 2] (1, 0); move/9,4,6; stun [2 x 3] (1, 0); Flip(stun_right)"),
     T(0, F1, ENpc, "Jabba", "present/chars/jabba.png", "frame 4 x 3; pivot 32, 40", "stand"),
     T(0, F1, ENpc, "ManaTree", "present/chars/manaTree.png", "frame 9 x 9; pivot 72, 96", "stand; cursed"),
-    T(0, F1, ENpc, "Vadid", "present/chars/Vadid.png", "frame 3 x 2; pivot 24, 32", "stand/1,9,4,6; move/1,9,4,6; powerFall; power; think; crossArms/4 [2 x 2] (-1, 0); crossArms/6 [2 x 2]; run/4 [2 x 2]; Flip(run_right)"),
+    T(0, F1, ENpc, "Vadid", "present/chars/Vadid.png", "frame 3 x 2; pivot 24, 32", "stand/1,9,4,6; move/1,9,4,6; powerFall; power; think; fight/1,9,4,6; kneel; attack/1,9,4,6; hurt/1,9,4,6; death/1,9,4,6; dead/1,9,4,6; victory; crossArms/4 [2 x 2] (-1, 0); crossArms/6 [2 x 2]; run/4 [2 x 2]; Flip(run_right)"),
     T(0, F1, ENpc, "Pirate1a", "present/chars/pirates1.png", nullptr, "stand/1,9,4,6 [1 x 2] (0, 1); move/1,9,4,6 [1 x 2] (0, 1); attack/1 [1 x 3] (0, 1); attack/9 [1 x 2] (0, 1); attack/4,6 [3 x 2] (1, 1)"),
     T(0, F1, ENpc, "Pirate1b", "present/chars/pirates1b.png", nullptr, "stand/1,9,4,6 [1 x 2] (0, 1); move/1,9,4,6 [1 x 2] (0, 1); attack/1 [1 x 3] (0, 1); attack/9 [1 x 2] (0, 1); attack/4,6 [3 x 2] (1, 1)"),
     T(0, F1, ENpc, "Pirate1c", "present/chars/pirates1c.png", nullptr, "stand/1,9,4,6 [1 x 2] (0, 1); move/1,9,4,6 [1 x 2] (0, 1); attack/1 [1 x 3] (0, 1); attack/9 [1 x 2] (0, 1); attack/4,6 [3 x 2] (1, 1)"),

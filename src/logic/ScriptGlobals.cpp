@@ -30,6 +30,7 @@
 #include "ent/active/Active.h"
 #include "ent/p/Mob.h"
 #include "ent/sf/Prophet.h"
+#include "ent/l/Mob.h"
 #include "ent/z/Mob.h"
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
@@ -609,7 +610,8 @@ Value ScriptGlobals::__new__(Args a) {
         if (mode == 1) return handle(ent::p::Mob::create(cl, extra, x, y));
         const char* cls = mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : nullptr;
         if (mode == 0 && game && game->get_inTactics()) cls = "ent.t.Mob";
-        else if (mode == 0 && game && game->get_inLaboMode()) cls = "ent.l.Mob";
+        else if (mode == 0 && game && game->get_inLaboMode())
+            return handle(rt::create<ent::l::Mob>(rt::getField(Data::monster->resolve(Value(cl), false), String("id")).toString(), x, y));
         if (cls) notBuilt(what, cls);
         return handle(ent::z::Mob::create(cl, x, y, extra));
     }

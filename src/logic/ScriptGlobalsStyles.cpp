@@ -8,6 +8,7 @@
 #include "game/State.h"
 #include "logic/DDR.h"
 #include "logic/ScriptApi.h"
+#include "logic/Logic.h"
 #include "logic/ScriptGlobals.h"
 #include "logic/StreetFighter.h"
 #include "rt/Array.h"
@@ -102,7 +103,13 @@ Value ScriptGlobals::vadidDead(Args) { return Value(script_styles::allyDead(*thi
 
 Value ScriptGlobals::a_startTactics(Args) { script_api::notBuilt("startTactics", "the tactics battle (logic.Logic.startTactics)"); }
 Value ScriptGlobals::a_startTacticsStrategy(Args) { script_api::notBuilt("startTacticsStrategy", "the army screen (ui.TacticsStrategy)"); }
-Value ScriptGlobals::a_startLaboMode(Args) { script_api::notBuilt("startLaboMode", "the laboratory battle (logic.Logic.startLaboMode)"); }
+// The laboratory battle against the listed monsters; the script goes on after the victory tally.
+Value ScriptGlobals::a_startLaboMode(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game || !game->logic) rt::throwError(Value(String("startLaboMode needs the game")));
+    game->logic->startLaboMode(script_api::arg(a, 1), script_api::arg(a, 2).isTrue(), [k] { script_api::callK(k); });
+    return Value();
+}
 Value ScriptGlobals::a_startOldGame(Args) { script_api::notBuilt("startOldGame", "the retro minigames (logic.Logic.startOldGame)"); }
 // The rhythm duel: the script goes on, with no value, once the duel has finished normally.
 Value ScriptGlobals::a_startDDR(Args a) {

@@ -16,6 +16,8 @@
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/Vector.h"
+#include "logic/LaboModeIA.h"
+#include "logic/LaboUI.h"
 #include "hxd/Event.h"
 #include "map/Level.h"
 #include "rt/Reflect.h"
@@ -211,9 +213,14 @@ void SelectMenu::setDialogMode(ent::Entity* who, int32_t dx, int32_t dy) {
     set_y(y);
 }
 
-// The laboratory's menu controller is not built: its target-selection calls are left out.
-void SelectMenu::setLaboMode(logic::LaboModeIA*) {
+// The laboratory's command list: at the bottom, every target marker hidden, no target choice on.
+void SelectMenu::setLaboMode(logic::LaboModeIA* ia) {
     inLaboMode = true;
+    if (ia && ia->laboUI) {
+        ia->laboUI->becomeTarget(std::nullopt, false, true);
+        ia->laboUI->becomeAllyTarget(nullptr, false, true);
+        ia->laboUI->choiceMode = false;
+    }
     replaceBg();
     show();
     if (game && game->ui) set_y(game->ui->height - height - 4);

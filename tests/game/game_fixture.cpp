@@ -268,7 +268,9 @@ void GameTest::SetUp() {
         // The monsters' database image, and the pictures the entities load beside their sheets.
         for (const char* p : {"past/monsters/fixture.png", "present/fx/shadows.png", "past/fx/gold.png",
                               "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png", "extra/none.png",
-                              "present/objects/expDrop.png"})
+                              "present/objects/expDrop.png",
+                              // The laboratory battle's panel and close button.
+                              "ui/whiteCloseButton.png", "ui/teamIcon.png", "ui/HUDsheet.png", "ui/dialogRound.png"})
             sheets.insert(p);
         for (auto& path : sheets) w.add(path, png);
     }

@@ -646,13 +646,17 @@ TEST_F(GameTest, ModeSwitches) {
         EXPECT_FALSE(g.get_inDDR());
         EXPECT_FALSE(g.ui->cancelShow) << index;  // the status panel is back
     }
-    // Laboratory and retro minigames.
+    // Laboratory and retro minigames. The fixture's hero has no laboratory figures: the battle
+    // starts without one.
+    auto hero = g.hero;
+    g.hero = nullptr;
     g.switchLaboMode(true, rt::Value(), true);
     EXPECT_TRUE(g.get_inLaboMode());
     EXPECT_TRUE(g.ui->cancelShow);  // the HUD slides the status panel out
     g.switchLaboMode(false);
     EXPECT_TRUE(g.ui->cancelHide);  // ... and back in
     EXPECT_FALSE(g.ui->cancelShow);
+    g.hero = hero;
     g.switchOldGame(true, rt::Value(1));
     EXPECT_TRUE(g.get_inOldGame());
     g.switchOldGame(false);

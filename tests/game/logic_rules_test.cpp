@@ -627,10 +627,12 @@ TEST_F(GameTest, RulesOtherGameStylesEndThroughTheirControllers) {
     list->items.push_back(Value(rt::create<logic::ScriptEntity>(mob, g.script)));
     list->items.push_back(Value(rt::create<logic::ScriptEntity>(npc, g.script)));
     ended = 0;
+    auto hero = g.hero;  // without laboratory figures in the fixture: the battle starts without a hero
+    g.hero = nullptr;
     r.startLaboMode(Value(list), true, [&] { ended++; });
     ASSERT_TRUE(g.laboModeIA);
     auto labo = g.laboModeIA;
-    EXPECT_EQ(labo->made.as<rt::Array>()->items[0].as<rt::Array>()->items.size(), 1u);
+    EXPECT_EQ(labo->Zmonsters.size(), 1u);
     auto end = labo->onEnd;
     end();
     EXPECT_EQ(ended, 1);
@@ -638,6 +640,7 @@ TEST_F(GameTest, RulesOtherGameStylesEndThroughTheirControllers) {
     end();
     EXPECT_EQ(ended, 1);
     Game::LOG_ERRORS = keepLog;
+    g.hero = hero;
     mob->remove();
     npc->remove();
 }

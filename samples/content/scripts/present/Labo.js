@@ -1,0 +1,35 @@
+// The laboratory in the present: the robots stand guard until the party steps into the hall, then
+// the laboratory battle starts over two electric plates. The west end has its lights out: a
+// battle started there is fought in the dark, where the party's blows miss.
+
+var started = false;
+
+// The party stands in the hall: the level places only the characters outside the party.
+function init() {
+	for( r in [soldier, soldier2, spider, tank, turret, brain] )
+		r.lock = true;
+	if( hasTeam("Deza") )
+		new Deza(8.5, 9.9);
+	if( hasTeam("Vadid") )
+		new Vadid(10.5, 9.9);
+	if( hasTeam("Rariza") )
+		new Rariza(12.5, 9.9);
+}
+
+function fight(light) {
+	if( started || hasFlag("won") )
+		return;
+	started = true;
+	startElectric([{x: 1, y: 5}, {x: 14, y: 5}]);
+	global.data.light = light;
+	startLaboMode([soldier, soldier2, spider, tank, turret, brain], false);
+	setFlag("won");
+}
+
+function on_battle() {
+	fight(true);
+}
+
+function on_darkBattle() {
+	fight(false);
+}
