@@ -104,6 +104,7 @@ void LaboModeIA::init() {
         double x = old->sprite->x, y = old->sprite->y;
         int32_t life = old->life;
         old->remove();
+        if (old->sprite) old->sprite->set_visible(false);
         auto h = rt::create<ent::l::Hero>(x, y);
         h->setDir(dir);
         h->life = life;
@@ -333,7 +334,10 @@ void LaboModeIA::dispose() {
     // A live floor's hum would play on after the battle.
     if (hum) hum->stop();
     hum = nullptr;
-    if (laboUI) laboUI->remove();
+    if (laboUI) {
+        laboUI->remove();
+        laboUI->ia = nullptr;  // its steps on the game's queue end with the battle
+    }
     if (atb && !atb->isRemoved()) atb->remove();
     if (victory && !victory->isRemoved()) victory->remove();
     for (auto& f : fighters) f->ia = nullptr;

@@ -212,7 +212,9 @@ void LaboUI::initPower(int32_t level) {
     confirmStep(WAIT_ACTION::POWER, level, false);
 }
 
-void LaboUI::initAddPower(const rt::Ref<ent::l::Ally>& a) { ia->waitingActions.push_back({WAIT_ACTION::ADDPOWER, a, 0, nullptr}); }
+void LaboUI::initAddPower(const rt::Ref<ent::l::Ally>& a) {
+    if (ia) ia->waitingActions.push_back({WAIT_ACTION::ADDPOWER, a, 0, nullptr});
+}
 
 void LaboUI::initSpell(int32_t index) {
     if (!owner) return;
@@ -246,6 +248,7 @@ void LaboUI::chooseTarget(const rt::Ref<ent::l::Ally>& a) {
     rt::Ref<LaboUI> self(this);
     auto delay = ent::makeCell<double>(0);
     game->event->waitUntil([self, a, delay](double dt) {
+        if (!self->ia) return true;
         if (!a || a->life <= 0) {
             self->freeOwner();
             return true;
@@ -299,6 +302,7 @@ void LaboUI::chooseAllyTarget(const rt::Ref<ent::l::Ally>& a) {
             self->chosingAllyTarget = false;
             return true;
         };
+        if (!self->ia) return stop();
         if (!a || a->life <= 0) {
             self->freeOwner();
             return stop();
@@ -326,6 +330,7 @@ void LaboUI::confirmStep(WAIT_ACTION action, int32_t level, bool allyTarget) {
     rt::Ref<LaboUI> self(this);
     game->event->waitUntil([self, action, level, allyTarget](double) {
         LaboModeIA* c = self->ia;
+        if (!c) return true;
         rt::Ref<ent::l::Fighter> target;
         if (allyTarget) {
             if (self->curAlly >= 0 && size_t(self->curAlly) < c->allies.size()) target = c->allies[size_t(self->curAlly)];
@@ -414,7 +419,9 @@ void LaboUI::remove() {
     owner = nullptr;
     showCancel(false);
     if (cancel) cancel->remove();
-    if (selectMenu) selectMenu->hide();
+    // The list's lines hold their ally: the list goes once it has slid out.
+    if (selectMenu && !selectMenu->isRemoved()) selectMenu->hide();
+    selectMenu = nullptr;
 }
 
 void LaboUI::update() {

@@ -67,7 +67,8 @@ void ATB::construct(int32_t w, double x) {
     ia = game ? game->laboModeIA : nullptr;
     set_x(x);
     width = w;
-    height = 45;
+    // Three lines fit the panel's 45 pixels; a fourth ally makes it taller.
+    height = std::max(45, ia ? ecart * int32_t(ia->allies.size()) + 8 : 45);
     parts = layoutFor(sceneWidth());
     initDesktop();
 }

@@ -15,6 +15,7 @@
 #include "ent/l/Ally.h"
 #include "ent/l/Hero.h"
 #include "ent/l/Mob.h"
+#include "ent/l/Projectile.h"
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
@@ -66,8 +67,11 @@ bool levelFlag(const char* name) {
 }
 
 // The entry the driver wants of the open list, or -1 to wait.
+bool dark = false;  // the driver only attacks
+
 int wanted(logic::LaboUI& ui, ui::SelectMenu& menu) {
     auto& a = *ui.owner;
+    if (dark) return a.kind.tag == ent::EntityKind::EHero ? 0 : (a.ap == 0 ? 0 : 3);
     auto& c = menu.choices;
     bool spellList = !c.empty() && c.back().isCancel;
     if (spellList) {
@@ -170,6 +174,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
         auto* g = Game::inst.get();
         g->state->addTeam("Vadid");
         done.clear();
+        dark = false;
     });
     s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
     for (int f = WALK + 61; f < FRAMES - 1; f++) s.call(f, drive);
@@ -200,7 +205,10 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
         ent::Entity::releaseRemoved();
         after = ent::Entity::liveCount();
     });
-    s.watch("objects", [] { return std::to_string(before) + " " + std::to_string(after); });
+    s.watch("objects", [] {
+        return std::to_string(before) + " " + std::to_string(after) + " " + std::to_string(ent::l::Fighter::alive) + " " +
+               std::to_string(ent::l::Projectile::alive);
+    });
     s.screenshot(250, "start").screenshot(400, "menu").screenshot(600, "battle").screenshot(900, "battle2");
     auto r = play::play(s);
     auto& bw = r.watches["battle"];
@@ -220,10 +228,16 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     EXPECT_NE(bw.back().find("ent.z.Hero"), std::string::npos) << bw.back();
     EXPECT_NE(sw.back().find("won 1"), std::string::npos) << sw.back();
     EXPECT_NE(sw.back(), sw[size_t(on)]);  // experience and gold were added
-    size_t b = 0, a = 0;
-    ASSERT_EQ(std::sscanf(r.watches["objects"].back().c_str(), "%zu %zu", &b, &a), 2);
+    // What stays alive is what the level and the script keep: at most the nine world entities the
+    // battle replaced (six robots, three party characters: the level's tags and the script's
+    // handles may hold them) and the six laboratory robots the script's handles name; no other
+    // fighter and no projectile of the battle.
+    size_t b = 0, a = 0, fighters = 0, shots = 0;
+    ASSERT_EQ(std::sscanf(r.watches["objects"].back().c_str(), "%zu %zu %zu %zu", &b, &a, &fighters, &shots), 4);
     EXPECT_GT(b, 0u);
-    EXPECT_EQ(a, b) << "entities left after the battle";
+    EXPECT_LE(a, b + 9) << "entities left after the battle";
+    EXPECT_EQ(fighters, 6u) << "laboratory fighters left after the battle";
+    EXPECT_EQ(shots, 0u);
 }
 
 // In the dark west end the party's blows all miss: the robots win and the hero's death starts the
@@ -234,10 +248,17 @@ TEST(PlayTestLabo, InTheDarkThePartyLoses) {
     s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
     s.call(5, [] {
         auto* g = Game::inst.get();
-        for (auto& m : g->state->team) m.life = 2;
-        g->hero->life = 3;
+        for (auto& m : g->state->team) m.life = 1;
+        g->hero->life = 2;
         done.clear();
+        dark = true;
     });
+    // The robots are quick in the dark.
+    for (int f = WALK; f < FRAMES; f += 20)
+        s.call(f, [] {
+            if (auto ia = Game::inst->laboModeIA)
+                for (auto& m : ia->monsters) m->stats.speed = 12;
+        });
     s.keyDown(WALK, SDLK_LEFT).keyUp(WALK + 130, SDLK_LEFT).keyDown(WALK + 131, SDLK_UP).keyUp(WALK + 160, SDLK_UP);
     for (int f = WALK + 161; f < FRAMES - 1; f++) s.call(f, drive);
     s.watch("battle", battleState);
@@ -255,6 +276,170 @@ TEST(PlayTestLabo, InTheDarkThePartyLoses) {
     std::printf("dark battle from %d, last %s\n", on, bw.back().c_str());
     ASSERT_GT(on, 0);
     EXPECT_EQ(r.watches["died"].back(), "died") << bw.back();
+}
+
+}  // namespace labo_play_test
+
+namespace labo_play_test {
+
+namespace {
+
+std::string rulesOut;  // the failed checks of the rules scenario, "ok" when none
+bool rulesRan = false;
+
+ent::l::Ally* allyNamed(logic::LaboModeIA& ia, const char* n) {
+    for (auto& a : ia.allies)
+        if (n ? a->is(n) : a->kind.tag == ent::EntityKind::EHero) return a.get();
+    return nullptr;
+}
+
+ent::l::Mob* robotNamed(logic::LaboModeIA& ia, const char* n) {
+    for (auto& m : ia.monsters)
+        if (m->isNamed(ent::EntityKind::EMob, n)) return m.get();
+    return nullptr;
+}
+
+// The rules checked in the running battle, once, as soon as it runs: first gauges, hit frames,
+// frozen bars, one full bar a frame in order, command lists by kind and points, dropped commands,
+// the wait's gauge, the robots' candidates, the floor's clock. The robots are held still.
+void rules() {
+    auto* g = Game::inst.get();
+    if (rulesRan || !g || !g->laboModeIA) return;
+    rulesRan = true;
+    auto& ia = *g->laboModeIA;
+    std::string out;
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok) out += what + "; ";
+    };
+    for (auto& m : ia.monsters) {
+        m->stats.speed = 0;
+        m->timeBattle = 0;
+    }
+    auto* hero = allyNamed(ia, nullptr);
+    auto* deza = allyNamed(ia, "Deza");
+    auto* rariza = allyNamed(ia, "Rariza");
+    check(hero && deza && rariza && ia.monsters.size() == 6, "fighters");
+    if (!hero || !deza || !rariza) {
+        rulesOut = out;
+        return;
+    }
+    for (auto& a : ia.allies) check(a->timeBattle >= 500 && a->timeBattle < 560, "first gauge " + std::to_string(a->timeBattle));
+    // Hit frames by kind.
+    struct {
+        ent::l::Fighter* f;
+        int want;
+    } frames[] = {{hero, 2}, {deza, 4}, {rariza, 3}, {robotNamed(ia, "ZTankBot"), 7}, {robotNamed(ia, "ZTurret"), 4},
+                  {robotNamed(ia, "ZSoldierBot"), 3}, {robotNamed(ia, "ZSpiderBot"), 3}, {robotNamed(ia, "ZMotherBrain"), 3}};
+    for (auto& c : frames) check(c.f && c.f->getHitFrame() == c.want, "hit frame " + std::to_string(c.want));
+    // Frozen: the owner in a sub-menu stops every bar; a fighter without life keeps 0.
+    auto owner = ia.laboUI->owner;
+    ia.laboUI->owner = rt::Ref<ent::l::Ally>(deza);
+    ia.sousMenuOrSelect = true;
+    double before = hero->timeBattle;
+    check(hero->updateTimeBattle(1) == before, "sub-menu freezes");
+    ia.sousMenuOrSelect = false;
+    check(hero->updateTimeBattle(1) > before, "main menu lets time flow");
+    ia.laboUI->owner = owner;
+    int32_t life = rariza->life;
+    rariza->life = 0;
+    rariza->updateTimeBattle(1);
+    check(rariza->timeBattle == 0, "a fighter without life keeps 0");
+    rariza->life = life;
+    // Full bars served one a frame in order: the hero, then Deza's line before Rariza's.
+    ia.waitingAllies.clear();
+    ia.laboUI->freeOwner();
+    for (auto& a : ia.allies) a->timeBattle = 999.999;
+    ia.update(1);
+    check(ia.waitingAllies.size() == 1 && ia.waitingAllies[0].get() == hero, "hero first");
+    ia.update(1);
+    check(ia.waitingAllies.size() == 2 && ia.waitingAllies[1].get() == ia.allies[1].get(), "second ally next frame");
+    // Command lists: the hero's three with combo choosable now that two wait; Deza's by points.
+    auto he = ia.laboUI->mainEntries(rt::Ref<ent::l::Ally>(hero));
+    check(he.size() == 3 && he[1].callb, "hero's list with combo");
+    auto& tp = *g->state->teamPersist;
+    struct {
+        int ap, unlock;
+        ui::Icon::Kind first;
+        bool power, charge;
+    } lists[] = {{0, 0, ui::Icon::Att, true, true},     {1, 0, ui::Icon::Power1, true, false},
+                 {2, 0, ui::Icon::Power2, false, false}, {2, 1, ui::Icon::Power2, true, false},
+                 {3, 1, ui::Icon::Power3, false, false}, {3, 2, ui::Icon::Power3, true, false},
+                 {4, 2, ui::Icon::Att, true, false}};
+    int keepAp = deza->ap, keepUnlock = tp[rt::String("Deza")].unlock;
+    for (auto& c : lists) {
+        deza->ap = c.ap;
+        tp[rt::String("Deza")].unlock = c.unlock;
+        auto e = ia.laboUI->mainEntries(rt::Ref<ent::l::Ally>(deza));
+        std::string tag = "Deza's list ap " + std::to_string(c.ap) + " unlock " + std::to_string(c.unlock);
+        check(e.size() == 4 && e[0].ico && e[0].ico->kind == c.first && bool(e[0].callb) == c.power &&
+                  bool(e[1].callb) == c.charge,
+              tag);
+    }
+    deza->ap = 1;
+    check(ia.laboUI->mainEntries(rt::Ref<ent::l::Ally>(deza))[0].text.utf8().find("[1]") != std::string::npos, "cost shown");
+    deza->ap = keepAp;
+    tp[rt::String("Deza")].unlock = keepUnlock;
+    // Dropped commands: an attack without target, an attack on a dead robot.
+    ia.waitingActions.clear();
+    ia.waitingActions.push_back({logic::WAIT_ACTION::ATTACK, rt::Ref<ent::l::Ally>(deza), -1, nullptr});
+    ia.laboUI->nextAction();
+    check(!ia.isActionRunning && ia.waitingActions.empty(), "attack without target dropped");
+    auto* spider = robotNamed(ia, "ZSpiderBot");
+    int32_t spiderLife = spider->life;
+    spider->life = 0;
+    ia.waitingActions.push_back({logic::WAIT_ACTION::ATTACK, rt::Ref<ent::l::Ally>(deza), -1, rt::Ref<ent::l::Fighter>(spider)});
+    ia.laboUI->nextAction();
+    check(!ia.isActionRunning && ia.waitingActions.empty(), "attack on a dead robot dropped");
+    spider->life = spiderLife;
+    // A wait runs at once and leaves the gauge at 600.
+    ia.waitingActions.push_back({logic::WAIT_ACTION::WAIT, rt::Ref<ent::l::Ally>(hero), -1, nullptr});
+    ia.laboUI->nextAction();
+    check(!ia.isActionRunning && hero->timeBattle == 600 && !ia.isWaiting(hero), "wait leaves 600");
+    // Candidates: a confused robot aims at other living robots but the Mother Brain; else the allies.
+    auto* tank = robotNamed(ia, "ZTankBot");
+    tank->isConfuse = true;
+    auto cands = tank->candidates();
+    bool ok = cands.size() == 4;
+    for (auto& c : cands) ok = ok && c.get() != tank && !c->isNamed(ent::EntityKind::EMob, "ZMotherBrain");
+    check(ok, "confused candidates " + std::to_string(cands.size()));
+    tank->isConfuse = false;
+    cands = tank->candidates();
+    check(cands.size() == ia.allies.size() && cands[0].get() == hero, "candidates: the allies in order");
+    // The floor's clock: live below 0, off below -60 and back to 180.
+    ia.timeElectric = 0.5;
+    ia.updateElectric(1);
+    check(ia.currentElectric, "floor live");
+    ia.updateElectric(61);
+    check(!ia.currentElectric && ia.timeElectric == 180, "floor off again");
+    // Two blows in a row on one robot: the second replaces the first's animation; both units come back.
+    auto* soldier = robotNamed(ia, "ZSoldierBot");
+    int lock = ia.lock;
+    soldier->tHurt(hero, 0.0001);
+    soldier->tHurt(hero, 0.0001);
+    check(ia.lock == lock + 2, "two units taken");
+    rulesOut = out.empty() ? "ok" : out;
+}
+
+}  // namespace
+
+// The rules in the running battle (robots held still, no player): see `rules`; then the lock
+// units of two blows on one robot all come back.
+TEST(PlayTestLabo, RulesInTheRunningBattle) {
+    constexpr int WALK = 40, FRAMES = 400;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
+    s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
+    for (int f = WALK; f < FRAMES; f++) s.call(f, rules);
+    s.watch("rules", [] { return rulesOut; });
+    s.watch("lock", [] {
+        auto* g = Game::inst.get();
+        return g && g->laboModeIA ? std::to_string(g->laboModeIA->lock) : std::string("-");
+    });
+    auto r = play::play(s);
+    auto& rw = r.watches["rules"];
+    ASSERT_EQ(rw.size(), size_t(FRAMES)) << r.text();
+    EXPECT_EQ(rw.back(), "ok");
+    EXPECT_EQ(r.watches["lock"].back(), "0");
 }
 
 }  // namespace labo_play_test

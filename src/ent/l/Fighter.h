@@ -57,6 +57,10 @@ public:
     bool hurtPending = false;
 
     static inline int32_t UIDGEN = 0;
+    static inline int32_t alive = 0;  // laboratory fighters in memory, for the leak checks
+
+    Fighter() { alive++; }
+    ~Fighter() override { alive--; }
 
     void construct(const EntityKind& kind, double x, double y);
 

@@ -12,6 +12,10 @@ public:
     rt::Ref<Entity> owner;
     double speed = 0;
     rt::Ref<rt::Anon> wstats;
+    static inline int32_t alive = 0;  // laboratory projectiles in memory, for the leak checks
+
+    Projectile() { alive++; }
+    ~Projectile() override { alive--; }
 
     void construct(const ProjectileKind& k, const rt::Ref<Entity>& owner, double x, double y);
     void update(double dt) override;
