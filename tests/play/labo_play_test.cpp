@@ -209,7 +209,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
         return std::to_string(before) + " " + std::to_string(after) + " " + std::to_string(ent::l::Fighter::alive) + " " +
                std::to_string(ent::l::Projectile::alive);
     });
-    s.screenshot(250, "start").screenshot(400, "menu").screenshot(600, "battle").screenshot(900, "battle2");
+    s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1910, "tally");
     auto r = play::play(s);
     auto& bw = r.watches["battle"];
     auto& dw = r.watches["done"];
