@@ -67,13 +67,19 @@ void BM_LaboBattleFrame(benchmark::State& st) {
         for (auto& m : ia->monsters) m->life = 1000;
         ia->timeElectric = -10;
         ia->lock = 0;
+        // Arcs end as the scene draws them; the bench draws nothing, so they go here.
+        if (ia->arcElectrics.size() > 8) {
+            for (auto& a : ia->arcElectrics) a->remove();
+            ia->arcElectrics.clear();
+        }
         refill();
         bench_game::setClock();
         g.update(1);
     }
     st.counters["fighters"] = double(fighters);
     st.counters["robots"] = double(mobs);
-    st.counters["arcs"] = double(ia->arcElectrics.size());
+    st.counters["bolts"] = double(bolts.size());
+    st.counters["live"] = double(ia->currentElectric);
     g.switchLaboMode(false);
 }
 BENCHMARK(BM_LaboBattleFrame)->Unit(benchmark::kMicrosecond);
