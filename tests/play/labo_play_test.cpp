@@ -417,7 +417,22 @@ void rules() {
     soldier->tHurt(hero, 0.0001);
     soldier->tHurt(hero, 0.0001);
     check(ia.lock == lock + 2, "two units taken");
+    // Timed effects on the hero: the ice armour and the fire aura, counted by the steps below.
+    rariza->armor(hero);
+    rariza->firePower(hero);
     rulesOut = out.empty() ? "ok" : out;
+}
+
+// The effects' countdowns: every frame the timers of the hero; a sub-menu stops the armour's, not
+// the aura's; a running action stops both.
+std::string timers() {
+    auto* g = Game::inst.get();
+    if (!g || !g->laboModeIA) return "-";
+    auto* hero = allyNamed(*g->laboModeIA, nullptr);
+    if (!hero) return "-";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.0f %.0f", hero->timerIceArmor, hero->timerFirePower);
+    return b;
 }
 
 }  // namespace
@@ -431,6 +446,14 @@ TEST(PlayTestLabo, RulesInTheRunningBattle) {
     s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
     for (int f = WALK; f < FRAMES; f++) s.call(f, rules);
     s.watch("rules", [] { return rulesOut; });
+    s.watch("timers", timers);
+    s.call(200, [] { Game::inst->laboModeIA->sousMenuOrSelect = true; });
+    s.call(250, [] {
+        auto ia = Game::inst->laboModeIA;
+        ia->sousMenuOrSelect = false;
+        ia->set_isActionRunning(rt::Ref<ent::l::Fighter>(ia->allies[0]));
+    });
+    s.call(300, [] { Game::inst->laboModeIA->set_isActionRunning(nullptr); });
     s.watch("lock", [] {
         auto* g = Game::inst.get();
         return g && g->laboModeIA ? std::to_string(g->laboModeIA->lock) : std::string("-");
@@ -440,6 +463,21 @@ TEST(PlayTestLabo, RulesInTheRunningBattle) {
     ASSERT_EQ(rw.size(), size_t(FRAMES)) << r.text();
     EXPECT_EQ(rw.back(), "ok");
     EXPECT_EQ(r.watches["lock"].back(), "0");
+    // The timers at frames 200 and 249 (sub-menu), 251 and 299 (an action runs), 301 and 350.
+    auto& tw = r.watches["timers"];
+    auto at = [&](int f) {
+        double a = 0, p = 0;
+        std::sscanf(tw[size_t(f)].c_str(), "%lf %lf", &a, &p);
+        return std::pair<double, double>(a, p);
+    };
+    std::printf("timers: %s\n", tw[200].c_str());
+    EXPECT_GT(at(200).first, 0);
+    EXPECT_EQ(at(249).first, at(201).first) << "the armour stands while a sub-menu is open";
+    EXPECT_LT(at(249).second, at(201).second) << "the aura runs in a sub-menu";
+    EXPECT_EQ(at(299).first, at(252).first) << "an action stops the armour";
+    EXPECT_EQ(at(299).second, at(252).second) << "an action stops the aura";
+    EXPECT_LT(at(350).first, at(302).first);
+    EXPECT_LT(at(350).second, at(302).second);
 }
 
 }  // namespace labo_play_test
