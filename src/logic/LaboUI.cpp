@@ -41,9 +41,9 @@ using ent::EntityKind;
 using ui::Choice;
 using ui::Icon;
 
-void sound(const char* path) { Sfx::playIfPresent(rt::String(path)); }
+void laboSound(const char* path) { Sfx::playIfPresent(rt::String(path)); }
 
-Choice entry(Icon::Kind ico, const rt::String& text, rt::Callback<void()> cb, bool isCancel = false) {
+Choice laboEntry(Icon::Kind ico, const rt::String& text, rt::Callback<void()> cb, bool isCancel = false) {
     Choice c;
     c.ico = Icon(ico);
     c.text = text;
@@ -52,7 +52,7 @@ Choice entry(Icon::Kind ico, const rt::String& text, rt::Callback<void()> cb, bo
     return c;
 }
 
-rt::String num(int32_t n) { return rt::String(std::to_string(n).c_str()); }
+rt::String laboNum(int32_t n) { return rt::String(std::to_string(n).c_str()); }
 
 }  // namespace
 
@@ -96,14 +96,14 @@ Choice LaboUI::comboEntry() {
         rt::Ref<LaboUI> self(this);
         cb = [self] { self->initCombo(self->owner); };
     }
-    return entry(Icon::Combo, ui::kit::text("labomode", "combo"), cb);
+    return laboEntry(Icon::Combo, ui::kit::text("labomode", "combo"), cb);
 }
 
 std::vector<Choice> LaboUI::mainEntries(const rt::Ref<ent::l::Ally>& a) {
     rt::Ref<LaboUI> self(this);
     std::vector<Choice> out;
-    auto attackEntry = entry(Icon::Att, ui::kit::text("labomode", "attack"), [self] { self->initAttack(); });
-    auto waitEntry = entry(Icon::Wait, ui::kit::text("labomode", "wait"), [self] {
+    auto attackEntry = laboEntry(Icon::Att, ui::kit::text("labomode", "attack"), [self] { self->initAttack(); });
+    auto waitEntry = laboEntry(Icon::Wait, ui::kit::text("labomode", "wait"), [self] {
         if (self->owner) self->ia->waitingActions.push_back({WAIT_ACTION::WAIT, self->owner, -1, nullptr});
     });
     if (a->kind.tag == EntityKind::EHero) {
@@ -115,24 +115,24 @@ std::vector<Choice> LaboUI::mainEntries(const rt::Ref<ent::l::Ally>& a) {
     int32_t unlock = unlockOf(*a);
     switch (a->ap) {
         case 1:
-            out.push_back(entry(Icon::Power1, getPowerName(*a, 0) + rt::String(" [") + num(a->getPowerCost(0)) + rt::String("]"),
+            out.push_back(laboEntry(Icon::Power1, getPowerName(*a, 0) + rt::String(" [") + laboNum(a->getPowerCost(0)) + rt::String("]"),
                                 a->ap >= a->getPowerCost(0) ? rt::Callback<void()>([self] { self->initPower(0); }) : nullptr));
             break;
         case 2:
-            out.push_back(entry(Icon::Power2, getPowerName(*a, 1),
+            out.push_back(laboEntry(Icon::Power2, getPowerName(*a, 1),
                                 unlock > 0 && a->ap >= a->getPowerCost(1) ? rt::Callback<void()>([self] { self->initPower(1); })
                                                                           : nullptr));
             break;
         case 3:
-            out.push_back(entry(Icon::Power3, getPowerName(*a, 2),
+            out.push_back(laboEntry(Icon::Power3, getPowerName(*a, 2),
                                 unlock >= 2 && a->ap >= a->getPowerCost(2) ? rt::Callback<void()>([self] { self->initPower(2); })
                                                                            : nullptr));
             break;
         default: out.push_back(attackEntry);
     }
-    out.push_back(entry(Icon::Power, ui::kit::text("labomode", "charge"),
+    out.push_back(laboEntry(Icon::Power, ui::kit::text("labomode", "charge"),
                         unlock >= a->ap ? rt::Callback<void()>([self, a] { self->initAddPower(a); }) : nullptr));
-    out.push_back(entry(Icon::Spell, ui::kit::text("labomode", "spell"), [self, a] { self->spellMenu(a); }));
+    out.push_back(laboEntry(Icon::Spell, ui::kit::text("labomode", "spell"), [self, a] { self->spellMenu(a); }));
     out.push_back(waitEntry);
     return out;
 }
@@ -158,10 +158,10 @@ void LaboUI::spellMenu(const rt::Ref<ent::l::Ally>& a) {
     rt::Ref<LaboUI> self(this);
     std::vector<Choice> e;
     for (int i = 0; i < 2; i++)
-        e.push_back(entry(i == 0 ? Icon::Power1 : Icon::Power2,
-                          getSpellName(*a, i) + rt::String(" [") + num(a->getSpellCost(i)) + rt::String("]"),
+        e.push_back(laboEntry(i == 0 ? Icon::Power1 : Icon::Power2,
+                          getSpellName(*a, i) + rt::String(" [") + laboNum(a->getSpellCost(i)) + rt::String("]"),
                           a->mp >= a->getSpellCost(i) ? rt::Callback<void()>([self, i] { self->initSpell(i); }) : nullptr));
-    e.push_back(entry(Icon::Cancel, ui::kit::text("tactics", "cancel"),
+    e.push_back(laboEntry(Icon::Cancel, ui::kit::text("tactics", "cancel"),
                       [self, a] {
                           self->freeOwner();
                           self->mainMenu(a);
@@ -177,7 +177,7 @@ rt::String LaboUI::getPowerName(const ent::l::Ally& a, int32_t level) const {
             key[0] = char(std::tolower(key[0]));
             return ui::kit::text("powers", key.c_str());
         }
-    return a.kind.toString() + rt::String(" : ") + num(level);
+    return a.kind.toString() + rt::String(" : ") + laboNum(level);
 }
 
 rt::String LaboUI::getSpellName(const ent::l::Ally& a, int32_t index) const {
@@ -187,7 +187,7 @@ rt::String LaboUI::getSpellName(const ent::l::Ally& a, int32_t index) const {
             key[0] = char(std::tolower(key[0]));
             return ui::kit::text("spells", key.c_str());
         }
-    return a.kind.toString() + rt::String(" : ") + num(index);
+    return a.kind.toString() + rt::String(" : ") + laboNum(index);
 }
 
 void LaboUI::initAttack() {
@@ -220,7 +220,7 @@ void LaboUI::initSpell(int32_t index) {
     if (!owner) return;
     if (index == 0) {
         ia->waitingActions.push_back({WAIT_ACTION::SPELL, owner, 0, nullptr});
-        sound("sfxBank/ui/confirm.wav");
+        laboSound("sfxBank/ui/confirm.wav");
         choiceMode = false;
         owner->notSeleted();
         return;
@@ -270,7 +270,7 @@ void LaboUI::chooseTarget(const rt::Ref<ent::l::Ally>& a) {
             return false;
         self->becomeTarget(self->curMonster);
         delay->value = 5;
-        sound("sfxBank/ui/cursor.wav");
+        laboSound("sfxBank/ui/cursor.wav");
         return !self->choiceMode;
     });
 }
@@ -320,7 +320,7 @@ void LaboUI::chooseAllyTarget(const rt::Ref<ent::l::Ally>& a) {
         self->curAlly = self->nextLivingAlly(self->curAlly, dir);
         self->becomeAllyTarget(self->ia->allies[size_t(self->curAlly)].get());
         delay->value = 5;
-        sound("sfxBank/ui/cursor.wav");
+        laboSound("sfxBank/ui/cursor.wav");
         if (!self->choiceMode) return stop();
         return false;
     });
@@ -348,7 +348,7 @@ void LaboUI::confirmStep(WAIT_ACTION action, int32_t level, bool allyTarget) {
             self->touchConfirm = false;
             if (keys) keys->pressed.confirm = false;
             c->waitingActions.push_back({action, self->owner, level, target});
-            sound("sfxBank/ui/confirm.wav");
+            laboSound("sfxBank/ui/confirm.wav");
             self->choiceMode = false;
             if (allyTarget)
                 self->becomeAllyTarget(nullptr, false, true);
@@ -363,7 +363,7 @@ void LaboUI::confirmStep(WAIT_ACTION action, int32_t level, bool allyTarget) {
             if (keys) keys->pressed.cancel = false;
             bool combo = action == WAIT_ACTION::ATTACK && level == 0;
             if (combo && self->game->hero) self->game->hero->combo = false;
-            sound("sfxBank/ui/cancel.wav");
+            laboSound("sfxBank/ui/cancel.wav");
             if (allyTarget)
                 self->becomeAllyTarget(nullptr, false, true);
             else

@@ -41,28 +41,28 @@ QV_REFLECT(ent::l::Ally, "ent.l.Ally") {
 
 namespace {
 
-h2d::Layers* root(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
+h2d::Layers* allyRoot(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
 
 // An animation of an image's frames with every frame's pivot moved, on the level's root, hidden.
-rt::Ref<h2d::Anim> marker(Game* g, const char* path, int frames, int dx, int dy, int layer, double speed) {
+rt::Ref<h2d::Anim> allyMarker(Game* g, const char* path, int frames, int dx, int dy, int layer, double speed) {
     auto tiles = ui::resTile(path)->split(frames);
     for (auto& t : tiles) {
         t->dx = dx;
         t->dy = dy;
     }
     auto a = rt::create<h2d::Anim>(tiles, speed);
-    if (auto* r = root(g)) r->add(a, layer);
+    if (auto* r = allyRoot(g)) r->add(a, layer);
     a->set_visible(false);
     return a;
 }
 
 // A one-shot animation on the level's root that removes itself at its end and then runs `then`.
-rt::Ref<h2d::Anim> oneShot(Game* g, std::vector<rt::Ref<h2d::Tile>> tiles, double speed, double x, double y, int layer,
+rt::Ref<h2d::Anim> allyOneShot(Game* g, std::vector<rt::Ref<h2d::Tile>> tiles, double speed, double x, double y, int layer,
                            std::function<void()> then) {
     auto a = rt::create<h2d::Anim>(std::move(tiles), speed);
     a->loop = false;
     a->setPos(x, y);
-    if (auto* r = root(g)) r->add(a, layer);
+    if (auto* r = allyRoot(g)) r->add(a, layer);
     h2d::Anim* raw = a.get();
     a->onAnimEnd = [raw, then] {
         rt::Ref<h2d::Anim> keep(raw);
@@ -73,7 +73,7 @@ rt::Ref<h2d::Anim> oneShot(Game* g, std::vector<rt::Ref<h2d::Tile>> tiles, doubl
     return a;
 }
 
-rt::Ref<h3d::Vector> vec(double x, double y, double z, double w = 1) { return rt::create<h3d::Vector>(x, y, z, w); }
+rt::Ref<h3d::Vector> allyVec(double x, double y, double z, double w = 1) { return rt::create<h3d::Vector>(x, y, z, w); }
 
 }  // namespace
 
@@ -112,18 +112,18 @@ void Ally::construct(const rt::String& kindName, double x, double y) {
     mpMax = 20.0;
     Game* g = game;
     int H = Const::LAYER_HERO;
-    cursorCurrentTurn = marker(g, "ui/arrowTurn.png", 0, -4, -40, H + 1, 15);
-    cursorChoice = marker(g, "ui/cursor.png", 0, -20, -20, H + 1, 15);
+    cursorCurrentTurn = allyMarker(g, "ui/arrowTurn.png", 0, -4, -40, H + 1, 15);
+    cursorChoice = allyMarker(g, "ui/cursor.png", 0, -20, -20, H + 1, 15);
     if (g && g->ui) {
         texteLife = g->ui->getText(rt::String(""));
         texteLifeMax = g->ui->getText(rt::String(""));
         texteMp = g->ui->getText(rt::String(""));
     }
-    iceArmor = marker(g, "present/fx/iceArmor.png", 4, -16, -32, H + 1, 7);
-    booster = marker(g, "present/fx/booster.png", 5, -16, -48, H + 1, 15);
-    auraFirePower = marker(g, "present/fx/firePower.png", 0, -16, -32, H + 1, 15);
-    auraRetaliate = marker(g, "present/fx/retaliate.png", 0, -16, -32, H + 1, 15);
-    iconeCharge = marker(g, "present/fx/comboCharge.png", 4, -16, -28, H, 15);
+    iceArmor = allyMarker(g, "present/fx/iceArmor.png", 4, -16, -32, H + 1, 7);
+    booster = allyMarker(g, "present/fx/booster.png", 5, -16, -48, H + 1, 15);
+    auraFirePower = allyMarker(g, "present/fx/firePower.png", 0, -16, -32, H + 1, 15);
+    auraRetaliate = allyMarker(g, "present/fx/retaliate.png", 0, -16, -32, H + 1, 15);
+    iconeCharge = allyMarker(g, "present/fx/comboCharge.png", 4, -16, -28, H, 15);
 }
 
 std::vector<rt::Ref<h2d::Anim>> Ally::images() const {
@@ -142,9 +142,9 @@ void Ally::update(double dt) {
         if (a) a->setPos(sx, sy - 1);
     if (cursorCurrentTurn && cursorCurrentTurn->visible) {
         double r = hxd::Math::random() / 4;
-        sprite->set_colorAdd(vec(r, r, r, 1));
+        sprite->set_colorAdd(allyVec(r, r, r, 1));
     } else {
-        sprite->set_colorAdd(vec(0, 0, 0, 1));
+        sprite->set_colorAdd(allyVec(0, 0, 0, 1));
     }
     if (ap >= 1 && !pulseRunning && game && game->event) {
         pulseRunning = true;
@@ -156,10 +156,10 @@ void Ally::update(double dt) {
             }
             self->timeApColor -= step;
             if (self->timeApColor <= 0) {
-                self->sprite->set_colorAdd(vec(0.25, 0.25, 0.25, 1));
+                self->sprite->set_colorAdd(allyVec(0.25, 0.25, 0.25, 1));
                 self->timeApColor = 8;
             } else if (self->timeApColor <= 4) {
-                self->sprite->set_colorAdd(vec(0.5, 0.5, 0.5, 1));
+                self->sprite->set_colorAdd(allyVec(0.5, 0.5, 0.5, 1));
             }
             return false;
         });
@@ -235,11 +235,11 @@ void Ally::useSpell(int32_t spell, const rt::Ref<Ally>& target) {
         if (is("Deza")) spell == 0 ? (gr = 1) : (gr = 1, bl = 1);
         if (is("Rariza")) spell == 0 ? (bl = 0.5) : (r = 0.5, bl = 1);
         if (is("Vadid")) spell == 0 ? (r = 1, gr = 1) : (r = 1);
-        cast->set_colorAdd(vec(r, gr, bl, 1));
+        cast->set_colorAdd(allyVec(r, gr, bl, 1));
     }
     double px = sprite->x * 16 - 24, py = sprite->y * 16 - 32;
     cast->setPos(px, py);
-    if (auto* rt2 = root(g)) rt2->add(cast, Const::LAYER_HERO - 1);
+    if (auto* rt2 = allyRoot(g)) rt2->add(cast, Const::LAYER_HERO - 1);
     auto loops = makeCell<int>(0);
     h2d::Anim* raw = cast.get();
     cast->onAnimEnd = [loops] { loops->value++; };
@@ -250,7 +250,7 @@ void Ally::useSpell(int32_t spell, const rt::Ref<Ally>& target) {
         if (loops->value < 3) return false;
         raw->onAnimEnd = nullptr;
         raw->remove();
-        oneShot(g, sheet->sub(0, 48, 432, 48)->split(9), 15, px, py, Const::LAYER_HERO - 1, [self, spell, tgt, g] {
+        allyOneShot(g, sheet->sub(0, 48, 432, 48)->split(9), 15, px, py, Const::LAYER_HERO - 1, [self, spell, tgt, g] {
             if (!self->inBattle()) return;
             self->mp -= self->getSpellCost(spell);
             logic::LaboModeIA* c = self->ia.get();
@@ -258,7 +258,7 @@ void Ally::useSpell(int32_t spell, const rt::Ref<Ally>& target) {
                 auto count = makeCell<int>(0);
                 auto robots = c->monsters;
                 for (auto& m : robots)
-                    oneShot(g, ui::resTile("present/fx/finaspelleffect.png")->split(8), 7, m->sprite->x * 16 - 8,
+                    allyOneShot(g, ui::resTile("present/fx/finaspelleffect.png")->split(8), 7, m->sprite->x * 16 - 8,
                             m->sprite->y * 16 - 48, Const::LAYER_HERO + 1, [count, self] {
                                 count->value++;
                                 if (self->ia && self->ia->atb) self->ia->atb->majMp();
@@ -286,7 +286,7 @@ void Ally::useSpell(int32_t spell, const rt::Ref<Ally>& target) {
             auto count = makeCell<int>(int(targets.size()));
             const char* fx = self->is("Rariza") ? "present/fx/rarizaspellEffect.png" : "present/fx/finaspelleffect.png";
             for (auto& t : targets)
-                oneShot(g, ui::resTile(fx)->split(8), 7, t->sprite->x * 16 - 8, t->sprite->y * 16 - 48, Const::LAYER_HERO + 1,
+                allyOneShot(g, ui::resTile(fx)->split(8), 7, t->sprite->x * 16 - 8, t->sprite->y * 16 - 48, Const::LAYER_HERO + 1,
                         [self, t, spell, count] {
                             if (!self->ia) return;
                             if (self->ia->atb) self->ia->atb->majMp();
@@ -333,7 +333,7 @@ void Ally::heal(Ally* target) {
 void Ally::armor(Ally* target) {
     target->timerIceArmor = 4500;
     rt::Ref<Ally> t(target);
-    oneShot(game, ui::resTile("present/fx/iceArmor2.png")->split(10), 15, target->sprite->x * 16 - 16,
+    allyOneShot(game, ui::resTile("present/fx/iceArmor2.png")->split(10), 15, target->sprite->x * 16 - 16,
             target->sprite->y * 16 - 30, Const::LAYER_HERO + 1, [t] {
                 if (t->iceArmor && t->timerIceArmor > 0) t->iceArmor->set_visible(true);
             });

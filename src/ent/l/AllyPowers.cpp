@@ -22,7 +22,7 @@ namespace ent::l {
 
 namespace {
 
-h2d::Layers* root(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
+h2d::Layers* powersRoot(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ void Ally::addPower() {
     auto a = rt::create<h2d::Anim>(ui::resTile("present/fx/powerCharge.png")->split(5), 15.0);
     a->loop = true;
     a->setPos(sprite->x * 16 - 40, sprite->y * 16 - 56);
-    if (auto* r = root(game)) r->add(a, Const::LAYER_HERO + 1);
+    if (auto* r = powersRoot(game)) r->add(a, Const::LAYER_HERO + 1);
     auto loops = makeCell<int>(0);
     a->onAnimEnd = [loops] { loops->value++; };
     waitForPower = 0;
@@ -101,7 +101,7 @@ void Ally::dezaPower(int32_t level, rt::Callback<void()> onEnd) {
             auto pos = std::make_shared<std::pair<double, double>>(self->sprite->x + 2 * std::cos(self->targetRotation),
                                                                    self->sprite->y - 1 + 2 * std::sin(self->targetRotation));
             slash->setPos(pos->first * 16, pos->second * 16);
-            if (auto* r = root(self->game)) r->add(slash, Const::LAYER_HERO + 1);
+            if (auto* r = powersRoot(self->game)) r->add(slash, Const::LAYER_HERO + 1);
             int d = self->sprite->dir;
             const char* a = d == 1 ? "unpower_up" : d == 4 ? "unpower_left" : d == 6 ? "unpower_right" : d == 9 ? "unpower_down" : "move";
             Sprite::PlayOptions o;
@@ -181,7 +181,7 @@ void Ally::vadidPower(int32_t level, rt::Callback<void()> onEnd) {
             int c = g && g->level ? g->level->cellSize : 16;
             bmp->setPos(self->sprite->x * c, (self->sprite->y - 0.5) * c);
             bmp->setScale(0);
-            if (auto* r = root(g)) r->add(bmp, Const::LAYER_HERO + 1);
+            if (auto* r = powersRoot(g)) r->add(bmp, Const::LAYER_HERO + 1);
             rt::Ref<Ally> keep(self);
             auto fading = makeCell<bool>(false);
             if (g && g->event)

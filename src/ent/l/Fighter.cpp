@@ -43,13 +43,13 @@ QV_REFLECT(ent::l::Fighter, "ent.l.Fighter") {
 
 namespace {
 
-rt::Ref<h2d::Font> font(const char* path) {
+rt::Ref<h2d::Font> fighterFont(const char* path) {
     return hxd::Res::get_loader()->loadCache<hxd::res::BitmapFont>(rt::String(path))->toFont();
 }
 
-rt::Ref<h3d::Vector> vec(double x, double y, double z, double w = 1) { return rt::create<h3d::Vector>(x, y, z, w); }
+rt::Ref<h3d::Vector> fighterVec(double x, double y, double z, double w = 1) { return rt::create<h3d::Vector>(x, y, z, w); }
 
-int32_t cellOf(Game* g) { return g && g->level && g->level->cellSize > 0 ? g->level->cellSize : 16; }
+int32_t fighterCell(Game* g) { return g && g->level && g->level->cellSize > 0 ? g->level->cellSize : 16; }
 
 }  // namespace
 
@@ -125,7 +125,7 @@ double Fighter::firePowerTimer() const {
 bool Fighter::inBattle() const { return ia && !ia->isDisposed && game && game->laboModeIA == ia; }
 
 rt::Ref<h2d::HtmlText> Fighter::getText(const rt::String& text, rt::Ref<h2d::Sprite> parent) {
-    auto t = rt::create<h2d::HtmlText>(font("extra/font/mini.fnt"), parent);
+    auto t = rt::create<h2d::HtmlText>(fighterFont("extra/font/mini.fnt"), parent);
     t->set_textColor(0x4B3129);
     t->set_lineSpacing(-1);
     if (!text.isNull()) t->set_text(text);
@@ -148,13 +148,13 @@ void Fighter::floatText(const rt::Ref<h2d::Sprite>& t, int layer) {
 }
 
 void Fighter::flash() {
-    sprite->set_colorAdd(vec(255, 255, 255, 1));
+    sprite->set_colorAdd(fighterVec(255, 255, 255, 1));
     Fighter* self = this;  // the fighter's own queue: it runs only while the fighter lives
     event->wait(0.05, [self] { self->sprite->set_colorAdd(nullptr); });
 }
 
 void Fighter::animHealMana(int32_t amount, bool mana) {
-    int c = cellOf(game);
+    int c = fighterCell(game);
     auto t = getText(rt::String(std::to_string(amount).c_str()));
     t->setPos(sprite->x * c - t->get_textWidth() * 0.5, (sprite->y - 1) * c);
     t->set_textColor(mana ? 0x2E8AE6 : 0x5CE62E);
@@ -196,7 +196,7 @@ void Fighter::tHurt(Fighter* attacker, double factor) {
     Sfx::playIfPresent(rt::String("sfxBank/mobs/default_hurt.wav"), this);
     DamageResult r = doDamage(attacker, factor);
     if (r.crit && game && game->scroll) game->scroll->shake(rt::Ref<Entity>(this), 0.8, 0.2);
-    int c = cellOf(game);
+    int c = fighterCell(game);
     auto t = getText(rt::String(std::to_string(r.dmg).c_str()));
     t->setPos(sprite->x * c - t->get_textWidth() * 0.5, (sprite->y - hitDY) * c);
     t->set_textColor(r.crit ? 0xFF0000 : 0xFFFFFF);
@@ -216,7 +216,7 @@ void Fighter::tHurtCombo(Fighter* partner) {
     d1.dmg = robotShare(d1.dmg);
     d2.dmg = robotShare(d2.dmg);
     life = std::max(life - d1.dmg - d2.dmg, 0);
-    int c = cellOf(game);
+    int c = fighterCell(game);
     auto t = getText(rt::String(std::to_string(d1.dmg + d2.dmg).c_str()));
     t->setPos(sprite->x * c - t->get_textWidth() * 0.5, (sprite->y - hitDY) * c);
     t->set_textColor(0xF020F0);
@@ -277,11 +277,11 @@ void Fighter::endHurtNow() {
 }
 
 void Fighter::miss() {
-    auto t = rt::create<h2d::HtmlText>(font("extra/font/small.fnt"));
+    auto t = rt::create<h2d::HtmlText>(fighterFont("extra/font/small.fnt"));
     t->set_textColor(0x4B3129);
     t->set_text(rt::String("miss"));
     Sfx::playIfPresent(rt::String("sfxBank/fight/miss.wav"), this);
-    int c = cellOf(game);
+    int c = fighterCell(game);
     t->setPos(sprite->x * c - t->get_textWidth() * 0.5, sprite->y * c);
     t->set_textColor(0xF02020);
     if (game && game->level && game->level->root2d) game->level->root2d->add(t, Const::LAYER_UI + 2);

@@ -31,34 +31,34 @@ namespace {
 
 using Options = Sprite::PlayOptions;
 
-Options once(double speed) {
+Options movesOnce(double speed) {
     Options o;
     o.loop = false;
     o.speed = speed;
     return o;
 }
 
-bool scriptLight(Game* g) {
+bool movesLight(Game* g) {
     if (!g || g->scriptData.isNull()) return false;
     return rt::getField(g->scriptData, rt::String("light")).isTrue();
 }
 
-h2d::Layers* root(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
+h2d::Layers* movesRoot(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
 
-void shakeAt(Game* g, Entity* e, double seconds, double amplitude) {
+void movesShake(Game* g, Entity* e, double seconds, double amplitude) {
     if (g && g->scroll) g->scroll->shake(rt::Ref<Entity>(e), amplitude, seconds);
 }
 
-double dist(Entity* e, double x, double y) { return std::hypot(e->sprite->x - x, e->sprite->y - y); }
+double movesDist(Entity* e, double x, double y) { return std::hypot(e->sprite->x - x, e->sprite->y - y); }
 
-void refreshPanel(logic::LaboModeIA* ia, bool life = true, bool mp = true) {
+void movesRefresh(logic::LaboModeIA* ia, bool life = true, bool mp = true) {
     if (!ia || !ia->atb) return;
     if (life) ia->atb->majLife();
     if (mp) ia->atb->majMp();
 }
 
 // The partner's combo sound.
-const char* comboSound(const Fighter& p) {
+const char* movesComboSound(const Fighter& p) {
     if (p.isNamed(EntityKind::ENpc, "Deza")) return "sfxBank/powers/deza.ogg";
     if (p.isNamed(EntityKind::ENpc, "Vadid")) return "sfxBank/powers/vadid.ogg";
     if (p.isNamed(EntityKind::ENpc, "Rariza")) return "sfxBank/powers/rariza.ogg";
@@ -66,17 +66,17 @@ const char* comboSound(const Fighter& p) {
 }
 
 // The step (dx, dy) of a direction code.
-int stepX(int d) { return (d & 3) - 1; }
-int stepY(int d) { return (d >> 2) - 1; }
+int movesStepX(int d) { return (d & 3) - 1; }
+int movesStepY(int d) { return (d >> 2) - 1; }
 
-void turnTo(Fighter* f, Fighter* target) {
+void movesTurnTo(Fighter* f, Fighter* target) {
     f->targetRotation = f->getAngTo(target);
     f->set_rotation(f->targetRotation);
 }
 
 // The ally named by a robot's blow strikes the robot back once and jumps home, then frees the slot
 // the robot's return waits on.
-void counterAttack(const rt::Ref<Ally>& ally, const rt::Ref<Fighter>& robot) {
+void movesCounter(const rt::Ref<Ally>& ally, const rt::Ref<Fighter>& robot) {
     Game* g = ally->game;
     rt::Ref<logic::LaboModeIA> ia = ally->ia;
     auto clear = [ia, ally] {
@@ -103,7 +103,7 @@ void counterAttack(const rt::Ref<Ally>& ally, const rt::Ref<Fighter>& robot) {
                 return false;
             }
             if (!robot->isRemoved()) ally->targetRotation = ally->getAngTo(robot.get());
-            ally->play(rt::String("attack"), once(2));
+            ally->play(rt::String("attack"), movesOnce(2));
             h->value = ally->getHitFrame();
             ally->fxAttack();
             stage->value = 1;
@@ -112,9 +112,9 @@ void counterAttack(const rt::Ref<Ally>& ally, const rt::Ref<Fighter>& robot) {
         if (stage->value == 1) {
             if (!ally->passedHitFrame(h->value)) return false;
             if (!robot->isRemoved() && robot->life > 0) {
-                if (scriptLight(g)) {
+                if (movesLight(g)) {
                     robot->tHurt(ally.get());
-                    refreshPanel(ia.get());
+                    movesRefresh(ia.get());
                 } else {
                     robot->miss();
                 }
@@ -177,7 +177,7 @@ void Fighter::attack(const rt::Ref<Fighter>& target) {
         targetRotation = getAngTo(target.get());
         ia->noMove = true;
         isAttaking = true;
-        play(rt::String("attack"), once(4));
+        play(rt::String("attack"), movesOnce(4));
         g->event->waitUntil([self, target](double) {
             if (!self->inBattle()) return true;
             if (!self->passedHitFrame(2.999)) return false;
@@ -209,7 +209,7 @@ void Fighter::attack(const rt::Ref<Fighter>& target) {
             return false;
         }
         self->targetRotation = self->getAngTo(target.get());
-        self->play(rt::String("attack"), once(2));
+        self->play(rt::String("attack"), movesOnce(2));
         double h = self->getHitFrame();
         self->fxAttack();
         g->event->waitUntil([self, target, h, g](double) {
@@ -217,27 +217,27 @@ void Fighter::attack(const rt::Ref<Fighter>& target) {
             if (!self->passedHitFrame(h)) return false;
             logic::LaboModeIA* ia = self->ia.get();
             if (self->kind.tag == EntityKind::EHero) {
-                if (scriptLight(g))
+                if (movesLight(g))
                     target->tHurt(self.get(), 1.5);
                 else
                     target->miss();
             } else if (self->kind.tag == EntityKind::ENpc) {
-                if (scriptLight(g)) {
+                if (movesLight(g)) {
                     target->tHurt(self.get());
-                    refreshPanel(ia);
+                    movesRefresh(ia);
                 } else {
                     target->miss();
                 }
             } else {
                 target->tHurt(self.get());
-                refreshPanel(ia);
+                movesRefresh(ia);
             }
             g->event->wait(0.3, [self, target] {
                 if (!self->ia) return;
                 auto* ally = dynamic_cast<Ally*>(target.get());
                 if (ally && ally->timerRetaliate > 0 && self->isRobot() && ally->life > 0 && !ally->isRemoved()) {
                     self->ia->retaliateEnCours = rt::Ref<Ally>(ally);
-                    counterAttack(rt::Ref<Ally>(ally), self);
+                    movesCounter(rt::Ref<Ally>(ally), self);
                 }
                 self->ia->noMove = false;
                 self->testElectric();
@@ -261,23 +261,23 @@ void Fighter::attackCombo(const rt::Ref<Ally>& partner, const rt::Ref<Fighter>& 
     ia->noMove = true;
     isAttaking = partner->isAttaking = true;
     double hA = getHitFrame(), hP = partner->getHitFrame();
-    turnTo(this, target.get());
-    turnTo(partner.get(), target.get());
-    int dx = stepX(dP), dy = stepY(dP);
+    movesTurnTo(this, target.get());
+    movesTurnTo(partner.get(), target.get());
+    int dx = movesStepX(dP), dy = movesStepY(dP);
     double tx = target->sprite->x, ty = target->sprite->y;
     partner->jump(true, tx - dx, ty - dy, 1, 0.1);
     jump(true, tx + dx, ty + dy, 1, 0.1);
     auto stage = makeCell<int>(0);
     auto both = [self, partner, target] {
-        turnTo(self.get(), target.get());
-        turnTo(partner.get(), target.get());
+        movesTurnTo(self.get(), target.get());
+        movesTurnTo(partner.get(), target.get());
     };
     // Both struck: each plays its attack, the camera shakes around the hero.
     auto strike = [self, partner, g, both](double shakeFor) {
         both();
-        shakeAt(g, self.get(), shakeFor, 2);
-        partner->play(rt::String("attack"), once(2));
-        self->play(rt::String("attack"), once(2));
+        movesShake(g, self.get(), shakeFor, 2);
+        partner->play(rt::String("attack"), movesOnce(2));
+        self->play(rt::String("attack"), movesOnce(2));
         self->fxAttack();
         partner->fxAttack();
     };
@@ -302,14 +302,14 @@ void Fighter::attackCombo(const rt::Ref<Ally>& partner, const rt::Ref<Fighter>& 
                     returns(false);
                     return true;
                 }
-                shakeAt(g, self.get(), 0.5, 2);
-                if (const char* s = comboSound(*partner)) Sfx::playIfPresent(rt::String(s), partner.get());
-                partner->play(rt::String("attack"), once(2));
+                movesShake(g, self.get(), 0.5, 2);
+                if (const char* s = movesComboSound(*partner)) Sfx::playIfPresent(rt::String(s), partner.get());
+                partner->play(rt::String("attack"), movesOnce(2));
                 Sfx::playIfPresent(rt::String("sfxBank/fight/combo.wav"), self.get());
-                self->play(rt::String("attack"), once(2));
+                self->play(rt::String("attack"), movesOnce(2));
                 self->fxAttack();
                 partner->fxAttack();
-                if (!scriptLight(g)) {
+                if (!movesLight(g)) {
                     target->miss();
                     g->event->wait(1, [self, returns] {
                         returns(false);
@@ -325,7 +325,7 @@ void Fighter::attackCombo(const rt::Ref<Ally>& partner, const rt::Ref<Fighter>& 
             case 5: {
                 if (!self->passedHitFrame(hA) || !partner->passedHitFrame(hP)) return false;
                 if (stage->value == 5) {
-                    if (scriptLight(g) && !target->isRemoved()) {
+                    if (movesLight(g) && !target->isRemoved()) {
                         target->tHurtCombo(partner.get());
                     } else {
                         target->miss();
@@ -347,8 +347,8 @@ void Fighter::attackCombo(const rt::Ref<Ally>& partner, const rt::Ref<Fighter>& 
                 g->event->wait(0.2, [self, partner, stage, next, strike] {
                     for (Fighter* f : std::initializer_list<Fighter*>{self.get(), partner.get()}) {
                         int d = f->sprite->dir;
-                        double sx = next == 2 ? stepX(d) + stepY(d) : stepX(d) - stepY(d);
-                        double sy = next == 2 ? stepX(d) + stepY(d) : stepY(d) - stepX(d);
+                        double sx = next == 2 ? movesStepX(d) + movesStepY(d) : movesStepX(d) - movesStepY(d);
+                        double sy = next == 2 ? movesStepX(d) + movesStepY(d) : movesStepY(d) - movesStepX(d);
                         f->sprite->set_x(f->sprite->x + sx);
                         f->sprite->set_y(f->sprite->y + sy);
                     }
@@ -365,7 +365,7 @@ void Fighter::attackCombo(const rt::Ref<Ally>& partner, const rt::Ref<Fighter>& 
 void Fighter::attackTurret(const rt::Ref<Fighter>& target) {
     rt::Ref<Fighter> self(this);
     targetRotation = getAngTo(target.get());
-    play(rt::String("attack"), once(2));
+    play(rt::String("attack"), movesOnce(2));
     double h = getHitFrame();
     fxAttack();
     if (!game || !game->event) return;
@@ -373,7 +373,7 @@ void Fighter::attackTurret(const rt::Ref<Fighter>& target) {
         if (!self->ia || self->ia->isFightOver()) return true;
         if (!self->passedHitFrame(h)) return false;
         target->tHurt(self.get());
-        refreshPanel(self->ia.get());
+        movesRefresh(self->ia.get());
         self->setDir(self->firstPos.dir);
         self->endAction(1);
         return true;
@@ -387,13 +387,13 @@ void Fighter::attackMotherBrain() {
     auto tile = ui::resTile("present/fx/attackMotherBrain.png");
     auto t = tile->sub(0, 0, tile->width, tile->height, -40, -40);
     auto bmp = rt::create<h2d::Bitmap>(t);
-    if (auto* r = root(g)) r->add(bmp, Const::LAYER_HERO + 1);
+    if (auto* r = movesRoot(g)) r->add(bmp, Const::LAYER_HERO + 1);
     bmp->setPos(sprite->x * 16, sprite->y * 16);
     bmp->scaleX = 0.1;
     bmp->scaleY = 0.05;
     bmp->alpha = 0.01;
     bmp->blendMode = h2d::BlendMode::Add;
-    shakeAt(g, this, 3, 3);
+    movesShake(g, this, 3, 3);
     g->event->waitUntil([self, bmp](double dt) {
         if (!self->inBattle()) {
             bmp->remove();
@@ -411,15 +411,15 @@ void Fighter::attackMotherBrain() {
         auto allies = self->ia->allies;
         for (auto& a : allies)
             if (a->life > 0) a->tHurt(self.get());
-        refreshPanel(self->ia.get());
+        movesRefresh(self->ia.get());
         self->endAction(2);
         return true;
     });
 }
 
 void Fighter::jump(bool trail, double x, double y, double height, double spd) {
-    play(rt::String("move"), once(2));
-    double d0 = dist(this, x, y);
+    play(rt::String("move"), movesOnce(2));
+    double d0 = movesDist(this, x, y);
     auto last = makeCell<double>(10000000);
     auto near = makeCell<bool>(false);
     auto counter = makeCell<int>(0);
@@ -427,12 +427,12 @@ void Fighter::jump(bool trail, double x, double y, double height, double spd) {
     event->waitUntil([self, trail, x, y, height, spd, d0, last, near, counter](double dt) {
         Game* g = self->game;
         if (trail) {
-            if (counter->value == 0 && root(g)) {
+            if (counter->value == 0 && movesRoot(g)) {
                 auto t = self->sprite->getCurrentTile();
                 if (t) {
                     auto b = rt::create<h2d::Bitmap>(t);
                     b->setPos(self->sprite->x * 16, (self->sprite->y - self->sprite->get_z()) * 16);
-                    root(g)->add(b, Const::LAYER_HERO + 1);
+                    movesRoot(g)->add(b, Const::LAYER_HERO + 1);
                     g->event->waitUntil([b](double step) {
                         b->alpha -= step / 20;
                         if (b->alpha > 0) return false;
@@ -443,7 +443,7 @@ void Fighter::jump(bool trail, double x, double y, double height, double spd) {
             }
             counter->value = (counter->value + 1) % 6;
         }
-        double d = dist(self, x, y);
+        double d = movesDist(self, x, y);
         if (d < 3 && self->sprite->get_z() < 1 && !near->value) {
             near->value = true;
             self->play(rt::String("move"));
@@ -551,7 +551,7 @@ void Fighter::becomeElectrified() {
     auto a = rt::create<h2d::Anim>(tiles, 15.0);
     a->loop = false;
     a->setPos(sprite->x * 16 - 16, sprite->y * 16 - 32);
-    if (auto* r = root(game)) r->add(a, Const::LAYER_HERO + 1);
+    if (auto* r = movesRoot(game)) r->add(a, Const::LAYER_HERO + 1);
     h2d::Anim* raw = a.get();
     a->onAnimEnd = [raw] {
         rt::Ref<h2d::Anim> keep(raw);

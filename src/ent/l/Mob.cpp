@@ -33,21 +33,21 @@ QV_REFLECT(ent::l::Mob, "ent.l.Mob") {
 
 namespace {
 
-h2d::Layers* root(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
+h2d::Layers* mobRoot(Game* g) { return g && g->level ? g->level->root2d.get() : nullptr; }
 
-rt::Ref<h2d::Anim> marker(Game* g, const char* path, int frames, int dx, int dy, double speed) {
+rt::Ref<h2d::Anim> mobMarker(Game* g, const char* path, int frames, int dx, int dy, double speed) {
     auto tiles = ui::resTile(path)->split(frames);
     for (auto& t : tiles) {
         t->dx = dx;
         t->dy = dy;
     }
     auto a = rt::create<h2d::Anim>(tiles, speed);
-    if (auto* r = root(g)) r->add(a, Const::LAYER_HERO + 1);
+    if (auto* r = mobRoot(g)) r->add(a, Const::LAYER_HERO + 1);
     a->set_visible(false);
     return a;
 }
 
-void burst(Mob* m) { rt::create<ent::fx::Explode>(m, std::nullopt, std::nullopt, nullptr, 0.3); }
+void mobBurst(Mob* m) { rt::create<ent::fx::Explode>(m, std::nullopt, std::nullopt, nullptr, 0.3); }
 
 }  // namespace
 
@@ -77,9 +77,9 @@ void Mob::construct(const rt::String& kindName, double x, double y) {
     if (kindName == rt::String("ZSoldierBot")) cdx = -25;
     if (kindName == rt::String("ZSpiderBot")) cdx = -22;
     if (kindName == rt::String("ZTurret")) cdx = -20, cdy = -24;
-    cursor = marker(game, "ui/cursor.png", 0, cdx, cdy, 15);
+    cursor = mobMarker(game, "ui/cursor.png", 0, cdx, cdy, 15);
     isConfuse = false;
-    iconeConfuse = marker(game, "present/fx/iconeConfuse.png", 3, -7, kindName == rt::String("ZTurret") ? -48 : -32, 7);
+    iconeConfuse = mobMarker(game, "present/fx/iconeConfuse.png", 3, -7, kindName == rt::String("ZTurret") ? -48 : -32, 7);
 }
 
 bool Mob::wanders() const {
@@ -164,7 +164,7 @@ void Mob::die() {
     if (isRemoved() && !dead) return;
     if (!isNamed(EntityKind::EMob, "ZMotherBrain")) {
         if (isRemoved()) return;
-        burst(this);
+        mobBurst(this);
         Sfx::playIfPresent(rt::String("sfxBank/mobs/default_death.wav"), this);
         rt::Ref<Mob> keep(this);
         remove();
@@ -183,7 +183,7 @@ void Mob::die() {
     flash->scaleY = 0.05;
     flash->alpha = 0.1;
     flash->blendMode = h2d::BlendMode::Add;
-    if (auto* r = root(game)) r->add(flash, Const::LAYER_HERO + 2);
+    if (auto* r = mobRoot(game)) r->add(flash, Const::LAYER_HERO + 2);
     if (game && game->scroll) game->scroll->shake(rt::Ref<Entity>(this), 2, 6);
     rt::Ref<Mob> self(this);
     if (!game || !game->event) return;
@@ -200,7 +200,7 @@ void Mob::die() {
             return false;
         }
         flash->remove();
-        burst(self.get());
+        mobBurst(self.get());
         self->remove();
         if (c) {
             auto rest = c->monsters;
