@@ -167,7 +167,7 @@ std::string battleState() {
 // script has gone on. The objects of the battle are gone. Pictures: the battle with its panel and
 // a menu, a live plate, the tally.
 TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
-    constexpr int WALK = 40, FRAMES = 4200;
+    constexpr int WALK = 40, FRAMES = 2300;
     Scenario s;
     s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
     s.call(5, [] {
@@ -243,7 +243,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
 // In the dark west end the party's blows all miss: the robots win and the hero's death starts the
 // game's death sequence.
 TEST(PlayTestLabo, InTheDarkThePartyLoses) {
-    constexpr int WALK = 40, FRAMES = 3000;
+    constexpr int WALK = 40, FRAMES = 1000;
     Scenario s;
     s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
     s.call(5, [] {
