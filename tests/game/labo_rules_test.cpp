@@ -98,6 +98,7 @@ TEST(LaboRules, ControllerWithoutFighters) {
     ia->switchAllies(true);
     EXPECT_TRUE(ia->waitingAllies.empty());
     EXPECT_FALSE(ia->laboUI->owner);
+    ia->laboUI->remove();  // its close button leaves whatever scene a game left behind
     ia->laboUI = nullptr;
 }
 
