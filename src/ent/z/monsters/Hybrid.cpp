@@ -371,7 +371,9 @@ void Hybrid::set_state(const MobState& s) {
         case MobState::Hurt: break;
         case MobState::Special:
             state = s;
-            if (sprite->get_currentAnim() == rt::String("controlling")) {
+            // Not hurt (standing, or still floating after his entrance): he turns to face down.
+            // Waiting for "hurt_loop" when no blow started "hurt" would wait for ever.
+            if (sprite->get_currentAnim() != rt::String("hurt") && sprite->get_currentAnim() != rt::String("hurt_loop")) {
                 play(rt::String("floating"));
                 targetRotation = M_PI / 2;
                 event->waitUntil([self](double) {
