@@ -90,7 +90,7 @@ void Bot::activate() {
         game->fighters.push_back(rt::Ref<FighterBase>(this));
     if (tex && dynamic_cast<Sprite3d*>(sprite.get())) {
         s = rt::create<TextureAlpha>(tex);
-        s->additive = true;
+        s->set_additive(true);
         sprite->addShader(s);
     }
     setGlow(1);
