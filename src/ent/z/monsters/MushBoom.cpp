@@ -252,10 +252,17 @@ void MushBoom::explosionFx() {
     a->loop = false;
     a->setScale(0.8);
     a->setPos((sprite->x + hxd::Math::srand(0.8)) * 16, (sprite->y - 0.5 - 2 * hxd::Math::random()) * 16);
-    rt::Ref<h2d::Anim> keep = a;
-    a->onAnimEnd = [keep] {
-        keep->onAnimEnd = nullptr;
-        keep->remove();
+    // Hidden at its end and taken off the scene on the game's next update: the handler holds the
+    // animation by a plain pointer and does not free it while it runs.
+    h2d::Anim* raw = a.get();
+    Game* g = game;
+    a->onAnimEnd = [raw, g] {
+        raw->visible = false;
+        rt::Ref<h2d::Anim> keep(raw);
+        g->event->wait(0, [keep] {
+            keep->onAnimEnd = nullptr;
+            keep->remove();
+        });
     };
     game->level->root2d->add(a, Const::LAYER_HERO + 1);
 }

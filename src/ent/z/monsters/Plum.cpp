@@ -307,7 +307,8 @@ void Plum::testShield(Entity* attacker) {
                                     (attacker->kind.name == rt::String("Deza") || attacker->kind.name == rt::String("Rariza"))));
         if (!breaks) return;
     }
-    rt::Ref<h2d::Anim> s = shield;
+    // The handler is the shield's own: it holds the shield by a plain pointer, not a cycle.
+    h2d::Anim* s = shield.get();
     s->play(shieldEclateTiles);
     s->loop = false;
     s->onAnimEnd = [s] { s->visible = false; };
