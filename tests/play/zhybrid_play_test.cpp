@@ -72,7 +72,17 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
         std::snprintf(b, sizeof b, "%.1f", since);
         return std::string(b);
     });
+    // The pictures from near the boss: the field and its beams, then the crystals broken.
+    auto nearBoss = [] {
+        auto* h = boss();
+        auto* g = Game::inst.get();
+        if (h && g && g->hero) g->hero->sprite->set_x(h->sprite->x), g->hero->sprite->set_y(h->sprite->y + 9.5);
+    };
+    s.call(389, nearBoss).call(401, nearBoss);
+    s.call(392, [] { Game::inst->hero->sprite->set_y(23.5); });
+    s.call(404, [] { Game::inst->hero->sprite->set_y(23.5); });
     s.screenshot(390, "field");
+    s.screenshot(402, "dark");
     s.screenshot(1000, "collapse");
     s.watch("boss", [] {
         auto* h = boss();
