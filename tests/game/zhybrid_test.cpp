@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "ent/z/objects/LightningPlate.h"
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "game/WaitEvent.h"
 #include "hxd/Timer.h"
@@ -55,6 +57,7 @@ void run(Game& g, int times) {
             if (!e->isRemoved()) e->update(1);
         g.event->update(1);
         if (g.env) g.env->update(1);
+        if (g.scroll) g.scroll->update(1);  // its shakes hold their sources
     }
 }
 
@@ -250,6 +253,13 @@ TEST_F(ZHybridTest, HybridFieldCycle) {
     run(g, 1);
     EXPECT_EQ(h->repulses, pushes + 1);
     EXPECT_EQ(g.hero->life, 100 - 15);
+    // Blinking from that blow he cannot be hit: pushed again, hurt 0.
+    g.hero->sprite->set_x(h->sprite->x);
+    g.hero->sprite->set_y(h->sprite->y + 2);
+    ASSERT_FALSE(g.hero->canBeHit());
+    run(g, 1);
+    EXPECT_EQ(h->repulses, pushes + 2);
+    EXPECT_EQ(g.hero->life, 100 - 15);
     g.hero->sprite->set_x(2.5);
     g.hero->sprite->set_y(2.5);
     // Break the three crystals: the field drops.
@@ -286,6 +296,7 @@ TEST_F(ZHybridTest, HybridFieldCycle) {
 TEST_F(ZHybridTest, HybridDeathTimeline) {
     Game& g = room(2.5, 2.5);
     rt::MainLoop::reset();
+    size_t live = ent::Entity::liveCount();
     auto h = make<Hybrid>("ZHybrid", 15, 10);
     h->scriptLock = false;
     h->scriptSpecial(rt::String("initCrystals"), rt::Value(), nullptr);
@@ -312,8 +323,16 @@ TEST_F(ZHybridTest, HybridDeathTimeline) {
     EXPECT_NEAR(removed, 570, 2);  // 9 s, and the 0.5 s of the "bright" ambience
     EXPECT_NEAR(queued, 630, 2);   // 1 s later, the level change as a delayed call
     EXPECT_FALSE(sleeper->isRemoved());  // asleep: not lifted
+    // The level change clears the game's queue and takes the room's entities away (the debris and
+    // streaks still in flight): then nothing of the fight is left alive.
     rt::MainLoop::reset();
-    sleeper->remove();
+    g.event->clear(true);
+    for (auto& e : std::vector<rt::Ref<ent::Entity>>(g.entities))
+        if (e.get() != g.hero.get()) e->remove();
+    h = nullptr;
+    sleeper = nullptr;
+    ent::Entity::releaseRemoved();
+    EXPECT_EQ(ent::Entity::liveCount(), live);
 }
 
 // A sign under the hero glows fully and keeps its glow 20 steps after he leaves.

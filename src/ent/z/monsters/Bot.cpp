@@ -64,9 +64,10 @@ void Bot::construct(const rt::String& k, double x, double y) {
     sprite->set_outlineColor(0);
     killer = game ? game->hero : nullptr;
     tex = bi::glowTexture("futur/monsters/Spiderbot01/texture2[ADD].jpg");
-    // Asleep it is no target.
+    // Asleep it is no target, but it still blocks the way.
     FighterBase::remove();
     Entity::add();
+    set_isCollide(true);
 }
 
 void Bot2::construct(const rt::String& k, double x, double y) {
@@ -141,7 +142,8 @@ void Bot::set_state(const MobState& st) {
             Sprite::PlayOptions o;
             o.loop = false;
             o.smooth = false;
-            o.onEnd = [self] { self->set_state(MobState::Aggro); };
+            Bot* raw = this;  // its own sprite's handler
+            o.onEnd = [raw] { raw->set_state(MobState::Aggro); };
             play(rt::String(wakes[std::min(2, int(hxd::Math::random() * 3))]), o);
             sprite->set_currentSpeed(0);
             break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "ent/Damage.h"
 #include "ent/HeroApi.h"
@@ -170,10 +171,11 @@ void Hybrid::levitate(rt::Callback<void()> onEnd) {
     double z0 = sprite->get_z();
     sprite->set_z(z0 + 0.6);
     sprite->set_outlineColor(0);
-    rt::Ref<Hybrid> self(this);
-    auto end = [self, z0, onEnd] {
-        Hybrid& h = *self;
+    Hybrid* raw = this;  // the cutscene's handler is his own sprite's
+    auto end = [raw, z0, onEnd] {
+        Hybrid& h = *raw;
         if (!h.game) return;
+        rt::Ref<Hybrid> self(raw);
         h.game->event->wait(0, [self, z0, onEnd] {
             Hybrid& k = *self;
             if (k.game && k.game->hero) k.game->hero->sprite->set_visible(true);
@@ -348,7 +350,7 @@ void Hybrid::updateParts(double dt) {
 void Hybrid::hurt(Entity* attacker, const rt::Ref<rt::Anon>& w, const rt::Value&) {
     if (!breakable || state.kind == MobState::Dead) return;
     if (sprite->get_currentAnim() == rt::String("controlling")) {
-        rt::Ref<Hybrid> self(this);
+        Hybrid* self = this;  // a handler of his own sprite: no reference back to him
         play(rt::String("hurt"), hy::opts(false, [self] {
                  if (self->state.kind == MobState::Dead) return;
                  self->play(rt::String("hurt_loop"));
@@ -401,7 +403,8 @@ void Hybrid::set_state(const MobState& s) {
 }
 
 void Hybrid::restoreField() {
-    rt::Ref<Hybrid> self(this);
+    // Handlers of his own sprite and callbacks of his own queue, which go with him: plain pointers.
+    Hybrid* self = this;
     play(rt::String("hurt_end"), hy::opts(false, [self] {
              Hybrid& h = *self;
              if (h.state.kind == MobState::Dead) return;
@@ -426,7 +429,7 @@ void Hybrid::restoreField() {
              });
              h.event->wait(1, [self] {
                  if (self->state.kind == MobState::Dead) return;
-                 hy::sound(self.get(), "sfxBank/mobs/finalBoss/hy_drop_field.wav");
+                 hy::sound(self, "sfxBank/mobs/finalBoss/hy_drop_field.wav");
                  self->hum(true);
              });
          }));
@@ -674,8 +677,12 @@ void Hybrid::collapse() {
 void Hybrid::lastFlash() {
     if (!game) return;
     Game* g = game;
-    rt::Ref<Hybrid> self(this);
-    auto next = [self, g] {
+    // The ambience keeps its last completion: the boss is held only until it runs.
+    auto held = std::make_shared<rt::Ref<Hybrid>>(this);
+    auto next = [held, g] {
+        rt::Ref<Hybrid> self = std::move(*held);
+        *held = nullptr;
+        if (!self) return;
         self->remove();
         g->event->wait(1, [g] {
             rt::MainLoop::delay(
