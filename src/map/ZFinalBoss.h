@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ent/z/objects/LightningPlateStandIn.h"
+#include "ent/z/objects/LightningPlate.h"
 #include "map/ZLevel3d.h"
 
 namespace map {

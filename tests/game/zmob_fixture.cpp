@@ -66,6 +66,11 @@ std::string ZMobTest::data() {
                        // The duels and the guards.
                        row("ZVadid", 4, 3) + "," + row("ZWallVadid", 1, 0) + "," + row("ZCaptain", 6, 2) + "," +
                        row("ZDarkZido", 6, 2) + "," + row("ZDarkZidoContainer", 1, 0, 2) + "," +
+                       // The bosses Plum and the giant mushroom.
+                       row("ZPlum", 30, 2, 2) + "," + row("ZMushBoss", 24, 3, 2) + "," +
+                       // The final boss's room.
+                       row("ZHybrid", 6, 3, 2) + "," + row("ZCrystal", 10, 0) + "," + row("ZBot", 3, 2) + "," +
+                       row("ZBot2", 3, 2) + "," +
                        // No picture: no frames in the past era.
                        "{\"id\":\"ZNoFrames\",\"name\":\"ZNoFrames\",\"life\":1,\"attack\":1,\"flags\":0},";
     size_t at = t.find("\"name\":\"monster\",\"columns\":");
@@ -102,6 +107,12 @@ void ZMobTest::SetUp() {
     w.add("past/fx/nutshadow.png", png(16, 8));
     w.add("past/fx/vadid_power.png", png(64, 64));  // Vadid's landing wave
     w.add("past/fx/windspirit_shadow.png", png(16, 8));
+    w.add("present/fx/plumShield.png", png(192, 128));  // Plum's shield and its burst
+    w.add("present/fx/bossExplosion.png", png(288, 48));
+    w.add("present/fx/boltLight.png", png(64, 64));
+    for (const char* p : {"present/fx/mushBomb.png", "present/fx/groundburst.png", "present/fx/mushBombProjectile.png",
+                          "present/fx/mushBossEnergy.png"})
+        w.add(p, png(64, 64));  // the mushroom boss's shots
     std::string extra = root + "/zmob.pak";
     w.writeFile(extra);
     auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());

@@ -4,6 +4,7 @@
 
 #include "ent/z/Mob.h"
 #include "ent/z/monsters/Bear.h"
+#include "ent/z/monsters/Bot.h"
 #include "ent/z/monsters/Bush.h"
 #include "ent/z/monsters/Chargers.h"
 #include "ent/z/monsters/Chicken2.h"
@@ -11,9 +12,12 @@
 #include "ent/z/monsters/DarkZido.h"
 #include "ent/z/monsters/EyePlant.h"
 #include "ent/z/monsters/GlitchCreatures.h"
+#include "ent/z/monsters/Hybrid.h"
 #include "ent/z/monsters/Guard.h"
 #include "ent/z/monsters/Jabba.h"
+#include "ent/z/monsters/MushBoom.h"
 #include "ent/z/monsters/Mushroom.h"
+#include "ent/z/monsters/Plum.h"
 #include "ent/z/monsters/Rat.h"
 #include "ent/z/monsters/Reno.h"
 #include "ent/z/monsters/Rocks.h"
@@ -144,6 +148,13 @@ Builder builderOf(const char* cls) {
         {"ent.z.monsters.WallVadid", &kindXY<monsters::WallVadid>},
         {"ent.z.monsters.DarkZido", &kindValueXY<monsters::DarkZido>},
         {"ent.z.monsters.DarkZidoContainer", &kindValueXY<monsters::DarkZidoContainer>},
+        // The bosses Plum and the mushroom boss.
+        {"ent.z.monsters.Plum", &kindValueXY<monsters::Plum>},
+        {"ent.z.monsters.MushBoom", &kindXY<monsters::MushBoom>},
+        // The final boss and the robots of his room.
+        {"ent.z.monsters.Hybrid", &kindValueXY<monsters::Hybrid>},
+        {"ent.z.monsters.Bot", &kindXY<monsters::Bot>},
+        {"ent.z.monsters.Bot2", &kindXY<monsters::Bot2>},
     };
     for (auto& e : entries)
         if (std::strcmp(e.cls, cls) == 0) return e.make;

@@ -8,6 +8,7 @@
 #include "ent/z/Fighter.h"
 #include "ent/z/Mob.h"
 #include "game/Sprite.h"
+#include "h2d/Anim.h"
 #include "h2d/Tile.h"
 #include "rt/Reflect.h"
 
@@ -71,6 +72,8 @@ void Projectile::remove() {
 void Projectile::releaseCallbacks() {
     Entity::releaseCallbacks();
     owner = nullptr;
+    // A shot removed before its animation's end keeps no handler that holds it.
+    if (sprite && sprite->anim) sprite->anim->onAnimEnd = nullptr;
 }
 
 }  // namespace ent::z

@@ -1,0 +1,135 @@
+// Play-test of the final fight in the real program, from the chapter "ZBoss": the hero steps into
+// the hall (the script spreads the crystals, the boss rises and the fight begins), breaks the
+// three crystals (robots wake), strikes the boss while the field is down, sees the field restored,
+// then kills him: about 10.5 s later the game is in "PFinalBoss" with the hero's life kept.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ent/Entity.h"
+#include "ent/z/monsters/Bot.h"
+#include "ent/z/monsters/Hybrid.h"
+#include "ent/z/objects/Crystal.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "hxd/Timer.h"
+#include "map/Level.h"
+#include "play/harness.h"
+
+namespace zhybrid_play_test {
+
+using ent::z::MobState;
+using ent::z::monsters::Bot;
+using ent::z::monsters::Hybrid;
+using play::Scenario;
+
+namespace {
+
+Hybrid* boss() {
+    if (!Game::inst) return nullptr;
+    for (auto& e : Game::inst->entities)
+        if (auto* h = dynamic_cast<Hybrid*>(e.get()); h && !h->isRemoved()) return h;
+    return nullptr;
+}
+
+void breakCrystals() {
+    auto* h = boss();
+    auto* g = Game::inst.get();
+    if (!h || !g || !g->hero) return;
+    for (auto& c : h->crystals) c->hurt(g->hero.get(), ent::Entity::defaultWeapon());
+}
+
+void strike() {
+    auto* h = boss();
+    auto* g = Game::inst.get();
+    if (h && g && g->hero && h->canBeHit()) h->hurt(g->hero.get(), g->hero->W ? g->hero->W : ent::Entity::defaultWeapon());
+}
+
+}  // namespace
+
+TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
+    constexpr int FRAMES = 1650;
+    Scenario s;
+    s.screen(320, 180).atChapter(Step::ZBoss).frames(FRAMES);
+    // Out of the field's reach, the hero keeps to the hall's south.
+    s.call(400, breakCrystals);
+    s.call(405, strike);
+    s.call(700, breakCrystals);
+    s.call(705, [] {
+        if (auto* h = boss()) h->life = 1, h->isBlinking = false;
+    });
+    s.call(706, strike);
+    s.call(706, [] {
+        if (Game::inst && Game::inst->hero) Game::inst->hero->life = 7;
+    });
+    // Seconds of the frame clock since the killing blow (the queues' delays count on it).
+    static double since = -1;
+    for (int f = 706; f < FRAMES; f++)
+        s.call(f, [] { since = since < 0 ? 0 : since + hxd::Timer::deltaT; });
+    s.watch("since", [] {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.1f", since);
+        return std::string(b);
+    });
+    // The pictures from near the boss: the field and its beams, then the crystals broken.
+    auto nearBoss = [] {
+        auto* h = boss();
+        auto* g = Game::inst.get();
+        if (h && g && g->hero) g->hero->sprite->set_x(h->sprite->x), g->hero->sprite->set_y(h->sprite->y + 9.5);
+    };
+    s.call(389, nearBoss).call(401, nearBoss);
+    s.call(392, [] { Game::inst->hero->sprite->set_y(23.5); });
+    s.call(404, [] { Game::inst->hero->sprite->set_y(23.5); });
+    s.screenshot(390, "field");
+    s.screenshot(402, "dark");
+    s.screenshot(1000, "collapse");
+    s.watch("boss", [] {
+        auto* h = boss();
+        if (!h) return std::string("-");
+        char b[96];
+        std::snprintf(b, sizeof b, "%s life %d %s lock %d", MobState::name(h->state.kind), h->life,
+                      h->breakable ? "down" : "up", int(h->scriptLock));
+        return std::string(b);
+    });
+    s.watch("awake", [] {
+        int n = 0;
+        if (Game::inst)
+            for (auto& e : Game::inst->entities)
+                if (auto* b = dynamic_cast<Bot*>(e.get()); b && !b->sleeping) n++;
+        return std::to_string(n);
+    });
+    s.watch("level", [] {
+        auto* g = Game::inst.get();
+        if (!g || !g->state) return std::string("-");
+        return g->state->currentLevel.utf8() + " life " + std::to_string(g->hero ? g->hero->life : -1);
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["boss"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    EXPECT_NE(w[399].find("lock 0"), std::string::npos) << "the script did not start the fight: " << w[399];
+    EXPECT_NE(w[399].find(" up "), std::string::npos) << w[399];
+    EXPECT_NE(w[401].find(" down "), std::string::npos) << w[401];
+    EXPECT_GT(std::stoi(r.watches["awake"][401]), 0);
+    int l404 = 0, l410 = 0;
+    ASSERT_EQ(std::sscanf(w[404].c_str(), "%*s life %d", &l404), 1) << w[404];
+    ASSERT_EQ(std::sscanf(w[410].c_str(), "%*s life %d", &l410), 1) << w[410];
+    EXPECT_LT(l410, l404) << "the blow in the open field did nothing";
+    EXPECT_NE(w[699].find(" up "), std::string::npos) << "the field was not restored: " << w[699];
+    EXPECT_EQ(w[707].rfind("Dead", 0), 0u) << w[707];
+    // About 10.5 s after the blow: the last hall, the hero's life kept.
+    auto& lv = r.watches["level"];
+    int changed = -1;
+    for (int f = 707; f < FRAMES && changed < 0; f++)
+        if (lv[size_t(f)].rfind("PFinalBoss", 0) == 0) changed = f;
+    ASSERT_GT(changed, 0) << lv.back();
+    // The life he had in the room (the woken robots may have hurt him meanwhile).
+    EXPECT_EQ(lv[size_t(changed)].substr(lv[size_t(changed)].find(" life")),
+              lv[size_t(changed) - 1].substr(lv[size_t(changed) - 1].find(" life")));
+    double t = std::stod(r.watches["since"][size_t(changed)]);
+    std::printf("the last hall at frame %d, %.2f s after the blow\n", changed, t);
+    EXPECT_NEAR(t, 10.5, 0.2);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+}  // namespace zhybrid_play_test
