@@ -38,7 +38,6 @@ void contact(Mob& m, double dt) {
 
 }  // namespace
 }  // namespace critters
-using namespace critters;
 
 // ---------------------------------------------------------------- rat
 
@@ -72,7 +71,7 @@ void Rat::updateState(double dt) {
     if (state == MobState::Stand) {
         if (patrolSleep < 0) set_state(MobState::Patrol);
     } else if (state == MobState::Patrol) {
-        speed = cyclePace(*this);
+        speed = critters::cyclePace(*this);
         updatePos(dt);
         if (!canWalk(2))
             targetRotation += M_PI;
@@ -81,7 +80,7 @@ void Rat::updateState(double dt) {
     }
 }
 
-void Rat::update(double dt) { contact(*this, dt); }
+void Rat::update(double dt) { critters::contact(*this, dt); }
 
 // ---------------------------------------------------------------- beetle
 
@@ -121,7 +120,7 @@ MobState Beetle::set_state(MobState s) {
         // Directions are drawn until one passes; a beetle with no grid around it gives up after
         // a few draws and stays put until its next rest, instead of drawing for ever.
         bool found = false;
-        for (int i = 0; i < kDraws && !found; i++) {
+        for (int i = 0; i < critters::kDraws && !found; i++) {
             double a = std::floor(rnd() * 4) * M_PI / 2;
             int32_t d = int32_t(std::lround(std::cos(a))), e = int32_t(std::lround(std::sin(a)));
             if (gridAt(sprite->x + d, sprite->y + e)) {
@@ -166,7 +165,7 @@ void Beetle::updateState(double dt) {
     }
 }
 
-void Beetle::update(double dt) { contact(*this, dt); }
+void Beetle::update(double dt) { critters::contact(*this, dt); }
 
 // ---------------------------------------------------------------- fish
 
@@ -194,14 +193,14 @@ MobState Fish::set_state(MobState s) {
 
 void Fish::updateState(double dt) {
     if (state != MobState::Patrol) return;
-    speed = cyclePace(*this);
+    speed = critters::cyclePace(*this);
     updatePos(dt);
     double d = sprite->dir == 6 ? 1.5 : -1.5, x = sprite->x, y = sprite->y;
     if (onLift(x + d, y + 0.99)) return;
     if (solid(*this, x + d, y - 0.6) || solid(*this, x + d, y + 0.8)) targetRotation += M_PI;
 }
 
-void Fish::update(double dt) { contact(*this, dt); }
+void Fish::update(double dt) { critters::contact(*this, dt); }
 
 // ---------------------------------------------------------------- sea urchin
 
@@ -224,7 +223,7 @@ MobState SeaUrchin::set_state(MobState s) {
 }
 
 void SeaUrchin::update(double dt) {
-    contact(*this, dt);
+    critters::contact(*this, dt);
     if (isRemoved() || !game || !game->level) return;
     if (game->level->getCollideKind(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y))) !=
         map::CollideKind::UnderWater)

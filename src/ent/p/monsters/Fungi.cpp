@@ -65,13 +65,12 @@ bool pastFraction(Entity& e, double f) { return e.sprite->get_currentFrame() > f
 
 }  // namespace
 }  // namespace fungi
-using namespace fungi;
 
 // ---------------------------------------------------------------- mushroom
 
 void Mushroom::construct(const rt::String& k, double x, double y) {
     Mob::construct(k, x, y);
-    auto& v = mushroomOf(era());
+    auto& v = fungi::mushroomOf(era());
     collideBounds->set(v.cb[0], v.cb[1], v.cb[2], v.cb[3]);
     hitBounds->set(v.hb[0], v.hb[1], v.hb[2], v.hb[3]);
     set_wkind(WeaponKind::WDefault);
@@ -81,11 +80,11 @@ void Mushroom::construct(const rt::String& k, double x, double y) {
     event->wait(rnd(), [self] { self->set_state(MobState::Patrol); });
 }
 
-void Mushroom::set_wkind(WeaponKind k) { setWeapon(*this, k, weaponRecord(0, 0, 100, 0, 0.2, mushroomOf(era()).rootTime)); }
+void Mushroom::set_wkind(WeaponKind k) { setWeapon(*this, k, weaponRecord(0, 0, 100, 0, 0.2, fungi::mushroomOf(era()).rootTime)); }
 
 void Mushroom::initC() {
     Mob::initC();
-    C.speed = speed = mushroomOf(era()).speed;
+    C.speed = speed = fungi::mushroomOf(era()).speed;
 }
 
 MobState Mushroom::set_state(MobState s) {
@@ -94,16 +93,16 @@ MobState Mushroom::set_state(MobState s) {
         case MobState::Stand: play(rt::String("stand")); break;
         case MobState::Patrol: play(rt::String("move")); break;
         case MobState::Attack: {
-            attackDelay = num(W, "reload");
+            attackDelay = fungi::num(W, "reload");
             play(rt::String("stand"));
             Mushroom* self = this;
-            event->wait(num(W, "lateness"), [self] {
-                if (busy(self->state)) return;
+            event->wait(fungi::num(W, "lateness"), [self] {
+                if (fungi::busy(self->state)) return;
                 sfx(self, "sfxBank/mobs/default_attack.wav");
                 self->play(rt::String("attack"), once(1, [self] {
                     self->play(rt::String("stand"));
-                    self->event->wait(num(self->W, "rootTime"), [self] {
-                        if (!busy(self->state)) self->set_state(MobState::Patrol);
+                    self->event->wait(fungi::num(self->W, "rootTime"), [self] {
+                        if (!fungi::busy(self->state)) self->set_state(MobState::Patrol);
                     });
                 }));
                 double dx = self->sprite->dir == 6 ? 0.2 : -0.2;
@@ -256,13 +255,13 @@ MobState EggPlant::set_state(MobState s) {
             break;
         }
         case MobState::Attack: {
-            attackDelay = num(W, "reload");
+            attackDelay = fungi::num(W, "reload");
             sfx(this, "sfxBank/mobs/default_attack.wav");
             EggPlant* self = this;
             play(rt::String("attack"), once(1, [self] { self->set_state(MobState::Stand); }));
             event->waitUntil([self](double) {
                 if (self->state != MobState::Attack) return true;
-                if (!pastFraction(*self, 0.5)) return false;
+                if (!fungi::pastFraction(*self, 0.5)) return false;
                 rt::create<projectiles::EggBolt>(self, self->sprite->x, self->sprite->y,
                                                  self->sprite->rotation2D - M_PI / 2);
                 return true;

@@ -36,7 +36,6 @@ double progress(Entity& e) {
 
 }  // namespace
 }  // namespace shells
-using namespace shells;
 
 // ---------------------------------------------------------------- shell
 
@@ -44,7 +43,7 @@ void Shell::construct(const rt::String& k, double x, double y) {
     Mob::construct(k, x, y);
     resetBounds();
     set_wkind(WeaponKind::WDefault);
-    attackDelay = rnd() * num(W, "reload");
+    attackDelay = rnd() * shells::num(W, "reload");
     hasGravity = false;
     updateBounds(0);
 }
@@ -90,12 +89,12 @@ MobState Shell::set_state(MobState s) {
         o.speed = 0.6;
         play(rt::String("stand"), o);
     } else if (s == MobState::Attack) {
-        attackDelay = num(W, "reload") + srnd(10);
+        attackDelay = shells::num(W, "reload") + srnd(10);
         Shell* self = this;
         play(rt::String("standup"), once(1.5, [self] { self->volley(); }));
         event->waitUntil([self](double) {
             if (self->state != MobState::Attack) return true;
-            double p = progress(*self);
+            double p = shells::progress(*self);
             if (self->sprite->get_currentAnim() == rt::String("sit")) p = 1 - p;
             self->updateBounds(0.8 * p);
             return false;
@@ -355,7 +354,7 @@ MobState Cloporte::set_state(MobState s) {
             play(rt::String("stand"));
             break;
         case MobState::Patrol: {
-            attackDelay = num(W, "reload");
+            attackDelay = shells::num(W, "reload");
             speed = C.speed;
             Sprite::PlayOptions o;
             o.speed = 1.3;
@@ -363,7 +362,7 @@ MobState Cloporte::set_state(MobState s) {
             break;
         }
         case MobState::Attack:
-            attackDelay = num(W, "reload");
+            attackDelay = shells::num(W, "reload");
             play(rt::String("pike_attack"), once(1.2, [self] {
                 self->event->wait(0.15, [self] {
                     self->play(rt::String("pike_respawn"), once(1, [self] { self->set_state(MobState::Patrol); }));
@@ -379,7 +378,7 @@ MobState Cloporte::set_state(MobState s) {
             break;
         case MobState::Aggro: {
             speed = C.aggroSpeed;
-            attackDelay = num(W, "reload");
+            attackDelay = shells::num(W, "reload");
             if (Entity* h = heroEntity(*this)) orientTo(h->sprite->x);
             play(rt::String("close"), once(1.5, [self] {
                 Sprite::PlayOptions o;

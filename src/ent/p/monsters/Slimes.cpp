@@ -48,7 +48,6 @@ void jumpAttack(Mob& m, double& wait, double dt, bool withSound) {
 
 }  // namespace
 }  // namespace slimes
-using namespace slimes;
 
 // ---------------------------------------------------------------- green slime
 
@@ -101,7 +100,7 @@ void GreenSlime::set_gravity(int32_t g) {
     gravity = g;
 }
 
-void GreenSlime::updateAggro(double dt) { jumpAttack(*this, wait, dt, false); }
+void GreenSlime::updateAggro(double dt) { slimes::jumpAttack(*this, wait, dt, false); }
 
 void GreenSlime::updateState(double dt) {
     Entity* h = heroEntity(*this);
@@ -175,7 +174,7 @@ MobState LavaSlime::set_state(MobState s) {
     return s;
 }
 
-void LavaSlime::updateAggro(double dt) { jumpAttack(*this, wait, dt, true); }
+void LavaSlime::updateAggro(double dt) { slimes::jumpAttack(*this, wait, dt, true); }
 
 void LavaSlime::updateState(double dt) {
     Entity* h = heroEntity(*this);

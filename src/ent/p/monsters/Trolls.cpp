@@ -68,7 +68,6 @@ constexpr int kMaxDraws = 1000;
 
 }  // namespace
 }  // namespace trolls
-using namespace trolls;
 
 // ---------------------------------------------------------------- troll
 
@@ -89,7 +88,7 @@ void Troll::initC() {
 
 bool Troll::canSeeHero(double dist) {
     Entity* h = heroEntity(*this);
-    if (!h || !facesHero(*this, *h)) return false;
+    if (!h || !trolls::facesHero(*this, *h)) return false;
     if (getGroundY(h) != int32_t(std::trunc(sprite->y))) return false;
     if (std::abs(h->sprite->y - sprite->y) > 3) return false;
     return Mob::canSeeHero(dist);
@@ -163,11 +162,11 @@ MobState Troll::set_state(MobState s) {
             break;
         case MobState::Attack:
             play(rt::String("stand"));
-            event->wait(num(W, "lateness"), [self] {
-                self->attackDelay = num(self->W, "reload");
+            event->wait(trolls::num(W, "lateness"), [self] {
+                self->attackDelay = trolls::num(self->W, "reload");
                 self->play(rt::String("attack"), once(1.2, [self] {
                     self->play(rt::String("stand"));
-                    self->event->wait(num(self->W, "rootTime"), [self] {
+                    self->event->wait(trolls::num(self->W, "rootTime"), [self] {
                         self->set_state(self->canSeeHero(7) ? MobState::Aggro : MobState::Patrol);
                     });
                 }));
@@ -205,7 +204,7 @@ void Troll::weaponAttack() {
         int32_t d = self->sprite->dir;
         if (d == 4 || d == 6) h -= 0.3;
         double px = self->sprite->x, py = self->sprite->y + h;
-        double range = num(self->W, "range"), arcW = num(self->W, "arc");
+        double range = trolls::num(self->W, "range"), arcW = trolls::num(self->W, "arc");
         // The marker shows this call's points in the HUD's debug layer.
         if (self->marker) self->marker->remove();
         self->marker = nullptr;
@@ -250,9 +249,9 @@ void Troll::weaponAttack() {
 
 void Troll::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra) {
     rt::Ref<Mob> keep(this);
-    if (attacker && !attacker->isKind(EntityKind::EDamage) && inFront(*this, *attacker)) {
+    if (attacker && !attacker->isKind(EntityKind::EDamage) && trolls::inFront(*this, *attacker)) {
         sfx(this, "sfxBank/fight/hit_block.wav");
-        recoil(*this, -0.1 * sign(*this));
+        trolls::recoil(*this, -0.1 * trolls::sign(*this));
         return;
     }
     Mob::hurt(attacker, weapon, extra);
@@ -291,7 +290,7 @@ bool TrollRock::canSeeHero(double) { return heroEntity(*this) && !heroDead(*this
 
 bool TrollRock::canAttack(double dist) {
     Entity* h = heroEntity(*this);
-    if (!h || attackDelay > 0 || !facesHero(*this, *h)) return false;
+    if (!h || attackDelay > 0 || !trolls::facesHero(*this, *h)) return false;
     double dy = h->sprite->y - sprite->y;
     if (dy < -2 || dy > 8 || std::abs(h->sprite->x - sprite->x) > dist) return false;
     return canSeeHero(dist);
@@ -318,16 +317,16 @@ MobState TrollRock::set_state(MobState s) {
         case MobState::Attack:
             play(rt::String("wake"), once(1, [self] { self->play(rt::String("search")); }));
             if (Entity* h = heroEntity(*this)) targetRotation = sprite->x < h->sprite->x ? 0 : M_PI;
-            event->wait(num(W, "lateness"), [self] {
+            event->wait(trolls::num(W, "lateness"), [self] {
                 self->sprite->set_currentSpeed(0);
-                self->attackDelay = num(self->W, "reload");
+                self->attackDelay = trolls::num(self->W, "reload");
                 self->event->wait(0.1, [self] {
                     if (self->state == MobState::Dead) return;
                     sfx(self, "sfxBank/mobs/default_attack.wav");
-                    rt::create<projectiles::Rock>(self, self->sprite->x + 0.4 * sign(*self), self->sprite->y - 1.8);
+                    rt::create<projectiles::Rock>(self, self->sprite->x + 0.4 * trolls::sign(*self), self->sprite->y - 1.8);
                     self->play(rt::String("attack"), once(1, [self] {
                         self->play(rt::String("stand"));
-                        self->event->wait(num(self->W, "rootTime"), [self] { self->set_state(MobState::Stand); });
+                        self->event->wait(trolls::num(self->W, "rootTime"), [self] { self->set_state(MobState::Stand); });
                     }));
                 });
             });
@@ -410,7 +409,7 @@ MobState KingTroll::set_state(MobState s) {
     switch (s) {
         case MobState::Stand: play(rt::String("stance")); break;
         case MobState::Attack: {
-            double reload = num(W, "reload");
+            double reload = trolls::num(W, "reload");
             attackDelay = phase == 1 ? reload * 1.5 - rnd() * 60 : reload - rnd() * 80;
             if (warmup) {
                 throwRock();
@@ -444,7 +443,7 @@ void KingTroll::leap() {
     timeStay = (rnd() * 5 + 6) * 60;
     hits = 0;
     int32_t prev = index;
-    for (int i = 0; i < kMaxDraws; i++) {
+    for (int i = 0; i < trolls::kMaxDraws; i++) {
         index = int32_t(rnd() * 8);
         if (index != prev && std::abs(index - prev) <= 5) break;
     }
@@ -529,7 +528,7 @@ void KingTroll::land(Point target) {
 void KingTroll::addStalactite(int32_t count) {
     double a = points[0].x, b = points[1].x, top = points[0].y;
     lastStalactites.clear();
-    for (int i = 0; i < kMaxDraws && int32_t(lastStalactites.size()) < count; i++) {
+    for (int i = 0; i < trolls::kMaxDraws && int32_t(lastStalactites.size()) < count; i++) {
         int32_t x = int32_t(std::trunc(a + 2 * std::trunc((b - a) * rnd() * 0.5)));
         bool used = false;
         for (int32_t u : lastStalactites) used = used || u == x;
