@@ -494,8 +494,10 @@ TEST_F(PlatformDragoonTest, DragoonSegmentsLifeWakeAndBurst) {
             EXPECT_EQ(frames, i % 2 == 1 && int(i) != 2 * c.n ? 1 : 4) << c.n << " " << i;
             EXPECT_EQ(d->tails[i].follow.get(), i == 0 ? static_cast<ent::Entity*>(d.get()) : d->tails[i - 1].b.get());
         }
+        auto segs = d->tails;
         d->remove();
-        for (auto& t : d->tails) t.b->remove();
+        EXPECT_TRUE(d->tails.empty()) << "a removed head lets go of its segments";
+        for (auto& t : segs) t.b->remove();
     }
     auto d = make<mon::Dragoon>("PDragoon", 20.5, 10.5, rt::Value(2));
     // Segments never take damage, and their touch hurts as the dragoon.
@@ -525,12 +527,13 @@ TEST_F(PlatformDragoonTest, DragoonSegmentsLifeWakeAndBurst) {
     // Death: the head goes at once, the segments from the head to the tip, 0.04 s apart.
     d->isBlinking = false;
     d->life = 1;
+    auto segs = d->tails;
     d->hurt(tok.get(), Mob::pushWeapon(0));
     EXPECT_TRUE(d->isRemoved());
     std::vector<int> gone(5, -1);
     for (int step = 0; step < 30; step++) {
         for (size_t i = 0; i < 5; i++)
-            if (gone[i] < 0 && d->tails[i].b->isRemoved()) gone[i] = step;
+            if (gone[i] < 0 && segs[i].b->isRemoved()) gone[i] = step;
         g.event->update(1);
     }
     for (size_t i = 1; i < 5; i++) EXPECT_GT(gone[i], gone[i - 1]) << i;

@@ -143,11 +143,12 @@ MobState Dragoon::set_state(MobState s) {
         play(rt::String("head"));
     } else if (s == MobState::Dead) {
         rt::Ref<Mob> keep(this);
+        std::vector<Segment> segments = tails;  // the head's removal lets go of them
         Mob::set_state(s);
         // The segments burst from the head to the tip, even though the head is gone.
         if (game && game->event)
-            for (size_t i = 0; i < tails.size(); i++) {
-                rt::Ref<Tail> t = tails[i].b;
+            for (size_t i = 0; i < segments.size(); i++) {
+                rt::Ref<Tail> t = segments[i].b;
                 game->event->wait(double(i) * 0.04, [t] {
                     if (!t->isRemoved()) t->die();
                 });
@@ -195,6 +196,12 @@ void Dragoon::update(double dt) {
     rt::Ref<Mob> keep(this);
     Mob::update(dt);
     if (!isRemoved()) heroCollide();
+}
+
+void Dragoon::remove() {
+    // The head and its segments hold each other: a removed head lets go of them.
+    Mob::remove();
+    tails.clear();
 }
 
 void Dragoon::releaseCallbacks() {

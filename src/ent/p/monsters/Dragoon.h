@@ -38,6 +38,7 @@ public:
 
     void construct(const rt::String& kind, int32_t n, double x, double y);
     void update(double dt) override;
+    void remove() override;
     bool canBeHit() override;
     void initC() override;
     void updatePos(double dt) override;
