@@ -600,4 +600,30 @@ TEST_F(PlatformShellsTest, CloporteWakesByTheCameraKeepsItsCadenceAndIsPushedBac
     EXPECT_EQ(c->sprite->get_scaleX(), -1.0);
 }
 
+// The pike attack: three pikes on the first step past 40 % of "pike_attack", straight up and 0.3
+// either side, all from the woodlouse's position; back to patrol after "pike_respawn".
+TEST_F(PlatformShellsTest, CloporteShootsThreePikesAtFortyPercentOfItsAttack) {
+    Game& g = begin();
+    g.state->currentTime = 1;  // the present's woodlouse has its attack's frames
+    draw(g, room(30, 8));
+    camera(g, 10, 4);
+    hero(g, 13.5, 6.999).hasGravity = false;
+    auto c = make<mon::Cloporte>("PCloporte", 10.5, 6.999);
+    c->set_state(MobState::Attack);
+    ASSERT_GT(c->sprite->get_frameCount(), 0);
+    double atFrame = -1;
+    for (int i = 0; i < 200 && atFrame < 0; i++) {
+        tick(g, *c);
+        if (count<shots::CloportePike>(g) > 0) atFrame = c->sprite->get_currentFrame();
+    }
+    EXPECT_GT(atFrame, 0.4 * c->sprite->get_frameCount());
+    std::vector<double> angles;
+    for (auto& e : g.entities)
+        if (auto* p = dynamic_cast<shots::CloportePike*>(e.get())) angles.push_back(p->sprite->rotation);
+    EXPECT_EQ(angles.size(), 3u);
+    for (int i = 0; i < 400 && c->state == MobState::Attack; i++) tick(g, *c);
+    EXPECT_EQ(c->state, MobState::Patrol);
+    EXPECT_EQ(c->attackDelay, 30.0);
+}
+
 }  // namespace platform_monsters_test
