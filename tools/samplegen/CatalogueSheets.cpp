@@ -256,6 +256,12 @@ Picture withExtras(const std::filesystem::path& samplesDir, const std::string& p
     return frames;
 }
 
+// The floating rocks' sheet grows to hold its shadow: the size written and listed.
+std::pair<int, int> sheetSize(const std::string& path, const Layout& layout) {
+    if (path == "present/objects/flyrock.png") return {std::max(layout.width, 32), std::max(layout.height, 112)};
+    return {layout.width, layout.height};
+}
+
 // The sheets drawn from a picture of content/pictures rather than a figure: the picture scaled
 // into every frame.
 const char* pictureOf(const std::string& path) {
@@ -289,10 +295,10 @@ void makeCatalogueSheets(const std::filesystem::path& samplesDir, const std::fil
 void printCatalogueSheets(const std::filesystem::path& outDir, std::ostream& out) {
     using namespace catalogue_sheets;
     for (const auto& [path, layout] : layouts(outDir)) {
-        int w = layout.width, h = layout.height;
+        auto [w, h] = sheetSize(path, layout);
         const ExtraSheet* extra = nullptr;
-        for (const auto& e : extraSheets())
-            if (path == e.path) extra = &e, w = std::max(w, e.width), h = std::max(h, e.height);
+        for (const auto& x : extraSheets())
+            if (path == x.path) extra = &x, w = std::max(w, x.width), h = std::max(h, x.height);
         out << "sheet\t" << path << "\t" << w << "\t" << h << "\t" << (layout.whole ? 1 : 0) << "\n";
         for (const auto& f : layout.frames)
             out << "frame\t" << f.x << "\t" << f.y << "\t" << f.w << "\t" << f.h << "\t" << f.name << "\t" << f.direction << "\t"
@@ -301,6 +307,8 @@ void printCatalogueSheets(const std::filesystem::path& outDir, std::ostream& out
         if (extra)
             for (const auto& part : extra->parts)
                 out << "frame\t" << part.x << "\t" << part.y << "\t" << part.w << "\t" << part.h << "\textra\t0\t0\n";
+        // The shadow square below the floating rocks' frames, which the rock reads by position.
+        if (path == "present/objects/flyrock.png" && h != layout.height) out << "frame\t0\t80\t32\t32\tshadow\t0\t0\n";
     }
 }
 
