@@ -58,8 +58,10 @@ inline std::vector<uint8_t> pngBytes(const std::string& dir, int w, int h, uint8
 
 class PlatformMonstersTest : public entitytest::EntityTest {
 protected:
+    double deltaT = 0;
     void SetUp() override {
         entitytest::EntityTest::SetUp();
+        deltaT = hxd::Timer::deltaT;
         hxd::fmt::pak::Writer w;
         for (const char* p : {"sfxBank/fight/hit2.wav", "sfxBank/mobs/default_death.wav", "sfxBank/fight/hit_block.wav"})
             w.add(p, gametest::wavBytes());
@@ -85,6 +87,7 @@ protected:
         return g;
     }
     void TearDown() override {
+        hxd::Timer::deltaT = deltaT;
         logic::Logic::mobPower = 1;
         GameProps::resetProps();
         entitytest::EntityTest::TearDown();
