@@ -94,6 +94,42 @@ TEST_F(PlatformSlimesTest, SlimeTurnsAtWallsAndEdgesAndJumpsOnTheSecondGroundedS
     EXPECT_EQ(j->state, MobState::Aggro);
 }
 
+// A lift in a gap is ground to a slime: it walks on over it instead of turning at the edge.
+TEST_F(PlatformSlimesTest, SlimeWalksOnOverALiftInAGap) {
+    Game& g = begin();
+    auto& l = draw(g, {
+                          "####################",
+                          "#..................#",
+                          "#..................#",
+                          "#..................#",
+                          "#..................#",
+                          "#####...############",
+                          "####################",
+                      });
+    camera(g, 10, 3);
+    hero(g, 17.5, 1.999).hasGravity = false;
+    auto lift = rt::create<ent::p::objects::Lift>(5, 5, 3, 5, 5, 5, 5, 0.0, 0.0);
+    l.lift.push_back(lift);
+    auto s = make<mon::LavaSlime>("PSlime", 9.5, 4.999);
+    double minX = 99;
+    for (int i = 0; i < 200; i++) {
+        s->update(1);
+        lift->update(1);  // the lift holds its riders
+        minX = std::min(minX, s->sprite->x);
+    }
+    EXPECT_LT(minX, 5.0) << "turned at the lift";
+    // Without the lift it turns before the gap.
+    l.lift.clear();
+    lift->remove();
+    auto t = make<mon::LavaSlime>("PSlime", 9.5, 4.999);
+    minX = 99;
+    for (int i = 0; i < 200; i++) {
+        t->update(1);
+        minX = std::min(minX, t->sprite->x);
+    }
+    EXPECT_GT(minX, 7.5);
+}
+
 TEST_F(PlatformSlimesTest, GravitySwitchShiftsTheBoxesAndWaitsSixtySteps) {
     Game& g = begin();
     draw(g, room(20, 8));
