@@ -155,10 +155,10 @@ Scenario& intoCave(Scenario& s) {
 
 TEST(PlayTestCave, TheSwordKillsASlimeAShellAndABatAndTheBlobHurts) {
     Scenario s;
-    const int N = 2400;
+    const int N = 1900;
     intoCave(s).frames(N).watch("state", stateWatch);
     // The slime: the hero waits for it by the entrance.
-    for (int f = 100; f < 700; f++)
+    for (int f = 100; f < 400; f++)
         s.call(f, [f] {
             if (!inLevel("GhostForestCave")) return;
             if (auto* m = find<mon::GreenSlime>()) {
@@ -169,11 +169,11 @@ TEST(PlayTestCave, TheSwordKillsASlimeAShellAndABatAndTheBlobHurts) {
             }
         });
     // The shell on the pillar's foot.
-    s.call(700, [] { place(13.6, 19.999); });
-    for (int f = 701; f < 1200; f++)
+    s.call(400, [] { place(13.6, 19.999); });
+    for (int f = 401; f < 800; f++)
         s.call(f, [f] {
             if (auto* m = find<mon::Shell>()) {
-                if (f == 701) place(m->sprite->x - 1.4, 19.999);
+                if (f == 401) place(m->sprite->x - 1.4, 19.999);
                 auto* h = heroOf();
                 if (h) h->life = std::max(h->life, 20);
                 strike(f, m->sprite->x);
@@ -182,8 +182,8 @@ TEST(PlayTestCave, TheSwordKillsASlimeAShellAndABatAndTheBlobHurts) {
             }
         });
     // The bat: under its pass, the hero strikes until a swoop brings it down to his sword.
-    s.call(1200, [] { place(27.5, 19.999); });
-    for (int f = 1201; f < 2000; f++)
+    s.call(800, [] { place(27.5, 19.999); });
+    for (int f = 801; f < 1600; f++)
         s.call(f, [f] {
             auto* h = heroOf();
             if (h) h->life = std::max(h->life, 20);
@@ -194,7 +194,7 @@ TEST(PlayTestCave, TheSwordKillsASlimeAShellAndABatAndTheBlobHurts) {
             }
         });
     // The eye blob: the hero stands before it and waits.
-    s.call(2000, [] {
+    s.call(1600, [] {
         release();
         place(34.5, 19.999);
         if (auto* h = heroOf()) h->life = std::max(h->life, 20);
@@ -208,10 +208,10 @@ TEST(PlayTestCave, TheSwordKillsASlimeAShellAndABatAndTheBlobHurts) {
         Fact x = parse(w[size_t(f)]);
         if (x.level != "GhostForestCave") continue;
         if (entered < 0) entered = f, first = x;
-        if (f > 100 && slain < 0 && x.slimes == 0 && f < 700) slain = f;
-        if (f > 701 && shellGone < 0 && x.shells == 0 && f < 1200) shellGone = f;
-        if (f > 1201 && batGone < 0 && x.bats < 2 && f < 2000) batGone = f;
-        if (f == 2001) atBlob = x;
+        if (f > 100 && slain < 0 && x.slimes == 0 && f < 400) slain = f;
+        if (f > 401 && shellGone < 0 && x.shells == 0 && f < 800) shellGone = f;
+        if (f > 801 && batGone < 0 && x.bats < 2 && f < 1600) batGone = f;
+        if (f == 1601) atBlob = x;
         last = x;
     }
     EXPECT_GE(entered, 0) << "never reached the cave\n" << r.text();

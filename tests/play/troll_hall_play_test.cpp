@@ -74,7 +74,7 @@ std::string watch() {
 
 TEST(PlayTestTrollHall, TheScriptStartsThePhaseTheKingLeapsAndDiesToTheSword) {
     Scenario s;
-    const int N = 2600;
+    const int N = 1400;
     s.halfScreen().atChapter(Step::Sewers).frames(N).watch("hall", watch);
     s.call(5, [] {
         Game::inst->state->currentTime = 0;
@@ -82,14 +82,14 @@ TEST(PlayTestTrollHall, TheScriptStartsThePhaseTheKingLeapsAndDiesToTheSword) {
     });
     // The hero waits at the corridor's end while the king throws from the floor, then walks in
     // (his stay is over by then: his first move in the second phase is a leap).
-    for (int f = 700; f < 900; f++)
+    for (int f = 560; f < 760; f++)
         s.call(f, [] {
             auto* k = kingOf();
             key(0, k && k->phase == 0, SDLK_RIGHT);
         });
     // Once he has landed on a perch, the hero goes up to him and strikes; his life is cut to a few
     // blows so that the run stays short.
-    for (int f = 900; f < N; f++)
+    for (int f = 760; f < N; f++)
         s.call(f, [f] {
             auto* k = kingOf();
             auto* h = heroOf();
