@@ -175,7 +175,7 @@ TEST_F(PlatformMobTest, FactoryKeysClassesConversionsAndUnknownKeys) {
         m->remove();
     }
     EXPECT_TRUE(MobFactory::built(*MobFactory::find(rt::String("PBox"))));
-    EXPECT_FALSE(MobFactory::built(*MobFactory::find(rt::String("PBat"))));
+    EXPECT_FALSE(MobFactory::built(*MobFactory::find(rt::String("PCherry"))));
     // Keys compare whole and exactly.
     EXPECT_STREQ(MobFactory::find(rt::String("PBat2"))->key, "PBat2");
     for (const char* k : {"PBat3", "PBa", "pbat", "", "ZRat", "Bat"})
@@ -272,7 +272,7 @@ TEST_F(PlatformMobTest, PikeKillsWithLifeLeftAndDeathIsOnce) {
     hero(g, 8.5, 3.999);
     camera(g, 5, 2);
     // A pike cell lets fighters in: the monster stands in it.
-    auto m = Mob::create(rt::String("PRat"), rt::Value(), 4.5, 4.5);
+    auto m = Mob::create(rt::String("PCherry"), rt::Value(), 4.5, 4.5);
     m->hasGravity = false;
     m->life = 100;
     int deaths = 0;
@@ -422,6 +422,8 @@ TEST_F(PlatformMobTest, LiftRidersOffsetsTheReachingStepAndWhoIsCarried) {
     auto rat = Mob::create(rt::String("PRat"), rt::Value(), 8.5, 5.2);
     rat->zAcc = 0.1;
     auto king = Mob::create(rt::String("PKingTroll"), rt::Value(), 9.5, 5.2);
+    king->sprite->set_x(9.5);  // the king troll goes to its arena's perch
+    king->sprite->set_y(5.2);
     king->zAcc = 0.1;
     auto spider = Mob::create(rt::String("PSpider"), rt::Value(), 10.5, 5.2);
     spider->zAcc = 0.1;
@@ -785,7 +787,7 @@ TEST_F(PlatformMobTest, ScriptNewMakesPlatformMonsters) {
         const char* expr;
         const char* logged;
     } rows[] = {
-        {"new PRat(5, 8)", "EMob(PRat) ent.p.Mob"},
+        {"new PRat(5, 8)", "EMob(PRat) ent.p.monsters.Rat"},
         {"new PBox(8, 8)", "EMob(PBox) ent.p.objects.Box"},
     };
     for (auto& r : rows) {

@@ -1,6 +1,7 @@
 #include "CatalogueSheets.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -213,6 +214,48 @@ Picture withFlyRockShadow(const Picture& frames) {
     return p;
 }
 
+// Monster sheets that hold more than their frames, the extra parts cut by the monster's code from
+// fixed places: the pustule's blotch (32 x 32 at (0, 80)), the big eye's wink (six 32 x 32 frames
+// at (0, 32)) and iris (16 x 16 at (0, 64)), the dragoon's tail (scales 16 x 16 at (0, 32), body
+// and tip frames, four across the sheet, at (0, 64) and (0, 96)).
+struct ExtraPart {
+    const char* svg;
+    int x, y, w, h;
+};
+struct ExtraSheet {
+    const char* path;
+    int width, height;
+    std::vector<ExtraPart> parts;
+};
+const std::vector<ExtraSheet>& extraSheets() {
+    static const std::vector<ExtraSheet> sheets = {
+        {"platform/present/monsters/pustule1.png", 32, 112, {{"monsters/pustuleBlotch.svg", 0, 80, 32, 32}}},
+        {"platform/present/objects/eyelid.png", 192, 80,
+         {{"monsters/eyelid.svg", 0, 32, 192, 32}, {"monsters/eyeIris.svg", 0, 64, 16, 16}}},
+        {"platform/present/monsters/dragoon.png", 128, 128,
+         {{"monsters/dragoonScales.svg", 0, 32, 80, 16},
+          {"monsters/dragoonBody.svg", 0, 64, 128, 32},
+          {"monsters/dragoonTip.svg", 0, 96, 128, 32}}},
+    };
+    return sheets;
+}
+
+Picture withExtras(const std::filesystem::path& samplesDir, const std::string& path, const Picture& frames) {
+    for (const auto& e : extraSheets()) {
+        if (path != e.path) continue;
+        Picture p(std::max(frames.width, e.width), std::max(frames.height, e.height));
+        for (int y = 0; y < frames.height; y++)
+            for (int x = 0; x < frames.width; x++) p.set(x, y, frames.get(x, y));
+        // A sources folder without the pictures (a test's partial copy) leaves the parts empty.
+        for (const auto& part : e.parts) {
+            auto file = samplesDir / "content/pictures" / part.svg;
+            if (std::filesystem::exists(file)) blit(p, renderSvgFile(file, part.w, part.h), part.x, part.y);
+        }
+        return p;
+    }
+    return frames;
+}
+
 // The floating rocks' sheet grows to hold its shadow: the size written and listed.
 std::pair<int, int> sheetSize(const std::string& path, const Layout& layout) {
     if (path == "present/objects/flyrock.png") return {std::max(layout.width, 32), std::max(layout.height, 112)};
@@ -236,6 +279,7 @@ void makeCatalogueSheets(const std::filesystem::path& samplesDir, const std::fil
     for (const auto& [path, layout] : all) {
         Picture p = draw(figures, layout, path);
         if (path == "present/objects/flyrock.png") p = withFlyRockShadow(p);
+        p = withExtras(samplesDir, path, p);
         if (const char* svg = pictureOf(path)) {
             p = Picture(layout.width, layout.height);
             for (const auto& f : layout.frames) blit(p, renderSvgFile(samplesDir / "content/pictures" / svg, f.w, f.h), f.x, f.y);
@@ -252,12 +296,19 @@ void printCatalogueSheets(const std::filesystem::path& outDir, std::ostream& out
     using namespace catalogue_sheets;
     for (const auto& [path, layout] : layouts(outDir)) {
         auto [w, h] = sheetSize(path, layout);
+        const ExtraSheet* extra = nullptr;
+        for (const auto& x : extraSheets())
+            if (path == x.path) extra = &x, w = std::max(w, x.width), h = std::max(h, x.height);
         out << "sheet\t" << path << "\t" << w << "\t" << h << "\t" << (layout.whole ? 1 : 0) << "\n";
         for (const auto& f : layout.frames)
             out << "frame\t" << f.x << "\t" << f.y << "\t" << f.w << "\t" << f.h << "\t" << f.name << "\t" << f.direction << "\t"
                 << f.index << "\n";
+        // The parts the monster cuts itself, listed as frames of their own.
+        if (extra)
+            for (const auto& part : extra->parts)
+                out << "frame\t" << part.x << "\t" << part.y << "\t" << part.w << "\t" << part.h << "\textra\t0\t0\n";
         // The shadow square below the floating rocks' frames, which the rock reads by position.
-        if (h != layout.height) out << "frame\t0\t80\t32\t32\tshadow\t0\t0\n";
+        if (path == "present/objects/flyrock.png" && h != layout.height) out << "frame\t0\t80\t32\t32\tshadow\t0\t0\n";
     }
 }
 

@@ -1,6 +1,15 @@
 #include "ent/p/MobFactory.h"
 
 #include "ent/p/Mob.h"
+#include "ent/p/monsters/Critters.h"
+#include "ent/p/monsters/Dragoon.h"
+#include "ent/p/monsters/Eyes.h"
+#include "ent/p/monsters/Flyers.h"
+#include "ent/p/monsters/Fungi.h"
+#include "ent/p/monsters/Shells.h"
+#include "ent/p/monsters/Slimes.h"
+#include "ent/p/monsters/Totem.h"
+#include "ent/p/monsters/Trolls.h"
 #include "ent/p/objects/Props.h"
 #include "rt/Array.h"
 
@@ -26,6 +35,11 @@ rt::Ref<Mob> kindValueXY(const rt::String& kind, const rt::Value& value, double 
     return rt::create<T>(kind, value, x, y);
 }
 
+template <class T>
+rt::Ref<Mob> kindIntXY(const rt::String& kind, const rt::Value& value, double x, double y) {
+    return rt::create<T>(kind, value.toInt(), x, y);
+}
+
 // The classes built so far, by dotted name.
 Builder builderOf(const char* cls) {
     struct Entry {
@@ -42,6 +56,31 @@ Builder builderOf(const char* cls) {
         {"ent.p.objects.Fan", &kindXY<objects::Fan>},
         {"ent.p.objects.Rock", &kindValueXY<objects::Rock>},
         {"ent.p.objects.SewerGate", &kindValueXY<objects::SewerGate>},
+        {"ent.p.monsters.GreenSlime", &kindXY<monsters::GreenSlime>},
+        {"ent.p.monsters.LavaSlime", &kindXY<monsters::LavaSlime>},
+        {"ent.p.monsters.TinySlime", &kindXY<monsters::TinySlime>},
+        {"ent.p.monsters.FireSlime", &kindValueXY<monsters::FireSlime>},
+        {"ent.p.monsters.Mushroom", &kindXY<monsters::Mushroom>},
+        {"ent.p.monsters.Spore", &kindXY<monsters::Spore>},
+        {"ent.p.monsters.EggPlant", &kindXY<monsters::EggPlant>},
+        {"ent.p.monsters.Pustule", &kindXY<monsters::Pustule>},
+        {"ent.p.monsters.Rat", &kindXY<monsters::Rat>},
+        {"ent.p.monsters.Beetle", &kindXY<monsters::Beetle>},
+        {"ent.p.monsters.Fish", &kindXY<monsters::Fish>},
+        {"ent.p.monsters.SeaUrchin", &kindXY<monsters::SeaUrchin>},
+        {"ent.p.monsters.Shell", &kindXY<monsters::Shell>},
+        {"ent.p.monsters.BlueShell", &kindXY<monsters::BlueShell>},
+        {"ent.p.monsters.Cloporte", &kindXY<monsters::Cloporte>},
+        {"ent.p.monsters.Bat", &kindXY<monsters::Bat>},
+        {"ent.p.monsters.EyeBat", &kindXY<monsters::EyeBat>},
+        {"ent.p.monsters.FlyingMine", &kindXY<monsters::FlyingMine>},
+        {"ent.p.monsters.EyeBlob", &kindXY<monsters::EyeBlob>},
+        {"ent.p.monsters.BigEye", &kindXY<monsters::BigEye>},
+        {"ent.p.monsters.Troll", &kindXY<monsters::Troll>},
+        {"ent.p.monsters.TrollRock", &kindXY<monsters::TrollRock>},
+        {"ent.p.monsters.KingTroll", &kindXY<monsters::KingTroll>},
+        {"ent.p.monsters.Totem", &kindXY<monsters::Totem>},
+        {"ent.p.monsters.Dragoon", &kindIntXY<monsters::Dragoon>},
     };
     for (auto& e : entries)
         if (std::string_view(e.cls) == cls) return e.make;
