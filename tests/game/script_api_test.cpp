@@ -236,11 +236,12 @@ TEST_F(ScriptApiTest, HandleProperties) {
     EXPECT_EQ(run(), "");
     EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true ScriptEntity(ENpc(Bob)) true false");
     EXPECT_DOUBLE_EQ(e->targetRotation, -M_PI);
-    // Parts of the object not built yet name what is missing.
+    // The shooter row of what is not a shooter monster (or outside a shooter level) is 0.
     cut->dispose();
     load("function main() { log(bob.getRow()); }");
     cut->setEnt(String("bob"), e);
-    EXPECT_EQ(run(), "extra/rtc/cut.js:1: getRow needs map.ShootLevel3d, which is not built yet");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true ScriptEntity(ENpc(Bob)) true false 0");
     e->remove();
 }
 
