@@ -22,19 +22,27 @@ function row(kind, n) {
 	}
 }
 
+var started = false;
+
 function init() {
-	scrollSpeed(0.15);
+	scrollSpeed(0.3);
 }
 
-// The flight, once the hero is in the air over the start.
+// The flight, once the hero is in the air over the start: the event hands the craft back at once
+// while the waves and the boss go on.
 function on_flight() {
-	if( hasFlag("started") )
+	if( started )
 		return;
+	started = true;
 	setFlag("started");
-	row(0, 5);
-	row(1, 6);
-	row(2, 5);
-	row(3, 6);
+	async(flight());
+}
+
+function flight() {
+	row(0, 4);
+	row(1, 4);
+	row(2, 4);
+	row(3, 4);
 	waitCleared();
 	setFlag("wavesCleared");
 	nextShootPart();

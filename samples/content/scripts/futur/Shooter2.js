@@ -11,15 +11,23 @@ function boss(kind) {
 	waitCleared();
 }
 
+var started = false;
+
 function init() {
-	scrollSpeed(0.15);
+	scrollSpeed(0.3);
 }
 
-// The flight, once the hero is in the air over the start.
+// The flight, once the hero is in the air over the start: the event hands the craft back at once
+// while the waves and the boss go on.
 function on_flight() {
-	if( hasFlag("started") )
+	if( started )
 		return;
+	started = true;
 	setFlag("started");
+	async(flight());
+}
+
+function flight() {
 	boss(0);
 	setFlag("boss0");
 	nextShootPart();
