@@ -156,7 +156,7 @@ TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     s.call(420, [] {
         if (auto* h = heroOf()) h->unlockSpecial(rt::String("Deza"), 0);
     });
-    s.screenshot(460, "flight");
+    s.screenshot(330, "flight");
     auto r = play::play(s);
     auto& w = r.watches["flight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -244,7 +244,7 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
             b->isBlinking = false;
             b->hurt(Game::inst->hero.get(), w);
         });
-    s.screenshot(640, "explosion");
+    s.screenshot(610, "explosion");
     auto r = play::play(s);
     auto& w = r.watches["flight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();

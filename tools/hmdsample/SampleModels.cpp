@@ -793,9 +793,10 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"sting01", box(-1.25, -0.04, 0.4, -0.9, 0.04, 0.48)}},
                           texture);
     if (shape == "puff")
-        return partsModel({{"cloud01", box(-0.45, -0.2, -0.08, 0.15, 0.2, 0.08)},
-                           {"cloud02", box(-0.2, -0.3, -0.05, 0.4, 0.25, 0.12)},
-                           {"cloud03", box(0.2, -0.15, -0.1, 0.55, 0.2, 0.05)}},
+        // A fifth of a unit across: the level scales its clouds 15 to 30 times.
+        return partsModel({{"cloud01", box(-0.09, -0.04, -0.016, 0.03, 0.04, 0.016)},
+                           {"cloud02", box(-0.04, -0.06, -0.01, 0.08, 0.05, 0.024)},
+                           {"cloud03", box(0.04, -0.03, -0.02, 0.11, 0.04, 0.01)}},
                           texture);
     if (shape == "flat") return partsModel({{"bullet01", {Quad{{-0.5, -0.5, 0}, {1, 0, 0}, {0, 1, 0}}}}}, texture);
     if (shape == "fish") {
