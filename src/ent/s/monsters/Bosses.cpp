@@ -56,8 +56,6 @@ void drop(DropKind::Tag tag, int32_t amount, double x, double y) {
 }  // namespace
 }  // namespace bosses_impl
 
-using bosses_impl::ATTACK_SOUND;
-using bosses_impl::PI;
 
 // ---- the pattern
 
@@ -190,10 +188,10 @@ void PumpkinBoss::attack() {
 }
 
 void PumpkinBoss::fan() {
-    double a = game && game->hero ? getAngTo(game->hero.get()) : PI / 2;
+    double a = game && game->hero ? getAngTo(game->hero.get()) : bosses_impl::PI / 2;
     for (int i = -2; i <= 2; i++) {
         auto b = bosses_impl::bullet(*this, bulletId, sprite->x, sprite->y + 1, a + 0.25 * i, 0.16);
-        kit::sound(this, ATTACK_SOUND);
+        kit::sound(this, bosses_impl::ATTACK_SOUND);
         b->damageFactor(0.7);
     }
     attackDelay = 30;
@@ -204,14 +202,14 @@ void PumpkinBoss::sweep() {
     PumpkinBoss* self = this;
     event->waitUntil([self, T, p](double dt) {
         if (self->state == MobState::Dead) return true;
-        if (p->value > 5 * PI) {
+        if (p->value > 5 * bosses_impl::PI) {
             self->attackDelay = 120;
             return true;
         }
         if (T->value > 5) {
             auto b = bosses_impl::bullet(*self, self->bulletId, self->sprite->x, self->sprite->y + 1,
-                                         PI / 2 - std::cos(p->value) * PI / 4, 0.15);
-            kit::sound(self, ATTACK_SOUND);
+                                         bosses_impl::PI / 2 - std::cos(p->value) * bosses_impl::PI / 4, 0.15);
+            kit::sound(self, bosses_impl::ATTACK_SOUND);
             b->sprite->setScale(0.6);
             b->damageFactor(0.85);
             T->value -= 5;
@@ -244,12 +242,12 @@ void PumpkinBoss::spiral() {
             stop();
             return true;
         }
-        if (s->w * s->v > 2 * PI) {
+        if (s->w * s->v > 2 * bosses_impl::PI) {
             stop();
             self->attackDelay = 120;
             return true;
         }
-        if (!s->reversed && s->w * s->v > PI && s->T > 3 && self->isReboss) {
+        if (!s->reversed && s->w * s->v > bosses_impl::PI && s->T > 3 && self->isReboss) {
             s->d = -s->d;
             s->firing = false;
             s->reversed = true;
@@ -260,7 +258,7 @@ void PumpkinBoss::spiral() {
             int n = self->isReboss ? 5 : 4;
             for (int k = 0; k < n; k++) {
                 auto b = bosses_impl::bullet(*self, self->bulletId, self->sprite->x, self->sprite->y + 1,
-                                             PI / 4 + s->w * s->v * s->d + k * 2 * PI / n, 0.15);
+                                             bosses_impl::PI / 4 + s->w * s->v * s->d + k * 2 * bosses_impl::PI / n, 0.15);
                 b->sprite->setScale(0.75);
             }
             s->v += 1;
@@ -317,8 +315,8 @@ void ZozodevovBoss::scriptSpecial(const rt::String& name, const rt::Value& args,
 void ZozodevovBoss::moveToTarget(double dt) {
     Zozodevov::moveToTarget(dt);
     if (state == MobState::Sleep) {
-        targetRotation = -PI / 2;
-        set_rotation(-PI / 2);
+        targetRotation = -bosses_impl::PI / 2;
+        set_rotation(-bosses_impl::PI / 2);
     }
 }
 
@@ -385,9 +383,9 @@ void ZozodevovBoss::volley() {
     ZozodevovBoss* self = this;
     for (int i = 0; i < 12; i++)
         event->wait(i * (isReboss ? 0.02 : 0.04), [self, i] {
-            if (i % 2 == 0) kit::sound(self, ATTACK_SOUND);
+            if (i % 2 == 0) kit::sound(self, bosses_impl::ATTACK_SOUND);
             if (self->state == MobState::Dead) return;
-            double a = self->game && self->game->hero ? self->getAngTo(self->game->hero.get()) : PI / 2;
+            double a = self->game && self->game->hero ? self->getAngTo(self->game->hero.get()) : bosses_impl::PI / 2;
             auto b = bosses_impl::bullet(*self, self->bulletId, self->sprite->x, self->sprite->y + 1,
                                          a + (i % 2 ? 0.05 : -0.05), 0.16);
             b->sprite->set_z(b->sprite->get_z() + 0.35);
@@ -400,11 +398,11 @@ void ZozodevovBoss::backAttack() {
     ZozodevovBoss* self = this;
     for (int i = 0; i < 3; i++)
         event->wait(i * 0.1, [self, i] {
-            kit::sound(self, ATTACK_SOUND);
+            kit::sound(self, bosses_impl::ATTACK_SOUND);
             if (self->state == MobState::Dead) return;
             for (int k = 0; k < 5; k++) {
                 auto b = bosses_impl::bullet(*self, self->bulletId, self->sprite->x, self->sprite->y + 1,
-                                             PI / 2 + 0.7 * hxd::Math::srand(1), 0.08 + 0.03 * i);
+                                             bosses_impl::PI / 2 + 0.7 * hxd::Math::srand(1), 0.08 + 0.03 * i);
                 b->sprite->set_z(b->sprite->get_z() + 0.35);
                 b->damageFactor(0.7);
             }
@@ -414,7 +412,7 @@ void ZozodevovBoss::backAttack() {
 void ZozodevovBoss::steer(double& sp, double& ang, std::optional<double>& lock, double toHero, double dt, double jl, double ja) {
     if (sp > 0.04 && !lock) {
         sp *= std::pow(0.9, dt);
-        ang += ang < -PI / 2 ? -0.05 * dt : 0.05 * dt;
+        ang += ang < -bosses_impl::PI / 2 ? -0.05 * dt : 0.05 * dt;
         return;
     }
     if (!lock) lock = toHero + jl;
@@ -440,9 +438,9 @@ void ZozodevovBoss::salvo() {
         event->wait(i * 0.08, [self, s, i] {
             s->fired++;
             if (self->state == MobState::Dead) return;
-            if (i % 2 == 0) kit::sound(self, ATTACK_SOUND);
+            if (i % 2 == 0) kit::sound(self, bosses_impl::ATTACK_SOUND);
             auto b = bosses_impl::bullet(*self, self->bulletId, self->sprite->x, self->sprite->y + 1,
-                                         -PI / 2 + (i % 2 ? 0.35 : -0.35), 0.35);
+                                         -bosses_impl::PI / 2 + (i % 2 ? 0.35 : -0.35), 0.35);
             b->sprite->set_z(b->sprite->get_z() - 0.2);
             b->sprite->setScale(1);
             s->list.push_back({b, std::nullopt});
@@ -458,7 +456,7 @@ void ZozodevovBoss::salvo() {
                 self->steering--;
                 continue;
             }
-            double toHero = g && g->hero ? m.b->getAngTo(g->hero.get()) : PI / 2;
+            double toHero = g && g->hero ? m.b->getAngTo(g->hero.get()) : bosses_impl::PI / 2;
             ZozodevovBoss::steer(m.b->speed, m.b->ang, m.lock, toHero, dt, hxd::Math::srand(0.15), hxd::Math::srand(0.1));
             k++;
         }

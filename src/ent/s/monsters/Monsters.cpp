@@ -56,8 +56,6 @@ rt::Ref<rt::Anon> bulletRecord(double reload) {
 }  // namespace
 }  // namespace monsters_impl
 
-using monsters_impl::ATTACK_SOUND;
-using monsters_impl::PI;
 
 // ---- what the attackers share
 
@@ -110,23 +108,23 @@ void Zozodevov::set_state(MobState s) {
     if (s == MobState::Stand) {
         kit::play(*this, "stand", std::nullopt, std::nullopt, nullptr, false);
         if (!flagBoss && old == MobState::Sleep) {
-            targetRotation = -PI / 2;
+            targetRotation = -monsters_impl::PI / 2;
             attackDelay = reload() * hxd::Math::random();
             kit::meshRotate(*this, 0, 0.4, 0);
         }
         if (back) {
-            targetRotation = PI / 2;
-            set_rotation(PI / 2);
+            targetRotation = monsters_impl::PI / 2;
+            set_rotation(monsters_impl::PI / 2);
             kit::meshRotate(*this, 0, -0.4, 0);
         } else if (get_rotation() == targetRotation) {
-            targetRotation = -PI / 2;
-            set_rotation(-PI / 2);
+            targetRotation = -monsters_impl::PI / 2;
+            set_rotation(-monsters_impl::PI / 2);
         }
     } else if (s == MobState::Flip) {
         if (back) {
             kit::play(*this, "turn02", false, std::nullopt, toStand, false);
-            targetRotation = -PI / 2;
-            set_rotation(-PI / 2);
+            targetRotation = -monsters_impl::PI / 2;
+            set_rotation(-monsters_impl::PI / 2);
             kit::meshRotate(*this, 0, 0.4, 0);
         } else {
             kit::play(*this, "turn", false, std::nullopt, toStand);
@@ -150,10 +148,10 @@ void Zozodevov::attack() {
     });
     bool b = back;
     kit::atFrame(*this, 0.5, [self, b] {
-        kit::sound(self, ATTACK_SOUND);
+        kit::sound(self, monsters_impl::ATTACK_SOUND);
         auto shot = [self, b] {
             if (self->state == MobState::Dead || self->state == MobState::Flip) return;
-            double a = self->game && self->game->hero ? self->getAngTo(self->game->hero.get()) : PI / 2;
+            double a = self->game && self->game->hero ? self->getAngTo(self->game->hero.get()) : monsters_impl::PI / 2;
             if (b) a += hxd::Math::random() * 0.2 - 0.1;
             self->shoot(self->sprite->x, self->sprite->y + 0.8, a, 0.12);
         };
@@ -173,8 +171,8 @@ void Pumpkin::construct(const rt::String& kind, std::optional<double> z, double 
 
 void Pumpkin::update(double dt) {
     Attacker::update(dt);
-    targetRotation = PI / 2;
-    set_rotation(PI / 2);
+    targetRotation = monsters_impl::PI / 2;
+    set_rotation(monsters_impl::PI / 2);
 }
 
 void Pumpkin::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra) {
@@ -200,10 +198,10 @@ void Pumpkin::attack() {
     kit::play(*this, "attack", std::nullopt, 1.5, [self] { self->play(rt::String("stand")); });
     kit::atFrame(*this, 0.4, [self] {
         if (self->state == MobState::Dead) return;
-        kit::sound(self, ATTACK_SOUND);
+        kit::sound(self, monsters_impl::ATTACK_SOUND);
         for (int k = -1; k <= 1; k++) {
             if (k == 0 && self->easy()) continue;
-            self->shoot(self->sprite->x, self->sprite->y + 1, PI / 2 + 0.1 * k, 0.12);
+            self->shoot(self->sprite->x, self->sprite->y + 1, monsters_impl::PI / 2 + 0.1 * k, 0.12);
         }
     });
 }
@@ -249,7 +247,7 @@ void Vedid::set_state(MobState s) {
     Vedid* self = this;
     if (s == MobState::Stand) {
         if (state == MobState::Sleep) {
-            targetRotation = PI / 2;
+            targetRotation = monsters_impl::PI / 2;
             sprite->set_z(sprite->get_z() - 0.5);
         } else if (state == MobState::Flip) {
             kit::play(*this, "open", false, std::nullopt,
@@ -278,12 +276,12 @@ void Vedid::updateState(double dt) {
 void Vedid::attack() {
     if (outOfScreen()) return;
     attackDelay = reload() * (easy() ? 2 : 1);
-    kit::sound(this, ATTACK_SOUND);
+    kit::sound(this, monsters_impl::ATTACK_SOUND);
     Vedid* self = this;
     kit::play(*this, "attack", std::nullopt, 1.5, [self] { self->play(rt::String("stand02")); });
     kit::atFrame(*this, 0.4, [self] {
         if (self->state == MobState::Dead) return;
-        double a = self->game && self->game->hero ? self->getAngTo(self->game->hero.get()) : PI / 2;
+        double a = self->game && self->game->hero ? self->getAngTo(self->game->hero.get()) : monsters_impl::PI / 2;
         self->shoot(self->sprite->x, self->sprite->y + 1, a, 0.12);
     });
 }
@@ -303,7 +301,7 @@ void Vovuz::set_state(MobState s) {
     if (s == state) return;
     if (s != MobState::Stand) return Mob::set_state(s);
     play(rt::String("stand"));
-    if (state == MobState::Sleep) targetRotation += ((sprite->dir % 4) - 1) * PI / 2;
+    if (state == MobState::Sleep) targetRotation += ((sprite->dir % 4) - 1) * monsters_impl::PI / 2;
     state = s;
 }
 
@@ -318,14 +316,14 @@ void Vovuz::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Va
     kit::meshTexture(*this, tex.c_str());
     sprite->setScale(k / 25.0 + scale);
     if (state == MobState::Sleep) return;
-    kit::sound(this, ATTACK_SOUND);
+    kit::sound(this, monsters_impl::ATTACK_SOUND);
     Vovuz* self = this;
     kit::play(*this, "attack", false, 1.5, [self] { self->play(rt::String("stand")); });
     event->wait(0.3, [self, k] {
         for (int i = 0; i < k + 2; i++)
             self->weapons.push_back(rt::create<projectiles::SmallBullet>(self, self->bulletId, self->sprite->x,
                                                                          self->sprite->y + 0.5 * self->collideBounds->yMin,
-                                                                         hxd::Math::random() * 2 * PI, 0.15));
+                                                                         hxd::Math::random() * 2 * monsters_impl::PI, 0.15));
     });
 }
 
@@ -335,7 +333,7 @@ void Vovuz::die() {
     int n = easy() ? 16 : 24;
     double y = sprite->y + 0.5 * collideBounds->yMin;
     for (int i = 0; i < n; i++)
-        weapons.push_back(rt::create<projectiles::BulletVovuz>(this, sprite->x, y, i * PI / (n / 2), 0.1));
+        weapons.push_back(rt::create<projectiles::BulletVovuz>(this, sprite->x, y, i * monsters_impl::PI / (n / 2), 0.1));
 }
 
 }  // namespace ent::s::monsters

@@ -26,7 +26,6 @@ constexpr double PI = std::numbers::pi;
 }  // namespace
 }  // namespace vedid_boss
 
-using vedid_boss::PI;
 
 const std::vector<int32_t>& VedidBoss::sequence() {
     static const std::vector<int32_t> s = {2, 2, 1, 2, 2, 0, 2, 2, 1, 2, 2, 3};
@@ -98,7 +97,7 @@ void VedidBoss::spray() {
         event->wait(i * 0.05, [self] {
             kit::sound(self, "sfxBank/mobs/default_attack.wav");
             auto b = rt::create<projectiles::SmallBullet>(self, 1, self->sprite->x, self->sprite->y,
-                                                          PI / 2 + hxd::Math::srand(0.8), 0.13);
+                                                          vedid_boss::PI / 2 + hxd::Math::srand(0.8), 0.13);
             self->weapons.push_back(b);
             b->damageFactor(0.7);
             b->sprite->setScale(0.6);
@@ -122,7 +121,7 @@ void VedidBoss::summon() {
             m->play(rt::String("stand"));
             kit::meshTexture(*m, "futur/monsters/Vedid/texture02.jpg");
             auto s = makeCell(hxd::Math::random() * 0.25 + 0.15);
-            double a = k == 0 ? (bx < W2 ? PI / 2 : PI / 2 + 0.5) : (bx > W2 ? PI / 2 : PI / 2 - 0.5);
+            double a = k == 0 ? (bx < W2 ? vedid_boss::PI / 2 : vedid_boss::PI / 2 + 0.5) : (bx > W2 ? vedid_boss::PI / 2 : vedid_boss::PI / 2 - 0.5);
             rt::Ref<Vedid> minion = m;
             self->event->waitUntil([self, minion, s, a](double dt) {
                 if (minion->life <= 0) return true;
@@ -139,7 +138,7 @@ void VedidBoss::summon() {
                 double x = minion->sprite->x, y = minion->sprite->y;
                 minion->set_state(MobState::Dead);
                 for (int i = 0; i < 8; i++) {
-                    auto b = rt::create<projectiles::SmallBullet>(self, 1, x, y, hxd::Math::random() * 2 * PI, 0.14);
+                    auto b = rt::create<projectiles::SmallBullet>(self, 1, x, y, hxd::Math::random() * 2 * vedid_boss::PI, 0.14);
                     self->weapons.push_back(b);
                     b->damageFactor(0.85);
                     b->sprite->setScale(0.75);
@@ -152,18 +151,18 @@ void VedidBoss::summon() {
 
 std::vector<Pt> VedidBoss::rollPath(int side, double X, double Y, double W, double r1, double r2) {
     const double D = 10.5, M = W / 2;
-    if (r1 < 0.4) return {{X, Y - 4, PI / 2}, {X, Y + D, PI / 2}, {X, Y, PI / 2}};
-    if (side == 2) return {{X + 2, Y - 4, 3 * PI / 4}, {M, Y + D, 3 * PI / 4}, {M - 6, Y, PI / 4}};
-    if (side == 0) return {{X - 2, Y - 4, PI / 4}, {M, Y + D, PI / 4}, {M + 6, Y, 3 * PI / 4}};
-    if (r2 < 0.5) return {{X + 2, Y - 4, 3 * PI / 4}, {M - 8, Y + D, 3 * PI / 4}, {M + 8, Y + D, 0}, {M, Y, PI / 4}};
-    return {{X - 2, Y - 4, PI / 4}, {M + 8, Y + D, PI / 4}, {M - 8, Y + D, PI}, {M, Y, 3 * PI / 4}};
+    if (r1 < 0.4) return {{X, Y - 4, vedid_boss::PI / 2}, {X, Y + D, vedid_boss::PI / 2}, {X, Y, vedid_boss::PI / 2}};
+    if (side == 2) return {{X + 2, Y - 4, 3 * vedid_boss::PI / 4}, {M, Y + D, 3 * vedid_boss::PI / 4}, {M - 6, Y, vedid_boss::PI / 4}};
+    if (side == 0) return {{X - 2, Y - 4, vedid_boss::PI / 4}, {M, Y + D, vedid_boss::PI / 4}, {M + 6, Y, 3 * vedid_boss::PI / 4}};
+    if (r2 < 0.5) return {{X + 2, Y - 4, 3 * vedid_boss::PI / 4}, {M - 8, Y + D, 3 * vedid_boss::PI / 4}, {M + 8, Y + D, 0}, {M, Y, vedid_boss::PI / 4}};
+    return {{X - 2, Y - 4, vedid_boss::PI / 4}, {M + 8, Y + D, vedid_boss::PI / 4}, {M - 8, Y + D, vedid_boss::PI}, {M, Y, 3 * vedid_boss::PI / 4}};
 }
 
 std::vector<Pt> VedidBoss::ringPath(int side, double X, double Y, double W) {
     const double D = 5, M = W / 2;
-    if (side == 0) return {{X - 2, Y - 4, PI / 4}, {M, Y + D, PI / 4}, {M, Y, PI / 2}};
-    if (side == 2) return {{X + 2, Y - 4, 3 * PI / 4}, {M, Y + D, 3 * PI / 4}, {M, Y, PI / 2}};
-    return {{X, Y - 4, PI / 2}, {X, Y + D, PI / 2}, {M, Y, PI / 2}};
+    if (side == 0) return {{X - 2, Y - 4, vedid_boss::PI / 4}, {M, Y + D, vedid_boss::PI / 4}, {M, Y, vedid_boss::PI / 2}};
+    if (side == 2) return {{X + 2, Y - 4, 3 * vedid_boss::PI / 4}, {M, Y + D, 3 * vedid_boss::PI / 4}, {M, Y, vedid_boss::PI / 2}};
+    return {{X, Y - 4, vedid_boss::PI / 2}, {X, Y + D, vedid_boss::PI / 2}, {M, Y, vedid_boss::PI / 2}};
 }
 
 void VedidBoss::takePoint(const Pt& p) {
@@ -172,7 +171,7 @@ void VedidBoss::takePoint(const Pt& p) {
 }
 
 void VedidBoss::rollEnd(const rt::Ref<rt::Cell<bool>>& stop) {
-    targetRotation = PI / 2;
+    targetRotation = vedid_boss::PI / 2;
     stop->value = true;
     VedidBoss* self = this;
     kit::play(*this, "open", false, std::nullopt, [self] {
@@ -229,7 +228,7 @@ void VedidBoss::roll(bool rings) {
                             for (int j = 0; j < 24; j++) {
                                 kit::sound(self, "sfxBank/mobs/smushiboss_circle.wav");
                                 auto b = rt::create<projectiles::SmallBullet>(self, 1, self->sprite->x, self->sprite->y - 0.5,
-                                                                              (o + j) * 2 * PI / 24, 0.12);
+                                                                              (o + j) * 2 * vedid_boss::PI / 24, 0.12);
                                 self->weapons.push_back(b);
                                 b->sprite->setScale(0.7);
                             }
