@@ -244,7 +244,7 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
             b->isBlinking = false;
             b->hurt(Game::inst->hero.get(), w);
         });
-    s.screenshot(610, "explosion");
+    s.screenshot(432, "explosion");
     auto r = play::play(s);
     auto& w = r.watches["flight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
