@@ -22,6 +22,7 @@
 #include "logic/Logic.h"
 #include "map/ShootLevel3d.h"
 #include "play/harness.h"
+#include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
 namespace shooter_play_test {
@@ -201,8 +202,14 @@ TEST(PlayTestShooter, TouchDragsTheCraftWhichFiresOnItsOwn) {
 TEST(PlayTestShooter, LosingAllLifeEndsInTheGameOver) {
     Scenario s;
     const int N = 900;
-    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight);
-    // A craft at its last point of life meets a monster's bullet.
+    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight).watch("menu", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->ui) return std::string("-");
+        for (auto& w : g->ui->windows)
+            if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get())) return std::string("menu ") + std::to_string(m->texts.size());
+        return std::string("none");
+    });
+    // A craft at its last point of life is hit by a monster.
     s.call(200, [] {
         auto* h = heroOf();
         h->life = 1;
@@ -219,8 +226,10 @@ TEST(PlayTestShooter, LosingAllLifeEndsInTheGameOver) {
     int dead = firstWith(w, "dead 1");
     EXPECT_GE(dead, 200) << r.text();
     EXPECT_EQ(r.facts.life, 0);
-    // The rules' death: the game-over menu stands beside the hero.
-    EXPECT_NE(r.text().find("dead"), std::string::npos);
+    // The death animation ends in the rules' death: the game-over menu.
+    auto& menu = r.watches["menu"];
+    int shown = firstWith(menu, "menu ");
+    EXPECT_GT(shown, dead) << r.text();
 }
 
 TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
@@ -234,6 +243,8 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
         Game::inst->logic->setFlag(rt::String("reboss"));
         Game::inst->logic->setLevel(rt::String("Shooter"), rt::String("start"));
     });
+    // A key tap turns the touch pad off: the craft then fires only while a key holds it.
+    s.keyDown(20, SDLK_LEFT).keyUp(22, SDLK_LEFT);
     // Once the boss stands, a blow far past its life.
     for (int f = 400; f < 700; f += 20)
         s.call(f, [] {
@@ -242,9 +253,11 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
             auto w = ent::Entity::defaultWeapon(0);
             w->set(rt::String("damageFactor"), rt::Value(1000.0));
             b->isBlinking = false;
+            // Brought down into the middle of the view, for the picture of its end.
+            b->sprite->set_y(Game::inst->scroll->y - 3);
             b->hurt(Game::inst->hero.get(), w);
         });
-    s.screenshot(432, "explosion");
+    s.screenshot(540, "explosion").screenshot(700, "fragments");
     auto r = play::play(s);
     auto& w = r.watches["flight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();

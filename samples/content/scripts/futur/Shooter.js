@@ -49,7 +49,7 @@ function flight() {
 	setFlag("secondPart");
 	nextWave(0);
 	var boss = new SVedidBoss(24, -8, getOZ() + 6);
-	boss.special("move", [[24, -8], [30, -2], [24, getOY() + 1], 0.5, true]);
+	boss.special("move", [[24, -8], [30, -2], [24, getOY() + 4], 0.5, true]);
 	waitCleared();
 	setFlag("bossDead");
 	goto("WorldMap", "start");

@@ -7,7 +7,7 @@ function boss(kind) {
 	if( kind == 0 ) b = new SVedidBoss(24, -8, getOZ() + 6);
 	if( kind == 1 ) b = new SPumpkinBoss(24, -8, getOZ() + 6);
 	if( kind == 2 ) b = new SZozodevovBoss(24, -8, getOZ() + 6);
-	b.special("move", [[24, -8], [30, -2], [24, getOY() + 1], 0.5, true]);
+	b.special("move", [[24, -8], [30, -2], [24, getOY() + 4], 0.5, true]);
 	waitCleared();
 }
 
