@@ -5,6 +5,7 @@
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/s/Hero.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
@@ -21,6 +22,7 @@
 #include "hxd/res/Sound.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "map/ShootLevel3d.h"
 #include "rt/MainLoop.h"
 #include "rt/Reflect.h"
 
@@ -80,8 +82,8 @@ void Drop::construct(const DropKind& k, double x, double y) {
     } else if (mode == Game::Platform) {
         zAcc = -0.2;
     } else if (mode == Game::Shooter && is3D) {
-        // Not done yet: the height from the 3D shoot-em-up level's getZ and the bonus textures on
-        // the model come with that game style; until then the drop takes its shape only.
+        // At the height of the level's flying plane.
+        if (auto* l = dynamic_cast<map::ShootLevel3d*>(game->level.get())) sprite->set_z(l->getZ());
         initBounds(2 * s, 2 * s, 2 * s, 2 * s, true);
         sprite->setScale(0.6);
         sprite->set_scaleX(sprite->get_scaleX() * 2);
@@ -216,9 +218,9 @@ void Drop::loot() {
             break;
         }
         case DropKind::ShootUp:
-            // The shoot-em-up hero's weapon level: that hero is a stand-in, and any other hero
-            // leaves the pick-up without effect.
+            // The shoot-em-up hero's weapon goes up a level (any other hero takes nothing).
             playSound(*this, "sfxBank/pick_heart.wav");
+            if (auto* h = dynamic_cast<ent::s::Hero*>(game->hero.get())) h->set_weaponLevel(h->weaponLevel + 1);
             break;
     }
     remove();

@@ -65,6 +65,7 @@
 #include "map/Level.h"
 #include "map/PWorldMap.h"
 #include "map/WorldMap3d.h"
+#include "map/ShootLevel3d.h"
 #include "map/ZLevel3d.h"
 #include "map/Platform3d.h"
 #include "map/PlatformLevel.h"
@@ -485,7 +486,7 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
                                  periodName(d.time)));
     // Classes of later issues are chosen by name; building one fails here, naming it.
     if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap", "map.ZLevel3d",
-                                    "map.Platform3d", "map.ZFinalBoss", "map.WorldMap3d"}))
+                                    "map.Platform3d", "map.ZFinalBoss", "map.WorldMap3d", "map.ShootLevel3d"}))
         rt::throwError(rt::Value("Level class " + d.cls + " of level " + entryId + " is not built yet"));
     return d;
 }
@@ -654,6 +655,8 @@ void Game::initLevel(Destination& d, const rt::String& prevId) {
         l = rt::create<map::Platform3d>(d.entry, d.data);
     else if (d.cls == rt::String("map.WorldMap3d"))
         l = rt::create<map::WorldMap3d>(d.entry, d.data);
+    else if (d.cls == rt::String("map.ShootLevel3d"))
+        l = rt::create<map::ShootLevel3d>(d.entry, d.data);
     else if (d.cls == rt::String("map.ZFinalBoss"))
         l = rt::create<map::ZFinalBoss>(d.entry, d.data);
     else

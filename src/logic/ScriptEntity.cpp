@@ -36,6 +36,8 @@
 #include "rt/Array.h"
 #include "cdb/Index.h"
 #include "rt/Map.h"
+#include "ent/s/Mob.h"
+#include "map/ShootLevel3d.h"
 #include "rt/Reflect.h"
 #include "ui/ChooseName.h"
 #include "ui/Dialog.h"
@@ -122,7 +124,7 @@ const ScriptEntity::Entry kOps[] = {
     {"a_special", &ScriptEntity::a_special},
     {"expr", &ScriptEntity::expr},
     {"setLight", &ScriptEntity::setLight},
-    {"getRow", nullptr, "map.ShootLevel3d"},
+    {"getRow", &ScriptEntity::getRow},
     {"moveDelta", &ScriptEntity::moveDelta},
     {"a_move", &ScriptEntity::a_move},
     {"a_moveTo", &ScriptEntity::a_moveTo},
@@ -344,6 +346,13 @@ Value ScriptEntity::a_special(Args a) {
 }
 
 // ---- plain operations ----
+
+Value ScriptEntity::getRow(Args) {
+    auto* g = Game::inst.get();
+    auto* l = g ? dynamic_cast<map::ShootLevel3d*>(g->level.get()) : nullptr;
+    auto* m = dynamic_cast<ent::s::Mob*>(e.get());
+    return Value(l && m ? l->getRow(m) : 0);
+}
 
 Value ScriptEntity::play(Args a) {
     entityOf(*this).play(script_api::str(a, 0));

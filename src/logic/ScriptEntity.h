@@ -82,6 +82,8 @@ public:
     rt::Value sfx(Args a);
     rt::Value a_collide(Args a);
     rt::Value a_special(Args a);
+    // The shooter row holding the monster (0 when none, or outside a shooter level).
+    rt::Value getRow(Args a);
     rt::Value recalNearest(Args a);
     rt::Value intoScreen(Args a);
     rt::Value canView(Args a);

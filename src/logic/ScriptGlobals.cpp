@@ -29,6 +29,7 @@
 #include "ent/Npc.h"
 #include "ent/active/Active.h"
 #include "ent/p/Mob.h"
+#include "ent/s/Mob.h"
 #include "ent/sf/Prophet.h"
 #include "ent/l/Mob.h"
 #include "ent/z/Mob.h"
@@ -180,6 +181,18 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_startDDR", &ScriptGlobals::a_startDDR},
     {"a_startCapitalGame", &ScriptGlobals::a_startCapitalGame},
     {"a_startStreetFighter", &ScriptGlobals::a_startStreetFighter},
+    {"a_nextShootPart", &ScriptGlobals::a_nextShootPart},
+    {"getMinX", &ScriptGlobals::getMinX},
+    {"getMaxX", &ScriptGlobals::getMaxX},
+    {"getOZ", &ScriptGlobals::getOZ},
+    {"getOY", &ScriptGlobals::getOY},
+    {"getHSpacing", &ScriptGlobals::getHSpacing},
+    {"scrollSpeed", &ScriptGlobals::scrollSpeed},
+    {"getShootPart", &ScriptGlobals::getShootPart},
+    {"setShootPart", &ScriptGlobals::setShootPart},
+    {"a_nextWave", &ScriptGlobals::a_nextWave},
+    {"a_waitCleared", &ScriptGlobals::a_waitCleared},
+    {"getCurrentRow", &ScriptGlobals::getCurrentRow},
     {"get_scrollStop", &ScriptGlobals::get_scrollStop},
     {"set_scrollStop", &ScriptGlobals::set_scrollStop},
     {"scrollTo", &ScriptGlobals::scrollTo},
@@ -608,7 +621,9 @@ Value ScriptGlobals::__new__(Args a) {
     if (has(Data::monster)) {
         int mode = game ? game->mode : 0;
         if (mode == 1) return handle(ent::p::Mob::create(cl, extra, x, y));
-        const char* cls = mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : nullptr;
+        if (mode == 3)
+            return handle(ent::s::Mob::create(cl, extra.isNull() ? std::nullopt : std::optional<double>(extra.toFloat()), x, y));
+        const char* cls = mode == 4 ? "ent.dd.Mob" : nullptr;
         if (mode == 0 && game && game->get_inTactics()) cls = "ent.t.Mob";
         else if (mode == 0 && game && game->get_inLaboMode())
             return handle(rt::create<ent::l::Mob>(rt::getField(Data::monster->resolve(Value(cl), false), String("id")).toString(), x, y));

@@ -119,6 +119,19 @@ public:
     rt::Value a_startDDR(Args a);
     rt::Value a_startCapitalGame(Args a);
     rt::Value a_startStreetFighter(Args a);
+    // The shoot-em-up level's parts, band, scrolling and rows (ScriptGlobalsShoot.cpp).
+    rt::Value a_nextShootPart(Args a);
+    rt::Value getMinX(Args a);
+    rt::Value getMaxX(Args a);
+    rt::Value getOZ(Args a);
+    rt::Value getOY(Args a);
+    rt::Value getHSpacing(Args a);
+    rt::Value scrollSpeed(Args a);
+    rt::Value getShootPart(Args a);
+    rt::Value setShootPart(Args a);
+    rt::Value a_nextWave(Args a);
+    rt::Value a_waitCleared(Args a);
+    rt::Value getCurrentRow(Args a);
     // Where deployTactisTroups places each unit: kinds in the army's order, in rows of 5 growing
     // upwards, or columns of 5 growing to the right.
     struct ArmyPlace {

@@ -10,6 +10,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "ent/s/Hero.h"
+#include "map/ShootLevel3d.h"
 #include "cdb/Index.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -620,8 +621,9 @@ void UI::updateEnergy(double dt) {
             didStartVibration = false;
         }
         cancelCharge();
-        // The shoot-em-up level's monster count is not there yet: a release there wastes the charge.
-        bool targets = game->mode != Game::Shooter;
+        // In the shoot-em-up an ally comes only while the level counts monsters.
+        auto* shoot = dynamic_cast<map::ShootLevel3d*>(game->level.get());
+        bool targets = game->mode != Game::Shooter || (shoot && shoot->getMobCount() != 0);
         if (level > 0 && targets) {
             if (game->hero) game->hero->unlockSpecial(allyName, level - 1);
             coolDown = coolMax = coolDownFor(level);

@@ -13,6 +13,7 @@
 #include "cdb/Json.h"
 #include "ent/s/Hero.h"
 #include "game/Game.h"
+#include "game/Scroll.h"
 #include "game/GameProps.h"
 #include "game/Input.h"
 #include "game/InputData.h"
@@ -313,11 +314,14 @@ TEST_F(InputTest, JoystickAndDPadDirections) {
     EXPECT_EQ(g->keys->down.yAxis, 0);
 }
 
-// The shoot-em-up drag: the held finger's moves carry the hero by 4 half-widths across the whole
-// width and by its height across the whole height; the latest finger down is the one held.
+// The shoot-em-up drag: the held finger's moves carry the hero by 4 half-widths of its band across
+// the whole width and by its height across the whole height, inside the band around the camera;
+// the latest finger down is the one held.
 TEST_F(InputTest, ShootEmUpDragMovesTheHero) {
     auto hero = rt::create<ent::s::Hero>(10.0, 5.0);
-    hero->cx = 2, hero->cymin = 1, hero->cymax = 1;
+    hero->cymin = 1, hero->cymax = 1;
+    EXPECT_EQ(hero->cx, 6.5);  // outside the level's parts 3 to 5
+    if (g->scroll) g->scroll->x = 10, g->scroll->y = 5;
     g->hero = hero;
     in->s2d->setFixedSize(1000, 500);
     in->setInputState(S::SHOOTER);
@@ -326,17 +330,18 @@ TEST_F(InputTest, ShootEmUpDragMovesTheHero) {
     auto& zone = in->shooterTouch;
     zone->onPush(event(EventKind::EPush, 100, 100, 3));
     zone->onMove(event(EventKind::EMove, 200, 150, 3));
-    EXPECT_NEAR(hero->sprite->x, 10.8, 1e-12);
+    EXPECT_NEAR(hero->sprite->x, 12.6, 1e-12);
     EXPECT_NEAR(hero->sprite->y, 5.2, 1e-12);
     // A second finger takes over; the first one's moves and release then do nothing.
     zone->onPush(event(EventKind::EPush, 500, 300, 4));
     zone->onMove(event(EventKind::EMove, 600, 300, 4));
-    EXPECT_NEAR(hero->sprite->x, 11.6, 1e-12);
+    EXPECT_NEAR(hero->sprite->x, 15.2, 1e-12);
     zone->onMove(event(EventKind::EMove, 900, 300, 3));
     zone->onRelease(event(EventKind::ERelease, 900, 300, 3));
-    EXPECT_NEAR(hero->sprite->x, 11.6, 1e-12);
+    EXPECT_NEAR(hero->sprite->x, 15.2, 1e-12);
+    // The last release's move would pass the band's edge: the hero stops on it.
     zone->onRelease(event(EventKind::ERelease, 650, 300, 4));
-    EXPECT_NEAR(hero->sprite->x, 12.0, 1e-12);
+    EXPECT_NEAR(hero->sprite->x, 16.5, 1e-12);
     EXPECT_EQ(in->lastMoveX, 0);
     // Leaving the state lets go of the hero.
     in->setInputState(S::EXPLORATION);

@@ -236,11 +236,12 @@ TEST_F(ScriptApiTest, HandleProperties) {
     EXPECT_EQ(run(), "");
     EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true ScriptEntity(ENpc(Bob)) true false");
     EXPECT_DOUBLE_EQ(e->targetRotation, -M_PI);
-    // Parts of the object not built yet name what is missing.
+    // The shooter row of what is not a shooter monster (or outside a shooter level) is 0.
     cut->dispose();
     load("function main() { log(bob.getRow()); }");
     cut->setEnt(String("bob"), e);
-    EXPECT_EQ(run(), "extra/rtc/cut.js:1: getRow needs map.ShootLevel3d, which is not built yet");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(text(), "ENpc(Bob) true false -0.5 0.5 1 3,4 2 false true ScriptEntity(ENpc(Bob)) true false 0");
     e->remove();
 }
 
@@ -523,7 +524,7 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     for (int n = 0; n < 4; n++) {
         if (n == 1) live = rt::Object::liveObjects();
         load("function main() { log(bob.same(bob)); bob.rot = 0.5; bob.setIcon('heart'); var s = getScroll();"
-             " scrollToPos(s.x + 1, s.y); bob.moveTo(3.5, 2.5); } function bad() { bob.getRow(); }"
+             " scrollToPos(s.x + 1, s.y); bob.moveTo(3.5, 2.5); } function bad() { bob.quest(); }"
              " function off() { bob.setIcon(null); }");
         cut->setEnt(String("bob"), e);
         EXPECT_EQ(run(), "");

@@ -759,6 +759,46 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"wingL01", box(-0.1, 0.08, 0.04, 0.1, 0.55, 0.08)},
                            {"wingR01", box(-0.1, -0.55, 0.04, 0.1, -0.08, 0.08)}},
                           texture);
+    // The shoot-em-up's flying monsters, seen from above at an angle, facing +x: a pumpkin (a
+    // round body in three stacked slabs, a stem and two leaf wings), a shell (a bowl, a lid
+    // lifted over it and a pearl of an eye), a spiked ball (a core and four long spikes crossing
+    // it, two of them leaning), a wasp (a long body, a head, two wide wings and a sting); a puff
+    // of cloud centred on its origin, and a flat square for the bullets' pictures.
+    if (shape == "pumpkin")
+        return partsModel({{"body01", box(-0.45, -0.5, 0.1, 0.45, 0.5, 0.3)},
+                           {"body02", box(-0.55, -0.6, 0.3, 0.55, 0.6, 0.6)},
+                           {"body03", box(-0.4, -0.45, 0.6, 0.4, 0.45, 0.8)},
+                           {"stem01", box(-0.06, -0.06, 0.8, 0.06, 0.06, 1.05)},
+                           {"leafL01", box(-0.2, 0.6, 0.45, 0.2, 1.2, 0.5)},
+                           {"leafR01", box(-0.2, -1.2, 0.45, 0.2, -0.6, 0.5)}},
+                          texture);
+    if (shape == "shell")
+        return partsModel({{"shell01", box(-0.7, -0.6, 0, 0.5, 0.6, 0.3)},
+                           {"lid01", box(-0.75, -0.65, 0.45, 0.45, 0.65, 0.6)},
+                           {"eye01", box(0.45, -0.12, 0.3, 0.7, 0.12, 0.45)}},
+                          texture);
+    if (shape == "spikeball")
+        return partsModel({{"core01", box(-0.3, -0.3, 0.2, 0.3, 0.3, 0.8)},
+                           {"spike01", box(-0.9, -0.05, 0.45, 0.9, 0.05, 0.55)},
+                           {"spike02", box(-0.05, -0.9, 0.45, 0.05, 0.9, 0.55)},
+                           {"spike03", box(-0.65, -0.65, 0.7, -0.3, -0.3, 0.8)},
+                           {"spike04", box(0.3, 0.3, 0.7, 0.65, 0.65, 0.8)},
+                           {"spike05", box(-0.05, -0.05, 0.8, 0.05, 0.05, 1.3)}},
+                          texture);
+    if (shape == "wasp")
+        return partsModel({{"body01", box(-0.9, -0.18, 0.3, 0.2, 0.18, 0.6)},
+                           {"head01", box(0.2, -0.22, 0.32, 0.55, 0.22, 0.65)},
+                           {"wingL01", box(-0.5, 0.18, 0.6, 0.1, 1.1, 0.63)},
+                           {"wingR01", box(-0.5, -1.1, 0.6, 0.1, -0.18, 0.63)},
+                           {"sting01", box(-1.25, -0.04, 0.4, -0.9, 0.04, 0.48)}},
+                          texture);
+    if (shape == "puff")
+        // A fifth of a unit across: the level scales its clouds 15 to 30 times.
+        return partsModel({{"cloud01", box(-0.09, -0.04, -0.016, 0.03, 0.04, 0.016)},
+                           {"cloud02", box(-0.04, -0.06, -0.01, 0.08, 0.05, 0.024)},
+                           {"cloud03", box(0.04, -0.03, -0.02, 0.11, 0.04, 0.01)}},
+                          texture);
+    if (shape == "flat") return partsModel({{"bullet01", {Quad{{-0.5, -0.5, 0}, {1, 0, 0}, {0, 1, 0}}}}}, texture);
     if (shape == "fish") {
         Quad tail{{-0.55, 0, 0.15}, {-0.25, 0, -0.15}, {0, 0, 0.3}};
         return partsModel({{"body01", box(-0.45, -0.1, 0, 0.4, 0.1, 0.3)}, {"tail01", {tail}},

@@ -1,0 +1,218 @@
+#include "map/ShootLevel3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "ent/fx/SpriteFx.h"
+#include "ent/s/Mob.h"
+#include "game/Game.h"
+#include "game/Scroll.h"
+#include "game/Sprite3d.h"
+#include "h3d/Vector.h"
+#include "h3d/scene/Light.h"
+#include "hxd/Math.h"
+#include "map/Chunk.h"
+#include "map/fx/DeformShader.h"
+#include "rt/Reflect.h"
+#include "ui/UI.h"
+
+QV_REFLECT(map::ShootLevel3d, "map.ShootLevel3d") {
+    b.field("maxWave", &map::ShootLevel3d::maxWave);
+    b.field("dz", &map::ShootLevel3d::dz);
+    b.field("dx", &map::ShootLevel3d::dx);
+    b.field("currentPart", &map::ShootLevel3d::currentPart);
+    b.field("nextPart", &map::ShootLevel3d::nextPart);
+    b.field("scrollSpeed", &map::ShootLevel3d::scrollSpeed);
+    b.field("oy", &map::ShootLevel3d::oy);
+    b.field("dh", &map::ShootLevel3d::dh);
+    b.field("scrollPos", &map::ShootLevel3d::scrollPos);
+    b.field("timer", &map::ShootLevel3d::timer);
+}
+
+namespace map {
+
+ShootLevel3d::ShootLevel3d() = default;
+ShootLevel3d::~ShootLevel3d() = default;
+
+void ShootLevel3d::construct(rt::Value e, rt::Value d) {
+    clouds.clear();
+    oy = 2, dh = 2, scrollPos = 0, timer = 0;
+    currentPart = nextPart = 0;
+    dz = 10, dx = 8, maxWave = 5;
+    ZLevel3d::construct(std::move(e), std::move(d));
+    if (deform) deform->amount = 0;
+    waves.clear();
+    dir.clear();
+    currWave.clear();
+    currWaveOpen = false;
+    scrollSpeed = 0;
+}
+
+std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::cutParts(int32_t height, const std::function<bool(int32_t)>& hasGround) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    int32_t j = 0;
+    while (j < height) {
+        while (j < height && !hasGround(j)) j++;
+        if (j >= height) break;
+        if (j % PART_ROWS != 0)
+            rt::throwError(rt::Value("Part " + std::to_string(out.size()) + " start at Y=" + std::to_string(j) +
+                                     " but should be Y=" + std::to_string((j + PART_ROWS) / PART_ROWS * PART_ROWS)));
+        int32_t k = j;
+        while (k < height && hasGround(k)) k++;
+        out.push_back({j, k - j});
+        j = k;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+void ShootLevel3d::init() {
+    ZLevel3d::init();
+    if (light) {
+        if (!light->direction) light->direction = rt::create<h3d::Vector>();
+        double x = 0.5, y = 0.5, z = -3, n = std::sqrt(x * x + y * y + z * z);
+        light->direction->x = x / n, light->direction->y = y / n, light->direction->z = z / n, light->direction->w = 1;
+    }
+    std::vector<const std::vector<int>*> grounds;
+    for (auto& l : layersData)
+        if (l.name.length() >= 6 && l.name.substr(0, 6) == rt::String("ground")) grounds.push_back(&l.data);
+    int32_t w = width;
+    auto hasGround = [&](int32_t r) {
+        size_t key = size_t(r) * size_t(w);
+        for (auto* g : grounds)
+            if (key < g->size() && (*g)[key] != 0) return true;
+        return false;
+    };
+    parts.clear();
+    for (auto [j, n] : cutParts(height, hasGround)) {
+        Part p;
+        p.y = j, p.h = n;
+        for (int32_t k = 0; k < (n + PART_ROWS - 1) / PART_ROWS; k++) p.chunks.push_back(getChunk(0, j + k * PART_ROWS));
+        auto c = p.chunks[0]->clone();
+        chunks.push_back(c);
+        if (root3d) root3d->addChild(c->root);
+        c->root->set_y(n);
+        p.chunks.push_back(c);
+        for (auto& ch : p.chunks) ch->root->set_y(ch->root->y - j);
+        parts.push_back(std::move(p));
+    }
+    if (!parts.empty()) setPart(0);
+    setWaterLevel(waterLevel);
+}
+
+void ShootLevel3d::setPart(int32_t i) {
+    currentPart = nextPart = i;
+    for (auto& p : parts)
+        for (auto& c : p.chunks) c->root->set_visible(false);
+    if (i >= 0 && size_t(i) < parts.size())
+        for (auto& c : parts[size_t(i)].chunks) c->root->set_visible(true);
+}
+
+void ShootLevel3d::moveChunks(Part& p, double dy) {
+    for (auto& c : p.chunks) c->root->set_y(c->root->y + dy);
+}
+
+void ShootLevel3d::sync(double dt) {
+    ZLevel3d::sync(dt);
+    scrollPos += scrollSpeed * dt;
+    int32_t from = currentPart, to = nextPart;
+    for (int32_t i = from; i <= to && size_t(i) < parts.size(); i++) {
+        Part& p = parts[size_t(i)];
+        double s = scrollSpeed * dt;
+        p.pos += s;
+        moveChunks(p, s);
+        if (p.pos > -7 && nextPart == currentPart) {
+            // A lone part repeats: the copy of its first rows covers the seam.
+            p.pos -= p.h;
+            for (auto& c : p.chunks) c->root->set_visible(true);
+            moveChunks(p, -p.h);
+        }
+        if (p.pos > 16 && currentPart == i && i < nextPart) {
+            for (auto& c : p.chunks) c->root->set_visible(false);
+            currentPart++;
+            if (p.onRemove) {
+                auto f = std::move(p.onRemove);
+                p.onRemove = nullptr;
+                f();
+            }
+        }
+    }
+}
+
+void ShootLevel3d::toNextPart(rt::Callback<void()> onDone) {
+    if (nextPart + 1 < 0 || size_t(nextPart + 1) >= parts.size()) return;
+    Part& q = parts[size_t(nextPart + 1)];
+    Part& cur = parts[size_t(nextPart)];
+    q.pos = cur.pos - q.h;
+    moveChunks(q, cur.pos - q.h);
+    for (auto& c : q.chunks) c->root->set_visible(true);
+    cur.onRemove = std::move(onDone);
+    q.chunks.back()->root->set_visible(false);
+    nextPart++;
+}
+
+void ShootLevel3d::update(double dt) {
+    ZLevel2d::update(dt);
+    timer += dt;
+    Game* g = Game::inst.get();
+    if (g && g->ui && g->ui->areEntitiesLocked()) {
+        if (!oldSpeed) oldSpeed = scrollSpeed;
+        scrollSpeed = 0;
+        return;
+    }
+    if (oldSpeed) {
+        scrollSpeed = *oldSpeed;
+        oldSpeed.reset();
+    }
+    updateMove(dt);
+    updateClouds(dt);
+}
+
+void ShootLevel3d::updateClouds(double dt) {
+    using hxd::Math;
+    if (dt < 1.1 && clouds.size() < 4) {
+        std::string path = "futur/fx/shootercloud/cloud0" + std::to_string(1 + int(Math::random() * 3)) + ".FBX";
+        auto s = rt::create<Sprite3d>(ent::fx::modelKind(path.c_str()));
+        s->set_blendMode(Sprite::BlendMode::Alpha);
+        double u = Math::random(), a = std::abs(u - 0.5) * 2;
+        s->setScale(15 + 15 * a + Math::srand(2));
+        s->set_x(minX() + u * (maxX() - minX()) + (u - 0.5) * 5);
+        s->set_y(-0.5 * s->get_scaleY() - 15);
+        s->set_z(dz + 10 + Math::random());
+        s->set_rotation(Math::random() * 2 * std::numbers::pi);
+        s->set_alpha(0.6 + 0.4 * a);
+        Game* g = Game::inst.get();
+        double base = g && g->scroll ? g->scroll->autoScrollSpeed : 0;
+        clouds.push_back({s, base + 0.2 + Math::random() * 0.3});
+    }
+    for (size_t i = 0; i < clouds.size();) {
+        auto& c = clouds[i];
+        c.e->set_y(c.e->y + c.sp * dt);
+        if (c.e->y > 50) {
+            c.e->remove();
+            clouds.erase(clouds.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        i++;
+    }
+}
+
+void ShootLevel3d::dispose() {
+    for (auto& c : clouds) c.e->remove();
+    clouds.clear();
+    for (auto& p : parts) p.onRemove = nullptr;
+    waves.clear();
+    currWave.clear();
+    ZLevel3d::dispose();
+}
+
+ShootLevel3d& ShootLevel3d::current() {
+    Game* g = Game::inst.get();
+    auto* l = g ? dynamic_cast<ShootLevel3d*>(g->level.get()) : nullptr;
+    if (!l) rt::throwError(rt::Value(rt::String("The level is not a map.ShootLevel3d")));
+    return *l;
+}
+
+}  // namespace map

@@ -1,0 +1,280 @@
+// Play-tests of the shoot-em-up in the real program: the chapter "Shoot" loaded from its slot as a
+// player continues, flown by keys (the pilot follows the lowest monster, firing) and by touch (a
+// finger drags the craft, which fires on its own): the waves come and are shot down, a weapon
+// pick-up raises the weapon, an ally's special hits a row, the boss dies and the script leaves the
+// level; another run loses all its life and reaches the game over; "Shoot2" brings the boss with
+// doubled life, whose death pays its loot. Pictures of the level in flight and of a boss's end.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ent/Drop.h"
+#include "ent/s/Hero.h"
+#include "ent/s/Mob.h"
+#include "ent/s/monsters/Bosses.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/Scroll.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "map/ShootLevel3d.h"
+#include "play/harness.h"
+#include "ui/SelectMenu.h"
+#include "ui/UI.h"
+
+namespace shooter_play_test {
+
+using play::Scenario;
+
+namespace {
+
+ent::s::Hero* heroOf() {
+    Game* g = Game::inst.get();
+    return g ? dynamic_cast<ent::s::Hero*>(g->hero.get()) : nullptr;
+}
+
+map::ShootLevel3d* levelOf() {
+    Game* g = Game::inst.get();
+    return g ? dynamic_cast<map::ShootLevel3d*>(g->level.get()) : nullptr;
+}
+
+ent::s::Mob* bossOf() {
+    Game* g = Game::inst.get();
+    if (!g) return nullptr;
+    for (auto& f : g->fighters)
+        if (auto* m = dynamic_cast<ent::s::Mob*>(f.get()); m && !m->isRemoved() && m->isBoss()) return m;
+    return nullptr;
+}
+
+// The flight: part, rows, monsters, hero life and weapon, the boss's life, drops about.
+std::string flight() {
+    auto* l = levelOf();
+    auto* h = heroOf();
+    if (!l || !h) return Game::inst && Game::inst->level ? "left " + Game::inst->level->id().utf8() : "-";
+    int mobs = 0, drops = 0, ups = 0, gold105 = 0, lives = 0;
+    for (auto& e : Game::inst->entities) {
+        if (e->isRemoved()) continue;
+        if (dynamic_cast<ent::s::Mob*>(e.get())) mobs++;
+        if (auto* d = dynamic_cast<ent::Drop*>(e.get())) {
+            drops++;
+            if (d->dropKind.tag == ent::DropKind::ShootUp) ups++;
+            if (d->dropKind.tag == ent::DropKind::Life) lives++;
+            if (d->dropKind.tag == ent::DropKind::Gold && d->dropKind.amount == 105) gold105++;
+        }
+    }
+    auto* b = bossOf();
+    std::string few;
+    if (true) {
+        char t[200];
+        std::snprintf(t, sizeof t, " hero %.1f,%.1f,%.1f cam %.1f,%.1f shots %d st%d ml%d sl%d ad%.0f k%d t%d", h->sprite->x, h->sprite->y,
+                      h->sprite->get_z(), Game::inst->scroll->x, Game::inst->scroll->y, int(h->weapons.size()), int(h->state),
+                      h->moveLock, h->scriptLock, h->attackDelay, h->K && h->K->down.attack, h->touchSteering());
+        few += t;
+    }
+    if (mobs <= 3)
+        for (auto& e : Game::inst->entities)
+            if (auto* m = dynamic_cast<ent::s::Mob*>(e.get()); m && !m->isRemoved()) {
+                char t[120];
+                std::snprintf(t, sizeof t, " [%s s%d %.1f,%.1f,%.1f l%d]", m->kind.name.utf8().c_str(), int(m->state), m->sprite->x,
+                              m->sprite->y, m->sprite->get_z(), m->life);
+                few += t;
+            }
+    char s[200];
+    std::snprintf(s, sizeof s, "part %d rows %d mobs %d life %d weapon %d boss %d/%d drops %d up %d lives %d gold105 %d dead %d",
+                  l->currentPart, int(l->waves.size()), mobs, h->life, h->weaponLevel, b ? b->life : -1, b ? b->maxLife : -1,
+                  drops, ups, lives, gold105, h->isDead() ? 1 : 0);
+    return s + few;
+}
+
+struct Pilot {
+    bool left = false, right = false, fire = false;
+};
+Pilot pilot;
+
+void key(bool& held, bool want, int32_t sym) {
+    if (held == want) return;
+    held = want;
+    SDL_Event e{};
+    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// One frame of the keys' flight: under the lowest awake monster (the boss first), firing.
+void steer() {
+    auto* h = heroOf();
+    auto* l = levelOf();
+    if (!h || !l || h->isDead()) {
+        key(pilot.left, false, SDLK_LEFT);
+        key(pilot.right, false, SDLK_RIGHT);
+        key(pilot.fire, false, SDLK_f);
+        return;
+    }
+    ent::s::Mob* aim = bossOf();
+    if (!aim)
+        for (auto& f : Game::inst->fighters)
+            if (auto* m = dynamic_cast<ent::s::Mob*>(f.get());
+                m && !m->isRemoved() && m->canBeHit() && (!aim || m->sprite->y > aim->sprite->y))
+                aim = m;
+    double dx = aim ? aim->sprite->x - h->sprite->x : 0;
+    key(pilot.left, dx < -0.3, SDLK_LEFT);
+    key(pilot.right, dx > 0.3, SDLK_RIGHT);
+    key(pilot.fire, true, SDLK_f);
+}
+
+int firstWith(const std::vector<std::string>& w, const std::string& part) {
+    for (size_t f = 0; f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+// The number after `key` in a watch line (-99 when absent).
+int numberAfter(const std::string& line, const std::string& key) {
+    size_t at = line.find(key + " ");
+    return at == std::string::npos ? -99 : std::atoi(line.c_str() + at + key.size() + 1);
+}
+
+}  // namespace
+
+TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
+    Scenario s;
+    const int N = 1200;
+    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight);
+    // The craft keeps its life: this run is about the level's course, the next about dying.
+    s.call(5, [] { GameProps::Props->set("godMode", true); });
+    for (int f = 10; f < N; f++) s.call(f, steer);
+    // A weapon pick-up in the craft's way, and Deza's special on the first row.
+    s.call(400, [] {
+        ent::DropKind k;
+        k.tag = ent::DropKind::ShootUp;
+        if (auto* h = heroOf()) rt::create<ent::Drop>(k, h->sprite->x, h->sprite->y);
+    });
+    s.call(420, [] {
+        if (auto* h = heroOf()) h->unlockSpecial(rt::String("Deza"), 0);
+    });
+    s.screenshot(330, "flight");
+    auto r = play::play(s);
+    auto& w = r.watches["flight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int rows = firstWith(w, "rows 1 "), weapon = firstWith(w, "weapon 1"), part = firstWith(w, "part 1 ");
+    int boss = -1, left = firstWith(w, "left WorldMap");
+    for (int f = 0; f < N; f++)
+        if (numberAfter(w[f], "boss") > 0) {
+            boss = f;
+            break;
+        }
+    EXPECT_GE(rows, 0) << r.text();
+    EXPECT_GE(weapon, 400);
+    EXPECT_GT(part, rows);
+    EXPECT_GT(boss, part);
+    EXPECT_GT(left, boss) << (boss >= 0 ? w[size_t(boss)] : "") << "\n" << w[size_t(N - 1)];
+    EXPECT_EQ(r.facts.level, "WorldMap");
+}
+
+TEST(PlayTestShooter, TouchDragsTheCraftWhichFiresOnItsOwn) {
+    Scenario s;
+    const int N = 900;
+    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight);
+    s.call(5, [] { GameProps::Props->set("godMode", true); });
+    // A finger sweeps the craft from one side of the band to the other.
+    s.fingerDown(60, 0.5f, 0.8f);
+    for (int f = 61; f < N - 10; f += 4) {
+        double t = (f - 61) / 160.0;
+        double x = 0.5 + 0.35 * std::sin(t * 6.2831853);
+        s.fingerMove(f, float(x), 0.8f);
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["flight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    // Monsters came in rows and some were shot down without a key pressed.
+    int most = 0, last = numberAfter(w[size_t(N - 1)], "mobs");
+    for (auto& line : w) most = std::max(most, numberAfter(line, "mobs"));
+    EXPECT_GT(most, 0) << r.text();
+    EXPECT_TRUE(last < most || firstWith(w, "rows 2") >= 0) << w[size_t(N - 1)];
+    EXPECT_GE(firstWith(w, "rows 2"), 0) << w[size_t(N - 1)];
+}
+
+TEST(PlayTestShooter, LosingAllLifeEndsInTheGameOver) {
+    Scenario s;
+    const int N = 900;
+    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight).watch("menu", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->ui) return std::string("-");
+        for (auto& w : g->ui->windows)
+            if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get())) return std::string("menu ") + std::to_string(m->texts.size());
+        return std::string("none");
+    });
+    // A craft at its last point of life is hit by a monster.
+    s.call(200, [] {
+        auto* h = heroOf();
+        h->life = 1;
+        auto w = ent::Entity::defaultWeapon(0);
+        for (auto& f : Game::inst->fighters)
+            if (auto* m = dynamic_cast<ent::s::Mob*>(f.get())) {
+                h->hurt(m, w);
+                break;
+            }
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["flight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int dead = firstWith(w, "dead 1");
+    EXPECT_GE(dead, 200) << r.text();
+    EXPECT_EQ(r.facts.life, 0);
+    // The death animation ends in the rules' death: the game-over menu.
+    auto& menu = r.watches["menu"];
+    int shown = firstWith(menu, "menu ");
+    EXPECT_GT(shown, dead) << r.text();
+}
+
+TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
+    Scenario s;
+    const int N = 900;
+    // The replay's chapter restarts elsewhere when loaded; the level is entered again with the
+    // replay's flag, as the story's second visit does.
+    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight);
+    s.call(5, [] {
+        GameProps::Props->set("godMode", true);
+        Game::inst->logic->setFlag(rt::String("reboss"));
+        Game::inst->logic->setLevel(rt::String("Shooter"), rt::String("start"));
+    });
+    // A key tap turns the touch pad off: the craft then fires only while a key holds it.
+    s.keyDown(20, SDLK_LEFT).keyUp(22, SDLK_LEFT);
+    // Once the boss stands, a blow far past its life.
+    for (int f = 400; f < 700; f += 20)
+        s.call(f, [] {
+            auto* b = bossOf();
+            if (!b || b->state != ent::s::MobState::Stand || b->life <= 0) return;
+            auto w = ent::Entity::defaultWeapon(0);
+            w->set(rt::String("damageFactor"), rt::Value(1000.0));
+            b->isBlinking = false;
+            // Brought down into the middle of the view, for the picture of its end.
+            b->sprite->set_y(Game::inst->scroll->y - 3);
+            b->hurt(Game::inst->hero.get(), w);
+        });
+    s.screenshot(540, "explosion").screenshot(700, "fragments");
+    auto r = play::play(s);
+    auto& w = r.watches["flight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int boss = -1;
+    for (int f = 0; f < N; f++)
+        if (numberAfter(w[f], "boss") > 0) {
+            boss = f;
+            break;
+        }
+    ASSERT_GE(boss, 0) << w[size_t(N - 1)];
+    EXPECT_EQ(numberAfter(w[size_t(boss)], "boss"), 120) << w[size_t(boss)];  // twice the row's 60
+    int loot = firstWith(w, "gold105 4");
+    EXPECT_GT(loot, boss) << w[size_t(N - 1)];
+    if (loot >= 0) {
+        EXPECT_GE(numberAfter(w[size_t(loot)], "lives"), 4);  // a minion may leave one more
+        EXPECT_EQ(numberAfter(w[size_t(loot)], "up"), 2);  // the weapon at level 0
+    }
+}
+
+}  // namespace shooter_play_test
