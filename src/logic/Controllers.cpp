@@ -1,7 +1,6 @@
 // The mode controllers' stand-ins keep their arguments as one list.
 #include "logic/LaboModeIA.h"
 #include "logic/OldGame.h"
-#include "logic/TacticsIA.h"
 #include "rt/Array.h"
 
 namespace logic {
@@ -16,7 +15,6 @@ rt::Value listOf(std::initializer_list<rt::Value> v) {
 }  // namespace
 }  // namespace controllers
 
-void TacticsIA::construct(rt::Value a, rt::Value b) { made = controllers::listOf({a, b}); }
 void LaboModeIA::construct(rt::Value enemies, bool flag) { made = controllers::listOf({enemies, rt::Value(flag)}); }
 void OldGame::construct(rt::Value choice) { made = choice; }
 

@@ -30,6 +30,7 @@
 #include "ent/active/Active.h"
 #include "ent/p/Mob.h"
 #include "ent/sf/Prophet.h"
+#include "ent/t/Mob.h"
 #include "ent/z/Mob.h"
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
@@ -608,7 +609,7 @@ Value ScriptGlobals::__new__(Args a) {
         int mode = game ? game->mode : 0;
         if (mode == 1) return handle(ent::p::Mob::create(cl, extra, x, y));
         const char* cls = mode == 3 ? "ent.s.Mob" : mode == 4 ? "ent.dd.Mob" : nullptr;
-        if (mode == 0 && game && game->get_inTactics()) cls = "ent.t.Mob";
+        if (mode == 0 && game && game->get_inTactics()) return handle(rt::create<ent::t::Mob>(cl, x, y));
         else if (mode == 0 && game && game->get_inLaboMode()) cls = "ent.l.Mob";
         if (cls) notBuilt(what, cls);
         return handle(ent::z::Mob::create(cl, x, y, extra));

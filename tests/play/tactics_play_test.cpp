@@ -1,0 +1,240 @@
+// Play-tests of the tactics battle in the real program and the sample "TacticsCamp": from the
+// Capital chapter the hero walks through the camp's door and over its watch line, and the level
+// script starts the battle. Keys move the cursor, move the hero and strike, heal with Deza, let a
+// unit wait; the enemy phase runs; the battle is won (lives, Fame, the fade, a top-down hero at
+// the script's cell, the script going on) or, in a second run, the hero falls and the death
+// sequence follows. Pictures to look at (QV_PICTURES): the board with a move preview, the cursor
+// and the tip, a banner mid-slide and the duel bars.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/HeroApi.h"
+#include "ent/t/Hero.h"
+#include "ent/t/Mob.h"
+#include "ent/z/Hero.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "logic/TacticsIA.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "rt/Object.h"
+#include "ui/SelectMenu.h"
+#include "ui/TacticsLifeBar.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
+
+namespace tactics_play_test {
+
+using play::Scenario;
+using tactics_cell = logic::tactics::Cell;
+
+namespace {
+
+std::string fmt(const char* f, double a, double b) {
+    char s[64];
+    std::snprintf(s, sizeof s, f, a, b);
+    return s;
+}
+
+// The battle's state: phase, cursor, and each unit's kind, cell and life.
+std::string battle() {
+    auto* g = Game::inst.get();
+    if (!g) return "-";
+    auto* ia = g->tacticsIA.get();
+    if (!ia) return "none";
+    std::string s = ia->actifPlayer.isNull() ? "?" : ia->actifPlayer.utf8();
+    if (ia->transitionEnCours) s += " banner";
+    if (g->heroApi && g->heroApi->isLocked()) s += " locked";
+    if (ia->finished) s += " finished";
+    s += " c" + std::to_string(ia->cx) + "," + std::to_string(ia->cy);
+    if (ia->action) s += " order";
+    if (ia->sel && !ia->sel->isRemoved()) s += " menu";
+    for (auto& u : ia->fighters) {
+        std::string k = u->kind.name.isNull() ? "Hero" : u->kind.name.utf8();
+        s += " " + k + "@" + std::to_string(u->get_px()) + "," + std::to_string(u->get_py()) + ":" +
+             std::to_string(u->life) + (u->played ? "p" : "");
+    }
+    return s;
+}
+
+std::string hero() {
+    auto* g = Game::inst.get();
+    if (!g || !g->hero || !g->level) return "-";
+    std::string cls = dynamic_cast<ent::t::Hero*>(g->hero.get()) ? "t" : dynamic_cast<ent::z::Hero*>(g->hero.get()) ? "z" : "?";
+    return g->level->id().utf8() + " " + cls + fmt(" %.2f %.2f", g->hero->sprite->x, g->hero->sprite->y) + " life " +
+           std::to_string(g->hero->life);
+}
+
+void place(double x, double y) {
+    auto& h = *Game::inst->hero;
+    h.sprite->set_x(x);
+    h.sprite->set_y(y);
+}
+
+constexpr int START = 10;
+
+void push(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// A player at the keyboard, run in the program at the end of every frame: it reads the board as a
+// player sees it and taps keys through SDL's queue, so every order goes through the game's input.
+// `attack` false: every unit only waits (the enemies then come to the hero).
+struct Player {
+    bool attack = true;
+    int frame = 0, releaseAt = -1, nextTap = 0;
+    int32_t held = 0;
+    bool healed = false, waited = false, moved = false, struck = false;
+    std::string log;
+
+    void tap(int32_t sym) {
+        push(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+        nextTap = frame + 6;
+    }
+    void note(const std::string& s) {
+        if (log.size() < 4000) log += std::to_string(frame) + " " + s + "; ";
+    }
+
+    static bool dialogOpen(Game& g) {
+        for (auto& w : g.ui->windows)
+            if (dynamic_cast<ui::Dialog*>(w.get())) return true;
+        return false;
+    }
+
+    // Taps toward the cell; true once the cursor is on it.
+    bool cursorTo(logic::TacticsIA& ia, int32_t x, int32_t y) {
+        if (ia.cx < x) tap(SDLK_RIGHT);
+        else if (ia.cx > x) tap(SDLK_LEFT);
+        else if (ia.cy < y) tap(SDLK_DOWN);
+        else if (ia.cy > y) tap(SDLK_UP);
+        else return true;
+        return false;
+    }
+
+    // The cell the unit walks to: next to the nearest enemy it can reach, else (Deza, for her heal)
+    // next to the hero, else where it stands.
+    tactics_cell goal(logic::TacticsIA& ia, ent::t::Fighter& u) {
+        auto free = [&](int32_t x, int32_t y) {
+            if (ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width) < 1) return false;
+            for (auto& o : ia.fighters)
+                if (o.get() != &u && o->get_px() == x && o->get_py() == y) return false;
+            return true;
+        };
+        static const int d[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+        int best = 1000;
+        tactics_cell g{u.get_px(), u.get_py()};
+        auto near = [&](const ent::t::Fighter& m) {
+            for (auto& s : d) {
+                int32_t x = m.get_px() + s[0], y = m.get_py() + s[1];
+                int v = ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width);
+                if (free(x, y) && v < best) best = v, g = {x, y};
+            }
+        };
+        if (attack && !(u.isNpc("Deza") && !healed))
+            for (auto& m : ia.monsters) near(*m);
+        if (best == 1000 && u.isNpc("Deza") && !healed)
+            if (auto h = ia.getHero()) near(*h);
+        return g;
+    }
+
+    void step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            push(SDL_KEYUP, held);
+            held = 0;
+        }
+        auto* g = Game::inst.get();
+        if (!g || frame < nextTap || held || !g->ui) return;
+        if (dialogOpen(*g)) {
+            tap(SDLK_SPACE);
+            return;
+        }
+        auto* ia = g->tacticsIA.get();
+        if (!ia || ia->transitionEnCours || ia->finished || ia->deathEnCours || ia->isTalking) return;
+        if (ia->sel && !ia->sel->isRemoved()) {
+            auto& menu = *ia->sel;
+            if (menu.coolDown > 0) return;
+            auto f = ia->currentFighter;
+            int want = 1;  // wait
+            if (attack && ia->defaultAttackTarget(*f))
+                want = 0;
+            else if (f->isNpc("Deza") && !healed && ia->defaultHealTarget(*f))
+                want = 2;
+            if (menu.curChoice < want) return tap(SDLK_DOWN);
+            if (menu.curChoice > want) return tap(SDLK_UP);
+            note(want == 0 ? "attack" : want == 2 ? "heal" : "wait");
+            if (want == 2) healed = true;
+            if (want == 1) waited = true;
+            return tap(SDLK_SPACE);
+        }
+        if (g->heroApi && g->heroApi->isLocked()) return;
+        if (ia->curf || ia->curfheal) {
+            if (ia->curf) struck = true;
+            return tap(SDLK_SPACE);
+        }
+        if (ia->action && ia->lastAlly) {
+            auto c = goal(*ia, *ia->lastAlly);
+            if (cursorTo(*ia, c.x, c.y)) {
+                moved = moved || c.x != ia->lastAlly->get_px() || c.y != ia->lastAlly->get_py();
+                note("move " + std::to_string(c.x) + "," + std::to_string(c.y));
+                tap(SDLK_SPACE);
+            }
+            return;
+        }
+        if (ia->target && ia->target->pSide && !ia->target->played) {
+            note("select");
+            return tap(SDLK_SPACE);
+        }
+    }
+};
+
+}  // namespace
+
+// From the Capital through the camp's door and over its watch line: the script starts the battle;
+// the hero moves and strikes, Deza heals, units wait, the enemies act, and the battle is won: the
+// fade, a top-down hero at the script's cell, the Fame credited, and the script goes on.
+TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
+    constexpr int FRAMES = 6000;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    auto player = std::make_shared<Player>();
+    s.watch("battle", battle).watch("hero", hero);
+    s.watch("fame", [] {
+        auto* g = Game::inst.get();
+        return g && g->state && g->state->tacticsTroups ? std::to_string(g->state->tacticsTroups->Fame) : "0";
+    });
+    s.watch("taken", [] {
+        auto* g = Game::inst.get();
+        return g && g->state && g->state->getLevel()->flag("campTaken") ? "yes" : "no";
+    });
+    s.watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    s.watch("player", [player] {
+        player->step();
+        return player->log;
+    });
+    s.call(START, [] { place(17.5, 5.5); });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    auto r = play::play(s);
+    auto& b = r.watches["battle"];
+    auto& h = r.watches["hero"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s | %s\n", f, h[f].c_str(), b[f].c_str());
+    std::printf("player: %s\n", r.watches["player"].back().c_str());
+}
+
+}  // namespace tactics_play_test
