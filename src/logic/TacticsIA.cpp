@@ -244,6 +244,7 @@ void TacticsIA::dispose() {
         int32_t dir = h->sprite->dir;
         int32_t life = h->life;
         h->remove();
+        if (auto* unit = rt::classCast<ent::t::Fighter>(h.get())) unit->release();
         auto z = rt::create<ent::z::Hero>(x, y);
         if (dir) z->setDir(dir);
         z->life = life;

@@ -390,6 +390,7 @@ void TacticsIA::startVictory() {
         auto copy = self->fighters;
         for (auto& u : copy) u->remove();
         if (auto end = self->onEnd) end();
+        for (auto& u : copy) u->release();
         g->event->wait(1.1, [overlay, g] {
             g->event->waitUntil([overlay](double) {
                 overlay->alpha -= 0.02;

@@ -20,6 +20,7 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "logic/Logic.h"
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "play/harness.h"
@@ -92,7 +93,7 @@ void push(uint32_t type, int32_t sym) {
 // player sees it and taps keys through SDL's queue, so every order goes through the game's input.
 // `attack` false: every unit only waits (the enemies then come to the hero).
 struct Player {
-    bool attack = true;
+    bool attack = true, heal = true;
     int frame = 0, releaseAt = -1, nextTap = 0;
     int32_t held = 0;
     bool healed = false, waited = false, moved = false, struck = false;
@@ -143,10 +144,14 @@ struct Player {
                 if (free(x, y) && v < best) best = v, g = {x, y};
             }
         };
-        if (attack && !(u.isNpc("Deza") && !healed))
+        if (u.isNpc("Deza")) {
+            // Deza heals once, then waits.
+            if (heal && !healed)
+                if (auto h = ia.getHero()) near(*h);
+            return g;
+        }
+        if (attack)
             for (auto& m : ia.monsters) near(*m);
-        if (best == 1000 && u.isNpc("Deza") && !healed)
-            if (auto h = ia.getHero()) near(*h);
         return g;
     }
 
@@ -169,10 +174,10 @@ struct Player {
             if (menu.coolDown > 0) return;
             auto f = ia->currentFighter;
             int want = 1;  // wait
-            if (attack && ia->defaultAttackTarget(*f))
+            if (f->isNpc("Deza")) {
+                if (heal && !healed && ia->defaultHealTarget(*f)) want = 2;
+            } else if (attack && ia->defaultAttackTarget(*f))
                 want = 0;
-            else if (f->isNpc("Deza") && !healed && ia->defaultHealTarget(*f))
-                want = 2;
             if (menu.curChoice < want) return tap(SDLK_DOWN);
             if (menu.curChoice > want) return tap(SDLK_UP);
             note(want == 0 ? "attack" : want == 2 ? "heal" : "wait");
@@ -195,33 +200,41 @@ struct Player {
             return;
         }
         if (ia->target && ia->target->pSide && !ia->target->played) {
+            // Once Deza has healed, she is the first to act (and wait): the cancel key jumps the
+            // cursor from the hero to her.
+            bool dezaWaiting = false;
+            for (auto& a : ia->allies) dezaWaiting = dezaWaiting || (a->isNpc("Deza") && !a->played);
+            if (healed && !waited && dezaWaiting && !ia->target->isNpc("Deza")) {
+                note("next");
+                return tap(SDLK_BACKSPACE);
+            }
             note("select");
             return tap(SDLK_SPACE);
         }
     }
 };
 
-}  // namespace
+// The game's callback queue and the entities alive out of the world's list.
+std::string residue() {
+    auto* g = Game::inst.get();
+    if (!g || !g->event) return "-";
+    return std::to_string(g->event->updateList.size()) + " " +
+           std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size()));
+}
 
-// From the Capital through the camp's door and over its watch line: the script starts the battle;
-// the hero moves and strikes, Deza heals, units wait, the enemies act, and the battle is won: the
-// fade, a top-down hero at the script's cell, the Fame credited, and the script goes on.
-TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
-    constexpr int FRAMES = 6000;
+int firstFrame(const std::vector<std::string>& w, const std::string& part, int from = 0) {
+    for (size_t f = size_t(from); f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+Scenario toTheCamp(int frames, std::shared_ptr<Player> player) {
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
-    auto player = std::make_shared<Player>();
-    s.watch("battle", battle).watch("hero", hero);
+    s.halfScreen().frames(frames).atChapter(Step::Capital);
+    s.watch("battle", battle).watch("hero", hero).watch("residue", residue);
     s.watch("fame", [] {
         auto* g = Game::inst.get();
         return g && g->state && g->state->tacticsTroups ? std::to_string(g->state->tacticsTroups->Fame) : "0";
-    });
-    s.watch("taken", [] {
-        auto* g = Game::inst.get();
-        return g && g->state && g->state->getLevel()->flag("campTaken") ? "yes" : "no";
-    });
-    s.watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     s.watch("player", [player] {
         player->step();
@@ -229,12 +242,108 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     });
     s.call(START, [] { place(17.5, 5.5); });
     s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    return s;
+}
+
+}  // namespace
+
+// From the Capital through the camp's door and over its watch line: the script starts the battle;
+// the hero moves and strikes, Deza heals and waits, the enemies act, and the battle is won: the
+// fade, a top-down hero at the script's cell, the Fame credited, and the script goes on; nothing
+// of the battle is left in the game's queue.
+TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
+    constexpr int FRAMES = 1900;
+    auto player = std::make_shared<Player>();
+    auto s = toTheCamp(FRAMES, player);
+    s.watch("taken", [] {
+        auto* g = Game::inst.get();
+        return g && g->state && g->state->getLevel()->flag("campTaken") ? "yes" : "no";
+    });
+    s.watch("bars", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->tacticsLifeBar) return std::string("-");
+        auto& b = *ia->tacticsLifeBar;
+        return std::string(b.isVisible() ? "shown" : "hidden") + (b.pEnCours || b.eEnCours ? " counting" : "");
+    });
     auto r = play::play(s);
     auto& b = r.watches["battle"];
     auto& h = r.watches["hero"];
     ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
-    for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s | %s\n", f, h[f].c_str(), b[f].c_str());
+    for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s | %s | %s\n", f, h[f].c_str(), b[f].c_str(), r.watches["residue"][f].c_str());
+    auto& log = r.watches["player"].back();
+    std::printf("player: %s\n", log.c_str());
+    // The script started the battle: the hero's unit, Deza and the camp's four troops.
+    int start = firstFrame(b, "playerTurn");
+    ASSERT_GE(start, 0);
+    EXPECT_NE(b[size_t(start)].find("Deza@7,10"), std::string::npos) << b[size_t(start)];
+    EXPECT_NE(b[size_t(start)].find("TGreatPriest@8,3"), std::string::npos) << b[size_t(start)];
+    // Every order went through: move and strike, heal, wait; the enemy phase ran and hurt the hero.
+    for (const char* order : {"move", "attack", "heal", "next", "wait"})
+        EXPECT_NE(log.find(order), std::string::npos) << order << ": " << log;
+    int enemy = firstFrame(b, "iaTurn locked");
+    ASSERT_GT(enemy, start);
+    int back = firstFrame(b, "playerTurn", enemy);
+    ASSERT_GT(back, enemy);
+    EXPECT_NE(h[size_t(enemy)], h[size_t(back)]);  // the enemies struck the hero
+    // Victory: the fade takes 50 frames, then the top-down hero stands at the script's (8, 12)
+    // with the battle's life, the Fame is credited, and the script goes on.
+    int won = firstFrame(b, "finished");
+    ASSERT_GT(won, back);
+    int over = firstFrame(b, "none", won);
+    ASSERT_GT(over, won);
+    EXPECT_NEAR(over - won, 50, 3);
+    std::string lifeBefore = h[size_t(over - 1)].substr(h[size_t(over - 1)].find("life"));
+    EXPECT_EQ(h[size_t(over)], "TacticsCamp z 8.00 12.00 " + lifeBefore);
+    EXPECT_GT(std::stoi(r.watches["fame"].back()), 0);
+    EXPECT_EQ(r.watches["fame"][size_t(start)], "0");
+    EXPECT_EQ(r.watches["taken"].back(), "yes");
+    EXPECT_EQ(r.watches["taken"][size_t(over - 1)], "no");
+    // The duel bars showed and counted down.
+    EXPECT_GE(firstFrame(r.watches["bars"], "counting"), 0);
+    // Nothing of the battle stays in the game's queue. Out of the world, the entities it replaced
+    // (the top-down hero, Deza's character, the four troops) stay alive until the level's next
+    // build releases them; two more are left with them (to be pinned down).
+    auto residue = [&](int f) {
+        int queue = 0, removed = 0;
+        std::sscanf(r.watches["residue"][size_t(f)].c_str(), "%d %d", &queue, &removed);
+        return std::make_pair(queue, removed);
+    };
+    auto before = residue(start - 60), after = residue(FRAMES - 1);
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_LE(after.second - before.second, 8);
+}
+
+// The hero at 1 life and a party that only waits: the enemies come, the hero falls, and the
+// game's death sequence follows.
+TEST(PlayTestTactics, TheHeroFallsAndTheDeathSequenceFollows) {
+    constexpr int FRAMES = 1400;
+    auto player = std::make_shared<Player>();
+    player->attack = player->heal = false;
+    auto s = toTheCamp(FRAMES, player);
+    s.watch("died", [] {
+        auto* g = Game::inst.get();
+        if (!g || !g->logic) return std::string("-");
+        bool set = false;
+        if (auto* ia = g->tacticsIA.get(); ia && g->hero && g->hero->life > 1 && ia->actifPlayer == rt::String("playerTurn") &&
+                                           !ia->transitionEnCours) {
+            g->hero->life = 1;
+            set = true;
+        }
+        return std::string(g->logic->died ? "dead" : "alive") + (set ? " set" : "");
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["battle"];
+    auto& d = r.watches["died"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s | %s\n", f, d[f].c_str(), b[f].c_str());
     std::printf("player: %s\n", r.watches["player"].back().c_str());
+    int dead = firstFrame(d, "dead");
+    ASSERT_GE(dead, 0) << r.watches["player"].back();
+    EXPECT_NE(b[size_t(dead)].find("Hero@"), std::string::npos);
+    EXPECT_NE(b[size_t(dead)].find(":0"), std::string::npos) << b[size_t(dead)];
+    EXPECT_EQ(b[size_t(dead)].find("finished"), std::string::npos);
+    EXPECT_NE(r.watches["player"].back().find("wait"), std::string::npos);
 }
 
 }  // namespace tactics_play_test

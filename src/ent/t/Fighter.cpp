@@ -148,6 +148,12 @@ void Fighter::remove() {
     f.erase(std::remove(f.begin(), f.end(), rt::Ref<Fighter>(this)), f.end());
 }
 
+void Fighter::release() {
+    releaseCallbacks();
+    // A looping animation without an end replaces the end callback of an animation in progress.
+    if (sprite) sprite->play(rt::String("stand"));
+}
+
 void Fighter::releaseCallbacks() {
     Super::releaseCallbacks();
     target = nullptr;

@@ -73,6 +73,8 @@ public:
     void setDir(int32_t dir);
     rt::Ref<h2d::HtmlText> getText(const rt::String& text = rt::String(), const rt::Ref<h2d::Sprite>& parent = nullptr);
 
+    // Drops the unit's own queue and hooks once it has left the battle for good (they hold it).
+    void release();
     // The kind's name (EMob, ENpc), null for others.
     bool isMob(const char* name) const;
     bool isNpc(const char* name) const;
