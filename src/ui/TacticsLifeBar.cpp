@@ -111,8 +111,14 @@ void TacticsLifeBar::show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Re
     waitTime = 1.5;
     auto P = attacker->pSide ? attacker : defender;
     auto E = attacker->pSide ? defender : attacker;
-    nameP->set_text(Dialog::getNpcInfos(P.get(), false).name);
-    nameE->set_text(Dialog::getNpcInfos(E.get(), false).name);
+    // A long name is drawn smaller so that it stays inside its box, clear of the banner.
+    auto name = [](const rt::Ref<h2d::Text>& t, const rt::String& text, double room) {
+        t->set_text(text.isNull() ? rt::String("") : text);
+        double w = t->get_textWidth();
+        t->setScale(w > room ? room / w : 1.0);
+    };
+    name(nameP, Dialog::getNpcInfos(P.get(), false).name, banP->x - 6 - 2);
+    name(nameE, Dialog::getNpcInfos(E.get(), false).name, 80 - 21 - 4);
     auto place = [](rt::Ref<h2d::Bitmap>& portrait, const rt::Ref<ent::t::Fighter>& u, const rt::Ref<h2d::ScaleGrid>& box,
                     const rt::Ref<h2d::Bitmap>& ban) {
         if (portrait) portrait->remove();

@@ -266,6 +266,7 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         auto& b = *ia->tacticsLifeBar;
         return std::string(b.isVisible() ? "shown" : "hidden") + (b.pEnCours || b.eEnCours ? " counting" : "");
     });
+    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(1160, "enemyBanner");
     auto r = play::play(s);
     auto& b = r.watches["battle"];
     auto& h = r.watches["hero"];
