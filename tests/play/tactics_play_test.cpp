@@ -15,6 +15,7 @@
 
 #include "ent/Entity.h"
 #include "ent/HeroApi.h"
+#include "ent/fx/Invocation.h"
 #include "ent/t/Hero.h"
 #include "ent/t/Mob.h"
 #include "ent/z/Hero.h"
@@ -345,6 +346,37 @@ TEST(PlayTestTactics, TheHeroFallsAndTheDeathSequenceFollows) {
     EXPECT_NE(b[size_t(dead)].find(":0"), std::string::npos) << b[size_t(dead)];
     EXPECT_EQ(b[size_t(dead)].find("finished"), std::string::npos);
     EXPECT_NE(r.watches["player"].back().find("wait"), std::string::npos);
+}
+
+
+// A companion's summon in a battle (its level-2 power's blow): the enemy units within 5 cells of
+// the companion's unit are hurt, the others not, the companion becomes the last target, and the
+// battle gets its completion once, through the fame display.
+TEST(PlayTestTactics, ASummonsBlowReachesTheEnemiesNearTheCompanion) {
+    constexpr int FRAMES = 700;
+    auto player = std::make_shared<Player>();
+    player->attack = player->heal = false;
+    auto s = toTheCamp(FRAMES, player);
+    auto ends = std::make_shared<int>(0);
+    s.call(236, [ends] {
+        auto* ia = Game::inst->tacticsIA.get();
+        if (ia) ent::fx::Invocation::screenDamageTactics(*ia, rt::String("Deza"), [ends] { (*ends)++; });
+    });
+    s.watch("summon", [ends] {
+        auto* ia = Game::inst ? Game::inst->tacticsIA.get() : nullptr;
+        std::string last = ia && ia->lastTarget ? (ia->lastTarget->kind.name.isNull() ? "Hero" : ia->lastTarget->kind.name.utf8()) : "-";
+        return std::to_string(*ends) + " " + last;
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["battle"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    // Deza stands at (7, 10): the soldier at (8, 7) is within 5, the others are not.
+    EXPECT_NE(b[230].find("TBadSoldier@8,7:14"), std::string::npos) << b[230];
+    EXPECT_EQ(b[240].find("TBadSoldier@8,7:14"), std::string::npos) << b[240];
+    for (const char* other : {"TBadArcher@12,5:10", "TLieutenant@4,5:18", "TGreatPriest@8,3:14"})
+        EXPECT_NE(b[240].find(other), std::string::npos) << other << ": " << b[240];
+    EXPECT_EQ(r.watches["summon"][240], "0 Deza");
+    EXPECT_EQ(r.watches["summon"].back().substr(0, 2), "1 ");
 }
 
 }  // namespace tactics_play_test
