@@ -84,6 +84,30 @@ TEST(Digest, KnownVectors) {
     EXPECT_EQ(rt::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(rt::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(rt::sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(rt::sha1Hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    // Lengths around the padding's block boundary: the length field fits in the last block up to 55
+    // bytes, and a second padding block follows from 56.
+    struct Case {
+        std::string text;
+        const char* md5;
+        const char* sha1;
+    } cases[] = {
+        {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65", "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
+        {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218", "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
+        {std::string(63, 'a'), "b06521f39153d618550606be297466d5", "03f09f5b158a7a8cdad920bddc29b81c18a551f5"},
+        {std::string(64, 'a'), "014842d480b571495a4a0363793f7367", "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
+        {std::string(65, 'a'), "c743a45e0d2e6a95cb859adae0248435", "11655326c708d70319be2610e8a57d9a5b959d3b"},
+        {std::string(119, 'a'), "8a7bd0732ed6a28ce75f6dabc90e1613", "ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56"},
+        {std::string(120, 'a'), "5f61c0ccad4cac44c75ff505e1f1e537", "f34c1488385346a55709ba056ddd08280dd4c6d6"},
+        {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6",
+         "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rt::md5Hex(c.text), c.md5) << c.text.size();
+        EXPECT_EQ(rt::sha1Hex(c.text), c.sha1) << c.text.size();
+    }
+    // Bytes above 127 are taken unsigned.
+    EXPECT_EQ(rt::md5Hex("\xff\x80"), "8a72eb04e26e12be58f5dee1e5280efd");
 }
 }  // namespace
 

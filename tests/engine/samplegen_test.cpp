@@ -402,7 +402,7 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
         fs::path dir = fs::temp_directory_path() / ("qv_samplegen_bad_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "content");
-        for (const char* part : {"data", "levels", "scripts", "tiles"})
+        for (const char* part : {"data", "levels", "scripts", "tiles", "pictures"})
             fs::copy(content / part, dir / "content" / part, fs::copy_options::recursive);
         fs::create_directories((dir / "content" / c.file).parent_path());
         std::ofstream(dir / "content" / c.file) << c.text;

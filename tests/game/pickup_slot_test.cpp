@@ -170,7 +170,8 @@ TEST_F(EntityTest, SpawnPointDistancesByEraAndMode) {
                   {0, 1, "Pyramid", 32, false},   {1, 1, "Jail", 500, false}, {2, 0, "Pyramid", 15.9, true}, {2, 0, "Pyramid", 16, false}};
     for (auto& r : rows) {
         g.state->currentTime = 1;
-        auto slot = rt::create<ent::MonsterSlot>(rt::String("Bat"), rt::String(), rt::Value(), 5.0, 5.0);
+        // Each mode makes its own kind of monster.
+        auto slot = rt::create<ent::MonsterSlot>(rt::String(r.mode == 1 ? "PBat" : "Bat"), rt::String(), rt::Value(), 5.0, 5.0);
         g.state->currentTime = r.time;
         g.mode = r.mode;
         rename(g, r.level);

@@ -213,6 +213,12 @@ Picture withFlyRockShadow(const Picture& frames) {
     return p;
 }
 
+// The floating rocks' sheet grows to hold its shadow: the size written and listed.
+std::pair<int, int> sheetSize(const std::string& path, const Layout& layout) {
+    if (path == "present/objects/flyrock.png") return {std::max(layout.width, 32), std::max(layout.height, 112)};
+    return {layout.width, layout.height};
+}
+
 // The sheets drawn from a picture of content/pictures rather than a figure: the picture scaled
 // into every frame.
 const char* pictureOf(const std::string& path) {
@@ -245,10 +251,13 @@ void makeCatalogueSheets(const std::filesystem::path& samplesDir, const std::fil
 void printCatalogueSheets(const std::filesystem::path& outDir, std::ostream& out) {
     using namespace catalogue_sheets;
     for (const auto& [path, layout] : layouts(outDir)) {
-        out << "sheet\t" << path << "\t" << layout.width << "\t" << layout.height << "\t" << (layout.whole ? 1 : 0) << "\n";
+        auto [w, h] = sheetSize(path, layout);
+        out << "sheet\t" << path << "\t" << w << "\t" << h << "\t" << (layout.whole ? 1 : 0) << "\n";
         for (const auto& f : layout.frames)
             out << "frame\t" << f.x << "\t" << f.y << "\t" << f.w << "\t" << f.h << "\t" << f.name << "\t" << f.direction << "\t"
                 << f.index << "\n";
+        // The shadow square below the floating rocks' frames, which the rock reads by position.
+        if (h != layout.height) out << "frame\t0\t80\t32\t32\tshadow\t0\t0\n";
     }
 }
 

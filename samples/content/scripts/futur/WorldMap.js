@@ -1,0 +1,5 @@
+// WorldMap, future period: the island between the places.
+
+function init() {
+	setFlag("mapSeen");
+}
