@@ -68,6 +68,12 @@ void standOnCell(ent::Entity& e) {
 }  // namespace
 }  // namespace tactics_ia
 
+rt::Ref<h2d::Tile> TacticsIA::picture(const char* path, int width, int height, int color) {
+    auto loader = hxd::Res::get_loader();
+    if (loader && loader->exists(rt::String(path))) return ui::resTile(path);
+    return h2d::Tile::fromColor(color, width, height);
+}
+
 bool TacticsIA::running(const TacticsIA* ia) {
     return ia && !ia->disposed && Game::inst && Game::inst->tacticsIA.get() == ia;
 }
@@ -114,7 +120,7 @@ void TacticsIA::init() {
     double H = game->sfx ? game->sfx->height : game->ui->s2d->height;
     touchCancel = touchConfirm = false;
     auto* hud = game->ui->s2d.get();
-    auto closeTile = ui::resTile("ui/whiteCloseButton.png");
+    auto closeTile = picture("ui/whiteCloseButton.png", 16, 16);
     cancel = rt::create<h2d::Bitmap>(closeTile, rt::Ref<h2d::Sprite>(hud));
     cancel->set_x(W - (C * 0.5 + cancel->scaleX * closeTile->width));
     cancel->set_y(cancel->scaleY * closeTile->height - C * 0.5);
@@ -211,7 +217,7 @@ void TacticsIA::init() {
     tsEntity->sprite->set_x(cx);
     tsEntity->sprite->set_y(cy);
     // 6. The cursor.
-    auto frames = ui::resTile("ui/tacticsCursor.png")->split();
+    auto frames = picture("ui/tacticsCursor.png", 18, 18, 0xF8D040)->split();
     std::vector<rt::Ref<h2d::Tile>> centred;
     for (auto& f : frames) centred.push_back(f->sub(0, 0, f->width, f->height, (-f->width) >> 1, (-f->height) >> 1));
     auto list = rt::create<rt::Array>();

@@ -150,6 +150,8 @@ public:
     void initTip();
     void removeTip();
     static rt::Ref<h2d::Tile> portrait(const ent::Entity& e);
+    // A picture of the packs, or a plain tile of that size when the packs lack it.
+    static rt::Ref<h2d::Tile> picture(const char* path, int width, int height, int color = 0xFFFFFF);
 
     // ---- the camera and ally navigation (TacticsCamera.cpp)
     void reinitScroll();

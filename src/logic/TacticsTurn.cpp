@@ -230,7 +230,7 @@ void TacticsIA::transition(const rt::String& name, rt::Callback<void()> onDone) 
     s2d->addChild(overlay);
     overlay->alpha = 0;
     bool ia = name == rt::String("iaTurn");
-    auto tile = ui::resTile(ia ? "ui/turnsBanner2.png" : "ui/turnsBanner.png");
+    auto tile = picture(ia ? "ui/turnsBanner2.png" : "ui/turnsBanner.png", 220, 40, ia ? 0xA02020 : 0x2050B0);
     double bw = tile->width;
     double sign = ia ? 1 : -1;
     std::vector<double> stops = ia ? std::vector<double>{-10, 0, W} : std::vector<double>{0, -10, -bw};
@@ -277,7 +277,7 @@ void TacticsIA::transition(const rt::String& name, rt::Callback<void()> onDone) 
         banner->set_x(stop);
         step->value++;
         if (step->value == 1 && !shield->value) {
-            auto t = ui::resTile(shieldImage);
+            auto t = picture(shieldImage, 32, 32);
             auto sh = rt::create<h2d::Bitmap>(t->sub(0, 0, t->width, t->height, -int(t->width * 0.5), -int(t->height * 0.5)));
             auto* hud = self->game->ui.get();
             s2d->addChildAt(sh, 3);
