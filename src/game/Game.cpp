@@ -1038,7 +1038,7 @@ void Game::onResize() {
 bool Game::switchTacticsMode(bool on, int32_t x, int32_t y, rt::Value a, rt::Value b) {
     if (on == bool(tacticsIA)) return on;
     if (on) {
-        tacticsIA = rt::create<logic::TacticsIA>(a, b);
+        tacticsIA = rt::create<logic::TacticsIA>(a.isTrue(), b.isTrue());
         onResize();  // the zoom in tactics differs
         ui->switchTactics(rt::bind(tacticsIA, &logic::TacticsIA::init));
     } else {

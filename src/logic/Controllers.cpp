@@ -1,6 +1,5 @@
 // The mode controllers' stand-ins keep their arguments as one list.
 #include "logic/OldGame.h"
-#include "logic/TacticsIA.h"
 #include "rt/Array.h"
 
 namespace logic {
@@ -15,7 +14,6 @@ rt::Value listOf(std::initializer_list<rt::Value> v) {
 }  // namespace
 }  // namespace controllers
 
-void TacticsIA::construct(rt::Value a, rt::Value b) { made = controllers::listOf({a, b}); }
 void OldGame::construct(rt::Value choice) { made = choice; }
 
 }  // namespace logic

@@ -32,6 +32,7 @@
 #include "ent/s/Mob.h"
 #include "ent/sf/Prophet.h"
 #include "ent/l/Mob.h"
+#include "ent/t/Mob.h"
 #include "ent/z/Mob.h"
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
@@ -624,7 +625,7 @@ Value ScriptGlobals::__new__(Args a) {
         if (mode == 3)
             return handle(ent::s::Mob::create(cl, extra.isNull() ? std::nullopt : std::optional<double>(extra.toFloat()), x, y));
         const char* cls = mode == 4 ? "ent.dd.Mob" : nullptr;
-        if (mode == 0 && game && game->get_inTactics()) cls = "ent.t.Mob";
+        if (mode == 0 && game && game->get_inTactics()) return handle(rt::create<ent::t::Mob>(cl, x, y));
         else if (mode == 0 && game && game->get_inLaboMode())
             return handle(rt::create<ent::l::Mob>(rt::getField(Data::monster->resolve(Value(cl), false), String("id")).toString(), x, y));
         if (cls) notBuilt(what, cls);

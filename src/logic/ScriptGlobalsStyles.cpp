@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "game/State.h"
 #include "logic/DDR.h"
+#include "logic/Logic.h"
 #include "logic/ScriptApi.h"
 #include "logic/Logic.h"
 #include "logic/ScriptGlobals.h"
@@ -101,7 +102,14 @@ Value ScriptGlobals::dezaDead(Args) { return Value(script_styles::allyDead(*this
 Value ScriptGlobals::rarizaDead(Args) { return Value(script_styles::allyDead(*this, "rarizaDead", "Rariza")); }
 Value ScriptGlobals::vadidDead(Args) { return Value(script_styles::allyDead(*this, "vadidDead", "Vadid")); }
 
-Value ScriptGlobals::a_startTactics(Args) { script_api::notBuilt("startTactics", "the tactics battle (logic.Logic.startTactics)"); }
+// The tactics battle: the script goes on once the battle is won and the view is back.
+Value ScriptGlobals::a_startTactics(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game || !game->logic) rt::throwError(Value(String("startTactics needs the game")));
+    game->logic->startTactics([k] { script_api::callK(k); }, script_api::arg(a, 1).toInt(), script_api::arg(a, 2).toInt(),
+                              script_api::arg(a, 3).isTrue(), script_api::arg(a, 4).isTrue());
+    return Value();
+}
 Value ScriptGlobals::a_startTacticsStrategy(Args) { script_api::notBuilt("startTacticsStrategy", "the army screen (ui.TacticsStrategy)"); }
 // The laboratory battle against the listed monsters; the script goes on after the victory tally.
 Value ScriptGlobals::a_startLaboMode(Args a) {

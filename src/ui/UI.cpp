@@ -1,5 +1,8 @@
 #include "ui/UI.h"
 
+#include "logic/TacticsIA.h"
+#include "ui/TacticsLifeBar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -30,6 +33,7 @@
 #include "h2d/ScaleGrid.h"
 #include "h2d/RenderContext.h"
 #include "h2d/Scene.h"
+#include "h2d/TileGroup.h"
 #include "h2d/Tile.h"
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
@@ -785,6 +789,21 @@ void UI::removeBossBar() {
 void UI::switchTactics(rt::Callback<void()> onDone) {
     tacticsInit = onDone;
     if (game && game->get_inTactics()) {
+        // The grid over the level's cells, faded in.
+        auto loader = hxd::Res::get_loader();
+        if (game->level && game->level->root2d && !tacticsGrid && loader && loader->exists(rt::String("ui/tacticsGrid.png"))) {
+            auto cell = resTile("ui/tacticsGrid.png");
+            auto grid = rt::create<h2d::TileGroup>(cell);
+            for (int y = 0; y < game->level->height; y++)
+                for (int x = 0; x < game->level->width; x++) grid->add(x * 16, y * 16, *cell);
+            game->level->root2d->addChildAt(grid, Const::LAYER_UNDER);
+            grid->alpha = 0;
+            tacticsGrid = grid;
+            game->event->waitUntil([grid](double dt) {
+                grid->alpha = std::min(0.1, grid->alpha + 0.01 * dt);
+                return grid->alpha >= 0.1 || !grid->parent;
+            });
+        }
         goldBg->visible = false;
         if (energyBar) energyBar->root->visible = false;
         menuIcon->visible = true;
@@ -920,6 +939,8 @@ void UI::playFame(rt::Callback<void()> onDone, double delay) {
         self->game->event->waitUntil([self, onDone, delay](double) {
             if (!self->game->tacticsIA) return true;
             if (self->nbFameEnAttente > 0) return false;
+            auto& bars = self->game->tacticsIA->tacticsLifeBar;
+            if (bars && bars->isVisible()) return false;
             self->game->event->wait(delay, [onDone] {
                 if (onDone) onDone();
             });

@@ -92,7 +92,7 @@ public:
     rt::Ref<h2d::HtmlText> actionTip;
     rt::Ref<h2d::Interactive> actionTipInteractive;
     std::optional<EnergyBar> energyBar;
-    rt::Ref<h2d::Bitmap> tacticsGrid;
+    rt::Ref<h2d::Sprite> tacticsGrid;  // the battle grid over the level (a tile group)
     rt::Ref<h2d::Text> curTip;
     std::optional<Pause> pause;
     std::optional<double> currentTimer;  // minutes left of the countdown

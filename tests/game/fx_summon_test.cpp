@@ -15,7 +15,6 @@
 
 #include "ent/Entity.h"
 #include "ent/fx/Invocation.h"
-#include "ent/fx/TacticsStandIn.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
@@ -43,9 +42,8 @@ TEST_F(EntityTest, SummonTimelineCentresTheSilhouetteAndEndsOnce) {
         g.state->currentTime = r.time;
         for (int i = 0; i < 60; i++) g.event->update(1);
         size_t entries = g.event->updateList.size();
-        ent::fx::TacticsStandIn battle;
+        // No tactics battle runs here: a tactics summon still hands back once.
         int ends = 0;
-        ent::fx::Invocation::battle = r.battle ? &battle : nullptr;
         auto inv = rt::create<ent::fx::Invocation>(rt::String(r.kind), r.tactics, [&ends] { ends++; });
         EXPECT_TRUE(g.ui->lockEntities);
         double W = g.ui->s2d->width;
@@ -68,7 +66,6 @@ TEST_F(EntityTest, SummonTimelineCentresTheSilhouetteAndEndsOnce) {
         EXPECT_TRUE(inv->damaged) << r.kind;
         EXPECT_EQ(ends, r.tactics ? 1 : 0) << r.kind;
     }
-    ent::fx::Invocation::battle = nullptr;
     g.state->currentTime = 0;
 }
 

@@ -398,7 +398,8 @@ TEST_F(FxTest, PuffsPlayOnceAndTheRingHurtsInsideHalfItsScale) {
     EXPECT_EQ(far->life, 1000);
 }
 
-TEST_F(FxTest, TacticsScreenDamageReachesFiveAndAlwaysHandsBack) {
+// The tactics summon's reach (its blow on a running battle is played in the tactics tests).
+TEST_F(FxTest, TacticsScreenDamageReachesFive) {
     using ent::fx::Invocation;
     struct Case {
         double ax, ay, mx, my;
@@ -407,32 +408,6 @@ TEST_F(FxTest, TacticsScreenDamageReachesFiveAndAlwaysHandsBack) {
     for (auto c : {Case{0, 0, 5, 0, 5}, Case{0, 0, 6, 0, 6}, Case{0.9, 0, 0, 0, 0}, Case{3.5, 2.2, 0.4, 0.1, 5},
                    Case{0, 0, -2.9, 2.9, 4}})
         EXPECT_EQ(Invocation::tacticsDistance(c.ax, c.ay, c.mx, c.my), c.dist) << c.mx << "," << c.my;
-    start();
-    ent::fx::TacticsStandIn t;
-    auto ally = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Deza")), 2.0, 2.0);
-    t.allies = {ally};
-    for (double x : {7.0, 8.0, 2.9}) t.monsters.push_back(rt::create<ent::Entity>(ent::EntityKind::mob(rt::String("Bat")), x, 2.0));
-    std::vector<ent::Entity*> hurt;
-    t.tHurt = [&hurt](ent::Entity& m, ent::Entity&, double factor) {
-        EXPECT_EQ(factor, 2);
-        hurt.push_back(&m);
-    };
-    int fame = 0, ends = 0;
-    t.playFame = [&fame](rt::Callback<void()> done, double delay) {
-        EXPECT_EQ(delay, 0.5);
-        fame++;
-        done();
-    };
-    Invocation::screenDamageTactics(t, rt::String("Deza"), [&ends] { ends++; });
-    EXPECT_EQ(hurt, (std::vector<ent::Entity*>{t.monsters[0].get(), t.monsters[2].get()}));
-    EXPECT_EQ(t.lastTarget, ally);
-    EXPECT_EQ(fame, 1);
-    EXPECT_EQ(ends, 1);
-    // Without the ally's unit nothing is hurt, but the battle goes on.
-    hurt.clear();
-    Invocation::screenDamageTactics(t, rt::String("Vadid"), [&ends] { ends++; });
-    EXPECT_TRUE(hurt.empty());
-    EXPECT_EQ(ends, 2);
 }
 
 TEST_F(FxTest, ScreenDamageSkipsMonstersOffScreenAndWithoutLife) {

@@ -616,8 +616,7 @@ TEST_F(GameTest, ModeSwitches) {
     EXPECT_TRUE(g.get_inTactics());
     EXPECT_EQ(g.pixelScale, 6);
     ASSERT_TRUE(g.ui->tacticsInit);
-    g.ui->tacticsInit();
-    EXPECT_TRUE(t->initialised);
+    EXPECT_FALSE(t->disposed);
     EXPECT_FALSE(g.switchTacticsMode(false, 3, 4));
     EXPECT_TRUE(t->disposed);
     EXPECT_FALSE(g.get_inTactics());

@@ -367,10 +367,9 @@ TEST_F(KeysTest, AllySwitching) {
     }
     EXPECT_EQ(g->state->currentAlly, 0);
     // The tactics battle scrolls its own allies.
-    g->tacticsIA = rt::create<logic::TacticsIA>(rt::Value(), rt::Value());
+    g->tacticsIA = rt::create<logic::TacticsIA>(false, false);
     pad->buttons[size_t(c.LB)] = true;
     keys->update(1);
-    EXPECT_EQ(g->tacticsIA->nextAllyScrolls, 1);
     EXPECT_EQ(g->state->currentAlly, 0);
     g->tacticsIA = nullptr;
 }

@@ -1,5 +1,8 @@
 #include "ent/fx/Invocation.h"
 
+#include "ent/t/Fighter.h"
+#include "logic/TacticsIA.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -332,8 +335,8 @@ void Invocation::dealDamage() {
     damaged = true;
     if (!isTactics) {
         screenDamage(*game, kind);
-    } else if (battle) {
-        screenDamageTactics(*battle, kind, std::move(onEnd));
+    } else if (game && game->tacticsIA) {
+        screenDamageTactics(*game->tacticsIA, kind, std::move(onEnd));
     } else if (auto cb = std::move(onEnd)) {
         cb();  // no battle to hand back to: the caller still goes on
     }
@@ -379,8 +382,8 @@ void Invocation::screenDamage(Game& g, const rt::String& kind) {
     }
 }
 
-void Invocation::screenDamageTactics(TacticsStandIn& t, const rt::String& kind, rt::Callback<void()> onEnd) {
-    rt::Ref<Entity> unit;
+void Invocation::screenDamageTactics(logic::TacticsIA& t, const rt::String& kind, rt::Callback<void()> onEnd) {
+    rt::Ref<t::Fighter> unit;
     for (auto& a : t.allies)
         if (a->kind.tag == EntityKind::ENpc && a->kind.name == kind) {
             unit = a;
@@ -394,10 +397,9 @@ void Invocation::screenDamageTactics(TacticsStandIn& t, const rt::String& kind, 
     t.lastTarget = unit;
     auto monsters = t.monsters;
     for (auto& m : monsters)
-        if (tacticsDistance(unit->sprite->x, unit->sprite->y, m->sprite->x, m->sprite->y) <= 5 && t.tHurt)
-            t.tHurt(*m, *unit, 2);
-    if (t.playFame)
-        t.playFame(std::move(onEnd), 0.5);
+        if (tacticsDistance(unit->sprite->x, unit->sprite->y, m->sprite->x, m->sprite->y) <= 5) m->tHurt(unit.get(), 2);
+    if (t.game && t.game->ui)
+        t.game->ui->playFame(std::move(onEnd), 0.5);
     else if (onEnd)
         onEnd();
 }

@@ -14,13 +14,15 @@
 #include <optional>
 #include <vector>
 
-#include "ent/fx/TacticsStandIn.h"
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
 #include "rt/ClassDecl.h"
 #include "rt/Function.h"
 
 class Game;
+namespace logic {
+class TacticsIA;
+}
 class SceneView;
 class Sprite3d;
 
@@ -29,9 +31,6 @@ namespace ent::fx {
 class Invocation : public rt::Object {
     QV_CLASS(Invocation, rt::Object)
 public:
-    // The tactics battle in progress, which a tactics summon's damage reaches.
-    static inline TacticsStandIn* battle = nullptr;
-
     Game* game = nullptr;
     bool isTactics = false;
     rt::Callback<void()> onEnd;
@@ -70,7 +69,7 @@ public:
 
     static void screenDamage(Game& g, const rt::String& kind);
     // onEnd is called once, also when the ally has no unit in the battle.
-    static void screenDamageTactics(TacticsStandIn& t, const rt::String& kind, rt::Callback<void()> onEnd);
+    static void screenDamageTactics(logic::TacticsIA& t, const rt::String& kind, rt::Callback<void()> onEnd);
     // The tactics distance: |trunc(ax − mx)| + |trunc(ay − my)|.
     static int tacticsDistance(double ax, double ay, double mx, double my);
 

@@ -1,0 +1,49 @@
+// TacticsCamp, past period: the camp's battle, then the ambush on the way north.
+
+function init() {
+	if( hasFlag("campWon") ) {
+		soldier.remove();
+		archer.remove();
+		lieutenant.remove();
+		priest.remove();
+	}
+}
+
+// The watch line: the camp's troops and the hero's party fight on the grid; the hero comes back
+// by the door once the camp is won.
+function on_battle() {
+	if( hasFlag("campWon") )
+		return;
+	setFlag("campWon");
+	// Deza steps out of the party to stand by the hero: the battle makes her a unit.
+	new Deza(hero.x - 1, hero.y);
+	startTactics(8, 12);
+	setFlag("campTaken");
+	hero.talk("The camp is ours.");
+}
+
+// The ambush: two troops by the south wall, passive until the party comes down past the post.
+function on_ambush() {
+	if( !hasFlag("campWon") || hasFlag("ambushWon") )
+		return;
+	setFlag("ambushWon");
+	new TBadSoldier(5.5, 12.5);
+	new TBadArcher(11.5, 12.5);
+	new Deza(hero.x + 1, hero.y);
+	startTactics(8, 2, false, true);
+	hero.talk("That was the last of them.");
+}
+
+// Called by the battle when a unit of the party passes the post "alerte".
+function alerte() {
+	hero.talk("They have seen us!");
+}
+
+// Called by the battle in each enemy phase while the troops wait.
+function waitingForBattle() {
+}
+
+// The great priest marks the cell his fireball will fall on.
+function magusPrepareFireBall(x, y) {
+	priest.talk("Fire, fall on them!");
+}

@@ -1,0 +1,52 @@
+// The duel life bars of a tactics exchange (`ui.TacticsLifeBar`): two boxes at the screen's centre,
+// the player side's unit on the right and the other on the left, each with its portrait on a
+// banner, its name and its life bar. A hurt unit's bar counts down to its new life (0.5 a step)
+// with a looping damage sound; the window hides 1.5 s after the last change. The HUD's fame
+// display waits for it to hide, so the bars pace the battle.
+#pragma once
+
+#include "rt/Function.h"
+#include "ui/Window.h"
+
+namespace h2d {
+class Bitmap;
+class ScaleGrid;
+class Text;
+}  // namespace h2d
+namespace hxd::snd {
+class Channel;
+}
+namespace ent::t {
+class Fighter;
+}
+
+namespace ui {
+
+class Bar;
+
+class TacticsLifeBar : public Window {
+    QV_CLASS(TacticsLifeBar, Window)
+public:
+    rt::Ref<h2d::ScaleGrid> boxE, boxP;
+    rt::Ref<Bar> barP, barE;
+    rt::Ref<h2d::Text> nameP, nameE;
+    rt::Ref<h2d::Bitmap> portraitP, portraitE;
+    rt::Ref<h2d::Bitmap> banP, banE;
+    double oldLifeP = 0, oldLifeE = 0;
+    bool pEnCours = false, eEnCours = false;
+    double waitTime = 0;
+
+    void construct();
+    void onResize() override;
+    void update(double dt) override;
+    void show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Ref<ent::t::Fighter>& target, bool firstBlow);
+    void maj(const rt::Ref<ent::t::Fighter>& attacker, const rt::Ref<ent::t::Fighter>& hurt);
+    bool isVisible() const;
+
+private:
+    void placeBoxes();
+    // Starts one side's count-down from `old` toward the unit's life.
+    void countDown(const rt::Ref<ent::t::Fighter>& unit, bool playerSide);
+};
+
+}  // namespace ui

@@ -1,0 +1,382 @@
+// Play-tests of the tactics battle in the real program and the sample "TacticsCamp": from the
+// Capital chapter the hero walks through the camp's door and over its watch line, and the level
+// script starts the battle. Keys move the cursor, move the hero and strike, heal with Deza, let a
+// unit wait; the enemy phase runs; the battle is won (lives, Fame, the fade, a top-down hero at
+// the script's cell, the script going on) or, in a second run, the hero falls and the death
+// sequence follows. Pictures to look at (QV_PICTURES): the board with a move preview, the cursor
+// and the tip, a banner mid-slide and the duel bars.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/HeroApi.h"
+#include "ent/fx/Invocation.h"
+#include "ent/t/Hero.h"
+#include "ent/t/Mob.h"
+#include "ent/z/Hero.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/TacticsIA.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "rt/Object.h"
+#include "ui/SelectMenu.h"
+#include "ui/TacticsLifeBar.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
+
+namespace tactics_play_test {
+
+using play::Scenario;
+using tactics_cell = logic::tactics::Cell;
+
+namespace {
+
+std::string fmt(const char* f, double a, double b) {
+    char s[64];
+    std::snprintf(s, sizeof s, f, a, b);
+    return s;
+}
+
+// The battle's state: phase, cursor, and each unit's kind, cell and life.
+std::string battle() {
+    auto* g = Game::inst.get();
+    if (!g) return "-";
+    auto* ia = g->tacticsIA.get();
+    if (!ia) return "none";
+    std::string s = ia->actifPlayer.isNull() ? "?" : ia->actifPlayer.utf8();
+    if (ia->transitionEnCours) s += " banner";
+    if (g->heroApi && g->heroApi->isLocked()) s += " locked";
+    if (ia->finished) s += " finished";
+    s += " c" + std::to_string(ia->cx) + "," + std::to_string(ia->cy);
+    if (ia->action) s += " order";
+    if (ia->sel && !ia->sel->isRemoved()) s += " menu";
+    for (auto& u : ia->fighters) {
+        std::string k = u->kind.name.isNull() ? "Hero" : u->kind.name.utf8();
+        s += " " + k + "@" + std::to_string(u->get_px()) + "," + std::to_string(u->get_py()) + ":" +
+             std::to_string(u->life) + (u->played ? "p" : "");
+    }
+    return s;
+}
+
+std::string hero() {
+    auto* g = Game::inst.get();
+    if (!g || !g->hero || !g->level) return "-";
+    std::string cls = dynamic_cast<ent::t::Hero*>(g->hero.get()) ? "t" : dynamic_cast<ent::z::Hero*>(g->hero.get()) ? "z" : "?";
+    return g->level->id().utf8() + " " + cls + fmt(" %.2f %.2f", g->hero->sprite->x, g->hero->sprite->y) + " life " +
+           std::to_string(g->hero->life);
+}
+
+void place(double x, double y) {
+    auto& h = *Game::inst->hero;
+    h.sprite->set_x(x);
+    h.sprite->set_y(y);
+}
+
+constexpr int START = 10;
+
+void push(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// A player at the keyboard, run in the program at the end of every frame: it reads the board as a
+// player sees it and taps keys through SDL's queue, so every order goes through the game's input.
+// `attack` false: every unit only waits (the enemies then come to the hero).
+struct Player {
+    bool attack = true, heal = true;
+    int frame = 0, releaseAt = -1, nextTap = 0;
+    int32_t held = 0;
+    bool healed = false, waited = false, moved = false, struck = false;
+    std::string log;
+
+    void tap(int32_t sym) {
+        push(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+        nextTap = frame + 6;
+    }
+    void note(const std::string& s) {
+        if (log.size() < 4000) log += std::to_string(frame) + " " + s + "; ";
+    }
+
+    static bool dialogOpen(Game& g) {
+        for (auto& w : g.ui->windows)
+            if (dynamic_cast<ui::Dialog*>(w.get())) return true;
+        return false;
+    }
+
+    // Taps toward the cell; true once the cursor is on it.
+    bool cursorTo(logic::TacticsIA& ia, int32_t x, int32_t y) {
+        if (ia.cx < x) tap(SDLK_RIGHT);
+        else if (ia.cx > x) tap(SDLK_LEFT);
+        else if (ia.cy < y) tap(SDLK_DOWN);
+        else if (ia.cy > y) tap(SDLK_UP);
+        else return true;
+        return false;
+    }
+
+    // The cell the unit walks to: next to the nearest enemy it can reach, else (Deza, for her heal)
+    // next to the hero, else where it stands.
+    tactics_cell goal(logic::TacticsIA& ia, ent::t::Fighter& u) {
+        auto free = [&](int32_t x, int32_t y) {
+            if (ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width) < 1) return false;
+            for (auto& o : ia.fighters)
+                if (o.get() != &u && o->get_px() == x && o->get_py() == y) return false;
+            return true;
+        };
+        static const int d[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+        int best = 1000;
+        tactics_cell g{u.get_px(), u.get_py()};
+        auto near = [&](const ent::t::Fighter& m) {
+            for (auto& s : d) {
+                int32_t x = m.get_px() + s[0], y = m.get_py() + s[1];
+                int v = ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width);
+                if (free(x, y) && v < best) best = v, g = {x, y};
+            }
+        };
+        if (u.isNpc("Deza")) {
+            // Deza heals once, then waits.
+            if (heal && !healed)
+                if (auto h = ia.getHero()) near(*h);
+            return g;
+        }
+        if (attack)
+            for (auto& m : ia.monsters) near(*m);
+        return g;
+    }
+
+    void step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            push(SDL_KEYUP, held);
+            held = 0;
+        }
+        auto* g = Game::inst.get();
+        if (!g || frame < nextTap || held || !g->ui) return;
+        if (dialogOpen(*g)) {
+            tap(SDLK_SPACE);
+            return;
+        }
+        auto* ia = g->tacticsIA.get();
+        if (!ia || ia->transitionEnCours || ia->finished || ia->deathEnCours || ia->isTalking) return;
+        if (ia->sel && !ia->sel->isRemoved()) {
+            auto& menu = *ia->sel;
+            if (menu.coolDown > 0) return;
+            auto f = ia->currentFighter;
+            int want = 1;  // wait
+            if (f->isNpc("Deza")) {
+                if (heal && !healed && ia->defaultHealTarget(*f)) want = 2;
+            } else if (attack && ia->defaultAttackTarget(*f))
+                want = 0;
+            if (menu.curChoice < want) return tap(SDLK_DOWN);
+            if (menu.curChoice > want) return tap(SDLK_UP);
+            note(want == 0 ? "attack" : want == 2 ? "heal" : "wait");
+            if (want == 2) healed = true;
+            if (want == 1) waited = true;
+            return tap(SDLK_SPACE);
+        }
+        if (g->heroApi && g->heroApi->isLocked()) return;
+        if (ia->curf || ia->curfheal) {
+            if (ia->curf) struck = true;
+            return tap(SDLK_SPACE);
+        }
+        if (ia->action && ia->lastAlly) {
+            auto c = goal(*ia, *ia->lastAlly);
+            if (cursorTo(*ia, c.x, c.y)) {
+                moved = moved || c.x != ia->lastAlly->get_px() || c.y != ia->lastAlly->get_py();
+                note("move " + std::to_string(c.x) + "," + std::to_string(c.y));
+                tap(SDLK_SPACE);
+            }
+            return;
+        }
+        if (ia->target && ia->target->pSide && !ia->target->played) {
+            // Once Deza has healed, she is the first to act (and wait): the cancel key jumps the
+            // cursor from the hero to her.
+            bool dezaWaiting = false;
+            for (auto& a : ia->allies) dezaWaiting = dezaWaiting || (a->isNpc("Deza") && !a->played);
+            if (healed && !waited && dezaWaiting && !ia->target->isNpc("Deza")) {
+                note("next");
+                return tap(SDLK_BACKSPACE);
+            }
+            note("select");
+            return tap(SDLK_SPACE);
+        }
+    }
+};
+
+// The game's callback queue and the entities alive out of the world's list.
+std::string residue() {
+    auto* g = Game::inst.get();
+    if (!g || !g->event) return "-";
+    return std::to_string(g->event->updateList.size()) + " " +
+           std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size()));
+}
+
+int firstFrame(const std::vector<std::string>& w, const std::string& part, int from = 0) {
+    for (size_t f = size_t(from); f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+Scenario toTheCamp(int frames, std::shared_ptr<Player> player) {
+    Scenario s;
+    s.halfScreen().frames(frames).atChapter(Step::Capital);
+    s.watch("battle", battle).watch("hero", hero).watch("residue", residue);
+    s.watch("fame", [] {
+        auto* g = Game::inst.get();
+        return g && g->state && g->state->tacticsTroups ? std::to_string(g->state->tacticsTroups->Fame) : "0";
+    });
+    s.watch("player", [player] {
+        player->step();
+        return player->log;
+    });
+    s.call(START, [] { place(17.5, 5.5); });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    return s;
+}
+
+}  // namespace
+
+// From the Capital through the camp's door and over its watch line: the script starts the battle;
+// the hero moves and strikes, Deza heals and waits, the enemies act, and the battle is won: the
+// fade, a top-down hero at the script's cell, the Fame credited, and the script goes on; nothing
+// of the battle is left in the game's queue.
+TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
+    constexpr int FRAMES = 1900;
+    auto player = std::make_shared<Player>();
+    auto s = toTheCamp(FRAMES, player);
+    s.watch("taken", [] {
+        auto* g = Game::inst.get();
+        return g && g->state && g->state->getLevel()->flag("campTaken") ? "yes" : "no";
+    });
+    s.watch("bars", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->tacticsLifeBar) return std::string("-");
+        auto& b = *ia->tacticsLifeBar;
+        return std::string(b.isVisible() ? "shown" : "hidden") + (b.pEnCours || b.eEnCours ? " counting" : "");
+    });
+    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(1160, "enemyBanner");
+    auto r = play::play(s);
+    auto& b = r.watches["battle"];
+    auto& h = r.watches["hero"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s | %s | %s\n", f, h[f].c_str(), b[f].c_str(), r.watches["residue"][f].c_str());
+    auto& log = r.watches["player"].back();
+    std::printf("player: %s\n", log.c_str());
+    // The script started the battle: the hero's unit, Deza and the camp's four troops.
+    int start = firstFrame(b, "playerTurn");
+    ASSERT_GE(start, 0);
+    EXPECT_NE(b[size_t(start)].find("Deza@7,10"), std::string::npos) << b[size_t(start)];
+    EXPECT_NE(b[size_t(start)].find("TGreatPriest@8,3"), std::string::npos) << b[size_t(start)];
+    // Every order went through: move and strike, heal, wait; the enemy phase ran and hurt the hero.
+    for (const char* order : {"move", "attack", "heal", "next", "wait"})
+        EXPECT_NE(log.find(order), std::string::npos) << order << ": " << log;
+    int enemy = firstFrame(b, "iaTurn locked");
+    ASSERT_GT(enemy, start);
+    int back = firstFrame(b, "playerTurn", enemy);
+    ASSERT_GT(back, enemy);
+    EXPECT_NE(h[size_t(enemy)], h[size_t(back)]);  // the enemies struck the hero
+    // Victory: the fade takes 50 frames, then the top-down hero stands at the script's (8, 12)
+    // with the battle's life, the Fame is credited, and the script goes on.
+    int won = firstFrame(b, "finished");
+    ASSERT_GT(won, back);
+    int over = firstFrame(b, "none", won);
+    ASSERT_GT(over, won);
+    EXPECT_NEAR(over - won, 50, 3);
+    std::string lifeBefore = h[size_t(over - 1)].substr(h[size_t(over - 1)].find("life"));
+    EXPECT_EQ(h[size_t(over)], "TacticsCamp z 8.00 12.00 " + lifeBefore);
+    EXPECT_GT(std::stoi(r.watches["fame"].back()), 0);
+    EXPECT_EQ(r.watches["fame"][size_t(start)], "0");
+    EXPECT_EQ(r.watches["taken"].back(), "yes");
+    EXPECT_EQ(r.watches["taken"][size_t(over - 1)], "no");
+    // The duel bars showed and counted down.
+    EXPECT_GE(firstFrame(r.watches["bars"], "counting"), 0);
+    // Nothing of the battle stays in the game's queue. Out of the world, the entities it replaced
+    // (the top-down hero, Deza's character, the four troops) stay alive until the level's next
+    // build releases them; two more are left with them (to be pinned down).
+    auto residue = [&](int f) {
+        int queue = 0, removed = 0;
+        std::sscanf(r.watches["residue"][size_t(f)].c_str(), "%d %d", &queue, &removed);
+        return std::make_pair(queue, removed);
+    };
+    auto before = residue(start - 60), after = residue(FRAMES - 1);
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_LE(after.second - before.second, 8);
+}
+
+// The hero at 1 life and a party that only waits: the enemies come, the hero falls, and the
+// game's death sequence follows.
+TEST(PlayTestTactics, TheHeroFallsAndTheDeathSequenceFollows) {
+    constexpr int FRAMES = 1400;
+    auto player = std::make_shared<Player>();
+    player->attack = player->heal = false;
+    auto s = toTheCamp(FRAMES, player);
+    s.watch("died", [] {
+        auto* g = Game::inst.get();
+        if (!g || !g->logic) return std::string("-");
+        bool set = false;
+        if (auto* ia = g->tacticsIA.get(); ia && g->hero && g->hero->life > 1 && ia->actifPlayer == rt::String("playerTurn") &&
+                                           !ia->transitionEnCours) {
+            g->hero->life = 1;
+            set = true;
+        }
+        return std::string(g->logic->died ? "dead" : "alive") + (set ? " set" : "");
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["battle"];
+    auto& d = r.watches["died"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s | %s\n", f, d[f].c_str(), b[f].c_str());
+    std::printf("player: %s\n", r.watches["player"].back().c_str());
+    int dead = firstFrame(d, "dead");
+    ASSERT_GE(dead, 0) << r.watches["player"].back();
+    EXPECT_NE(b[size_t(dead)].find("Hero@"), std::string::npos);
+    EXPECT_NE(b[size_t(dead)].find(":0"), std::string::npos) << b[size_t(dead)];
+    EXPECT_EQ(b[size_t(dead)].find("finished"), std::string::npos);
+    EXPECT_NE(r.watches["player"].back().find("wait"), std::string::npos);
+}
+
+
+// A companion's summon in a battle (its level-2 power's blow): the enemy units within 5 cells of
+// the companion's unit are hurt, the others not, the companion becomes the last target, and the
+// battle gets its completion once, through the fame display.
+TEST(PlayTestTactics, ASummonsBlowReachesTheEnemiesNearTheCompanion) {
+    constexpr int FRAMES = 700;
+    auto player = std::make_shared<Player>();
+    player->attack = player->heal = false;
+    auto s = toTheCamp(FRAMES, player);
+    auto ends = std::make_shared<int>(0);
+    s.call(236, [ends] {
+        auto* ia = Game::inst->tacticsIA.get();
+        if (ia) ent::fx::Invocation::screenDamageTactics(*ia, rt::String("Deza"), [ends] { (*ends)++; });
+    });
+    s.watch("summon", [ends] {
+        auto* ia = Game::inst ? Game::inst->tacticsIA.get() : nullptr;
+        std::string last = ia && ia->lastTarget ? (ia->lastTarget->kind.name.isNull() ? "Hero" : ia->lastTarget->kind.name.utf8()) : "-";
+        return std::to_string(*ends) + " " + last;
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["battle"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    // Deza stands at (7, 10): the soldier at (8, 7) is within 5, the others are not.
+    EXPECT_NE(b[230].find("TBadSoldier@8,7:14"), std::string::npos) << b[230];
+    EXPECT_EQ(b[240].find("TBadSoldier@8,7:14"), std::string::npos) << b[240];
+    for (const char* other : {"TBadArcher@12,5:10", "TLieutenant@4,5:18", "TGreatPriest@8,3:14"})
+        EXPECT_NE(b[240].find(other), std::string::npos) << other << ": " << b[240];
+    EXPECT_EQ(r.watches["summon"][240], "0 Deza");
+    EXPECT_EQ(r.watches["summon"].back().substr(0, 2), "1 ");
+}
+
+}  // namespace tactics_play_test
