@@ -75,7 +75,8 @@ rt::Ref<h2d::Tile> TacticsIA::picture(const char* path, int width, int height, i
 }
 
 bool TacticsIA::running(const TacticsIA* ia) {
-    return ia && !ia->disposed && Game::inst && Game::inst->tacticsIA.get() == ia;
+    // The address is compared before anything is read: a callback may outlive its battle.
+    return ia && Game::inst && Game::inst->tacticsIA.get() == ia && !ia->disposed;
 }
 
 TacticsIA::TacticsIA() = default;

@@ -808,9 +808,13 @@ void UI::switchTactics(rt::Callback<void()> onDone) {
         if (energyBar) energyBar->root->visible = false;
         menuIcon->visible = true;
         rt::Ref<UI> self(this);
-        game->event->waitUntil([self, onDone](double) {
+        // Runs the controller's start as it stands then: a battle ended before it (its controller
+        // gone) has cleared it, and a later battle's start runs once.
+        game->event->waitUntil([self](double) {
             if (self->hasAchieve()) return false;
-            if (onDone) onDone();
+            auto start = std::move(self->tacticsInit);
+            self->tacticsInit = nullptr;
+            if (start) start();
             return true;
         });
     } else {
