@@ -81,6 +81,26 @@ const JailEntry jailTable[] = {
     {147, 34, 142, 34, Direction::Right},
 };
 
+// The sword swing of the guards and the captain: faces the hero, strikes after the weapon's
+// lateness, and stands again the weapon's root time after the swing unless another state came.
+template <class M>
+void swing(const rt::Ref<M>& self) {
+    if (self->game && self->game->hero) self->orientTo(self->game->hero.get());
+    sound(self.get(), "sfxBank/mobs/default_attack.wav");
+    double root = wnum(self->W, "rootTime");
+    Sprite::PlayOptions o;
+    o.loop = false;
+    o.onEnd = [self, root] {
+        self->play(rt::String("move"));
+        self->event->wait(root, [self] {
+            if (self->state.kind == MobState::Attack) self->set_state(MobState::Stand);
+        });
+    };
+    self->play(rt::String("attack"), o);
+    self->attackDelay = wnum(self->W, "reload");
+    self->event->wait(wnum(self->W, "lateness"), [self] { self->weaponAttack(); });
+}
+
 double facingAngle(int32_t dir) {
     switch (dir) {
         case 1: return 3 * M_PI / 2;
@@ -371,23 +391,7 @@ void Guard::set_state(const MobState& s) {
             play(rt::String("move"), o);
             break;
         }
-        case MobState::Attack: {
-            if (game && game->hero) orientTo(game->hero.get());
-            gi::sound(this, "sfxBank/mobs/default_attack.wav");
-            double root = gi::wnum(W, "rootTime");
-            Sprite::PlayOptions o;
-            o.loop = false;
-            o.onEnd = [self, root] {
-                self->play(rt::String("move"));
-                self->event->wait(root, [self] {
-                    if (self->state.kind == MobState::Attack) self->set_state(MobState::Stand);
-                });
-            };
-            play(rt::String("attack"), o);
-            attackDelay = gi::wnum(W, "reload");
-            event->wait(gi::wnum(W, "lateness"), [self] { self->weaponAttack(); });
-            break;
-        }
+        case MobState::Attack: gi::swing(self); break;
         case MobState::Special: {
             Sprite::PlayOptions o;
             o.loop = false;
@@ -684,23 +688,7 @@ void Captain::set_state(const MobState& s) {
             play(rt::String("move"), o);
             break;
         }
-        case MobState::Attack: {
-            if (game && game->hero) orientTo(game->hero.get());
-            gi::sound(this, "sfxBank/mobs/default_attack.wav");
-            double root = gi::wnum(W, "rootTime");
-            Sprite::PlayOptions o;
-            o.loop = false;
-            o.onEnd = [self, root] {
-                self->play(rt::String("move"));
-                self->event->wait(root, [self] {
-                    if (self->state.kind == MobState::Attack) self->set_state(MobState::Stand);
-                });
-            };
-            play(rt::String("attack"), o);
-            attackDelay = gi::wnum(W, "reload");
-            event->wait(gi::wnum(W, "lateness"), [self] { self->weaponAttack(); });
-            break;
-        }
+        case MobState::Attack: gi::swing(self); break;
         default: return Mob::set_state(s);
     }
     state = s;
