@@ -752,6 +752,13 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"cloud02", box(-0.3, -0.4, 3.05, 0.6, 0.35, 3.35)},
                            {"cloud03", box(0.3, -0.25, 3, 0.8, 0.25, 3.2)}},
                           texture);
+    // A sword held in the hand's bone: a grip below the origin, a cross-guard, a long thin blade
+    // standing up.
+    if (shape == "sword")
+        return partsModel({{"grip01", box(-0.04, -0.04, -0.22, 0.04, 0.04, 0)},
+                           {"guard01", box(-0.05, -0.22, 0, 0.05, 0.22, 0.07)},
+                           {"blade01", box(-0.02, -0.07, 0.07, 0.02, 0.07, 1.05)}},
+                          texture);
     // The breaker's block of the 3D levels: a cube a little short of two cells a side.
     if (shape == "block") return partsModel({{"block01", box(-0.9, -0.9, 0, 0.9, 0.9, 1.6)}}, texture);
     if (shape == "bird")

@@ -270,7 +270,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "yarn" || tex == "cloud" || tex == "bird" ? colours[8]
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
-                                       : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" ? colours[3]
+                                       : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" || tex == "sword" ? colours[3]
                                        : tex == "plate"                                 ? colours[4]
                                                                                         : colours[2];
                 writeOutput(outDir, folder + tex + ".png",
