@@ -75,13 +75,13 @@ void TacticsIA::specialMove(const Unit& ally, int32_t level) {
 
     rt::Ref<TacticsIA> self(this);
     Unit unit = ally;
-    // Marks a cell: its white marker beneath the overlay, and the enemy standing on it.
+    // Marks a cell: its white marker, and the enemy standing on it.
     auto mark = [self, cs](Marked::Cand& c, bool target) {
         auto root = self->game->level->root2d;
         c.g = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xFFFFFF, int(cs), int(cs), 0.8));
         c.g->setPos(c.x * cs, c.y * cs);
+        // Over the red overlay (beneath it, the level's ground would hide it).
         root->addChildAt(c.g, Const::LAYER_UNDER);
-        root->under(c.g.get());
         if (!target) return;
         for (auto& m : self->monsters)
             if (m->sprite->x == c.x + 0.5 && m->sprite->y == c.y + 1) {

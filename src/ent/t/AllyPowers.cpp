@@ -244,8 +244,12 @@ void Ally::dezaPower(int32_t level, rt::Callback<void()> onDone) {
     rt::Ref<Ally> self(this);
     startPower(*this, "sfxBank/powers/deza.ogg", "attack", std::nullopt, false, [self, level, onDone] {
         auto& a = *self;
-        auto sheet = level == 0 ? image("past/fx/swordSpecial.png", 128, 32) : image("past/fx/swordSpecial2.png", 256, 64);
-        auto frames = shotFrames(level == 0 ? sheet->sub(0, 0, 128, 32) : sheet->sub(0, 0, 256, 64), 4);
+        int rw = level == 0 ? 128 : 256, rh = level == 0 ? 32 : 64;
+        auto sheet = image(level == 0 ? "past/fx/swordSpecial.png" : "past/fx/swordSpecial2.png", rw, rh);
+        // A sheet smaller than the region is cut into square frames of its height.
+        bool whole = sheet->width >= rw && sheet->height >= rh;
+        auto region = sheet->sub(0, 0, std::min(rw, sheet->width), std::min(rh, sheet->height));
+        auto frames = shotFrames(region, whole ? 4 : 0);
         auto sword = frameSprite(frames, a.sprite->x, a.sprite->y - 0.5);
         sword->set_rotation2D(a.targetRotation);
         int32_t dir = a.sprite->dir;

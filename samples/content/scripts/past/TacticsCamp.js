@@ -21,11 +21,11 @@ function on_battle() {
 		// The army marches in behind the hero with the party and Captain Dalkin; the camp calls
 		// its sorcerer and its catapult.
 		if( hasTeam("Vadid") )
-			new Vadid(9.5, 11);
+			new Vadid(9.5, 10);
 		if( hasTeam("Rariza") )
-			new Rariza(6.5, 11);
+			new Rariza(6.5, 10);
 		new TDalkin(9.5, 12);
-		new TMagi(14.5, 7);
+		new TMagi(10.5, 8);
 		new TBadCatapult(5.5, 3);
 		deployTactisTroups(11, 12, 14, 11, true);
 		for( k in ["TKnight", "TPaladin", "TSoldier", "TArcher", "TRecruit", "TCatapult"] )
