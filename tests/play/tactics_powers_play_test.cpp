@@ -189,7 +189,9 @@ struct Player {
             if (pendingTurn) {
                 int32_t k = pendingTurn;
                 pendingTurn = 0;
-                return tap(k, 3);
+                tap(k, 3);
+                nextTap = frame + 25;  // the marks blink a while before the confirmation
+                return;
             }
             mark("confirm");
             return tap(SDLK_SPACE);
@@ -336,8 +338,8 @@ TEST(PlayTestTacticsPowers, TheArmyIsBoughtThenTheCompanionsPowersAndTheShotsPla
     });
     s.watch("board", board).watch("army", army);
     s.screenshot(140, "armyScreen").screenshot(241, "armyScreenTrained").screenshot(540, "vadidRings").screenshot(552, "vadidRings2")
-        .screenshot(672, "rarizaFan").screenshot(700, "rarizaBolts").screenshot(830, "dezaSword")
-        .screenshot(1470, "fires");
+        .screenshot(680, "rarizaFan").screenshot(682, "rarizaFan2").screenshot(684, "rarizaFan3").screenshot(686, "rarizaFan4").screenshot(725, "rarizaBolts").screenshot(900, "dezaSword")
+        .screenshot(1530, "fires");
     s.watch("live", [] {
         auto* g = Game::inst.get();
         return g ? std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size())) + " " +

@@ -183,7 +183,9 @@ void Ally::rarizaPower(int32_t level, rt::Callback<void()> onDone) {
     rt::Ref<Ally> self(this);
     startPower(*this, "sfxBank/powers/rariza.ogg", "attack", std::nullopt, false, [self, level, onDone] {
         auto& a = *self;
-        auto frames = shotFrames(image("past/tactics/rarizaBolt.png", 48, 16), 3);
+        // Three frames; a sheet of another shape is cut into square frames.
+        auto sheet = image("past/tactics/rarizaBolt.png", 48, 16);
+        auto frames = shotFrames(sheet, sheet->width == 3 * sheet->height ? 3 : 0);
         double range = a.getPowerRange(level);
         auto finished = makeCell(0);
         for (int k = -2; k <= 2; k++) {
