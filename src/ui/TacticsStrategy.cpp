@@ -104,7 +104,10 @@ void TacticsStrategy::construct(rt::Callback<void()> end) {
     cont->addChild(label);
     auto back = rt::create<h2d::Interactive>(42, 15, cont);
     back->setPos(plate->x, plate->y);
-    UI::fingerRule(*back, [self] {
+    // The touch areas belong to the window: their handlers hold it by plain pointer.
+    TacticsStrategy* me = this;
+    UI::fingerRule(*back, [me] {
+        auto* self = me;
         if (!self->ready || self->askConfirm || self->isRemoved()) return;
         if (self->posCursor == -1) {
             self->remove();
@@ -121,14 +124,15 @@ void TacticsStrategy::construct(rt::Callback<void()> end) {
         area->setPos(b->x, b->y);
         UI::fingerRule(
             *area,
-            [self, k] {
+            [me, k] {
+                auto* self = me;
                 if (!self->ready || self->askConfirm || self->isRemoved()) return;
                 if (self->posCursor == k)
                     self->forceValid = true;
                 else
                     self->posCursor = k;
             },
-            [self] { self->forceValid = false; });
+            [me] { me->forceValid = false; });
         icons.push_back(b);
     }
     cursor = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0x808080, 31, 78), cont);

@@ -338,8 +338,8 @@ TEST(PlayTestTacticsPowers, TheArmyIsBoughtThenTheCompanionsPowersAndTheShotsPla
     });
     s.watch("board", board).watch("army", army);
     s.screenshot(140, "armyScreen").screenshot(241, "armyScreenTrained").screenshot(540, "vadidRings").screenshot(552, "vadidRings2")
-        .screenshot(680, "rarizaFan").screenshot(682, "rarizaFan2").screenshot(684, "rarizaFan3").screenshot(686, "rarizaFan4").screenshot(725, "rarizaBolts").screenshot(900, "dezaSword")
-        .screenshot(1530, "fires");
+        .screenshot(680, "rarizaFan").screenshot(682, "rarizaFan2").screenshot(684, "rarizaFan3").screenshot(686, "rarizaFan4").screenshot(725, "rarizaBolts").screenshot(862, "dezaSword").screenshot(870, "dezaSword2")
+        .screenshot(1515, "fires");
     s.watch("live", [] {
         auto* g = Game::inst.get();
         return g ? std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size())) + " " +
