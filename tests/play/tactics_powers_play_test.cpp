@@ -8,6 +8,8 @@
 // soldier (hurt and frozen), Deza's sword hits, the player's archer's arrow lands, the enemy
 // archer's arrow is taken by the Dalkin, and the sorcerer's fireball burns the cells around its
 // target. Pictures (QV_PICTURES): the army screen, Rariza's fan, Vadid's rings, the fires.
+// A second run plays the ambush on the way north: its troops wait while the party stays north of
+// the alert post, and come once the hero has passed it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -412,6 +414,144 @@ TEST(PlayTestTacticsPowers, TheArmyIsBoughtThenTheCompanionsPowersAndTheShotsPla
     ASSERT_GT(end, fire) << p.log;
     EXPECT_LT(lifeOf(unitIn(b[size_t(end)], "TRecruit")), lifeOf(unitIn(b[size_t(fire)], "TRecruit")));
     EXPECT_LT(lifeOf(unitIn(b[size_t(end)], "TArcher")), lifeOf(unitIn(b[size_t(fire)], "TArcher")));
+}
+
+}  // namespace tactics_powers_play_test
+
+namespace tactics_powers_play_test {
+
+namespace {
+
+// A player that lets every unit wait; once `down` is set, the hero first walks down to row 7,
+// past the alert post.
+struct Waiter {
+    int frame = 0, releaseAt = -1, nextTap = 0;
+    int32_t held = 0;
+    bool down = false, walked = false, released = false;
+    int enemyPhases = 0;
+    bool inEnemy = false;
+    std::string log;
+
+    void tap(int32_t sym) {
+        push(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+        nextTap = frame + 6;
+    }
+    void note(const std::string& s) {
+        if (log.size() < 3000) log += std::to_string(frame) + " " + s + "; ";
+    }
+    void step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            push(SDL_KEYUP, held);
+            held = 0;
+        }
+        auto* g = Game::inst.get();
+        if (!g || !g->ui || frame < nextTap || held) return;
+        auto* ia = g->tacticsIA.get();
+        if (!ia) return;
+        if (ia->actifPlayer == rt::String("iaTurn") && !inEnemy) {
+            inEnemy = true;
+            enemyPhases++;
+            note("enemy phase");
+        }
+        if (ia->actifPlayer == rt::String("playerTurn")) inEnemy = false;
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::Dialog*>(w.get())) return tap(SDLK_SPACE);
+        if (ia->transitionEnCours || ia->finished || ia->deathEnCours || ia->isTalking) return;
+        if (ia->sel && !ia->sel->isRemoved()) {
+            if (ia->sel->coolDown > 0) return;
+            if (ia->sel->curChoice < 1) return tap(SDLK_DOWN);
+            if (ia->sel->curChoice > 1) return tap(SDLK_UP);
+            note("wait");
+            return tap(SDLK_SPACE);
+        }
+        if (g->heroApi && g->heroApi->isLocked()) return;
+        if (ia->action && ia->lastAlly) {
+            auto& u = *ia->lastAlly;
+            int32_t gx = u.get_px(), gy = u.get_py();
+            if (down && !walked && name(u) == "Hero") gy = 7;
+            if (ia->cy < gy) return tap(SDLK_DOWN);
+            if (ia->cx != gx || ia->cy != gy) return tap(ia->cy > gy ? SDLK_UP : ia->cx < gx ? SDLK_RIGHT : SDLK_LEFT);
+            if (gy == 7 && !walked) {
+                walked = true;
+                note("walk down");
+            }
+            return tap(SDLK_SPACE);
+        }
+        if (ia->target && ia->target->pSide && !ia->target->played) return tap(SDLK_SPACE);
+    }
+};
+
+}  // namespace
+
+// The ambush on the way north: its troops wait by the south wall while the party stays north of
+// the alert post, phase after phase; once the hero comes down past it, "alerte" runs (the hero's
+// line) and the troops come for the party.
+TEST(PlayTestTacticsPowers, TheAmbushWaitsUntilThePartyPassesTheAlertPost) {
+    constexpr int FRAMES = 2400;
+    auto player = std::make_shared<Waiter>();
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.call(START, [] {
+        auto& g = *Game::inst;
+        auto camp = g.state->getLevel(rt::String("TacticsCamp"));
+        if (!camp->flags) camp->flags = rt::Ref<rt::StringMap>(new rt::StringMap());
+        camp->flags->set(rt::String("campWon"), rt::Value(true));
+        g.hero->sprite->set_x(17.5);
+        g.hero->sprite->set_y(5.5);
+    });
+    s.keyDown(START + 1, SDLK_UP);
+    s.watch("player", [player] {
+        auto* g = Game::inst.get();
+        // The walk north ends where the ambush starts.
+        if (g && g->tacticsIA && !player->released) {
+            push(SDL_KEYUP, SDLK_UP);
+            player->released = true;
+        }
+        // The second player's phase: the hero goes down.
+        if (player->enemyPhases >= 1) player->down = true;
+        player->step();
+        return player->log;
+    });
+    s.watch("board", board);
+    s.watch("passive", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        return ia ? std::string(ia->noAggro ? "waiting" : "alerted") : std::string("-");
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["board"];
+    auto& w = r.watches["passive"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    std::printf("player: %s\n", r.watches["player"].back().c_str());
+    for (size_t f = 0; f < b.size(); f += 100) std::printf("%zu %s |%s\n", f, w[f].c_str(), b[f].c_str());
+    int start = first(r.watches["player"], "wait;");  // the first order, the troops on the board
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(w[size_t(start)], "waiting");
+    std::string soldier = unitIn(b[size_t(start)], "TBadSoldier"), archer = unitIn(b[size_t(start)], "TBadArcher");
+    ASSERT_FALSE(soldier.empty()) << b[size_t(start)];
+    // Through the first enemy phase the troops keep their cells and wait.
+    const std::string& log = r.watches["player"].back();
+    auto phase = log.find("enemy phase");
+    ASSERT_NE(phase, std::string::npos) << log;
+    int walked = first(r.watches["player"], "walk down");
+    ASSERT_GT(walked, start) << log;
+    EXPECT_EQ(w[size_t(walked)], "waiting");
+    EXPECT_EQ(unitIn(b[size_t(walked)], "TBadSoldier").substr(0, soldier.find(':')), soldier.substr(0, soldier.find(':')));
+    EXPECT_EQ(unitIn(b[size_t(walked)], "TBadArcher").substr(0, archer.find(':')), archer.substr(0, archer.find(':')));
+    // Past the post: the alert, once, and the troops move.
+    int alerted = first(w, "alerted", walked);
+    ASSERT_GT(alerted, walked);
+    EXPECT_EQ(first(w, "waiting", alerted), -1);
+    bool moved = false;
+    for (size_t f = size_t(alerted); f < b.size() && !moved; f++) {
+        std::string so = unitIn(b[f], "TBadSoldier"), ar = unitIn(b[f], "TBadArcher");
+        moved = (!so.empty() && so.substr(0, so.find(':')) != soldier.substr(0, soldier.find(':'))) ||
+                (!ar.empty() && ar.substr(0, ar.find(':')) != archer.substr(0, archer.find(':')));
+    }
+    EXPECT_TRUE(moved);
 }
 
 }  // namespace tactics_powers_play_test
