@@ -13,7 +13,9 @@
 #include "logic/ScriptGlobals.h"
 #include "logic/StreetFighter.h"
 #include "rt/Array.h"
+#include "game/Input.h"
 #include "ui/Intro.h"
+#include "ui/TacticsStrategy.h"
 
 namespace logic {
 
@@ -110,7 +112,19 @@ Value ScriptGlobals::a_startTactics(Args a) {
                               script_api::arg(a, 3).isTrue(), script_api::arg(a, 4).isTrue());
     return Value();
 }
-Value ScriptGlobals::a_startTacticsStrategy(Args) { script_api::notBuilt("startTacticsStrategy", "the army screen (ui.TacticsStrategy)"); }
+// The army screen: the script goes on once it closes (the touch pad's layout back as it was).
+Value ScriptGlobals::a_startTacticsStrategy(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game) rt::throwError(Value(String("startTacticsStrategy needs the game")));
+    Game* g = game.get();
+    bool touch = Game::TOUCH && g->input;
+    if (touch) g->input->setInputState(InputState::FULLTOUCH);
+    rt::create<ui::TacticsStrategy>([g, k, touch] {
+        if (touch && g->input) g->input->rollbackInputState();
+        script_api::callK(k);
+    });
+    return Value();
+}
 // The laboratory battle against the listed monsters; the script goes on after the victory tally.
 Value ScriptGlobals::a_startLaboMode(Args a) {
     Value k = script_api::arg(a, 0);

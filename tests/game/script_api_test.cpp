@@ -564,7 +564,6 @@ TEST_F(ScriptApiTest, WorldObjectsAndHero) {
     const Row rows[] = {
         {"getPowerLevel(getMonsters()[0])", "assert"},
         {"removeWorldObject('tower')", "tower not found"},
-        {"startTacticsStrategy()", "startTacticsStrategy needs the army screen (ui.TacticsStrategy), which is not built yet"},
         {"startDDR(9)", "startDDR: no rhythm pattern has the index 9"},
         {"dezaDead()", "dezaDead: Deza is not in the party"},
     };
