@@ -46,7 +46,7 @@ namespace {
 
 constexpr int W = 224, H = 166;
 
-rt::Ref<h2d::Tile> sheet(int x, int y, int w, int h) {
+rt::Ref<h2d::Tile> campSheet(int x, int y, int w, int h) {
     return logic::TacticsIA::picture("ui/tacticsUI.png", 186, 370, 0x806040)->sub(x, y, w, h);
 }
 
@@ -97,7 +97,7 @@ void TacticsStrategy::construct(rt::Callback<void()> end) {
     // The back plate with its label.
     auto label = game->ui->getText(kit::text("tactics", "back"), cont);
     label->setPos((W - label->get_textWidth()) / 2, H - 15);
-    plate = rt::create<h2d::ScaleGrid>(sheet(42, 44, 42, 15), 2, 3, cont);
+    plate = rt::create<h2d::ScaleGrid>(campSheet(42, 44, 42, 15), 2, 3, cont);
     plate->set_width(int(label->get_textWidth()) + 6);
     plate->set_height(int(label->get_textHeight()) + 2);
     plate->setPos((W - plate->width) / 2, label->y - 3);
@@ -118,7 +118,7 @@ void TacticsStrategy::construct(rt::Callback<void()> end) {
     // The offer icons.
     for (int k = 0; k < 6; k++) {
         if (k == 5 && state->Catapult == 0) break;
-        auto b = rt::create<h2d::Bitmap>(sheet(31 * k, 128, 31, 78), cont);
+        auto b = rt::create<h2d::Bitmap>(campSheet(31 * k, 128, 31, 78), cont);
         b->setPos(36 * k + 6, 69);
         auto area = rt::create<h2d::Interactive>(31, 78, cont);
         area->setPos(b->x, b->y);
@@ -151,7 +151,7 @@ void TacticsStrategy::construct(rt::Callback<void()> end) {
             return false;
         });
     }
-    auto camp = rt::create<h2d::Bitmap>(sheet(0, 64, 212, 59), cont);
+    auto camp = rt::create<h2d::Bitmap>(campSheet(0, 64, 212, 59), cont);
     camp->setPos(6, 6);
     placement = places();
     prices.assign(6, nullptr);
@@ -193,10 +193,10 @@ void TacticsStrategy::refreshCursor() {
     for (int k = 0; k < shownOffers() && size_t(k) < icons.size(); k++) {
         bool ok = options[size_t(k)];
         bool noMore = k == 5 && state->Catapult >= 3, full = k == 0 && units >= 9;
-        icons[size_t(k)]->tile = ok ? sheet(31 * k, 128, 31, 78)
-                                 : noMore ? sheet(155, 292, 31, 78)
-                                 : full   ? sheet(0, 292, 31, 78)
-                                          : sheet(31 * k, 210, 31, 78);
+        icons[size_t(k)]->tile = ok ? campSheet(31 * k, 128, 31, 78)
+                                 : noMore ? campSheet(155, 292, 31, 78)
+                                 : full   ? campSheet(0, 292, 31, 78)
+                                          : campSheet(31 * k, 210, 31, 78);
         if (posCursor == -1 && ok) posCursor = k;
         if (prices[size_t(k)]) prices[size_t(k)]->remove();
         prices[size_t(k)] = nullptr;
