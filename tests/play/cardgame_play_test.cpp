@@ -1,0 +1,129 @@
+// Play-tests of the card duel in the real program: the hero, with the chapter's three cards,
+// talks to a gambler who plays a weak deck, accepts, and a player's keys (pushed as the duel asks
+// for them) play every hand card (or sell it when it cannot be paid) until the gambler's life is
+// gone; the gambler's lines and the gift follow, and the level comes back with its period. A
+// second run leaves by the quit question and loses.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ent/FighterBase.h"
+#include "ent/Npc.h"
+#include "game/Sprite.h"
+#include "game/Game.h"
+#include "game/SceneView.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/cg/CardGame.h"
+#include "logic/cg/CardUI.h"
+#include "play/harness.h"
+#include "ui/UI.h"
+
+namespace cardgame_play_test {
+
+using play::Scenario;
+
+namespace {
+
+int32_t heldKey = 0;
+int cooldown = 0;
+std::string result = "none";  // how the duel ended, as the driver saw it
+bool sawDuel = false;
+int turns = 0;
+
+void key(int32_t sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+void press(int32_t sym) {
+    key(sym, true);
+    heldKey = sym;
+    cooldown = 6;
+}
+
+// One frame of the player: keys let go, then the next key the screen asks for.
+void drive(bool quit) {
+    if (heldKey) {
+        key(heldKey, false);
+        heldKey = 0;
+        return;
+    }
+    if (cooldown > 0 && --cooldown > 0) return;
+    Game& g = *Game::inst;
+    auto* cg = logic::cg::CardGame::current;
+    if (cg) sawDuel = true;
+    if (cg && cg->state.tag == logic::cg::State::Hero && !cg->lockKeys && g.ui->windows.empty()) {
+        if (quit) {
+            press(SDLK_ESCAPE);
+            return;
+        }
+        if (cg->board->active)
+            press(SDLK_RETURN);  // place it where the cursor stands
+        else if (cg->cardUI->active)
+            press(cg->cardUI->canBePlayed ? SDLK_RIGHT : SDLK_LEFT);
+        else
+            press(SDLK_RETURN);  // show the arrows
+        turns++;
+        return;
+    }
+    // Questions and lines: yes, go on.
+    if (!g.ui->windows.empty()) press(SDLK_RETURN);
+}
+
+}  // namespace
+
+Scenario duel(bool quit, int frames) {
+    Scenario s;
+    s.halfScreen().frames(frames).atChapter(Step::Runner);
+    s.call(5, [] {
+        Game& g = *Game::inst;
+        result = "none";
+        sawDuel = false;
+        auto hero = g.hero;
+        auto npc = rt::create<ent::Npc>(rt::String("Gambler"), rt::String(), rt::String("mole"), hero->sprite->x + 1, hero->sprite->y);
+        npc->heroHit();
+    });
+    for (int f = 6; f < frames - 2; f++) s.call(f, [quit] { drive(quit); });
+    s.watch("duel", [] {
+        auto* cg = logic::cg::CardGame::current;
+        return std::string(cg ? "on" : "off") + (sawDuel ? " seen" : "");
+    });
+    s.watch("period", [] {
+        auto t = Game::inst->state->currentTime;
+        return t ? std::to_string(*t) : std::string("none");
+    });
+    s.watch("mole", [] { return std::string(Game::inst->logic->hasCard(rt::String("mole")) ? "owned" : "not owned"); });
+    return s;
+}
+
+TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
+    auto s = duel(false, 3000);
+    s.screenshot(700, "board");
+    auto r = play::play(s);
+    const auto& d = r.watches.at("duel");
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.back(), "off seen");
+    bool during2 = false;
+    for (size_t i = 0; i < d.size(); i++)
+        if (d[i].rfind("on", 0) == 0 && r.watches.at("period")[i] == "2") during2 = true;
+    EXPECT_TRUE(during2);
+    EXPECT_NE(r.watches.at("period").back(), "2");
+    EXPECT_EQ(r.watches.at("mole").back(), "owned");
+}
+
+TEST(PlayTestCardGame, LeavesByTheQuitQuestion) {
+    auto r = play::play(duel(true, 900));
+    const auto& d = r.watches.at("duel");
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.back(), "off seen");
+    EXPECT_EQ(r.watches.at("mole").back(), "not owned");
+    EXPECT_NE(r.watches.at("period").back(), "2");
+}
+
+}  // namespace cardgame_play_test
