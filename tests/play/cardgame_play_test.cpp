@@ -1,4 +1,4 @@
-// Play-tests of the card duel in the real program: the hero, with the chapter's three cards,
+// Play-tests of the card duel in the real program: the hero, given the runner's three cards,
 // talks to a gambler who plays a weak deck, accepts, and a player's keys (pushed as the duel asks
 // for them) play every hand card (or sell it when it cannot be paid) until the gambler's life is
 // gone; the gambler's lines and the gift follow, and the level comes back with its period. A
@@ -31,6 +31,7 @@ int cooldown = 0;
 std::string result = "none";  // how the duel ended, as the driver saw it
 bool sawDuel = false;
 int turns = 0;
+int moves = 0;  // cursor moves for the card being placed
 
 void key(int32_t sym, bool down) {
     SDL_Event e{};
@@ -63,8 +64,20 @@ void drive(bool quit) {
             press(SDLK_ESCAPE);
             return;
         }
-        if (cg->board->active)
-            press(SDLK_RETURN);  // place it where the cursor stands
+        if (cg->board->active) {
+            // Place it in the first row the gambler leaves open, else where the cursor stands.
+            int target = -1;
+            for (int r = 0; r < 3 && target < 0; r++)
+                if (!cg->ia->board[size_t(r)][0] && !logic::cg::Board::isFullRow(cg->hero->board, r)) target = r;
+            int row = cg->board->cursor ? int(cg->board->cursor->y) : 0;
+            if (target >= 0 && target != row && moves < 4) {
+                moves++;
+                press(target > row ? SDLK_DOWN : SDLK_UP);
+            } else {
+                moves = 0;
+                press(SDLK_RETURN);
+            }
+        }
         else if (cg->cardUI->active)
             press(cg->cardUI->canBePlayed ? SDLK_RIGHT : SDLK_LEFT);
         else
@@ -80,11 +93,13 @@ void drive(bool quit) {
 
 Scenario duel(bool quit, int frames) {
     Scenario s;
-    s.halfScreen().frames(frames).atChapter(Step::Runner);
+    s.halfScreen().frames(frames).atChapter(Step::Labo);
     s.call(5, [] {
         Game& g = *Game::inst;
         result = "none";
         sawDuel = false;
+        // The cards the runner's chapter gives.
+        for (const char* c : {"bear", "rat", "squirrel"}) g.state->cards.push_back(rt::String(c));
         auto hero = g.hero;
         auto npc = rt::create<ent::Npc>(rt::String("Gambler"), rt::String(), rt::String("mole"), hero->sprite->x + 1, hero->sprite->y);
         npc->heroHit();
@@ -93,6 +108,14 @@ Scenario duel(bool quit, int frames) {
     s.watch("duel", [] {
         auto* cg = logic::cg::CardGame::current;
         return std::string(cg ? "on" : "off") + (sawDuel ? " seen" : "");
+    });
+    s.watch("turn", [] {
+        auto* cg = logic::cg::CardGame::current;
+        if (!cg || !cg->hero || !cg->ia) return std::string("-");
+        return std::to_string(int(cg->state.tag)) + (cg->lockKeys ? " locked" : " free") + " life " + std::to_string(cg->hero->life) +
+               ":" + std::to_string(cg->ia->life) + " gold " + std::to_string(cg->hero->gold) + ":" + std::to_string(cg->ia->gold) +
+               (cg->board->active ? " placing" : "") + (cg->cardUI->active ? " arrows" : "") + " windows " +
+               std::to_string(Game::inst->ui->windows.size());
     });
     s.watch("period", [] {
         auto t = Game::inst->state->currentTime;
@@ -103,7 +126,7 @@ Scenario duel(bool quit, int frames) {
 }
 
 TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
-    auto s = duel(false, 3000);
+    auto s = duel(false, 4500);
     s.screenshot(700, "board");
     auto r = play::play(s);
     const auto& d = r.watches.at("duel");

@@ -670,11 +670,11 @@ rt::Ref<Data> cardModel(const std::string& shape) {
         return model({{"card01", {face(-5.8, -8.4, 11.6, 16.8, 0.05)}, "cardgame/cardFace.png", false},
                       {"back01", {faceDown(-5.8, -8.4, 11.6, 16.8, -0.05)}, "cardgame/cardBack.png", false},
                       {"illustration", {face(-4.8, -7.4, 9.6, 8.4, 0.1)}, "cardgame/noPicture.png", false},
-                      {"slot_mana", {face(-5.6, -8.2, 2.6, 2.6, 0.15)}, "cardgame/slotMana.png", true},
-                      {"Plane001", {face(-5.3, -7.9, 2.0, 2.0, 0.2, 0.1)}, "extra/font/cardValues20.png", true},
-                      {"Plane002", {face(-5.4, 5.4, 2.6, 2.6, 0.15, 0.1)}, "extra/font/cardValues20.png", true},
-                      {"Plane003", {face(2.8, 5.4, 2.6, 2.6, 0.15, 0.1)}, "extra/font/cardValues20.png", true},
-                      {"plane004", {face(-1.4, 5.1, 2.8, 2.8, 0.15)}, "cardgame/iconRange_ui.png", true}});
+                      {"slot_mana", {face(-5.8, -8.4, 3.6, 3.6, 0.15)}, "cardgame/slotMana.png", true},
+                      {"Plane001", {face(-5.5, -8.1, 3.0, 3.0, 0.2, 0.1)}, "extra/font/cardValues20.png", true},
+                      {"Plane002", {face(-5.6, 4.4, 3.8, 3.8, 0.15, 0.1)}, "extra/font/cardValues20.png", true},
+                      {"Plane003", {face(1.8, 4.4, 3.8, 3.8, 0.15, 0.1)}, "extra/font/cardValues20.png", true},
+                      {"plane004", {face(-1.6, 4.6, 3.2, 3.2, 0.15)}, "cardgame/iconRange_ui.png", true}});
     if (shape == "cardglow") return model({{"glow01", {face(-6.8, -9.4, 13.6, 18.8, 0)}, "cardgame/glowgreen[ALPHA].png", true}});
     if (shape == "carddamage")
         return model({{"FX", {face(-6, -6, 12, 12, 0)}, "cardgame/damage[ALPHA].png", true},
