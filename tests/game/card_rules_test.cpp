@@ -7,6 +7,7 @@
 #include "logic/cg/CardGame.h"
 #include "logic/cg/Player.h"
 #include "logic/cg/State.h"
+#include "ui/MenuCards.h"
 
 namespace card_rules_test {
 
@@ -128,6 +129,19 @@ TEST(CardRules, RandomSlotTakesTheColumnFirst) {
     EXPECT_EQ(b->cursor->x, 0);
     EXPECT_EQ(b->cursor->y, 1);
     Board::random = nullptr;
+}
+
+}  // namespace card_rules_test
+
+namespace card_rules_test {
+
+TEST(CardPage, LabelsScrollAndPips) {
+    const char* labels[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "AA", "10", "11"};
+    for (int i = 0; i < 12; i++) EXPECT_EQ(ui::MenuCards::label(i).utf8(), labels[i]) << i;
+    EXPECT_EQ(ui::MenuCards::firstScroll(3), 9);  // 57 - 16 x 3
+    EXPECT_EQ(ui::MenuCards::firstScroll(0), 57);
+    const int pips[][2] = {{0, 1}, {2, 1}, {3, 2}, {7, 3}, {9, 4}};
+    for (auto& p : pips) EXPECT_EQ(ui::MenuCards::pipCount(p[0]), p[1]) << p[0];
 }
 
 }  // namespace card_rules_test
