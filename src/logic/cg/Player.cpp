@@ -226,6 +226,9 @@ void Player::deckSortZ() {
     double top = 0.2 - step * (cardCount - int32_t(deck.size()) - int32_t(discard.size()));
     for (size_t i = 0; i < deck.size(); i++) deck[i]->obj->set_z(top + pos->z - step * double(i));
     for (size_t j = 0; j < discard.size(); j++) discard[j]->obj->set_z(top + pos->z - step * double(deck.size() + j));
+    // Only the top of the stack shows: the cards under it would only cost draws.
+    for (size_t i = 0; i < deck.size(); i++) deck[i]->set_visible(i == 0);
+    for (size_t j = 0; j < discard.size(); j++) discard[j]->set_visible(deck.empty() && j == 0);
 }
 
 void Player::fillHand(std::function<void(const TouchState&)> handler, rt::Callback<void()> onDone) {
