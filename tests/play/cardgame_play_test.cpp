@@ -18,6 +18,8 @@
 #include "logic/cg/CardGame.h"
 #include "logic/cg/CardUI.h"
 #include "play/harness.h"
+#include "ui/Menu.h"
+#include "ui/MenuCards.h"
 #include "ui/UI.h"
 
 namespace cardgame_play_test {
@@ -147,6 +149,52 @@ TEST(PlayTestCardGame, LeavesByTheQuitQuestion) {
     EXPECT_EQ(d.back(), "off seen");
     EXPECT_EQ(r.watches.at("mole").back(), "not owned");
     EXPECT_NE(r.watches.at("period").back(), "2");
+}
+
+}  // namespace cardgame_play_test
+
+namespace cardgame_play_test {
+
+namespace {
+
+// The card page of the pause menu: "-" when not shown, else its line, its count and whether a
+// card is open.
+std::string cardPage() {
+    auto& hud = *Game::inst->ui;
+    auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
+    auto* p = m ? dynamic_cast<ui::MenuCards*>(m->win.get()) : nullptr;
+    if (!p) return "-";
+    return std::to_string(p->curPos) + "/" + std::to_string(p->cardCount) + (p->showCard ? " open" : "");
+}
+
+void key(Scenario& s, int frame, int32_t sym) { s.keyDown(frame, sym).keyUp(frame + 1, sym); }
+
+}  // namespace
+
+TEST(PlayTestCardGame, ThePauseMenusCardPageOpensAnOwnedCard) {
+    Scenario s;
+    s.halfScreen().frames(140);
+    s.call(5, [] {
+        auto& st = *Game::inst->state;
+        st.cards = {rt::String("owl"), rt::String("dragon")};
+        st.menu = 0;
+    });
+    key(s, 10, SDLK_p);
+    key(s, 16, SDLK_RIGHT);
+    key(s, 22, SDLK_RIGHT);   // the card page
+    key(s, 60, SDLK_RETURN);  // the owl, the first card owned: its view
+    key(s, 90, SDLK_RETURN);  // closed
+    key(s, 100, SDLK_DOWN);   // the wolf, not owned: nothing opens
+    key(s, 110, SDLK_RETURN);
+    s.screenshot(55, "list").screenshot(85, "owl");
+    s.watch("page", cardPage);
+    auto r = play::play(s);
+    auto& p = r.watches.at("page");
+    ASSERT_EQ(p.size(), 140u);
+    EXPECT_EQ(p[55], "4/14");  // the owl's line, of the sample's 14 cards
+    EXPECT_EQ(p[85], "4/14 open");
+    EXPECT_EQ(p[95], "4/14");
+    EXPECT_EQ(p[130], "5/14");
 }
 
 }  // namespace cardgame_play_test
