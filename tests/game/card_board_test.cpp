@@ -9,7 +9,9 @@
 
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/State.h"
 #include "game/WaitEvent.h"
+#include "map/fx/Env.h"
 #include "hxd/Timer.h"
 #include "logic/cg/Board.h"
 #include "logic/cg/Card.h"
@@ -168,6 +170,35 @@ TEST_F(CardBoard, SalePricesAndGoldCap) {
         EXPECT_FALSE(t.a->hand[0]);
         EXPECT_EQ(t.a->discard.back().get(), k.get());
     }
+}
+
+}  // namespace card_board_test
+
+namespace card_board_test {
+
+// A whole duel's objects go with it: a second duel leaves as many live objects as the first
+// (the caches a first duel fills stay), cards still moving at its end finishing first.
+TEST_F(CardBoard, ADuelLeavesNothingAlive) {
+    Game& g = game();
+    g.state->cards = {rt::String("knight"), rt::String("dragon")};
+    auto once = [&] {
+        int ended = 0;
+        auto duel = rt::create<logic::cg::CardGame>(rt::String("Starter"), [&](bool) { ended++; });
+        duel = nullptr;
+        for (int i = 0; i < 150; i++) g.event->update(1);  // the hero's hand is drawn
+        ASSERT_TRUE(logic::cg::CardGame::current);
+        EXPECT_EQ(logic::cg::CardGame::current->state.tag, logic::cg::State::Hero);
+        logic::cg::CardGame::current->onEnd(false);
+        EXPECT_EQ(ended, 0);  // after "dark" only
+        g.env->update(31);
+        for (int i = 0; i < 300; i++) g.event->update(1);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(logic::cg::CardGame::current);
+    };
+    once();
+    auto live = rt::Object::liveObjects();
+    once();
+    EXPECT_EQ(rt::Object::liveObjects(), live);
 }
 
 }  // namespace card_board_test
