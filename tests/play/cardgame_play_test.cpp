@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "ent/FighterBase.h"
 #include "ent/Npc.h"
@@ -16,7 +18,11 @@
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "logic/cg/CardGame.h"
+#include "logic/cg/Card.h"
 #include "logic/cg/CardUI.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/scene/Scene.h"
 #include "play/harness.h"
 #include "ui/Menu.h"
 #include "ui/MenuCards.h"
@@ -195,6 +201,130 @@ TEST(PlayTestCardGame, ThePauseMenusCardPageOpensAnOwnedCard) {
     EXPECT_EQ(p[85], "4/14 open");
     EXPECT_EQ(p[95], "4/14");
     EXPECT_EQ(p[130], "5/14");
+}
+
+}  // namespace cardgame_play_test
+
+namespace cardgame_play_test {
+
+namespace {
+
+// Where a point of the board lies on the window, in 0..1 each way.
+std::pair<float, float> onWindow(double x, double y, double z) {
+    auto* s = dynamic_cast<h3d::scene::Scene*>(Game::inst->s3d.get());
+    const h3d::Matrix& m = *s->camera->m;
+    double px = x * m._11 + y * m._21 + z * m._31 + m._41;
+    double py = x * m._12 + y * m._22 + z * m._32 + m._42;
+    double pw = x * m._14 + y * m._24 + z * m._34 + m._44;
+    return {float((px / pw + 1) * 0.5), float((1 - py / pw) * 0.5)};
+}
+
+void finger(uint32_t type, std::pair<float, float> at) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = at.first;
+    e.tfinger.y = at.second;
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    SDL_PushEvent(&e);
+}
+
+// The finger's player: a tap on a hand card it can pay (when it is not the selected one), then
+// that card dragged to the front of the first free row and let go.
+struct Dragger {
+    int phase = 0, step = 0, wait = 0;
+    rt::Ref<logic::cg::Card> card;
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+    int placed = 0;
+};
+Dragger dragger;
+
+void dragDrive() {
+    auto& d = dragger;
+    if (d.wait > 0) {
+        d.wait--;
+        return;
+    }
+    auto* cg = logic::cg::CardGame::current;
+    if (!cg || cg->state.tag != logic::cg::State::Hero || cg->lockKeys || !Game::inst->ui->windows.empty()) {
+        if (d.phase != 3) d.phase = 0;
+        return;
+    }
+    switch (d.phase) {
+    case 0: {
+        d.card = nullptr;
+        for (auto& c : cg->hero->hand)
+            if (c && cg->hero->canPlay(*c)) d.card = c;
+        int row = -1;
+        for (int r = 0; r < 3 && row < 0; r++)
+            if (!cg->hero->board[size_t(r)][0]) row = r;
+        if (!d.card || row < 0) return;
+        d.fromX = d.card->x, d.fromY = d.card->y;
+        d.toX = logic::cg::CardGame::BOARD_POS_L.x, d.toY = logic::cg::CardGame::BOARD_POS_L.y + row * 1.8;
+        if (d.card != cg->currCard) {
+            finger(SDL_FINGERDOWN, onWindow(d.fromX, d.fromY, 0.2));
+            d.phase = 1;
+        } else {
+            d.phase = 2;
+        }
+        return;
+    }
+    case 1:
+        finger(SDL_FINGERUP, onWindow(d.fromX, d.fromY, 0.2));
+        d.phase = 2;
+        d.wait = 20;
+        return;
+    case 2:
+        finger(SDL_FINGERDOWN, onWindow(d.card->x, d.card->y, d.card->get_z()));
+        d.phase = 3;
+        d.step = 0;
+        d.wait = 3;
+        return;
+    case 3: {
+        double t = std::min(1.0, ++d.step / 40.0);
+        auto at = onWindow(d.fromX + t * (d.toX - d.fromX), d.fromY + t * (d.toY - d.fromY), 0.1);
+        if (d.step <= 50) {
+            finger(SDL_FINGERMOTION, at);
+        } else {
+            finger(SDL_FINGERUP, at);
+            d.placed++;
+            d.phase = 0;
+            d.wait = 30;
+        }
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+TEST(PlayTestCardGame, DragsACardOntoTheBoardWithAFinger) {
+    Scenario s;
+    s.halfScreen().frames(700).atChapter(Step::Labo);
+    s.call(5, [] {
+        Game& g = *Game::inst;
+        for (const char* c : {"rat", "squirrel", "rat"}) g.state->cards.push_back(rt::String(c));
+        auto hero = g.hero;
+        rt::create<ent::Npc>(rt::String("Gambler"), rt::String(), rt::String("mole"), hero->sprite->x + 1, hero->sprite->y)->heroHit();
+    });
+    for (int f = 6; f < 60; f++) s.call(f, [] { drive(false); });  // the question: yes
+    for (int f = 60; f < 698; f++) s.call(f, dragDrive);
+    s.screenshot(300, "dragged");
+    s.watch("board", [] {
+        auto* cg = logic::cg::CardGame::current;
+        if (!cg || !cg->hero) return std::string("-");
+        int n = 0;
+        for (auto& row : cg->hero->board)
+            for (auto& c : row) n += c ? 1 : 0;
+        return std::to_string(n) + " on the board, gold " + std::to_string(cg->hero->gold) + ", drags " + std::to_string(dragger.placed);
+    });
+    auto r = play::play(s);
+    auto& b = r.watches.at("board");
+    ASSERT_FALSE(b.empty());
+    bool placed = false;
+    for (auto& w : b) placed = placed || w.rfind("1 on the board", 0) == 0 || w.rfind("2 on the board", 0) == 0;
+    EXPECT_TRUE(placed) << r.text();
 }
 
 }  // namespace cardgame_play_test

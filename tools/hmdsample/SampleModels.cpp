@@ -608,20 +608,34 @@ Quad faceDown(double x, double y, double w, double h, double z) {
     return q;
 }
 
-// An arrow lying flat, pointing towards -y (dir -1) or +y (dir +1): a shaft and a head.
+// An arrow lying flat from its tail at the origin towards -y (dir -1) or +y (dir +1), 0.8 long:
+// a shaft and a head, so that an arrow placed beside a card points away from it.
 std::vector<Quad> arrowShape(double dir, double z) {
-    Quad head{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    head.free = true;
-    double tip = dir * 1.0, base = dir * 0.1;
-    const double p[4][2] = {{0, tip}, {0.8, base}, {-0.8, base}, {-0.8, base}};
-    for (int k = 0; k < 4; k++) head.p[k][0] = p[k][0], head.p[k][1] = p[k][1], head.p[k][2] = z;
-    const double uv[4][2] = {{0.5, 0}, {1, 0.5}, {0, 0.5}, {0, 0.5}};
-    for (int k = 0; k < 4; k++) head.uv[k][0] = uv[k][0], head.uv[k][1] = uv[k][1];
-    // Face up whichever way it points.
-    if (dir > 0) std::swap(head.p[1], head.p[2]), std::swap(head.uv[1], head.uv[2]);
-    Quad shaft = dir < 0 ? face(-0.35, 0.1, 0.7, 0.9, z) : face(-0.35, -1.0, 0.7, 0.9, z);
-    for (auto& u : shaft.uv) u[1] = 0.5 + 0.5 * u[1];
-    return {head, shaft};
+    auto quad = [&](const double (&p)[4][2], const double (&uv)[4][2]) {
+        Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        q.free = true;
+        for (int k = 0; k < 4; k++) q.p[k][0] = p[k][0], q.p[k][1] = -dir * p[k][1], q.p[k][2] = z, q.uv[k][0] = uv[k][0], q.uv[k][1] = uv[k][1];
+        // Face up whichever way it points.
+        if (dir > 0) std::swap(q.p[1], q.p[3]), std::swap(q.uv[1], q.uv[3]);
+        return q;
+    };
+    // Corners for the arrow pointing -y, in the order that faces up.
+    const double head[4][2] = {{-0.3, -0.3}, {0, -0.8}, {0.3, -0.3}, {0.3, -0.3}};
+    const double headUv[4][2] = {{0, 0.5}, {0.5, 0}, {1, 0.5}, {1, 0.5}};
+    const double shaft[4][2] = {{-0.13, 0}, {-0.13, -0.35}, {0.13, -0.35}, {0.13, 0}};
+    const double shaftUv[4][2] = {{0.3, 1}, {0.3, 0.5}, {0.7, 0.5}, {0.7, 1}};
+    return {quad(head, headUv), quad(shaft, shaftUv)};
+}
+
+// A digit quad reading upright once its model is turned a quarter (the sell arrow's value),
+// centred at (0, cy), s wide, showing a tenth of its strip.
+Quad turnedDigit(double cy, double s, double z) {
+    Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    q.free = true;
+    const double p[4][2] = {{-s / 2, cy + s / 2}, {-s / 2, cy - s / 2}, {s / 2, cy - s / 2}, {s / 2, cy + s / 2}};
+    const double uv[4][2] = {{0, 0}, {0.1, 0}, {0.1, 1}, {0, 1}};
+    for (int k = 0; k < 4; k++) q.p[k][0] = p[k][0], q.p[k][1] = p[k][1], q.p[k][2] = z, q.uv[k][0] = uv[k][0], q.uv[k][1] = uv[k][1];
+    return q;
 }
 
 struct Part {
@@ -682,7 +696,7 @@ rt::Ref<Data> cardModel(const std::string& shape) {
     if (shape == "cardarrow") return model({{"arrow01", arrowShape(-1, 0), "cardgame/arrow_play[ALPHA].png", true}});
     if (shape == "cardarrowcost")
         return model({{"arrow01", arrowShape(1, 0), "cardgame/arrow_sell[ALPHA].png", true},
-                      {"Plane001", {face(-0.3, -0.6, 0.6, 0.6, 0.05, 0.1)}, digits, true}});
+                      {"Plane001", {turnedDigit(0.2, 0.34, 0.05)}, digits, true}});
     return nullptr;
 }
 

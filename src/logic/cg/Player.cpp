@@ -264,6 +264,7 @@ void Player::drawCard(int32_t place, std::function<void(const TouchState&)> hand
     }
     rt::Ref<Card> c = deck.front();
     deck.erase(deck.begin());
+    if (!deck.empty()) deck.front()->set_visible(true);  // the next card is the stack's top
     c->set_visible(true);
     if (handler) c->cardEventCallb = handler;
     hand[size_t(place)] = c;
