@@ -135,7 +135,7 @@ Scenario duel(bool quit, int frames) {
 
 TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
     auto s = duel(false, 4500);
-    s.screenshot(700, "board");
+    s.screenshot(700, "board").screenshot(372, "battle").screenshot(225, "placing");
     auto r = play::play(s);
     const auto& d = r.watches.at("duel");
     ASSERT_FALSE(d.empty());

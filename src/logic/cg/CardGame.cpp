@@ -1,6 +1,8 @@
 #include "logic/cg/CardGame.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <vector>
 
