@@ -134,7 +134,7 @@ Scenario duel(bool quit, int frames) {
 }
 
 TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
-    auto s = duel(false, 4500);
+    auto s = duel(false, 2200);
     s.screenshot(700, "board").screenshot(372, "battle").screenshot(225, "placing");
     auto r = play::play(s);
     const auto& d = r.watches.at("duel");
