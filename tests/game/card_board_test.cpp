@@ -12,6 +12,8 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "map/fx/Env.h"
+#include "h3d/mat/Material.h"
+#include "h3d/shader/BaseMesh.h"
 #include "hxd/Timer.h"
 #include "logic/cg/Board.h"
 #include "logic/cg/Card.h"
@@ -199,6 +201,51 @@ TEST_F(CardBoard, ADuelLeavesNothingAlive) {
     auto live = rt::Object::liveObjects();
     once();
     EXPECT_EQ(rt::Object::liveObjects(), live);
+}
+
+}  // namespace card_board_test
+
+namespace card_board_test {
+
+TEST_F(CardBoard, AnimationsFramesAndTheLifeTint) {
+    Game& g = game();
+    Duel t;
+    auto c = t.put(*t.a, "knight", None, 0, 0);
+    // moveSin(pi, 0.25): 13 frames of motion, the end on the 14th.
+    int frames = 0;
+    bool done = false;
+    c->moveSin(3.141592653589793, 0.25, 0.035, [&] { done = true; });
+    while (!done && frames < 100) g.event->update(1), frames++;
+    EXPECT_EQ(frames, 14);
+    // moveTo covers a quarter of the gap a frame and lands within 0.02; two moves head for the
+    // latest target and each completes.
+    int ends = 0;
+    c->moveTo(c->x + 1, c->y, 0.01, std::nullopt, 0.25, [&] { ends++; });
+    c->moveTo(c->x + 2, c->y, 0.01, std::nullopt, 0.25, [&] { ends++; });
+    double x0 = c->x;
+    g.event->update(1);
+    EXPECT_NEAR(c->x - x0, 2 * (0.25 + 0.25 * 0.75), 1e-9);  // both moves step towards +2
+    for (int i = 0; i < 100 && ends < 2; i++) g.event->update(1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_DOUBLE_EQ(c->x, x0 + 2);
+    // moveLinear towards its own x ends after one frame, snapped.
+    done = false;
+    frames = 0;
+    double x1 = c->x;
+    c->moveLinear(x1, 0.25, [&] { done = true; });
+    while (!done && frames < 10) g.event->update(1), frames++;
+    EXPECT_EQ(frames, 1);
+    EXPECT_DOUBLE_EQ(c->x, x1);
+    // Life: clamped, tinted below full, else the card's own colour object.
+    auto* m = c->partMaterial("Plane003");
+    c->doDamage(1);
+    EXPECT_EQ(c->life, 2);
+    if (m && m->mshader) EXPECT_NE(m->mshader->color.get(), c->globalColor.get());
+    c->heal(5);
+    EXPECT_EQ(c->life, 3);
+    if (m && m->mshader) EXPECT_EQ(m->mshader->color.get(), c->globalColor.get());
+    c->doDamage(9);
+    EXPECT_EQ(c->life, 0);
 }
 
 }  // namespace card_board_test
