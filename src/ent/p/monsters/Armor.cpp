@@ -7,6 +7,7 @@
 #include "cdb/Parser.h"
 #include "ent/Drop.h"
 #include "ent/p/Hero.h"
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -161,7 +162,7 @@ void HybridAmibe::construct(Entity* anchor, double dx_, double dy_) {
     dx = dx_, dy = dy_;
     sfx(this, "sfxBank/mobs/finalBoss/mob_appear.wav");
     HybridAmibe* self = this;
-    play(rt::String("appear"), once(1.5, [self] { self->play(rt::String("pulse")); }));
+    playOnce(*this, rt::String("appear"), once(1.5, [self] { self->play(rt::String("pulse")); }));
     event->wait(1 + rnd(), [self] { self->moving = true; });
 }
 
@@ -178,7 +179,7 @@ void HybridAmibe::update(double dt) {
     }
     HybridAmibe* self = this;
     if (s.get_currentAnim() != rt::String("move"))
-        play(rt::String("move"), once(1, [self] { sfx(self, "sfxBank/mobs/finalBoss/mob_move.wav"); }));
+        playOnce(*this, rt::String("move"), once(1, [self] { sfx(self, "sfxBank/mobs/finalBoss/mob_move.wav"); }));
     double frame = s.get_currentFrame();
     if (oldF > frame)
         if (Entity* h = heroEntity(*this)) ang = getAngTo(nullptr, h->sprite->x, h->sprite->y - 1);
@@ -190,7 +191,7 @@ void HybridAmibe::update(double dt) {
     s.set_y(s.y + speed * std::sin(ang) * dt);
     oldF = frame;
     s.set_rotation2D(ang + M_PI);
-    if (heroCollide()) play(rt::String("explode"), once(2, [self] { self->remove(); }));
+    if (heroCollide()) playOnce(*this, rt::String("explode"), once(2, [self] { self->remove(); }));
 }
 
 void HybridAmibe::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra) {
@@ -200,7 +201,7 @@ void HybridAmibe::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const 
 
 void HybridAmibe::kill() {
     HybridAmibe* self = this;
-    play(rt::String("explode"), once(2, [self] { self->remove(); }));
+    playOnce(*this, rt::String("explode"), once(2, [self] { self->remove(); }));
 }
 
 void HybridAmibe::die() {

@@ -6,6 +6,7 @@
 
 #include "ent/p/Hero.h"
 #include "ent/p/monsters/HybridShoot.h"
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "ent/p/projectiles/HybridShots.h"
 #include "game/Data.h"
@@ -105,7 +106,7 @@ MobState LaserBot::set_state(MobState s) {
             return s;
         case MobState::Dead: {
             state = s;
-            play(rt::String("explode"), once(2, [self] { self->sprite->set_visible(false); }));
+            playOnce(*this, rt::String("explode"), once(2, [self] { self->sprite->set_visible(false); }));
             // A robot that dies leaves its owner's list, so the owner never kills it again.
             if (auto* boss = dynamic_cast<HybridShoot*>(owner.get())) boss->forgetLaser(this);
             return s;
@@ -310,7 +311,7 @@ void HybridBot::initC() {
 MobState HybridBot::set_state(MobState s) {
     HybridBot* self = this;
     if (s == MobState::Start)
-        play(rt::String("appear"), once(2.5, [self] { self->set_state(MobState::Stand); }));
+        playOnce(*this, rt::String("appear"), once(2.5, [self] { self->set_state(MobState::Stand); }));
     else if (s == MobState::Stand)
         play(rt::String("stand"));
     else
@@ -343,9 +344,9 @@ void HybridBot::update(double dt) {
     if (time >= 0) return;
     time = 80 + 20 * rnd();
     HybridBot* self = this;
-    play(rt::String("attack"), once(1.5, [self] {
+    playOnce(*this, rt::String("attack"), once(1.5, [self] {
         self->bolt();
-        self->play(rt::String("reload"), once(1, [self] { self->play(rt::String("stand")); }));
+        playOnce(*self, rt::String("reload"), once(1, [self] { self->play(rt::String("stand")); }));
         self->sprite->set_currentSpeed(0);
         self->event->wait(0.2, [self] { self->sprite->set_currentSpeed(1.5); });
     }));

@@ -10,6 +10,7 @@
 #include "ent/Damage.h"
 #include "ent/HeroApi.h"
 #include "ent/fx/SwordRunner.h"
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "ent/p/objects/Props.h"
 #include "ent/p/projectiles/MonsterShots.h"
@@ -218,7 +219,7 @@ void Cherry::draw() {
 void Cherry::leap(bool fromKick) {
     Cherry* self = this;
     facePivot();
-    play(rt::String("jumpA"), once(1));
+    playOnce(*this, rt::String("jumpA"), once(1));
     double d = std::abs(sprite->x - roomPivotX);
     double up = fromKick ? -0.5 : d > 11 ? -0.7 : d < 4 ? -0.5 : -0.6;
     struct Leap {
@@ -237,7 +238,7 @@ void Cherry::leap(bool fromKick) {
         if (!l->falling) {
             if (self->zAcc > 0.2) {
                 l->falling = true;
-                self->play(rt::String("jumpB"), once(1.5, [self] { self->set_state(MobState::Stand); }));
+                playOnce(*self, rt::String("jumpB"), once(1.5, [self] { self->set_state(MobState::Stand); }));
             }
             return false;
         }
@@ -254,7 +255,7 @@ void Cherry::leap(bool fromKick) {
 void Cherry::kick() {
     Cherry* self = this;
     if (Entity* h = heroEntity(*this)) orientTo(h->sprite->x), set_rotation(targetRotation);
-    play(rt::String("kickJump"), once(1.3, [self] { self->set_state(MobState::Stand); }));
+    playOnce(*this, rt::String("kickJump"), once(1.3, [self] { self->set_state(MobState::Stand); }));
     auto bolt = std::make_shared<rt::Ref<Entity>>();
     auto v = std::make_shared<double>(1);
     event->waitUntil([self, bolt, v](double dt) {
@@ -274,7 +275,7 @@ void Cherry::kick() {
 void Cherry::kickJump(bool thenLeap) {
     Cherry* self = this;
     if (Entity* h = heroEntity(*this)) orientTo(h->sprite->x), set_rotation(targetRotation);
-    play(rt::String("standJumpA"), once(1));
+    playOnce(*this, rt::String("standJumpA"), once(1));
     struct Jump {
         bool up = false, top = false, falling = false;
     };
@@ -292,7 +293,7 @@ void Cherry::kickJump(bool thenLeap) {
         if (self->zAcc <= 0) return false;
         // The top of the jump: it hangs there and kicks its bolts.
         self->hasGravity = false;
-        self->play(rt::String("kickJump"), once(1.3));
+        playOnce(*self, rt::String("kickJump"), once(1.3));
         for (int32_t i = 0; i < bolts; i++)
             self->event->wait(0.05 * (i + 1), [self] {
                 if (self->state != MobState::Jump) return;
@@ -316,7 +317,7 @@ void Cherry::kickJump(bool thenLeap) {
                     return true;
                 }
                 if (self->zAcc > 0.2 && s.get_currentAnim() != rt::String("standJumpB"))
-                    self->play(rt::String("standJumpB"), once(1.5, [self] { self->set_state(MobState::Stand); }));
+                    playOnce(*self, rt::String("standJumpB"), once(1.5, [self] { self->set_state(MobState::Stand); }));
                 if (s.get_currentFrame() >= 1) s.set_currentSpeed(0);
                 return false;
             });
@@ -332,18 +333,18 @@ void Cherry::hopRun() {
     double c = d > 11 ? 1.3 : d < 4 ? 1.2 : 1.25;
     auto count = std::make_shared<int32_t>(0);
     auto hop = std::make_shared<std::function<void()>>();
-    *hop = [self, count, hop] {
+    // The animations' ends hold the next hop; the hop itself only looks it up.
+    std::weak_ptr<std::function<void()>> weak = hop;
+    *hop = [self, count, weak] {
         if (self->state != MobState::Jump) return;
-        if (*count == 3) {
-            *hop = nullptr;
+        if ((*count)++ == 3) {
             self->set_state(MobState::Stand);
             return;
         }
-        ++*count;
-        auto next = hop;
-        self->play(rt::String("jumpA"), once(3, [self, next] {
-            self->play(rt::String("jumpB"), once(3, [next] {
-                if (*next) (*next)();
+        auto next = weak.lock();
+        playOnce(*self, rt::String("jumpA"), once(3, [self, next] {
+            playOnce(*self, rt::String("jumpB"), once(3, [next] {
+                if (next && *next) (*next)();
             }));
         }));
     };
@@ -383,7 +384,7 @@ void Cherry::chase() {
         self->set_rotation(r);
     };
     if (a == rt::String("attack")) {
-        play(rt::String("runAttack"), once(1, [self] { self->play(rt::String("run")); }));
+        playOnce(*this, rt::String("runAttack"), once(1, [self] { self->play(rt::String("run")); }));
         face(M_PI);
         event->wait(0.2, [self, run] {
             if (self->chasing(run)) self->slash();
@@ -426,7 +427,7 @@ void Cherry::longAttack(int32_t run) {
     event->waitUntil([self, r, run](double dt) {
         if (!self->chasing(run) || r->m > 9 || heroDead(*self)) return true;
         if (r->t <= 0) {
-            self->play(rt::String("runAttack"), once(1, [self] { self->play(rt::String("run")); }));
+            playOnce(*self, rt::String("runAttack"), once(1, [self] { self->play(rt::String("run")); }));
             self->targetRotation = M_PI;
             self->set_rotation(M_PI);
             self->event->wait(0.2, [self, run] {
@@ -460,7 +461,7 @@ void Cherry::obstacleJump() {
     if (!jump) return;
     jumping = true;
     zAcc = -0.6;
-    play(rt::String("jumpA"), once(1));
+    playOnce(*this, rt::String("jumpA"), once(1));
     Cherry* self = this;
     event->waitUntil([self](double) {
         if (self->state != MobState::Special) {
@@ -473,7 +474,7 @@ void Cherry::obstacleJump() {
             return true;
         }
         if (self->zAcc > 0.2 && self->sprite->get_currentAnim() != rt::String("jumpB"))
-            self->play(rt::String("jumpB"), once(1));
+            playOnce(*self, rt::String("jumpB"), once(1));
         return false;
     });
 }

@@ -5,6 +5,7 @@
 
 #include "ent/p/Hero.h"
 #include "ent/p/fx/HybridLaser.h"
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "ent/p/projectiles/HybridShots.h"
 #include "game/Game.h"
@@ -108,7 +109,7 @@ MobState Hybrid::set_state(MobState s) {
             hasGravity = false;
             sprite->set_visible(false);
             sfx(this, hybrid::kTp);
-            play(rt::String("tp"), once(1.5));
+            playOnce(*this, rt::String("tp"), once(1.5));
             event->wait(1.5, [self] {
                 if (self->dead()) return;
                 self->appear([self] { self->set_state(MobState::Stand); });
@@ -121,7 +122,7 @@ MobState Hybrid::set_state(MobState s) {
             set_isCollide(false);
             hasGravity = false;
             sfx(this, hybrid::kTp);
-            play(rt::String("tp"), once(1.5, [self] {
+            playOnce(*this, rt::String("tp"), once(1.5, [self] {
                 self->sprite->set_visible(false);
                 self->transform();
             }));
@@ -137,7 +138,7 @@ void Hybrid::appear(rt::Callback<void()> then) {
     sprite->set_visible(true);
     sfx(this, hybrid::kTp);
     Hybrid* self = this;
-    play(rt::String("untp"), once(1.5, [self, then] {
+    playOnce(*this, rt::String("untp"), once(1.5, [self, then] {
         if (!self->dead() && then) then();
     }));
 }
@@ -193,7 +194,7 @@ void Hybrid::teleport() {
     event->clear(true);
     sfx(this, hybrid::kTp);
     Hybrid* self = this;
-    play(rt::String("tp"), once(1.5, [self] {
+    playOnce(*this, rt::String("tp"), once(1.5, [self] {
         if (self->dead()) return;
         // With no landing point the boss comes back where it is.
         if (auto p = self->getLandingPoint(false)) {
@@ -247,7 +248,7 @@ void Hybrid::charge() {
     hasGravity = false;
     auto count = std::make_shared<int32_t>(0);
     Hybrid* self = this;
-    play(rt::String("chargeA"), once(1.5, [self, count] { self->dash(count); }));
+    playOnce(*this, rt::String("chargeA"), once(1.5, [self, count] { self->dash(count); }));
 }
 
 void Hybrid::dash(std::shared_ptr<int32_t> count) {
@@ -285,7 +286,7 @@ void Hybrid::dash(std::shared_ptr<int32_t> count) {
         s.set_y(d->row + (d->ty - d->row) * d->p);
         if (d->p < 1) return false;
         if (++*count >= 5) {
-            self->play(rt::String("chargeC"), once(1.5, [self] {
+            playOnce(*self, rt::String("chargeC"), once(1.5, [self] {
                 if (!self->dead()) self->set_state(MobState::Stand);
             }));
         } else {
@@ -307,7 +308,7 @@ void Hybrid::cast(int32_t which, rt::Callback<void()> casting) {
     auto follow = std::make_shared<bool>(true);
     sfx(this, hybrid::kTp);
     Hybrid* self = this;
-    play(rt::String("tp"), once(1.5, [self, which, casting, follow] {
+    playOnce(*this, rt::String("tp"), once(1.5, [self, which, casting, follow] {
         if (self->dead()) return;
         self->sprite->set_visible(false);
         self->event->wait(0.2, [self, which, casting, follow] {
@@ -333,7 +334,7 @@ void Hybrid::depart() {
     if (dead()) return;
     sfx(this, hybrid::kTp);
     Hybrid* self = this;
-    play(rt::String("tp"), once(1.5, [self] {
+    playOnce(*this, rt::String("tp"), once(1.5, [self] {
         if (self->dead()) return;
         self->sprite->set_visible(false);
         self->event->wait(0.5, [self] {
@@ -356,7 +357,7 @@ void Hybrid::starBolts() {
         sfx(self, "sfxBank/mobs/finalBoss/concentrate.wav");
         self->event->wait(0.2, [self] {
             if (self->dead()) return;
-            self->play(rt::String("powerA"), once(1.5, [self] {
+            playOnce(*self, rt::String("powerA"), once(1.5, [self] {
                 if (self->dead()) return;
                 self->play(rt::String("fly"));
                 auto mode = self->game && self->game->state ? self->game->state->gameMode : std::nullopt;
@@ -385,7 +386,7 @@ void Hybrid::meteors() {
         self->play(rt::String("fly"));
         self->event->wait(0.2, [self] {
             if (self->dead()) return;
-            self->play(rt::String("powerB"), once(1.5, [self] {
+            playOnce(*self, rt::String("powerB"), once(1.5, [self] {
                 if (self->dead()) return;
                 self->play(rt::String("fly"));
                 auto mode = self->game && self->game->state ? self->game->state->gameMode : std::nullopt;
@@ -423,7 +424,7 @@ void Hybrid::scrollSpeed() {
         self->event->wait(0.2, [self] {
             if (self->dead()) return;
             self->chanLaser = Sfx::playIfPresent(rt::String("sfxBank/mobs/finalBoss/laser.ogg"), nullptr, 1, true);
-            self->play(rt::String("powerC"), once(1.5, [self] {
+            playOnce(*self, rt::String("powerC"), once(1.5, [self] {
                 if (self->dead()) return;
                 self->play(rt::String("fly"));
                 auto laser = rt::create<fx::HybridLaser>(self, self->chanLaser, self->sprite->x, self->sprite->y);

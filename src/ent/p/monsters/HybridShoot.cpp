@@ -8,6 +8,7 @@
 #include "cdb/Parser.h"
 #include "ent/p/monsters/Armor.h"
 #include "ent/p/monsters/BossRobots.h"
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -196,8 +197,8 @@ void HybridShoot::update(double dt) {
         event->wait(1, [c] {
             if (c->dead) return;
             Armor* raw = c.get();
-            c->play(rt::String("open"), once(1, [raw] {
-                if (!raw->dead) raw->play(rt::String("opened"), once(1));
+            playOnce(*c, rt::String("open"), once(1, [raw] {
+                if (!raw->dead) playOnce(*raw, rt::String("opened"), once(1));
             }));
         });
     }
@@ -288,7 +289,7 @@ void HybridShoot::updateState(double dt) {
     if (!chest->armored && !chest->dead && beamTime < 0) {
         sfx(this, "sfxBank/mobs/finalBoss/beam_start.wav");
         HybridShoot* self = this;
-        chest->play(rt::String("beam"), once(1.5, [self] { self->event->wait(0.2, [self] { self->beamStart(); }); }));
+        playOnce(*chest, rt::String("beam"), once(1.5, [self] { self->event->wait(0.2, [self] { self->beamStart(); }); }));
         beamTime = 600;
     }
 }

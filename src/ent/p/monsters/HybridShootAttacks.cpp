@@ -7,6 +7,7 @@
 #include "ent/p/monsters/Armor.h"
 #include "ent/p/monsters/BossRobots.h"
 #include "ent/p/monsters/HybridShoot.h"
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "ent/p/projectiles/HybridShots.h"
 #include "game/Data.h"
@@ -57,7 +58,7 @@ void HybridShoot::launchBots() {
     sfx(this, "sfxBank/mobs/finalBoss/head_attack.ogg");
     HybridShoot* self = this;
     rt::Ref<Armor> h = head;
-    head->play(rt::String("attack"), once(1.5, [self, h] {
+    playOnce(*head, rt::String("attack"), once(1.5, [self, h] {
         int32_t n = self->low() ? 3 : 5, half = n / 2;
         for (int32_t i = 0; i < n; i++) {
             double ax = std::abs(i - half) - half - 6, ay = (i - half) * 2.4;
@@ -230,7 +231,7 @@ void HybridShoot::beamStart() {
         self->chanBeam = nullptr;
         if (!ch->dead) {
             Armor* raw = ch.get();
-            ch->play(rt::String("beam_end"), once(1.5, [raw] { raw->play(rt::String("opened"), once(1)); }));
+            playOnce(*ch, rt::String("beam_end"), once(1.5, [raw] { playOnce(*raw, rt::String("opened"), once(1)); }));
         }
         B->end = rt::create<h2d::Bitmap>(endT);
         B->end->blendMode = h2d::BlendMode::Add;
@@ -258,7 +259,7 @@ void HybridShoot::defaultBolt() {
     HybridShoot* self = this;
     event->waitUntil([self, tx, ty](double dt) {
         if (std::hypot(tx - self->ox, ty - self->oy) < 0.5) {
-            self->play(rt::String("attack"), once(1, [self] { self->set_state(MobState::Stand); }));
+            playOnce(*self, rt::String("attack"), once(1, [self] { self->set_state(MobState::Stand); }));
             rt::create<projectiles::HybridBolt>(self, 1, self->sprite->x - 1, self->sprite->y - 0.8, 0, -M_PI, 0);
             return true;
         }
@@ -271,14 +272,14 @@ void HybridShoot::defaultBolt() {
 void HybridShoot::tp(double tx, double ty, double facing, rt::Callback<void()> then) {
     sfx(this, shoot_attacks::kTp);
     HybridShoot* self = this;
-    play(rt::String("tp"), once(2, [self, tx, ty, facing, then] {
+    playOnce(*this, rt::String("tp"), once(2, [self, tx, ty, facing, then] {
         self->sprite->set_visible(false);
         self->ox = tx, self->oy = ty;
         self->event->wait(0.15, [self, facing, then] {
             self->targetRotation = facing;
             self->sprite->set_visible(true);
             sfx(self, shoot_attacks::kTp);
-            self->play(rt::String("untp"), once(2, then));
+            playOnce(*self, rt::String("untp"), once(2, then));
         });
     }));
 }

@@ -8,6 +8,7 @@
 #include "cdb/Parser.h"
 #include "ent/HeroApi.h"
 #include "ent/p/monsters/Hybrid.h"
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -95,11 +96,11 @@ void Hybrid::hoverAndPower() {
     sprite->set_visible(true);
     sfx(this, "sfxBank/mobs/finalBoss/tp.wav");
     Hybrid* self = this;
-    play(rt::String("untp"), once(1.5, [self] {
+    playOnce(*this, rt::String("untp"), once(1.5, [self] {
         self->play(rt::String("fly_stance"));
         self->event->wait(1, [self] {
             sfx(self, "sfxBank/mobs/finalBoss/super_concentrate.wav");
-            self->play(rt::String("power"), once(1, [self] { self->play(rt::String("powerloop")); }));
+            playOnce(*self, rt::String("power"), once(1, [self] { self->play(rt::String("powerloop")); }));
             self->event->wait(1, [self] { self->flashAndBody(); });
         });
     }));

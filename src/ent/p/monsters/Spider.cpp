@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ent/p/monsters/BossKit.h"
 #include "ent/p/monsters/MonsterKit.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -102,14 +103,14 @@ MobState Spider::set_state(MobState s) {
             if (top && is3D)
                 play(rt::String("stand"));
             else if (top)
-                play(rt::String("endUp"), once(1, [self] { self->play(rt::String("stand")); }));
+                playOnce(*this, rt::String("endUp"), once(1, [self] { self->play(rt::String("stand")); }));
             else
                 play(rt::String("stance"));
             state = s;
             event->wait(1 + rnd(), [self] {
                 if (self->state != MobState::Stand) return;
                 if (!self->is3D && self->patrolY == self->yMin)
-                    self->play(rt::String("startDown"), once(1, [self] {
+                    playOnce(*self, rt::String("startDown"), once(1, [self] {
                         if (self->state == MobState::Stand) self->set_state(MobState::Patrol);
                     }));
                 else
@@ -147,7 +148,7 @@ void Spider::waitLanding() {
         auto& s = *self->sprite;
         if (self->onLift(s.x, s.y + 0.99) || solid(*self, s.x, s.y + 0.1) || self->specialcollide(s.x, s.y + 0.1)) {
             self->updateBounds();
-            self->play(rt::String("hitground"), once(1, [self] {
+            playOnce(*self, rt::String("hitground"), once(1, [self] {
                 if (self->state == MobState::Fall) self->set_state(MobState::Aggro);
             }));
             return true;
