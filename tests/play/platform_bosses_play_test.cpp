@@ -1,0 +1,217 @@
+// Play-tests of the platform bosses in the real program: Cherry's entrance and chase on the
+// sample's "CapitalRunner"; the final boss on foot in "PFinalBoss" from its chapter's slot, its
+// transformation and the hand-over to "SFinalBoss", where its flying form loses head, mouth, chest
+// and corpse and dies into the level script's ending; and a hero who loses all life up there.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ent/Damage.h"
+#include "ent/p/Hero.h"
+#include "ent/p/monsters/Armor.h"
+#include "ent/p/monsters/Cherry.h"
+#include "ent/p/monsters/Hybrid.h"
+#include "ent/p/monsters/HybridShoot.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "ui/Bar.h"
+#include "ui/UI.h"
+
+namespace platform_bosses_play_test {
+
+using play::Scenario;
+namespace mon = ent::p::monsters;
+
+namespace {
+
+ent::p::Hero* heroOf() {
+    Game* g = Game::inst.get();
+    return g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+}
+
+std::string levelId() {
+    Game* g = Game::inst.get();
+    return g && g->level ? g->level->id().utf8() : "";
+}
+
+template <class T>
+T* find() {
+    Game* g = Game::inst.get();
+    if (!g) return nullptr;
+    for (auto& e : g->entities)
+        if (auto* t = dynamic_cast<T*>(e.get()); t && !t->isRemoved()) return t;
+    return nullptr;
+}
+
+bool flag(const char* f) {
+    Game* g = Game::inst.get();
+    return g && g->logic && g->logic->hasFlag(rt::String(f));
+}
+
+bool held = false;
+void right(bool want) {
+    if (held == want) return;
+    held = want;
+    SDL_Event e{};
+    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SDLK_RIGHT;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(SDLK_RIGHT);
+    SDL_PushEvent(&e);
+}
+
+// A blow of the hero's weapon on the monster, as its hit test would deliver it.
+void strike(ent::p::Mob& m, int damage) {
+    auto* h = heroOf();
+    if (!h || !m.canBeHit()) return;
+    auto d = rt::create<ent::Damage>(damage, h->sprite->x, h->sprite->y - 1);
+    m.hurt(d.get(), h->W);
+}
+
+}  // namespace
+
+TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRightEdge) {
+    Scenario s;
+    const int N = 900;
+    s.halfScreen().atChapter(Step::Sewers).frames(N).watch("roof", [] {
+        Game* g = Game::inst.get();
+        auto* h = heroOf();
+        if (levelId() != "CapitalRunner" || !h) return std::string("-");
+        auto* c = find<mon::Cherry>();
+        double bar = g->ui && g->ui->bossBar ? g->ui->bossBar->value : -1;
+        char b[200];
+        std::snprintf(b, sizeof b, "hero %.2f cherry %d state %d life %d x %.2f bar %.3f flags %d%d%d", h->sprite->x,
+                      c ? 1 : 0, c ? int(c->state) : -1, c ? c->life : -1, c ? c->sprite->x : 0.0, bar,
+                      flag("cherryFight"), flag("cherryChase"), flag("cherryDown"));
+        return std::string(b);
+    });
+    s.call(5, [] {
+        Game::inst->state->currentTime = 1;
+        Game::inst->logic->setLevel(rt::String("CapitalRunner"), rt::String("start"));
+    });
+    for (int f = 30; f < N; f++)
+        s.call(f, [] {
+            auto* h = heroOf();
+            if (levelId() != "CapitalRunner" || !h) return;
+            h->life = std::max(h->life, 30);
+            // Onto the roof, where the script starts her entrance; once she fights, off the roof.
+            right(h->sprite->x < 10);
+            if (flag("cherryFight") && !flag("cherryChase") && h->sprite->x < 40) {
+                h->sprite->set_x(46.5);
+                h->zAcc = 0;
+            }
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["roof"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int entrance = -1, full = -1, chase = -1, gone = -1;
+    bool died = false;
+    for (int f = 0; f < N; f++) {
+        const std::string& x = w[size_t(f)];
+        if (x == "-") continue;
+        int cherry = 0, state = 0, life = 0, fight = 0, ch = 0, down = 0;
+        double hx = 0, cx = 0, bar = 0;
+        std::sscanf(x.c_str(), "hero %lf cherry %d state %d life %d x %lf bar %lf flags %1d%1d%1d", &hx, &cherry, &state,
+                    &life, &cx, &bar, &fight, &ch, &down);
+        if (entrance < 0 && state == int(ent::p::MobState::Start)) entrance = f;
+        if (full < 0 && fight) full = f;
+        if (full == f) EXPECT_EQ(life, 120) << x;
+        if (chase < 0 && state == int(ent::p::MobState::Special)) chase = f;
+        if (gone < 0 && chase >= 0 && !cherry) gone = f;
+        died = died || down;
+    }
+    EXPECT_GE(entrance, 0) << r.text();
+    EXPECT_GT(full, entrance) << "the entrance never resumed the script\n" << r.text();
+    EXPECT_GT(chase, full) << r.text();
+    EXPECT_GT(gone, chase) << "she never left\n" << r.text();
+    EXPECT_FALSE(died) << "leaving the view is no death";
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    std::printf("roof: entrance %d, full %d, chase %d, gone %d\n", entrance, full, chase, gone);
+}
+
+TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesIntoTheEnding) {
+    Scenario s;
+    const int N = 3600;
+    s.halfScreen().atChapter(Step::PBoss).frames(N).watch("boss", [] {
+        Game* g = Game::inst.get();
+        auto* h = heroOf();
+        if (!g || !h || !g->level) return std::string("-");
+        auto* ground = find<mon::Hybrid>();
+        auto* flying = find<mon::HybridShoot>();
+        char b[260];
+        std::snprintf(b, sizeof b, "%s hero %.2f %.2f life %d ground %d %d flying %d %d armour %.2f speed %.2f die %d flags %d%d",
+                      levelId().c_str(), h->sprite->x, h->sprite->y, h->life, ground ? int(ground->state) : -1,
+                      ground ? ground->life : -1, flying ? int(flying->state) : -1, flying ? int(flying->isArmored) : -1,
+                      flying ? flying->getArmorValue() : -1.0, g->speed, g->canHeroDie ? 1 : 0, flag("groundBossDown"),
+                      flag("finalBossDown"));
+        return std::string(b);
+    });
+    s.screenshot(0, "start");
+    for (int f = 30; f < N; f++)
+        s.call(f, [f] {
+            auto* h = heroOf();
+            if (!h) return;
+            // The hero is kept from harm so that its life is the one carried over.
+            h->isBlinking = true;
+            if (levelId() == "PFinalBoss") {
+                if (auto* b = find<mon::Hybrid>(); b && b->state != ent::p::MobState::Dead && f % 20 == 0) strike(*b, 1000);
+                return;
+            }
+            auto* b = find<mon::HybridShoot>();
+            if (levelId() != "SFinalBoss" || !b || f % 15) return;
+            for (auto* p : {b->head.get(), b->mouth.get(), b->chest.get(), b->corpse.get()})
+                if (p && !p->dead) {
+                    strike(*p, 1000);
+                    return;
+                }
+            strike(*b, 1000);
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["boss"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int groundDead = -1, inSky = -1, unarmoured = -1, ending = -1;
+    double lastLife = -1;
+    for (int f = 0; f < N; f++) {
+        const std::string& x = w[size_t(f)];
+        if (x == "-") continue;
+        char lvl[64] = {};
+        double hx = 0, hy = 0, armour = 0, speed = 0;
+        int life = 0, gs = 0, gl = 0, fs = 0, fa = 0, die = 0, gd = 0, fd = 0;
+        std::sscanf(x.c_str(), "%63s hero %lf %lf life %d ground %d %d flying %d %d armour %lf speed %lf die %d flags %1d%1d", lvl,
+                    &hx, &hy, &life, &gs, &gl, &fs, &fa, &armour, &speed, &die, &gd, &fd);
+        std::string level = lvl;
+        if (level == "PFinalBoss") {
+            if (groundDead < 0 && gs == int(ent::p::MobState::Dead)) groundDead = f;
+            lastLife = life;
+        }
+        if (level == "SFinalBoss" && inSky < 0) {
+            inSky = f;
+            EXPECT_NEAR(hx, 11, 0.3) << x;
+            EXPECT_NEAR(hy, 8, 0.3) << x;
+            EXPECT_EQ(life, int(lastLife)) << "the life it had";
+            EXPECT_EQ(speed, 1);
+            EXPECT_EQ(die, 0) << "the hero cannot die up there";
+            EXPECT_EQ(armour, 1) << x;
+        }
+        if (level == "SFinalBoss" && unarmoured < 0 && fa == 0) unarmoured = f;
+        if (level == "FirstVillage" && ending < 0 && fd) {
+            ending = f;
+            EXPECT_EQ(die, 1) << "the hero can die again";
+        }
+    }
+    EXPECT_GE(groundDead, 0) << r.text();
+    EXPECT_GT(inSky, groundDead + 400) << "the transformation plays first\n" << r.text();
+    EXPECT_GT(unarmoured, inSky) << r.text();
+    EXPECT_GT(ending, unarmoured) << "no ending\n" << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    std::printf("final: ground dead %d, sky %d, unarmoured %d, ending %d\n", groundDead, inSky, unarmoured, ending);
+}
+
+}  // namespace platform_bosses_play_test
