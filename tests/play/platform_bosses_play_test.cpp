@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ent/Damage.h"
+#include "ent/FighterBase.h"
 #include "ent/p/Hero.h"
 #include "ent/p/monsters/Armor.h"
 #include "ent/p/monsters/Cherry.h"
@@ -141,7 +142,8 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
     const int N = 3600;
     s.halfScreen().atChapter(Step::PBoss).frames(N).watch("boss", [] {
         Game* g = Game::inst.get();
-        auto* h = heroOf();
+        // The ending's level is a top-down one: any hero.
+        ent::FighterBase* h = g ? g->hero.get() : nullptr;
         if (!g || !h || !g->level) return std::string("-");
         auto* ground = find<mon::Hybrid>();
         auto* flying = find<mon::HybridShoot>();
@@ -153,7 +155,10 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
                       flag("finalBossDown"));
         return std::string(b);
     });
-    s.screenshot(0, "start");
+    // The transformation half way (body, flash, pieces flying in), and the chest's beam.
+    for (int f : {400, 440, 520}) s.screenshot(f, "transformation" + std::to_string(f));
+    for (int f : {1100, 1160, 1220, 1280}) s.screenshot(f, "beam" + std::to_string(f));
+    static int beamFrame = -1;
     for (int f = 30; f < N; f++)
         s.call(f, [f] {
             auto* h = heroOf();
@@ -166,8 +171,11 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
             }
             auto* b = find<mon::HybridShoot>();
             if (levelId() != "SFinalBoss" || !b || f % 15) return;
+            if (beamFrame < 0 && b->beams > 0) beamFrame = f;
             for (auto* p : {b->head.get(), b->mouth.get(), b->chest.get(), b->corpse.get()})
                 if (p && !p->dead) {
+                    // The chest is left to fire its first beam for a while.
+                    if (p == b->chest.get() && (beamFrame < 0 || f < beamFrame + 150)) return;
                     strike(*p, 1000);
                     return;
                 }
@@ -201,7 +209,8 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
             EXPECT_EQ(armour, 1) << x;
         }
         if (level == "SFinalBoss" && unarmoured < 0 && fa == 0) unarmoured = f;
-        if (level == "FirstVillage" && ending < 0 && fd) {
+        // The script's ending: the first village (its flags are that level's own).
+        if (level == "FirstVillage" && inSky >= 0 && ending < 0) {
             ending = f;
             EXPECT_EQ(die, 1) << "the hero can die again";
         }
@@ -212,6 +221,60 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
     EXPECT_GT(ending, unarmoured) << "no ending\n" << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     std::printf("final: ground dead %d, sky %d, unarmoured %d, ending %d\n", groundDead, inSky, unarmoured, ending);
+}
+
+}  // namespace platform_bosses_play_test
+
+namespace platform_bosses_play_test {
+
+// The flying hero's death sequence is the hero's own; here the game leaves the sky after it, and
+// the flag the hand-over cleared comes back.
+TEST(PlayTestPlatformBosses, AHeroWhoLosesAllLifeInTheSkyDiesAndCanDieAgain) {
+    Scenario s;
+    const int N = 900;
+    s.halfScreen().atChapter(Step::SBoss).frames(N).watch("sky", [] {
+        Game* g = Game::inst.get();
+        ent::FighterBase* h = g ? g->hero.get() : nullptr;
+        if (!g || !h || !g->level) return std::string("-");
+        auto* ph = heroOf();
+        char b[160];
+        std::snprintf(b, sizeof b, "%s life %d die %d dead %d", levelId().c_str(), h->life, g->canHeroDie ? 1 : 0,
+                      ph && ph->state.kind == ent::p::HeroState::Dead ? 1 : 0);
+        return std::string(b);
+    });
+    // The hand-over's flag as the ground boss leaves it, then blows until no life is left.
+    s.call(40, [] { Game::inst->canHeroDie = false; });
+    for (int f = 60; f < 400; f += 10)
+        s.call(f, [] {
+            auto* h = heroOf();
+            if (levelId() != "SFinalBoss" || !h || h->life <= 0) return;
+            h->isBlinking = false;
+            auto d = rt::create<ent::Damage>(1000, h->sprite->x + 1, h->sprite->y - 1);
+            h->hurt(d.get(), ent::Entity::defaultWeapon());
+        });
+    s.call(600, [] {
+        Game::inst->state->currentTime = 1;
+        Game::inst->logic->setLevel(rt::String("CapitalRunner"), rt::String("start"));
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["sky"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int dead = -1, left = -1;
+    for (int f = 0; f < N; f++) {
+        const std::string& x = w[size_t(f)];
+        char lvl[64] = {};
+        int life = 0, die = 0, hd = 0;
+        if (std::sscanf(x.c_str(), "%63s life %d die %d dead %d", lvl, &life, &die, &hd) != 4) continue;
+        if (dead < 0 && std::string(lvl) == "SFinalBoss" && life <= 0 && hd) dead = f;
+        if (dead >= 0 && left < 0 && std::string(lvl) != "SFinalBoss") {
+            left = f;
+            EXPECT_EQ(die, 1) << "the hero can die again\n" << x;
+        }
+    }
+    EXPECT_GE(dead, 0) << r.text();
+    EXPECT_GT(left, dead) << "the game did not go on after the death\n" << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    std::printf("sky: dead %d, left %d\n", dead, left);
 }
 
 }  // namespace platform_bosses_play_test

@@ -83,8 +83,7 @@ void HybridShoot::construct(const rt::String& k, double x, double y) {
         rt::Ref<HybridShoot> self(this);
         // The star field runs for the rest of the fight; it stops with the boss's removal.
         game->event->waitUntil([self](double dt) {
-            if (self->isRemoved() && !self->diePlayed) return true;
-            if (!self->field || !self->field->parent) return true;
+            if (self->isRemoved() || !self->field) return true;
             self->updateStarField(dt);
             return false;
         });
