@@ -128,8 +128,10 @@ void Armor::die() {
     });
     // The explosions keep their pace while time is stopped.
     if (g && g->event)
-        g->event->waitUntil([c, g](double dt) {
-            if (c->remaining <= 0 && c->running.empty()) return true;
+        g->event->waitUntil([c, g, self, level = g->level.get()](double dt) {
+            // A part removed before its chain ends (its boss died) leaves no step behind, nor do
+            // explosions of a level the game has left.
+            if ((c->remaining <= 0 || self->isRemoved()) && (c->running.empty() || g->level.get() != level)) return true;
             if (g->stopTime && g->speed > 0) {
                 auto list = c->running;
                 for (auto& a : list) {
