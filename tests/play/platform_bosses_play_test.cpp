@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ent/Damage.h"
+#include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/p/Hero.h"
 #include "ent/p/monsters/Armor.h"
@@ -140,6 +141,12 @@ TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRigh
 TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesIntoTheEnding) {
     Scenario s;
     const int N = 3600;
+    // Entities alive beyond the game's list: none kept by the fight once a level is left.
+    s.watch("kept", [] {
+        Game* g = Game::inst.get();
+        if (!g) return std::string("-");
+        return levelId() + " " + std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size()));
+    });
     s.halfScreen().atChapter(Step::PBoss).frames(N).watch("boss", [] {
         Game* g = Game::inst.get();
         // The ending's level is a top-down one: any hero.
@@ -214,6 +221,14 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
             ending = f;
             EXPECT_EQ(die, 1) << "the hero can die again";
         }
+    }
+    // The count of entities outside the list, as the shaft started, in the sky and in the village.
+    auto& kept = r.watches["kept"];
+    ASSERT_EQ(kept.size(), size_t(N));
+    if (inSky > 0 && ending > 0) {
+        std::string start = kept[40].substr(kept[40].find(' ') + 1);
+        EXPECT_EQ(kept[size_t(inSky + 30)], "SFinalBoss " + start) << "after the hand-over";
+        EXPECT_EQ(kept[size_t(ending + 30)], "FirstVillage " + start) << "after leaving the sky";
     }
     EXPECT_GE(groundDead, 0) << r.text();
     EXPECT_GT(inSky, groundDead + 400) << "the transformation plays first\n" << r.text();
