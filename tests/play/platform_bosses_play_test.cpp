@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "ent/Damage.h"
@@ -55,6 +56,19 @@ T* find() {
 bool flag(const char* f) {
     Game* g = Game::inst.get();
     return g && g->logic && g->logic->hasFlag(rt::String(f));
+}
+
+// Keys held down, pressed and released only on a change.
+void key(int32_t sym, bool want) {
+    static std::map<int32_t, bool> down;
+    if (down[sym] == want) return;
+    down[sym] = want;
+    SDL_Event e{};
+    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
 }
 
 bool held = false;
@@ -173,9 +187,25 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
             // The hero is kept from harm so that its life is the one carried over.
             h->isBlinking = true;
             if (levelId() == "PFinalBoss") {
-                if (auto* b = find<mon::Hybrid>(); b && b->state != ent::p::MobState::Dead && f % 20 == 0) strike(*b, 1000);
+                // The sword: the hero stands beside the boss, facing it, and swings; the boss's life
+                // is cut to a few blows so that the run stays short.
+                auto* b = find<mon::Hybrid>();
+                if (!b || b->state == ent::p::MobState::Dead) {
+                    key(SDLK_f, false);
+                    return;
+                }
+                b->life = std::min(b->life, 3);
+                if (b->state != ent::p::MobState::Stand || !b->sprite->get_visible()) return;
+                double side = b->sprite->x > 24 ? -1.2 : 1.2;
+                h->sprite->set_x(b->sprite->x + side);
+                h->sprite->set_y(b->sprite->y);
+                h->zAcc = 0;
+                h->targetRotation = side < 0 ? 0 : M_PI;
+                key(side < 0 ? SDLK_RIGHT : SDLK_LEFT, f % 16 == 0);
+                key(SDLK_f, (f / 6) % 2 == 0 && f % 16 != 0);
                 return;
             }
+            key(SDLK_f, false);
             auto* b = find<mon::HybridShoot>();
             if (levelId() != "SFinalBoss" || !b || f % 15) return;
             if (beamFrame < 0 && b->beams > 0) beamFrame = f;
