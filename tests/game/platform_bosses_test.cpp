@@ -450,8 +450,20 @@ TEST_F(GroundBossTest, TransformationFlashBodyAndPieces) {
     for (int i = 0; i < 70 && b->whiteness > 0; i++) tick(g, *b);
     EXPECT_EQ(b->whiteness, 0);
     EXPECT_FALSE(b->sprite->get_visible());
+    // The pieces set off 0.35 s apart; the kill is reported 4 s after the first.
+    int died = -1;
+    b->onDieEvent = [&](rt::Callback<void()>) { died = 0; };
+    std::vector<int> arrivals(7, -1);
+    for (int i = 0; i < 260; i++) {
+        tick(g, *b);
+        for (size_t k = 0; k < 7; k++)
+            if (arrivals[k] < 0 && b->pieces[k].b->parent) arrivals[k] = i;
+        if (died == 0) died = i;
+    }
+    for (size_t k = 1; k < 7; k++) EXPECT_NEAR(arrivals[k] - arrivals[0], 21.0 * k, 1) << k;
+    EXPECT_NEAR(died - arrivals[0], 240, 1);
+    EXPECT_FALSE(g.canHeroDie) << "cleared for the flying stage";
     int locked = 0;
-    for (int i = 0; i < 230; i++) tick(g, *b);
     for (auto& p : b->pieces) locked += p.lock;
     EXPECT_EQ(locked, 7);
     for (auto& p : b->pieces)
