@@ -50,7 +50,6 @@ void leaveOnDeath(const rt::Ref<T>& m, HybridShoot* boss, std::vector<rt::Ref<T>
 
 }  // namespace
 }  // namespace shoot_attacks
-using namespace shoot_attacks;
 
 // ---------------------------------------------------------------- armoured waves
 
@@ -64,7 +63,7 @@ void HybridShoot::launchBots() {
             double ax = std::abs(i - half) - half - 6, ay = (i - half) * 2.4;
             self->event->wait(rnd() * 0.4, [self, ax, ay] {
                 auto b = rt::create<HybridBot>(self, ax, ay);
-                leaveOnDeath(b, self, &HybridShoot::bots);
+                shoot_attacks::leaveOnDeath(b, self, &HybridShoot::bots);
                 self->bots.push_back(b);
             });
         }
@@ -90,7 +89,7 @@ void HybridShoot::launchAmibe() {
                 offsets->erase(offsets->begin());
             }
             auto a = rt::create<HybridAmibe>(anchor.get(), o.first, o.second);
-            leaveOnDeath(a, self, &HybridShoot::amibes);
+            shoot_attacks::leaveOnDeath(a, self, &HybridShoot::amibes);
             self->amibes.push_back(a);
         });
 }

@@ -63,25 +63,24 @@ double screenW(Game* g) { return g && g->sfx ? g->sfx->width : 0; }
 
 }  // namespace
 }  // namespace hybrid_transform
-using namespace hybrid_transform;
 
 void Hybrid::transform() {
     if (transformed) return;
     transformed = true;
     double c = cellOf(*this);
     double sx = game && game->scroll ? game->scroll->x : 0, sy = game && game->scroll ? game->scroll->y : 0;
-    sprite->set_x(sx + screenW(game) / c / 2 - 9);
+    sprite->set_x(sx + hybrid_transform::screenW(game) / c / 2 - 9);
     sprite->set_y(sy + 1);
-    auto bt = image("past/objects/boss1.png");
-    centre(*bt);
+    auto bt = hybrid_transform::image("past/objects/boss1.png");
+    hybrid_transform::centre(*bt);
     double W = bt->width, H = bt->height;
     body = rt::create<h2d::Bitmap>(bt);
     body->setPos((sprite->x + 0.5) * c, (sprite->y - 1) * c);
     double bx = body->x - sx * c, by = body->y - sy * c, R = 50 * c;
     pieces.clear();
-    for (auto& d : kPieces) {
+    for (auto& d : hybrid_transform::kPieces) {
         Piece p;
-        p.b = rt::create<h2d::Bitmap>(image(d.image));
+        p.b = rt::create<h2d::Bitmap>(hybrid_transform::image(d.image));
         p.x = bx + std::cos(d.angle) * R;
         p.y = by + std::sin(d.angle) * R;
         p.dx = int32_t(std::floor(-W / 2 + d.ox));
@@ -110,7 +109,7 @@ void Hybrid::hoverAndPower() {
         double c = cellOf(*self);
         double sx = g && g->scroll ? g->scroll->x : 0, sy = g && g->scroll ? g->scroll->y : 0;
         auto& s = *self->sprite;
-        s.set_x(sx + screenW(g) / c / 2 - 9 + std::cos(*A) * 0.15);
+        s.set_x(sx + hybrid_transform::screenW(g) / c / 2 - 9 + std::cos(*A) * 0.15);
         s.set_y(sy + std::sin(*B) * 0.15);
         *A += 0.07 * dt;
         *B += 0.1 * dt;
@@ -127,8 +126,8 @@ void Hybrid::hoverAndPower() {
 
 void Hybrid::flashAndBody() {
     auto* root = game && game->level ? game->level->root2d.get() : nullptr;
-    auto ft = image("past/fx/hybridbossFlash.png");
-    centre(*ft);
+    auto ft = hybrid_transform::image("past/fx/hybridbossFlash.png");
+    hybrid_transform::centre(*ft);
     flash = rt::create<h2d::Bitmap>(ft);
     flash->blendMode = h2d::BlendMode::Add;
     flash->setScale(0.1);
