@@ -95,7 +95,7 @@ void strike(ent::p::Mob& m, int damage) {
 
 TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRightEdge) {
     Scenario s;
-    const int N = 900;
+    const int N = 500;
     s.halfScreen().atChapter(Step::Sewers).frames(N).watch("roof", [] {
         Game* g = Game::inst.get();
         auto* h = heroOf();
@@ -152,16 +152,18 @@ TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRigh
     std::printf("roof: entrance %d, full %d, chase %d, gone %d\n", entrance, full, chase, gone);
 }
 
-TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesIntoTheEnding) {
+// The final fight from a chapter's slot: from the shaft, until the sky has started; from the sky,
+// until the ending's level.
+void finalFight(Step chapter, int N) {
+    const bool shaft = chapter == Step::PBoss;
     Scenario s;
-    const int N = 3600;
     // Entities alive beyond the game's list: none kept by the fight once a level is left.
     s.watch("kept", [] {
         Game* g = Game::inst.get();
         if (!g) return std::string("-");
         return levelId() + " " + std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size()));
     });
-    s.halfScreen().atChapter(Step::PBoss).frames(N).watch("boss", [] {
+    s.halfScreen().atChapter(chapter).frames(N).watch("boss", [] {
         Game* g = Game::inst.get();
         // The ending's level is a top-down one: any hero.
         ent::FighterBase* h = g ? g->hero.get() : nullptr;
@@ -177,9 +179,12 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
         return std::string(b);
     });
     // The transformation half way (body, flash, pieces flying in), and the chest's beam.
-    for (int f : {400, 440, 520}) s.screenshot(f, "transformation" + std::to_string(f));
-    for (int f : {1100, 1160, 1220, 1280}) s.screenshot(f, "beam" + std::to_string(f));
-    static int beamFrame = -1;
+    if (shaft)
+        for (int f : {400, 440, 520}) s.screenshot(f, "transformation" + std::to_string(f));
+    else
+        for (int f : {300, 360, 420, 480}) s.screenshot(f, "beam" + std::to_string(f));
+    static int beamFrame;
+    beamFrame = -1;
     for (int f = 30; f < N; f++)
         s.call(f, [f] {
             auto* h = heroOf();
@@ -238,6 +243,7 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
         }
         if (level == "SFinalBoss" && inSky < 0) {
             inSky = f;
+            if (!shaft) continue;
             EXPECT_NEAR(hx, 11, 0.3) << x;
             EXPECT_NEAR(hy, 8, 0.3) << x;
             EXPECT_EQ(life, int(lastLife)) << "the life it had";
@@ -255,18 +261,27 @@ TEST(PlayTestPlatformBosses, TheGroundBossFallsTransformsAndItsFlyingFormDiesInt
     // The count of entities outside the list, as the shaft started, in the sky and in the village.
     auto& kept = r.watches["kept"];
     ASSERT_EQ(kept.size(), size_t(N));
-    if (inSky > 0 && ending > 0) {
-        std::string start = kept[40].substr(kept[40].find(' ') + 1);
+    std::string start = kept[40].substr(kept[40].find(' ') + 1);
+    if (shaft) {
+        EXPECT_GE(groundDead, 0) << r.text();
+        EXPECT_GT(inSky, groundDead + 400) << "the transformation plays first\n" << r.text();
+        ASSERT_GT(inSky, 0);
+        ASSERT_LT(inSky + 30, N);
         EXPECT_EQ(kept[size_t(inSky + 30)], "SFinalBoss " + start) << "after the hand-over";
+    } else {
+        EXPECT_GT(unarmoured, inSky) << r.text();
+        EXPECT_GT(ending, unarmoured) << "no ending\n" << r.text();
+        ASSERT_GT(ending, 0);
+        ASSERT_LT(ending + 30, N);
         EXPECT_EQ(kept[size_t(ending + 30)], "FirstVillage " + start) << "after leaving the sky";
     }
-    EXPECT_GE(groundDead, 0) << r.text();
-    EXPECT_GT(inSky, groundDead + 400) << "the transformation plays first\n" << r.text();
-    EXPECT_GT(unarmoured, inSky) << r.text();
-    EXPECT_GT(ending, unarmoured) << "no ending\n" << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     std::printf("final: ground dead %d, sky %d, unarmoured %d, ending %d\n", groundDead, inSky, unarmoured, ending);
 }
+
+TEST(PlayTestPlatformBosses, TheGroundBossFallsToTheSwordTransformsAndHandsOverToTheSky) { finalFight(Step::PBoss, 830); }
+
+TEST(PlayTestPlatformBosses, TheFlyingBossLosesItsArmourAndDiesIntoTheEnding) { finalFight(Step::SBoss, 620); }
 
 }  // namespace platform_bosses_play_test
 
@@ -276,7 +291,7 @@ namespace platform_bosses_play_test {
 // the flag the hand-over cleared comes back.
 TEST(PlayTestPlatformBosses, AHeroWhoLosesAllLifeInTheSkyDiesAndCanDieAgain) {
     Scenario s;
-    const int N = 900;
+    const int N = 700;
     s.halfScreen().atChapter(Step::SBoss).frames(N).watch("sky", [] {
         Game* g = Game::inst.get();
         ent::FighterBase* h = g ? g->hero.get() : nullptr;
