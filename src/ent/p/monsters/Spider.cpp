@@ -69,6 +69,7 @@ void Spider::construct(const rt::String& k, double x, double y) {
     auto loader = hxd::Res::get_loader();
     if (!loader || !loader->exists(path)) return;
     yarn = rt::create<Sprite3d>(EntityKind::withObject(EntityKind::ESprite3D, loader->load(path)));
+    yarn->add();
     yarn->set_x(s.x);
     yarn->set_y(s.y - h - 1);
     auto b = yarn->getBounds();
