@@ -525,6 +525,8 @@ void Game::changeLevel() {
     }
     placedLevel_ = state->currentLevel;
     placedTime_ = state->currentTime;
+    // The final boss's hand-over clears it for the flying stage only: any other level gives it back.
+    if (!(level && level->id() == rt::String("SFinalBoss"))) canHeroDie = true;
     // Shown under --verbose: what entering a level costs in the running program.
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     char took[32];
