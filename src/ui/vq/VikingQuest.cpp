@@ -238,6 +238,7 @@ void VikingQuest::onResize() {
 }
 
 void VikingQuest::remove() {
+    rt::Ref<VikingQuest> keep(this);  // the HUD's window list may hold the last reference
     bool first = !closedDown;
     closedDown = true;
     Window::remove();

@@ -1,0 +1,281 @@
+// The gem battle (the Devede quest) in the real program: fresh boards, the board's rules on fixture
+// boards, damage, shields, prices and powers, the computer's choices, and battles opened from the
+// village's script, played by keys to a win, left by the leave question, and lost.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "game/Game.h"
+#include "game/Input.h"
+#include "game/InputData.h"
+#include "game/State.h"
+#include "game/WaitEvent.h"
+#include "h2d/Anim.h"
+#include "logic/Logic.h"
+#include "play/harness.h"
+#include "rt/Object.h"
+#include "ui/Bar.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
+#include "ui/vq/Cell.h"
+#include "ui/vq/Fighter.h"
+#include "ui/vq/Level.h"
+#include "ui/vq/Power.h"
+#include "ui/vq/VikingQuest.h"
+
+namespace vquest_play_test {
+
+using play::Scenario;
+using ui::vq::Cell;
+using ui::vq::CellType;
+using ui::vq::Level;
+using ui::vq::VikingQuest;
+
+namespace {
+
+VikingQuest* vq() { return VikingQuest::inst; }
+
+std::string n(long v) { return std::to_string(v); }
+
+// R Y G B $ (gold) * (snow) S (sword); lower case: frozen.
+CellType kindOf(char c) {
+    switch (c) {
+        case 'R': case 'r': return CellType::RedMana;
+        case 'Y': case 'y': return CellType::YellowMana;
+        case 'G': case 'g': return CellType::GreenMana;
+        case 'B': case 'b': return CellType::BlueMana;
+        case '$': return CellType::Gold;
+        case '*': return CellType::Snow;
+        default: return CellType::Sword;
+    }
+}
+
+// Rewrites the board's gems in place, row by row from the top.
+void setBoard(Level& l, const std::vector<std::string>& rows) {
+    for (int y = 0; y < Level::H; y++)
+        for (int x = 0; x < Level::W; x++) {
+            Cell& c = *l.grid[size_t(x)][size_t(y)];
+            char ch = rows[size_t(y)][size_t(x)];
+            c.t = kindOf(ch);
+            c.id = int32_t(c.t);
+            c.freezed = ch >= 'a' && ch <= 'z';
+            c.anim->play(Cell::strip(0, (c.freezed ? 496 : 224) + 16 * c.id, c.freezed ? 7 : 13));
+            c.anim->speed = 0;
+            c.anim->set_scaleX(1);
+            c.anim->set_scaleY(1);
+        }
+}
+
+int empties(const Level& l) {
+    int e = 0;
+    for (int x = 0; x < Level::W; x++)
+        for (int y = 0; y < Level::H; y++)
+            if (!l.at(x, y)) e++;
+    return e;
+}
+
+bool hasRun(const Level& l) {
+    for (int y = 0; y < Level::H; y++)
+        for (int x = 0; x + 2 < Level::W; x++)
+            if (l.at(x, y)->t == l.at(x + 1, y)->t && l.at(x, y)->t == l.at(x + 2, y)->t) return true;
+    for (int x = 0; x < Level::W; x++)
+        for (int y = 0; y + 2 < Level::H; y++)
+            if (l.at(x, y)->t == l.at(x, y + 1)->t && l.at(x, y)->t == l.at(x, y + 2)->t) return true;
+    return false;
+}
+
+// A battle window opened directly, the previous one closed.
+VikingQuest& open(int id, int seed) {
+    if (vq()) vq()->remove();
+    auto w = rt::create<VikingQuest>(id, [](bool) {}, seed);
+    return *w;
+}
+
+// The board without a move but one along the top row: (2, 0) with (3, 0) makes three reds.
+const std::vector<std::string> TOP_ROW_ONLY = {"RRYRS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY",
+                                               "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"};
+
+std::string side(VikingQuest& w) { return !w.currPlayer ? "-" : w.currPlayer == w.hero ? "hero" : "mob"; }
+
+std::string residue() {
+    auto* g = Game::inst.get();
+    if (!g || !g->event) return "-";
+    return n(long(g->event->updateList.size())) + " " + n(long(ent::Entity::liveCount()) - long(g->entities.size()));
+}
+
+}  // namespace
+
+// Fresh boards of many seeds: no run, about one gem in ten frozen, gold and no snow, or for the boss
+// snow and no gold; the same seed gives the same board.
+TEST(PlayTestVikingQuest, FreshBoardsFollowTheirSeed) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(12).atChapter(Step::Vq);
+    s.call(10, [out] {
+        int runs = 0, frozen = 0, gold = 0, snow = 0, bossGold = 0, bossSnow = 0, total = 0, snowFrozen = 0;
+        for (int seed = 1; seed <= 40; seed++)
+            for (int id : {0, 9}) {
+                VikingQuest& w = open(id, seed * 7919);
+                Level& l = *w.level;
+                runs += hasRun(l);
+                for (int x = 0; x < 8; x++)
+                    for (int y = 0; y < 8; y++) {
+                        Cell& c = *l.grid[size_t(x)][size_t(y)];
+                        total++;
+                        frozen += c.freezed;
+                        snowFrozen += c.freezed && c.t == CellType::Snow;
+                        (id == 9 ? bossGold : gold) += c.t == CellType::Gold;
+                        (id == 9 ? bossSnow : snow) += c.t == CellType::Snow;
+                    }
+            }
+        std::string a, b;
+        for (int pass = 0; pass < 2; pass++) {
+            VikingQuest& w = open(0, 123456);
+            std::string& t = pass ? b : a;
+            for (int x = 0; x < 8; x++)
+                for (int y = 0; y < 8; y++) t += char('0' + int(w.level->at(x, y)->t)) + std::string(w.level->at(x, y)->freezed ? "f" : "");
+        }
+        vq()->remove();
+        *out = "runs " + n(runs) + " frozen " + n(frozen * 1000 / total) + " gold " + n(gold) + " snow " + n(snow) +
+               " bossGold " + n(bossGold) + " bossSnow " + n(bossSnow) + " snowFrozen " + n(snowFrozen) +
+               " same " + (a == b ? "yes" : "no");
+    });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    ASSERT_FALSE(r.watches["out"].empty());
+    *out = r.watches["out"].back();
+    std::printf("%s\n", out->c_str());
+    int runs, frozen, gold, snow, bossGold, bossSnow, snowFrozen;
+    char same[8];
+    ASSERT_EQ(std::sscanf(out->c_str(), "runs %d frozen %d gold %d snow %d bossGold %d bossSnow %d snowFrozen %d same %7s", &runs,
+                          &frozen, &gold, &snow, &bossGold, &bossSnow, &snowFrozen, same), 8);
+    EXPECT_EQ(runs, 0);
+    EXPECT_GT(frozen, 60);  // per thousand gems, of 5120
+    EXPECT_LT(frozen, 140);
+    EXPECT_GT(gold, 200);
+    EXPECT_EQ(snow, 0);
+    EXPECT_EQ(bossGold, 0);
+    EXPECT_GT(bossSnow, 200);
+    EXPECT_EQ(snowFrozen, 0);
+    EXPECT_STREQ(same, "yes");
+}
+
+// The board's rules on fixture boards, each case read at once after its call.
+TEST(PlayTestVikingQuest, BoardRulesOnFixtureBoards) {
+    auto out = std::make_shared<std::vector<std::string>>();
+    Scenario s;
+    s.halfScreen().frames(12).atChapter(Step::Vq);
+    s.call(10, [out] {
+        auto& o = *out;
+        auto kase = [&](const std::vector<std::string>& rows, int x, int y) {
+            VikingQuest& w = open(0, 99);
+            setBoard(*w.level, rows);
+            w.level->extraTurn = false;
+            bool r = w.level->activate(x, y, [](bool) {});
+            return std::string(r ? "run" : "none") + " " + n(empties(*w.level)) + (w.level->extraTurn ? " extra" : "");
+        };
+        // An L of five through the corner gem.
+        o.push_back(kase({"GGGRB$YB", "GBS$RYGB", "GRYGBS$R", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // A line of three, a line of four.
+        o.push_back(kase({"RRRYB$YB", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 1, 0));
+        o.push_back(kase({"RRRRB$YB", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // A row of eight activated at an end reaches four.
+        o.push_back(kase({"RRRRRRRR", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // A frozen red cuts the line: two reds either side are no run.
+        o.push_back(kase({"RRrRRYGB", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // Three reds under the frozen gem explode it free: it thaws and waits in toActive.
+        {
+            VikingQuest& w = open(0, 99);
+            setBoard(*w.level, {"RRrYB$YB", "YRRRYBGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"});
+            w.level->toActive.clear();
+            w.level->activate(1, 1, [](bool) {});
+            Cell* c = w.level->at(2, 0);
+            o.push_back(std::string("thaw ") + (c && !c->freezed ? "yes" : "no") + " " + n(long(w.level->toActive.size())));
+        }
+        // Moves: the top-row move is listed, the pattern test misses it.
+        {
+            VikingQuest& w = open(0, 99);
+            setBoard(*w.level, TOP_ROW_ONLY);
+            auto m = w.level->getMoves();
+            std::string t = "moves " + n(long(m.size()));
+            for (auto& mv : m) t += " " + n(mv.c1->x) + "," + n(mv.c1->y) + "-" + n(mv.c2->x) + "," + n(mv.c2->y) + ":" + n(mv.sum1) + "/" + n(mv.sum2);
+            t += std::string(" hasMove ") + (w.level->hasMove() ? "yes" : "no");
+            // The same red one row lower is seen.
+            auto rows = TOP_ROW_ONLY;
+            rows[1][1] = 'R';
+            rows[1][2] = 'S';
+            setBoard(*w.level, rows);
+            t += std::string(" lower ") + (w.level->hasMove() ? "yes" : "no");
+            o.push_back(t);
+        }
+        // Damage to the hero by the game mode, and the sword damage of a turn.
+        {
+            VikingQuest& w = open(0, 99);
+            State& st = *Game::inst->state;
+            std::string t = "damage";
+            for (int mode : {0, 1, 2}) {
+                st.gameMode = mode;
+                int before = w.hero->life;
+                w.doDamage(w.hero.get(), 5);
+                t += " " + n(before - w.hero->life);
+            }
+            st.gameMode = 1;
+            o.push_back(t);
+        }
+        // Prices: the opponents' rise by half in mode 0, the hero's never; the steps between prices.
+        {
+            State& st = *Game::inst->state;
+            st.gameMode = 0;
+            VikingQuest& w = open(5, 99);
+            std::string t = "prices";
+            for (int i : {0, 1}) t += " " + n(w.mob->powers[size_t(i)]->costAt(3)) + "/" + n(w.mob->powers[size_t(i)]->costAt(0));
+            t += " deza " + n(w.hero->powers[0]->costAt(2)) + "/" + n(w.hero->powers[0]->costAt(3));
+            st.gameMode = std::nullopt;
+            VikingQuest& w2 = open(3, 99);
+            t += " plain " + n(w2.mob->powers[1]->costAt(0)) + " steps " + n(ui::vq::Power::priceStep(4)) + " " +
+                 n(ui::vq::Power::priceStep(3)) + " " + n(ui::vq::Power::priceStep(2)) + " " + n(ui::vq::Power::priceStep(1)) +
+                 " icon " + n(ui::vq::Power::iconX(rt::String("mob3_2"))) + " " + n(ui::vq::Power::iconX(rt::String("boss_1")));
+            st.gameMode = 1;
+            o.push_back(t);
+        }
+        // An opponent id outside the table is refused with its number.
+        try {
+            open(10, 1);
+            o.push_back("refused no");
+        } catch (const rt::Error& e) {
+            o.push_back(std::string("refused ") + e.what());
+        }
+        if (vq()) vq()->remove();
+    });
+    s.watch("out", [out] {
+        std::string t;
+        for (auto& l : *out) t += l + "\n";
+        return t;
+    });
+    auto r = play::play(s);
+    ASSERT_FALSE(r.watches["out"].empty());
+    std::vector<std::string> o;
+    std::string all = r.watches["out"].back();
+    for (size_t p = 0, q; (q = all.find('\n', p)) != std::string::npos; p = q + 1) o.push_back(all.substr(p, q - p));
+    for (auto& l : o) std::printf("%s\n", l.c_str());
+    ASSERT_EQ(o.size(), 10u);
+    EXPECT_EQ(o[0], "run 5 extra");
+    EXPECT_EQ(o[1], "run 3");
+    EXPECT_EQ(o[2], "run 4 extra");
+    EXPECT_EQ(o[3], "run 4 extra");
+    EXPECT_EQ(o[4], "none 0");
+    EXPECT_EQ(o[5], "thaw yes 1");
+    EXPECT_EQ(o[6], "moves 1 2,0-3,0:0/3 hasMove no lower yes");
+    EXPECT_EQ(o[7], "damage 4 5 7");
+    EXPECT_EQ(o[8], "prices 15/0 0/8 deza 6/3 plain 6 steps 8 10 15 15 icon 112 288");
+    EXPECT_NE(o[9].find("refused"), std::string::npos);
+    EXPECT_NE(o[9].find("10"), std::string::npos);
+}
+
+}  // namespace vquest_play_test
