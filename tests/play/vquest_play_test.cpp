@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "ent/z/Hero.h"
+#include "game/Sprite.h"
+#include "ui/SelectMenu.h"
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/InputData.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/Anim.h"
+#include "h2d/Interactive.h"
 #include "logic/Logic.h"
 #include "play/harness.h"
 #include "rt/Object.h"
@@ -107,6 +112,157 @@ std::string residue() {
     auto* g = Game::inst.get();
     if (!g || !g->event) return "-";
     return n(long(g->event->updateList.size())) + " " + n(long(ent::Entity::liveCount()) - long(g->entities.size()));
+}
+
+
+void key(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+bool windowOf(Game& g, bool (*is)(ui::Window*)) {
+    for (auto& w : g.ui->windows)
+        if (is(w.get())) return true;
+    return false;
+}
+
+// A player at the keyboard: talks to the first champion and accepts, swaps a listed move by the
+// cursor keys on the first hero turn, then ends the battle the way the case asks.
+struct Player {
+    enum class Ending { Power, Leave, Lose };
+    Ending ending = Ending::Power;
+    int frame = 0, releaseAt = -1, nextTap = 0, heroTurns = 0;
+    int32_t held = 0;
+    bool swapped = false, finishing = false, wasHeroTurn = false, talked = false;
+    int downs = 0;
+    std::string log;
+
+    void tap(int32_t sym) {
+        key(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+        nextTap = frame + 6;
+    }
+    void note(const std::string& s) {
+        if (log.size() < 3000) log += n(frame) + " " + s + "; ";
+    }
+    void step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            key(SDL_KEYUP, held);
+            held = 0;
+        }
+        Game* g = Game::inst.get();
+        if (!g || !g->ui || frame < nextTap || held) return;
+        VikingQuest* w = vq();
+        bool dialog = windowOf(*g, [](ui::Window* x) { return dynamic_cast<ui::Dialog*>(x) != nullptr; });
+        auto* menu = [&]() -> ui::SelectMenu* {
+            for (auto& x : g->ui->windows)
+                if (auto* m = dynamic_cast<ui::SelectMenu*>(x.get())) return m;
+            return nullptr;
+        }();
+        if (!w) {
+            if (menu) {
+                note("answer");
+                return tap(SDLK_g);
+            }
+            if (dialog || !talked) {
+                talked = true;
+                note(dialog ? "read" : "talk");
+                return tap(SDLK_g);
+            }
+            return;
+        }
+        if (menu) {
+            // The leave question opens on "no": up, then confirm, answers yes.
+            if (menu->curChoice != 0) return tap(SDLK_UP);
+            note("leave");
+            return tap(SDLK_g);
+        }
+        if (dialog) return tap(SDLK_g);  // the leave question typed out
+        bool heroTurn = w->currPlayer == w->hero && !w->lock;
+        if (heroTurn && !wasHeroTurn) {
+            heroTurns++;
+            note("turn " + n(heroTurns));
+        }
+        wasHeroTurn = heroTurn;
+        if (!heroTurn) return;
+        if (heroTurns == 1 && !swapped) {
+            auto moves = w->level->getMoves();
+            if (moves.empty()) return;
+            auto& m = moves.front();
+            if (w->swapCell) {
+                swapped = true;
+                note("swap " + n(m.c1->x) + "," + n(m.c1->y));
+                return tap(m.c2->x > m.c1->x ? SDLK_RIGHT : SDLK_DOWN);
+            }
+            if (w->cursorX < m.c1->x) return tap(SDLK_RIGHT);
+            if (w->cursorX > m.c1->x) return tap(SDLK_LEFT);
+            if (w->cursorY < m.c1->y) return tap(SDLK_DOWN);
+            if (w->cursorY > m.c1->y) return tap(SDLK_UP);
+            return tap(SDLK_g);
+        }
+        if (heroTurns < 2 || finishing) return;
+        switch (ending) {
+            case Ending::Leave:
+                finishing = true;
+                note("cancel");
+                return tap(SDLK_ESCAPE);
+            case Ending::Lose:
+                break;
+            case Ending::Power:
+                if (w->modeSelect == 0) {
+                    note("power mode");
+                    return tap(SDLK_f);
+                }
+                if (w->modeSelect == 1 && w->powerSelect != 2) {
+                    downs++;
+                    return tap(SDLK_DOWN);
+                }
+                finishing = true;
+                note("rariza after " + n(downs) + " downs");
+                return tap(SDLK_g);
+        }
+    }
+};
+
+std::string questWatch() {
+    VikingQuest* w = vq();
+    Game* g = Game::inst.get();
+    std::string t = w ? "open " + side(*w) + (w->lock ? " locked" : " free") + " mode " + n(w->modeSelect) + " mob " +
+                            n(w->mob->life) + " hero " + n(w->hero->life)
+                      : "closed";
+    if (g && g->input) t += " pad " + n(int(g->input->currentState));
+    if (g && g->ui && g->ui->menuButton) t += g->ui->menuButton->visible ? " menu" : " nomenu";
+    if (g && g->state) {
+        auto lv = g->state->getLevel(rt::String("VikingVillage"));
+        t += " flag " + lv->flags->get(rt::String("tournaStart")).toString().utf8() + " gold " + n(g->state->gold);
+    }
+    return t;
+}
+
+Scenario battle(const std::shared_ptr<Player>& p, int frames) {
+    Scenario s;
+    s.halfScreen().frames(frames).atChapter(Step::Vq);
+    s.call(3, [] {
+        Game& g = *Game::inst;
+        g.hero->sprite->set_x(7.5);
+        g.hero->sprite->set_y(8.6);
+        if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(1);
+    });
+    for (int f = 5; f < frames; f++) s.call(f, [p] { p->step(); });
+    s.watch("quest", questWatch).watch("residue", residue).watch("log", [p] { return p->log; });
+    return s;
+}
+
+int firstWith(const std::vector<std::string>& w, const std::string& text, int from = 0) {
+    for (size_t i = size_t(from); i < w.size(); i++)
+        if (w[i].find(text) != std::string::npos) return int(i);
+    return -1;
 }
 
 }  // namespace
@@ -276,6 +432,110 @@ TEST(PlayTestVikingQuest, BoardRulesOnFixtureBoards) {
     EXPECT_EQ(o[8], "prices 15/0 0/8 deza 6/3 plain 6 steps 8 10 15 15 icon 112 288");
     EXPECT_NE(o[9].find("refused"), std::string::npos);
     EXPECT_NE(o[9].find("10"), std::string::npos);
+}
+
+
+// Talked to, the first champion asks; yes opens the battle. The player swaps a listed move by the
+// cursor keys, and on the next turn, with the champion nearly beaten and the mana of Rariza's
+// frost, chooses it in the power column by keys: the champion falls, the script pays and counts
+// the win, the pad goes back to exploring and the menu button shows again.
+TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
+    auto p = std::make_shared<Player>();
+    auto s = battle(p, 1500);
+    // Once the hero's second turn is under way: the champion weakened, Rariza's price held.
+    for (int f = 6; f < 1500; f++)
+        s.call(f, [p] {
+            VikingQuest* w = vq();
+            if (w && p->heroTurns >= 2 && !p->finishing && w->mob->life > 10) {
+                w->mob->life = 10;
+                w->setMana(w->hero.get(), 1, 3);
+                w->setMana(w->hero.get(), 3, 5);
+                for (auto& pw : w->hero->powers) pw->refresh(w->hero->gems);
+            }
+        });
+    // Mid-cascade after the swap; the power column browsed with its description bar.
+    s.screenshot(75, "cascade").screenshot(344, "powers");
+    auto r = play::play(s);
+    auto& q = r.watches["quest"];
+    ASSERT_FALSE(q.empty());
+    ASSERT_EQ(r.pictures.size(), 2u);
+    std::printf("%s\n", r.watches["log"].back().c_str());
+    int opened = firstWith(q, "open");
+    ASSERT_GE(opened, 0) << r.watches["log"].back();
+    EXPECT_NE(q[size_t(opened)].find("pad 4"), std::string::npos) << q[size_t(opened)];  // FULLTOUCH
+    EXPECT_NE(q[size_t(opened)].find("nomenu"), std::string::npos);
+    int mobFell = firstWith(q, "mob 0 ", opened);
+    ASSERT_GE(mobFell, 0) << q.back();
+    int closed = firstWith(q, "closed", mobFell);
+    ASSERT_GE(closed, 0) << q.back();
+    // The report comes 3 s after the end is seen at the change of turn, once Rariza is back.
+    EXPECT_GE(closed - mobFell, 180);
+    EXPECT_LE(closed - mobFell, 300);
+    EXPECT_NE(q.back().find("flag 1"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 2170"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();  // EXPLORATION
+    EXPECT_NE(q.back().find(" menu"), std::string::npos) << q.back();
+    EXPECT_NE(r.watches["log"].back().find("rariza after 3 downs"), std::string::npos);
+    // Live objects: the game's queue runs out and no entity is left over.
+    EXPECT_EQ(r.watches["residue"].back().substr(r.watches["residue"].back().find(' ')), " 0");
+}
+
+// The boss's board: snow and no gold, the boss and his three powers.
+TEST(PlayTestVikingQuest, BossBoardHasSnow) {
+    Scenario s;
+    s.halfScreen().frames(60).atChapter(Step::Vq);
+    s.call(10, [] { Game::inst->logic->quest(9, rt::Value(), [](bool) {}); });
+    s.watch("board", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        return "snow " + n(w->level->typeCount(CellType::Snow)) + " gold " + n(w->level->typeCount(CellType::Gold)) +
+               " powers " + n(long(w->mob->powers.size())) + " life " + n(w->mob->life);
+    });
+    s.screenshot(59, "boss");
+    auto r = play::play(s);
+    auto& b = r.watches["board"].back();
+    EXPECT_EQ(b.find("gold 0 powers 3 life 160") != std::string::npos, true) << b;
+    EXPECT_EQ(b.find("snow 0"), std::string::npos) << b;
+}
+
+// The leave question during the hero's turn: yes reports a loss and the script says so.
+TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
+    auto p = std::make_shared<Player>();
+    p->ending = Player::Ending::Leave;
+    auto r = play::play(battle(p, 1100));
+    auto& q = r.watches["quest"];
+    int opened = firstWith(q, "open");
+    ASSERT_GE(opened, 0);
+    int closed = firstWith(q, "closed", opened);
+    ASSERT_GE(closed, 0) << q.back() << r.watches["log"].back();
+    EXPECT_NE(r.watches["log"].back().find("leave"), std::string::npos);
+    EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 2150"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
+}
+
+// The hero at one life point hurt in his second turn: the battle is lost once his move is played.
+TEST(PlayTestVikingQuest, Lost) {
+    auto p = std::make_shared<Player>();
+    p->ending = Player::Ending::Lose;
+    auto s = battle(p, 1500);
+    for (int f = 6; f < 1500; f++)
+        s.call(f, [p] {
+            VikingQuest* w = vq();
+            if (w && p->heroTurns >= 2 && w->hero->life > 0) {
+                w->doDamage(w->hero.get(), 100000);
+                w->nextPlayer();
+            }
+        });
+    auto r = play::play(s);
+    auto& q = r.watches["quest"];
+    int opened = firstWith(q, "open");
+    ASSERT_GE(opened, 0);
+    int closed = firstWith(q, "closed", opened);
+    ASSERT_GE(closed, 0) << q.back() << r.watches["log"].back();
+    EXPECT_NE(q[size_t(closed - 1)].find("hero 0"), std::string::npos) << q[size_t(closed - 1)];
+    EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
 }
 
 }  // namespace vquest_play_test
