@@ -1049,6 +1049,9 @@ void Logic::chooseItem(rt::Callback<void(String)> onChosen) {
 
 void Logic::quest(int32_t id, Value, rt::Callback<void(bool)> onEnd) {
     Game* g = game;
+    // Refused before the pad and the HUD change: an unknown opponent leaves nothing behind.
+    if (id < 0 || id >= ui::vq::VikingQuest::OPPONENTS)
+        rt::throwError(Value(String("No Devede quest opponent ") + String(std::to_string(id).c_str()) + String(" (0 to 9)")));
     if (g->input) g->input->setInputState(InputState::FULLTOUCH);
     if (g->ui && g->ui->menuButton) g->ui->menuButton->set_visible(false);
     Logic* self = this;

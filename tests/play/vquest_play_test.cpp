@@ -498,6 +498,120 @@ TEST(PlayTestVikingQuest, BossBoardHasSnow) {
     EXPECT_EQ(b.find("snow 0"), std::string::npos) << b;
 }
 
+
+// Which powers the computer may use, its choice between a power and a move, Deza's heal with her
+// strike, and a shield taking a meteor.
+TEST(PlayTestVikingQuest, PowersAndPolicy) {
+    auto out = std::make_shared<std::vector<std::string>>();
+    Scenario s;
+    s.halfScreen().frames(340).atChapter(Step::Vq);
+    auto kinds = [](VikingQuest& w) {
+        std::string t;
+        for (auto& p : w.activePowers(w.mob.get())) t += " " + p->kind.utf8();
+        return t.empty() ? std::string(" none") : t;
+    };
+    s.call(10, [out, kinds] {
+        auto& o = *out;
+        // The boss's powers by the snow on the board, all three paid for.
+        {
+            VikingQuest& w = open(9, 5);
+            std::string t = "boss";
+            for (int snow : {0, 3, 5, 8}) {
+                auto rows = TOP_ROW_ONLY;
+                for (int i = 0; i < snow; i++) rows[size_t(2 + i / 8)][size_t(i % 8)] = '*';
+                setBoard(*w.level, rows);
+                for (int c = 0; c < 4; c++) w.setMana(w.mob.get(), c, 9);
+                for (auto& p : w.mob->powers) p->refresh(w.mob->gems);
+                t += " " + n(snow) + ":" + kinds(w);
+            }
+            w.set_powerLockMob(true);
+            t += " locked:" + kinds(w);
+            o.push_back(t);
+        }
+        // "mob6_2": blue gems against the missing life.
+        {
+            VikingQuest& w = open(6, 5);
+            std::string t = "feast";
+            for (auto [blue, missing] : {std::pair{3, 4}, std::pair{4, 4}, std::pair{3, 0}}) {
+                auto rows = std::vector<std::string>{"RYGRYGRY", "GRYGRYGR", "YGRYGRYG", "RYGRYGRY",
+                                                     "GRYGRYGR", "YGRYGRYG", "RYGRYGRY", "GRYGRYGR"};
+                for (int i = 0; i < blue; i++) rows[7][size_t(2 * i)] = 'B';
+                setBoard(*w.level, rows);
+                w.mob->life = w.mob->maxLife - missing;
+                for (int c = 0; c < 4; c++) w.setMana(w.mob.get(), c, 9);
+                for (auto& p : w.mob->powers) p->refresh(w.mob->gems);
+                t += " " + n(blue) + "/" + n(missing) + ":" + kinds(w);
+            }
+            o.push_back(t);
+        }
+        // The computer: a power when no four-match is on the board, a move when there is one.
+        {
+            VikingQuest& w = open(0, 5);
+            setBoard(*w.level, TOP_ROW_ONLY);
+            w.currPlayer = w.mob;
+            w.setMana(w.mob.get(), 3, 5);
+            w.level->breakTip = false;
+            w.iaTurn();
+            std::string t = "policy no-four: blue " + n(w.mob->mana(3)) + (w.level->breakTip ? " acted" : " idle");
+            VikingQuest& w2 = open(0, 5);
+            auto rows = TOP_ROW_ONLY;
+            rows[0] = "RRYRRS$Y";
+            rows[1][2] = 'R';
+            setBoard(*w2.level, rows);
+            w2.currPlayer = w2.mob;
+            w2.setMana(w2.mob.get(), 3, 5);
+            w2.level->breakTip = false;
+            w2.iaTurn();
+            t += " four: blue " + n(w2.mob->mana(3)) + (w2.level->breakTip ? " acted" : " idle");
+            o.push_back(t);
+        }
+        // Deza on a row of three greens: heal 15, strike 6.
+        {
+            VikingQuest& w = open(0, 5);
+            setBoard(*w.level, {"GYGRGYRB", "YRBYRBYR", "RBYRBYRB", "BYRBYRBY", "YRBYRBYR", "RBYRBYRB", "BYRBYRBY", "YRBYRBYR"});
+            w.hero->life = 100;
+            w.currPlayer = w.hero;  // the first turn is handed over at the window's next update
+            w.setMana(w.hero.get(), 2, 6);
+            w.setMana(w.hero.get(), 3, 3);
+            for (auto& p : w.hero->powers) p->refresh(w.hero->gems);
+            w.powerSelect = 0;
+            std::vector<rt::Ref<Cell>> row;
+            for (int x = 0; x < 8; x++) row.push_back(rt::Ref<Cell>(w.level->at(x, 0)));
+            w.useSetPower(row);
+            o.push_back("deza paid " + n(w.hero->mana(2)) + "/" + n(w.hero->mana(3)));
+        }
+    });
+    s.call(140, [out] {
+        VikingQuest* w = vq();
+        out->push_back("deza hero " + n(w->hero->life) + " mob " + n(w->mob->life));
+        VikingQuest& w2 = open(3, 5);
+        w2.mob->fighters[0]->addShield();
+        w2.meteor(w2.mob.get(), 6);
+    });
+    s.call(330, [out] {
+        VikingQuest* w = vq();
+        out->push_back("meteor mob " + n(w->mob->life) + (w->mob->fighters[0]->hasShield ? " shield" : " broken"));
+        w->remove();
+    });
+    s.watch("out", [out] {
+        std::string t;
+        for (auto& l : *out) t += l + "\n";
+        return t;
+    });
+    auto r = play::play(s);
+    std::vector<std::string> o;
+    std::string all = r.watches["out"].back();
+    for (size_t p = 0, q; (q = all.find('\n', p)) != std::string::npos; p = q + 1) o.push_back(all.substr(p, q - p));
+    for (auto& l : o) std::printf("%s\n", l.c_str());
+    ASSERT_EQ(o.size(), 6u);
+    EXPECT_EQ(o[0], "boss 0: boss_1 3: boss_1 boss_3 5: boss_1 boss_2 boss_3 8: boss_2 boss_3 locked: none");
+    EXPECT_EQ(o[1], "feast 3/4: mob6_2 mob6_1 4/4: mob6_1 3/0: mob6_1");
+    EXPECT_EQ(o[2], "policy no-four: blue 0 acted four: blue 5 acted");
+    EXPECT_EQ(o[3], "deza paid 0/0");
+    EXPECT_EQ(o[4], "deza hero 115 mob 70");
+    EXPECT_EQ(o[5], "meteor mob 48 broken");
+}
+
 // The leave question during the hero's turn: yes reports a loss and the script says so.
 TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     auto p = std::make_shared<Player>();

@@ -223,7 +223,8 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
     rt::Ref<h2d::Tile> sparkleSheet = resTile("ui/pquest/gemSparkles.png");
     std::vector<rt::Ref<h2d::Tile>> sparkles;
     for (int i = 0; i < 4; i++) sparkles.push_back(sparkleSheet->sub(5 * i, 5 * id, 5, 5));
-    game->event->waitUntil([self, batch, p, tx, ty, who, sparkles, w](double dt) {
+    rt::Ref<VikingQuest> win(w);  // the particle flies on after the window has closed
+    game->event->waitUntil([self, batch, p, tx, ty, who, sparkles, w, win](double dt) {
         if (p->e) {
             if (hxd::Math::random() < 0.5) {
                 auto s = rt::create<h2d::Anim>(sparkles, 15.0, w->root);

@@ -66,8 +66,6 @@ void Level::construct(VikingQuest* w, bool boss, std::optional<int32_t> s) {
     initBoard();
 }
 
-bool Level::closed() const { return !vq || vq->closedDown; }
-
 CellType Level::randType() {
     static constexpr CellType normal[6] = {CellType::RedMana, CellType::YellowMana, CellType::GreenMana,
                                            CellType::BlueMana, CellType::Gold, CellType::Sword};

@@ -49,6 +49,7 @@ public:
     CellList fall;
     bool breakTip = false;
     QuestSide* lastPlayer = nullptr;
+    bool windowClosed = false;  // set by the window's removal: the board's callbacks stop
 
     // Draws the seed from the global random source unless one is given (tests).
     void construct(VikingQuest* vq, bool isBoss = false, std::optional<int32_t> seed = std::nullopt);
@@ -74,7 +75,7 @@ public:
         return x >= 0 && x < W && y >= 0 && y < H ? grid[size_t(x)][size_t(y)].get() : nullptr;
     }
     // The board's callbacks stop once the battle's window has closed.
-    bool closed() const;
+    bool closed() const { return windowClosed || !vq; }
 
 private:
     void startFall(const rt::Ref<Cell>& c);

@@ -244,6 +244,7 @@ void VikingQuest::remove() {
     Window::remove();
     if (!first) return;
     if (inst == this) inst = nullptr;
+    if (level) level->windowClosed = true;
     // The window's queue dies with it; the game's queue runs its callbacks to their end.
     event->clear(true);
     for (auto& c : std::vector<rt::Ref<Cell>>(cells)) c->event->clear(true);

@@ -440,7 +440,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
             auto fr = sheet->split(2);
             for (auto& f : fr) f->dx -= 8, f->dy -= 8;
             for (int j = 0; j < 25; j++)
-                self->event->wait(hxd::Math::random() * 0.5, [self, fr, j, heroRef] {
+                self->event->wait(hxd::Math::random() * 0.5, [self, keep = rt::Ref<VikingQuest>(self), fr, j, heroRef] {
                     if (j % 3 == 0) kit::sound("sfxBank/vq/pow0_2.wav");
                     auto b = rt::create<h2d::Bitmap>(fr[size_t(rnd(2))], self->scene->arena);
                     b->set_colorAdd(rt::create<h3d::Vector>(0, 0.2 * hxd::Math::random(), 0, 0));
@@ -448,7 +448,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                               heroRef->y + 50 * std::sin(1.75 * M_PI));
                     double speed = 1.5 + 2 * hxd::Math::random();
                     double stop = heroRef->y - 2 - 4 * hxd::Math::random();
-                    self->game->event->waitUntil([self, b, speed, stop](double dt) {
+                    self->game->event->waitUntil([self, keep, b, speed, stop](double dt) {
                         b->setPos(b->x + std::cos(0.75 * M_PI) * speed * dt, b->y + std::sin(0.75 * M_PI) * speed * dt);
                         if (b->y <= stop) return false;
                         b->remove();
