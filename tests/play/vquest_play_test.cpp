@@ -612,6 +612,46 @@ TEST(PlayTestVikingQuest, PowersAndPolicy) {
     EXPECT_EQ(o[5], "meteor mob 48 broken");
 }
 
+
+// A battle closed in the middle of a cascade, twice: the second time, once the game's queue has
+// run out its particles and flashes, the live objects are back to their count before it.
+TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
+    auto out = std::make_shared<std::string>();
+    auto live = std::make_shared<long>(0);
+    Scenario s;
+    s.halfScreen().frames(1000).atChapter(Step::Vq);
+    for (int round = 0; round < 2; round++) {
+        int at = 10 + 450 * round;
+        s.call(at, [live, round] {
+            if (round == 1) *live = long(rt::Object::liveObjects());
+            Game::inst->logic->quest(0, rt::Value(), [](bool) {});
+        });
+        s.call(at + 60, [] {
+            auto moves = vq()->level->getMoves();
+            if (!moves.empty()) {
+                auto& m = moves.front();
+                vq()->lock = true;
+                vq()->level->swap(m.c1->x, m.c1->y, m.c2->x - m.c1->x, m.c2->y - m.c1->y);
+            }
+        });
+        // Closed as a report would: the rules service removes the window and restores the pad.
+        s.call(at + 90, [] {
+            auto end = vq()->onGameEnd;
+            end(false);
+        });
+    }
+    s.call(999, [out, live] {
+        *out = n(long(rt::Object::liveObjects()) - *live) + " " + (vq() ? "open" : "closed") + " queue " +
+               n(long(Game::inst->event->updateList.size()));
+    });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    auto& o = r.watches["out"].back();
+    std::printf("%s\n", o.c_str());
+    EXPECT_EQ(o.substr(0, o.find(' ')), "0") << o;
+    EXPECT_NE(o.find("closed"), std::string::npos);
+}
+
 // The leave question during the hero's turn: yes reports a loss and the script says so.
 TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     auto p = std::make_shared<Player>();

@@ -36,9 +36,9 @@ QV_REFLECT(ui::vq::Cell, "ui.vq.Cell") {
 
 namespace {
 
-rt::Ref<h2d::Tile> hud() { return resTile("ui/pquest/VQhud.png"); }
+rt::Ref<h2d::Tile> cellSheet() { return resTile("ui/pquest/VQhud.png"); }
 
-std::vector<rt::Ref<h2d::Tile>> frames(const rt::Ref<h2d::Tile>& sheet, int x, int y, int w, int h, int n, int dx, int dy) {
+std::vector<rt::Ref<h2d::Tile>> cellFrames(const rt::Ref<h2d::Tile>& sheet, int x, int y, int w, int h, int n, int dx, int dy) {
     std::vector<rt::Ref<h2d::Tile>> out;
     for (int i = 0; i < n; i++) out.push_back(sheet->sub(x + w * i, y, w, h, dx, dy));
     return out;
@@ -54,7 +54,7 @@ struct Particle {
 
 }  // namespace
 
-std::vector<rt::Ref<h2d::Tile>> Cell::strip(int x, int y, int n) { return frames(hud(), x, y, 16, 16, n, -8, -8); }
+std::vector<rt::Ref<h2d::Tile>> Cell::strip(int x, int y, int n) { return cellFrames(cellSheet(), x, y, 16, 16, n, -8, -8); }
 
 void Cell::construct(int32_t px, int32_t py, CellType kind) {
     freezed = false;
@@ -90,7 +90,7 @@ void Cell::unfreeze() {
     freezed = false;
     anim->play(strip(0, 224 + 16 * id, 13));
     anim->speed = 0;
-    auto fx = rt::create<h2d::Anim>(frames(resTile("ui/pquest/frozenGemExplode.png"), 0, 0, 48, 48, 7, -24, -24), 15.0, vq->board);
+    auto fx = rt::create<h2d::Anim>(cellFrames(resTile("ui/pquest/frozenGemExplode.png"), 0, 0, 48, 48, 7, -24, -24), 15.0, vq->board);
     fx->loop = false;
     fx->setPos(anim->x, anim->y);
     h2d::Anim* f = fx.get();
@@ -176,7 +176,7 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
     anim->onAnimEnd = nullptr;
     game->event->wait(0.35, std::move(onDone));
     VikingQuest* w = vq;
-    auto batch = rt::create<h2d::SpriteBatch>(hud(), w->root);
+    auto batch = rt::create<h2d::SpriteBatch>(cellSheet(), w->root);
     batch->hasUpdate = true;
     // Where the particle flies, in window coordinates.
     QuestSide* player = w->currPlayer.get();
@@ -200,10 +200,10 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
     }
     rt::Ref<h2d::Tile> tile;
     switch (t) {
-        case CellType::Sword: tile = hud()->sub(16, 368, 16, 16, -8, -8); break;
-        case CellType::Gold: tile = hud()->sub(32, 368, 16, 16, -8, -8); break;
-        case CellType::Snow: tile = hud()->sub(48, 368, 16, 16, -8, -8); break;
-        default: tile = hud()->sub(0, 338 + 7 * id, 7, 7); break;
+        case CellType::Sword: tile = cellSheet()->sub(16, 368, 16, 16, -8, -8); break;
+        case CellType::Gold: tile = cellSheet()->sub(32, 368, 16, 16, -8, -8); break;
+        case CellType::Snow: tile = cellSheet()->sub(48, 368, 16, 16, -8, -8); break;
+        default: tile = cellSheet()->sub(0, 338 + 7 * id, 7, 7); break;
     }
     auto e = rt::create<h2d::BasicElement>(tile);
     e->x = w->board->x - 3.5 + (hxd::Math::random() + x) * 16;

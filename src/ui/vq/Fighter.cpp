@@ -48,7 +48,7 @@ int vikingX(const rt::String& n) {
     return -1;
 }
 
-std::vector<rt::Ref<h2d::Tile>> cut(const char* sheet, int x, int y, int w, int h, int n, bool same = false) {
+std::vector<rt::Ref<h2d::Tile>> fighterCut(const char* sheet, int x, int y, int w, int h, int n, bool same = false) {
     auto t = resTile(sheet);
     std::vector<rt::Ref<h2d::Tile>> out;
     for (int i = 0; i < n; i++) out.push_back(t->sub(same ? x : x + w * i, y, w, h));
@@ -68,45 +68,45 @@ std::vector<rt::Ref<h2d::Tile>> Fighter::frames(const rt::String& pose) const {
                       : n == "Rariza" ? own("rariza") : "";
     bool empty = pose.isNull() || pose == "";
     if (empty) {
-        if (!sheet.empty()) f = cut(sheet.c_str(), 0, 48, 16, 16, 1);
-        else if (vx >= 0) f = cut("past/chars/viking.png", vx, 32, 16, 16, 1);
-        else if (n == "SnowBoss") f = cut("past/chars/john snow.png", 0, 16, 16, 16, 1);
+        if (!sheet.empty()) f = fighterCut(sheet.c_str(), 0, 48, 16, 16, 1);
+        else if (vx >= 0) f = fighterCut("past/chars/viking.png", vx, 32, 16, 16, 1);
+        else if (n == "SnowBoss") f = fighterCut("past/chars/john snow.png", 0, 16, 16, 16, 1);
     } else if (pose == "stance") {
-        if (n == "Hero") f = cut(sheet.c_str(), 0, 720, 16, 16, 2);
-        else if (n == "Deza") f = cut(sheet.c_str(), 0, 560, 16, 16, 2);
-        else if (n == "Vadid") f = cut(sheet.c_str(), 0, 880, 16, 16, 2);
-        else if (n == "Rariza") f = cut(sheet.c_str(), 0, 352, 16, 16, 2);
-        else if (vx >= 0) f = cut("past/chars/viking.png", vx, 64, 16, 16, 2);
-        else if (n == "SnowBoss") f = cut("past/chars/john snow.png", 0, 16, 16, 16, 4);
+        if (n == "Hero") f = fighterCut(sheet.c_str(), 0, 720, 16, 16, 2);
+        else if (n == "Deza") f = fighterCut(sheet.c_str(), 0, 560, 16, 16, 2);
+        else if (n == "Vadid") f = fighterCut(sheet.c_str(), 0, 880, 16, 16, 2);
+        else if (n == "Rariza") f = fighterCut(sheet.c_str(), 0, 352, 16, 16, 2);
+        else if (vx >= 0) f = fighterCut("past/chars/viking.png", vx, 64, 16, 16, 2);
+        else if (n == "SnowBoss") f = fighterCut("past/chars/john snow.png", 0, 16, 16, 16, 4);
     } else if (pose == "attack") {
         if (n == "Hero") {
-            f = cut(sheet.c_str(), 0, 208, 32, 32, 3);
+            f = fighterCut(sheet.c_str(), 0, 208, 32, 32, 3);
             mirrored = true;
         } else if (n == "Deza") {
-            f = cut(sheet.c_str(), 0, 256, 48, 16, 5);
+            f = fighterCut(sheet.c_str(), 0, 256, 48, 16, 5);
             extraX = -16;
         } else if (n == "Vadid") {
-            f = cut(sheet.c_str(), 0, 896, 16, 16, 2);
+            f = fighterCut(sheet.c_str(), 0, 896, 16, 16, 2);
         } else if (n == "Rariza") {
-            f = cut(sheet.c_str(), 0, 240, 32, 32, 5);
+            f = fighterCut(sheet.c_str(), 0, 240, 32, 32, 5);
             extraY = -16;
         } else if (vx >= 0) {
-            f = cut("past/chars/viking.png", vx, 80, 16, 16, 4, true);
+            f = fighterCut("past/chars/viking.png", vx, 80, 16, 16, 4, true);
         } else if (n == "SnowBoss") {
-            f = cut("past/chars/john snow.png", 0, 32, 32, 16, 3);
+            f = fighterCut("past/chars/john snow.png", 0, 32, 32, 16, 3);
         }
     } else if (pose == "hurt") {
-        if (n == "Hero") f = cut(sheet.c_str(), 0, 320, 15, 16, 1);
-        else if (n == "SnowBoss") f = cut("past/chars/john snow.png", 80, 32, 16, 16, 1);
-        else if (vx >= 0) f = cut("past/chars/viking.png", vx, 32, 16, 16, 1);
+        if (n == "Hero") f = fighterCut(sheet.c_str(), 0, 320, 15, 16, 1);
+        else if (n == "SnowBoss") f = fighterCut("past/chars/john snow.png", 80, 32, 16, 16, 1);
+        else if (vx >= 0) f = fighterCut("past/chars/viking.png", vx, 32, 16, 16, 1);
     } else if (pose == "win") {
-        if (n == "Hero") f = cut(sheet.c_str(), 0, 512, 16, 16, 1);
-        else if (n == "SnowBoss") f = cut("past/chars/john snow.png", 0, 16, 16, 16, 4);
-        else if (vx >= 0) f = cut("past/chars/viking.png", vx, 32, 16, 16, 1);
+        if (n == "Hero") f = fighterCut(sheet.c_str(), 0, 512, 16, 16, 1);
+        else if (n == "SnowBoss") f = fighterCut("past/chars/john snow.png", 0, 16, 16, 16, 4);
+        else if (vx >= 0) f = fighterCut("past/chars/viking.png", vx, 32, 16, 16, 1);
     } else if (pose == "death") {
-        if (n == "Hero") f = cut(sheet.c_str(), 0, 128, 32, 16, 2);
-        else if (n == "SnowBoss") f = cut("past/chars/john snow.png", 0, 16, 16, 16, 4);
-        else if (vx >= 0) f = cut("past/chars/viking.png", vx, 32, 16, 16, 1);
+        if (n == "Hero") f = fighterCut(sheet.c_str(), 0, 128, 32, 16, 2);
+        else if (n == "SnowBoss") f = fighterCut("past/chars/john snow.png", 0, 16, 16, 16, 4);
+        else if (vx >= 0) f = fighterCut("past/chars/viking.png", vx, 32, 16, 16, 1);
     }
     if (f.empty())
         rt::throwError(rt::Value(rt::String("TODO: set anim ") + (empty ? rt::String("") : pose) + rt::String(" with ") +

@@ -43,11 +43,11 @@ QV_REFLECT(ui::vq::Level, "ui.vq.Level") {
 
 namespace {
 
-bool contains(const Level::CellList& l, const Cell* c) {
+bool listed(const Level::CellList& l, const Cell* c) {
     return std::any_of(l.begin(), l.end(), [c](const rt::Ref<Cell>& x) { return x.get() == c; });
 }
 
-rt::Ref<h2d::Font> font(const char* path) {
+rt::Ref<h2d::Font> textFont(const char* path) {
     return hxd::Res::get_loader()->loadCache<hxd::res::BitmapFont>(rt::String(path))->toFont();
 }
 
@@ -106,7 +106,7 @@ void Level::gatherRec(CellType t, int32_t x, int32_t y, int32_t d, CellList& lis
     if (depth && *depth < 0) return;
     int32_t next = depth ? *depth - 1 : 2;
     Cell* c = at(x, y);
-    if (!c || c->t != t || c->freezed || contains(list, c)) return;
+    if (!c || c->t != t || c->freezed || listed(list, c)) return;
     list.push_back(rt::Ref<Cell>(c));
     if (d <= 0) {
         gatherRec(t, x - 1, y, d, list, next);
@@ -131,7 +131,7 @@ bool Level::activate(int32_t x, int32_t y, rt::Callback<void(bool)> onDone) {
             gatherRec(g->t, x, y, d, line);
             if (line.size() >= 3)
                 for (auto& c : line)
-                    if (!contains(matched, c.get())) matched.push_back(c);
+                    if (!listed(matched, c.get())) matched.push_back(c);
         }
     }
     if (matched.empty()) {
@@ -246,7 +246,7 @@ void Level::gravity() {
             c->y = y;
             grid[x][y] = c;
             fall.push_back(c);
-            if (!contains(toActive, c.get())) toActive.push_back(c);
+            if (!listed(toActive, c.get())) toActive.push_back(c);
             startFall(c);
         }
     if (!fall.empty()) return;
@@ -432,8 +432,8 @@ bool Level::hasMove() {
 }
 
 void Level::setTextAt(int32_t x, int32_t y, const rt::String& text, bool moving) {
-    auto outline = rt::create<h2d::Text>(font("extra/font/bonusOutline.fnt"), vq->over);
-    auto fill = rt::create<h2d::Text>(font("extra/font/bonus.fnt"), vq->over);
+    auto outline = rt::create<h2d::Text>(textFont("extra/font/bonusOutline.fnt"), vq->over);
+    auto fill = rt::create<h2d::Text>(textFont("extra/font/bonus.fnt"), vq->over);
     rt::String s = text.isNull() ? rt::String("") : text;
     outline->set_text(s);
     fill->set_text(s);

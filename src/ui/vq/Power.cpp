@@ -40,7 +40,7 @@ Power::~Power() = default;
 
 namespace {
 
-rt::Ref<h2d::Tile> hud() { return resTile("ui/pquest/VQhud.png"); }
+rt::Ref<h2d::Tile> powerSheet() { return resTile("ui/pquest/VQhud.png"); }
 constexpr int INACTIVE = 52, CHOSEN = 84, ACTIVE = 116, BROWSED = 148, FROZEN = 612;
 
 bool isAimed(const rt::String& k) { return k == "deza" || k == "vadid"; }
@@ -87,14 +87,14 @@ void Power::construct(const rt::String& k, std::vector<int32_t>& c, bool flipped
         auto num = rt::create<BigNumber>(cost[i], rt::Ref<h2d::Sprite>(this));
         num->setPos(step * f + (flip ? 9 : 33), 13);
         num->set_align(rt::String("center"));
-        auto gem = rt::create<h2d::Bitmap>(hud()->sub(0, 338 + 7 * int(i), 7, 7), rt::Ref<h2d::Sprite>(this));
+        auto gem = rt::create<h2d::Bitmap>(powerSheet()->sub(0, 338 + 7 * int(i), 7, 7), rt::Ref<h2d::Sprite>(this));
         gem->setPos(step * f + (flip ? 6 : 30), 5);
         values.push_back(num);
         f++;
     }
 }
 
-void Power::plate(int y) { setBg(hud()->sub(0, y, 63, 25)); }
+void Power::plate(int y) { setBg(powerSheet()->sub(0, y, 63, 25)); }
 
 void Power::setBg(rt::Ref<h2d::Tile> t) {
     if (flip) {
@@ -111,9 +111,9 @@ void Power::setBg(rt::Ref<h2d::Tile> t) {
 
 void Power::setIcon() {
     rt::Ref<h2d::Tile> t;
-    if (kind == "deza") t = hud()->sub(active ? 16 : 0, 176, 16, 16);
-    else if (kind == "vadid") t = hud()->sub(active ? 16 : 0, 192, 16, 16);
-    else if (kind == "rariza") t = hud()->sub(active ? 16 : 0, 208, 16, 16);
+    if (kind == "deza") t = powerSheet()->sub(active ? 16 : 0, 176, 16, 16);
+    else if (kind == "vadid") t = powerSheet()->sub(active ? 16 : 0, 192, 16, 16);
+    else if (kind == "rariza") t = powerSheet()->sub(active ? 16 : 0, 208, 16, 16);
     else t = resTile("ui/pquest/powerIcons.png")->sub(iconX(kind), active ? 16 : 0, 16, 16);
     if (icon) icon->remove();
     icon = rt::create<h2d::Bitmap>(t, rt::Ref<h2d::Sprite>(this));
@@ -198,7 +198,7 @@ void Power::setFreeze(int32_t turns) {
     kit::sound("sfxBank/vq/power_freeze.ogg");
     set_active(false);
     if (freeze == 0) return;
-    auto sheet = hud();
+    auto sheet = powerSheet();
     int w = bg->tile->width, h = bg->tile->height;
     for (int i = 0; i < 100; i++) {
         double vx = (int(hxd::Math::random() * 101) - 50) / 100.0;

@@ -20,7 +20,7 @@ QV_REFLECT(ui::vq::Scene, "ui.vq.Scene") {
 
 namespace {
 
-rt::Ref<h2d::Tile> centred(const rt::Ref<h2d::Tile>& src) {
+rt::Ref<h2d::Tile> sceneTile(const rt::Ref<h2d::Tile>& src) {
     auto t = src->clone();
     t->dx -= int(t->width * 0.5);
     t->dy -= 3;
@@ -31,7 +31,7 @@ rt::Ref<h2d::Tile> centred(const rt::Ref<h2d::Tile>& src) {
 
 void Scene::construct() {
     root = rt::create<h2d::Sprite>();
-    auto bgTile = centred(resTile("ui/pquest/sceneBG.png"));
+    auto bgTile = sceneTile(resTile("ui/pquest/sceneBG.png"));
     bg = rt::create<h2d::Bitmap>(bgTile, root);
     arena = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0, 0, 0, 0), root);
     auto f = resTile("ui/pquest/frame.png")->clone();
@@ -41,7 +41,7 @@ void Scene::construct() {
 }
 
 void Scene::swapBg(const rt::Ref<h2d::Tile>& t) {
-    auto tile = centred(t);
+    auto tile = sceneTile(t);
     bg->remove();
     bg = rt::create<h2d::Bitmap>(tile);
     root->addChildAt(bg, 0);

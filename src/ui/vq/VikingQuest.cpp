@@ -75,9 +75,9 @@ VikingQuest::~VikingQuest() = default;
 
 namespace {
 
-rt::Ref<h2d::Tile> hud() { return resTile("ui/pquest/VQhud.png"); }
+rt::Ref<h2d::Tile> questSheet() { return resTile("ui/pquest/VQhud.png"); }
 
-std::vector<rt::Ref<h2d::Tile>> split(const rt::Ref<h2d::Tile>& t, int n, int dx, int dy) {
+std::vector<rt::Ref<h2d::Tile>> splitFrames(const rt::Ref<h2d::Tile>& t, int n, int dx, int dy) {
     auto f = t->split(n);
     for (auto& x : f) x->dx += dx, x->dy += dy;
     return f;
@@ -151,7 +151,7 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
     hero = rt::create<QuestSide>();
     hero->life = hero->maxLife = st.get_maxLife();
     hero->dmgCoeff = 1.0;
-    leftSide = rt::create<h2d::Bitmap>(hud()->sub(0, 0, 63, 43), cont);
+    leftSide = rt::create<h2d::Bitmap>(questSheet()->sub(0, 0, 63, 43), cont);
     static const Icon::Kind manaIcons[4] = {Icon::RedMana, Icon::YellowMana, Icon::GreenMana, Icon::BlueMana};
     for (int i = 0; i < 4; i++) {
         auto n = rt::create<BigNumber>(0, leftSide);
@@ -160,7 +160,7 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
         n->set_icon(Icon(manaIcons[i]));
         hero->gems.push_back(n);
     }
-    auto heart = rt::create<h2d::Bitmap>(hud()->sub(0, 370, 15, 12), leftSide);
+    auto heart = rt::create<h2d::Bitmap>(questSheet()->sub(0, 370, 15, 12), leftSide);
     heart->setPos(6, 6);
     auto lifeBar = [](const rt::Ref<h2d::Sprite>& parent, int32_t life, double x, double y) {
         auto bar = rt::create<Bar>(BarKind::Life, parent);
@@ -188,7 +188,7 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
     mob = rt::create<QuestSide>();
     mob->life = mob->maxLife = int32_t(std::ceil(o.life));
     mob->dmgCoeff = 1.0;
-    auto flipped = hud()->sub(0, 0, 63, 43);
+    auto flipped = questSheet()->sub(0, 0, 63, 43);
     flipped->flipX();
     flipped->dx += flipped->width;
     rightSide = rt::create<h2d::Bitmap>(flipped, cont);
@@ -197,7 +197,7 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
         n->setPos(6 + 15 * i, 30);
         n->set_align(rt::String("center"));
         mob->gems.push_back(n);
-        auto mark = rt::create<h2d::Bitmap>(hud()->sub(0, 338 + 7 * i, 7, 7), rightSide);
+        auto mark = rt::create<h2d::Bitmap>(questSheet()->sub(0, 338 + 7 * i, 7, 7), rightSide);
         mark->setPos(6 + 15 * i - 3, 22);
     }
     auto portrait = rt::create<h2d::Bitmap>(resTile("ui/pquest/mobsPortrait.png")->sub(o.portraitX, 0, 16, 16), rightSide);
@@ -214,10 +214,10 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
     }
     cont->addChild(board);
     over = rt::create<h2d::Sprite>(cont);
-    cursor = rt::create<h2d::Anim>(split(resTile("ui/pquest/cursor.png"), 2, -24, -24), 8.0, over);
+    cursor = rt::create<h2d::Anim>(splitFrames(resTile("ui/pquest/cursor.png"), 2, -24, -24), 8.0, over);
     if (game->input && game->input->useTouch) cursor->set_visible(false);
     auto selTile = resTile("ui/pquest/select.png");
-    select = rt::create<h2d::Anim>(split(selTile, selTile->width / 48, -24, -24), 6.0, over);
+    select = rt::create<h2d::Anim>(splitFrames(selTile, selTile->width / 48, -24, -24), 6.0, over);
     select->set_visible(false);
     level = rt::create<Level>(this, id == 9, seed);
     onResize();
@@ -619,7 +619,7 @@ void VikingQuest::doDamage(QuestSide* side, int32_t amount) {
 void VikingQuest::meteor(QuestSide* target, int32_t damage) {
     rt::Ref<Fighter> f = target->fighters[0];
     auto sheet = resTile("past/fx/hybridMeteor.png");
-    auto m = rt::create<h2d::Anim>(split(sheet->sub(0, 32, 192, 32), 4, -32, -16), 20.0, scene->arena);
+    auto m = rt::create<h2d::Anim>(splitFrames(sheet->sub(0, 32, 192, 32), 4, -32, -16), 20.0, scene->arena);
     m->setPos(f->x - 32, f->y - 64);
     double angle = std::atan2(f->y - m->y, f->x - m->x);
     m->set_rotation(angle);
@@ -636,7 +636,7 @@ void VikingQuest::meteor(QuestSide* target, int32_t damage) {
         else
             self->doDamage(side.get(), damage);
         self->scene->shakeArena();
-        auto boom = rt::create<h2d::Anim>(split(sheet->sub(0, 128, 160, 32), 5, -16, -32), 15.0, self->scene->arena);
+        auto boom = rt::create<h2d::Anim>(splitFrames(sheet->sub(0, 128, 160, 32), 5, -16, -32), 15.0, self->scene->arena);
         boom->loop = false;
         boom->setPos(f->x, f->y);
         h2d::Anim* b = boom.get();

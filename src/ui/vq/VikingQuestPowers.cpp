@@ -36,13 +36,13 @@ namespace ui::vq {
 
 namespace {
 
-using CellList = std::vector<rt::Ref<Cell>>;
+using GemList = std::vector<rt::Ref<Cell>>;
 
-int32_t rnd(int32_t n) { return int32_t(hxd::Math::random() * n); }
+int32_t randomBelow(int32_t n) { return int32_t(hxd::Math::random() * n); }
 
 // Random slots of the board, each gem once, until `n` are listed.
-CellList randomGems(Level& l, size_t n) {
-    CellList out;
+GemList randomGems(Level& l, size_t n) {
+    GemList out;
     while (out.size() < n) {
         Cell* c = l.at(int32_t(hxd::Math::random() * Level::W), int32_t(hxd::Math::random() * Level::H));
         if (c && std::none_of(out.begin(), out.end(), [c](const rt::Ref<Cell>& x) { return x.get() == c; }))
@@ -51,8 +51,8 @@ CellList randomGems(Level& l, size_t n) {
     return out;
 }
 
-CellList gemsOf(const Level& l, CellType t) {
-    CellList out;
+GemList gemsOf(const Level& l, CellType t) {
+    GemList out;
     for (int32_t x = 0; x < Level::W; x++)
         for (int32_t y = 0; y < Level::H; y++)
             if (Cell* c = l.at(x, y); c && c->t == t) out.push_back(rt::Ref<Cell>(c));
@@ -329,7 +329,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
         for (int32_t i = 0; i < 4; i++)
             if (mob->powers.size() > 1 && mob->mana(i) < mob->powers[1]->costAt(size_t(i))) lacking.push_back(i);
         std::optional<int32_t> R;
-        if (!lacking.empty()) R = lacking[size_t(rnd(int32_t(lacking.size())))];
+        if (!lacking.empty()) R = lacking[size_t(randomBelow(int32_t(lacking.size())))];
         std::vector<int32_t> plenty;
         for (int32_t i = 0; i < 3; i++)
             if (l.typeCount(CellType(i)) >= 4) plenty.push_back(i);
@@ -339,7 +339,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
         for (int32_t c : plenty)
             if (c != R) sources.push_back(c);
         std::optional<int32_t> V;
-        if (!sources.empty()) V = sources[size_t(rnd(int32_t(sources.size())))];
+        if (!sources.empty()) V = sources[size_t(randomBelow(int32_t(sources.size())))];
         later(0.5, [lv, R, V] {
             if (!R || !V) lv->convert({}, CellType::RedMana);
             else lv->convert(gemsOf(*lv, CellType(*V)), CellType(*R));
@@ -368,18 +368,18 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
         later(1.5, [end] { end(false); });
     } else if (k == "boss_3") {
         later(0.5, [self, lv, end] {
-            CellList snow = gemsOf(*lv, CellType::Snow);
-            while (snow.size() >= 4) snow.erase(snow.begin() + rnd(int32_t(snow.size())));
+            GemList snow = gemsOf(*lv, CellType::Snow);
+            while (snow.size() >= 4) snow.erase(snow.begin() + randomBelow(int32_t(snow.size())));
             if (snow.empty()) {
                 end(false);  // nothing to explode: the turn still ends
                 return;
             }
-            CellList list = snow;
+            GemList list = snow;
             for (auto& s : snow)
                 for (auto [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
                     if (Cell* c = lv->at(s->x + dx, s->y + dy)) list.push_back(rt::Ref<Cell>(c));
             // A gem listed twice explodes once.
-            CellList once;
+            GemList once;
             for (auto& c : list)
                 if (std::find(once.begin(), once.end(), c) == once.end()) once.push_back(c);
             lv->explode(once);
@@ -395,7 +395,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
         });
     } else if (k == "mob6_2") {
         later(0.5, [self, lv, end] {
-            CellList blue = gemsOf(*lv, CellType::BlueMana);
+            GemList blue = gemsOf(*lv, CellType::BlueMana);
             int32_t s = 0;
             for (auto& c : blue) s += c->freezed ? 2 : 1;
             if (blue.empty()) {
@@ -432,7 +432,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
         later(1, [end] { end(false); });
     } else if (k == "mob0_2") {
         later(0.5, [self, lv, heroRef] {
-            CellList frozen;
+            GemList frozen;
             for (int32_t x = 0; x < Level::W; x++)
                 for (int32_t y = 0; y < Level::H; y++)
                     if (Cell* c = lv->at(x, y); c && c->freezed) frozen.push_back(rt::Ref<Cell>(c));
@@ -442,7 +442,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
             for (int j = 0; j < 25; j++)
                 self->event->wait(hxd::Math::random() * 0.5, [self, keep = rt::Ref<VikingQuest>(self), fr, j, heroRef] {
                     if (j % 3 == 0) kit::sound("sfxBank/vq/pow0_2.wav");
-                    auto b = rt::create<h2d::Bitmap>(fr[size_t(rnd(2))], self->scene->arena);
+                    auto b = rt::create<h2d::Bitmap>(fr[size_t(randomBelow(2))], self->scene->arena);
                     b->set_colorAdd(rt::create<h3d::Vector>(0, 0.2 * hxd::Math::random(), 0, 0));
                     b->setPos(heroRef->x + 50 * std::cos(1.75 * M_PI) + hxd::Math::srand(10) - 5,
                               heroRef->y + 50 * std::sin(1.75 * M_PI));
@@ -453,7 +453,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                         if (b->y <= stop) return false;
                         b->remove();
                         if (!self->closedDown) {
-                            auto px = b->tile->sub(7 + rnd(2), 7 + rnd(2), 1, 1);
+                            auto px = b->tile->sub(7 + randomBelow(2), 7 + randomBelow(2), 1, 1);
                             self->burst(0, 3, b->x, b->y, 1, px, b->y + 0.1);
                         }
                         return true;
@@ -550,7 +550,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                 });
             });
     } else if (k == "mob5_2") {
-        CellList swords = gemsOf(l, CellType::Sword);
+        GemList swords = gemsOf(l, CellType::Sword);
         int32_t n = int32_t(swords.size());
         if (n == 0) {
             lv->endTurn();
@@ -592,9 +592,9 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
             }
         });
     } else if (k == "mob6_1") {
-        int32_t a = rnd(Level::W), b = rnd(Level::W - 1);
+        int32_t a = randomBelow(Level::W), b = randomBelow(Level::W - 1);
         if (b >= a) b++;
-        CellList list;
+        GemList list;
         int32_t n = 0;
         for (int32_t col : {a, b})
             for (int32_t y = 0; y < Level::H; y++)
@@ -613,11 +613,11 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                     auto r = rt::create<h2d::Bitmap>(fr[size_t(j == 0 ? 0 : j <= 3 ? 1 : 2)], self->scene->arena);
                     r->setPos(heroRef->x + hxd::Math::srand(8), heroRef->y - 60 - 20 * hxd::Math::random());
                     if (hxd::Math::random() < 0.5) r->set_scaleX(-1);
-                    double speed = 1.5 + hxd::Math::random(), stop = heroRef->y - rnd(6);
+                    double speed = 1.5 + hxd::Math::random(), stop = heroRef->y - randomBelow(6);
                     self->event->waitUntil([self, r, speed, stop, j, n, sheet](double dt) {
                         r->set_y(r->y + speed * dt);
                         if (r->y <= stop) return false;
-                        self->burst(0, 8, r->x, r->y, 2, sheet->sub(5 + rnd(7), 9 + rnd(4), 1, 1), r->y + 0.1);
+                        self->burst(0, 8, r->x, r->y, 2, sheet->sub(5 + randomBelow(7), 9 + randomBelow(4), 1, 1), r->y + 0.1);
                         kit::sound("sfxBank/break_rock.wav");
                         r->remove();
                         if (j == 0) {
@@ -633,7 +633,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
         std::vector<int32_t> cand;
         for (int32_t i = 0; i < 4; i++)
             if (mob->mana(i) > 5) cand.push_back(i);
-        int32_t b = cand.empty() ? 0 : cand[size_t(rnd(int32_t(cand.size())))];
+        int32_t b = cand.empty() ? 0 : cand[size_t(randomBelow(int32_t(cand.size())))];
         auto sheet = resTile("ui/pquest/vikingbolt.png");
         auto fly = sheet->sub(0, 32 * b, 64, 16)->split(4);
         auto hit = sheet->sub(0, 32 * b + 16, 64, 16)->split(4);
@@ -728,7 +728,7 @@ void VikingQuest::iaTurn() {
     auto play = [this](const Move& m) { level->swap(m.c1->x, m.c1->y, m.c2->x - m.c1->x, m.c2->y - m.c1->y); };
     if (!list.empty()) {
         for (int i = 0; i < 3 && !needed.empty(); i++) {
-            size_t j = size_t(rnd(int32_t(needed.size())));
+            size_t j = size_t(randomBelow(int32_t(needed.size())));
             int32_t v = needed[j];
             needed.erase(needed.begin() + long(j));
             needed.push_back(v);
@@ -755,7 +755,7 @@ void VikingQuest::iaTurn() {
         });
         return;
     }
-    play(from[size_t(rnd(int32_t(from.size())))]);
+    play(from[size_t(randomBelow(int32_t(from.size())))]);
 }
 
 }  // namespace ui::vq
