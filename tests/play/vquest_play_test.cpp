@@ -17,6 +17,7 @@
 #include "ui/SelectMenu.h"
 #include "game/Game.h"
 #include "game/Input.h"
+#include "game/Keys.h"
 #include "game/InputData.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
@@ -650,6 +651,107 @@ TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
     std::printf("%s\n", o.c_str());
     EXPECT_EQ(o.substr(0, o.find(' ')), "0") << o;
     EXPECT_NE(o.find("closed"), std::string::npos);
+}
+
+
+// Ten swords at a factor of 1.5: 30 from the hero's fighter, 60 from the opponent's (the game mode
+// normal: no factor on the hero's damage).
+TEST(PlayTestVikingQuest, SwordsByTurn) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(320).atChapter(Step::Vq);
+    s.call(10, [] {
+        Game::inst->state->gameMode = 1;
+        VikingQuest& w = open(0, 5);
+        w.currPlayer = w.hero;
+        w.hero->dmgCoeff = 1.5;
+        w.level->swordCount = 10;
+        w.level->endTurn();
+    });
+    s.call(150, [out] {
+        *out = "hero strikes " + n(vq()->mob->maxLife - vq()->mob->life);
+        VikingQuest& w = open(0, 5);
+        w.hero->life = w.hero->maxLife = 200;
+        w.currPlayer = w.mob;
+        w.mob->dmgCoeff = 1.5;
+        w.level->swordCount = 10;
+        w.level->endTurn();
+    });
+    s.call(300, [out] { *out += " mob strikes " + n(200 - vq()->hero->life); });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "hero strikes 30 mob strikes 60");
+}
+
+// The keys in the hero's turn: the power column browsed from no choice (down gives the first, up
+// the one before last) and wrapping, Vadid's block cut at the board's edge, Rariza used at once,
+// and cancel opening the leave question without the swap asked in the same frame.
+TEST(PlayTestVikingQuest, InputModes) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(80).atChapter(Step::Vq);
+    s.call(10, [] { open(0, 5); });
+    s.call(40, [out] {
+        VikingQuest& w = *vq();
+        Keys& k = *Game::inst->keys;
+        auto press = [&](auto set) {
+            k.pressed = Keys::Actions();
+            k.prev = k.next = false;
+            set(k.pressed);
+            w.update(0);
+            k.pressed = Keys::Actions();
+        };
+        std::string& t = *out;
+        t = w.lock ? "locked" : "free";
+        press([](Keys::Actions& a) { a.attack = true; });
+        t += " mode " + n(w.modeSelect) + " select " + n(w.powerSelect);
+        press([](Keys::Actions& a) { a.yAxis = -1; });
+        t += " up " + n(w.powerSelect);
+        w.powerSelect = -1;
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        t += " down " + n(w.powerSelect);
+        press([](Keys::Actions& a) { a.yAxis = -1; });
+        t += " up " + n(w.powerSelect);
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        t += " wrap " + n(w.powerSelect);
+        // Vadid's block at the left edge: two columns of three.
+        w.modeSelect = 2;
+        w.powerSelect = 1;
+        w.cursorX = 0;
+        w.cursorY = 3;
+        press([](Keys::Actions&) {});
+        int lit = 0;
+        for (auto& c : w.cells) lit += !c->shadow;
+        t += " block " + n(lit);
+        // Rariza needs no target: confirmed in the power column, it is used at once.
+        w.modeSelect = 1;
+        w.powerSelect = 2;
+        w.powerside = 0;
+        w.setMana(w.hero.get(), 1, 3);
+        w.setMana(w.hero.get(), 3, 5);
+        for (auto& p : w.hero->powers) p->refresh(w.hero->gems);
+        press([](Keys::Actions& a) { a.confirm = true; });
+        t += " rariza " + n(w.hero->mana(3)) + (w.lock ? " locked" : " free");
+        // Cancel with a picked gem and a direction in the same frame: the question, no swap.
+        VikingQuest& w2 = open(0, 5);
+        w2.currPlayer = w2.hero;
+        w2.lock = false;
+        w2.modeSelect = 0;
+        w2.cursorX = w2.cursorY = 3;
+        w2.swapCell = rt::Ref<Cell>(w2.level->at(3, 3));
+        w2.level->breakTip = false;
+        k.pressed = Keys::Actions();
+        k.pressed.cancel = true;
+        k.pressed.xAxis = 1;
+        w2.update(0);
+        k.pressed = Keys::Actions();
+        t += std::string(" cancel ") + (w2.level->breakTip ? "swapped" : "still") + (w2.lock ? " locked" : " free");
+    });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "free mode 1 select -1 up 1 down 0 up 2 wrap 2 block 6 rariza 0 locked cancel still locked");
 }
 
 // The leave question during the hero's turn: yes reports a loss and the script says so.
