@@ -22,6 +22,7 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/Anim.h"
+#include "h2d/Bitmap.h"
 #include "h2d/Interactive.h"
 #include "logic/Logic.h"
 #include "play/harness.h"
@@ -752,6 +753,26 @@ TEST(PlayTestVikingQuest, InputModes) {
     s.watch("out", [out] { return *out; });
     auto r = play::play(s);
     EXPECT_EQ(r.watches["out"].back(), "free mode 1 select -1 up 1 down 0 up 2 wrap 2 block 6 rariza 0 locked cancel still locked");
+}
+
+
+// The hint: after 300 idle steps of the hero's turn the only move's gems shine (their glints join
+// the board layer), not before.
+TEST(PlayTestVikingQuest, HintAfterAnIdleTurn) {
+    Scenario s;
+    s.halfScreen().frames(340).atChapter(Step::Vq);
+    s.call(10, [] { setBoard(*open(0, 5).level, TOP_ROW_ONLY); });
+    s.watch("board", [] {
+        VikingQuest* w = vq();
+        return w ? n(w->board->numChildren()) + (w->currPlayer == w->hero && !w->lock ? " hero" : " other") : std::string("-");
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["board"];
+    ASSERT_EQ(b.size(), 340u);
+    EXPECT_EQ(b[20], b[300]) << "no hint before 300 steps";
+    EXPECT_NE(b[20].find("hero"), std::string::npos);
+    int before = std::stoi(b[300]), after = std::stoi(b[330]);
+    EXPECT_EQ(after, before + 2) << b[330];
 }
 
 // The leave question during the hero's turn: yes reports a loss and the script says so.
