@@ -775,6 +775,49 @@ TEST(PlayTestVikingQuest, HintAfterAnIdleTurn) {
     EXPECT_EQ(after, before + 2) << b[330];
 }
 
+
+// "Viking03" whose first power cannot be paid uses its second even with a four-match on the board.
+// Rariza's frost locks the opponent's powers for exactly its next turn.
+TEST(PlayTestVikingQuest, Viking03AndRarizasLock) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(900).atChapter(Step::Vq);
+    s.call(10, [out] {
+        VikingQuest& w = open(2, 5);
+        auto rows = TOP_ROW_ONLY;
+        rows[7] = "SSYSRYGB";
+        rows[6][2] = 'S';
+        setBoard(*w.level, rows);
+        w.currPlayer = w.mob;
+        for (int c = 0; c < 4; c++) w.setMana(w.mob.get(), c, c == 0 ? 0 : 2);
+        bool four = false;
+        for (auto& m : w.level->getMoves()) four = four || m.sum1 >= 4 || m.sum2 >= 4;
+        w.iaTurn();
+        *out = std::string(four ? "four" : "no four") + " coeff " + n(long(w.mob->dmgCoeff)) + " yellow " + n(w.mob->mana(1));
+        // Rariza in a hero's turn.
+        VikingQuest& h = open(0, 5);
+        h.currPlayer = h.hero;
+        h.setMana(h.hero.get(), 1, 3);
+        h.setMana(h.hero.get(), 3, 5);
+        for (auto& p : h.hero->powers) p->refresh(h.hero->gems);
+        h.usePower(h.hero->powers[2]);
+    });
+    s.watch("out", [out] { return *out; });
+    s.watch("lock", [] {
+        VikingQuest* w = vq();
+        if (!w || w->id != 0) return std::string("-");
+        return side(*w) + (w->powerLockMob ? " locked " : " open ") + n(w->mob->powers[0]->freeze) + n(w->mob->powers[1]->freeze);
+    });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "four coeff 2 yellow 0");
+    auto& l = r.watches["lock"];
+    int mobTurn = firstWith(l, "mob locked 11");
+    ASSERT_GE(mobTurn, 0) << l.back();
+    int back = firstWith(l, "hero open 00", mobTurn);
+    ASSERT_GE(back, 0) << l.back();
+    for (int f = mobTurn; f < back; f++) EXPECT_EQ(l[size_t(f)].find("open"), std::string::npos) << f << " " << l[size_t(f)];
+}
+
 // The leave question during the hero's turn: yes reports a loss and the script says so.
 TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     auto p = std::make_shared<Player>();
