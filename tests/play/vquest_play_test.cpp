@@ -818,6 +818,57 @@ TEST(PlayTestVikingQuest, Viking03AndRarizasLock) {
     for (int f = mobTurn; f < back; f++) EXPECT_EQ(l[size_t(f)].find("open"), std::string::npos) << f << " " << l[size_t(f)];
 }
 
+
+// Opponents' powers: "boss_1" turns exactly eight gems to snow, "mob1_2" strikes for 3 per red
+// mana plus 8 and empties it, "mob4_2" strikes for 2 per yellow mana and the party walks back to
+// where it stood, "mob6_2" heals 1 per blue gem and 2 per frozen one.
+TEST(PlayTestVikingQuest, OpponentsPowers) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(540).atChapter(Step::Vq);
+    auto use = [](int id, std::vector<std::pair<int, int>> mana, int power) {
+        Game::inst->state->gameMode = 1;
+        VikingQuest& w = open(id, 5);
+        setBoard(*w.level, TOP_ROW_ONLY);
+        w.currPlayer = w.mob;
+        for (auto [c, v] : mana) w.setMana(w.mob.get(), c, v);
+        return &w;
+    };
+    s.call(10, [use] {
+        VikingQuest* w = use(9, {{2, 6}, {3, 4}}, 0);
+        w->usePower(w->mob->powers[0]);
+    });
+    s.call(50, [out] { *out = "snow " + n(vq()->level->typeCount(CellType::Snow)); });
+    s.call(60, [use] {
+        VikingQuest* w = use(1, {{0, 4}, {1, 5}}, 0);
+        w->usePower(w->mob->powers[0]);
+    });
+    s.call(200, [out] { *out += " lightning " + n(vq()->hero->maxLife - vq()->hero->life) + " red " + n(vq()->mob->mana(0)); });
+    s.call(210, [use] {
+        VikingQuest* w = use(4, {{0, 5}, {3, 4}, {1, 7}}, 1);
+        w->usePower(w->mob->powers[1]);
+    });
+    s.call(380, [out] {
+        VikingQuest& w = *vq();
+        *out += " push " + n(w.hero->maxLife - w.hero->life) + " yellow " + n(w.mob->mana(1)) + " home";
+        for (auto& f : w.hero->fighters) *out += " " + n(long(f->x)) + "," + n(long(f->y));
+    });
+    s.call(390, [] {
+        VikingQuest& w = open(6, 5);
+        setBoard(*w.level, {"RYGRYGRY", "GRYGRYGR", "YGRYGRYG", "RYGRYGRY", "GRYGRYGR", "YGRYGRYG", "RYGRYGRY", "BRbGBYGR"});
+        w.currPlayer = w.mob;
+        w.mob->life = w.mob->maxLife - 10;
+        w.setMana(w.mob.get(), 2, 6);
+        w.setMana(w.mob.get(), 3, 5);
+        w.usePower(w.mob->powers[0]);
+    });
+    s.call(520, [out] { *out += " feast " + n(vq()->mob->maxLife - vq()->mob->life); });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(),
+              "snow 8 lightning 20 red 0 push 14 yellow 0 home -50,32 -65,38 -80,28 -95,34 feast 6");
+}
+
 // The leave question during the hero's turn: yes reports a loss and the script says so.
 TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     auto p = std::make_shared<Player>();
