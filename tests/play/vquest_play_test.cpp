@@ -869,6 +869,56 @@ TEST(PlayTestVikingQuest, OpponentsPowers) {
               "snow 8 lightning 20 red 0 push 14 yellow 0 home -50,32 -65,38 -80,28 -95,34 feast 6");
 }
 
+
+// Gold matched by the hero counts 3 a gem when its particle lands; matched by the opponent it fades
+// away. Two heals in a row: the second lands only once the first one's number has faded.
+TEST(PlayTestVikingQuest, GoldAndHeals) {
+    auto out = std::make_shared<std::string>();
+    auto gold0 = std::make_shared<int>(0);
+    Scenario s;
+    s.halfScreen().frames(420).atChapter(Step::Vq);
+    auto golds = [](VikingQuest& w) {
+        std::vector<rt::Ref<Cell>> l;
+        for (int x = 0; x < 3; x++) {
+            Cell* c = w.level->at(x, 7);
+            c->t = CellType::Gold;
+            c->id = int32_t(CellType::Gold);
+            l.push_back(rt::Ref<Cell>(c));
+        }
+        return l;
+    };
+    s.call(10, [gold0, golds] {
+        *gold0 = Game::inst->state->gold;
+        VikingQuest& w = open(0, 5);
+        w.currPlayer = w.hero;
+        w.level->explode(golds(w));
+    });
+    s.call(150, [out, gold0, golds] {
+        *out = "hero gold +" + n(Game::inst->state->gold - *gold0);
+        *gold0 = Game::inst->state->gold;
+        VikingQuest& w = open(0, 5);
+        w.currPlayer = w.mob;
+        w.level->explode(golds(w));
+    });
+    s.call(290, [out, gold0] {
+        *out += " mob gold +" + n(Game::inst->state->gold - *gold0);
+        VikingQuest& w = open(0, 5);
+        w.hero->life = 100;
+        w.healing(w.hero.get(), 10);
+        w.healing(w.hero.get(), 10);
+    });
+    s.watch("out", [out] { return *out; });
+    s.watch("life", [] { return vq() ? n(vq()->hero->life) : std::string("-"); });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "hero gold +9 mob gold +0");
+    auto& l = r.watches["life"];
+    int first = firstWith(l, "110", 290), second = firstWith(l, "120", 290);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0) << l.back();
+    // The first number rises about 30 steps and fades in 10; the second heal then takes 30 more.
+    EXPECT_GE(second - first, 60);
+}
+
 // The leave question during the hero's turn: yes reports a loss and the script says so.
 TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     auto p = std::make_shared<Player>();
