@@ -456,11 +456,11 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
             }
         });
     // Mid-cascade after the swap; the power column browsed with its description bar.
-    s.screenshot(75, "cascade").screenshot(344, "powers");
+    s.screenshot(44, "cursor").screenshot(75, "cascade").screenshot(344, "powers");
     auto r = play::play(s);
     auto& q = r.watches["quest"];
     ASSERT_FALSE(q.empty());
-    ASSERT_EQ(r.pictures.size(), 2u);
+    ASSERT_EQ(r.pictures.size(), 3u);
     std::printf("%s\n", r.watches["log"].back().c_str());
     int opened = firstWith(q, "open");
     ASSERT_GE(opened, 0) << r.watches["log"].back();
