@@ -919,6 +919,43 @@ TEST(PlayTestVikingQuest, GoldAndHeals) {
     EXPECT_GE(second - first, 60);
 }
 
+
+// A swap without a run: the gems slide over in a quarter second, back 0.05 s later, and the hero
+// plays again.
+TEST(PlayTestVikingQuest, SwapWithoutARunIsUndone) {
+    Scenario s;
+    s.halfScreen().frames(120).atChapter(Step::Vq);
+    s.call(10, [] {
+        auto rows = TOP_ROW_ONLY;
+        rows[1][1] = 'R';
+        rows[1][2] = 'S';
+        setBoard(*open(0, 5).level, rows);
+    });
+    s.call(40, [] {
+        vq()->lock = true;
+        vq()->level->swap(4, 4, 1, 0);
+    });
+    s.watch("cell", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        return n(int(w->level->at(4, 4)->t)) + " " + side(*w) + (w->lock ? " locked" : " free");
+    });
+    auto r = play::play(s);
+    auto& c = r.watches["cell"];
+    ASSERT_EQ(c.size(), 120u);
+    EXPECT_EQ(c[39], "0 hero free");
+    int over = firstWith(c, "1 hero locked", 40);
+    int back = firstWith(c, "0 hero", over);
+    int free = firstWith(c, "0 hero free", over);
+    ASSERT_GE(over, 0);
+    EXPECT_GE(over - 40, 14);
+    EXPECT_LE(over - 40, 16);
+    EXPECT_GE(back - over, 17);  // 0.05 s, then the quarter second back
+    EXPECT_LE(back - over, 20);
+    EXPECT_GE(free, back);
+    EXPECT_EQ(c.back(), "0 hero free");
+}
+
 // The leave question during the hero's turn: yes reports a loss and the script says so.
 TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     auto p = std::make_shared<Player>();
