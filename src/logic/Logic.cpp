@@ -1,5 +1,7 @@
 #include "logic/Logic.h"
 
+#include "ui/vq/VikingQuest.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -1045,9 +1047,25 @@ void Logic::chooseItem(rt::Callback<void(String)> onChosen) {
     list->set_y((hud.height - list->height + 30) >> 1);
 }
 
-void Logic::quest(int32_t id, Value, rt::Callback<void(bool)>) {
-    rt::throwError(Value(String("The quest against ") + String(std::to_string(id).c_str()) +
-                         String(" needs ui.vq.VikingQuest, which is not built yet")));
+void Logic::quest(int32_t id, Value, rt::Callback<void(bool)> onEnd) {
+    Game* g = game;
+    // Refused before the pad and the HUD change: an unknown opponent leaves nothing behind.
+    if (id < 0 || id >= ui::vq::VikingQuest::OPPONENTS)
+        rt::throwError(Value(String("No Devede quest opponent ") + String(std::to_string(id).c_str()) + String(" (0 to 9)")));
+    if (g->input) g->input->setInputState(InputState::FULLTOUCH);
+    if (g->ui && g->ui->menuButton) g->ui->menuButton->set_visible(false);
+    Logic* self = this;
+    auto w = rt::create<ui::vq::VikingQuest>(id, [self, g, onEnd](bool won) {
+        if (auto* q = dynamic_cast<ui::vq::VikingQuest*>(self->vquest.object())) {
+            rt::Ref<ui::vq::VikingQuest> keep(q);
+            q->remove();  // the window removes itself too: `remove` runs once
+        }
+        self->vquest = Value();
+        if (g->input) g->input->setInputState(InputState::EXPLORATION);
+        if (g->ui && g->ui->menuButton) g->ui->menuButton->set_visible(true);
+        if (onEnd) onEnd(won);
+    });
+    vquest = Value(w);
 }
 
 Value Logic::itemInfos(const String& item, const String& card) const {

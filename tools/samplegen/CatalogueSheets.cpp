@@ -247,7 +247,8 @@ Picture withFlyRockShadow(const Picture& frames) {
 // Monster sheets that hold more than their frames, the extra parts cut by the monster's code from
 // fixed places: the pustule's blotch (32 x 32 at (0, 80)), the big eye's wink (six 32 x 32 frames
 // at (0, 32)) and iris (16 x 16 at (0, 64)), the dragoon's tail (scales 16 x 16 at (0, 32), body
-// and tip frames, four across the sheet, at (0, 64) and (0, 96)).
+// and tip frames, four across the sheet, at (0, 64) and (0, 96)), the past hero's stance in the gem
+// battle and the second stance frames of Vadid and Rariza there.
 struct ExtraPart {
     const char* svg;
     int x, y, w, h;
@@ -266,6 +267,11 @@ const std::vector<ExtraSheet>& extraSheets() {
          {{"monsters/dragoonScales.svg", 0, 32, 80, 16},
           {"monsters/dragoonBody.svg", 0, 64, 128, 32},
           {"monsters/dragoonTip.svg", 0, 96, 128, 32}}},
+        // The gem battle's stance of the past era's hero (two frames at (0, 720)).
+        {"past/chars/hero.png", 192, 1104, {{"pquest/heroStance.svg", 0, 720, 32, 16}}},
+        // Vadid's and Rariza's second frames of it, beside their first.
+        {"past/chars/vadid.png", 240, 1168, {{"pquest/vadidStance.svg", 16, 880, 16, 16}}},
+        {"past/chars/rariza.png", 160, 432, {{"pquest/rarizaStance.svg", 16, 352, 16, 16}}},
     };
     return sheets;
 }
