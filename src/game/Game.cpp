@@ -1072,7 +1072,8 @@ bool Game::switchLaboMode(bool on, rt::Value enemies, bool flag) {
 bool Game::switchOldGame(bool on, rt::Value choice) {
     if (on == bool(oldGame)) return on;
     if (on) {
-        oldGame = rt::create<logic::OldGame>(choice);
+        oldGame = rt::create<logic::OldGame>(choice.toString());
+        inOldGame = true;
     } else {
         oldGame->dispose();
         oldGame = nullptr;
