@@ -40,8 +40,6 @@ QV_REFLECT(ui::CapitalGame, "ui.CapitalGame") {
     b.method("getSeenCard", &CapitalGame::getSeenCard);
 }
 
-using namespace minigame;
-
 void Card::construct(int32_t i, rt::Ref<h2d::Tile> f, rt::Ref<h2d::Tile> b, rt::Ref<h2d::Sprite> parent) {
     id = i, front = f, back = b;
     seen = false, lock = false, hide = true;
@@ -62,7 +60,7 @@ void Card::click() {
     rt::Ref<Card> self(this);
     auto t = std::make_shared<double>(1);
     auto second = std::make_shared<bool>(false);
-    every(game, alive ? alive : std::make_shared<bool>(true), [self, t, second](double dt) {
+    minigame::every(game, alive ? alive : std::make_shared<bool>(true), [self, t, second](double dt) {
         auto& c = *self;
         if (!*second) {
             if (*t >= 0.01) {
@@ -89,7 +87,7 @@ void Card::click() {
 void Card::win() {
     rt::Ref<Card> self(this);
     auto t = std::make_shared<double>(0);
-    every(game, alive ? alive : std::make_shared<bool>(true), [self, t](double dt) {
+    minigame::every(game, alive ? alive : std::make_shared<bool>(true), [self, t](double dt) {
         if (*t < M_PI) {
             double v = 0.4 * std::sin(*t);
             self->curr->set_colorAdd(rt::create<h3d::Vector>(v, v, v, 0));
@@ -124,7 +122,7 @@ void CapitalGame::remove() {
 }
 
 void CapitalGame::init() {
-    auto pic = image("past/objects/millioncards.png");
+    auto pic = minigame::image("past/objects/millioncards.png");
     verso = pic->sub(0, 0, 48, 48, -24, -24);
     cards.clear();
     for (int k = 1; k < 6; k++) cards.push_back(pic->sub(48 * k, 0, 48, 48, -24, -24));
@@ -205,7 +203,7 @@ void CapitalGame::update(double dt) {
     if (played.size() == 2) {
         lock = true;
         rt::Ref<CapitalGame> self(this);
-        after(game, alive, 0.5, [self] { self->judge(); });
+        minigame::after(game, alive, 0.5, [self] { self->judge(); });
     }
 }
 
@@ -219,18 +217,18 @@ void CapitalGame::judge() {
         win = up / 2;
         if (up == 8) {
             for (auto& c : board)
-                if (c->id != 0) after(game, alive, hxd::Math::random() * 0.25, [c] { c->win(); });
-            after(game, alive, 2, [self] { self->remove(); });
+                if (c->id != 0) minigame::after(game, alive, hxd::Math::random() * 0.25, [c] { c->win(); });
+            minigame::after(game, alive, 2, [self] { self->remove(); });
         } else {
-            after(game, alive, 0.5, [self] {
+            minigame::after(game, alive, 0.5, [self] {
                 self->played.clear();
                 self->lock = false;
             });
         }
     } else {
-        after(game, alive, 0.5, [self, a, b] {
+        minigame::after(game, alive, 0.5, [self, a, b] {
             a->click(), b->click();
-            after(self->game, self->alive, 0.5, [self] {
+            minigame::after(self->game, self->alive, 0.5, [self] {
                 self->played.clear();
                 self->lock = false;
             });
@@ -243,13 +241,13 @@ void CapitalGame::checkKeys() {
         for (auto& c : board) c->out();
     if (gameOver || !game || !game->keys) return;
     auto& p = game->keys->pressed;
-    auto tick = [] { sound("sfxBank/ui/cursor.wav"); };
+    auto tick = [] { minigame::sound("sfxBank/ui/cursor.wav"); };
     if (p.xAxis < 0 && selected % 3 != 0) selected--, tick();
     if (p.xAxis > 0 && selected % 3 != 2) selected++, tick();
     if (p.yAxis > 0 && selected <= 5) selected += 3, tick();
     if (p.yAxis < 0 && selected > 2) selected -= 3, tick();
     if (p.attack || p.confirm) {
-        sound("sfxBank/ui/confirm.wav");
+        minigame::sound("sfxBank/ui/confirm.wav");
         play(selected);
     } else if (!lock) {
         board[size_t(selected)]->over();
@@ -260,19 +258,19 @@ void CapitalGame::gameLost(Card& card) {
     rt::Ref<CapitalGame> self(this);
     double rx = cont->x, ry = cont->y;
     auto amp = std::make_shared<double>(2.5);
-    every(game, alive, [self, rx, ry, amp](double dt) {
+    minigame::every(game, alive, [self, rx, ry, amp](double dt) {
         auto r = [] { return std::floor(hxd::Math::srand(1) + 0.5); };
         self->cont->setPos(rx + *amp * r(), ry + *amp * r());
         *amp *= std::pow(0.93, dt);
         if (*amp >= 0.05) return false;
         self->cont->setPos(rx, ry);
-        after(self->game, self->alive, 0.5, [self] { self->remove(); });
+        minigame::after(self->game, self->alive, 0.5, [self] { self->remove(); });
         return true;
     });
-    sound("sfxBank/millionaire_lose.wav");
+    minigame::sound("sfxBank/millionaire_lose.wav");
     double cx = card.get_x(), cy = card.get_y();
-    after(game, alive, 0.1, [self, cx, cy] {
-        auto frames = image("present/fx/deadPuff.png")->split();
+    minigame::after(game, alive, 0.1, [self, cx, cy] {
+        auto frames = minigame::image("present/fx/deadPuff.png")->split();
         if (frames.empty()) return;
         auto puff = rt::create<h2d::Bitmap>(frames[0], self->cont);
         puff->setScale(2.3);
@@ -280,7 +278,7 @@ void CapitalGame::gameLost(Card& card) {
         puff->setPos(cx - frames[0]->width * 0.5 * 2.3, cy - frames[0]->height * 0.5 * 2.3);
         auto timer = std::make_shared<double>(0);
         auto frame = std::make_shared<size_t>(0);
-        every(self->game, self->alive, [puff, frames, timer, frame](double dt) {
+        minigame::every(self->game, self->alive, [puff, frames, timer, frame](double dt) {
             *timer += dt;
             if (*timer <= 5) return false;
             if (*frame + 1 >= frames.size()) {

@@ -27,13 +27,11 @@ QV_REFLECT(ui::Invader, "ui.Invader") {
     b.method("newBall", &Invader::newBall);
 }
 
-using namespace minigame;
-
 void Part::construct(double px, double py) {
-    Super::construct(h2d::Tile::fromColor(SHAPE_COLOUR, 1, 1));
+    Super::construct(h2d::Tile::fromColor(minigame::SHAPE_COLOUR, 1, 1));
     setPos(px + 6, py + 4);
-    vitX = (randInt(11) - 5) / 10.0;
-    vitY = (randInt(11) - 5) / 10.0;
+    vitX = (minigame::randInt(11) - 5) / 10.0;
+    vitY = (minigame::randInt(11) - 5) / 10.0;
     time = 20;
 }
 
@@ -46,16 +44,16 @@ void Part::update(double dt) {
 }
 
 void Invader::construct() {
-    intro = INTRO;
+    intro = minigame::INTRO;
     finish = false;
     latence = 10;
     timerMax = 28;
     currentMonsterAnim = 0;
     step = 4;
     Super::construct();
-    hero = rt::create<h2d::Bitmap>(image("present/objects/heroInvader.png"), cont);
+    hero = rt::create<h2d::Bitmap>(minigame::image("present/objects/heroInvader.png"), cont);
     hero->setPos(width * 0.5 - 8, height - 18);
-    monsterTile = image("present/objects/monsterInvader.png")->split();
+    monsterTile = minigame::image("present/objects/monsterInvader.png")->split();
     for (int c = 0; c < 8; c++)
         for (int r = 0; r < 3; r++) {
             auto m = rt::create<h2d::Bitmap>(monsterTile[0], cont);
@@ -64,11 +62,11 @@ void Invader::construct() {
         }
     timer = timerMax;
     ball = nullptr;
-    sound("sfxBank/oldGameIntro.ogg");
+    minigame::sound("sfxBank/oldGameIntro.ogg");
 }
 
 void Invader::newBall() {
-    ball = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(SHAPE_COLOUR, 2, 4), cont);
+    ball = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(minigame::SHAPE_COLOUR, 2, 4), cont);
     ball->setPos(hero->x + 7, hero->y + 5);
 }
 
@@ -106,10 +104,10 @@ void Invader::update(double dt) {
     // 3. The shot: one monster at most.
     if (ball) {
         ball->set_y(ball->y - dt);
-        Rect b = boxOf(*ball);
+        minigame::Rect b = minigame::boxOf(*ball);
         for (size_t i = 0; i < monsters.size(); i++) {
-            if (!boxOf(*monsters[i]).touches(b)) continue;
-            sound("sfxBank/oldGameExplosion.ogg");
+            if (!minigame::boxOf(*monsters[i]).touches(b)) continue;
+            minigame::sound("sfxBank/oldGameExplosion.ogg");
             timerMax -= 1;
             ball->remove();
             ball = nullptr;
@@ -136,7 +134,7 @@ void Invader::update(double dt) {
     // 4. Fire.
     latence -= dt;
     if (latence <= 0 && game && game->keys && game->keys->down.confirm && !ball) {
-        sound("sfxBank/oldGame.ogg");
+        minigame::sound("sfxBank/oldGame.ogg");
         newBall();
     }
     // 5. Particles.

@@ -22,19 +22,17 @@ QV_REFLECT(ui::Pacman, "ui.Pacman") {
     b.field("pacman", &Pacman::pacman);
 }
 
-using namespace minigame;
-
 namespace pacman_game {
 namespace {
 double dxOf(int32_t d) { return (d % 4) - 1; }
 double dyOf(int32_t d) { return (d / 4) - 1; }
 void moveBy(h2d::Sprite& s, int32_t d, double dist) { s.setPos(s.x + dxOf(d) * dist, s.y + dyOf(d) * dist); }
-Rect frameBox(const h2d::Anim& a) {
+minigame::Rect frameBox(const h2d::Anim& a) {
     if (a.frames.empty() || !a.frames[0]) return {a.x, a.y, 0, 0};
-    return boxOf(a.x, a.y, *a.frames[0]);
+    return minigame::boxOf(a.x, a.y, *a.frames[0]);
 }
 std::vector<rt::Ref<h2d::Tile>> frames(const char* path) {
-    auto t = image(path)->split(4);
+    auto t = minigame::image(path)->split(4);
     for (auto& f : t) {
         f = f->clone();
         f->dx -= 3, f->dy -= 3;
@@ -43,8 +41,6 @@ std::vector<rt::Ref<h2d::Tile>> frames(const char* path) {
 }
 }  // namespace
 }  // namespace pacman_game
-
-using pacman_game::moveBy;
 
 int32_t Pacman::reverse(int32_t d) {
     switch (d) {
@@ -58,14 +54,14 @@ int32_t Pacman::reverse(int32_t d) {
 
 void Pacman::construct() {
     invincible = 0;
-    intro = INTRO;
+    intro = minigame::INTRO;
     Super::construct();
     maze = newMaze();
     balls = newBalls();
     pacballs = newPacballs();
     putPacman();
     putFantome();
-    sound("sfxBank/oldGameIntro.ogg");
+    minigame::sound("sfxBank/oldGameIntro.ogg");
 }
 
 std::vector<rt::Ref<h2d::Bitmap>> Pacman::newMaze() {
@@ -80,7 +76,7 @@ std::vector<rt::Ref<h2d::Bitmap>> Pacman::newMaze() {
     };
     std::vector<rt::Ref<h2d::Bitmap>> out;
     for (auto& w : walls) {
-        auto tile = h2d::Tile::fromColor(SHAPE_COLOUR, w.w, w.h);
+        auto tile = h2d::Tile::fromColor(minigame::SHAPE_COLOUR, w.w, w.h);
         for (auto [x, y] : w.at) {
             auto b = rt::create<h2d::Bitmap>(tile, cont);
             b->setPos(x, y);
@@ -92,14 +88,14 @@ std::vector<rt::Ref<h2d::Bitmap>> Pacman::newMaze() {
 
 std::vector<rt::Ref<h2d::Bitmap>> Pacman::newBalls() {
     std::vector<rt::Ref<h2d::Bitmap>> out;
-    auto tile = h2d::Tile::fromColor(SHAPE_COLOUR, 2, 2);
+    auto tile = h2d::Tile::fromColor(minigame::SHAPE_COLOUR, 2, 2);
     for (int i = 0; i < 19; i++)
         for (int j = 0; j < 10; j++) {
             auto b = rt::create<h2d::Bitmap>(tile, cont);
             b->setPos(8 * i + 7, 8 * j + 3);
-            Rect r = boxOf(*b);
+            minigame::Rect r = minigame::boxOf(*b);
             bool free = true;
-            for (auto& w : maze) free = free && !r.touches(boxOf(*w));
+            for (auto& w : maze) free = free && !r.touches(minigame::boxOf(*w));
             if (free) out.push_back(b);
             else b->remove();
         }
@@ -108,14 +104,14 @@ std::vector<rt::Ref<h2d::Bitmap>> Pacman::newBalls() {
 
 std::vector<rt::Ref<h2d::Bitmap>> Pacman::newPacballs() {
     std::vector<rt::Ref<h2d::Bitmap>> out;
-    auto tile = h2d::Tile::fromColor(SHAPE_COLOUR, 4, 4);
+    auto tile = h2d::Tile::fromColor(minigame::SHAPE_COLOUR, 4, 4);
     static const int at[4][2] = {{6, 2}, {150, 2}, {150, 74}, {6, 74}};
     for (auto [x, y] : at) {
         auto b = rt::create<h2d::Bitmap>(tile, cont);
         b->setPos(x, y);
         out.push_back(b);
         // The flicker ends with its pellet, or with the window.
-        every(game, alive, [b](double) {
+        minigame::every(game, alive, [b](double) {
             if (!b->parent) return true;
             b->set_colorAdd(rt::create<h3d::Vector>(hxd::Math::random() * 0.5, 1, hxd::Math::random() * 0.5, 1));
             return false;
@@ -145,21 +141,21 @@ void Pacman::putFantome() {
 void Pacman::teleporte(h2d::Sprite& s) { s.setPos(s.x < 75 ? 151.5 : 7.5, s.y < 40 ? 70.5 : 7.5); }
 
 bool Pacman::blocked(const h2d::Anim& s) const {
-    if (s.x - 3 < 0 || s.x + 3 > FIELD_W || s.y - 3 < 0 || s.y + 3 > FIELD_H) return true;
-    Rect r = pacman_game::frameBox(s);
+    if (s.x - 3 < 0 || s.x + 3 > minigame::FIELD_W || s.y - 3 < 0 || s.y + 3 > minigame::FIELD_H) return true;
+    minigame::Rect r = pacman_game::frameBox(s);
     for (auto& w : maze)
-        if (r.touches(boxOf(*w))) return true;
+        if (r.touches(minigame::boxOf(*w))) return true;
     return false;
 }
 
 int32_t Pacman::chooseDir(h2d::Anim& ghost, int32_t d, double dt) {
     bool known = d == 1 || d == 4 || d == 6 || d == 9;
-    if (randInt(250) == 0 && known) return reverse(d);
+    if (minigame::randInt(250) == 0 && known) return reverse(d);
     int32_t cands[3];
     int n = 0;
     double x = ghost.x, y = ghost.y;
     auto probe = [&](int32_t c, double dist) {
-        moveBy(ghost, c, dist);
+        pacman_game::moveBy(ghost, c, dist);
         bool b = blocked(ghost);
         ghost.setPos(x, y);
         if (!b) cands[n++] = c;
@@ -167,7 +163,7 @@ int32_t Pacman::chooseDir(h2d::Anim& ghost, int32_t d, double dt) {
     if (d == 1 || d == 9) probe(4, 2 * dt), probe(6, 2 * dt);
     else if (d == 4 || d == 6) probe(1, 2 * dt), probe(9, 2 * dt);
     probe(d, 0.3 * dt);
-    if (n > 0) return cands[randInt(n)];
+    if (n > 0) return cands[minigame::randInt(n)];
     return reverse(d);
 }
 
@@ -203,13 +199,13 @@ void Pacman::update(double dt) {
     else if (axisY < 0 && dir != 1) dir = 1;
     else if (axisY > 0 && dir != 9) dir = 9;
     double probe = dir != old ? 2 : 0.4;
-    moveBy(*pacman, dir, probe * dt);
+    pacman_game::moveBy(*pacman, dir, probe * dt);
     if (blocked(*pacman)) dir = old;
     pacman->setPos(px, py);
-    moveBy(*pacman, dir, 0.4 * dt);
+    pacman_game::moveBy(*pacman, dir, 0.4 * dt);
     if (blocked(*pacman)) {
         if (pacman->x - 3 < 0) pacman->set_x(157);
-        else if (pacman->x + 3 > FIELD_W) pacman->set_x(3);
+        else if (pacman->x + 3 > minigame::FIELD_W) pacman->set_x(3);
         else pacman->setPos(px, py);
     }
     pacman->set_scaleX(1);
@@ -217,9 +213,9 @@ void Pacman::update(double dt) {
     if (dir == 9) pacman->set_rotation(M_PI / 2);
     else if (dir == 4) pacman->set_scaleX(-1);
     else if (dir == 1) pacman->set_rotation(-M_PI / 2);
-    Rect me = pacman_game::frameBox(*pacman);
+    minigame::Rect me = pacman_game::frameBox(*pacman);
     for (size_t i = 0; i < pacballs.size();) {
-        if (boxOf(*pacballs[i]).touches(me)) {
+        if (minigame::boxOf(*pacballs[i]).touches(me)) {
             stopChan();
             chan = Sfx::playIfPresent(rt::String("sfxBank/invincible.ogg"), nullptr, 1, true);
             invincible = 360;
@@ -230,8 +226,8 @@ void Pacman::update(double dt) {
         }
     }
     for (size_t i = 0; i < balls.size();) {
-        if (boxOf(*balls[i]).touches(me)) {
-            sound("sfxBank/oldGame.ogg");
+        if (minigame::boxOf(*balls[i]).touches(me)) {
+            minigame::sound("sfxBank/oldGame.ogg");
             balls[i]->remove();
             balls.erase(balls.begin() + long(i));
         } else {
@@ -246,7 +242,7 @@ void Pacman::update(double dt) {
     for (auto& f : fantomes) {
         if (std::hypot(f->x - pacman->x, f->y - pacman->y) >= 6) continue;
         if (invincible > 0) {
-            sound("sfxBank/eatGhost.wav");
+            minigame::sound("sfxBank/eatGhost.wav");
             teleporte(*f);
         } else {
             stopChan();
@@ -256,7 +252,7 @@ void Pacman::update(double dt) {
     }
     for (size_t i = 0; i < fantomes.size(); i++) {
         fantomesDir[i] = chooseDir(*fantomes[i], fantomesDir[i], dt);
-        moveBy(*fantomes[i], fantomesDir[i], 0.18 * dt);
+        pacman_game::moveBy(*fantomes[i], fantomesDir[i], 0.18 * dt);
     }
 }
 

@@ -25,27 +25,25 @@ QV_REFLECT(ui::Pong, "ui.Pong") {
     b.method("newBall", &Pong::newBall);
 }
 
-using namespace minigame;
-
 void Pong::construct() {
     score1 = score2 = 0;
-    intro = INTRO;
+    intro = minigame::INTRO;
     accP1 = accP2 = 0;
     p1Width = 4, p1Height = 16;
     Super::construct();
-    bg = rt::create<h2d::Bitmap>(image("present/objects/ecranPong.png"), cont);
+    bg = rt::create<h2d::Bitmap>(minigame::image("present/objects/ecranPong.png"), cont);
     bg->setPos(-10, -10);
-    auto paddle = h2d::Tile::fromColor(SHAPE_COLOUR, p1Width, p1Height);
+    auto paddle = h2d::Tile::fromColor(minigame::SHAPE_COLOUR, p1Width, p1Height);
     p1 = rt::create<h2d::Bitmap>(paddle, cont);
     p2 = rt::create<h2d::Bitmap>(paddle, cont);
     p1->setPos(16, (height - p1Height) * 0.5);
     p2->setPos(width - 20, (height - p1Height) * 0.5);
-    ball = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(SHAPE_COLOUR, 4, 4), cont);
-    textScore1 = text(cont, 50, 5, rt::String("0"));
-    textScore2 = text(cont, 110, 5, rt::String("0"));
+    ball = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(minigame::SHAPE_COLOUR, 4, 4), cont);
+    textScore1 = minigame::text(cont, 50, 5, rt::String("0"));
+    textScore2 = minigame::text(cont, 110, 5, rt::String("0"));
     newBall();
     immune = -1;
-    sound("sfxBank/oldGameIntro.ogg");
+    minigame::sound("sfxBank/oldGameIntro.ogg");
 }
 
 void Pong::newBall() {
@@ -56,8 +54,8 @@ void Pong::newBall() {
         endGame(score1 >= 5);  // the player's score first
         return;
     }
-    ballVitx = randInt(2) == 1 ? 1 : -1;
-    ballVity = (randInt(61) - 30) / 100.0;
+    ballVitx = minigame::randInt(2) == 1 ? 1 : -1;
+    ballVity = (minigame::randInt(61) - 30) / 100.0;
 }
 
 double Pong::bounce(double paddleY, double ballY) { return (std::abs(paddleY - ballY) / 16 * 201 - 100) / 100; }
@@ -76,18 +74,18 @@ void Pong::update(double dt) {
         if (centre < p2->y + 4) accP2 += -0.03 * dt;
         else if (centre > p2->y + p1Height - 4) accP2 += 0.03 * dt;
         else accP2 = 0;
-        if (randInt(100) != 0) p2->set_y(std::clamp(p2->y + accP2 * dt, 0.0, maxY));
+        if (minigame::randInt(100) != 0) p2->set_y(std::clamp(p2->y + accP2 * dt, 0.0, maxY));
     }
     ball->setPos(ball->x + ballVitx * dt, ball->y + ballVity * dt);
-    Rect b = boxOf(*ball);
+    minigame::Rect b = minigame::boxOf(*ball);
     h2d::Bitmap* hit = nullptr;
     if (immune < 0) {
-        if (b.touches(boxOf(*p1))) hit = p1.get();
-        else if (b.touches(boxOf(*p2))) hit = p2.get();
+        if (b.touches(minigame::boxOf(*p1))) hit = p1.get();
+        else if (b.touches(minigame::boxOf(*p2))) hit = p2.get();
     }
     if (hit) {
         ballVity = bounce(hit->y, ball->y);
-        sound("sfxBank/oldGame.ogg");
+        minigame::sound("sfxBank/oldGame.ogg");
         ballVitx *= -1.1;
         immune = 10;
     }
@@ -95,20 +93,20 @@ void Pong::update(double dt) {
     if (ball->y < 0) {
         ball->set_y(0);
         ballVity = -ballVity;
-        sound("sfxBank/oldGame.ogg");
+        minigame::sound("sfxBank/oldGame.ogg");
     } else if (ball->y > height - 4) {
         ball->set_y(height - 4);
         ballVity = -ballVity;
-        sound("sfxBank/oldGame.ogg");
+        minigame::sound("sfxBank/oldGame.ogg");
     }
     if (ball->x < 0) {
         score2++;
-        sound("sfxBank/oldGamePointMarque.ogg");
+        minigame::sound("sfxBank/oldGamePointMarque.ogg");
         newBall();
     }
     if (ball->x > width - 4) {
         score1++;
-        sound("sfxBank/oldGamePointMarque.ogg");
+        minigame::sound("sfxBank/oldGamePointMarque.ogg");
         newBall();
     }
 }

@@ -24,8 +24,6 @@ QV_REFLECT(ui::Snake, "ui.Snake") {
     b.method("newBall", &Snake::newBall);
 }
 
-using namespace minigame;
-
 namespace snake_game {
 namespace {
 double dxOf(int32_t d) { return (d % 4) - 1; }
@@ -53,32 +51,32 @@ double Snake::turnLine(int32_t d, double x, double y) {
 
 void Snake::construct() {
     latence = 0;
-    intro = INTRO;
+    intro = minigame::INTRO;
     score = 0;
     queue.clear();
     dir = 6;
     speed = 0.4;
     Super::construct();
-    auto head = image("present/objects/snake.png")->clone();
+    auto head = minigame::image("present/objects/snake.png")->clone();
     head->dx = -4, head->dy = -4;
     snake = rt::create<h2d::Bitmap>(head, cont);
     snake->setPos(84, 44);
     dir = next = 6;
-    tileQueue = image("present/objects/queue.png")->clone();
+    tileQueue = minigame::image("present/objects/queue.png")->clone();
     tileQueue->dx = -4, tileQueue->dy = -4;
-    ball = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(SHAPE_COLOUR, 4, 4), cont);
+    ball = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(minigame::SHAPE_COLOUR, 4, 4), cont);
     newBall();
-    textScore = text(cont, 78, 5, rt::String("10"));
+    textScore = minigame::text(cont, 78, 5, rt::String("10"));
     cont->addChild(textScore);
-    sound("sfxBank/oldGameIntro.ogg");
+    minigame::sound("sfxBank/oldGameIntro.ogg");
 }
 
 void Snake::newBall() {
     for (;;) {
-        ball->setPos(8 * randInt(20) + 2, 8 * randInt(10) + 2);
-        Rect b = boxOf(*ball);
-        bool free = !b.touches(boxOf(*snake));
-        for (size_t i = 0; free && i < queue.size(); i++) free = !b.touches(boxOf(*queue[i].bitmap));
+        ball->setPos(8 * minigame::randInt(20) + 2, 8 * minigame::randInt(10) + 2);
+        minigame::Rect b = minigame::boxOf(*ball);
+        bool free = !b.touches(minigame::boxOf(*snake));
+        for (size_t i = 0; free && i < queue.size(); i++) free = !b.touches(minigame::boxOf(*queue[i].bitmap));
         cont->addChild(ball);
         if (free) return;
     }
@@ -88,9 +86,9 @@ void Snake::update(double dt) {
     if (!stepHead(dt)) return;
     using snake_game::dxOf, snake_game::dyOf;
     // 1. Its own body, past the neck that touches the head.
-    Rect head = boxOf(*snake);
+    minigame::Rect head = minigame::boxOf(*snake);
     size_t i = queue.size();
-    while (i > 0 && boxOf(*queue[i - 1].bitmap).touches(head)) i--;
+    while (i > 0 && minigame::boxOf(*queue[i - 1].bitmap).touches(head)) i--;
     for (; i > 0; i--) {
         auto& s = *queue[i - 1].bitmap;
         if (std::hypot(s.x - snake->x, s.y - snake->y) < 7) {
@@ -157,8 +155,8 @@ void Snake::update(double dt) {
     }
     cont->addChild(snake);
     // 8. Food.
-    if (boxOf(*snake).touches(boxOf(*ball))) {
-        sound("sfxBank/oldGame.ogg");
+    if (minigame::boxOf(*snake).touches(minigame::boxOf(*ball))) {
+        minigame::sound("sfxBank/oldGame.ogg");
         score++;
         textScore->set_text(rt::String(std::to_string(10 - score).c_str()));
         if (score >= 10) {

@@ -28,6 +28,7 @@
 #include "ui/CapitalGame.h"
 #include "ui/Dialog.h"
 #include "ui/Invader.h"
+#include "ui/OldGame.h"
 #include "ui/SelectMenu.h"
 #include "ui/Snake.h"
 #include "ui/UI.h"
@@ -81,6 +82,8 @@ struct Driver {
     std::vector<bool> yesNo;  // the answers to give, in turn (then yes)
     std::function<void(Driver&)> inGame;  // what to do while a minigame, card game or puzzle runs
     std::string lastText;
+    int talksLeft = 1;  // talks to begin when nothing is open
+    int idle = 0;
 
     void tap(int32_t k) {
         key(SDL_KEYDOWN, k);
@@ -103,8 +106,13 @@ struct Driver {
             return;
         }
         if (window<ui::SelectMenu>()) {
-            // A yes/no list: yes is the first line, no the second.
+            // A yes/no list: yes is the first line, no the second; keys count after its cool-down.
             hold({});
+            if (!listSeen) {
+                listSeen = true;
+                wait = 20;
+                return;
+            }
             bool yes = size_t(answers) >= yesNo.size() || yesNo[size_t(answers)];
             if (!yes && !movedDown) {
                 tap(SDLK_DOWN);
@@ -114,6 +122,7 @@ struct Driver {
             }
             tap(SDLK_g);
             movedDown = false;
+            listSeen = false;
             answers++;
             wait = 8;
             return;
@@ -123,16 +132,28 @@ struct Driver {
             return;
         }
         hold({});
-        for (auto& w : g->ui->windows)
-            if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) {
-                if (auto* p = dynamic_cast<ui::enigma::Puzzle*>(d); p && p->begun) continue;
-                lastText = d->text.utf8();
+        if (g->ui->windows.empty() && !g->oldGame) {
+            if (++idle > 20 && talksLeft > 0) {
+                talksLeft--;
+                idle = 0;
                 tap(SDLK_g);
-                wait = 5;
-                return;
+                wait = 10;
             }
+            return;
+        }
+        idle = 0;
+        // A speech box or a banner: read on.
+        for (auto& w : g->ui->windows) {
+            if (auto* p = dynamic_cast<ui::enigma::Puzzle*>(w.get()); p && p->begun) continue;
+            if (dynamic_cast<ui::CapitalGame*>(w.get()) || dynamic_cast<ui::OldGame*>(w.get())) continue;
+            if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) lastText = d->text.utf8();
+            tap(SDLK_g);
+            wait = 5;
+            return;
+        }
     }
     bool movedDown = false;
+    bool listSeen = false;
     static bool started() {
         auto* p = window<ui::enigma::Puzzle>();
         return p && (p->start || p->resolved);
@@ -176,11 +197,10 @@ constexpr int ARRIVE = 60, TALK = 120;
 
 Scenario atConsole(const std::shared_ptr<Driver>& d, int frames) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Pre).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
+    s.halfScreen().atChapter(Step::Intro).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
     s.call(2, [] { travel("MagiMachinesInterior", 3, "entrance"); });
     s.call(ARRIVE, [] { placeHero(10.5, 5.3, 1); });
-    s.keyDown(TALK, SDLK_g).keyUp(TALK + 2, SDLK_g);
-    for (int f = TALK + 4; f < frames; f++) s.call(f, [d] { (*d)(); });
+    for (int f = TALK; f < frames; f++) s.call(f, [d] { (*d)(); });
     return s;
 }
 
@@ -206,7 +226,7 @@ TEST(PlayTestOldGame, SnakeLostAtTheBorderTheScriptGoesOnAndAPauseFreezesIt) {
     auto& x = report.watches["snake"];
     ASSERT_EQ(int(m.size()), frames) << report.text();
     int start = firstWith(m, "oldgame");
-    ASSERT_GT(start, 0) << report.text();
+    ASSERT_GT(start, 0) << m[100] << " / " << m[500] << " / " << report.watches["text"][300] << report.text();
     EXPECT_NE(m[size_t(start)].find("minipad"), std::string::npos) << m[size_t(start)];
     // Paused: the snake stands still; afterwards it moves on.
     int paused = firstWith(m, "paused");
@@ -269,8 +289,7 @@ Scenario inCapital(const std::shared_ptr<Driver>& d, int frames, double hx, doub
         return g && g->state ? std::to_string(g->state->gold) : std::string("-");
     });
     s.call(ARRIVE, [hx, hy] { placeHero(hx, hy, 1); });
-    s.keyDown(TALK, SDLK_g).keyUp(TALK + 2, SDLK_g);
-    for (int f = TALK + 4; f < frames; f++) s.call(f, [d] { (*d)(); });
+    for (int f = TALK; f < frames; f++) s.call(f, [d] { (*d)(); });
     return s;
 }
 
@@ -301,9 +320,9 @@ void pickPairs(Driver& dr) {
 TEST(PlayTestOldGame, TheDealersFairGameGivesFourPairsAndTheSecondIsLost) {
     auto d = std::make_shared<Driver>();
     d->inGame = pickPairs;
+    d->talksLeft = 2;  // a second game once the first is over
     const int frames = 2600;
     auto s = inCapital(d, frames, 16.5, 6.3);
-    s.keyDown(1300, SDLK_g).keyUp(1302, SDLK_g);  // to the dealer again
     s.screenshot(400, "cards");
     auto report = play::play(s);
     auto& m = report.watches["mode"];
@@ -313,9 +332,12 @@ TEST(PlayTestOldGame, TheDealersFairGameGivesFourPairsAndTheSecondIsLost) {
     int first = firstWith(m, "cards");
     ASSERT_GT(first, 0) << report.text();
     int end1 = firstWith(t, "All four pairs", first);
-    ASSERT_GT(end1, first) << report.text();
+    std::string seq;
+    for (size_t i = 1; i < t.size(); i++)
+        if (t[i] != t[i - 1] || m[i] != m[i - 1]) seq += std::to_string(i) + ": " + m[i] + " | " + t[i] + " | " + gold[i] + "\n";
+    ASSERT_GT(end1, first) << seq;
     EXPECT_EQ(std::stoi(gold[size_t(end1)]) - std::stoi(gold[size_t(first)]), 40);
-    int second = firstWith(m, "cards", 1300);
+    int second = firstWith(m, "cards", end1);
     ASSERT_GT(second, end1) << report.text();
     int end2 = firstWith(t, "The joker! 3 pairs", second);
     ASSERT_GT(end2, second) << report.text();
@@ -359,11 +381,10 @@ TEST(PlayTestOldGame, ThePipesSolvedByKeysAndTheMirrorsGivenUp) {
     s.screenshot(1000, "pipes");
     // Then the optician, whose mirrors are given up: cancel, and yes to the question.
     s.call(1700, [] { placeHero(6.5, 12.3, 1); });
-    s.call(1702, [d] { d->inGame = [](Driver& dr) {
+    s.call(1702, [d] { d->talksLeft = 1; d->inGame = [](Driver& dr) {
         auto* p = window<ui::enigma::Enigma08>();
         if (p && p->start && !p->resolved && dr.wait == 0) dr.tap(SDLK_ESCAPE), dr.wait = 20;
     }; });
-    s.keyDown(1720, SDLK_g).keyUp(1722, SDLK_g);
     auto report = play::play(s);
     auto& m = report.watches["mode"];
     auto& t = report.watches["text"];

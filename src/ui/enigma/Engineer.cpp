@@ -29,8 +29,6 @@ QV_REFLECT(ui::enigma::Engineer, "ui.enigma.Engineer") {
 }
 QV_REFLECT(ui::enigma::Enigma06, "ui.enigma.Enigma06") {}
 
-using namespace minigame;
-
 void Pipe::construct(int32_t i, rt::Ref<h2d::Tile> tile, bool l, rt::Ref<h2d::Sprite> p) {
     id = i, lock = l, parent = p;
     game = Game::inst.get();
@@ -75,7 +73,7 @@ void Pipe::click() {
     if (!selected) return;
     rt::Ref<Pipe> self(this);
     auto v = std::make_shared<double>(0.2), count = std::make_shared<double>(0);
-    every(game, alive ? alive : std::make_shared<bool>(true), [self, v, count](double dt) {
+    minigame::every(game, alive ? alive : std::make_shared<bool>(true), [self, v, count](double dt) {
         if (!self->selected || !self->light) return true;
         self->light->alpha = *v;
         *count += dt;
@@ -89,7 +87,7 @@ void Pipe::win() {
     flash->alpha = 0;
     flash->setPos(bmp->x, bmp->y);
     auto t = std::make_shared<double>(0);
-    every(game, alive ? alive : std::make_shared<bool>(true), [flash, t](double dt) {
+    minigame::every(game, alive ? alive : std::make_shared<bool>(true), [flash, t](double dt) {
         if (*t >= M_PI) {
             flash->remove();
             return true;
@@ -122,7 +120,7 @@ void Engineer::init() {
     SwapLayout l = layout();
     tileSize = l.cell, cols = l.cols, rows = l.rows;
     ids = l.ids;
-    auto strip = image(l.strip);
+    auto strip = minigame::image(l.strip);
     tiles.clear();
     for (int32_t i = 0; i < l.images; i++) tiles.push_back(strip->sub(i * l.cell, 0, l.cell, l.cell));
     auto mark = strip->sub(l.lockX, 0, l.cell, l.cell);
@@ -144,7 +142,7 @@ void Engineer::init() {
 void Engineer::randomize(int32_t n) {
     auto draw = [this] {
         for (;;) {
-            int32_t c = randInt(int32_t(pipes.size()));
+            int32_t c = minigame::randInt(int32_t(pipes.size()));
             if (!pipes[size_t(c)]->lock) return c;
         }
     };

@@ -36,11 +36,11 @@ QV_REFLECT(ui::enigma::Enigma08, "ui.enigma.Enigma08") {
     b.method("isResolved", &Enigma08::isResolved);
 }
 
-using namespace minigame;
-
+namespace mirrors_puzzle {
 namespace {
 minigame::Alive orLive(const minigame::Alive& a) { return a ? a : std::make_shared<bool>(true); }
 }  // namespace
+}  // namespace mirrors_puzzle
 
 void Mirror::construct(int32_t k, int32_t cell, rt::Ref<h2d::Tile> image, rt::Ref<h2d::Sprite> p) {
     kind = k, id = cell, parent = p;
@@ -57,7 +57,7 @@ void Mirror::click() {
     if (!selected) return;
     rt::Ref<Mirror> self(this);
     auto v = std::make_shared<double>(1), count = std::make_shared<double>(0);
-    every(game, orLive(alive), [self, v, count](double dt) {
+    minigame::every(game, mirrors_puzzle::orLive(alive), [self, v, count](double dt) {
         if (!self->selected) {
             self->bmp->color = rt::create<h3d::Vector>(1, 1, 1, 1);
             return true;
@@ -91,7 +91,7 @@ void Gem::off() {
 void Gem::win() {
     rt::Ref<Gem> self(this);
     auto t = std::make_shared<double>(0), v = std::make_shared<double>(1);
-    every(game, orLive(alive), [self, t, v](double dt) {
+    minigame::every(game, mirrors_puzzle::orLive(alive), [self, t, v](double dt) {
         if (*t > M_PI) {
             self->bmp->color = rt::create<h3d::Vector>(1, 1, 1, 1);
             return true;
@@ -167,7 +167,7 @@ void Enigma08::construct(const rt::String& text, const rt::Value& origin, rt::Re
 
 void Enigma08::init() {
     tileSize = 16, cols = 6, rows = 6;
-    auto strip = image("extra/enigma/mirrors.png");
+    auto strip = minigame::image("extra/enigma/mirrors.png");
     tiles.clear();
     for (int32_t i = 0; i < 10; i++) tiles.push_back(strip->sub(i * 16, 0, 16, 16));
     makeCells(15);

@@ -27,8 +27,6 @@ QV_REFLECT(ui::enigma::Puzzle, "ui.enigma.Puzzle") {
     b.method("checkKeys", &Puzzle::checkKeys);
 }
 
-using namespace minigame;
-
 void Puzzle::constructPuzzle(const rt::String& text, const rt::Value& origin, rt::Ref<h2d::Bitmap> v, rt::Ref<ent::Entity> who,
                              const DialogOptions& options, rt::Callback<void()> onEnd, rt::Callback<void()> report) {
     alive = std::make_shared<bool>(true);
@@ -112,9 +110,9 @@ void Puzzle::makeCells(int32_t cursorSize) {
 void Puzzle::solved(const std::vector<rt::Callback<void()>>& flashes, double spread) {
     resolved = true;
     if (cursor) cursor->set_visible(false);
-    for (auto& f : flashes) after(game, alive, 0.1 + spread * hxd::Math::random(), f);
+    for (auto& f : flashes) minigame::after(game, alive, 0.1 + spread * hxd::Math::random(), f);
     rt::Ref<Puzzle> self(this);
-    after(game, alive, 3, [self] {
+    minigame::after(game, alive, 3, [self] {
         if (self->onResolved) self->onResolved();
     });
 }
