@@ -284,6 +284,9 @@ void Game::dispose() {
     // A rhythm duel still running (the hero lost it) goes with the game: its notes hold it.
     if (DDR) DDR->dispose();
     DDR = nullptr;
+    // So does a retro minigame: its poll on the queue holds its controller.
+    if (oldGame) oldGame->dispose();
+    oldGame = nullptr;
     // The touch pad leaves the passes and event scenes before they go.
     if (input) input->dispose();
     input = nullptr;
