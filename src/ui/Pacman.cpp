@@ -1,6 +1,7 @@
 #include "ui/Pacman.h"
 
 #include <cmath>
+#include <utility>
 
 #include "game/Game.h"
 #include "game/Keys.h"

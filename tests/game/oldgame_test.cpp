@@ -2,6 +2,7 @@
 // name check and pad layout; and each game's rules on its own (pong, snake, maze chase, invaders).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "hxd/Math.h"
 #include "logic/Logic.h"
 #include "logic/OldGame.h"
+#include "rt/Error.h"
 #include "oldgame_fixture.h"
 #include "ui/Invader.h"
 #include "ui/Pacman.h"
@@ -76,7 +78,7 @@ TEST_F(OldGameTest, FrameCentresTheFieldCountsTheIntroAndReportsTheOutcome) {
 
 TEST_F(OldGameTest, APausedGameStandsStillIntroAndEndDelayIncluded) {
     auto w = rt::create<ui::Snake>();
-    g->ui->pause.emplace();
+    g->ui->pause = ui::UI::Pause{nullptr, false, {}, nullptr};  // as the pause menu leaves it
     for (int i = 0; i < 300; i++) w->update(1);
     EXPECT_EQ(w->intro, 240);
     w->intro = 0;

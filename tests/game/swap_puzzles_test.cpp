@@ -3,6 +3,7 @@
 // up through the rules service's enigma.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "cdb/Index.h"
