@@ -173,6 +173,11 @@ void Pacman::stopChan() {
     chan = nullptr;
 }
 
+void Pacman::remove() {
+    stopChan();
+    Super::remove();
+}
+
 void Pacman::tint(double k) {
     // No alpha added: the sprites' clear corners would show as squares.
     auto c = rt::create<h3d::Vector>(k, 1, k, 0);

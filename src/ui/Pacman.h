@@ -33,6 +33,8 @@ public:
     void teleporte(h2d::Sprite& s);
     int32_t chooseDir(h2d::Anim& ghost, int32_t d, double dt);
     void update(double dt) override;
+    // The invincibility music stops with the window.
+    void remove() override;
     // Blocked: outside the field, or touching a wall, at its current position.
     bool blocked(const h2d::Anim& s) const;
     static int32_t reverse(int32_t d);
