@@ -42,6 +42,8 @@
 #include "logic/LaboModeIA.h"
 #include "logic/LogicShows.h"
 #include "logic/OldGame.h"
+#include "ui/enigma/Enigma06.h"
+#include "ui/enigma/Enigma08.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/TacticsIA.h"
@@ -1326,10 +1328,6 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
     Game* g = game;
     if (!Data::enigma) rt::throwError("Enigma rows need the game database (data.cdb), which is not loaded");
     Value row = Data::enigma->resolve(Value(id));
-    for (auto [name, cls] : {std::pair{"engineer", "ui.enigma.Engineer"}, std::pair{"optic", "ui.enigma.Enigma08"},
-                             std::pair{"peintura", "ui.enigma.Enigma06"}})
-        if (id == String(name))
-            rt::throwError(Value(String("The enigma ") + id + String(" needs ") + String(cls) + String(", which is not built yet")));
     ui::UI& hud = *g->ui;
     enigmaClear();
     enigma_ = std::make_shared<EnigmaParts>();
@@ -1391,7 +1389,34 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
         g->ui->s2d->add(r->black, 10);
         g->event->waitUntil([r](double t) { return r->update(t); });
     };
-    auto box = openDialog(text, [g, parts, run, moveCursor, finish, cols, n, answer, picture] {
+    // The window puzzles: the text first, then the puzzle over the picture; their report runs the
+    // reveal with the puzzle's `resolved`. The callbacks reach the parts weakly (the box holds them).
+    rt::Ref<ui::enigma::Puzzle> puzzle;
+    {
+        std::weak_ptr<EnigmaParts> weak = parts;
+        auto begin = [weak] {
+            if (auto p = weak.lock())
+                if (auto* z = dynamic_cast<ui::enigma::Puzzle*>(p->box.get())) z->begin();
+        };
+        auto reported = std::make_shared<bool>(false);
+        auto report = [weak, finish, reported] {
+            if (*reported) return;
+            *reported = true;
+            auto p = weak.lock();
+            auto* z = p ? dynamic_cast<ui::enigma::Puzzle*>(p->box.get()) : nullptr;
+            finish(z && z->resolved);
+        };
+        auto view = rt::Ref<h2d::Bitmap>(picture);
+        auto origin = member(row, "choices");
+        auto shown = format(text);
+        if (id == String("engineer"))
+            puzzle = rt::create<ui::enigma::Engineer>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
+        else if (id == String("peintura"))
+            puzzle = rt::create<ui::enigma::Enigma06>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
+        else if (id == String("optic"))
+            puzzle = rt::create<ui::enigma::Enigma08>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
+    }
+    auto box = puzzle ? rt::Ref<ui::Dialog>(puzzle) : openDialog(text, [g, parts, run, moveCursor, finish, cols, n, answer, picture] {
         if (!parts->box) return;
         parts->box->add();  // the text stays on screen over the puzzle
         run->cursor = rt::create<ui::Cursor>(picture);

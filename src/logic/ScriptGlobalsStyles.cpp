@@ -14,6 +14,7 @@
 #include "logic/StreetFighter.h"
 #include "rt/Array.h"
 #include "game/Input.h"
+#include "ui/CapitalGame.h"
 #include "ui/Intro.h"
 #include "ui/TacticsStrategy.h"
 
@@ -132,7 +133,13 @@ Value ScriptGlobals::a_startLaboMode(Args a) {
     game->logic->startLaboMode(script_api::arg(a, 1), script_api::arg(a, 2).isTrue(), [k] { script_api::callK(k); });
     return Value();
 }
-Value ScriptGlobals::a_startOldGame(Args) { script_api::notBuilt("startOldGame", "the retro minigames (logic.Logic.startOldGame)"); }
+// A retro minigame by name; the script goes on once it has finished, its outcome in `data.win`.
+Value ScriptGlobals::a_startOldGame(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game || !game->logic) rt::throwError(Value(String("startOldGame needs the game")));
+    game->logic->startOldGame(script_api::arg(a, 1).toString(), [k] { script_api::callK(k); });
+    return Value();
+}
 // The rhythm duel: the script goes on, with no value, once the duel has finished normally.
 Value ScriptGlobals::a_startDDR(Args a) {
     Value k = script_api::arg(a, 0);
@@ -146,7 +153,15 @@ Value ScriptGlobals::a_startDDR(Args a) {
         };
     return Value();
 }
-Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
+// The card-picking game; the script goes on with the number of pairs found once its window closes.
+Value ScriptGlobals::a_startCapitalGame(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game || !game->ui) rt::throwError(Value(String("startCapitalGame needs the game")));
+    auto cards = rt::create<ui::CapitalGame>(script_api::arg(a, 1).isTrue());
+    ui::CapitalGame* w = cards.get();  // the window calls this once, from its own `remove`
+    cards->onEnd = [w, k] { script_api::callK(k, Value(w->win)); };
+    return Value();
+}
 // The versus match: the script goes on when the player has won it.
 Value ScriptGlobals::a_startStreetFighter(Args a) {
     Value k = script_api::arg(a, 0);
