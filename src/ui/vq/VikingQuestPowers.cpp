@@ -509,7 +509,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
             }
             for (size_t i = 0; i < self->hero->fighters.size(); i++) {
                 rt::Ref<Fighter> f = self->hero->fighters[i];
-                auto [hx, hy] = home[i];
+                double hx = home[i].first, hy = home[i].second;
                 self->game->event->wait(0.2 + 0.3 * hxd::Math::random(), [f, hx, hy] {
                     double d = std::max(1e-9, hx - f->x);
                     f->game->event->waitUntil([f, hx, hy, d](double dt) {
