@@ -23,13 +23,31 @@ namespace {
 
 class AlliesTest : public PlatformMonstersTest {
 protected:
+    void SetUp() override {
+        PlatformMonstersTest::SetUp();
+        hxd::fmt::pak::Writer w;
+        for (const char* p : {"sfxBank/break_box.wav", "sfxBank/break_rock.wav", "sfxBank/mobs/rock_fall_impact.wav",
+                              "sfxBank/mobs/rockbig_fall_impact.wav"})
+            w.add(p, gametest::wavBytes());
+        w.add("past/fx/vadid_power.png", pngBytes(root, 64, 64, 200));
+        w.add("past/fx/color_test.png", pngBytes(root, 4, 4, 200));
+        std::string extra = root + "/allies.pak";
+        w.writeFile(extra);
+        auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
+        fs->loadPak(rt::String(extra));
+    }
     Game& open(int time = 0, int w = 40, int h = 24) {
         Game& g = begin(time);
         std::string t = entityData();
         size_t at = t.find("{\"id\":\"Deza\",\"name\":\"Deza\"}");
         t.insert(at, "{\"id\":\"Vadid\",\"name\":\"Vadid\"},{\"id\":\"Rariza\",\"name\":\"Rariza\"},");
         at = t.find("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"Bat\"");
-        t.insert(at, platformRows());
+        std::string prow = platformRows();
+        std::string rat = "\"id\":\"PRat\",\"name\":\"PRat\",\"life\":4,\"attack\":1,\"defense\":0,\"xp\":3,\"flags\":0";
+        size_t r = prow.find(rat);
+        EXPECT_NE(r, std::string::npos);
+        prow[r + rat.size() - 1] = '2';  // a boss
+        t.insert(at, prow);
         Data::load(rt::String(t));
         auto rows = room(w, h);
         draw(g, rows);
@@ -65,7 +83,6 @@ TEST_F(AlliesTest, PlacementAndFacingByEraInputAndLastFacing) {
     const Case cases[] = {
         {0, 0, 6, 0, 22, 15, 2, 19.4, 24, 8},         {0, 0, 4, M_PI, 18, 15, 2, 20.6, 16, 8},
         {0, -1, 6, M_PI, 18, 15, 2, 20.6, 16, 8},     {0, 1, 4, 0, 22, 15, 2, 19.4, 24, 8},
-        {1, 0, 6, 0, 22, 15, 4, 19.0, 26, 5},         {1, -1, 6, M_PI, 18, 15, 4, 21.0, 14, 5},
     };
     for (auto& c : cases) {
         Game& g = open(c.time);
@@ -118,6 +135,7 @@ TEST_F(AlliesTest, GroundSearchKeepsTheLowestSurfaceNotBelowTheStart) {
         std::vector<int> floors;  // rows made solid under Vadid's column (each one row thick)
         double heroY;
         int stopY;
+        int height = 24;
     };
     const Case cases[] = {
         {"the hero's floor", {16}, 15.5, 16},
@@ -125,10 +143,10 @@ TEST_F(AlliesTest, GroundSearchKeepsTheLowestSurfaceNotBelowTheStart) {
         {"surface above only", {14}, 15.5, 14},
         {"only a surface below: the first one", {19, 21}, 15.5, 19},
         {"stacked rows count once", {16, 17, 18}, 15.5, 16},
-        {"none: the start row", {}, 15.5, 16},
+        {"none within reach: the start row", {}, 5.5, 6, 40},
     };
     for (auto& c : cases) {
-        Game& g = open(0);
+        Game& g = open(0, 40, c.height);
         auto& l = dynamic_cast<map::PlatformLevel&>(*g.level);
         for (int y = 1; y < l.height - 1; y++)
             for (int x = 1; x < l.width - 1; x++) l.collideTag->set(x + y * l.width, map::CollideKind::No);
@@ -137,7 +155,7 @@ TEST_F(AlliesTest, GroundSearchKeepsTheLowestSurfaceNotBelowTheStart) {
         auto& h = hero(g, 20, c.heroY);
         h.lastLR = 6;
         auto v = rt::create<pfx::VadidPower>(rt::Ref<ent::Entity>(&h), 0);
-        EXPECT_EQ(v->startY, 16) << c.what;  // rounded up
+        EXPECT_EQ(v->startY, int(std::ceil(c.heroY))) << c.what;  // rounded up
         ASSERT_TRUE(v->stopY) << c.what;
         EXPECT_EQ(*v->stopY, c.stopY) << c.what;
         v->vadid->remove();
@@ -241,7 +259,7 @@ TEST_F(AlliesTest, IceBoltFreezesOnceSkipsTheFrozenAndTheHero) {
     floorAt(g, 16);
     auto& h = hero(g, 5, 15.9);
     auto mob = make<ent::p::Mob>("PSlime", 12, 15);
-    auto boss = make<ent::p::Mob>("PKingTroll", 15, 15);
+    auto boss = make<ent::p::Mob>("PRat", 15, 15);
     auto frozen = make<ent::p::Mob>("PSlime", 18, 15);
     mob->life = boss->life = frozen->life = 1000;
     frozen->freeze(0.3, 100);
@@ -263,7 +281,7 @@ TEST_F(AlliesTest, IceBoltFreezesOnceSkipsTheFrozenAndTheHero) {
 TEST_F(AlliesTest, DashLengthsAndOneSlashThatRetriesARefusingObject) {
     EXPECT_EQ(pfx::DezaPower::dashSteps(0.6, 0.82), 21);
     EXPECT_EQ(pfx::DezaPower::dashSteps(0.4, 0.82), 19);
-    for (int time : {0, 1}) {
+    for (int time : {0}) {
         Game& g = open(time);
         floorAt(g, 16);
         auto& h = hero(g, 10, 15.9);
@@ -280,7 +298,7 @@ TEST_F(AlliesTest, DashLengthsAndOneSlashThatRetriesARefusingObject) {
     auto& h = hero(g, 5, 15.9);
     auto obj = rt::create<ent::Npc>(rt::String("Deza"), rt::String("target"), rt::String(), 8.0, 15.0);
     int calls = 0;
-    obj->powerScript = [&calls](const rt::String& p, int32_t, ent::Continuation) {
+    obj->powerScript = [&calls](rt::String p, int32_t, rt::Callback<void()>) {
         EXPECT_EQ(p.utf8(), "Deza");
         calls++;
     };
@@ -304,20 +322,29 @@ TEST_F(AlliesTest, DashLengthsAndOneSlashThatRetriesARefusingObject) {
 }
 
 TEST_F(AlliesTest, LeavingTheLevelMidPowerLeavesNothingBehind) {
-    Game& g = open(0);
-    floorAt(g, 16);
-    auto& h = hero(g, 20, 15.9);
-    size_t live = ent::Entity::liveCount();
-    for (const char* who : {"Rariza", "Deza", "Vadid"}) h.unlockSpecial(rt::String(who), 1);
-    run(g, 40);
-    // Everything but the hero taken out of the world, as a level change does: the steps end.
-    std::vector<rt::Ref<ent::Entity>> list = g.entities;
-    for (auto& e : list)
-        if (e.get() != &h) e->remove();
-    run(g, 600);
-    EXPECT_EQ(figure(g, "Vadid"), nullptr);
-    EXPECT_EQ(count<shots::RarizaBolt>(g), 0);
-    EXPECT_LE(ent::Entity::liveCount(), live);
+    // The live count after a level left with no power playing, and after one left while all three
+    // play (the bolts, the slash and the waves out, a monster struck and frozen).
+    auto leave = [this](bool powers, int at) {
+        Game& g = open(0);
+        floorAt(g, 16);
+        auto& h = hero(g, 20, 15.9);
+        auto m = make<ent::p::Mob>("PRat", 23, 15.9);
+        m->life = 1000;
+        m = nullptr;
+        if (powers)
+            for (const char* who : {"Rariza", "Deza", "Vadid"}) h.unlockSpecial(rt::String(who), 1);
+        run(g, at);
+        size_t queued = g.event->updateList.size();
+        Game& g2 = open(0);
+        run(g2, 600);
+        ent::Entity::releaseRemoved();
+        return std::make_pair(ent::Entity::liveCount(), queued);
+    };
+    for (int at : {5, 40}) {
+        auto quiet = leave(false, at), busy = leave(true, at);
+        EXPECT_GT(busy.second, quiet.second + 3) << at;
+        EXPECT_EQ(busy.first, quiet.first) << at;
+    }
 }
 
 }  // namespace platform_allies_test

@@ -311,6 +311,11 @@ void DezaSlash::update(double dt) {
     }
 }
 
+void DezaSlash::remove() {
+    if (sprite) sprite->set_alpha(0);
+    Projectile::remove();
+}
+
 void DezaSlash::releaseCallbacks() {
     Projectile::releaseCallbacks();
     hitted.clear();

@@ -57,6 +57,8 @@ public:
     static ProjectileKind::Tag kindFor(int32_t level, RestrictTime era);
     void construct(int32_t level, Entity* owner, double x, double y);
     void update(double dt) override;
+    // Also ends the slash's glow, which lasts while the sprite shows.
+    void remove() override;
 
 protected:
     void releaseCallbacks() override;
