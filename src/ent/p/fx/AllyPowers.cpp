@@ -106,7 +106,7 @@ double AllyPlace::facing(Entity* owner) {
 
 rt::Ref<Npc> AllyPlace::figure(const char* name, Entity* owner) {
     double x = owner && owner->sprite ? owner->sprite->x : 0, y = owner && owner->sprite ? owner->sprite->y : 0;
-    auto npc = rt::create<Npc>(rt::String(name), rt::String(), rt::String(), x, y);
+    auto npc = z::fx::makeFigure(name, x, y);
     npc->set_isCollide(false);
     return npc;
 }

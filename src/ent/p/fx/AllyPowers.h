@@ -38,7 +38,8 @@ struct AllyPlace {
     static double xAxis();
     static bool autoRunner();
     static bool levelIs(const char* id);
-    // The figure of the ally at the caller's position, out of the collisions.
+    // The figure of the ally at the caller's position, out of the collisions (the HUD knows it by
+    // its script value "power").
     static rt::Ref<Npc> figure(const char* name, Entity* owner);
 };
 
