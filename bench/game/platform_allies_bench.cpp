@@ -55,7 +55,9 @@ void run(benchmark::State& st, int time, const char* tag) {
         wave = time == 2 ? power->powerFx3D(1.5, 32, 18) : power->powerFx2D(1.0, 32, 18);
     };
     auto drain = [&] {
-        for (int i = 0; i < 3000 && wave && !wave->ended; i++) g.event->update(1);
+        // Without a drawn scene the model's animation does not run on: the wave is ended here.
+        if (wave) wave->end();
+        for (int i = 0; i < 3; i++) g.event->update(1);
         for (auto& m : mobs) m->life = 1000000;
     };
     fill();
@@ -71,9 +73,7 @@ void run(benchmark::State& st, int time, const char* tag) {
             st.ResumeTiming();
         }
     }
-    st.PauseTiming();
     drain();
-    st.ResumeTiming();
     st.counters["fighters"] = double(mobs.size());
     st.counters["pieces"] = time == 2 ? 150 : 250;
 }

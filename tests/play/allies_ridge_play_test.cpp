@@ -143,7 +143,7 @@ TEST(PlayTestAlliesRidge, EachAllyComesActsOnTheMonstersAndLeaves) {
         lifeTo("slime2", 1);
     });
     s.keyDown(910, SDLK_f).keyUp(985, SDLK_f);
-    s.screenshot(990, "vadid-falls").screenshot(1025, "vadid-ring");
+    s.screenshot(992, "vadid-falls").screenshot(1004, "vadid-ring").screenshot(1320, "summoning");
     // The summoning of level 2, near the last monsters.
     s.call(1200, [] { place(52.5, 19.9); });
     s.call(1300, [] {
@@ -160,7 +160,7 @@ TEST(PlayTestAlliesRidge, EachAllyComesActsOnTheMonstersAndLeaves) {
         return std::string(b);
     });
     s.watch("locked", [] { return std::string(Game::inst->ui && Game::inst->ui->lockEntities ? "locked" : "-"); });
-    s.screenshot(574, "deza-appears");
+    s.screenshot(648, "deza-appears").screenshot(662, "deza-dash");
     for (const char* id : {"slime", "rat", "beetle", "crate", "rock", "slime2", "rat2", "blueShell"})
         s.watch(id, [id] { return lifeOf(id); });
     for (const char* k : {"Rariza", "Deza", "Vadid"}) s.watch(k, [k] { return std::to_string(figures(k)); });

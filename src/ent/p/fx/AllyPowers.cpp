@@ -519,9 +519,7 @@ void VadidPower::strike2D(VadidWave& w) {
 }
 
 void VadidPower::strike3D(VadidWave& w) {
-    double r = w.power * 0.4;
-    if (w.model && w.model->obj)
-        if (auto b = w.model->obj->getBounds()) r = w.power * (b->zMax - b->zMin) * 0.4;
+    double r = w.reach;
     double vx = vadid->sprite->x, vy = vadid->sprite->y;
     std::vector<rt::Ref<FighterBase>> fighters = game->fighters;
     for (auto& f : fighters) {
@@ -671,12 +669,27 @@ std::shared_ptr<VadidWave> VadidPower::powerFx3D(std::optional<double> power, do
     };
     m->play(rt::String(""), o);
     m->setScale(s);
+    // The reach, from the model's height: its bounds are walked once, not every step.
+    w->reach = s * 0.4;
+    if (m->obj)
+        if (auto b = m->obj->getBounds(); b && b->zMax > b->zMin) w->reach = s * (b->zMax - b->zMin) * 0.4;
     rt::Ref<VadidPower> self(this);
     rt::Ref<map::Level> at = game->level;
-    game->event->waitUntil([self, w, at](double) {
+    // A model without frames (content lacking its animation) never ends by itself: it then lasts
+    // half a second, striking for its first 60 %.
+    auto age = std::make_shared<double>(0);
+    game->event->waitUntil([self, w, at, age](double dt) {
         auto& mm = w->model;
         if (self->game->level != at) return w->end(), true;
-        if (!mm || mm->get_currentFrame() > 0.6 * mm->get_frameCount()) return true;
+        if (!mm) return true;
+        int32_t n = mm->get_frameCount();
+        *age += dt;
+        if (n <= 0 && *age >= 30) {
+            mm->remove();
+            mm = nullptr;
+            return true;
+        }
+        if (n > 0 ? mm->get_currentFrame() > 0.6 * n : *age > 18) return false;
         self->strike3D(*w);
         return false;
     });

@@ -88,6 +88,7 @@ struct VadidWave {
     rt::Ref<h2d::Bitmap> ring;  // 2D
     double ringH = 0;           // the ring picture's height in pixels
     rt::Ref<Sprite3d> model;    // 3D
+    double reach = 0;           // 3D: the strike's radius
     rt::Ref<h2d::SpriteBatch> batch;
     std::vector<Debris> debris;
     rt::Ref<h3d::parts::Particles> parts;
