@@ -17,7 +17,7 @@
 #include "ent/Actionable.h"
 #include "ent/Entity.h"
 #include "ent/Npc.h"
-#include "ent/p/fx/VadidPowerStandIn.h"
+#include "ent/p/fx/AllyPowers.h"
 #include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
 #include "ent/z/fx/AllyFx.h"
@@ -105,7 +105,7 @@ protected:
         w.writeFile(extra);
         auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
         fs->loadPak(rt::String(extra));
-        ent::p::fx::VadidPowerStandIn::created = 0;
+        ent::p::fx::VadidPower::made = 0;
     }
     Game& game(double hx = 10.5, double hy = 10.5, int time = 1, bool bossSlimes = false) {
         Game& g = open(hx, hy, time);
@@ -154,7 +154,7 @@ TEST_F(ZPowerTest, DispatchByKeyEraAndPlatform) {
         int time;
         bool platform;
         const char* figure;  // the figure in the world after the call, or null
-        int platformVadid;   // stand-ins of the platform form made
+        int platformVadid;   // platform forms made
         bool stopTime;
         bool locked;
     };
@@ -170,7 +170,7 @@ TEST_F(ZPowerTest, DispatchByKeyEraAndPlatform) {
         Game& g = game(10.5, 10.5, c.time);
         g.forcePlatform = c.platform;
         g.stopTime = false;
-        ent::p::fx::VadidPowerStandIn::created = 0;
+        ent::p::fx::VadidPower::made = 0;
         std::vector<std::string> traces;
         rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
         size_t before = g.entities.size();
@@ -185,9 +185,10 @@ TEST_F(ZPowerTest, DispatchByKeyEraAndPlatform) {
             EXPECT_EQ(f->id.utf8()[0], char(std::tolower(c.figure[0]))) << what;
         } else {
             EXPECT_EQ(figure(g, "Deza"), nullptr) << what;
-            EXPECT_EQ(figure(g, "Vadid"), nullptr) << what;
+            // The platform form brings its own figure.
+            EXPECT_EQ(figure(g, "Vadid") != nullptr, c.platform) << what;
         }
-        EXPECT_EQ(ent::p::fx::VadidPowerStandIn::created, c.platformVadid) << what;
+        EXPECT_EQ(ent::p::fx::VadidPower::made, c.platformVadid) << what;
         EXPECT_EQ(g.stopTime, c.stopTime) << what;
         EXPECT_EQ(hero(g).isLocked(), c.locked) << what;
         bool unknown = std::string(c.key) == "deza" || std::string(c.key) == "Dezaa";

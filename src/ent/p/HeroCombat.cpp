@@ -7,7 +7,7 @@
 #include "ent/Drop.h"
 #include "ent/fx/SwordRunner.h"
 #include "ent/p/Hero.h"
-#include "ent/p/fx/AlliesPowersStandIn.h"
+#include "ent/p/fx/AllyPowers.h"
 #include "ent/p/projectiles/SlashHero.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -240,8 +240,12 @@ void Hero::unlockSpecial(const rt::String& name, int32_t level) {
     std::string n = name.utf8();
     if (n == "Hero") {
         heroPower();
-    } else if (n == "Deza" || n == "Vadid" || n == "Rariza") {
-        fx::AlliesPowersStandIn::construct(name, this, level);
+    } else if (n == "Deza") {
+        rt::create<fx::DezaPower>(rt::Ref<Entity>(this), level);
+    } else if (n == "Vadid") {
+        rt::create<fx::VadidPower>(rt::Ref<Entity>(this), level);
+    } else if (n == "Rariza") {
+        rt::create<fx::RarizaPower>(rt::Ref<Entity>(this), level);
     } else {
         rt::throwError(rt::Value(rt::String("TODO ") + name + rt::String(" ") + rt::Value(level).toString()));
     }

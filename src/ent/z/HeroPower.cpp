@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "ent/p/fx/VadidPowerStandIn.h"
+#include "ent/p/fx/AllyPowers.h"
 #include "ent/z/Hero.h"
 #include "ent/z/fx/DezaPower.h"
 #include "ent/z/fx/RarizaPower.h"
@@ -45,7 +45,7 @@ void Hero::dispatchPower(const rt::String& who, int32_t level, double x, double 
         heroPower();
     } else if (who == rt::String("Vadid")) {
         if (game && game->forcePlatform)
-            ent::p::fx::VadidPowerStandIn::construct(this, level);
+            rt::create<ent::p::fx::VadidPower>(rt::Ref<Entity>(this), level);
         else
             rt::create<fx::VadidPower>(self, level, std::nullopt, nullptr, x, y, angle);
     } else if (who == rt::String("Rariza")) {
