@@ -190,7 +190,7 @@ TEST(SampleContent, EveryFontHoldsEveryCharacterOfThePackedTexts) {
         EXPECT_TRUE(ink) << path;
     }
     loader->dispose();
-    EXPECT_EQ(fonts, 13);  // the versus match adds its two
+    EXPECT_EQ(fonts, 14);  // the versus match adds its two, the gem battle its outline
 }
 
 // One sheet of the generator's frame lists: its size and the frames the catalogue reads there.
