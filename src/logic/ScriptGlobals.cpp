@@ -593,8 +593,6 @@ Value ScriptGlobals::raw(Args a) {
 
 Value ScriptGlobals::__new__(Args a) {
     String cl = str(a, 0);
-    String what = String("new ") + cl;
-    using script_globals::notBuilt;
     double x = num(a, 1), y = num(a, 2);
     Value extra = arg(a, 3);
     auto handle = [&](const rt::Ref<ent::Entity>& e) { return e ? Value(rt::create<ScriptEntity>(e, script)) : Value(); };
@@ -630,11 +628,9 @@ Value ScriptGlobals::__new__(Args a) {
         if (mode == 3)
             return handle(ent::s::Mob::create(cl, extra.isNull() ? std::nullopt : std::optional<double>(extra.toFloat()), x, y));
         if (mode == 4) return handle(ent::dd::Mob::create(cl, x, y, extra));
-        const char* cls = nullptr;
         if (mode == 0 && game && game->get_inTactics()) return handle(rt::create<ent::t::Mob>(cl, x, y));
         else if (mode == 0 && game && game->get_inLaboMode())
             return handle(rt::create<ent::l::Mob>(rt::getField(Data::monster->resolve(Value(cl), false), String("id")).toString(), x, y));
-        if (cls) notBuilt(what, cls);
         return handle(ent::z::Mob::create(cl, x, y, extra));
     }
     if (has(Data::npc)) return handle(rt::create<ent::Npc>(cl, String(), String(), x, y));

@@ -217,7 +217,8 @@ Picture withFlyRockShadow(const Picture& frames) {
 // Monster sheets that hold more than their frames, the extra parts cut by the monster's code from
 // fixed places: the pustule's blotch (32 x 32 at (0, 80)), the big eye's wink (six 32 x 32 frames
 // at (0, 32)) and iris (16 x 16 at (0, 64)), the dragoon's tail (scales 16 x 16 at (0, 32), body
-// and tip frames, four across the sheet, at (0, 64) and (0, 96)).
+// and tip frames, four across the sheet, at (0, 64) and (0, 96)), the brawler hero's rolling Vadid
+// (four 48 x 48 frames at (0, 704)).
 struct ExtraPart {
     const char* svg;
     int x, y, w, h;
@@ -236,6 +237,7 @@ const std::vector<ExtraSheet>& extraSheets() {
          {{"monsters/dragoonScales.svg", 0, 32, 80, 16},
           {"monsters/dragoonBody.svg", 0, 64, 128, 32},
           {"monsters/dragoonTip.svg", 0, 96, 128, 32}}},
+        {"present/chars/hero_doubledragon.png", 192, 752, {{"monsters/vadidRoll.svg", 0, 704, 192, 48}}},
     };
     return sheets;
 }

@@ -45,9 +45,22 @@ struct Roll : rt::Object {
     std::vector<rt::Ref<Entity>> struck;
     rt::Ref<Hero> hero;
     rt::Ref<hxd::snd::Channel> channel;
+    map::Level* level = nullptr;  // the level it rolls in; it ends when the game leaves it
 };
 
+void endRoll(const rt::Ref<Roll>& r) {
+    r->anim->remove();
+    if (r->channel) r->channel->stop();
+    r->channel = nullptr;
+    r->hero = nullptr;
+    r->struck.clear();
+}
+
 bool rollStep(Game* g, const rt::Ref<Roll>& r, double dt) {
+    if (g->level.get() != r->level) {
+        endRoll(r);
+        return true;
+    }
     AnimZ& a = *r->anim;
     a.set_x(a.x + r->vx * r->dir * dt);
     if (r->vx < 3) r->vx += 0.1 * dt;
@@ -59,16 +72,12 @@ bool rollStep(Game* g, const rt::Ref<Roll>& r, double dt) {
         a.z = 0;
     if (a.x > (r->startX + 10) * 16 || a.x < (r->startX - 10) * 16) {
         a.set_colorAdd(rt::create<h3d::Vector>(1, 1, 1, 0));
-        g->event->waitUntil([r](double dt) {
+        g->event->waitUntil([g, r](double dt) {
             AnimZ& a = *r->anim;
             a.alpha -= 0.05 * dt;
-            if (a.alpha >= 0.01) return false;
+            if (a.alpha >= 0.01 && g->level.get() == r->level) return false;
             a.alpha = 0;
-            a.remove();
-            if (r->channel) r->channel->stop();
-            r->channel = nullptr;
-            r->hero = nullptr;
-            r->struck.clear();
+            endRoll(r);
             return true;
         });
         return true;
@@ -231,8 +240,13 @@ void Hero::vadidRoll() {
     r->startX = sprite->x;
     r->dir = facing() > 0 ? 1 : -1;
     r->hero = rt::Ref<Hero>(this);
+    r->level = game->level.get();
     Game* g = game;
     g->event->wait(0.1, [g, r, frames] {
+        if (g->level.get() != r->level) {
+            endRoll(r);
+            return;
+        }
         r->anim->play(frames);
         if (r->hero) r->channel = Sfx::playIfPresent(rt::String("sfxBank/mobs/dd_vadid_roll.ogg"), r->hero.get(), 1, true);
         g->event->waitUntil([g, r](double dt) { return dd_combos::rollStep(g, r, dt); });

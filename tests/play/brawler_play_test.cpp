@@ -1,0 +1,282 @@
+// Play-tests of the brawler in the real program, from the chapter "Dd" as a player continues it:
+// a pilot fights the first screen by keys (punches and kicks lined up with the nearest pirate, then
+// the boxes), answers the script's wait for the spinning kick, lets the arrow move him on, summons
+// Vadid by charging, throws him into the second screen's row of pirates, learns the rising punch
+// and beats the captain, whose fall sends him back to the world map. Another run meets the captain
+// weak and loses, reaching the game over. Pictures: a kick among pirates, boxes and the arrow; the
+// captain and his bar.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ent/dd/Hero.h"
+#include "ent/dd/Mob.h"
+#include "ent/dd/PirateBoss.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "ui/SelectMenu.h"
+#include "ui/UI.h"
+
+namespace brawler_play_test {
+
+using play::Scenario;
+
+namespace {
+
+ent::dd::Hero* heroOf() {
+    Game* g = Game::inst.get();
+    return g ? dynamic_cast<ent::dd::Hero*>(g->hero.get()) : nullptr;
+}
+
+bool flag(const char* name) { return Game::inst && Game::inst->logic && Game::inst->logic->hasFlag(rt::String(name)); }
+
+bool inHideout() { return Game::inst && Game::inst->level && Game::inst->level->id() == rt::String("PirateHideout"); }
+
+int kills = 0;  // pirates and boxes gone since the last look (counted by the watch)
+
+// The fight: flags learned, pirates and boxes standing, the hero's life and state, the boss's bar.
+std::string fight() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level) return "-";
+    if (!inHideout()) return "left " + g->level->id().utf8() + (flag("PirateHideout.bossBeaten") ? " beaten" : "");
+    auto* h = heroOf();
+    if (!h) return "nohero";
+    int pirates = 0, boxes = 0, boss = -1;
+    for (auto& f : g->fighters) {
+        auto* m = dynamic_cast<ent::dd::Mob*>(f.get());
+        if (!m || m->isRemoved()) continue;
+        if (m->isBox())
+            boxes++;
+        else
+            pirates++;
+        if (dynamic_cast<ent::dd::PirateBoss*>(m)) boss = m->life;
+    }
+    char s[300];
+    std::snprintf(s, sizeof s,
+                  "pirates %d boxes %d life %d state %d x %.1f y %.1f lock %d vadid %d boss %d bar %d s1 %d jump %d s2 %d "
+                  "punch %d chest %d",
+                  pirates, boxes, h->life, int(h->state), h->sprite->x, h->sprite->y, h->lock, h->hasVadid, boss,
+                  g->ui && g->ui->hasBossBar() ? 1 : 0, flag("PirateHideout.screen1"), flag("PirateHideout.learnedJump"),
+                  flag("PirateHideout.screen2"), flag("PirateHideout.learnedPunch"), flag("PirateHideout.chest"));
+    return s;
+}
+
+struct Pad {
+    bool left = false, right = false, up = false, down = false, attack = false, jump = false;
+};
+Pad pad;
+int tick = 0;
+
+void key(bool& held, bool want, int32_t sym) {
+    if (held == want) return;
+    held = want;
+    SDL_Event e{};
+    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+void stick(double dx, double dy) {
+    key(pad.left, dx < 0, SDLK_LEFT);
+    key(pad.right, dx > 0, SDLK_RIGHT);
+    key(pad.up, dy < 0, SDLK_UP);
+    key(pad.down, dy > 0, SDLK_DOWN);
+}
+
+void buttons(bool attack, bool jump) {
+    key(pad.attack, attack, SDLK_f);
+    key(pad.jump, jump, SDLK_g);
+}
+
+void idle() {
+    stick(0, 0);
+    buttons(false, false);
+}
+
+// The nearest standing pirate (or, with none left, box) of the hero's screen.
+ent::dd::Mob* target(ent::dd::Hero& h) {
+    ent::dd::Mob* best = nullptr;
+    bool bestBox = true;
+    double bestD = 1e9;
+    int screen = int(h.sprite->x) / 24;
+    for (auto& f : Game::inst->fighters) {
+        auto* m = dynamic_cast<ent::dd::Mob*>(f.get());
+        if (!m || m->isRemoved() || m->life <= 0 || int(m->sprite->x) / 24 != screen) continue;
+        bool box = m->isBox();
+        double d = std::abs(m->sprite->x - h.sprite->x) + std::abs(m->sprite->y - h.sprite->y);
+        if ((bestBox && !box) || (box == bestBox && d < bestD)) best = m, bestBox = box, bestD = d;
+    }
+    return best;
+}
+
+// Lined up with the target at punching distance, facing it; otherwise walks there.
+void brawl(ent::dd::Hero& h, ent::dd::Mob& m) {
+    double side = h.sprite->x < m.sprite->x ? -1 : 1;
+    double reach = m.isBox() ? 1.0 : m.mkind == rt::String("BPirateBoss") ? 1.1 : 0.65;
+    double wantX = m.sprite->x + side * reach, dx = wantX - h.sprite->x, dy = m.sprite->y - h.sprite->y;
+    bool lined = std::abs(dy) < 0.2 && std::abs(dx) < 0.3;
+    if (!lined) {
+        stick(std::abs(dx) > 0.1 ? dx : 0, std::abs(dy) > 0.1 ? dy : 0);
+        buttons(false, false);
+        return;
+    }
+    // Facing it: a tap towards it turns the hero.
+    stick(h.facing() == -side ? 0 : -side, 0);
+    buttons(tick % 8 < 2, false);
+}
+
+// The spinning kick: a jump, both buttons let go, jump again at the top.
+void spin(ent::dd::Hero& h) {
+    stick(0, 0);
+    if (h.state == ent::dd::State::Stand)
+        buttons(false, tick % 6 < 2);
+    else if (h.state == ent::dd::State::Jump)
+        buttons(false, h.canCombo && std::abs(h.zAcc) < 0.05);
+    else
+        buttons(false, false);
+}
+
+// The rising punch: a jump, then jump again in the landing.
+void rise(ent::dd::Hero& h) {
+    stick(0, 0);
+    if (h.state == ent::dd::State::Stand)
+        buttons(false, tick % 6 < 2);
+    else if (h.state == ent::dd::State::Land)
+        buttons(false, h.canCombo);
+    else
+        buttons(false, false);
+}
+
+int summonFrames = 0;
+bool thrown = false;
+
+void steer() {
+    tick++;
+    auto* h = heroOf();
+    if (!h || !inHideout() || h->isDead() || h->lock) return idle();
+    if (flag("PirateHideout.comboJump") && !flag("PirateHideout.learnedJump")) return spin(*h);
+    if (flag("PirateHideout.comboPunch") && !flag("PirateHideout.learnedPunch")) return rise(*h);
+    // Screen 2: the ally first, charged by holding the attack, then thrown at the row.
+    if (flag("PirateHideout.comboVadid") && !thrown && h->sprite->x > 25 && h->sprite->x < 48) {
+        Game::inst->state->currentAlly = 0;
+        for (size_t i = 0; i < Game::inst->state->team.size(); i++)
+            if (Game::inst->state->team[i].k == rt::String("Vadid")) Game::inst->state->currentAlly = int32_t(i);
+        auto* m = target(*h);
+        if (h->hasVadid && m) {
+            double dy = m->sprite->y - h->sprite->y;
+            if (std::abs(dy) > 0.1) {
+                stick(0, dy);
+                return buttons(false, false);
+            }
+            stick(m->sprite->x > h->sprite->x ? 1 : -1, 0);
+            buttons(tick % 4 < 2, false);
+            if (tick % 4 == 1) thrown = true;
+            return;
+        }
+        stick(0, 0);
+        if (h->summunVadid) return buttons(false, false);
+        // Held for two seconds, then let go: the charge calls the ally.
+        summonFrames++;
+        return buttons(summonFrames % 150 < 130, false);
+    }
+    if (auto* m = target(*h)) return brawl(*h, *m);
+    // Only the chest is left in the first screen: its action, then nothing to do.
+    if (!flag("PirateHideout.chest") && h->sprite->x < 24) {
+        double dx = 19.3 - h->sprite->x, dy = 8.5 - h->sprite->y;
+        if (std::abs(dx) > 0.1 || std::abs(dy) > 0.1) {
+            stick(std::abs(dx) > 0.1 ? dx : 0, std::abs(dy) > 0.1 ? dy : 0);
+            return buttons(false, false);
+        }
+        stick(1, 0);
+        return buttons(false, tick % 8 < 2);
+    }
+    idle();
+}
+
+int firstWith(const std::vector<std::string>& w, const std::string& part) {
+    for (size_t f = 0; f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+int numberAfter(const std::string& line, const std::string& key) {
+    size_t at = line.find(key + " ");
+    return at == std::string::npos ? -99 : std::atoi(line.c_str() + at + key.size() + 1);
+}
+
+}  // namespace
+
+TEST(PlayTestBrawler, KeysClearTheHideoutAndBeatTheCaptain) {
+    Scenario s;
+    const int N = 7000;
+    s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
+    for (int f = 10; f < N; f++) s.call(f, steer);
+    s.screenshot(200, "fight");
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int start = firstWith(w, "pirates 2 boxes 2"), cleared = firstWith(w, "s1 1"), jump = firstWith(w, "jump 1");
+    int twoBoxes = firstWith(w, "boxes 1"), vadid = firstWith(w, "vadid 1"), s2 = firstWith(w, "s2 1");
+    int punch = firstWith(w, "punch 1"), bar = firstWith(w, "bar 1"), left = firstWith(w, "left WorldMap beaten");
+    EXPECT_GE(start, 0) << w[20];
+    EXPECT_GT(cleared, start) << w[size_t(N - 1)];
+    EXPECT_GE(twoBoxes, 0) << "no box broken";
+    EXPECT_GT(jump, cleared) << w[size_t(N - 1)];
+    EXPECT_GT(vadid, jump) << w[size_t(N - 1)];
+    EXPECT_GT(s2, vadid) << w[size_t(N - 1)];
+    EXPECT_GT(punch, s2) << w[size_t(N - 1)];
+    EXPECT_GT(bar, punch) << w[size_t(N - 1)];
+    EXPECT_GT(left, bar) << w[size_t(N - 1)];
+    // The bar leaves with the boss.
+    if (left > 0) EXPECT_EQ(w[size_t(left - 1)].find("bar 1"), std::string::npos) << w[size_t(left - 1)];
+    EXPECT_EQ(r.facts.level, "WorldMap");
+    std::printf("cleared screen 1 at %d (life %d), screen 2 at %d (life %d), boss beaten, left at %d (life %d)\n", cleared,
+                cleared >= 0 ? numberAfter(w[size_t(cleared)], "life") : -1, s2,
+                s2 >= 0 ? numberAfter(w[size_t(s2)], "life") : -1, left, r.facts.life ? *r.facts.life : -1);
+}
+
+TEST(PlayTestBrawler, LosingToTheCaptainEndsInTheGameOver) {
+    Scenario s;
+    const int N = 2400;
+    s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight).watch("menu", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->ui) return std::string("-");
+        for (auto& w : g->ui->windows)
+            if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get())) return std::string("menu ") + std::to_string(m->texts.size());
+        return std::string("none");
+    });
+    // The screens fall to the developer's blow and the lessons are taken as given; the hero then
+    // stands weak and still before the captain.
+    for (int f = 60; f < N; f += 10)
+        s.call(f, [] {
+            auto* h = heroOf();
+            if (!h || !inHideout()) return;
+            for (auto& f : std::vector<rt::Ref<ent::FighterBase>>(Game::inst->fighters)) {
+                auto* m = dynamic_cast<ent::dd::Mob*>(f.get());
+                if (m && !m->isRemoved() && m->canBeHit() && !dynamic_cast<ent::dd::PirateBoss*>(m)) m->ddHurt(h, 100);
+            }
+            if (!h->waitCombo.isNull()) h->checkCombo(h->waitCombo);
+            for (auto& f : Game::inst->fighters)
+                if (dynamic_cast<ent::dd::PirateBoss*>(f.get()) && h->life > 3) h->life = 3;
+        });
+    s.screenshot(1100, "captain");
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int bar = firstWith(w, "bar 1"), dead = firstWith(w, "life 0");
+    EXPECT_GE(bar, 0) << w[size_t(N - 1)];
+    EXPECT_GT(dead, bar) << w[size_t(N - 1)];
+    auto& menu = r.watches["menu"];
+    EXPECT_GT(firstWith(menu, "menu "), dead) << r.text();
+}
+
+}  // namespace brawler_play_test
