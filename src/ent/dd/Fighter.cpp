@@ -4,6 +4,7 @@
 
 #include "game/Game.h"
 #include "game/Sfx.h"
+#include "h2d/Anim.h"
 #include "h2d/col/Bounds.h"
 #include "hxd/Math.h"
 #include "rt/Reflect.h"
@@ -81,6 +82,8 @@ void Fighter::sound(const char* path) { Sfx::playIfPresent(rt::String(path), thi
 
 void Fighter::releaseCallbacks() {
     debugAttack = nullptr;
+    // The end actions of its animations hold the fighter through its own sprite.
+    if (sprite && sprite->anim) sprite->anim->onAnimEnd = nullptr;
     FighterBase::releaseCallbacks();
 }
 
