@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "ent/dd/PirateBoss.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
+#include "game/Keys.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -39,8 +41,6 @@ bool flag(const char* name) { return Game::inst && Game::inst->logic && Game::in
 
 bool inHideout() { return Game::inst && Game::inst->level && Game::inst->level->id() == rt::String("PirateHideout"); }
 
-int kills = 0;  // pirates and boxes gone since the last look (counted by the watch)
-
 // The fight: flags learned, pirates and boxes standing, the hero's life and state, the boss's bar.
 std::string fight() {
     Game* g = Game::inst.get();
@@ -49,22 +49,29 @@ std::string fight() {
     auto* h = heroOf();
     if (!h) return "nohero";
     int pirates = 0, boxes = 0, boss = -1;
+    // Boxes seen: one whose life ran out has broken (a box the hero walked away from only sleeps).
+    static std::vector<rt::Ref<ent::dd::Mob>> seen;
+    int broken = 0;
+    for (auto& b : seen) broken += b->isRemoved() && b->life == 0;
     for (auto& f : g->fighters) {
         auto* m = dynamic_cast<ent::dd::Mob*>(f.get());
         if (!m || m->isRemoved()) continue;
-        if (m->isBox())
+        if (m->isBox()) {
             boxes++;
+            if (std::find(seen.begin(), seen.end(), rt::Ref<ent::dd::Mob>(m)) == seen.end()) seen.push_back(rt::Ref<ent::dd::Mob>(m));
+        }
         else
             pirates++;
         if (dynamic_cast<ent::dd::PirateBoss*>(m)) boss = m->life;
     }
-    char s[300];
+    char s[400];
     std::snprintf(s, sizeof s,
-                  "pirates %d boxes %d life %d state %d x %.1f y %.1f lock %d vadid %d boss %d bar %d s1 %d jump %d s2 %d "
-                  "punch %d chest %d",
-                  pirates, boxes, h->life, int(h->state), h->sprite->x, h->sprite->y, h->lock, h->hasVadid, boss,
+                  "pirates %d boxes %d broken %d life %d state %d x %.1f y %.1f lock %d vadid %d boss %d bar %d s1 %d jump %d s2 %d "
+                  "punch %d chest %d cj %d wait %s z %.2f sl %d le %d cc %d cf %d pc %d",
+                  pirates, boxes, broken, h->life, int(h->state), h->sprite->x, h->sprite->y, h->lock, h->hasVadid, boss,
                   g->ui && g->ui->hasBossBar() ? 1 : 0, flag("PirateHideout.screen1"), flag("PirateHideout.learnedJump"),
-                  flag("PirateHideout.screen2"), flag("PirateHideout.learnedPunch"), flag("PirateHideout.chest"));
+                  flag("PirateHideout.screen2"), flag("PirateHideout.learnedPunch"), flag("PirateHideout.chest"), flag("PirateHideout.comboJump"),
+                  h->waitCombo.isNull() ? "-" : h->waitCombo.utf8().c_str(), h->zAcc, h->scriptLock, g->ui && g->ui->lockEntities, h->canCombo, g->keys->down.confirm, g->keys->pressed.confirm);
     return s;
 }
 
@@ -131,7 +138,7 @@ void brawl(ent::dd::Hero& h, ent::dd::Mob& m) {
     }
     // Facing it: a tap towards it turns the hero.
     stick(h.facing() == -side ? 0 : -side, 0);
-    buttons(tick % 8 < 2, false);
+    buttons(tick % 4 < 2, false);
 }
 
 // The spinning kick: a jump, both buttons let go, jump again at the top.
@@ -140,7 +147,8 @@ void spin(ent::dd::Hero& h) {
     if (h.state == ent::dd::State::Stand)
         buttons(false, tick % 6 < 2);
     else if (h.state == ent::dd::State::Jump)
-        buttons(false, h.canCombo && std::abs(h.zAcc) < 0.05);
+        // Pressed where the next step still finds the top of the arc.
+        buttons(false, h.canCombo && std::abs(h.zAcc) < 0.025);
     else
         buttons(false, false);
 }
@@ -215,38 +223,78 @@ int numberAfter(const std::string& line, const std::string& key) {
 
 }  // namespace
 
-TEST(PlayTestBrawler, KeysClearTheHideoutAndBeatTheCaptain) {
+TEST(PlayTestBrawler, KeysClearTwoScreensLearnTheCombosAndRollVadid) {
     Scenario s;
-    const int N = 7000;
+    const int N = std::getenv("QV_BRAWL_FRAMES") ? std::atoi(std::getenv("QV_BRAWL_FRAMES")) : 4200;
     s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
     for (int f = 10; f < N; f++) s.call(f, steer);
-    s.screenshot(200, "fight");
+    s.screenshot(330, "fight");
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    int start = firstWith(w, "pirates 2 boxes 2"), cleared = firstWith(w, "s1 1"), jump = firstWith(w, "jump 1");
-    int twoBoxes = firstWith(w, "boxes 1"), vadid = firstWith(w, "vadid 1"), s2 = firstWith(w, "s2 1");
-    int punch = firstWith(w, "punch 1"), bar = firstWith(w, "bar 1"), left = firstWith(w, "left WorldMap beaten");
+    if (std::getenv("QV_BRAWL_DUMP"))
+        for (int f = std::atoi(std::getenv("QV_BRAWL_DUMP")); f < N && f < std::atoi(std::getenv("QV_BRAWL_DUMP")) + 60; f++)
+            std::printf("%d %s\n", f, w[size_t(f)].c_str());
+    int start = firstWith(w, "pirates 2 "), oneBox = firstWith(w, "broken 1"), cleared = firstWith(w, "s1 1");
+    int jump = firstWith(w, "jump 1"), vadid = firstWith(w, "vadid 1"), s2 = firstWith(w, "s2 1"), punch = firstWith(w, "punch 1");
+    int arrow = firstWith(w, "x 27.0");
     EXPECT_GE(start, 0) << w[20];
+    EXPECT_GT(oneBox, start) << "no box broken";
     EXPECT_GT(cleared, start) << w[size_t(N - 1)];
-    EXPECT_GE(twoBoxes, 0) << "no box broken";
     EXPECT_GT(jump, cleared) << w[size_t(N - 1)];
-    EXPECT_GT(vadid, jump) << w[size_t(N - 1)];
+    EXPECT_GT(arrow, jump) << w[size_t(N - 1)];
+    EXPECT_GT(vadid, arrow) << w[size_t(N - 1)];
     EXPECT_GT(s2, vadid) << w[size_t(N - 1)];
     EXPECT_GT(punch, s2) << w[size_t(N - 1)];
-    EXPECT_GT(bar, punch) << w[size_t(N - 1)];
+    std::printf("screen 1 cleared at frame %d (life %d), spinning kick at %d, screen 2 cleared at %d (life %d), rising punch at %d\n",
+                cleared, cleared >= 0 ? numberAfter(w[size_t(cleared)], "life") : -1, jump, s2,
+                s2 >= 0 ? numberAfter(w[size_t(s2)], "life") : -1, punch);
+}
+
+namespace {
+
+// The lessons learned and the second screen won, as a hero who comes back to the hideout; the
+// first screen's pirates fall to the developer's blow (100 hit units): the script then skips to
+// the captain.
+void atTheCaptain() {
+    for (const char* f : {"learnedJump", "comboJump", "comboVadid", "vadidHelp", "screen2", "learnedPunch", "comboPunch"})
+        Game::inst->logic->setFlag(rt::String("PirateHideout.") + rt::String(f), rt::Value(true));
+    auto* h = heroOf();
+    for (auto& f : std::vector<rt::Ref<ent::FighterBase>>(Game::inst->fighters))
+        if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()); m && h && !m->isBox() && m->canBeHit()) m->ddHurt(h, 100);
+}
+
+}  // namespace
+
+TEST(PlayTestBrawler, KeysBeatTheCaptainAndLeave) {
+    Scenario s;
+    const int N = std::getenv("QV_BOSS_FRAMES") ? std::atoi(std::getenv("QV_BOSS_FRAMES")) : 3000;
+    s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
+    s.call(20, atTheCaptain);
+    for (int f = 40; f < N; f++) s.call(f, steer);
+    s.screenshot(400, "captain");
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    int bar = firstWith(w, "bar 1"), left = firstWith(w, "left WorldMap beaten");
+    EXPECT_GE(bar, 0) << w[size_t(N - 1)];
     EXPECT_GT(left, bar) << w[size_t(N - 1)];
-    // The bar leaves with the boss.
-    if (left > 0) EXPECT_EQ(w[size_t(left - 1)].find("bar 1"), std::string::npos) << w[size_t(left - 1)];
+    // The bar leaves with the captain, before the level.
+    int gone = -1;
+    for (int f = bar; f >= 0 && f < N; f++)
+        if (w[size_t(f)].find("bar 0") != std::string::npos) {
+            gone = f;
+            break;
+        }
+    EXPECT_GT(gone, bar);
+    EXPECT_LT(gone, left);
     EXPECT_EQ(r.facts.level, "WorldMap");
-    std::printf("cleared screen 1 at %d (life %d), screen 2 at %d (life %d), boss beaten, left at %d (life %d)\n", cleared,
-                cleared >= 0 ? numberAfter(w[size_t(cleared)], "life") : -1, s2,
-                s2 >= 0 ? numberAfter(w[size_t(s2)], "life") : -1, left, r.facts.life ? *r.facts.life : -1);
+    std::printf("captain beaten, bar gone at frame %d, left at %d with life %d\n", gone, left, r.facts.life ? *r.facts.life : -1);
 }
 
 TEST(PlayTestBrawler, LosingToTheCaptainEndsInTheGameOver) {
     Scenario s;
-    const int N = 2400;
+    const int N = 1500;
     s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight).watch("menu", [] {
         Game* g = Game::inst.get();
         if (!g || !g->ui) return std::string("-");
@@ -254,21 +302,13 @@ TEST(PlayTestBrawler, LosingToTheCaptainEndsInTheGameOver) {
             if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get())) return std::string("menu ") + std::to_string(m->texts.size());
         return std::string("none");
     });
-    // The screens fall to the developer's blow and the lessons are taken as given; the hero then
-    // stands weak and still before the captain.
-    for (int f = 60; f < N; f += 10)
+    // The hero comes back to the captain weak and stands still.
+    s.call(20, atTheCaptain);
+    for (int f = 30; f < N; f += 10)
         s.call(f, [] {
             auto* h = heroOf();
-            if (!h || !inHideout()) return;
-            for (auto& f : std::vector<rt::Ref<ent::FighterBase>>(Game::inst->fighters)) {
-                auto* m = dynamic_cast<ent::dd::Mob*>(f.get());
-                if (m && !m->isRemoved() && m->canBeHit() && !dynamic_cast<ent::dd::PirateBoss*>(m)) m->ddHurt(h, 100);
-            }
-            if (!h->waitCombo.isNull()) h->checkCombo(h->waitCombo);
-            for (auto& f : Game::inst->fighters)
-                if (dynamic_cast<ent::dd::PirateBoss*>(f.get()) && h->life > 3) h->life = 3;
+            if (h && inHideout() && h->life > 3) h->life = 3;
         });
-    s.screenshot(1100, "captain");
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();

@@ -36,23 +36,38 @@ function moveOn(x, y) {
 	hero.lock = false;
 }
 
+// Screens already won stay won: a hero who comes back (after a game over) starts at the next one.
 function fight() {
-	var first = [new BPirateRed(15, 9), new BPirateBlack(17, 11)];
-	beat(first);
-	setFlag("screen1");
-	setFlag("PirateHideout.comboJump");
-	hero.special("waitCombo", "helico");
-	setFlag("learnedJump");
-	setFlag("PirateHideout.comboVadid");
-	setFlag("PirateHideout.vadidHelp");
-	moveOn(27, 10);
-	var second = [new BPirateLee(38, 9), new BPirateGirl(40, 10), new BPirateBig(42, 11)];
-	beat(second);
-	setFlag("screen2");
-	setFlag("PirateHideout.comboPunch");
-	hero.special("waitCombo", "punch");
-	setFlag("learnedPunch");
-	moveOn(51, 10);
+	if( !hasFlag("screen1") ) {
+		var first = [new BPirateRed(15, 9), new BPirateBlack(17, 11)];
+		beat(first);
+		setFlag("screen1");
+	}
+	if( !hasFlag("learnedJump") ) {
+		setFlag("PirateHideout.comboJump");
+		hero.special("waitCombo", "helico");
+		setFlag("learnedJump");
+		setFlag("PirateHideout.comboVadid");
+		setFlag("PirateHideout.vadidHelp");
+		moveOn(27, 10);
+	} else if( !hasFlag("screen2") ) {
+		hero.x = 27;
+		hero.y = 10;
+	}
+	if( !hasFlag("screen2") ) {
+		var second = [new BPirateLee(38, 9), new BPirateGirl(40, 10), new BPirateBig(42, 11)];
+		beat(second);
+		setFlag("screen2");
+	}
+	if( !hasFlag("learnedPunch") ) {
+		setFlag("PirateHideout.comboPunch");
+		hero.special("waitCombo", "punch");
+		setFlag("learnedPunch");
+		moveOn(51, 10);
+	} else {
+		hero.x = 51;
+		hero.y = 10;
+	}
 	var boss = new BPirateBoss(64, 10);
 	beat([boss]);
 	setFlag("bossBeaten");
