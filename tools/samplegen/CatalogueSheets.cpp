@@ -251,7 +251,11 @@ Picture withExtras(const std::filesystem::path& samplesDir, const std::string& p
         // A sources folder without the pictures (a test's partial copy) leaves the parts empty.
         for (const auto& part : e.parts) {
             auto file = samplesDir / "content/pictures" / part.svg;
-            if (std::filesystem::exists(file)) blit(p, renderSvgFile(file, part.w, part.h), part.x, part.y);
+            if (!std::filesystem::exists(file)) continue;
+            // The part replaces whatever frames the catalogue's walk put in its place.
+            for (int y = part.y; y < part.y + part.h && y < p.height; y++)
+                for (int x = part.x; x < part.x + part.w && x < p.width; x++) p.set(x, y, 0);
+            blit(p, renderSvgFile(file, part.w, part.h), part.x, part.y);
         }
         return p;
     }
