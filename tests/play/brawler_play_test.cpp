@@ -228,7 +228,7 @@ TEST(PlayTestBrawler, KeysClearTwoScreensLearnTheCombosAndRollVadid) {
     const int N = std::getenv("QV_BRAWL_FRAMES") ? std::atoi(std::getenv("QV_BRAWL_FRAMES")) : 4200;
     s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
     for (int f = 10; f < N; f++) s.call(f, steer);
-    s.screenshot(330, "fight");
+    s.screenshot(330, "fight").screenshot(1075, "arrow");
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
