@@ -52,7 +52,6 @@ Sprite::PlayOptions once(double speed = 1, rt::Callback<void()> onEnd = nullptr)
 
 }  // namespace
 }  // namespace dd_hero
-using dd_hero::once;
 
 void Hero::construct(double x, double y) {
     lock = false;
@@ -112,7 +111,7 @@ void Hero::set_state(State s) {
         case State::Dead:
             sound("sfxBank/fight/dd_fall.ogg");
             sprite->removeShadow();
-            play(rt::String("die"), once(1, [self] {
+            play(rt::String("die"), dd_hero::once(1, [self] {
                      if (self->onDieEvent) self->onDieEvent([] {});
                      if (self->game && self->game->logic) self->game->logic->die();
                  }));
@@ -120,10 +119,10 @@ void Hero::set_state(State s) {
         case State::Fall:
             sound("sfxBank/fight/dd_fall.ogg");
             if (sprite->shadow) sprite->shadow->set_visible(false);
-            play(rt::String("fall"), once(1 / Q, [self] {
+            play(rt::String("fall"), dd_hero::once(1 / Q, [self] {
                      self->event->wait(0.3 * self->Q, [self] {
                          if (self->sprite->shadow) self->sprite->shadow->set_visible(true);
-                         self->play(rt::String("standup"), once(1, [self] {
+                         self->play(rt::String("standup"), dd_hero::once(1, [self] {
                                         self->invincible = 1.0;
                                         self->set_state(State::Stand);
                                     }));
@@ -146,7 +145,7 @@ void Hero::set_state(State s) {
             empty(*attackBounds);
             if (prev != State::ComboJump) sound("sfxBank/fight/dd_jump.ogg");
             canCombo = false;
-            play(rt::String("jump"), once());
+            play(rt::String("jump"), dd_hero::once());
             zAcc = -0.2;
             break;
         case State::ComboJump: enterComboJump(); break;
@@ -157,14 +156,14 @@ void Hero::set_state(State s) {
             }
             invincible = 0.5;
             sound("sfxBank/fight/hero_hurt.wav");
-            play(rt::String("hurt"), once());
+            play(rt::String("hurt"), dd_hero::once());
             event->wait(0.3, [self] {
                 self->sprite->set_z(0);
                 if (self->state == State::Hurt) self->set_state(State::Stand);
             });
             break;
         case State::Land:
-            play(rt::String("land"), once());
+            play(rt::String("land"), dd_hero::once());
             event->wait(0.2 * Q, [self] {
                 if (self->state == State::Land) self->set_state(State::Stand);
             });
@@ -261,7 +260,7 @@ void Hero::nextAttack() {
     rt::Ref<Hero> self(this);
     if (attackCount % 3 != 0) {
         sound("sfxBank/fight/dd_punch.wav");
-        play(rt::String("punch"), once(2));
+        play(rt::String("punch"), dd_hero::once(2));
         attackBounds->set(0.2, -1.0, 0.8, -0.7);
         set_state(State::Attack);
         event->wait(0.25 * Q, [self] {
@@ -269,13 +268,13 @@ void Hero::nextAttack() {
         });
     } else {
         sound("sfxBank/fight/dd_kick.wav");
-        play(rt::String("kick"), once(3 / Q));
+        play(rt::String("kick"), dd_hero::once(3 / Q));
         attackBounds->set(0.4, -0.8, 1.1, -0.5);
         set_state(State::Attack);
         event->wait(0.25 * Q, [self] {
             if (self->state != State::Attack) return;
             empty(*self->attackBounds);
-            self->play(rt::String("kick_rev"), once(2.5 / self->Q, [self] {
+            self->play(rt::String("kick_rev"), dd_hero::once(2.5 / self->Q, [self] {
                            if (self->state == State::Attack) self->set_state(State::Stand);
                        }));
         });

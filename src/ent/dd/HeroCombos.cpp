@@ -100,7 +100,6 @@ bool rollStep(Game* g, const rt::Ref<Roll>& r, double dt) {
 
 }  // namespace
 }  // namespace dd_combos
-using dd_combos::once;
 
 void Hero::checkCombo(const rt::String& name) {
     if (waitCombo.isNull() || waitCombo != name) return;
@@ -201,8 +200,8 @@ void Hero::summon() {
     summunVadid = true;
     sound("sfxBank/powers/vadid.ogg");
     rt::Ref<Hero> self(this);
-    play(rt::String("vadidPowerBegin"), once(3, [self] {
-             self->play(rt::String("vadidPowerAppear"), once(3, [self] {
+    play(rt::String("vadidPowerBegin"), dd_combos::once(3, [self] {
+             self->play(rt::String("vadidPowerAppear"), dd_combos::once(3, [self] {
                             self->summunVadid = false;
                             self->set_state(State::Stand);
                             self->setLock(false);
@@ -214,7 +213,7 @@ void Hero::vadidThrow() {
     hasVadid = false;
     summunVadid = true;
     rt::Ref<Hero> self(this);
-    play(rt::String("vadidPowerThrow"), once(2, [self] {
+    play(rt::String("vadidPowerThrow"), dd_combos::once(2, [self] {
              self->set_state(State::Stand);
              self->summunVadid = false;
          }));
