@@ -49,7 +49,7 @@ std::string fight() {
     if (!inHideout()) return "left " + g->level->id().utf8() + (flag("PirateHideout.bossBeaten") ? " beaten" : "");
     auto* h = heroOf();
     if (!h) return "nohero";
-    int pirates = 0, boxes = 0, boss = -1;
+    int pirates = 0, boxes = 0, boss = -1, down = 0;
     // Boxes seen: one whose life ran out has broken (a box the hero walked away from only sleeps).
     static std::vector<rt::Ref<ent::dd::Mob>> seen;
     int broken = 0;
@@ -64,12 +64,13 @@ std::string fight() {
         else
             pirates++;
         if (dynamic_cast<ent::dd::PirateBoss*>(m)) boss = m->life;
+        down += m->state == ent::dd::MobState::Fall;
     }
     char s[400];
     std::snprintf(s, sizeof s,
-                  "pirates %d boxes %d broken %d life %d state %d x %.1f y %.1f lock %d vadid %d boss %d bar %d s1 %d jump %d s2 %d "
+                  "pirates %d down %d boxes %d broken %d life %d state %d x %.1f y %.1f lock %d vadid %d boss %d bar %d s1 %d jump %d s2 %d "
                   "punch %d chest %d cj %d wait %s z %.2f sl %d le %d cc %d cf %d pc %d",
-                  pirates, boxes, broken, h->life, int(h->state), h->sprite->x, h->sprite->y, h->lock, h->hasVadid, boss,
+                  pirates, down, boxes, broken, h->life, int(h->state), h->sprite->x, h->sprite->y, h->lock, h->hasVadid, boss,
                   g->ui && g->ui->hasBossBar() ? 1 : 0, flag("PirateHideout.screen1"), flag("PirateHideout.learnedJump"),
                   flag("PirateHideout.screen2"), flag("PirateHideout.learnedPunch"), flag("PirateHideout.chest"), flag("PirateHideout.comboJump"),
                   h->waitCombo.isNull() ? "-" : h->waitCombo.utf8().c_str(), h->zAcc, h->scriptLock, g->ui && g->ui->lockEntities, h->canCombo, g->keys->down.confirm, g->keys->pressed.confirm);
@@ -264,18 +265,27 @@ TEST(PlayTestBrawler, KeysRollVadidIntoTheRowAndLearnTheRisingPunch) {
     s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
     s.call(20, atTheSecondScreen);
     for (int f = 40; f < N; f++) s.call(f, steer);
+    s.screenshot(285, "roll");
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
     if (std::getenv("QV_BRAWL_DUMP"))
         for (int f = std::atoi(std::getenv("QV_BRAWL_DUMP")); f < N && f < std::atoi(std::getenv("QV_BRAWL_DUMP")) + 300; f += 5)
             std::printf("%d %s\n", f, w[size_t(f)].c_str());
-    int row = firstWith(w, "pirates 3 "), vadid = firstWith(w, "vadid 1"), s2 = firstWith(w, "s2 1"), punch = firstWith(w, "punch 1");
+    int row = firstWith(w, "pirates 3 down 0"), vadid = firstWith(w, "vadid 1"), s2 = firstWith(w, "s2 1"), punch = firstWith(w, "punch 1");
     EXPECT_GE(row, 0) << w[size_t(N - 1)];
     EXPECT_GT(vadid, row) << w[size_t(N - 1)];
     EXPECT_GT(s2, vadid) << w[size_t(N - 1)];
     EXPECT_GT(punch, s2) << w[size_t(N - 1)];
-    std::printf("Vadid carried at frame %d, second screen cleared at %d (life %d), rising punch at %d\n", vadid, s2,
+    // The roll knocks down more than one of the row at once.
+    int rolled = -1;
+    for (int f = vadid; f >= 0 && f < N && f < vadid + 400; f++)
+        if (numberAfter(w[size_t(f)], "down") >= 2) {
+            rolled = f;
+            break;
+        }
+    EXPECT_GT(rolled, vadid) << w[size_t(std::min(N - 1, vadid + 200))];
+    std::printf("Vadid carried at frame %d, two down at once at %d, second screen cleared at %d (life %d), rising punch at %d\n", vadid, rolled, s2,
                 s2 >= 0 ? numberAfter(w[size_t(s2)], "life") : -1, punch);
 }
 
