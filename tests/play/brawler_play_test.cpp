@@ -306,7 +306,7 @@ void atTheCaptain() {
 
 TEST(PlayTestBrawler, KeysBeatTheCaptainAndLeave) {
     Scenario s;
-    const int N = std::getenv("QV_BOSS_FRAMES") ? std::atoi(std::getenv("QV_BOSS_FRAMES")) : 4000;
+    const int N = std::getenv("QV_BOSS_FRAMES") ? std::atoi(std::getenv("QV_BOSS_FRAMES")) : 3200;
     s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
     s.call(20, atTheCaptain);
     for (int f = 40; f < N; f++) s.call(f, steer);
