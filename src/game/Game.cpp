@@ -284,6 +284,9 @@ void Game::dispose() {
     // A rhythm duel still running (the hero lost it) goes with the game: its notes hold it.
     if (DDR) DDR->dispose();
     DDR = nullptr;
+    // So does a retro minigame: its poll on the queue holds its controller.
+    if (oldGame) oldGame->dispose();
+    oldGame = nullptr;
     // The touch pad leaves the passes and event scenes before they go.
     if (input) input->dispose();
     input = nullptr;
@@ -525,6 +528,8 @@ void Game::changeLevel() {
     }
     placedLevel_ = state->currentLevel;
     placedTime_ = state->currentTime;
+    // The final boss's hand-over clears it for the flying stage only: any other level gives it back.
+    if (!(level && level->id() == rt::String("SFinalBoss"))) canHeroDie = true;
     // Shown under --verbose: what entering a level costs in the running program.
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     char took[32];
@@ -1072,7 +1077,8 @@ bool Game::switchLaboMode(bool on, rt::Value enemies, bool flag) {
 bool Game::switchOldGame(bool on, rt::Value choice) {
     if (on == bool(oldGame)) return on;
     if (on) {
-        oldGame = rt::create<logic::OldGame>(choice);
+        oldGame = rt::create<logic::OldGame>(choice.toString());
+        inOldGame = true;
     } else {
         oldGame->dispose();
         oldGame = nullptr;

@@ -1,5 +1,7 @@
 #include "logic/Logic.h"
 
+#include "ui/vq/VikingQuest.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -40,6 +42,8 @@
 #include "logic/LaboModeIA.h"
 #include "logic/LogicShows.h"
 #include "logic/OldGame.h"
+#include "ui/enigma/Enigma06.h"
+#include "ui/enigma/Enigma08.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/TacticsIA.h"
@@ -1045,9 +1049,25 @@ void Logic::chooseItem(rt::Callback<void(String)> onChosen) {
     list->set_y((hud.height - list->height + 30) >> 1);
 }
 
-void Logic::quest(int32_t id, Value, rt::Callback<void(bool)>) {
-    rt::throwError(Value(String("The quest against ") + String(std::to_string(id).c_str()) +
-                         String(" needs ui.vq.VikingQuest, which is not built yet")));
+void Logic::quest(int32_t id, Value, rt::Callback<void(bool)> onEnd) {
+    Game* g = game;
+    // Refused before the pad and the HUD change: an unknown opponent leaves nothing behind.
+    if (id < 0 || id >= ui::vq::VikingQuest::OPPONENTS)
+        rt::throwError(Value(String("No Devede quest opponent ") + String(std::to_string(id).c_str()) + String(" (0 to 9)")));
+    if (g->input) g->input->setInputState(InputState::FULLTOUCH);
+    if (g->ui && g->ui->menuButton) g->ui->menuButton->set_visible(false);
+    Logic* self = this;
+    auto w = rt::create<ui::vq::VikingQuest>(id, [self, g, onEnd](bool won) {
+        if (auto* q = dynamic_cast<ui::vq::VikingQuest*>(self->vquest.object())) {
+            rt::Ref<ui::vq::VikingQuest> keep(q);
+            q->remove();  // the window removes itself too: `remove` runs once
+        }
+        self->vquest = Value();
+        if (g->input) g->input->setInputState(InputState::EXPLORATION);
+        if (g->ui && g->ui->menuButton) g->ui->menuButton->set_visible(true);
+        if (onEnd) onEnd(won);
+    });
+    vquest = Value(w);
 }
 
 Value Logic::itemInfos(const String& item, const String& card) const {
@@ -1308,10 +1328,6 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
     Game* g = game;
     if (!Data::enigma) rt::throwError("Enigma rows need the game database (data.cdb), which is not loaded");
     Value row = Data::enigma->resolve(Value(id));
-    for (auto [name, cls] : {std::pair{"engineer", "ui.enigma.Engineer"}, std::pair{"optic", "ui.enigma.Enigma08"},
-                             std::pair{"peintura", "ui.enigma.Enigma06"}})
-        if (id == String(name))
-            rt::throwError(Value(String("The enigma ") + id + String(" needs ") + String(cls) + String(", which is not built yet")));
     ui::UI& hud = *g->ui;
     enigmaClear();
     enigma_ = std::make_shared<EnigmaParts>();
@@ -1373,7 +1389,34 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
         g->ui->s2d->add(r->black, 10);
         g->event->waitUntil([r](double t) { return r->update(t); });
     };
-    auto box = openDialog(text, [g, parts, run, moveCursor, finish, cols, n, answer, picture] {
+    // The window puzzles: the text first, then the puzzle over the picture; their report runs the
+    // reveal with the puzzle's `resolved`. The callbacks reach the parts weakly (the box holds them).
+    rt::Ref<ui::enigma::Puzzle> puzzle;
+    {
+        std::weak_ptr<EnigmaParts> weak = parts;
+        auto begin = [weak] {
+            if (auto p = weak.lock())
+                if (auto* z = dynamic_cast<ui::enigma::Puzzle*>(p->box.get())) z->begin();
+        };
+        auto reported = std::make_shared<bool>(false);
+        auto report = [weak, finish, reported] {
+            if (*reported) return;
+            *reported = true;
+            auto p = weak.lock();
+            auto* z = p ? dynamic_cast<ui::enigma::Puzzle*>(p->box.get()) : nullptr;
+            finish(z && z->resolved);
+        };
+        auto view = rt::Ref<h2d::Bitmap>(picture);
+        auto origin = member(row, "choices");
+        auto shown = format(text);
+        if (id == String("engineer"))
+            puzzle = rt::create<ui::enigma::Engineer>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
+        else if (id == String("peintura"))
+            puzzle = rt::create<ui::enigma::Enigma06>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
+        else if (id == String("optic"))
+            puzzle = rt::create<ui::enigma::Enigma08>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
+    }
+    auto box = puzzle ? rt::Ref<ui::Dialog>(puzzle) : openDialog(text, [g, parts, run, moveCursor, finish, cols, n, answer, picture] {
         if (!parts->box) return;
         parts->box->add();  // the text stays on screen over the puzzle
         run->cursor = rt::create<ui::Cursor>(picture);

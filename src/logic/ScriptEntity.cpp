@@ -157,7 +157,7 @@ const ScriptEntity::Entry kOps[] = {
     {"a_ask", &ScriptEntity::a_ask},
     {"a_select", &ScriptEntity::a_select},
     {"a_enigma", &ScriptEntity::a_enigma},
-    {"a_quest", nullptr, "logic.Logic.quest (the Devede quest)"},
+    {"a_quest", &ScriptEntity::a_quest},
     {"a_action", &ScriptEntity::a_action},
     {"setIcon", &ScriptEntity::setIcon},
     {"unlockName", &ScriptEntity::unlockName},
@@ -1194,6 +1194,14 @@ Value ScriptEntity::a_enigma(Args a) {
     if (row.isNull()) rt::throwNullAccess();
     if (!game || !game->logic) rt::throwNullAccess();
     game->logic->enigma(e.get(), rt::getField(row, String("id")).toString(), [k](bool b) { script_api::callK(k, Value(b)); });
+    return Value();
+}
+
+Value ScriptEntity::a_quest(Args a) {
+    Value k = script_api::arg(a, 0);
+    int32_t opponent = script_api::intArg(a, 1);
+    if (!game || !game->logic) rt::throwNullAccess();
+    game->logic->quest(opponent, script_api::arg(a, 2), [k](bool won) { script_api::callK(k, Value(won)); });
     return Value();
 }
 

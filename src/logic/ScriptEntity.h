@@ -121,6 +121,7 @@ public:
     rt::Value a_select(Args a);
     rt::Value a_think(Args a);
     rt::Value a_enigma(Args a);
+    rt::Value a_quest(Args a);
     rt::Value a_action(Args a);
     rt::Value setIcon(Args a);
     rt::Value unlockName(Args a);

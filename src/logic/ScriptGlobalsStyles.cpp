@@ -13,7 +13,10 @@
 #include "logic/ScriptGlobals.h"
 #include "logic/StreetFighter.h"
 #include "rt/Array.h"
+#include "game/Input.h"
+#include "ui/CapitalGame.h"
 #include "ui/Intro.h"
+#include "ui/TacticsStrategy.h"
 
 namespace logic {
 
@@ -110,7 +113,19 @@ Value ScriptGlobals::a_startTactics(Args a) {
                               script_api::arg(a, 3).isTrue(), script_api::arg(a, 4).isTrue());
     return Value();
 }
-Value ScriptGlobals::a_startTacticsStrategy(Args) { script_api::notBuilt("startTacticsStrategy", "the army screen (ui.TacticsStrategy)"); }
+// The army screen: the script goes on once it closes (the touch pad's layout back as it was).
+Value ScriptGlobals::a_startTacticsStrategy(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game) rt::throwError(Value(String("startTacticsStrategy needs the game")));
+    Game* g = game.get();
+    bool touch = Game::TOUCH && g->input;
+    if (touch) g->input->setInputState(InputState::FULLTOUCH);
+    rt::create<ui::TacticsStrategy>([g, k, touch] {
+        if (touch && g->input) g->input->rollbackInputState();
+        script_api::callK(k);
+    });
+    return Value();
+}
 // The laboratory battle against the listed monsters; the script goes on after the victory tally.
 Value ScriptGlobals::a_startLaboMode(Args a) {
     Value k = script_api::arg(a, 0);
@@ -118,7 +133,13 @@ Value ScriptGlobals::a_startLaboMode(Args a) {
     game->logic->startLaboMode(script_api::arg(a, 1), script_api::arg(a, 2).isTrue(), [k] { script_api::callK(k); });
     return Value();
 }
-Value ScriptGlobals::a_startOldGame(Args) { script_api::notBuilt("startOldGame", "the retro minigames (logic.Logic.startOldGame)"); }
+// A retro minigame by name; the script goes on once it has finished, its outcome in `data.win`.
+Value ScriptGlobals::a_startOldGame(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game || !game->logic) rt::throwError(Value(String("startOldGame needs the game")));
+    game->logic->startOldGame(script_api::arg(a, 1).toString(), [k] { script_api::callK(k); });
+    return Value();
+}
 // The rhythm duel: the script goes on, with no value, once the duel has finished normally.
 Value ScriptGlobals::a_startDDR(Args a) {
     Value k = script_api::arg(a, 0);
@@ -132,7 +153,15 @@ Value ScriptGlobals::a_startDDR(Args a) {
         };
     return Value();
 }
-Value ScriptGlobals::a_startCapitalGame(Args) { script_api::notBuilt("startCapitalGame", "the card game (ui.CapitalGame)"); }
+// The card-picking game; the script goes on with the number of pairs found once its window closes.
+Value ScriptGlobals::a_startCapitalGame(Args a) {
+    Value k = script_api::arg(a, 0);
+    if (!game || !game->ui) rt::throwError(Value(String("startCapitalGame needs the game")));
+    auto cards = rt::create<ui::CapitalGame>(script_api::arg(a, 1).isTrue());
+    ui::CapitalGame* w = cards.get();  // the window calls this once, from its own `remove`
+    cards->onEnd = [w, k] { script_api::callK(k, Value(w->win)); };
+    return Value();
+}
 // The versus match: the script goes on when the player has won it.
 Value ScriptGlobals::a_startStreetFighter(Args a) {
     Value k = script_api::arg(a, 0);

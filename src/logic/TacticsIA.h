@@ -4,8 +4,8 @@
 // ends the battle at victory. Its parts: set-up, tear-down and the death queue (TacticsIA.cpp),
 // the turn cycle and banner (TacticsTurn.cpp), the grid and move order (TacticsGrid.cpp), attack
 // and heal targeting (TacticsTargets.cpp), the enemy phase (TacticsEnemy.cpp), the action menu and
-// tip (TacticsMenu.cpp) and the camera and ally navigation (TacticsCamera.cpp). The pure rules
-// are in TacticsRules.h.
+// tip (TacticsMenu.cpp), the power targeting (TacticsPowers.cpp) and the camera and ally
+// navigation (TacticsCamera.cpp). The pure rules are in TacticsRules.h and TacticsPowerRules.h.
 #pragma once
 
 #include <functional>
@@ -137,6 +137,11 @@ public:
     void startAttackTargeting(const Unit& f, int32_t ox, int32_t oy, rt::Callback<void()> endAction);
     void startHealTargeting(const Unit& f, int32_t ox, int32_t oy, rt::Callback<void()> endAction);
     void endOfAction(const Unit& f, bool checkFinished = true);
+
+    // ---- the power targeting (TacticsPowers.cpp)
+    // Shows where an ally's power of that level acts and, for the aimed powers, lets the player
+    // turn the ally; confirm and cancel call `action`.
+    void specialMove(const Unit& ally, int32_t level);
 
     // ---- the enemy phase (TacticsEnemy.cpp)
     void enemyStep();

@@ -109,9 +109,8 @@ void TacticsIA::initChoose(const Unit& f, int32_t ox, int32_t oy) {
                          rt::String("]");
                 if (l.enabled)
                     c.callb = [me, f, k, ox, oy, endAction] {
-                        // The power's targeting belongs to the powers' issue: the order waits for
-                        // confirm or cancel at once.
                         me->isTalking = true;
+                        me->specialMove(f, k);
                         me->showCancel();
                         me->action = [me, f, k, ox, oy, endAction](bool go) {
                             rt::Ref<TacticsIA> keep(me);

@@ -656,8 +656,8 @@ TEST_F(GameTest, ModeSwitches) {
     EXPECT_TRUE(g.ui->cancelHide);  // ... and back in
     EXPECT_FALSE(g.ui->cancelShow);
     g.hero = hero;
-    g.switchOldGame(true, rt::Value(1));
-    EXPECT_TRUE(g.get_inOldGame());
+    EXPECT_THROW(g.switchOldGame(true, rt::Value(1)), rt::Error);  // no minigame of that name
+    EXPECT_FALSE(g.get_inOldGame());
     g.switchOldGame(false);
     EXPECT_FALSE(g.get_inOldGame());
 }

@@ -591,12 +591,17 @@ TEST_F(GameTest, RulesOtherGameStylesEndThroughTheirControllers) {
     Game& g = startGame(stateAt("Outdoors", 0));
     Logic& r = *g.logic;
     int ended = 0;
-    r.startOldGame(String("snake"), [&] { ended++; });
-    ASSERT_TRUE(g.oldGame);
-    EXPECT_EQ(g.oldGame->made.toString().utf8(), "snake");
-    g.oldGame->onEnd();
-    EXPECT_EQ(ended, 1);
+    // A minigame name outside the four fails before anything changed (the minigames themselves
+    // are played in oldgame_test.cpp).
+    try {
+        r.startOldGame(String("tetris"), [&] { ended++; });
+        ADD_FAILURE() << "an unknown minigame was started";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.message().utf8(), "Jeu tetris non prévu.");
+    }
+    EXPECT_FALSE(g.oldGame);
     EXPECT_FALSE(g.inOldGame);
+    EXPECT_EQ(ended, 0);
     // Tactics: the level shrinks by 0.994 a frame step down to the zoom ratio, the battle starts
     // at scale 1, and at its end the level grows back before the completion.
     double ratio = double(g.getZoom(true)) / g.getZoom(false);

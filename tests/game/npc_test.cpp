@@ -315,9 +315,12 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     EXPECT_FALSE(logic::cg::CardGame::current);  // the ambience first goes to "bright"
     g.env->update(31);
     ASSERT_TRUE(logic::cg::CardGame::current);
-    EXPECT_EQ(logic::cg::CardGame::current->deck.utf8(), "Starter");
-    logic::cg::CardGame::current->finish(true);
+    EXPECT_EQ(logic::cg::CardGame::current->state.tag, logic::cg::State::Hero);
+    ASSERT_TRUE(logic::cg::CardGame::current->ia);  // the computer plays the "Starter" deck
+    logic::cg::CardGame::current->onEnd(true);
     EXPECT_TRUE(hero.moveLock);
+    g.env->update(31);  // "dark": the duel puts the level back
+    EXPECT_FALSE(logic::cg::CardGame::current);
     g.env->update(31);
     answer();
     EXPECT_TRUE(g.logic->hasCard(rt::String("Ace")));
@@ -332,7 +335,8 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     c->heroHit();
     answer();
     g.env->update(31);
-    logic::cg::CardGame::current->finish(true);
+    logic::cg::CardGame::current->onEnd(true);
+    g.env->update(31);
     g.env->update(31);
     answer();
     EXPECT_EQ(said.size(), saidBefore + 2);  // the question and the closing line only
@@ -343,7 +347,8 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     other->heroHit();
     answer();
     g.env->update(31);
-    logic::cg::CardGame::current->finish(false);
+    logic::cg::CardGame::current->onEnd(false);
+    g.env->update(31);
     g.env->update(31);
     answer();
     EXPECT_FALSE(g.logic->hasCard(rt::String("Ace")));

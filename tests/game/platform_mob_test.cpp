@@ -58,6 +58,10 @@ std::string platformRows() {
     for (auto& r : MobFactory::table())
         rows += std::string("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"") + r.key + "\",\"name\":\"" + r.key +
                 "\",\"life\":4,\"attack\":1,\"defense\":0,\"xp\":3,\"flags\":0},";
+    // The flying final boss's parts and amoeba, which its class makes without the factory.
+    for (const char* k : {"SArmorCorpse", "SArmorHead", "SArmorChest", "SArmorMouth", "SHybridAmibe"})
+        rows += std::string("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"") + k +
+                "\",\"name\":\"" + k + "\",\"life\":4,\"attack\":1,\"defense\":0,\"xp\":3,\"flags\":0},";
     rows += "{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"PBoss\",\"name\":\"PBoss\",\"life\":50,\"attack\":1,\"defense\":0,\"xp\":3,\"flags\":2},";
     return rows;
 }
@@ -175,7 +179,7 @@ TEST_F(PlatformMobTest, FactoryKeysClassesConversionsAndUnknownKeys) {
         m->remove();
     }
     EXPECT_TRUE(MobFactory::built(*MobFactory::find(rt::String("PBox"))));
-    EXPECT_FALSE(MobFactory::built(*MobFactory::find(rt::String("PCherry"))));
+    EXPECT_TRUE(MobFactory::built(*MobFactory::find(rt::String("PCherry"))));
     // Keys compare whole and exactly.
     EXPECT_STREQ(MobFactory::find(rt::String("PBat2"))->key, "PBat2");
     for (const char* k : {"PBat3", "PBa", "pbat", "", "ZRat", "Bat"})
@@ -272,7 +276,8 @@ TEST_F(PlatformMobTest, PikeKillsWithLifeLeftAndDeathIsOnce) {
     hero(g, 8.5, 3.999);
     camera(g, 5, 2);
     // A pike cell lets fighters in: the monster stands in it.
-    auto m = Mob::create(rt::String("PCherry"), rt::Value(), 4.5, 4.5);
+    auto m = Mob::create(rt::String("PRat"), rt::Value(), 4.5, 4.5);
+    m->hitBounds->set(-0.4, -1, 0.4, 0);  // within the pike cell's column
     m->hasGravity = false;
     m->life = 100;
     int deaths = 0;
@@ -426,9 +431,11 @@ TEST_F(PlatformMobTest, LiftRidersOffsetsTheReachingStepAndWhoIsCarried) {
     king->sprite->set_y(5.2);
     king->zAcc = 0.1;
     auto spider = Mob::create(rt::String("PSpider"), rt::Value(), 10.5, 5.2);
+    spider->sprite->set_y(5.2);  // the spider goes to the top of its thread
     spider->zAcc = 0.1;
     spider->state = MobState::Patrol;
     auto spider2 = Mob::create(rt::String("PSpider2"), rt::Value(), 11.5, 5.2);
+    spider2->sprite->set_y(5.2);
     spider2->zAcc = 0.1;
     l->update(1);
     EXPECT_EQ(l->sprite->x, 6);

@@ -44,6 +44,10 @@ inline std::string platformRows() {
                 r.key + "\",\"name\":\"" + r.key + "\",\"life\":" + (boss ? "20" : "4") +
                 ",\"attack\":1,\"defense\":0,\"xp\":3,\"flags\":" + (boss ? "2" : "0") + "},";
     }
+    // The flying final boss's parts and amoeba, which its class makes without the factory.
+    for (const char* k : {"SArmorCorpse", "SArmorHead", "SArmorChest", "SArmorMouth", "SHybridAmibe"})
+        rows += std::string("{\"image\":{\"file\":\"past/monsters/fixture.png\",\"size\":16,\"x\":0,\"y\":0},\"id\":\"") + k +
+                "\",\"name\":\"" + k + "\",\"life\":4,\"attack\":1,\"defense\":0,\"xp\":3,\"flags\":0},";
     return rows;
 }
 

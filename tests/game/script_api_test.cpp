@@ -524,7 +524,7 @@ TEST_F(ScriptApiTest, NothingLeftAfterTheRunner) {
     for (int n = 0; n < 4; n++) {
         if (n == 1) live = rt::Object::liveObjects();
         load("function main() { log(bob.same(bob)); bob.rot = 0.5; bob.setIcon('heart'); var s = getScroll();"
-             " scrollToPos(s.x + 1, s.y); bob.moveTo(3.5, 2.5); } function bad() { bob.quest(); }"
+             " scrollToPos(s.x + 1, s.y); bob.moveTo(3.5, 2.5); } function bad() { bob.quest(12); }"
              " function off() { bob.setIcon(null); }");
         cut->setEnt(String("bob"), e);
         EXPECT_EQ(run(), "");
@@ -564,7 +564,6 @@ TEST_F(ScriptApiTest, WorldObjectsAndHero) {
     const Row rows[] = {
         {"getPowerLevel(getMonsters()[0])", "assert"},
         {"removeWorldObject('tower')", "tower not found"},
-        {"startTacticsStrategy()", "startTacticsStrategy needs the army screen (ui.TacticsStrategy), which is not built yet"},
         {"startDDR(9)", "startDDR: no rhythm pattern has the index 9"},
         {"dezaDead()", "dezaDead: Deza is not in the party"},
     };

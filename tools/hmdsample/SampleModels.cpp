@@ -585,6 +585,123 @@ rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Qu
 
 }  // namespace
 
+namespace card_models {
+namespace {
+
+// A flat quad facing up (+z) at height z from the corner (x, y) over w along x and h along y, its
+// texture's top-left at that corner; `u1` is the texture width it shows (a strip's window).
+Quad face(double x, double y, double w, double h, double z, double u1 = 1) {
+    Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    q.free = true;
+    const double p[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (int k = 0; k < 4; k++) q.p[k][0] = p[k][0], q.p[k][1] = p[k][1], q.p[k][2] = z;
+    const double uv[4][2] = {{0, 0}, {u1, 0}, {u1, 1}, {0, 1}};
+    for (int k = 0; k < 4; k++) q.uv[k][0] = uv[k][0], q.uv[k][1] = uv[k][1];
+    return q;
+}
+
+// The same quad facing down (-z).
+Quad faceDown(double x, double y, double w, double h, double z) {
+    Quad q = face(x, y, w, h, z);
+    std::swap(q.p[1], q.p[3]);
+    std::swap(q.uv[1], q.uv[3]);
+    return q;
+}
+
+// An arrow lying flat from its tail at the origin towards -y (dir -1) or +y (dir +1), 0.8 long:
+// a shaft and a head, so that an arrow placed beside a card points away from it.
+std::vector<Quad> arrowShape(double dir, double z) {
+    auto quad = [&](const double (&p)[4][2], const double (&uv)[4][2]) {
+        Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        q.free = true;
+        for (int k = 0; k < 4; k++) q.p[k][0] = p[k][0], q.p[k][1] = -dir * p[k][1], q.p[k][2] = z, q.uv[k][0] = uv[k][0], q.uv[k][1] = uv[k][1];
+        // Face up whichever way it points.
+        if (dir > 0) std::swap(q.p[1], q.p[3]), std::swap(q.uv[1], q.uv[3]);
+        return q;
+    };
+    // Corners for the arrow pointing -y, in the order that faces up.
+    const double head[4][2] = {{-0.3, -0.3}, {0, -0.8}, {0.3, -0.3}, {0.3, -0.3}};
+    const double headUv[4][2] = {{0, 0.5}, {0.5, 0}, {1, 0.5}, {1, 0.5}};
+    const double shaft[4][2] = {{-0.13, 0}, {-0.13, -0.35}, {0.13, -0.35}, {0.13, 0}};
+    const double shaftUv[4][2] = {{0.3, 1}, {0.3, 0.5}, {0.7, 0.5}, {0.7, 1}};
+    return {quad(head, headUv), quad(shaft, shaftUv)};
+}
+
+// A digit quad reading upright once its model is turned a quarter (the sell arrow's value),
+// centred at (0, cy), s wide, showing a tenth of its strip.
+Quad turnedDigit(double cy, double s, double z) {
+    Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    q.free = true;
+    const double p[4][2] = {{-s / 2, cy + s / 2}, {-s / 2, cy - s / 2}, {s / 2, cy - s / 2}, {s / 2, cy + s / 2}};
+    const double uv[4][2] = {{0, 0}, {0.1, 0}, {0.1, 1}, {0, 1}};
+    for (int k = 0; k < 4; k++) q.p[k][0] = p[k][0], q.p[k][1] = p[k][1], q.p[k][2] = z, q.uv[k][0] = uv[k][0], q.uv[k][1] = uv[k][1];
+    return q;
+}
+
+struct Part {
+    const char* name;
+    std::vector<Quad> quads;
+    const char* texture;
+    bool alpha;
+};
+
+rt::Ref<Data> model(const std::vector<Part>& parts) {
+    std::vector<std::pair<const char*, std::vector<Quad>>> ps;
+    for (auto& p : parts) ps.push_back({p.name, p.quads});
+    auto d = partsModel(ps, "x.png");
+    for (size_t i = 0; i < parts.size(); i++) {
+        auto& m = d->materials[i];
+        m.diffuseTexture = parts[i].texture;
+        if (parts[i].alpha) {
+            m.blendMode = h2d::BlendMode::Alpha;
+            m.flags = bit(MaterialFlag::HasLighting);
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+// The card duel's models, in board units before the game's scale: "cardboard" (the table with
+// the life and gold digits "life01".."life04", "gold01".."gold04"), "card" (a portrait card:
+// face, back, "illustration", "slot_mana", the digit parts "Plane001".."Plane003" and the
+// ability icon "plane004"), "cardglow" (the frame under a lit card), "carddamage" (a burst "FX"
+// with its number "Plane001"), "cardarrow" (pointing up the screen) and "cardarrowcost"
+// (pointing down, with its digit); null for another shape.
+rt::Ref<Data> cardModel(const std::string& shape) {
+    const char* digits = "extra/font/cardValues.png";
+    if (shape == "cardboard") {
+        std::vector<Part> parts = {{"table01", {face(-5.5, -4.2, 11, 8.6, 0)}, "cardgame/board.png", false}};
+        const char* names[8] = {"life01", "life02", "gold01", "gold02", "life03", "life04", "gold03", "gold04"};
+        for (int i = 0; i < 8; i++) {
+            bool right = i >= 4;
+            double x = (right ? 1.75 : -2.55) + (i % 2) * 0.4, y = (i % 4) < 2 ? -3.55 : -2.85;
+            parts.push_back({names[i], {face(x, y, 0.4, 0.5, 0.02, 0.1)}, digits, true});
+        }
+        return model(parts);
+    }
+    if (shape == "card")
+        return model({{"card01", {face(-5.8, -8.4, 11.6, 16.8, 0.05)}, "cardgame/cardFace.png", false},
+                      {"back01", {faceDown(-5.8, -8.4, 11.6, 16.8, -0.05)}, "cardgame/cardBack.png", false},
+                      {"illustration", {face(-4.8, -7.4, 9.6, 8.4, 0.1)}, "cardgame/noPicture.png", false},
+                      {"slot_mana", {face(-5.8, -8.4, 3.6, 3.6, 0.15)}, "cardgame/slotMana.png", true},
+                      {"Plane001", {face(-5.5, -8.1, 3.0, 3.0, 0.2, 0.1)}, "extra/font/cardValues20.png", true},
+                      {"Plane002", {face(-5.6, 4.4, 3.8, 3.8, 0.15, 0.1)}, "extra/font/cardValues20.png", true},
+                      {"Plane003", {face(1.8, 4.4, 3.8, 3.8, 0.15, 0.1)}, "extra/font/cardValues20.png", true},
+                      {"plane004", {face(-1.6, 4.6, 3.2, 3.2, 0.15)}, "cardgame/iconRange_ui.png", true}});
+    if (shape == "cardglow") return model({{"glow01", {face(-6.8, -9.4, 13.6, 18.8, 0)}, "cardgame/glowgreen[ALPHA].png", true}});
+    if (shape == "carddamage")
+        return model({{"FX", {face(-6, -6, 12, 12, 0)}, "cardgame/damage[ALPHA].png", true},
+                      {"Plane001", {face(-2.5, -3, 5, 6, 0.1, 0.1)}, digits, true}});
+    if (shape == "cardarrow") return model({{"arrow01", arrowShape(-1, 0), "cardgame/arrow_play[ALPHA].png", true}});
+    if (shape == "cardarrowcost")
+        return model({{"arrow01", arrowShape(1, 0), "cardgame/arrow_sell[ALPHA].png", true},
+                      {"Plane001", {turnedDigit(0.2, 0.34, 0.05)}, digits, true}});
+    return nullptr;
+}
+
+}  // namespace card_models
+
 rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "cliff")
         return quadModel("Cliff", {{"A", true, {wall(0, 0, 0, 1, 0, 1)}}, {"B", true, {wall(0, 0, 1, 1, 0, 1)}},
@@ -752,6 +869,13 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"cloud02", box(-0.3, -0.4, 3.05, 0.6, 0.35, 3.35)},
                            {"cloud03", box(0.3, -0.25, 3, 0.8, 0.25, 3.2)}},
                           texture);
+    // A sword held in the hand's bone: a grip below the origin, a cross-guard, a long thin blade
+    // standing up.
+    if (shape == "sword")
+        return partsModel({{"grip01", box(-0.04, -0.04, -0.22, 0.04, 0.04, 0)},
+                           {"guard01", box(-0.05, -0.22, 0, 0.05, 0.22, 0.07)},
+                           {"blade01", box(-0.02, -0.07, 0.07, 0.02, 0.07, 1.05)}},
+                          texture);
     // The breaker's block of the 3D levels: a cube a little short of two cells a side.
     if (shape == "block") return partsModel({{"block01", box(-0.9, -0.9, 0, 0.9, 0.9, 1.6)}}, texture);
     if (shape == "bird")
@@ -805,6 +929,7 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"fin01", {wall(-0.15, 0, 0.3, 0.3, 0, 0.12)}}},
                           texture);
     }
+    if (auto m = card_models::cardModel(shape)) return m;
     return nullptr;
 }
 

@@ -53,11 +53,13 @@ struct Frame {
     int x, y, w, h, index, direction;
     std::string name;
     int count, pivotX, pivotY;
+    int plan = 0;  // which layout of the sheet placed it: the first placed wins a shared cell
     bool operator<(const Frame& o) const { return std::tie(y, x, w, h, name) < std::tie(o.y, o.x, o.w, o.h, o.name); }
 };
 
 struct Layout {
     std::set<Frame> frames;
+    int plans = 0;
     int width = 1, height = 1;
     bool whole = false;
 };
@@ -87,11 +89,12 @@ void addLayout(std::map<std::string, Layout>& out, const FrameSettings& s, bool 
         l.height = std::max(l.height, 24);
         return;
     }
+    int plan = l.plans++;
     for (const auto& p : FrameCatalogue::plan(s, 1 << 20, [&](int i) { return framesFor(path, i); })) {
         std::string key = p.key.utf8();
         std::string name = directionOf(key) ? key.substr(0, key.rfind('_')) : key;
         for (int i = 0; i < p.frames; i++)
-            l.frames.insert({p.x + i * p.w, p.y, p.w, p.h, i, directionOf(key), name, p.frames, p.pivotX, p.pivotY});
+            l.frames.insert({p.x + i * p.w, p.y, p.w, p.h, i, directionOf(key), name, p.frames, p.pivotX, p.pivotY, plan});
         // Room for the transparent cell after the last frame, and the row below the sheet's edge
         // never cuts an entry.
         l.width = std::max(l.width, p.x + (p.frames + 1) * p.w);
@@ -165,12 +168,39 @@ Picture draw(Figures& figures, const Layout& l, const std::string& path) {
         return p;
     }
     std::vector<FigureFrame> frames;
+    std::vector<const Frame*> covered;
     if (l.frames.empty()) {
         frames.push_back({0, 0, std::min(l.width, 16), std::min(l.height, 16), "stand", 0, 0, 1, 8, 16});
     } else {
-        for (const auto& f : l.frames) frames.push_back({f.x, f.y, f.w, f.h, f.name, f.direction, f.index, f.count, f.pivotX, f.pivotY});
+        // Two kinds may read one sheet with cells of other sizes (the hero's sheet in the top-down
+        // and the platform styles): a cell that overlaps another layout's cell is left to the
+        // layout placed first, or both figures show in it. The walk of the other still needs a
+        // pixel in each of its cells: one all but transparent where the first left it empty.
+        std::vector<const Frame*> placed;
+        for (const auto& f : l.frames) placed.push_back(&f);
+        std::stable_sort(placed.begin(), placed.end(), [](const Frame* a, const Frame* b) { return a->plan < b->plan; });
+        std::vector<const Frame*> kept;
+        for (const Frame* f : placed) {
+            bool hidden = std::any_of(kept.begin(), kept.end(), [&](const Frame* k) {
+                bool same = k->x == f->x && k->y == f->y && k->w == f->w && k->h == f->h;
+                return k->plan != f->plan && !same && f->x < k->x + k->w && k->x < f->x + f->w && f->y < k->y + k->h &&
+                       k->y < f->y + f->h;
+            });
+            if (hidden) {
+                covered.push_back(f);
+                continue;
+            }
+            kept.push_back(f);
+            frames.push_back({f->x, f->y, f->w, f->h, f->name, f->direction, f->index, f->count, f->pivotX, f->pivotY});
+        }
     }
     figures.draw(p, path, frames);
+    for (const Frame* f : covered) {
+        bool any = false;
+        for (int y = f->y; y < f->y + f->h && y < p.height && !any; y++)
+            for (int x = f->x; x < f->x + f->w && x < p.width && !any; x++) any = (p.get(x, y) >> 24) != 0;
+        if (!any) p.set(f->x + f->w / 2, f->y + f->h - 1, 0x01000000u);
+    }
     return p;
 }
 
@@ -217,11 +247,13 @@ Picture withFlyRockShadow(const Picture& frames) {
 // Monster sheets that hold more than their frames, the extra parts cut by the monster's code from
 // fixed places: the pustule's blotch (32 x 32 at (0, 80)), the big eye's wink (six 32 x 32 frames
 // at (0, 32)) and iris (16 x 16 at (0, 64)), the dragoon's tail (scales 16 x 16 at (0, 32), body
-// and tip frames, four across the sheet, at (0, 64) and (0, 96)), the brawler hero's rolling Vadid
-// (four 48 x 48 frames at (0, 704)).
+// and tip frames, four across the sheet, at (0, 64) and (0, 96)), the past hero's stance in the gem
+// battle and the second stance frames of Vadid and Rariza there, the brawler hero's rolling Vadid
+// (four 48 x 48 frames at (0, 704), in place of the frames the walk put there).
 struct ExtraPart {
     const char* svg;
     int x, y, w, h;
+    bool replace = false;  // clears the frames under it first
 };
 struct ExtraSheet {
     const char* path;
@@ -237,7 +269,12 @@ const std::vector<ExtraSheet>& extraSheets() {
          {{"monsters/dragoonScales.svg", 0, 32, 80, 16},
           {"monsters/dragoonBody.svg", 0, 64, 128, 32},
           {"monsters/dragoonTip.svg", 0, 96, 128, 32}}},
-        {"present/chars/hero_doubledragon.png", 192, 752, {{"monsters/vadidRoll.svg", 0, 704, 192, 48}}},
+        // The gem battle's stance of the past era's hero (two frames at (0, 720)).
+        {"past/chars/hero.png", 192, 1104, {{"pquest/heroStance.svg", 0, 720, 32, 16}}},
+        // Vadid's and Rariza's second frames of it, beside their first.
+        {"past/chars/vadid.png", 240, 1168, {{"pquest/vadidStance.svg", 16, 880, 16, 16}}},
+        {"past/chars/rariza.png", 160, 432, {{"pquest/rarizaStance.svg", 16, 352, 16, 16}}},
+        {"present/chars/hero_doubledragon.png", 192, 752, {{"monsters/vadidRoll.svg", 0, 704, 192, 48, true}}},
     };
     return sheets;
 }
@@ -252,9 +289,10 @@ Picture withExtras(const std::filesystem::path& samplesDir, const std::string& p
         for (const auto& part : e.parts) {
             auto file = samplesDir / "content/pictures" / part.svg;
             if (!std::filesystem::exists(file)) continue;
-            // The part replaces whatever frames the catalogue's walk put in its place.
-            for (int y = part.y; y < part.y + part.h && y < p.height; y++)
-                for (int x = part.x; x < part.x + part.w && x < p.width; x++) p.set(x, y, 0);
+            // A replacing part clears whatever frames the catalogue's walk put in its place.
+            if (part.replace)
+                for (int y = part.y; y < part.y + part.h && y < p.height; y++)
+                    for (int x = part.x; x < part.x + part.w && x < p.width; x++) p.set(x, y, 0);
             blit(p, renderSvgFile(file, part.w, part.h), part.x, part.y);
         }
         return p;

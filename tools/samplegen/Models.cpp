@@ -250,6 +250,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     c = int(std::stoul(w[2].substr(1), nullptr, 16));
                 }
                 writeOutput(outDir, path, models_detail::ktxOf(8, 8, c, c));
+            } else if (w[1].rfind("card", 0) == 0 && hmdsample::levelPiece(w[1], "")) {
+                // The card duel's models: their pictures are drawn from sheets/cardgame.rects.
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::levelPiece(w[1], ""))));
             } else if (auto piece = hmdsample::levelPiece(w[1], w[1].rfind("leaf", 0) == 0 ? "leaf.png" : w[1].rfind("cliff", 0) == 0 ? "cliff.png" : w[1] + ".png")) {
                 std::string tex = w[1].rfind("leaf", 0) == 0 ? "leaf" : w[1].rfind("cliff", 0) == 0 ? "cliff" : w[1];
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
@@ -270,7 +273,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "yarn" || tex == "cloud" || tex == "bird" ? colours[8]
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
-                                       : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" ? colours[3]
+                                       : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" || tex == "sword" ? colours[3]
                                        : tex == "plate"                                 ? colours[4]
                                                                                         : colours[2];
                 writeOutput(outDir, folder + tex + ".png",

@@ -1,13 +1,18 @@
 #include "ent/p/MobFactory.h"
 
 #include "ent/p/Mob.h"
+#include "ent/p/monsters/BossRobots.h"
+#include "ent/p/monsters/Cherry.h"
 #include "ent/p/monsters/Critters.h"
 #include "ent/p/monsters/Dragoon.h"
 #include "ent/p/monsters/Eyes.h"
 #include "ent/p/monsters/Flyers.h"
 #include "ent/p/monsters/Fungi.h"
+#include "ent/p/monsters/Hybrid.h"
+#include "ent/p/monsters/HybridShoot.h"
 #include "ent/p/monsters/Shells.h"
 #include "ent/p/monsters/Slimes.h"
+#include "ent/p/monsters/Spider.h"
 #include "ent/p/monsters/Totem.h"
 #include "ent/p/monsters/Trolls.h"
 #include "ent/p/objects/Props.h"
@@ -38,6 +43,17 @@ rt::Ref<Mob> kindValueXY(const rt::String& kind, const rt::Value& value, double 
 template <class T>
 rt::Ref<Mob> kindIntXY(const rt::String& kind, const rt::Value& value, double x, double y) {
     return rt::create<T>(kind, value.toInt(), x, y);
+}
+
+template <class T>
+rt::Ref<Mob> valueXY(const rt::String&, const rt::Value& value, double x, double y) {
+    return rt::create<T>(value, x, y);
+}
+
+// The gun robot takes its owner from the value and (x, y) as offsets from it; without an owner
+// (a level's placement) the offsets are its place.
+rt::Ref<Mob> hybridBot(const rt::String&, const rt::Value& value, double x, double y) {
+    return rt::create<monsters::HybridBot>(dynamic_cast<Fighter*>(value.as<rt::Object>().get()), x, y);
 }
 
 // The classes built so far, by dotted name.
@@ -81,6 +97,12 @@ Builder builderOf(const char* cls) {
         {"ent.p.monsters.KingTroll", &kindXY<monsters::KingTroll>},
         {"ent.p.monsters.Totem", &kindXY<monsters::Totem>},
         {"ent.p.monsters.Dragoon", &kindIntXY<monsters::Dragoon>},
+        {"ent.p.monsters.Cherry", &kindXY<monsters::Cherry>},
+        {"ent.p.monsters.Spider", &kindXY<monsters::Spider>},
+        {"ent.p.monsters.Hybrid", &kindXY<monsters::Hybrid>},
+        {"ent.p.monsters.HybridShoot", &kindXY<monsters::HybridShoot>},
+        {"ent.p.monsters.LaserBot", &valueXY<monsters::LaserBot>},
+        {"ent.p.monsters.HybridBot", &hybridBot},
     };
     for (auto& e : entries)
         if (std::string_view(e.cls) == cls) return e.make;

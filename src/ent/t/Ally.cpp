@@ -82,24 +82,13 @@ void Ally::play(const rt::String& name, std::optional<Sprite::PlayOptions> optio
     if (kind.tag == EntityKind::EHero && name == rt::String("attack") && sprite) sprite->set_currentSpeed(2.0);
 }
 
-void Ally::addPower(rt::Callback<void()> onDone) {
-    if (onDone) onDone();
-}
-
 int32_t Ally::getPowerCost(int32_t level) const { return logic::tactics::powerCost(level); }
 
-int32_t Ally::getPowerRange(int32_t level) const {
-    if (kind.tag != EntityKind::ENpc || level < 0 || level > 2) return 0;
-    static const int32_t deza[] = {5, 5, 5}, vadid[] = {2, 4, 5}, rariza[] = {4, 5, 5};
-    if (kind.name == rt::String("Deza")) return deza[level];
-    if (kind.name == rt::String("Vadid")) return vadid[level];
-    if (kind.name == rt::String("Rariza")) return rariza[level];
-    return 0;
-}
+int32_t Ally::getPowerRange(int32_t level) const { return logic::tactics::powerRange(companion(), level); }
 
-void Ally::usePower(int32_t level, rt::Callback<void()> onDone) {
-    ap -= level == 2 ? 3 : level == 1 ? 2 : level == 0 ? 1 : 0;
-    if (onDone) onDone();
+logic::tactics::Companion Ally::companion() const {
+    if (kind.tag != EntityKind::ENpc || kind.name.isNull()) return logic::tactics::Companion::None;
+    return logic::tactics::companionOf(kind.name.utf8().c_str());
 }
 
 }  // namespace ent::t

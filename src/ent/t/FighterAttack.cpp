@@ -111,7 +111,7 @@ void Fighter::distAttack(const rt::Ref<Fighter>& tgt, rt::Callback<void()> onDon
             t->value += dt;
             if (!(t->value > 30 || self->sprite->get_currentFrame() > self->hitCoeff * self->sprite->get_frameCount()))
                 return false;
-            Projectile::launch(tgt, self, onDone, self->sprite->x, self->sprite->y);
+            rt::create<Projectile>(rt::Ref<Entity>(tgt), self, onDone, self->sprite->x, self->sprite->y, 0.0);
             return true;
         });
         double tx = tgt->sprite->x, ty = tgt->sprite->y;

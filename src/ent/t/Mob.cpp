@@ -147,7 +147,7 @@ void Mob::updateMagus(rt::Callback<void()> onDone) {
         if (self->spawnFireball) self->spawnFireball->remove();
         spot->remove();
         sfx("sfxBank/tactics/fire.ogg", self.get());
-        Projectile::launch(spot, self, [self, ia, onDone] {
+        rt::create<Projectile>(spot, rt::Ref<Fighter>(self), [self, ia, onDone] {
             self->game->event->waitUntil([ia, onDone](double) {
                 if (!logic::TacticsIA::running(ia.get())) return true;
                 if (!ia->tabDeathEnCours.empty()) return false;
@@ -155,7 +155,7 @@ void Mob::updateMagus(rt::Callback<void()> onDone) {
                 if (onDone) onDone();
                 return true;
             });
-        }, self->sprite->x, self->sprite->y);
+        }, self->sprite->x, self->sprite->y, 0.0);
         return true;
     });
 }

@@ -20,7 +20,13 @@ public:
     rt::Ref<h2d::Anim> spawnFireball;
 
     void construct(const rt::String& name, double x, double y);
+    // Frozen until the player's phase ends (`stillFreezing`), then thawing; the duration is not used.
+    void freeze(double factor = 1, double duration = 1, rt::Callback<void()> onEnd = nullptr) override;
     void remove() override;
+
+    // Slides the troop one cell away (a blocked diagonal split into its parts); false when it
+    // cannot move, and then `pushed` is cleared.
+    bool pushedByVadid(logic::tactics::Cell dir);
 
     void updateMagus(rt::Callback<void()> onDone);
     void reinitFireball();

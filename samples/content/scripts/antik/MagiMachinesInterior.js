@@ -25,3 +25,23 @@ function act_timeMachine() {
 	if( answer == 0 )
 		announce("The dials spin, but nothing happens. Not yet.");
 }
+
+// The console robot: four little games on its screen, offered in turn; it answers how the game
+// went (the minigame leaves its outcome in global.data.win).
+function act_console() {
+	var names = ["pong", "snake", "pacman", "invader"];
+	var titles = ["paddle tennis", "snake", "maze chase", "invaders"];
+	var i = 0;
+	while( i < 4 ) {
+		if( ask("BZZT. A game of " + titles[i] + "?") ) {
+			startOldGame(names[i]);
+			if( global.data.win )
+				this.talk("BZZT. High score registered. Congratulations.");
+			else
+				this.talk("BZZT. Game over. Insert another coin.");
+			return;
+		}
+		i++;
+	}
+	this.talk("BZZT. Come back with a coin.");
+}

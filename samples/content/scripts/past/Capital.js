@@ -35,11 +35,43 @@ function act_townsman() {
 	this.talk("The haunted forest is north. People say the trees whisper.");
 }
 
+// The card game of chance: nine cards, four pairs and the dealer's joker. The first game is fair;
+// after that the dealer makes sure of his money. Each pair found pays 10 gold.
 function act_gambler() {
-	if( ask("A game of cards?") )
-		this.talk("Later, later. The guards are watching.");
-	else
+	if( !ask("A game of cards? Find the pairs, and mind the joker.") ) {
 		this.talk("Your loss.");
+		return;
+	}
+	var pairs = startCapitalGame(!hasFlag("gambled"));
+	setFlag("gambled");
+	if( pairs > 0 )
+		addGold(pairs * 10);
+	if( pairs == 4 )
+		this.talk("All four pairs! Luck is on your side today.");
+	else
+		this.talk("The joker! " + pairs + " pairs, then. Come again.");
+}
+
+// The puzzle lovers each show their puzzle; solving it is its own reward.
+function act_engineer() {
+	if( this.enigma("engineer") )
+		this.talk("The steam flows again. Well done!");
+	else
+		this.talk("Come back when you feel like plumbing.");
+}
+
+function act_painter() {
+	if( this.enigma("peintura") )
+		this.talk("No colour twice in a row or a column. Beautiful.");
+	else
+		this.talk("It is harder than it looks.");
+}
+
+function act_optician() {
+	if( this.enigma("optic") )
+		this.talk("Every gem shines. You have a good eye.");
+	else
+		this.talk("Light is a tricky thing.");
 }
 
 function act_deza() {

@@ -1,4 +1,8 @@
-// PFinalBoss, past period: the hall after the collapse of the boss's room.
+// PFinalBoss, past period: the climbing shaft where the final boss fights on foot. Its death
+// assembles its flying form and takes the game to "SFinalBoss".
 
 function init() {
+	boss.onDie = function() {
+		setFlag("groundBossDown");
+	};
 }

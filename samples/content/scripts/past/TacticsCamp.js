@@ -17,6 +17,21 @@ function on_battle() {
 	setFlag("campWon");
 	// Deza steps out of the party to stand by the hero: the battle makes her a unit.
 	new Deza(hero.x - 1, hero.y);
+	if( hasUnits() ) {
+		// The army marches in behind the hero with the party and Captain Dalkin; the camp calls
+		// its sorcerer and its catapult.
+		if( hasTeam("Vadid") )
+			new Vadid(9.5, 10);
+		if( hasTeam("Rariza") )
+			new Rariza(6.5, 10);
+		new TDalkin(9.5, 12);
+		new TMagi(10.5, 8);
+		new TBadCatapult(5.5, 3);
+		deployTactisTroups(11, 12, 14, 11, true);
+		for( k in ["TKnight", "TPaladin", "TSoldier", "TArcher", "TRecruit", "TCatapult"] )
+			for( u in getEntities("EMob(" + k + ")") )
+				u.special("goDest");
+	}
 	startTactics(8, 12);
 	setFlag("campTaken");
 	hero.talk("The camp is ours.");
@@ -32,6 +47,16 @@ function on_ambush() {
 	new Deza(hero.x + 1, hero.y);
 	startTactics(8, 2, false, true);
 	hero.talk("That was the last of them.");
+}
+
+// The recruiter's tent: Fame buys troops for the next battle.
+function on_army() {
+	recruiter.talk("Fame buys soldiers. Step into the tent.");
+	startTacticsStrategy();
+}
+
+function act_recruiter() {
+	on_army();
 }
 
 // Called by the battle when a unit of the party passes the post "alerte".

@@ -1,0 +1,95 @@
+// One step of the retro minigames in the sample workshop (antik "MagiMachinesInterior"): the maze
+// chase with its four ghosts and 120 pellets, a snake dragging a 320-pixel trail, and the invaders
+// with 100 particles in flight (target: each under 0.1 ms).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_game.h"
+#include "game/Game.h"
+#include "hxd/Math.h"
+#include "ui/Invader.h"
+#include "ui/Pacman.h"
+#include "ui/Snake.h"
+
+namespace oldgames_bench {
+namespace {
+
+Game* workshop(benchmark::State& st) {
+    static std::string db = bench_game::sampleDatabase();
+    if (db.empty()) {
+        st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
+        return nullptr;
+    }
+    bench_game::setClock();
+    return &bench_game::game("oldgames_bench", db.c_str(), "MagiMachinesInterior", 3);
+}
+
+void BM_MazeChaseStep(benchmark::State& st) {
+    Game* g = workshop(st);
+    if (!g) return;
+    hxd::Math::seedRandom(3);
+    auto w = rt::create<ui::Pacman>();
+    w->intro = 0;
+    for (auto _ : st) {
+        w->invincible = 100;  // the ghosts it meets go to the corners, the game goes on
+        w->update(1);
+        if (w->lost) st.SkipWithError("the maze game ended");
+    }
+    w->dispose();
+}
+BENCHMARK(BM_MazeChaseStep);
+
+void BM_SnakeStepWith320PixelTrail(benchmark::State& st) {
+    Game* g = workshop(st);
+    if (!g) return;
+    auto w = rt::create<ui::Snake>();
+    w->intro = 0;
+    w->score = 9;  // a trail of up to 320 pixels: 800 stamps
+    w->ball->setPos(2, 2);
+    // Round the field along its edges (448 pixels), so the head never meets the trail.
+    auto steer = [&] {
+        auto& s = *w->snake;
+        if (w->dir == 6 && s.x > 146) w->next = 9;
+        else if (w->dir == 9 && s.y > 66) w->next = 4;
+        else if (w->dir == 4 && s.x < 14) w->next = 1;
+        else if (w->dir == 1 && s.y < 14) w->next = 6;
+    };
+    for (int i = 0; i < 1200; i++) steer(), w->update(1);
+    for (auto _ : st) {
+        steer();
+        w->update(1);
+        if (w->lost) {
+            st.SkipWithError("the snake game ended");
+            break;
+        }
+    }
+    st.counters["stamps"] = double(w->queue.size());
+    w->dispose();
+}
+BENCHMARK(BM_SnakeStepWith320PixelTrail);
+
+void BM_InvadersStepWith100Particles(benchmark::State& st) {
+    Game* g = workshop(st);
+    if (!g) return;
+    hxd::Math::seedRandom(5);
+    auto w = rt::create<ui::Invader>();
+    w->intro = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        while (w->parts.size() < 100) {
+            auto p = rt::create<ui::Part>(40, 20);
+            w->cont->addChild(p);
+            w->parts.push_back(p);
+        }
+        if (w->monsters.front()->y > 40)
+            for (auto& m : w->monsters) m->set_y(m->y - 30);
+        st.ResumeTiming();
+        w->update(1);
+    }
+    w->dispose();
+}
+BENCHMARK(BM_InvadersStepWith100Particles);
+
+}  // namespace
+}  // namespace oldgames_bench

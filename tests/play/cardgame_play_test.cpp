@@ -1,0 +1,330 @@
+// Play-tests of the card duel in the real program: the hero, given the runner's three cards,
+// talks to a gambler who plays a weak deck, accepts, and a player's keys (pushed as the duel asks
+// for them) play every hand card (or sell it when it cannot be paid) until the gambler's life is
+// gone; the gambler's lines and the gift follow, and the level comes back with its period. A
+// second run leaves by the quit question and loses.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "ent/FighterBase.h"
+#include "ent/Npc.h"
+#include "game/Sprite.h"
+#include "game/Game.h"
+#include "game/SceneView.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/cg/CardGame.h"
+#include "logic/cg/Card.h"
+#include "logic/cg/CardUI.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/scene/Scene.h"
+#include "play/harness.h"
+#include "ui/Menu.h"
+#include "ui/MenuCards.h"
+#include "ui/UI.h"
+
+namespace cardgame_play_test {
+
+using play::Scenario;
+
+namespace {
+
+int32_t heldKey = 0;
+int cooldown = 0;
+std::string result = "none";  // how the duel ended, as the driver saw it
+bool sawDuel = false;
+int turns = 0;
+int moves = 0;  // cursor moves for the card being placed
+
+void key(int32_t sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+void press(int32_t sym) {
+    key(sym, true);
+    heldKey = sym;
+    cooldown = 6;
+}
+
+// One frame of the player: keys let go, then the next key the screen asks for.
+void drive(bool quit) {
+    if (heldKey) {
+        key(heldKey, false);
+        heldKey = 0;
+        return;
+    }
+    if (cooldown > 0 && --cooldown > 0) return;
+    Game& g = *Game::inst;
+    auto* cg = logic::cg::CardGame::current;
+    if (cg) sawDuel = true;
+    if (cg && cg->state.tag == logic::cg::State::Hero && !cg->lockKeys && g.ui->windows.empty()) {
+        if (quit) {
+            press(SDLK_ESCAPE);
+            return;
+        }
+        if (cg->board->active) {
+            // Place it in the first row the gambler leaves open, else where the cursor stands.
+            int target = -1;
+            for (int r = 0; r < 3 && target < 0; r++)
+                if (!cg->ia->board[size_t(r)][0] && !logic::cg::Board::isFullRow(cg->hero->board, r)) target = r;
+            int row = cg->board->cursor ? int(cg->board->cursor->y) : 0;
+            if (target >= 0 && target != row && moves < 4) {
+                moves++;
+                press(target > row ? SDLK_DOWN : SDLK_UP);
+            } else {
+                moves = 0;
+                press(SDLK_RETURN);
+            }
+        }
+        else if (cg->cardUI->active)
+            press(cg->cardUI->canBePlayed ? SDLK_RIGHT : SDLK_LEFT);
+        else
+            press(SDLK_RETURN);  // show the arrows
+        turns++;
+        return;
+    }
+    // Questions and lines: yes, go on.
+    if (!g.ui->windows.empty()) press(SDLK_RETURN);
+}
+
+}  // namespace
+
+Scenario duel(bool quit, int frames) {
+    Scenario s;
+    s.halfScreen().frames(frames).atChapter(Step::Labo);
+    s.call(5, [] {
+        Game& g = *Game::inst;
+        result = "none";
+        sawDuel = false;
+        // The cards the runner's chapter gives.
+        for (const char* c : {"bear", "rat", "squirrel"}) g.state->cards.push_back(rt::String(c));
+        auto hero = g.hero;
+        auto npc = rt::create<ent::Npc>(rt::String("Gambler"), rt::String(), rt::String("mole"), hero->sprite->x + 1, hero->sprite->y);
+        npc->heroHit();
+    });
+    for (int f = 6; f < frames - 2; f++) s.call(f, [quit] { drive(quit); });
+    s.watch("duel", [] {
+        auto* cg = logic::cg::CardGame::current;
+        return std::string(cg ? "on" : "off") + (sawDuel ? " seen" : "");
+    });
+    s.watch("turn", [] {
+        auto* cg = logic::cg::CardGame::current;
+        if (!cg || !cg->hero || !cg->ia) return std::string("-");
+        return std::to_string(int(cg->state.tag)) + (cg->lockKeys ? " locked" : " free") + " life " + std::to_string(cg->hero->life) +
+               ":" + std::to_string(cg->ia->life) + " gold " + std::to_string(cg->hero->gold) + ":" + std::to_string(cg->ia->gold) +
+               (cg->board->active ? " placing" : "") + (cg->cardUI->active ? " arrows" : "") + " windows " +
+               std::to_string(Game::inst->ui->windows.size());
+    });
+    s.watch("period", [] {
+        auto t = Game::inst->state->currentTime;
+        return t ? std::to_string(*t) : std::string("none");
+    });
+    s.watch("mole", [] { return std::string(Game::inst->logic->hasCard(rt::String("mole")) ? "owned" : "not owned"); });
+    return s;
+}
+
+TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
+    auto s = duel(false, 2200);
+    s.screenshot(700, "board").screenshot(372, "battle").screenshot(225, "placing");
+    auto r = play::play(s);
+    const auto& d = r.watches.at("duel");
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.back(), "off seen");
+    bool during2 = false;
+    for (size_t i = 0; i < d.size(); i++)
+        if (d[i].rfind("on", 0) == 0 && r.watches.at("period")[i] == "2") during2 = true;
+    EXPECT_TRUE(during2);
+    EXPECT_NE(r.watches.at("period").back(), "2");
+    EXPECT_EQ(r.watches.at("mole").back(), "owned");
+}
+
+TEST(PlayTestCardGame, LeavesByTheQuitQuestion) {
+    auto r = play::play(duel(true, 900));
+    const auto& d = r.watches.at("duel");
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.back(), "off seen");
+    EXPECT_EQ(r.watches.at("mole").back(), "not owned");
+    EXPECT_NE(r.watches.at("period").back(), "2");
+}
+
+}  // namespace cardgame_play_test
+
+namespace cardgame_play_test {
+
+namespace {
+
+// The card page of the pause menu: "-" when not shown, else its line, its count and whether a
+// card is open.
+std::string cardPage() {
+    auto& hud = *Game::inst->ui;
+    auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
+    auto* p = m ? dynamic_cast<ui::MenuCards*>(m->win.get()) : nullptr;
+    if (!p) return "-";
+    return std::to_string(p->curPos) + "/" + std::to_string(p->cardCount) + (p->showCard ? " open" : "");
+}
+
+void key(Scenario& s, int frame, int32_t sym) { s.keyDown(frame, sym).keyUp(frame + 1, sym); }
+
+}  // namespace
+
+TEST(PlayTestCardGame, ThePauseMenusCardPageOpensAnOwnedCard) {
+    Scenario s;
+    s.halfScreen().frames(140);
+    s.call(5, [] {
+        auto& st = *Game::inst->state;
+        st.cards = {rt::String("owl"), rt::String("dragon")};
+        st.menu = 0;
+    });
+    key(s, 10, SDLK_p);
+    key(s, 16, SDLK_RIGHT);
+    key(s, 22, SDLK_RIGHT);   // the card page
+    key(s, 60, SDLK_RETURN);  // the owl, the first card owned: its view
+    key(s, 90, SDLK_RETURN);  // closed
+    key(s, 100, SDLK_DOWN);   // the wolf, not owned: nothing opens
+    key(s, 110, SDLK_RETURN);
+    s.screenshot(55, "list").screenshot(85, "owl");
+    s.watch("page", cardPage);
+    auto r = play::play(s);
+    auto& p = r.watches.at("page");
+    ASSERT_EQ(p.size(), 140u);
+    EXPECT_EQ(p[55], "4/14");  // the owl's line, of the sample's 14 cards
+    EXPECT_EQ(p[85], "4/14 open");
+    EXPECT_EQ(p[95], "4/14");
+    EXPECT_EQ(p[130], "5/14");
+}
+
+}  // namespace cardgame_play_test
+
+namespace cardgame_play_test {
+
+namespace {
+
+// Where a point of the board lies on the window, in 0..1 each way.
+std::pair<float, float> onWindow(double x, double y, double z) {
+    auto* s = dynamic_cast<h3d::scene::Scene*>(Game::inst->s3d.get());
+    const h3d::Matrix& m = *s->camera->m;
+    double px = x * m._11 + y * m._21 + z * m._31 + m._41;
+    double py = x * m._12 + y * m._22 + z * m._32 + m._42;
+    double pw = x * m._14 + y * m._24 + z * m._34 + m._44;
+    return {float((px / pw + 1) * 0.5), float((1 - py / pw) * 0.5)};
+}
+
+void finger(uint32_t type, std::pair<float, float> at) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = at.first;
+    e.tfinger.y = at.second;
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    SDL_PushEvent(&e);
+}
+
+// The finger's player: a tap on a hand card it can pay (when it is not the selected one), then
+// that card dragged to the front of the first free row and let go.
+struct Dragger {
+    int phase = 0, step = 0, wait = 0;
+    rt::Ref<logic::cg::Card> card;
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+    int placed = 0;
+};
+Dragger dragger;
+
+void dragDrive() {
+    auto& d = dragger;
+    if (d.wait > 0) {
+        d.wait--;
+        return;
+    }
+    auto* cg = logic::cg::CardGame::current;
+    if (!cg || cg->state.tag != logic::cg::State::Hero || cg->lockKeys || !Game::inst->ui->windows.empty()) {
+        if (d.phase != 3) d.phase = 0;
+        return;
+    }
+    switch (d.phase) {
+    case 0: {
+        d.card = nullptr;
+        for (auto& c : cg->hero->hand)
+            if (c && cg->hero->canPlay(*c)) d.card = c;
+        int row = -1;
+        for (int r = 0; r < 3 && row < 0; r++)
+            if (!cg->hero->board[size_t(r)][0]) row = r;
+        if (!d.card || row < 0) return;
+        d.fromX = d.card->x, d.fromY = d.card->y;
+        d.toX = logic::cg::CardGame::BOARD_POS_L.x, d.toY = logic::cg::CardGame::BOARD_POS_L.y + row * 1.8;
+        if (d.card != cg->currCard) {
+            finger(SDL_FINGERDOWN, onWindow(d.fromX, d.fromY, 0.2));
+            d.phase = 1;
+        } else {
+            d.phase = 2;
+        }
+        return;
+    }
+    case 1:
+        finger(SDL_FINGERUP, onWindow(d.fromX, d.fromY, 0.2));
+        d.phase = 2;
+        d.wait = 20;
+        return;
+    case 2:
+        finger(SDL_FINGERDOWN, onWindow(d.card->x, d.card->y, d.card->get_z()));
+        d.phase = 3;
+        d.step = 0;
+        d.wait = 3;
+        return;
+    case 3: {
+        double t = std::min(1.0, ++d.step / 40.0);
+        auto at = onWindow(d.fromX + t * (d.toX - d.fromX), d.fromY + t * (d.toY - d.fromY), 0.1);
+        if (d.step <= 50) {
+            finger(SDL_FINGERMOTION, at);
+        } else {
+            finger(SDL_FINGERUP, at);
+            d.placed++;
+            d.phase = 0;
+            d.wait = 30;
+        }
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+TEST(PlayTestCardGame, DragsACardOntoTheBoardWithAFinger) {
+    Scenario s;
+    s.halfScreen().frames(700).atChapter(Step::Labo);
+    s.call(5, [] {
+        Game& g = *Game::inst;
+        for (const char* c : {"rat", "squirrel", "rat"}) g.state->cards.push_back(rt::String(c));
+        auto hero = g.hero;
+        rt::create<ent::Npc>(rt::String("Gambler"), rt::String(), rt::String("mole"), hero->sprite->x + 1, hero->sprite->y)->heroHit();
+    });
+    for (int f = 6; f < 60; f++) s.call(f, [] { drive(false); });  // the question: yes
+    for (int f = 60; f < 698; f++) s.call(f, dragDrive);
+    s.screenshot(300, "dragged");
+    s.watch("board", [] {
+        auto* cg = logic::cg::CardGame::current;
+        if (!cg || !cg->hero) return std::string("-");
+        int n = 0;
+        for (auto& row : cg->hero->board)
+            for (auto& c : row) n += c ? 1 : 0;
+        return std::to_string(n) + " on the board, gold " + std::to_string(cg->hero->gold) + ", drags " + std::to_string(dragger.placed);
+    });
+    auto r = play::play(s);
+    auto& b = r.watches.at("board");
+    ASSERT_FALSE(b.empty());
+    bool placed = false;
+    for (auto& w : b) placed = placed || w.rfind("1 on the board", 0) == 0 || w.rfind("2 on the board", 0) == 0;
+    EXPECT_TRUE(placed) << r.text();
+}
+
+}  // namespace cardgame_play_test

@@ -1,0 +1,469 @@
+// Play-tests of the retro minigames, the card game and the window puzzles in the real program. A
+// driver run in every frame reads what is on screen and answers with keys as a player would: at
+// the workshop's console robot (antik) it refuses paddle tennis and plays snake into the border, or
+// plays invaders to the end aiming at the nearest monster; a pause in the middle freezes the game.
+// In the past capital it plays the dealer's cards to four pairs (the first, fair game) and then
+// loses the second; it solves the engineer's pipes with the cursor keys and gives up the mirrors.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/HeroApi.h"
+#include "ent/z/Hero.h"
+#include "game/Game.h"
+#include "game/Input.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/OldGame.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "rt/Class.h"
+#include "ui/CapitalGame.h"
+#include "ui/Dialog.h"
+#include "ui/Invader.h"
+#include "ui/OldGame.h"
+#include "ui/SelectMenu.h"
+#include "ui/Snake.h"
+#include "ui/UI.h"
+#include "ui/enigma/Engineer.h"
+#include "ui/enigma/Enigma08.h"
+
+namespace oldgame_play_test {
+
+using play::Scenario;
+
+namespace {
+
+void key(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+void placeHero(double x, double y, int dir) {
+    Game& g = *Game::inst;
+    g.hero->sprite->set_x(x);
+    g.hero->sprite->set_y(y);
+    if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
+}
+
+void travel(const char* level, int time, const char* anchor) {
+    Game& g = *Game::inst;
+    g.state->currentLevel = rt::String(level);
+    g.state->currentTime = time;
+    g.state->startAnchor = rt::String(anchor);
+    g.changeLevel();
+}
+
+template <class T>
+T* window() {
+    Game* g = Game::inst.get();
+    if (!g || !g->ui) return nullptr;
+    for (auto& w : g->ui->windows)
+        if (auto* t = dynamic_cast<T*>(w.get())) return t;
+    return nullptr;
+}
+
+// Presses keys for one frame each, holds others, and runs a plan every frame.
+struct Driver {
+    std::vector<int32_t> tapped, held;
+    int wait = 0;
+    int answers = 0;  // yes/no lists answered
+    std::vector<bool> yesNo;  // the answers to give, in turn (then yes)
+    std::function<void(Driver&)> inGame;  // what to do while a minigame, card game or puzzle runs
+    std::string lastText;
+    int talksLeft = 1;  // talks to begin when nothing is open
+    int idle = 0;
+
+    void tap(int32_t k) {
+        key(SDL_KEYDOWN, k);
+        tapped.push_back(k);
+    }
+    void hold(std::vector<int32_t> keys) {
+        for (int32_t k : held)
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) key(SDL_KEYUP, k);
+        for (int32_t k : keys)
+            if (std::find(held.begin(), held.end(), k) == held.end()) key(SDL_KEYDOWN, k);
+        held = std::move(keys);
+    }
+    void operator()() {
+        for (int32_t k : tapped) key(SDL_KEYUP, k);
+        tapped.clear();
+        Game* g = Game::inst.get();
+        if (!g || !g->ui) return;
+        if (wait > 0) {
+            wait--;
+            return;
+        }
+        if (window<ui::SelectMenu>()) {
+            // A yes/no list: yes is the first line, no the second; keys count after its cool-down.
+            hold({});
+            if (!listSeen) {
+                listSeen = true;
+                wait = 20;
+                return;
+            }
+            bool yes = size_t(answers) >= yesNo.size() || yesNo[size_t(answers)];
+            if (!yes && !movedDown) {
+                tap(SDLK_DOWN);
+                movedDown = true;
+                wait = 3;
+                return;
+            }
+            tap(SDLK_g);
+            movedDown = false;
+            listSeen = false;
+            answers++;
+            wait = 8;
+            return;
+        }
+        if (inGame && (g->oldGame || window<ui::CapitalGame>() || started())) {
+            inGame(*this);
+            return;
+        }
+        hold({});
+        if (g->ui->windows.empty() && !g->oldGame) {
+            if (++idle > 20 && talksLeft > 0) {
+                talksLeft--;
+                idle = 0;
+                tap(SDLK_g);
+                wait = 10;
+            }
+            return;
+        }
+        idle = 0;
+        // A speech box or a banner: read on.
+        for (auto& w : g->ui->windows) {
+            if (auto* p = dynamic_cast<ui::enigma::Puzzle*>(w.get()); p && p->begun) continue;
+            if (dynamic_cast<ui::CapitalGame*>(w.get()) || dynamic_cast<ui::OldGame*>(w.get())) continue;
+            if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) lastText = d->text.utf8();
+            tap(SDLK_g);
+            wait = 5;
+            return;
+        }
+    }
+    bool movedDown = false;
+    bool listSeen = false;
+    static bool started() {
+        auto* p = window<ui::enigma::Puzzle>();
+        return p && (p->start || p->resolved);
+    }
+};
+
+// The game's state in one line: level, the running game style, the pad, data.win, the gold.
+std::string modeWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level) return "none";
+    std::string s = g->level->id().utf8();
+    if (g->oldGame) s += " oldgame";
+    if (window<ui::CapitalGame>()) s += " cards";
+    if (window<ui::enigma::Puzzle>()) s += " puzzle";
+    if (g->input) s += g->input->currentState == InputState::MINIGAME ? " minipad" : g->input->currentState == InputState::EXPLORATION ? " explore" : " otherpad";
+    if (!g->scriptData.isNull()) {
+        auto w = rt::getField(g->scriptData, rt::String("win"));
+        if (!w.isNull()) s += w.isTrue() ? " win=true" : " win=false";
+    }
+    if (g->ui->isPaused()) s += " paused";
+    return s;
+}
+
+// The open speech box's text.
+std::string textWatch() {
+    Game* g = Game::inst.get();
+    std::string t;
+    if (g && g->ui)
+        for (auto& w : g->ui->windows)
+            if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) t = d->text.utf8();
+    return t;
+}
+
+int firstWith(const std::vector<std::string>& w, const std::string& text, int from = 0) {
+    for (size_t i = size_t(from); i < w.size(); i++)
+        if (w[i].find(text) != std::string::npos) return int(i);
+    return -1;
+}
+
+constexpr int ARRIVE = 60, TALK = 120;
+
+Scenario atConsole(const std::shared_ptr<Driver>& d, int frames) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Intro).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
+    s.call(2, [] { travel("MagiMachinesInterior", 3, "entrance"); });
+    s.call(ARRIVE, [] { placeHero(10.5, 5.3, 1); });
+    for (int f = TALK; f < frames; f++) s.call(f, [d] { (*d)(); });
+    return s;
+}
+
+}  // namespace
+
+TEST(PlayTestOldGame, SnakeLostAtTheBorderTheScriptGoesOnAndAPauseFreezesIt) {
+    auto d = std::make_shared<Driver>();
+    d->yesNo = {false, true};  // not paddle tennis; snake
+    const int frames = 1300;
+    auto snakeX = [] {
+        Game* g = Game::inst.get();
+        auto* w = g && g->oldGame ? dynamic_cast<ui::Snake*>(g->oldGame->uiOldGame.get()) : nullptr;
+        return w ? std::to_string(int(w->snake->x * 10)) : std::string("-");
+    };
+    auto s = atConsole(d, frames);
+    s.watch("snake", snakeX);
+    // The pause menu over the running game, and closed again.
+    s.call(560, [] { key(SDL_KEYDOWN, SDLK_p); }).call(562, [] { key(SDL_KEYUP, SDLK_p); });
+    s.call(640, [] { key(SDL_KEYDOWN, SDLK_ESCAPE); }).call(642, [] { key(SDL_KEYUP, SDLK_ESCAPE); });
+    s.screenshot(520, "snake");
+    auto report = play::play(s);
+    auto& m = report.watches["mode"];
+    auto& x = report.watches["snake"];
+    ASSERT_EQ(int(m.size()), frames) << report.text();
+    int start = firstWith(m, "oldgame");
+    ASSERT_GT(start, 0) << m[100] << " / " << m[500] << " / " << report.watches["text"][300] << report.text();
+    EXPECT_NE(m[size_t(start)].find("minipad"), std::string::npos) << m[size_t(start)];
+    // Paused: the snake stands still; afterwards it moves on.
+    int paused = firstWith(m, "paused");
+    ASSERT_GT(paused, start) << report.text();
+    int resumed = paused;
+    while (resumed < frames && m[size_t(resumed)].find("paused") != std::string::npos) resumed++;
+    EXPECT_GT(resumed - paused, 30);
+    EXPECT_EQ(x[size_t(paused + 2)], x[size_t(resumed - 1)]);
+    // Into the border: lost, the pad back to exploring, the script answers.
+    int over = firstWith(m, "win=false");
+    ASSERT_GT(over, resumed) << report.text();
+    int back = firstWith(m, "explore", over);
+    ASSERT_GT(back, over);
+    EXPECT_EQ(m[size_t(back)].find("oldgame"), std::string::npos);
+    EXPECT_GT(back - over, 55);  // the result stays a second on screen
+    EXPECT_GT(firstWith(report.watches["text"], "Game over", back), 0) << report.text();
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+TEST(PlayTestOldGame, InvadersWonByAimingAtTheNearestMonster) {
+    auto d = std::make_shared<Driver>();
+    d->yesNo = {false, false, false, true};
+    d->inGame = [](Driver& dr) {
+        Game* g = Game::inst.get();
+        auto* w = g->oldGame ? dynamic_cast<ui::Invader*>(g->oldGame->uiOldGame.get()) : nullptr;
+        if (!w || w->monsters.empty()) return dr.hold({});
+        // The monster whose centre is nearest the gun's barrel, lowest first among equals.
+        double gun = w->hero->x + 7.5, best = 1e9;
+        for (auto& mo : w->monsters) {
+            double c = mo->x + 6 - gun;
+            if (std::abs(c) < std::abs(best)) best = c;
+        }
+        if (best > 1) dr.hold({SDLK_RIGHT, SDLK_g});
+        else if (best < -1) dr.hold({SDLK_LEFT, SDLK_g});
+        else dr.hold({SDLK_g});
+    };
+    const int frames = 3600;
+    auto s = atConsole(d, frames);
+    s.screenshot(1200, "invaders");
+    auto report = play::play(s);
+    auto& m = report.watches["mode"];
+    ASSERT_EQ(int(m.size()), frames) << report.text();
+    int won = firstWith(m, "win=true");
+    ASSERT_GT(won, 0) << report.text();
+    EXPECT_NE(m[size_t(won)].find("oldgame"), std::string::npos);
+    EXPECT_GT(firstWith(report.watches["text"], "High score", won), 0) << report.text();
+    EXPECT_EQ(m.back().find("oldgame"), std::string::npos) << m.back();
+    EXPECT_NE(m.back().find("explore"), std::string::npos) << m.back();
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+namespace {
+
+// In the capital: the dealer's game or a puzzle, a character at a time.
+Scenario inCapital(const std::shared_ptr<Driver>& d, int frames, double hx, double hy) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Capital).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
+    s.watch("gold", [] {
+        Game* g = Game::inst.get();
+        return g && g->state ? std::to_string(g->state->gold) : std::string("-");
+    });
+    s.call(ARRIVE, [hx, hy] { placeHero(hx, hy, 1); });
+    for (int f = TALK; f < frames; f++) s.call(f, [d] { (*d)(); });
+    return s;
+}
+
+// Picks pairs by their identities: the cursor moved with the arrows, then confirm.
+void pickPairs(Driver& dr) {
+    auto* w = window<ui::CapitalGame>();
+    if (!w || w->lock || w->gameOver || dr.wait > 0) return;
+    int target = -1;
+    if (w->played.size() == 1) {
+        for (int i = 0; i < 9; i++)
+            if (w->board[size_t(i)] != w->played[0] && w->board[size_t(i)]->id == w->played[0]->id) target = i;
+    } else if (w->played.empty()) {
+        for (int i = 0; i < 9 && target < 0; i++)
+            if (w->board[size_t(i)]->hide && w->board[size_t(i)]->id != 0) target = i;
+    }
+    if (target < 0) return;
+    int at = w->selected;
+    if (at % 3 < target % 3) dr.tap(SDLK_RIGHT);
+    else if (at % 3 > target % 3) dr.tap(SDLK_LEFT);
+    else if (at / 3 < target / 3) dr.tap(SDLK_DOWN);
+    else if (at / 3 > target / 3) dr.tap(SDLK_UP);
+    else dr.tap(SDLK_g), dr.wait = 3;
+    dr.wait = std::max(dr.wait, 1);
+}
+
+}  // namespace
+
+TEST(PlayTestOldGame, TheDealersFairGameGivesFourPairsAndTheSecondIsLost) {
+    auto d = std::make_shared<Driver>();
+    d->inGame = pickPairs;
+    d->talksLeft = 2;  // a second game once the first is over
+    const int frames = 2600;
+    auto s = inCapital(d, frames, 16.5, 6.3);
+    s.screenshot(400, "cards");
+    auto report = play::play(s);
+    auto& m = report.watches["mode"];
+    auto& t = report.watches["text"];
+    auto& gold = report.watches["gold"];
+    ASSERT_EQ(int(m.size()), frames) << report.text();
+    int first = firstWith(m, "cards");
+    ASSERT_GT(first, 0) << report.text();
+    int end1 = firstWith(t, "All four pairs", first);
+    std::string seq;
+    for (size_t i = 1; i < t.size(); i++)
+        if (t[i] != t[i - 1] || m[i] != m[i - 1]) seq += std::to_string(i) + ": " + m[i] + " | " + t[i] + " | " + gold[i] + "\n";
+    ASSERT_GT(end1, first) << seq;
+    EXPECT_EQ(std::stoi(gold[size_t(end1)]) - std::stoi(gold[size_t(first)]), 40);
+    int second = firstWith(m, "cards", end1);
+    ASSERT_GT(second, end1) << report.text();
+    int end2 = firstWith(t, "The joker! 3 pairs", second);
+    ASSERT_GT(end2, second) << report.text();
+    EXPECT_EQ(std::stoi(gold[size_t(end2)]) - std::stoi(gold[size_t(second)]), 30);
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+namespace {
+
+// The pipes: each wrong cell swapped with a later cell showing the image it needs.
+void solvePipes(Driver& dr) {
+    auto* p = window<ui::enigma::Engineer>();
+    if (!p || !p->start || p->resolved || dr.wait > 0) return;
+    auto l = ui::enigma::Engineer::pipesLayout();
+    int target = -1;
+    if (p->pressId) {
+        int c = *p->pressId;
+        for (int o = c + 1; o < 25 && target < 0; o++)
+            if (!l.locked[size_t(o)] && p->pipes[size_t(o)]->id == l.ids[size_t(c)]) target = o;
+    } else {
+        for (int c = 0; c < 25 && target < 0; c++)
+            if (p->pipes[size_t(c)]->id != l.ids[size_t(c)]) target = c;
+    }
+    if (target < 0) return;
+    int at = p->selected;
+    if (at % 5 < target % 5) dr.tap(SDLK_RIGHT);
+    else if (at % 5 > target % 5) dr.tap(SDLK_LEFT);
+    else if (at / 5 < target / 5) dr.tap(SDLK_DOWN);
+    else if (at / 5 > target / 5) dr.tap(SDLK_UP);
+    else dr.tap(SDLK_g);
+    dr.wait = 1;
+}
+
+}  // namespace
+
+TEST(PlayTestOldGame, ThePipesSolvedByKeysAndTheMirrorsGivenUp) {
+    auto d = std::make_shared<Driver>();
+    d->inGame = solvePipes;
+    const int frames = 3400;
+    auto s = inCapital(d, frames, 14.5, 7.3);
+    s.screenshot(1000, "pipes");
+    // Then the optician, whose mirrors are given up: cancel, and yes to the question.
+    s.call(1700, [] { placeHero(6.5, 12.3, 1); });
+    s.call(1702, [d] { d->talksLeft = 1; d->inGame = [](Driver& dr) {
+        auto* p = window<ui::enigma::Enigma08>();
+        if (p && p->start && !p->resolved && dr.wait == 0) dr.tap(SDLK_ESCAPE), dr.wait = 20;
+    }; });
+    auto report = play::play(s);
+    auto& m = report.watches["mode"];
+    auto& t = report.watches["text"];
+    ASSERT_EQ(int(m.size()), frames) << report.text();
+    int pipes = firstWith(m, "puzzle");
+    ASSERT_GT(pipes, 0) << report.text();
+    int solved = firstWith(t, "The steam flows again", pipes);
+    ASSERT_GT(solved, pipes) << report.text();
+    int mirrors = firstWith(m, "puzzle", 1700);
+    ASSERT_GT(mirrors, solved) << report.text();
+    EXPECT_GT(firstWith(t, "Give up", mirrors), mirrors) << report.text();
+    EXPECT_GT(firstWith(t, "Light is a tricky thing", mirrors), mirrors) << report.text();
+    EXPECT_EQ(m.back().find("puzzle"), std::string::npos) << m.back();
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+}  // namespace oldgame_play_test
+
+namespace oldgame_play_test {
+
+namespace {
+
+// Starts a minigame directly, past its intro, for a picture of it in play.
+void startMinigame(const char* name) {
+    Game& g = *Game::inst;
+    if (g.oldGame) g.switchOldGame(false);
+    g.switchOldGame(true, rt::Value(rt::String(name)));
+    if (g.oldGame) g.oldGame->uiOldGame->intro = 0;
+}
+
+// Opens a puzzle on the optician and solves it in place (its report then runs the reveal).
+void solvedPuzzle(const char* name) {
+    Game& g = *Game::inst;
+    g.logic->enigma(nullptr, rt::String(name), [](bool) {});
+    auto* p = window<ui::enigma::Puzzle>();
+    if (!p) return;
+    if (auto* m = dynamic_cast<ui::enigma::Enigma08*>(p)) {
+        const int target[6] = {0, 23, 33, 3, 21, 30};
+        for (int i = 0; i < 6; i++) m->mirrors[size_t(i)]->id = -1;
+        for (int i = 0; i < 6; i++) m->moveMirror(*m->mirrors[size_t(i)], target[i]);
+        m->updateRay();
+    } else if (auto* e = dynamic_cast<ui::enigma::Engineer*>(p)) {
+        auto l = e->layout();
+        for (size_t c = 0; c < e->pipes.size(); c++)
+            for (size_t o = c + 1; o < e->pipes.size() && e->pipes[c]->id != l.ids[c]; o++)
+                if (!l.locked[o] && e->pipes[o]->id == l.ids[c]) e->swap(int32_t(c), int32_t(o));
+    }
+}
+
+}  // namespace
+
+// Pictures of each game in play and each puzzle solved (QV_PICTURES writes them).
+TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
+    Scenario s;
+    s.halfScreen().atChapter(Step::Capital).frames(1000);
+    const char* games[] = {"pong", "snake", "pacman", "invader"};
+    for (int i = 0; i < 4; i++) {
+        s.call(60 + 100 * i, [n = games[i]] { startMinigame(n); });
+        s.screenshot(60 + 100 * i + 90, games[i]);
+    }
+    s.call(455, [] {
+        Game& g = *Game::inst;
+        if (g.oldGame) g.switchOldGame(false);
+        rt::create<ui::CapitalGame>(true);
+    });
+    s.screenshot(470, "cards");
+    s.call(480, [] {
+        if (auto* w = window<ui::CapitalGame>()) w->remove();
+    });
+    const char* puzzles[] = {"engineer", "peintura", "optic"};
+    for (int i = 0; i < 3; i++) {
+        s.call(500 + 150 * i, [n = puzzles[i]] { solvedPuzzle(n); });
+        s.screenshot(500 + 150 * i + 20, puzzles[i]);
+        s.call(500 + 150 * i + 30, [] { Game::inst->logic->enigmaClear(); });
+    }
+    auto report = play::play(s);
+    EXPECT_EQ(report.pictures.size(), 8u) << report.text();
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+}  // namespace oldgame_play_test

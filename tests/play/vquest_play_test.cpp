@@ -1,0 +1,999 @@
+// The gem battle (the Devede quest) in the real program: fresh boards, the board's rules on fixture
+// boards, damage, shields, prices and powers, the computer's choices, and battles opened from the
+// village's script, played by keys to a win, left by the leave question, and lost.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "ent/z/Hero.h"
+#include "game/Sprite.h"
+#include "ui/SelectMenu.h"
+#include "game/Game.h"
+#include "game/Input.h"
+#include "game/Keys.h"
+#include "game/InputData.h"
+#include "game/State.h"
+#include "game/WaitEvent.h"
+#include "h2d/Anim.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Interactive.h"
+#include "logic/Logic.h"
+#include "play/harness.h"
+#include "rt/Object.h"
+#include "ui/Bar.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
+#include "ui/vq/Cell.h"
+#include "ui/vq/Fighter.h"
+#include "ui/vq/Level.h"
+#include "ui/vq/Power.h"
+#include "ui/vq/VikingQuest.h"
+
+namespace vquest_play_test {
+
+using play::Scenario;
+using ui::vq::Cell;
+using ui::vq::CellType;
+using ui::vq::Level;
+using ui::vq::VikingQuest;
+
+namespace {
+
+VikingQuest* vq() { return VikingQuest::inst; }
+
+std::string n(long v) { return std::to_string(v); }
+
+// R Y G B $ (gold) * (snow) S (sword); lower case: frozen.
+CellType kindOf(char c) {
+    switch (c) {
+        case 'R': case 'r': return CellType::RedMana;
+        case 'Y': case 'y': return CellType::YellowMana;
+        case 'G': case 'g': return CellType::GreenMana;
+        case 'B': case 'b': return CellType::BlueMana;
+        case '$': return CellType::Gold;
+        case '*': return CellType::Snow;
+        default: return CellType::Sword;
+    }
+}
+
+// Rewrites the board's gems in place, row by row from the top.
+void setBoard(Level& l, const std::vector<std::string>& rows) {
+    for (int y = 0; y < Level::H; y++)
+        for (int x = 0; x < Level::W; x++) {
+            Cell& c = *l.grid[size_t(x)][size_t(y)];
+            char ch = rows[size_t(y)][size_t(x)];
+            c.t = kindOf(ch);
+            c.id = int32_t(c.t);
+            c.freezed = ch >= 'a' && ch <= 'z';
+            c.anim->play(Cell::strip(0, (c.freezed ? 496 : 224) + 16 * c.id, c.freezed ? 7 : 13));
+            c.anim->speed = 0;
+            c.anim->set_scaleX(1);
+            c.anim->set_scaleY(1);
+        }
+}
+
+int empties(const Level& l) {
+    int e = 0;
+    for (int x = 0; x < Level::W; x++)
+        for (int y = 0; y < Level::H; y++)
+            if (!l.at(x, y)) e++;
+    return e;
+}
+
+bool hasRun(const Level& l) {
+    for (int y = 0; y < Level::H; y++)
+        for (int x = 0; x + 2 < Level::W; x++)
+            if (l.at(x, y)->t == l.at(x + 1, y)->t && l.at(x, y)->t == l.at(x + 2, y)->t) return true;
+    for (int x = 0; x < Level::W; x++)
+        for (int y = 0; y + 2 < Level::H; y++)
+            if (l.at(x, y)->t == l.at(x, y + 1)->t && l.at(x, y)->t == l.at(x, y + 2)->t) return true;
+    return false;
+}
+
+// A battle window opened directly, the previous one closed.
+VikingQuest& open(int id, int seed) {
+    if (vq()) vq()->remove();
+    auto w = rt::create<VikingQuest>(id, [](bool) {}, seed);
+    return *w;
+}
+
+// The board without a move but one along the top row: (2, 0) with (3, 0) makes three reds.
+const std::vector<std::string> TOP_ROW_ONLY = {"RRYRS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY",
+                                               "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"};
+
+std::string side(VikingQuest& w) { return !w.currPlayer ? "-" : w.currPlayer == w.hero ? "hero" : "mob"; }
+
+std::string residue() {
+    auto* g = Game::inst.get();
+    if (!g || !g->event) return "-";
+    return n(long(g->event->updateList.size())) + " " + n(long(ent::Entity::liveCount()) - long(g->entities.size()));
+}
+
+
+void key(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+bool windowOf(Game& g, bool (*is)(ui::Window*)) {
+    for (auto& w : g.ui->windows)
+        if (is(w.get())) return true;
+    return false;
+}
+
+// A player at the keyboard: talks to the first champion and accepts, swaps a listed move by the
+// cursor keys on the first hero turn, then ends the battle the way the case asks.
+struct Player {
+    enum class Ending { Power, Leave, Lose };
+    Ending ending = Ending::Power;
+    int frame = 0, releaseAt = -1, nextTap = 0, heroTurns = 0;
+    int32_t held = 0;
+    bool swapped = false, finishing = false, wasHeroTurn = false, talked = false;
+    int downs = 0;
+    std::string log;
+
+    void tap(int32_t sym) {
+        key(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+        nextTap = frame + 6;
+    }
+    void note(const std::string& s) {
+        if (log.size() < 3000) log += n(frame) + " " + s + "; ";
+    }
+    void step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            key(SDL_KEYUP, held);
+            held = 0;
+        }
+        Game* g = Game::inst.get();
+        if (!g || !g->ui || frame < nextTap || held) return;
+        VikingQuest* w = vq();
+        bool dialog = windowOf(*g, [](ui::Window* x) { return dynamic_cast<ui::Dialog*>(x) != nullptr; });
+        auto* menu = [&]() -> ui::SelectMenu* {
+            for (auto& x : g->ui->windows)
+                if (auto* m = dynamic_cast<ui::SelectMenu*>(x.get())) return m;
+            return nullptr;
+        }();
+        if (!w) {
+            if (menu) {
+                note("answer");
+                return tap(SDLK_g);
+            }
+            if (dialog || !talked) {
+                talked = true;
+                note(dialog ? "read" : "talk");
+                return tap(SDLK_g);
+            }
+            return;
+        }
+        if (menu) {
+            // The leave question opens on "no": up, then confirm, answers yes.
+            if (menu->curChoice != 0) return tap(SDLK_UP);
+            note("leave");
+            return tap(SDLK_g);
+        }
+        if (dialog) return tap(SDLK_g);  // the leave question typed out
+        bool heroTurn = w->currPlayer == w->hero && !w->lock;
+        if (heroTurn && !wasHeroTurn) {
+            heroTurns++;
+            note("turn " + n(heroTurns));
+        }
+        wasHeroTurn = heroTurn;
+        if (!heroTurn) return;
+        if (heroTurns == 1 && !swapped) {
+            auto moves = w->level->getMoves();
+            if (moves.empty()) return;
+            auto& m = moves.front();
+            if (w->swapCell) {
+                swapped = true;
+                note("swap " + n(m.c1->x) + "," + n(m.c1->y));
+                return tap(m.c2->x > m.c1->x ? SDLK_RIGHT : SDLK_DOWN);
+            }
+            if (w->cursorX < m.c1->x) return tap(SDLK_RIGHT);
+            if (w->cursorX > m.c1->x) return tap(SDLK_LEFT);
+            if (w->cursorY < m.c1->y) return tap(SDLK_DOWN);
+            if (w->cursorY > m.c1->y) return tap(SDLK_UP);
+            return tap(SDLK_g);
+        }
+        if (heroTurns < 2 || finishing) return;
+        switch (ending) {
+            case Ending::Leave:
+                finishing = true;
+                note("cancel");
+                return tap(SDLK_ESCAPE);
+            case Ending::Lose:
+                break;
+            case Ending::Power:
+                if (w->modeSelect == 0) {
+                    note("power mode");
+                    return tap(SDLK_f);
+                }
+                if (w->modeSelect == 1 && w->powerSelect != 2) {
+                    downs++;
+                    return tap(SDLK_DOWN);
+                }
+                finishing = true;
+                note("rariza after " + n(downs) + " downs");
+                return tap(SDLK_g);
+        }
+    }
+};
+
+std::string questWatch() {
+    VikingQuest* w = vq();
+    Game* g = Game::inst.get();
+    std::string t = w ? "open " + side(*w) + (w->lock ? " locked" : " free") + " mode " + n(w->modeSelect) + " mob " +
+                            n(w->mob->life) + " hero " + n(w->hero->life)
+                      : "closed";
+    if (g && g->input) t += " pad " + n(int(g->input->currentState));
+    if (g && g->ui && g->ui->menuButton) t += g->ui->menuButton->visible ? " menu" : " nomenu";
+    if (g && g->state) {
+        auto lv = g->state->getLevel(rt::String("VikingVillage"));
+        t += " flag " + lv->flags->get(rt::String("tournaStart")).toString().utf8() + " gold " + n(g->state->gold);
+    }
+    return t;
+}
+
+Scenario battle(const std::shared_ptr<Player>& p, int frames) {
+    Scenario s;
+    s.halfScreen().frames(frames).atChapter(Step::Vq);
+    s.call(3, [] {
+        Game& g = *Game::inst;
+        g.hero->sprite->set_x(7.5);
+        g.hero->sprite->set_y(8.6);
+        if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(1);
+    });
+    for (int f = 5; f < frames; f++) s.call(f, [p] { p->step(); });
+    s.watch("quest", questWatch).watch("residue", residue).watch("log", [p] { return p->log; });
+    return s;
+}
+
+int firstWith(const std::vector<std::string>& w, const std::string& text, int from = 0) {
+    for (size_t i = size_t(from); i < w.size(); i++)
+        if (w[i].find(text) != std::string::npos) return int(i);
+    return -1;
+}
+
+}  // namespace
+
+// Fresh boards of many seeds: no run, about one gem in ten frozen, gold and no snow, or for the boss
+// snow and no gold; the same seed gives the same board.
+TEST(PlayTestVikingQuest, FreshBoardsFollowTheirSeed) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(12).atChapter(Step::Vq);
+    s.call(10, [out] {
+        int runs = 0, frozen = 0, gold = 0, snow = 0, bossGold = 0, bossSnow = 0, total = 0, snowFrozen = 0;
+        for (int seed = 1; seed <= 40; seed++)
+            for (int id : {0, 9}) {
+                VikingQuest& w = open(id, seed * 7919);
+                Level& l = *w.level;
+                runs += hasRun(l);
+                for (int x = 0; x < 8; x++)
+                    for (int y = 0; y < 8; y++) {
+                        Cell& c = *l.grid[size_t(x)][size_t(y)];
+                        total++;
+                        frozen += c.freezed;
+                        snowFrozen += c.freezed && c.t == CellType::Snow;
+                        (id == 9 ? bossGold : gold) += c.t == CellType::Gold;
+                        (id == 9 ? bossSnow : snow) += c.t == CellType::Snow;
+                    }
+            }
+        std::string a, b;
+        for (int pass = 0; pass < 2; pass++) {
+            VikingQuest& w = open(0, 123456);
+            std::string& t = pass ? b : a;
+            for (int x = 0; x < 8; x++)
+                for (int y = 0; y < 8; y++) t += char('0' + int(w.level->at(x, y)->t)) + std::string(w.level->at(x, y)->freezed ? "f" : "");
+        }
+        vq()->remove();
+        *out = "runs " + n(runs) + " frozen " + n(frozen * 1000 / total) + " gold " + n(gold) + " snow " + n(snow) +
+               " bossGold " + n(bossGold) + " bossSnow " + n(bossSnow) + " snowFrozen " + n(snowFrozen) +
+               " same " + (a == b ? "yes" : "no");
+    });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    ASSERT_FALSE(r.watches["out"].empty());
+    *out = r.watches["out"].back();
+    std::printf("%s\n", out->c_str());
+    int runs, frozen, gold, snow, bossGold, bossSnow, snowFrozen;
+    char same[8];
+    ASSERT_EQ(std::sscanf(out->c_str(), "runs %d frozen %d gold %d snow %d bossGold %d bossSnow %d snowFrozen %d same %7s", &runs,
+                          &frozen, &gold, &snow, &bossGold, &bossSnow, &snowFrozen, same), 8);
+    EXPECT_EQ(runs, 0);
+    EXPECT_GT(frozen, 60);  // per thousand gems, of 5120
+    EXPECT_LT(frozen, 140);
+    EXPECT_GT(gold, 200);
+    EXPECT_EQ(snow, 0);
+    EXPECT_EQ(bossGold, 0);
+    EXPECT_GT(bossSnow, 200);
+    EXPECT_EQ(snowFrozen, 0);
+    EXPECT_STREQ(same, "yes");
+}
+
+// The board's rules on fixture boards, each case read at once after its call.
+TEST(PlayTestVikingQuest, BoardRulesOnFixtureBoards) {
+    auto out = std::make_shared<std::vector<std::string>>();
+    Scenario s;
+    s.halfScreen().frames(12).atChapter(Step::Vq);
+    s.call(10, [out] {
+        auto& o = *out;
+        auto kase = [&](const std::vector<std::string>& rows, int x, int y) {
+            VikingQuest& w = open(0, 99);
+            setBoard(*w.level, rows);
+            w.level->extraTurn = false;
+            bool r = w.level->activate(x, y, [](bool) {});
+            return std::string(r ? "run" : "none") + " " + n(empties(*w.level)) + (w.level->extraTurn ? " extra" : "");
+        };
+        // An L of five through the corner gem.
+        o.push_back(kase({"GGGRB$YB", "GBS$RYGB", "GRYGBS$R", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // A line of three, a line of four.
+        o.push_back(kase({"RRRYB$YB", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 1, 0));
+        o.push_back(kase({"RRRRB$YB", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // A row of eight activated at an end reaches four.
+        o.push_back(kase({"RRRRRRRR", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // A frozen red cuts the line: two reds either side are no run.
+        o.push_back(kase({"RRrRRYGB", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"}, 0, 0));
+        // Three reds under the frozen gem explode it free: it thaws and waits in toActive.
+        {
+            VikingQuest& w = open(0, 99);
+            setBoard(*w.level, {"RRrYB$YB", "YRRRYBGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "GBS$RYGB"});
+            w.level->toActive.clear();
+            w.level->activate(1, 1, [](bool) {});
+            Cell* c = w.level->at(2, 0);
+            o.push_back(std::string("thaw ") + (c && !c->freezed ? "yes" : "no") + " " + n(long(w.level->toActive.size())));
+        }
+        // Moves: the top-row move is listed, the pattern test misses it.
+        {
+            VikingQuest& w = open(0, 99);
+            setBoard(*w.level, TOP_ROW_ONLY);
+            auto m = w.level->getMoves();
+            std::string t = "moves " + n(long(m.size()));
+            for (auto& mv : m) t += " " + n(mv.c1->x) + "," + n(mv.c1->y) + "-" + n(mv.c2->x) + "," + n(mv.c2->y) + ":" + n(mv.sum1) + "/" + n(mv.sum2);
+            t += std::string(" hasMove ") + (w.level->hasMove() ? "yes" : "no");
+            // The same red one row lower is seen.
+            auto rows = TOP_ROW_ONLY;
+            rows[1][1] = 'R';
+            rows[1][2] = 'S';
+            setBoard(*w.level, rows);
+            t += std::string(" lower ") + (w.level->hasMove() ? "yes" : "no");
+            o.push_back(t);
+        }
+        // Damage to the hero by the game mode, and the sword damage of a turn.
+        {
+            VikingQuest& w = open(0, 99);
+            State& st = *Game::inst->state;
+            std::string t = "damage";
+            for (int mode : {0, 1, 2}) {
+                st.gameMode = mode;
+                int before = w.hero->life;
+                w.doDamage(w.hero.get(), 5);
+                t += " " + n(before - w.hero->life);
+            }
+            st.gameMode = 1;
+            o.push_back(t);
+        }
+        // Prices: the opponents' rise by half in mode 0, the hero's never; the steps between prices.
+        {
+            State& st = *Game::inst->state;
+            st.gameMode = 0;
+            VikingQuest& w = open(5, 99);
+            std::string t = "prices";
+            for (int i : {0, 1}) t += " " + n(w.mob->powers[size_t(i)]->costAt(3)) + "/" + n(w.mob->powers[size_t(i)]->costAt(0));
+            t += " deza " + n(w.hero->powers[0]->costAt(2)) + "/" + n(w.hero->powers[0]->costAt(3));
+            st.gameMode = std::nullopt;
+            VikingQuest& w2 = open(3, 99);
+            t += " plain " + n(w2.mob->powers[1]->costAt(0)) + " steps " + n(ui::vq::Power::priceStep(4)) + " " +
+                 n(ui::vq::Power::priceStep(3)) + " " + n(ui::vq::Power::priceStep(2)) + " " + n(ui::vq::Power::priceStep(1)) +
+                 " icon " + n(ui::vq::Power::iconX(rt::String("mob3_2"))) + " " + n(ui::vq::Power::iconX(rt::String("boss_1")));
+            st.gameMode = 1;
+            o.push_back(t);
+        }
+        // An opponent id outside the table is refused with its number.
+        try {
+            open(10, 1);
+            o.push_back("refused no");
+        } catch (const rt::Error& e) {
+            o.push_back(std::string("refused ") + e.what());
+        }
+        if (vq()) vq()->remove();
+    });
+    s.watch("out", [out] {
+        std::string t;
+        for (auto& l : *out) t += l + "\n";
+        return t;
+    });
+    auto r = play::play(s);
+    ASSERT_FALSE(r.watches["out"].empty());
+    std::vector<std::string> o;
+    std::string all = r.watches["out"].back();
+    for (size_t p = 0, q; (q = all.find('\n', p)) != std::string::npos; p = q + 1) o.push_back(all.substr(p, q - p));
+    for (auto& l : o) std::printf("%s\n", l.c_str());
+    ASSERT_EQ(o.size(), 10u);
+    EXPECT_EQ(o[0], "run 5 extra");
+    EXPECT_EQ(o[1], "run 3");
+    EXPECT_EQ(o[2], "run 4 extra");
+    EXPECT_EQ(o[3], "run 4 extra");
+    EXPECT_EQ(o[4], "none 0");
+    EXPECT_EQ(o[5], "thaw yes 1");
+    EXPECT_EQ(o[6], "moves 1 2,0-3,0:0/3 hasMove no lower yes");
+    EXPECT_EQ(o[7], "damage 4 5 7");
+    EXPECT_EQ(o[8], "prices 15/0 0/8 deza 6/3 plain 6 steps 8 10 15 15 icon 112 288");
+    EXPECT_NE(o[9].find("refused"), std::string::npos);
+    EXPECT_NE(o[9].find("10"), std::string::npos);
+}
+
+
+// Talked to, the first champion asks; yes opens the battle. The player swaps a listed move by the
+// cursor keys, and on the next turn, with the champion nearly beaten and the mana of Rariza's
+// frost, chooses it in the power column by keys: the champion falls, the script pays and counts
+// the win, the pad goes back to exploring and the menu button shows again.
+TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
+    auto p = std::make_shared<Player>();
+    auto s = battle(p, 1500);
+    // Once the hero's second turn is under way: the champion weakened, Rariza's price held.
+    for (int f = 6; f < 1500; f++)
+        s.call(f, [p] {
+            VikingQuest* w = vq();
+            if (w && p->heroTurns >= 2 && !p->finishing && w->mob->life > 10) {
+                w->mob->life = 10;
+                w->setMana(w->hero.get(), 1, 3);
+                w->setMana(w->hero.get(), 3, 5);
+                for (auto& pw : w->hero->powers) pw->refresh(w->hero->gems);
+            }
+        });
+    // Mid-cascade after the swap; the power column browsed with its description bar.
+    s.screenshot(44, "cursor").screenshot(75, "cascade").screenshot(344, "powers");
+    auto r = play::play(s);
+    auto& q = r.watches["quest"];
+    ASSERT_FALSE(q.empty());
+    ASSERT_EQ(r.pictures.size(), 3u);
+    std::printf("%s\n", r.watches["log"].back().c_str());
+    int opened = firstWith(q, "open");
+    ASSERT_GE(opened, 0) << r.watches["log"].back();
+    EXPECT_NE(q[size_t(opened)].find("pad 4"), std::string::npos) << q[size_t(opened)];  // FULLTOUCH
+    EXPECT_NE(q[size_t(opened)].find("nomenu"), std::string::npos);
+    int mobFell = firstWith(q, "mob 0 ", opened);
+    ASSERT_GE(mobFell, 0) << q.back();
+    int closed = firstWith(q, "closed", mobFell);
+    ASSERT_GE(closed, 0) << q.back();
+    // The report comes 3 s after the end is seen at the change of turn, once Rariza is back.
+    EXPECT_GE(closed - mobFell, 180);
+    EXPECT_LE(closed - mobFell, 300);
+    EXPECT_NE(q.back().find("flag 1"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 2170"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();  // EXPLORATION
+    EXPECT_NE(q.back().find(" menu"), std::string::npos) << q.back();
+    EXPECT_NE(r.watches["log"].back().find("rariza after 3 downs"), std::string::npos);
+    // Live objects: the game's queue runs out and no entity is left over.
+    EXPECT_EQ(r.watches["residue"].back().substr(r.watches["residue"].back().find(' ')), " 0");
+}
+
+// The boss's board: snow and no gold, the boss and his three powers.
+TEST(PlayTestVikingQuest, BossBoardHasSnow) {
+    Scenario s;
+    s.halfScreen().frames(60).atChapter(Step::Vq);
+    s.call(10, [] { Game::inst->logic->quest(9, rt::Value(), [](bool) {}); });
+    s.watch("board", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        return "snow " + n(w->level->typeCount(CellType::Snow)) + " gold " + n(w->level->typeCount(CellType::Gold)) +
+               " powers " + n(long(w->mob->powers.size())) + " life " + n(w->mob->life);
+    });
+    s.screenshot(59, "boss");
+    auto r = play::play(s);
+    auto& b = r.watches["board"].back();
+    EXPECT_EQ(b.find("gold 0 powers 3 life 160") != std::string::npos, true) << b;
+    EXPECT_EQ(b.find("snow 0"), std::string::npos) << b;
+}
+
+
+// Which powers the computer may use, its choice between a power and a move, Deza's heal with her
+// strike, and a shield taking a meteor.
+TEST(PlayTestVikingQuest, PowersAndPolicy) {
+    auto out = std::make_shared<std::vector<std::string>>();
+    Scenario s;
+    s.halfScreen().frames(340).atChapter(Step::Vq);
+    auto kinds = [](VikingQuest& w) {
+        std::string t;
+        for (auto& p : w.activePowers(w.mob.get())) t += " " + p->kind.utf8();
+        return t.empty() ? std::string(" none") : t;
+    };
+    s.call(10, [out, kinds] {
+        auto& o = *out;
+        // The boss's powers by the snow on the board, all three paid for.
+        {
+            VikingQuest& w = open(9, 5);
+            std::string t = "boss";
+            for (int snow : {0, 3, 5, 8}) {
+                auto rows = TOP_ROW_ONLY;
+                for (int i = 0; i < snow; i++) rows[size_t(2 + i / 8)][size_t(i % 8)] = '*';
+                setBoard(*w.level, rows);
+                for (int c = 0; c < 4; c++) w.setMana(w.mob.get(), c, 9);
+                for (auto& p : w.mob->powers) p->refresh(w.mob->gems);
+                t += " " + n(snow) + ":" + kinds(w);
+            }
+            w.set_powerLockMob(true);
+            t += " locked:" + kinds(w);
+            o.push_back(t);
+        }
+        // "mob6_2": blue gems against the missing life.
+        {
+            VikingQuest& w = open(6, 5);
+            std::string t = "feast";
+            for (auto [blue, missing] : {std::pair{3, 4}, std::pair{4, 4}, std::pair{3, 0}}) {
+                auto rows = std::vector<std::string>{"RYGRYGRY", "GRYGRYGR", "YGRYGRYG", "RYGRYGRY",
+                                                     "GRYGRYGR", "YGRYGRYG", "RYGRYGRY", "GRYGRYGR"};
+                for (int i = 0; i < blue; i++) rows[7][size_t(2 * i)] = 'B';
+                setBoard(*w.level, rows);
+                w.mob->life = w.mob->maxLife - missing;
+                for (int c = 0; c < 4; c++) w.setMana(w.mob.get(), c, 9);
+                for (auto& p : w.mob->powers) p->refresh(w.mob->gems);
+                t += " " + n(blue) + "/" + n(missing) + ":" + kinds(w);
+            }
+            o.push_back(t);
+        }
+        // The computer: a power when no four-match is on the board, a move when there is one.
+        {
+            VikingQuest& w = open(0, 5);
+            setBoard(*w.level, TOP_ROW_ONLY);
+            w.currPlayer = w.mob;
+            w.setMana(w.mob.get(), 3, 5);
+            w.level->breakTip = false;
+            w.iaTurn();
+            std::string t = "policy no-four: blue " + n(w.mob->mana(3)) + (w.level->breakTip ? " acted" : " idle");
+            VikingQuest& w2 = open(0, 5);
+            auto rows = TOP_ROW_ONLY;
+            rows[0] = "RRYRRS$Y";
+            rows[1][2] = 'R';
+            setBoard(*w2.level, rows);
+            w2.currPlayer = w2.mob;
+            w2.setMana(w2.mob.get(), 3, 5);
+            w2.level->breakTip = false;
+            w2.iaTurn();
+            t += " four: blue " + n(w2.mob->mana(3)) + (w2.level->breakTip ? " acted" : " idle");
+            o.push_back(t);
+        }
+        // Deza on a row of three greens: heal 15, strike 6.
+        {
+            VikingQuest& w = open(0, 5);
+            setBoard(*w.level, {"GYGRGYRB", "YRBYRBYR", "RBYRBYRB", "BYRBYRBY", "YRBYRBYR", "RBYRBYRB", "BYRBYRBY", "YRBYRBYR"});
+            w.hero->life = 100;
+            w.currPlayer = w.hero;  // the first turn is handed over at the window's next update
+            w.setMana(w.hero.get(), 2, 6);
+            w.setMana(w.hero.get(), 3, 3);
+            for (auto& p : w.hero->powers) p->refresh(w.hero->gems);
+            w.powerSelect = 0;
+            std::vector<rt::Ref<Cell>> row;
+            for (int x = 0; x < 8; x++) row.push_back(rt::Ref<Cell>(w.level->at(x, 0)));
+            w.useSetPower(row);
+            o.push_back("deza paid " + n(w.hero->mana(2)) + "/" + n(w.hero->mana(3)));
+        }
+    });
+    s.call(140, [out] {
+        VikingQuest* w = vq();
+        out->push_back("deza hero " + n(w->hero->life) + " mob " + n(w->mob->life));
+        VikingQuest& w2 = open(3, 5);
+        w2.mob->fighters[0]->addShield();
+        w2.meteor(w2.mob.get(), 6);
+    });
+    s.call(330, [out] {
+        VikingQuest* w = vq();
+        out->push_back("meteor mob " + n(w->mob->life) + (w->mob->fighters[0]->hasShield ? " shield" : " broken"));
+        w->remove();
+    });
+    s.watch("out", [out] {
+        std::string t;
+        for (auto& l : *out) t += l + "\n";
+        return t;
+    });
+    auto r = play::play(s);
+    std::vector<std::string> o;
+    std::string all = r.watches["out"].back();
+    for (size_t p = 0, q; (q = all.find('\n', p)) != std::string::npos; p = q + 1) o.push_back(all.substr(p, q - p));
+    for (auto& l : o) std::printf("%s\n", l.c_str());
+    ASSERT_EQ(o.size(), 6u);
+    EXPECT_EQ(o[0], "boss 0: boss_1 3: boss_1 boss_3 5: boss_1 boss_2 boss_3 8: boss_2 boss_3 locked: none");
+    EXPECT_EQ(o[1], "feast 3/4: mob6_2 mob6_1 4/4: mob6_1 3/0: mob6_1");
+    EXPECT_EQ(o[2], "policy no-four: blue 0 acted four: blue 5 acted");
+    EXPECT_EQ(o[3], "deza paid 0/0");
+    EXPECT_EQ(o[4], "deza hero 115 mob 70");
+    EXPECT_EQ(o[5], "meteor mob 48 broken");
+}
+
+
+// A battle closed in the middle of a cascade, twice: the second time, once the game's queue has
+// run out its particles and flashes, the live objects are back to their count before it.
+TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
+    auto out = std::make_shared<std::string>();
+    auto live = std::make_shared<long>(0);
+    Scenario s;
+    s.halfScreen().frames(1000).atChapter(Step::Vq);
+    for (int round = 0; round < 2; round++) {
+        int at = 10 + 450 * round;
+        s.call(at, [live, round] {
+            if (round == 1) *live = long(rt::Object::liveObjects());
+            Game::inst->logic->quest(0, rt::Value(), [](bool) {});
+        });
+        s.call(at + 60, [] {
+            auto moves = vq()->level->getMoves();
+            if (!moves.empty()) {
+                auto& m = moves.front();
+                vq()->lock = true;
+                vq()->level->swap(m.c1->x, m.c1->y, m.c2->x - m.c1->x, m.c2->y - m.c1->y);
+            }
+        });
+        // Closed as a report would: the rules service removes the window and restores the pad.
+        s.call(at + 90, [] {
+            auto end = vq()->onGameEnd;
+            end(false);
+        });
+    }
+    s.call(999, [out, live] {
+        *out = n(long(rt::Object::liveObjects()) - *live) + " " + (vq() ? "open" : "closed") + " queue " +
+               n(long(Game::inst->event->updateList.size()));
+    });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    auto& o = r.watches["out"].back();
+    std::printf("%s\n", o.c_str());
+    EXPECT_EQ(o.substr(0, o.find(' ')), "0") << o;
+    EXPECT_NE(o.find("closed"), std::string::npos);
+}
+
+
+// Ten swords at a factor of 1.5: 30 from the hero's fighter, 60 from the opponent's (the game mode
+// normal: no factor on the hero's damage).
+TEST(PlayTestVikingQuest, SwordsByTurn) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(320).atChapter(Step::Vq);
+    s.call(10, [] {
+        Game::inst->state->gameMode = 1;
+        VikingQuest& w = open(0, 5);
+        w.currPlayer = w.hero;
+        w.hero->dmgCoeff = 1.5;
+        w.level->swordCount = 10;
+        w.level->endTurn();
+    });
+    s.call(150, [out] {
+        *out = "hero strikes " + n(vq()->mob->maxLife - vq()->mob->life);
+        VikingQuest& w = open(0, 5);
+        w.hero->life = w.hero->maxLife = 200;
+        w.currPlayer = w.mob;
+        w.mob->dmgCoeff = 1.5;
+        w.level->swordCount = 10;
+        w.level->endTurn();
+    });
+    s.call(300, [out] { *out += " mob strikes " + n(200 - vq()->hero->life); });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "hero strikes 30 mob strikes 60");
+}
+
+// The keys in the hero's turn: the power column browsed from no choice (down gives the first, up
+// the one before last) and wrapping, Vadid's block cut at the board's edge, Rariza used at once,
+// and cancel opening the leave question without the swap asked in the same frame.
+TEST(PlayTestVikingQuest, InputModes) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(80).atChapter(Step::Vq);
+    s.call(10, [] { open(0, 5); });
+    s.call(40, [out] {
+        VikingQuest& w = *vq();
+        Keys& k = *Game::inst->keys;
+        auto press = [&](auto set) {
+            k.pressed = Keys::Actions();
+            k.prev = k.next = false;
+            set(k.pressed);
+            w.update(0);
+            k.pressed = Keys::Actions();
+        };
+        std::string& t = *out;
+        t = w.lock ? "locked" : "free";
+        press([](Keys::Actions& a) { a.attack = true; });
+        t += " mode " + n(w.modeSelect) + " select " + n(w.powerSelect);
+        press([](Keys::Actions& a) { a.yAxis = -1; });
+        t += " up " + n(w.powerSelect);
+        w.powerSelect = -1;
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        t += " down " + n(w.powerSelect);
+        press([](Keys::Actions& a) { a.yAxis = -1; });
+        t += " up " + n(w.powerSelect);
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        press([](Keys::Actions& a) { a.yAxis = 1; });
+        t += " wrap " + n(w.powerSelect);
+        // Vadid's block at the left edge: two columns of three.
+        w.modeSelect = 2;
+        w.powerSelect = 1;
+        w.cursorX = 0;
+        w.cursorY = 3;
+        press([](Keys::Actions&) {});
+        int lit = 0;
+        for (auto& c : w.cells) lit += !c->shadow;
+        t += " block " + n(lit);
+        // Rariza needs no target: confirmed in the power column, it is used at once.
+        w.modeSelect = 1;
+        w.powerSelect = 2;
+        w.powerside = 0;
+        w.setMana(w.hero.get(), 1, 3);
+        w.setMana(w.hero.get(), 3, 5);
+        for (auto& p : w.hero->powers) p->refresh(w.hero->gems);
+        press([](Keys::Actions& a) { a.confirm = true; });
+        t += " rariza " + n(w.hero->mana(3)) + (w.lock ? " locked" : " free");
+        // Cancel with a picked gem and a direction in the same frame: the question, no swap.
+        VikingQuest& w2 = open(0, 5);
+        w2.currPlayer = w2.hero;
+        w2.lock = false;
+        w2.modeSelect = 0;
+        w2.cursorX = w2.cursorY = 3;
+        w2.swapCell = rt::Ref<Cell>(w2.level->at(3, 3));
+        w2.level->breakTip = false;
+        k.pressed = Keys::Actions();
+        k.pressed.cancel = true;
+        k.pressed.xAxis = 1;
+        w2.update(0);
+        k.pressed = Keys::Actions();
+        t += std::string(" cancel ") + (w2.level->breakTip ? "swapped" : "still") + (w2.lock ? " locked" : " free");
+    });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "free mode 1 select -1 up 1 down 0 up 2 wrap 2 block 6 rariza 0 locked cancel still locked");
+}
+
+
+// The hint: after 300 idle steps of the hero's turn the only move's gems shine (their glints join
+// the board layer), not before.
+TEST(PlayTestVikingQuest, HintAfterAnIdleTurn) {
+    Scenario s;
+    s.halfScreen().frames(340).atChapter(Step::Vq);
+    s.call(10, [] { setBoard(*open(0, 5).level, TOP_ROW_ONLY); });
+    s.watch("board", [] {
+        VikingQuest* w = vq();
+        return w ? n(w->board->numChildren()) + (w->currPlayer == w->hero && !w->lock ? " hero" : " other") : std::string("-");
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["board"];
+    ASSERT_EQ(b.size(), 340u);
+    EXPECT_EQ(b[20], b[300]) << "no hint before 300 steps";
+    EXPECT_NE(b[20].find("hero"), std::string::npos);
+    int before = std::stoi(b[300]), after = std::stoi(b[330]);
+    EXPECT_EQ(after, before + 2) << b[330];
+}
+
+
+// "Viking03" whose first power cannot be paid uses its second even with a four-match on the board.
+// Rariza's frost locks the opponent's powers for exactly its next turn.
+TEST(PlayTestVikingQuest, Viking03AndRarizasLock) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(900).atChapter(Step::Vq);
+    s.call(10, [out] {
+        VikingQuest& w = open(2, 5);
+        auto rows = TOP_ROW_ONLY;
+        rows[7] = "SSYSRYGB";
+        rows[6][2] = 'S';
+        setBoard(*w.level, rows);
+        w.currPlayer = w.mob;
+        for (int c = 0; c < 4; c++) w.setMana(w.mob.get(), c, c == 0 ? 0 : 2);
+        bool four = false;
+        for (auto& m : w.level->getMoves()) four = four || m.sum1 >= 4 || m.sum2 >= 4;
+        w.iaTurn();
+        *out = std::string(four ? "four" : "no four") + " coeff " + n(long(w.mob->dmgCoeff)) + " yellow " + n(w.mob->mana(1));
+        // Rariza in a hero's turn.
+        VikingQuest& h = open(0, 5);
+        h.currPlayer = h.hero;
+        h.setMana(h.hero.get(), 1, 3);
+        h.setMana(h.hero.get(), 3, 5);
+        for (auto& p : h.hero->powers) p->refresh(h.hero->gems);
+        h.usePower(h.hero->powers[2]);
+    });
+    s.watch("out", [out] { return *out; });
+    s.watch("lock", [] {
+        VikingQuest* w = vq();
+        if (!w || w->id != 0) return std::string("-");
+        return side(*w) + (w->powerLockMob ? " locked " : " open ") + n(w->mob->powers[0]->freeze) + n(w->mob->powers[1]->freeze);
+    });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "four coeff 2 yellow 0");
+    auto& l = r.watches["lock"];
+    int mobTurn = firstWith(l, "mob locked 11");
+    ASSERT_GE(mobTurn, 0) << l.back();
+    int back = firstWith(l, "hero open 00", mobTurn);
+    ASSERT_GE(back, 0) << l.back();
+    for (int f = mobTurn; f < back; f++) EXPECT_EQ(l[size_t(f)].find("open"), std::string::npos) << f << " " << l[size_t(f)];
+}
+
+
+// Opponents' powers: "boss_1" turns exactly eight gems to snow, "mob1_2" strikes for 3 per red
+// mana plus 8 and empties it, "mob4_2" strikes for 2 per yellow mana and the party walks back to
+// where it stood, "mob6_2" heals 1 per blue gem and 2 per frozen one.
+TEST(PlayTestVikingQuest, OpponentsPowers) {
+    auto out = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(540).atChapter(Step::Vq);
+    auto use = [](int id, std::vector<std::pair<int, int>> mana, int power) {
+        Game::inst->state->gameMode = 1;
+        VikingQuest& w = open(id, 5);
+        setBoard(*w.level, TOP_ROW_ONLY);
+        w.currPlayer = w.mob;
+        for (auto [c, v] : mana) w.setMana(w.mob.get(), c, v);
+        return &w;
+    };
+    s.call(10, [use] {
+        VikingQuest* w = use(9, {{2, 6}, {3, 4}}, 0);
+        w->usePower(w->mob->powers[0]);
+    });
+    s.call(50, [out] { *out = "snow " + n(vq()->level->typeCount(CellType::Snow)); });
+    s.call(60, [use] {
+        VikingQuest* w = use(1, {{0, 4}, {1, 5}}, 0);
+        w->usePower(w->mob->powers[0]);
+    });
+    s.call(200, [out] { *out += " lightning " + n(vq()->hero->maxLife - vq()->hero->life) + " red " + n(vq()->mob->mana(0)); });
+    s.call(210, [use] {
+        VikingQuest* w = use(4, {{0, 5}, {3, 4}, {1, 7}}, 1);
+        w->usePower(w->mob->powers[1]);
+    });
+    s.call(380, [out] {
+        VikingQuest& w = *vq();
+        *out += " push " + n(w.hero->maxLife - w.hero->life) + " yellow " + n(w.mob->mana(1)) + " home";
+        for (auto& f : w.hero->fighters) *out += " " + n(long(f->x)) + "," + n(long(f->y));
+    });
+    s.call(390, [] {
+        VikingQuest& w = open(6, 5);
+        setBoard(*w.level, {"RYGRYGRY", "GRYGRYGR", "YGRYGRYG", "RYGRYGRY", "GRYGRYGR", "YGRYGRYG", "RYGRYGRY", "BRbGBYGR"});
+        w.currPlayer = w.mob;
+        w.mob->life = w.mob->maxLife - 10;
+        w.setMana(w.mob.get(), 2, 6);
+        w.setMana(w.mob.get(), 3, 5);
+        w.usePower(w.mob->powers[0]);
+    });
+    s.call(520, [out] { *out += " feast " + n(vq()->mob->maxLife - vq()->mob->life); });
+    s.watch("out", [out] { return *out; });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(),
+              "snow 8 lightning 20 red 0 push 14 yellow 0 home -50,32 -65,38 -80,28 -95,34 feast 6");
+}
+
+
+// Gold matched by the hero counts 3 a gem when its particle lands; matched by the opponent it fades
+// away. Two heals in a row: the second lands only once the first one's number has faded.
+TEST(PlayTestVikingQuest, GoldAndHeals) {
+    auto out = std::make_shared<std::string>();
+    auto gold0 = std::make_shared<int>(0);
+    Scenario s;
+    s.halfScreen().frames(420).atChapter(Step::Vq);
+    auto golds = [](VikingQuest& w) {
+        std::vector<rt::Ref<Cell>> l;
+        for (int x = 0; x < 3; x++) {
+            Cell* c = w.level->at(x, 7);
+            c->t = CellType::Gold;
+            c->id = int32_t(CellType::Gold);
+            l.push_back(rt::Ref<Cell>(c));
+        }
+        return l;
+    };
+    s.call(10, [gold0, golds] {
+        *gold0 = Game::inst->state->gold;
+        VikingQuest& w = open(0, 5);
+        w.currPlayer = w.hero;
+        w.level->explode(golds(w));
+    });
+    s.call(150, [out, gold0, golds] {
+        *out = "hero gold +" + n(Game::inst->state->gold - *gold0);
+        *gold0 = Game::inst->state->gold;
+        VikingQuest& w = open(0, 5);
+        w.currPlayer = w.mob;
+        w.level->explode(golds(w));
+    });
+    s.call(290, [out, gold0] {
+        *out += " mob gold +" + n(Game::inst->state->gold - *gold0);
+        VikingQuest& w = open(0, 5);
+        w.hero->life = 100;
+        w.healing(w.hero.get(), 10);
+        w.healing(w.hero.get(), 10);
+    });
+    s.watch("out", [out] { return *out; });
+    s.watch("life", [] { return vq() ? n(vq()->hero->life) : std::string("-"); });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["out"].back(), "hero gold +9 mob gold +0");
+    auto& l = r.watches["life"];
+    int first = firstWith(l, "110", 290), second = firstWith(l, "120", 290);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0) << l.back();
+    // The first number rises about 30 steps and fades in 10; the second heal then takes 30 more.
+    EXPECT_GE(second - first, 60);
+}
+
+
+// A swap without a run: the gems slide over in a quarter second, back 0.05 s later, and the hero
+// plays again.
+TEST(PlayTestVikingQuest, SwapWithoutARunIsUndone) {
+    Scenario s;
+    s.halfScreen().frames(120).atChapter(Step::Vq);
+    s.call(10, [] {
+        auto rows = TOP_ROW_ONLY;
+        rows[1][1] = 'R';
+        rows[1][2] = 'S';
+        setBoard(*open(0, 5).level, rows);
+    });
+    s.call(40, [] {
+        vq()->lock = true;
+        vq()->level->swap(4, 4, 1, 0);
+    });
+    s.watch("cell", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        return n(int(w->level->at(4, 4)->t)) + " " + side(*w) + (w->lock ? " locked" : " free");
+    });
+    auto r = play::play(s);
+    auto& c = r.watches["cell"];
+    ASSERT_EQ(c.size(), 120u);
+    EXPECT_EQ(c[39], "0 hero free");
+    int over = firstWith(c, "1 hero locked", 40);
+    int back = firstWith(c, "0 hero", over);
+    int free = firstWith(c, "0 hero free", over);
+    ASSERT_GE(over, 0);
+    EXPECT_GE(over - 40, 14);
+    EXPECT_LE(over - 40, 16);
+    EXPECT_GE(back - over, 17);  // 0.05 s, then the quarter second back
+    EXPECT_LE(back - over, 20);
+    EXPECT_GE(free, back);
+    EXPECT_EQ(c.back(), "0 hero free");
+}
+
+// The leave question during the hero's turn: yes reports a loss and the script says so.
+TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
+    auto p = std::make_shared<Player>();
+    p->ending = Player::Ending::Leave;
+    auto r = play::play(battle(p, 1100));
+    auto& q = r.watches["quest"];
+    int opened = firstWith(q, "open");
+    ASSERT_GE(opened, 0);
+    int closed = firstWith(q, "closed", opened);
+    ASSERT_GE(closed, 0) << q.back() << r.watches["log"].back();
+    EXPECT_NE(r.watches["log"].back().find("leave"), std::string::npos);
+    EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 2150"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
+}
+
+// The hero at one life point hurt in his second turn: the battle is lost once his move is played.
+TEST(PlayTestVikingQuest, Lost) {
+    auto p = std::make_shared<Player>();
+    p->ending = Player::Ending::Lose;
+    auto s = battle(p, 1500);
+    for (int f = 6; f < 1500; f++)
+        s.call(f, [p] {
+            VikingQuest* w = vq();
+            if (w && p->heroTurns >= 2 && w->hero->life > 0) {
+                w->doDamage(w->hero.get(), 100000);
+                w->nextPlayer();
+            }
+        });
+    auto r = play::play(s);
+    auto& q = r.watches["quest"];
+    int opened = firstWith(q, "open");
+    ASSERT_GE(opened, 0);
+    int closed = firstWith(q, "closed", opened);
+    ASSERT_GE(closed, 0) << q.back() << r.watches["log"].back();
+    EXPECT_NE(q[size_t(closed - 1)].find("hero 0"), std::string::npos) << q[size_t(closed - 1)];
+    EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
+}
+
+}  // namespace vquest_play_test
