@@ -38,36 +38,4 @@ public:
     virtual void addGravity(double amount) = 0;
 };
 
-// Stand-in answers shared by the heroes of the game styles that have not landed: life is the
-// fighter's, the lock and the movement states are flags.
-template <class Base>
-class HeroOf : public Base, public HeroApi {
-public:
-    bool locked = false;
-    bool climbing = false, inWater = false, onGround = true, dead = false, standing = true;
-    int32_t lockCalls = 0, stands = 0;
-    bool underWater() const override { return inWater; }
-    void setStand() override {
-        standing = true;
-        stands++;
-    }
-    void setLock(bool b) override {
-        locked = b;
-        lockCalls++;
-    }
-    int32_t get_life() const override { return Base::life; }
-    void set_life(int32_t v) override { Base::life = v; }
-    bool isStand() const override { return standing; }
-    bool isLocked() const override { return locked; }
-    bool isJumping() const override { return false; }
-    bool isDead() const override { return dead; }
-    bool isClimbing() const override { return climbing; }
-    bool get_onGround() const override { return onGround; }
-    bool checkHit(Entity*, const rt::Ref<rt::Anon>&, std::optional<double>, std::optional<double>) override {
-        return false;
-    }
-    bool canCharge() const override { return !locked; }
-    void addGravity(double) override {}
-};
-
 }  // namespace ent

@@ -15,6 +15,8 @@
 #include "logic/Logic.h"
 #include "logic/TacticsIA.h"
 #include "ent/FighterBase.h"
+#include "ent/dd/Fighter.h"
+#include "rt/ClassCast.h"
 #include "ent/z/Hero.h"
 #include "game/Scroll.h"
 #include "game/Sprite.h"
@@ -369,6 +371,20 @@ void Keys::restartFromDeveloperSave() {
 }
 
 void Keys::hurtMonstersOnScreen() {
+    if (game->mode == Game::Brawler) {
+        // The brawler's blow: 100 hit units from the hero to every fighter on the screen.
+        auto* hero = rt::classCast<ent::dd::Fighter>(game->hero.get());
+        if (!hero) return;
+        int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
+        auto fighters = game->fighters;
+        for (auto& f : fighters) {
+            auto* t = rt::classCast<ent::dd::Fighter>(f.get());
+            if (!t || t == hero || !t->canBeHit() || !t->sprite) continue;
+            auto p = t->sprite->getScreenPos();
+            if (p->x > 0 && p->y > 0 && p->x < w && p->y < h) t->ddHurt(hero, 100);
+        }
+        return;
+    }
     if (game->mode != Game::TopDown || game->get_inTactics() || game->laboModeIA) return;
     auto* hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
     if (!hero) return;

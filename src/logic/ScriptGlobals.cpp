@@ -28,6 +28,8 @@
 #include "ent/EntityKind.h"
 #include "ent/Npc.h"
 #include "ent/active/Active.h"
+#include "ent/dd/Mob.h"
+#include "ent/dd/Objects.h"
 #include "ent/p/Mob.h"
 #include "ent/s/Mob.h"
 #include "ent/sf/Prophet.h"
@@ -591,8 +593,6 @@ Value ScriptGlobals::raw(Args a) {
 
 Value ScriptGlobals::__new__(Args a) {
     String cl = str(a, 0);
-    String what = String("new ") + cl;
-    using script_globals::notBuilt;
     double x = num(a, 1), y = num(a, 2);
     Value extra = arg(a, 3);
     auto handle = [&](const rt::Ref<ent::Entity>& e) { return e ? Value(rt::create<ScriptEntity>(e, script)) : Value(); };
@@ -610,7 +610,10 @@ Value ScriptGlobals::__new__(Args a) {
         for (auto& t : image(String("past/objects/cascade.png"))->split(4)) frames->push(Value(t));
         return handle(sprite(frames));
     }
-    if (hscript::eqAscii(cl, "NextDDIcon")) notBuilt(what, "ent.dd.NextIcon");
+    if (hscript::eqAscii(cl, "NextDDIcon")) {
+        rt::create<ent::dd::NextIcon>(extra);
+        return Value();
+    }
     if (hscript::eqAscii(cl, "SFProphet")) {
         double z = game && game->level ? game->level->getHeight(x, y, 0) : 0;
         return handle(rt::create<ent::sf::Prophet>(x, y, z));
@@ -624,11 +627,10 @@ Value ScriptGlobals::__new__(Args a) {
         if (mode == 1) return handle(ent::p::Mob::create(cl, extra, x, y));
         if (mode == 3)
             return handle(ent::s::Mob::create(cl, extra.isNull() ? std::nullopt : std::optional<double>(extra.toFloat()), x, y));
-        const char* cls = mode == 4 ? "ent.dd.Mob" : nullptr;
+        if (mode == 4) return handle(ent::dd::Mob::create(cl, x, y, extra));
         if (mode == 0 && game && game->get_inTactics()) return handle(rt::create<ent::t::Mob>(cl, x, y));
         else if (mode == 0 && game && game->get_inLaboMode())
             return handle(rt::create<ent::l::Mob>(rt::getField(Data::monster->resolve(Value(cl), false), String("id")).toString(), x, y));
-        if (cls) notBuilt(what, cls);
         return handle(ent::z::Mob::create(cl, x, y, extra));
     }
     if (has(Data::npc)) return handle(rt::create<ent::Npc>(cl, String(), String(), x, y));

@@ -371,9 +371,11 @@ TEST(ScriptRunner, UtilitiesTable) {
     EXPECT_EQ(run("var o = {hasNext: function() return false}; makeIterator(o) == o"), "true");
 }
 
-TEST(ScriptRunner, NewOfAClassNotBuiltNamesIt) {
-    std::string m = failure("function main() { var p = new NextDDIcon(1, 2); }");
-    EXPECT_NE(m.find("new NextDDIcon needs ent.dd.NextIcon, which is not built yet"), std::string::npos) << m;
+TEST(ScriptRunner, NewNextDDIconGivesNothingBack) {
+    // The arrow lives on the HUD and the game's queue: the script gets no handle (and without a
+    // game there is no HUD to show it on).
+    EXPECT_EQ(failure("function main() { var p = new NextDDIcon(1, 2, 0, 'left'); if( p != null ) throw 'handle'; }"),
+              "(no failure)");
 }
 
 TEST(ScriptRunner, DisposedRunnersAreFreed) {

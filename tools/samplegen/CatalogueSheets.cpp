@@ -248,10 +248,12 @@ Picture withFlyRockShadow(const Picture& frames) {
 // fixed places: the pustule's blotch (32 x 32 at (0, 80)), the big eye's wink (six 32 x 32 frames
 // at (0, 32)) and iris (16 x 16 at (0, 64)), the dragoon's tail (scales 16 x 16 at (0, 32), body
 // and tip frames, four across the sheet, at (0, 64) and (0, 96)), the past hero's stance in the gem
-// battle and the second stance frames of Vadid and Rariza there.
+// battle and the second stance frames of Vadid and Rariza there, the brawler hero's rolling Vadid
+// (four 48 x 48 frames at (0, 704), in place of the frames the walk put there).
 struct ExtraPart {
     const char* svg;
     int x, y, w, h;
+    bool replace = false;  // clears the frames under it first
 };
 struct ExtraSheet {
     const char* path;
@@ -272,6 +274,7 @@ const std::vector<ExtraSheet>& extraSheets() {
         // Vadid's and Rariza's second frames of it, beside their first.
         {"past/chars/vadid.png", 240, 1168, {{"pquest/vadidStance.svg", 16, 880, 16, 16}}},
         {"past/chars/rariza.png", 160, 432, {{"pquest/rarizaStance.svg", 16, 352, 16, 16}}},
+        {"present/chars/hero_doubledragon.png", 192, 752, {{"monsters/vadidRoll.svg", 0, 704, 192, 48, true}}},
     };
     return sheets;
 }
@@ -285,7 +288,12 @@ Picture withExtras(const std::filesystem::path& samplesDir, const std::string& p
         // A sources folder without the pictures (a test's partial copy) leaves the parts empty.
         for (const auto& part : e.parts) {
             auto file = samplesDir / "content/pictures" / part.svg;
-            if (std::filesystem::exists(file)) blit(p, renderSvgFile(file, part.w, part.h), part.x, part.y);
+            if (!std::filesystem::exists(file)) continue;
+            // A replacing part clears whatever frames the catalogue's walk put in its place.
+            if (part.replace)
+                for (int y = part.y; y < part.y + part.h && y < p.height; y++)
+                    for (int x = part.x; x < part.x + part.w && x < p.width; x++) p.set(x, y, 0);
+            blit(p, renderSvgFile(file, part.w, part.h), part.x, part.y);
         }
         return p;
     }

@@ -3,3 +3,9 @@
 function init() {
 	setFlag("worldMapSeen");
 }
+
+// The pirates' door, open once the story has found their hideout.
+function on_pirate() {
+	if( hasFlag("openPirate") )
+		goto("PirateHideout", "start");
+}

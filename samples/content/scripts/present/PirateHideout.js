@@ -1,0 +1,84 @@
+// The pirates' hideout: three screens of pirates, each brought in when the hero reaches it. After
+// the first the hero learns the spinning air kick and Vadid's help, after the second the rising
+// punch; the arrow shows the way and the hero, held still, is moved on to the next screen. The
+// captain's fall sends the hero back to the world map.
+
+var started = false;
+
+// Fires once, as the hero stands at the entrance: the fight goes on by itself.
+function on_start() {
+	if( started )
+		return;
+	started = true;
+	async(fight());
+}
+
+function standing(list) {
+	var n = 0;
+	for( m in list )
+		if( !m.isRemoved() )
+			n++;
+	return n;
+}
+
+function beat(list) {
+	while( standing(list) > 0 )
+		wait(0.25);
+}
+
+// The arrow, then the hero walks through the screen's edge to the next one.
+function moveOn(x, y) {
+	new NextDDIcon(0, 0, 0, "right");
+	wait(2.5);
+	hero.collide = false;
+	hero.moveTo(x, y);
+	hero.collide = true;
+	hero.lock = false;
+}
+
+// Screens already won stay won: a hero who comes back (after a game over) starts at the next one.
+function fight() {
+	if( !hasFlag("screen1") ) {
+		var first = [new BPirateRed(15, 9), new BPirateBlack(17, 11)];
+		beat(first);
+		setFlag("screen1");
+	}
+	if( !hasFlag("learnedJump") ) {
+		setFlag("PirateHideout.comboJump");
+		hero.special("waitCombo", "helico");
+		setFlag("learnedJump");
+		setFlag("PirateHideout.comboVadid");
+		setFlag("PirateHideout.vadidHelp");
+		moveOn(27, 10);
+	} else if( !hasFlag("screen2") ) {
+		hero.x = 27;
+		hero.y = 10;
+	}
+	if( !hasFlag("screen2") ) {
+		var second = [new BPirateLee(38, 9), new BPirateGirl(40, 10), new BPirateBig(42, 11)];
+		beat(second);
+		setFlag("screen2");
+	}
+	if( !hasFlag("learnedPunch") ) {
+		setFlag("PirateHideout.comboPunch");
+		hero.special("waitCombo", "punch");
+		setFlag("learnedPunch");
+		moveOn(51, 10);
+	} else {
+		hero.x = 51;
+		hero.y = 10;
+	}
+	var boss = new BPirateBoss(64, 10);
+	beat([boss]);
+	setFlag("bossBeaten");
+	wait(1);
+	goto("WorldMap", "pirate");
+}
+
+// The chest by the back wall, offered once the screen's pirates are down.
+function act_chest() {
+	if( hasFlag("chest") )
+		return;
+	setFlag("chest");
+	global.gold = global.gold + 50;
+}
