@@ -158,14 +158,6 @@ void MenuCards::construct() {
     cursor->set_x(4);
     cursor2 = rt::create<Cursor>(cont);
     cursor2->set_x(6);
-    tilesIcone.att = menu_cards::icon("ui/iconAtk.png", false);
-    tilesIcone.life = menu_cards::icon("ui/iconHealth.png", false);
-    tilesIcone.cost = menu_cards::icon("ui/iconMana.png", false);
-    tilesIcone.gold = menu_cards::icon("cardgame/iconGems_ui.png", true);
-    tilesIcone.strike = menu_cards::icon("cardgame/iconFirstStrike_ui.png", true);
-    tilesIcone.trample = menu_cards::icon("cardgame/iconTrample_ui.png", true);
-    tilesIcone.range = menu_cards::icon("cardgame/iconRange_ui.png", true);
-    tilesIcone.heal = menu_cards::icon("cardgame/iconHeal_ui.png", true);
 }
 
 void MenuCards::clamp() {
@@ -267,6 +259,17 @@ void MenuCards::defaultAction(const rt::String& id) {
         n->setPos(x + nx - (v >= 10 ? 5 : 0), y + ny);
         return b;
     };
+    // The stat and ability icons are read when a card is first shown: the list itself needs none.
+    if (!tilesIcone.att) {
+        tilesIcone.att = menu_cards::icon("ui/iconAtk.png", false);
+        tilesIcone.life = menu_cards::icon("ui/iconHealth.png", false);
+        tilesIcone.cost = menu_cards::icon("ui/iconMana.png", false);
+        tilesIcone.gold = menu_cards::icon("cardgame/iconGems_ui.png", true);
+        tilesIcone.strike = menu_cards::icon("cardgame/iconFirstStrike_ui.png", true);
+        tilesIcone.trample = menu_cards::icon("cardgame/iconTrample_ui.png", true);
+        tilesIcone.range = menu_cards::icon("cardgame/iconRange_ui.png", true);
+        tilesIcone.heal = menu_cards::icon("cardgame/iconHeal_ui.png", true);
+    }
     auto& I = tilesIcone;
     stat(I.att, -I.att->width / 3.0, -2.0 * I.att->height / 3 + 233, "attack", 12, 8);
     stat(I.life, -2.0 * I.life->width / 3 + 157, -2.0 * I.life->height / 3 + 233, "life", 14, 4);
