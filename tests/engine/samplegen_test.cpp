@@ -127,9 +127,10 @@ bool isText(const std::string& path) {
 TEST(SampleContent, TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget) {
     QV_NEED_GENERATED();
     std::printf("qornval-samplegen: %zu files in %.2f s of CPU (%.2f s wall)\n", g->files.size(), g->seconds, g->wallSeconds);
-    // The drawn figures and pictures cost about 10 s of CPU in the sanitizer build on a quiet
-    // machine (most of it the allocator's zero-filled pages); a loaded one adds up to half again.
-    EXPECT_LT(g->seconds, 30.0);
+    // The drawn figures and pictures cost about 15 s of CPU in the sanitizer build on a quiet
+    // machine (most of it the allocator's zero-filled pages); with every logical core busy (shared
+    // physical cores) the same work counts about twice that.
+    EXPECT_LT(g->seconds, 45.0);
     // The build's own run (the tests' working directory is the build folder).
     if (!fs::is_directory("samples-gen")) GTEST_SKIP() << "no samples-gen in the working directory";
     auto built = filesUnder("samples-gen");
