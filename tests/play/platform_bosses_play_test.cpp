@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -25,6 +26,7 @@
 #include "map/Level.h"
 #include "play/harness.h"
 #include "ui/Bar.h"
+#include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
 namespace platform_bosses_play_test {
@@ -287,8 +289,8 @@ TEST(PlayTestPlatformBosses, TheFlyingBossLosesItsArmourAndDiesIntoTheEnding) { 
 
 namespace platform_bosses_play_test {
 
-// The flying hero's death sequence is the hero's own; here the game leaves the sky after it, and
-// the flag the hand-over cleared comes back.
+// The flying hero's death sequence ends in the game-over menu; here the game then leaves the sky,
+// and the flag the hand-over cleared comes back.
 TEST(PlayTestPlatformBosses, AHeroWhoLosesAllLifeInTheSkyDiesAndCanDieAgain) {
     Scenario s;
     const int N = 700;
@@ -301,6 +303,13 @@ TEST(PlayTestPlatformBosses, AHeroWhoLosesAllLifeInTheSkyDiesAndCanDieAgain) {
         std::snprintf(b, sizeof b, "%s life %d die %d dead %d", levelId().c_str(), h->life, g->canHeroDie ? 1 : 0,
                       ph && ph->state.kind == ent::p::HeroState::Dead ? 1 : 0);
         return std::string(b);
+    });
+    s.watch("menu", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->ui) return std::string("-");
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::SelectMenu*>(w.get())) return std::string("menu");
+        return std::string("none");
     });
     // The hand-over's flag as the ground boss leaves it, then blows until no life is left.
     s.call(40, [] { Game::inst->canHeroDie = false; });
@@ -333,8 +342,14 @@ TEST(PlayTestPlatformBosses, AHeroWhoLosesAllLifeInTheSkyDiesAndCanDieAgain) {
     }
     EXPECT_GE(dead, 0) << r.text();
     EXPECT_GT(left, dead) << "the game did not go on after the death\n" << r.text();
+    // The game-over menu comes after the death, in the sky.
+    int menu = -1;
+    auto& m = r.watches["menu"];
+    for (int f = std::max(dead, 0); f < N && f < int(m.size()) && menu < 0; f++)
+        if (m[size_t(f)] == "menu" && w[size_t(f)].rfind("SFinalBoss", 0) == 0) menu = f;
+    EXPECT_GT(menu, dead) << "no game-over menu in the sky\n" << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
-    std::printf("sky: dead %d, left %d\n", dead, left);
+    std::printf("sky: dead %d, game-over menu %d, left %d\n", dead, menu, left);
 }
 
 }  // namespace platform_bosses_play_test
