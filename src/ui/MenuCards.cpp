@@ -139,19 +139,8 @@ void MenuCards::construct() {
     area->onRelease = [self, d](rt::Ref<hxd::Event> e) {
         if (!e || e->fingerId == -1 || e->fingerId != d->finger) return;
         d->finger = -1;
-        if (std::abs(d->startScroll - self->scroll->y) <= 10 && self->cardCount > 0) {
-            auto b = self->scroll->getBounds(self->scroll.get());
-            double h = (b->yMax - b->yMin) / self->cardCount;
-            if (h > 0) {
-                int32_t r = int32_t(std::floor((d->lastY - self->scroll->y) / h));
-                if (r >= 0 && r < self->cardCount) {
-                    if (r == self->curPos)
-                        self->forceValid = true;
-                    else
-                        self->curPos = r;
-                }
-            }
-        }
+        if (std::abs(d->startScroll - self->scroll->y) <= 10)
+            kit::tapRow(*self->scroll, self->cardCount, d->lastY, self->curPos, self->forceValid);
         d->lastY = -1;
     };
     cursor = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xAA805F, W, ROW), back);

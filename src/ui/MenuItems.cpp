@@ -122,19 +122,8 @@ void MenuItems::construct(bool withCancel, Menu* p) {
             if (!e || e->fingerId != d->finger) return;
             d->finger = -1;
             if (self->a || self->itemCount <= 0) return;
-            if (std::abs(d->startScroll - self->scroll->y) <= 2) {
-                auto b = self->scroll->getBounds(self->scroll.get());
-                double h = (b->yMax - b->yMin) / self->itemCount;
-                if (h > 0) {
-                    int32_t r = int32_t(std::floor((d->lastY - self->scroll->y) / h));
-                    if (r >= 0 && r < self->itemCount) {
-                        if (r == self->curPos)
-                            self->forceValid = true;
-                        else
-                            self->curPos = r;
-                    }
-                }
-            }
+            if (std::abs(d->startScroll - self->scroll->y) <= 2)
+                kit::tapRow(*self->scroll, self->itemCount, d->lastY, self->curPos, self->forceValid);
             d->lastY = -1;
         };
     }

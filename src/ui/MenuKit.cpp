@@ -1,11 +1,14 @@
 #include "ui/MenuKit.h"
 
+#include <cmath>
 #include <span>
 #include <string>
 
 #include "game/Sfx.h"
 #include "game/State.h"
 #include "game/Texts.h"
+#include "h2d/Sprite.h"
+#include "h2d/col/Bounds.h"
 #include "h2d/Tile.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
@@ -82,5 +85,18 @@ rt::Ref<h2d::Tile> itemTile(const rt::Value& row) {
 }
 
 rt::String str(int v) { return rt::String(std::to_string(v).c_str()); }
+
+void tapRow(h2d::Sprite& scroll, int32_t count, double y, int32_t& current, bool& confirm) {
+    if (count <= 0) return;
+    auto b = scroll.getBounds(&scroll);
+    double h = (b->yMax - b->yMin) / count;
+    if (h <= 0) return;
+    int32_t r = int32_t(std::floor((y - scroll.y) / h));
+    if (r < 0 || r >= count) return;
+    if (r == current)
+        confirm = true;
+    else
+        current = r;
+}
 
 }  // namespace ui::kit

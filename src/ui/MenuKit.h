@@ -11,6 +11,7 @@
 #include "rt/Value.h"
 
 namespace h2d {
+class Sprite;
 class Tile;
 }
 
@@ -38,5 +39,9 @@ rt::Value member(const rt::Value& row, const char* name);
 // Integer halving as an arithmetic shift does (towards minus infinity).
 inline int half(int v) { return v >> 1; }
 rt::String str(int v);
+
+// A tap at `y` (the list's frame) on a scrolled list of `count` rows of equal height: the row
+// under it becomes the current one, or the current one is confirmed (`confirm` set).
+void tapRow(h2d::Sprite& scroll, int32_t count, double y, int32_t& current, bool& confirm);
 
 }  // namespace ui::kit

@@ -714,4 +714,30 @@ TEST_F(MenusTest, RadarCountsAndZones) {
     for (auto& e : {near1, near2, far}) e->remove();
 }
 
+// A tap on a scrolled list: the row under the finger becomes current, a tap on the current row
+// confirms it, and a tap above or below the rows does nothing.
+TEST_F(MenusTest, ATapPicksTheRowUnderItAndConfirmsTheCurrentOne) {
+    start();
+    auto scroll = rt::create<h2d::Sprite>();
+    rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xFFFFFF, 100, 48), scroll);  // three rows of 16
+    scroll->set_y(-16);                                                          // scrolled by one row
+    int32_t current = 0;
+    bool confirm = false;
+    const struct {
+        double y;
+        int32_t current;
+        bool confirm;
+    } taps[] = {{-20, 0, false}, {5, 1, false}, {12, 1, true}, {40, 1, true}};
+    for (auto& t : taps) {
+        ui::kit::tapRow(*scroll, 3, t.y, current, confirm);
+        EXPECT_EQ(current, t.current) << t.y;
+        EXPECT_EQ(confirm, t.confirm) << t.y;
+    }
+    bool none = false;
+    int32_t cur = 2;
+    ui::kit::tapRow(*scroll, 0, 5, cur, none);
+    EXPECT_EQ(cur, 2);
+    EXPECT_FALSE(none);
+}
+
 }  // namespace menus_test
