@@ -1,5 +1,6 @@
 // Small helpers the pop-up windows share: interface texts by group and key with their "::name::"
-// templates, the menu sounds, item rows and their icons in "extra/items.png", integer halving.
+// templates, the menu sounds, item rows and their icons in "extra/items.png", integer halving,
+// and the tap on a scrolled list's row.
 #pragma once
 
 #include <functional>
