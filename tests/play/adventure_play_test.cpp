@@ -32,6 +32,7 @@
 #include "map/Level.h"
 #include "ui/UI.h"
 #include "play/actives_play.h"
+#include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
 #include "rt/Error.h"
@@ -51,12 +52,7 @@ constexpr int MENU = 660;
 
 Scenario& press(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 2, sym); }
 
-// "<level> <period>", or "-" without a level.
-std::string levelWatch() {
-    Game* g = Game::inst.get();
-    if (!g || !g->level || !g->state) return "-";
-    return g->currentLevelId().utf8() + " " + std::to_string(g->state->currentTime.value_or(-1));
-}
+using chapters::levelWatch;
 
 bool levelFlag(const char* level, const char* flag) {
     Game* g = Game::inst.get();
@@ -117,31 +113,10 @@ TEST(PlayTestAdventure, NewGamePlaysTheOpeningCutsceneAndWakesUpInTheHouse) {
 
 namespace {
 
-// Loads a slot as a player does from the title, in a run that began with a quick start: at frame
-// `at` the slot's text is written (when given) and the game goes back to the title, which from
-// then on waits for the player; `wait` frames later the title's "Load game" on slot 0 hands the
-// slot over, and the game takes at most `fade` frames more to show its level.
-constexpr int LOAD = 10;
-constexpr int FADE = 120;
-void loadThroughTitle(Scenario& s, int at, std::function<void()> writeSlot) {
-    s.call(at, [writeSlot] {
-        writeSlot();
-        CloudSave::reset();
-        ui::Title::quickStart.reset();
-        Game::gotoTitle(true);
-    });
-    s.call(at + LOAD, [] {
-        rt::Ref<State> st = CloudSave::load(0);
-        if (!ui::Title::current || !st) rt::throwError("no title or no slot to load");
-        st->saveIndex = 0;
-        ui::Title::current->startGame(st);
-    });
-}
-void writeChapter(Step step) {
-    rt::Ref<State> st = State::get(step);
-    st->saveIndex = 0;
-    hxd::Save::save(rt::Value(st), State::slotPath(0));
-}
+using chapters::FADE;
+using chapters::LOAD;
+using chapters::loadThroughTitle;
+using chapters::writeChapter;
 
 }  // namespace
 
@@ -150,7 +125,7 @@ namespace {
 // One chapter's turn in a run: its state written to slot 0, the game back to the title, the slot
 // loaded there, then random input.
 constexpr int RANDOM = 600;  // frames of random input once loaded
-constexpr int TURN = LOAD + FADE;  // before the random input
+using chapters::TURN;  // before the random input
 
 struct ChapterCase {
     Step step;
@@ -582,6 +557,35 @@ TEST(PlayTestAdventure, TitleGameTitleGameLeavesTheObjectsAsBefore) {
     EXPECT_LE(o2, o1) << second << " after " << first;
     EXPECT_LE(e2, e1) << second << " after " << first;
     EXPECT_EQ(level[size_t(5 + CYCLE + LOAD - 1)], "-");  // the title between the games
+}
+
+}  // namespace adventure_play_test
+
+namespace adventure_play_test {
+
+// The comparison of a live record with the next step's ready-made state: the state of a step is
+// short of nothing against itself; against the next step, it lacks just what that step gives.
+TEST(PlayTestChapterSteps, TheLiveRecordIsComparedOnWhatTheNextStepGives) {
+    Scenario s;
+    auto against = [](Step have, Step next) { return chapters::shortOf(*State::get(have), next); };
+    s.frames(3).screen(480, 270)
+        .watch("self", [against] { return against(Step::Capital, Step::Capital) + "|" + against(Step::End, Step::End); })
+        .watch("forest2", [against] { return against(Step::Forest, Step::Forest2); })
+        .watch("pcapital", [against] { return against(Step::MagiIsland, Step::PCapital); })
+        .watch("demonia6", [against] { return against(Step::Demonia5, Step::Demonia6); });
+    auto r = play::run(s);
+    ASSERT_EQ(r.watches["self"].size(), 3u) << r.text();
+    EXPECT_EQ(r.watches["self"].back(), "|");
+    EXPECT_EQ(r.watches["forest2"].back(),
+              "period 0 (is 1); flag Forest.firstTime true (is none); global flag saveTuto true (is none); "
+              "name Hero Hero (is none); team [Deza] (is [])");
+    // A removed flag, a new cutscene, an item, the team.
+    std::string pc = r.watches["pcapital"].back();
+    for (const char* part : {"level Capital (is MagiIsland)", "period 1 (is 2)", "flag MagiIsland.bigBoat removed (is true)",
+                             "cutscene MagiIsland_futurToPresent true (is none)", "item Boat (is not held)", "team [Deza,Rariza]"})
+        EXPECT_NE(pc.find(part), std::string::npos) << part << " in " << pc;
+    EXPECT_EQ(r.watches["demonia6"].back(),
+              "level Demonia6 (is Demonia5); troops Catapult 1 (is 0); troops Demon 1 (is 0); troops Fame 3407 (is 2701)");
 }
 
 }  // namespace adventure_play_test
