@@ -21,6 +21,7 @@
 #include "ent/FighterBase.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
+#include "rt/Map.h"
 #include "game/State.h"
 #include "map/Level.h"
 #include "play/chapter_steps.h"
@@ -140,6 +141,34 @@ TEST(PlayTestAdventureChapters, BigThing) {
     readLines(s, PLAY + 330, 7);
     auto r = play::play(s);
     expectReached(r, "the flight into the glitch");
+}
+
+// The glitch's entry cutscene belongs to the big machine's landing: walked into on foot before the
+// flight, it leaves the hero in the glitch, marks nothing and waits for the next entry.
+TEST(PlayTestGlitch, OnFootTheMachinesLandingPlaysNoEntry) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Glitch).frames(40).watch("level", chapters::levelWatch);
+    s.call(5, [] {
+        Game& g = *Game::inst;
+        g.hero->sprite->set_x(22.5);
+        g.hero->sprite->set_y(8.9);
+    });
+    s.watch("entry", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->state) return std::string("-");
+        auto flag = [g](const char* level, const char* f) {
+            auto rec = g->state->getLevel(rt::String(level));
+            return rec && rec->flags && rec->flags->get(rt::String(f)).isTrue() ? std::string(f) : std::string("");
+        };
+        std::string pending;
+        for (auto& n : g->state->pendingRtc) pending += " " + n.utf8();
+        return flag("Glitch", "entered") + "|" + flag("WorldMap", "glitch") + "|" + pending;
+    });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["entry"].size(), 40u) << r.text();
+    EXPECT_EQ(r.watches["entry"][4], "||");
+    EXPECT_EQ(r.watches["entry"].back(), "|| Glitch_enter");
+    EXPECT_EQ(r.watches["level"].back(), "Glitch 2");
 }
 
 }  // namespace chapters_wing_bigthing_play_test

@@ -31,12 +31,3 @@ function on_keys() {
 	}
 	goto("WeaponHearth", "glitch", "futur");
 }
-
-// The big machine's flight ends in the glitch: the hero enters it for good, and the world map of
-// the futur shows the tear from then on.
-function rtc_enter() {
-	setFlag("entered");
-	setFlag("WorldMap.glitch");
-	hero.talk("The machine brought us right into the glitch...");
-	goto("WorldMap", null, "futur");
-}
