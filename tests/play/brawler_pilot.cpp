@@ -56,11 +56,12 @@ std::string fight() {
     char s[400];
     std::snprintf(s, sizeof s,
                   "pirates %d down %d boxes %d broken %d life %d state %d x %.1f y %.1f lock %d vadid %d boss %d bar %d s1 %d jump %d s2 %d "
-                  "punch %d chest %d cj %d wait %s z %.2f sl %d le %d cc %d cf %d pc %d",
+                  "punch %d chest %d cj %d wait %s z %.2f sl %d le %d cc %d cf %d pc %d kick %d",
                   pirates, down, boxes, broken, h->life, int(h->state), h->sprite->x, h->sprite->y, h->lock, h->hasVadid, boss,
                   g->ui && g->ui->hasBossBar() ? 1 : 0, flag("PirateHideout.screen1"), flag("PirateHideout.learnedJump"),
                   flag("PirateHideout.screen2"), flag("PirateHideout.learnedPunch"), flag("PirateHideout.chest"), flag("PirateHideout.comboJump"),
-                  h->waitCombo.isNull() ? "-" : h->waitCombo.utf8().c_str(), h->zAcc, h->scriptLock, g->ui && g->ui->lockEntities, h->canCombo, g->keys->down.confirm, g->keys->pressed.confirm);
+                  h->waitCombo.isNull() ? "-" : h->waitCombo.utf8().c_str(), h->zAcc, h->scriptLock, g->ui && g->ui->lockEntities, h->canCombo, g->keys->down.confirm, g->keys->pressed.confirm,
+                  h->state == ent::dd::State::Attack && (h->attackBounds->xMin == 0.4 || h->attackBounds->xMax == -0.4) ? 1 : 0);
     return s;
 }
 

@@ -19,6 +19,7 @@
 #include "ent/dd/PirateBoss.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
+#include "h2d/Sprite.h"
 #include "game/Keys.h"
 #include "game/State.h"
 #include "logic/Logic.h"
@@ -142,6 +143,17 @@ TEST(PlayTestBrawler, KeysBeatTheCaptainAndLeave) {
     s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
     s.call(20, atTheCaptain);
     for (int f = 40; f < N; f++) s.call(f, [] { steer(); });
+    // The debug drawing of the attack boxes on (the developer's B key does the same): each box is
+    // drawn while its pirate strikes, and goes with it.
+    s.call(30, [] { GameProps::Props->set(rt::String("showHit"), true); });
+    s.watch("boxes", [] {
+        int drawn = 0;
+        if (Game::inst && Game::inst->ui && Game::inst->ui->debugLayer)
+            for (auto& f : Game::inst->fighters)
+                if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()))
+                    if (auto* d = dynamic_cast<h2d::Sprite*>(m->debugAttack.get())) drawn += d->parent == Game::inst->ui->debugLayer.get();
+        return std::to_string(drawn);
+    });
     s.screenshot(400, "captain");
     auto r = play::play(s);
     auto& w = r.watches["fight"];
@@ -159,6 +171,7 @@ TEST(PlayTestBrawler, KeysBeatTheCaptainAndLeave) {
     EXPECT_GT(gone, bar);
     EXPECT_LT(gone, left);
     EXPECT_EQ(r.facts.level, "NorthCavern");
+    EXPECT_GE(firstWith(r.watches["boxes"], "1"), 0) << "no attack box drawn";
     std::printf("captain beaten, bar gone at frame %d, left at %d with life %d\n", gone, left, r.facts.life ? *r.facts.life : -1);
 }
 

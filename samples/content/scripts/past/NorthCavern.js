@@ -1,4 +1,4 @@
-// NorthCavern, past period: the mammoth that guards the passage north. Its fall pays its hoard and
+// NorthCavern, past period: the stone golem that guards the passage north. Its fall pays its hoard and
 // opens the passage to the vikings' village, whose tournament waits for the hero.
 
 function init() {
@@ -10,7 +10,7 @@ function init() {
 	};
 }
 
-// The passage north: closed while the mammoth stands.
+// The passage north: closed while the stone golem stands.
 function on_exit() {
 	if( !hasFlag("bossDone") )
 		return;
