@@ -13,6 +13,7 @@
 #include "ent/dd/PirateBoss.h"
 #include "game/Game.h"
 #include "game/Keys.h"
+#include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -61,7 +62,7 @@ std::string fight() {
                   g->ui && g->ui->hasBossBar() ? 1 : 0, flag("PirateHideout.screen1"), flag("PirateHideout.learnedJump"),
                   flag("PirateHideout.screen2"), flag("PirateHideout.learnedPunch"), flag("PirateHideout.chest"), flag("PirateHideout.comboJump"),
                   h->waitCombo.isNull() ? "-" : h->waitCombo.utf8().c_str(), h->zAcc, h->scriptLock, g->ui && g->ui->lockEntities, h->canCombo, g->keys->down.confirm, g->keys->pressed.confirm,
-                  h->state == ent::dd::State::Attack && (h->attackBounds->xMin == 0.4 || h->attackBounds->xMax == -0.4) ? 1 : 0);
+                  h->state == ent::dd::State::Attack && h->sprite->get_currentAnim() == rt::String("kick") ? 1 : 0);
     return s;
 }
 
@@ -155,6 +156,7 @@ void rise(ent::dd::Hero& h) {
 }
 
 bool thrown = false;
+bool carried = false;
 bool digitHeld = false;
 int charging = 0;
 
@@ -184,6 +186,9 @@ void steer(bool vadidAnywhere) {
     if (!h || !inHideout() || h->isDead() || h->lock) return idle();
     if (flag("PirateHideout.comboJump") && !flag("PirateHideout.learnedJump")) return spin(*h);
     if (flag("PirateHideout.comboPunch") && !flag("PirateHideout.learnedPunch")) return rise(*h);
+    // Vadid gone from the hero's arms, thrown or dropped by a blow: he is not called again.
+    if (h->hasVadid) carried = true;
+    else if (carried) thrown = true;
     // Screen 2: the ally first, then thrown at the row by the attack button.
     if (flag("PirateHideout.comboVadid") && !thrown && (vadidAnywhere || (h->sprite->x > 25 && h->sprite->x < 48))) {
         auto* m = target(*h);

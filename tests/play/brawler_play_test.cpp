@@ -59,13 +59,18 @@ TEST(PlayTestBrawler, KeysClearTheFirstScreenAndLearnTheSpinningKick) {
     const int N = std::getenv("QV_BRAWL_FRAMES") ? std::atoi(std::getenv("QV_BRAWL_FRAMES")) : 1700;
     s.screen(640, 360).atChapter(Step::Dd).frames(N).watch("fight", fight);
     for (int f = 10; f < N; f++) s.call(f, [] { steer(); });
-    s.screenshot(330, "fight").screenshot(1075, "arrow");
+    // Mid-kick: the third blow of a chain (the frames of the first kick, 541 to 553).
+    s.screenshot(547, "fight").screenshot(1075, "arrow");
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
     if (std::getenv("QV_BRAWL_DUMP"))
         for (int f = std::atoi(std::getenv("QV_BRAWL_DUMP")); f < N && f < std::atoi(std::getenv("QV_BRAWL_DUMP")) + 60; f++)
             std::printf("%d %s\n", f, w[size_t(f)].c_str());
+    std::printf("kicks at frames:");
+    for (int f = 0; f < N; f++)
+        if (w[size_t(f)].find(" kick 1") != std::string::npos) std::printf(" %d", f);
+    std::printf("\n");
     int start = firstWith(w, "pirates 2 "), oneBox = firstWith(w, "broken 1"), cleared = firstWith(w, "s1 1");
     int jump = firstWith(w, "jump 1"), arrow = firstWith(w, "x 27.0");
     EXPECT_GE(start, 0) << w[20];
