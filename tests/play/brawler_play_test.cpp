@@ -159,7 +159,7 @@ TEST(PlayTestBrawler, KeysBeatTheCaptainAndLeave) {
                     if (auto* d = dynamic_cast<h2d::Sprite*>(m->debugAttack.get())) drawn += d->parent == Game::inst->ui->debugLayer.get();
         return std::to_string(drawn);
     });
-    s.screenshot(400, "captain");
+    s.screenshot(400, "captain").screenshot(432, "attackBox");
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -176,7 +176,9 @@ TEST(PlayTestBrawler, KeysBeatTheCaptainAndLeave) {
     EXPECT_GT(gone, bar);
     EXPECT_LT(gone, left);
     EXPECT_EQ(r.facts.level, "NorthCavern");
-    EXPECT_GE(firstWith(r.watches["boxes"], "1"), 0) << "no attack box drawn";
+    int drawn = firstWith(r.watches["boxes"], "1");
+    EXPECT_GE(drawn, 0) << "no attack box drawn";
+    std::printf("an attack box first drawn at frame %d\n", drawn);
     std::printf("captain beaten, bar gone at frame %d, left at %d with life %d\n", gone, left, r.facts.life ? *r.facts.life : -1);
 }
 
