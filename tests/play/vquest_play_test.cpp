@@ -24,6 +24,8 @@
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Interactive.h"
+#include "h2d/Scene.h"
+#include "h2d/col/Point.h"
 #include "logic/Logic.h"
 #include "play/harness.h"
 #include "rt/Object.h"
@@ -994,6 +996,67 @@ TEST(PlayTestVikingQuest, Lost) {
     EXPECT_NE(q[size_t(closed - 1)].find("hero 0"), std::string::npos) << q[size_t(closed - 1)];
     EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
+}
+
+}  // namespace vquest_play_test
+
+namespace vquest_play_test {
+
+namespace {
+
+// A finger's touch on the gem at (x, y) of the board, in the window's 0..1 coordinates.
+void touchGem(uint32_t type, int x, int y) {
+    VikingQuest* w = vq();
+    Game* g = Game::inst.get();
+    if (!w || !g || !g->ui || !g->ui->s2d) return;
+    auto p = w->level->at(x, y)->anim->localToGlobal();
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 3;
+    e.tfinger.x = float(p->x / g->ui->s2d->width);
+    e.tfinger.y = float(p->y / g->ui->s2d->height);
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+// Swapping by finger: a tap on a gem selects it, a tap on its neighbour swaps them. On the board
+// whose only move is along the top row, the yellow (2, 0) tapped and then the red (3, 0): the reds
+// line up, the run explodes and the turn goes on locked; a second tap of the selected gem would
+// have dropped the selection (the first tap of the case, repeated, shows it).
+TEST(PlayTestVikingQuest, GemsSwappedByFinger) {
+    Scenario s;
+    s.halfScreen().frames(110).atChapter(Step::Vq);
+    s.call(10, [] { setBoard(*open(0, 5).level, TOP_ROW_ONLY); });
+    // Selected, then dropped by a second tap of the same gem, then selected again.
+    s.call(30, [] { touchGem(SDL_FINGERDOWN, 2, 0); }).call(32, [] { touchGem(SDL_FINGERUP, 2, 0); });
+    s.call(40, [] { touchGem(SDL_FINGERDOWN, 2, 0); }).call(42, [] { touchGem(SDL_FINGERUP, 2, 0); });
+    s.call(50, [] { touchGem(SDL_FINGERDOWN, 2, 0); }).call(52, [] { touchGem(SDL_FINGERUP, 2, 0); });
+    // The neighbour: the swap.
+    s.call(60, [] { touchGem(SDL_FINGERDOWN, 3, 0); }).call(62, [] { touchGem(SDL_FINGERUP, 3, 0); });
+    s.watch("board", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        std::string row;
+        for (int x = 0; x < 8; x++) row += w->level->at(x, 0) ? char('0' + int(w->level->at(x, 0)->t)) : '.';
+        std::string sel = w->swapCell ? n(w->swapCell->x) + "," + n(w->swapCell->y) : "-";
+        return "sel " + sel + " " + (w->lock ? "locked" : "free") + " row " + row;
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["board"];
+    ASSERT_EQ(b.size(), 110u) << r.text();
+    std::string before = b[29].substr(b[29].find("row "));
+    EXPECT_EQ(b[29].substr(0, 10), "sel - free");
+    EXPECT_EQ(b[35].substr(0, 12), "sel 2,0 free") << b[35];
+    EXPECT_EQ(b[45].substr(0, 10), "sel - free") << b[45];
+    EXPECT_EQ(b[55].substr(0, 12), "sel 2,0 free") << b[55];
+    // The swap under way locks the board, and the run leaves the top row changed.
+    int locked = firstWith(b, "locked", 60);
+    EXPECT_GE(locked, 60) << b.back();
+    EXPECT_LE(locked, 70) << b[70];
+    EXPECT_NE(b.back().substr(b.back().find("row ")), before) << b.back();
 }
 
 }  // namespace vquest_play_test
