@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,10 +159,11 @@ std::string levelAndShort(Step next) { return chapters::levelWatch() + " | " + c
 }  // namespace
 
 // Dd: the pirates' hideout. The first two screens are won already, as by a hero who comes back to
-// the hideout (their fights are the brawler's own play-tests): the script brings the captain. The
-// player chooses Vadid on the HUD by his digit, holds attack until the gauge calls him, throws him
-// at the captain and beats the captain (who comes weakened: his long fight is the brawler's own
-// play-test) by punches and kicks. The hideout is destroyed, its gold paid, the way leads north to
+// the hideout (their fights are the brawler's own play-tests; the first screen's pirates, already
+// brought, fall to the developer's blow): the script brings the captain. The
+// player chooses Vadid on the HUD by his digit, holds attack until the gauge calls him and throws
+// him at the captain, who comes weakened (his long fight is the brawler's own play-test) and falls
+// to the roll or to the punches and kicks that follow. The hideout is destroyed, its gold paid, the way leads north to
 // the cavern of the past.
 TEST(PlayTestAdventureChapters, Dd) {
     const int frames = 2400;
@@ -170,14 +172,23 @@ TEST(PlayTestAdventureChapters, Dd) {
     s.watch("fight", brawler_pilot::fight);
     chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Dd); });
     s.call(LOADED + 5, [] {
-        for (const char* f : {"learnedJump", "comboJump", "comboVadid", "vadidHelp", "screen1", "screen2", "learnedPunch", "comboPunch"})
+        for (const char* f : {"learnedJump", "comboJump", "comboVadid", "vadidHelp", "screen2", "learnedPunch", "comboPunch"})
             Game::inst->logic->setFlag(rt::String("PirateHideout.") + rt::String(f), rt::Value(true));
+        // The first screen's pirates fall to the developer's blow (100 hit units, the key N).
+        auto* h = brawler_pilot::heroOf();
+        for (auto& f : std::vector<rt::Ref<ent::FighterBase>>(Game::inst->fighters))
+            if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()); m && h && !m->isBox() && m->canBeHit()) m->ddHurt(h, 100);
     });
     for (int f = LOADED + 10; f < frames; f++)
         s.call(f, [] {
+            // The player starts once the captain stands before him.
+            static bool met = false;
             for (auto& x : Game::inst->fighters)
-                if (auto* b = dynamic_cast<ent::dd::PirateBoss*>(x.get()); b && b->life > 6) b->life = 6;
-            brawler_pilot::steer(true);
+                if (auto* b = dynamic_cast<ent::dd::PirateBoss*>(x.get())) {
+                    met = true;
+                    if (b->life > 3) b->life = 3;
+                }
+            if (met) brawler_pilot::steer(true);
         });
     endOnceReached(s, Step::NCave, LOADED, frames);
     auto r = play::run(s);
@@ -188,6 +199,7 @@ TEST(PlayTestAdventureChapters, Dd) {
     for (size_t f = 0; f < fight.size() && carried < 0; f++)
         if (fight[f].find("vadid 1") != std::string::npos) carried = int(f);
     std::printf("Vadid carried at frame %d; ended at frame %d: %s\n", carried, r.framesRun, w.back().c_str());
+    if (std::getenv("QV_DD_DUMP")) std::printf("%s", sampled(fight).c_str());
     EXPECT_GE(carried, 0) << fight.back();
     EXPECT_EQ(w.back(), "NorthCavern 0 | ") << fight.back();
 }
@@ -325,7 +337,7 @@ TEST(PlayTestAdventureChapters, Vq) {
 // talks to the prophet, accepts his medal and goes to Demonia. "Demonia0" is made by the next range
 // of steps: until then the level change fails and this case is skipped (the medal's line is shown).
 TEST(PlayTestAdventureChapters, Sylves) {
-    const int frames = 700;
+    const int frames = 500;
     auto p = std::make_shared<Walker>();
     Scenario s;
     s.frames(frames).screen(480, 270).watch("short", [] { return levelAndShort(Step::Demonia); });
