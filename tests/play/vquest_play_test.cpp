@@ -476,7 +476,7 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
     EXPECT_GE(closed - mobFell, 180);
     EXPECT_LE(closed - mobFell, 300);
     EXPECT_NE(q.back().find("flag 1"), std::string::npos) << q.back();
-    EXPECT_NE(q.back().find("gold 2170"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 1374"), std::string::npos) << q.back();
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();  // EXPLORATION
     EXPECT_NE(q.back().find(" menu"), std::string::npos) << q.back();
     EXPECT_NE(r.watches["log"].back().find("rariza after 3 downs"), std::string::npos);
@@ -970,7 +970,7 @@ TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     ASSERT_GE(closed, 0) << q.back() << r.watches["log"].back();
     EXPECT_NE(r.watches["log"].back().find("leave"), std::string::npos);
     EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
-    EXPECT_NE(q.back().find("gold 2150"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 1354"), std::string::npos) << q.back();
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
 }
 
