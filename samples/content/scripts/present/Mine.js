@@ -35,3 +35,32 @@ function on_plum() {
 	plum.special("morphToShape", 4);
 	plum.special("startPatrol");
 }
+
+// Plum's second stand: knelt after the first fight, she gets up as the hero goes deeper, in her
+// shielded profiles, and fights on until she kneels again.
+var plum2Started = false;
+
+function on_plum2() {
+	if( plum2Started || !hasFlag("plum1Dead") || hasFlag("plum2Dead") )
+		return;
+	plum2Started = true;
+	var x = plum.x;
+	var y = plum.y;
+	plum.remove();
+	var p2 = new ZPlum(x, y, 3);
+	p2.onDie = function() {
+		setFlag("plum2Dead");
+		p2.special("vanquished");
+	};
+	p2.special("startPatrol");
+	p2.special("thirdlife");
+	p2.special("morphToShape", 4);
+	p2.special("startPatrol");
+}
+
+// Past the arena: the road to the laboratory's entrance, once Plum is beaten twice.
+function on_exit() {
+	if( !hasFlag("plum2Dead") )
+		return;
+	goto("LaboEntrance", "start");
+}
