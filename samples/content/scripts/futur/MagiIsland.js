@@ -8,8 +8,6 @@ function init() {
 		setCollide(12, 5, 1, 1, "No");
 	if( hasFlag("done") )
 		setCollide(10, 4, 1, 1, "No");
-	if( hasTeam("Rariza") )
-		rariza.remove();
 }
 
 function act_sand() {
@@ -65,8 +63,10 @@ function rtc_futurToPresent(first) {
 	rariza.talk("I am coming with you. Someone has to know how these machines think.");
 	allyJoin(rariza, true);
 	setName("Rariza", "Rariza");
-	vadid.talk("Go. I stay and watch the machine until you come back.");
-	allyLeave(vadid);
+	// Vadid walks with the party, so the level placed no figure of him: he steps out by the path.
+	var v = new Vadid(9.5, 10.5);
+	v.talk("Go. I stay and watch the machine until you come back.");
+	allyLeave(v);
 	unsetFlag("bigBoat");
 	quickAddItem("Boat");
 	announceItem("Boat");

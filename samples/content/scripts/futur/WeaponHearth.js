@@ -22,7 +22,7 @@ function rtc_act2(first) {
 	announceItem("NESPad");
 	setFlag("portal");
 	setCollide(8, 2, 1, 1, "No");
-	announce("A portal opens in the north wall.");
+	hero.talk("A portal, in the north wall!");
 }
 
 // The portal of the second act leads back to the magi island.
