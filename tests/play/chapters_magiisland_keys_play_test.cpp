@@ -266,11 +266,11 @@ Goal buyEverything(std::vector<const char*> wanted) {
         for (auto& c : menu.choices)
             if (c.text.utf8().find("Steel") != std::string::npos) buyList = true;
         int want = 0;
-        if (all) {
-            tap(SDLK_BACKSPACE);
-            return false;
-        }
-        if (buyList)
+        if (all) {  // the cancel line, else the last one: back, then out
+            want = int(menu.choices.size()) - 1;
+            for (size_t i = 0; i < menu.choices.size(); i++)
+                if (menu.choices[i].isCancel) want = int(i);
+        } else if (buyList)
             for (size_t i = 0; i < menu.choices.size(); i++)
                 if (menu.choices[i].callb && !menu.choices[i].isCancel) {
                     want = int(i);
@@ -362,7 +362,7 @@ TEST(PlayTestAdventureChapters, MagiIsland) {
 // smith's steel gear is bought line by line, and the ladder in the north-east climbs to the roofs.
 TEST(PlayTestAdventureChapters, PCapital) {
     std::vector<Goal> goals = {
-        walkTo("Capital", 9.5, 7.5), actToward(SDLK_DOWN), readAll(),
+        walkTo("Capital", 8.3, 8.5), actToward(SDLK_RIGHT), readAll(),
         walkTo("Capital", 16.5, 6.5), actToward(SDLK_UP), buyEverything({"SteelSword", "SteelBelt", "SteelBoots"}),
         readAll(), walkTo("Capital", 20.5, 1.5),
         until([] { return inLevel("CapitalRunner"); }),
@@ -418,7 +418,7 @@ TEST(PlayTestAdventureChapters, Runner) {
         return false;
     };
     std::vector<Goal> goals = {run, readAll(), until([] { return inLevel("Mine"); })};
-    expectNextStep(chapterCase(Step::Runner, Step::Mine, 5 + chapters::TURN + 900, goals), "Mine 1");
+    expectNextStep(chapterCase(Step::Runner, Step::Mine, 5 + chapters::TURN + 520, goals), "Mine 1");
 }
 
 // The laboratory's entrance: walking into the hall starts Reno's fight. The fight by keys is the
@@ -456,7 +456,7 @@ TEST(PlayTestAdventureChapters, Reno) {
         walkTo("LaboEntrance", 12.9, 2.5), walkTo("LaboEntrance", 12.9, 1.2),
         until([] { return inLevel("Labo"); }),
     };
-    expectNextStep(chapterCase(Step::Reno, Step::Labo, 5 + chapters::TURN + 700, goals), "Labo 1");
+    expectNextStep(chapterCase(Step::Reno, Step::Labo, 5 + chapters::TURN + 260, goals), "Labo 1");
 }
 
 // The laboratory: the party walks into the hall and the laboratory battle starts. The battle by
@@ -487,8 +487,13 @@ TEST(PlayTestAdventureChapters, Labo) {
         if (openWindows()) tap(SDLK_RETURN);  // the tally
         return false;
     };
+    Goal intoTheHall = [] {
+        if (!inLevel("Labo")) return false;
+        hold(SDLK_UP, !game()->laboModeIA);
+        return bool(game()->laboModeIA);
+    };
     std::vector<Goal> goals = {
-        walkTo("Labo", 10.5, 9.6), battle, readAll(), walkTo("Labo", 15.5, 3.5), readAll(),
+        intoTheHall, battle, readAll(), walkTo("Labo", 15.5, 3.5), readAll(),
         until([] { return inLevel("WeaponHearth"); }),
     };
     expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 1500, goals), "WeaponHearth 2");

@@ -28,6 +28,11 @@ function on_plum() {
 		plum.special("vanquished");
 	};
 	plum.special("startPatrol");
+	// The profiles follow her life on their own: the hero keeps his hands free meanwhile.
+	async(plumProfiles());
+}
+
+function plumProfiles() {
 	plum.special("twoThirdlife");
 	plum.special("morphToShape", 3);
 	plum.special("startPatrol");
@@ -53,6 +58,10 @@ function on_plum2() {
 		p2.special("vanquished");
 	};
 	p2.special("startPatrol");
+	async(plum2Profiles(p2));
+}
+
+function plum2Profiles(p2) {
 	p2.special("thirdlife");
 	p2.special("morphToShape", 4);
 	p2.special("startPatrol");
