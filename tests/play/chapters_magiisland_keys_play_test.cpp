@@ -38,6 +38,7 @@
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "ui/Dialog.h"
+#include "ui/LaboVictory.h"
 #include "ui/SelectMenu.h"
 #include "ui/Shop.h"
 #include "ui/UI.h"
@@ -193,6 +194,40 @@ Goal actToward(int32_t arrow) {
     };
 }
 
+// Walks up to the character of that kind (the nearest way, across then along), turns to it and
+// presses action, again until something opens.
+Goal talkTo(const char* kind) {
+    auto beat = std::make_shared<int>(0);
+    return [kind, beat] {
+        if (openWindows()) {
+            letGo();
+            return true;
+        }
+        ent::Entity* who = nullptr;
+        for (auto& e : game()->entities)
+            if (e->kind.tag == ent::EntityKind::ENpc && e->kind.name == rt::String(kind) && !e->isRemoved()) who = e.get();
+        if (!who) return false;
+        double dx = who->sprite->x - heroX(), dy = who->sprite->y - heroY();
+        int b = (*beat)++;
+        if (std::abs(dx) + std::abs(dy) > 1.4 && b % 40 < 30) {
+            bool across = std::abs(dx) > 0.9;
+            hold(SDLK_RIGHT, across && dx > 0);
+            hold(SDLK_LEFT, across && dx < 0);
+            hold(SDLK_DOWN, !across && dy > 0);
+            hold(SDLK_UP, !across && dy < 0);
+            return false;
+        }
+        letGo();
+        if (b % 10 == 0) {
+            int32_t arrow = std::abs(dx) > std::abs(dy) ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT) : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+            tap(arrow);
+        } else if (b % 10 == 4) {
+            tap(SDLK_g);
+        }
+        return false;
+    };
+}
+
 // Reads every line and question open (confirm, the first answer), until the screen stays clear
 // for `quiet` frames.
 Goal readAll(int quiet = 30) {
@@ -256,8 +291,10 @@ Goal buyEverything(std::vector<const char*> wanted) {
         if ((*beat)++ % 6 != 0) return false;
         bool all = true;
         for (auto* k : wanted) all = all && g->logic->hasItem(rt::String(k));
-        auto* shop = dynamic_cast<ui::Shop*>(ws.back().get());
-        if (!shop || !shop->list) {
+        ui::Shop* shop = nullptr;
+        for (auto& w : ws)
+            if (auto* x = dynamic_cast<ui::Shop*>(w.get())) shop = x;
+        if (!shop || !shop->list || ws.back().get() != static_cast<ui::Window*>(shop->list.get())) {
             tap(SDLK_RETURN);  // a question (yes first), a line, the item received
             return false;
         }
@@ -294,7 +331,23 @@ Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals) 
     s.watch("short", [next] { return chapters::shortOf(next); });
     s.watch("level", chapters::levelWatch);
     s.watch("goals", [] { return pilot.reached; });
-    s.watch("said", [] { return dialogText() + " [" + std::to_string(openWindows()) + "]"; });
+    s.watch("said", [] {
+        std::string top = openWindows() ? game()->ui->windows.back()->getClass()->name().utf8() : "";
+        return dialogText() + " [" + std::to_string(openWindows()) + " " + top + "]";
+    });
+    s.watch("labo", [] {
+        Game* g = game();
+        if (!g || !g->laboModeIA) return std::string("-");
+        auto& ia = *g->laboModeIA;
+        std::string out = "robots";
+        for (auto& m : ia.monsters) out += " " + std::to_string(m ? m->life : -1);
+        auto menu = ia.laboUI ? ia.laboUI->selectMenu : nullptr;
+        out += menu ? " menu " + std::to_string(menu->curChoice) + (menu->isHidding ? " hiding" : "") + " x " +
+                          std::to_string(int(menu->get_x()))
+                    : " no menu";
+        if (ia.laboUI && ia.laboUI->choiceMode) out += " choice";
+        return out;
+    });
     s.watch("hero", [] {
         Game* g = game();
         if (!g || !g->hero || !g->hero->sprite) return std::string("-");
@@ -362,7 +415,7 @@ TEST(PlayTestAdventureChapters, MagiIsland) {
 // smith's steel gear is bought line by line, and the ladder in the north-east climbs to the roofs.
 TEST(PlayTestAdventureChapters, PCapital) {
     std::vector<Goal> goals = {
-        walkTo("Capital", 8.3, 8.5), actToward(SDLK_RIGHT), readAll(),
+        talkTo("Gambler"), readAll(),
         walkTo("Capital", 16.5, 6.5), actToward(SDLK_UP), buyEverything({"SteelSword", "SteelBelt", "SteelBoots"}),
         readAll(), walkTo("Capital", 20.5, 1.5),
         until([] { return inLevel("CapitalRunner"); }),
@@ -460,8 +513,8 @@ TEST(PlayTestAdventureChapters, Reno) {
 }
 
 // The laboratory: the party walks into the hall and the laboratory battle starts. The battle by
-// keys is the laboratory play-test's; here the robots are brought down to their last blow by a
-// call and the player's commands (the first line of each list: attack) finish them; the tally
+// keys is the laboratory play-test's; here it is cut short by a call (all robots but one fall, the
+// last is left one blow from its end) and the player's command (attack) finishes it; the tally
 // is confirmed, and the north-east machine takes the hero to the futur.
 TEST(PlayTestAdventureChapters, Labo) {
     auto beat = std::make_shared<int>(0);
@@ -469,8 +522,14 @@ TEST(PlayTestAdventureChapters, Labo) {
         Game* g = game();
         auto ia = g->laboModeIA;
         if (!ia) return flag("Labo.won") && inLevel("Labo") && !openWindows();
-        for (auto& m : ia->monsters)
-            if (m && m->life > 1) m->life = 1;
+        // All robots but one fall at once; the last one is left one blow from its end.
+        std::vector<rt::Ref<ent::l::Mob>> robots = ia->monsters;
+        for (size_t i = 1; i < robots.size(); i++)
+            if (robots[i] && robots[i]->life > 0 && !ia->isActionRunning) {
+                robots[i]->life = 0;
+                robots[i]->die();
+            }
+        if (!robots.empty() && robots[0] && robots[0]->life > 1) robots[0]->life = 1;
         if ((*beat)++ % 8 != 0) return false;
         if (ia->laboUI && ia->laboUI->choiceMode) {
             tap(SDLK_RETURN);
@@ -484,7 +543,8 @@ TEST(PlayTestAdventureChapters, Labo) {
                 tap(SDLK_RETURN);
             return false;
         }
-        if (openWindows()) tap(SDLK_RETURN);  // the tally
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::LaboVictory*>(w.get())) tap(SDLK_RETURN);  // the tally
         return false;
     };
     Goal intoTheHall = [] {
@@ -496,7 +556,7 @@ TEST(PlayTestAdventureChapters, Labo) {
         intoTheHall, battle, readAll(), walkTo("Labo", 15.5, 3.5), readAll(),
         until([] { return inLevel("WeaponHearth"); }),
     };
-    expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 1500, goals), "WeaponHearth 2");
+    expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 640, goals), "WeaponHearth 2");
 }
 
 // The mine: from the entrance to Plum's arena is a long walk through the mine's halls, so the hero
@@ -531,8 +591,8 @@ TEST(PlayTestAdventureChapters, Mine) {
             game()->hero->sprite->set_y(6.5);
             return true;
         }),
-        walkTo("Mine", 27.5, 6.5), lastBlow("plum1Dead"), walkTo("Mine", 36.5, 6.5), lastBlow("plum2Dead"),
-        walkTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
+        walkTo("Mine", 27.5, 6.5), lastBlow("plum1Dead"), walkTo("Mine", 28.5, 11.5), walkTo("Mine", 36.5, 11.5),
+        lastBlow("plum2Dead"), walkTo("Mine", 38.5, 11.5), walkTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
     };
     expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 900, goals), "LaboEntrance 1");
 }
