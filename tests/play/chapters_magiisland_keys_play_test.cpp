@@ -89,9 +89,13 @@ bool inLevel(const char* id) {
     return g && g->level && g->hero && g->currentLevelId() == rt::String(id);
 }
 
+// The windows that wait for the player: an achievement's pop-up goes by itself.
 size_t openWindows() {
     Game* g = game();
-    return g && g->ui ? g->ui->windows.size() : 0;
+    size_t n = 0;
+    if (g && g->ui)
+        for (auto& w : g->ui->windows) n += w->getClass()->name() != rt::String("ui.Achieve");
+    return n;
 }
 
 std::string dialogText() {
@@ -287,14 +291,17 @@ Goal buyEverything(std::vector<const char*> wanted) {
     return [wanted, beat] {
         Game* g = game();
         auto& ws = g->ui->windows;
-        if (ws.empty()) return *beat > 30;
+        if (!openWindows()) return *beat > 30;
         if ((*beat)++ % 6 != 0) return false;
         bool all = true;
         for (auto* k : wanted) all = all && g->logic->hasItem(rt::String(k));
         ui::Shop* shop = nullptr;
         for (auto& w : ws)
             if (auto* x = dynamic_cast<ui::Shop*>(w.get())) shop = x;
-        if (!shop || !shop->list || ws.back().get() != static_cast<ui::Window*>(shop->list.get())) {
+        ui::Window* top = nullptr;
+        for (auto& w : ws)
+            if (w->getClass()->name() != rt::String("ui.Achieve")) top = w.get();
+        if (!shop || !shop->list || top != static_cast<ui::Window*>(shop->list.get())) {
             tap(SDLK_RETURN);  // a question (yes first), a line, the item received
             return false;
         }
@@ -420,7 +427,7 @@ TEST(PlayTestAdventureChapters, PCapital) {
         readAll(), walkTo("Capital", 20.5, 1.5),
         until([] { return inLevel("CapitalRunner"); }),
     };
-    expectNextStep(chapterCase(Step::PCapital, Step::Runner, 5 + chapters::TURN + 1800, goals), "CapitalRunner 1");
+    expectNextStep(chapterCase(Step::PCapital, Step::Runner, 5 + chapters::TURN + 1680, goals), "CapitalRunner 1");
 }
 
 // The weapons' hearth in the futur, at the start of the second act: walking in plays its cutscene
@@ -594,7 +601,7 @@ TEST(PlayTestAdventureChapters, Mine) {
         walkTo("Mine", 27.5, 6.5), lastBlow("plum1Dead"), walkTo("Mine", 28.5, 11.5), walkTo("Mine", 36.5, 11.5),
         lastBlow("plum2Dead"), walkTo("Mine", 38.5, 11.5), walkTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
     };
-    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 900, goals), "LaboEntrance 1");
+    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 660, goals), "LaboEntrance 1");
 }
 
 }  // namespace chapters_magiisland_keys_play_test
