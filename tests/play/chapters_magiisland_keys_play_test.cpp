@@ -358,10 +358,8 @@ Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals) 
     s.watch("hero", [] {
         Game* g = game();
         if (!g || !g->hero || !g->hero->sprite) return std::string("-");
-        char b[160];
-        int cx = int(std::floor(heroX())), cy = int(std::floor(heroY()));
-        std::snprintf(b, sizeof b, "%.2f %.2f above %s lock %d", heroX(), heroY(), g->level->getCollide(cx, cy - 1).utf8().c_str(),
-                      g->heroApi && g->heroApi->isLocked() ? 1 : 0);
+        char b[64];
+        std::snprintf(b, sizeof b, "%.2f %.2f%s", heroX(), heroY(), g->heroApi && g->heroApi->isLocked() ? " locked" : "");
         return std::string(b);
     });
     chapters::loadThroughTitle(s, 5, [from] { chapters::writeChapter(from); });
@@ -388,23 +386,6 @@ void expectNextStep(const Scenario& s, const char* nextLevel) {
 
 }  // namespace
 
-// The world map of the present, from the capital's road: the pirates' flag caught on a fence
-// (the cell east of the anchor) shows the hideout; the road to the western shore is a long
-// journey, so the hero is set down near the pirates' door, then walks in.
-TEST(PlayTestAdventureChapters, Keys) {
-    std::vector<Goal> goals = {
-        walkTo("WorldMap", 22.5, 40.5),
-        readAll(),
-        until([] {
-            game()->hero->sprite->set_x(4.5);  // the long walk west
-            game()->hero->sprite->set_y(10.5);
-            return true;
-        }),
-        walkTo("WorldMap", 2.5, 10.5),
-    };
-    expectNextStep(chapterCase(Step::Keys, Step::Dd, 5 + chapters::TURN + 420, goals), "PirateHideout 1");
-}
-
 // The magi island in the futur: from the jetty up the path to the machine's rock; the sand dug
 // away from the pedestal, its lamps puzzle solved and the stone set; through the machine's door,
 // whose cutscene takes Rariza in, leaves Vadid and sends the party to the capital of the present.
@@ -428,27 +409,6 @@ TEST(PlayTestAdventureChapters, PCapital) {
         until([] { return inLevel("CapitalRunner"); }),
     };
     expectNextStep(chapterCase(Step::PCapital, Step::Runner, 5 + chapters::TURN + 1680, goals), "CapitalRunner 1");
-}
-
-// The weapons' hearth in the futur, at the start of the second act: walking in plays its cutscene
-// (the hybrid's name, the old game pad, the portal), and the portal in the north wall leads to the
-// magi island.
-TEST(PlayTestAdventureChapters, Act2) {
-    std::vector<Goal> goals = {
-        walkTo("WeaponHearth", 8.5, 8.5), readAll(60), walkTo("WeaponHearth", 8.5, 2.4),
-        until([] { return inLevel("MagiIsland"); }),
-    };
-    expectNextStep(chapterCase(Step::Act2, Step::GetVadid, 5 + chapters::TURN + 420, goals), "MagiIsland 2");
-}
-
-// Back on the magi island through the portal: Vadid, who kept watch over the machine, joins again
-// and the machine sends the party to the world map of the present, by the capital.
-TEST(PlayTestAdventureChapters, GetVadid) {
-    std::vector<Goal> goals = {
-        walkTo("MagiIsland", 7.5, 11.5), walkTo("MagiIsland", 9.5, 11.5), actToward(SDLK_UP), readAll(),
-        until([] { return inLevel("WorldMap"); }),
-    };
-    expectNextStep(chapterCase(Step::GetVadid, Step::Keys, 5 + chapters::TURN + 250, goals), "WorldMap 1");
 }
 
 // Cherry's rooftops: the hero walks onto the roof, where her entrance fills her bar, then runs on
@@ -479,6 +439,44 @@ TEST(PlayTestAdventureChapters, Runner) {
     };
     std::vector<Goal> goals = {run, readAll(), until([] { return inLevel("Mine"); })};
     expectNextStep(chapterCase(Step::Runner, Step::Mine, 5 + chapters::TURN + 520, goals), "Mine 1");
+}
+
+// The mine: from the entrance to Plum's arena is a long walk through the mine's halls, so the hero
+// is set down at the arena's gap and walks in, which starts her first fight. Her fights by the
+// player's bombs and sword are the Plum play-test's; here each is cut short to its last blow (her
+// life brought down to one by a call, the blow set off where she hovers). Going deeper brings her
+// back for the second fight; past the arena lies the road to the laboratory's entrance.
+TEST(PlayTestAdventureChapters, Mine) {
+    auto lastBlow = [](const char* doneFlag) {
+        auto beat = std::make_shared<int>(0);
+        return Goal([doneFlag, beat] {
+            if (flag(doneFlag)) return !openWindows();
+            if ((*beat)++ % 30 != 0) return false;
+            Game* g = game();
+            for (auto& e : g->entities) {
+                auto* p = dynamic_cast<ent::z::monsters::Plum*>(e.get());
+                if (!p || p->isRemoved() || p->life < 1) continue;
+                p->life = 1;
+                if (p->profil >= 3 && p->shieldUp() && p->shield && p->shield->visible) {
+                    if (p->canBeHit()) p->hurt(g->hero.get(), g->hero->W ? g->hero->W : ent::Entity::defaultWeapon());
+                } else if (p->stateKind() != ent::z::MobState::Jump) {
+                    rt::create<ent::z::fx::Bomb>(false, false, p->sprite->x, p->sprite->y)->doExplode();
+                }
+            }
+            return false;
+        });
+    };
+    std::vector<Goal> goals = {
+        until([] {
+            if (!inLevel("Mine")) return false;
+            game()->hero->sprite->set_x(23.5);  // the long walk through the mine's halls
+            game()->hero->sprite->set_y(6.5);
+            return true;
+        }),
+        walkTo("Mine", 27.5, 6.5), lastBlow("plum1Dead"), walkTo("Mine", 28.5, 11.5), walkTo("Mine", 36.5, 11.5),
+        lastBlow("plum2Dead"), walkTo("Mine", 38.5, 11.5), walkTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
+    };
+    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 660, goals), "LaboEntrance 1");
 }
 
 // The laboratory's entrance: walking into the hall starts Reno's fight. The fight by keys is the
@@ -566,42 +564,42 @@ TEST(PlayTestAdventureChapters, Labo) {
     expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 640, goals), "WeaponHearth 2");
 }
 
-// The mine: from the entrance to Plum's arena is a long walk through the mine's halls, so the hero
-// is set down at the arena's gap and walks in, which starts her first fight. Her fights by the
-// player's bombs and sword are the Plum play-test's; here each is cut short to its last blow (her
-// life brought down to one by a call, the blow set off where she hovers). Going deeper brings her
-// back for the second fight; past the arena lies the road to the laboratory's entrance.
-TEST(PlayTestAdventureChapters, Mine) {
-    auto lastBlow = [](const char* doneFlag) {
-        auto beat = std::make_shared<int>(0);
-        return Goal([doneFlag, beat] {
-            if (flag(doneFlag)) return !openWindows();
-            if ((*beat)++ % 30 != 0) return false;
-            Game* g = game();
-            for (auto& e : g->entities) {
-                auto* p = dynamic_cast<ent::z::monsters::Plum*>(e.get());
-                if (!p || p->isRemoved() || p->life < 1) continue;
-                p->life = 1;
-                if (p->profil >= 3 && p->shieldUp() && p->shield && p->shield->visible) {
-                    if (p->canBeHit()) p->hurt(g->hero.get(), g->hero->W ? g->hero->W : ent::Entity::defaultWeapon());
-                } else if (p->stateKind() != ent::z::MobState::Jump) {
-                    rt::create<ent::z::fx::Bomb>(false, false, p->sprite->x, p->sprite->y)->doExplode();
-                }
-            }
-            return false;
-        });
-    };
+// The weapons' hearth in the futur, at the start of the second act: walking in plays its cutscene
+// (the hybrid's name, the old game pad, the portal), and the portal in the north wall leads to the
+// magi island.
+TEST(PlayTestAdventureChapters, Act2) {
     std::vector<Goal> goals = {
+        walkTo("WeaponHearth", 8.5, 8.5), readAll(60), walkTo("WeaponHearth", 8.5, 2.4),
+        until([] { return inLevel("MagiIsland"); }),
+    };
+    expectNextStep(chapterCase(Step::Act2, Step::GetVadid, 5 + chapters::TURN + 420, goals), "MagiIsland 2");
+}
+
+// Back on the magi island through the portal: Vadid, who kept watch over the machine, joins again
+// and the machine sends the party to the world map of the present, by the capital.
+TEST(PlayTestAdventureChapters, GetVadid) {
+    std::vector<Goal> goals = {
+        walkTo("MagiIsland", 7.5, 11.5), walkTo("MagiIsland", 9.5, 11.5), actToward(SDLK_UP), readAll(),
+        until([] { return inLevel("WorldMap"); }),
+    };
+    expectNextStep(chapterCase(Step::GetVadid, Step::Keys, 5 + chapters::TURN + 250, goals), "WorldMap 1");
+}
+
+// The world map of the present, from the capital's road: the pirates' flag caught on a fence
+// (the cell east of the anchor) shows the hideout; the road to the western shore is a long
+// journey, so the hero is set down near the pirates' door, then walks in.
+TEST(PlayTestAdventureChapters, Keys) {
+    std::vector<Goal> goals = {
+        walkTo("WorldMap", 22.5, 40.5),
+        readAll(),
         until([] {
-            if (!inLevel("Mine")) return false;
-            game()->hero->sprite->set_x(23.5);  // the long walk through the mine's halls
-            game()->hero->sprite->set_y(6.5);
+            game()->hero->sprite->set_x(4.5);  // the long walk west
+            game()->hero->sprite->set_y(10.5);
             return true;
         }),
-        walkTo("Mine", 27.5, 6.5), lastBlow("plum1Dead"), walkTo("Mine", 28.5, 11.5), walkTo("Mine", 36.5, 11.5),
-        lastBlow("plum2Dead"), walkTo("Mine", 38.5, 11.5), walkTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
+        walkTo("WorldMap", 2.5, 10.5),
     };
-    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 660, goals), "LaboEntrance 1");
+    expectNextStep(chapterCase(Step::Keys, Step::Dd, 5 + chapters::TURN + 220, goals), "PirateHideout 1");
 }
 
 }  // namespace chapters_magiisland_keys_play_test
