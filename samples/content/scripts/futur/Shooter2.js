@@ -1,5 +1,6 @@
 // The shoot-em-up replayed ("reboss" set): the three bosses one after another, each with doubled
-// life, faster entries and their full loot. The last one's death ends the level.
+// life, faster entries and their full loot. The last one's death takes the hero to the brawler's
+// rematch in the present.
 
 function boss(kind) {
 	nextWave(0);
@@ -35,5 +36,6 @@ function flight() {
 	setFlag("boss1");
 	boss(2);
 	setFlag("bossDead");
-	goto("WorldMap", "start");
+	setFlag("RebossDD.reboss");
+	goto("RebossDD", "Start", "present");
 }
