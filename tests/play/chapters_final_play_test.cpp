@@ -177,16 +177,22 @@ std::string skyWatch() {
 // (each announcement read with the action key), then the smith's last pieces are taken.
 TEST(PlayTestAdventureChapters, Final) {
     Scenario s;
-    const int N = 1500;
+    const int N = 950;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::All); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::Final); });
     const int start = 5 + chapters::TURN;
-    s.keyDown(start, SDLK_UP);
-    s.keyUp(start + 200, SDLK_UP);
-    for (int f = start + 220; f < N - 20; f += 25) s.keyDown(f, SDLK_g).keyUp(f + 3, SDLK_g);
+    // Up the road until the gate's event holds the hero; then each announcement is read.
+    for (int f = start; f < N; f++)
+        s.call(f, [f] {
+            Game* g = Game::inst.get();
+            if (!g || !g->hero) return;
+            bool there = g->hero->sprite->y < 6.3 && g->heroApi && g->heroApi->isLocked();
+            hold(SDLK_UP, g->hero->sprite->y > 5.6 && !there);
+            hold(SDLK_g, there && f % 25 < 3);
+        });
     auto r = play::play(s);
     auto& w = r.watches["short"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -198,15 +204,14 @@ TEST(PlayTestAdventureChapters, Final) {
 // shoot-em-up again, as its rematch.
 TEST(PlayTestAdventureChapters, All) {
     Scenario s;
-    const int N = 700;
+    const int N = 540;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::Shoot2); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::All); });
     const int start = 5 + chapters::TURN;
-    s.keyDown(start, SDLK_RIGHT);
-    s.keyUp(start + 300, SDLK_RIGHT);
+    for (int f = start; f < N; f++) s.call(f, [] { hold(SDLK_RIGHT, levelId() == "WorldMap"); });
     auto r = play::play(s);
     auto& w = r.watches["short"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();

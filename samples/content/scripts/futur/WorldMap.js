@@ -20,11 +20,12 @@ function forge() {
 			increasePowerLevel(a);
 	for( a in allies )
 		a.remove();
+	// The sword is shown as it is handed over; the rest goes into the bag.
 	getItem("LastSword");
-	getItem("LastArmor");
-	getItem("LastBoots");
-	getItem("LastBelt");
-	getItem("WingTravel");
+	quickAddItem("LastArmor");
+	quickAddItem("LastBoots");
+	quickAddItem("LastBelt");
+	quickAddItem("WingTravel");
 	hero.lock = false;
 }
 
