@@ -219,13 +219,13 @@ TEST(PlayTestAdventureChapters, All) {
     std::printf("all: the rematch at frame %d\n", firstFrame(w, ""));
 }
 
-// "Shoot2" → "RebossDD": a save of the rematch puts the hero back in Windvalley by the craft's pad
-// ("shootEnd"); the hero steps onto the pad, flies the shoot-em-up's rematch and brings its three
+// "Shoot2" → "RebossDD": a save of the rematch puts the hero back in Windvalley (its form once the
+// wing was given, "Windvalley2") by the craft's pad ("shootEnd"); the hero steps onto the pad, flies the shoot-em-up's rematch and brings its three
 // bosses down by the craft's own fire; the last one's death takes the hero to the brawler's
 // rematch in the present.
 TEST(PlayTestAdventureChapters, Shoot2) {
     Scenario s;
-    const int N = 6000;
+    const int N = 1280;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::RebossDD); });
@@ -238,7 +238,7 @@ TEST(PlayTestAdventureChapters, Shoot2) {
     auto& w = r.watches["short"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
     auto& lv = r.watches["level"];
-    EXPECT_EQ(lv[size_t(start + 10)], "Windvalley 2");
+    EXPECT_EQ(lv[size_t(start + 10)], "Windvalley2 2") << "the valley once the wing was given";
     EXPECT_NE(firstFrame(lv, "Shooter 2"), -1) << lv.back();
     EXPECT_EQ(w.back(), "") << lv.back();
     std::printf("shoot2: shooter at %d, the hold at frame %d\n", firstFrame(lv, "Shooter 2"), firstFrame(w, ""));

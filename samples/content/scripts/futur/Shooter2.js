@@ -7,7 +7,8 @@ function boss(kind) {
 	var b = null;
 	if( kind == 0 ) b = new SVedidBoss(24, -8, getOZ() + 6);
 	if( kind == 1 ) b = new SPumpkinBoss(24, -8, getOZ() + 6);
-	if( kind == 2 ) b = new SZozodevovBoss(24, -8, getOZ() + 6);
+	// The Zozodevov bobs about the height it is made at: the craft's flight height.
+	if( kind == 2 ) b = new SZozodevovBoss(24, -8);
 	b.special("move", [[24, -8], [30, -2], [24, getOY() + 4], 0.5, true]);
 	waitCleared();
 }
