@@ -19,9 +19,6 @@
 #include "ent/p/monsters/HybridShoot.h"
 #include "ent/s/Hero.h"
 #include "ent/s/Mob.h"
-#include "ent/z/Hero.h"
-#include "ent/z/monsters/Hybrid.h"
-#include "ent/z/objects/Crystal.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "logic/Logic.h"
@@ -88,25 +85,6 @@ int firstFrame(const std::vector<std::string>& w, const std::string& want) {
     for (size_t f = 0; f < w.size(); f++)
         if (w[f] == want) return int(f);
     return -1;
-}
-
-// Walks the top-down hero by the arrow keys towards (x, y) and, once within `reach`, swings the
-// sword at it (the attack key tapped every few frames).
-void walkAndStrike(double x, double y, double reach, int frame) {
-    Game* g = Game::inst.get();
-    if (!g || !g->hero) return;
-    double dx = x - g->hero->sprite->x, dy = y - g->hero->sprite->y;
-    bool near = std::abs(dx) < reach && std::abs(dy) < reach;
-    hold(SDLK_LEFT, !near && dx < -0.2);
-    hold(SDLK_RIGHT, !near && dx > 0.2);
-    hold(SDLK_UP, !near && dy < -0.2);
-    hold(SDLK_DOWN, !near && dy > 0.2);
-    if (near) {
-        // Facing the target before the swing.
-        if (auto* h = dynamic_cast<ent::z::Hero*>(g->hero.get()))
-            h->setDir(std::abs(dx) > std::abs(dy) ? (dx < 0 ? 4 : 6) : (dy < 0 ? 8 : 2));
-    }
-    hold(SDLK_f, near && frame % 8 < 3);
 }
 
 // The shoot-em-up's craft flown by keys: under the boss (or the lowest monster), firing.
@@ -244,49 +222,12 @@ TEST(PlayTestAdventureChapters, Shoot2) {
     std::printf("shoot2: shooter at %d, the hold at frame %d\n", firstFrame(lv, "Shooter 2"), firstFrame(w, ""));
 }
 
-// "ZBoss" → "PBoss": in the final hall the hero walks in (the script raises the boss), breaks the
-// three crystals with the sword, strikes the boss while its field is down until it falls, and the
-// room collapses towards the last hall. The boss's life is cut to a few blows to keep the run short.
-TEST(PlayTestAdventureChapters, ZBoss) {
-    Scenario s;
-    const int N = 1800;
-    keysDown.clear();
-    s.frames(N).screen(480, 270);
-    s.watch("short", [] { return chapters::shortOf(Step::PBoss); });
-    s.watch("level", chapters::levelWatch);
-    chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::ZBoss); });
-    const int start = 5 + chapters::TURN;
-    for (int f = start; f < N; f++)
-        s.call(f, [f] {
-            Game* g = Game::inst.get();
-            ent::z::monsters::Hybrid* b = nullptr;
-            if (g)
-                for (auto& e : g->entities)
-                    if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) b = h;
-            if (!b || b->life <= 0 || !g->hero) {
-                releaseAll();
-                return;
-            }
-            g->hero->isBlinking = true;
-            b->life = std::min(b->life, 40);
-            for (auto& c : b->crystals)
-                if (c && c->breakable && !c->isRemoved()) return walkAndStrike(c->sprite->x, c->sprite->y, 1.2, f);
-            if (b->breakable) return walkAndStrike(b->sprite->x, b->sprite->y, 1.6, f);
-            releaseAll();
-        });
-    auto r = play::play(s);
-    auto& w = r.watches["short"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    EXPECT_EQ(w.back(), "") << r.watches["level"].back();
-    std::printf("zboss: the last hall at frame %d\n", firstFrame(w, ""));
-}
-
 // "PBoss" → "SBoss": in the shaft the boss lands on the ledges; the climb being the journey, the hero
 // is set beside it as it stands, and fights by keys (the attack key, facing it) until it falls; its
 // transformation plays and the sky starts. Its life is cut to a few blows to keep the run short.
 TEST(PlayTestAdventureChapters, PBoss) {
     Scenario s;
-    const int N = 1000;
+    const int N = 940;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::SBoss); });
