@@ -1,7 +1,8 @@
 // Play-tests of the last chapter steps, from the Glitch entered to the ending: each case loads its
 // step's ready-made state through the title and plays, by keys, until the game holds what the next
-// step's state gives (`chapters::shortOf`). The last one plays the ending's credits and slideshow
-// back to the title.
+// step's state gives (`chapters::shortOf`): the weapon hearth's gate and the craft's pad on the
+// future map, the shooter's rematch from the valley, the shaft and the sky of the final boss, and
+// the ending's credits and slideshow back to the title.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
