@@ -213,6 +213,8 @@ TEST(PlayTestAdventureChapters, Shoot2) {
     const int start = 5 + chapters::TURN;
     s.keyDown(start, SDLK_RIGHT).keyUp(start + 60, SDLK_RIGHT);
     for (int f = start + 70; f < N; f++) s.call(f, steerCraft);
+    // The valley by the pad, and the pirates' hold of the brawler's rematch.
+    s.screenshot(start + 5, "windvalley").screenshot(N - 5, "hold");
     auto r = play::play(s);
     auto& w = r.watches["short"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -328,6 +330,8 @@ TEST(PlayTestAdventureChapters, End) {
         s.call(f, [] {
             if (Game::inst) Game::inst->speed = 4;
         });
+    // The credits between the bars, and the ending's first portrait over its stars.
+    s.screenshot(160, "ending-credits").screenshot(420, "ending-slideshow");
     auto r = play::play(s);
     auto& w = r.watches["where"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
