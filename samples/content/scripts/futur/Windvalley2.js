@@ -1,6 +1,11 @@
 // Windvalley2, futur period: the wind valley after its guardian gave the wing. The old time stone
 // in the ring of rock north of the path throws the hero back to the antik era, where the world map
-// has a glitch of its own.
+// has a glitch of its own. The craft lands here after the shoot-em-up (anchor "shootEnd"); its pad
+// in the east takes off into the shooter again.
+
+function init() {
+	setFlag("valleySeen");
+}
 
 function act_pazu() {
 	this.talk("The wing is yours now. The winds of this valley will carry it.");

@@ -12,3 +12,36 @@ function on_bigThing() {
 	hero.talk("The big machine! Everyone, aboard!");
 	goto("BigThing", "start", "present");
 }
+
+// The weapon hearth's gate: once the Glitch is entered the three allies wait there, their
+// guardians' powers awake in them, and the smith hands over the last pieces.
+function on_forge() {
+	if( !hasFlag("glitch") || hasItem("LastSword") )
+		return;
+	async(forge());
+}
+
+function forge() {
+	hero.lock = true;
+	var allies = [new Deza(hero.x - 1, hero.y + 1), new Vadid(hero.x, hero.y + 1.5), new Rariza(hero.x + 1, hero.y + 1)];
+	for( a in allies )
+		while( getPowerLevel(a) < 2 )
+			increasePowerLevel(a);
+	for( a in allies )
+		a.remove();
+	// The sword is shown as it is handed over; the rest goes into the bag.
+	getItem("LastSword");
+	quickAddItem("LastArmor");
+	quickAddItem("LastBoots");
+	quickAddItem("LastBelt");
+	quickAddItem("WingTravel");
+	hero.lock = false;
+}
+
+// The craft's pad: with the last pieces the hero flies again against the shoot-em-up's bosses.
+function on_launch() {
+	if( !hasItem("LastSword") )
+		return;
+	setFlag("Shooter.reboss");
+	goto("Shooter", "start");
+}
