@@ -8,12 +8,30 @@ function on_arena() {
 		vadid.lock = true;
 		setFlag("vadidBeaten");
 	};
-	vadid.lock = false;
-	vadid.special("power");
 	if( !hasFlag("fightAnnounced") ) {
 		setFlag("fightAnnounced");
-		gambler.talk("Ladies and gentlemen, a new challenger!");
+		// The guards keep Deza on the stands while the challenger fights; she waits for him in
+		// the capital.
+		if( hasTeam("Deza") ) {
+			state().removeTeam("Deza");
+			hero.talk("Deza! Where are they taking her?");
+		}
+		setName("Colhero", "Super Morio");
+		gambler.talk("Ladies and gentlemen, a new challenger: the great ${Colhero}!");
 	}
+	vadid.lock = false;
+	vadid.special("power");
+}
+
+// Once wounded, Vadid names himself and shows the way out.
+function on_duelEnd() {
+	if( !hasFlag("vadidBeaten") || hasFlag("vadidNamed") )
+		return;
+	setFlag("vadidNamed");
+	vadid.talk("Enough! I am Vadid, and nobody has beaten me before.");
+	setName("Vadid", "Vadid");
+	vadid.talk("Your friend was taken to the capital. The sewers lead there: go east.");
+	setCollide(18, 6, 1, 2, "No");
 }
 
 function act_gambler() {
@@ -31,7 +49,7 @@ function act_gambler() {
 }
 
 function init() {
-	if( hasFlag("won") )
+	if( hasFlag("won") || hasFlag("vadidNamed") )
 		setCollide(18, 6, 1, 2, "No");
 	// Until the fight is announced, and once the duel is over, Vadid stands aside.
 	vadid.lock = true;
