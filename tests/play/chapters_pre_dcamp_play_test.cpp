@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "ent/HeroApi.h"
+#include "ent/active/Pushables.h"
 #include "ent/p/Hero.h"
 #include "ent/p/Mob.h"
+#include "ent/z/Mob.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "map/Level.h"
+#include "play/actives_play.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "ui/SelectMenu.h"
@@ -158,22 +161,46 @@ Leg walkUntil(Dir d, std::function<bool()> done) {
     };
 }
 
-// Faces a direction (a short tap against what stands there), presses the action key, then reads
-// until no window is left.
-Leg actTowards(Dir d) {
-    return [d](int t) {
-        if (t < 4) {
-            holdDir(d);
-            return false;
-        }
-        if (t < 8) {
+// Walks towards `d` through a door, keeping to the lane (y for a door east or west, x for one north
+// or south) until `done`.
+Leg walkThrough(Dir d, double lane, std::function<bool()> done) {
+    return [d, lane, done](int t) {
+        if (done()) return true;
+        if (heroHeld()) {
             holdDir(NONE);
-            setKey(held.act, t < 7, SDLK_g);
-            calmFor = 0;
+            tap(held.act, SDLK_g, t);
             return false;
         }
-        return readWindows(t);
+        setKey(held.act, false, SDLK_g);
+        Game* g = game();
+        if (!g || !g->hero || !g->level) {
+            holdDir(NONE);
+            return false;
+        }
+        bool across = d == LEFT || d == RIGHT;
+        double off = lane - (across ? heroY() : heroX());
+        if (std::abs(off) > 0.3)
+            holdDir(across ? (off < 0 ? UP : DOWN) : (off < 0 ? LEFT : RIGHT));
+        else
+            holdDir(d);
+        return false;
     };
+}
+
+// Faces a direction (a short tap against what stands there) and presses the action key.
+Leg pressTowards(Dir d) {
+    return [d](int t) {
+        holdDir(t < 4 ? d : NONE);
+        setKey(held.act, t >= 4 && t < 7, SDLK_g);
+        calmFor = 0;
+        return t >= 8;
+    };
+}
+
+// The same, then reads until no window is left.
+Leg actTowards(Dir d) {
+    Leg press = pressTowards(d);
+    return [press](int t) { return t <= 8 ? (press(t), false) : readWindows(t); };
 }
 
 // Reads windows until `done`.
@@ -185,6 +212,63 @@ Leg readUntil(std::function<bool()> done) {
     };
 }
 
+
+bool levelFlag(const char* level, const char* flag) {
+    Game* g = game();
+    auto rec = g && g->state ? g->state->getLevel(rt::String(level)) : nullptr;
+    return rec && rec->flags && rec->flags->has(rt::String(flag)) && rec->flags->get(rt::String(flag)).isTrue();
+}
+
+bool hasItem(const char* kind) {
+    Game* g = game();
+    if (!g || !g->state) return false;
+    for (auto& e : g->state->inventory)
+        if (e.kind == rt::String(kind) && e.qty > 0) return true;
+    return false;
+}
+
+// The living top-down monster of that kind nearest to the hero, or none.
+ent::z::Mob* zMob(const char* kind) {
+    Game* g = game();
+    if (!g) return nullptr;
+    for (auto& e : g->entities)
+        if (auto* m = dynamic_cast<ent::z::Mob*>(e.get()); m && !m->isRemoved() && m->kindKey() == rt::String(kind))
+            return m;
+    return nullptr;
+}
+
+// Fights `target` with the sword until `done`: walks up to it, faces it and strikes.
+Leg fight(std::function<ent::Entity*()> target, std::function<bool()> done) {
+    return [target, done](int t) {
+        if (done()) return true;
+        if (heroHeld()) {
+            holdDir(NONE);
+            setKey(held.attack, false, SDLK_f);
+            tap(held.act, SDLK_g, t);
+            return false;
+        }
+        setKey(held.act, false, SDLK_g);
+        ent::Entity* m = target();
+        if (!m || !game()->hero) {
+            holdDir(NONE);
+            setKey(held.attack, false, SDLK_f);
+            return false;
+        }
+        double dx = m->sprite->x - heroX(), dy = m->sprite->y - heroY();
+        Dir toward = std::abs(dx) > std::abs(dy) ? (dx < 0 ? LEFT : RIGHT) : (dy < 0 ? UP : DOWN);
+        if (std::hypot(dx, dy) > 1.1) {
+            setKey(held.attack, false, SDLK_f);
+            holdDir(toward);
+            return false;
+        }
+        // Close: a short step towards it to face it, then the sword.
+        int p = t % 12;
+        holdDir(p < 2 ? toward : NONE);
+        setKey(held.attack, p >= 4 && p < 7, SDLK_f);
+        return false;
+    };
+}
+
 bool levelIs(const char* level, int period) {
     return chapters::levelWatch() == std::string(level) + " " + std::to_string(period);
 }
@@ -192,8 +276,8 @@ bool levelIs(const char* level, int period) {
 std::string heroWatch() {
     Game* g = game();
     if (!g || !g->hero || !g->level) return "-";
-    char b[64];
-    std::snprintf(b, sizeof b, "%.2f %.2f%s", heroX(), heroY(), heroHeld() ? " held" : "");
+    char b[80];
+    std::snprintf(b, sizeof b, "%.2f %.2f life %d%s", heroX(), heroY(), g->hero->life, heroHeld() ? " held" : "");
     return b;
 }
 
@@ -216,7 +300,19 @@ Outcome playStep(Step step, Step next, int frames, std::vector<Leg> legs, std::f
         route.legs = legs;
         frameNow = 5 + chapters::TURN - 1;
     });
-    for (int f = 5 + chapters::TURN; f < frames; f++) s.call(f, pilot);
+    // Once the next step's state is held (and stays so for a few frames), the player quits: the
+    // case costs only the frames the step needs.
+    for (int f = 5 + chapters::TURN; f < frames; f++)
+        s.call(f, [next] {
+            pilot();
+            static int heldFor = 0;
+            heldFor = chapters::shortOf(next).empty() ? heldFor + 1 : 0;
+            if (heldFor == 10) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
     if (more) more(s);
     Outcome o;
     o.report = play::run(s);
@@ -230,13 +326,19 @@ Outcome playStep(Step step, Step next, int frames, std::vector<Leg> legs, std::f
 // The case's account: where each leg ended and when the next state was reached.
 void expectReached(const Outcome& o, int frames) {
     auto& r = o.report;
-    ASSERT_EQ(r.watches.at("level").size(), size_t(frames)) << r.text();
-    EXPECT_EQ(o.shortAtEnd, "") << "legs done: " << r.watches.at("leg").back() << ", hero "
-                                << r.watches.at("hero").back() << "\n"
+    ASSERT_FALSE(r.watches.at("level").empty()) << r.text();
+    // The way the hero went, every 20 frames: leg, position.
+    std::string trace;
+    auto& hero = r.watches.at("hero");
+    auto& leg = r.watches.at("leg");
+    for (size_t f = 0; f < hero.size(); f += 20) trace += std::to_string(f) + ":" + leg[f] + "@" + hero[f] + " ";
+    EXPECT_EQ(o.shortAtEnd, "") << "legs done: " << leg.back() << ", hero " << hero.back() << "\n"
+                                << trace << "\n"
                                 << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     EXPECT_NE(r.status, -1) << r.crash;
-    std::printf("next state reached at frame %d of %d; level %s\n", o.reached, frames, r.watches.at("level").back().c_str());
+    EXPECT_GE(o.reached, 0);
+    std::printf("next state reached at frame %d (at most %d); level %s\n", o.reached, frames, r.watches.at("level").back().c_str());
 }
 
 }  // namespace
@@ -266,12 +368,22 @@ TEST(PlayTestAdventureChapters, Start) {
     expectReached(o, frames);
 }
 
-// The village: east along the road to the forest.
+// The village: the old stone of the square leant on from below until it slides up, then east along
+// the road to the forest.
 TEST(PlayTestAdventureChapters, Village) {
-    const int frames = 500;
+    const int frames = 800;
+    auto pushed = [] {
+        auto* t = dynamic_cast<ent::active::PushingTomb*>(playactives::find("stone"));
+        return t && t->pushed;
+    };
     auto o = playStep(Step::Village, Step::Forest, frames,
-                      {walkTo(10.5, 5.9, true), walkUntil(RIGHT, [] { return inLevel("Forest"); })});
+                      {walkTo(14.5, 4.6), walkUntil(UP, pushed), walkTo(17.5, 5.9, true),
+                       walkUntil(RIGHT, [] { return inLevel("Forest"); })},
+                      [pushed](Scenario& s) { s.watch("stone", [pushed] { return std::string(pushed() ? "pushed" : "still"); }); });
     expectReached(o, frames);
+    EXPECT_EQ(o.report.watches["stone"][5 + chapters::TURN], "still");
+    auto& st = o.report.watches["stone"];
+    EXPECT_NE(std::find(st.begin(), st.end(), "pushed"), st.end()) << "the stone did not move";
 }
 
 // The forest of the present: the plate in the glade opens the grid, the time machine's pad throws
@@ -281,7 +393,7 @@ TEST(PlayTestAdventureChapters, Forest) {
     const int frames = 2200;
     auto o = playStep(Step::Forest, Step::Forest2, frames,
                       {walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.9, true),
-                       walkTo(18.5, 5.85, true), walkUntil(RIGHT, [] { return levelIs("Forest", 0); }),
+                       walkTo(18.5, 5.5, true), walkUntil(RIGHT, [] { return levelIs("Forest", 0); }),
                        readUntil([] { return !heroHeld(); }), walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6),
                        actTowards(UP), readUntil([] { return chapters::shortOf(Step::Forest2).empty(); })});
     expectReached(o, frames);
@@ -292,7 +404,231 @@ TEST(PlayTestAdventureChapters, Forest) {
 TEST(PlayTestAdventureChapters, Forest2) {
     const int frames = 700;
     auto o = playStep(Step::Forest2, Step::MPass, frames,
-                      {walkTo(3.5, 6.9, true), walkUntil(RIGHT, [] { return inLevel("MountainPass"); })});
+                      {walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })});
+    expectReached(o, frames);
+}
+
+
+// The opening by keys alone, as a player first meets the game: the title's logos, "New game", the
+// empty first slot and the first mode; the yard's cutscene read; woken in the house, Deza's sword
+// and key taken; out of the door into the first village and along its road east to the forest.
+// Nothing is placed: the keys steer the hero from what the screen shows (his position).
+TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheForest) {
+    constexpr int MENU = 660;  // the logos, the game logo and the flash are over by then
+    const int frames = MENU + 2100;
+    Scenario s;
+    s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("leg", [] { return std::to_string(route.at); });
+    s.watch("short", [] { return chapters::shortOf(Step::Village); });
+    for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
+    s.call(MENU + 40, [] {
+        route = Route();
+        route.legs = {readUntil([] { return levelIs("FirstVillageInterior", 1); }),
+                      readUntil([] { return !heroHeld() && calmFor >= 20; }),
+                      walkTo(7.5, 3.6), actTowards(RIGHT), walkTo(5.5, 7.6),
+                      walkUntil(DOWN, [] { return inLevel("FirstVillage"); }), walkTo(10.5, 5.9, true),
+                      walkUntil(RIGHT, [] { return inLevel("Forest"); })};
+        frameNow = MENU + 40;
+    });
+    for (int f = MENU + 41; f < frames; f++) s.call(f, pilot);
+    auto r = play::play(s);
+    auto& level = r.watches["level"];
+    ASSERT_EQ(level.size(), size_t(frames)) << r.text();
+    auto first = [&level](const std::string& want) {
+        return int(std::find(level.begin(), level.end(), want) - level.begin());
+    };
+    int yard = first("MagiMachines 3"), house = first("FirstVillageInterior 1"), village = first("FirstVillage 1"),
+        forest = first("Forest 1");
+    std::printf("yard at frame %d, house %d, village %d, forest %d\n", yard, house, village, forest);
+    EXPECT_LT(yard, house);
+    EXPECT_LT(house, village);
+    EXPECT_LT(village, forest);
+    EXPECT_LT(forest, frames) << "legs done: " << r.watches["leg"].back() << ", hero " << r.watches["hero"].back();
+    // In the village with Deza's gifts and her name, as the chapter "Village" holds them.
+    ASSERT_LT(village, frames);
+    EXPECT_EQ(r.watches["short"][size_t(village)], "");
+}
+
+// The mountain pass: north along the path to the jail.
+TEST(PlayTestAdventureChapters, MPass) {
+    const int frames = 600;
+    auto o = playStep(Step::MPass, Step::Jail, frames,
+                      {walkTo(12.5, 5.9), walkUntil(UP, [] { return inLevel("Jail"); })});
+    expectReached(o, frames);
+}
+
+// The jail: the lever in the corner of the cell lifts the bars, the crate hides the hero on his
+// way, and he leaves it by the door east to the arena.
+TEST(PlayTestAdventureChapters, Jail) {
+    const int frames = 1000;
+    auto o = playStep(Step::Jail, Step::Col, frames,
+                      {walkTo(1.5, 2.6), actTowards(UP), walkTo(4.5, 2.6), walkTo(4.5, 5.6), walkTo(10.5, 5.6),
+                       walkTo(10.5, 3.6), actTowards(UP), walkTo(12.5, 5.6, true),
+                       walkThrough(RIGHT, 5.6, [] { return inLevel("Colosseum"); })},
+                      [](Scenario& s) {
+                          s.watch("bars", [] { return std::string(levelFlag("Jail", "barsOpen") ? "open" : "shut"); });
+                          s.watch("box", [] {
+                              Game* g = game();
+                              bool box = g && g->state && g->state->heroFlags &&
+                                         (*g->state->heroFlags & (1 << int(EntityFlag::FBox)));
+                              return std::string(box ? "box" : "-");
+                          });
+                      });
+    expectReached(o, frames);
+    auto& box = o.report.watches["box"];
+    EXPECT_NE(std::find(box.begin(), box.end(), "box"), box.end()) << "the crate was not used";
+    EXPECT_EQ(box.back(), "-");
+    EXPECT_EQ(o.report.watches["bars"].back(), "open");
+}
+
+// The arena: stepping into its middle starts the duel (the guards take Deza away, the crowd learns
+// the challenger's name); the hero's sword wounds Vadid, who names himself and opens the door down
+// to the sewers.
+TEST(PlayTestAdventureChapters, Col) {
+    const int frames = 2400;
+    auto o = playStep(Step::Col, Step::Sewers, frames,
+                      {walkTo(9.5, 9.6, true),
+                       fight([] { return static_cast<ent::Entity*>(zMob("ZVadid")); },
+                             [] { return levelFlag("Colosseum", "vadidBeaten"); }),
+                       walkTo(16.5, 6.9, true), walkThrough(RIGHT, 6.9, [] { return inLevel("Sewers"); })},
+                      [](Scenario& s) {
+                          s.watch("vadid", [] {
+                              auto* v = zMob("ZVadid");
+                              if (!v) return std::string("-");
+                              char b[80];
+                              std::snprintf(b, sizeof b, "%.2f %.2f life %d", v->sprite->x, v->sprite->y, v->life);
+                              return std::string(b);
+                          });
+                      });
+    expectReached(o, frames);
+}
+
+namespace {
+
+ent::p::Hero* platformHero() {
+    Game* g = game();
+    return g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+}
+
+int platformMobs() {
+    Game* g = game();
+    int n = 0;
+    if (g)
+        for (auto& e : g->entities)
+            if (auto* m = dynamic_cast<ent::p::Mob*>(e.get()); m && !m->isRemoved() && m->life > 0) n++;
+    return n;
+}
+
+// One frame through the sewers: right along the low tunnel, a held jump before the lava pit and
+// another over the pikes, the sword for a monster within reach, strokes across the pool, and the
+// lines by the capital's door read.
+int jumpHeld = 0;
+bool throughTheSewers(int t) {
+    if (inLevel("Capital")) return true;
+    auto* h = platformHero();
+    if (!h || !inLevel("Sewers")) {
+        releaseAll();
+        return false;
+    }
+    if (heroHeld()) {
+        holdDir(NONE);
+        setKey(held.attack, false, SDLK_f);
+        tap(held.act, SDLK_g, t);
+        return false;
+    }
+    double x = h->sprite->x, y = h->sprite->y;
+    using S = ent::p::HeroState;
+    bool jump = false, strike = false;
+    Dir d = RIGHT;
+    // A monster ahead within reach: face it and strike.
+    for (auto& e : game()->entities) {
+        auto* m = dynamic_cast<ent::p::Mob*>(e.get());
+        if (!m || m->isRemoved() || m->life <= 0) continue;
+        double dx = m->sprite->x - x, dy = m->sprite->y - y;
+        if (std::abs(dx) < 2.2 && dy > -3 && dy < 1.5) {
+            d = (t / 6) % 2 == 0 ? (dx < 0 ? LEFT : RIGHT) : NONE;
+            strike = (t / 6) % 2 == 1;
+            break;
+        }
+    }
+    if (jumpHeld > 0) {
+        jump = --jumpHeld > 0;
+        d = RIGHT;
+    } else if (h->state.kind == S::Stand && ((x > 9.6 && x < 11.5) || (x > 17.6 && x < 19.2)) && y > 17) {
+        jumpHeld = 14;
+        jump = true;
+        d = RIGHT;
+    }
+    if (h->underwater) jump = true, d = RIGHT;  // strokes keep the hero at the surface
+    holdDir(d);
+    setKey(held.act, jump, SDLK_g);
+    setKey(held.attack, strike && !jump, SDLK_f);
+    return false;
+}
+
+}  // namespace
+
+// The sewers, a platform level: from the arena's door the hero jumps the lava pit, fights the
+// slime, jumps the pikes, fights the rat and the bat of the low tunnel and swims the pool; by the
+// capital's door Deza and Vadid wait with the gravity gem, and the door leads up into the capital.
+TEST(PlayTestAdventureChapters, Sewers) {
+    const int frames = 1800;
+    auto o = playStep(Step::Sewers, Step::Capital, frames, {throughTheSewers}, [](Scenario& s) {
+        s.watch("mobs", [] { return inLevel("Sewers") ? std::to_string(platformMobs()) : std::string("-"); });
+    });
+    expectReached(o, frames);
+    auto& mobs = o.report.watches["mobs"];
+    int most = 0, least = 99;
+    for (auto& m : mobs)
+        if (m != "-") most = std::max(most, std::stoi(m)), least = std::min(least, std::stoi(m));
+    std::printf("monsters in the sewers: %d, at the least %d\n", most, least);
+    EXPECT_EQ(most, 3);
+    EXPECT_LT(least, most) << "no monster killed";
+}
+
+// The capital: the townsman gives the badge a guard lost, which opens the north gate to the haunted
+// forest.
+TEST(PlayTestAdventureChapters, Capital) {
+    const int frames = 1000;
+    auto o = playStep(Step::Capital, Step::Ghost, frames,
+                      {walkTo(7.5, 10.6, true), actTowards(UP), walkTo(10.9, 4.6),
+                       walkThrough(UP, 10.9, [] { return inLevel("GhostForest"); })});
+    expectReached(o, frames);
+}
+
+// The haunted forest: its whisper heard on the way, north to the world map.
+TEST(PlayTestAdventureChapters, Ghost) {
+    const int frames = 800;
+    auto o = playStep(Step::Ghost, Step::DCamp, frames,
+                      {walkTo(10.5, 9.6), walkThrough(UP, 10.5, [] { return inLevel("WorldMap"); })});
+    expectReached(o, frames);
+}
+
+// Before the demons' camp: the smith's bronze sword and armour bought (the sword, then down to the
+// armour), and the camp's rift throws the hero into the Foreland of the futur.
+TEST(PlayTestAdventureChapters, DCamp) {
+    const int frames = 2000;
+    Leg shop = [](int t) {
+        bool sword = hasItem("BronzeSword"), armour = hasItem("BronzeArmor");
+        ui::SelectMenu* list = nullptr;
+        if (Game* g = game(); g && g->ui)
+            for (auto& w : g->ui->windows)
+                if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get())) list = l;
+        if (!heroHeld()) return sword && armour && t > 30;
+        if (sword && armour) {
+            setKey(held.act, false, SDLK_g);
+            tap(held.cancel, SDLK_BACKSPACE, t);
+        } else if (sword && list && list->curChoice == 0) {
+            setKey(held.act, false, SDLK_g);
+            setKey(held.down, t % 8 < 3, SDLK_DOWN);
+        } else {
+            setKey(held.down, false, SDLK_DOWN);
+            tap(held.act, SDLK_g, t);
+        }
+        return false;
+    };
+    auto o = playStep(Step::DCamp, Step::Futur, frames,
+                      {pressTowards(LEFT), shop, walkUntil(DOWN, [] { return levelIs("Foreland", 2); })});
     expectReached(o, frames);
 }
 

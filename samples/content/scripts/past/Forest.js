@@ -4,9 +4,6 @@
 function init() {
 	if( hasFlag("trunkMoved") )
 		setCollide(20, 5, 1, 2, "No");
-	// Once she has joined, Deza walks with the hero rather than waiting by the road.
-	if( hasFlag("firstTime") )
-		deza.remove();
 }
 
 // The first talk after the jump: the hero says his name and Deza joins the team.
