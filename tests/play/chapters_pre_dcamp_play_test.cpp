@@ -430,10 +430,23 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheForest) {
                       walkUntil(RIGHT, [] { return inLevel("Forest"); })};
         frameNow = MENU + 40;
     });
-    for (int f = MENU + 41; f < frames; f++) s.call(f, pilot);
-    auto r = play::play(s);
+    // In the forest, the player quits.
+    for (int f = MENU + 41; f < frames; f++)
+        s.call(f, [] {
+            pilot();
+            static bool quit = false;
+            if (!quit && inLevel("Forest")) {
+                quit = true;
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+    auto r = play::run(s);
     auto& level = r.watches["level"];
-    ASSERT_EQ(level.size(), size_t(frames)) << r.text();
+    ASSERT_FALSE(level.empty()) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_NE(r.status, -1) << r.crash;
     auto first = [&level](const std::string& want) {
         return int(std::find(level.begin(), level.end(), want) - level.begin());
     };
@@ -443,9 +456,9 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheForest) {
     EXPECT_LT(yard, house);
     EXPECT_LT(house, village);
     EXPECT_LT(village, forest);
-    EXPECT_LT(forest, frames) << "legs done: " << r.watches["leg"].back() << ", hero " << r.watches["hero"].back();
+    EXPECT_LT(forest, int(level.size())) << "legs done: " << r.watches["leg"].back() << ", hero " << r.watches["hero"].back();
     // In the village with Deza's gifts and her name, as the chapter "Village" holds them.
-    ASSERT_LT(village, frames);
+    ASSERT_LT(village, int(level.size()));
     EXPECT_EQ(r.watches["short"][size_t(village)], "");
 }
 
@@ -618,7 +631,7 @@ TEST(PlayTestAdventureChapters, DCamp) {
         if (sword && armour) {
             setKey(held.act, false, SDLK_g);
             tap(held.cancel, SDLK_BACKSPACE, t);
-        } else if (sword && list && list->curChoice == 0) {
+        } else if (sword && list && list->choices.size() == 3 && list->curChoice == 0) {  // the wares, on the sword
             setKey(held.act, false, SDLK_g);
             setKey(held.down, t % 8 < 3, SDLK_DOWN);
         } else {
@@ -628,7 +641,17 @@ TEST(PlayTestAdventureChapters, DCamp) {
         return false;
     };
     auto o = playStep(Step::DCamp, Step::Futur, frames,
-                      {pressTowards(LEFT), shop, walkUntil(DOWN, [] { return levelIs("Foreland", 2); })});
+                      {pressTowards(LEFT), shop, walkUntil(DOWN, [] { return levelIs("Foreland", 2); })},
+                      [](Scenario& s) {
+                          s.watch("menu", [] {
+                              std::string out;
+                              if (Game* g = game(); g && g->ui)
+                                  for (auto& w : g->ui->windows)
+                                      if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get()))
+                                          out += std::to_string(l->curChoice) + "/" + std::to_string(l->choices.size()) + " ";
+                              return out;
+                          });
+                      });
     expectReached(o, frames);
 }
 
