@@ -8,27 +8,24 @@ function on_arena() {
 		vadid.lock = true;
 		setFlag("vadidBeaten");
 	};
-	if( !hasFlag("fightAnnounced") ) {
-		setFlag("fightAnnounced");
-		// The guards keep Deza on the stands while the challenger fights; she waits for him in
-		// the capital.
-		if( hasTeam("Deza") ) {
-			state().removeTeam("Deza");
-			hero.talk("Deza! Where are they taking her?");
-		}
-		setName("Colhero", "Super Morio");
-		gambler.talk("Ladies and gentlemen, a new challenger: the great ${Colhero}!");
-	}
 	vadid.lock = false;
 	vadid.special("power");
+	if( !hasFlag("fightAnnounced") ) {
+		setFlag("fightAnnounced");
+		// The crowd knows the challenger by the name the board gives him.
+		setName("Colhero", "Super Morio");
+		gambler.talk("Ladies and gentlemen, a new challenger!");
+	}
 }
 
-// Once wounded, Vadid names himself and shows the way out.
+// Once wounded, Vadid names himself and shows the way out; the guards have taken Deza to the
+// capital meanwhile.
 function on_duelEnd() {
 	if( !hasFlag("vadidBeaten") || hasFlag("vadidNamed") )
 		return;
 	setFlag("vadidNamed");
-	vadid.talk("Enough! I am Vadid, and nobody has beaten me before.");
+	state().removeTeam("Deza");
+	vadid.talk("Enough, ${Colhero}! I am Vadid, and nobody has beaten me before.");
 	setName("Vadid", "Vadid");
 	vadid.talk("Your friend was taken to the capital. The sewers lead there: go east.");
 	setCollide(18, 6, 1, 2, "No");
