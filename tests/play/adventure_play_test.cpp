@@ -1,8 +1,8 @@
 // Play-tests of the sample adventure in the real program, started as a player starts it: a new game
 // from the title plays the opening cutscene and wakes up in the hero's house; the first village is
 // walked through to the forest; a chapter of each style loads from a slot through the title and
-// stands 600 frames of random input; a save reloads in a new process; the live objects come back to their count
-// after title, game, title, game.
+// stands 600 frames of random input; a save reloads in a new process; the live objects come back
+// to their count after title, game, title, game.
 #include <SDL.h>
 #include <gtest/gtest.h>
 

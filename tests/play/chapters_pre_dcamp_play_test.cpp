@@ -494,9 +494,9 @@ TEST(PlayTestAdventureChapters, Jail) {
     EXPECT_EQ(o.report.watches["bars"].back(), "open");
 }
 
-// The arena: stepping into its middle starts the duel (the guards take Deza away, the crowd learns
-// the challenger's name); the hero's sword wounds Vadid, who names himself and opens the door down
-// to the sewers.
+// The arena: stepping into its middle starts the duel (the crowd learns the challenger's name); the
+// hero's sword wounds Vadid, who, a step before the east door, names himself, tells that the guards
+// took Deza to the capital, and opens the door down to the sewers.
 TEST(PlayTestAdventureChapters, Col) {
     const int frames = 2400;
     auto o = playStep(Step::Col, Step::Sewers, frames,
