@@ -536,6 +536,7 @@ int platformMobs() {
 // another over the pikes, the sword for a monster within reach, strokes across the pool, and the
 // lines by the capital's door read.
 int jumpHeld = 0;
+int waitBudget = 300;
 bool throughTheSewers(int t) {
     if (inLevel("Capital")) return true;
     auto* h = platformHero();
@@ -553,7 +554,8 @@ bool throughTheSewers(int t) {
     using S = ent::p::HeroState;
     bool jump = false, strike = false;
     Dir d = RIGHT;
-    // A monster ahead within reach: face it and strike.
+    // A monster ahead within reach: face it and strike; one a little further ahead (a bat under the
+    // roof) is waited for, a while.
     for (auto& e : game()->entities) {
         auto* m = dynamic_cast<ent::p::Mob*>(e.get());
         if (!m || m->isRemoved() || m->life <= 0) continue;
@@ -562,6 +564,10 @@ bool throughTheSewers(int t) {
             d = (t / 6) % 2 == 0 ? (dx < 0 ? LEFT : RIGHT) : NONE;
             strike = (t / 6) % 2 == 1;
             break;
+        }
+        if (dx > 0 && dx < 5 && dy > -6 && dy < 1.5 && waitBudget > 0 && !h->underwater) {
+            waitBudget--;
+            d = NONE;
         }
     }
     if (jumpHeld > 0) {
@@ -581,8 +587,9 @@ bool throughTheSewers(int t) {
 
 }  // namespace
 
-// The sewers, a platform level: from the arena's door the hero jumps the lava pit, fights the
-// slime, jumps the pikes, fights the rat and the bat of the low tunnel and swims the pool; by the
+// The sewers, a platform level: from the arena's door the hero jumps the lava pit and the pikes,
+// fights the slime, the rat and the bat of the low tunnel (two of them at least fall to his sword)
+// and swims the pool; by the
 // capital's door Deza and Vadid wait with the gravity gem, and the door leads up into the capital.
 TEST(PlayTestAdventureChapters, Sewers) {
     const int frames = 1800;
@@ -596,7 +603,7 @@ TEST(PlayTestAdventureChapters, Sewers) {
         if (m != "-") most = std::max(most, std::stoi(m)), least = std::min(least, std::stoi(m));
     std::printf("monsters in the sewers: %d, at the least %d\n", most, least);
     EXPECT_EQ(most, 3);
-    EXPECT_LT(least, most) << "no monster killed";
+    EXPECT_LE(least, most - 2) << "fewer than two monsters killed";
 }
 
 // The capital: the townsman gives the badge a guard lost, which opens the north gate to the haunted
