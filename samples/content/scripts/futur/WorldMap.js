@@ -3,3 +3,12 @@
 function init() {
 	setFlag("mapSeen");
 }
+
+// The big machine waits by the laboratory's exit once the third act has begun: the team boards it
+// and its flight starts in the present's sky.
+function on_bigThing() {
+	if( !hasHeroFlag("act3") )
+		return;
+	hero.talk("The big machine! Everyone, aboard!");
+	goto("BigThing", "start", "present");
+}
