@@ -411,11 +411,12 @@ TEST(PlayTestAdventureChapters, Forest2) {
 
 // The opening by keys alone, as a player first meets the game: the title's logos, "New game", the
 // empty first slot and the first mode; the yard's cutscene read; woken in the house, Deza's sword
-// and key taken; out of the door into the first village and along its road east to the forest.
-// Nothing is placed: the keys steer the hero from what the screen shows (his position).
-TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheForest) {
+// and key taken; out of the door into the first village (the walk on to the forest is the chapter
+// "Village"'s case). Nothing is placed: the keys steer the hero from what the screen shows (his
+// position).
+TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheVillage) {
     constexpr int MENU = 660;  // the logos, the game logo and the flash are over by then
-    const int frames = MENU + 2100;
+    const int frames = MENU + 1600;
     Scenario s;
     s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
     s.watch("leg", [] { return std::to_string(route.at); });
@@ -426,17 +427,15 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheForest) {
         route.legs = {readUntil([] { return levelIs("FirstVillageInterior", 1); }),
                       readUntil([] { return !heroHeld() && calmFor >= 20; }),
                       walkTo(7.5, 3.6), actTowards(RIGHT), walkTo(5.5, 7.6),
-                      walkUntil(DOWN, [] { return inLevel("FirstVillage"); }), walkTo(10.5, 5.9, true),
-                      walkUntil(RIGHT, [] { return inLevel("Forest"); })};
+                      walkUntil(DOWN, [] { return inLevel("FirstVillage"); })};
         frameNow = MENU + 40;
     });
-    // In the forest, the player quits.
+    // In the village, the player quits.
     for (int f = MENU + 41; f < frames; f++)
         s.call(f, [] {
             pilot();
-            static bool quit = false;
-            if (!quit && inLevel("Forest")) {
-                quit = true;
+            static int inVillage = 0;
+            if (inLevel("FirstVillage") && ++inVillage == 5) {
                 SDL_Event e{};
                 e.type = SDL_QUIT;
                 SDL_PushEvent(&e);
@@ -450,13 +449,11 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheForest) {
     auto first = [&level](const std::string& want) {
         return int(std::find(level.begin(), level.end(), want) - level.begin());
     };
-    int yard = first("MagiMachines 3"), house = first("FirstVillageInterior 1"), village = first("FirstVillage 1"),
-        forest = first("Forest 1");
-    std::printf("yard at frame %d, house %d, village %d, forest %d\n", yard, house, village, forest);
+    int yard = first("MagiMachines 3"), house = first("FirstVillageInterior 1"), village = first("FirstVillage 1");
+    std::printf("yard at frame %d, house %d, village %d\n", yard, house, village);
     EXPECT_LT(yard, house);
     EXPECT_LT(house, village);
-    EXPECT_LT(village, forest);
-    EXPECT_LT(forest, int(level.size())) << "legs done: " << r.watches["leg"].back() << ", hero " << r.watches["hero"].back();
+    EXPECT_LT(village, int(level.size())) << "legs done: " << r.watches["leg"].back() << ", hero " << r.watches["hero"].back();
     // In the village with Deza's gifts and her name, as the chapter "Village" holds them.
     ASSERT_LT(village, int(level.size()));
     EXPECT_EQ(r.watches["short"][size_t(village)], "");
