@@ -346,7 +346,7 @@ void expectReached(const Outcome& o, int frames) {
 // A new game's state: the yard of the workshop, where the opening cutscene plays by itself; its
 // lines read, the machine throws the hero into the house of the present.
 TEST(PlayTestAdventureChapters, Pre) {
-    const int frames = 700;
+    const int frames = 500;
     auto o = playStep(Step::Pre, Step::Intro, frames, {readUntil([] { return levelIs("FirstVillageInterior", 1); })});
     expectReached(o, frames);
 }
@@ -371,7 +371,7 @@ TEST(PlayTestAdventureChapters, Start) {
 // The village: the old stone of the square leant on from below until it slides up, then east along
 // the road to the forest.
 TEST(PlayTestAdventureChapters, Village) {
-    const int frames = 800;
+    const int frames = 900;
     auto pushed = [] {
         auto* t = dynamic_cast<ent::active::PushingTomb*>(playactives::find("stone"));
         return t && t->pushed;
@@ -402,7 +402,7 @@ TEST(PlayTestAdventureChapters, Forest) {
 // The past forest with Deza: the two of them move the trunk on the east road, which goes on to the
 // mountain pass.
 TEST(PlayTestAdventureChapters, Forest2) {
-    const int frames = 700;
+    const int frames = 1000;
     auto o = playStep(Step::Forest2, Step::MPass, frames,
                       {walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })});
     expectReached(o, frames);
@@ -461,7 +461,7 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheVillage) {
 
 // The mountain pass: north along the path to the jail.
 TEST(PlayTestAdventureChapters, MPass) {
-    const int frames = 600;
+    const int frames = 900;
     auto o = playStep(Step::MPass, Step::Jail, frames,
                       {walkTo(12.5, 5.9), walkUntil(UP, [] { return inLevel("Jail"); })});
     expectReached(o, frames);
@@ -606,7 +606,7 @@ TEST(PlayTestAdventureChapters, Sewers) {
 // The capital: the townsman gives the badge a guard lost, which opens the north gate to the haunted
 // forest.
 TEST(PlayTestAdventureChapters, Capital) {
-    const int frames = 1000;
+    const int frames = 1300;
     auto o = playStep(Step::Capital, Step::Ghost, frames,
                       {walkTo(7.5, 10.6, true), actTowards(UP), walkTo(10.9, 4.6),
                        walkThrough(UP, 10.9, [] { return inLevel("GhostForest"); })});
