@@ -1,9 +1,8 @@
 // Play-tests of the sample adventure in the real program, started as a player starts it: a new game
 // from the title plays the opening cutscene and wakes up in the hero's house; the first village is
-// walked through to the forest; every chapter state from the first to the futur loads from a slot
-// through the title and stands 600 frames of random input, some of them using their levels'
-// interactive objects; a save reloads in a new process; the live objects come back to their count
-// after title, game, title, game.
+// walked through to the forest; a chapter of each style loads from a slot through the title and
+// stands 600 frames of random input; a save reloads in a new process; the live objects come back
+// to their count after title, game, title, game.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +20,6 @@
 #include "ent/z/Mob.h"
 #include "ent/HeroApi.h"
 #include "ent/active/Active.h"
-#include "ent/active/Pushables.h"
 #include "game/CloudSave.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
@@ -31,7 +29,6 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "ui/UI.h"
-#include "play/actives_play.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
@@ -44,8 +41,6 @@ namespace adventure_play_test {
 using play::Scenario;
 
 namespace {
-
-constexpr auto findActive = playactives::find;
 
 // The logos, the game logo and the flash are over by then.
 constexpr int MENU = 660;
@@ -132,12 +127,14 @@ struct ChapterCase {
     const char* level;  // "<level> <period>" as levelWatch says
     int random = RANDOM;
 };
+// One chapter of each style of the first part of the story, under random input (the chapter step
+// cases, PlayTestAdventureChapters.<Step>, load every chapter and play it through): the top-down
+// village, the platform sewers, the world map, and the futur's 3D Foreland.
 const ChapterCase CHAPTERS[] = {
-    {Step::Pre, "MagiMachines 3"},        {Step::Intro, "FirstVillageInterior 1"}, {Step::Start, "FirstVillageInterior 1"},
-    {Step::Village, "FirstVillage 1"},    {Step::Forest, "Forest 1"},              {Step::Forest2, "Forest 0"},
-    {Step::MPass, "MountainPass 0"},      {Step::Jail, "Jail 0"},                  {Step::Col, "Colosseum 0"},
-    {Step::Sewers, "Sewers 0"},           {Step::Capital, "Capital 0"},            {Step::Ghost, "GhostForest 0"},
-    {Step::DCamp, "WorldMap 0"},          {Step::Futur, "Foreland 2"},
+    {Step::Village, "FirstVillage 1"},
+    {Step::Sewers, "Sewers 0"},
+    {Step::DCamp, "WorldMap 0"},
+    {Step::Futur, "Foreland 2"},
 };
 
 // Random presses for `frames` frames from `from`: a direction held for 10 frames (or none), now and
@@ -166,125 +163,23 @@ void placeHero(double x, double y, int dir) {
     if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
 }
 
-std::string activeWatch(const char* id, const char* on, const char* off) {
-    auto* a = findActive(id);
-    return a ? std::string(a->isActive() ? on : off) : std::string("-");
-}
-
-bool heroInBox() {
-    Game* g = Game::inst.get();
-    return g && g->state && g->state->heroFlags && (*g->state->heroFlags & (1 << int(EntityFlag::FBox)));
-}
-
-// The confirm presses that read the lines a use makes the characters say.
-void readLines(Scenario& s, int from, int count) {
-    for (int i = 0; i < count; i++) press(s, from + 15 * i, SDLK_g);
-}
-
-// An interactive object of a chapter's level used by the player: the hero brought before it, then
-// the keys; the watch answers `before` the use and `after` it within its frames.
-struct Use {
-    const char* what;
-    int frames;
-    bool afterRandom;
-    void (*keys)(Scenario& s, int at);
-    std::string (*watch)();
-    const char* before;
-    const char* after;
-};
-
-std::vector<Use> usesIn(Step step) {
-    switch (step) {
-        case Step::Village:
-            // The old stone of the square (14, 3): leaned on from below, it slides up (slowly, the
-            // hero held meanwhile).
-            return {{"stone", 220, false,
-                     [](Scenario& s, int at) {
-                         s.call(at, [] { placeHero(14.5, 4.6, 1); });
-                         s.keyDown(at + 2, SDLK_UP).keyUp(at + 60, SDLK_UP);
-                     },
-                     [] {
-                         auto* t = dynamic_cast<ent::active::PushingTomb*>(findActive("stone"));
-                         return t ? std::string(t->pushed ? "pushed" : "still") : std::string("-");
-                     },
-                     "still", "pushed"}};
-        case Step::Forest:
-            return {// The plate in the glade (10, 8), stepped on: the grid before the pad opens.
-                    {"grid", 60, false,
-                     [](Scenario& s, int at) {
-                         s.call(at, [] { placeHero(10.5, 8.9, 9); });
-                         readLines(s, at + 20, 3);
-                     },
-                     [] { return activeWatch("grid1", "open", "shut"); }, "shut", "open"},
-                    // The time machine's pad (19, 5), walked onto from the road: the past.
-                    {"pad", 240, true,
-                     [](Scenario& s, int at) {
-                         s.call(at, [] { placeHero(18.6, 5.85, 6); });
-                         s.keyDown(at + 3, SDLK_RIGHT).keyUp(at + 20, SDLK_RIGHT);
-                     },
-                     [] { return levelWatch(); }, "Forest 1", "Forest 0"}};
-        case Step::Jail:
-            return {// The crate (10, 2), opened from below: the hero hides in it.
-                    {"crate", 80, false,
-                     [](Scenario& s, int at) {
-                         s.call(at, [] { placeHero(10.5, 3.6, 1); });
-                         press(s, at + 3, SDLK_g);
-                         readLines(s, at + 30, 3);
-                     },
-                     [] { return std::string(heroInBox() ? "box" : "-"); }, "-", "box"},
-                    // The lever (7, 1): the bars open.
-                    {"lever", 80, false,
-                     [](Scenario& s, int at) {
-                         s.call(at, [] { placeHero(7.5, 2.6, 1); });
-                         press(s, at + 3, SDLK_g);
-                         readLines(s, at + 30, 3);
-                     },
-                     [] { return std::string(levelFlag("Jail", "barsOpen") ? "open" : "shut"); }, "shut", "open"},
-                    // On the way out the hero leaves the crate.
-                    {"out", 80, false,
-                     [](Scenario& s, int at) {
-                         s.call(at, [] { placeHero(12.4, 5.9, 6); });
-                         s.keyDown(at + 3, SDLK_RIGHT).keyUp(at + 15, SDLK_RIGHT);
-                         readLines(s, at + 30, 3);
-                     },
-                     [] { return std::string(heroInBox() ? "box" : "-"); }, "box", "-"}};
-        default: return {};
-    }
-}
-
 }  // namespace
 
-// Each chapter state from the first to the futur, saved to slot 0 and loaded through the title
-// (the game returns to the title in between, as the settings page does): its level loads in its
-// period, and 600 frames of random input raise no failure. On the way, the player uses the
-// interactive objects some chapters' levels hold: the village's stone, the forest's plate, grid and
-// time machine pad, the jail's crate and lever. A chapter a process, on a small screen:
-// nothing here reads a picture, and a frame drawn at the desktop's size costs several times more
-// under the sanitizers on Mesa.
-class PlayTestAdventureChapters : public testing::TestWithParam<int> {};
+// A chapter of each style, saved to slot 0 and loaded through the title (the game returns to the
+// title in between, as the settings page does): its level loads in its period, and 600 frames of
+// random input raise no failure. A chapter a process, on a small screen: nothing here reads a
+// picture, and a frame drawn at the desktop's size costs several times more under the sanitizers
+// on Mesa.
+class PlayTestAdventureRandomInput : public testing::TestWithParam<int> {};
 
-TEST_P(PlayTestAdventureChapters, LoadFromTheTitleAndStandRandomInput) {
+TEST_P(PlayTestAdventureRandomInput, LoadFromTheTitleAndStandRandomInput) {
     const ChapterCase& c = CHAPTERS[GetParam()];
-    std::vector<Use> uses = usesIn(c.step);
-    int before = 0, after = 0;
-    for (auto& u : uses) (u.afterRandom ? after : before) += u.frames;
-    const int base = 5, frames = base + TURN + before + c.random + after + 5;
+    const int base = 5, frames = base + TURN + c.random + 5;
     Scenario s;
     s.frames(frames).screen(480, 270).watch("level", levelWatch);
     Step step = c.step;
     loadThroughTitle(s, base, [step] { writeChapter(step); });
-    // The level's objects used by the player, each from its own frame: before the random input or
-    // after it.
-    std::vector<int> useAt;
-    int next = base + TURN, last = base + TURN + before + c.random;
-    for (auto& u : uses) {
-        int& at = u.afterRandom ? last : next;
-        useAt.push_back(at);
-        s.watch(u.what, u.watch);
-        u.keys(s, at);
-        at += u.frames;
-    }
-    randomInput(s, base + TURN + before, c.random, uint32_t(GetParam()));
+    randomInput(s, base + TURN, c.random, uint32_t(GetParam()));
     auto r = play::run(s);
     ASSERT_EQ(r.watches["level"].size(), size_t(frames)) << r.text();
     std::string loaded;
@@ -297,25 +192,12 @@ TEST_P(PlayTestAdventureChapters, LoadFromTheTitleAndStandRandomInput) {
     EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
     for (auto& e : r.errors)
         if (waitsOnAClass(e.message)) std::printf("waits on a class: %d %s\n", e.frame, e.message.c_str());
-    for (size_t i = 0; i < uses.size(); i++) {
-        auto& u = uses[i];
-        auto& w = r.watches[u.what];
-        ASSERT_EQ(w.size(), size_t(frames)) << u.what;
-        // Before the use, and at its last frame; an answer that changes on the way (the period) is
-        // taken from its first frame with the answer.
-        EXPECT_EQ(w[size_t(useAt[i] - 1)], u.before) << u.what;
-        bool reached = false;
-        for (int f = useAt[i]; f < useAt[i] + u.frames && !reached; f++) reached = w[size_t(f)] == u.after;
-        EXPECT_TRUE(reached) << u.what << ": " << w[size_t(useAt[i] + u.frames - 1)];
-        std::printf("used %s at frame %d: %s -> %s\n", u.what, useAt[i], w[size_t(useAt[i] - 1)].c_str(),
-                    w[size_t(useAt[i] + u.frames - 1)].c_str());
-    }
     std::printf("chapter %d (%s) loaded: %s at frame %d, at the end: %s\n", GetParam(), c.level, loaded.c_str(), at,
                 r.watches["level"].back().c_str());
     EXPECT_NE(r.status, -1) << r.crash;
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, PlayTestAdventureChapters, testing::Range(0, int(std::size(CHAPTERS))));
+INSTANTIATE_TEST_SUITE_P(Each, PlayTestAdventureRandomInput, testing::Range(0, int(std::size(CHAPTERS))));
 
 }  // namespace adventure_play_test
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ent/HeroApi.h"
 #include "ent/p/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
@@ -42,6 +43,7 @@ std::string heroWatch() {
 struct Pilot {
     bool right = false, up = false, jump = false;
     int jumpFrames = 0;  // how long the jump key is held
+    int readFrames = 0;  // frames spent reading windows
 };
 Pilot pilot;
 
@@ -57,7 +59,7 @@ void key(bool& held, bool want, int32_t sym) {
 }
 
 // One frame of the route through the sewers: right along the floor, a held jump before the pit,
-// up the ladder, along the ledge, strokes across the pool, right to the door.
+// up the ladder, along the ledge, strokes across the pool, right to the door; lines read.
 void steer() {
     Game* g = Game::inst.get();
     auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
@@ -65,6 +67,13 @@ void steer() {
         key(pilot.right, false, SDLK_RIGHT);
         key(pilot.up, false, SDLK_UP);
         key(pilot.jump, false, SDLK_g);
+        return;
+    }
+    // A window by the capital's door (Deza and Vadid waiting) is read: a confirm every eight frames.
+    if (g->heroApi && g->heroApi->isLocked()) {
+        key(pilot.right, false, SDLK_RIGHT);
+        key(pilot.up, false, SDLK_UP);
+        key(pilot.jump, ++pilot.readFrames % 8 < 3, SDLK_g);
         return;
     }
     double x = h->sprite->x, y = h->sprite->y;

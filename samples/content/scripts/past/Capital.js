@@ -31,7 +31,13 @@ function on_gate() {
 		townsman.talk("Nobody passes the north gate without the guard's badge.");
 }
 
+// The townsman keeps the badge a guard lost at his stall: it opens the north gate.
 function act_townsman() {
+	if( !hasItem("Badge") ) {
+		this.talk("A guard lost this badge at my stall. You need it more than he does.");
+		getItem("Badge");
+		return;
+	}
 	this.talk("The haunted forest is north. People say the trees whisper.");
 }
 

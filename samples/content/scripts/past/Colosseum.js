@@ -12,8 +12,23 @@ function on_arena() {
 	vadid.special("power");
 	if( !hasFlag("fightAnnounced") ) {
 		setFlag("fightAnnounced");
+		// The crowd knows the challenger by the name the board gives him.
+		setName("Colhero", "Super Morio");
 		gambler.talk("Ladies and gentlemen, a new challenger!");
 	}
+}
+
+// Once wounded, Vadid names himself and shows the way out; the guards have taken Deza to the
+// capital meanwhile.
+function on_duelEnd() {
+	if( !hasFlag("vadidBeaten") || hasFlag("vadidNamed") )
+		return;
+	setFlag("vadidNamed");
+	state().removeTeam("Deza");
+	vadid.talk("Enough, ${Colhero}! I am Vadid, and nobody has beaten me before.");
+	setName("Vadid", "Vadid");
+	vadid.talk("Your friend was taken to the capital. The sewers lead there: go east.");
+	setCollide(18, 6, 1, 2, "No");
 }
 
 function act_gambler() {
@@ -31,7 +46,7 @@ function act_gambler() {
 }
 
 function init() {
-	if( hasFlag("won") )
+	if( hasFlag("won") || hasFlag("vadidNamed") )
 		setCollide(18, 6, 1, 2, "No");
 	// Until the fight is announced, and once the duel is over, Vadid stands aside.
 	vadid.lock = true;

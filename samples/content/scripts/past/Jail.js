@@ -3,7 +3,7 @@
 
 function init() {
 	if( hasFlag("barsOpen") )
-		setCollide(5, 4, 1, 1, "No");
+		setCollide(4, 4, 1, 1, "No");
 }
 
 function act_vadid() {
@@ -16,7 +16,7 @@ function act_vadid() {
 function act_lever() {
 	if( hasFlag("barsOpen") )
 		return;
-	setCollide(5, 4, 1, 1, "No");
+	setCollide(4, 4, 1, 1, "No");
 	setFlag("barsOpen");
 	vadid.talk("The bars are up! Well done.");
 }

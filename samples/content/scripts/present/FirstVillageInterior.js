@@ -10,10 +10,14 @@ function on_wake() {
 	setFlag("introDone");
 }
 
+// Deza gives the sword and the key of the village gate; from then on her name shows.
 function act_deza() {
 	if( !hasItem("Sword") ) {
+		this.unlockName();
 		this.talk("Here, grandfather's sword. Keep it sharp.");
 		getItem("Sword");
+		this.talk("And the key of the village gate: the elder wants it back.");
+		getItem("VillageKey");
 		return;
 	}
 	if( ask("Shall we go to the village?") )

@@ -1,0 +1,662 @@
+// Play-tests of the story's first chapter steps, from the new game's yard to the demons' camp: each
+// step's ready-made state is loaded through the title, and the player's keys do what the step asks
+// (read the cutscene, take the sword, cross the forest's time pad, win the duel, run the sewers
+// through their monsters, buy the bronze ...) until the game's record holds the next step's state.
+// The hero walks by held arrow keys towards the places of each step, as a player steers; a window
+// that holds him (a line, an item shown, a question, the name entry) is read by confirm presses.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ent/HeroApi.h"
+#include "ent/active/Pushables.h"
+#include "ent/p/Hero.h"
+#include "ent/p/Mob.h"
+#include "ent/z/Mob.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "map/Level.h"
+#include "play/actives_play.h"
+#include "play/chapter_steps.h"
+#include "play/harness.h"
+#include "ui/SelectMenu.h"
+#include "ui/UI.h"
+
+namespace chapters_pre_dcamp {
+
+using play::Scenario;
+
+namespace {
+
+// The keys the pilot holds, pushed as key events when they change.
+struct HeldKeys {
+    bool left = false, right = false, up = false, down = false, act = false, attack = false, cancel = false;
+};
+HeldKeys held;
+
+void setKey(bool& h, bool want, int32_t sym) {
+    if (h == want) return;
+    h = want;
+    SDL_Event e{};
+    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+enum Dir { NONE, LEFT, RIGHT, UP, DOWN };
+
+void holdDir(Dir d) {
+    setKey(held.left, d == LEFT, SDLK_LEFT);
+    setKey(held.right, d == RIGHT, SDLK_RIGHT);
+    setKey(held.up, d == UP, SDLK_UP);
+    setKey(held.down, d == DOWN, SDLK_DOWN);
+}
+
+void releaseAll() {
+    holdDir(NONE);
+    setKey(held.act, false, SDLK_g);
+    setKey(held.attack, false, SDLK_f);
+    setKey(held.cancel, false, SDLK_BACKSPACE);
+}
+
+// A tap every eight frames: down on the first, up on the fourth.
+void tap(bool& h, int32_t sym, int t) { setKey(h, t % 8 < 3, sym); }
+
+Game* game() { return Game::inst.get(); }
+
+bool inLevel(const char* id) {
+    Game* g = game();
+    return g && g->level && g->hero && g->level->id() == rt::String(id);
+}
+
+// A window holds the hero: a line, a question, an item shown, the name entry, a shop.
+bool heroHeld() {
+    Game* g = game();
+    return g && g->heroApi && g->heroApi->isLocked();
+}
+
+double heroX() { return game()->hero->sprite->x; }
+double heroY() { return game()->hero->sprite->y; }
+
+// One leg of a route: called each frame with the frames since it began; true once done.
+using Leg = std::function<bool(int)>;
+
+struct Route {
+    std::vector<Leg> legs;
+    size_t at = 0;
+    int t = 0;
+    std::vector<int> doneAt;  // frame each leg ended
+};
+Route route;
+int frameNow = 0;
+
+void pilot() {
+    frameNow++;
+    if (route.at >= route.legs.size()) {
+        releaseAll();
+        return;
+    }
+    if (route.legs[route.at](route.t++)) {
+        releaseAll();
+        route.at++;
+        route.t = 0;
+        route.doneAt.push_back(frameNow);
+    }
+}
+
+// Reads whatever window holds the hero; true once none has held him for `calm` frames.
+int calmFor = 0;
+bool readWindows(int t, int calm = 20) {
+    holdDir(NONE);
+    if (heroHeld()) {
+        calmFor = 0;
+        tap(held.act, SDLK_g, t);
+        return false;
+    }
+    setKey(held.act, false, SDLK_g);
+    return ++calmFor >= calm;
+}
+
+// Walks to (x, y) in cells, along x first, then y; windows on the way are read.
+Leg walkTo(double x, double y, bool yFirst = false) {
+    return [x, y, yFirst](int t) {
+        Game* g = game();
+        if (!g || !g->hero || !g->level) return false;
+        if (heroHeld()) {
+            holdDir(NONE);
+            tap(held.act, SDLK_g, t);
+            return false;
+        }
+        setKey(held.act, false, SDLK_g);
+        double dx = x - heroX(), dy = y - heroY();
+        bool xDone = std::abs(dx) < 0.2, yDone = std::abs(dy) < 0.2;
+        if (xDone && yDone) return true;
+        bool doX = yFirst ? yDone : !xDone;
+        holdDir(doX ? (dx < 0 ? LEFT : RIGHT) : (dy < 0 ? UP : DOWN));
+        return false;
+    };
+}
+
+// Holds a direction until `done` (windows on the way are read).
+Leg walkUntil(Dir d, std::function<bool()> done) {
+    return [d, done](int t) {
+        if (done()) return true;
+        if (heroHeld()) {
+            holdDir(NONE);
+            tap(held.act, SDLK_g, t);
+            return false;
+        }
+        setKey(held.act, false, SDLK_g);
+        holdDir(game() && game()->hero ? d : NONE);
+        return false;
+    };
+}
+
+// Walks towards `d` through a door, keeping to the lane (y for a door east or west, x for one north
+// or south) until `done`.
+Leg walkThrough(Dir d, double lane, std::function<bool()> done) {
+    return [d, lane, done](int t) {
+        if (done()) return true;
+        if (heroHeld()) {
+            holdDir(NONE);
+            tap(held.act, SDLK_g, t);
+            return false;
+        }
+        setKey(held.act, false, SDLK_g);
+        Game* g = game();
+        if (!g || !g->hero || !g->level) {
+            holdDir(NONE);
+            return false;
+        }
+        bool across = d == LEFT || d == RIGHT;
+        double off = lane - (across ? heroY() : heroX());
+        if (std::abs(off) > 0.3)
+            holdDir(across ? (off < 0 ? UP : DOWN) : (off < 0 ? LEFT : RIGHT));
+        else
+            holdDir(d);
+        return false;
+    };
+}
+
+// Faces a direction (a short tap against what stands there) and presses the action key.
+Leg pressTowards(Dir d) {
+    return [d](int t) {
+        holdDir(t < 4 ? d : NONE);
+        setKey(held.act, t >= 4 && t < 7, SDLK_g);
+        calmFor = 0;
+        return t >= 8;
+    };
+}
+
+// The same, then reads until no window is left.
+Leg actTowards(Dir d) {
+    Leg press = pressTowards(d);
+    return [press](int t) { return t <= 8 ? (press(t), false) : readWindows(t); };
+}
+
+// Reads windows until `done`.
+Leg readUntil(std::function<bool()> done) {
+    return [done](int t) {
+        if (done()) return true;
+        readWindows(t);
+        return false;
+    };
+}
+
+
+bool levelFlag(const char* level, const char* flag) {
+    Game* g = game();
+    auto rec = g && g->state ? g->state->getLevel(rt::String(level)) : nullptr;
+    return rec && rec->flags && rec->flags->has(rt::String(flag)) && rec->flags->get(rt::String(flag)).isTrue();
+}
+
+bool hasItem(const char* kind) {
+    Game* g = game();
+    if (!g || !g->state) return false;
+    for (auto& e : g->state->inventory)
+        if (e.kind == rt::String(kind) && e.qty > 0) return true;
+    return false;
+}
+
+// The living top-down monster of that kind nearest to the hero, or none.
+ent::z::Mob* zMob(const char* kind) {
+    Game* g = game();
+    if (!g) return nullptr;
+    for (auto& e : g->entities)
+        if (auto* m = dynamic_cast<ent::z::Mob*>(e.get()); m && !m->isRemoved() && m->kindKey() == rt::String(kind))
+            return m;
+    return nullptr;
+}
+
+// Fights `target` with the sword until `done`: walks up to it, faces it and strikes.
+Leg fight(std::function<ent::Entity*()> target, std::function<bool()> done) {
+    return [target, done](int t) {
+        if (done()) return true;
+        if (heroHeld()) {
+            holdDir(NONE);
+            setKey(held.attack, false, SDLK_f);
+            tap(held.act, SDLK_g, t);
+            return false;
+        }
+        setKey(held.act, false, SDLK_g);
+        ent::Entity* m = target();
+        if (!m || !game()->hero) {
+            holdDir(NONE);
+            setKey(held.attack, false, SDLK_f);
+            return false;
+        }
+        double dx = m->sprite->x - heroX(), dy = m->sprite->y - heroY();
+        Dir toward = std::abs(dx) > std::abs(dy) ? (dx < 0 ? LEFT : RIGHT) : (dy < 0 ? UP : DOWN);
+        if (std::hypot(dx, dy) > 1.1) {
+            setKey(held.attack, false, SDLK_f);
+            holdDir(toward);
+            return false;
+        }
+        // Close: a short step towards it to face it, then the sword.
+        int p = t % 12;
+        holdDir(p < 2 ? toward : NONE);
+        setKey(held.attack, p >= 4 && p < 7, SDLK_f);
+        return false;
+    };
+}
+
+bool levelIs(const char* level, int period) {
+    return chapters::levelWatch() == std::string(level) + " " + std::to_string(period);
+}
+
+std::string heroWatch() {
+    Game* g = game();
+    if (!g || !g->hero || !g->level) return "-";
+    char b[80];
+    std::snprintf(b, sizeof b, "%.2f %.2f life %d%s", heroX(), heroY(), g->hero->life, heroHeld() ? " held" : "");
+    return b;
+}
+
+struct Outcome {
+    play::Report report;
+    std::string shortAtEnd;
+    int reached = -1;  // first frame the next step's state was held
+};
+
+// Loads `step` through the title, flies `legs` from the level's first frame, and compares the
+// record with `next` every frame.
+Outcome playStep(Step step, Step next, int frames, std::vector<Leg> legs, std::function<void(Scenario&)> more = {}) {
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("short", [next] { return chapters::shortOf(next); });
+    s.watch("leg", [] { return std::to_string(route.at); });
+    chapters::loadThroughTitle(s, 5, [step] { chapters::writeChapter(step); });
+    s.call(5 + chapters::TURN - 1, [legs] {
+        route = Route();
+        route.legs = legs;
+        frameNow = 5 + chapters::TURN - 1;
+    });
+    // Once the next step's state is held (and stays so for a few frames), the player quits: the
+    // case costs only the frames the step needs.
+    for (int f = 5 + chapters::TURN; f < frames; f++)
+        s.call(f, [next] {
+            pilot();
+            static int heldFor = 0;
+            heldFor = chapters::shortOf(next).empty() ? heldFor + 1 : 0;
+            if (heldFor == 10) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+    if (more) more(s);
+    Outcome o;
+    o.report = play::run(s);
+    auto& sh = o.report.watches["short"];
+    if (!sh.empty()) o.shortAtEnd = sh.back();
+    for (size_t f = 0; f < sh.size() && o.reached < 0; f++)
+        if (sh[f].empty()) o.reached = int(f);
+    return o;
+}
+
+// The case's account: where each leg ended and when the next state was reached.
+void expectReached(const Outcome& o, int frames) {
+    auto& r = o.report;
+    ASSERT_FALSE(r.watches.at("level").empty()) << r.text();
+    // The way the hero went, every 20 frames: leg, position.
+    std::string trace;
+    auto& hero = r.watches.at("hero");
+    auto& leg = r.watches.at("leg");
+    for (size_t f = 0; f < hero.size(); f += 20) trace += std::to_string(f) + ":" + leg[f] + "@" + hero[f] + " ";
+    EXPECT_EQ(o.shortAtEnd, "") << "legs done: " << leg.back() << ", hero " << hero.back() << "\n"
+                                << trace << "\n"
+                                << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_NE(r.status, -1) << r.crash;
+    EXPECT_GE(o.reached, 0);
+    std::printf("next state reached at frame %d (at most %d); level %s\n", o.reached, frames, r.watches.at("level").back().c_str());
+}
+
+}  // namespace
+
+// A new game's state: the yard of the workshop, where the opening cutscene plays by itself; its
+// lines read, the machine throws the hero into the house of the present.
+TEST(PlayTestAdventureChapters, Pre) {
+    const int frames = 500;
+    auto o = playStep(Step::Pre, Step::Intro, frames, {readUntil([] { return levelIs("FirstVillageInterior", 1); })});
+    expectReached(o, frames);
+}
+
+// Woken in the house: Deza's lines on the bed, read.
+TEST(PlayTestAdventureChapters, Intro) {
+    const int frames = 500;
+    auto o = playStep(Step::Intro, Step::Start, frames, {readUntil([] { return chapters::shortOf(Step::Start).empty(); })});
+    expectReached(o, frames);
+}
+
+// Deza by the table gives the sword and the key of the village gate and says her name; out by the
+// door south to the village.
+TEST(PlayTestAdventureChapters, Start) {
+    const int frames = 1300;
+    auto o = playStep(Step::Start, Step::Village, frames,
+                      {walkTo(7.5, 3.6), actTowards(RIGHT), walkTo(5.5, 7.6),
+                       walkUntil(DOWN, [] { return inLevel("FirstVillage"); })});
+    expectReached(o, frames);
+}
+
+// The village: the old stone of the square leant on from below until it slides up, then east along
+// the road to the forest.
+TEST(PlayTestAdventureChapters, Village) {
+    const int frames = 900;
+    auto pushed = [] {
+        auto* t = dynamic_cast<ent::active::PushingTomb*>(playactives::find("stone"));
+        return t && t->pushed;
+    };
+    auto o = playStep(Step::Village, Step::Forest, frames,
+                      {walkTo(14.5, 4.6), walkUntil(UP, pushed), walkTo(17.5, 5.9, true),
+                       walkUntil(RIGHT, [] { return inLevel("Forest"); })},
+                      [pushed](Scenario& s) { s.watch("stone", [pushed] { return std::string(pushed() ? "pushed" : "still"); }); });
+    expectReached(o, frames);
+    EXPECT_EQ(o.report.watches["stone"][5 + chapters::TURN], "still");
+    auto& st = o.report.watches["stone"];
+    EXPECT_NE(std::find(st.begin(), st.end(), "pushed"), st.end()) << "the stone did not move";
+}
+
+// The forest of the present: the plate in the glade opens the grid, the time machine's pad throws
+// the hero into the past, where Deza comes to by the road, hears his name and joins him, and the
+// checkpoint by the road teaches saving.
+TEST(PlayTestAdventureChapters, Forest) {
+    const int frames = 2200;
+    auto o = playStep(Step::Forest, Step::Forest2, frames,
+                      {walkTo(10.5, 6.9), walkTo(10.5, 8.9), readUntil([] { return true; }), walkTo(16.5, 6.9, true),
+                       walkTo(18.5, 5.5, true), walkUntil(RIGHT, [] { return levelIs("Forest", 0); }),
+                       readUntil([] { return !heroHeld(); }), walkTo(7.5, 6.9), walkTo(5.5, 6.9), walkTo(5.5, 5.6),
+                       actTowards(UP), readUntil([] { return chapters::shortOf(Step::Forest2).empty(); })});
+    expectReached(o, frames);
+}
+
+// The past forest with Deza: the two of them move the trunk on the east road, which goes on to the
+// mountain pass.
+TEST(PlayTestAdventureChapters, Forest2) {
+    const int frames = 1000;
+    auto o = playStep(Step::Forest2, Step::MPass, frames,
+                      {walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); })});
+    expectReached(o, frames);
+}
+
+
+// The opening by keys alone, as a player first meets the game: the title's logos, "New game", the
+// empty first slot and the first mode; the yard's cutscene read; woken in the house, Deza's sword
+// and key taken; out of the door into the first village (the walk on to the forest is the chapter
+// "Village"'s case). Nothing is placed: the keys steer the hero from what the screen shows (his
+// position).
+TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheVillage) {
+    constexpr int MENU = 660;  // the logos, the game logo and the flash are over by then
+    const int frames = MENU + 1600;
+    Scenario s;
+    s.throughTitle().screen(480, 270).frames(frames).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("leg", [] { return std::to_string(route.at); });
+    s.watch("short", [] { return chapters::shortOf(Step::Village); });
+    for (int f : {MENU + 5, MENU + 15, MENU + 25}) s.keyDown(f, SDLK_RETURN).keyUp(f + 2, SDLK_RETURN);
+    s.call(MENU + 40, [] {
+        route = Route();
+        route.legs = {readUntil([] { return levelIs("FirstVillageInterior", 1); }),
+                      readUntil([] { return !heroHeld() && calmFor >= 20; }),
+                      walkTo(7.5, 3.6), actTowards(RIGHT), walkTo(5.5, 7.6),
+                      walkUntil(DOWN, [] { return inLevel("FirstVillage"); })};
+        frameNow = MENU + 40;
+    });
+    // In the village, the player quits.
+    for (int f = MENU + 41; f < frames; f++)
+        s.call(f, [] {
+            pilot();
+            static int inVillage = 0;
+            if (inLevel("FirstVillage") && ++inVillage == 5) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+    auto r = play::run(s);
+    auto& level = r.watches["level"];
+    ASSERT_FALSE(level.empty()) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_NE(r.status, -1) << r.crash;
+    auto first = [&level](const std::string& want) {
+        return int(std::find(level.begin(), level.end(), want) - level.begin());
+    };
+    int yard = first("MagiMachines 3"), house = first("FirstVillageInterior 1"), village = first("FirstVillage 1");
+    std::printf("yard at frame %d, house %d, village %d\n", yard, house, village);
+    EXPECT_LT(yard, house);
+    EXPECT_LT(house, village);
+    EXPECT_LT(village, int(level.size())) << "legs done: " << r.watches["leg"].back() << ", hero " << r.watches["hero"].back();
+    // In the village with Deza's gifts and her name, as the chapter "Village" holds them.
+    ASSERT_LT(village, int(level.size()));
+    EXPECT_EQ(r.watches["short"][size_t(village)], "");
+}
+
+// The mountain pass: north along the path to the jail.
+TEST(PlayTestAdventureChapters, MPass) {
+    const int frames = 900;
+    auto o = playStep(Step::MPass, Step::Jail, frames,
+                      {walkTo(12.5, 5.9), walkUntil(UP, [] { return inLevel("Jail"); })});
+    expectReached(o, frames);
+}
+
+// The jail: the lever in the corner of the cell lifts the bars, the crate hides the hero on his
+// way, and he leaves it by the door east to the arena.
+TEST(PlayTestAdventureChapters, Jail) {
+    const int frames = 1000;
+    auto o = playStep(Step::Jail, Step::Col, frames,
+                      {walkTo(1.5, 2.6), actTowards(UP), walkTo(4.5, 2.6), walkTo(4.5, 5.6), walkTo(10.5, 5.6),
+                       walkTo(10.5, 3.6), actTowards(UP), walkTo(12.5, 5.6, true),
+                       walkThrough(RIGHT, 5.6, [] { return inLevel("Colosseum"); })},
+                      [](Scenario& s) {
+                          s.watch("bars", [] { return std::string(levelFlag("Jail", "barsOpen") ? "open" : "shut"); });
+                          s.watch("box", [] {
+                              Game* g = game();
+                              bool box = g && g->state && g->state->heroFlags &&
+                                         (*g->state->heroFlags & (1 << int(EntityFlag::FBox)));
+                              return std::string(box ? "box" : "-");
+                          });
+                      });
+    expectReached(o, frames);
+    auto& box = o.report.watches["box"];
+    EXPECT_NE(std::find(box.begin(), box.end(), "box"), box.end()) << "the crate was not used";
+    EXPECT_EQ(box.back(), "-");
+    EXPECT_EQ(o.report.watches["bars"].back(), "open");
+}
+
+// The arena: stepping into its middle starts the duel (the crowd learns the challenger's name); the
+// hero's sword wounds Vadid, who, a step before the east door, names himself, tells that the guards
+// took Deza to the capital, and opens the door down to the sewers.
+TEST(PlayTestAdventureChapters, Col) {
+    const int frames = 2400;
+    auto o = playStep(Step::Col, Step::Sewers, frames,
+                      {walkTo(9.5, 9.6, true),
+                       fight([] { return static_cast<ent::Entity*>(zMob("ZVadid")); },
+                             [] { return levelFlag("Colosseum", "vadidBeaten"); }),
+                       walkTo(16.5, 6.9, true), walkThrough(RIGHT, 6.9, [] { return inLevel("Sewers"); })},
+                      [](Scenario& s) {
+                          s.watch("vadid", [] {
+                              auto* v = zMob("ZVadid");
+                              if (!v) return std::string("-");
+                              char b[80];
+                              std::snprintf(b, sizeof b, "%.2f %.2f life %d", v->sprite->x, v->sprite->y, v->life);
+                              return std::string(b);
+                          });
+                      });
+    expectReached(o, frames);
+}
+
+namespace {
+
+ent::p::Hero* platformHero() {
+    Game* g = game();
+    return g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
+}
+
+int platformMobs() {
+    Game* g = game();
+    int n = 0;
+    if (g)
+        for (auto& e : g->entities)
+            if (auto* m = dynamic_cast<ent::p::Mob*>(e.get()); m && !m->isRemoved() && m->life > 0) n++;
+    return n;
+}
+
+// One frame through the sewers: right along the low tunnel, a held jump before the lava pit and
+// another over the pikes, the sword for a monster within reach, strokes across the pool, and the
+// lines by the capital's door read.
+int jumpHeld = 0;
+int waitBudget = 300;
+bool throughTheSewers(int t) {
+    if (inLevel("Capital")) return true;
+    auto* h = platformHero();
+    if (!h || !inLevel("Sewers")) {
+        releaseAll();
+        return false;
+    }
+    if (heroHeld()) {
+        holdDir(NONE);
+        setKey(held.attack, false, SDLK_f);
+        tap(held.act, SDLK_g, t);
+        return false;
+    }
+    double x = h->sprite->x, y = h->sprite->y;
+    using S = ent::p::HeroState;
+    bool jump = false, strike = false;
+    Dir d = RIGHT;
+    // A monster ahead within reach: face it and strike; one a little further ahead (a bat under the
+    // roof) is waited for, a while.
+    for (auto& e : game()->entities) {
+        auto* m = dynamic_cast<ent::p::Mob*>(e.get());
+        if (!m || m->isRemoved() || m->life <= 0) continue;
+        double dx = m->sprite->x - x, dy = m->sprite->y - y;
+        if (std::abs(dx) < 2.2 && dy > -3 && dy < 1.5) {
+            d = (t / 6) % 2 == 0 ? (dx < 0 ? LEFT : RIGHT) : NONE;
+            strike = (t / 6) % 2 == 1;
+            break;
+        }
+        if (dx > 0 && dx < 5 && dy > -6 && dy < 1.5 && waitBudget > 0 && !h->underwater) {
+            waitBudget--;
+            d = NONE;
+        }
+    }
+    if (jumpHeld > 0) {
+        jump = --jumpHeld > 0;
+        d = RIGHT;
+    } else if (h->state.kind == S::Stand && ((x > 9.6 && x < 11.5) || (x > 17.6 && x < 19.2)) && y > 17) {
+        jumpHeld = 14;
+        jump = true;
+        d = RIGHT;
+    }
+    if (h->underwater) jump = true, d = RIGHT;  // strokes keep the hero at the surface
+    holdDir(d);
+    setKey(held.act, jump, SDLK_g);
+    setKey(held.attack, strike && !jump, SDLK_f);
+    return false;
+}
+
+}  // namespace
+
+// The sewers, a platform level: from the arena's door the hero jumps the lava pit and the pikes,
+// fights the slime, the rat and the bat of the low tunnel (two of them at least fall to his sword)
+// and swims the pool; by the
+// capital's door Deza and Vadid wait with the gravity gem, and the door leads up into the capital.
+TEST(PlayTestAdventureChapters, Sewers) {
+    const int frames = 1800;
+    auto o = playStep(Step::Sewers, Step::Capital, frames, {throughTheSewers}, [](Scenario& s) {
+        s.watch("mobs", [] { return inLevel("Sewers") ? std::to_string(platformMobs()) : std::string("-"); });
+    });
+    expectReached(o, frames);
+    auto& mobs = o.report.watches["mobs"];
+    int most = 0, least = 99;
+    for (auto& m : mobs)
+        if (m != "-") most = std::max(most, std::stoi(m)), least = std::min(least, std::stoi(m));
+    std::printf("monsters in the sewers: %d, at the least %d\n", most, least);
+    EXPECT_EQ(most, 3);
+    EXPECT_LE(least, most - 2) << "fewer than two monsters killed";
+}
+
+// The capital: the townsman gives the badge a guard lost, which opens the north gate to the haunted
+// forest.
+TEST(PlayTestAdventureChapters, Capital) {
+    const int frames = 1300;
+    auto o = playStep(Step::Capital, Step::Ghost, frames,
+                      {walkTo(7.5, 10.6, true), actTowards(UP), walkTo(10.9, 4.6),
+                       walkThrough(UP, 10.9, [] { return inLevel("GhostForest"); })});
+    expectReached(o, frames);
+}
+
+// The haunted forest: its whisper heard on the way, north to the world map.
+TEST(PlayTestAdventureChapters, Ghost) {
+    const int frames = 800;
+    auto o = playStep(Step::Ghost, Step::DCamp, frames,
+                      {walkTo(10.5, 9.6), walkThrough(UP, 10.5, [] { return inLevel("WorldMap"); })});
+    expectReached(o, frames);
+}
+
+// Before the demons' camp: the smith's bronze sword and armour bought (the sword, then down to the
+// armour), and the camp's rift throws the hero into the Foreland of the futur.
+TEST(PlayTestAdventureChapters, DCamp) {
+    const int frames = 2000;
+    Leg shop = [](int t) {
+        bool sword = hasItem("BronzeSword"), armour = hasItem("BronzeArmor");
+        ui::SelectMenu* list = nullptr;
+        if (Game* g = game(); g && g->ui)
+            for (auto& w : g->ui->windows)
+                if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get())) list = l;
+        if (!heroHeld()) return sword && armour && t > 30;
+        if (sword && armour) {
+            setKey(held.act, false, SDLK_g);
+            tap(held.cancel, SDLK_BACKSPACE, t);
+        } else if (sword && list && list->choices.size() == 3 && list->curChoice == 0) {  // the wares, on the sword
+            setKey(held.act, false, SDLK_g);
+            setKey(held.down, t % 8 < 3, SDLK_DOWN);
+        } else {
+            setKey(held.down, false, SDLK_DOWN);
+            tap(held.act, SDLK_g, t);
+        }
+        return false;
+    };
+    auto o = playStep(Step::DCamp, Step::Futur, frames,
+                      {pressTowards(LEFT), shop, walkUntil(DOWN, [] { return levelIs("Foreland", 2); })},
+                      [](Scenario& s) {
+                          s.watch("menu", [] {
+                              std::string out;
+                              if (Game* g = game(); g && g->ui)
+                                  for (auto& w : g->ui->windows)
+                                      if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get()))
+                                          out += std::to_string(l->curChoice) + "/" + std::to_string(l->choices.size()) + " ";
+                              return out;
+                          });
+                      });
+    expectReached(o, frames);
+}
+
+}  // namespace chapters_pre_dcamp
