@@ -17,11 +17,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ent/Entity.h"
+#include "ent/HeroApi.h"
 #include "ent/s/Hero.h"
 #include "ent/s/Mob.h"
 #include "ent/sf/Fighter.h"
@@ -29,12 +31,17 @@
 #include "ent/sf/Prophet.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
+#include "game/Keys.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "logic/StreetFighter.h"
 #include "map/Level.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
+#include "ui/Banners.h"
+#include "ui/Dialog.h"
+#include "ui/MenuKit.h"
+#include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
 namespace chapters_futur_play_test {
@@ -55,13 +62,101 @@ Scenario& confirms(Scenario& s, int from, int to, int every = 12) {
     return s;
 }
 
+// A key's event pushed from inside a frame, for the cases whose player decides from what the
+// frame shows.
+void pushKey(bool down, int32_t sym) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// A player who reacts to what the frame shows: keys held and let go by name, a press at most every
+// eighth frame for the windows (the menus ignore presses during their cool-down).
+struct Reactive {
+    std::map<int32_t, bool> held;
+    int lastPress = -100;
+    void want(int32_t sym, bool down) {
+        if (held[sym] == down) return;
+        held[sym] = down;
+        pushKey(down, sym);
+    }
+    void releaseAll() {
+        for (auto& [sym, down] : held)
+            if (down) pushKey(false, sym), down = false;
+    }
+    bool tap(int frame, int32_t sym) {
+        if (frame - lastPress < 8) return false;
+        lastPress = frame;
+        if (held[sym]) pushKey(false, sym);
+        pushKey(true, sym);
+        held[sym] = true;
+        return true;
+    }
+    // Lets go of a tapped key on the next frame.
+    void settle(int frame) {
+        if (frame - lastPress == 2)
+            for (int32_t sym : {SDLK_RETURN, SDLK_BACKSPACE, SDLK_UP, SDLK_DOWN, SDLK_g}) want(sym, false);
+    }
+};
+
+// The top window that waits for the player: the strip of an item got goes by itself, and the
+// hero walks while it shows.
+ui::Window* topWindow() {
+    Game* g = Game::inst.get();
+    if (!g || !g->ui) return nullptr;
+    for (size_t i = g->ui->windows.size(); i-- > 0;)
+        if (!dynamic_cast<ui::Achieve*>(g->ui->windows[i].get())) return g->ui->windows[i].get();
+    return nullptr;
+}
+
+rt::String itemName(const char* id) { return ui::kit::member(ui::kit::itemRow(rt::String(id)), "name").toString(); }
+
+bool holds(const char* item) { return Game::inst && Game::inst->logic && Game::inst->logic->hasItem(rt::String(item)); }
+
+// The windows of a talk or a shop answered as a player does: a dialog read on, a question said
+// yes to, and in a shop's list the first of `items` not yet held bought, then the shop left.
+// False when no window is open.
+bool answerWindows(Reactive& p, int frame, const std::vector<const char*>& items) {
+    ui::Window* w = topWindow();
+    if (!w) return false;
+    if (dynamic_cast<ui::Dialog*>(w) || dynamic_cast<ui::Announce*>(w)) {
+        p.tap(frame, SDLK_RETURN);
+        return true;
+    }
+    auto* m = dynamic_cast<ui::SelectMenu*>(w);
+    if (!m) return true;  // a pop-up that goes by itself
+    if (m->coolDown > 0) return true;
+    int wanted = -1, back = -1;
+    for (size_t i = 0; i < m->choices.size(); i++) {
+        if (m->choices[i].isCancel) back = int(i);
+        for (const char* it : items)
+            if (wanted < 0 && !holds(it) && m->choices[i].text == itemName(it)) wanted = int(i);
+    }
+    bool buyList = false;
+    for (auto& c : m->choices)
+        for (const char* it : items) buyList = buyList || c.text == itemName(it);
+    bool allHeld = true;
+    for (const char* it : items) allHeld = allHeld && holds(it);
+    // Everything bought: back out of the list, and out of the shop.
+    if (buyList && wanted < 0) wanted = back;
+    if (!buyList) wanted = allHeld && back >= 0 ? back : 0;
+    if (m->curChoice < wanted) p.tap(frame, SDLK_DOWN);
+    else if (m->curChoice > wanted) p.tap(frame, SDLK_UP);
+    else p.tap(frame, SDLK_RETURN);
+    return true;
+}
+
 // The hero's place, for the reports of failed runs.
 std::string heroWatch() {
     Game* g = Game::inst.get();
     if (!g || !g->hero || !g->hero->sprite || !g->level) return "-";
-    char b[96];
-    std::snprintf(b, sizeof b, "%s %.2f %.2f %.2f", g->level->id().utf8().c_str(), g->hero->sprite->x, g->hero->sprite->y,
-                  g->hero->sprite->get_z());
+    char b[120];
+    std::snprintf(b, sizeof b, "%s %.2f %.2f %.2f%s%s", g->level->id().utf8().c_str(), g->hero->sprite->x, g->hero->sprite->y,
+                  g->hero->sprite->get_z(), g->heroApi && g->heroApi->isLocked() ? " locked" : "",
+                  g->logic && !g->logic->event.isNull() ? " event" : "");
     return b;
 }
 
@@ -71,6 +166,20 @@ Scenario chapterRun(Step step, Step next, int frames) {
     Scenario s;
     s.frames(frames).screen(480, 270).watch("short", [next] { return chapters::shortOf(next); });
     s.watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    if (getenv("QV_TRACE"))
+        s.watch("ui", [] {
+            std::string out;
+            if (Game::inst && Game::inst->keys)
+                out += std::string(Game::inst->keys->down.confirm ? "C" : "c") + (Game::inst->keys->pressed.confirm ? "P " : "p ");
+            if (Game::inst && Game::inst->ui)
+                for (auto& w : Game::inst->ui->windows) {
+                    out += w->toString().utf8() + " ";
+                    if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get()))
+                        out += std::to_string(m->curChoice) + "/" + std::to_string(m->choices.size()) + " cd" +
+                               std::to_string(m->coolDown) + " ";
+                }
+            return out;
+        });
     chapters::loadThroughTitle(s, BASE, [step] { chapters::writeChapter(step); });
     return s;
 }
@@ -83,12 +192,15 @@ int firstAt(const std::vector<std::string>& w, const std::string& value) {
 }
 
 void expectReached(const play::Report& r, int frames, const char* level) {
+    ASSERT_TRUE(r.watches.count("short") && r.watches.count("hero")) << r.text();
     auto& shortW = r.watches.at("short");
     ASSERT_EQ(shortW.size(), size_t(frames)) << r.text();
     EXPECT_EQ(shortW.back(), "") << r.watches.at("hero").back();
     if (shortW.back() != "" || getenv("QV_TRACE"))
-        for (size_t f = 0; f < shortW.size(); f += 20)
-            std::printf("%zu: %s | %s\n", f, r.watches.at("hero")[f].c_str(), shortW[f].c_str());
+        for (size_t f = 0; f < shortW.size(); f += (getenv("QV_TRACE1") ? 1 : 10))
+            std::printf("%zu: %s | %s | %s\n", f, r.watches.at("hero")[f].c_str(),
+                        r.watches.count("ui") ? r.watches.at("ui")[f].c_str() : "", shortW[f].substr(0, 60).c_str());
+    for (auto& e : r.errors) std::printf("error at %d: %s\n", e.frame, e.message.c_str());
     EXPECT_EQ(r.watches.at("level").back(), level);
     std::printf("reached %s at frame %d\n", level, firstAt(shortW, ""));
 }
@@ -118,13 +230,13 @@ TEST(PlayTestAdventureChapters, Futur) {
 // seal's power (his power rises to 1) and hears the north bridge's rock split; out on the world
 // map, the smugglers' ship is seen from the west road, whose gate leads into the capital.
 TEST(PlayTestAdventureChapters, Catacombs) {
-    const int frames = PLAY + 900;
+    const int frames = PLAY + 880;
     Scenario s = chapterRun(Step::Catacombs, Step::FCapital, frames);
     int t = PLAY;
     hold(s, t, t + 120, SDLK_UP);
     confirms(s, t + 125, t + 600);
-    hold(s, t + 620, t + 800, SDLK_RIGHT);
-    confirms(s, t + 660, t + 800, 20);
+    hold(s, t + 620, t + 860, SDLK_RIGHT);
+    confirms(s, t + 660, t + 760, 20);
     auto r = play::run(s);
     expectReached(r, frames, "Capital 2");
 }
@@ -133,28 +245,48 @@ TEST(PlayTestAdventureChapters, Catacombs) {
 // comes), the girl (13, 10) makes her deal and lends the library's key, and the library's door in
 // the square's west wall (0, 6) opens to it.
 TEST(PlayTestAdventureChapters, FCapital) {
-    const int frames = PLAY + 1500;
+    const int frames = PLAY + 1760;
     Scenario s = chapterRun(Step::FCapital, Step::Library, frames);
-    int t = PLAY;
-    hold(s, t, t + 20, SDLK_LEFT);
-    confirms(s, t + 25, t + 60);
-    // The shop: buy, the belt, its question read, yes; after its pop-up, the boots likewise.
-    press(s, t + 70, SDLK_RETURN);
-    press(s, t + 74, SDLK_RETURN);
-    press(s, t + 78, SDLK_RETURN);
-    press(s, t + 82, SDLK_RETURN);
-    press(s, t + 100, SDLK_RETURN);
-    press(s, t + 440, SDLK_DOWN);
-    press(s, t + 444, SDLK_RETURN);
-    press(s, t + 448, SDLK_RETURN);
-    press(s, t + 452, SDLK_RETURN);
-    press(s, t + 470, SDLK_RETURN);
-    press(s, t + 810, SDLK_BACKSPACE);
-    press(s, t + 816, SDLK_BACKSPACE);
-    hold(s, t + 830, t + 900, SDLK_RIGHT);
-    confirms(s, t + 905, t + 1150);
-    hold(s, t + 1160, t + 1220, SDLK_UP);
-    hold(s, t + 1222, t + 1400, SDLK_LEFT);
+    // The player: west to Smug's man and a talk; his shop; east to the girl and a talk; north,
+    // then west along the square to the door.
+    struct Walk {
+        Reactive keys;
+        int phase = 0, since = 0;
+    };
+    auto p = std::make_shared<Walk>();
+    for (int f = PLAY; f < frames; f++)
+        s.call(f, [p, f] {
+            Game* g = Game::inst.get();
+            if (!g || !g->hero || !g->level || g->level->id() != rt::String("Capital")) return p->keys.releaseAll();
+            Reactive& k = p->keys;
+            k.settle(f);
+            double x = g->hero->sprite->x, y = g->hero->sprite->y;
+            switch (p->phase) {
+                case 0:  // to Smug's man, who stands west of the gate
+                    k.want(SDLK_LEFT, x > 8.6);
+                    if (x <= 8.6 && k.tap(f, SDLK_g)) p->phase = 1, p->since = f;
+                    break;
+                case 1:  // his talk and shop
+                    if (!answerWindows(k, f, {"SmugBelt", "SmugBoots"}) && f - p->since > 30 && holds("SmugBoots"))
+                        p->phase = 2;
+                    break;
+                case 2:  // to the girl by the tower
+                    k.want(SDLK_RIGHT, x < 12.3);
+                    if (x >= 12.3 && k.tap(f, SDLK_g)) p->phase = 3, p->since = f;
+                    break;
+                case 3:  // her deal
+                    if (!answerWindows(k, f, {}) && f - p->since > 30 && holds("LibKey")) p->phase = 4;
+                    break;
+                case 4:  // north to the row of the door, then west to it (the square's greeting read)
+                    if (answerWindows(k, f, {})) {
+                        k.want(SDLK_UP, false), k.want(SDLK_LEFT, false);
+                        break;
+                    }
+                    k.want(SDLK_UP, y > 7.2);
+                    k.want(SDLK_LEFT, y <= 7.2);
+                    break;
+            }
+        });
     auto r = play::run(s);
     expectReached(r, frames, "Library 2");
 }
@@ -178,7 +310,25 @@ TEST(PlayTestAdventureChapters, WClimb) {
     Scenario s = chapterRun(Step::WClimb, Step::Shoot, frames);
     int t = PLAY;
     hold(s, t, t + 800, SDLK_RIGHT);
-    for (int f = t + 20; f < t + 800; f += 40) hold(s, f, f + 15, SDLK_g);
+    // The jump held for 15 frames as the hero comes to the ledge, the pit and the two steps.
+    auto jumpAt = std::make_shared<int>(-1);
+    for (int f = t; f < t + 800; f++)
+        s.call(f, [jumpAt, f] {
+            static const double takeOff[] = {26.0, 44.8, 54.6, 64.4};
+            Game* g = Game::inst.get();
+            if (!g || !g->hero || !g->level || g->level->id() != rt::String("WindvalleyClimb")) return;
+            double x = g->hero->sprite->x;
+            bool before = false;
+            for (double o : takeOff) before = before || (x > o && x < o + 0.6);
+            if (*jumpAt < 0 && before) {
+                *jumpAt = f;
+                pushKey(true, SDLK_g);
+            } else if (*jumpAt >= 0 && f - *jumpAt == 15) {
+                pushKey(false, SDLK_g);
+            } else if (*jumpAt >= 0 && f - *jumpAt > 40) {
+                *jumpAt = -1;
+            }
+        });
     confirms(s, t + 800, t + 880, 20);
     auto r = play::run(s);
     expectReached(r, frames, "Shooter 2");
@@ -188,7 +338,7 @@ TEST(PlayTestAdventureChapters, WClimb) {
 // shoot-em-up's own play-test does) the craft is made unhurt, so the case is about the level's
 // course: the waves, the boss, and the landing at the pyramid.
 TEST(PlayTestAdventureChapters, Shoot) {
-    const int frames = PLAY + 1250;
+    const int frames = PLAY + 1110;
     Scenario s = chapterRun(Step::Shoot, Step::SF, frames);
     s.call(PLAY, [] { GameProps::Props->set("godMode", true); });
     struct Pilot {

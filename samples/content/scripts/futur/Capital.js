@@ -32,8 +32,10 @@ function act_girl() {
 
 // The library's door, locked without its key.
 function on_library() {
-	if( hasItem("LibKey") )
+	if( hasItem("LibKey") ) {
 		goto("Library", "start");
-	else
+		// The trigger's script goes on in the new level: the hero is handed back.
+		hero.lock = false;
+	} else
 		hero.talk("Locked. The library's key must be somewhere in town.");
 }

@@ -10,4 +10,6 @@ function act_prophet() {
 	}
 	this.talk("Climb the wind valley; at its top, the sky road begins.");
 	goto("WindvalleyClimb", "start");
+	// The trigger's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
 }

@@ -49,4 +49,6 @@ function on_landing() {
 	announce("A big boat waits at the landing. It sails for the magi's island.");
 	setFlag("MagiIsland.bigBoat");
 	goto("MagiIsland", "start");
+	// The trigger's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
 }

@@ -54,4 +54,6 @@ function flight() {
 	setFlag("bossDead");
 	// The flight ends at the pyramid, where the prophet waits.
 	goto("Pyramid", "start");
+	// The flight's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
 }

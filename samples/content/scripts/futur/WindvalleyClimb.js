@@ -7,4 +7,6 @@ function on_skyRoad() {
 	setFlag("tookOff");
 	announce("The wind rises over the valley. The flying machine takes off!");
 	goto("Shooter", "start");
+	// The trigger's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
 }

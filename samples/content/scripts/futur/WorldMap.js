@@ -14,4 +14,6 @@ function rtc_showSmug(first) {
 // The capital's gate on the west road.
 function on_capital() {
 	goto("Capital", "gate");
+	// The trigger's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
 }
