@@ -2,7 +2,7 @@
 // loaded through the title, the player does by keys what the step's level asks, and the game's
 // record must then hold what the next step's ready-made state gives (`chapters::shortOf`).
 //   Futur     the Foreland: the prophet's potion, then the stairs down to the Catacombs;
-//   Catacombs Vadid at the back of the vault takes the seal's power; the world map's ship;
+//   Catacombs the seal at the back of the vault gives Vadid its power; the world map's ship;
 //             the capital's gate on the west road;
 //   FCapital  Smug's man sells the belt and the boots, the girl's deal gives the library's key,
 //             the library's door;
@@ -32,7 +32,6 @@
 #include "ent/sf/Prophet.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
-#include "game/Keys.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "logic/StreetFighter.h"
@@ -167,20 +166,6 @@ Scenario chapterRun(Step step, Step next, int frames) {
     Scenario s;
     s.frames(frames).screen(480, 270).watch("short", [next] { return chapters::shortOf(next); });
     s.watch("level", chapters::levelWatch).watch("hero", heroWatch);
-    if (getenv("QV_TRACE"))
-        s.watch("ui", [] {
-            std::string out;
-            if (Game::inst && Game::inst->keys)
-                out += std::string(Game::inst->keys->down.confirm ? "C" : "c") + (Game::inst->keys->pressed.confirm ? "P " : "p ");
-            if (Game::inst && Game::inst->ui)
-                for (auto& w : Game::inst->ui->windows) {
-                    out += w->toString().utf8() + " ";
-                    if (auto* m = dynamic_cast<ui::SelectMenu*>(w.get()))
-                        out += std::to_string(m->curChoice) + "/" + std::to_string(m->choices.size()) + " cd" +
-                               std::to_string(m->coolDown) + " ";
-                }
-            return out;
-        });
     chapters::loadThroughTitle(s, BASE, [step] { chapters::writeChapter(step); });
     return s;
 }
@@ -197,11 +182,10 @@ void expectReached(const play::Report& r, int frames, const char* level) {
     auto& shortW = r.watches.at("short");
     ASSERT_EQ(shortW.size(), size_t(frames)) << r.text();
     EXPECT_EQ(shortW.back(), "") << r.watches.at("hero").back();
-    if (shortW.back() != "" || getenv("QV_TRACE"))
-        for (size_t f = 0; f < shortW.size(); f += (getenv("QV_TRACE1") ? 1 : 10))
-            std::printf("%zu: %s | %s | %s\n", f, r.watches.at("hero")[f].c_str(),
-                        r.watches.count("ui") ? r.watches.at("ui")[f].c_str() : "", shortW[f].substr(0, 60).c_str());
-    for (auto& e : r.errors) std::printf("error at %d: %s\n", e.frame, e.message.c_str());
+    // A failed run tells where the hero went.
+    if (shortW.back() != "")
+        for (size_t f = 0; f < shortW.size(); f += 20)
+            std::printf("%zu: %s | %s\n", f, r.watches.at("hero")[f].c_str(), shortW[f].c_str());
     EXPECT_EQ(r.watches.at("level").back(), level);
     EXPECT_TRUE(r.errors.empty()) << r.text();
     std::printf("reached %s at frame %d\n", level, firstAt(shortW, ""));
@@ -228,9 +212,9 @@ TEST(PlayTestAdventureChapters, Futur) {
     expectReached(r, frames, "Catacombs 2");
 }
 
-// The Catacombs: up the aisle between the pillars to Vadid at the back (10, 2), who takes the
-// seal's power (his power rises to 1) and hears the north bridge's rock split; out on the world
-// map, the smugglers' ship is seen from the west road, whose gate leads into the capital.
+// The Catacombs: up the aisle between the pillars to the seal at the back of the vault, where
+// Vadid takes its power (his power rises to 1) and hears the north bridge's rock split; out on the
+// world map, the smugglers' ship is seen from the west road, whose gate leads into the capital.
 TEST(PlayTestAdventureChapters, Catacombs) {
     const int frames = PLAY + 880;
     Scenario s = chapterRun(Step::Catacombs, Step::FCapital, frames);
@@ -343,36 +327,20 @@ TEST(PlayTestAdventureChapters, Shoot) {
     const int frames = PLAY + 1110;
     Scenario s = chapterRun(Step::Shoot, Step::SF, frames);
     s.call(PLAY, [] { GameProps::Props->set("godMode", true); });
-    struct Pilot {
-        bool left = false, right = false, fire = false;
-    };
-    auto pilot = std::make_shared<Pilot>();
-    auto key = [](bool& held, bool want, int32_t sym) {
-        if (held == want) return;
-        held = want;
-        SDL_Event e{};
-        e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        SDL_PushEvent(&e);
-    };
+    auto pilot = std::make_shared<Reactive>();
     for (int f = PLAY + 5; f < frames; f++)
-        s.call(f, [pilot, key] {
+        s.call(f, [pilot] {
             Game* g = Game::inst.get();
             auto* h = g ? dynamic_cast<ent::s::Hero*>(g->hero.get()) : nullptr;
-            if (!h || h->isDead()) {
-                key(pilot->left, false, SDLK_LEFT), key(pilot->right, false, SDLK_RIGHT), key(pilot->fire, false, SDLK_f);
-                return;
-            }
+            if (!h || h->isDead()) return pilot->releaseAll();
             ent::s::Mob* aim = nullptr;
             for (auto& e : g->fighters)
                 if (auto* m = dynamic_cast<ent::s::Mob*>(e.get()); m && !m->isRemoved() && m->canBeHit())
                     if (!aim || m->isBoss() || (!aim->isBoss() && m->sprite->y > aim->sprite->y)) aim = m;
             double dx = aim ? aim->sprite->x - h->sprite->x : 0;
-            key(pilot->left, dx < -0.3, SDLK_LEFT);
-            key(pilot->right, dx > 0.3, SDLK_RIGHT);
-            key(pilot->fire, true, SDLK_f);
+            pilot->want(SDLK_LEFT, dx < -0.3);
+            pilot->want(SDLK_RIGHT, dx > 0.3);
+            pilot->want(SDLK_f, true);
         });
     auto r = play::run(s);
     expectReached(r, frames, "Pyramid 2");
