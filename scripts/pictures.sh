@@ -2,7 +2,8 @@
 # Regenerates the picture gallery from the play-tests that take the pictures: the README's (the
 # title's main menu, a level with the HUD and a speech, the pause menu's hero page, the 3D Foreland
 # of the futur period) and one of each other screen (the first village, the items page, the
-# level-up panel, the merchant's list, the touch-pad page, the intro's and the ending's scenes).
+# level-up panel, the merchant's list, the touch-pad page, the intro's and the ending's scenes),
+# and one of each game style for the README's "Game styles" (docs/pictures/styles/).
 # Builds the play-tests in build/ (as scripts/build.sh configures it, unless it is configured
 # already) and writes them into docs/pictures/.
 set -euo pipefail
@@ -21,10 +22,21 @@ tests=(
     PlayTestMenus.BuyAndSellAtTheMerchant
     PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch
     PlayTestSlideshow.ScenesShowTheirPictures
+    PlayTestWindvalley.TheClimbWithItsScenery
+    PlayTestWorldMap.FromTheThirdActTheFutureMapLoadsAndPlays
+    PlayTestShooter.KeysFlyTheWavesTheBossAndLeave
+    PlayTestVersus.MatchPictures
+    PlayTestTactics.TheCampsBattleIsPlayedAndWon
+    PlayTestLabo.TheBattleIsWonAndTallied
+    PlayTestBrawler.KeysClearTheFirstScreenAndLearnTheSpinningKick
+    PlayTestDDR.FullComboThenTheScriptGoesOn
+    PlayTestCardGame.WinsAWeakDeckByKeys
+    PlayTestVikingQuest.BossBoardHasSnow
+    PlayTestOldGame.GalleryOfTheGamesAndThePuzzles
 )
 filter=$(IFS=:; echo "${tests[*]}")
 (cd build && QV_PICTURES="$out" SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./bin/qv_tests_play --gtest_filter="$filter")
-mkdir -p docs/pictures
+mkdir -p docs/pictures/styles
 pick() { cp "$out/$1.png" "docs/pictures/$2.png"; echo "docs/pictures/$2.png"; }
 pick PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds title
 pick PlayTestAdventure.WalkFromTheVillageToTheForest-village village
@@ -38,3 +50,15 @@ pick PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch-page touchpad
 pick PlayTestSlideshow.ScenesShowTheirPictures-forest intro-forest
 pick PlayTestSlideshow.ScenesShowTheirPictures-armies intro-armies
 pick PlayTestSlideshow.ScenesShowTheirPictures-ending ending
+pick PlayTestWindvalley.TheClimbWithItsScenery-ledge styles/platform
+pick PlayTestWorldMap.FromTheThirdActTheFutureMapLoadsAndPlays-futur styles/worldmap
+pick PlayTestShooter.KeysFlyTheWavesTheBossAndLeave-flight styles/shooter
+pick PlayTestVersus.MatchPictures-fireball1040 styles/versus
+pick PlayTestTactics.TheCampsBattleIsPlayedAndWon-moving styles/tactics
+pick PlayTestLabo.TheBattleIsWonAndTallied-bolts styles/laboratory
+pick PlayTestBrawler.KeysClearTheFirstScreenAndLearnTheSpinningKick-fight styles/brawler
+pick PlayTestDDR.FullComboThenTheScriptGoesOn-stage styles/rhythm
+pick PlayTestCardGame.WinsAWeakDeckByKeys-battle styles/cards
+pick PlayTestVikingQuest.BossBoardHasSnow-boss styles/gemquest
+pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-pacman styles/minigame
+pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-engineer styles/puzzle

@@ -1,5 +1,6 @@
 #include "bench_game.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,6 +134,27 @@ void setClock() {
     hxd::Timer::tmod = 1;
     hxd::Timer::calc_tmod = 1;
     hxd::Timer::deltaT = 1.0 / 60;
+}
+
+namespace {
+double threadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+}  // namespace
+
+void FrameCost::start() { startNs_ = threadNs(); }
+
+void FrameCost::drawn(Game& g) {
+    auto* engine = h3d::Engine::CURRENT.get();
+    engine->begin();
+    g.render(*engine);
+    engine->end();
+    cpuNs_ += threadNs() - startNs_;
+    calls_ += engine->drawCalls;
+    if (engine->drawCalls > maxCalls_) maxCalls_ = engine->drawCalls;
+    frames_++;
 }
 
 }  // namespace bench_game

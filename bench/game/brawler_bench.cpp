@@ -35,7 +35,9 @@ void BM_BrawlerFrame(benchmark::State& st) {
     std::vector<rt::Ref<ent::dd::Shuriken>> stars;
     g.dt = 1;
     int frame = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         bench_game::setClock();
         // The stars fly again from the left edge when they have gone.
         if (frame++ % 60 == 0) {
@@ -54,7 +56,11 @@ void BM_BrawlerFrame(benchmark::State& st) {
         }
         for (size_t i = 0; i < g.entities.size(); i++) g.entities[i]->update(1);
         g.event->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     int live = 0;
     for (auto& m : mobs) live += !m->isRemoved();
     st.counters["fighters"] = double(live);

@@ -71,10 +71,16 @@ void BM_DuelFrame30Notes(benchmark::State& st) {
         for (int i = 0; i < 40; i++) g.event->update(1);
     }
     int n = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         if (++n % 2 == 0) d.perfectHit(n % 4, 180, 180);  // about eight pop-ups fading at once
         g.event->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["notes"] = double(d.musicBalls.size());
     st.counters["life"] = double(d.heroLife());
     st.counters["spawned"] = double(d.nbObjects);

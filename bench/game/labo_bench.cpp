@@ -62,7 +62,9 @@ void BM_LaboBattleFrame(benchmark::State& st) {
             bolts.push_back(rt::create<ent::l::projectiles::RarizaBolt>(0, rariza, nullptr, 9.0, 10.0, 1.1 + 0.25 * double(bolts.size())));
     };
     size_t fighters = ia->fighters.size(), mobs = ia->monsters.size();
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         for (auto& f : ia->fighters) f->timeBattle = 100;
         for (auto& m : ia->monsters) m->life = 1000;
         ia->timeElectric = -10;
@@ -75,7 +77,11 @@ void BM_LaboBattleFrame(benchmark::State& st) {
         refill();
         bench_game::setClock();
         g.update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["fighters"] = double(fighters);
     st.counters["robots"] = double(mobs);
     st.counters["bolts"] = double(bolts.size());

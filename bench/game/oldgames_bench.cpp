@@ -75,7 +75,9 @@ void BM_InvadersStepWith100Particles(benchmark::State& st) {
     hxd::Math::seedRandom(5);
     auto w = rt::create<ui::Invader>();
     w->intro = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         st.PauseTiming();
         while (w->parts.size() < 100) {
             auto p = rt::create<ui::Part>(40, 20);
@@ -86,7 +88,11 @@ void BM_InvadersStepWith100Particles(benchmark::State& st) {
             for (auto& m : w->monsters) m->set_y(m->y - 30);
         st.ResumeTiming();
         w->update(1);
+        st.PauseTiming();
+        cost.drawn(*g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     w->dispose();
 }
 BENCHMARK(BM_InvadersStepWith100Particles);

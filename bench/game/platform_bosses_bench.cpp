@@ -106,14 +106,20 @@ void BM_PlatformFlyingBossFrame(benchmark::State& st) {
         auto b = rt::create<ent::p::projectiles::HybridBolt>(f.boss.get(), 0, 22, 12, 2.5 + 0.1 * i, i * 0.157, 0);
         b->sleep = 1e9;
     }
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         // The beams keep firing: their time is held.
         for (auto& l : f.lasers) l->time = 60;
         auto list = g.entities;
         for (auto& e : list)
             if (!e->isRemoved()) e->update(1);
         g.event->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["entities"] = double(g.entities.size());
     st.counters["bolts"] = double(boltsAlive(g));
 }

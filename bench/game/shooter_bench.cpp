@@ -41,7 +41,9 @@ void BM_ShooterFrame(benchmark::State& st) {
         bullets.push_back(rt::create<ent::s::projectiles::SmallBullet>(mobs[size_t(i % 40)].get(), 3, l->minX() + (i % 20) * 0.8,
                                                                         -2 + (i / 20) * 0.4, std::numbers::pi / 2, 0));
     g.dt = 1;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         bench_game::setClock();
         for (auto& m : mobs) m->attackDelay = 1e9;  // they sway and follow, not fire
         for (auto& b : bullets) b->cpt = 0;
@@ -51,7 +53,11 @@ void BM_ShooterFrame(benchmark::State& st) {
             if (e != g.hero.get()) e->update(1);
         }
         g.event->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["monsters"] = double(l->getMobCount());
     st.counters["clouds"] = double(l->clouds.size());
     int live = 0;

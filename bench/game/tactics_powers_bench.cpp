@@ -35,7 +35,9 @@ void BM_VadidShockwavesAndFires(benchmark::State& st) {
     auto spot = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), 8.5, 9.0);
     spot->remove();
     int frame = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         if (frame++ % 15 == 0) {
             st.PauseTiming();
             g.event->clear(true);
@@ -44,7 +46,11 @@ void BM_VadidShockwavesAndFires(benchmark::State& st) {
         }
         bench_game::setClock();
         g.event->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     g.event->clear(true);
     vadid->remove();
     magus->remove();

@@ -74,7 +74,9 @@ void BM_VersusMatchFrame(benchmark::State& st) {
     auto* m = startMatch(g);
     if (!m || !m->hero || !m->mob) return st.SkipWithError("the match did not start");
     int n = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         // Neither side falls; a fireball every second, the hero walking in between.
         m->hero->life = m->hero->maxLife;
         m->mob->life = m->mob->maxLife;
@@ -84,9 +86,10 @@ void BM_VersusMatchFrame(benchmark::State& st) {
         bench_game::setClock();
         g.update(1);
         st.PauseTiming();
-        draw(g);
+        cost.drawn(g);
         st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["entities"] = double(g.entities.size());
     st.counters["phase"] = m->phase;
 }

@@ -87,7 +87,9 @@ void BM_VqCascadeFrame(benchmark::State& st) {
     VikingQuest& w = battle();
     hxd::Math::seedRandom(11);
     size_t flying = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         if (w.cells.size() < 64 + 30 && w.level->fall.empty()) {
             st.PauseTiming();
             std::vector<rt::Ref<Cell>> list;
@@ -101,7 +103,11 @@ void BM_VqCascadeFrame(benchmark::State& st) {
         bench_game::setClock();
         g->update(1);
         flying += w.cells.size();
+        st.PauseTiming();
+        cost.drawn(*g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["cells"] = double(flying) / double(st.iterations());
     w.remove();
     for (int i = 0; i < 600 && g->event->hasEvents(); i++) g->update(1);

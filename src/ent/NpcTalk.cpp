@@ -63,7 +63,8 @@ double gap(double rotation, double target) {
 
 rt::String Npc::getActionTip() {
     if (card.isNull() || !game || !game->logic || !game->logic->canPlayCards()) return rt::String();
-    rt::String tip = rt::String("<img src=\"ico/Att\"> : ") + npc_talk::cardsText("fight_tip").toString();
+    // The tip is read as markup: every picture tag is closed.
+    rt::String tip = rt::String("<img src=\"ico/Att\"/> : ") + npc_talk::cardsText("fight_tip").toString();
     if (game->logic->hasCard(card)) return tip + rt::String(" ");
     return tip + rt::String(" <img src=\"ico/Card\"/> ");
 }

@@ -222,8 +222,9 @@ rt::Ref<h2d::Text> Combo::getText(int32_t count) {
     auto t = rt::create<h2d::Text>(duel::font("extra/font/small.fnt"), S);
     t->set_text(rt::Value(count).toString() + rt::String("x"));
     t->x = 1.5;
-    t->y = S->height - t->get_textHeight() - 5.5;
+    // Drawn at twice its size: its height counts twice, or the digits' lower half leaves the screen.
     t->setScale(2);
+    t->y = S->height - 2 * t->get_textHeight() - 5.5;
     return t;
 }
 

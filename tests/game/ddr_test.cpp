@@ -461,6 +461,10 @@ TEST_F(DDRTest, ComboCounterTextAndGlow) {
     d.combo->reset();
     EXPECT_EQ(d.combo->text->text.utf8(), "0x");
     EXPECT_EQ(d.combo->text->scaleX, 2);
+    // Drawn at twice its size, the counter still ends above the screen's bottom edge.
+    auto& t = *d.combo->text;
+    EXPECT_LE(t.y + 2 * t.get_textHeight(), s2d.height - 5);
+    EXPECT_GT(t.y + 2 * t.get_textHeight(), s2d.height - 6);
     step(200);
     EXPECT_LT(s2d.numChildren(), texts - 9);  // the glowing copies are gone
 }

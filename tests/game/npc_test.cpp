@@ -188,9 +188,9 @@ TEST_F(EntityTest, CardTipAndTalkGuard) {
     auto c = npc("Gambler", 5, 5, "Ace");
     EXPECT_TRUE(c->getActionTip().isNull());  // no introduction yet
     g.logic->setFlag(rt::String("CapitalInterior.introCards"));
-    EXPECT_EQ(c->getActionTip().utf8(), "<img src=\"ico/Att\"> : null <img src=\"ico/Card\"/> ");
+    EXPECT_EQ(c->getActionTip().utf8(), "<img src=\"ico/Att\"/> : null <img src=\"ico/Card\"/> ");
     g.state->cards.push_back(rt::String("Ace"));
-    EXPECT_EQ(c->getActionTip().utf8(), "<img src=\"ico/Att\"> : null ");
+    EXPECT_EQ(c->getActionTip().utf8(), "<img src=\"ico/Att\"/> : null ");
     g.heroApi->setLock(true);
     EXPECT_TRUE(c->getActionTip().isNull());
     g.heroApi->setLock(false);
@@ -328,7 +328,7 @@ TEST_F(EntityTest, CardDuelOutcomes) {
     EXPECT_EQ(said[0].utf8(), "A game of cards?");
     EXPECT_TRUE(said[1] == rt::String("Well played!") || said[1] == rt::String("I lost this one."));
     EXPECT_EQ(said[2].utf8(), "You won. Take this card.");
-    EXPECT_EQ(c->getActionTip().utf8(), "<img src=\"ico/Att\"> : Duel ");
+    EXPECT_EQ(c->getActionTip().utf8(), "<img src=\"ico/Att\"/> : Duel ");
     EXPECT_FALSE(hero.moveLock);
     size_t saidBefore = said.size();
     // Won again, the card owned: no gift.

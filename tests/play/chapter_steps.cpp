@@ -105,7 +105,9 @@ std::string shortOf(const State& live, Step next) {
     }
 
     // Level flags set or changed by the step, then those it removed.
-    for (auto& [level, rec] : want->levelData) {
+    for (auto& entry : want->levelData) {
+        const rt::String& level = entry.first;
+        const rt::Ref<LevelRecord>& rec = entry.second;
         if (!rec || !rec->flags) continue;
         rec->flags->map.forEach([&](const rt::String& flag, const rt::Value& v) {
             if (levelFlag(*was, level, flag) == v) return;
@@ -113,7 +115,9 @@ std::string shortOf(const State& live, Step next) {
             if (!(got == v)) add("flag " + level.utf8() + "." + flag.utf8(), text(v), text(got));
         });
     }
-    for (auto& [level, rec] : was->levelData) {
+    for (auto& entry : was->levelData) {
+        const rt::String& level = entry.first;
+        const rt::Ref<LevelRecord>& rec = entry.second;
         if (!rec || !rec->flags) continue;
         rec->flags->map.forEach([&](const rt::String& flag, const rt::Value&) {
             if (!levelFlag(*want, level, flag).isNull()) return;

@@ -24,6 +24,8 @@
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Interactive.h"
+#include "h2d/Scene.h"
+#include "h2d/col/Point.h"
 #include "logic/Logic.h"
 #include "play/harness.h"
 #include "rt/Object.h"
@@ -474,7 +476,7 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
     EXPECT_GE(closed - mobFell, 180);
     EXPECT_LE(closed - mobFell, 300);
     EXPECT_NE(q.back().find("flag 1"), std::string::npos) << q.back();
-    EXPECT_NE(q.back().find("gold 2170"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 1374"), std::string::npos) << q.back();
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();  // EXPLORATION
     EXPECT_NE(q.back().find(" menu"), std::string::npos) << q.back();
     EXPECT_NE(r.watches["log"].back().find("rariza after 3 downs"), std::string::npos);
@@ -968,7 +970,7 @@ TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     ASSERT_GE(closed, 0) << q.back() << r.watches["log"].back();
     EXPECT_NE(r.watches["log"].back().find("leave"), std::string::npos);
     EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
-    EXPECT_NE(q.back().find("gold 2150"), std::string::npos) << q.back();
+    EXPECT_NE(q.back().find("gold 1354"), std::string::npos) << q.back();
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
 }
 
@@ -994,6 +996,179 @@ TEST(PlayTestVikingQuest, Lost) {
     EXPECT_NE(q[size_t(closed - 1)].find("hero 0"), std::string::npos) << q[size_t(closed - 1)];
     EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
+}
+
+}  // namespace vquest_play_test
+
+namespace vquest_play_test {
+
+namespace {
+
+// A finger's touch on the gem at (x, y) of the board, in the window's 0..1 coordinates.
+void touchGem(uint32_t type, int x, int y) {
+    VikingQuest* w = vq();
+    Game* g = Game::inst.get();
+    if (!w || !g || !g->ui || !g->ui->s2d) return;
+    auto p = w->level->at(x, y)->anim->localToGlobal();
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 3;
+    e.tfinger.x = float(p->x / g->ui->s2d->width);
+    e.tfinger.y = float(p->y / g->ui->s2d->height);
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+// Swapping by finger: a tap on a gem selects it, a tap on its neighbour swaps them. On the board
+// whose only move is along the top row, the yellow (2, 0) tapped and then the red (3, 0): the reds
+// line up, the run explodes and the turn goes on locked; a second tap of the selected gem would
+// have dropped the selection (the first tap of the case, repeated, shows it).
+TEST(PlayTestVikingQuest, GemsSwappedByFinger) {
+    Scenario s;
+    s.halfScreen().frames(110).atChapter(Step::Vq);
+    s.call(10, [] { setBoard(*open(0, 5).level, TOP_ROW_ONLY); });
+    // Selected, then dropped by a second tap of the same gem, then selected again.
+    s.call(30, [] { touchGem(SDL_FINGERDOWN, 2, 0); }).call(32, [] { touchGem(SDL_FINGERUP, 2, 0); });
+    s.call(40, [] { touchGem(SDL_FINGERDOWN, 2, 0); }).call(42, [] { touchGem(SDL_FINGERUP, 2, 0); });
+    s.call(50, [] { touchGem(SDL_FINGERDOWN, 2, 0); }).call(52, [] { touchGem(SDL_FINGERUP, 2, 0); });
+    // The neighbour: the swap.
+    s.call(60, [] { touchGem(SDL_FINGERDOWN, 3, 0); }).call(62, [] { touchGem(SDL_FINGERUP, 3, 0); });
+    s.watch("board", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        std::string row;
+        for (int x = 0; x < 8; x++) row += w->level->at(x, 0) ? char('0' + int(w->level->at(x, 0)->t)) : '.';
+        std::string sel = w->swapCell ? n(w->swapCell->x) + "," + n(w->swapCell->y) : "-";
+        return "sel " + sel + " " + (w->lock ? "locked" : "free") + " row " + row;
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["board"];
+    ASSERT_EQ(b.size(), 110u) << r.text();
+    std::string before = b[29].substr(b[29].find("row "));
+    EXPECT_EQ(b[29].substr(0, 10), "sel - free");
+    EXPECT_EQ(b[35].substr(0, 12), "sel 2,0 free") << b[35];
+    EXPECT_EQ(b[45].substr(0, 10), "sel - free") << b[45];
+    EXPECT_EQ(b[55].substr(0, 12), "sel 2,0 free") << b[55];
+    // The swap under way locks the board, and the run leaves the top row changed.
+    int locked = firstWith(b, "locked", 60);
+    EXPECT_GE(locked, 60) << b.back();
+    EXPECT_LE(locked, 70) << b[70];
+    EXPECT_NE(b.back().substr(b.back().find("row ")), before) << b.back();
+}
+
+}  // namespace vquest_play_test
+
+namespace vquest_play_test {
+
+namespace {
+
+// A board of `counts` gems of the kinds given, in order from the top left, the rest swords and
+// gold in turn.
+std::vector<std::string> boardOf(const std::vector<std::pair<char, int>>& counts) {
+    std::string all;
+    for (auto [k, c] : counts) all += std::string(size_t(c), k);
+    while (all.size() < 64) all += all.size() % 2 ? '$' : 'S';
+    std::vector<std::string> rows;
+    for (int y = 0; y < 8; y++) rows.push_back(all.substr(size_t(y) * 8, 8));
+    return rows;
+}
+
+std::string counts(Level& l) {
+    return "red " + n(l.typeCount(CellType::RedMana)) + " yellow " + n(l.typeCount(CellType::YellowMana)) + " green " +
+           n(l.typeCount(CellType::GreenMana)) + " blue " + n(l.typeCount(CellType::BlueMana));
+}
+
+}  // namespace
+
+// The board's refills and the transmutation, each read at its moment:
+// - a good swap refills twice at once: the gem above a gap of three falls two rows in the first
+//   refill (its row 2, then 4), the third row when the falls have landed;
+// - a board without a move is reshuffled, and the side that had earned an extra turn plays again;
+//   without it the turn passes;
+// - "mob5_1" turns every gem of a plentiful colour into a colour its second power lacks; when the
+//   only plentiful colour is the one lacking, nothing converts.
+TEST(PlayTestVikingQuest, RefillsReshuffleAndTransmutation) {
+    auto out = std::make_shared<std::vector<std::string>>();
+    auto marker = std::make_shared<rt::Ref<Cell>>();
+    auto path = std::make_shared<std::string>();
+    Scenario s;
+    s.halfScreen().frames(800).atChapter(Step::Vq);
+    s.call(10, [marker] {
+        VikingQuest& w = open(0, 99);
+        // Reds at (0, 3) and (0, 4); the red at (1, 5) swapped left makes the column's run of three.
+        setBoard(*w.level, {"RRYRS$RY", "GBS$RYGB", "S$RYGBS$", "RYGBS$RY", "RBS$RYGB", "SRRYGBS$", "YYGBS$RY", "GBS$RYGB"});
+        w.lock = true;
+        *marker = rt::Ref<Cell>(w.level->at(0, 2));
+        w.level->swap(0, 5, 1, 0);
+    });
+    for (int f = 11; f < 200; f++)
+        s.call(f, [marker, path] {
+            std::string y = n((*marker)->y);
+            if (path->empty() || path->substr(path->size() - y.size()) != y) *path += (path->empty() ? "" : " ") + y;
+        });
+    s.call(200, [out, path] {
+        out->push_back("fall " + *path);
+        VikingQuest& w = open(0, 5);
+        setBoard(*w.level, TOP_ROW_ONLY);
+        w.lock = true;
+        w.level->extraTurn = true;
+        w.level->endTurn();
+    });
+    s.call(400, [out] {
+        out->push_back("extra " + side(*vq()));
+        VikingQuest& w = open(0, 5);
+        setBoard(*w.level, TOP_ROW_ONLY);
+        w.lock = true;
+        w.level->extraTurn = false;
+        w.level->endTurn();
+    });
+    s.call(600, [out] {
+        out->push_back("plain " + side(*vq()));
+        Game::inst->state->gameMode = 1;
+        VikingQuest& w = open(5, 5);
+        setBoard(*w.level, boardOf({{'R', 6}, {'Y', 2}, {'G', 5}, {'B', 9}}));
+        w.currPlayer = w.mob;
+        w.setMana(w.mob.get(), 0, 3);
+        w.setMana(w.mob.get(), 1, 5);
+        w.setMana(w.mob.get(), 2, 0);
+        w.setMana(w.mob.get(), 3, 10);  // the power's own price
+        w.usePower(w.mob->powers[0]);
+    });
+    s.call(645, [out] { out->push_back("lacking " + counts(*vq()->level)); });
+    s.call(700, [out] {
+        Game::inst->state->gameMode = 1;
+        VikingQuest& w = open(5, 5);
+        setBoard(*w.level, boardOf({{'R', 5}, {'Y', 2}, {'G', 2}, {'B', 2}}));
+        w.currPlayer = w.mob;
+        w.setMana(w.mob.get(), 0, 0);
+        w.setMana(w.mob.get(), 1, 5);
+        w.setMana(w.mob.get(), 2, 5);
+        w.setMana(w.mob.get(), 3, 10);
+        w.usePower(w.mob->powers[0]);
+    });
+    s.call(745, [out] { out->push_back("only " + counts(*vq()->level)); });
+    s.call(790, [] { vq()->remove(); });
+    s.watch("out", [out] {
+        std::string t;
+        for (auto& l : *out) t += l + "\n";
+        return t;
+    });
+    auto r = play::play(s);
+    ASSERT_FALSE(r.watches["out"].empty()) << r.text();
+    std::string all = r.watches["out"].back();
+    std::printf("%s", all.c_str());
+    std::vector<std::string> o;
+    for (size_t p = 0, q; (q = all.find('\n', p)) != std::string::npos; p = q + 1) o.push_back(all.substr(p, q - p));
+    ASSERT_EQ(o.size(), 5u) << all;
+    EXPECT_EQ(o[0], "fall 2 4 5");
+    EXPECT_EQ(o[1], "extra hero");
+    EXPECT_EQ(o[2], "plain mob");
+    // Red (3 of 5) and green (0 of 5) lacking; red and green plentiful: one becomes the other.
+    EXPECT_TRUE(o[3] == "lacking red 11 yellow 2 green 0 blue 9" || o[3] == "lacking red 0 yellow 2 green 11 blue 9") << o[3];
+    EXPECT_EQ(o[4], "only red 5 yellow 2 green 2 blue 2");
 }
 
 }  // namespace vquest_play_test

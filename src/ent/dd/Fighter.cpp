@@ -5,9 +5,11 @@
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "h2d/Anim.h"
+#include "h2d/Graphics.h"
 #include "h2d/col/Bounds.h"
 #include "hxd/Math.h"
 #include "rt/Reflect.h"
+#include "ui/UI.h"
 
 namespace ent::dd {
 
@@ -80,7 +82,32 @@ void Fighter::setAttack(double x0, double x1, double y0, double y1) {
 
 void Fighter::sound(const char* path) { Sfx::playIfPresent(rt::String(path), this); }
 
+void Fighter::drawAttackBox(bool show) {
+    auto* layer = show && game && game->ui ? game->ui->debugLayer.get() : nullptr;
+    auto* g = dynamic_cast<h2d::Graphics*>(debugAttack.get());
+    if (!layer || !attackBounds || attackBounds->xMax <= attackBounds->xMin) {
+        if (g) g->remove();
+        debugAttack = nullptr;
+        return;
+    }
+    if (!g || g->parent != layer) {
+        if (g) g->remove();
+        auto made = rt::create<h2d::Graphics>(layer);
+        g = made.get();
+        debugAttack = made;
+    }
+    // Tiles of 16 pixels; the screen's vertical is the depth less the height.
+    auto& b = *attackBounds;
+    g->clear();
+    g->beginFill(0xFF0000, 0.35);
+    g->lineStyle(1, 0xFF0000, 0.9);
+    g->drawRect(b.xMin * 16, b.yMin * 16, (b.xMax - b.xMin) * 16, (b.yMax - b.yMin) * 16);
+    g->endFill();
+    g->setPos(sprite->x * 16, (sprite->y - sprite->get_z()) * 16);
+}
+
 void Fighter::releaseCallbacks() {
+    if (auto* g = dynamic_cast<h2d::Graphics*>(debugAttack.get())) g->remove();
     debugAttack = nullptr;
     // The end actions of its animations hold the fighter through its own sprite.
     if (sprite && sprite->anim) sprite->anim->onAnimEnd = nullptr;

@@ -34,6 +34,9 @@ public:
     void face(int32_t dir);
     // Turns to face the attacker: left when it stands at a smaller x.
     void faceTo(Entity* other);
+    // The debug drawing of the attack box on the HUD's debug layer (over the level), redrawn at the
+    // box's place; `show` false removes it.
+    void drawAttackBox(bool show);
     // The knock-back: pushed away from the side faced, by push × f × dt, f falling from 0.5 by
     // dt/60 a step, until f < 0 or the move fails.
     void knockBack(double push);

@@ -11,6 +11,7 @@
 #include "ent/dd/Pirates.h"
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/GameProps.h"
 #include "h2d/Bitmap.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/Vector.h"
@@ -236,6 +237,7 @@ void Mob::update(double dt) {
     rt::Ref<Mob> self(this);
     FighterBase::update(dt);
     if (scriptLock || isRemoved() || !game) return;
+    drawAttackBox(attacking && GameProps::Props && GameProps::Props->get(rt::String("showHit")).isTrue());
     if (attacking && !isEmpty(*attackBounds)) {
         double x = sprite->x, y = sprite->y, z = sprite->get_z();
         auto* hero = rt::classCast<Fighter>(game->hero.get());

@@ -18,3 +18,16 @@ function on_wake() {
 function onEnterGlitch() {
 	setFlag("glitchEntered", this.id);
 }
+
+// The magic keys and the wing lie where the glitch threw them: taken, they open the way to the
+// weapon's hearth.
+function on_keys() {
+	if( !hasItem("MagiKey5") ) {
+		for( k in ["MagiKey1", "MagiKey2", "MagiKey3", "MagiKey4", "MagiKey5"] )
+			quickAddItem(k);
+		if( !hasItem("Wing") )
+			quickAddItem("Wing");
+		announce("The five magic keys, and the wing fallen through the glitch with them!");
+	}
+	goto("WeaponHearth", "glitch", "futur");
+}

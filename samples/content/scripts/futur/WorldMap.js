@@ -4,6 +4,15 @@ function init() {
 	setFlag("mapSeen");
 }
 
+// The big machine waits by the laboratory's exit once the third act has begun: the team boards it
+// and its flight starts in the present's sky.
+function on_bigThing() {
+	if( !hasHeroFlag("act3") )
+		return;
+	hero.talk("The big machine! Everyone, aboard!");
+	goto("BigThing", "start", "present");
+}
+
 // Out of the catacombs, the hero sees the smugglers' ship sail for the capital.
 function rtc_showSmug(first) {
 	announce("A black ship glides over the sea towards the capital: Smug's smugglers are back.");

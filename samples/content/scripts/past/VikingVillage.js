@@ -1,5 +1,36 @@
 // VikingVillage, past period: the tournament. The level flag "tournaStart" is the number of
-// champions beaten; each champion fights only when his turn has come, and a win pays gold.
+// champions beaten; each champion fights only when his turn has come, and a win pays gold. A hero
+// come from the north cavern first buys the viking gear from Olaf, which enters him in the
+// tournament; the snow king, beaten last, gives the sylve's tear, which carries the hero to the
+// sylves' forest of the present.
+
+// Olaf's gear: the price of the sword, the armour and the boots.
+var GEAR = ["VikingSword", "VikingArmor", "VikingBoots"];
+var GEAR_PRICE = 850;
+
+function enter(who) {
+	who.talk("Only those who wear viking gear fight in our tournament.");
+	if( !ask("Buy the sword, the armour and the boots for 850 gold?") ) {
+		who.talk("Come back when you are ready.");
+		return;
+	}
+	if( global.gold < GEAR_PRICE ) {
+		who.talk("You need more gold than that.");
+		return;
+	}
+	global.gold = global.gold - GEAR_PRICE;
+	for( id in GEAR )
+		quickAddItem(id);
+	setFlag("tournaStart", 0);
+	who.talk("Now you look like one of us. Talk to me when you want to fight.");
+}
+
+// The snow king's prize: the tear, and the way to the sylves.
+function prize(who) {
+	quickAddItem("SylveTear");
+	who.talk("Take the sylve's tear. It will carry you to their forest.");
+	goto("SylvesForest", "start", "present");
+}
 
 function champion(who, n) {
 	var beaten = getFlag("tournaStart");
@@ -21,11 +52,18 @@ function champion(who, n) {
 		setFlag("tournaStart", n + 1);
 		global.gold = global.gold + 20 * (n + 1);
 		who.talk("You won! Take this gold.");
+		if( n == 9 )
+			prize(who);
 	} else
 		who.talk("Ha! Try again.");
 }
 
-function act_viking0() { champion(this, 0); }
+function act_viking0() {
+	if( getFlag("tournaStart") == null )
+		enter(this);
+	else
+		champion(this, 0);
+}
 function act_viking1() { champion(this, 1); }
 function act_viking2() { champion(this, 2); }
 function act_viking3() { champion(this, 3); }

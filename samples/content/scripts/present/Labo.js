@@ -33,3 +33,13 @@ function on_battle() {
 function on_darkBattle() {
 	fight(false);
 }
+
+// The battle won, the laboratory's machine wakes: the second act begins in the futur, at the
+// weapons' hearth.
+function on_machine() {
+	if( !hasFlag("won") || hasHeroFlag("act2") )
+		return;
+	hero.talk("The machine is humming... it pulls me in!");
+	setHeroFlag("act2");
+	goto("WeaponHearth", "start", "futur");
+}

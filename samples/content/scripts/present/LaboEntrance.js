@@ -24,3 +24,10 @@ function on_renoPhase2() {
 	reno.special("respawn");
 	reno.special("duplicate");
 }
+
+// Reno beaten, the laboratory's door is free.
+function on_door() {
+	if( !hasFlag("done") )
+		return;
+	goto("Labo", "start");
+}

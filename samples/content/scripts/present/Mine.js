@@ -28,10 +28,48 @@ function on_plum() {
 		plum.special("vanquished");
 	};
 	plum.special("startPatrol");
+	// The profiles follow her life on their own: the hero keeps his hands free meanwhile.
+	async(plumProfiles());
+}
+
+function plumProfiles() {
 	plum.special("twoThirdlife");
 	plum.special("morphToShape", 3);
 	plum.special("startPatrol");
 	plum.special("thirdlife");
 	plum.special("morphToShape", 4);
 	plum.special("startPatrol");
+}
+
+// Plum's second stand: knelt after the first fight, she gets up as the hero goes deeper, in her
+// shielded profiles, and fights on until she kneels again.
+var plum2Started = false;
+
+function on_plum2() {
+	if( plum2Started || !hasFlag("plum1Dead") || hasFlag("plum2Dead") )
+		return;
+	plum2Started = true;
+	var x = plum.x;
+	var y = plum.y;
+	plum.remove();
+	var p2 = new ZPlum(x, y, 3);
+	p2.onDie = function() {
+		setFlag("plum2Dead");
+		p2.special("vanquished");
+	};
+	p2.special("startPatrol");
+	async(plum2Profiles(p2));
+}
+
+function plum2Profiles(p2) {
+	p2.special("thirdlife");
+	p2.special("morphToShape", 4);
+	p2.special("startPatrol");
+}
+
+// Past the arena: the road to the laboratory's entrance, once Plum is beaten twice.
+function on_exit() {
+	if( !hasFlag("plum2Dead") )
+		return;
+	goto("LaboEntrance", "start");
 }

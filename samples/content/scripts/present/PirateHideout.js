@@ -1,7 +1,7 @@
 // The pirates' hideout: three screens of pirates, each brought in when the hero reaches it. After
 // the first the hero learns the spinning air kick and Vadid's help, after the second the rising
 // punch; the arrow shows the way and the hero, held still, is moved on to the next screen. The
-// captain's fall sends the hero back to the world map.
+// captain's fall destroys the hideout and sends the hero north, to the cavern of the past.
 
 var started = false;
 
@@ -72,7 +72,16 @@ function fight() {
 	beat([boss]);
 	setFlag("bossBeaten");
 	wait(1);
-	goto("WorldMap", "pirate");
+	leave();
+}
+
+// The hideout destroyed: its treasure, and the vikings' girl the pirates held tells of the north,
+// where the hero sails next (the cavern of the past under the ice).
+function leave() {
+	setFlag("WorldMap.pirateDestroy");
+	setFlag("VikingInterior.ingeDone");
+	global.gold = global.gold + 500;
+	goto("NorthCavern", "start", "past");
 }
 
 // The chest by the back wall, offered once the screen's pirates are down.

@@ -9,3 +9,13 @@ function on_pirate() {
 	if( hasFlag("openPirate") )
 		goto("PirateHideout", "start");
 }
+
+// The black flag by the capital's road: it shows the way to the pirates' door in the west.
+function on_pirateFlag() {
+	if( hasItem("PirateFlag") )
+		return;
+	quickAddItem("PirateFlag");
+	announceItem("PirateFlag");
+	hero.talk("The pirates' flag! Their hideout lies by the western shore.");
+	setFlag("openPirate");
+}

@@ -1,0 +1,26 @@
+// The brawler's pilot: a player at the keyboard in the pirates' hideout, steering the hero frame by
+// frame by injected key events: punches and kicks lined up with the nearest pirate (then the
+// crates), the spinning kick and the rising punch when the script waits for them, Vadid chosen on
+// the HUD and called by holding attack, thrown into the row of pirates, and the chest's action.
+#pragma once
+
+#include <string>
+
+namespace ent::dd {
+class Hero;
+}
+
+namespace brawler_pilot {
+
+ent::dd::Hero* heroOf();
+// A flag of the rules service ("PirateHideout.comboJump").
+bool flag(const char* name);
+bool inHideout();
+// The fight as a line: pirates, boxes, the hero's life, state and place, the lessons' flags, the
+// captain's life and bar; "left <level>[ beaten]" once the hideout is left.
+std::string fight();
+// One frame of the player's keys. Vadid is called and thrown once, at the second screen's row, or
+// at the first pirate met when `vadidAnywhere`.
+void steer(bool vadidAnywhere = false);
+
+}  // namespace brawler_pilot

@@ -1,0 +1,274 @@
+// Chapter steps of the demon land, from `Demonia` to `DemoniaEnd`: each case loads its step through
+// the title; the hero stands at the middle of the level, whose script starts a tactics battle (the
+// hero and one companion against two troops). A player at the keyboard moves each unit next to an
+// enemy and strikes; the victory leads on, and the live record must hold the next step's state
+// (its flags, troops and Fame, level and period). At the war camp (`Demonia7`) the player first
+// buys nine recruits at the army screen.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/HeroApi.h"
+#include "ent/t/Fighter.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "logic/TacticsIA.h"
+#include "play/chapter_steps.h"
+#include "play/harness.h"
+#include "ui/Dialog.h"
+#include "ui/SelectMenu.h"
+#include "ui/TacticsStrategy.h"
+#include "ui/UI.h"
+
+namespace chapters_demonia_play_test {
+
+namespace {
+
+void demoniaKey(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+ui::TacticsStrategy* demoniaArmyScreen(Game& g) {
+    for (auto& w : g.ui->windows)
+        if (auto* s = dynamic_cast<ui::TacticsStrategy*>(w.get())) return s;
+    return nullptr;
+}
+
+bool demoniaOtherWindow(Game& g) {
+    for (auto& w : g.ui->windows)
+        if (!dynamic_cast<ui::TacticsStrategy*>(w.get())) return true;
+    return false;
+}
+
+std::string demoniaUnitName(const ent::Entity& u) { return u.kind.name.isNull() ? "Hero" : u.kind.name.utf8(); }
+
+// A player at the keyboard, run at the end of every frame: it reads the screen as a player sees
+// it and taps keys through SDL's queue. Speech boxes are closed; at the army screen it buys
+// recruits until the army holds `recruits`, then leaves; in a battle each unit of the party walks
+// next to the nearest enemy it reaches and strikes it (or waits when none is in reach).
+struct DemoniaPlayer {
+    int recruits = 0;
+    int frame = 0, releaseAt = -1, nextTap = 0;
+    int32_t held = 0;
+    std::string log;
+
+    void tap(int32_t sym) {
+        demoniaKey(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+        nextTap = frame + 6;
+    }
+    void note(const std::string& s) {
+        if (log.size() < 3000) log += std::to_string(frame) + " " + s + "; ";
+    }
+
+    bool cursorTo(logic::TacticsIA& ia, int32_t x, int32_t y) {
+        if (ia.cx < x) tap(SDLK_RIGHT);
+        else if (ia.cx > x) tap(SDLK_LEFT);
+        else if (ia.cy < y) tap(SDLK_DOWN);
+        else if (ia.cy > y) tap(SDLK_UP);
+        else return true;
+        return false;
+    }
+
+    // The reachable free cell next to an enemy that the flood reaches with the most moves left.
+    logic::tactics::Cell goal(logic::TacticsIA& ia, ent::t::Fighter& u) {
+        auto free = [&](int32_t x, int32_t y) {
+            if (ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width) < 1) return false;
+            for (auto& o : ia.fighters)
+                if (o.get() != &u && o->get_px() == x && o->get_py() == y) return false;
+            return true;
+        };
+        static const int d[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+        int best = 1000;
+        logic::tactics::Cell g{u.get_px(), u.get_py()};
+        for (auto& m : ia.monsters)
+            for (auto& s : d) {
+                int32_t x = m->get_px() + s[0], y = m->get_py() + s[1];
+                int v = ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width);
+                if (free(x, y) && v < best) best = v, g = {x, y};
+            }
+        return g;
+    }
+
+    void army(Game& g, ui::TacticsStrategy& s) {
+        if (!s.ready || s.askConfirm || demoniaOtherWindow(g)) {
+            if (demoniaOtherWindow(g)) tap(SDLK_SPACE);  // the tent's greeting, a purchase's "yes"
+            return;
+        }
+        if (g.state->tacticsTroups->Recruit < recruits) {
+            if (s.posCursor != 0) return tap(SDLK_LEFT);
+            note("recruit");
+            return tap(SDLK_SPACE);
+        }
+        note("leave");
+        tap(SDLK_BACKSPACE);
+    }
+
+    void step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            demoniaKey(SDL_KEYUP, held);
+            held = 0;
+        }
+        auto* g = Game::inst.get();
+        if (!g || !g->ui || !g->state || frame < nextTap || held) return;
+        if (auto* s = demoniaArmyScreen(*g)) return army(*g, *s);
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::Dialog*>(w.get())) return tap(SDLK_SPACE);
+        auto* ia = g->tacticsIA.get();
+        if (!ia || ia->transitionEnCours || ia->finished || ia->deathEnCours || ia->isTalking) return;
+        if (ia->sel && !ia->sel->isRemoved()) {
+            auto& menu = *ia->sel;
+            if (menu.coolDown > 0) return;
+            int want = ia->defaultAttackTarget(*ia->currentFighter) ? 0 : 1;  // attack, else wait
+            if (menu.curChoice < want) return tap(SDLK_DOWN);
+            if (menu.curChoice > want) return tap(SDLK_UP);
+            note((want == 0 ? "attack " : "wait ") + demoniaUnitName(*ia->currentFighter));
+            return tap(SDLK_SPACE);
+        }
+        if (g->heroApi && g->heroApi->isLocked()) return;
+        if (ia->curf) return tap(SDLK_SPACE);
+        if (ia->action && ia->lastAlly) {
+            auto c = goal(*ia, *ia->lastAlly);
+            if (cursorTo(*ia, c.x, c.y)) {
+                note("move " + std::to_string(c.x) + "," + std::to_string(c.y));
+                tap(SDLK_SPACE);
+            }
+            return;
+        }
+        if (ia->target && ia->target->pSide && !ia->target->played) {
+            note("select " + demoniaUnitName(*ia->target));
+            tap(SDLK_SPACE);
+        }
+    }
+};
+
+std::string demoniaBoard() {
+    auto* g = Game::inst.get();
+    auto* ia = g ? g->tacticsIA.get() : nullptr;
+    if (!ia) return "-";
+    std::string s = ia->actifPlayer.isNull() ? "?" : ia->actifPlayer.utf8();
+    for (auto& u : ia->fighters)
+        s += " " + demoniaUnitName(*u) + "@" + std::to_string(u->get_px()) + "," + std::to_string(u->get_py()) + ":" + std::to_string(u->life);
+    return s;
+}
+
+std::string demoniaFameWatch() {
+    auto* g = Game::inst.get();
+    if (!g || !g->state || !g->state->tacticsTroups) return "-";
+    auto& t = *g->state->tacticsTroups;
+    return "Fame " + std::to_string(t.Fame) + " R" + std::to_string(t.Recruit) + " D" + std::to_string(t.Demon) + " C" +
+           std::to_string(t.Catapult);
+}
+
+// Loads `step` through the title and lets the player fight its battle for `frames` frames; the
+// live record must then hold the state of `next` (`lacking`: what it may still lack, and `error` the
+// one error the run may report, while a level of a later step is not in the sample yet). The
+// party's two units strike once each.
+void playDemoniaStep(Step step, Step next, int frames, int recruits = 0, const std::string& lacking = "",
+                     const std::string& error = "") {
+    auto player = std::make_shared<DemoniaPlayer>();
+    player->recruits = recruits;
+    play::Scenario s;
+    s.frames(frames).screen(480, 270);
+    s.watch("level", chapters::levelWatch).watch("board", demoniaBoard).watch("army", demoniaFameWatch);
+    s.watch("player", [player] {
+        player->step();
+        return player->log;
+    });
+    s.watch("short", [next] { return chapters::shortOf(next); });
+    chapters::loadThroughTitle(s, 5, [step] { chapters::writeChapter(step); });
+    auto r = play::run(s);
+    auto& shortLines = r.watches["short"];
+    ASSERT_EQ(shortLines.size(), size_t(frames)) << r.text();
+    int reached = -1;
+    for (int f = 0; f < frames && reached < 0; f++)
+        if (shortLines[size_t(f)].empty()) reached = f;
+    std::printf("reached at frame %d; player: %s\n", reached, r.watches["player"].back().c_str());
+    EXPECT_EQ(shortLines.back(), lacking);
+    // The player runs in the scenario's process: its orders are read from its log. Two strikes;
+    // one where the great priest falls first (his last words end his soldier).
+    const std::string& log = r.watches["player"].back();
+    auto count = [&log](const std::string& what) {
+        int n = 0;
+        for (size_t i = log.find(what); i != std::string::npos; i = log.find(what, i + 1)) n++;
+        return n;
+    };
+    EXPECT_GE(count(" attack "), 1) << log;
+    EXPECT_LE(count(" attack "), 2) << log;
+    EXPECT_EQ(count(" wait "), 0) << log;
+    EXPECT_EQ(count(" recruit;"), recruits) << log;
+    if (error.empty()) {
+        EXPECT_TRUE(r.errors.empty()) << r.text();
+    } else {
+        ASSERT_EQ(r.errors.size(), 1u) << r.text();
+        EXPECT_NE(r.errors[0].message.find(error), std::string::npos) << r.text();
+    }
+    if (::testing::Test::HasFailure())
+        for (int f = 0; f < frames; f += 50)
+            std::printf("%d %s | %s | %s\n", f, r.watches["level"][size_t(f)].c_str(), r.watches["army"][size_t(f)].c_str(),
+                        r.watches["board"][size_t(f)].c_str());
+}
+
+// Whether the sample's sources hold the level (when the tests know where the sources are).
+bool demoniaSampleHas(const char* level) {
+    const char* source = std::getenv("QV_SOURCE");
+    return !source || std::filesystem::exists(std::filesystem::path(source) / "samples/content/levels" / (std::string(level) + ".level"));
+}
+
+}  // namespace
+
+// The gate: the guards fall, the gate's flag is set, on to the ash plains.
+TEST(PlayTestAdventureChapters, Demonia) { playDemoniaStep(Step::Demonia, Step::Demonia1, 895); }
+
+// The ash plains: the plains' renown gives the army its first rank of Fame.
+TEST(PlayTestAdventureChapters, Demonia1) { playDemoniaStep(Step::Demonia1, Step::Demonia11, 910); }
+
+TEST(PlayTestAdventureChapters, Demonia11) { playDemoniaStep(Step::Demonia11, Step::Demonia2, 915); }
+
+TEST(PlayTestAdventureChapters, Demonia2) { playDemoniaStep(Step::Demonia2, Step::Demonia3, 900); }
+
+TEST(PlayTestAdventureChapters, Demonia3) { playDemoniaStep(Step::Demonia3, Step::Demonia4, 925); }
+
+TEST(PlayTestAdventureChapters, Demonia4) { playDemoniaStep(Step::Demonia4, Step::Demonia5, 910); }
+
+// The demon pens: Poutros and the catapult join the army (the hero's "addPoutros" and
+// "addCatapult"); the pens' own flag comes only after the ember bridge.
+TEST(PlayTestAdventureChapters, Demonia5) { playDemoniaStep(Step::Demonia5, Step::Demonia6, 905); }
+
+// The ember bridge sets the flag of the pens behind it (Demonia5), not its own.
+TEST(PlayTestAdventureChapters, Demonia6) { playDemoniaStep(Step::Demonia6, Step::Demonia7, 915); }
+
+// The war camp: nine recruits bought at the army screen (100 + 125 + ... + 300 Fame), then the
+// battle; the camp's renown sets the Fame of the next step.
+TEST(PlayTestAdventureChapters, Demonia7) { playDemoniaStep(Step::Demonia7, Step::Demonia8, 1260, 9); }
+
+// The demon walls set their own flag and the ember bridge's (Demonia6).
+TEST(PlayTestAdventureChapters, Demonia8) { playDemoniaStep(Step::Demonia8, Step::Demonia9, 895); }
+
+TEST(PlayTestAdventureChapters, Demonia9) { playDemoniaStep(Step::Demonia9, Step::DemoniaEnd, 660); }
+
+// The demon throne: the last battle, then the time stone carries the hero to the futur's
+// Windvalley2 (a level of the next range of steps: this case waits on it).
+// Until that level is in the sample, the case checks all but the level change, which fails on the
+// missing level.
+TEST(PlayTestAdventureChapters, DemoniaEnd) {
+    if (demoniaSampleHas("Windvalley2")) return playDemoniaStep(Step::DemoniaEnd, Step::Wing, 700);
+    std::printf("waits on the level Windvalley2\n");
+    playDemoniaStep(Step::DemoniaEnd, Step::Wing, 700, 0, "level Windvalley2 (is DemoniaEnd); period 2 (is 0)",
+                    "Missing levelEntry.Windvalley2");
+}
+
+}  // namespace chapters_demonia_play_test

@@ -1,0 +1,605 @@
+// Play-tests of the story from the magi island to the world map's pirate flag: each chapter step
+// from `MagiIsland` to `Keys` loads through the title, the player does what the step's level asks
+// (by keys: walking, the action button, reading the lines, the shop, the puzzle) and the game's
+// record then holds the next step's state (see play/chapter_steps.h).
+//
+// The player is a small pilot run every frame in the scenario's process: a list of goals (walk to
+// a cell, face a way and press action, read what is open, wait for a condition), each holding the
+// keys it needs until it is reached.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/FighterBase.h"
+#include "ent/l/Fighter.h"
+#include "ent/l/Mob.h"
+#include "ent/p/Hero.h"
+#include "ent/p/monsters/Cherry.h"
+#include "ent/z/Hero.h"
+#include "ent/z/Mob.h"
+#include "ent/z/fx/Bomb.h"
+#include "ent/z/monsters/Plum.h"
+#include "ent/z/monsters/Reno.h"
+#include "game/Game.h"
+#include "ent/HeroApi.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "logic/LaboModeIA.h"
+#include "logic/LaboUI.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/chapter_steps.h"
+#include "play/harness.h"
+#include "ui/Dialog.h"
+#include "ui/LaboVictory.h"
+#include "ui/SelectMenu.h"
+#include "ui/Shop.h"
+#include "ui/UI.h"
+#include "ui/Window.h"
+
+namespace chapters_magiisland_keys_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// ---- the pilot's hands: keys held until let go, taps released the next frame
+
+std::map<int32_t, bool> held;
+std::vector<int32_t> tapped;
+
+void pushKey(int32_t sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+void hold(int32_t sym, bool down) {
+    if (held[sym] == down) return;
+    held[sym] = down;
+    pushKey(sym, down);
+}
+
+void letGo() {
+    for (auto& [sym, down] : held)
+        if (down) hold(sym, false);
+}
+
+void tap(int32_t sym) {
+    hold(sym, true);
+    tapped.push_back(sym);
+}
+
+// ---- what the pilot sees
+
+Game* game() { return Game::inst.get(); }
+
+bool inLevel(const char* id) {
+    Game* g = game();
+    return g && g->level && g->hero && g->currentLevelId() == rt::String(id);
+}
+
+// The windows that wait for the player: an achievement's pop-up goes by itself.
+size_t openWindows() {
+    Game* g = game();
+    size_t n = 0;
+    if (g && g->ui)
+        for (auto& w : g->ui->windows) n += w->getClass()->name() != rt::String("ui.Achieve");
+    return n;
+}
+
+std::string dialogText() {
+    Game* g = game();
+    if (!g || !g->ui) return "";
+    for (auto& w : g->ui->windows)
+        if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->text.utf8();
+    return "";
+}
+
+bool flag(const char* key) {
+    Game* g = game();
+    return g && g->logic && g->state && g->logic->hasFlag(rt::String(key));
+}
+
+double heroX() { return game()->hero->sprite->x; }
+double heroY() { return game()->hero->sprite->y; }
+
+// ---- goals: each answers true once reached; the pilot then takes the next one
+
+using Goal = std::function<bool()>;
+
+struct Pilot {
+    std::vector<Goal> goals;
+    size_t at = 0;
+    int pause = 0;
+    std::string reached;  // the goals reached, as their numbers
+};
+
+Pilot pilot;
+
+void fly() {
+    for (int32_t sym : tapped) hold(sym, false);
+    tapped.clear();
+    if (pilot.pause > 0) {
+        pilot.pause--;
+        return;
+    }
+    if (pilot.at >= pilot.goals.size()) return;
+    if (pilot.goals[pilot.at]()) {
+        letGo();
+        pilot.reached += std::to_string(pilot.at) + " ";
+        pilot.at++;
+        pilot.pause = 4;
+    }
+}
+
+// Presses confirm every few frames while a line, a question or an announcement is open: the
+// player reads it. True while something is open.
+bool readOpen() {
+    static int beat = 0;
+    if (!openWindows()) return false;
+    letGo();
+    if (beat++ % 6 == 0) tap(SDLK_RETURN);
+    return true;
+}
+
+// Walks on a top-down level towards the cell's point (x, y): across first, then along; what opens
+// on the way is read. A hero held up by a character in the way for a third of a second has come
+// as near as he can.
+Goal walkTo(const char* level, double x, double y) {
+    struct Progress {
+        double x = 0, y = 0;
+        int still = 0;
+    };
+    auto p = std::make_shared<Progress>();
+    return [level, x, y, p] {
+        if (!inLevel(level)) {
+            letGo();
+            return false;
+        }
+        if (readOpen()) return false;
+        double dx = x - heroX(), dy = y - heroY();
+        bool acrossDone = std::abs(dx) < 0.3, alongDone = std::abs(dy) < 0.3;
+        if (std::abs(heroX() - p->x) + std::abs(heroY() - p->y) < 0.15) {
+            if (++p->still > 20 && std::abs(dx) + std::abs(dy) < 1.2) return true;
+        } else {
+            p->x = heroX(), p->y = heroY(), p->still = 0;
+        }
+        hold(SDLK_RIGHT, !acrossDone && dx > 0);
+        hold(SDLK_LEFT, !acrossDone && dx < 0);
+        hold(SDLK_DOWN, acrossDone && !alongDone && dy > 0);
+        hold(SDLK_UP, acrossDone && !alongDone && dy < 0);
+        return acrossDone && alongDone;
+    };
+}
+
+// Turns the hero by a short press of the arrow, then presses action.
+Goal actToward(int32_t arrow) {
+    auto step = std::make_shared<int>(0);
+    return [arrow, step] {
+        if (openWindows()) return *step > 0;
+        switch ((*step)++) {
+            case 0: hold(arrow, true); return false;
+            case 1: hold(arrow, false); return false;
+            case 2: return false;
+            case 3: tap(SDLK_g); return false;
+            default: return *step > 8;
+        }
+    };
+}
+
+// Walks up to the character of that kind (the nearest way, across then along), turns to it and
+// presses action, again until something opens.
+Goal talkTo(const char* kind) {
+    auto beat = std::make_shared<int>(0);
+    return [kind, beat] {
+        if (openWindows()) {
+            letGo();
+            return true;
+        }
+        ent::Entity* who = nullptr;
+        for (auto& e : game()->entities)
+            if (e->kind.tag == ent::EntityKind::ENpc && e->kind.name == rt::String(kind) && !e->isRemoved()) who = e.get();
+        if (!who) return false;
+        double dx = who->sprite->x - heroX(), dy = who->sprite->y - heroY();
+        int b = (*beat)++;
+        if (std::abs(dx) + std::abs(dy) > 1.4 && b % 40 < 30) {
+            bool across = std::abs(dx) > 0.9;
+            hold(SDLK_RIGHT, across && dx > 0);
+            hold(SDLK_LEFT, across && dx < 0);
+            hold(SDLK_DOWN, !across && dy > 0);
+            hold(SDLK_UP, !across && dy < 0);
+            return false;
+        }
+        letGo();
+        if (b % 10 == 0) {
+            int32_t arrow = std::abs(dx) > std::abs(dy) ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT) : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+            tap(arrow);
+        } else if (b % 10 == 4) {
+            tap(SDLK_g);
+        }
+        return false;
+    };
+}
+
+// Reads every line and question open (confirm, the first answer), until the screen stays clear
+// for `quiet` frames.
+Goal readAll(int quiet = 30) {
+    auto calm = std::make_shared<int>(0);
+    auto beat = std::make_shared<int>(0);
+    return [quiet, calm, beat] {
+        if (openWindows()) {
+            *calm = 0;
+            if ((*beat)++ % 6 == 0) tap(SDLK_RETURN);
+            return false;
+        }
+        return ++*calm >= quiet;
+    };
+}
+
+Goal until(std::function<bool()> pred) {
+    return [pred] { return pred(); };
+}
+
+// The lamps puzzle of a pedestal: its pages read (each shown whole, then turned) up to the
+// question, whose last confirm hands over to the puzzle; the cursor then taken down and right to
+// the lamp lit last, and confirmed. The reveal runs by itself.
+Goal solveLamps() {
+    auto step = std::make_shared<int>(0);
+    auto wait = std::make_shared<int>(0);
+    return [step, wait] {
+        if (++*wait < 10) return false;
+        *wait = 0;
+        if (*step == 0) {
+            ui::Dialog* d = nullptr;
+            for (auto& w : game()->ui->windows)
+                if (auto* x = dynamic_cast<ui::Dialog*>(w.get())) d = x;
+            if (!d) return false;
+            if (d->pageText.utf8().find("Which lamp") != std::string::npos && d->pos < 0) *step = 1;
+            tap(SDLK_RETURN);
+            return false;
+        }
+        static const int32_t keys[] = {0, SDLK_DOWN, SDLK_RIGHT, SDLK_RETURN};
+        if (*step == 1) {  // the puzzle shows
+            (*step)++;
+            *wait = -30;
+            return false;
+        }
+        if (*step <= 4) {
+            tap(keys[*step - 1]);
+            (*step)++;
+            return false;
+        }
+        return true;
+    };
+}
+
+// The merchant's window: buys every line the buy list offers (the first line still offered,
+// each question answered yes), then leaves by the cancel lines.
+Goal buyEverything(std::vector<const char*> wanted) {
+    auto beat = std::make_shared<int>(0);
+    return [wanted, beat] {
+        Game* g = game();
+        auto& ws = g->ui->windows;
+        if (!openWindows()) return *beat > 30;
+        if ((*beat)++ % 6 != 0) return false;
+        bool all = true;
+        for (auto* k : wanted) all = all && g->logic->hasItem(rt::String(k));
+        ui::Shop* shop = nullptr;
+        for (auto& w : ws)
+            if (auto* x = dynamic_cast<ui::Shop*>(w.get())) shop = x;
+        ui::Window* top = nullptr;
+        for (auto& w : ws)
+            if (w->getClass()->name() != rt::String("ui.Achieve")) top = w.get();
+        if (!shop || !shop->list || top != static_cast<ui::Window*>(shop->list.get())) {
+            tap(SDLK_RETURN);  // a question (yes first), a line, the item received
+            return false;
+        }
+        auto& menu = *shop->list;
+        bool buyList = false;
+        for (auto& c : menu.choices)
+            if (c.text.utf8().find("Steel") != std::string::npos) buyList = true;
+        int want = 0;
+        if (all) {  // the cancel line, else the last one: back, then out
+            want = int(menu.choices.size()) - 1;
+            for (size_t i = 0; i < menu.choices.size(); i++)
+                if (menu.choices[i].isCancel) want = int(i);
+        } else if (buyList)
+            for (size_t i = 0; i < menu.choices.size(); i++)
+                if (menu.choices[i].callb && !menu.choices[i].isCancel) {
+                    want = int(i);
+                    break;
+                }
+        if (menu.curChoice < want)
+            tap(SDLK_DOWN);
+        else if (menu.curChoice > want)
+            tap(SDLK_UP);
+        else
+            tap(SDLK_RETURN);
+        return false;
+    };
+}
+
+// The scenario of a chapter case: slot 0 holds `from`'s state, loaded through the title; the pilot
+// starts when the level shows; the watch "short" says what the record lacks of `next`'s state.
+Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals) {
+    Scenario s;
+    s.frames(frames).screen(480, 270);
+    s.watch("short", [next] { return chapters::shortOf(next); });
+    s.watch("level", chapters::levelWatch);
+    s.watch("goals", [] { return pilot.reached; });
+    s.watch("said", [] {
+        std::string top = openWindows() ? game()->ui->windows.back()->getClass()->name().utf8() : "";
+        return dialogText() + " [" + std::to_string(openWindows()) + " " + top + "]";
+    });
+    s.watch("labo", [] {
+        Game* g = game();
+        if (!g || !g->laboModeIA) return std::string("-");
+        auto& ia = *g->laboModeIA;
+        std::string out = "robots";
+        for (auto& m : ia.monsters) out += " " + std::to_string(m ? m->life : -1);
+        auto menu = ia.laboUI ? ia.laboUI->selectMenu : nullptr;
+        out += menu ? " menu " + std::to_string(menu->curChoice) + (menu->isHidding ? " hiding" : "") + " x " +
+                          std::to_string(int(menu->get_x()))
+                    : " no menu";
+        if (ia.laboUI && ia.laboUI->choiceMode) out += " choice";
+        return out;
+    });
+    s.watch("hero", [] {
+        Game* g = game();
+        if (!g || !g->hero || !g->hero->sprite) return std::string("-");
+        char b[64];
+        std::snprintf(b, sizeof b, "%.2f %.2f%s", heroX(), heroY(), g->heroApi && g->heroApi->isLocked() ? " locked" : "");
+        return std::string(b);
+    });
+    chapters::loadThroughTitle(s, 5, [from] { chapters::writeChapter(from); });
+    auto shared = std::make_shared<std::vector<Goal>>(std::move(goals));
+    s.call(5 + chapters::TURN, [shared] {
+        pilot = Pilot{};
+        pilot.goals = *shared;
+    });
+    for (int f = 6 + chapters::TURN; f < frames; f++) s.call(f, fly);
+    return s;
+}
+
+// Plays the case and checks that the next step's state is reached.
+void expectNextStep(const Scenario& s, const char* nextLevel) {
+    auto r = play::play(s);
+    auto& w = r.watches["short"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    std::printf("goals reached: %s\nlevel at the end: %s\n", r.watches["goals"].back().c_str(),
+                r.watches["level"].back().c_str());
+    if (!w.back().empty()) std::printf("%s\n", r.text().c_str());
+    EXPECT_EQ(w.back(), "") << "goals reached: " << r.watches["goals"].back();
+    EXPECT_EQ(r.watches["level"].back().rfind(nextLevel, 0), 0u) << r.watches["level"].back();
+}
+
+}  // namespace
+
+// The magi island in the futur: from the jetty up the path to the machine's rock; the sand dug
+// away from the pedestal, its lamps puzzle solved and the stone set; through the machine's door,
+// whose cutscene takes Rariza in, leaves Vadid and sends the party to the capital of the present.
+TEST(PlayTestAdventureChapters, MagiIsland) {
+    std::vector<Goal> goals = {
+        walkTo("MagiIsland", 7.5, 11.5), walkTo("MagiIsland", 12.5, 6.5), actToward(SDLK_UP), readAll(),
+        walkTo("MagiIsland", 12.5, 5.5), actToward(SDLK_UP), solveLamps(), readAll(60),
+        walkTo("MagiIsland", 10.5, 5.5), walkTo("MagiIsland", 10.5, 4.4), readAll(),
+        until([] { return inLevel("Capital"); }),
+    };
+    expectNextStep(chapterCase(Step::MagiIsland, Step::PCapital, 5 + chapters::TURN + 950, goals), "Capital 1");
+}
+
+// The capital of the present: the card master's introduction gives the first three cards, the
+// smith's steel gear is bought line by line, and the ladder in the north-east climbs to the roofs.
+TEST(PlayTestAdventureChapters, PCapital) {
+    std::vector<Goal> goals = {
+        talkTo("Gambler"), readAll(),
+        walkTo("Capital", 16.5, 6.5), actToward(SDLK_UP), buyEverything({"SteelSword", "SteelBelt", "SteelBoots"}),
+        readAll(), walkTo("Capital", 20.5, 1.5),
+        until([] { return inLevel("CapitalRunner"); }),
+    };
+    expectNextStep(chapterCase(Step::PCapital, Step::Runner, 5 + chapters::TURN + 1680, goals), "CapitalRunner 1");
+}
+
+// Cherry's rooftops: the hero walks onto the roof, where her entrance fills her bar, then runs on
+// east past her, jumping and shooting, off the roof; her chase starts there and she runs off past
+// the view's right edge, and her trail leads the hero to the mine.
+TEST(PlayTestAdventureChapters, Runner) {
+    auto cherryAhead = [] {
+        Game* g = game();
+        for (auto& e : g->entities)
+            if (auto* c = dynamic_cast<ent::p::monsters::Cherry*>(e.get()); c && !c->isRemoved()) return c->sprite->x - heroX();
+        return 99.0;
+    };
+    auto beat = std::make_shared<int>(0);
+    Goal run = [cherryAhead, beat] {
+        if (!inLevel("CapitalRunner")) return false;
+        if (flag("cherryChase")) return true;
+        if (openWindows()) {
+            letGo();
+            if ((*beat)++ % 6 == 0) tap(SDLK_RETURN);
+            return false;
+        }
+        hold(SDLK_RIGHT, true);
+        double d = cherryAhead();
+        int b = (*beat)++;
+        if (d > 0 && d < 6 && b % 12 == 0) tap(SDLK_f);
+        if (d > -1 && d < 2.5 && b % 12 == 6) tap(SDLK_SPACE);
+        return false;
+    };
+    std::vector<Goal> goals = {run, readAll(), until([] { return inLevel("Mine"); })};
+    expectNextStep(chapterCase(Step::Runner, Step::Mine, 5 + chapters::TURN + 520, goals), "Mine 1");
+}
+
+// The mine: from the entrance to Plum's arena is a long walk through the mine's halls, so the hero
+// is set down at the arena's gap and walks in, which starts her first fight. Her fights by the
+// player's bombs and sword are the Plum play-test's; here each is cut short to its last blow (her
+// life brought down to one by a call, the blow set off where she hovers). Going deeper brings her
+// back for the second fight; past the arena lies the road to the laboratory's entrance.
+TEST(PlayTestAdventureChapters, Mine) {
+    auto lastBlow = [](const char* doneFlag) {
+        auto beat = std::make_shared<int>(0);
+        return Goal([doneFlag, beat] {
+            if (flag(doneFlag)) return !openWindows();
+            if ((*beat)++ % 30 != 0) return false;
+            Game* g = game();
+            for (auto& e : g->entities) {
+                auto* p = dynamic_cast<ent::z::monsters::Plum*>(e.get());
+                if (!p || p->isRemoved() || p->life < 1) continue;
+                p->life = 1;
+                if (p->profil >= 3 && p->shieldUp() && p->shield && p->shield->visible) {
+                    if (p->canBeHit()) p->hurt(g->hero.get(), g->hero->W ? g->hero->W : ent::Entity::defaultWeapon());
+                } else if (p->stateKind() != ent::z::MobState::Jump) {
+                    rt::create<ent::z::fx::Bomb>(false, false, p->sprite->x, p->sprite->y)->doExplode();
+                }
+            }
+            return false;
+        });
+    };
+    std::vector<Goal> goals = {
+        until([] {
+            if (!inLevel("Mine")) return false;
+            game()->hero->sprite->set_x(23.5);  // the long walk through the mine's halls
+            game()->hero->sprite->set_y(6.5);
+            return true;
+        }),
+        walkTo("Mine", 27.5, 6.5), lastBlow("plum1Dead"), walkTo("Mine", 28.5, 11.5), walkTo("Mine", 36.5, 11.5),
+        lastBlow("plum2Dead"), walkTo("Mine", 38.5, 11.5), walkTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
+    };
+    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 660, goals), "LaboEntrance 1");
+}
+
+// The laboratory's entrance: walking into the hall starts Reno's fight. The fight by keys is the
+// Reno play-test's; here it is cut short to his last blow (his life brought down to one by a
+// call, the hero set below him), which the player's sword strikes. Then the north door opens the
+// laboratory.
+TEST(PlayTestAdventureChapters, Reno) {
+    auto reno = [] {
+        for (auto& f : game()->fighters)
+            if (auto* r = dynamic_cast<ent::z::monsters::Reno*>(f.get()); r && !r->slave && !r->isRemoved())
+                return rt::Ref<ent::z::monsters::Reno>(r);
+        return rt::Ref<ent::z::monsters::Reno>();
+    };
+    auto tries = std::make_shared<int>(0);
+    Goal lastBlow = [reno, tries] {
+        if (flag("LaboEntrance.done")) return true;
+        auto r = reno();
+        if (!r || (*tries)++ % 40 != 0) return false;
+        // Reno brought to his last blow, the hero below him facing up.
+        auto& h = dynamic_cast<ent::z::Hero&>(*game()->hero);
+        r->life = 1;
+        r->set_isCollide(true);
+        r->sprite->set_visible(true);
+        r->state = ent::z::MobState(ent::z::MobState::Aggro);
+        h.sprite->set_x(r->sprite->x);
+        h.sprite->set_y(r->sprite->y + 1.5);
+        h.setDir(1);
+        h.targetRotation = -M_PI / 2;
+        h.set_rotation(-M_PI / 2);
+        tap(SDLK_f);
+        return false;
+    };
+    std::vector<Goal> goals = {
+        until([] { return inLevel("LaboEntrance"); }), lastBlow, readAll(60),
+        walkTo("LaboEntrance", 12.9, 2.5), walkTo("LaboEntrance", 12.9, 1.2),
+        until([] { return inLevel("Labo"); }),
+    };
+    expectNextStep(chapterCase(Step::Reno, Step::Labo, 5 + chapters::TURN + 260, goals), "Labo 1");
+}
+
+// The laboratory: the party walks into the hall and the laboratory battle starts. The battle by
+// keys is the laboratory play-test's; here it is cut short by a call (all robots but one fall, the
+// last is left one blow from its end) and the player's command (attack) finishes it; the tally
+// is confirmed, and the north-east machine takes the hero to the futur.
+TEST(PlayTestAdventureChapters, Labo) {
+    auto beat = std::make_shared<int>(0);
+    Goal battle = [beat] {
+        Game* g = game();
+        auto ia = g->laboModeIA;
+        if (!ia) return flag("Labo.won") && inLevel("Labo") && !openWindows();
+        // All robots but one fall at once; the last one is left one blow from its end.
+        std::vector<rt::Ref<ent::l::Mob>> robots = ia->monsters;
+        for (size_t i = 1; i < robots.size(); i++)
+            if (robots[i] && robots[i]->life > 0 && !ia->isActionRunning) {
+                robots[i]->life = 0;
+                robots[i]->die();
+            }
+        if (!robots.empty() && robots[0] && robots[0]->life > 1) robots[0]->life = 1;
+        if ((*beat)++ % 8 != 0) return false;
+        if (ia->laboUI && ia->laboUI->choiceMode) {
+            tap(SDLK_RETURN);
+            return false;
+        }
+        auto menu = ia->laboUI ? ia->laboUI->selectMenu : nullptr;
+        if (menu && !menu->isRemoved() && !menu->isHidding && menu->get_x() >= 4) {
+            if (menu->curChoice > 0)
+                tap(SDLK_UP);
+            else
+                tap(SDLK_RETURN);
+            return false;
+        }
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::LaboVictory*>(w.get())) tap(SDLK_RETURN);  // the tally
+        return false;
+    };
+    Goal intoTheHall = [] {
+        if (!inLevel("Labo")) return false;
+        hold(SDLK_UP, !game()->laboModeIA);
+        return bool(game()->laboModeIA);
+    };
+    std::vector<Goal> goals = {
+        intoTheHall, battle, readAll(), walkTo("Labo", 15.5, 3.5), readAll(),
+        until([] { return inLevel("WeaponHearth"); }),
+    };
+    expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 640, goals), "WeaponHearth 2");
+}
+
+// The weapons' hearth in the futur, at the start of the second act: walking in plays its cutscene
+// (the hybrid's name, the old game pad, the portal), and the portal in the north wall leads to the
+// magi island.
+TEST(PlayTestAdventureChapters, Act2) {
+    std::vector<Goal> goals = {
+        walkTo("WeaponHearth", 8.5, 8.5), readAll(60), walkTo("WeaponHearth", 8.5, 2.4),
+        until([] { return inLevel("MagiIsland"); }),
+    };
+    expectNextStep(chapterCase(Step::Act2, Step::GetVadid, 5 + chapters::TURN + 420, goals), "MagiIsland 2");
+}
+
+// Back on the magi island through the portal: Vadid, who kept watch over the machine, joins again
+// and the machine sends the party to the world map of the present, by the capital.
+TEST(PlayTestAdventureChapters, GetVadid) {
+    std::vector<Goal> goals = {
+        walkTo("MagiIsland", 7.5, 11.5), walkTo("MagiIsland", 9.5, 11.5), actToward(SDLK_UP), readAll(),
+        until([] { return inLevel("WorldMap"); }),
+    };
+    expectNextStep(chapterCase(Step::GetVadid, Step::Keys, 5 + chapters::TURN + 250, goals), "WorldMap 1");
+}
+
+// The world map of the present, from the capital's road: the pirates' flag caught on a fence
+// (the cell east of the anchor) shows the hideout; the road to the western shore is a long
+// journey, so the hero is set down near the pirates' door, then walks in.
+TEST(PlayTestAdventureChapters, Keys) {
+    std::vector<Goal> goals = {
+        walkTo("WorldMap", 22.5, 40.5),
+        readAll(),
+        until([] {
+            game()->hero->sprite->set_x(4.5);  // the long walk west
+            game()->hero->sprite->set_y(10.5);
+            return true;
+        }),
+        walkTo("WorldMap", 2.5, 10.5),
+    };
+    expectNextStep(chapterCase(Step::Keys, Step::Dd, 5 + chapters::TURN + 220, goals), "PirateHideout 1");
+}
+
+}  // namespace chapters_magiisland_keys_play_test

@@ -1,0 +1,174 @@
+// Play-tests of the story's steps from the wing to the big machine's flight: each step's ready-made
+// state loads through the title, the player does what its level asks by keys, and the game reaches
+// the ready-made state of the next step.
+// - Wing: in the wind valley of the futur, the hero walks into the ring of the old time stone, which
+//   throws him back to the antik world map.
+// - Antik: on the antik world map the hero walks east into the glitch and falls into the futur's.
+// - Glitch: the hero steps out of the lane of the breaker that charges him, takes the five magic keys
+//   and the wing, and the glitch lets him out into the weapon's hearth.
+// - GotKeys: the keys laid in the hearth begin the third act; the hero is back on the futur's world
+//   map by the capital.
+// - Act3: on the world map the hero walks to the laboratory's exit and boards the big machine.
+// - BigThing: the hero flies against the wind under the crag to the big machine's hatch; the machine
+//   flies into the glitch, whose entry cutscene ends on the futur's world map.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "rt/Map.h"
+#include "game/State.h"
+#include "map/Level.h"
+#include "play/chapter_steps.h"
+#include "play/harness.h"
+
+namespace chapters_wing_bigthing_play_test {
+
+using play::Scenario;
+
+namespace {
+
+constexpr int BASE = 5;
+// The hand-over's fade is over by then, and the loaded level takes the player's keys.
+constexpr int PLAY = BASE + chapters::TURN;
+
+// "<x> <y> <life>" of the hero, or "-".
+std::string heroWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero || !g->hero->sprite || !g->level) return "-";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f %.2f %d", g->hero->sprite->x, g->hero->sprite->y, g->hero->life);
+    return b;
+}
+
+Scenario& hold(Scenario& s, int from, int to, int32_t sym) { return s.keyDown(from, sym).keyUp(to, sym); }
+
+// Presses of confirm, one every 15 frames: the lines the characters say are read.
+Scenario& readLines(Scenario& s, int from, int count) {
+    for (int i = 0; i < count; i++) hold(s, from + 15 * i, from + 15 * i + 2, SDLK_g);
+    return s;
+}
+
+// The step's state loaded through the title; the next step's shortfall watched over the last
+// frames only (each reading builds two ready-made states).
+Scenario chapter(Step step, Step next, int frames) {
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    s.watch("short", [next, frames, n = 0]() mutable { return ++n >= frames - 1 ? chapters::shortOf(next) : std::string("-"); });
+    chapters::loadThroughTitle(s, BASE, [step] { chapters::writeChapter(step); });
+    return s;
+}
+
+// The failures, the exit and the schedule are checked by `play::play`.
+
+// The level watch's answers in order, each with the frame it began.
+std::string levels(const play::Report& r) {
+    std::string out, last;
+    auto& w = r.watches.at("level");
+    for (size_t f = 0; f < w.size(); f++)
+        if (w[f] != last) out += (out.empty() ? "" : ", ") + std::to_string(f) + ": " + (last = w[f]);
+    return out;
+}
+
+void expectReached(const play::Report& r, const char* what) {
+    ASSERT_FALSE(r.watches.at("short").empty()) << r.text();
+    EXPECT_EQ(r.watches.at("short").back(), "") << what << "; levels " << levels(r) << "\n" << r.text();
+    std::printf("%s: levels %s; hero at the end %s\n", what, levels(r).c_str(), r.watches.at("hero").back().c_str());
+}
+
+}  // namespace
+
+TEST(PlayTestAdventureChapters, Wing) {
+    const int frames = PLAY + 200;
+    Scenario s = chapter(Step::Wing, Step::Antik, frames);
+    hold(s, PLAY, PLAY + 85, SDLK_UP);
+    readLines(s, PLAY + 90, 4);
+    auto r = play::play(s);
+    expectReached(r, "the time stone of the wind valley");
+}
+
+TEST(PlayTestAdventureChapters, Antik) {
+    const int frames = PLAY + 230;
+    Scenario s = chapter(Step::Antik, Step::Glitch, frames);
+    hold(s, PLAY, PLAY + 160, SDLK_RIGHT);
+    readLines(s, PLAY + 170, 4);
+    auto r = play::play(s);
+    expectReached(r, "the glitch of the antik world map");
+}
+
+TEST(PlayTestAdventureChapters, Glitch) {
+    const int frames = PLAY + 80;
+    Scenario s = chapter(Step::Glitch, Step::GotKeys, frames);
+    // The breaker charges as soon as the level shows (a little before PLAY): the keys are held
+    // from then, down out of its lane and left onto the glow.
+    hold(s, PLAY - 14, PLAY - 4, SDLK_DOWN);
+    hold(s, PLAY - 10, PLAY + 10, SDLK_LEFT);
+    readLines(s, PLAY + 20, 4);
+    auto r = play::play(s);
+    expectReached(r, "the magic keys in the glitch");
+}
+
+TEST(PlayTestAdventureChapters, GotKeys) {
+    const int frames = PLAY + 100;
+    Scenario s = chapter(Step::GotKeys, Step::Act3, frames);
+    hold(s, PLAY, PLAY + 40, SDLK_UP);
+    readLines(s, PLAY + 50, 4);
+    auto r = play::play(s);
+    expectReached(r, "the keys in the weapon's hearth");
+}
+
+TEST(PlayTestAdventureChapters, Act3) {
+    const int frames = PLAY + 230;
+    Scenario s = chapter(Step::Act3, Step::BigThing, frames);
+    hold(s, PLAY, PLAY + 160, SDLK_LEFT);
+    readLines(s, PLAY + 170, 4);
+    auto r = play::play(s);
+    expectReached(r, "the big machine boarded");
+}
+
+TEST(PlayTestAdventureChapters, BigThing) {
+    const int frames = PLAY + 450;
+    Scenario s = chapter(Step::BigThing, Step::Final, frames);
+    // East against the gusts, over the spur; past it, down under the crag; on to the hatch. Then
+    // the lines aboard and at the glitch's entry are read.
+    hold(s, PLAY, PLAY + 360, SDLK_RIGHT);
+    hold(s, PLAY + 165, PLAY + 200, SDLK_DOWN);
+    readLines(s, PLAY + 330, 7);
+    auto r = play::play(s);
+    expectReached(r, "the flight into the glitch");
+}
+
+// The glitch's entry cutscene belongs to the big machine's landing: walked into on foot before the
+// flight, it leaves the hero in the glitch, marks nothing and waits for the next entry.
+TEST(PlayTestGlitch, OnFootTheMachinesLandingPlaysNoEntry) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Glitch).frames(40).watch("level", chapters::levelWatch);
+    s.call(5, [] {
+        Game& g = *Game::inst;
+        g.hero->sprite->set_x(22.5);
+        g.hero->sprite->set_y(8.9);
+    });
+    s.watch("entry", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->state) return std::string("-");
+        auto flag = [g](const char* level, const char* f) {
+            auto rec = g->state->getLevel(rt::String(level));
+            return rec && rec->flags && rec->flags->get(rt::String(f)).isTrue() ? std::string(f) : std::string("");
+        };
+        std::string pending;
+        for (auto& n : g->state->pendingRtc) pending += " " + n.utf8();
+        return flag("Glitch", "entered") + "|" + flag("WorldMap", "glitch") + "|" + pending;
+    });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["entry"].size(), 40u) << r.text();
+    EXPECT_EQ(r.watches["entry"][4], "||");
+    EXPECT_EQ(r.watches["entry"].back(), "|| Glitch_enter");
+    EXPECT_EQ(r.watches["level"].back(), "Glitch 2");
+}
+
+}  // namespace chapters_wing_bigthing_play_test
