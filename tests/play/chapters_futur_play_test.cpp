@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -349,12 +348,8 @@ TEST(PlayTestAdventureChapters, Shoot) {
 // The pyramid: the prophet's versus match (the case starts in its second phase, and each round
 // the opponent's life is brought low once he stands, as the versus play-test does: the fight
 // itself is that test's), then back west along the hall: the prophet's welcome, the time stone
-// on the altar by the landing, and the big boat to the magi's island. The island is a level of the
-// next steps: until the sample has it, the case is skipped.
+// on the altar by the landing, and the big boat to the magi's island.
 TEST(PlayTestAdventureChapters, SF) {
-    if (!std::filesystem::exists(std::filesystem::path(getenv("QV_SOURCE") ? getenv("QV_SOURCE") : ".") /
-                                 "samples/content/levels/MagiIsland.level"))
-        GTEST_SKIP() << "waits on the sample level MagiIsland";
     const int frames = PLAY + 2000;
     Scenario s = chapterRun(Step::SF, Step::MagiIsland, frames);
     int t = PLAY;
