@@ -549,20 +549,26 @@ bool Level::hasSight(ent::Entity* e, double x1, double y1, double z1, double x2,
 
 void Level::checkTriggers() {
     if (!game) return;
+    // A trigger's script may change the level: this one is then disposed, and the rest of its
+    // triggers are not checked.
+    rt::Ref<Level> keep(this);
+    Game* g = game;
     auto inside = [](const Trigger& t, const ent::Entity& e) {
         // Truncated, so -0.5 counts as column 0.
         int32_t cx = rt::truncToInt(e.sprite->x), cy = rt::truncToInt(e.sprite->y);
         return t.x <= cx && cx < t.x + t.width && t.y <= cy && cy < t.y + t.height;
     };
     for (size_t i = 0; i < triggers.size(); i++) {
+        if (g->level.get() != this) return;
         rt::Ref<Trigger> t = triggers[i];
         if (t->is(Action::Up) || t->is(Action::Down)) {
-            auto& list = game->entities;
+            auto& list = g->entities;
             for (size_t j = 0; j < list.size(); j++) {
                 rt::Ref<ent::Entity> e = list[j];
                 if (e && e->sprite && inside(*t, *e)) triggerAction(e.get(), *t);
+                if (g->level.get() != this) return;
             }
-        } else if (rt::Ref<ent::FighterBase> hero = game->hero) {
+        } else if (rt::Ref<ent::FighterBase> hero = g->hero) {
             if (hero->sprite && inside(*t, *hero)) triggerAction(hero.get(), *t);
         }
     }

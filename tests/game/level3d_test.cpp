@@ -873,9 +873,13 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     // kind and the override of its top.
     EXPECT_EQ(kind(3, 3), CollideKind::BottomRight);
     EXPECT_EQ(l->heights[cell(3, 3)], 2);
-    // The pit's corner with both diagonals high: a curve, which tags nothing and keeps its height.
-    EXPECT_EQ(kind(1, 9), CollideKind::No);
+    // The pit of the stairs at the west edge: its east cells are a ramp along x, from the pit's
+    // floor up to the meadow.
+    EXPECT_EQ(l->extraCollide->at(cell(1, 9)), CollideKind::VLadder);
+    EXPECT_EQ(l->extraCollide->at(cell(2, 10)), CollideKind::VLadder);
     EXPECT_EQ(l->heights[cell(1, 9)], -2);
+    EXPECT_EQ(l->heights[cell(0, 10)], -2);
+    EXPECT_LT(l->getHeight(1.1, 9.5, -2), l->getHeight(2.9, 9.5, -2));
     // Straight sides under the plateau (row 7 below it, the ladder's column aside).
     EXPECT_EQ(kind(14, 7), CollideKind::Top);
     // The ladder: its overlay and side kinds.

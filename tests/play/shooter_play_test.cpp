@@ -162,7 +162,7 @@ TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     auto& w = r.watches["flight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
     int rows = firstWith(w, "rows 1 "), weapon = firstWith(w, "weapon 1"), part = firstWith(w, "part 1 ");
-    int boss = -1, left = firstWith(w, "left WorldMap");
+    int boss = -1, left = firstWith(w, "left Pyramid");
     for (int f = 0; f < N; f++)
         if (numberAfter(w[f], "boss") > 0) {
             boss = f;
@@ -173,7 +173,7 @@ TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     EXPECT_GT(part, rows);
     EXPECT_GT(boss, part);
     EXPECT_GT(left, boss) << (boss >= 0 ? w[size_t(boss)] : "") << "\n" << w[size_t(N - 1)];
-    EXPECT_EQ(r.facts.level, "WorldMap");
+    EXPECT_EQ(r.facts.level, "Pyramid");
 }
 
 TEST(PlayTestShooter, TouchDragsTheCraftWhichFiresOnItsOwn) {

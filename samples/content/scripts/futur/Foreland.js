@@ -12,5 +12,12 @@ function act_prophet() {
 		this.talk("The Foreland, many years later. Do you recognise it?");
 		setFlag("greeted");
 	}
+	// The vault below the stairs to the west is full of spiders: a potion for the way.
+	if( !hasFlag("gavePotion") ) {
+		this.talk("The stairs to the west go down to the catacombs. Take this, you will need it.");
+		getItem("GreenPotion");
+		setFlag("gavePotion");
+		return;
+	}
 	this.talk("I told you the times would change.");
 }

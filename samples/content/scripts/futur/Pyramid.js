@@ -23,3 +23,32 @@ function nextPhase(e) {
 	e.special("transform");
 	setFlag("transformed");
 }
+
+// Back at the hall's west end once the match is won: the prophet's welcome, then the time stone
+// on the altar by the landing, and the big boat that takes the hero over to the magi's island.
+function rtc_welcome(first) {
+	if( p != null )
+		p.talk("Welcome to my pyramid, child of the old times. You fought well; take what it guards.");
+	else
+		announce("The pyramid's hall is silent.");
+	resume();
+	wait(0.5);
+}
+
+function on_landing() {
+	if( !hasFlag("fightDone") ) {
+		hero.talk("The old man in the middle of the hall is waiting for me.");
+		return;
+	}
+	if( !hasFlag("gotStone") ) {
+		announce("On the altar by the landing lies a stone that hums softly.");
+		getItem("TimeStone");
+		setFlag("gotStone");
+		setName("Prophet", "Prophet");
+	}
+	announce("A big boat waits at the landing. It sails for the magi's island.");
+	setFlag("MagiIsland.bigBoat");
+	goto("MagiIsland", "start");
+	// The trigger's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
+}

@@ -1,6 +1,6 @@
 // The shoot-em-up: the level scrolls on its own while rows of each monster fly in and sway across
 // the band; once every row is cleared the next part of the map scrolls in and the Vedid boss
-// comes. Its death ends the level.
+// comes. Its death ends the flight at the pyramid.
 
 // A monster flies from above the screen to its place in the newest row.
 function fly(m, i, n) {
@@ -52,5 +52,8 @@ function flight() {
 	boss.special("move", [[24, -8], [30, -2], [24, getOY() + 4], 0.5, true]);
 	waitCleared();
 	setFlag("bossDead");
-	goto("WorldMap", "start");
+	// The flight ends at the pyramid, where the prophet waits.
+	goto("Pyramid", "start");
+	// The flight's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
 }

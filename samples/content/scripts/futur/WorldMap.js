@@ -45,3 +45,16 @@ function on_launch() {
 	setFlag("Shooter.reboss");
 	goto("Shooter", "start");
 }
+// Out of the catacombs, the hero sees the smugglers' ship sail for the capital.
+function rtc_showSmug(first) {
+	announce("A black ship glides over the sea towards the capital: Smug's smugglers are back.");
+	resume();
+	wait(0.5);
+}
+
+// The capital's gate on the west road.
+function on_capital() {
+	goto("Capital", "gate");
+	// The trigger's script goes on in the new level: the hero is handed back.
+	hero.lock = false;
+}

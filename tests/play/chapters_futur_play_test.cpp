@@ -1,0 +1,417 @@
+// Play-tests of the story's futur chapters, one step to the next: each step's ready-made state is
+// loaded through the title, the player does by keys what the step's level asks, and the game's
+// record must then hold what the next step's ready-made state gives (`chapters::shortOf`).
+//   Futur     the Foreland: the prophet's potion, then the stairs down to the Catacombs;
+//   Catacombs the seal at the back of the vault gives Vadid its power; the world map's ship;
+//             the capital's gate on the west road;
+//   FCapital  Smug's man sells the belt and the boots, the girl's deal gives the library's key,
+//             the library's door;
+//   Library   the prophet tells his name and sends the hero to the wind valley;
+//   WClimb    the 3D climb to the sky road, where the flight begins;
+//   Shoot     the flight: the waves and the boss, then the pyramid;
+//   SF        the versus match with the prophet, his welcome, the time stone and the boat to the
+//             magi's island.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/HeroApi.h"
+#include "ent/s/Hero.h"
+#include "ent/s/Mob.h"
+#include "ent/sf/Fighter.h"
+#include "ent/sf/Hero.h"
+#include "ent/sf/Prophet.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "logic/StreetFighter.h"
+#include "map/Level.h"
+#include "play/chapter_steps.h"
+#include "play/harness.h"
+#include "ui/Banners.h"
+#include "ui/Dialog.h"
+#include "ui/MenuKit.h"
+#include "ui/SelectMenu.h"
+#include "ui/UI.h"
+
+namespace chapters_futur_play_test {
+
+using play::Scenario;
+
+namespace {
+
+constexpr int BASE = 5;
+constexpr int PLAY = BASE + chapters::TURN;  // the level shown, the player's keys may start
+
+Scenario& press(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 2, sym); }
+Scenario& hold(Scenario& s, int from, int to, int32_t sym) { return s.keyDown(from, sym).keyUp(to, sym); }
+// Confirm pressed every `every` frames: talks, and reads the lines said (a press shows a page
+// whole, the next closes it).
+Scenario& confirms(Scenario& s, int from, int to, int every = 12) {
+    for (int f = from; f < to; f += every) press(s, f, SDLK_g);
+    return s;
+}
+
+// A key's event pushed from inside a frame, for the cases whose player decides from what the
+// frame shows.
+void pushKey(bool down, int32_t sym) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// A player who reacts to what the frame shows: keys held and let go by name, a press at most every
+// eighth frame for the windows (the menus ignore presses during their cool-down).
+struct Reactive {
+    std::map<int32_t, bool> held;
+    int lastPress = -100;
+    void want(int32_t sym, bool down) {
+        if (held[sym] == down) return;
+        held[sym] = down;
+        pushKey(down, sym);
+    }
+    void releaseAll() {
+        for (auto& [sym, down] : held)
+            if (down) pushKey(false, sym), down = false;
+    }
+    bool tap(int frame, int32_t sym) {
+        if (frame - lastPress < 8) return false;
+        lastPress = frame;
+        if (held[sym]) pushKey(false, sym);
+        pushKey(true, sym);
+        held[sym] = true;
+        return true;
+    }
+    // Lets go of a tapped key on the next frame.
+    void settle(int frame) {
+        if (frame - lastPress == 2)
+            for (int32_t sym : {SDLK_RETURN, SDLK_BACKSPACE, SDLK_UP, SDLK_DOWN, SDLK_g}) want(sym, false);
+    }
+};
+
+// The top window that waits for the player: the strip of an item got goes by itself, and the
+// hero walks while it shows.
+ui::Window* topWindow() {
+    Game* g = Game::inst.get();
+    if (!g || !g->ui) return nullptr;
+    for (size_t i = g->ui->windows.size(); i-- > 0;)
+        if (!dynamic_cast<ui::Achieve*>(g->ui->windows[i].get())) return g->ui->windows[i].get();
+    return nullptr;
+}
+
+rt::String itemName(const char* id) { return ui::kit::member(ui::kit::itemRow(rt::String(id)), "name").toString(); }
+
+bool holds(const char* item) { return Game::inst && Game::inst->logic && Game::inst->logic->hasItem(rt::String(item)); }
+
+// The windows of a talk or a shop answered as a player does: a dialog read on, a question said
+// yes to, and in a shop's list the first of `items` not yet held bought, then the shop left.
+// False when no window is open.
+bool answerWindows(Reactive& p, int frame, const std::vector<const char*>& items) {
+    ui::Window* w = topWindow();
+    if (!w) return false;
+    if (dynamic_cast<ui::Dialog*>(w) || dynamic_cast<ui::Announce*>(w)) {
+        p.tap(frame, SDLK_RETURN);
+        return true;
+    }
+    auto* m = dynamic_cast<ui::SelectMenu*>(w);
+    if (!m) return true;  // a pop-up that goes by itself
+    if (m->coolDown > 0) return true;
+    int wanted = -1, back = -1;
+    for (size_t i = 0; i < m->choices.size(); i++) {
+        if (m->choices[i].isCancel) back = int(i);
+        for (const char* it : items)
+            if (wanted < 0 && !holds(it) && m->choices[i].text == itemName(it)) wanted = int(i);
+    }
+    bool buyList = false;
+    for (auto& c : m->choices)
+        for (const char* it : items) buyList = buyList || c.text == itemName(it);
+    bool allHeld = true;
+    for (const char* it : items) allHeld = allHeld && holds(it);
+    // Everything bought: back out of the list, and out of the shop.
+    if (buyList && wanted < 0) wanted = back;
+    if (!buyList) wanted = allHeld && back >= 0 ? back : 0;
+    if (m->curChoice < wanted) p.tap(frame, SDLK_DOWN);
+    else if (m->curChoice > wanted) p.tap(frame, SDLK_UP);
+    else p.tap(frame, SDLK_RETURN);
+    return true;
+}
+
+// The hero's place, for the reports of failed runs.
+std::string heroWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero || !g->hero->sprite || !g->level) return "-";
+    char b[120];
+    std::snprintf(b, sizeof b, "%s %.2f %.2f %.2f%s%s", g->level->id().utf8().c_str(), g->hero->sprite->x, g->hero->sprite->y,
+                  g->hero->sprite->get_z(), g->heroApi && g->heroApi->isLocked() ? " locked" : "",
+                  g->logic && !g->logic->event.isNull() ? " event" : "");
+    return b;
+}
+
+// A case's run: the chapter loaded through the title, the watches of the next step's record, the
+// level and the hero.
+Scenario chapterRun(Step step, Step next, int frames) {
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("short", [next] { return chapters::shortOf(next); });
+    s.watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    chapters::loadThroughTitle(s, BASE, [step] { chapters::writeChapter(step); });
+    return s;
+}
+
+// The first frame whose watch reads `value` (-1: none).
+int firstAt(const std::vector<std::string>& w, const std::string& value) {
+    for (size_t f = 0; f < w.size(); f++)
+        if (w[f] == value) return int(f);
+    return -1;
+}
+
+void expectReached(const play::Report& r, int frames, const char* level) {
+    ASSERT_TRUE(r.watches.count("short") && r.watches.count("hero")) << r.text();
+    auto& shortW = r.watches.at("short");
+    ASSERT_EQ(shortW.size(), size_t(frames)) << r.text();
+    EXPECT_EQ(shortW.back(), "") << r.watches.at("hero").back();
+    // A failed run tells where the hero went.
+    if (shortW.back() != "")
+        for (size_t f = 0; f < shortW.size(); f += 20)
+            std::printf("%zu: %s | %s\n", f, r.watches.at("hero")[f].c_str(), shortW[f].c_str());
+    EXPECT_EQ(r.watches.at("level").back(), level);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    std::printf("reached %s at frame %d\n", level, firstAt(shortW, ""));
+}
+
+}  // namespace
+
+// The Foreland of the futur, from its west anchor (1, 4): down past the statue to the prophet by
+// the pond (6, 10), who gives a green potion; then round him and down the ramp of the stairs at
+// the west edge (1, 10), which lead into the Catacombs.
+TEST(PlayTestAdventureChapters, Futur) {
+    const int frames = PLAY + 780;
+    Scenario s = chapterRun(Step::Futur, Step::Catacombs, frames);
+    int t = PLAY;
+    hold(s, t, t + 60, SDLK_RIGHT);
+    hold(s, t + 62, t + 140, SDLK_DOWN);
+    hold(s, t + 142, t + 146, SDLK_LEFT);
+    confirms(s, t + 150, t + 330);
+    // The potion's pop-up goes by itself; then west below the pit, and up into the stairs.
+    hold(s, t + 620, t + 655, SDLK_LEFT);
+    hold(s, t + 657, t + 668, SDLK_UP);
+    hold(s, t + 670, t + 740, SDLK_LEFT);
+    auto r = play::run(s);
+    expectReached(r, frames, "Catacombs 2");
+}
+
+// The Catacombs: up the aisle between the pillars to the seal at the back of the vault, where
+// Vadid takes its power (his power rises to 1) and hears the north bridge's rock split; out on the
+// world map, the smugglers' ship is seen from the west road, whose gate leads into the capital.
+TEST(PlayTestAdventureChapters, Catacombs) {
+    const int frames = PLAY + 880;
+    Scenario s = chapterRun(Step::Catacombs, Step::FCapital, frames);
+    int t = PLAY;
+    hold(s, t, t + 120, SDLK_UP);
+    confirms(s, t + 125, t + 600);
+    hold(s, t + 620, t + 860, SDLK_RIGHT);
+    confirms(s, t + 660, t + 760, 20);
+    auto r = play::run(s);
+    expectReached(r, frames, "Capital 2");
+}
+
+// The capital of the futur: Smug's man (7, 10) sells the belt and the boots (each equipped as it
+// comes), the girl (13, 10) makes her deal and lends the library's key, and the library's door in
+// the square's west wall (0, 6) opens to it.
+TEST(PlayTestAdventureChapters, FCapital) {
+    const int frames = PLAY + 1760;
+    Scenario s = chapterRun(Step::FCapital, Step::Library, frames);
+    // The player: west to Smug's man and a talk; his shop; east to the girl and a talk; north,
+    // then west along the square to the door.
+    struct Walk {
+        Reactive keys;
+        int phase = 0, since = 0;
+    };
+    auto p = std::make_shared<Walk>();
+    for (int f = PLAY; f < frames; f++)
+        s.call(f, [p, f] {
+            Game* g = Game::inst.get();
+            if (!g || !g->hero || !g->level || g->level->id() != rt::String("Capital")) return p->keys.releaseAll();
+            Reactive& k = p->keys;
+            k.settle(f);
+            double x = g->hero->sprite->x, y = g->hero->sprite->y;
+            switch (p->phase) {
+                case 0:  // to Smug's man, who stands west of the gate
+                    k.want(SDLK_LEFT, x > 8.6);
+                    if (x <= 8.6 && k.tap(f, SDLK_g)) p->phase = 1, p->since = f;
+                    break;
+                case 1:  // his talk and shop
+                    if (!answerWindows(k, f, {"SmugBelt", "SmugBoots"}) && f - p->since > 30 && holds("SmugBoots"))
+                        p->phase = 2;
+                    break;
+                case 2:  // to the girl by the tower
+                    k.want(SDLK_RIGHT, x < 12.3);
+                    if (x >= 12.3 && k.tap(f, SDLK_g)) p->phase = 3, p->since = f;
+                    break;
+                case 3:  // her deal
+                    if (!answerWindows(k, f, {}) && f - p->since > 30 && holds("LibKey")) p->phase = 4;
+                    break;
+                case 4:  // north to the row of the door, then west to it (the square's greeting read)
+                    if (answerWindows(k, f, {})) {
+                        k.want(SDLK_UP, false), k.want(SDLK_LEFT, false);
+                        break;
+                    }
+                    k.want(SDLK_UP, y > 7.2);
+                    k.want(SDLK_LEFT, y <= 7.2);
+                    break;
+            }
+        });
+    auto r = play::run(s);
+    expectReached(r, frames, "Library 2");
+}
+
+// The library: up the aisle between the shelves to the prophet (8, 2), who tells his name and
+// sends the hero up the wind valley.
+TEST(PlayTestAdventureChapters, Library) {
+    const int frames = PLAY + 320;
+    Scenario s = chapterRun(Step::Library, Step::WClimb, frames);
+    int t = PLAY;
+    hold(s, t, t + 90, SDLK_UP);
+    confirms(s, t + 95, t + 450);
+    auto r = play::run(s);
+    expectReached(r, frames, "WindvalleyClimb 2");
+}
+
+// The wind valley's climb in 3D: east over the ledge, the pit and the steps, to the sky road at
+// the east end (77, 18), where the flying machine takes off into the shoot-em-up.
+TEST(PlayTestAdventureChapters, WClimb) {
+    const int frames = PLAY + 860;
+    Scenario s = chapterRun(Step::WClimb, Step::Shoot, frames);
+    int t = PLAY;
+    hold(s, t, t + 800, SDLK_RIGHT);
+    // The jump held for 15 frames as the hero comes to the ledge, the pit and the two steps.
+    auto jumpAt = std::make_shared<int>(-1);
+    for (int f = t; f < t + 800; f++)
+        s.call(f, [jumpAt, f] {
+            static const double takeOff[] = {26.0, 44.8, 54.6, 64.4};
+            Game* g = Game::inst.get();
+            if (!g || !g->hero || !g->level || g->level->id() != rt::String("WindvalleyClimb")) return;
+            double x = g->hero->sprite->x;
+            bool before = false;
+            for (double o : takeOff) before = before || (x > o && x < o + 0.6);
+            if (*jumpAt < 0 && before) {
+                *jumpAt = f;
+                pushKey(true, SDLK_g);
+            } else if (*jumpAt >= 0 && f - *jumpAt == 15) {
+                pushKey(false, SDLK_g);
+            } else if (*jumpAt >= 0 && f - *jumpAt > 40) {
+                *jumpAt = -1;
+            }
+        });
+    confirms(s, t + 800, t + 880, 20);
+    auto r = play::run(s);
+    expectReached(r, frames, "Shooter 2");
+}
+
+// The flight is a long journey: the pilot keeps under the lowest monster, firing, and (as the
+// shoot-em-up's own play-test does) the craft is made unhurt, so the case is about the level's
+// course: the waves, the boss, and the landing at the pyramid.
+TEST(PlayTestAdventureChapters, Shoot) {
+    const int frames = PLAY + 1110;
+    Scenario s = chapterRun(Step::Shoot, Step::SF, frames);
+    s.call(PLAY, [] { GameProps::Props->set("godMode", true); });
+    auto pilot = std::make_shared<Reactive>();
+    for (int f = PLAY + 5; f < frames; f++)
+        s.call(f, [pilot] {
+            Game* g = Game::inst.get();
+            auto* h = g ? dynamic_cast<ent::s::Hero*>(g->hero.get()) : nullptr;
+            if (!h || h->isDead()) return pilot->releaseAll();
+            ent::s::Mob* aim = nullptr;
+            for (auto& e : g->fighters)
+                if (auto* m = dynamic_cast<ent::s::Mob*>(e.get()); m && !m->isRemoved() && m->canBeHit())
+                    if (!aim || m->isBoss() || (!aim->isBoss() && m->sprite->y > aim->sprite->y)) aim = m;
+            double dx = aim ? aim->sprite->x - h->sprite->x : 0;
+            pilot->want(SDLK_LEFT, dx < -0.3);
+            pilot->want(SDLK_RIGHT, dx > 0.3);
+            pilot->want(SDLK_f, true);
+        });
+    auto r = play::run(s);
+    expectReached(r, frames, "Pyramid 2");
+}
+
+// The pyramid: the prophet's versus match (the case starts in its second phase, and each round
+// the opponent's life is brought low once he stands, as the versus play-test does: the fight
+// itself is that test's), then back west along the hall: the prophet's welcome, the time stone
+// on the altar by the landing, and the big boat to the magi's island.
+TEST(PlayTestAdventureChapters, SF) {
+    const int frames = PLAY + 2000;
+    Scenario s = chapterRun(Step::SF, Step::MagiIsland, frames);
+    int t = PLAY;
+    s.call(t, [] { Game::inst->logic->setFlag(rt::String("phase2")); });
+    hold(s, t + 10, t + 40, SDLK_RIGHT);
+    confirms(s, t + 50, t + 110, 15);
+    press(s, t + 160, SDLK_ESCAPE);
+    // The player at the keys during the match: once a round, from afar, the fireball's quarter
+    // motion (down, down-forward, forward, attack); then at the opponent, punching from close by.
+    struct Bot {
+        Reactive keys;
+        int counter = 0, motionStep = -1, cooldown = 0;
+    };
+    auto bot = std::make_shared<Bot>();
+    for (int f = t + 190; f < frames; f++)
+        s.call(f, [bot, f] {
+            logic::StreetFighter* m = nullptr;
+            if (Game::inst && Game::inst->ui)
+                for (auto& w : Game::inst->ui->windows)
+                    if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) m = sf;
+            Reactive& k = bot->keys;
+            k.settle(f);
+            Game* g = Game::inst.get();
+            bool won = g && g->logic && g->logic->getFlag(rt::String("Pyramid.fightDone")).isTrue();
+            if (!m && won) {
+                // Won: back west along the hall, reading what is said on the way.
+                bool reading = answerWindows(k, f, {});
+                k.want(SDLK_LEFT, !reading);
+                return;
+            }
+            if (!m || !m->hero || !m->mob || m->isKO || m->hero->state == ent::sf::State::Sleep) {
+                k.want(SDLK_LEFT, false), k.want(SDLK_RIGHT, false), k.want(SDLK_DOWN, false), k.want(SDLK_f, false);
+                return;
+            }
+            // The fight itself is the versus play-test's: the opponent's life is brought low.
+            if (m->mob->state == ent::sf::State::Stand && m->mob->life > 1) m->mob->life = 1;
+            double d = m->mob->sprite->x - m->hero->sprite->x;
+            bool toRight = d > 0;
+            int32_t fwd = toRight ? SDLK_RIGHT : SDLK_LEFT, back = toRight ? SDLK_LEFT : SDLK_RIGHT;
+            if (bot->motionStep < 0 && std::abs(d) > 2.5 && m->hero->state == ent::sf::State::Stand && bot->cooldown-- <= 0) {
+                bot->cooldown = 30;
+                bot->motionStep = 0;
+            }
+            if (bot->motionStep >= 0) {
+                int step = bot->motionStep++ / 2;
+                k.want(SDLK_DOWN, step <= 1);
+                k.want(fwd, step >= 1 && step <= 3);
+                k.want(back, false);
+                k.want(SDLK_f, step == 3);
+                if (step >= 4) bot->motionStep = -1;
+                return;
+            }
+            k.want(SDLK_DOWN, false);
+            if (std::abs(d) > 1.15) {
+                k.want(fwd, true), k.want(back, false), k.want(SDLK_f, false);
+                return;
+            }
+            k.want(SDLK_LEFT, false), k.want(SDLK_RIGHT, false);
+            k.want(SDLK_f, bot->counter++ % 12 < 3);
+        });
+    auto r = play::run(s);
+    expectReached(r, frames, "MagiIsland 2");
+}
+
+}  // namespace chapters_futur_play_test
