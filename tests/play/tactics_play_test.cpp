@@ -303,9 +303,11 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     EXPECT_EQ(r.watches["taken"][size_t(over - 1)], "no");
     // The duel bars showed and counted down.
     EXPECT_GE(firstFrame(r.watches["bars"], "counting"), 0);
-    // Nothing of the battle stays in the game's queue. Out of the world, the entities it replaced
-    // (the top-down hero, Deza's character, the four troops) stay alive until the level's next
-    // build releases them; two more are left with them (to be pinned down).
+    // Nothing of the battle stays in the game's queue. Out of the world, exactly what the level and
+    // the script keep until the level's next build stays alive: the camp's four top-down troops
+    // (the level placed them with ids, its tags hold them) and the four battle troops that took
+    // those ids (the script's handles name them). The replaced top-down hero and Deza's character
+    // are gone.
     auto residue = [&](int f) {
         int queue = 0, removed = 0;
         std::sscanf(r.watches["residue"][size_t(f)].c_str(), "%d %d", &queue, &removed);
@@ -313,7 +315,8 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     };
     auto before = residue(start - 60), after = residue(FRAMES - 1);
     EXPECT_EQ(after.first, before.first);
-    EXPECT_LE(after.second - before.second, 8);
+    EXPECT_EQ(before.second, 0);
+    EXPECT_EQ(after.second - before.second, 4 + 4);
 }
 
 // The hero at 1 life and a party that only waits: the enemies come, the hero falls, and the

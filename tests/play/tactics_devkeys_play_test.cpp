@@ -1,0 +1,199 @@
+// Play-test of the tactics battle's developer keys in the real program, in the sample camp's
+// battle with the settings' developer flag: N strikes the enemy units on screen with the hero's
+// blow (the ones off screen keep their life), V ends the player's phase at once with nobody having
+// acted, the enemy phase runs and the player's phase comes back with the units fresh.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/HeroApi.h"
+#include "ent/t/Fighter.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/Sprite.h"
+#include "h2d/Scene.h"
+#include "h3d/Vector.h"
+#include "logic/TacticsIA.h"
+#include "play/harness.h"
+#include "rt/Object.h"
+#include "ui/Dialog.h"
+#include "ui/SelectMenu.h"
+#include "ui/UI.h"
+
+namespace tactics_devkeys_play_test {
+
+using play::Scenario;
+
+namespace {
+
+void pushKey(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// The player's phase at rest: what the developer keys wait for.
+bool atRest(Game& g, logic::TacticsIA& ia) {
+    return ia.actifPlayer == rt::String("playerTurn") && !ia.transitionEnCours && !ia.deathEnCours &&
+           ia.tabDeathEnCours.empty() && !ia.action && !(ia.sel && !ia.sel->isRemoved()) && !ia.isTalking &&
+           !(g.heroApi && g.heroApi->isLocked());
+}
+
+// Each enemy unit: kind, life and whether its sprite is on screen.
+std::string enemies(Game& g, logic::TacticsIA& ia) {
+    int w = g.ui && g.ui->s2d ? g.ui->s2d->width : 0, h = g.ui ? g.ui->height : 0;
+    std::string s;
+    for (auto& m : ia.monsters) {
+        auto p = m->sprite->getScreenPos();
+        bool on = p->x > 0 && p->y > 0 && p->x < w && p->y < h;
+        s += " " + m->kind.name.utf8() + ":" + std::to_string(m->life) + (on ? "+" : "-");
+    }
+    return s;
+}
+
+// Presses N at the first rest, then V at the next rest (reading on any last words); logs what it
+// saw.
+struct DevPlayer {
+    int frame = 0, releaseAt = -1, stage = 0;
+    int32_t held = 0;
+    std::string log;
+    rt::Ref<ent::t::Fighter> aside;
+
+    void tap(int32_t sym) {
+        pushKey(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+    }
+    std::string step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            pushKey(SDL_KEYUP, held);
+            held = 0;
+            if (aside) aside->sprite->set_x(aside->sprite->x - 200);
+            aside = nullptr;
+        }
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || held) return log;
+        // A unit struck down says its last words: the player reads them on.
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::Dialog*>(w.get())) {
+                if (frame > releaseAt + 20) tap(SDLK_SPACE);
+                return log;
+            }
+        bool rest = atRest(*g, *ia);
+        if (stage == 0 && rest) {
+            // Sturdy troops: the blow must leave the battle running (the priest's fall would end it).
+            for (auto& m : ia->monsters) m->life = 5000;
+            // One unit stands off screen while N is down (its sprite far to the right), back after.
+            aside = ia->monsters.back();
+            aside->sprite->set_x(aside->sprite->x + 200);
+            log += "before" + enemies(*g, *ia) + "; ";
+            tap(SDLK_n);
+            stage = 1;
+        } else if (stage == 1 && frame > releaseAt + 90 && rest) {
+            log += "after" + enemies(*g, *ia) + "; ";
+            tap(SDLK_v);
+            stage = 2;
+        }
+        return log;
+    }
+};
+
+}  // namespace
+
+// In the camp's battle with the developer flag set: N hurts exactly the enemy units on screen;
+// V, with no unit having acted, marks the party played, the enemy banner and phase follow, and the
+// player's next phase starts with every unit fresh.
+TEST(PlayTestTacticsDevKeys, NStrikesTheEnemiesOnScreenAndVEndsThePlayersPhase) {
+    constexpr int FRAMES = 1500, START = 10;
+    auto player = std::make_shared<DevPlayer>();
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.call(3, [] { GameProps::Props->set(rt::String("dev"), true); });
+    s.call(START, [] {
+        auto& h = *Game::inst->hero;
+        h.sprite->set_x(17.5);
+        h.sprite->set_y(5.5);
+    });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    s.watch("player", [player] { return player->step(); });
+    s.watch("phase", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia) return std::string("-");
+        std::string p = ia->actifPlayer.isNull() ? "?" : ia->actifPlayer.utf8();
+        if (ia->transitionEnCours) p += " banner";
+        int played = 0;
+        for (auto& a : ia->allies) played += a->played ? 1 : 0;
+        return p + " played " + std::to_string(played) + "/" + std::to_string(ia->allies.size());
+    });
+    auto r = play::play(s);
+    auto& ph = r.watches["phase"];
+    ASSERT_EQ(ph.size(), size_t(FRAMES)) << r.text();
+    const std::string& log = r.watches["player"].back();
+    std::printf("player: %s\n", log.c_str());
+    for (size_t f = 0; f < ph.size(); f += 50) std::printf("%zu %s\n", f, ph[f].c_str());
+
+    // N: every enemy on screen lost life, every one off screen kept it, and at least one was hit.
+    auto units = [&](const std::string& tag) {
+        std::vector<std::string> out;
+        auto at = log.find(tag);
+        if (at == std::string::npos) return out;
+        auto end = log.find(';', at);
+        std::string part = log.substr(at + tag.size(), end - at - tag.size());
+        for (size_t i = 0; i < part.size();) {
+            auto sp = part.find(' ', i + 1);
+            std::string u = part.substr(i + 1, sp == std::string::npos ? std::string::npos : sp - i - 1);
+            if (!u.empty()) out.push_back(u);
+            if (sp == std::string::npos) break;
+            i = sp;
+        }
+        return out;
+    };
+    auto before = units("before"), after = units("after");
+    ASSERT_FALSE(before.empty()) << log;
+    int hit = 0;
+    for (auto& b : before) {
+        std::string kind = b.substr(0, b.find(':'));
+        int lifeBefore = std::stoi(b.substr(b.find(':') + 1));
+        bool on = b.back() == '+';
+        int lifeAfter = 0;  // a unit struck down has left the list
+        for (auto& a : after)
+            if (a.substr(0, a.find(':')) == kind) lifeAfter = std::stoi(a.substr(a.find(':') + 1));
+        if (on) {
+            EXPECT_LT(lifeAfter, lifeBefore) << b << " | " << log;
+            hit++;
+        } else
+            EXPECT_EQ(lifeAfter, lifeBefore) << b << " | " << log;
+    }
+    EXPECT_GT(hit, 0) << log;
+    EXPECT_EQ(before.back().back(), '-') << log;  // the unit set aside
+
+    // V: from the press, the party is all played with nobody having acted, the enemy banner and
+    // phase follow, and the next player's phase starts with nobody played.
+    auto first = [&](const std::string& part, size_t from) {
+        for (size_t f = from; f < ph.size(); f++)
+            if (ph[f].find(part) != std::string::npos) return int(f);
+        return -1;
+    };
+    int rest = first("playerTurn played 0/", 0);
+    ASSERT_GE(rest, 0);
+    std::string all = ph[size_t(rest)].substr(ph[size_t(rest)].find('/') + 1);
+    int ended = first("iaTurn banner played " + all + "/" + all, size_t(rest));
+    ASSERT_GT(ended, rest) << log;
+    int back = first("playerTurn", size_t(ended));
+    ASSERT_GT(back, ended);
+    EXPECT_NE(ph[size_t(back)].find("played 0/"), std::string::npos) << ph[size_t(back)];
+    // No unit acted before V: between the rest and the banner nobody was played.
+    for (int f = rest; f < ended; f++) EXPECT_NE(ph[size_t(f)].find("played 0/"), std::string::npos) << f << " " << ph[size_t(f)];
+}
+
+}  // namespace tactics_devkeys_play_test
