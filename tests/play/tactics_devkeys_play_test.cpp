@@ -1,7 +1,8 @@
-// Play-test of the tactics battle's developer keys in the real program, in the sample camp's
-// battle with the settings' developer flag: N strikes the enemy units on screen with the hero's
-// blow (the ones off screen keep their life), V ends the player's phase at once with nobody having
-// acted, the enemy phase runs and the player's phase comes back with the units fresh.
+// Play-tests of the tactics battle in the real program, in the sample camp's battle: with the
+// settings' developer flag, N strikes the enemy units on screen with the hero's blow (the ones
+// off screen keep their life), V ends the player's phase at once with nobody having acted, the
+// enemy phase runs and the player's phase comes back with the units fresh; and the duel bars
+// count one blow down.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -20,8 +21,11 @@
 #include "logic/TacticsIA.h"
 #include "play/harness.h"
 #include "rt/Object.h"
+#include "ent/t/Hero.h"
+#include "ui/Bar.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
+#include "ui/TacticsLifeBar.h"
 #include "ui/UI.h"
 
 namespace tactics_devkeys_play_test {
@@ -194,6 +198,82 @@ TEST(PlayTestTacticsDevKeys, NStrikesTheEnemiesOnScreenAndVEndsThePlayersPhase) 
     EXPECT_NE(ph[size_t(back)].find("played 0/"), std::string::npos) << ph[size_t(back)];
     // No unit acted before V: between the rest and the banner nobody was played.
     for (int f = rest; f < ended; f++) EXPECT_NE(ph[size_t(f)].find("played 0/"), std::string::npos) << f << " " << ph[size_t(f)];
+}
+
+// The duel bars of one blow, in the camp's battle at its first player's phase: the great priest
+// takes 60 life from the hero. The hero's box (the player's side) counts down from the old life at
+// 0.5 a step, so for 120 frames; a second update meanwhile starts no second count-down; the
+// priest's box, whose life did not change, does not count; the label ends on the new life; the
+// window stays while the count-down runs, past its 1.5 s, and hides on the first frame after it.
+// The hero stands in the lower half of the screen: the window is at the top.
+TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
+    constexpr int FRAMES = 420, START = 10;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.call(START, [] {
+        auto& h = *Game::inst->hero;
+        h.sprite->set_x(17.5);
+        h.sprite->set_y(5.5);
+    });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    auto blowAt = std::make_shared<int>(-1);
+    auto frame = std::make_shared<int>(0);
+    s.watch("bars", [blowAt, frame] {
+        (*frame)++;
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->tacticsLifeBar) return std::string("-");
+        auto& b = *ia->tacticsLifeBar;
+        if (*blowAt < 0 && atRest(*g, *ia)) {
+            rt::Ref<ent::t::Fighter> hero = ia->getHero(), priest;
+            for (auto& m : ia->monsters)
+                if (m->isMob("TGreatPriest")) priest = m;
+            b.show(priest, hero, true);
+            hero->life -= 60;
+            b.maj(priest, hero);
+            b.maj(priest, hero);  // a second update while counting
+            *blowAt = *frame;
+        }
+        if (*blowAt < 0) return std::string("-");
+        return std::to_string(*frame - *blowAt) + " " + (b.isVisible() ? "shown" : "hidden") + (b.get_y() < 100 ? " top" : " bottom") +
+               (b.pEnCours ? " P" : "") + (b.eEnCours ? " E" : "") + " " + b.barP->text.utf8() + " " + b.barE->text.utf8();
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["bars"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    int at = -1;
+    for (int f = 0; f < FRAMES && at < 0; f++)
+        if (w[size_t(f)].rfind("0 ", 0) == 0) at = f;
+    ASSERT_GE(at, 0) << r.text();
+    ASSERT_LT(at + 140, FRAMES);
+    for (int f = at; f < at + 140; f += 10) std::printf("%s\n", w[size_t(f)].c_str());
+    // The frame of the blow: shown at the top, only the hero's side counting, from its old life.
+    int old = 0, priest = 0;
+    char where[16] = {}, side[8] = {};
+    ASSERT_EQ(std::sscanf(w[size_t(at)].c_str(), "0 shown %15s %7s %d %d", where, side, &old, &priest), 4) << w[size_t(at)];
+    EXPECT_STREQ(where, "top");
+    EXPECT_STREQ(side, "P");
+    // The two labels at frame k after the blow.
+    auto labels = [&](int k) {
+        const std::string& line = w[size_t(at + k)];
+        auto last = line.rfind(' '), before = line.rfind(' ', last - 1);
+        return std::make_pair(std::stoi(line.substr(before + 1, last - before - 1)), std::stoi(line.substr(last + 1)));
+    };
+    // (The frame step is about 1; the label is the whole part of the shown life.)
+    EXPECT_NEAR(labels(10).first, old - 5, 1);
+    EXPECT_NEAR(labels(100).first, old - 50, 1);
+    EXPECT_NE(w[size_t(at + 100)].find("shown"), std::string::npos) << "hidden while counting";
+    int ended = -1, hidden = -1;
+    for (int k = 0; k < 140; k++) {
+        const std::string& line = w[size_t(at + k)];
+        if (ended < 0 && line.find(" P ") == std::string::npos) ended = k;
+        if (hidden < 0 && line.find("hidden") != std::string::npos) hidden = k;
+        EXPECT_EQ(line.find(" E "), std::string::npos) << line;
+        EXPECT_EQ(labels(k).second, priest) << line;
+    }
+    EXPECT_NEAR(ended, 120, 1);
+    EXPECT_EQ(labels(ended).first, old - 60);
+    EXPECT_EQ(hidden, ended) << "the window hides on the first frame after the count-down, 1.5 s being past";
 }
 
 }  // namespace tactics_devkeys_play_test
