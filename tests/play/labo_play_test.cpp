@@ -26,6 +26,7 @@
 #include "map/fx/Env.h"
 #include "play/harness.h"
 #include "rt/Object.h"
+#include "ui/ATB.h"
 #include "ui/LaboVictory.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -101,6 +102,8 @@ int wanted(logic::LaboUI& ui, ui::SelectMenu& menu) {
     return 0;
 }
 
+ent::l::Ally* allyNamed(logic::LaboModeIA& ia, const char* n);
+
 // One frame of the player: keys for the open list, the target choice and the tally.
 void drive() {
     release();
@@ -166,7 +169,8 @@ std::string battleState() {
 // the script starts the battle, the player's keys command a combo, attacks, a spell and a power
 // until no robot is left, the tally takes two confirms; then the top-down hero is back, the
 // experience and gold are in the state, the party's life and magic are written back and the
-// script has gone on. The objects of the battle are gone. Pictures: the battle with its panel and
+// script has gone on; Vadid, fallen at the start, stands again with 1 life. The objects of the
+// battle are gone. Pictures: the battle with its panel and
 // a menu, a live plate, the tally.
 TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     constexpr int WALK = 40, FRAMES = 2300;
@@ -180,6 +184,15 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     });
     s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
     for (int f = WALK + 61; f < FRAMES - 1; f++) s.call(f, drive);
+    // Vadid falls to a robot's thousandfold blow as soon as the battle runs: with no battle to
+    // follow, the victory raises him with 1 life, which is written back to his party record.
+    s.call(WALK + 61, [] {
+        if (auto ia = Game::inst->laboModeIA)
+            if (auto* v = allyNamed(*ia, "Vadid"); v && !ia->monsters.empty()) {
+                v->tHurt(ia->monsters.front().get(), 1000);
+                if (ia->atb) ia->atb->majLife();
+            }
+    });
     s.watch("battle", battleState);
     s.watch("done", [] {
         std::string d;
@@ -233,6 +246,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     EXPECT_NE(bw.back().find("ent.z.Hero"), std::string::npos) << bw.back();
     EXPECT_NE(sw.back().find("won 1"), std::string::npos) << sw.back();
     EXPECT_NE(sw.back(), sw[size_t(on)]);  // experience and gold were added
+    EXPECT_NE(sw.back().find("Vadid 1/"), std::string::npos) << sw.back();
     // What stays alive out of the world is exactly what the level and the script keep until the
     // level's next build: the six top-down robots and Vadid's character (placed by the level with
     // ids, so its tags hold them), and the six laboratory robots the script's handles now name.
