@@ -19,6 +19,9 @@
 #include "h2d/Scene.h"
 #include "h3d/Vector.h"
 #include "logic/TacticsIA.h"
+#include "map/Level.h"
+#include "map/fx/Scene.h"
+#include "h2d/Layers.h"
 #include "play/harness.h"
 #include "rt/Object.h"
 #include "ent/t/Hero.h"
@@ -274,6 +277,117 @@ TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
     EXPECT_NEAR(ended, 120, 1);
     EXPECT_EQ(labels(ended).first, old - 60);
     EXPECT_EQ(hidden, ended) << "the window hides on the first frame after the count-down, 1.5 s being past";
+}
+
+}  // namespace tactics_devkeys_play_test
+
+namespace tactics_devkeys_play_test {
+
+namespace {
+
+// A finger on the HUD at a point of the HUD scene, pressed, moved and let go by the driver below.
+void pushFinger(uint32_t type, int64_t id, double hx, double hy) {
+    auto& hud = *Game::inst->ui->s2d;
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = float(hx / hud.width);
+    e.tfinger.y = float(hy / hud.height);
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+// Touch in the camp's battle, at the first player's phase: a tap on another cell moves the cursor
+// there; a tap on the cursor's cell confirms (the hero's move order starts); a drag by less than a
+// cell to the right moves nothing; a drag by a fraction of a cell to the left moves the view one
+// cell (no nearer the level's edge than half a view).
+TEST(PlayTestTacticsDevKeys, TapsMoveAndConfirmTheCursorAndDragsStepTheView) {
+    constexpr int FRAMES = 330, START = 10;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.call(START, [] {
+        auto& h = *Game::inst->hero;
+        h.sprite->set_x(17.5);
+        h.sprite->set_y(5.5);
+    });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    struct Touch {
+        int frame = 0, at = -1;
+        int32_t hx = 0, hy = 0;  // the hero's cell
+    };
+    auto t = std::make_shared<Touch>();
+    s.watch("touch", [t] {
+        t->frame++;
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia) return std::string("-");
+        if (t->at < 0 && atRest(*g, *ia)) {
+            t->at = t->frame;
+            auto hero = ia->getHero();
+            t->hx = hero->get_px();
+            t->hy = hero->get_py();
+        }
+        if (t->at < 0) return std::string("-");
+        int k = t->frame - t->at;
+        double C = g->level->cellSize, rx = g->level->root2d->x, ry = g->level->root2d->y;
+        auto cellX = [&](int32_t x) { return rx + (x + 0.5) * C; };
+        auto cellY = [&](int32_t y) { return ry + (y + 0.5) * C; };
+        // A tap on the cell right of the hero, then two on the hero's cell.
+        if (k == 1) pushFinger(SDL_FINGERDOWN, 21, cellX(t->hx + 1), cellY(t->hy));
+        if (k == 3) pushFinger(SDL_FINGERUP, 21, cellX(t->hx + 1), cellY(t->hy));
+        if (k == 10) pushFinger(SDL_FINGERDOWN, 22, cellX(t->hx), cellY(t->hy));
+        if (k == 12) pushFinger(SDL_FINGERUP, 22, cellX(t->hx), cellY(t->hy));
+        if (k == 20) pushFinger(SDL_FINGERDOWN, 24, cellX(t->hx), cellY(t->hy));
+        if (k == 22) pushFinger(SDL_FINGERUP, 24, cellX(t->hx), cellY(t->hy));
+        // Drags from the middle of the screen.
+        double mx = g->ui->s2d->width * 0.5, my = g->ui->s2d->height * 0.5;
+        if (k == 30) pushFinger(SDL_FINGERDOWN, 23, mx, my);
+        if (k == 31) pushFinger(SDL_FINGERMOTION, 23, mx + C * 0.6, my);
+        if (k == 33) pushFinger(SDL_FINGERMOTION, 23, mx - C * 0.3, my);
+        if (k == 35) pushFinger(SDL_FINGERUP, 23, mx - C * 0.3, my);
+        auto& v = *ia->tsEntity->sprite;
+        // The half view in cells: the drag keeps the view point at least that far from the left.
+        double hw = g->sfx->width / C * 0.5;
+        char b[160];
+        std::snprintf(b, sizeof b, "%d c%d,%d h%d,%d %s hw%.2f v%.2f,%.2f", k, ia->cx, ia->cy, t->hx, t->hy, ia->action ? "order" : "-",
+                      hw, v.x, v.y);
+        return std::string(b);
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["touch"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    int at = -1;
+    for (int f = 0; f < FRAMES && at < 0; f++)
+        if (w[size_t(f)].rfind("0 ", 0) == 0) at = f;
+    ASSERT_GE(at, 0) << r.text();
+    ASSERT_LT(at + 40, FRAMES);
+    for (int k = 0; k < 40; k++) std::printf("%s\n", w[size_t(at + k)].c_str());
+    auto line = [&](int k) { return w[size_t(at + k)]; };
+    auto cursor = [&](int k) {
+        std::string l = line(k);
+        return l.substr(l.find(" c") + 2, l.find(' ', l.find(" c") + 1) - l.find(" c") - 2);
+    };
+    auto heroCell = [&](int k) {
+        std::string l = line(k);
+        return l.substr(l.find(" h") + 2, l.find(' ', l.find(" h") + 1) - l.find(" h") - 2);
+    };
+    auto view = [&](int k) { return line(k).substr(line(k).find(" v") + 2); };
+    // The first tap moved the cursor right of the hero; the second brought it back, without an
+    // order; the third, on the cursor's cell, gave the hero's move order.
+    EXPECT_EQ(cursor(8), std::to_string(std::stoi(heroCell(8)) + 1) + heroCell(8).substr(heroCell(8).find(','))) << line(8);
+    EXPECT_EQ(cursor(18), heroCell(18)) << line(18);
+    EXPECT_EQ(line(18).find("order"), std::string::npos) << line(18);
+    EXPECT_NE(line(28).find("order"), std::string::npos) << line(28);
+    // The drag: right by 0.6 of a cell changes nothing; left by 0.3 steps the view point one cell
+    // right, kept at least half a view from the level's left edge.
+    EXPECT_EQ(view(32), view(29));
+    double hw = std::stod(line(29).substr(line(29).find(" hw") + 3));
+    double x0 = std::stod(view(29)), x1 = std::stod(view(34));
+    EXPECT_DOUBLE_EQ(x1, std::max(x0 + 1, hw)) << line(34);
+    EXPECT_GT(x1, x0);
 }
 
 }  // namespace tactics_devkeys_play_test
