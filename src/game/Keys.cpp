@@ -318,8 +318,8 @@ void Keys::dispatch(bool dev) {
 void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
-    // Marking the tactics fighters played (V) waits on the tactics battle; N hurts with the
-    // top-down hero only, the other styles' heroes and battles not being built, and during a
+    // V ends a tactics battle's player phase; N hurts what is on screen with the hero (the
+    // top-down and brawler heroes, or the tactics hero's blow on the enemy units), and during a
     // rhythm duel switches its automatic play.
     double& speed = game->speed;
     if (keyPressed(8)) restartFromDeveloperSave();
@@ -345,6 +345,7 @@ void Keys::developerKeys() {
         GameProps::Props->set(rt::String("showHit"), toHits);
         if (game->level) game->level->set_debugCollide(toShapes);
     }
+    if (keyPressed('V') && game->get_inTactics()) game->tacticsIA->devEndPlayerPhase();
     if (keyPressed('C')) toggleProp("collide");
     if (keyPressed('E')) toggleProp("fullEnergy");
     if (keyPressed('N')) {
@@ -385,10 +386,14 @@ void Keys::hurtMonstersOnScreen() {
         }
         return;
     }
-    if (game->mode != Game::TopDown || game->get_inTactics() || game->laboModeIA) return;
+    int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
+    if (game->get_inTactics()) {
+        game->tacticsIA->devHurtEnemiesOnScreen(w, h);
+        return;
+    }
+    if (game->mode != Game::TopDown || game->laboModeIA) return;
     auto* hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
     if (!hero) return;
-    int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
     auto fighters = game->fighters;  // a hurt fighter may leave the list
     for (auto& f : fighters) {
         if (f.get() == game->hero.get() || !f->canBeHit() || !f->sprite) continue;

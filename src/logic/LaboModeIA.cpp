@@ -9,6 +9,7 @@
 #include "ent/l/Mob.h"
 #include "ent/z/Hero.h"
 #include "game/Game.h"
+#include "game/Scroll.h"
 #include "game/Sfx.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
@@ -303,6 +304,9 @@ void LaboModeIA::dispose() {
         g->hero = z;
         g->heroApi = z.get();
         if (g->script) g->script->setEnt(rt::String("hero"), z);
+        // The camera stood on the hero taken out at the start (the battle does not move it): it
+        // follows the new top-down hero, else it would stay behind and hold the old one alive.
+        if (g->scroll && (!g->scroll->follow || g->scroll->follow->isRemoved())) g->scroll->follow = z;
     }
     auto copy = fighters;
     for (auto& f : copy) {

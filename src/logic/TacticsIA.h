@@ -168,6 +168,15 @@ public:
     bool scrollToPreviousAlly();
     void moveScrollTo(double x, double y);
 
+    // ---- developer keys (TacticsDevKeys.cpp)
+    // V: every player unit counts as played and the enemy phase follows, whatever the units did.
+    // Only from a player's phase at rest (no banner, order, menu, death or talk running): a second
+    // enemy phase over a running one would be no test of anything. True when it acted.
+    bool devEndPlayerPhase();
+    // N: the hero's blow (no coefficient) on every enemy unit whose sprite is on screen, within
+    // the screen of width w and height h. Returns how many were hit.
+    int devHurtEnemiesOnScreen(int w, int h);
+
 private:
     void jumpSearch(const std::vector<Unit>& list, const std::function<bool(const ent::t::Fighter&)>& accept);
     void stepCursor(double dt);

@@ -18,12 +18,15 @@
 #include "ent/l/Projectile.h"
 #include "ent/z/Hero.h"
 #include "game/Game.h"
+#include "game/Scroll.h"
 #include "game/State.h"
 #include "logic/LaboModeIA.h"
 #include "logic/LaboUI.h"
 #include "logic/Logic.h"
+#include "map/fx/Env.h"
 #include "play/harness.h"
 #include "rt/Object.h"
+#include "ui/ATB.h"
 #include "ui/LaboVictory.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -99,6 +102,8 @@ int wanted(logic::LaboUI& ui, ui::SelectMenu& menu) {
     return 0;
 }
 
+ent::l::Ally* allyNamed(logic::LaboModeIA& ia, const char* n);
+
 // One frame of the player: keys for the open list, the target choice and the tally.
 void drive() {
     release();
@@ -164,7 +169,8 @@ std::string battleState() {
 // the script starts the battle, the player's keys command a combo, attacks, a spell and a power
 // until no robot is left, the tally takes two confirms; then the top-down hero is back, the
 // experience and gold are in the state, the party's life and magic are written back and the
-// script has gone on. The objects of the battle are gone. Pictures: the battle with its panel and
+// script has gone on; Vadid, fallen at the start, stands again with 1 life. The objects of the
+// battle are gone. Pictures: the battle with its panel and
 // a menu, a live plate, the tally.
 TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     constexpr int WALK = 40, FRAMES = 2300;
@@ -178,6 +184,15 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     });
     s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
     for (int f = WALK + 61; f < FRAMES - 1; f++) s.call(f, drive);
+    // Vadid falls to a robot's thousandfold blow as soon as the battle runs: with no battle to
+    // follow, the victory raises him with 1 life, which is written back to his party record.
+    s.call(WALK + 61, [] {
+        if (auto ia = Game::inst->laboModeIA)
+            if (auto* v = allyNamed(*ia, "Vadid"); v && !ia->monsters.empty()) {
+                v->tHurt(ia->monsters.front().get(), 1000);
+                if (ia->atb) ia->atb->majLife();
+            }
+    });
     s.watch("battle", battleState);
     s.watch("done", [] {
         std::string d;
@@ -194,20 +209,23 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
                       int(levelFlag("won")), t.c_str());
         return std::string(b);
     });
-    // Entities before the battle and after it, once the removed ones have dropped their callbacks
-    // (as a level change does): the battle leaves none behind.
+    // Entities alive out of the world's list before the battle and after it, once the removed ones
+    // have dropped their callbacks (as a level change does); and whether the camera follows the
+    // game's hero.
     static size_t before = 0, after = 0;
     s.call(WALK - 2, [] {
         ent::Entity::releaseRemoved();
-        before = ent::Entity::liveCount();
+        before = ent::Entity::liveCount() - Game::inst->entities.size();
     });
     s.call(FRAMES - 2, [] {
         ent::Entity::releaseRemoved();
-        after = ent::Entity::liveCount();
+        after = ent::Entity::liveCount() - Game::inst->entities.size();
     });
     s.watch("objects", [] {
+        auto* g = Game::inst.get();
+        bool follows = g && g->scroll && g->scroll->follow && g->scroll->follow.get() == g->hero.get();
         return std::to_string(before) + " " + std::to_string(after) + " " + std::to_string(ent::l::Fighter::alive) + " " +
-               std::to_string(ent::l::Projectile::alive);
+               std::to_string(ent::l::Projectile::alive) + (follows ? " camera" : " adrift");
     });
     s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1910, "tally");
     auto r = play::play(s);
@@ -228,20 +246,24 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     EXPECT_NE(bw.back().find("ent.z.Hero"), std::string::npos) << bw.back();
     EXPECT_NE(sw.back().find("won 1"), std::string::npos) << sw.back();
     EXPECT_NE(sw.back(), sw[size_t(on)]);  // experience and gold were added
-    // What stays alive is what the level and the script keep: at most the nine world entities the
-    // battle replaced (six robots, three party characters: the level's tags and the script's
-    // handles may hold them) and the six laboratory robots the script's handles name; no other
-    // fighter and no projectile of the battle.
+    EXPECT_NE(sw.back().find("Vadid 1/"), std::string::npos) << sw.back();
+    // What stays alive out of the world is exactly what the level and the script keep until the
+    // level's next build: the six top-down robots and Vadid's character (placed by the level with
+    // ids, so its tags hold them), and the six laboratory robots the script's handles now name.
+    // The hero the battle replaced is not among them: the camera follows the new one.
     size_t b = 0, a = 0, fighters = 0, shots = 0;
-    ASSERT_EQ(std::sscanf(r.watches["objects"].back().c_str(), "%zu %zu %zu %zu", &b, &a, &fighters, &shots), 4);
-    EXPECT_GT(b, 0u);
-    EXPECT_LE(a, b + 9) << "entities left after the battle";
+    char camera[16] = {};
+    const std::string& objects = r.watches["objects"].back();
+    ASSERT_EQ(std::sscanf(objects.c_str(), "%zu %zu %zu %zu %15s", &b, &a, &fighters, &shots, camera), 5);
+    EXPECT_EQ(b, 0u);
+    EXPECT_EQ(a, b + 6 + 1 + 6) << "entities left after the battle";
+    EXPECT_STREQ(camera, "camera");
     EXPECT_EQ(fighters, 6u) << "laboratory fighters left after the battle";
     EXPECT_EQ(shots, 0u);
 }
 
-// In the dark west end the party's blows all miss: the robots win and the hero's death starts the
-// game's death sequence.
+// In the dark west end the hall goes dark, the party's blows all miss: the robots win and the
+// hero's death starts the game's death sequence. Picture: the battle in the dark.
 TEST(PlayTestLabo, InTheDarkThePartyLoses) {
     constexpr int WALK = 40, FRAMES = 1000;
     Scenario s;
@@ -266,7 +288,13 @@ TEST(PlayTestLabo, InTheDarkThePartyLoses) {
         auto* g = Game::inst.get();
         return std::string(g && g->logic && g->logic->died ? "died" : "-");
     });
-    s.screenshot(700, "dark");
+    // The hall without its lights is dark: the script moves the ambient to its dark profile before
+    // the battle.
+    s.watch("ambient", [] {
+        auto* g = Game::inst.get();
+        return g && g->env && !g->env->targetName.isNull() ? g->env->targetName.utf8() : std::string("-");
+    });
+    s.screenshot(400, "dark");
     auto r = play::play(s);
     auto& bw = r.watches["battle"];
     ASSERT_EQ(bw.size(), size_t(FRAMES)) << r.text();
@@ -275,6 +303,8 @@ TEST(PlayTestLabo, InTheDarkThePartyLoses) {
         if (bw[size_t(f)].rfind("on", 0) == 0) on = f;
     std::printf("dark battle from %d, last %s\n", on, bw.back().c_str());
     ASSERT_GT(on, 0);
+    EXPECT_NE(r.watches["ambient"][size_t(on - 30)], "laboDark");
+    EXPECT_EQ(r.watches["ambient"][size_t(on)], "laboDark");
     EXPECT_EQ(r.watches["died"].back(), "died") << bw.back();
 }
 

@@ -22,9 +22,12 @@
 #include "game/Game.h"
 #include "game/State.h"
 #include "logic/Logic.h"
+#include "logic/Script.h"
+#include "logic/ScriptEntity.h"
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "rt/Class.h"
 #include "rt/Object.h"
 #include "ui/SelectMenu.h"
 #include "ui/TacticsLifeBar.h"
@@ -260,6 +263,12 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         auto* g = Game::inst.get();
         return g && g->state && g->state->getLevel()->flag("campTaken") ? "yes" : "no";
     });
+    // What the script's handle "priest" names: the level's monster, then the battle's unit.
+    s.watch("priest", [] {
+        auto* g = Game::inst.get();
+        auto h = g && g->script ? g->script->getVar(rt::String("priest")).as<logic::ScriptEntity>() : nullptr;
+        return h && h->e ? h->e->getClass()->name().utf8() : std::string("-");
+    });
     s.watch("bars", [] {
         auto* g = Game::inst.get();
         auto* ia = g ? g->tacticsIA.get() : nullptr;
@@ -280,6 +289,9 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     ASSERT_GE(start, 0);
     EXPECT_NE(b[size_t(start)].find("Deza@7,10"), std::string::npos) << b[size_t(start)];
     EXPECT_NE(b[size_t(start)].find("TGreatPriest@8,3"), std::string::npos) << b[size_t(start)];
+    // The priest's id keeps its script handle: the handle names the battle's unit.
+    EXPECT_EQ(r.watches["priest"][size_t(start - 60)], "ent.z.Mob");
+    EXPECT_EQ(r.watches["priest"][size_t(start)], "ent.t.Mob");
     // Every order went through: move and strike, heal, wait; the enemy phase ran and hurt the hero.
     for (const char* order : {"move", "attack", "heal", "next", "wait"})
         EXPECT_NE(log.find(order), std::string::npos) << order << ": " << log;
@@ -303,9 +315,11 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     EXPECT_EQ(r.watches["taken"][size_t(over - 1)], "no");
     // The duel bars showed and counted down.
     EXPECT_GE(firstFrame(r.watches["bars"], "counting"), 0);
-    // Nothing of the battle stays in the game's queue. Out of the world, the entities it replaced
-    // (the top-down hero, Deza's character, the four troops) stay alive until the level's next
-    // build releases them; two more are left with them (to be pinned down).
+    // Nothing of the battle stays in the game's queue. Out of the world, exactly what the level and
+    // the script keep until the level's next build stays alive: the camp's four top-down troops
+    // (the level placed them with ids, its tags hold them) and the four battle troops that took
+    // those ids (the script's handles name them). The replaced top-down hero and Deza's character
+    // are gone.
     auto residue = [&](int f) {
         int queue = 0, removed = 0;
         std::sscanf(r.watches["residue"][size_t(f)].c_str(), "%d %d", &queue, &removed);
@@ -313,7 +327,8 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     };
     auto before = residue(start - 60), after = residue(FRAMES - 1);
     EXPECT_EQ(after.first, before.first);
-    EXPECT_LE(after.second - before.second, 8);
+    EXPECT_EQ(before.second, 0);
+    EXPECT_EQ(after.second - before.second, 4 + 4);
 }
 
 // The hero at 1 life and a party that only waits: the enemies come, the hero falls, and the

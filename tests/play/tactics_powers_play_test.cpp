@@ -25,6 +25,7 @@
 #include "ent/t/Mob.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "logic/Logic.h"
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "play/harness.h"
@@ -521,6 +522,14 @@ TEST(PlayTestTacticsPowers, TheAmbushWaitsUntilThePartyPassesTheAlertPost) {
         auto* ia = g ? g->tacticsIA.get() : nullptr;
         return ia ? std::string(ia->noAggro ? "waiting" : "alerted") : std::string("-");
     });
+    // The enemy phases the troops waited through, as the script's "waitingForBattle" counts them
+    // in a level flag.
+    s.watch("waits", [] {
+        auto* g = Game::inst.get();
+        if (!g || !g->logic) return std::string("-");
+        rt::Value n = g->logic->getFlag(rt::String("ambushWaits"));
+        return n.isNull() ? std::string("0") : std::to_string(n.toInt());
+    });
     auto r = play::play(s);
     auto& b = r.watches["board"];
     auto& w = r.watches["passive"];
@@ -545,6 +554,10 @@ TEST(PlayTestTacticsPowers, TheAmbushWaitsUntilThePartyPassesTheAlertPost) {
     int alerted = first(w, "alerted", walked);
     ASSERT_GT(alerted, walked);
     EXPECT_EQ(first(w, "waiting", alerted), -1);
+    // "waitingForBattle" ran in the enemy phases before the alert, and not once after it.
+    auto& waits = r.watches["waits"];
+    EXPECT_GE(std::stoi(waits[size_t(walked)]), 1) << waits[size_t(walked)];
+    EXPECT_EQ(waits.back(), waits[size_t(alerted)]);
     bool moved = false;
     for (size_t f = size_t(alerted); f < b.size() && !moved; f++) {
         std::string so = unitIn(b[f], "TBadSoldier"), ar = unitIn(b[f], "TBadArcher");

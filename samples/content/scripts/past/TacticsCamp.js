@@ -64,8 +64,10 @@ function alerte() {
 	hero.talk("They have seen us!");
 }
 
-// Called by the battle in each enemy phase while the troops wait.
+// Called by the battle in each enemy phase while the troops wait; the level counts them.
 function waitingForBattle() {
+	var n = getFlag("ambushWaits");
+	setFlag("ambushWaits", n == null ? 1 : n + 1);
 }
 
 // The great priest marks the cell his fireball will fall on.

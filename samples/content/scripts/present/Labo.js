@@ -22,7 +22,12 @@ function fight(light) {
 	started = true;
 	startElectric([{x: 1, y: 5}, {x: 14, y: 5}]);
 	global.data.light = light;
+	// Without its lights the hall goes dark at once, and takes its own colours back after the battle.
+	if( !light )
+		ambient("laboDark", 0.3);
 	startLaboMode([soldier, soldier2, spider, tank, turret, brain], false);
+	if( !light )
+		ambient(null, 1);
 	setFlag("won");
 }
 

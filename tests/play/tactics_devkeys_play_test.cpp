@@ -1,0 +1,393 @@
+// Play-tests of the tactics battle in the real program, in the sample camp's battle: with the
+// settings' developer flag, N strikes the enemy units on screen with the hero's blow (the ones
+// off screen keep their life), V ends the player's phase at once with nobody having acted, the
+// enemy phase runs and the player's phase comes back with the units fresh; and the duel bars
+// count one blow down.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/HeroApi.h"
+#include "ent/t/Fighter.h"
+#include "game/Game.h"
+#include "game/GameProps.h"
+#include "game/Sprite.h"
+#include "h2d/Scene.h"
+#include "h3d/Vector.h"
+#include "logic/TacticsIA.h"
+#include "map/Level.h"
+#include "map/fx/Scene.h"
+#include "h2d/Layers.h"
+#include "play/harness.h"
+#include "rt/Object.h"
+#include "ent/t/Hero.h"
+#include "ui/Bar.h"
+#include "ui/Dialog.h"
+#include "ui/SelectMenu.h"
+#include "ui/TacticsLifeBar.h"
+#include "ui/UI.h"
+
+namespace tactics_devkeys_play_test {
+
+using play::Scenario;
+
+namespace {
+
+void pushKey(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+// The player's phase at rest: what the developer keys wait for.
+bool atRest(Game& g, logic::TacticsIA& ia) {
+    return ia.actifPlayer == rt::String("playerTurn") && !ia.transitionEnCours && !ia.deathEnCours &&
+           ia.tabDeathEnCours.empty() && !ia.action && !(ia.sel && !ia.sel->isRemoved()) && !ia.isTalking &&
+           !(g.heroApi && g.heroApi->isLocked());
+}
+
+// Each enemy unit: kind, life and whether its sprite is on screen.
+std::string enemies(Game& g, logic::TacticsIA& ia) {
+    int w = g.ui && g.ui->s2d ? g.ui->s2d->width : 0, h = g.ui ? g.ui->height : 0;
+    std::string s;
+    for (auto& m : ia.monsters) {
+        auto p = m->sprite->getScreenPos();
+        bool on = p->x > 0 && p->y > 0 && p->x < w && p->y < h;
+        s += " " + m->kind.name.utf8() + ":" + std::to_string(m->life) + (on ? "+" : "-");
+    }
+    return s;
+}
+
+// Presses N at the first rest, then V at the next rest (reading on any last words); logs what it
+// saw.
+struct DevPlayer {
+    int frame = 0, releaseAt = -1, stage = 0;
+    int32_t held = 0;
+    std::string log;
+    rt::Ref<ent::t::Fighter> aside;
+
+    void tap(int32_t sym) {
+        pushKey(SDL_KEYDOWN, sym);
+        held = sym;
+        releaseAt = frame + 2;
+    }
+    std::string step() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            pushKey(SDL_KEYUP, held);
+            held = 0;
+            if (aside) aside->sprite->set_x(aside->sprite->x - 200);
+            aside = nullptr;
+        }
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || held) return log;
+        // A unit struck down says its last words: the player reads them on.
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::Dialog*>(w.get())) {
+                if (frame > releaseAt + 20) tap(SDLK_SPACE);
+                return log;
+            }
+        bool rest = atRest(*g, *ia);
+        if (stage == 0 && rest) {
+            // Sturdy troops: the blow must leave the battle running (the priest's fall would end it).
+            for (auto& m : ia->monsters) m->life = 5000;
+            // One unit stands off screen while N is down (its sprite far to the right), back after.
+            aside = ia->monsters.back();
+            aside->sprite->set_x(aside->sprite->x + 200);
+            log += "before" + enemies(*g, *ia) + "; ";
+            tap(SDLK_n);
+            stage = 1;
+        } else if (stage == 1 && frame > releaseAt + 90 && rest) {
+            log += "after" + enemies(*g, *ia) + "; ";
+            tap(SDLK_v);
+            stage = 2;
+        }
+        return log;
+    }
+};
+
+}  // namespace
+
+// In the camp's battle with the developer flag set: N hurts exactly the enemy units on screen;
+// V, with no unit having acted, marks the party played, the enemy banner and phase follow, and the
+// player's next phase starts with every unit fresh.
+TEST(PlayTestTacticsDevKeys, NStrikesTheEnemiesOnScreenAndVEndsThePlayersPhase) {
+    constexpr int FRAMES = 1500, START = 10;
+    auto player = std::make_shared<DevPlayer>();
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.call(3, [] { GameProps::Props->set(rt::String("dev"), true); });
+    s.call(START, [] {
+        auto& h = *Game::inst->hero;
+        h.sprite->set_x(17.5);
+        h.sprite->set_y(5.5);
+    });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    s.watch("player", [player] { return player->step(); });
+    s.watch("phase", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia) return std::string("-");
+        std::string p = ia->actifPlayer.isNull() ? "?" : ia->actifPlayer.utf8();
+        if (ia->transitionEnCours) p += " banner";
+        int played = 0;
+        for (auto& a : ia->allies) played += a->played ? 1 : 0;
+        return p + " played " + std::to_string(played) + "/" + std::to_string(ia->allies.size());
+    });
+    auto r = play::play(s);
+    auto& ph = r.watches["phase"];
+    ASSERT_EQ(ph.size(), size_t(FRAMES)) << r.text();
+    const std::string& log = r.watches["player"].back();
+    std::printf("player: %s\n", log.c_str());
+    for (size_t f = 0; f < ph.size(); f += 50) std::printf("%zu %s\n", f, ph[f].c_str());
+
+    // N: every enemy on screen lost life, every one off screen kept it, and at least one was hit.
+    auto units = [&](const std::string& tag) {
+        std::vector<std::string> out;
+        auto at = log.find(tag);
+        if (at == std::string::npos) return out;
+        auto end = log.find(';', at);
+        std::string part = log.substr(at + tag.size(), end - at - tag.size());
+        for (size_t i = 0; i < part.size();) {
+            auto sp = part.find(' ', i + 1);
+            std::string u = part.substr(i + 1, sp == std::string::npos ? std::string::npos : sp - i - 1);
+            if (!u.empty()) out.push_back(u);
+            if (sp == std::string::npos) break;
+            i = sp;
+        }
+        return out;
+    };
+    auto before = units("before"), after = units("after");
+    ASSERT_FALSE(before.empty()) << log;
+    int hit = 0;
+    for (auto& b : before) {
+        std::string kind = b.substr(0, b.find(':'));
+        int lifeBefore = std::stoi(b.substr(b.find(':') + 1));
+        bool on = b.back() == '+';
+        int lifeAfter = 0;  // a unit struck down has left the list
+        for (auto& a : after)
+            if (a.substr(0, a.find(':')) == kind) lifeAfter = std::stoi(a.substr(a.find(':') + 1));
+        if (on) {
+            EXPECT_LT(lifeAfter, lifeBefore) << b << " | " << log;
+            hit++;
+        } else
+            EXPECT_EQ(lifeAfter, lifeBefore) << b << " | " << log;
+    }
+    EXPECT_GT(hit, 0) << log;
+    EXPECT_EQ(before.back().back(), '-') << log;  // the unit set aside
+
+    // V: from the press, the party is all played with nobody having acted, the enemy banner and
+    // phase follow, and the next player's phase starts with nobody played.
+    auto first = [&](const std::string& part, size_t from) {
+        for (size_t f = from; f < ph.size(); f++)
+            if (ph[f].find(part) != std::string::npos) return int(f);
+        return -1;
+    };
+    int rest = first("playerTurn played 0/", 0);
+    ASSERT_GE(rest, 0);
+    std::string all = ph[size_t(rest)].substr(ph[size_t(rest)].find('/') + 1);
+    int ended = first("iaTurn banner played " + all + "/" + all, size_t(rest));
+    ASSERT_GT(ended, rest) << log;
+    int back = first("playerTurn", size_t(ended));
+    ASSERT_GT(back, ended);
+    EXPECT_NE(ph[size_t(back)].find("played 0/"), std::string::npos) << ph[size_t(back)];
+    // No unit acted before V: between the rest and the banner nobody was played.
+    for (int f = rest; f < ended; f++) EXPECT_NE(ph[size_t(f)].find("played 0/"), std::string::npos) << f << " " << ph[size_t(f)];
+}
+
+// The duel bars of one blow, in the camp's battle at its first player's phase: the great priest
+// takes 60 life from the hero. The hero's box (the player's side) counts down from the old life at
+// 0.5 a step, so for 120 frames; a second update meanwhile starts no second count-down; the
+// priest's box, whose life did not change, does not count; the label ends on the new life; the
+// window stays while the count-down runs, past its 1.5 s, and hides on the first frame after it.
+// The hero stands in the lower half of the screen: the window is at the top.
+TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
+    constexpr int FRAMES = 420, START = 10;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.call(START, [] {
+        auto& h = *Game::inst->hero;
+        h.sprite->set_x(17.5);
+        h.sprite->set_y(5.5);
+    });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    auto blowAt = std::make_shared<int>(-1);
+    auto frame = std::make_shared<int>(0);
+    s.watch("bars", [blowAt, frame] {
+        (*frame)++;
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->tacticsLifeBar) return std::string("-");
+        auto& b = *ia->tacticsLifeBar;
+        if (*blowAt < 0 && atRest(*g, *ia)) {
+            rt::Ref<ent::t::Fighter> hero = ia->getHero(), priest;
+            for (auto& m : ia->monsters)
+                if (m->isMob("TGreatPriest")) priest = m;
+            b.show(priest, hero, true);
+            hero->life -= 60;
+            b.maj(priest, hero);
+            b.maj(priest, hero);  // a second update while counting
+            *blowAt = *frame;
+        }
+        if (*blowAt < 0) return std::string("-");
+        return std::to_string(*frame - *blowAt) + " " + (b.isVisible() ? "shown" : "hidden") + (b.get_y() < 100 ? " top" : " bottom") +
+               (b.pEnCours ? " P" : "") + (b.eEnCours ? " E" : "") + " " + b.barP->text.utf8() + " " + b.barE->text.utf8();
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["bars"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    int at = -1;
+    for (int f = 0; f < FRAMES && at < 0; f++)
+        if (w[size_t(f)].rfind("0 ", 0) == 0) at = f;
+    ASSERT_GE(at, 0) << r.text();
+    ASSERT_LT(at + 140, FRAMES);
+    for (int f = at; f < at + 140; f += 10) std::printf("%s\n", w[size_t(f)].c_str());
+    // The frame of the blow: shown at the top, only the hero's side counting, from its old life.
+    int old = 0, priest = 0;
+    char where[16] = {}, side[8] = {};
+    ASSERT_EQ(std::sscanf(w[size_t(at)].c_str(), "0 shown %15s %7s %d %d", where, side, &old, &priest), 4) << w[size_t(at)];
+    EXPECT_STREQ(where, "top");
+    EXPECT_STREQ(side, "P");
+    // The two labels at frame k after the blow.
+    auto labels = [&](int k) {
+        const std::string& line = w[size_t(at + k)];
+        auto last = line.rfind(' '), before = line.rfind(' ', last - 1);
+        return std::make_pair(std::stoi(line.substr(before + 1, last - before - 1)), std::stoi(line.substr(last + 1)));
+    };
+    // (The frame step is about 1; the label is the whole part of the shown life.)
+    EXPECT_NEAR(labels(10).first, old - 5, 1);
+    EXPECT_NEAR(labels(100).first, old - 50, 1);
+    EXPECT_NE(w[size_t(at + 100)].find("shown"), std::string::npos) << "hidden while counting";
+    int ended = -1, hidden = -1;
+    for (int k = 0; k < 140; k++) {
+        const std::string& line = w[size_t(at + k)];
+        if (ended < 0 && line.find(" P ") == std::string::npos) ended = k;
+        if (hidden < 0 && line.find("hidden") != std::string::npos) hidden = k;
+        EXPECT_EQ(line.find(" E "), std::string::npos) << line;
+        EXPECT_EQ(labels(k).second, priest) << line;
+    }
+    EXPECT_NEAR(ended, 120, 1);
+    EXPECT_EQ(labels(ended).first, old - 60);
+    EXPECT_EQ(hidden, ended) << "the window hides on the first frame after the count-down, 1.5 s being past";
+}
+
+}  // namespace tactics_devkeys_play_test
+
+namespace tactics_devkeys_play_test {
+
+namespace {
+
+// A finger on the HUD at a point of the HUD scene, pressed, moved and let go by the driver below.
+void pushFinger(uint32_t type, int64_t id, double hx, double hy) {
+    auto& hud = *Game::inst->ui->s2d;
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = float(hx / hud.width);
+    e.tfinger.y = float(hy / hud.height);
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+// Touch in the camp's battle, at the first player's phase: a tap on another cell moves the cursor
+// there; a tap on the cursor's cell confirms (the hero's move order starts); a drag by less than a
+// cell to the right moves nothing; a drag by a fraction of a cell to the left moves the view one
+// cell (no nearer the level's edge than half a view).
+TEST(PlayTestTacticsDevKeys, TapsMoveAndConfirmTheCursorAndDragsStepTheView) {
+    constexpr int FRAMES = 330, START = 10;
+    Scenario s;
+    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.call(START, [] {
+        auto& h = *Game::inst->hero;
+        h.sprite->set_x(17.5);
+        h.sprite->set_y(5.5);
+    });
+    s.keyDown(START + 1, SDLK_UP).keyUp(START + 160, SDLK_UP);
+    struct Touch {
+        int frame = 0, at = -1;
+        int32_t hx = 0, hy = 0;  // the hero's cell
+    };
+    auto t = std::make_shared<Touch>();
+    s.watch("touch", [t] {
+        t->frame++;
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia) return std::string("-");
+        if (t->at < 0 && atRest(*g, *ia)) {
+            t->at = t->frame;
+            auto hero = ia->getHero();
+            t->hx = hero->get_px();
+            t->hy = hero->get_py();
+        }
+        if (t->at < 0) return std::string("-");
+        int k = t->frame - t->at;
+        double C = g->level->cellSize, rx = g->level->root2d->x, ry = g->level->root2d->y;
+        auto cellX = [&](int32_t x) { return rx + (x + 0.5) * C; };
+        auto cellY = [&](int32_t y) { return ry + (y + 0.5) * C; };
+        // A tap on the cell right of the hero, then two on the hero's cell.
+        if (k == 1) pushFinger(SDL_FINGERDOWN, 21, cellX(t->hx + 1), cellY(t->hy));
+        if (k == 3) pushFinger(SDL_FINGERUP, 21, cellX(t->hx + 1), cellY(t->hy));
+        if (k == 10) pushFinger(SDL_FINGERDOWN, 22, cellX(t->hx), cellY(t->hy));
+        if (k == 12) pushFinger(SDL_FINGERUP, 22, cellX(t->hx), cellY(t->hy));
+        if (k == 20) pushFinger(SDL_FINGERDOWN, 24, cellX(t->hx), cellY(t->hy));
+        if (k == 22) pushFinger(SDL_FINGERUP, 24, cellX(t->hx), cellY(t->hy));
+        // Drags from the middle of the screen.
+        double mx = g->ui->s2d->width * 0.5, my = g->ui->s2d->height * 0.5;
+        if (k == 30) pushFinger(SDL_FINGERDOWN, 23, mx, my);
+        if (k == 31) pushFinger(SDL_FINGERMOTION, 23, mx + C * 0.6, my);
+        if (k == 33) pushFinger(SDL_FINGERMOTION, 23, mx - C * 0.3, my);
+        if (k == 35) pushFinger(SDL_FINGERUP, 23, mx - C * 0.3, my);
+        auto& v = *ia->tsEntity->sprite;
+        // The half view in cells: the drag keeps the view point at least that far from the left.
+        double hw = g->sfx->width / C * 0.5;
+        char b[160];
+        std::snprintf(b, sizeof b, "%d c%d,%d h%d,%d %s hw%.2f v%.2f,%.2f", k, ia->cx, ia->cy, t->hx, t->hy, ia->action ? "order" : "-",
+                      hw, v.x, v.y);
+        return std::string(b);
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["touch"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    int at = -1;
+    for (int f = 0; f < FRAMES && at < 0; f++)
+        if (w[size_t(f)].rfind("0 ", 0) == 0) at = f;
+    ASSERT_GE(at, 0) << r.text();
+    ASSERT_LT(at + 40, FRAMES);
+    for (int k = 0; k < 40; k++) std::printf("%s\n", w[size_t(at + k)].c_str());
+    auto line = [&](int k) { return w[size_t(at + k)]; };
+    auto cursor = [&](int k) {
+        std::string l = line(k);
+        return l.substr(l.find(" c") + 2, l.find(' ', l.find(" c") + 1) - l.find(" c") - 2);
+    };
+    auto heroCell = [&](int k) {
+        std::string l = line(k);
+        return l.substr(l.find(" h") + 2, l.find(' ', l.find(" h") + 1) - l.find(" h") - 2);
+    };
+    auto view = [&](int k) { return line(k).substr(line(k).find(" v") + 2); };
+    // The first tap moved the cursor right of the hero; the second brought it back, without an
+    // order; the third, on the cursor's cell, gave the hero's move order.
+    EXPECT_EQ(cursor(8), std::to_string(std::stoi(heroCell(8)) + 1) + heroCell(8).substr(heroCell(8).find(','))) << line(8);
+    EXPECT_EQ(cursor(18), heroCell(18)) << line(18);
+    EXPECT_EQ(line(18).find("order"), std::string::npos) << line(18);
+    EXPECT_NE(line(28).find("order"), std::string::npos) << line(28);
+    // The drag: right by 0.6 of a cell changes nothing; left by 0.3 steps the view point one cell
+    // right, kept at least half a view from the level's left edge.
+    EXPECT_EQ(view(32), view(29));
+    double hw = std::stod(line(29).substr(line(29).find(" hw") + 3));
+    double x0 = std::stod(view(29)), x1 = std::stod(view(34));
+    EXPECT_DOUBLE_EQ(x1, std::max(x0 + 1, hw)) << line(34);
+    EXPECT_GT(x1, x0);
+}
+
+}  // namespace tactics_devkeys_play_test
