@@ -114,10 +114,11 @@ TEST(PlayTestAdventureChapters, Glitch) {
 }
 
 TEST(PlayTestAdventureChapters, GotKeys) {
-    const int frames = PLAY + 100;
+    const int frames = PLAY + 140;
     Scenario s = chapter(Step::GotKeys, Step::Act3, frames);
-    hold(s, PLAY, PLAY + 40, SDLK_UP);
-    readLines(s, PLAY + 50, 4);
+    // From the hall's south door up the free way east of the fire pit to the hearth.
+    hold(s, PLAY, PLAY + 75, SDLK_UP);
+    readLines(s, PLAY + 85, 4);
     auto r = play::play(s);
     expectReached(r, "the keys in the weapon's hearth");
 }
