@@ -105,16 +105,18 @@ std::string shortOf(const State& live, Step next) {
     }
 
     // Level flags set or changed by the step, then those it removed.
-    for (auto& [level, rec] : want->levelData) {
+    for (auto& [levelKey, rec] : want->levelData) {
         if (!rec || !rec->flags) continue;
+        const rt::String& level = levelKey;  // a lambda can't capture a structured binding (clang)
         rec->flags->map.forEach([&](const rt::String& flag, const rt::Value& v) {
             if (levelFlag(*was, level, flag) == v) return;
             rt::Value got = levelFlag(live, level, flag);
             if (!(got == v)) add("flag " + level.utf8() + "." + flag.utf8(), text(v), text(got));
         });
     }
-    for (auto& [level, rec] : was->levelData) {
+    for (auto& [levelKey, rec] : was->levelData) {
         if (!rec || !rec->flags) continue;
+        const rt::String& level = levelKey;
         rec->flags->map.forEach([&](const rt::String& flag, const rt::Value&) {
             if (!levelFlag(*want, level, flag).isNull()) return;
             rt::Value got = levelFlag(live, level, flag);
