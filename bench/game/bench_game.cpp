@@ -54,6 +54,9 @@ void mount(const char* tag, const char* database) {
         }
         h3d::Engine::CURRENT = e;
         hxd::EngineApi::CURRENT = e.get();
+        // The benchmarks step their own clock (setClock): a drawn frame never waits for the wall
+        // clock, whatever frame rate a level asks for.
+        sdl::Sdl::frameLockSuspended = true;
     }
     std::string dir = std::filesystem::temp_directory_path().string() + "/qv_" + tag + "_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);

@@ -194,7 +194,8 @@ void Sdl::setFrameLimit(int fps) {
     lockEnabled = fps != 0;
     lockFps = uint32_t(fps);
 }
-bool Sdl::frameLockEnabled() { return lockEnabled; }
+bool Sdl::frameLockSuspended = false;
+bool Sdl::frameLockEnabled() { return lockEnabled && !frameLockSuspended; }
 uint32_t Sdl::frameLockFps() { return lockFps; }
 bool Sdl::inBackground() { return background; }
 

@@ -55,6 +55,9 @@ public:
     static void setFrameLimit(int fps);
     static bool frameLockEnabled();
     static uint32_t frameLockFps();
+    // Set by a program whose frames follow a clock of its own (the play-tests step 1/60 s a frame,
+    // whatever the wall clock says): the lock stays off, whatever rate the game asks for later.
+    static bool frameLockSuspended;
     // Set by the pump on entering the background, cleared on entering the foreground.
     static bool inBackground();
 

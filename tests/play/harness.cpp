@@ -31,6 +31,13 @@
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
 #include "rt/Startup.h"
+#include "sdl/Sdl.h"
+
+// Under AddressSanitizer, freed memory waits in a quarantine before it is reused, so that a use
+// after the free is caught. Its default of 256 MiB makes every scenario's process, which frees
+// tens of megabytes a second, keep touching fresh pages: a fifth of the play-tests' processor
+// time. 32 MiB still holds several frames' worth of frees. ASAN_OPTIONS overrides it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
 
 namespace play {
 namespace harness {
@@ -333,6 +340,9 @@ void writeAll(int fd, const std::string& bytes) {
     }
     rt::setClock(&virtualClock);
     h2d::Console::clock = &virtualClock;  // the console's log fades by its own clock
+    // A frame lasts 1/60 s of the virtual clock however long it takes: waiting for the wall clock
+    // between frames (the game's frame lock) would only make the run longer.
+    sdl::Sdl::frameLockSuspended = true;
     hxd::Math::seedRandom(s.randomSeed);
     Program::start = {s.slot, s.slotText, s.chapter, !s.viaTitle};
     hxd::System::beforeFrame = beforeFrame;

@@ -1,0 +1,214 @@
+// The whole sample adventure's levels and long runs (the content generator's "data.cdb", read from
+// QV_BENCH_SAMPLES or "samples-gen" of the working folder, with the sample pack as "res.pak"):
+// - loading every level of the sample: each level and period the database holds (every
+//   samples/content/levels/*.level variant) entered through the game object's level change, the
+//   first entry timed apart from a later one; the later entry's target is under 100 ms. A table of
+//   every level goes to the standard output;
+// - 20,000 frames of random input (update and draw) in a platform level, the shoot-em-up and a
+//   tactics battle: resident memory at frame 20,000 must be within 2 MiB of frame 2,000, else the
+//   benchmark fails with the figures (a line "FAILED" on the standard error, and an error in the
+//   benchmark's report).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench_game.h"
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/State.h"
+#include "h3d/Engine.h"
+#include "hxd/Event.h"
+#include "hxd/Key.h"
+#include "hxd/Math.h"
+#include "logic/Logic.h"
+#include "logic/Script.h"
+#include "rt/Error.h"
+#include "rt/Startup.h"
+
+namespace sample_run_bench {
+namespace {
+
+const std::string& sampleDb() {
+    static std::string db = bench_game::sampleDatabase();
+    return db;
+}
+
+// The game in the sample database, entering `level` at `time` (a level change when the game is
+// already this file's).
+Game* enterLevel(const std::string& level, int time) {
+    if (sampleDb().empty()) return nullptr;
+    bool fresh = false;
+    Game& g = bench_game::game("sample_run_bench", sampleDb().c_str(), level.c_str(), time, -1, -1,
+                               [&](Game&) { fresh = true; });
+    if (fresh) return &g;
+    g.state->currentTime = time;
+    g.logic->setLevel(rt::String(level), rt::String());
+    return &g;
+}
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count()) / 1e3;
+}
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Every level and period of the database, in its order.
+std::vector<std::pair<std::string, int>> sampleLevels() {
+    std::vector<std::pair<std::string, int>> out;
+    for (auto& row : Data::levelData->all->items) {
+        std::pair<std::string, int> l{cdb::member(row, "level").asString().utf8(), cdb::member(row, "time").toInt()};
+        if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
+    }
+    return out;
+}
+
+// Entering every level of the sample: the first entry (decoding and uploading what later entries
+// find cached) and the later one, each level in turn from the one before it.
+void BM_SampleLoadEveryLevel(benchmark::State& st) {
+    if (!enterLevel("FirstVillage", 1)) return st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
+    auto levels = sampleLevels();
+    double worst = 0, total = 0;
+    int over = 0, failed = 0;
+    std::string worstName;
+    for (auto _ : st) {
+        std::printf("%-24s %6s %10s %10s\n", "level", "period", "first ms", "later ms");
+        for (auto& [name, time] : levels) {
+            double first = -1, later = -1;
+            std::string error;
+            try {
+                auto t0 = std::chrono::steady_clock::now();
+                enterLevel(name, time);
+                first = msSince(t0);
+                enterLevel("FirstVillage", 1);
+                t0 = std::chrono::steady_clock::now();
+                enterLevel(name, time);
+                later = msSince(t0);
+            } catch (...) {
+                error = rt::currentFailure().message().utf8();
+                failed++;
+            }
+            std::printf("%-24s %6d %10.1f %10.1f%s%s\n", name.c_str(), time, first, later,
+                        later >= 100 ? "  over 100 ms" : "", error.empty() ? "" : ("  failed: " + error).c_str());
+            if (later >= 100) over++;
+            if (later > worst) worst = later, worstName = name + " " + std::to_string(time);
+            total += std::max(later, 0.0);
+        }
+        std::fflush(stdout);
+    }
+    st.counters["levels"] = double(levels.size());
+    st.counters["worst_later_ms"] = worst;
+    st.counters["mean_later_ms"] = total / double(std::max<size_t>(levels.size(), 1));
+    st.counters["over_100ms"] = over;
+    st.counters["failed"] = failed;
+    st.SetLabel("worst: " + worstName);
+    if (failed) st.SkipWithError((std::to_string(failed) + " levels failed to load").c_str());
+}
+BENCHMARK(BM_SampleLoadEveryLevel)->Iterations(1)->Unit(benchmark::kSecond);
+
+void key(hxd::EventKind kind, int32_t code) {
+    auto e = rt::create<hxd::Event>(kind);
+    e->keyCode = code;
+    hxd::Key::onEvent(e);
+}
+
+// 20,000 frames, updated and drawn, under random keys: every tenth frame the held arrow changes
+// (or none), and the action keys (attack, jump, confirm) go down or up at random.
+void randomRun(benchmark::State& st, Game& g, const char* what) {
+    constexpr long kBoundKiB = 2048;
+    auto* engine = h3d::Engine::CURRENT.get();
+    hxd::Math::seedRandom(11);
+    long at2000 = 0, at20000 = 0;
+    int errors = 0;
+    std::string firstError;
+    for (auto _ : st) {
+        uint32_t x = 12345;
+        int32_t held = 0;
+        const int32_t actions[] = {'F', 32, 13};
+        for (int f = 1; f <= 20000; f++) {
+            if (f % 10 == 1) {
+                x = x * 1664525u + 1013904223u;
+                if (held) key(hxd::EventKind::EKeyUp, held);
+                held = (x >> 16) % 5 < 4 ? 37 + int32_t((x >> 18) % 4) : 0;  // left, up, right, down
+                if (held) key(hxd::EventKind::EKeyDown, held);
+                for (int i = 0; i < 3; i++)
+                    key((x >> (22 + 3 * i)) % 5 == 0 ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp, actions[i]);
+            }
+            bench_game::setClock();
+            // A failure of one frame (as the frame loop reports it) does not end the run.
+            try {
+                g.update(1);
+                engine->begin();
+                g.render(*engine);
+                engine->end();
+            } catch (...) {
+                if (!errors++) firstError = rt::currentFailure().message().utf8();
+            }
+            if (f == 2000) at2000 = residentKiB();
+        }
+        at20000 = residentKiB();
+    }
+    long growth = at20000 - at2000;
+    st.counters["rss2000_KiB"] = double(at2000);
+    st.counters["rss20000_KiB"] = double(at20000);
+    st.counters["growth_KiB"] = double(growth);
+    st.counters["errors"] = errors;
+    st.SetLabel(std::string(what) + " in " + g.currentLevelId().utf8() + (errors ? "; first error: " + firstError : ""));
+    std::printf("%s: resident %ld KiB at frame 2,000, %ld KiB at frame 20,000 (%+ld KiB)\n", what, at2000, at20000, growth);
+    std::fflush(stdout);
+    if (growth > kBoundKiB) {
+        std::fprintf(stderr, "FAILED: %s: resident memory grew by %ld KiB from frame 2,000 to 20,000 (bound %ld)\n", what,
+                     growth, kBoundKiB);
+        st.SkipWithError("resident memory grew past 2 MiB from frame 2,000 to 20,000");
+    }
+}
+
+void BM_SampleRandom20000Platform(benchmark::State& st) {
+    Game* g = enterLevel("WindvalleyClimb", 0);
+    if (!g) return st.SkipWithError("no sample database");
+    randomRun(st, *g, "platform");
+}
+BENCHMARK(BM_SampleRandom20000Platform)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SampleRandom20000Shooter(benchmark::State& st) {
+    Game* g = enterLevel("Shooter", 2);
+    if (!g) return st.SkipWithError("no sample database");
+    randomRun(st, *g, "shoot-em-up");
+}
+BENCHMARK(BM_SampleRandom20000Shooter)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The camp's battle, started by its level script as the watch line does.
+void BM_SampleRandom20000Tactics(benchmark::State& st) {
+    Game* g = enterLevel("TacticsCamp", 0);
+    if (!g) return st.SkipWithError("no sample database");
+    for (int i = 0; i < 5; i++) {
+        bench_game::setClock();
+        g->update(1);
+    }
+    g->script->call(rt::String("on_battle"), {}, rt::Callback<void()>([] {}), rt::Value());
+    for (int i = 0; i < 120 && !g->tacticsIA; i++) {
+        bench_game::setClock();
+        g->update(1);
+    }
+    if (!g->tacticsIA) return st.SkipWithError("the camp's script started no battle");
+    randomRun(st, *g, "tactics battle");
+}
+BENCHMARK(BM_SampleRandom20000Tactics)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace sample_run_bench
