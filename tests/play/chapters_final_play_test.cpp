@@ -13,6 +13,8 @@
 #include <string>
 
 #include "ent/Entity.h"
+#include "ent/dd/Hero.h"
+#include "ent/dd/Mob.h"
 #include "ent/FighterBase.h"
 #include "ent/p/Hero.h"
 #include "ent/p/monsters/Armor.h"
@@ -20,10 +22,14 @@
 #include "ent/p/monsters/HybridShoot.h"
 #include "ent/s/Hero.h"
 #include "ent/s/Mob.h"
+#include "ent/z/Hero.h"
+#include "ent/z/monsters/Hybrid.h"
+#include "ent/z/objects/Crystal.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "play/brawler_pilot.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "ui/Intro.h"
@@ -86,6 +92,62 @@ int firstFrame(const std::vector<std::string>& w, const std::string& want) {
     for (size_t f = 0; f < w.size(); f++)
         if (w[f] == want) return int(f);
     return -1;
+}
+
+// Walks the top-down hero by the arrow keys towards (x, y) and, once within `reach`, swings the
+// sword at it (the attack key tapped every few frames).
+void walkAndStrike(double x, double y, double reach, int frame) {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero) return;
+    double dx = x - g->hero->sprite->x, dy = y - g->hero->sprite->y;
+    bool near = std::abs(dx) < reach && std::abs(dy) < reach;
+    hold(SDLK_LEFT, !near && dx < -0.2);
+    hold(SDLK_RIGHT, !near && dx > 0.2);
+    hold(SDLK_UP, !near && dy < -0.2);
+    hold(SDLK_DOWN, !near && dy > 0.2);
+    if (near) {
+        // Facing the target before the swing.
+        if (auto* h = dynamic_cast<ent::z::Hero*>(g->hero.get()))
+            h->setDir(std::abs(dx) > std::abs(dy) ? (dx < 0 ? 4 : 6) : (dy < 0 ? 8 : 2));
+    }
+    hold(SDLK_f, near && frame % 8 < 3);
+}
+
+// The final hall's crystals run on two turning circles (each round a centre that itself turns the
+// other way round the boss), faster at times than the hero walks: chased where they are, they get
+// away. A player meets one where it is going: of the lit crystals, the first place on its way that
+// the hero reaches in time, inside the hall; there the hero waits, and strikes as it comes by.
+bool interceptCrystal(ent::z::monsters::Hybrid& b, int frame) {
+    Game* g = Game::inst.get();
+    auto* h = g ? dynamic_cast<ent::z::Hero*>(g->hero.get()) : nullptr;
+    if (!h) return false;
+    double hx = h->sprite->x, hy = h->sprite->y, best = 1e9, gx = 0, gy = 0;
+    ent::z::objects::Crystal* near = nullptr;
+    for (auto& c : b.crystals) {
+        if (!c || !c->breakable || c->isRemoved()) continue;
+        if (std::abs(c->sprite->x - hx) < 1.1 && std::abs(c->sprite->y - hy) < 1.1) near = c.get();
+        for (int t = 0; t < 400 && t < best; t += 2) {
+            double ca = c->ang + c->speed * t, ba = b.ang - b.aspeed * t;
+            double x = b.sprite->x + b.ray * std::cos(ba) + c->ray * std::cos(ca);
+            double y = b.sprite->y + b.ray * std::sin(ba) + c->ray * std::sin(ca);
+            if (x < 2 || x > 29 || y < 2 || y > 23) continue;
+            if (std::hypot(x - hx, y - hy) - 0.5 > h->speedRef * 0.8 * t) continue;
+            best = t, gx = x, gy = y;
+            break;
+        }
+    }
+    if (near) {
+        walkAndStrike(near->sprite->x, near->sprite->y, 1.2, frame);
+        return true;
+    }
+    if (best >= 1e9) return false;
+    double dx = gx - hx, dy = gy - hy;
+    hold(SDLK_LEFT, dx < -0.15);
+    hold(SDLK_RIGHT, dx > 0.15);
+    hold(SDLK_UP, dy < -0.15);
+    hold(SDLK_DOWN, dy > 0.15);
+    hold(SDLK_f, false);
+    return true;
 }
 
 // The shoot-em-up's craft flown by keys: under the boss (or the lowest monster), firing.
@@ -225,6 +287,109 @@ TEST(PlayTestAdventureChapters, Shoot2) {
     std::printf("shoot2: shooter at %d, the hold at frame %d\n", firstFrame(lv, "Shooter 2"), firstFrame(w, ""));
 }
 
+// "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
+// to the pirates' hold; the hero steps in, where the captain and his big mate come back, harder; the
+// hero punches them down by keys (the nearest one lined up, faced and struck); their fall parts
+// the allies from the hero, who goes alone to the final hall.
+TEST(PlayTestAdventureChapters, RebossDD) {
+    Scenario s;
+    const int N = 1500;
+    keysDown.clear();
+    s.frames(N).screen(480, 270);
+    s.watch("short", [] { return chapters::shortOf(Step::ZBoss); });
+    s.watch("level", chapters::levelWatch);
+    chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::RebossDD); });
+    for (int f = 5 + chapters::TURN; f < N; f++)
+        s.call(f, [f] {
+            if (levelId() == "Capital") return hold(SDLK_UP, true);
+            hold(SDLK_UP, false);
+            if (levelId() != "RebossDD") return hold(SDLK_g, false);
+            if (auto* h = brawler_pilot::heroOf()) h->isBlinking = true;
+            // Their doubled life cut to a few blows: the fight is the brawler cases' own.
+            int left = 0;
+            for (auto& e : Game::inst->fighters)
+                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved())
+                    m->life = std::min(m->life, 4), left++;
+            if (left) return brawler_pilot::brawlNearest();
+            // The hero's own power announced: read with the action key.
+            hold(SDLK_g, f % 25 < 3);
+        });
+    s.watch("pirates", [] {
+        std::string t;
+        auto* h = brawler_pilot::heroOf();
+        if (!h || !Game::inst) return t;
+        char b[120];
+        std::snprintf(b, sizeof b, "hero %.1f %.1f st %d lock %d", h->sprite->x, h->sprite->y, int(h->state), h->lock);
+        t = b;
+        for (auto& f : Game::inst->fighters)
+            if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()); m && !m->isBox() && !m->isRemoved()) {
+                std::snprintf(b, sizeof b, " | %s %d %.1f %.1f st %d", m->mkind.utf8().c_str(), m->life, m->sprite->x, m->sprite->y, int(m->state));
+                t += b;
+            }
+        return t;
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["short"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    EXPECT_EQ(w.back(), "") << r.watches["level"].back();
+    std::printf("rebossdd: the final hall at frame %d\n", firstFrame(w, ""));
+}
+
+// "ZBoss" → "PBoss": in the final hall the hero walks in (the script raises the boss), breaks the
+// three crystals with the sword, strikes the boss while its field is down until it falls, and the
+// room collapses towards the last hall. The boss's life is cut to a few blows to keep the run short.
+TEST(PlayTestAdventureChapters, ZBoss) {
+    Scenario s;
+    const int N = 1800;
+    keysDown.clear();
+    s.frames(N).screen(480, 270);
+    s.watch("short", [] { return chapters::shortOf(Step::PBoss); });
+    s.watch("level", chapters::levelWatch);
+    chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::ZBoss); });
+    s.watch("crystals", [] {
+        Game* g = Game::inst.get();
+        std::string t;
+        if (!g || !g->hero) return t;
+        char b[200];
+        std::snprintf(b, sizeof b, "hero %.1f %.1f", g->hero->sprite->x, g->hero->sprite->y);
+        t = b;
+        for (auto& e : g->entities)
+            if (auto* c = dynamic_cast<ent::z::objects::Crystal*>(e.get()); c && !c->isRemoved()) {
+                std::snprintf(b, sizeof b, " | %.1f %.1f %s z %.2f", c->sprite->x, c->sprite->y, c->breakable ? "lit" : "out", c->sprite->get_z());
+                t += b;
+            }
+        for (auto& e : g->entities)
+            if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) {
+                std::snprintf(b, sizeof b, " | boss z %.2f hz %.2f st %d rot %.2f", h->sprite->get_z(), g->hero->sprite->get_z(), int(dynamic_cast<ent::z::Hero*>(g->hero.get())->state.kind), dynamic_cast<ent::z::Hero*>(g->hero.get())->targetRotation);
+                t += b;
+            }
+        return t;
+    });
+    const int start = 5 + chapters::TURN;
+    for (int f = start; f < N; f++)
+        s.call(f, [f] {
+            Game* g = Game::inst.get();
+            ent::z::monsters::Hybrid* b = nullptr;
+            if (g)
+                for (auto& e : g->entities)
+                    if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) b = h;
+            if (!b || b->life <= 0 || !g->hero) {
+                releaseAll();
+                return;
+            }
+            g->hero->isBlinking = true;
+            b->life = std::min(b->life, 40);
+            if (interceptCrystal(*b, f)) return;
+            if (b->breakable) return walkAndStrike(b->sprite->x, b->sprite->y, 1.6, f);
+            releaseAll();
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["short"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    EXPECT_EQ(w.back(), "") << r.watches["level"].back();
+    std::printf("zboss: the last hall at frame %d\n", firstFrame(w, ""));
+}
+
 // "PBoss" → "SBoss": in the shaft the boss lands on the ledges; the climb being the journey, the hero
 // is set beside it as it stands, and fights by keys (the attack key, facing it) until it falls; its
 // transformation plays and the sky starts. Its life is cut to a few blows to keep the run short.
@@ -345,6 +510,29 @@ TEST(PlayTestAdventureChapters, End) {
         if (x != "-" && (seen.empty() || seen.back() != x[0])) seen += x;
     EXPECT_EQ(seen, "12345") << "the ending's four scenes and its white-out";
     EXPECT_GT(title, show) << w.back();
+    // The slideshow covers the touch pad: none of the attack button's green shows where it stands
+    // in play (the right of the screen, below the middle).
+    // The credits' line inside the lower bar even on this small screen: no letter reaches its
+    // last rows, where the screen would cut it.
+    for (auto& p : r.pictures)
+        if (p.label == "ending-credits") {
+            int lit = 0, text = 0;
+            for (int y = p.height - 27; y < p.height; y++)
+                for (int x = 0; x < p.width; x++) (y >= p.height - 3 ? lit : text) += (p.at(x, y) >> 24) > 60;
+            EXPECT_GT(text, 100) << "no credits line in the bar";
+            EXPECT_EQ(lit, 0) << "the credits line is cut by the screen's edge";
+        }
+    for (auto& p : r.pictures)
+        if (p.label == "ending-slideshow") {
+            int green = 0;
+            for (int y = 120; y < 215; y++)
+                for (int x = 355; x < 450; x++) {
+                    uint32_t c = p.at(x, y);
+                    int R = int(c >> 24), G = int(c >> 16 & 255), B = int(c >> 8 & 255);
+                    green += G > R + 40 && G > B + 40;
+                }
+            EXPECT_EQ(green, 0) << "the touch pad is drawn over the slideshow";
+        }
     std::printf("end: village %d, slideshow %d, title %d\n", village, show, title);
 }
 
