@@ -94,6 +94,13 @@ int firstFrame(const std::vector<std::string>& w, const std::string& want) {
     return -1;
 }
 
+// The hero turned to the nearest of the eight directions the keys give, (y + 1) * 4 + (x + 1).
+void face(ent::z::Hero& h, double dx, double dy) {
+    double a = std::round(std::atan2(dy, dx) / (M_PI / 4)) * (M_PI / 4);
+    int sx = int(std::lround(std::cos(a))), sy = int(std::lround(std::sin(a)));
+    h.setDir((sy + 1) * 4 + sx + 1);
+}
+
 // Walks the top-down hero by the arrow keys towards (x, y) and, once within `reach`, swings the
 // sword at it (the attack key tapped every few frames).
 void walkAndStrike(double x, double y, double reach, int frame) {
@@ -107,46 +114,69 @@ void walkAndStrike(double x, double y, double reach, int frame) {
     hold(SDLK_DOWN, !near && dy > 0.2);
     if (near) {
         // Facing the target before the swing.
-        if (auto* h = dynamic_cast<ent::z::Hero*>(g->hero.get()))
-            h->setDir(std::abs(dx) > std::abs(dy) ? (dx < 0 ? 4 : 6) : (dy < 0 ? 8 : 2));
+        if (auto* h = dynamic_cast<ent::z::Hero*>(g->hero.get())) face(*h, dx, dy);
     }
     hold(SDLK_f, near && frame % 8 < 3);
 }
 
 // The final hall's crystals run on two turning circles (each round a centre that itself turns the
-// other way round the boss), faster at times than the hero walks: chased where they are, they get
-// away. A player meets one where it is going: of the lit crystals, the first place on its way that
-// the hero reaches in time, inside the hall; there the hero waits, and strikes as it comes by.
-bool interceptCrystal(ent::z::monsters::Hybrid& b, int frame) {
+// other way round the boss), faster at times than the hero walks, and the futur's sword swings
+// late and slowly: chased and struck where they are, they get away. A player meets one where it is
+// going: of the lit crystals, the first place on its way that the hero reaches in time, inside the
+// hall; there the hero waits, turns to where it comes from, and swings as it comes by.
+struct CrystalPath {
+    const ent::z::monsters::Hybrid& b;
+    const ent::z::objects::Crystal& c;
+    // The centre of its circle `t` frames from now, and where it is then.
+    std::pair<double, double> centre(double t) const {
+        double ba = b.ang - b.aspeed * t;
+        return {b.sprite->x + b.ray * std::cos(ba), b.sprite->y + b.ray * std::sin(ba)};
+    }
+    std::pair<double, double> at(double t) const {
+        auto [ox, oy] = centre(t);
+        double ca = c.ang + c.speed * t;
+        return {ox + c.ray * std::cos(ca), oy + c.ray * std::sin(ca)};
+    }
+};
+bool interceptCrystal(ent::z::monsters::Hybrid& b) {
     Game* g = Game::inst.get();
     auto* h = g ? dynamic_cast<ent::z::Hero*>(g->hero.get()) : nullptr;
-    if (!h) return false;
-    double hx = h->sprite->x, hy = h->sprite->y, best = 1e9, gx = 0, gy = 0;
-    ent::z::objects::Crystal* near = nullptr;
+    if (!h || !h->W) return false;
+    double hx = h->sprite->x, hy = h->sprite->y;
+    double late = h->W->get(rt::String("lateness")).toFloat() * 60 + 6, range = h->W->get(rt::String("range")).toFloat();
+    // The pillars' field lies inside the crystals' triangle: the hero waits a step outside the
+    // circle, where the crystal passes in front of it.
+    const double out = std::max(0.8, range * 0.6);
+    ent::z::objects::Crystal* meet = nullptr;
+    double best = 1e9, mx = 0, my = 0;
     for (auto& c : b.crystals) {
         if (!c || !c->breakable || c->isRemoved()) continue;
-        if (std::abs(c->sprite->x - hx) < 1.1 && std::abs(c->sprite->y - hy) < 1.1) near = c.get();
-        for (int t = 0; t < 400 && t < best; t += 2) {
-            double ca = c->ang + c->speed * t, ba = b.ang - b.aspeed * t;
-            double x = b.sprite->x + b.ray * std::cos(ba) + c->ray * std::cos(ca);
-            double y = b.sprite->y + b.ray * std::sin(ba) + c->ray * std::sin(ca);
-            if (x < 2 || x > 29 || y < 2 || y > 23) continue;
-            if (std::hypot(x - hx, y - hy) - 0.5 > h->speedRef * 0.8 * t) continue;
-            best = t, gx = x, gy = y;
+        CrystalPath path{b, *c};
+        for (int t = int(late); t < 400 && t < best; t++) {
+            auto [x, y] = path.at(t);
+            auto [ox, oy] = path.centre(t);
+            double d = std::hypot(x - ox, y - oy);
+            if (d < 1) continue;
+            double sx = x + (x - ox) / d * out, sy = y + (y - oy) / d * out;
+            if (sx < 2.5 || sx > 28.5 || sy < 2.5 || sy > 22.5) continue;
+            if (std::hypot(sx - hx, sy - hy) > h->speedRef * 0.8 * (t - late)) continue;
+            best = t, mx = sx, my = sy, meet = c.get();
             break;
         }
     }
-    if (near) {
-        walkAndStrike(near->sprite->x, near->sprite->y, 1.2, frame);
-        return true;
-    }
-    if (best >= 1e9) return false;
-    double dx = gx - hx, dy = gy - hy;
-    hold(SDLK_LEFT, dx < -0.15);
-    hold(SDLK_RIGHT, dx > 0.15);
-    hold(SDLK_UP, dy < -0.15);
-    hold(SDLK_DOWN, dy > 0.15);
-    hold(SDLK_f, false);
+    if (!meet) return false;
+    double dx = mx - hx, dy = my - hy;
+    bool there = std::abs(dx) < 0.2 && std::abs(dy) < 0.2;
+    hold(SDLK_LEFT, !there && dx < -0.1);
+    hold(SDLK_RIGHT, !there && dx > 0.1);
+    hold(SDLK_UP, !there && dy < -0.1);
+    hold(SDLK_DOWN, !there && dy > 0.1);
+    // The swing's middle comes some frames after the press: the crystal is due within reach then.
+    auto [cx, cy] = CrystalPath{b, *meet}.at(late);
+    double ex = cx - hx, ey = cy - hy;
+    bool due = std::hypot(ex, ey) < std::max(1.0, range * 0.8);
+    if (due && h->state.kind == ent::z::HeroState::Stand) face(*h, ex, ey);
+    hold(SDLK_f, due);
     return true;
 }
 
@@ -293,7 +323,7 @@ TEST(PlayTestAdventureChapters, Shoot2) {
 // the allies from the hero, who goes alone to the final hall.
 TEST(PlayTestAdventureChapters, RebossDD) {
     Scenario s;
-    const int N = 1500;
+    const int N = 1250;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::ZBoss); });
@@ -314,20 +344,6 @@ TEST(PlayTestAdventureChapters, RebossDD) {
             // The hero's own power announced: read with the action key.
             hold(SDLK_g, f % 25 < 3);
         });
-    s.watch("pirates", [] {
-        std::string t;
-        auto* h = brawler_pilot::heroOf();
-        if (!h || !Game::inst) return t;
-        char b[120];
-        std::snprintf(b, sizeof b, "hero %.1f %.1f st %d lock %d", h->sprite->x, h->sprite->y, int(h->state), h->lock);
-        t = b;
-        for (auto& f : Game::inst->fighters)
-            if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()); m && !m->isBox() && !m->isRemoved()) {
-                std::snprintf(b, sizeof b, " | %s %d %.1f %.1f st %d", m->mkind.utf8().c_str(), m->life, m->sprite->x, m->sprite->y, int(m->state));
-                t += b;
-            }
-        return t;
-    });
     auto r = play::play(s);
     auto& w = r.watches["short"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -340,31 +356,12 @@ TEST(PlayTestAdventureChapters, RebossDD) {
 // room collapses towards the last hall. The boss's life is cut to a few blows to keep the run short.
 TEST(PlayTestAdventureChapters, ZBoss) {
     Scenario s;
-    const int N = 1800;
+    const int N = 1560;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::PBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::ZBoss); });
-    s.watch("crystals", [] {
-        Game* g = Game::inst.get();
-        std::string t;
-        if (!g || !g->hero) return t;
-        char b[200];
-        std::snprintf(b, sizeof b, "hero %.1f %.1f", g->hero->sprite->x, g->hero->sprite->y);
-        t = b;
-        for (auto& e : g->entities)
-            if (auto* c = dynamic_cast<ent::z::objects::Crystal*>(e.get()); c && !c->isRemoved()) {
-                std::snprintf(b, sizeof b, " | %.1f %.1f %s z %.2f", c->sprite->x, c->sprite->y, c->breakable ? "lit" : "out", c->sprite->get_z());
-                t += b;
-            }
-        for (auto& e : g->entities)
-            if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) {
-                std::snprintf(b, sizeof b, " | boss z %.2f hz %.2f st %d rot %.2f", h->sprite->get_z(), g->hero->sprite->get_z(), int(dynamic_cast<ent::z::Hero*>(g->hero.get())->state.kind), dynamic_cast<ent::z::Hero*>(g->hero.get())->targetRotation);
-                t += b;
-            }
-        return t;
-    });
     const int start = 5 + chapters::TURN;
     for (int f = start; f < N; f++)
         s.call(f, [f] {
@@ -379,7 +376,7 @@ TEST(PlayTestAdventureChapters, ZBoss) {
             }
             g->hero->isBlinking = true;
             b->life = std::min(b->life, 40);
-            if (interceptCrystal(*b, f)) return;
+            if (interceptCrystal(*b)) return;
             if (b->breakable) return walkAndStrike(b->sprite->x, b->sprite->y, 1.6, f);
             releaseAll();
         });
