@@ -353,10 +353,11 @@ TEST(PlayTestAdventureChapters, RebossDD) {
 
 // "ZBoss" → "PBoss": in the final hall the hero walks in (the script raises the boss), breaks the
 // three crystals with the sword, strikes the boss while its field is down until it falls, and the
-// room collapses towards the last hall. The boss's life is cut to a few blows to keep the run short.
+// room collapses towards the last hall. The boss's life is cut to a few blows and the collapse
+// played faster (the game's speed factor) to keep the run short.
 TEST(PlayTestAdventureChapters, ZBoss) {
     Scenario s;
-    const int N = 1560;
+    const int N = 1100;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::PBoss); });
@@ -371,6 +372,8 @@ TEST(PlayTestAdventureChapters, ZBoss) {
                 for (auto& e : g->entities)
                     if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) b = h;
             if (!b || b->life <= 0 || !g->hero) {
+                // The room's collapse runs ten seconds of its own timers: played four times faster.
+                if (b && g) g->speed = 4;
                 releaseAll();
                 return;
             }
