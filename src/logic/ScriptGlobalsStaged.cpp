@@ -390,7 +390,12 @@ Value ScriptGlobals::initEndingBars(Args a) {
         credits->set_text(old->text);
         credits->set_x(old->x);
     }
-    credits->set_y((barH - credits->get_textHeight()) * 0.3);
+    // On a small screen a line of the font is taller than the bar: the line shrinks to fit in it,
+    // so that no letter is cut at the screen's edge.
+    double lineH = font->lineHeight > 0 ? font->lineHeight : font->size;
+    double fit = lineH > 0 ? std::min(1.0, barH * 0.9 / lineH) : 1.0;
+    credits->setScale(fit);
+    credits->set_y(fit < 1 ? (barH - lineH * fit) * 0.5 : (barH - credits->get_textHeight()) * 0.3);
     bars->scene->add(bars->top, 10);
     bars->scene->add(bars->bottom, 10);
     bars->bottom->set_y(H - barH);
@@ -464,7 +469,7 @@ Value ScriptGlobals::setCredits(Args a) {
             hold -= 0.5;
         }
         line->set_text(String(l.c_str()));
-        line->set_x((script_staged::engineSize().first - line->get_textWidth()) * 0.5);
+        line->set_x((script_staged::engineSize().first - line->get_textWidth() * line->scaleX) * 0.5);
         auto speed = std::make_shared<double>(0.05);
         game_->event->wait(hold, [speed] { *speed = -*speed; });
         auto self = weak.lock();
@@ -484,9 +489,11 @@ Value ScriptGlobals::a_closeEndingBars(Args a) {
     if (!closeEnding) rt::throwError("Null access");
     Value k = script_api::arg(a, 0);
     rt::Ref<Game> game_ = game;
+    // The pad comes back (and to the front) before the script goes on: what the script shows next,
+    // the ending's slideshow, is drawn over it.
     Value done(rt::fn([k, game_] {
-        script_api::callK(k);
         if (Game::TOUCH && game_ && game_->input) game_->input->setInputState(InputState::STOP_ENDING);
+        script_api::callK(k);
     }));
     closeEnding->call(std::span<const Value>(&done, 1));
     return Value();

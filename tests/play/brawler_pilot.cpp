@@ -222,5 +222,20 @@ void steer(bool vadidAnywhere) {
     idle();
 }
 
+void brawlNearest() {
+    tick++;
+    auto* h = heroOf();
+    if (!h || h->isDead() || h->lock || !Game::inst) return idle();
+    ent::dd::Mob* best = nullptr;
+    double bestD = 1e9;
+    for (auto& f : Game::inst->fighters) {
+        auto* m = dynamic_cast<ent::dd::Mob*>(f.get());
+        if (!m || m->isRemoved() || m->life <= 0 || m->isBox()) continue;
+        double d = std::abs(m->sprite->x - h->sprite->x) + std::abs(m->sprite->y - h->sprite->y);
+        if (d < bestD) best = m, bestD = d;
+    }
+    if (best) return brawl(*h, *best);
+    idle();
+}
 
 }  // namespace brawler_pilot

@@ -22,5 +22,8 @@ std::string fight();
 // One frame of the player's keys. Vadid is called and thrown once, at the second screen's row, or
 // at the first pirate met when `vadidAnywhere`.
 void steer(bool vadidAnywhere = false);
+// One frame of the player's keys in any brawler level: the nearest standing fighter of the whole
+// level lined up with, faced and punched; nothing held once none is left.
+void brawlNearest();
 
 }  // namespace brawler_pilot

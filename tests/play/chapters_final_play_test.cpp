@@ -13,6 +13,8 @@
 #include <string>
 
 #include "ent/Entity.h"
+#include "ent/dd/Hero.h"
+#include "ent/dd/Mob.h"
 #include "ent/FighterBase.h"
 #include "ent/p/Hero.h"
 #include "ent/p/monsters/Armor.h"
@@ -20,10 +22,14 @@
 #include "ent/p/monsters/HybridShoot.h"
 #include "ent/s/Hero.h"
 #include "ent/s/Mob.h"
+#include "ent/z/Hero.h"
+#include "ent/z/monsters/Hybrid.h"
+#include "ent/z/objects/Crystal.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "play/brawler_pilot.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "ui/Intro.h"
@@ -86,6 +92,92 @@ int firstFrame(const std::vector<std::string>& w, const std::string& want) {
     for (size_t f = 0; f < w.size(); f++)
         if (w[f] == want) return int(f);
     return -1;
+}
+
+// The hero turned to the nearest of the eight directions the keys give, (y + 1) * 4 + (x + 1).
+void face(ent::z::Hero& h, double dx, double dy) {
+    double a = std::round(std::atan2(dy, dx) / (M_PI / 4)) * (M_PI / 4);
+    int sx = int(std::lround(std::cos(a))), sy = int(std::lround(std::sin(a)));
+    h.setDir((sy + 1) * 4 + sx + 1);
+}
+
+// Walks the top-down hero by the arrow keys towards (x, y) and, once within `reach`, swings the
+// sword at it (the attack key tapped every few frames).
+void walkAndStrike(double x, double y, double reach, int frame) {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero) return;
+    double dx = x - g->hero->sprite->x, dy = y - g->hero->sprite->y;
+    bool near = std::abs(dx) < reach && std::abs(dy) < reach;
+    hold(SDLK_LEFT, !near && dx < -0.2);
+    hold(SDLK_RIGHT, !near && dx > 0.2);
+    hold(SDLK_UP, !near && dy < -0.2);
+    hold(SDLK_DOWN, !near && dy > 0.2);
+    if (near) {
+        // Facing the target before the swing.
+        if (auto* h = dynamic_cast<ent::z::Hero*>(g->hero.get())) face(*h, dx, dy);
+    }
+    hold(SDLK_f, near && frame % 8 < 3);
+}
+
+// The final hall's crystals run on two turning circles (each round a centre that itself turns the
+// other way round the boss), faster at times than the hero walks, and the futur's sword swings
+// late and slowly: chased and struck where they are, they get away. A player meets one where it is
+// going: of the lit crystals, the first place on its way that the hero reaches in time, inside the
+// hall; there the hero waits, turns to where it comes from, and swings as it comes by.
+struct CrystalPath {
+    const ent::z::monsters::Hybrid& b;
+    const ent::z::objects::Crystal& c;
+    // The centre of its circle `t` frames from now, and where it is then.
+    std::pair<double, double> centre(double t) const {
+        double ba = b.ang - b.aspeed * t;
+        return {b.sprite->x + b.ray * std::cos(ba), b.sprite->y + b.ray * std::sin(ba)};
+    }
+    std::pair<double, double> at(double t) const {
+        auto [ox, oy] = centre(t);
+        double ca = c.ang + c.speed * t;
+        return {ox + c.ray * std::cos(ca), oy + c.ray * std::sin(ca)};
+    }
+};
+bool interceptCrystal(ent::z::monsters::Hybrid& b) {
+    Game* g = Game::inst.get();
+    auto* h = g ? dynamic_cast<ent::z::Hero*>(g->hero.get()) : nullptr;
+    if (!h || !h->W) return false;
+    double hx = h->sprite->x, hy = h->sprite->y;
+    double late = h->W->get(rt::String("lateness")).toFloat() * 60 + 6, range = h->W->get(rt::String("range")).toFloat();
+    // The pillars' field lies inside the crystals' triangle: the hero waits a step outside the
+    // circle, where the crystal passes in front of it.
+    const double out = std::max(0.8, range * 0.6);
+    ent::z::objects::Crystal* meet = nullptr;
+    double best = 1e9, mx = 0, my = 0;
+    for (auto& c : b.crystals) {
+        if (!c || !c->breakable || c->isRemoved()) continue;
+        CrystalPath path{b, *c};
+        for (int t = int(late); t < 400 && t < best; t++) {
+            auto [x, y] = path.at(t);
+            auto [ox, oy] = path.centre(t);
+            double d = std::hypot(x - ox, y - oy);
+            if (d < 1) continue;
+            double sx = x + (x - ox) / d * out, sy = y + (y - oy) / d * out;
+            if (sx < 2.5 || sx > 28.5 || sy < 2.5 || sy > 22.5) continue;
+            if (std::hypot(sx - hx, sy - hy) > h->speedRef * 0.8 * (t - late)) continue;
+            best = t, mx = sx, my = sy, meet = c.get();
+            break;
+        }
+    }
+    if (!meet) return false;
+    double dx = mx - hx, dy = my - hy;
+    bool there = std::abs(dx) < 0.2 && std::abs(dy) < 0.2;
+    hold(SDLK_LEFT, !there && dx < -0.1);
+    hold(SDLK_RIGHT, !there && dx > 0.1);
+    hold(SDLK_UP, !there && dy < -0.1);
+    hold(SDLK_DOWN, !there && dy > 0.1);
+    // The swing's middle comes some frames after the press: the crystal is due within reach then.
+    auto [cx, cy] = CrystalPath{b, *meet}.at(late);
+    double ex = cx - hx, ey = cy - hy;
+    bool due = std::hypot(ex, ey) < std::max(1.0, range * 0.8);
+    if (due && h->state.kind == ent::z::HeroState::Stand) face(*h, ex, ey);
+    hold(SDLK_f, due);
+    return true;
 }
 
 // The shoot-em-up's craft flown by keys: under the boss (or the lowest monster), firing.
@@ -225,6 +317,79 @@ TEST(PlayTestAdventureChapters, Shoot2) {
     std::printf("shoot2: shooter at %d, the hold at frame %d\n", firstFrame(lv, "Shooter 2"), firstFrame(w, ""));
 }
 
+// "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
+// to the pirates' hold; the hero steps in, where the captain and his big mate come back, harder; the
+// hero punches them down by keys (the nearest one lined up, faced and struck); their fall parts
+// the allies from the hero, who goes alone to the final hall.
+TEST(PlayTestAdventureChapters, RebossDD) {
+    Scenario s;
+    const int N = 1250;
+    keysDown.clear();
+    s.frames(N).screen(480, 270);
+    s.watch("short", [] { return chapters::shortOf(Step::ZBoss); });
+    s.watch("level", chapters::levelWatch);
+    chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::RebossDD); });
+    for (int f = 5 + chapters::TURN; f < N; f++)
+        s.call(f, [f] {
+            if (levelId() == "Capital") return hold(SDLK_UP, true);
+            hold(SDLK_UP, false);
+            if (levelId() != "RebossDD") return hold(SDLK_g, false);
+            if (auto* h = brawler_pilot::heroOf()) h->isBlinking = true;
+            // Their doubled life cut to a few blows: the fight is the brawler cases' own.
+            int left = 0;
+            for (auto& e : Game::inst->fighters)
+                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved())
+                    m->life = std::min(m->life, 4), left++;
+            if (left) return brawler_pilot::brawlNearest();
+            // The hero's own power announced: read with the action key.
+            hold(SDLK_g, f % 25 < 3);
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["short"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    EXPECT_EQ(w.back(), "") << r.watches["level"].back();
+    std::printf("rebossdd: the final hall at frame %d\n", firstFrame(w, ""));
+}
+
+// "ZBoss" → "PBoss": in the final hall the hero walks in (the script raises the boss), breaks the
+// three crystals with the sword, strikes the boss while its field is down until it falls, and the
+// room collapses towards the last hall. The boss's life is cut to a few blows and the collapse
+// played faster (the game's speed factor) to keep the run short.
+TEST(PlayTestAdventureChapters, ZBoss) {
+    Scenario s;
+    const int N = 1100;
+    keysDown.clear();
+    s.frames(N).screen(480, 270);
+    s.watch("short", [] { return chapters::shortOf(Step::PBoss); });
+    s.watch("level", chapters::levelWatch);
+    chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::ZBoss); });
+    const int start = 5 + chapters::TURN;
+    for (int f = start; f < N; f++)
+        s.call(f, [f] {
+            Game* g = Game::inst.get();
+            ent::z::monsters::Hybrid* b = nullptr;
+            if (g)
+                for (auto& e : g->entities)
+                    if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) b = h;
+            if (!b || b->life <= 0 || !g->hero) {
+                // The room's collapse runs ten seconds of its own timers: played four times faster.
+                if (b && g) g->speed = 4;
+                releaseAll();
+                return;
+            }
+            g->hero->isBlinking = true;
+            b->life = std::min(b->life, 40);
+            if (interceptCrystal(*b)) return;
+            if (b->breakable) return walkAndStrike(b->sprite->x, b->sprite->y, 1.6, f);
+            releaseAll();
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["short"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    EXPECT_EQ(w.back(), "") << r.watches["level"].back();
+    std::printf("zboss: the last hall at frame %d\n", firstFrame(w, ""));
+}
+
 // "PBoss" → "SBoss": in the shaft the boss lands on the ledges; the climb being the journey, the hero
 // is set beside it as it stands, and fights by keys (the attack key, facing it) until it falls; its
 // transformation plays and the sky starts. Its life is cut to a few blows to keep the run short.
@@ -345,6 +510,29 @@ TEST(PlayTestAdventureChapters, End) {
         if (x != "-" && (seen.empty() || seen.back() != x[0])) seen += x;
     EXPECT_EQ(seen, "12345") << "the ending's four scenes and its white-out";
     EXPECT_GT(title, show) << w.back();
+    // The slideshow covers the touch pad: none of the attack button's green shows where it stands
+    // in play (the right of the screen, below the middle).
+    // The credits' line inside the lower bar even on this small screen: no letter reaches its
+    // last rows, where the screen would cut it.
+    for (auto& p : r.pictures)
+        if (p.label == "ending-credits") {
+            int lit = 0, text = 0;
+            for (int y = p.height - 27; y < p.height; y++)
+                for (int x = 0; x < p.width; x++) (y >= p.height - 3 ? lit : text) += (p.at(x, y) >> 24) > 60;
+            EXPECT_GT(text, 100) << "no credits line in the bar";
+            EXPECT_EQ(lit, 0) << "the credits line is cut by the screen's edge";
+        }
+    for (auto& p : r.pictures)
+        if (p.label == "ending-slideshow") {
+            int green = 0;
+            for (int y = 120; y < 215; y++)
+                for (int x = 355; x < 450; x++) {
+                    uint32_t c = p.at(x, y);
+                    int R = int(c >> 24), G = int(c >> 16 & 255), B = int(c >> 8 & 255);
+                    green += G > R + 40 && G > B + 40;
+                }
+            EXPECT_EQ(green, 0) << "the touch pad is drawn over the slideshow";
+        }
     std::printf("end: village %d, slideshow %d, title %d\n", village, show, title);
 }
 

@@ -34,3 +34,10 @@ function on_roofs() {
 	}
 	goto("CapitalRunner", "start");
 }
+
+// The west door leads down to the pirates' hold, open while their rematch waits there (a save made
+// in the hold comes back in front of it, anchor "exitDD").
+function on_hold() {
+	if( hasFlag("RebossDD.reboss") && !hasFlag("RebossDD.bossBeaten") )
+		goto("RebossDD", "Start");
+}

@@ -24,10 +24,8 @@ function fight() {
 	setFlag("bossBeaten");
 	wait(1);
 	// The allies leave the team here: the last fight is the hero's own.
-	for( a in [new Deza(hero.x - 1, hero.y), new Vadid(hero.x, hero.y - 1), new Rariza(hero.x + 1, hero.y)] ) {
-		allyLeave(a);
-		a.remove();
-	}
+	for( a in ["Deza", "Vadid", "Rariza", "Fairy"] )
+		state().removeTeam(a);
 	increasePowerLevel(hero);
 	setFlag("ZFinalBoss.testing");
 	goto("ZFinalBoss", null, "futur");
