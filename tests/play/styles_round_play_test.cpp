@@ -212,7 +212,8 @@ constexpr int REST = 40;
 // Disabled until the styles whose objects still outlive their game are mended: left mid-mode for
 // the title, the shoot-em-up keeps its hero, the brawler its hero and the pirates it hit, the
 // laboratory battle its robots and units, the rhythm duel, the card duel and the retro game a few
-// characters each (about 25 entities and 15,000 objects a round).
+// characters each (10 entities and some 13,000 objects a round). The talks that should open the
+// rhythm duel and the retro game reach their rooms but do not open the styles yet.
 TEST(PlayTestStylesRound, DISABLED_EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
     auto list = styles();
     const int round = int(list.size()) * VISIT + REST;
