@@ -310,6 +310,13 @@ void Game::dispose() {
     entities.clear();
     fighters.clear();
     collides.clear();
+    // A battle left unfinished (back to the title) goes too: its controller holds its units.
+    tacticsIA = nullptr;
+    if (laboModeIA) laboModeIA->release();
+    laboModeIA = nullptr;
+    // Every entity lets go of its own queue and hooks now, which would keep it alive through
+    // itself: no update of this game runs again to do it.
+    ent::Entity::releaseRemoved();
     env = nullptr;
     event = nullptr;
     script = nullptr;

@@ -178,6 +178,7 @@ void Input::dispose() {
         if (game->sevents) game->sevents->removeScene(s2d.get());
     }
     game = nullptr;
+    shooterHero = nullptr;  // the ended game's hero, and through it its level
     if (s2d) s2d->dispose();
 }
 

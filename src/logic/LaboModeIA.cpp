@@ -286,6 +286,25 @@ void LaboModeIA::victoryStart() {
     });
 }
 
+void LaboModeIA::release() {
+    for (auto& f : fighters)
+        if (f) f->ia = nullptr;
+    if (atb) atb->ia = nullptr;
+    fighters.clear();
+    allies.clear();
+    monsters.clear();
+    Zmonsters.clear();
+    waitingAllies.clear();
+    isActionRunning = nullptr;
+    retaliateEnCours = nullptr;
+    waitingActions.clear();
+    atb = nullptr;
+    laboUI = nullptr;
+    victory = nullptr;
+    onEnd = nullptr;
+    updateCb = nullptr;
+}
+
 void LaboModeIA::dispose() {
     Game* g = game;
     if (updateCb && g->event) g->event->remove(updateCb);

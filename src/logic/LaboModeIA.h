@@ -88,6 +88,9 @@ public:
     void init();
     void update(double dt);
     void dispose();
+    // The battle dropped with its game (back to the title): the controller and its units, bar and
+    // menus let go of each other, with none of the battle's ending.
+    void release();
     bool isFightOver() const;
     bool noMonsterDying() const;
     void doLock(ent::l::Fighter* f, bool on, const char* pos = nullptr);

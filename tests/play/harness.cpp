@@ -463,6 +463,11 @@ Scenario& Scenario::screen(int width, int height) {
     screenSize = width > 0 && height > 0 ? std::to_string(width) + "x" + std::to_string(height) : "desktop";
     return *this;
 }
+Scenario& Scenario::timeout(int seconds) {
+    timeoutSeconds = seconds;
+    return *this;
+}
+
 Scenario& Scenario::inSlot(int32_t n, std::string fileText) {
     slot = n;
     slotText = std::move(fileText);
@@ -694,7 +699,7 @@ Report run(const Scenario& s) {
         r.crash = "fork failed";
     } else {
         // Well under a minute even under the sanitizers; a scenario that hangs is ended.
-        const int timeoutMs = 120000;
+        const int timeoutMs = s.timeoutSeconds * 1000;
         auto start = std::chrono::steady_clock::now();
         char buf[65536];
         for (;;) {

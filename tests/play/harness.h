@@ -89,6 +89,8 @@ public:
     // other reported failure fails the scenario, and so does an expected one never reported.
     Scenario& expectError(const std::string& text);
     Scenario& expectStatus(int status);
+    // Seconds the run may take before it is ended as hung; 120 by default.
+    Scenario& timeout(int seconds);
 
     struct Entry {
         int frame;
@@ -111,6 +113,7 @@ public:
     std::vector<Shot> shots;
     std::vector<std::string> expectedErrors;
     int expectedStatus = 0;
+    int timeoutSeconds = 120;
 
 private:
     Scenario& at(int frame, std::function<void()> act);

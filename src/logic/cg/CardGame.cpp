@@ -53,7 +53,10 @@ map::ZLevel3d* level3d(Game& g) { return dynamic_cast<map::ZLevel3d*>(g.level.ge
 }  // namespace card_game_detail
 
 CardGame::CardGame() = default;
-CardGame::~CardGame() = default;
+// A duel dropped unfinished (its game disposed, back to the title) leaves no current duel behind.
+CardGame::~CardGame() {
+    if (current == this) current = nullptr;
+}
 
 std::pair<double, double> CardGame::cameraFor(double ratio) { return ratio < NARROW ? std::pair{34.0, -0.2} : std::pair{32.0, 0.1}; }
 

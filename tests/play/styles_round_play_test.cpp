@@ -1,0 +1,256 @@
+// Play-test of the live objects over every game style: from the title into a game, then into each
+// style as the story enters it (its chapter's level, or the level script's or character's entry the
+// story uses), a few frames of it, and out to the title as the pause menu leaves a game; the whole
+// round twice. At the title after each round the counts of live objects and entities are equal:
+// what a mode leaves behind would grow them. The first title visit is no baseline: the first round
+// fills the caches (textures, fonts, sheets, model and sound data) that stay for the program's life.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ent/Actionable.h"
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "ent/Npc.h"
+#include "game/CloudSave.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "hxd/Save.h"
+#include "logic/StreetFighter.h"
+#include "logic/cg/CardGame.h"
+#include "logic/Script.h"
+#include "map/Level.h"
+#include "play/chapter_steps.h"
+#include "play/foreland_slot.h"
+#include "play/harness.h"
+#include "rt/Error.h"
+#include "rt/Object.h"
+#include "ui/Dialog.h"
+#include "ui/SelectMenu.h"
+#include "ui/Title.h"
+#include "ui/UI.h"
+#include "ui/enigma/Puzzle.h"
+#include "ui/vq/VikingQuest.h"
+
+namespace styles_round_play_test {
+
+using play::Scenario;
+
+namespace {
+
+void stylesKey(uint32_t type, int32_t sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+}
+
+template <class T>
+T* stylesWindow() {
+    Game* g = Game::inst.get();
+    if (!g || !g->ui) return nullptr;
+    for (auto& w : g->ui->windows)
+        if (auto* t = dynamic_cast<T*>(w.get())) return t;
+    return nullptr;
+}
+
+// The level's character or object of that id.
+ent::Actionable* stylesFind(const char* id) {
+    for (auto& e : Game::inst->entities)
+        if (auto* a = dynamic_cast<ent::Actionable*>(e.get()); a && a->id == rt::String(id)) return a;
+    rt::throwError(rt::Value(rt::String("no character ") + rt::String(id)));
+}
+
+// The hero talks to it, as the action button does beside it.
+void talkTo(const char* id) {
+    stylesFind(id)->heroAction([] {}, [] {});
+}
+
+void stylesTravel(const char* level, const char* anchor, std::optional<int32_t> time = std::nullopt) {
+    Game& g = *Game::inst;
+    if (time) g.state->currentTime = time;
+    g.state->currentLevel = rt::String(level);
+    g.state->startAnchor = rt::String(anchor);
+    g.changeLevel();
+}
+
+void callLevelScript(const char* name) { Game::inst->script->call(rt::String(name), {}, [] {}); }
+
+// The level now and every game style running in it.
+std::string styleWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level) return "-";
+    std::string s = g->level->id().utf8();
+    if (g->tacticsIA) s += " tactics";
+    if (g->laboModeIA) s += " labo";
+    if (g->oldGame) s += " oldgame";
+    if (g->DDR) s += " rhythm";
+    if (logic::cg::CardGame::current) s += " cards";
+    if (ui::vq::VikingQuest::inst) s += " gems";
+    if (stylesWindow<logic::StreetFighter>()) s += " versus";
+    if (stylesWindow<ui::enigma::Puzzle>()) s += " puzzle";
+    return s;
+}
+
+struct Style {
+    const char* name;
+    std::function<void()> writeSlot;
+    std::function<void()> enter;  // once the chapter's level shows (nothing: the level is the style)
+    const char* shows;            // what styleWatch holds while it runs
+};
+
+void writeSlotText(const std::string& text) {
+    std::ofstream(hxd::Save::savePath(State::slotPath(0)).utf8(), std::ios::binary) << text;
+}
+
+std::vector<Style> styles() {
+    using chapters::writeChapter;
+    auto chapter = [](Step s) { return [s] { writeChapter(s); }; };
+    return {
+        {"platform", chapter(Step::Sewers), nullptr, "Sewers"},
+        {"shoot-em-up", chapter(Step::Shoot), nullptr, "Shooter"},
+        {"world map", chapter(Step::Keys), nullptr, "WorldMap"},
+        {"brawler", chapter(Step::Dd), nullptr, "PirateHideout"},
+        {"versus", chapter(Step::SF), [] { talkTo("sage"); }, "versus"},
+        {"tactics", chapter(Step::Demonia), [] { callLevelScript("on_battle"); }, "tactics"},
+        {"laboratory", chapter(Step::Labo), [] { callLevelScript("on_battle"); }, "labo"},
+        {"rhythm", chapter(Step::Capital),
+         [] {
+             stylesTravel("MagusHall", "door");
+         },
+         "rhythm"},
+        {"card duel", chapter(Step::Labo),
+         [] {
+             // A gambler beside the hero, struck: the three cards the runner gave are the deck.
+             Game& g = *Game::inst;
+             for (const char* c : {"bear", "rat", "squirrel"}) g.state->cards.push_back(rt::String(c));
+             auto npc = rt::create<ent::Npc>(rt::String("Gambler"), rt::String(), rt::String("mole"), g.hero->sprite->x + 1,
+                                             g.hero->sprite->y);
+             npc->heroHit();
+         },
+         "cards"},
+        {"gem quest", chapter(Step::Vq), [] { talkTo("viking0"); }, "gems"},
+        {"retro", chapter(Step::Intro), [] { stylesTravel("MagiMachinesInterior", "entrance", 3); }, "oldgame"},
+        {"puzzle", chapter(Step::Capital), [] { talkTo("engineer"); }, "puzzle"},
+        {"3D level", [] { writeSlotText(play::forelandSlot()); }, nullptr, "Foreland"},
+    };
+}
+
+// As chapters::loadThroughTitle, but the slot written only once the game is gone (a game may save
+// to its slot as it ends).
+void loadStyleThroughTitle(Scenario& s, int at, std::function<void()> writeSlot) {
+    s.call(at, [] {
+        ui::Title::quickStart.reset();
+        Game::gotoTitle(true);
+    });
+    s.call(at + chapters::LOAD, [writeSlot] {
+        writeSlot();
+        CloudSave::reset();
+        rt::Ref<State> st = CloudSave::load(0);
+        if (!ui::Title::current || !st) rt::throwError("no title or no slot to load");
+        st->saveIndex = 0;
+        ui::Title::current->startGame(st);
+    });
+}
+
+// Per frame of a visit: once the level shows, the style's entry; then every question answered
+// yes and every line read on (the action key), as a player gets into the style.
+struct Visitor {
+    Style style;
+    int shown = -1;
+    bool entered = false, talked = false;
+    int32_t tapped = 0;
+    int wait = 0;
+    void operator()() {
+        if (tapped) stylesKey(SDL_KEYUP, tapped), tapped = 0;
+        Game* g = Game::inst.get();
+        if (!g || !g->level || !g->ui) return;
+        if (!entered) {
+            if (++shown < 20) return;
+            entered = true;
+            if (style.enter) style.enter();
+            wait = 20;
+            return;
+        }
+        if (wait > 0) {
+            wait--;
+            return;
+        }
+        // The rhythm duel and the retro games are met by talking, once in their room.
+        if (!talked && (std::string(style.name) == "rhythm" || std::string(style.name) == "retro")) {
+            const char* who = std::string(style.name) == "rhythm" ? "gmagus" : "console";
+            if (g->level->id() != rt::String(std::string(style.name) == "rhythm" ? "MagusHall" : "MagiMachinesInterior")) return;
+            talked = true;
+            talkTo(who);
+            wait = 10;
+            return;
+        }
+        if (styleWatch().find(style.shows) != std::string::npos) return;
+        tapped = SDLK_g;
+        stylesKey(SDL_KEYDOWN, tapped);
+        wait = 30;
+    }
+};
+
+// Frames of one visit: the title, the load, the style's entry and a few frames of it.
+constexpr int VISIT = 300;
+// Frames at the title after a round.
+constexpr int REST = 40;
+
+}  // namespace
+
+// Disabled until the styles whose objects still outlive their game are mended: left mid-mode for
+// the title, the shoot-em-up keeps its hero, the brawler its hero and the pirates it hit, the
+// laboratory battle its robots and units, the rhythm duel, the card duel and the retro game a few
+// characters each (10 entities and some 13,000 objects a round). The talks that should open the
+// rhythm duel and the retro game reach their rooms but do not open the styles yet.
+TEST(PlayTestStylesRound, DISABLED_EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
+    auto list = styles();
+    const int round = int(list.size()) * VISIT + REST;
+    const int frames = 5 + 2 * round;
+    Scenario s;
+    // Some 8,000 frames with 26 level loads: more than the harness's usual two minutes.
+    s.frames(frames).timeout(600).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    for (int k = 0; k < 2; k++) {
+        int at = 5 + k * round;
+        for (auto& st : list) {
+            loadStyleThroughTitle(s, at, st.writeSlot);
+            auto v = std::make_shared<Visitor>(Visitor{st});
+            for (int f = at + chapters::LOAD + 1; f < at + VISIT; f++) s.call(f, [v] { (*v)(); });
+            at += VISIT;
+        }
+        // Out of the last style to the title, which waits.
+        s.call(at, [] { Game::gotoTitle(true); });
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["objects"];
+    auto& style = r.watches["style"];
+    ASSERT_EQ(w.size(), size_t(frames)) << r.text();
+    for (int k = 0; k < 2; k++)
+        for (size_t i = 0; i < list.size(); i++) {
+            int from = 5 + k * round + int(i) * VISIT, to = from + VISIT;
+            bool seen = false;
+            for (int f = from; f < to && !seen; f++) seen = style[size_t(f)].find(list[i].shows) != std::string::npos;
+            EXPECT_TRUE(seen) << list[i].name << " in round " << k + 1 << ": " << style[size_t(to - 1)];
+        }
+    int title1 = 5 + round - 1, title2 = frames - 1;
+    EXPECT_EQ(style[size_t(title1)], "-");
+    EXPECT_EQ(style[size_t(title2)], "-");
+    std::printf("at the title after the first round: %s; after the second: %s\n", w[size_t(title1)].c_str(),
+                w[size_t(title2)].c_str());
+    EXPECT_EQ(w[size_t(title2)], w[size_t(title1)]) << "objects and entities after the second round, against the first";
+}
+
+}  // namespace styles_round_play_test
