@@ -889,7 +889,9 @@ void Game::update(double s) {
         hxd::Timer::tmod = 0;
     } else {
         event->update(b);
-        if (level) level->update(b);
+        // Held for the call: a trigger's script may change the level, and the old one must outlive
+        // its own update.
+        if (rt::Ref<map::Level> l = level) l->update(b);
         if (ui->areEntitiesLocked()) {
             auto* scene3d = dynamic_cast<h3d::scene::Scene*>(s3d.get());
             if (!scene3d || !scene3d->camera || !scene3d->camera->follow) hxd::Timer::tmod = 0;
@@ -897,7 +899,7 @@ void Game::update(double s) {
             updateEntities(b);
         }
         scroll->update(b);
-        if (level) level->sync(b);
+        if (rt::Ref<map::Level> l = level) l->sync(b);
         env->update(b);
     }
     ui->update(b);

@@ -917,6 +917,7 @@ void ZLevel2d::sync(double step) {
         }
     }
     checkTriggers();
+    if (disposed) return;  // a trigger's script changed the level
     syncPixelGrid();
 }
 

@@ -538,6 +538,7 @@ void ZLevel3d::sync(double dt) {
         if (*collideChange > 30) set_debugCollide(debugCollide);
     }
     checkTriggers();
+    if (disposed) return;  // a trigger's script changed the level
     // Rain.
     if (is(levelId(), "Mine") && g && g->state && Game::eraOf(g->state->currentTime) == Game::Futur) {
         auto* comp = s3d ? dynamic_cast<fx::Composite*>(s3d->renderer.get()) : nullptr;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ent/Drop.h"
 #include "ent/Entity.h"
@@ -223,6 +224,12 @@ TEST(PlayTestAlliesRidge, LeavingTheLevelMidPowerComesBackToTheLiveCount) {
             for (const char* k : {"Rariza", "Deza", "Vadid"}) heroOf()->unlockSpecial(rt::String(k), 1);
         });
         s.call(110, [] { Game::inst->logic->setLevel(rt::String("Sewers"), rt::String("start")); });
+        // The sewers' own monsters go: each run's random draws move them otherwise, and one may
+        // fall where the other does not.
+        s.call(120, [] {
+            for (auto& e : std::vector<rt::Ref<ent::Entity>>(Game::inst->entities))
+                if (dynamic_cast<ent::p::Mob*>(e.get())) e->remove();
+        });
         s.watch("live", [] {
             ent::Entity::releaseRemoved();
             return std::to_string(ent::Entity::liveCount());

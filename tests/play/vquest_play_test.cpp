@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -269,6 +271,12 @@ int firstWith(const std::vector<std::string>& w, const std::string& text, int fr
     return -1;
 }
 
+// The gold a quest watch line shows ("... gold N"), or -1.
+int goldIn(const std::string& line) {
+    size_t at = line.rfind("gold ");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 5);
+}
+
 }  // namespace
 
 // Fresh boards of many seeds: no run, about one gem in ten frozen, gold and no snow, or for the boss
@@ -476,7 +484,8 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
     EXPECT_GE(closed - mobFell, 180);
     EXPECT_LE(closed - mobFell, 300);
     EXPECT_NE(q.back().find("flag 1"), std::string::npos) << q.back();
-    EXPECT_NE(q.back().find("gold 1374"), std::string::npos) << q.back();
+    // The win pays 20 gold over what the chapter's hero held.
+    EXPECT_EQ(goldIn(q.back()), goldIn(q[size_t(opened)]) + 20) << q.back();
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();  // EXPLORATION
     EXPECT_NE(q.back().find(" menu"), std::string::npos) << q.back();
     EXPECT_NE(r.watches["log"].back().find("rariza after 3 downs"), std::string::npos);
@@ -970,7 +979,7 @@ TEST(PlayTestVikingQuest, LeftByTheLeaveQuestion) {
     ASSERT_GE(closed, 0) << q.back() << r.watches["log"].back();
     EXPECT_NE(r.watches["log"].back().find("leave"), std::string::npos);
     EXPECT_NE(q.back().find("flag 0"), std::string::npos) << q.back();
-    EXPECT_NE(q.back().find("gold 1354"), std::string::npos) << q.back();
+    EXPECT_EQ(goldIn(q.back()), goldIn(q[size_t(opened)])) << q.back();  // leaving pays nothing
     EXPECT_NE(q.back().find("pad 1"), std::string::npos) << q.back();
 }
 
