@@ -1,4 +1,5 @@
 #include "play/brawler_pilot.h"
+#include "play/harness.h"
 
 #include <SDL.h>
 
@@ -72,27 +73,16 @@ struct Pad {
 Pad pad;
 int tick = 0;
 
-void key(bool& held, bool want, int32_t sym) {
-    if (held == want) return;
-    held = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 void stick(double dx, double dy) {
-    key(pad.left, dx < 0, SDLK_LEFT);
-    key(pad.right, dx > 0, SDLK_RIGHT);
-    key(pad.up, dy < 0, SDLK_UP);
-    key(pad.down, dy > 0, SDLK_DOWN);
+    play::holdKey(pad.left, dx < 0, SDLK_LEFT);
+    play::holdKey(pad.right, dx > 0, SDLK_RIGHT);
+    play::holdKey(pad.up, dy < 0, SDLK_UP);
+    play::holdKey(pad.down, dy > 0, SDLK_DOWN);
 }
 
 void buttons(bool attack, bool jump) {
-    key(pad.attack, attack, SDLK_f);
-    key(pad.jump, jump, SDLK_g);
+    play::holdKey(pad.attack, attack, SDLK_f);
+    play::holdKey(pad.jump, jump, SDLK_g);
 }
 
 void idle() {
@@ -170,7 +160,7 @@ void callVadid() {
     if (at < 0) return idle();
     if (st.currentAlly != at || digitHeld) {
         buttons(false, false);
-        key(digitHeld, !digitHeld, SDLK_1 + at);
+        play::holdKey(digitHeld, !digitHeld, SDLK_1 + at);
         return;
     }
     // A punch comes first (the press); the gauge fills while the hero stands with attack held.

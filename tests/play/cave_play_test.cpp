@@ -48,17 +48,6 @@ bool inLevel(const char* id) {
     return g && g->level && g->level->id() == rt::String(id);
 }
 
-void key(bool& held, bool want, int32_t sym) {
-    if (held == want) return;
-    held = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 struct Keys {
     bool right = false, left = false, attack = false;
 };
@@ -71,15 +60,15 @@ void strike(int f, double targetX) {
     bool right = targetX > h->sprite->x;
     // A tap on the side to face it, then the sword.
     bool turn = (f % 16) == 0;
-    key(keys.right, turn && right, SDLK_RIGHT);
-    key(keys.left, turn && !right, SDLK_LEFT);
-    key(keys.attack, (f / 8) % 2 == 0 && !turn, SDLK_f);
+    play::holdKey(keys.right, turn && right, SDLK_RIGHT);
+    play::holdKey(keys.left, turn && !right, SDLK_LEFT);
+    play::holdKey(keys.attack, (f / 8) % 2 == 0 && !turn, SDLK_f);
 }
 
 void release() {
-    key(keys.right, false, SDLK_RIGHT);
-    key(keys.left, false, SDLK_LEFT);
-    key(keys.attack, false, SDLK_f);
+    play::holdKey(keys.right, false, SDLK_RIGHT);
+    play::holdKey(keys.left, false, SDLK_LEFT);
+    play::holdKey(keys.attack, false, SDLK_f);
 }
 
 template <class T>
@@ -146,7 +135,7 @@ Scenario& intoCave(Scenario& s) {
         Game::inst->logic->setLevel(rt::String("GhostForest"), rt::String("cave"));
     });
     for (int f = 40; f < 90; f++)
-        s.call(f, [] { key(keys.right, inLevel("GhostForest"), SDLK_RIGHT); });
+        s.call(f, [] { play::holdKey(keys.right, inLevel("GhostForest"), SDLK_RIGHT); });
     s.call(90, release);
     return s;
 }

@@ -47,15 +47,6 @@ namespace {
 constexpr int START = 5;
 constexpr int LOADED = START + chapters::TURN;
 
-void pushKey(bool down, int32_t sym) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // The run stops a few frames after the live record first holds what `next` gives (checked every
 // 5 frames from `from`), so a case costs only the frames its step needs.
 void endOnceReached(Scenario& s, Step next, int from, int frames) {
@@ -93,14 +84,14 @@ struct Walker {
     }
     void hold(std::vector<int32_t> keys) {
         for (int32_t k : held)
-            if (std::find(keys.begin(), keys.end(), k) == keys.end()) pushKey(false, k);
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) play::pushKey(false, k);
         for (int32_t k : keys)
-            if (std::find(held.begin(), held.end(), k) == held.end()) pushKey(true, k);
+            if (std::find(held.begin(), held.end(), k) == held.end()) play::pushKey(true, k);
         held = std::move(keys);
     }
     void tap(int32_t sym) {
         hold({});
-        pushKey(true, sym);
+        play::pushKey(true, sym);
         tapped = sym;
         releaseAt = frame + 2;
         nextTap = frame + 6;
@@ -109,7 +100,7 @@ struct Walker {
     bool free() {
         frame++;
         if (tapped && frame >= releaseAt) {
-            pushKey(false, tapped);
+            play::pushKey(false, tapped);
             tapped = 0;
         }
         if (tapped || frame < nextTap) return false;
@@ -308,7 +299,7 @@ TEST(PlayTestAdventureChapters, Vq) {
             }
             p->frame++;
             if (p->tapped && p->frame >= p->releaseAt) {
-                pushKey(false, p->tapped);
+                play::pushKey(false, p->tapped);
                 p->tapped = 0;
             }
             if (p->tapped || p->frame < p->nextTap) return;

@@ -30,15 +30,6 @@ namespace chapters_demonia_play_test {
 
 namespace {
 
-void demoniaKey(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 ui::TacticsStrategy* demoniaArmyScreen(Game& g) {
     for (auto& w : g.ui->windows)
         if (auto* s = dynamic_cast<ui::TacticsStrategy*>(w.get())) return s;
@@ -57,21 +48,9 @@ std::string demoniaUnitName(const ent::Entity& u) { return u.kind.name.isNull() 
 // it and taps keys through SDL's queue. Speech boxes are closed; at the army screen it buys
 // recruits until the army holds `recruits`, then leaves; in a battle each unit of the party walks
 // next to the nearest enemy it reaches and strikes it (or waits when none is in reach).
-struct DemoniaPlayer {
+struct DemoniaPlayer : play::KeyTaps {
     int recruits = 0;
-    int frame = 0, releaseAt = -1, nextTap = 0;
-    int32_t held = 0;
-    std::string log;
 
-    void tap(int32_t sym) {
-        demoniaKey(SDL_KEYDOWN, sym);
-        held = sym;
-        releaseAt = frame + 2;
-        nextTap = frame + 6;
-    }
-    void note(const std::string& s) {
-        if (log.size() < 3000) log += std::to_string(frame) + " " + s + "; ";
-    }
 
     bool cursorTo(logic::TacticsIA& ia, int32_t x, int32_t y) {
         if (ia.cx < x) tap(SDLK_RIGHT);
@@ -117,13 +96,9 @@ struct DemoniaPlayer {
     }
 
     void step() {
-        frame++;
-        if (held && frame >= releaseAt) {
-            demoniaKey(SDL_KEYUP, held);
-            held = 0;
-        }
+        bool ready = tick();
         auto* g = Game::inst.get();
-        if (!g || !g->ui || !g->state || frame < nextTap || held) return;
+        if (!g || !g->ui || !g->state || !ready) return;
         if (auto* s = demoniaArmyScreen(*g)) return army(*g, *s);
         for (auto& w : g->ui->windows)
             if (dynamic_cast<ui::Dialog*>(w.get())) return tap(SDLK_SPACE);

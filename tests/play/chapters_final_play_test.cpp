@@ -48,12 +48,7 @@ std::map<int32_t, bool> keysDown;
 void hold(int32_t sym, bool want) {
     if (keysDown[sym] == want) return;
     keysDown[sym] = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
+    play::pushKey(want, sym);
 }
 void releaseAll() {
     for (auto& [sym, down] : keysDown)

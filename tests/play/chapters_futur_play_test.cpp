@@ -63,15 +63,6 @@ Scenario& confirms(Scenario& s, int from, int to, int every = 12) {
 
 // A key's event pushed from inside a frame, for the cases whose player decides from what the
 // frame shows.
-void pushKey(bool down, int32_t sym) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // A player who reacts to what the frame shows: keys held and let go by name, a press at most every
 // eighth frame for the windows (the menus ignore presses during their cool-down).
 struct Reactive {
@@ -80,17 +71,17 @@ struct Reactive {
     void want(int32_t sym, bool down) {
         if (held[sym] == down) return;
         held[sym] = down;
-        pushKey(down, sym);
+        play::pushKey(down, sym);
     }
     void releaseAll() {
         for (auto& [sym, down] : held)
-            if (down) pushKey(false, sym), down = false;
+            if (down) play::pushKey(false, sym), down = false;
     }
     bool tap(int frame, int32_t sym) {
         if (frame - lastPress < 8) return false;
         lastPress = frame;
-        if (held[sym]) pushKey(false, sym);
-        pushKey(true, sym);
+        if (held[sym]) play::pushKey(false, sym);
+        play::pushKey(true, sym);
         held[sym] = true;
         return true;
     }
@@ -307,9 +298,9 @@ TEST(PlayTestAdventureChapters, WClimb) {
             for (double o : takeOff) before = before || (x > o && x < o + 0.6);
             if (*jumpAt < 0 && before) {
                 *jumpAt = f;
-                pushKey(true, SDLK_g);
+                play::pushKey(true, SDLK_g);
             } else if (*jumpAt >= 0 && f - *jumpAt == 15) {
-                pushKey(false, SDLK_g);
+                play::pushKey(false, SDLK_g);
             } else if (*jumpAt >= 0 && f - *jumpAt > 40) {
                 *jumpAt = -1;
             }

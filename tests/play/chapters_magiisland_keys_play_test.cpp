@@ -55,19 +55,10 @@ namespace {
 std::map<int32_t, bool> held;
 std::vector<int32_t> tapped;
 
-void pushKey(int32_t sym, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 void hold(int32_t sym, bool down) {
     if (held[sym] == down) return;
     held[sym] = down;
-    pushKey(sym, down);
+    play::pushKey(down, sym);
 }
 
 void letGo() {

@@ -41,35 +41,24 @@ struct HeldKeys {
 };
 HeldKeys held;
 
-void setKey(bool& h, bool want, int32_t sym) {
-    if (h == want) return;
-    h = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 enum Dir { NONE, LEFT, RIGHT, UP, DOWN };
 
 void holdDir(Dir d) {
-    setKey(held.left, d == LEFT, SDLK_LEFT);
-    setKey(held.right, d == RIGHT, SDLK_RIGHT);
-    setKey(held.up, d == UP, SDLK_UP);
-    setKey(held.down, d == DOWN, SDLK_DOWN);
+    play::holdKey(held.left, d == LEFT, SDLK_LEFT);
+    play::holdKey(held.right, d == RIGHT, SDLK_RIGHT);
+    play::holdKey(held.up, d == UP, SDLK_UP);
+    play::holdKey(held.down, d == DOWN, SDLK_DOWN);
 }
 
 void releaseAll() {
     holdDir(NONE);
-    setKey(held.act, false, SDLK_g);
-    setKey(held.attack, false, SDLK_f);
-    setKey(held.cancel, false, SDLK_BACKSPACE);
+    play::holdKey(held.act, false, SDLK_g);
+    play::holdKey(held.attack, false, SDLK_f);
+    play::holdKey(held.cancel, false, SDLK_BACKSPACE);
 }
 
 // A tap every eight frames: down on the first, up on the fourth.
-void tap(bool& h, int32_t sym, int t) { setKey(h, t % 8 < 3, sym); }
+void tap(bool& h, int32_t sym, int t) { play::holdKey(h, t % 8 < 3, sym); }
 
 Game* game() { return Game::inst.get(); }
 
@@ -122,7 +111,7 @@ bool readWindows(int t, int calm = 20) {
         tap(held.act, SDLK_g, t);
         return false;
     }
-    setKey(held.act, false, SDLK_g);
+    play::holdKey(held.act, false, SDLK_g);
     return ++calmFor >= calm;
 }
 
@@ -136,7 +125,7 @@ Leg walkTo(double x, double y, bool yFirst = false) {
             tap(held.act, SDLK_g, t);
             return false;
         }
-        setKey(held.act, false, SDLK_g);
+        play::holdKey(held.act, false, SDLK_g);
         double dx = x - heroX(), dy = y - heroY();
         bool xDone = std::abs(dx) < 0.2, yDone = std::abs(dy) < 0.2;
         if (xDone && yDone) return true;
@@ -155,7 +144,7 @@ Leg walkUntil(Dir d, std::function<bool()> done) {
             tap(held.act, SDLK_g, t);
             return false;
         }
-        setKey(held.act, false, SDLK_g);
+        play::holdKey(held.act, false, SDLK_g);
         holdDir(game() && game()->hero ? d : NONE);
         return false;
     };
@@ -171,7 +160,7 @@ Leg walkThrough(Dir d, double lane, std::function<bool()> done) {
             tap(held.act, SDLK_g, t);
             return false;
         }
-        setKey(held.act, false, SDLK_g);
+        play::holdKey(held.act, false, SDLK_g);
         Game* g = game();
         if (!g || !g->hero || !g->level) {
             holdDir(NONE);
@@ -191,7 +180,7 @@ Leg walkThrough(Dir d, double lane, std::function<bool()> done) {
 Leg pressTowards(Dir d) {
     return [d](int t) {
         holdDir(t < 4 ? d : NONE);
-        setKey(held.act, t >= 4 && t < 7, SDLK_g);
+        play::holdKey(held.act, t >= 4 && t < 7, SDLK_g);
         calmFor = 0;
         return t >= 8;
     };
@@ -243,28 +232,28 @@ Leg fight(std::function<ent::Entity*()> target, std::function<bool()> done) {
         if (done()) return true;
         if (heroHeld()) {
             holdDir(NONE);
-            setKey(held.attack, false, SDLK_f);
+            play::holdKey(held.attack, false, SDLK_f);
             tap(held.act, SDLK_g, t);
             return false;
         }
-        setKey(held.act, false, SDLK_g);
+        play::holdKey(held.act, false, SDLK_g);
         ent::Entity* m = target();
         if (!m || !game()->hero) {
             holdDir(NONE);
-            setKey(held.attack, false, SDLK_f);
+            play::holdKey(held.attack, false, SDLK_f);
             return false;
         }
         double dx = m->sprite->x - heroX(), dy = m->sprite->y - heroY();
         Dir toward = std::abs(dx) > std::abs(dy) ? (dx < 0 ? LEFT : RIGHT) : (dy < 0 ? UP : DOWN);
         if (std::hypot(dx, dy) > 1.1) {
-            setKey(held.attack, false, SDLK_f);
+            play::holdKey(held.attack, false, SDLK_f);
             holdDir(toward);
             return false;
         }
         // Close: a short step towards it to face it, then the sword.
         int p = t % 12;
         holdDir(p < 2 ? toward : NONE);
-        setKey(held.attack, p >= 4 && p < 7, SDLK_f);
+        play::holdKey(held.attack, p >= 4 && p < 7, SDLK_f);
         return false;
     };
 }
@@ -543,7 +532,7 @@ bool throughTheSewers(int t) {
     }
     if (heroHeld()) {
         holdDir(NONE);
-        setKey(held.attack, false, SDLK_f);
+        play::holdKey(held.attack, false, SDLK_f);
         tap(held.act, SDLK_g, t);
         return false;
     }
@@ -577,8 +566,8 @@ bool throughTheSewers(int t) {
     }
     if (h->underwater) jump = true, d = RIGHT;  // strokes keep the hero at the surface
     holdDir(d);
-    setKey(held.act, jump, SDLK_g);
-    setKey(held.attack, strike && !jump, SDLK_f);
+    play::holdKey(held.act, jump, SDLK_g);
+    play::holdKey(held.attack, strike && !jump, SDLK_f);
     return false;
 }
 
@@ -633,13 +622,13 @@ TEST(PlayTestAdventureChapters, DCamp) {
                 if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get())) list = l;
         if (!heroHeld()) return sword && armour && t > 30;
         if (sword && armour) {
-            setKey(held.act, false, SDLK_g);
+            play::holdKey(held.act, false, SDLK_g);
             tap(held.cancel, SDLK_BACKSPACE, t);
         } else if (sword && list && list->choices.size() == 3 && list->curChoice == 0) {  // the wares, on the sword
-            setKey(held.act, false, SDLK_g);
-            setKey(held.down, t % 8 < 3, SDLK_DOWN);
+            play::holdKey(held.act, false, SDLK_g);
+            play::holdKey(held.down, t % 8 < 3, SDLK_DOWN);
         } else {
-            setKey(held.down, false, SDLK_DOWN);
+            play::holdKey(held.down, false, SDLK_DOWN);
             tap(held.act, SDLK_g, t);
         }
         return false;

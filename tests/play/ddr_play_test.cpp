@@ -45,15 +45,6 @@ void placeHero(double x, double y, int dir) {
     if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
 }
 
-void key(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // Presses each note's lane key so that the press lands on the frame of its hit time (the pushed
 // event is read by the next frame); `skip` leaves out some notes.
 struct Presser {
@@ -63,7 +54,7 @@ struct Presser {
     int every = 0;  // every n-th note is left alone (0: none)
     bool never = false;
     void operator()() {
-        for (int32_t k : up) key(SDL_KEYUP, k);
+        for (int32_t k : up) play::pushKey(false, k);
         up.clear();
         Game* g = Game::inst.get();
         if (never || !g || !g->DDR) return;
@@ -76,7 +67,7 @@ struct Presser {
             if (seen.count(id) || next < b->startTime + b->approachTime - 0.5 / 60) continue;
             seen.insert(id);
             if (every && ++notes % every == 0) continue;
-            key(SDL_KEYDOWN, lanes[b->col]);
+            play::pushKey(true, lanes[b->col]);
             up.push_back(lanes[b->col]);
         }
     }

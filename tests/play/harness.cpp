@@ -811,4 +811,16 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
+void pushKey(bool down, int32_t sym) { harness::push(harness::keyEvent(down ? SDL_KEYDOWN : SDL_KEYUP, sym)); }
+
+void pushFinger(uint32_t type, float x, float y, int64_t finger) {
+    harness::push(harness::fingerEvent(type, x, y, finger));
+}
+
+void holdKey(bool& held, bool want, int32_t sym) {
+    if (held == want) return;
+    held = want;
+    pushKey(want, sym);
+}
+
 }  // namespace play

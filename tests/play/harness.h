@@ -160,6 +160,41 @@ Report play(const Scenario& s);
 
 inline std::string downUp(bool down) { return down ? "down" : "up"; }
 
+// For pilots that run inside the program (calls and watches): a key pressed (down) or released
+// through SDL's queue, as the keyboard gives it; the next event pump takes it.
+void pushKey(bool down, int32_t sym);
+// A finger event (SDL_FINGERDOWN, SDL_FINGERMOTION, SDL_FINGERUP) at x, y from 0 to 1 of the window.
+void pushFinger(uint32_t type, float x, float y, int64_t finger);
+// A held key: pressed or released only when `want` differs from `held`, which then follows it.
+void holdKey(bool& held, bool want, int32_t sym);
+
+// A pilot's taps, one key at a time: a tap holds its key `hold` frames and the next tap may come
+// four frames after the release. `tick` starts the pilot's frame: it releases the key whose time
+// is up and says whether a new tap may come. `note` keeps a short log for the test's messages.
+struct KeyTaps {
+    int frame = 0, releaseAt = -1, nextTap = 0;
+    int32_t held = 0;
+    std::string log;
+
+    void tap(int32_t sym, int hold = 2) {
+        pushKey(true, sym);
+        held = sym;
+        releaseAt = frame + hold;
+        nextTap = frame + hold + 4;
+    }
+    bool tick() {
+        frame++;
+        if (held && frame >= releaseAt) {
+            pushKey(false, held);
+            held = 0;
+        }
+        return !held && frame >= nextTap;
+    }
+    void note(const std::string& s) {
+        if (log.size() < 4000) log += std::to_string(frame) + " " + s + "; ";
+    }
+};
+
 // A watch of the world scene's colour matrix (16 numbers; empty without a game or a grading).
 std::string colorMatrixWatch();
 // The colour 0xRRGGBB graded by a matrix as colorMatrixWatch wrote it, as 0xRRGGBBFF: what the

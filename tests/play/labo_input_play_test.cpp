@@ -52,25 +52,11 @@ struct Player {
     void note(const std::string& s) { log += std::to_string(frame) + " " + s + "; "; }
 
     void key(int32_t sym) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        SDL_PushEvent(&e);
+        play::pushKey(true, sym);
         heldKey = sym;
         wait = 8;
     }
-    void fingerEvent(uint32_t type) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = heldFinger;
-        e.tfinger.x = fx;
-        e.tfinger.y = fy;
-        e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
-        SDL_PushEvent(&e);
-    }
+    void fingerEvent(uint32_t type) { play::pushFinger(type, fx, fy, heldFinger); }
     // A tap on the middle of the fighter's touch zone, a new finger each time.
     void tap(Game& g, ent::Entity& f) {
         auto& z = *f.touchZone;
@@ -82,12 +68,7 @@ struct Player {
     }
     void release() {
         if (heldKey) {
-            SDL_Event e{};
-            e.type = SDL_KEYUP;
-            e.key.state = SDL_RELEASED;
-            e.key.keysym.sym = heldKey;
-            e.key.keysym.scancode = SDL_GetScancodeFromKey(heldKey);
-            SDL_PushEvent(&e);
+            play::pushKey(false, heldKey);
             heldKey = 0;
         }
         if (heldFinger >= 0) {

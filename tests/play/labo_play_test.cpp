@@ -44,23 +44,13 @@ std::set<std::string> done;  // commands the driver gave
 std::string lastLog;
 
 void press(int32_t sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
+    play::pushKey(true, sym);
     heldKey = sym;
 }
 
 void release() {
     if (!heldKey) return;
-    SDL_Event e{};
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    e.key.keysym.sym = heldKey;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(heldKey);
-    SDL_PushEvent(&e);
+    play::pushKey(false, heldKey);
     heldKey = 0;
 }
 

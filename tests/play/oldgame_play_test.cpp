@@ -42,15 +42,6 @@ using play::Scenario;
 
 namespace {
 
-void key(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 void placeHero(double x, double y, int dir) {
     Game& g = *Game::inst;
     g.hero->sprite->set_x(x);
@@ -87,18 +78,18 @@ struct Driver {
     int idle = 0;
 
     void tap(int32_t k) {
-        key(SDL_KEYDOWN, k);
+        play::pushKey(true, k);
         tapped.push_back(k);
     }
     void hold(std::vector<int32_t> keys) {
         for (int32_t k : held)
-            if (std::find(keys.begin(), keys.end(), k) == keys.end()) key(SDL_KEYUP, k);
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) play::pushKey(false, k);
         for (int32_t k : keys)
-            if (std::find(held.begin(), held.end(), k) == held.end()) key(SDL_KEYDOWN, k);
+            if (std::find(held.begin(), held.end(), k) == held.end()) play::pushKey(true, k);
         held = std::move(keys);
     }
     void operator()() {
-        for (int32_t k : tapped) key(SDL_KEYUP, k);
+        for (int32_t k : tapped) play::pushKey(false, k);
         tapped.clear();
         Game* g = Game::inst.get();
         if (!g || !g->ui) return;
@@ -219,8 +210,8 @@ TEST(PlayTestOldGame, SnakeLostAtTheBorderTheScriptGoesOnAndAPauseFreezesIt) {
     auto s = atConsole(d, frames);
     s.watch("snake", snakeX);
     // The pause menu over the running game, and closed again.
-    s.call(560, [] { key(SDL_KEYDOWN, SDLK_p); }).call(562, [] { key(SDL_KEYUP, SDLK_p); });
-    s.call(640, [] { key(SDL_KEYDOWN, SDLK_ESCAPE); }).call(642, [] { key(SDL_KEYUP, SDLK_ESCAPE); });
+    s.call(560, [] { play::pushKey(true, SDLK_p); }).call(562, [] { play::pushKey(false, SDLK_p); });
+    s.call(640, [] { play::pushKey(true, SDLK_ESCAPE); }).call(642, [] { play::pushKey(false, SDLK_ESCAPE); });
     s.screenshot(520, "snake");
     auto report = play::play(s);
     auto& m = report.watches["mode"];

@@ -47,33 +47,22 @@ struct Pilot {
 };
 Pilot pilot;
 
-void key(bool& held, bool want, int32_t sym) {
-    if (held == want) return;
-    held = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // One frame of the route through the sewers: right along the floor, a held jump before the pit,
 // up the ladder, along the ledge, strokes across the pool, right to the door; lines read.
 void steer() {
     Game* g = Game::inst.get();
     auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
     if (!h || !g->level || g->level->id() != rt::String("Sewers")) {
-        key(pilot.right, false, SDLK_RIGHT);
-        key(pilot.up, false, SDLK_UP);
-        key(pilot.jump, false, SDLK_g);
+        play::holdKey(pilot.right, false, SDLK_RIGHT);
+        play::holdKey(pilot.up, false, SDLK_UP);
+        play::holdKey(pilot.jump, false, SDLK_g);
         return;
     }
     // A window by the capital's door (Deza and Vadid waiting) is read: a confirm every eight frames.
     if (g->heroApi && g->heroApi->isLocked()) {
-        key(pilot.right, false, SDLK_RIGHT);
-        key(pilot.up, false, SDLK_UP);
-        key(pilot.jump, ++pilot.readFrames % 8 < 3, SDLK_g);
+        play::holdKey(pilot.right, false, SDLK_RIGHT);
+        play::holdKey(pilot.up, false, SDLK_UP);
+        play::holdKey(pilot.jump, ++pilot.readFrames % 8 < 3, SDLK_g);
         return;
     }
     double x = h->sprite->x, y = h->sprite->y;
@@ -91,9 +80,9 @@ void steer() {
         up = true;
     }
     if (h->underwater) jump = true;  // strokes keep the hero at the surface
-    key(pilot.right, right, SDLK_RIGHT);
-    key(pilot.up, up, SDLK_UP);
-    key(pilot.jump, jump, SDLK_g);
+    play::holdKey(pilot.right, right, SDLK_RIGHT);
+    play::holdKey(pilot.up, up, SDLK_UP);
+    play::holdKey(pilot.jump, jump, SDLK_g);
 }
 
 }  // namespace

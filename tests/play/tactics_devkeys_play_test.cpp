@@ -37,15 +37,6 @@ using play::Scenario;
 
 namespace {
 
-void pushKey(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // The player's phase at rest: what the developer keys wait for.
 bool atRest(Game& g, logic::TacticsIA& ia) {
     return ia.actifPlayer == rt::String("playerTurn") && !ia.transitionEnCours && !ia.deathEnCours &&
@@ -74,14 +65,14 @@ struct DevPlayer {
     rt::Ref<ent::t::Fighter> aside;
 
     void tap(int32_t sym) {
-        pushKey(SDL_KEYDOWN, sym);
+        play::pushKey(true, sym);
         held = sym;
         releaseAt = frame + 2;
     }
     std::string step() {
         frame++;
         if (held && frame >= releaseAt) {
-            pushKey(SDL_KEYUP, held);
+            play::pushKey(false, held);
             held = 0;
             if (aside) aside->sprite->set_x(aside->sprite->x - 200);
             aside = nullptr;

@@ -84,34 +84,13 @@ void place(double x, double y) {
 
 constexpr int START = 10;
 
-void push(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // A player at the keyboard, run in the program at the end of every frame: it reads the board as a
 // player sees it and taps keys through SDL's queue, so every order goes through the game's input.
 // `attack` false: every unit only waits (the enemies then come to the hero).
-struct Player {
+struct Player : play::KeyTaps {
     bool attack = true, heal = true;
-    int frame = 0, releaseAt = -1, nextTap = 0;
-    int32_t held = 0;
     bool healed = false, waited = false, moved = false, struck = false;
-    std::string log;
 
-    void tap(int32_t sym) {
-        push(SDL_KEYDOWN, sym);
-        held = sym;
-        releaseAt = frame + 2;
-        nextTap = frame + 6;
-    }
-    void note(const std::string& s) {
-        if (log.size() < 4000) log += std::to_string(frame) + " " + s + "; ";
-    }
 
     static bool dialogOpen(Game& g) {
         for (auto& w : g.ui->windows)
@@ -160,13 +139,9 @@ struct Player {
     }
 
     void step() {
-        frame++;
-        if (held && frame >= releaseAt) {
-            push(SDL_KEYUP, held);
-            held = 0;
-        }
+        bool ready = tick();
         auto* g = Game::inst.get();
-        if (!g || frame < nextTap || held || !g->ui) return;
+        if (!g || !ready || !g->ui) return;
         if (dialogOpen(*g)) {
             tap(SDLK_SPACE);
             return;

@@ -44,15 +44,6 @@ namespace {
 
 constexpr int START = 10;
 
-void push(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 std::string name(const ent::Entity& u) { return u.kind.name.isNull() ? "Hero" : u.kind.name.utf8(); }
 
 Unit find(logic::TacticsIA& ia, const char* n) {
@@ -76,21 +67,13 @@ bool otherWindow(Game& g) {
 // The player: at the camp it steps on the recruiter's spot, buys at the army screen, walks to the
 // watch line; in the battle it runs the powers one after the other (each starts once the one
 // before has handed its action back), turning and confirming with keys.
-struct Player {
-    int frame = 0, releaseAt = -1, nextTap = 0, step = 0;
-    int32_t held = 0;
+struct Player : play::KeyTaps {
+    int step = 0;
     bool walking = false;
-    std::string log;
     std::vector<std::pair<std::string, int>> marks;  // stage → frame
     bool done = true;                                // the last power's action was handed back
     int pendingTurn = 0;                             // the key that turns the ally before confirming
 
-    void tap(int32_t sym, int hold = 2) {
-        push(SDL_KEYDOWN, sym);
-        held = sym;
-        releaseAt = frame + hold;
-        nextTap = frame + hold + 4;
-    }
     void mark(const std::string& s) {
         marks.push_back({s, frame});
         if (log.size() < 4000) log += std::to_string(frame) + " " + s + "; ";
@@ -120,13 +103,9 @@ struct Player {
     }
 
     void step1() {
-        frame++;
-        if (held && frame >= releaseAt) {
-            push(SDL_KEYUP, held);
-            held = 0;
-        }
+        bool ready = tick();
         auto* g = Game::inst.get();
-        if (!g || !g->ui || !g->level || frame < nextTap || held) return;
+        if (!g || !g->ui || !g->level || !ready) return;
         auto* ia = g->tacticsIA.get();
         if (!ia) {
             camp(*g);
@@ -140,7 +119,7 @@ struct Player {
         auto* s = strategy(g);
         if (step == 0) {
             // Off the door: onto the recruiter's spot.
-            push(SDL_KEYUP, SDLK_UP);
+            play::pushKey(false, SDLK_UP);
             g.hero->sprite->set_x(10.5);
             g.hero->sprite->set_y(12.9);
             mark("camp");
@@ -173,7 +152,7 @@ struct Player {
             mark("walk");
             g.hero->sprite->set_x(8.5);
             g.hero->sprite->set_y(12.6);
-            push(SDL_KEYDOWN, SDLK_UP);
+            play::pushKey(true, SDLK_UP);
             walking = true;
             step = 3;
         }
@@ -181,7 +160,7 @@ struct Player {
 
     void battle(Game& g, logic::TacticsIA& ia) {
         if (walking) {
-            push(SDL_KEYUP, SDLK_UP);
+            play::pushKey(false, SDLK_UP);
             walking = false;
         }
         for (auto& w : g.ui->windows)
@@ -425,31 +404,15 @@ namespace {
 
 // A player that lets every unit wait; once `down` is set, the hero first walks down to row 7,
 // past the alert post.
-struct Waiter {
-    int frame = 0, releaseAt = -1, nextTap = 0;
-    int32_t held = 0;
+struct Waiter : play::KeyTaps {
     bool down = false, walked = false, released = false;
     int enemyPhases = 0;
     bool inEnemy = false;
-    std::string log;
 
-    void tap(int32_t sym) {
-        push(SDL_KEYDOWN, sym);
-        held = sym;
-        releaseAt = frame + 2;
-        nextTap = frame + 6;
-    }
-    void note(const std::string& s) {
-        if (log.size() < 3000) log += std::to_string(frame) + " " + s + "; ";
-    }
     void step() {
-        frame++;
-        if (held && frame >= releaseAt) {
-            push(SDL_KEYUP, held);
-            held = 0;
-        }
+        bool ready = tick();
         auto* g = Game::inst.get();
-        if (!g || !g->ui || frame < nextTap || held) return;
+        if (!g || !g->ui || !ready) return;
         auto* ia = g->tacticsIA.get();
         if (!ia) return;
         if (ia->actifPlayer == rt::String("iaTurn") && !inEnemy) {
@@ -508,7 +471,7 @@ TEST(PlayTestTacticsPowers, TheAmbushWaitsUntilThePartyPassesTheAlertPost) {
         auto* g = Game::inst.get();
         // The walk north ends where the ambush starts.
         if (g && g->tacticsIA && !player->released) {
-            push(SDL_KEYUP, SDLK_UP);
+            play::pushKey(false, SDLK_UP);
             player->released = true;
         }
         // The second player's phase: the hero goes down.

@@ -45,12 +45,7 @@ bool held[3] = {false, false, false};
 void key(int i, bool want, int32_t sym) {
     if (held[i] == want) return;
     held[i] = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
+    play::pushKey(want, sym);
 }
 
 std::string watch() {

@@ -100,23 +100,12 @@ struct Bot {
     int counter = 0, motionStep = -1, cooldown = 0;
 };
 
-void key(bool& held, bool want, int32_t sym) {
-    if (held == want) return;
-    held = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 void botFrame(Bot& b) {
     auto* m = match();
     bool fighting = m && m->hero && m->mob && !m->isKO && m->hero->state != ent::sf::State::Sleep;
     if (!fighting) {
-        key(b.left, false, SDLK_LEFT), key(b.right, false, SDLK_RIGHT), key(b.down, false, SDLK_DOWN);
-        key(b.attack, false, SDLK_f);
+        play::holdKey(b.left, false, SDLK_LEFT), play::holdKey(b.right, false, SDLK_RIGHT), play::holdKey(b.down, false, SDLK_DOWN);
+        play::holdKey(b.attack, false, SDLK_f);
         return;
     }
     double d = m->mob->sprite->x - m->hero->sprite->x;
@@ -131,23 +120,23 @@ void botFrame(Bot& b) {
     if (b.motionStep >= 0) {
         // Two frames each: down; down and forward; forward; forward and attack; all let go.
         int step = b.motionStep++ / 2;
-        key(b.down, step <= 1, SDLK_DOWN);
-        key(toRight ? b.right : b.left, step >= 1 && step <= 3, toRight ? SDLK_RIGHT : SDLK_LEFT);
-        key(toRight ? b.left : b.right, false, toRight ? SDLK_LEFT : SDLK_RIGHT);
-        key(b.attack, step == 3, SDLK_f);
+        play::holdKey(b.down, step <= 1, SDLK_DOWN);
+        play::holdKey(toRight ? b.right : b.left, step >= 1 && step <= 3, toRight ? SDLK_RIGHT : SDLK_LEFT);
+        play::holdKey(toRight ? b.left : b.right, false, toRight ? SDLK_LEFT : SDLK_RIGHT);
+        play::holdKey(b.attack, step == 3, SDLK_f);
         if (step >= 4) b.motionStep = -1;
         return;
     }
-    key(b.down, false, SDLK_DOWN);
+    play::holdKey(b.down, false, SDLK_DOWN);
     if (std::abs(d) > 1.15) {
-        key(b.right, toRight, SDLK_RIGHT);
-        key(b.left, !toRight, SDLK_LEFT);
-        key(b.attack, false, SDLK_f);
+        play::holdKey(b.right, toRight, SDLK_RIGHT);
+        play::holdKey(b.left, !toRight, SDLK_LEFT);
+        play::holdKey(b.attack, false, SDLK_f);
         return;
     }
-    key(b.left, false, SDLK_LEFT), key(b.right, false, SDLK_RIGHT);
+    play::holdKey(b.left, false, SDLK_LEFT), play::holdKey(b.right, false, SDLK_RIGHT);
     int c = b.counter++ % 12;
-    key(b.attack, c < 3, SDLK_f);
+    play::holdKey(b.attack, c < 3, SDLK_f);
 }
 
 // The hero walks right to the prophet and talks to him; the match opens the pause menu as it

@@ -121,15 +121,6 @@ std::string residue() {
 }
 
 
-void key(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 bool windowOf(Game& g, bool (*is)(ui::Window*)) {
     for (auto& w : g.ui->windows)
         if (is(w.get())) return true;
@@ -138,32 +129,17 @@ bool windowOf(Game& g, bool (*is)(ui::Window*)) {
 
 // A player at the keyboard: talks to the first champion and accepts, swaps a listed move by the
 // cursor keys on the first hero turn, then ends the battle the way the case asks.
-struct Player {
+struct Player : play::KeyTaps {
     enum class Ending { Power, Leave, Lose };
     Ending ending = Ending::Power;
-    int frame = 0, releaseAt = -1, nextTap = 0, heroTurns = 0;
-    int32_t held = 0;
+    int heroTurns = 0;
     bool swapped = false, finishing = false, wasHeroTurn = false, talked = false;
     int downs = 0;
-    std::string log;
 
-    void tap(int32_t sym) {
-        key(SDL_KEYDOWN, sym);
-        held = sym;
-        releaseAt = frame + 2;
-        nextTap = frame + 6;
-    }
-    void note(const std::string& s) {
-        if (log.size() < 3000) log += n(frame) + " " + s + "; ";
-    }
     void step() {
-        frame++;
-        if (held && frame >= releaseAt) {
-            key(SDL_KEYUP, held);
-            held = 0;
-        }
+        bool ready = tick();
         Game* g = Game::inst.get();
-        if (!g || !g->ui || frame < nextTap || held) return;
+        if (!g || !g->ui || !ready) return;
         VikingQuest* w = vq();
         bool dialog = windowOf(*g, [](ui::Window* x) { return dynamic_cast<ui::Dialog*>(x) != nullptr; });
         auto* menu = [&]() -> ui::SelectMenu* {

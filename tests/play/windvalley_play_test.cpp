@@ -87,26 +87,15 @@ struct Pilot {
 };
 Pilot pilot;
 
-void key(bool& held, bool want, int32_t sym) {
-    if (held == want) return;
-    held = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // One frame of the route: right along the floor, sword strokes at each crate, a wait for the lift
 // at the pit's edge and a ride to its far end, through the door, a jump into the fan's column.
 void steer() {
     Game* g = Game::inst.get();
     auto* h = heroOf();
     if (!h || !inClimb()) {
-        key(pilot.right, false, SDLK_RIGHT);
-        key(pilot.jump, false, SDLK_g);
-        key(pilot.attack, false, SDLK_f);
+        play::holdKey(pilot.right, false, SDLK_RIGHT);
+        play::holdKey(pilot.jump, false, SDLK_g);
+        play::holdKey(pilot.attack, false, SDLK_f);
         return;
     }
     double x = h->sprite->x;
@@ -131,9 +120,9 @@ void steer() {
         pilot.jumpFrames = 14;
         jump = true;
     }
-    key(pilot.right, right, SDLK_RIGHT);
-    key(pilot.jump, jump, SDLK_g);
-    key(pilot.attack, attack, SDLK_f);
+    play::holdKey(pilot.right, right, SDLK_RIGHT);
+    play::holdKey(pilot.jump, jump, SDLK_g);
+    play::holdKey(pilot.attack, attack, SDLK_f);
 }
 
 }  // namespace
