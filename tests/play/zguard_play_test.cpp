@@ -22,6 +22,7 @@
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
+#include "logic/Script.h"
 #include "h2d/Bitmap.h"
 #include "map/Level.h"
 #include "map/fx/Env.h"
@@ -240,7 +241,8 @@ void stepCourse(int f) {
     auto& c = course;
     int duel = c.phase / 3;
     switch (c.phase % 3) {
-        case 0:  // the duel, until the flag
+        case 0:  // the duel, until the flag (the second one's cleared 3 frames into the arena)
+            if (duel == 1 && f <= c.mark + 3) break;
             if (levelFlag("vadidBeaten")) {
                 c.beaten[duel] = f;
                 c.phase++;
@@ -269,6 +271,8 @@ void stepCourse(int f) {
         g->hero->sprite->set_x(10.0);
         g->hero->sprite->set_y(9.9);
     }
+    // The arena's event has had its turn on this visit: the script's handler starts the duel again.
+    if (c.phase == 3 && f == c.mark + 6 && g->script) g->script->call(rt::String("on_arena"), {}, nullptr);
 }
 
 }  // namespace
@@ -318,6 +322,14 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     });
     for (int f = START + 1; f < FRAMES; f += 10) s.call(f, blow);
     for (int f = START + 1; f < FRAMES; f++) s.call(f, [f] { stepCourse(f); });
+    // The course as the program ran it (the test's own copy stays as it began).
+    s.watch("course", [] {
+        auto& c = course;
+        char b[128];
+        std::snprintf(b, sizeof b, "%d %d %d %d %d %ld %ld", c.phase, c.beaten[0], c.beaten[1], c.left[0], c.left[1],
+                      c.kept[0], c.kept[1]);
+        return std::string(b);
+    });
     auto r = play::play(s);
     auto& vw = r.watches["vadid"];
     auto& bw = r.watches["blow"];
@@ -325,7 +337,10 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     ASSERT_EQ(vw.size(), size_t(FRAMES)) << r.text();
     std::string seen;
     for (auto& b : bw) seen += b;
-    auto& c = course;
+    Course c;
+    ASSERT_EQ(std::sscanf(r.watches["course"].back().c_str(), "%d %d %d %d %d %ld %ld", &c.phase, &c.beaten[0], &c.beaten[1],
+                          &c.left[0], &c.left[1], &c.kept[0], &c.kept[1]),
+              7);
     std::printf("blows: %s\nbeaten at %d and %d, the arena left at %d and %d\n", seen.c_str(), c.beaten[0], c.beaten[1],
                 c.left[0], c.left[1]);
     EXPECT_EQ(seen.find('!'), std::string::npos) << "a wound outside a window";

@@ -103,21 +103,21 @@ std::vector<uint32_t> blob(int size) {
     return px;
 }
 
-// 16 frames in a 4 by 4 grid: a glow of the colour with a white heart on black, its reach and
-// its six rays turning and breathing from frame to frame.
+// 16 frames in a 4 by 4 grid: flickering bands of the colour with white crests on a dim ground,
+// drifting from frame to frame, bright all over (a model's faces may show any part of a frame).
 std::vector<uint32_t> flicker(int size, uint32_t colour) {
     constexpr double TAU = 6.283185307179586;
     int w = 4 * size;
     std::vector<uint32_t> px(size_t(w) * size_t(w), 0xFF000000u);
     for (int k = 0; k < 16; k++) {
-        double phase = TAU * k / 16, reach = 0.8 + 0.15 * std::sin(phase);
+        double phase = TAU * k / 16;
         int ox = (k % 4) * size, oy = (k / 4) * size;
         for (int y = 0; y < size; y++)
             for (int x = 0; x < size; x++) {
-                double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
-                double r = std::sqrt(dx * dx + dy * dy), th = std::atan2(dy, dx);
-                double rays = 0.75 + 0.25 * std::cos(6 * th + phase);
-                double v = std::clamp(1 - r / (reach * rays), 0.0, 1.0), white = v * v * v;
+                double fx = (x + 0.5) / size, fy = (y + 0.5) / size;
+                double v = 0.55 + 0.3 * std::sin(TAU * (2 * fx + 3 * fy) + phase) + 0.15 * std::cos(TAU * 4 * fy - 2 * phase);
+                v = std::clamp(v, 0.0, 1.0);
+                double white = std::pow(v, 4);
                 auto ch = [&](int shift) {
                     double c = (colour >> shift) & 255;
                     return uint32_t(std::min(255.0, c * v + (255 - c) * white) + 0.5) << shift;
@@ -189,8 +189,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], size, size, models_detail::glow(size, models_detail::colourWord(line, w[2])));
                 continue;
             }
-            // "flicker PATH #RRGGBB SIZE": 4 by 4 frames of SIZE pixels, a glow of the colour on
-            // black whose size and rays breathe over the 16 frames (an added texture's animation).
+            // "flicker PATH #RRGGBB SIZE": 4 by 4 frames of SIZE pixels, bands of the colour with
+            // white crests drifting over the 16 frames (an added texture's animation).
             if (!w.empty() && w[0] == "flicker") {
                 if (w.size() != 4) line.fail("expected: flicker PATH #RRGGBB SIZE");
                 int size = std::stoi(w[3]);

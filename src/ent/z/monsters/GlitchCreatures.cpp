@@ -503,11 +503,12 @@ void Firebird::setZ() {
     double g = game && game->level ? game->level->getHeight(sprite->x, sprite->y, sprite->get_z()) : 0;
     double z = g + 1 + std::abs(std::sin(0.15 * time)) * 0.3;
     sprite->set_z(z);
-    // The shadow lies on the ground: its height is relative to the bird's model, whose scale
-    // (1.2 at rest, 1 burning) scales it too.
+    // The shadow lies on the ground, lifted a little off it so that the two do not fight over
+    // depth: its height is relative to the bird's model, whose scale (1.2 at rest, 1 burning)
+    // scales it too.
     if (shadow && shadow->obj && shadow->obj->parent) {
         double scale = shadow->obj->parent->scaleZ;
-        shadow->obj->set_z((g - z - 0.5) / (scale > 0 ? scale : 1));
+        shadow->obj->set_z((g - z - 0.5 + 0.05) / (scale > 0 ? scale : 1));
     }
 }
 
