@@ -2,8 +2,8 @@
 // level: the firebird flies its lane with its shadow on the ground, catches fire at the lit
 // pillar (its glow changes, a light comes on) and lights the other pillar after the deflector;
 // the woken sentinel walks without blocking others, blocks the hero's blow from in front with
-// sparks and is hurt from behind; the level left twice leaves nothing behind. Pictures to look at
-// (QV_PICTURES): the firebird at rest and burning.
+// sparks and is hurt from behind; the level left three times keeps its entities. Pictures to look at
+// (QV_PICTURES): the firebird at rest and burning, its shadow under it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -245,7 +245,7 @@ TEST(PlayTestGlitchCreatures, TheWokenSentinelBlocksBlowsFromInFrontWithSparks) 
 // Into the weapon's hearth and back, three times, the firebird burning and the sentinel woken the
 // first time: each time in the hearth, every entity alive is one of the game's, the stays hold as
 // many entities, and the objects stay within a few of each other.
-TEST(PlayTestGlitchCreatures, LeavingTheGlitchTwiceLeavesNothingBehind) {
+TEST(PlayTestGlitchCreatures, LeavingTheGlitchThreeTimesKeepsTheEntities) {
     constexpr int CYCLE = 400, FRAMES = 10 + 3 * CYCLE;
     Scenario s;
     s.halfScreen().atChapter(Step::Glitch).frames(FRAMES).watch("level", levelId);
