@@ -16,6 +16,8 @@
 #include "game/Sprite3d.h"
 #include "h3d/scene/Object.h"
 #include "game/WaitEvent.h"
+#include "ent/HeroApi.h"
+#include "h3d/parts/Particles.h"
 #include "rt/Trace.h"
 
 namespace zdarkzido_test {
@@ -138,6 +140,73 @@ TEST_F(ZMobTest, DarkDoubleAlphaGatesHitsAndContainerSumsLives) {
     EXPECT_LT(a->timerChangeMod, 800);
     step(g, 1, 61);
     EXPECT_EQ(a->stateKind(), MobState::Patrol);
+}
+
+namespace {
+
+// A hero that parries every blow: each hit test succeeds, its life never drops.
+struct ParryingHero : ent::HeroApi {
+    bool underWater() const override { return false; }
+    void setStand() override {}
+    void setLock(bool) override {}
+    int32_t get_life() const override { return 10; }
+    void set_life(int32_t) override {}
+    bool isStand() const override { return true; }
+    bool isLocked() const override { return false; }
+    bool isJumping() const override { return false; }
+    bool isDead() const override { return false; }
+    bool isClimbing() const override { return false; }
+    bool get_onGround() const override { return true; }
+    bool checkHit(ent::Entity*, const rt::Ref<rt::Anon>&, std::optional<double>, std::optional<double>) override {
+        hits++;
+        return true;
+    }
+    bool canCharge() const override { return false; }
+    void addGravity(double) override {}
+    int hits = 0;
+};
+
+int particleSystems(Game& g) {
+    int n = 0;
+    for (auto& c : g.level->root3d->children)
+        if (dynamic_cast<h3d::parts::Particles*>(c.get())) n++;
+    return n;
+}
+
+}  // namespace
+
+// A parried sweep: the hero is tested once, the double pushed back from him and sparks thrown
+// (one burst of drops in the level's scene, gone once they have fallen); a second sweep while it
+// is still being pushed throws none.
+TEST_F(ZMobTest, AParriedSweepPushesTheDoubleBackAndThrowsSparks) {
+    Game& g = start("Castle", 2);
+    Data::load(rt::String(data()));
+    auto a = make<DarkZido>("ZDarkZido", 8.5, 8.5);
+    ASSERT_TRUE(a && g.level && g.level->root3d);
+    g.hero->sprite->set_x(9.5);
+    g.hero->sprite->set_y(8.5);
+    ParryingHero parry;
+    ent::HeroApi* real = g.heroApi;
+    g.heroApi = &parry;
+    a->targetRotation = 0;
+    a->state = MobState(MobState::Attack);
+    int before = particleSystems(g);
+    double x0 = a->sprite->x;
+    a->weaponAttack();
+    step(g, 1, 1);
+    EXPECT_EQ(parry.hits, 1);
+    EXPECT_EQ(a->pushingBack, 1);
+    EXPECT_EQ(particleSystems(g), before + 1);
+    a->state = MobState(MobState::Attack);
+    a->weaponAttack();
+    step(g, 1, 1);
+    EXPECT_EQ(parry.hits, 2);
+    EXPECT_EQ(particleSystems(g), before + 1) << "no sparks while it is pushed back";
+    a->state = MobState(MobState::Stand);
+    step(g, 1, 240);
+    EXPECT_LT(a->sprite->x, x0) << "pushed away from the hero";
+    EXPECT_EQ(particleSystems(g), before) << "the sparks are gone once fallen";
+    g.heroApi = real;
 }
 
 }  // namespace zdarkzido_test

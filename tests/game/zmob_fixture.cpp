@@ -110,6 +110,7 @@ void ZMobTest::SetUp() {
     w.add("present/fx/plumShield.png", png(192, 128));  // Plum's shield and its burst
     w.add("present/fx/bossExplosion.png", png(288, 48));
     w.add("present/fx/boltLight.png", png(64, 64));
+    w.add("futur/fx/bluedrop01/texture[ALPHA].png", png(16, 16));  // the 3D sparks' drops
     for (const char* p : {"present/fx/mushBomb.png", "present/fx/groundburst.png", "present/fx/mushBombProjectile.png",
                           "present/fx/mushBossEnergy.png"})
         w.add(p, png(64, 64));  // the mushroom boss's shots

@@ -883,6 +883,17 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"wingL01", box(-0.1, 0.08, 0.04, 0.1, 0.55, 0.08)},
                            {"wingR01", box(-0.1, -0.55, 0.04, 0.1, -0.08, 0.08)}},
                           texture);
+    // The firebird: the bird's body and wings with a head, a beak and a wide tail fan.
+    if (shape == "firebird")
+        return partsModel({{"body01", box(-0.25, -0.1, 0, 0.25, 0.1, 0.16)},
+                           {"wingL01", box(-0.15, 0.1, 0.06, 0.12, 0.7, 0.1)},
+                           {"wingR01", box(-0.15, -0.7, 0.06, 0.12, -0.1, 0.1)},
+                           {"head01", box(0.25, -0.08, 0.06, 0.42, 0.08, 0.22)},
+                           {"beak01", box(0.42, -0.03, 0.1, 0.52, 0.03, 0.15)},
+                           {"tail01", box(-0.6, -0.22, 0.04, -0.25, 0.22, 0.07)}},
+                          texture);
+    // A blob shadow: a flat square 2.5 units up (half a tile once scaled by a fifth), facing up.
+    if (shape == "shadow") return partsModel({{"shadow01", {Quad{{-1.25, -1.25, 2.5}, {2.5, 0, 0}, {0, 2.5, 0}}}}}, texture);
     // The shoot-em-up's flying monsters, seen from above at an angle, facing +x: a pumpkin (a
     // round body in three stacked slabs, a stem and two leaf wings), a shell (a bowl, a lid
     // lifted over it and a pearl of an eye), a spiked ball (a core and four long spikes crossing

@@ -65,7 +65,8 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // monsters "spider" ("body01", "head01", legs "legL01".."legL04", "legR01".."legR04"), its thread
 // "yarn" ("yarn01", hanging one unit down from its top), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
 // (the same scattered) and "fish" ("body01", "tail01", "fin01"); the world map's "cloud" ("cloud01" to
-// "cloud03") and "bird" ("body01", "wingL01", "wingR01"); the breaker's "block" ("block01"). Null for an unknown shape. `texture` names the
+// "cloud03") and "bird" ("body01", "wingL01", "wingR01"); the firebird ("firebird": the bird's parts, "head01",
+// "beak01", "tail01"); a blob "shadow" ("shadow01"); the breaker's "block" ("block01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
 // An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera

@@ -91,6 +91,43 @@ std::vector<uint32_t> glow(int size, uint32_t colour) {
     return px;
 }
 
+// A blob shadow: black, opaque in the middle and clear at the rim.
+std::vector<uint32_t> blob(int size) {
+    std::vector<uint32_t> px(size_t(size) * size_t(size));
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
+            double r = std::min(1.0, std::sqrt(dx * dx + dy * dy));
+            px[size_t(x + y * size)] = uint32_t(255 * std::pow(1 - r, 0.7) + 0.5) << 24;
+        }
+    return px;
+}
+
+// 16 frames in a 4 by 4 grid: flickering bands of the colour with white crests on a dim ground,
+// drifting from frame to frame, bright all over (a model's faces may show any part of a frame).
+std::vector<uint32_t> flicker(int size, uint32_t colour) {
+    constexpr double TAU = 6.283185307179586;
+    int w = 4 * size;
+    std::vector<uint32_t> px(size_t(w) * size_t(w), 0xFF000000u);
+    for (int k = 0; k < 16; k++) {
+        double phase = TAU * k / 16;
+        int ox = (k % 4) * size, oy = (k / 4) * size;
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++) {
+                double fx = (x + 0.5) / size, fy = (y + 0.5) / size;
+                double v = 0.55 + 0.3 * std::sin(TAU * (2 * fx + 3 * fy) + phase) + 0.15 * std::cos(TAU * 4 * fy - 2 * phase);
+                v = std::clamp(v, 0.0, 1.0);
+                double white = std::pow(v, 4);
+                auto ch = [&](int shift) {
+                    double c = (colour >> shift) & 255;
+                    return uint32_t(std::min(255.0, c * v + (255 - c) * white) + 0.5) << shift;
+                };
+                px[size_t(ox + x + (oy + y) * w)] = 0xFF000000u | ch(16) | ch(8) | ch(0);
+            }
+    }
+    return px;
+}
+
 // A flash's picture: a star of eight rays ("star"), a ring ("ring") or an arc sweeping a half
 // circle ("arc"), of the colour with a white heart, clear around it.
 std::vector<uint32_t> flashPicture(const std::string& shape, int size, uint32_t colour) {
@@ -150,6 +187,15 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 int size = std::stoi(w[3]);
                 if (size < 2 || size > 256) line.fail("a glow is 2 to 256 pixels square");
                 data::writePicture(outDir / w[1], size, size, models_detail::glow(size, models_detail::colourWord(line, w[2])));
+                continue;
+            }
+            // "flicker PATH #RRGGBB SIZE": 4 by 4 frames of SIZE pixels, bands of the colour with
+            // white crests drifting over the 16 frames (an added texture's animation).
+            if (!w.empty() && w[0] == "flicker") {
+                if (w.size() != 4) line.fail("expected: flicker PATH #RRGGBB SIZE");
+                int size = std::stoi(w[3]);
+                if (size < 4 || size > 128) line.fail("a flicker frame is 4 to 128 pixels square");
+                data::writePicture(outDir / w[1], 4 * size, 4 * size, models_detail::flicker(size, models_detail::colourWord(line, w[2])));
                 continue;
             }
             if (!w.empty() && w[0] == "picture") {
@@ -270,12 +316,16 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "spider"                          ? colours[5]
                                        : tex == "skeleton" || tex == "bones"   ? colours[6]
                                        : tex == "fish"                          ? colours[7]
-                                       : tex == "yarn" || tex == "cloud" || tex == "bird" ? colours[8]
+                                       : tex == "yarn" || tex == "cloud" || tex == "bird" || tex == "firebird" ? colours[8]
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
                                        : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" || tex == "sword" ? colours[3]
                                        : tex == "plate"                                 ? colours[4]
                                                                                         : colours[2];
+                if (tex == "shadow") {
+                    data::writePicture(outDir / (folder + "shadow.png"), 32, 32, models_detail::blob(32));
+                    continue;
+                }
                 writeOutput(outDir, folder + tex + ".png",
                             models_detail::pngOf(tex == "tree"                   ? *hmdsample::treeTexture()
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()

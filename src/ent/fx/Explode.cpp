@@ -208,6 +208,14 @@ bool Explode::keepsSprite(const Entity& e) {
     return false;
 }
 
+void Explode::sparksAt(double x, double y, double z, double rotation) {
+    auto marker = rt::create<Entity>(EntityKind::plain(EntityKind::ENull), x, y);
+    marker->sprite->set_z(z);
+    marker->set_rotation(rotation);
+    rt::create<Explode>(marker.get(), std::nullopt, std::nullopt, nullptr, 0.3);
+    marker->remove();
+}
+
 void Explode::construct(Entity* e, std::optional<int32_t> width, std::optional<int32_t> height,
                         rt::Callback<void()> onEnd, double ratio) {
     game = Game::inst.get();

@@ -54,6 +54,9 @@ public:
                    rt::Callback<void()> onEnd, double ratio);
     void explode3D(Entity* e);
 
+    // The sparks of a parried blow: a burst from a marker at (x, y) and height z, turned by
+    // `rotation`, which leaves the world at once.
+    static void sparksAt(double x, double y, double z, double rotation);
     // Whether the entity keeps its sprite during the burst (slashes, boxes and three bolts).
     static bool keepsSprite(const Entity& e);
     // Moves the pieces one step; true once none is left (the batch is then gone, onEnd called).

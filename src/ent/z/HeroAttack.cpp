@@ -46,15 +46,8 @@ struct Swing : rt::Object {
 
 double num(const rt::Ref<rt::Anon>& w, const char* f) { return w ? w->get(rt::String(f)).toFloat() : 0.0; }
 
-// The burst of a blocked blow in 3D: made from a marker at the test point, at height z, turned
-// like the target, which leaves the world at once.
-void blockBurst(Entity& target, double x, double y, double z) {
-    auto marker = rt::create<Entity>(EntityKind::plain(EntityKind::ENull), x, y);
-    marker->sprite->set_z(z);
-    marker->set_rotation(target.get_rotation());
-    rt::create<ent::fx::Explode>(marker.get(), std::nullopt, std::nullopt, nullptr, 0.3);
-    marker->remove();
-}
+// The burst of a blocked blow in 3D: at the test point, at height z, turned like the target.
+void blockBurst(Entity& target, double x, double y, double z) { ent::fx::Explode::sparksAt(x, y, z, target.get_rotation()); }
 
 }  // namespace
 }  // namespace hero_attack

@@ -5,6 +5,7 @@
 
 #include "ent/HeroApi.h"
 #include "ent/active/Rotator.h"
+#include "ent/fx/Explode.h"
 #include "ent/fx/Impact.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
@@ -231,9 +232,12 @@ void DarkZido::weaponAttack() {
             if (!g->heroApi->checkHit(self.get(), w, d.sprite->x + dx, d.sprite->y + offset + dy)) continue;
             struck->value = true;
             if (g->heroApi->get_life() >= life) {
-                // Parried: the double is pushed back.
-                if (d.pushingBack == 0)
+                // Parried: the double is pushed back, sparks fly where the blades met.
+                if (d.pushingBack == 0) {
                     d.pushBack(&h, parryPush(h.mass, era() == RestrictTime::Futur));
+                    ent::fx::Explode::sparksAt(d.sprite->x + dx, d.sprite->y + offset + dy, d.sprite->get_z() + 1.3,
+                                               h.get_rotation());
+                }
             } else {
                 double dist = d.getDistTo(&h);
                 double f = dist > 0 ? 1 - 0.3 * (h.collideBounds->xMax - h.collideBounds->xMin) / dist : 0;

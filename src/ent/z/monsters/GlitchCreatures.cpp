@@ -15,7 +15,15 @@
 #include "game/Sfx.h"
 #include "game/Sprite3d.h"
 #include "h2d/col/Bounds.h"
+#include "ent/fx/SpriteFx.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/Vector.h"
+#include "h3d/scene/Light.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
+#include "h3d/shader/AnimatedTexture.h"
+#include "h3d/shader/PointLight.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
@@ -466,6 +474,9 @@ double Firebird::deflected(double a, double r) {
     return a + (left ? std::numbers::pi / 2 : -std::numbers::pi / 2);
 }
 
+Firebird::Firebird() = default;
+Firebird::~Firebird() = default;
+
 void Firebird::construct(const rt::String& k, const rt::Value& data, double x, double y) {
     time = 0;
     needs3d();
@@ -479,11 +490,26 @@ void Firebird::construct(const rt::String& k, const rt::Value& data, double x, d
     checkFullMove = true;
     setFire(false);
     C.speed *= 0.7;
+    auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+    if (!s3 || !s3->obj) return;
+    shadow = rt::create<Sprite3d>(ent::fx::modelKind("futur/monsters/Firebird/shadow.FBX"));
+    if (shadow->obj) s3->obj->addChild(shadow->obj);
+    shadow->setScale(0.2);
+    shadow->set_blendMode(Sprite::BlendMode::Alpha);
+    shadow->set_alpha(0.4);
 }
 
 void Firebird::setZ() {
     double g = game && game->level ? game->level->getHeight(sprite->x, sprite->y, sprite->get_z()) : 0;
-    sprite->set_z(g + 1 + std::abs(std::sin(0.15 * time)) * 0.3);
+    double z = g + 1 + std::abs(std::sin(0.15 * time)) * 0.3;
+    sprite->set_z(z);
+    // The shadow lies on the ground, lifted a little off it so that the two do not fight over
+    // depth: its height is relative to the bird's model, whose scale (1.2 at rest, 1 burning)
+    // scales it too.
+    if (shadow && shadow->obj && shadow->obj->parent) {
+        double scale = shadow->obj->parent->scaleZ;
+        shadow->obj->set_z((g - z - 0.5 + 0.05) / (scale > 0 ? scale : 1));
+    }
 }
 
 void Firebird::hurt(Entity*, const rt::Ref<rt::Anon>&, const rt::Value&) { life += 1; }
@@ -496,7 +522,40 @@ void Firebird::setFire(bool on) {
         onFire = true;
         sound(this, "sfxBank/burn.wav");
     }
+    glowMaterials(rt::String(on ? "futur/monsters/Firebird/texture02[ADD].jpg" : "futur/monsters/Firebird/texture01[ADD].jpg"));
+    auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+    if (on && !light && s3 && s3->obj) {
+        light = rt::create<h3d::scene::PointLight>(s3->obj);
+        if (auto c = light->get_color()) c->x = 82.0 / 255 * 3, c->y = 196.0 / 255 * 3, c->z = 3, c->w = 1;
+        if (light->pshader && light->pshader->params) light->pshader->params->set(0.5, 0, 2, 1);
+    }
     sprite->setScale(on ? 1.0 : 1.2);
+}
+
+void Firebird::glowMaterials(const rt::String& path) {
+    auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
+    if (!s3 || !s3->obj) return;
+    rt::Ref<h3d::mat::Texture> tex;
+    if (hxd::Res::get_loader()->exists(path)) tex = Sprite3d::loadTexture(rt::String(""), path);
+    h3d::scene::Object* shade = shadow ? shadow->obj.get() : nullptr;
+    auto inShadow = [shade](h3d::scene::Object* o) {
+        for (; o && shade; o = o->parent)
+            if (o == shade) return true;
+        return false;
+    };
+    for (auto* mesh : s3->getMeshes()) {
+        if (!mesh->material || inShadow(mesh)) continue;
+        h3d::mat::Material& m = *mesh->material;
+        auto* pass = m.mainPass();
+        if (auto old = pass->getShader<h3d::shader::AnimatedTexture>()) pass->removeShader(rt::Ref<hxsl::Shader>(old));
+        if (tex) {
+            auto anim = rt::create<h3d::shader::AnimatedTexture>(tex, 4, 4, 16, 40);
+            anim->startTime += hxd::Math::random() * 10;
+            pass->addShader(anim);
+            m.set_texture(nullptr);  // the shader draws it
+        }
+        pass->enableLights = false;
+    }
 }
 
 bool Firebird::collideWith(Entity* e) {

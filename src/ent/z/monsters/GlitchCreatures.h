@@ -14,6 +14,10 @@
 namespace hxd::snd {
 class Channel;
 }
+namespace h3d::scene {
+class PointLight;
+}
+class Sprite3d;
 
 namespace ent::z::monsters {
 
@@ -81,7 +85,12 @@ public:
     int32_t deflectDir = 0;
     bool hasRot = false, onFire = false;
     double ang = 0, time = 0;
+    rt::Ref<Sprite3d> shadow;                // the blob under the bird, a child of its model
+    rt::Ref<h3d::scene::PointLight> light;  // lit by the first fire, kept after it
 
+    // Out of line: the shadow's and the light's classes are only declared here.
+    Firebird();
+    ~Firebird() override;
     void construct(const rt::String& kind, const rt::Value& data, double x, double y);
     void setZ() override;
     bool collideWith(Entity* other) override;
@@ -90,6 +99,10 @@ public:
     void setFire(bool on);
     // The heading after a deflector turned by r: a quarter turn left or right.
     static double deflected(double ang, double r);
+
+private:
+    // The bird's own meshes' materials: its model's, not the shadow's.
+    void glowMaterials(const rt::String& texture);
 };
 
 class Blocking : public Mob {
