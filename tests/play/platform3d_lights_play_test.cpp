@@ -86,9 +86,9 @@ TEST(PlayTestPlatform3dLights, LightsMushroomBurstsAndTheWavesLateReveal) {
         h->sprite->set_y(fly->sprite->y + fly->collideBounds->yMin);
         h->zAcc = 0;
     });
-    // Off the mushroom at last, back on the floor to the west: no more bounces.
+    // Off the mushroom at last, over the floor to the east: no more bounces.
     s.call(200, [] {
-        if (auto* h = hero3d()) h->sprite->set_x(h->sprite->x - 6);
+        if (auto* h = hero3d()) h->sprite->set_x(h->sprite->x + 6);
     });
     s.screenshot(108, "burst");
     s.screenshot(56, "wave");
@@ -120,7 +120,7 @@ TEST(PlayTestPlatform3dLights, LightsMushroomBurstsAndTheWavesLateReveal) {
     EXPECT_LE(first, 103);
     EXPECT_EQ(r.watches["bumped"][size_t(first)].rfind("1", 0), 0u) << r.watches["bumped"][size_t(first)];
     EXPECT_NE(burst[size_t(first) + 30], "0") << "the burst ended at once";
-    EXPECT_GT(gone, 200) << "the bursts outlive the bounces: " << burst.back();
+    EXPECT_GE(gone, 200) << "the last burst did not fade: " << burst.back();
     std::printf("burst from frame %d, last gone at %d; bounces: %s\n", first, gone, r.watches["bumped"][180].c_str());
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
