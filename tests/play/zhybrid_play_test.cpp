@@ -101,6 +101,10 @@ TEST(PlayTestFinalBoss, TheHallsSceneryAndTheRiseFilmedThroughHisCamera) {
     s.watch("scenery", sceneryWatch);
     s.watch("camera", cameraWatch);
     s.screenshot(40, "rise");
+    // The west wall's columns and blocks, and a lattice overhead.
+    s.call(250, [] {
+        if (Game::inst && Game::inst->hero) Game::inst->hero->sprite->set_x(4.5), Game::inst->hero->sprite->set_y(11.5);
+    });
     s.screenshot(280, "hall");
     auto r = play::play(s);
     auto& cam = r.watches["camera"];
