@@ -20,6 +20,7 @@
 #include "ent/z/objects/LightningPlate.h"
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/GameProps.h"
 #include "game/Scroll.h"
 #include "game/Sprite.h"
 #include "game/WaitEvent.h"
@@ -351,6 +352,48 @@ TEST_F(ZHybridTest, FloorSignGlow) {
     EXPECT_NEAR(held, 20, 1);
     EXPECT_DOUBLE_EQ(LightningPlate::glowFor(0), 1);
     p->remove();
+}
+
+// The developer's switch (dev on and collide off) lets the hero stand inside the field unhurt;
+// every other setting leaves the field pushing him out.
+TEST_F(ZHybridTest, FieldHonoursTheDevelopersCollideSwitch) {
+    Game& g = room(2.5, 2.5);
+    auto h = make<Hybrid>("ZHybrid", 15, 10);
+    ASSERT_TRUE(h);
+    h->scriptLock = false;
+    h->scriptSpecial(rt::String("initCrystals"), rt::Value(), nullptr);
+    h->state = MobState(MobState::Start);
+    h->set_state(MobState::Stand);
+    for (int f = 0; f < 400 && h->ray < 2.5; f++) run(g, 1);
+    struct Case {
+        const char* what;
+        rt::Value dev, collide;
+        bool pushed;
+    } cases[] = {
+        {"settings untouched", rt::Value(), rt::Value(), true},
+        {"dev, collide off", rt::Value(true), rt::Value(false), false},
+        {"dev, collide on", rt::Value(true), rt::Value(true), true},
+        {"collide off without dev", rt::Value(false), rt::Value(false), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameProps::Props->set(rt::String("dev"), c.dev);
+        GameProps::Props->set(rt::String("collide"), c.collide);
+        g.hero->sprite->set_x(h->sprite->x);
+        g.hero->sprite->set_y(h->sprite->y + 2);
+        g.hero->isBlinking = false;
+        g.hero->life = 100;
+        int pushes = h->repulses;
+        run(g, 1);
+        EXPECT_EQ(h->repulses - pushes, c.pushed ? 1 : 0);
+        if (c.pushed)
+            EXPECT_LT(g.hero->life, 100);
+        else
+            EXPECT_EQ(g.hero->life, 100);
+        for (int f = 0; f < 40; f++) run(g, 1);  // the hero's blink from the blow ends
+    }
+    GameProps::resetProps();
+    h->remove();
 }
 
 }  // namespace zhybrid_test

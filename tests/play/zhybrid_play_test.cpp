@@ -7,14 +7,20 @@
 #include <cstdio>
 #include <string>
 
+#include "ent/Asset3D.h"
 #include "ent/Entity.h"
 #include "ent/z/monsters/Bot.h"
 #include "ent/z/monsters/Hybrid.h"
 #include "ent/z/objects/Crystal.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "h3d/Camera.h"
+#include "h3d/scene/Object.h"
+#include "h3d/scene/Scene.h"
 #include "hxd/Timer.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/Composite.h"
 #include "play/harness.h"
 
 namespace zhybrid_play_test {
@@ -46,7 +52,80 @@ void strike() {
     if (h && g && g->hero && h->canBeHit()) h->hurt(g->hero.get(), g->hero->W ? g->hero->W : ent::Entity::defaultWeapon());
 }
 
+// The room's scenery: "<dais> <lattices> <laser fences> <blocks and columns as entities>
+// <blocks and columns placed>", the last the models the room's build laid as its own geometry.
+std::string sceneryWatch() {
+    auto* g = Game::inst.get();
+    auto* l = g ? dynamic_cast<map::ZLevel3d*>(g->level.get()) : nullptr;
+    if (!l) return "-";
+    int central = 0, matrix = 0, laser = 0, falling = 0;
+    for (auto& e : g->entities) {
+        auto* a = dynamic_cast<ent::Asset3D*>(e.get());
+        if (!a || a->isRemoved() || !a->kind.object) continue;
+        std::string p = a->kind.object->toString().utf8();
+        std::string n = p.substr(p.find_last_of('/') + 1);
+        if (n.rfind("central", 0) == 0) central++;
+        else if (n.rfind("matrix", 0) == 0) matrix++;
+        else if (n == "laserall.FBX") laser++;
+        else if (n.rfind("cube", 0) == 0 || n.rfind("pillar", 0) == 0) falling++;
+    }
+    int placed = 0;
+    for (const char* k : {"cube", "pillar"})
+        if (auto it = l->assets.find(rt::String(k)); it != l->assets.end() && !it->second.empty()) placed++;
+    return std::to_string(central) + " " + std::to_string(matrix) + " " + std::to_string(laser) + " " +
+           std::to_string(falling) + " " + std::to_string(placed);
+}
+
+// "<camera object followed> <near plane> <near blur>".
+std::string cameraWatch() {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!scene || !scene->camera) return "-";
+    auto* comp = dynamic_cast<map::fx::Composite*>(scene->renderer.get());
+    auto& f = scene->camera->follow;
+    char b[96];
+    std::snprintf(b, sizeof b, "%s %.2f %d", f && f->pos ? f->pos->name.utf8().c_str() : "game", scene->camera->zNear,
+                  comp ? int(comp->nearDof) : -1);
+    return b;
+}
+
 }  // namespace
+
+// The hall as the chapter opens: its columns and blocks, the dais under the boss, the lattices and
+// the laser fence; the boss's rise ("levitate") filmed through his own camera, close, without the
+// near blur, then the game's view back.
+TEST(PlayTestFinalBoss, TheHallsSceneryAndTheRiseFilmedThroughHisCamera) {
+    constexpr int FRAMES = 300;
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::ZBoss).frames(FRAMES);
+    s.watch("scenery", sceneryWatch);
+    s.watch("camera", cameraWatch);
+    s.screenshot(40, "rise");
+    // The west wall's columns and blocks, and a lattice overhead.
+    s.call(250, [] {
+        if (Game::inst && Game::inst->hero) Game::inst->hero->sprite->set_x(4.5), Game::inst->hero->sprite->set_y(11.5);
+    });
+    s.screenshot(280, "hall");
+    auto r = play::play(s);
+    auto& cam = r.watches["camera"];
+    ASSERT_EQ(cam.size(), size_t(FRAMES)) << r.text();
+    // The script's "levitate" runs as the hero enters, before the first frame is drawn.
+    int from = -1, to = -1;
+    for (int f = 0; f < FRAMES; f++) {
+        if (from < 0 && cam[size_t(f)].rfind("Camera005", 0) == 0) from = f;
+        if (from >= 0 && to < 0 && cam[size_t(f)].rfind("game", 0) == 0) to = f;
+    }
+    ASSERT_GE(from, 0) << cam[30];
+    EXPECT_EQ(cam[size_t(from)], "Camera005 0.50 0");
+    ASSERT_GT(to, from) << cam.back();
+    EXPECT_NEAR(to - from, 120, 6);  // the 2 s of "cutscene01"
+    EXPECT_EQ(cam[size_t(to)].substr(cam[size_t(to)].size() - 2), " 1");
+    EXPECT_NE(cam[size_t(to)], "game 0.50 1");  // the game's own near plane back
+    std::printf("filmed through Camera005 from frame %d to %d: %s, then %s\n", from, to, cam[size_t(from)].c_str(),
+                cam[size_t(to)].c_str());
+    EXPECT_EQ(r.watches["scenery"][200], "1 2 1 0 2");
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
 
 TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     constexpr int FRAMES = 1650;
@@ -92,6 +171,7 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
                       h->breakable ? "down" : "up", int(h->scriptLock));
         return std::string(b);
     });
+    s.watch("scenery", sceneryWatch);
     s.watch("awake", [] {
         int n = 0;
         if (Game::inst)
@@ -117,6 +197,16 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     EXPECT_LT(l410, l404) << "the blow in the open field did nothing";
     EXPECT_NE(w[699].find(" up "), std::string::npos) << "the field was not restored: " << w[699];
     EXPECT_EQ(w[707].rfind("Dead", 0), 0u) << w[707];
+    // The room before the blow, the laser fence off at it, and the room falling from the collapse
+    // (6 s later): blocks and columns rebuilt as falling entities, the lattices rising.
+    auto& sc = r.watches["scenery"];
+    EXPECT_EQ(sc[700], "1 2 1 0 2");
+    EXPECT_EQ(sc[708].substr(0, 6), "1 2 0 ") << sc[708];
+    int falling = 0;
+    ASSERT_EQ(std::sscanf(sc[1080].c_str(), "%*d %*d %*d %d", &falling), 1) << sc[1080];
+    EXPECT_EQ(falling, 16) << sc[1080];
+    std::printf("scenery (dais, lattices, fence, falling, placed): %s before, %s at the collapse\n", sc[700].c_str(),
+                sc[1080].c_str());
     // About 10.5 s after the blow: the last hall, the hero's life kept.
     auto& lv = r.watches["level"];
     int changed = -1;

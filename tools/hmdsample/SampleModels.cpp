@@ -876,6 +876,32 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"guard01", box(-0.05, -0.22, 0, 0.05, 0.22, 0.07)},
                            {"blade01", box(-0.02, -0.07, 0.07, 0.02, 0.07, 1.05)}},
                           texture);
+    // The final room's scenery: a machine block, a tall column with its base and capital, the
+    // wide two-step dais under the boss, a lattice of bars hanging high over the room, and a
+    // laser fence (two posts and two beams between them).
+    if (shape == "hallcube") return partsModel({{"cube01", box(-0.45, -0.45, 0, 0.45, 0.45, 0.9)}, {"cube02", box(-0.3, -0.3, 0.9, 0.3, 0.3, 1.05)}}, texture);
+    if (shape == "hallpillar")
+        return partsModel({{"base01", box(-0.45, -0.45, 0, 0.45, 0.45, 0.3)},
+                           {"shaft01", box(-0.28, -0.28, 0.3, 0.28, 0.28, 3.3)},
+                           {"capital01", box(-0.45, -0.45, 3.3, 0.45, 0.45, 3.6)}},
+                          texture);
+    if (shape == "hallcentre")
+        return partsModel({{"step01", box(-2.2, -2.2, 0, 2.2, 2.2, 0.08)}, {"step02", box(-1.5, -1.5, 0.08, 1.5, 1.5, 0.16)}}, texture);
+    if (shape == "hallmatrix") {
+        std::vector<Quad> bars;
+        for (int i = -2; i <= 2; i++) {
+            auto a = box(i * 1.2 - 0.06, -2.6, 5, i * 1.2 + 0.06, 2.6, 5.12), b = box(-2.6, i * 1.2 - 0.06, 5.12, 2.6, i * 1.2 + 0.06, 5.24);
+            bars.insert(bars.end(), a.begin(), a.end());
+            bars.insert(bars.end(), b.begin(), b.end());
+        }
+        return partsModel({{"matrix01", bars}}, texture);
+    }
+    if (shape == "laserframe")
+        return partsModel({{"post01", box(-1.6, -0.1, 0, -1.4, 0.1, 1.6)},
+                           {"post02", box(1.4, -0.1, 0, 1.6, 0.1, 1.6)},
+                           {"beam01", box(-1.4, -0.03, 0.5, 1.4, 0.03, 0.56)},
+                           {"beam02", box(-1.4, -0.03, 1.05, 1.4, 0.03, 1.11)}},
+                          texture);
     // The breaker's block of the 3D levels: a cube a little short of two cells a side.
     if (shape == "block") return partsModel({{"block01", box(-0.9, -0.9, 0, 0.9, 0.9, 1.6)}}, texture);
     if (shape == "bird")
@@ -992,6 +1018,20 @@ rt::Ref<Data> emblem(const std::string& camera, const std::string& texture) {
     addTrackAnimation(*d, data, "Take 001", 45,
                       {{"emblem01", [](double t) { return std::array<double, 4>{0, 0, 0, 2 * std::numbers::pi * t}; }},
                        {camera.c_str(), [](double t) { return std::array<double, 4>{0, -8 + 4.5 * t, 2.5 - 1.3 * t, 0}; }}});
+    d->data = rt::Bytes::of(data);
+    return d;
+}
+
+rt::Ref<Data> mushroom(const std::string& texture) {
+    // A stalk "Cylinder001" (the part the flying one draws without fog) under a wide cap and its
+    // crown; the bounce presses the cap down and lets it spring back.
+    auto d = partsModel({{"Cylinder001", box(-0.16, -0.16, 0, 0.16, 0.16, 0.4)},
+                         {"cap01", box(-0.5, -0.5, 0.4, 0.5, 0.5, 0.62)},
+                         {"cap02", box(-0.3, -0.3, 0.62, 0.3, 0.3, 0.74)}},
+                        texture);
+    std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
+    auto press = [](double t) { return std::array<double, 4>{0, 0, -0.15 * std::sin(std::numbers::pi * t), 0}; };
+    addTrackAnimation(*d, data, "Take 001", 15, {{"cap01", press}, {"cap02", press}});
     d->data = rt::Bytes::of(data);
     return d;
 }

@@ -68,6 +68,9 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // "cloud03") and "bird" ("body01", "wingL01", "wingR01"); the firebird ("firebird": the bird's parts, "head01",
 // "beak01", "tail01"); a blob "shadow" ("shadow01"); the breaker's "block" ("block01"). Null for an unknown shape. `texture` names the
 // textured materials' picture.
+// A mushroom of the platform levels: stalk "Cylinder001", cap, and its bounce as the model's own
+// animation.
+rt::Ref<hxd::fmt::hmd::Data> mushroom(const std::string& texture);
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
 // An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera
 // object `camera` (field of view 68) and its ".Target", and one animation played once (45 frames)

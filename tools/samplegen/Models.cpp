@@ -296,6 +296,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     c = int(std::stoul(w[2].substr(1), nullptr, 16));
                 }
                 writeOutput(outDir, path, models_detail::ktxOf(8, 8, c, c));
+            } else if (w[1] == "mushroom" || w[1] == "mushroomfly") {
+                // The bumper's red cap, the flying one's green, both over a pale stalk.
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::mushroom("mushroom.png"))));
+                writeOutput(outDir, folder + "mushroom.png",
+                            models_detail::pngOf(*hmdsample::stripes(16, 16, 4, w[1] == "mushroom" ? 0xE05030 : 0x60C040, 0xF0E0C0)));
             } else if (w[1].rfind("card", 0) == 0 && hmdsample::levelPiece(w[1], "")) {
                 // The card duel's models: their pictures are drawn from sheets/cardgame.rects.
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::levelPiece(w[1], ""))));
@@ -320,7 +325,10 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
                                        : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" || tex == "sword" ? colours[3]
-                                       : tex == "plate"                                 ? colours[4]
+                                       : tex == "plate" || tex == "hallcentre"          ? colours[4]
+                                       : tex == "hallcube" || tex == "hallpillar"       ? colours[3]
+                                       : tex == "hallmatrix"                            ? shoot[1]
+                                       : tex == "laserframe"                            ? shoot[3]
                                                                                         : colours[2];
                 if (tex == "shadow") {
                     data::writePicture(outDir / (folder + "shadow.png"), 32, 32, models_detail::blob(32));
@@ -331,7 +339,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
-                line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, anim, ktx, or a level piece)");
+                line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, mushroom, mushroomfly, anim, ktx, or a level piece)");
             }
         }
     }

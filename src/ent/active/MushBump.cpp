@@ -7,6 +7,9 @@
 #include "ent/HeroApi.h"
 #include "ent/active/ObjectSound.h"
 #include "ent/p/Hero.h"
+#include "ent/p/fx/MushBumping.h"
+#include "ent/p/monsters/Shells.h"
+#include "ent/p/objects/Props.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
@@ -35,7 +38,15 @@ void playBounce(B& b) {
     b.play(rt::String(""), o);
 }
 
-// The platform hero thrown upwards (the stand-in until the platform style lands keeps the flags).
+// A rock or a shell that touches a bumper is thrown up; the bounce plays as for the hero.
+template <class B>
+void bounceFighter(B& b, p::Fighter& f) {
+    b.bumping = true;
+    f.zAcc = -0.5;
+    playBounce(b);
+}
+
+// The platform hero thrown upwards.
 void throwHero(Game& g) {
     if (auto* h = dynamic_cast<p::Hero*>(g.hero.get())) {
         h->bumped = true;
@@ -97,6 +108,12 @@ bool MushBump::heroLands() {
 void MushBump::update(double dt) {
     Active::update(dt);
     if (!isCollide && intoScreen()) set_isCollide(true);
+    if (!bumping && game)
+        for (auto& f : std::vector<rt::Ref<FighterBase>>(game->fighters)) {
+            auto* pf = dynamic_cast<p::Fighter*>(f.get());
+            if (!pf || !(dynamic_cast<p::objects::Rock*>(pf) || dynamic_cast<p::monsters::BlueShell*>(pf))) continue;
+            if (f->hit(this)) mush_bump_impl::bounceFighter(*this, *pf);
+        }
     if (!heroLands()) return;
     bumping = true;
     rt::Ref<MushBump> self(this);
@@ -109,6 +126,8 @@ void MushBump::update(double dt) {
 
 void MushBumpFly::construct(const rt::Value& value, const rt::String& id_, double x, double y) {
     stopMove = false;
+    rocks.clear();
+    rocksFound = false;
     dist = 0;
     dy = 0;
     cpt = 0;
@@ -135,6 +154,23 @@ void MushBumpFly::update(double dt) {
     Active::update(dt);
     sprite->set_y(oy + dist * std::sin(cpt) + std::sin(dy) * 0.5);
     if (!stopMove) cpt += speed * dt;
+    if (!bumping && game) {
+        if (!rocksFound) {
+            rocksFound = true;
+            for (auto& e : game->entities)
+                if (auto* r = dynamic_cast<p::objects::Rock*>(e.get())) rocks.push_back(rt::Ref<p::objects::Rock>(r));
+        }
+        for (size_t i = 0; i < rocks.size(); i++) {
+            auto& r = *rocks[i];
+            if (!r.hit(this)) continue;
+            // A rock gone since: dropped, and no other rock is looked at in this update.
+            if (r.isRemoved()) {
+                rocks.erase(rocks.begin() + long(i));
+                break;
+            }
+            mush_bump_impl::bounceFighter(*this, r);
+        }
+    }
     if (bumping || !game || !game->hero || !game->heroApi) return;
     auto& h = *game->hero;
     auto& api = *game->heroApi;
@@ -160,6 +196,7 @@ void MushBumpFly::update(double dt) {
     h.sprite->set_y(sprite->y + collideBounds->yMin);
     mush_bump_impl::throwHero(*game);
     playSound(this, "sfxBank/mobs/mushbump.wav");
+    p::fx::MushBumping::construct(*this);
 }
 
 }  // namespace ent::active

@@ -1,13 +1,19 @@
 // The mushroom bumpers of the platform levels: `MushBump` (kind "MushBump") throws the platform
 // hero upwards when it lands on it; `MushBumpFly` (kind "MushBumpFly") floats up and down on a
-// sine path, dips when landed on and throws the hero likewise. Both glow in 3D levels. The
-// platform rocks and shells they also bounce belong to the platform style, which has not landed.
+// sine path, dips when landed on and throws the hero likewise, with a burst of green light. Both
+// glow in 3D levels and throw up the platform rocks (and the plain bumper the blue shells) that
+// touch them.
 #pragma once
+
+#include <vector>
 
 #include "ent/active/Active.h"
 
 namespace h3d::scene {
 class PointLight;
+}
+namespace ent::p::objects {
+class Rock;
 }
 
 namespace ent::active {
@@ -40,6 +46,8 @@ public:
     double oy = 0;        // the y it was built at
     double dy = 0;        // phase of the landing dip, 0 at rest
     bool stopMove = false;
+    std::vector<rt::Ref<p::objects::Rock>> rocks;  // the level's rocks, gathered at the first look
+    bool rocksFound = false;
     rt::Ref<h3d::scene::PointLight> light;
 
     MushBumpFly();

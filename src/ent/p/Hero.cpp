@@ -10,11 +10,14 @@
 #include "game/Keys.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h2d/Anim.h"
 #include "h2d/col/Bounds.h"
 #include "h2d/col/Point.h"
 #include "h3d/Vector.h"
+#include "h3d/scene/Light.h"
+#include "h3d/shader/PointLight.h"
 #include "hxd/Math.h"
 #include "map/Level.h"
 #include "map/fx/Scene.h"
@@ -96,6 +99,15 @@ void Hero::construct(double x, double y) {
     set_state(HeroState::Stand);
     friction = rt::create<h2d::col::Point>(0.0, 0.0);
     if (canClimb()) set_state(HeroState::Climb);
+    // In the futur a soft white light follows the hero's model (not in a flipped top-down level).
+    if (e == RestrictTime::Futur && game && !game->forcePlatform && game->level && game->level->root3d)
+        if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && s3->obj) {
+            pt = rt::create<h3d::scene::PointLight>(game->level->root3d);
+            pt->z = 1;
+            if (auto c = pt->get_color()) c->set(2, 2, 2, 1);
+            if (pt->pshader && pt->pshader->params) pt->pshader->params->set(0.5, 0.2, 1, 1);
+            pt->set_follow(s3->obj);
+        }
     if (id == rt::String("SFinalBoss") || id == rt::String("BigThing")) set_state(HeroState::Fly);
     if (id == rt::String("PFinalBoss")) {
         hasGravity = false;
@@ -280,6 +292,10 @@ void Hero::update(double dt) {
 
 void Hero::remove() {
     if (powerRunning) endPower();
+    if (pt) {
+        pt->remove();
+        pt = nullptr;
+    }
     if (screw) {
         screw->remove();
         screw = nullptr;

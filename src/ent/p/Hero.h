@@ -15,6 +15,7 @@
 #include "h2d/Anim.h"
 #include "h2d/col/Point.h"
 #include "h2d/filter/Bloom.h"
+#include "h3d/scene/Light.h"
 
 namespace ent::p {
 
@@ -64,6 +65,7 @@ public:
     double holdDown = 0;
     double stopCount = 0;
     double tsmoke = 0;
+    rt::Ref<h3d::scene::PointLight> pt;  // the light that follows the hero in the futur's 3D levels
     rt::Ref<h2d::filter::Bloom> bloom;  // the power's filter while it runs
     bool powerRunning = false;          // the power's slow-down or speed-up runs
 

@@ -7,8 +7,14 @@
 #include "ent/p/Hero.h"
 #include "ent/p/Mob.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "game/WaitEvent.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/Vector.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/scene/Object.h"
+#include "h3d/shader/PointLight.h"
 #include "map/Level.h"
 #include "rt/Reflect.h"
 
@@ -50,7 +56,21 @@ void SlashHero::construct(Entity* o, double x, double y) {
     }
     if (is3D) {
         sp = 0.3;
+        if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && s3->obj) {
+            light = rt::create<h3d::scene::PointLight>(s3->obj);
+            if (auto c = light->get_color()) c->set(1, 3, 8, 1);
+            if (light->pshader && light->pshader->params) light->pshader->params->set(0.1, 0.2, 1, 1);
+        }
+        sprite->set_visible(false);
+        rt::Ref<SlashHero> self(this);
+        event->wait(0.05, [self] { self->sprite->set_visible(true); });
         sprite->set_blendMode(Sprite::BlendMode::Alpha);
+        if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && s3->obj) {
+            std::vector<rt::Ref<h3d::mat::Material>> mats;
+            s3->obj->getMaterials(mats);
+            for (auto& m : mats)
+                for (auto* pass = m->mainPass(); pass; pass = pass->nextPass.get()) pass->set_culling(h3d::mat::Face::None);
+        }
     } else {
         sprite->set_blendMode(Sprite::BlendMode::Add);
     }
@@ -91,6 +111,8 @@ void SlashHero::update(double dt) {
             c->y = std::sin(cpt) + 1.5;
         }
         sprite->set_alpha(k);
+    } else if (light) {
+        if (auto c = light->get_color()) c->set(k, 2 * k, 3 * k, 1);
     }
     if (game->forcePlatform && isStuckInWall()) cpt += 6 * s;
     cpt += 1.5 * s;

@@ -1,11 +1,13 @@
 // The platform hero's sword wave (`ent.p.projectiles.SlashHero`): a crescent that leaves the hero
 // in its facing direction, hurts the fighters it meets, is stopped by those that block it on
-// screen, triggers interactive objects once, and fades after a short distance.
+// screen, triggers interactive objects once, and fades after a short distance. In 3D it glows and
+// shows itself only after 0.05 s, once it has left the hero's blade.
 #pragma once
 
 #include <vector>
 
 #include "ent/p/Projectile.h"
+#include "h3d/scene/Light.h"
 
 namespace ent::p::projectiles {
 
@@ -19,6 +21,7 @@ public:
     double sp = 0.5;
     bool underwater = false;
     std::vector<rt::Ref<Entity>> hitted;
+    rt::Ref<h3d::scene::PointLight> light;  // its blue glow in the 3D levels
     static inline int32_t live = 0;  // waves alive (tests count them)
 
     void construct(Entity* owner, double x, double y);

@@ -8,6 +8,8 @@
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/Sprite3d.h"
+#include "h3d/anim/Animation.h"
+#include "h3d/scene/Object.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
@@ -219,7 +221,13 @@ bool Bot::heroCollide() {
 void Bot::update(double dt) {
     bool hurtOrDead = state.kind == MobState::Hurt || state.kind == MobState::Dead;
     if (game && game->stopTime && hurtOrDead && game->speed > 0) {
+        // Hurt or dying, it keeps real time: its step and its model's animation, which the scene
+        // slows with the world, catch up the difference.
         double full = dt / game->speed;
+        if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && s3->obj && s3->obj->currentAnimation) {
+            rt::Ref<h3d::anim::Animation> a = s3->obj->currentAnimation;  // its end may replace it
+            a->update((full - dt) / 60);
+        }
         Mob::update(full);
         return;
     }

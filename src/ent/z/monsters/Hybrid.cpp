@@ -9,16 +9,19 @@
 #include "ent/z/monsters/Bot.h"
 #include "ent/z/objects/Crystal.h"
 #include "game/Game.h"
+#include "game/GameProps.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
+#include "h3d/Camera.h"
 #include "h3d/Vector.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/parts/Particles.h"
 #include "h3d/scene/Object.h"
+#include "h3d/scene/Scene.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Image.h"
@@ -27,10 +30,12 @@
 #include "hxd/snd/Channel.h"
 #include "map/Level.h"
 #include "map/ZFinalBoss.h"
+#include "map/fx/Composite.h"
 #include "map/fx/DeformShader.h"
 #include "map/fx/Env.h"
 #include "rt/MainLoop.h"
 #include "rt/Reflect.h"
+#include "rt/Trace.h"
 
 namespace ent::z::monsters {
 
@@ -45,6 +50,14 @@ namespace hybrid_impl {
 namespace {
 
 void sound(Entity* on, const char* path) { Sfx::playIfPresent(rt::String(path), on); }
+
+// The developer's switch that lets the hero walk through everything also lets him through the field.
+bool hybridDevNoCollide() {
+    auto& p = GameProps::Props;
+    if (!p || !p->get(rt::String("dev")).isTrue()) return false;
+    rt::Value c = p->get(rt::String("collide"));
+    return !c.isNull() && !c.isTrue();
+}
 
 EntityKind modelKind(const char* path) {
     auto* loader = hxd::Res::get_loader().get();
@@ -170,14 +183,26 @@ void Hybrid::levitate(rt::Callback<void()> onEnd) {
     if (g && g->hero) g->hero->sprite->set_visible(false);
     double z0 = sprite->get_z();
     sprite->set_z(z0 + 0.6);
+    // The cutscene is filmed close up through the model's own camera, without the near blur.
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    rt::Ref<h3d::Camera> cam(scene ? scene->camera.get() : nullptr);
+    rt::Ref<map::fx::Composite> comp(scene ? dynamic_cast<map::fx::Composite*>(scene->renderer.get()) : nullptr);
+    double zNear = cam ? cam->zNear : 0;
+    if (cam) cam->zNear = 0.5;
     sprite->set_outlineColor(0);
+    if (comp) comp->nearDof = false;
     Hybrid* raw = this;  // the cutscene's handler is his own sprite's
-    auto end = [raw, z0, onEnd] {
+    auto end = [raw, z0, onEnd, cam, comp, zNear] {
         Hybrid& h = *raw;
         if (!h.game) return;
         rt::Ref<Hybrid> self(raw);
-        h.game->event->wait(0, [self, z0, onEnd] {
+        h.game->event->wait(0, [self, z0, onEnd, cam, comp, zNear] {
             Hybrid& k = *self;
+            if (comp) comp->nearDof = true;
+            if (cam) {
+                cam->zNear = zNear;
+                cam->follow = nullptr;
+            }
             if (k.game && k.game->hero) k.game->hero->sprite->set_visible(true);
             k.play(rt::String("floating"));
             k.sprite->set_z(z0 + 1);
@@ -186,6 +211,14 @@ void Hybrid::levitate(rt::Callback<void()> onEnd) {
     };
     if (!sprite->hasAnim(rt::String("cutscene01"))) return end();
     play(rt::String("cutscene01"), hy::opts(false, end, false));
+    if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && s3->obj && scene && scene->camera) {
+        try {
+            s3->setCamera(rt::String("Camera005"));
+        } catch (rt::Error& e) {
+            // A model without the camera plays the scene from the game's own view.
+            rt::trace(rt::Value(e.message()));
+        }
+    }
 }
 
 // ---- update
@@ -225,6 +258,7 @@ void Hybrid::update(double dt) {
 
 void Hybrid::repulse() {
     if (!game || !game->hero || !game->heroApi || game->heroApi->isDead() || !fieldReady()) return;
+    if (hy::hybridDevNoCollide()) return;
     auto& h = *game->hero->sprite;
     double xs[3], ys[3];
     for (int i = 0; i < 3; i++) xs[i] = crystals[size_t(i)]->sprite->x, ys[i] = crystals[size_t(i)]->sprite->y;
