@@ -95,7 +95,7 @@ TEST(PlayTestSpider3d, ItsYarnFollowsItsThreadShrinksWhenItDropsAndLeavesWithIt)
         ASSERT_NE(sp, nullptr);
         yarn = sp->yarn;
     });
-    s.screenshot(SPAWN + 2, "spider-top");
+    s.screenshot(190, "spider-low");
     // Once it has been down and back a while: the hero walks in under it, then strikes it with the
     // sword until it dies, facing it.
     for (int f = WALK; f < FRAMES - 60; f++)
@@ -112,7 +112,7 @@ TEST(PlayTestSpider3d, ItsYarnFollowsItsThreadShrinksWhenItDropsAndLeavesWithIt)
             key(SDLK_LEFT, !hanging && d < -1.2);
             key(SDLK_f, !hanging && std::abs(d) < 2 && f % 12 < 3);
         });
-    s.screenshot(WALK + 40, "spider-drops");
+    s.screenshot(580, "spider-drops");
     s.call(FRAMES - 2, [] { yarn = nullptr; });
     auto r = play::play(s);
     auto& w = r.watches["spider"];
