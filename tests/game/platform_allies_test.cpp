@@ -76,16 +76,24 @@ TEST_F(AlliesTest, PlacementAndFacingByEraInputAndLastFacing) {
         double axis;
         int lastLR;
         double rotation;        // Rariza's and Deza's
-        double rx, ry, rz;      // Rariza from the hero at (20, 15)
+        double rx, ry, rz;      // Rariza from the hero at (20, 15); a negative height is the hero's own
         double dx;              // Deza
         double vx, vy;          // Vadid
     };
+    // K (Rariza's offset) 2, 2, 1, H (Deza's) 0.6, 1, 2, D (Vadid's height) 7, 10, 5 and W (his
+    // offset) 4, 6, 2 in the past, present and futur.
     const Case cases[] = {
         {0, 0, 6, 0, 22, 15, 2, 19.4, 24, 8},         {0, 0, 4, M_PI, 18, 15, 2, 20.6, 16, 8},
         {0, -1, 6, M_PI, 18, 15, 2, 20.6, 16, 8},     {0, 1, 4, 0, 22, 15, 2, 19.4, 24, 8},
+        {1, 0, 6, 0, 22, 15, 4, 19, 26, 5},           {1, 0, 4, M_PI, 18, 15, 4, 21, 14, 5},
+        {1, -1, 6, M_PI, 18, 15, 4, 21, 14, 5},       {1, 1, 4, 0, 22, 15, 4, 19, 26, 5},
+        {2, 0, 6, 0, 21, 15, -1, 18, 22, 10},         {2, 0, 4, M_PI, 19, 15, -1, 22, 18, 10},
+        {2, 1, 4, 0, 21, 15, -1, 18, 22, 10},
     };
     for (auto& c : cases) {
-        Game& g = open(c.time);
+        // The fixture's level has a past variant only: the era is the state's time, set after.
+        Game& g = open(0);
+        g.state->currentTime = c.time;
         auto& h = hero(g, 20, 15);
         h.lastLR = c.lastLR;
         g.keys->down.xAxis = c.axis;
@@ -97,7 +105,7 @@ TEST_F(AlliesTest, PlacementAndFacingByEraInputAndLastFacing) {
         EXPECT_NEAR(r->rariza->get_rotation(), c.rotation, 1e-9) << what;
         EXPECT_NEAR(r->rariza->sprite->x, c.rx, 1e-9) << what;
         EXPECT_NEAR(r->rariza->sprite->y, c.ry, 1e-9) << what;
-        EXPECT_NEAR(r->rariza->sprite->get_z(), c.rz, 1e-9) << what;
+        EXPECT_NEAR(r->rariza->sprite->get_z(), c.rz < 0 ? h.sprite->get_z() : c.rz, 1e-9) << what;
         EXPECT_TRUE(r->rariza->noRecal && !r->rariza->allowGravity && !r->rariza->isCollide) << what;
         EXPECT_NEAR(d->deza->get_rotation(), c.rotation, 1e-9) << what;
         EXPECT_NEAR(d->deza->sprite->x, c.dx, 1e-9) << what;

@@ -688,6 +688,15 @@ TEST_F(PlatformMobTest, CratesRocksCrushPushAndDamageStages) {
     EXPECT_TRUE(box->intoScreen());
     EXPECT_EQ(box->life, 8);
     EXPECT_EQ(box->sprite->get_currentFrame(), 2);
+    // Past its last stage a crate stays broken: the frame does not wrap round to the whole crate.
+    box->life = 100;
+    ASSERT_GT(box->sprite->get_frameCount(), 1);
+    for (int i = 0; i < box->sprite->get_frameCount() + 5; i++) {
+        box->isBlinking = false;
+        auto one = rt::create<ent::Damage>(1, 10, 8);
+        box->hurt(one.get(), Mob::pushWeapon(0));
+    }
+    EXPECT_EQ(box->sprite->get_currentFrame(), box->sprite->get_frameCount() - 1);
     auto inv = Mob::create(rt::String("PRock"), rt::Value(rt::String("invincible")), 15.5, 8.999);
     for (int i = 0; i < 10; i++) {
         inv->isBlinking = false;

@@ -112,7 +112,7 @@ std::string flag(const char* f) {
 }  // namespace
 
 TEST(PlayTestAlliesRidge, EachAllyComesActsOnTheMonstersAndLeaves) {
-    constexpr int FRAMES = 2000;
+    constexpr int FRAMES = 2400, SUMMON_DOWN = 1480, SUMMON_UP = 1800;
     Scenario s;
     s.halfScreen().frames(FRAMES).atChapter(Step::Sewers);
     s.call(5, [] {
@@ -144,13 +144,26 @@ TEST(PlayTestAlliesRidge, EachAllyComesActsOnTheMonstersAndLeaves) {
         lifeTo("slime2", 1);
     });
     s.keyDown(910, SDLK_f).keyUp(985, SDLK_f);
-    s.screenshot(992, "vadid-falls").screenshot(1004, "vadid-ring").screenshot(1320, "summoning");
-    // The summoning of level 2, near the last monsters.
-    s.call(1200, [] { place(52.5, 19.9); });
-    s.call(1300, [] {
+    s.screenshot(992, "vadid-falls").screenshot(1004, "vadid-ring").screenshot(SUMMON_UP + 20, "summoning");
+    // The summoning of level 2, near the last monsters: Vadid's power raised to its second level
+    // (as the guardians' shrines do), then the attack held until the gauge's third segment is full
+    // and let go, once the HUD's cool-down after his fall is over.
+    s.call(1200, [] {
+        place(52.5, 19.9);
+        (*Game::inst->state->teamPersist)[rt::String("Vadid")].unlock = 2;
+    });
+    // The rat set before the hero just ahead of the release (it roams while the gauge fills).
+    s.call(SUMMON_UP - 3, [] {
         moveTo("rat2", 55.5, 19.9);
         lifeTo("rat2", 500);
-        heroOf()->unlockSpecial(rt::String("Vadid"), 2);
+    });
+    s.keyDown(SUMMON_DOWN, SDLK_f).keyUp(SUMMON_UP, SDLK_f);
+    s.watch("gauge", [] {
+        auto* ui = Game::inst ? Game::inst->ui.get() : nullptr;
+        if (!ui || !ui->energyBar) return std::string("-");
+        char b[64];
+        std::snprintf(b, sizeof b, "charge %.0f cool %.2f", ui->energyBar->charge, ui->coolDown);
+        return std::string(b);
     });
     s.watch("rat2at", [] {
         auto* m = dynamic_cast<ent::p::Mob*>(byId("rat2"));
@@ -205,9 +218,15 @@ TEST(PlayTestAlliesRidge, EachAllyComesActsOnTheMonstersAndLeaves) {
     EXPECT_EQ(W["Vadid"][1260], "0");
     std::printf("experience %s, drops %s before Vadid; experience %s, drops %s after\n", W["xp"][909].c_str(),
                 W["drops"][909].c_str(), W["xp"][1260].c_str(), W["drops"][1260].c_str());
-    // The summoning hurts every monster on screen.
-    EXPECT_NE(W["rat2"][FRAMES - 1].substr(0, 3), "500") << r.text();
-    EXPECT_EQ(W["Vadid"][FRAMES - 1], "0");
+    // The summoning: the gauge full at the release (300 steps: the third level), no Vadid figure,
+    // and every monster on screen hurt.
+    EXPECT_EQ(W["gauge"][SUMMON_DOWN - 1].substr(0, 8), "charge 0") << W["gauge"][SUMMON_DOWN - 1];
+    EXPECT_NE(W["gauge"][SUMMON_DOWN - 1].find("cool 0.00"), std::string::npos) << W["gauge"][SUMMON_DOWN - 1];
+    EXPECT_GE(std::stod(W["gauge"][SUMMON_UP - 1].substr(7)), 300) << W["gauge"][SUMMON_UP - 1];
+    for (int f = SUMMON_UP; f < FRAMES; f++) EXPECT_EQ(W["Vadid"][size_t(f)], "0") << f;
+    EXPECT_EQ(W["rat2"][SUMMON_UP - 1].substr(0, 3), "500") << r.text();
+    EXPECT_NE(W["rat2at"][SUMMON_UP - 1].find("screen 1"), std::string::npos) << W["rat2at"][SUMMON_UP - 1];
+    EXPECT_TRUE(W["rat2"][FRAMES - 1] == "gone" || std::stoi(W["rat2"][FRAMES - 1]) < 500) << r.text();
 }
 
 TEST(PlayTestAlliesRidge, LeavingTheLevelMidPowerComesBackToTheLiveCount) {

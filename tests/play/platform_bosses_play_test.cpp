@@ -105,16 +105,18 @@ TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRigh
         Game::inst->logic->setLevel(rt::String("CapitalRunner"), rt::String("start"));
     });
     for (int f = 30; f < N; f++)
-        s.call(f, [] {
+        s.call(f, [f] {
             auto* h = heroOf();
             if (levelId() != "CapitalRunner" || !h) return;
             h->life = std::max(h->life, 30);
-            // Onto the roof, where the script starts her entrance; once she fights, off the roof.
-            right(h->sprite->x < 10);
-            if (flag("cherryFight") && !flag("cherryChase") && h->sprite->x < 40) {
-                h->sprite->set_x(46.5);
-                h->zAcc = 0;
-            }
+            // Onto the roof, where the script starts her entrance; once she fights, on east past her
+            // and off the roof by the hero's own walk, jumps and strokes.
+            bool run = flag("cherryFight") && !flag("cherryChase");
+            right(h->sprite->x < 10 || run);
+            auto* c = find<mon::Cherry>();
+            double d = run && c ? c->sprite->x - h->sprite->x : 99;
+            key(SDLK_f, d > 0 && d < 6 && f % 12 < 3);
+            key(SDLK_SPACE, d > -1 && d < 2.5 && f % 12 >= 6 && f % 12 < 9);
         });
     auto r = play::play(s);
     auto& w = r.watches["roof"];

@@ -1,5 +1,5 @@
 // Play-tests of the platform scenery in the real program, in the sample's "WindvalleyClimb" (a
-// platform level of the present): the hero breaks the crates with the sword, crosses the gap on
+// platform level of the past): the hero breaks the crates with the sword, crosses the gap on
 // the rock ledge that shakes and drops, rides the lift over the pit, is shut in by the great door
 // the level script closes (the script goes on), and is blown up by the fan; another run is crushed
 // by a crate and reaches the game over; a picture of the level with its scenery.
@@ -71,7 +71,7 @@ std::string sceneryWatch() {
 }
 
 // The run starts in the sewers (a platform level with a hero that jumps) and moves to the climb in
-// the present.
+// the past (time 0).
 Scenario& toClimb(Scenario& s) {
     s.halfScreen().atChapter(Step::Sewers).call(5, [] {
         Game::inst->state->currentTime = 0;

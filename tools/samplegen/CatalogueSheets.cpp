@@ -72,8 +72,18 @@ int directionOf(const std::string& key) {
     return 0;
 }
 
+// The crates' sheets, whose frame number is the damage stage: four frames a row (whole, cracked,
+// a corner broken, smashed), drawn by the figures' "stages" feature.
+bool damageStages(const std::string& path) {
+    static const std::set<std::string> sheets = {
+        "platform/present/monsters/box.png", "platform/present/monsters/bigBox.png",
+        "platform/present/objects/box.png", "platform/present/objects/bigbox.png"};
+    return sheets.count(path) != 0;
+}
+
 // 1 to 4 frames for each entry of a list, fixed by the sheet and the entry's position.
 int framesFor(const std::string& path, int entry) {
+    if (damageStages(path)) return 4;
     uint32_t h = 2166136261u;
     for (char c : path) h = (h ^ uint8_t(c)) * 16777619u;
     h = (h ^ uint32_t(entry)) * 16777619u;

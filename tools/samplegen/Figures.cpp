@@ -33,6 +33,7 @@ struct Figures::Template {
         std::set<std::string> views, show, hide;
         std::string move;
         double pivotX = 0, pivotY = 0;
+        int stage = 0;      // drawn only from this frame of the row on (an object's damage stages)
         bool shown = true;  // in the frame being drawn
     };
     std::vector<Part> parts;
@@ -181,13 +182,14 @@ std::unique_ptr<Figures::Template> readTemplate(const fs::path& file) {
         if (!isColour(c)) throw std::runtime_error(where + ": data-palette wants NAME:#rrggbb, not \"" + entry + "\"");
         t->palette[entry.substr(0, colon)] = c;
     }
-    for (pugi::xpath_node xn : root.select_nodes("//*[@data-view or @data-show or @data-hide or @data-move]")) {
+    for (pugi::xpath_node xn : root.select_nodes("//*[@data-view or @data-show or @data-hide or @data-move or @data-stage]")) {
         Figures::Template::Part p;
         p.node = xn.node();
         p.views = wordsOf(p.node.attribute("data-view").as_string());
         p.show = wordsOf(p.node.attribute("data-show").as_string());
         p.hide = wordsOf(p.node.attribute("data-hide").as_string());
         p.move = p.node.attribute("data-move").as_string();
+        p.stage = p.node.attribute("data-stage").as_int(0);
         if (!p.move.empty()) {
             if (std::find(std::begin(PARTS), std::end(PARTS), p.move) == std::end(PARTS))
                 throw std::runtime_error(where + ": unknown data-move \"" + p.move + "\"");
@@ -453,7 +455,7 @@ Figures::Drawn Figures::render(const Figure& f, const FigureFrame& fr, double sc
         auto found = cache_.find(key);
         if (found == cache_.end()) {
             for (auto& part : t.parts) {
-                part.shown = (part.views.empty() || part.views.count(view)) &&
+                part.shown = fr.index >= part.stage && (part.views.empty() || part.views.count(view)) &&
                              std::all_of(part.show.begin(), part.show.end(), [&](const std::string& s) { return f.features.count(s) != 0; }) &&
                              std::none_of(part.hide.begin(), part.hide.end(), [&](const std::string& s) { return f.features.count(s) != 0; });
                 if (part.shown && !part.move.empty()) {

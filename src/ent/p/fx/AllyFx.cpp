@@ -46,6 +46,9 @@ void AllyFx::removeFigure() {
     for (auto& s : streaks) s.s->remove();
     streaks.clear();
     if (figure && !figure->isRemoved()) figure->remove();
+    // A removed figure runs no more updates, so a step left on its own queue would hold it (and,
+    // through it, itself) until the level changed: its part is over, its queue goes now.
+    if (figure && figure->event) figure->event->clear(true);
 }
 
 void AllyFx::fxAppear(rt::Callback<void()> play) {

@@ -42,6 +42,15 @@ void freezeImage(Entity& e) {
     e.sprite->set_currentFrame(0);
 }
 
+// One blow more: the next frame, kept at the last one (the animation would wrap round to the
+// whole crate).
+void nextStage(Entity& e) {
+    int32_t n = e.sprite->get_frameCount();
+    double f = e.sprite->get_currentFrame() + 1;
+    if (n > 0 && f > n - 1) f = n - 1;
+    e.sprite->set_currentFrame(f);
+}
+
 bool shade(Entity& e) {
     if (e.is3D || !e.game || !e.game->level) return false;
     return e.game->level->getCollideKind(int32_t(e.sprite->x), int32_t(e.sprite->y)) == map::CollideKind::Shade;
@@ -149,7 +158,7 @@ void BigBox::update(double dt) {
 
 void BigBox::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra) {
     Mob::hurt(attacker, weapon, extra);
-    if (!isRemoved()) sprite->set_currentFrame(sprite->get_currentFrame() + 1);
+    if (!isRemoved()) nextStage(*this);
 }
 
 void Box::construct(const rt::String& k, bool flag, double x, double y) {
@@ -175,7 +184,7 @@ void Box::update(double dt) {
 
 void Box::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra) {
     Mob::hurt(attacker, weapon, extra);
-    if (!isRemoved()) sprite->set_currentFrame(sprite->get_currentFrame() + 1);
+    if (!isRemoved()) nextStage(*this);
 }
 
 // ---------------------------------------------------------------- rocks
@@ -285,7 +294,7 @@ void Rock::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Val
     if (is3D)
         texId++;
     else
-        sprite->set_currentFrame(sprite->get_currentFrame() + 1);
+        nextStage(*this);
 }
 
 void Rock::updateZ(double dt) {
