@@ -252,6 +252,7 @@ void GlDriver::dispose() {
     if (defaultDepth) disposeDepthBuffer(defaultDepth.get());
     defaultDepth = nullptr;
     programs.clear();  // GL frees the programs with the context
+    instancedPrograms.clear();
     streamKeep.clear();
     if (commonFB) GL::deleteFramebuffer(commonFB);
     commonFB = 0;
