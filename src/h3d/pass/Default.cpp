@@ -1,5 +1,6 @@
 #include "h3d/pass/Default.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "h3d/Camera.h"
@@ -187,7 +188,9 @@ pass::Object* Default::rankAndSort(pass::Object* passes) {
         int& tr = rankOf(textureIdMap, p->texture);
         if (tr < t0) tr = textureCount++;
     }
-    return sortPasses ? sortByRank(passes) : passes;
+    if (!sortPasses) return passes;
+    passes = sortByRank(passes);
+    return instancing ? groupPrimitives(passes) : passes;
 }
 
 void Default::uploadParams() {
@@ -233,6 +236,20 @@ bool sameInstancedDraw(const pass::Object& first, const pass::Object& r, const p
            instancedPrimitive(r) == prim;
 }
 
+// Whether the record's place among its neighbours cannot change the picture: it keeps only its
+// nearest fragments (depth tested and written), replaces the colour (no blending) and leaves the
+// stencil alone. Two such records drawn in either order give the same picture but at equal depths.
+bool orderFree(const pass::Object& p) {
+    const mat::Pass& s = *p.pass;
+    using mat::Blend;
+    using mat::Compare;
+    bool tested = s.depthTest == Compare::Less || s.depthTest == Compare::LessEqual || s.depthTest == Compare::Greater ||
+                  s.depthTest == Compare::GreaterEqual;
+    return s.depthWrite && tested && !s.stencil && s.blendSrc == Blend::One && s.blendDst == Blend::Zero &&
+           s.blendAlphaSrc == Blend::One && s.blendAlphaDst == Blend::Zero && s.blendOp == mat::Operation::Add &&
+           s.blendAlphaOp == mat::Operation::Add;
+}
+
 bool sameTextures(const std::vector<rt::Ref<mat::Texture>>& a, const std::vector<rt::Ref<mat::Texture>>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); i++)
@@ -248,6 +265,43 @@ struct InstancesScope {
 };
 
 }  // namespace default_detail
+
+pass::Object* Default::groupPrimitives(pass::Object* head) {
+    using namespace default_detail;
+    auto& v = groupRecords_;
+    v.clear();
+    for (pass::Object* p = head; p; p = p->next) v.push_back(p);
+    for (size_t i = 0; i < v.size();) {
+        size_t j = i + 1;
+        if (orderFree(*v[i]))
+            while (j < v.size() && v[j]->shader == v[i]->shader && v[j]->texture == v[i]->texture && orderFree(*v[j])) j++;
+        if (j - i > 2) {
+            // Each record's key: the index of the first record of its primitive and render state
+            // (a record no instanced draw can take keeps its own index).
+            auto& keys = groupKeys_;
+            auto& groups = groupFirsts_;
+            keys.clear();
+            groups.clear();
+            for (size_t k = i; k < j; k++) {
+                prim::Primitive* pr = instancedPrimitive(*v[k]);
+                int key = int(k - i), bits = v[k]->pass->bits;
+                if (pr) {
+                    auto g = std::find_if(groups.begin(), groups.end(), [&](const GroupFirst& f) { return f.prim == pr && f.bits == bits; });
+                    if (g != groups.end())
+                        key = g->key;
+                    else
+                        groups.push_back({pr, bits, key});
+                }
+                keys.push_back({key, v[k]});
+            }
+            std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t k = i; k < j; k++) v[k] = keys[k - i].second;
+        }
+        i = j;
+    }
+    for (size_t k = 0; k < v.size(); k++) v[k]->next = k + 1 < v.size() ? v[k + 1] : nullptr;
+    return v.empty() ? head : v[0];
+}
 
 pass::Object* Default::drawInstanced(pass::Object& first) {
     using namespace default_detail;

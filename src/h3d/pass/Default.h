@@ -13,6 +13,10 @@
 #include "h3d/pass/ShaderManager.h"
 #include "h3d/shader/Buffers.h"
 
+namespace h3d::prim {
+class Primitive;
+}
+
 namespace h3d::pass {
 
 class Default : public Base {
@@ -56,6 +60,11 @@ public:
     pass::Object* rankAndSort(pass::Object* passes);
     // Stable merge sort of a record list by program rank, then texture rank.
     pass::Object* sortByRank(pass::Object* head);
+    // Within each run of consecutive order-free records (depth-tested and depth-written, without
+    // blending or stencil) of one program and first texture, brings the records of one
+    // primitive and render state together, groups in the order they first appear, so that
+    // instanced drawing takes them at once. Other records keep their places.
+    pass::Object* groupPrimitives(pass::Object* head);
 
     // Draws the run of requests starting at `first` that one instanced draw can take, with the
     // program selected and its globals filled; the run's last request, or null (nothing drawn)
@@ -67,6 +76,13 @@ private:
     void setObjectGlobals(pass::Object& p);
     std::vector<float> instanceVertex_, instanceFragment_;
     std::vector<rt::Ref<mat::Texture>> instanceVertexTex_, instanceFragmentTex_;
+    std::vector<pass::Object*> groupRecords_;
+    std::vector<std::pair<int, pass::Object*>> groupKeys_;
+    struct GroupFirst {
+        prim::Primitive* prim;
+        int bits, key;
+    };
+    std::vector<GroupFirst> groupFirsts_;
 };
 
 }  // namespace h3d::pass
