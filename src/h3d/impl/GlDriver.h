@@ -184,8 +184,15 @@ public:
 
     // Forgets every cached state, so the next calls send everything again (benchmarks and tests).
     void resetStateCache();
+    // The platform replaced a lost context with a new, current one: every GL name held belonged to
+    // the old one and is forgotten (never freed), the driver's own objects are made again, and the
+    // engine is called back as for a lost context (its memory manager lets every buffer and
+    // texture go, textures that can refill themselves do so when next drawn, and the program's
+    // onContextLost rebuilds what it drew).
+    void restoreContext();
 
 private:
+    rt::Callback<void(bool)> onCreate_;  // the engine's, from init
     void uploadVertexRange(VertexBufferHandle* v, int startVertex, int count, const uint8_t* data, int64_t avail, int64_t bytePos);
     void uploadIndexRange(IndexBuffer i, int startIndex, int count, const uint8_t* data, int64_t avail, int64_t bytePos);
     void setAttribPointers(const VertexBufferHandle& h, bool raw);
