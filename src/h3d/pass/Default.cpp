@@ -240,6 +240,7 @@ bool sameInstancedDraw(const pass::Object& first, const pass::Object& r, const p
 // nearest fragments (depth tested and written), replaces the colour (no blending) and leaves the
 // stencil alone. Two such records drawn in either order give the same picture but at equal depths.
 bool orderFree(const pass::Object& p) {
+    if (!p.pass || !p.obj) return false;
     const mat::Pass& s = *p.pass;
     using mat::Blend;
     using mat::Compare;
