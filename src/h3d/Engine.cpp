@@ -212,6 +212,26 @@ void Engine::uploadShaderBuffers(shader::Buffers& buffers, int which) {
     driver->uploadShaderBuffers(buffers, which);
 }
 
+int Engine::instanceCapacity(impl::RuntimeShader* shader) { return driver->instanceCapacity(shader); }
+
+bool Engine::selectInstancedShader(impl::RuntimeShader* shader) {
+    flushTarget();
+    bool switched = driver->selectInstancedShader(shader);
+    if (switched) shaderSwitches++;
+    return switched;
+}
+
+void Engine::uploadInstanceParams(const float* vertex, const float* fragment, int count) {
+    flushHeldDraws();
+    driver->uploadInstanceParams(vertex, fragment, count);
+}
+
+void Engine::setDrawInstances(int n) {
+    flushHeldDraws();
+    drawInstances_ = n < 1 ? 1 : n;
+    driver->drawInstances = drawInstances_;
+}
+
 bool Engine::selectBuffer(Buffer* buffer) {
     if (buffer->isDisposed()) return false;
     flushTarget();

@@ -121,6 +121,12 @@ public:
     void selectMaterial(mat::Pass* pass);
     void uploadShaderBuffers(shader::Buffers& buffers, int which);
     bool selectBuffer(Buffer* buffer);
+    // Instanced drawing (see impl::Driver): the capacity, the variant's selection (counted as a
+    // program switch), the instances' parameters, and the copies the following draws take.
+    int instanceCapacity(impl::RuntimeShader* shader);
+    bool selectInstancedShader(impl::RuntimeShader* shader);
+    void uploadInstanceParams(const float* vertex, const float* fragment, int count);
+    void setDrawInstances(int n);
     void setRenderZone(int x = 0, int y = 0, int width = -1, int height = -1);
 
     // Draws: a possibly split buffer with a shared index buffer (vertPerTri 3 for triangle lists,
@@ -159,6 +165,7 @@ private:
     rt::Ref<rt::Cell<Engine*>> stageLink_;
     bool disposed_ = false;
     HeldDraws* held_ = nullptr;
+    int drawInstances_ = 1;
     std::unordered_map<const rt::Object*, std::pair<rt::Ref<rt::Object>, rt::Ref<rt::Object>>> resCache_;
 
     void setup(rt::Ref<impl::Driver> driver);
@@ -173,7 +180,7 @@ private:
     }
     void doFlushTarget();
     void countDraw(int triangles) {
-        drawTriangles += triangles;
+        drawTriangles += triangles * drawInstances_;
         drawCalls++;
     }
 };

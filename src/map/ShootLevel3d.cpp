@@ -69,6 +69,23 @@ std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::cutParts(int32_t height, 
 }
 
 void ShootLevel3d::init() {
+    // A rebuild (a lost GPU context) keeps where the scroll stands: each part's offset, its
+    // chunks' places and visibility, and the callback a script waits on.
+    struct KeptPart {
+        double pos = 0;
+        rt::Callback<void()> onRemove;
+        std::vector<std::pair<double, bool>> roots;
+    };
+    std::vector<KeptPart> kept;
+    int32_t keptCurrent = currentPart, keptNext = nextPart;
+    if (reload)
+        for (auto& p : parts) {
+            KeptPart k;
+            k.pos = p.pos;
+            k.onRemove = std::move(p.onRemove);
+            for (auto& c : p.chunks) k.roots.push_back({c->root->y, c->root->get_visible()});
+            kept.push_back(std::move(k));
+        }
     ZLevel3d::init();
     if (light) {
         if (!light->direction) light->direction = rt::create<h3d::Vector>();
@@ -99,6 +116,18 @@ void ShootLevel3d::init() {
         parts.push_back(std::move(p));
     }
     if (!parts.empty()) setPart(0);
+    if (!kept.empty() && kept.size() == parts.size()) {
+        for (size_t i = 0; i < parts.size(); i++) {
+            Part& p = parts[i];
+            p.pos = kept[i].pos;
+            p.onRemove = std::move(kept[i].onRemove);
+            for (size_t j = 0; j < p.chunks.size() && j < kept[i].roots.size(); j++) {
+                p.chunks[j]->root->set_y(kept[i].roots[j].first);
+                p.chunks[j]->root->set_visible(kept[i].roots[j].second);
+            }
+        }
+        currentPart = keptCurrent, nextPart = keptNext;
+    }
     setWaterLevel(waterLevel);
 }
 

@@ -104,7 +104,9 @@ static_assert(std::is_same_v<GLName, GLuint>);
     X(void, DeleteBuffers, (GLsizei n, const GLuint* b), (n, b))                                            \
     X(void, Uniform1i, (GLint loc, GLint v), (loc, v))                                                      \
     X(void, Uniform4fv, (GLint loc, GLsizei n, const GLfloat* v), (loc, n, v))                              \
-    X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* off), (mode, count, type, off))
+    X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* off), (mode, count, type, off)) \
+    X(void, DrawElementsInstanced, (GLenum mode, GLsizei count, GLenum type, const void* off, GLsizei n),          \
+      (mode, count, type, off, n))
 
 struct GLTable {
 #define QV_GL_FIELD(R, N, P, A) R(*N) P = nullptr;
@@ -257,6 +259,10 @@ public:
     static void uniform4fv(int loc, const float* data, int index, int count) { t_->Uniform4fv(loc, count, data + index); }
     static void drawElements(int mode, int count, int type, intptr_t offset) {
         t_->DrawElements(GLenum(mode), count, GLenum(type), reinterpret_cast<const void*>(offset));
+    }
+
+    static void drawElementsInstanced(int mode, int count, int type, intptr_t offset, int instances) {
+        t_->DrawElementsInstanced(GLenum(mode), count, GLenum(type), reinterpret_cast<const void*>(offset), instances);
     }
 
     // GL_VENDOR, GL_RENDERER, GL_VERSION or GL_SHADING_LANGUAGE_VERSION; else "Not implemented".

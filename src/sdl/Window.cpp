@@ -134,6 +134,16 @@ void Window::swapWindow() {
     lastPresent = SDL_GetPerformanceCounter();
 }
 
+bool Window::recreateContext() {
+    if (!win) return false;
+    if (glctx) {
+        SDL_GL_MakeCurrent(win, nullptr);
+        SDL_GL_DeleteContext(glctx);
+    }
+    glctx = SDL_GL_CreateContext(win);
+    return glctx && SDL_GL_MakeCurrent(win, glctx) == 0;
+}
+
 void Window::destroy() {
     try {
         if (win) SDL_DestroyWindow(win);

@@ -34,6 +34,9 @@ public:
     void set_vsync(bool v);
     void present();
     void destroy();
+    // Replaces the window's GL context by a new current one (what a platform does once its
+    // context was lost); the old one's objects are gone with it. False when none could be made.
+    bool recreateContext();
 
     // Compiles and links a trivial program on the current context; false on any failure.
     static bool testGL();

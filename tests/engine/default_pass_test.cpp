@@ -7,7 +7,10 @@
 #include "h3d/pass/CopyShader.h"
 #include "h3d/pass/Default.h"
 #include "h3d/pass/Object.h"
+#include "h3d/mat/Material.h"
+#include "h3d/prim/Cube.h"
 #include "h3d/prim/Plan2D.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/RenderContext.h"
 #include "hxd/Pixels.h"
 #include "hxsl/RuntimeShader.h"
@@ -150,6 +153,52 @@ TEST_F(GpuTest, EachRecordDrawsWithItsOwnParameters) {
     EXPECT_EQ(uint32_t(target->capturePixels()->getPixel(32, 32)), 0xFFFF0000u);
     engine->popTarget();
     target->dispose();
+}
+
+// Within a run of one program and texture, the opaque records of one mesh primitive are brought
+// together (groups in order of first appearance) for the instanced draw; a blended record splits
+// the run and keeps its place, and so do records whose primitive draws more than once.
+TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
+    auto cubeP = rt::create<h3d::prim::Cube>(1.0, 1.0, 1.0, true), cubeQ = rt::create<h3d::prim::Cube>(2.0, 1.0, 1.0, true);
+    cubeP->alloc(engine.get());
+    cubeQ->alloc(engine.get());
+    auto shader = rt::create<hxsl::RuntimeShader>();
+    std::vector<rt::Ref<h3d::scene::Mesh>> meshes;
+    // "P", "Q": an opaque mesh of that cube; "b": of cube P, alpha blended.
+    auto records = [&](const char* spec) {
+        std::vector<rt::Ref<Object>> out;
+        for (const char* c = spec; *c; c++) {
+            auto m = rt::create<h3d::scene::Mesh>(*c == 'Q' ? cubeQ : cubeP, rt::create<h3d::mat::Material>());
+            if (*c == 'b') m->material->mainPass()->set_blendDst(h3d::mat::Blend::One);
+            meshes.push_back(m);
+            auto r = rt::create<Object>();
+            r->pass = m->material->mainPass();
+            r->obj = m.get();
+            r->shader = shader.get();
+            r->texture = 1;
+            r->index = int(out.size());
+            if (!out.empty()) out.back()->next = r.get();
+            out.push_back(r);
+        }
+        return out;
+    };
+    const struct {
+        const char* spec;
+        bool instancing;
+        const char* drawn;
+    } cases[] = {
+        {"PQPQ", true, "0213"}, {"QPPQP", true, "03124"}, {"PQbPQ", true, "01234"}, {"PQPbQPQ", true, "0213465"},
+        {"PQPQ", false, "0123"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        auto pass = rt::create<h3d::pass::Default>(rt::String("default"));
+        pass->instancing = c.instancing;
+        auto recs = records(c.spec);
+        EXPECT_EQ(order(pass->rankAndSort(recs[0].get())), c.drawn);
+    }
+    cubeP->dispose();
+    cubeQ->dispose();
 }
 
 }  // namespace default_pass_test

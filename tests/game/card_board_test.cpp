@@ -5,19 +5,26 @@
 #include "entity_fixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 
 #include "game/Data.h"
+#include "game/Sprite3d.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "map/fx/Env.h"
 #include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/shader/BaseMesh.h"
+#include "h3d/shader/UVDelta.h"
 #include "hxd/Timer.h"
 #include "logic/cg/Board.h"
 #include "logic/cg/Card.h"
 #include "logic/cg/CardGame.h"
+#include "logic/cg/CardUI.h"
 #include "logic/cg/Player.h"
 #include "rt/Object.h"
 
@@ -246,6 +253,271 @@ TEST_F(CardBoard, AnimationsFramesAndTheLifeTint) {
     if (m && m->mshader) EXPECT_EQ(m->mshader->color.get(), c->globalColor.get());
     c->doDamage(9);
     EXPECT_EQ(c->life, 0);
+}
+
+}  // namespace card_board_test
+
+namespace card_board_test {
+
+// Hand selection: next and previous skip empty places and wrap; without a selection both start
+// at place 0; an empty hand gives none and keeps the selection.
+TEST_F(CardBoard, HandNavigationSkipsEmptyPlacesAndWraps) {
+    game();
+    Duel t;
+    struct Case {
+        const char* hand;
+        int from;  // -1: none selected
+        bool next;
+        int want;  // -1: none
+    };
+    const Case cases[] = {
+        {"X.X", 2, true, 0},  {".XX", 0, false, 2}, {"XXX", -1, true, 0}, {".X.", -1, false, 1}, {"X..", 0, true, 0},
+        {"XXX", 1, true, 2},  {"XXX", 1, false, 0}, {"XXX", 0, false, 2}, {"XXX", 2, true, 0},   {"..X", 2, false, 2},
+        {"...", 1, true, -1}, {"...", -1, false, -1},
+    };
+    for (auto& c : cases) {
+        for (int i = 0; i < 3; i++)
+            t.a->hand[size_t(i)] = c.hand[i] == 'X' ? rt::create<Card>(rt::String("knight"), t.a.get(), 0, 1.8 * i, 0.01) : rt::Ref<Card>();
+        t.a->handId = c.from < 0 ? std::nullopt : std::optional<int32_t>(c.from);
+        Card* got = c.next ? t.a->nextCard() : t.a->prevCard();
+        std::string name = std::string(c.hand) + (c.next ? " next from " : " prev from ") + std::to_string(c.from);
+        if (c.want < 0) {
+            EXPECT_EQ(got, nullptr) << name;
+            EXPECT_EQ(t.a->handId.value_or(-1), c.from) << name;
+        } else {
+            EXPECT_EQ(got, t.a->hand[size_t(c.want)].get()) << name;
+            EXPECT_EQ(t.a->handId.value_or(-1), c.want) << name;
+        }
+    }
+}
+
+// The pile and the discard pile as one stack at the deck position: the more cards are out of
+// it (hands, boards), the lower its top; the pile above the discard pile.
+TEST_F(CardBoard, DeckStackHeights) {
+    game();
+    Duel t;
+    const int cases[][3] = {{10, 10, 0}, {10, 4, 2}, {12, 0, 3}, {5, 5, 0}, {20, 7, 7}};  // cards, pile, discard
+    for (auto& c : cases) {
+        Player& p = *t.a;
+        p.deck.clear(), p.discard.clear();
+        p.cardCount = c[0];
+        for (int i = 0; i < c[1]; i++) p.deck.push_back(rt::create<Card>(rt::String("knight"), &p, 0, 0, 0));
+        for (int i = 0; i < c[2]; i++) p.discard.push_back(rt::create<Card>(rt::String("knight"), &p, 0, 0, 0));
+        p.deckSortZ();
+        double step = 0.2 / c[0], top = 0.2 - step * (c[0] - c[1] - c[2]), z0 = logic::cg::CardGame::DECK_POS_L.z;
+        for (int i = 0; i < c[1]; i++) EXPECT_NEAR(p.deck[size_t(i)]->obj->z, top + z0 - step * i, 1e-12) << c[0] << "/" << i;
+        for (int j = 0; j < c[2]; j++)
+            EXPECT_NEAR(p.discard[size_t(j)]->obj->z, top + z0 - step * (c[1] + j), 1e-12) << c[0] << "/d" << j;
+    }
+}
+
+// The side's life and gold on the board model: one digit of the strip per mesh (offset d / 10);
+// the second mesh of a pair shows the units and only above 9.
+TEST_F(CardBoard, LifeAndGoldDigits) {
+    game();
+    auto cg = rt::createEmpty<logic::cg::CardGame>();
+    cg->bg = rt::createEmpty<Sprite3d>();
+    cg->bg->obj = rt::create<h3d::scene::Object>();
+    for (const char* n : {"life01", "life02", "gold01", "gold02", "life03", "life04", "gold03", "gold04"}) {
+        auto m = rt::create<h3d::scene::Mesh>(nullptr, rt::create<h3d::mat::Material>(), cg->bg->obj);
+        m->name = rt::String(n);
+    }
+    auto shown = [&](const char* first, const char* second) {
+        auto digit = [&](const char* n) {
+            auto o = cg->bg->obj->getObjectByName(rt::String(n));
+            auto* mesh = dynamic_cast<h3d::scene::Mesh*>(o.get());
+            auto* d = mesh ? mesh->material->mainPass()->getShader<h3d::shader::UVDelta>() : nullptr;
+            return d ? std::to_string(int(std::lround(d->uvDelta->x * 10))) : std::string("?");
+        };
+        bool second_ = cg->bg->obj->getObjectByName(rt::String(second))->get_visible();
+        return digit(first) + (second_ ? digit(second) : "");
+    };
+    auto left = rt::create<Player>(cg.get(), true), right = rt::create<Player>(cg.get(), false);
+    EXPECT_EQ(shown("life01", "life02"), "20");  // the constructor's full life
+    EXPECT_EQ(shown("gold01", "gold02"), "0");
+    const int cases[][2] = {{7, 7}, {12, 12}, {9, 9}, {10, 10}, {0, 0}, {25, 20}, {-3, 0}};  // asked, shown
+    for (auto& c : cases) {
+        left->set_life(c[0]);
+        EXPECT_EQ(shown("life01", "life02"), std::to_string(c[1])) << c[0];
+        right->set_gold(std::max(0, c[0]));
+        EXPECT_EQ(shown("gold03", "gold04"), std::to_string(std::max(0, c[0]))) << c[0];
+    }
+    EXPECT_EQ(shown("life03", "life04"), "20");  // the other side's life untouched
+}
+
+}  // namespace card_board_test
+
+namespace card_board_test {
+
+// The computer's slot for a card: the lethal placement first (a card that can end the duel goes
+// in front of the opponent's empty row, sending that row's front card back), then by the card's
+// ability. Rows are written "front back|front back|...": '.' empty, N a knight and D a dragon
+// without ability, R range, H heal, G gems, h a hurt knight.
+TEST_F(CardBoard, ComputerSlotByTypeAndTheLethalPlacement) {
+    game();
+    struct Case {
+        const char* mine;
+        const char* theirs;
+        int type;
+        const char* card;
+        int theirLife;
+        double draw;
+        int col, row;
+        const char* after;  // mine after the choice
+    };
+    const Case cases[] = {
+        {"..|N.|..", "N.|..|..", None, "dragon", 5, 0, 0, 1, "..|.N|.."},           // lethal: the front goes back
+        {"..|D.|..", "N.|..|..", None, "dragon", 5, 0, 0, 0, "..|D.|.."},           // its front is lethal already
+        {"..|NN|..", "N.|..|N.", None, "knight", 2, 0.99, 0, 2, "..|NN|.."},        // that row is full
+        {"N.|..|..", "..|..|..", Range, "knight", 20, 0, 1, 0, "N.|..|.."},         // a back slot behind a front
+        {"..|..|..", "..|..|..", Range, "knight", 20, 0.5, 0, 1, "..|..|.."},       // none: any slot
+        {"N.|..|h.", "..|..|..", Heal, "knight", 20, 0, 1, 2, "N.|..|h."},          // behind the hurt front
+        {"N.|..|..", "..|..|..", Heal, "knight", 20, 0, 1, 0, "N.|..|.."},          // no one hurt: any slot
+        {"..|..|..", "N.|..|..", Gems, "knight", 20, 0, 0, 1, "..|..|.."},          // facing an empty row
+        {"R.|G.|..", "..|..|..", None, "knight", 20, 0, 0, 1, "R.|.G|.."},          // a gems front goes back
+        {"R.|NN|H.", "..|..|..", None, "knight", 20, 0.99, 0, 2, "R.|NN|.H"},       // a drawn range or heal front
+        {"..|..|..", "..|..|..", Trample, "knight", 20, 0, 0, 0, "..|..|.."},       // a free front
+        {"N.|N.|N.", "..|..|..", FirstStrike, "knight", 20, 0.5, 1, 1, "N.|N.|N."}, // no free front: a back slot
+    };
+    static double drawn;
+    for (auto& c : cases) {
+        Duel t;
+        std::map<const Card*, char> letter;
+        auto fill = [&](Player& p, const char* rows) {
+            for (int r = 0; r < 3; r++)
+                for (int k = 0; k < 2; k++) {
+                    char ch = rows[r * 3 + k];
+                    if (ch == '.') continue;
+                    int type = ch == 'R' ? Range : ch == 'H' ? Heal : ch == 'G' ? Gems : None;
+                    auto card = t.put(p, ch == 'D' ? "dragon" : "knight", type, r, k);
+                    if (ch == 'h') card->life = 1;
+                    letter[card.get()] = ch;
+                }
+        };
+        fill(*t.d, c.mine);
+        fill(*t.a, c.theirs);
+        t.a->life = c.theirLife;
+        auto card = rt::create<Card>(rt::String(c.card), t.d.get(), 3.45, -2.97, 0.5);
+        card->type = c.type;
+        drawn = c.draw;
+        Board::random = [] { return drawn; };
+        auto at = t.board->definePos(*card, *t.d, *t.a);
+        Board::random = nullptr;
+        std::string name = std::string(c.mine) + " vs " + c.theirs + " type " + std::to_string(c.type);
+        ASSERT_TRUE(t.board->cursor) << name;
+        EXPECT_EQ(int(t.board->cursor->x), c.col) << name;
+        EXPECT_EQ(int(t.board->cursor->y), c.row) << name;
+        EXPECT_DOUBLE_EQ(at.x, c.col * 1.22) << name;
+        EXPECT_DOUBLE_EQ(at.y, c.row * 1.8) << name;
+        std::string after;
+        for (int r = 0; r < 3; r++) {
+            for (int k = 0; k < 2; k++) after += t.d->board[size_t(r)][size_t(k)] ? letter[t.d->board[size_t(r)][size_t(k)].get()] : '.';
+            if (r < 2) after += '|';
+        }
+        EXPECT_EQ(after, c.after) << name;
+    }
+}
+
+}  // namespace card_board_test
+
+namespace card_board_test {
+
+// Tap and swipe in a running duel: a touch that travels at most a sixth of the slot spacing
+// either way is a tap, more is a swipe; a tap selects a hand card and shows its arrows; a swipe
+// right starts placing only a card that can be paid; while placing a diagonal swipe changes the
+// row (y wins over x); a tap on the placed card puts it down; a swipe left sells.
+TEST_F(CardBoard, TapAndSwipe) {
+    Game& g = game();
+    g.state->cards = {rt::String("knight"), rt::String("dragon")};
+    int ended = 0;
+    auto duel = rt::create<logic::cg::CardGame>(rt::String("Starter"), [&](bool) { ended++; });
+    duel = nullptr;  // the duel holds itself on the game's queue
+    for (int i = 0; i < 150; i++) g.event->update(1);
+    logic::cg::CardGame* cg = logic::cg::CardGame::current;
+    ASSERT_TRUE(cg);
+    auto settle = [&] {
+        for (int i = 0; i < 400 && cg->lockKeys; i++) g.event->update(1);
+        for (int i = 0; i < 30; i++) g.event->update(1);  // lifts and glows end
+        ASSERT_FALSE(cg->lockKeys);
+    };
+    settle();
+    ASSERT_EQ(cg->state.tag, logic::cg::State::Hero);
+    Player& hero = *cg->hero;
+    auto touch = [&](Card* c, double dx, double dy, bool release = true) {
+        cg->cardPushEvent(c, {c->x, c->y});
+        cg->cardMoveEvent(c, {c->x + dx, c->y + dy});
+        if (release) cg->cardReleaseEvent(c, {c->x + dx, c->y + dy});
+    };
+    Card* c = hero.hand[0] ? hero.hand[0].get() : hero.hand[1].get();
+    ASSERT_TRUE(c);
+    // The spacing is 1.22 by 1.8: a swipe passes 0.2033 along x or 0.3 along y.
+    const struct {
+        double dx, dy;
+        bool x, y;
+    } moves[] = {{0.2, 0, false, false},  {0.21, 0, true, false},   {-0.21, 0, true, false}, {0, 0.29, false, false},
+                 {0, -0.31, false, true}, {0.5, 0.5, true, true},   {0.2, -0.29, false, false}};
+    for (auto& m : moves) {
+        touch(c, m.dx, m.dy, false);
+        EXPECT_EQ(cg->cardHasMovedX, m.x) << m.dx << "," << m.dy;
+        EXPECT_EQ(cg->cardHasMovedY, m.y) << m.dx << "," << m.dy;
+        cg->cardStartTouchPos = std::nullopt;
+        cg->cardHasMovedX = cg->cardHasMovedY = false;
+    }
+    // A tap (a small slide) on another hand card selects it with its arrows.
+    Card* other = nullptr;
+    int otherPlace = -1;
+    for (int i = 0; i < 3; i++)
+        if (hero.hand[size_t(i)] && hero.hand[size_t(i)].get() != cg->currCard.get()) other = hero.hand[size_t(i)].get(), otherPlace = i;
+    ASSERT_TRUE(other);
+    hero.set_gold(0);
+    touch(other, 0.1, 0.1);
+    EXPECT_EQ(cg->currCard.get(), other);
+    EXPECT_EQ(hero.handId.value_or(-1), otherPlace);
+    EXPECT_TRUE(cg->cardUI->active);
+    EXPECT_FALSE(cg->cardUI->canBePlayed);  // no gold
+    // A swipe right on a card that cannot be paid does nothing.
+    touch(other, 0.6, 0);
+    settle();
+    EXPECT_FALSE(cg->board->active);
+    EXPECT_EQ(hero.hand[size_t(otherPlace)].get(), other);
+    // With gold, the tap again, then a swipe right: placing, at the selected place's row.
+    hero.set_gold(20);
+    touch(other, 0, 0);
+    EXPECT_TRUE(cg->cardUI->canBePlayed);
+    touch(other, 0.6, 0.1);
+    settle();
+    ASSERT_TRUE(cg->board->active);
+    ASSERT_TRUE(cg->board->cursor);
+    int row0 = int(cg->board->cursor->y);
+    EXPECT_EQ(row0, otherPlace);
+    EXPECT_EQ(int(cg->board->cursor->x), 0);
+    // A diagonal swipe while placing moves the row and keeps the column.
+    bool down = row0 < 2;
+    touch(other, 0.6, down ? 0.6 : -0.6);
+    settle();
+    ASSERT_TRUE(cg->board->cursor);
+    EXPECT_EQ(int(cg->board->cursor->y), down ? row0 + 1 : row0 - 1);
+    EXPECT_EQ(int(cg->board->cursor->x), 0);
+    int placedRow = int(cg->board->cursor->y);
+    // A tap on the placed card puts it down; the next hand card becomes current.
+    touch(other, 0, 0);
+    settle();
+    EXPECT_EQ(hero.board[size_t(placedRow)][0].get(), other);
+    EXPECT_FALSE(cg->board->active);
+    // A tap on the next card shows its arrows; a swipe left sells it.
+    Card* sold = cg->currCard.get();
+    ASSERT_TRUE(sold);
+    touch(sold, 0, 0);
+    int gold = hero.gold, cost = sold->get_cost();
+    touch(sold, -0.6, 0);
+    settle();
+    EXPECT_EQ(hero.gold, std::min(99, gold + Player::saleValue(cost)));
+    ASSERT_FALSE(hero.discard.empty());
+    EXPECT_EQ(hero.discard.back().get(), sold);
+    cg->onEnd(false);
+    g.env->update(31);
+    for (int i = 0; i < 300; i++) g.event->update(1);
+    EXPECT_EQ(ended, 1);
 }
 
 }  // namespace card_board_test

@@ -8,7 +8,9 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ent/Drop.h"
@@ -19,9 +21,14 @@
 #include "game/GameProps.h"
 #include "game/Scroll.h"
 #include "game/State.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/GlDriver.h"
+#include "h3d/scene/Object.h"
 #include "logic/Logic.h"
 #include "map/ShootLevel3d.h"
 #include "play/harness.h"
+#include "rt/Error.h"
+#include "sdl/Window.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -137,6 +144,38 @@ int firstWith(const std::vector<std::string>& w, const std::string& part) {
 int numberAfter(const std::string& line, const std::string& key) {
     size_t at = line.find(key + " ");
     return at == std::string::npos ? -99 : std::atoi(line.c_str() + at + key.size() + 1);
+}
+
+// The program's GL context is lost: the window makes a new one and the engine and game rebuild.
+void dropContext() {
+    if (sdl::Window::windows.empty() || !sdl::Window::windows.front()->recreateContext()) rt::throwError(rt::String("No new GL context"));
+    auto* gl = dynamic_cast<h3d::impl::GlDriver*>(h3d::Engine::CURRENT->driver.get());
+    if (!gl) rt::throwError(rt::String("Not a GL driver"));
+    gl->restoreContext();
+}
+
+// The parts' scroll: current and next part, each part's offset and its chunks shown.
+std::string partsWatch() {
+    auto* l = levelOf();
+    if (!l) return "-";
+    std::string s = std::to_string(l->currentPart) + ">" + std::to_string(l->nextPart);
+    for (auto& p : l->parts) {
+        int shown = 0;
+        for (auto& c : p.chunks) shown += c->root->get_visible() ? 1 : 0;
+        char t[64];
+        std::snprintf(t, sizeof t, " %.2f/%d/%d@%.2f", p.pos, p.h, shown, p.chunks.empty() ? 0.0 : p.chunks[0]->root->y);
+        s += t;
+    }
+    return s;
+}
+
+// The mean difference of two pictures' colour channels, 0 to 255.
+double meanDifference(const play::Report::Picture& a, const play::Report::Picture& b) {
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); i++)
+        if (i % 4 != 3) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    return sum / double(a.rgba.size() / 4 * 3);
 }
 
 }  // namespace
@@ -275,6 +314,62 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
         EXPECT_GE(numberAfter(w[size_t(loot)], "lives"), 4);  // a minion may leave one more
         EXPECT_EQ(numberAfter(w[size_t(loot)], "up"), 2);  // the weapon at level 0
     }
+}
+
+// The GL context is lost twice: while part 0 repeats, and while the script waits for the next
+// part to scroll in. Each time the level is rebuilt on the new context where its scroll stood
+// (offsets, shown chunks, the pending part change), the picture comes back as it was, and the
+// flight goes on to the boss and the pyramid.
+TEST(PlayTestShooter, ALostContextRebuildsTheLevelWhereItsScrollStood) {
+    Scenario s;
+    const int N = 1200, lost = 150;
+    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight).watch("parts", partsWatch);
+    s.call(5, [] { GameProps::Props->set("godMode", true); });
+    static int pendingDrop;
+    pendingDrop = -1;
+    for (int f = 10; f < N; f++)
+        s.call(f, [f] {
+            steer();
+            auto* l = levelOf();
+            if (f == lost || (pendingDrop < 0 && l && l->nextPart > l->currentPart)) {
+                if (f != lost) pendingDrop = f;
+                dropContext();
+            }
+        });
+    s.watch("drop", [] { return std::to_string(pendingDrop); });
+    s.screenshot(lost - 4, "before2").screenshot(lost - 1, "before").screenshot(lost, "after");
+    auto r = play::play(s);
+    auto& w = r.watches["flight"];
+    auto& parts = r.watches["parts"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    // The scroll goes on from where it stood: one frame's step past the frame before the loss.
+    EXPECT_EQ(parts[lost - 1].substr(0, 4), parts[lost].substr(0, 4)) << parts[lost - 1] << "\n" << parts[lost];
+    double before = 0, after = 0;
+    int h = 0;
+    ASSERT_EQ(std::sscanf(parts[lost - 1].c_str(), "%*s %lf/%d", &before, &h), 2) << parts[lost - 1];
+    ASSERT_EQ(std::sscanf(parts[lost].c_str(), "%*s %lf", &after), 1) << parts[lost];
+    double step = after - before;
+    if (step < 0) step += h;  // the lone part jumped back by its height meanwhile
+    EXPECT_NEAR(step, 0.3, 0.011) << parts[lost - 1] << "\n" << parts[lost];
+    // The picture after the loss differs from the one before no more than two frames of flight do.
+    ASSERT_EQ(r.pictures.size(), 3u) << r.text();
+    double flightStep = meanDifference(r.pictures[0], r.pictures[1]), acrossLoss = meanDifference(r.pictures[1], r.pictures[2]);
+    EXPECT_LT(acrossLoss, flightStep * 2 + 1) << flightStep << " " << acrossLoss;
+    // The second loss came while the part change was pending; the change still came after it.
+    int drop = std::atoi(r.watches["drop"][size_t(N - 1)].c_str());
+    ASSERT_GT(drop, lost) << w[size_t(N - 1)];
+    EXPECT_EQ(parts[size_t(drop - 1)].substr(0, 3), "0>1") << parts[size_t(drop - 1)];
+    EXPECT_EQ(parts[size_t(drop)].substr(0, 3), "0>1") << parts[size_t(drop)];
+    int part = firstWith(w, "part 1 "), left = firstWith(w, "left Pyramid"), boss = -1;
+    for (int f = 0; f < N; f++)
+        if (numberAfter(w[f], "boss") > 0) {
+            boss = f;
+            break;
+        }
+    EXPECT_GT(part, drop) << w[size_t(N - 1)];
+    EXPECT_GT(boss, part);
+    EXPECT_GT(left, boss) << w[size_t(N - 1)];
+    EXPECT_EQ(r.facts.level, "Pyramid");
 }
 
 }  // namespace shooter_play_test

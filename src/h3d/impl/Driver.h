@@ -92,6 +92,16 @@ public:
     virtual void selectBuffer(Buffer* buffer) {}
     virtual void selectMultiBuffers(BufferOffset* buffers) {}
     virtual void draw(IndexBuffer indexes, int startIndex, int triangles) {}
+    // Instanced drawing: how many copies of a program's parameters one draw takes (0 when the
+    // driver or the program cannot draw instances); the program's variant reading its parameters
+    // by instance, selected like selectShader; the parameters of `count` instances, each stage's
+    // blocks one after the other (paramsSize vec4 values each). Draws take drawInstances copies.
+    virtual int instanceCapacity(RuntimeShader* shader) { (void)shader; return 0; }
+    virtual bool selectInstancedShader(RuntimeShader* shader) { (void)shader; return false; }
+    virtual void uploadInstanceParams(const float* vertex, const float* fragment, int count) {
+        (void)vertex, (void)fragment, (void)count;
+    }
+    int drawInstances = 1;
     virtual void setRenderZone(int x, int y, int width, int height) {}
     virtual void setRenderTarget(mat::Texture* t, int layer = 0, int mipLevel = 0) {}
     virtual rt::Ref<DepthBufferHandle> allocDepthBuffer(mat::DepthBuffer* b) { return nullptr; }

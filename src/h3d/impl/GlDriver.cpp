@@ -63,6 +63,7 @@ rt::String GlDriver::getDriverName(bool details) {
 
 void GlDriver::init(rt::Callback<void(bool)> onCreate, bool) {
     // Called at once: the engine only needs it before the first frame that draws.
+    onCreate_ = onCreate;
     onCreate(false);
 }
 
@@ -252,6 +253,7 @@ void GlDriver::dispose() {
     if (defaultDepth) disposeDepthBuffer(defaultDepth.get());
     defaultDepth = nullptr;
     programs.clear();  // GL frees the programs with the context
+    instancedPrograms.clear();
     streamKeep.clear();
     if (commonFB) GL::deleteFramebuffer(commonFB);
     commonFB = 0;
@@ -267,6 +269,29 @@ void GlDriver::resetStateCache() {
     curIndexBuffer = 0;
     curStEnabled = true;
     for (auto& b : boundTextures) b = nullptr;
+}
+
+void GlDriver::restoreContext() {
+    resetStateCache();
+    boundTextures.clear();
+    curTarget = nullptr;
+    numTargets = 0;
+    curTargetFace = curTargetMip = 0;
+    curAttribs = 0;
+    lastActiveIndex = 0;
+    firstShader = true;
+    programs.clear();
+    instancedPrograms.clear();
+    streamKeep.clear();
+    commonFB = GL::createFramebuffer();
+    GL::pixelStorei(GL_PACK_ALIGNMENT, 1);
+    GL::pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The engine frees the old objects first: their names mean nothing in the new context, and
+    // GL ignores them as long as nothing new took them, so no buffer, texture or depth buffer
+    // is made before.
+    if (onCreate_) onCreate_(true);
+    // Kept as the same object: render targets may hold it as their depth buffer.
+    if (defaultDepth) defaultDepth->b = allocDepthBuffer(defaultDepth.get());
 }
 
 }  // namespace h3d::impl

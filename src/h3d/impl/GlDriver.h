@@ -58,6 +58,7 @@ struct CompiledProgram {
     int stride = 0;
     std::vector<rt::String> attribNames;
     std::vector<CompiledAttribute> attribs;
+    int instances = 0;  // the instanced variant: copies of the parameters it holds
 };
 
 class GlDriver : public Driver {
@@ -79,6 +80,9 @@ public:
     bool curStEnabled = false;
     rt::Ref<mat::Stencil> defStencil;
     std::unordered_map<int, std::unique_ptr<CompiledProgram>> programs;
+    // The instanced variants by program id (null: the program cannot draw instances).
+    std::unordered_map<int, std::unique_ptr<CompiledProgram>> instancedPrograms;
+    int maxVertexVectors_ = 0, maxFragmentVectors_ = 0;  // uniform vec4 limits, read once
     int frame = 0;
     int lastActiveIndex = 0;
     int bufferWidth = 0, bufferHeight = 0;
@@ -140,6 +144,17 @@ public:
     void uploadShaderBuffers(shader::Buffers& buffers, int which) override;
     void uploadBuffer(CompiledShader& s, shader::ShaderBuffers& buf, int which);
     const std::vector<rt::String>* getShaderInputNames() override;
+    // The vertex inputs of a linked program (locations, packing, names).
+    void initAttribs(CompiledProgram& p, RuntimeShader& shader);
+    // Makes the current program p: binds it and enables its inputs.
+    void useProgram(CompiledProgram* p);
+    int instanceCapacity(RuntimeShader* shader) override;
+    bool selectInstancedShader(RuntimeShader* shader) override;
+    void uploadInstanceParams(const float* vertex, const float* fragment, int count) override;
+    // A stage's text rewritten to read its parameters as `instances` blocks of paramsSize vec4
+    // values, the block of the instance drawn (the fragment stage gets the index from the vertex
+    // stage); empty when the text does not have the expected form.
+    static std::string instancedStageCode(const std::string& code, bool vertex, int paramsSize, int instances);
 
     // Buffers, streaming and textures.
     const uint8_t* streamCopy(const uint8_t* src, int64_t length);
@@ -169,8 +184,15 @@ public:
 
     // Forgets every cached state, so the next calls send everything again (benchmarks and tests).
     void resetStateCache();
+    // The platform replaced a lost context with a new, current one: every GL name held belonged to
+    // the old one and is forgotten (never freed), the driver's own objects are made again, and the
+    // engine is called back as for a lost context (its memory manager lets every buffer and
+    // texture go, textures that can refill themselves do so when next drawn, and the program's
+    // onContextLost rebuilds what it drew).
+    void restoreContext();
 
 private:
+    rt::Callback<void(bool)> onCreate_;  // the engine's, from init
     void uploadVertexRange(VertexBufferHandle* v, int startVertex, int count, const uint8_t* data, int64_t avail, int64_t bytePos);
     void uploadIndexRange(IndexBuffer i, int startIndex, int count, const uint8_t* data, int64_t avail, int64_t bytePos);
     void setAttribPointers(const VertexBufferHandle& h, bool raw);

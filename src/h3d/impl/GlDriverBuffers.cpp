@@ -207,7 +207,10 @@ void GlDriver::draw(IndexBuffer indexes, int startIndex, int triangles) {
         curIndexBuffer = indexes;
         GL::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexes);
     }
-    GL::drawElements(GL_TRIANGLES, triangles * 3, GL_UNSIGNED_SHORT, intptr_t(startIndex) * 2);
+    if (drawInstances > 1)
+        GL::drawElementsInstanced(GL_TRIANGLES, triangles * 3, GL_UNSIGNED_SHORT, intptr_t(startIndex) * 2, drawInstances);
+    else
+        GL::drawElements(GL_TRIANGLES, triangles * 3, GL_UNSIGNED_SHORT, intptr_t(startIndex) * 2);
 }
 
 // ---- Textures ----

@@ -131,28 +131,16 @@ bool GlDriver::selectShader(RuntimeShader* shader) {
         firstShader = false;
         initShader(*prog, prog->vertex, *shader->vertex);
         initShader(*prog, prog->fragment, *shader->fragment);
-        for (auto& vp : shader->vertex->data->vars) {
-            const hxsl::ShaderVar& v = *vp;
-            if (v.kind != hxsl::VarKind::Input) continue;
-            int size, type;
-            switch (v.type.kind) {
-                case hxsl::TypeKind::TFloat: size = 1, type = GL_FLOAT; break;
-                case hxsl::TypeKind::TVec: size = v.type.n, type = GL_FLOAT; break;
-                case hxsl::TypeKind::TBytes: size = v.type.n, type = GL_BYTE; break;
-                default: rt::throwError(rt::String("assert ") + hxsl::Tools::toString(v.type));
-            }
-            int loc = GL::getAttribLocation(prog->p, shader->glslName(v));
-            if (loc >= 0) {
-                prog->attribs.push_back({loc, type, size, prog->stride});
-                prog->attribNames.push_back(v.name);
-            }
-            // An input the linker dropped still takes its place in the packing.
-            prog->stride += size;
-        }
+        initAttribs(*prog, *shader);
         p = prog.get();
         programs[shader->id] = std::move(prog);
     }
     if (p == curShader) return false;
+    useProgram(p);
+    return true;
+}
+
+void GlDriver::useProgram(CompiledProgram* p) {
     GL::useProgram(p->p);
     int n = int(p->attribs.size());
     while (curAttribs < n) GL::enableVertexAttribArray(curAttribs++);
@@ -160,7 +148,27 @@ bool GlDriver::selectShader(RuntimeShader* shader) {
     curShader = p;
     curBuffer = nullptr;
     for (auto& b : boundTextures) b = nullptr;
-    return true;
+}
+
+void GlDriver::initAttribs(CompiledProgram& prog, RuntimeShader& shader) {
+    for (auto& vp : shader.vertex->data->vars) {
+        const hxsl::ShaderVar& v = *vp;
+        if (v.kind != hxsl::VarKind::Input) continue;
+        int size, type;
+        switch (v.type.kind) {
+            case hxsl::TypeKind::TFloat: size = 1, type = GL_FLOAT; break;
+            case hxsl::TypeKind::TVec: size = v.type.n, type = GL_FLOAT; break;
+            case hxsl::TypeKind::TBytes: size = v.type.n, type = GL_BYTE; break;
+            default: rt::throwError(rt::String("assert ") + hxsl::Tools::toString(v.type));
+        }
+        int loc = GL::getAttribLocation(prog.p, shader.glslName(v));
+        if (loc >= 0) {
+            prog.attribs.push_back({loc, type, size, prog.stride});
+            prog.attribNames.push_back(v.name);
+        }
+        // An input the linker dropped still takes its place in the packing.
+        prog.stride += size;
+    }
 }
 
 const std::vector<rt::String>* GlDriver::getShaderInputNames() { return curShader ? &curShader->attribNames : nullptr; }

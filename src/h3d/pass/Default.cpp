@@ -1,5 +1,8 @@
 #include "h3d/pass/Default.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/Matrix.h"
@@ -8,6 +11,8 @@
 #include "h3d/pass/Object.h"
 #include "h3d/scene/LightSystem.h"
 #include "h3d/scene/Object.h"
+#include "h3d/prim/Primitive.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/RenderContext.h"
 #include "h3d/shader/Buffers.h"
 #include "hxsl/RuntimeShader.h"
@@ -49,6 +54,7 @@ void Default::dispose() { cachedBuffer.reset(); }
 void Default::construct(rt::String n) {
     Super::construct(std::move(n));
     sortPasses = true;
+    instancing = true;
     shaderCount = 1;
     textureCount = 1;
     manager = rt::create<ShaderManager>(getOutputs());
@@ -182,7 +188,9 @@ pass::Object* Default::rankAndSort(pass::Object* passes) {
         int& tr = rankOf(textureIdMap, p->texture);
         if (tr < t0) tr = textureCount++;
     }
-    return sortPasses ? sortByRank(passes) : passes;
+    if (!sortPasses) return passes;
+    passes = sortByRank(passes);
+    return instancing ? groupPrimitives(passes) : passes;
 }
 
 void Default::uploadParams() {
@@ -198,6 +206,152 @@ void Default::drawObject(pass::Object& p) {
     p.obj->draw(*ctx);
 }
 
+void Default::setObjectGlobals(pass::Object& p) {
+    auto& g = manager->globals->map;
+    g[globalModelView_id] = rt::Value(p.obj->getAbsPos());
+    if (p.shader->globals.count(globalModelViewInverse_id)) g[globalModelViewInverse_id] = rt::Value(p.obj->getInvPos());
+}
+
+namespace default_detail {
+
+// The primitive a request's object draws with one plain render of it (a mesh of one material
+// whose primitive makes a single draw), else null: only such objects share an instanced draw.
+prim::Primitive* instancedPrimitive(const pass::Object& p) {
+    scene::Object* o = p.obj;
+    const std::type_info& t = typeid(*o);
+    scene::Mesh* m = nullptr;
+    if (t == typeid(scene::Mesh))
+        m = static_cast<scene::Mesh*>(o);
+    else if (t == typeid(scene::MultiMaterial) && static_cast<scene::MultiMaterial*>(o)->materials.size() <= 1)
+        m = static_cast<scene::Mesh*>(o);
+    if (!m || !m->primitive || !m->primitive->drawsOnce()) return nullptr;
+    return m->primitive.get();
+}
+
+// Whether r draws like first: program, fixed parameters, render state and primitive.
+bool sameInstancedDraw(const pass::Object& first, const pass::Object& r, const prim::Primitive* prim) {
+    const mat::Pass& a = *first.pass;
+    const mat::Pass& b = *r.pass;
+    return r.shader == first.shader && !b.dynamicParameters && a.bits == b.bits && a.stencil.get() == b.stencil.get() &&
+           instancedPrimitive(r) == prim;
+}
+
+// Whether the record's place among its neighbours cannot change the picture: it keeps only its
+// nearest fragments (depth tested and written), replaces the colour (no blending) and leaves the
+// stencil alone. Two such records drawn in either order give the same picture but at equal depths.
+bool orderFree(const pass::Object& p) {
+    if (!p.pass || !p.obj) return false;
+    const mat::Pass& s = *p.pass;
+    using mat::Blend;
+    using mat::Compare;
+    bool tested = s.depthTest == Compare::Less || s.depthTest == Compare::LessEqual || s.depthTest == Compare::Greater ||
+                  s.depthTest == Compare::GreaterEqual;
+    return s.depthWrite && tested && !s.stencil && s.blendSrc == Blend::One && s.blendDst == Blend::Zero &&
+           s.blendAlphaSrc == Blend::One && s.blendAlphaDst == Blend::Zero && s.blendOp == mat::Operation::Add &&
+           s.blendAlphaOp == mat::Operation::Add;
+}
+
+bool sameTextures(const std::vector<rt::Ref<mat::Texture>>& a, const std::vector<rt::Ref<mat::Texture>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].get() != b[i].get()) return false;
+    return true;
+}
+
+// Restores the draw-instance count when the draw ends, also by an error.
+struct InstancesScope {
+    Engine& engine;
+    InstancesScope(Engine& e, int n) : engine(e) { engine.setDrawInstances(n); }
+    ~InstancesScope() { engine.setDrawInstances(1); }
+};
+
+}  // namespace default_detail
+
+pass::Object* Default::groupPrimitives(pass::Object* head) {
+    using namespace default_detail;
+    auto& v = groupRecords_;
+    v.clear();
+    for (pass::Object* p = head; p; p = p->next) v.push_back(p);
+    for (size_t i = 0; i < v.size();) {
+        size_t j = i + 1;
+        if (orderFree(*v[i]))
+            while (j < v.size() && v[j]->shader == v[i]->shader && v[j]->texture == v[i]->texture && orderFree(*v[j])) j++;
+        if (j - i > 2) {
+            // Each record's key: the index of the first record of its primitive and render state
+            // (a record no instanced draw can take keeps its own index).
+            auto& keys = groupKeys_;
+            auto& groups = groupFirsts_;
+            keys.clear();
+            groups.clear();
+            for (size_t k = i; k < j; k++) {
+                prim::Primitive* pr = instancedPrimitive(*v[k]);
+                int key = int(k - i), bits = v[k]->pass->bits;
+                if (pr) {
+                    auto g = std::find_if(groups.begin(), groups.end(), [&](const GroupFirst& f) { return f.prim == pr && f.bits == bits; });
+                    if (g != groups.end())
+                        key = g->key;
+                    else
+                        groups.push_back({pr, bits, key});
+                }
+                keys.push_back({key, v[k]});
+            }
+            std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t k = i; k < j; k++) v[k] = keys[k - i].second;
+        }
+        i = j;
+    }
+    for (size_t k = 0; k < v.size(); k++) v[k]->next = k + 1 < v.size() ? v[k + 1] : nullptr;
+    return v.empty() ? head : v[0];
+}
+
+pass::Object* Default::drawInstanced(pass::Object& first) {
+    using namespace default_detail;
+    if (!first.next || first.pass->dynamicParameters) return nullptr;
+    prim::Primitive* prim = instancedPrimitive(first);
+    if (!prim || !sameInstancedDraw(first, *first.next, prim)) return nullptr;
+    Engine& engine = *ctx->engine;
+    int cap = engine.instanceCapacity(first.shader);
+    if (cap < 2) return nullptr;
+    shader::Buffers& buf = *cachedBuffer;
+    size_t vn = size_t(first.shader->vertex->paramsSize) * 4, fn = size_t(first.shader->fragment->paramsSize) * 4;
+    instanceVertex_.clear();
+    instanceFragment_.clear();
+    int n = 0;
+    pass::Object* last = nullptr;
+    for (pass::Object* r = &first; r && n < cap; r = r->next) {
+        if (r != &first) {
+            if (!sameInstancedDraw(first, *r, prim)) break;
+            setObjectGlobals(*r);
+        }
+        manager->fillParams(buf, *r->shader, r->shaders);
+        if (r == &first) {
+            instanceVertexTex_ = buf.vertex.tex;
+            instanceFragmentTex_ = buf.fragment.tex;
+        } else if (!sameTextures(buf.vertex.tex, instanceVertexTex_) || !sameTextures(buf.fragment.tex, instanceFragmentTex_)) {
+            break;
+        }
+        instanceVertex_.insert(instanceVertex_.end(), buf.vertex.params.begin(), buf.vertex.params.begin() + ptrdiff_t(vn));
+        instanceFragment_.insert(instanceFragment_.end(), buf.fragment.params.begin(), buf.fragment.params.begin() + ptrdiff_t(fn));
+        n++;
+        last = r;
+    }
+    if (n < 2) {
+        setObjectGlobals(first);
+        return nullptr;
+    }
+    buf.vertex.tex = instanceVertexTex_;
+    buf.fragment.tex = instanceFragmentTex_;
+    engine.selectInstancedShader(first.shader);
+    engine.uploadShaderBuffers(buf, 0);
+    engine.uploadInstanceParams(instanceVertex_.data(), instanceFragment_.data(), n);
+    engine.uploadShaderBuffers(buf, 2);
+    ctx->drawPass = &first;
+    engine.selectMaterial(first.pass.get());
+    InstancesScope scope(engine, n);
+    first.obj->draw(*ctx);
+    return last;
+}
+
 pass::Object* Default::draw(pass::Object* passes) {
     for (auto& s : ctx->sharedGlobals) manager->globals->map[s.gid] = s.value;
     setGlobals();
@@ -205,11 +359,9 @@ pass::Object* Default::draw(pass::Object* passes) {
     passes = rankAndSort(passes);
     ctx->uploadParams = [this] { uploadParams(); };
     Engine& engine = *ctx->engine;
-    auto& g = manager->globals->map;
     hxsl::RuntimeShader* prev = nullptr;
-    for (pass::Object* p = passes; p; p = p->next) {
-        g[globalModelView_id] = rt::Value(p->obj->getAbsPos());
-        if (p->shader->globals.count(globalModelViewInverse_id)) g[globalModelViewInverse_id] = rt::Value(p->obj->getInvPos());
+    for (pass::Object* p = passes; p;) {
+        setObjectGlobals(*p);
         if (p->shader != prev) {
             prev = p->shader;
             engine.selectShader(p->shader);
@@ -220,12 +372,21 @@ pass::Object* Default::draw(pass::Object* passes) {
             manager->fillGlobals(*cachedBuffer, *p->shader);
             engine.uploadShaderBuffers(*cachedBuffer, 0);
         }
+        if (instancing) {
+            if (pass::Object* last = drawInstanced(*p)) {
+                // The instanced variant is bound now: the next request selects its program again.
+                prev = nullptr;
+                p = last->next;
+                continue;
+            }
+        }
         if (!p->pass->dynamicParameters) {
             manager->fillParams(*cachedBuffer, *p->shader, p->shaders);
             engine.uploadShaderBuffers(*cachedBuffer, 1);
             engine.uploadShaderBuffers(*cachedBuffer, 2);
         }
         drawObject(*p);
+        p = p->next;
     }
     ctx->nextPass();
     return passes;

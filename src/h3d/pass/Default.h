@@ -13,6 +13,10 @@
 #include "h3d/pass/ShaderManager.h"
 #include "h3d/shader/Buffers.h"
 
+namespace h3d::prim {
+class Primitive;
+}
+
 namespace h3d::pass {
 
 class Default : public Base {
@@ -25,6 +29,9 @@ public:
     std::vector<int> shaderIdMap;   // program id -> rank (0 past the end)
     std::vector<int> textureIdMap;  // texture id -> rank (0 past the end)
     bool sortPasses = true;
+    // Consecutive requests of one program, primitive, textures and render state are drawn as one
+    // instanced draw (a pass whose drawObject does more than draw sets it false).
+    bool instancing = true;
     int cameraView_id = 0, cameraNear_id = 0, cameraFar_id = 0, cameraProj_id = 0, cameraPos_id = 0,
         cameraProjDiag_id = 0, cameraViewProj_id = 0, cameraInverseViewProj_id = 0, globalTime_id = 0,
         pixelSize_id = 0, globalModelView_id = 0, globalModelViewInverse_id = 0;
@@ -53,9 +60,29 @@ public:
     pass::Object* rankAndSort(pass::Object* passes);
     // Stable merge sort of a record list by program rank, then texture rank.
     pass::Object* sortByRank(pass::Object* head);
+    // Within each run of consecutive order-free records (depth-tested and depth-written, without
+    // blending or stencil) of one program and first texture, brings the records of one
+    // primitive and render state together, groups in the order they first appear, so that
+    // instanced drawing takes them at once. Other records keep their places.
+    pass::Object* groupPrimitives(pass::Object* head);
+
+    // Draws the run of requests starting at `first` that one instanced draw can take, with the
+    // program selected and its globals filled; the run's last request, or null (nothing drawn)
+    // when fewer than two requests share the draw.
+    pass::Object* drawInstanced(pass::Object& first);
 
 private:
     int& rankOf(std::vector<int>& map, int id);
+    void setObjectGlobals(pass::Object& p);
+    std::vector<float> instanceVertex_, instanceFragment_;
+    std::vector<rt::Ref<mat::Texture>> instanceVertexTex_, instanceFragmentTex_;
+    std::vector<pass::Object*> groupRecords_;
+    std::vector<std::pair<int, pass::Object*>> groupKeys_;
+    struct GroupFirst {
+        prim::Primitive* prim;
+        int bits, key;
+    };
+    std::vector<GroupFirst> groupFirsts_;
 };
 
 }  // namespace h3d::pass

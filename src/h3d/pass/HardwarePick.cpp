@@ -34,6 +34,7 @@ void HardwarePick::construct() {
     pickedIndex = -1;
     fixedColor = rt::create<FixedColor>();
     Super::construct(rt::String("hwpick"));
+    instancing = false;  // each object draws with its own pick colour
     material = rt::create<mat::Pass>(rt::String(""));
     material->blend(mat::Blend::One, mat::Blend::Zero);
     texOut = rt::create<mat::Texture>(3, 3, std::initializer_list<mat::TextureFlags>{mat::TextureFlags::Target});

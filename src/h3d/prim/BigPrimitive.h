@@ -69,6 +69,7 @@ public:
     int vertexCount() const;
     rt::Ref<col::Bounds> getBounds() override;
     void render(Engine& engine) override;
+    bool drawsOnce() override { return false; }
     void dispose() override;
     // "Cannot clear() BigPrimitive while it's flushing" from inside a flush.
     void clear();

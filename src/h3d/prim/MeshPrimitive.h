@@ -26,6 +26,7 @@ public:
     // without a buffer. The same chain while the same program stays selected.
     BufferOffset* getBuffers(Engine& engine);
     void render(Engine& engine) override;
+    bool drawsOnce() override { return true; }  // its buffers are bound together
     void dispose() override;
 };
 

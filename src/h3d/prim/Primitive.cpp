@@ -45,6 +45,8 @@ void Primitive::render(Engine& engine) {
     }
 }
 
+bool Primitive::drawsOnce() { return buffer && !buffer->isDisposed() && (indexes || !buffer->next); }
+
 void Primitive::dispose() {
     if (buffer) {
         buffer->dispose();

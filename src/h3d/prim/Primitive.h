@@ -39,6 +39,9 @@ public:
     // Builds the buffers when they are missing or were freed, then draws every triangle: with its
     // own indexes, or as quads or triangle lists through the shared index buffers.
     virtual void render(Engine& engine);
+    // Whether render makes exactly one draw call with the buffers as they are (instanced drawing
+    // draws such a primitive once for many objects).
+    virtual bool drawsOnce();
     virtual void dispose();
     // The last part of the class name ("Plan2D").
     rt::String toString() const override;
