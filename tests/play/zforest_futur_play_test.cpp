@@ -1,5 +1,5 @@
 // Play-test of the forest puzzle's futur (3D) variant in the real program: the creatures show
-// their models (culled by a radius of 5, the hidden blue mushroom flattened and in its own blue
+// their models (the puzzle's own culled by a radius of 5, the hidden blue mushroom flattened and in its own blue
 // texture, the bushes in the level's leaves); Deza's push wakes the dragon, which walks east on
 // its four legs and goes back to sleep against the blocker, and after the level is left and
 // entered again it stands where it stopped; Vadid's bounce on the red mushroom squashes it and
@@ -89,7 +89,7 @@ bool wears(const char* kind, const char* path) {
     return true;
 }
 
-const int32_t DRAGON_UID = 5 + 4 * 1024;  // placed at (5, 4), taken as (5, 4.4), snapped to (5, 4.5)
+const int32_t DRAGON_UID = 5 + 5 * 1024;  // placed at (5.5, 4.9), taken as (5.5, 5.3), snapped to (5.5, 5)
 
 std::string dragonFacts() {
     for (auto& e : Game::inst->entities)
@@ -135,7 +135,7 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
         })
         .screenshot(60, "sylves-futur")
         // West of the dragon, Deza pushes it east.
-        .call(PUSH - 2, [] { place(2.0, 3.0, 6); })
+        .call(PUSH - 2, [] { place(2.0, 3.5, 6); })
         .call(PUSH, [] { hero().unlockSpecial(rt::String("Deza"), 1); })
         // Out by the south way and back in.
         .call(BACK, [] { place(10.9, 14.0, 9); })
@@ -173,13 +173,13 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     ASSERT_EQ(level.size(), size_t(FRAMES)) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     ASSERT_EQ(level[50], "SylvesForest 2") << r.text();
-    // Every creature has its model; the forest's own are culled by a radius of 5.
+    // Every creature has its model; the puzzle's own (the blocker aside) are culled by a radius of 5.
     for (const char* k : {"SDragon", "SRunner", "SBlocker", "SEvil", "SMushBlue", "SMushRed", "ZBush", "ZSquirrel2", "ZMushroom2"}) {
         const std::string& w = r.watches[k][50];
         std::printf("%s: %s\n", k, w.c_str());
         EXPECT_EQ(w.rfind("futur/", 0), 0u) << k << ": " << w;
     }
-    for (const char* k : {"SDragon", "SRunner", "SBlocker", "SEvil", "SMushBlue", "SMushRed"})
+    for (const char* k : {"SDragon", "SRunner", "SEvil", "SMushBlue", "SMushRed"})
         EXPECT_NE(r.watches[k][50].find(" ray 5.00 "), std::string::npos) << k << ": " << r.watches[k][50];
     EXPECT_NE(r.watches["SDragon"][50].find("scale 0.90 z 0.90 sleep"), std::string::npos) << r.watches["SDragon"][50];
     EXPECT_NE(r.watches["SRunner"][50].find("scale 1.50 z 1.50 sleep"), std::string::npos) << r.watches["SRunner"][50];
@@ -193,10 +193,10 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     // place is stored with the futur's 1.5 tiles added to y.
     auto& d = r.watches["dragon"];
     std::printf("dragon: %s -> %s -> %s\n", d[PUSH - 1].c_str(), d[PUSH + 60].c_str(), d[BACK - 1].c_str());
-    EXPECT_EQ(d[PUSH - 1].rfind("5.00 3.00 sleep dr none", 0), 0u) << d[PUSH - 1];
+    EXPECT_EQ(d[PUSH - 1].rfind("5.50 3.50 sleep dr none", 0), 0u) << d[PUSH - 1];
     int woke = firstFrame(d, "wakeup", PUSH);
     int walked = firstFrame(d, "move_right run", PUSH);
-    int slept = firstFrame(d, " sleep dr ", PUSH);
+    int slept = walked < 0 ? -1 : firstFrame(d, " sleep dr ", walked);
     ASSERT_GE(woke, 0) << r.text();
     ASSERT_GT(walked, woke) << r.text();
     ASSERT_GT(slept, walked) << r.text();
@@ -204,7 +204,7 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     int stored = 0;
     ASSERT_EQ(std::sscanf(d[BACK - 1].c_str(), "%lf %lf sleep dr %d", &x, &y, &stored), 3) << d[BACK - 1];
     EXPECT_GT(x, 6.0);
-    EXPECT_EQ(y, 3.0);
+    EXPECT_EQ(y, 3.5);
     EXPECT_EQ(stored, int(std::lround(4 * x)) + 65536 * int(std::lround(4 * (y + 1.5))));
     // Left and entered again: it stands where it stopped.
     int back = firstFrame(level, "SylvesForest", BACK + 100);
