@@ -285,6 +285,8 @@ TEST(PlayTestCreatureLevels, MountainPassCreepersMolesAndShellsComeAtTheHeroAndL
             walkThrough(LEFT, 6.4, [] { return inLevel("Forest"); })};
     });
     fly(s, 5, FRAMES);
+    // Pictures: the west creeper and the shell, then the mole, as the hero meets them.
+    s.screenshot(150, "pass-west").screenshot(400, "pass-mole");
     s.watch("level", levelId).watch("objects", counts).watch("leg", [] { return std::to_string(route.at); });
     s.watch("hero", [] {
         if (!game() || !game()->hero) return std::string("-");
