@@ -367,10 +367,7 @@ std::string water() {
 
 }  // namespace
 
-// Disabled: it shows two faults not mended yet. The pond's fish die within two frames of the
-// pond's loading (the watch "fish" prints it), and after the second stay the Foreland holds four
-// entities more than after the first, 400 frames on (what the fish's deaths leave outlives the pond).
-TEST(PlayTestCreatureLevels, DISABLED_FishPondSluiceDrainsThePondAndLeavingTwiceLeavesTheSameCount) {
+TEST(PlayTestCreatureLevels, FishPondSluiceDrainsThePondAndLeavingTwiceLeavesTheSameCount) {
     constexpr int FRAMES = 2200;
     Scenario s;
     s.halfScreen().frames(FRAMES).inSlot(0, FORELAND_POND).call(4, [] {
@@ -422,9 +419,11 @@ TEST(PlayTestCreatureLevels, DISABLED_FishPondSluiceDrainsThePondAndLeavingTwice
         if (r.watches["water"][i] == "0.30") drained = int(i);
     ASSERT_GE(drained, 0) << trace;
     EXPECT_EQ(level[size_t(drained)], "FishPond");
-    // What the pond's fish did (printed: the fish do not outlive the pond's first frames yet).
+    // The pond's four fish live: they glide at entry, and jump on the mud once it is drained.
     std::printf("fish (count, jumping, in the air, nearest): %s at entry, %s once drained\n", r.watches["fish"][size_t(in1 + 1)].c_str(),
                 r.watches["fish"][size_t(drained)].c_str());
+    EXPECT_EQ(r.watches["fish"][size_t(in1 + 30)].substr(0, 4), "4 0 ") << trace;
+    EXPECT_EQ(r.watches["fish"][size_t(drained + 60)].substr(0, 4), "4 4 ") << trace;
     // Out, in, out: the second stay in the Foreland holds as many entities as the first.
     int out1 = firstFrame(level, "Foreland", in1);
     ASSERT_GE(out1, 0) << trace;
