@@ -208,6 +208,15 @@ const std::vector<Entry> ENTRIES = {
     T(0, S2, EMob, "ZSquirrel", "past/monsters/Squirrel.png", nullptr, "stand/1,9; stand/4,6 [3 x 1] (1, 0); attack/1,9; attack/6,4 [3 x 1] (1, 0); move/1; move/9 [1 x 2]; move/4,6 [3 x 1] (1, 0); run/1,9; run/6,4 [3 x 1] (1, 0)"),
     T(0, S2, EMob, "ZTinySlime", "past/monsters/babyslime.png", nullptr, "move"),
     T(0, S2, EMob, "ZZombie", "past/monsters/zombie.png", nullptr, "bury; stand/9,1,4; Flip(stand_right); move/1 [1 x 2] (0, 1); move/9,4; Flip(move_right); out"),
+    // Creatures the database row would serve with its one "move" row, read here with the
+    // animations their classes play: the pass's creepers, moles and shells, the island's chickens,
+    // and the skeleton and the jumping fish when a 2D level holds them.
+    T(0, S2, EMob, "ZChicken2", "past/monsters/chicken2.png", nullptr, "stand/1,9,4,6; move/1,9,4,6; peck/1,9,4,6; charge/1,9,4,6"),
+    T(0, S2, EMob, "ZCreeper", "past/monsters/creeper.png", "frame 1 x 2; pivot 8, 30", "stand/1,9,4,6; move/1,9,4,6"),
+    T(0, S2, EMob, "ZJumpingFish", "past/monsters/jumpingFish.png", nullptr, "stand/1,9,4,6; move/1,9,4,6; jump"),
+    T(0, S2, EMob, "ZMole", "past/monsters/mole.png", nullptr, "stand/1,9,4,6; move/1,9,4,6; goDown; goUpper"),
+    T(0, S2, EMob, "ZShell", "past/monsters/shell.png", nullptr, "stand/1,9,4,6; move/1,9,4,6; reverse; reverseToUD; Reverse(UDToReverse); reverseToLR; Reverse(LRToReverse)"),
+    T(0, S2, EMob, "ZSkeleton", "past/monsters/skeleton.png", "frame 1 x 2; pivot 8, 32", "stand/1,9,4,6; move/1,9,4,6; death; revive"),
     R(0, S2, EMob, "*", MonsterRow),
     T(0, S2, EProjectile, "PNut", "past/fx/nut_squirrel.png", "cell 4; pivot 2, 2", "move"),
     T(0, S2, EProjectile, "PShuriken", "past/fx/shuriken.png", "cell 8; pivot 4, 4", "move"),

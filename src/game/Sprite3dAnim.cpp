@@ -345,9 +345,10 @@ void Sprite3d::play3d(const rt::String& requested, OptionsRef opts) {
 void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
     // The empty name (a model without an animation of its own, such as a still decoration, or a
     // missing model's box) has nothing to label: an empty label would only linger unseen. Without
-    // a label nothing ever ends, so the end comes at the next update: no one waits forever.
+    // a label nothing ever ends, so the end comes at the next update: no one waits forever. A
+    // held one (speed 0, a breakable bush standing still until it breaks) is not meant to end.
     auto endUnlabelled = [this, &opts] {
-        if (!opts->onEnd) return;
+        if (!opts->onEnd || opts->speed == 0) return;
         auto end = opts->onEnd;
         if (game && game->event)
             game->event->waitUntil([end](double) {

@@ -582,6 +582,20 @@ namespace frame_catalogue_test {
 
 // Cutting keeps nothing of its own once the sheets and the animations are dropped.
 TEST(FrameCatalogueLookup, NothingStaysAliveAfterTheSheetsGo) {
+    // On the engine that draws nothing, whatever engine an earlier test left current: a drawing
+    // engine keeps textures of its own, which would be counted here.
+    struct EngineScope {
+        rt::Ref<h3d::Engine> engine = h3d::Engine::CURRENT;
+        hxd::EngineApi* api = hxd::EngineApi::CURRENT;
+        EngineScope() {
+            h3d::Engine::CURRENT = nullptr;
+            scene2dtest::nullEngine();
+        }
+        ~EngineScope() {
+            h3d::Engine::CURRENT = engine;
+            hxd::EngineApi::CURRENT = api;
+        }
+    } engineScope;
     auto run = [] {
         Fixture f;
         Sheet s(64, 256);

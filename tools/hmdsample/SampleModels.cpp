@@ -844,7 +844,13 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         }
         return partsModel(parts, texture);
     }
-    if (shape == "yarn") return partsModel({{"yarn01", box(-0.15, -0.05, -1, 0.15, 0.05, 0)}}, texture);
+    if (shape == "yarn") {
+        // Silk that catches what little light there is: unlit, so that it shows in a dark vault
+        // far from any lamp.
+        auto d = partsModel({{"yarn01", box(-0.15, -0.05, -1, 0.15, 0.05, 0)}}, texture);
+        for (auto& m : d->materials) m.flags &= ~hxd::fmt::hmd::bit(hxd::fmt::hmd::MaterialFlag::HasLighting);
+        return d;
+    }
     if (shape == "skeleton")
         return partsModel({{"skull01", box(-0.16, -0.16, 1.3, 0.16, 0.16, 1.62)},
                            {"ribs01", box(-0.24, -0.1, 0.8, 0.24, 0.1, 1.25)},
@@ -966,6 +972,76 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"fin01", {wall(-0.15, 0, 0.3, 0.3, 0, 0.12)}}},
                           texture);
     }
+    // The forest puzzle's creatures, facing +x: the dragon (a long body on four legs, a neck and a
+    // horned head, two folded wings and a tail), the hopping runner (a round body on two big feet,
+    // two long horns), the blocker (a squat robot on treads with a dome), the evil spirit (a
+    // floating body that narrows to a wisp, a head with two horns and two long arms), the barrier
+    // mushroom (a thick stem under a wide cap of two tiers), the walking mushroom (a small cap of
+    // two tiers on a stem and two feet) and the squirrel (a small body and head with two ears
+    // and a tall bushy tail).
+    if (shape == "dragon")
+        return partsModel({{"body01", box(-0.8, -0.5, 0.35, 0.6, 0.5, 1.1)},
+                           {"neck01", box(0.5, -0.18, 0.9, 0.85, 0.18, 1.5)},
+                           {"head01", box(0.75, -0.3, 1.4, 1.35, 0.3, 1.8)},
+                           {"hornL01", box(0.8, 0.12, 1.8, 0.92, 0.24, 2.15)},
+                           {"hornR01", box(0.8, -0.24, 1.8, 0.92, -0.12, 2.15)},
+                           {"wingL01", box(-0.5, 0.5, 1.0, 0.3, 1.3, 1.08)},
+                           {"wingR01", box(-0.5, -1.3, 1.0, 0.3, -0.5, 1.08)},
+                           {"tail01", box(-1.7, -0.12, 0.45, -0.8, 0.12, 0.65)},
+                           {"legL01", box(0.25, 0.25, 0, 0.5, 0.5, 0.4)},
+                           {"legR01", box(0.25, -0.5, 0, 0.5, -0.25, 0.4)},
+                           {"legL02", box(-0.7, 0.25, 0, -0.45, 0.5, 0.4)},
+                           {"legR02", box(-0.7, -0.5, 0, -0.45, -0.25, 0.4)}},
+                          texture);
+    if (shape == "runner")
+        return partsModel({{"body01", box(-0.6, -0.55, 0.25, 0.6, 0.55, 1.2)},
+                           {"footL01", box(-0.3, 0.2, 0, 0.45, 0.55, 0.25)},
+                           {"footR01", box(-0.3, -0.55, 0, 0.45, -0.2, 0.25)},
+                           {"hornL01", box(0.1, 0.25, 1.2, 0.25, 0.4, 2.0)},
+                           {"hornR01", box(0.1, -0.4, 1.2, 0.25, -0.25, 2.0)},
+                           {"eye01", box(0.6, -0.25, 0.8, 0.68, 0.25, 1.0)}},
+                          texture);
+    if (shape == "blocker")
+        return partsModel({{"treads01", box(-0.6, -0.6, 0, 0.6, 0.6, 0.3)},
+                           {"body01", box(-0.45, -0.45, 0.3, 0.45, 0.45, 1.15)},
+                           {"head01", box(-0.3, -0.3, 1.15, 0.3, 0.3, 1.45)},
+                           {"eye01", box(0.3, -0.15, 1.22, 0.36, 0.15, 1.35)}},
+                          texture);
+    if (shape == "evil")
+        return partsModel({{"wisp01", box(-0.15, -0.15, 0.2, 0.15, 0.15, 0.7)},
+                           {"body01", box(-0.45, -0.45, 0.7, 0.45, 0.45, 1.7)},
+                           {"head01", box(-0.35, -0.35, 1.7, 0.35, 0.35, 2.25)},
+                           {"hornL01", box(-0.05, 0.2, 2.25, 0.1, 0.32, 2.7)},
+                           {"hornR01", box(-0.05, -0.32, 2.25, 0.1, -0.2, 2.7)},
+                           {"armL01", box(-0.1, 0.45, 0.9, 0.1, 1.2, 1.1)},
+                           {"armR01", box(-0.1, -1.2, 0.9, 0.1, -0.45, 1.1)}},
+                          texture);
+    if (shape == "mush")
+        return partsModel({{"stem01", box(-0.35, -0.35, 0, 0.35, 0.35, 0.9)},
+                           {"cap01", box(-1.1, -1.1, 0.9, 1.1, 1.1, 1.3)},
+                           {"cap02", box(-0.7, -0.7, 1.3, 0.7, 0.7, 1.6)}},
+                          texture);
+    if (shape == "mushroom")
+        return partsModel({{"footL01", box(-0.1, 0.08, 0, 0.15, 0.2, 0.1)},
+                           {"footR01", box(-0.1, -0.2, 0, 0.15, -0.08, 0.1)},
+                           {"stem01", box(-0.15, -0.15, 0.1, 0.15, 0.15, 0.45)},
+                           {"cap01", box(-0.45, -0.45, 0.45, 0.45, 0.45, 0.7)},
+                           {"cap02", box(-0.25, -0.25, 0.7, 0.25, 0.25, 0.85)},
+                           {"eye01", box(0.15, -0.1, 0.3, 0.18, 0.1, 0.4)}},
+                          texture);
+    if (shape == "squirrel")
+        return partsModel({{"body01", box(-0.2, -0.12, 0.08, 0.15, 0.12, 0.36)},
+                           {"head01", box(0.1, -0.1, 0.3, 0.32, 0.1, 0.5)},
+                           {"earL01", box(0.15, 0.03, 0.5, 0.21, 0.09, 0.62)},
+                           {"earR01", box(0.15, -0.09, 0.5, 0.21, -0.03, 0.62)},
+                           {"tail01", box(-0.48, -0.1, 0.2, -0.2, 0.1, 0.8)},
+                           {"legL01", box(0.0, 0.06, 0, 0.1, 0.12, 0.08)},
+                           {"legR01", box(0.0, -0.12, 0, 0.1, -0.06, 0.08)}},
+                          texture);
+    // A breakable shrub standing as an entity: a wide clump of leaves with a smaller one on top.
+    if (shape == "shrub")
+        return partsModel({{"leaves01", box(-0.45, -0.45, 0, 0.45, 0.45, 0.5)}, {"leaves02", box(-0.3, -0.3, 0.5, 0.3, 0.3, 0.8)}},
+                          texture);
     if (auto m = card_models::cardModel(shape)) return m;
     return nullptr;
 }

@@ -312,7 +312,18 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}};
                 static const uint32_t shoot[][2] = {{0xE07818, 0xB05A10}, {0x8050B0, 0xC0A0E0}, {0x50A040, 0x305828},
                                                     {0xC03020, 0xF0C020}, {0xF4F6FA, 0xDCE2EC}, {0xFFFFFF, 0xE0E0E0}};
-                const uint32_t* pair = tex == "pumpkin"    ? shoot[0]
+                static const uint32_t forest[][2] = {{0x3C8C50, 0x2A6038}, {0xC0A060, 0x8C7040}, {0x607080, 0x404C58},
+                                                     {0x802030, 0x501020}, {0xD03030, 0xF0E0D0}, {0x9050B0, 0xE0D0C0},
+                                                     {0xC06A30, 0xF0D0A0}};
+                const uint32_t* pair = tex == "dragon"     ? forest[0]
+                                       : tex == "runner"    ? forest[1]
+                                       : tex == "blocker"   ? forest[2]
+                                       : tex == "evil"      ? forest[3]
+                                       : tex == "mush"      ? forest[4]
+                                       : tex == "mushroom"  ? forest[5]
+                                       : tex == "squirrel"  ? forest[6]
+                                       : tex == "shrub"     ? colours[2]
+                                       : tex == "pumpkin"    ? shoot[0]
                                        : tex == "shell"     ? shoot[1]
                                        : tex == "spikeball" ? shoot[2]
                                        : tex == "wasp"      ? shoot[3]

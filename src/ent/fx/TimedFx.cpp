@@ -9,12 +9,22 @@ namespace ent::fx {
 
 QV_REFLECT(ent::fx::TimedFx, "ent.fx.TimedFx") {}
 
+TimedFx::~TimedFx() {
+    if (endLink) *endLink = nullptr;
+}
+
 void TimedFx::init() {
     sprite = rt::create<Sprite3d>(kind);
-    rt::Ref<Entity> self(this);
+    if (endLink) *endLink = nullptr;
+    endLink = std::make_shared<TimedFx*>(this);
     Sprite::PlayOptions o;
     o.loop = false;
-    o.onEnd = [self] { self->remove(); };
+    o.onEnd = [link = endLink] {
+        if (TimedFx* fx = *link) {
+            rt::Ref<Entity> keep(fx);  // removing may drop the game's last reference
+            fx->remove();
+        }
+    };
     sprite->play(rt::String("move"), o);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ent/fx/BushCut.h"
 #include "game/Game.h"
+#include "ent/z/sylves/SMob.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "h2d/col/Bounds.h"
@@ -37,6 +38,8 @@ void Bush::construct(const rt::String& k, double x, double y) {
         initBounds(0.9, 0.8, 0.8, 0.8);
     } else if (e == RestrictTime::Futur) {
         boundsFromSprite();
+        // The forest's bushes wear the level's own leaves.
+        if (game && game->level) sylves::SMob::setModelTexture(*this, ent::fx::BushCut::textureFor(game->level->id()));
     } else {
         setBoxes(-0.5, -1, 0.5, 0, -0.45, -1, 0.45, -0.1);
         sprite->setShadow(16, 8);

@@ -163,6 +163,7 @@ void SDragon::construct(const rt::String& k, const rt::Value& value, double x, d
         sprite->set_y((v >> 16) / 4.0);
     }
     if (e == RestrictTime::Futur) {
+        SMob::setModelRay(*this);
         sprite->set_y(sprite->y - 1.5);
         sprite->set_outlineColor(-1);
         sprite->setScale(0.9);

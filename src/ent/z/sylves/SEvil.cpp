@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/col/Bounds.h"
@@ -75,6 +76,7 @@ void SEvil::construct(const rt::String& k, double x, double y) {
     if (isRemoved()) return;
     if (era() == RestrictTime::Futur) {
         sprite->set_y(sprite->y - 1);
+        setModelRay(*this);
         sprite->set_outlineColor(-1);
         sprite->setScale(1.1);
         play(rt::String("sleep"));
@@ -287,8 +289,15 @@ void SMush::construct(const rt::String& k, const rt::Value& value, double x, dou
     set_isCollide(standing);
     if (e == RestrictTime::Present) sprite->set_shadowY(-4);
     if (is3D) {
+        SMob::setModelRay(*this);
+        if (blue) SMob::setModelTexture(*this, rt::String("futur/monsters/Mush/texture2.jpg"));
         sprite->setScale(1.3);
-        if (standing) play(rt::String("sleep"));
+        if (standing) {
+            play(rt::String("sleep"));
+            sprite->set_currentFrame(0);
+        } else if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get())) {
+            s3->set_scaleZ(0.1);  // flattened into the ground
+        }
     } else if (standing) {
         play(rt::String("hide"), evilOpts(0));
         sprite->set_currentFrame(0);

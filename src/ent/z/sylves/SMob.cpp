@@ -5,6 +5,10 @@
 
 #include "game/Action.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "h3d/mat/Texture.h"
+#include "hxd/Res.h"
+#include "hxd/res/Loader.h"
 #include "game/State.h"
 #include "h2d/col/Bounds.h"
 #include "hxd/Math.h"
@@ -81,6 +85,17 @@ void SMob::die() {
     saveDie();
 }
 
+void SMob::setModelRay(Entity& e, double ray) {
+    if (auto* s3 = dynamic_cast<Sprite3d*>(e.sprite.get())) s3->ray = ray;
+}
+
+void SMob::setModelTexture(Entity& e, const rt::String& path) {
+    auto* s3 = dynamic_cast<Sprite3d*>(e.sprite.get());
+    auto loader = hxd::Res::get_loader();
+    if (path.empty() || !s3 || !s3->obj || !loader || !loader->exists(path)) return;
+    if (auto t = Sprite3d::loadTexture(rt::String(""), path)) s3->setTexture(t);
+}
+
 // ---- SRunner
 
 void SRunner::construct(const rt::String& k, double x, double y) {
@@ -99,7 +114,11 @@ void SRunner::construct(const rt::String& k, double x, double y) {
     }
     targetRotation = M_PI / 2;
     set_rotation(M_PI / 2);
-    if (is3D) play(rt::String("sleep"));
+    if (is3D) {
+        setModelRay(*this);
+        sprite->setScale(1.5);
+        play(rt::String("sleep"));
+    }
     if (e != RestrictTime::Futur) nextPatrol();
 }
 

@@ -29,6 +29,10 @@ public:
     // The player's hero when there is one (sounds and hit tests).
     Entity* heroEntity() const;
     static bool isPower(Entity* e, const char* name);
+    // The forest creatures' models are culled by a radius of 5; a 2D sprite is left as it is.
+    static void setModelRay(Entity& e, double ray = 5.0);
+    // A model's texture by resource path; nothing in 2D or when the pack lacks the file.
+    static void setModelTexture(Entity& e, const rt::String& path);
 };
 
 class SRunner : public SMob {
