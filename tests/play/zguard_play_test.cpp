@@ -364,8 +364,11 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     // and going): nothing alive out of the game's lists, and the second stay as the first.
     auto& ow = r.watches["objects"];
     long o[2], e[2];
-    // Entities alive out of the game's list after each stay: printed, not yet accounted for (1
-    // after the duel, 3 after the second visit when this test was written).
+    // Entities alive out of the game's list after each stay: printed, not yet fixed (1 after the
+    // duel, 3 after the second visit). Traced by address across the stays: the 1 is the first
+    // arena's Gambler (one holder left, the speaker of its announcement being the likeliest); the
+    // 2 more are the first sewers' GreenSlime, held twice by a script handle that outlived its
+    // runner (the handle's entity and fighter fields), and that slime's MonsterSlot.
     std::printf("entities alive out of the game's list: %ld, then %ld\n", c.kept[0], c.kept[1]);
     for (int k = 0; k < 2; k++) {
         EXPECT_GE(c.kept[k], 0) << k;
