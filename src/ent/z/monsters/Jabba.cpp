@@ -188,6 +188,10 @@ void Jabba::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Cal
     Game* g = game ? game : Game::inst.get();
     if (name == rt::String("spawn")) {
         ray = arg.toFloat();
+        // The wake's surface: the level's water level counts from the floor of its cell, so it is
+        // taken over the circuit's water.
+        if (auto* l3 = g ? dynamic_cast<map::ZLevel3d*>(g->level.get()) : nullptr)
+            waterZ = l3->getHeight(ox, oy - ray, sprite->get_z()) + l3->getWaterLevel();
         sprite->y -= ray + 24;
         sprite->set_z(ground(this) + 2);
         sprite->set_visible(true);
