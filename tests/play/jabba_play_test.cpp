@@ -128,6 +128,8 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         rt::Ref<ent::FighterBase> h = Game::inst->hero;
         j->hurt(h.get(), h->W);
     });
+    // Dying on the shore: his burst, flames and light.
+    s.screenshot(KILL + 15, "death");
     auto r = play::play(s);
     auto& jabba = r.watches["jabba"];
     ASSERT_EQ(jabba.size(), size_t(FRAMES)) << r.text();
