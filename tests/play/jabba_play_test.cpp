@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -18,6 +19,7 @@
 #include "game/Game.h"
 #include "game/State.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
 #include "play/harness.h"
 #include "ui/UI.h"
 
@@ -89,6 +91,11 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         auto& h = *Game::inst->hero->sprite;
         return fmt(h.x) + "," + fmt(h.y) + "," + fmt(h.get_z()) + (j ? " boss " + fmt(j->sprite->x) + "," + fmt(j->sprite->y) + "," + fmt(j->sprite->get_z()) + (j->isVulnerable ? " vul" : "") + (j->canBeHit() ? " can" : "") : "");
     });
+    s.watch("water", [] {
+        auto j = boss();
+        auto* l3 = dynamic_cast<map::ZLevel3d*>(Game::inst->level.get());
+        return j && l3 ? fmt(l3->getWaterLevel()) + " g " + fmt(l3->getHeight(j->sprite->x, j->sprite->y, j->sprite->get_z())) + " low " + std::to_string(l3->getLowHeight(int(j->sprite->x), int(j->sprite->y))) + " wz " + fmt(j->waterZ) : "-";
+    });
     s.watch("jabba", state).watch("life", [] { auto j = boss(); return j ? std::to_string(j->life) : "-"; });
     s.watch("meteors", [] { return std::to_string(countOf<JabbaMeteor>()) + " " + std::to_string(countOf<JabbaBall>()); });
     s.watch("gauge", [] { return Game::inst && Game::inst->ui && Game::inst->ui->hasBossBar() ? "gauge" : "none"; });
@@ -99,6 +106,9 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     // The hero at the island's top edge, looking at the boss swimming along the top of the moat.
     s.call(280, [] { place(19, 11, 1); });
     s.screenshot(300, "lake");
+    // On the right side of his circuit: swimming on the water with his wake.
+    s.call(390, [] { place(26, 18, 6); });
+    s.screenshot(400, "swimming");
     // The next shore attack falls due at once, on the top side: he climbs onto the island there.
     s.call(SHORE, [] {
         auto j = boss();
@@ -128,6 +138,9 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         rt::Ref<ent::FighterBase> h = Game::inst->hero;
         j->hurt(h.get(), h->W);
     });
+    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x, 8.5, 25.5), std::clamp(j->sprite->y + 3, 8.5, 25.5), 1); });
+    // Dying on the shore: his burst, flames and light.
+    s.screenshot(KILL + 15, "death");
     auto r = play::play(s);
     auto& jabba = r.watches["jabba"];
     ASSERT_EQ(jabba.size(), size_t(FRAMES)) << r.text();

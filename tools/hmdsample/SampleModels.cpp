@@ -49,6 +49,8 @@ Material material(const char* name, const char* texture) {
 
 constexpr int SEGMENTS = 12, LEVELS = 7;  // around, and rings from z = 0 to z = 3
 constexpr double RADIUS = 0.4, HEIGHT = 3;
+// The lake boss's body below its origin, and the height (in body space) of its wake's bones.
+constexpr double LAKE_BOSS_DEPTH = -2.0, LAKE_BOSS_WAKE = 1.2;
 
 // Weights of the three joints for a point at height z: each joint covers one unit of height and
 // fades over the next, normalised.
@@ -409,6 +411,110 @@ rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTextur
         skin.joints.push_back(j);
     }
     return d;
+}
+
+rt::Ref<Data> lakeBoss(const std::string& texture, const std::string& camera) {
+    // Bands of `lakeBossTexture`: belly, scales, horn, glow (eyes, mouth, frills).
+    constexpr Band BELLY = BandTrousers, SCALES = BandTunic, HORN = BandSkin, GLOW = BandHair;
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    // A squat horned creature facing -y: a wide scaly trunk with a pale belly, heavy clawed arms,
+    // a broad head with an open red mouth, glowing eyes and frills, two curved horns, a row of
+    // spines down the back and a long finned tail behind.
+    std::vector<Part> parts = {
+        {-1.0, 1.0, -0.55, 0.8, 0.0, 1.05, SCALES},     // hips
+        {-1.25, 1.25, -0.6, 0.75, 1.0, 2.0, SCALES},    // trunk
+        {-0.75, 0.75, -0.72, -0.58, 0.2, 1.85, BELLY},  // belly plate
+        {-0.62, 0.62, -1.25, -0.2, 1.95, 2.5, SCALES},  // head
+        {-0.5, 0.5, -1.45, -0.55, 1.72, 1.92, BELLY},   // lower jaw
+        {-0.44, 0.44, -1.42, -0.6, 1.92, 2.02, GLOW},   // the mouth
+        {-0.46, -0.24, -1.29, -1.2, 2.28, 2.42, GLOW},  // eyes
+        {0.24, 0.46, -1.29, -1.2, 2.28, 2.42, GLOW},
+        {-0.98, -0.62, -0.62, -0.5, 2.05, 2.5, GLOW},   // frills
+        {0.62, 0.98, -0.62, -0.5, 2.05, 2.5, GLOW},
+        {-0.66, -0.44, -0.62, -0.38, 2.45, 2.85, HORN},  // horns, bending outwards
+        {-0.92, -0.62, -0.6, -0.4, 2.78, 2.98, HORN},
+        {-1.02, -0.86, -0.58, -0.42, 2.9, 3.0, HORN},
+        {0.44, 0.66, -0.62, -0.38, 2.45, 2.85, HORN},
+        {0.62, 0.92, -0.6, -0.4, 2.78, 2.98, HORN},
+        {0.86, 1.02, -0.58, -0.42, 2.9, 3.0, HORN},
+        {-0.1, 0.1, -0.15, 0.1, 2.0, 2.55, HORN},       // spines
+        {-0.1, 0.1, 0.2, 0.45, 1.95, 2.4, HORN},
+        {-0.1, 0.1, 0.55, 0.75, 1.7, 2.2, HORN},
+        {-1.7, -1.25, -0.45, 0.25, 1.2, 1.95, SCALES},  // arms
+        {1.25, 1.7, -0.45, 0.25, 1.2, 1.95, SCALES},
+        {-1.75, -1.3, -1.0, -0.35, 0.75, 1.3, SCALES},
+        {1.3, 1.75, -1.0, -0.35, 0.75, 1.3, SCALES},
+        {-1.78, -1.62, -1.25, -1.0, 0.75, 1.0, HORN},   // claws
+        {-1.58, -1.42, -1.25, -1.0, 0.75, 1.0, HORN},
+        {1.42, 1.58, -1.25, -1.0, 0.75, 1.0, HORN},
+        {1.62, 1.78, -1.25, -1.0, 0.75, 1.0, HORN},
+        {-0.4, 0.4, 0.8, 2.0, 0.3, 0.85, SCALES},       // tail and its fin
+        {-0.25, 0.25, 2.0, 2.8, 0.4, 0.7, SCALES},
+        {-0.7, 0.7, 2.6, 3.0, 0.5, 0.6, GLOW},
+    };
+    addBoxes(*d, data, texture, "Body", parts);
+    d->geometries[0].bounds = {-1.8, -1.5, 0, 1.8, 3.0, HEIGHT};
+    // The body sits low: in the water he shows from the chest up.
+    d->models[0].position = at(0, 0, LAKE_BOSS_DEPTH);
+    Skin& skin = *d->models[0].skin;
+    // (name, parent joint: 0 Base at 0, 1 Middle at 1, 2 Top at 2; position in body space)
+    struct B {
+        const char* name;
+        int parent;
+        double x, y, z;
+    };
+    const B bones[] = {
+        {"Bone001", 1, -0.75, 0.35, 2.1},  {"Bone003", 1, 0.75, 0.35, 2.1},  {"Bip001 Xtra01", 2, 0, -1.5, 1.95},
+        {"Bip001 Pelvis", 0, 0, 0, 0.9},   {"Bip001 Spine", 1, 0, 0, 1.2},    {"Bip001 Spine1", 1, 0, 0, 1.6},
+        {"Bip001 Neck", 2, 0, -0.3, 2.0},  {"Bip001 Head", 2, 0, -0.7, 2.25},
+        {"Bip001 L Clavicle", 1, -0.9, -0.2, 1.9}, {"Bip001 R Clavicle", 1, 0.9, -0.2, 1.9},
+        {"Bip001 L UpperArm", 1, -1.45, -0.1, 1.75}, {"Bip001 R UpperArm", 1, 1.45, -0.1, 1.75},
+        {"Bip001 LUpArmTwist", 1, -1.5, -0.1, 1.45}, {"Bip001 RUpArmTwist", 1, 1.5, -0.1, 1.45},
+        {"Bip001 L Forearm", 1, -1.5, -0.5, 1.1}, {"Bip001 R Forearm", 1, 1.5, -0.5, 1.1},
+        {"Bip001 L ForeTwist", 1, -1.5, -0.8, 1.0}, {"Bip001 R ForeTwist", 1, 1.5, -0.8, 1.0},
+        {"Bip001 L Hand", 1, -1.5, -1.05, 0.9}, {"Bip001 R Hand", 1, 1.5, -1.05, 0.9},
+        {"Bip001 L Finger1", 1, -1.6, -1.2, 0.85}, {"Bip001 R Finger1", 1, 1.6, -1.2, 0.85},
+        // The wake: around the body where the water meets it.
+        {"Bip001 Xtra0202", 0, -1.1, -0.6, LAKE_BOSS_WAKE}, {"Bip001 Xtra0203", 0, 1.1, -0.6, LAKE_BOSS_WAKE},
+        {"Bip001 Xtra0204", 0, -1.1, 0.4, LAKE_BOSS_WAKE},  {"Bip001 Xtra0205", 0, 1.1, 0.4, LAKE_BOSS_WAKE},
+        {"Bip001 Xtra0206", 0, -0.4, 1.2, LAKE_BOSS_WAKE},  {"Bip001 Xtra0207", 0, 0.4, 1.2, LAKE_BOSS_WAKE},
+        {"Bip001 Xtra0208", 0, 0, 2.0, LAKE_BOSS_WAKE},     {"Bip001 Xtra0209", 0, 0, -0.9, LAKE_BOSS_WAKE},
+    };
+    for (auto& b : bones) {
+        SkinJoint j;
+        j.name = b.name;
+        j.parent = b.parent;
+        j.position = at(b.x, b.y, b.z - b.parent);
+        skin.joints.push_back(j);
+    }
+    // The introduction's camera: low over the water in front of him, looking up at his head.
+    Model cam;
+    cam.name = camera;
+    cam.parent = 0;
+    cam.position = at(0, -7, 1.6);
+    cam.props = std::vector<Property>{Property::cameraFOVY(45)};
+    d->models.push_back(cam);
+    Model target;
+    target.name = camera + ".Target";
+    target.parent = 0;
+    target.position = at(0, 0, 2.2);
+    d->models.push_back(target);
+    d->animations.push_back(jointAnimation(data, "Idle", 30, 0.15, 0, true));
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
+rt::Ref<hxd::Pixels> lakeBossTexture() {
+    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
+    // Belly, scales (two shades in scallops), horn, glow.
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            uint32_t c = y < 4 ? 0xD8CC8C : y < 8 ? (((x + (y & 1) * 2) % 4) < 2 ? 0x2E7A66 : 0x245E52) : y < 12 ? 0xECE4CC : 0xF04A1C;
+            px->setPixel(x, y, int32_t(0xFF000000u | c));
+        }
+    return px;
 }
 
 rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplitude,

@@ -33,6 +33,12 @@ rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::strin
 // held forward at chest height and the feet forward at the shins, so a blow's point reaches in
 // front of the body.
 rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture);
+// The lake boss: a horned water creature of boxes skinned like the figure (so the figure's
+// animations bend it), its body sunk below its origin; with the bones of its volleys ("Bone001",
+// "Bone003"), breath ("Bip001 Xtra01"), wake ("Bip001 Xtra0202" to "Bip001 Xtra0209") and body
+// ("Bip001 Pelvis" ... "Bip001 R Finger1"), and the camera `camera` with its ".Target".
+rt::Ref<hxd::fmt::hmd::Data> lakeBoss(const std::string& texture, const std::string& camera);
+rt::Ref<hxd::Pixels> lakeBossTexture();
 // An animation file for the figure: Base, Middle and Top swinging, and an "Xtra_cape" track;
 // events as (frame, text).
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,

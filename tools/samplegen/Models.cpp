@@ -198,6 +198,27 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], 4 * size, 4 * size, models_detail::flicker(size, models_detail::colourWord(line, w[2])));
                 continue;
             }
+            // "marker PATH #RRGGBB SIZE": a target on the ground, a see-through dark disc inside a
+            // ring of the colour.
+            if (!w.empty() && w[0] == "marker") {
+                if (w.size() != 4) line.fail("expected: marker PATH #RRGGBB SIZE");
+                int size = std::stoi(w[3]);
+                if (size < 8 || size > 256) line.fail("a marker is 8 to 256 pixels square");
+                uint32_t c = models_detail::colourWord(line, w[2]);
+                std::vector<uint32_t> px(size_t(size) * size_t(size));
+                for (int y = 0; y < size; y++)
+                    for (int x = 0; x < size; x++) {
+                        double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1, r = std::sqrt(dx * dx + dy * dy);
+                        double ring = std::clamp(1 - std::abs(r - 0.86) / 0.08, 0.0, 1.0);
+                        double disc = r < 0.86 ? 0.45 : 0;
+                        double a = std::max(ring, disc);
+                        if (a <= 0) continue;
+                        uint32_t col = ring >= disc ? c : 0x200808;
+                        px[size_t(x + y * size)] = uint32_t(255 * a + 0.5) << 24 | col;
+                    }
+                data::writePicture(outDir / w[1], size, size, px);
+                continue;
+            }
             if (!w.empty() && w[0] == "picture") {
                 if (w.size() != 4 || w[2].size() != 7 || w[2][0] != '#') line.fail("expected: picture PATH #RRGGBB SIZE");
                 uint32_t c = uint32_t(std::stoul(w[2].substr(1), nullptr, 16));
@@ -224,6 +245,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     (key == "tunic" ? tunic : hair) = int(std::stoul(val.substr(1), nullptr, 16));
                     w.pop_back();
                 }
+            // "PATH lakeboss CAMERA": the lake boss and its texture.
+            if (w.size() >= 2 && w[1] == "lakeboss") {
+                if (w.size() != 3) line.fail("expected: PATH lakeboss CAMERA");
+                std::string folder = w[0].substr(0, w[0].rfind('/') + 1);
+                writeOutput(outDir, w[0], models_detail::bytesOf(hmdsample::encode(*hmdsample::lakeBoss("body.png", w[2]))));
+                writeOutput(outDir, folder + "body.png", models_detail::pngOf(*hmdsample::lakeBossTexture()));
+                continue;
+            }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
                 line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "

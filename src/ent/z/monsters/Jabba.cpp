@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cdb/Parser.h"
+#include "ent/fx/FxParticles.h"
 #include "ent/z/projectiles/JabbaShots.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
@@ -135,6 +136,8 @@ void Jabba::construct(const rt::String& k, double x, double y) {
     autoHeroCollide = false;
     Game* g = game ? game : Game::inst.get();
     auto* l3 = g ? dynamic_cast<map::ZLevel3d*>(g->level.get()) : nullptr;
+    if (g && g->level) parts = ent::fx::fxParticles(*g, "futur/fx/particles/splash02.png", true);
+    setEmitters(rt::String("swim"));
     waterZ = (l3 ? l3->getWaterLevel() : 0) + 1.5;
 }
 
@@ -185,6 +188,10 @@ void Jabba::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Cal
     Game* g = game ? game : Game::inst.get();
     if (name == rt::String("spawn")) {
         ray = arg.toFloat();
+        // The wake's surface: the level's water level counts from the floor of its cell, so it is
+        // taken over the circuit's water.
+        if (auto* l3 = g ? dynamic_cast<map::ZLevel3d*>(g->level.get()) : nullptr)
+            waterZ = l3->getHeight(ox, oy - ray, sprite->get_z()) + l3->getWaterLevel();
         sprite->y -= ray + 24;
         sprite->set_z(ground(this) + 2);
         sprite->set_visible(true);
@@ -218,12 +225,14 @@ void Jabba::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Cal
             } else {
                 // The first meeting: the model's own camera shows him rising.
                 if (g && g->hero) g->hero->sprite->set_visible(false);
+                j.cutsceneCamera(true);
                 j.sprite->set_z(j.sprite->get_z() - 0.1);
                 j.play(rt::String("cutscene"), opts(1, false, [self, onEnd] {
                            Jabba& j = *self;
                            j.sprite->set_z(j.sprite->get_z() + 0.1);
                            Game* g = gameOf(&j);
                            if (g && g->hero) g->hero->sprite->set_visible(true);
+                           j.cutsceneCamera(false);
                            j.play(rt::String("stand"));
                            if (onEnd) onEnd();
                        }, false));
@@ -270,26 +279,29 @@ void Jabba::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Cal
             if (onEnd) onEnd();
             return;
         }
-        // The boss glows while his power flows to Vadid, then fades.
-        auto budget = makeCell<double>(400), glow = makeCell<double>(0);
+        // The boss glows while his power flows to Vadid as drops; the budget runs down with the
+        // drops' flight.
+        powerBudget_ = 400;
+        powerDrops(vadid);
+        auto glow = makeCell<double>(0);
         auto cont = std::make_shared<rt::Callback<void()>>(onEnd);
-        event->waitUntil([self, budget, glow, cont](double dt) {
+        event->waitUntil([self, glow, cont](double dt) {
             Jabba& j = *self;
             Game* g = gameOf(&j);
             if (g && g->scroll) g->scroll->shake(rt::Ref<Entity>(self), 0.02, 0.1);
             double v = glow->value;
             j.sprite->set_colorAdd(rt::create<h3d::Vector>(0.4 * v, 0.8 * v, v));
-            budget->value -= dt;
-            if (budget->value > 0)
+            double budget = j.powerBudget_;
+            if (budget > 0)
                 glow->value = std::min(glow->value + dt * 0.025, 0.6);
             else
                 glow->value = std::max(glow->value - dt * 0.01, 0.0);
-            if (budget->value < 0 && *cont) {
+            if (budget < 0 && *cont) {
                 auto c = *cont;
                 *cont = nullptr;
                 c();
             }
-            if (budget->value < 0 && glow->value <= 0) {
+            if (budget < 0 && glow->value <= 0) {
                 j.sprite->set_colorAdd(nullptr);
                 return true;
             }
@@ -823,6 +835,7 @@ void Jabba::die() {
              j.play(rt::String("stun01"), opts(1, false, [self] { self->play(rt::String("stun02")); }));
              sound(&j, "sfxBank/mobs/default_death.wav");
          }));
+    deathFx();
     // The pulsing tint of his burning body while "death" plays.
     event->waitUntil([self, phase](double dt) {
         Jabba& j = *self;

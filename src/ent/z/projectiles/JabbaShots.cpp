@@ -5,11 +5,18 @@
 
 #include "ent/FighterBase.h"
 #include "ent/fx/DeathShoot.h"
+#include "ent/fx/SpriteFx.h"
 #include "ent/z/Mob.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
+#include "hxd/Res.h"
+#include "hxd/res/Image.h"
+#include "hxd/res/Loader.h"
 #include "hxd/Math.h"
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
@@ -62,6 +69,14 @@ void scaleAll(Sprite& s, double v) {
     if (auto* s3 = dynamic_cast<Sprite3d*>(&s)) s3->set_scaleZ(v);
 }
 
+rt::Ref<h3d::mat::Texture> imageTexture(const char* path) {
+    auto* loader = hxd::Res::get_loader().get();
+    rt::String p(path);
+    if (!loader || !loader->exists(p)) return nullptr;
+    auto img = loader->loadCache<hxd::res::Image>(p);
+    return img ? rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get())) : nullptr;
+}
+
 // The fall's pull: a fixed amount for long steps, proportional otherwise.
 double pull(double dt, double big, double perStep) { return dt > 2 ? big : perStep * dt; }
 
@@ -86,6 +101,30 @@ void JabbaMeteor::construct(const rt::Ref<Entity>& o, std::optional<double> sl, 
     speed = 0.2 + hxd::Math::random() * 0.45;
     wait = 30;
     sleep = sl ? *sl : hxd::Math::random() * 80;
+    // The mark on the ground where it will fall, shown a while before and growing to its reach.
+    rt::Ref<JabbaMeteor> self(this);
+    event->wait((wait * 0.5 + sleep) / 60, [self] {
+        JabbaMeteor& m = *self;
+        if (m.isRemoved()) return;
+        auto z = rt::create<Sprite3d>(ent::fx::modelKind("futur/fx/shadowImpact/Model.FBX"));
+        if (auto tex = jabba_shots::imageTexture("futur/fx/shadowImpact/circle[ALPHA].png"))
+            for (auto* mesh : z->getMeshes())
+                if (mesh->material) mesh->material->set_texture(tex);
+        z->set_x(m.tx);
+        z->set_y(m.ty);
+        z->set_z(jabba_shots::groundAt(&m, m.tx, m.ty) + 0.01);
+        jabba_shots::scaleAll(*z, 0);
+        z->set_blendMode(Sprite::BlendMode::Alpha);
+        z->set_alpha(0.7);
+        m.zone = z;
+        m.event->waitUntil([self](double dt) {
+            JabbaMeteor& m = *self;
+            if (!m.zone) return true;
+            double v = m.zone->get_scaleX() + 0.05 * dt;
+            jabba_shots::scaleAll(*m.zone, v);
+            return v > m.ray + 0.5;
+        });
+    });
     if (auto* m = dynamic_cast<Mob*>(o.get()); m && m->state.kind == MobState::Attack)
         Sfx::playIfPresent(rt::String("sfxBank/mobs/jabba_meteor_launch.ogg"), this);
 }
