@@ -9,12 +9,24 @@ namespace ent::fx {
 
 QV_REFLECT(ent::fx::TimedFx, "ent.fx.TimedFx") {}
 
+TimedFx::~TimedFx() {
+    if (endLink) *endLink = nullptr;
+}
+
 void TimedFx::init() {
     sprite = rt::create<Sprite3d>(kind);
-    rt::Ref<Entity> self(this);
+    // The end callback lives in the sprite's animation, which the effect owns: a reference held
+    // there would keep the effect alive through itself once removed.
+    if (endLink) *endLink = nullptr;
+    endLink = std::make_shared<TimedFx*>(this);
     Sprite::PlayOptions o;
     o.loop = false;
-    o.onEnd = [self] { self->remove(); };
+    o.onEnd = [link = endLink] {
+        if (TimedFx* fx = *link) {
+            rt::Ref<Entity> keep(fx);  // removing drops the game list's reference
+            fx->remove();
+        }
+    };
     sprite->play(rt::String("move"), o);
 }
 

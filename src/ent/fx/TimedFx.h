@@ -2,6 +2,8 @@
 // remove themselves at its end (impact and death), keeping full pace while time is stopped.
 #pragma once
 
+#include <memory>
+
 #include "ent/Entity.h"
 
 namespace ent::fx {
@@ -9,8 +11,14 @@ namespace ent::fx {
 class TimedFx : public Entity {
     QV_CLASS(TimedFx, Entity)
 public:
+    ~TimedFx() override;
     void init() override;
     void update(double dt) override;
+
+private:
+    // What the sprite's end callback reaches the effect through: emptied as the effect goes, it
+    // holds no reference (the game's list owns the effect while it plays).
+    std::shared_ptr<TimedFx*> endLink;
 };
 
 }  // namespace ent::fx
