@@ -258,7 +258,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
                 const uint32_t colours[][2] = {{0x8A6A4A, 0x6E5440}, {0x2E6A30, 0x24542A}, {0x4C8A3C, 0x3C6E30}, {0xB0B8C8, 0x6A7488},
                                                {0x7090C0, 0xC0D8F0}, {0x3A2E3A, 0x6A3040}, {0xE8E4D0, 0xB8B4A0},
-                                               {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}};
+                                               {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}, {0x7A6A5A, 0x5A4C40},
+                                               {0x2E5CC0, 0x80B0F0}};
                 static const uint32_t shoot[][2] = {{0xE07818, 0xB05A10}, {0x8050B0, 0xC0A0E0}, {0x50A040, 0x305828},
                                                     {0xC03020, 0xF0C020}, {0xF4F6FA, 0xDCE2EC}, {0xFFFFFF, 0xE0E0E0}};
                 const uint32_t* pair = tex == "pumpkin"    ? shoot[0]
@@ -267,6 +268,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "wasp"      ? shoot[3]
                                        : tex == "puff"      ? shoot[4]
                                        : tex == "flat"      ? shoot[5]
+                                       : tex == "rat"                             ? colours[9]
+                                       : tex == "blueshell"                       ? colours[10]
                                        : tex == "spider"                          ? colours[5]
                                        : tex == "skeleton" || tex == "bones"   ? colours[6]
                                        : tex == "fish"                          ? colours[7]
