@@ -678,4 +678,29 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
 
 }  // namespace
 
+// Every monster placed in a level's future variant (3D) has a packed model of its own, and so do
+// the platform monsters the 3D platform levels meet (the rat and the blue shell): none falls back
+// to the placeholder box.
+TEST_F(SampleContent, EveryMonsterOfTheFutureLevelsHasItsModel) {
+    std::set<std::string> names = {"PRat", "PBlueShell"};
+    for (auto& entry : fs::directory_iterator(fs::path(std::getenv("QV_SOURCE")) / "samples/content/levels")) {
+        std::ifstream in(entry.path());
+        std::string line;
+        bool futur = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("variant ", 0) == 0) futur = line == "variant 2";
+            if (futur && line.rfind("monster ", 0) == 0) names.insert(line.substr(8, line.find(' ', 8) - 8));
+        }
+    }
+    EXPECT_GE(names.size(), size_t(15));
+    for (auto& n : names) {
+        Sprite3d::ModelContext mc;
+        mc.mode = n[0] == 'P' ? 1 : 0;
+        String model = Sprite3d::modelPathOf(ent::EntityKind::mob(String(n)), mc);
+        ASSERT_FALSE(model.isNull()) << n;
+        std::string file = Sprite3d::modelFile(model, 0).utf8();
+        EXPECT_TRUE(fs::is_regular_file(fs::path(out) / file)) << n << ": " << file;
+    }
+}
+
 }  // namespace sample_content_test

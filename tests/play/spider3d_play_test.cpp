@@ -151,8 +151,9 @@ TEST(PlayTestSpider3d, ItsYarnFollowsItsThreadShrinksWhenItDropsAndLeavesWithIt)
         if (w[size_t(f)] == "gone") goneAt = f;
     ASSERT_GT(goneAt, dropAt) << "the sword did not kill it\n" << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
-    // The live count before it came and once its death's effects are over (drops aside). Not yet
-    // asserted: one removed entity of its death stays alive here.
+    // The live count before it came and once its death's effects are over (drops aside): its death
+    // burst, its yarn and itself all gone.
+    EXPECT_EQ(r.watches["live"][FRAMES - 1], r.watches["live"][SPAWN - 1]) << r.text();
     std::printf("spider: top %.2f (yarn %.3f), lowest %.2f (yarn %.3f), let go at %d, dead at %d; live %s before, %s "
                 "after\n",
                 topY, topScale, lowY, lowScale, dropAt, goneAt, r.watches["live"][SPAWN - 1].c_str(),

@@ -957,6 +957,32 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         for (auto& m : d->materials) m.flags &= ~hxd::fmt::hmd::bit(hxd::fmt::hmd::MaterialFlag::HasLighting);
         return d;
     }
+    if (shape == "rat") {
+        // Long and low: a pointed snout and round ears in front (+y), a thin tail trailing behind.
+        return partsModel({{"body01", box(-0.17, -0.32, 0.1, 0.17, 0.28, 0.4)},
+                           {"head01", box(-0.12, 0.28, 0.14, 0.12, 0.5, 0.36)},
+                           {"snout01", box(-0.05, 0.5, 0.16, 0.05, 0.64, 0.26)},
+                           {"earL01", box(-0.16, 0.32, 0.36, -0.04, 0.38, 0.5)},
+                           {"earR01", box(0.04, 0.32, 0.36, 0.16, 0.38, 0.5)},
+                           {"tail01", box(-0.025, -0.95, 0.14, 0.025, -0.32, 0.19)},
+                           {"legL01", box(-0.15, 0.12, 0, -0.07, 0.2, 0.1)},
+                           {"legR01", box(0.07, 0.12, 0, 0.15, 0.2, 0.1)},
+                           {"legL02", box(-0.15, -0.26, 0, -0.07, -0.18, 0.1)},
+                           {"legR02", box(0.07, -0.26, 0, 0.15, -0.18, 0.1)}},
+                          texture);
+    }
+    if (shape == "blueshell") {
+        // A stepped dome of shell, a small head poking out in front (+y), four stubby feet.
+        return partsModel({{"shell01", box(-0.42, -0.42, 0.12, 0.42, 0.42, 0.32)},
+                           {"shell02", box(-0.3, -0.3, 0.32, 0.3, 0.3, 0.48)},
+                           {"shell03", box(-0.15, -0.15, 0.48, 0.15, 0.15, 0.58)},
+                           {"head01", box(-0.11, 0.42, 0.12, 0.11, 0.62, 0.3)},
+                           {"legL01", box(-0.34, 0.2, 0, -0.22, 0.32, 0.12)},
+                           {"legR01", box(0.22, 0.2, 0, 0.34, 0.32, 0.12)},
+                           {"legL02", box(-0.34, -0.32, 0, -0.22, -0.2, 0.12)},
+                           {"legR02", box(0.22, -0.32, 0, 0.34, -0.2, 0.12)}},
+                          texture);
+    }
     if (shape == "skeleton")
         return partsModel({{"skull01", box(-0.16, -0.16, 1.3, 0.16, 0.16, 1.62)},
                            {"ribs01", box(-0.24, -0.1, 0.8, 0.24, 0.1, 1.25)},

@@ -69,7 +69,9 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // "puzzle02"), "pillar" ("pilar01", "flame01"), "piston" and "rocks" (five stones); and the same way the flying machine "wings" ("body01" and the
 // rotors "wheel01", "wheel02", "wheel03", "helix011") and the "boat" ("hull01", "sail01"); the 3D
 // monsters "spider" ("body01", "head01", legs "legL01".."legL04", "legR01".."legR04"), its thread
-// "yarn" ("yarn01", hanging one unit down from its top), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
+// "yarn" ("yarn01", hanging one unit down from its top), "rat" ("body01", "head01", "snout01", "earL01",
+// "earR01", "tail01", legs "legL01", "legR01", "legL02", "legR02"), "blueshell" (a dome "shell01" to
+// "shell03", "head01" and the same four legs), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
 // (the same scattered) and "fish" ("body01", "tail01", "fin01"); the world map's "cloud" ("cloud01" to
 // "cloud03") and "bird" ("body01", "wingL01", "wingR01"); the firebird ("firebird": the bird's parts, "head01",
 // "beak01", "tail01"); a blob "shadow" ("shadow01"); the breaker's "block" ("block01"). Null for an unknown shape. `texture` names the

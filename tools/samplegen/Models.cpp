@@ -159,6 +159,32 @@ std::vector<uint32_t> flashPicture(const std::string& shape, int size, uint32_t 
     return px;
 }
 
+// A sword slash's frames, four across and two down (64 pixels square each): a crescent bulging
+// towards +u, pale at its outer edge, that sweeps wider and fades frame by frame.
+std::vector<uint32_t> slashSheet(uint32_t colour) {
+    const int size = 64;
+    std::vector<uint32_t> px(size_t(size) * 4 * size_t(size) * 2);
+    for (int k = 0; k < 8; k++)
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++) {
+                double t = k / 7.0, dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
+                double r = std::sqrt((dx + 0.4) * (dx + 0.4) + dy * dy), th = std::atan2(dy, dx + 0.4);
+                double reach = 1.0 + 0.5 * t;  // half the crescent's opening angle grows as it sweeps
+                double along = std::clamp(1 - std::abs(th) / reach, 0.0, 1.0);
+                double band = std::clamp(1 - std::abs(r - 0.85) / (0.08 + 0.16 * along), 0.0, 1.0);
+                double a = band * std::min(1.0, along * 3) * (1 - 0.5 * t);
+                if (a <= 0) continue;
+                double white = 0.6 * std::clamp((r - 0.88) / 0.05, 0.0, 1.0);
+                auto ch = [&](int shift) {
+                    double c = (colour >> shift) & 255;
+                    return uint32_t(c + (255 - c) * white + 0.5) << shift;
+                };
+                size_t at = size_t((k % 4) * size + x) + size_t((k / 4) * size + y) * size_t(size * 4);
+                px[at] = uint32_t(255 * a + 0.5) << 24 | ch(16) | ch(8) | ch(0);
+            }
+    return px;
+}
+
 uint32_t colourWord(const Line& line, const std::string& w) {
     if (w.size() != 7 || w[0] != '#' || w.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
         line.fail("expected a colour #RRGGBB, got \"" + w + "\"");
@@ -254,8 +280,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 continue;
             }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
-                                 !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                                 !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3)))
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT]|slash #RRGGBB|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -285,6 +311,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 auto model = hmdsample::burst(w[2], "[ALPHA]flash.png", frames, height);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 data::writePicture(outDir / (folder + "[ALPHA]flash.png"), 64, 64, models_detail::flashPicture(w[3], 64, c));
+            } else if (w[1] == "slash") {
+                // "PATH slash #RRGGBB": the sword's crescent, a sheet of eight frames the game runs
+                // over the flash's crossed squares.
+                if (w.size() != 3) line.fail("expected: PATH slash #RRGGBB");
+                auto model = hmdsample::burst("slash01", "[ALPHA]slash.png", 20, 0);
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
+                data::writePicture(outDir / (folder + "[ALPHA]slash.png"), 256, 128,
+                                   models_detail::slashSheet(models_detail::colourWord(line, w[2])));
             } else if (w[1] == "pedestal") {
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
                 writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
@@ -338,7 +372,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
                 const uint32_t colours[][2] = {{0x8A6A4A, 0x6E5440}, {0x2E6A30, 0x24542A}, {0x4C8A3C, 0x3C6E30}, {0xB0B8C8, 0x6A7488},
                                                {0x7090C0, 0xC0D8F0}, {0x3A2E3A, 0x6A3040}, {0xE8E4D0, 0xB8B4A0},
-                                               {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}};
+                                               {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}, {0x7A6A5A, 0x5A4C40},
+                                               {0x2E5CC0, 0x80B0F0}};
                 static const uint32_t shoot[][2] = {{0xE07818, 0xB05A10}, {0x8050B0, 0xC0A0E0}, {0x50A040, 0x305828},
                                                     {0xC03020, 0xF0C020}, {0xF4F6FA, 0xDCE2EC}, {0xFFFFFF, 0xE0E0E0}};
                 static const uint32_t forest[][2] = {{0x3C8C50, 0x2A6038}, {0xC0A060, 0x8C7040}, {0x607080, 0x404C58},
@@ -358,6 +393,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "wasp"      ? shoot[3]
                                        : tex == "puff"      ? shoot[4]
                                        : tex == "flat"      ? shoot[5]
+                                       : tex == "rat"                             ? colours[9]
+                                       : tex == "blueshell"                       ? colours[10]
                                        : tex == "spider"                          ? colours[5]
                                        : tex == "skeleton" || tex == "bones"   ? colours[6]
                                        : tex == "fish"                          ? colours[7]
