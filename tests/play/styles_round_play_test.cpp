@@ -211,8 +211,10 @@ constexpr int REST = 40;
 
 }  // namespace
 
-// Disabled until the last leak is mended: each visit of the 3D level leaves some 400 objects (no
-// entity) at the title, and the laboratory battle about 30.
+// Disabled until the last leak is mended: each round leaves some 420 objects (no entity) at the
+// title, a third round as many as the second, so no cache. Most come from the 3D level's visit
+// (though four visits of it in a row, from the title, leave nothing): a touch pad's ten presets, an
+// animated model's joints, matrices and materials, a few bitmaps.
 TEST(PlayTestStylesRound, DISABLED_EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
     auto list = styles();
     const int round = int(list.size()) * VISIT + REST;
