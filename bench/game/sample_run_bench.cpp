@@ -7,7 +7,8 @@
 // - 20,000 frames of random input (update and draw) in a platform level, the shoot-em-up and a
 //   tactics battle: resident memory at frame 20,000 must be within 2 MiB of frame 2,000, else the
 //   benchmark fails with the figures (a line "FAILED" on the standard error, and an error in the
-//   benchmark's report).
+//   benchmark's report). The shoot-em-up's run counts from its first wave: its level scrolls
+//   empty for about 2,000 frames, and memory that grows as the waves fill their pools is no leak.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "hxd/Math.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
+#include "map/ShootLevel3d.h"
 #include "rt/Error.h"
 #include "rt/Startup.h"
 
@@ -128,20 +130,22 @@ void key(hxd::EventKind kind, int32_t code) {
 }
 
 // 20,000 frames, updated and drawn, under random keys: every tenth frame the held arrow changes
-// (or none), and the action keys (attack, jump, confirm) go down or up at random.
-void randomRun(benchmark::State& st, Game& g, const char* what) {
+// (or none), and the action keys (attack, jump, confirm) go down or up at random. With `begun`, the
+// frames before it first holds (at most 10,000, under the same input) lead in and are not counted.
+void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Game&) = nullptr) {
     constexpr long kBoundKiB = 2048;
     auto* engine = h3d::Engine::CURRENT.get();
     hxd::Math::seedRandom(11);
+    constexpr int kMaxLeadIn = 10000;
     long at2000 = 0, at20000 = 0;
-    int errors = 0;
+    int errors = 0, leadIn = 0;
     std::string firstError;
     for (auto _ : st) {
         uint32_t x = 12345;
         int32_t held = 0;
         const int32_t actions[] = {'F', 32, 13};
-        for (int f = 1; f <= 20000; f++) {
-            if (f % 10 == 1) {
+        for (int step = 1, f = 1; f <= 20000; step++) {
+            if (step % 10 == 1) {
                 x = x * 1664525u + 1013904223u;
                 if (held) key(hxd::EventKind::EKeyUp, held);
                 held = (x >> 16) % 5 < 4 ? 37 + int32_t((x >> 18) % 4) : 0;  // left, up, right, down
@@ -159,7 +163,12 @@ void randomRun(benchmark::State& st, Game& g, const char* what) {
             } catch (...) {
                 if (!errors++) firstError = rt::currentFailure().message().utf8();
             }
+            if (begun && f == 1 && leadIn < kMaxLeadIn && !begun(g)) {
+                leadIn++;
+                continue;
+            }
             if (f == 2000) at2000 = residentKiB();
+            f++;
         }
         at20000 = residentKiB();
     }
@@ -168,8 +177,10 @@ void randomRun(benchmark::State& st, Game& g, const char* what) {
     st.counters["rss20000_KiB"] = double(at20000);
     st.counters["growth_KiB"] = double(growth);
     st.counters["errors"] = errors;
+    if (begun) st.counters["lead_in_frames"] = leadIn;
     st.SetLabel(std::string(what) + " in " + g.currentLevelId().utf8() + (errors ? "; first error: " + firstError : ""));
-    std::printf("%s: resident %ld KiB at frame 2,000, %ld KiB at frame 20,000 (%+ld KiB)\n", what, at2000, at20000, growth);
+    std::printf("%s: %d frames of lead-in; resident %ld KiB at frame 2,000, %ld KiB at frame 20,000 (%+ld KiB)\n", what,
+                leadIn, at2000, at20000, growth);
     std::fflush(stdout);
     if (growth > kBoundKiB) {
         std::fprintf(stderr, "FAILED: %s: resident memory grew by %ld KiB from frame 2,000 to 20,000 (bound %ld)\n", what,
@@ -188,7 +199,10 @@ BENCHMARK(BM_SampleRandom20000Platform)->Iterations(1)->Unit(benchmark::kSecond)
 void BM_SampleRandom20000Shooter(benchmark::State& st) {
     Game* g = enterLevel("Shooter", 2);
     if (!g) return st.SkipWithError("no sample database");
-    randomRun(st, *g, "shoot-em-up");
+    randomRun(st, *g, "shoot-em-up", [](Game& game) {
+        auto* shoot = dynamic_cast<map::ShootLevel3d*>(game.level.get());
+        return shoot && shoot->hasMob();
+    });
 }
 BENCHMARK(BM_SampleRandom20000Shooter)->Iterations(1)->Unit(benchmark::kSecond);
 
