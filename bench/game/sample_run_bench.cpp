@@ -2,8 +2,9 @@
 // QV_BENCH_SAMPLES or "samples-gen" of the working folder, with the sample pack as "res.pak"):
 // - loading every level of the sample: each level and period the database holds (every
 //   samples/content/levels/*.level variant) entered through the game object's level change, the
-//   first entry timed apart from a later one; the later entry's target is under 100 ms. A table of
-//   every level goes to the standard output;
+//   first entry timed apart from a later one; the later entry's target is under 100 ms (the table
+//   gives its processor time too, which a loaded machine disturbs less). A table of every level
+//   goes to the standard output;
 // - 20,000 frames of random input (update and draw) in a platform level, the shoot-em-up and a
 //   tactics battle: resident memory at frame 20,000 must be within 2 MiB of frame 2,000, else the
 //   benchmark fails with the figures (a line "FAILED" on the standard error, and an error in the
@@ -11,6 +12,7 @@
 //   empty for about 2,000 frames, and memory that grows as the waves fill their pools is no leak.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +59,14 @@ Game* enterLevel(const std::string& level, int time) {
     return &g;
 }
 
+// The process's processor time in ms (every thread, the software GL driver's too): on a loaded
+// machine the wall time of an entry says little, its processor time still tells.
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double msSince(std::chrono::steady_clock::time_point t0) {
     return double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count()) / 1e3;
 }
@@ -89,9 +99,9 @@ void BM_SampleLoadEveryLevel(benchmark::State& st) {
     int over = 0, failed = 0;
     std::string worstName;
     for (auto _ : st) {
-        std::printf("%-24s %6s %10s %10s\n", "level", "period", "first ms", "later ms");
+        std::printf("%-24s %6s %10s %10s %14s\n", "level", "period", "first ms", "later ms", "later cpu ms");
         for (auto& [name, time] : levels) {
-            double first = -1, later = -1;
+            double first = -1, later = -1, laterCpu = -1;
             std::string error;
             try {
                 auto t0 = std::chrono::steady_clock::now();
@@ -99,13 +109,15 @@ void BM_SampleLoadEveryLevel(benchmark::State& st) {
                 first = msSince(t0);
                 enterLevel("FirstVillage", 1);
                 t0 = std::chrono::steady_clock::now();
+                double c0 = processCpuMs();
                 enterLevel(name, time);
                 later = msSince(t0);
+                laterCpu = processCpuMs() - c0;
             } catch (...) {
                 error = rt::currentFailure().message().utf8();
                 failed++;
             }
-            std::printf("%-24s %6d %10.1f %10.1f%s%s\n", name.c_str(), time, first, later,
+            std::printf("%-24s %6d %10.1f %10.1f %14.1f%s%s\n", name.c_str(), time, first, later, laterCpu,
                         later >= 100 ? "  over 100 ms" : "", error.empty() ? "" : ("  failed: " + error).c_str());
             if (later >= 100) over++;
             if (later > worst) worst = later, worstName = name + " " + std::to_string(time);
