@@ -8,8 +8,8 @@
 // - 20,000 frames of random input (update and draw) in a platform level, the shoot-em-up and a
 //   tactics battle: resident memory at frame 20,000 must be within 2 MiB of frame 2,000, else the
 //   benchmark fails with the figures (a line "FAILED" on the standard error, and an error in the
-//   benchmark's report). The shoot-em-up's run counts from its first wave: its level scrolls
-//   empty for about 2,000 frames, and memory that grows as the waves fill their pools is no leak.
+//   benchmark's report). The shoot-em-up's run counts from 2,000 frames after its first wave:
+//   memory that grows as the first waves fill their pools is no leak.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -143,12 +143,15 @@ void key(hxd::EventKind kind, int32_t code) {
 
 // 20,000 frames, updated and drawn, under random keys: every tenth frame the held arrow changes
 // (or none), and the action keys (attack, jump, confirm) go down or up at random. With `begun`, the
-// frames before it first holds (at most 10,000, under the same input) lead in and are not counted.
+// frames until 2,000 after it first holds (at most 10,000, under the same input) lead in and are
+// not counted.
 void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Game&) = nullptr) {
     constexpr long kBoundKiB = 2048;
     auto* engine = h3d::Engine::CURRENT.get();
     hxd::Math::seedRandom(11);
-    constexpr int kMaxLeadIn = 10000;
+    // The lead-in ends 2,000 frames after `begun` first holds: the first waves fill the pools.
+    constexpr int kMaxLeadIn = 10000, kSettle = 2000;
+    int firstBegun = -1;
     long at2000 = 0, at20000 = 0;
     int errors = 0, leadIn = 0;
     std::string firstError;
@@ -175,9 +178,12 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
             } catch (...) {
                 if (!errors++) firstError = rt::currentFailure().message().utf8();
             }
-            if (begun && f == 1 && leadIn < kMaxLeadIn && !begun(g)) {
-                leadIn++;
-                continue;
+            if (begun && f == 1 && leadIn < kMaxLeadIn) {
+                if (firstBegun < 0 && begun(g)) firstBegun = leadIn;
+                if (firstBegun < 0 || leadIn < firstBegun + kSettle) {
+                    leadIn++;
+                    continue;
+                }
             }
             if (f == 2000) at2000 = residentKiB();
             f++;
