@@ -468,6 +468,8 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
         });
     // Mid-cascade after the swap; the power column browsed with its description bar.
     s.screenshot(44, "cursor").screenshot(75, "cascade").screenshot(344, "powers");
+    // Rariza's frost on its way: her attack frames.
+    for (int f : {380, 400, 420, 440, 460}) s.screenshot(f, "rariza" + std::to_string(f));
     // The description bar on this 960 x 540 screen (a HUD 180 high): its text's last line ends
     // inside the bar, and the bar inside the screen.
     s.watch("bar", [] {
@@ -483,7 +485,7 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
     auto r = play::play(s);
     auto& q = r.watches["quest"];
     ASSERT_FALSE(q.empty());
-    ASSERT_EQ(r.pictures.size(), 3u);
+    ASSERT_EQ(r.pictures.size(), 8u);
     std::printf("%s\n", r.watches["log"].back().c_str());
     int bars = 0;
     for (auto& b : r.watches["bar"]) {
