@@ -12,6 +12,7 @@
 //   memory that grows as the first waves fill their pools is no leak.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,16 +26,23 @@
 #include "bench_game.h"
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
+#include "ent/Entity.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "game/WaitEvent.h"
+#include "h2d/Sprite.h"
 #include "h3d/Engine.h"
+#include "h3d/scene/Object.h"
 #include "hxd/Event.h"
 #include "hxd/Key.h"
 #include "hxd/Math.h"
+#include "hxd/snd/Manager.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
+#include "logic/Tween.h"
 #include "map/ShootLevel3d.h"
+#include "map/fx/Scene.h"
 #include "rt/Error.h"
 #include "rt/Startup.h"
 
@@ -135,6 +143,36 @@ void BM_SampleLoadEveryLevel(benchmark::State& st) {
 }
 BENCHMARK(BM_SampleLoadEveryLevel)->Iterations(1)->Unit(benchmark::kSecond);
 
+template <class N>
+size_t runNodeCount(N* n) {
+    if (!n) return 0;
+    size_t c = 1;
+    for (auto& ch : n->children) c += runNodeCount(ch.get());
+    return c;
+}
+
+// With QV_BENCH_COUNTS set, a line on the standard error of what a run holds at frame `f`: the
+// level, resident memory and the heap in use, live objects and entities, script runners, the
+// game's lists, the scene graphs' nodes, sound sources and the renderer's buffers and textures.
+// Two lines far apart tell a list that grows from memory the allocator keeps.
+void printRunCounts(Game& g, int f) {
+    if (!std::getenv("QV_BENCH_COUNTS")) return;
+    auto* eng = h3d::Engine::CURRENT.get();
+    auto heap = mallinfo2();
+    auto* shoot = dynamic_cast<map::ShootLevel3d*>(g.level.get());
+    auto* sound = hxd::snd::Manager::instance.get();
+    std::fprintf(stderr,
+                 "counts frame %d in %s: resident %ld KiB, heap %zu KiB, objects %ld, entities %zu, scripts %zu, "
+                 "game entities %zu fighters %zu collides %zu tweens %zu waits %zu, 3D nodes %zu, 2D nodes %zu, "
+                 "sound sources %zu, buffers %d (%.0f KiB), textures %zu (%.0f KiB), shooter rows %d\n",
+                 f, g.currentLevelId().utf8().c_str(), residentKiB(), heap.uordblks / 1024, rt::Object::liveObjects(),
+                 ent::Entity::liveCount(), logic::Script::liveCount(), g.entities.size(), g.fighters.size(),
+                 g.collides.size(), g.tweens.size(), g.event ? g.event->updateList.size() : 0,
+                 g.level ? runNodeCount(g.level->root3d.get()) : 0, runNodeCount(static_cast<h2d::Sprite*>(g.sfx.get())),
+                 sound ? sound->sources.size() : 0, eng->mem->bufferCount, eng->mem->usedMemory / 1024,
+                 eng->mem->textures.size(), eng->mem->texMemory / 1024, shoot ? int(shoot->waves.size()) : -1);
+}
+
 void key(hxd::EventKind kind, int32_t code) {
     auto e = rt::create<hxd::Event>(kind);
     e->keyCode = code;
@@ -153,6 +191,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
     constexpr int kMaxLeadIn = 10000, kSettle = 2000;
     int firstBegun = -1;
     long at2000 = 0, at20000 = 0;
+    std::string level2000;  // the level the counted frames start in: a run may leave it
     int errors = 0, leadIn = 0;
     std::string firstError;
     for (auto _ : st) {
@@ -185,7 +224,8 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                     continue;
                 }
             }
-            if (f == 2000) at2000 = residentKiB();
+            if (f == 2000) at2000 = residentKiB(), level2000 = g.currentLevelId().utf8();
+            if (f % 2000 == 0) printRunCounts(g, f);
             f++;
         }
         at20000 = residentKiB();
@@ -196,9 +236,10 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
     st.counters["growth_KiB"] = double(growth);
     st.counters["errors"] = errors;
     if (begun) st.counters["lead_in_frames"] = leadIn;
-    st.SetLabel(std::string(what) + " in " + g.currentLevelId().utf8() + (errors ? "; first error: " + firstError : ""));
-    std::printf("%s: %d frames of lead-in; resident %ld KiB at frame 2,000, %ld KiB at frame 20,000 (%+ld KiB)\n", what,
-                leadIn, at2000, at20000, growth);
+    std::string levels = level2000 + (level2000 == g.currentLevelId().utf8() ? "" : " to " + g.currentLevelId().utf8());
+    st.SetLabel(std::string(what) + " in " + levels + (errors ? "; first error: " + firstError : ""));
+    std::printf("%s: %d frames of lead-in; in %s, resident %ld KiB at frame 2,000, %ld KiB at frame 20,000 (%+ld KiB)\n",
+                what, leadIn, levels.c_str(), at2000, at20000, growth);
     std::fflush(stdout);
     if (growth > kBoundKiB) {
         std::fprintf(stderr, "FAILED: %s: resident memory grew by %ld KiB from frame 2,000 to 20,000 (bound %ld)\n", what,
