@@ -9,7 +9,9 @@
 //   tactics battle: resident memory at frame 20,000 must be within 2 MiB of frame 2,000, else the
 //   benchmark fails with the figures (a line "FAILED" on the standard error, and an error in the
 //   benchmark's report). The shoot-em-up's run counts from 2,000 frames after its first wave:
-//   memory that grows as the first waves fill their pools is no leak.
+//   memory that grows as the first waves fill their pools is no leak. Its flight is over within
+//   those frames (the script goes on to the Pyramid), so the counted frames are the Pyramid's;
+//   the report names the levels. QV_BENCH_COUNTS prints what the game holds every 2,000 frames.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
