@@ -1,4 +1,5 @@
 #include "game/BigTexture.h"
+#include "game/AtlasSpares.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,8 +49,34 @@ std::vector<uint8_t>& spareStorage() {
     return spare;
 }
 
+// The GPU textures of finished atlases waiting for the next atlas of their size, newest first.
+std::vector<rt::Ref<h3d::mat::Texture>>& spareTextures() {
+    static std::vector<rt::Ref<h3d::mat::Texture>> spare;
+    return spare;
+}
+constexpr size_t MAX_SPARE_TEXTURES = 2;  // of each size
+
 }  // namespace
 }  // namespace big_texture_impl
+
+rt::Ref<h3d::mat::Texture> atlas_spares::take(int32_t size, bool mipMap) {
+    using namespace big_texture_impl;
+    auto& spare = spareTextures();
+    auto* engine = h3d::Engine::CURRENT.get();
+    for (size_t i = 0; i < spare.size();) {
+        rt::Ref<h3d::mat::Texture> t = spare[i];
+        if (!t->t || !engine || t->mem != engine->mem) {
+            spare.erase(spare.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (t->width == size && t->height == size && t->has(h3d::mat::TextureFlags::MipMapped) == mipMap) {
+            spare.erase(spare.begin() + std::ptrdiff_t(i));
+            return t;
+        }
+        i++;
+    }
+    return nullptr;
+}
 
 void BigTextureQuadTree::construct(int32_t px, int32_t py, int32_t w, int32_t h) {
     x = px, y = py, width = w, height = h;
@@ -66,6 +93,14 @@ void BigTexture::construct(int32_t atlasId, int32_t atlasSize, bool mip, int32_t
     modified = true;
     id = atlasId, size = atlasSize, mipMap = mip;
     space = rt::create<BigTextureQuadTree>(0, 0, size, size);
+    if (auto spare = atlas_spares::take(size, mipMap)) {
+        // The first upload writes every pixel of every level: no clearing.
+        tex = spare;
+        tex->set_filter(h3d::mat::Filter::Linear);
+        tex->set_wrap(h3d::mat::Wrap::Clamp);
+        if (mipMap) tex->set_mipMap(h3d::mat::MipMap::Linear);
+        return;
+    }
     if (mipMap)
         tex = rt::create<h3d::mat::Texture>(1, 1, std::initializer_list<h3d::mat::TextureFlags>{
                                                       h3d::mat::TextureFlags::MipMapped, h3d::mat::TextureFlags::ManualMipMapGen});
@@ -74,6 +109,24 @@ void BigTexture::construct(int32_t atlasId, int32_t atlasSize, bool mip, int32_t
     tex->clear(background & 0xFFFFFF, 1.0);
     if (mipMap) tex->set_mipMap(h3d::mat::MipMap::Linear);
 }
+
+void atlas_spares::recycle(const rt::Ref<h3d::mat::Texture>& tex) {
+    if (!tex) return;
+    auto& spare = big_texture_impl::spareTextures();
+    if (std::find(spare.begin(), spare.end(), tex) != spare.end()) return;
+    spare.insert(spare.begin(), tex);
+    size_t same = 0;
+    for (size_t i = 0; i < spare.size();) {
+        if (spare[i]->width == tex->width && spare[i]->height == tex->height && ++same > big_texture_impl::MAX_SPARE_TEXTURES) {
+            spare[i]->dispose();
+            spare.erase(spare.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        i++;
+    }
+}
+
+size_t atlas_spares::count() { return big_texture_impl::spareTextures().size(); }
 
 rt::Ref<BigTextureQuadTree> BigTexture::findBest(const rt::Ref<BigTextureQuadTree>& node, int32_t w, int32_t h) {
     if (!node || node->width < w || node->height < h) return nullptr;

@@ -9,6 +9,7 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "game/AtlasSpares.h"
 #include "game/BigTexture.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -450,8 +451,9 @@ void ZLevel3d::dispose() {
     Super::dispose();
     clean();
     assets.clear();
+    // The atlases' textures wait for the next 3D level's atlases of their size.
     for (auto& t : textures)
-        if (t && t->tex) t->tex->dispose();
+        if (t && t->tex) atlas_spares::recycle(t->tex);
     for (auto& [n, e] : tload)
         if (e && e->tex) e->tex->dispose();
     if (Game* g = Game::inst.get()) g->cleanTextures();

@@ -27,6 +27,7 @@
 #include "ent/fx/Invocation.h"
 #include "engine/ktx_fixtures.h"
 #include "frame_sheets.h"
+#include "game/AtlasSpares.h"
 #include "game/BigTexture.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -728,6 +729,72 @@ TEST(Level3dAtlas, MipLevelsEqualACacheFileOfTheSameComputation) {
         t->done();
         t->tex->dispose();
     }
+}
+
+// A finished level's atlas texture serves the next atlas of its size and mip flag, with the new
+// atlas's pixels after its upload; a texture of another size, or one disposed meanwhile, is not
+// taken; beyond two of one size the oldest is disposed.
+TEST(Level3dAtlas, AFinishedAtlasTextureServesTheNextAtlasOfItsSize) {
+    // On the GL driver: a kept texture must hold its memory, and the pixels are read back.
+    auto previous = h3d::Engine::CURRENT;
+    sdl::GL::makeOffscreenContext();
+    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 64, 64);
+    engine->init();
+    ASSERT_TRUE(engine->ready);
+    framesheets::Fixture f;
+    f.add("red.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff2020e0));
+    f.add("green.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff20e020));
+    auto built = [&](int size, const char* file) {
+        auto t = rt::create<BigTexture>(0, size, true, 0);
+        EXPECT_TRUE(t->add(image(f, file)));
+        t->done();
+        return t;
+    };
+    atlas_spares::take(0, true);  // drops what other engines left
+    size_t before = atlas_spares::count();
+    auto first = built(64, "red.png");
+    Ref<h3d::mat::Texture> kept = first->tex;
+    atlas_spares::recycle(kept);
+    atlas_spares::recycle(kept);  // once only
+    EXPECT_EQ(atlas_spares::count(), before + 1);
+    // Another size makes its own texture; the same size takes the kept one.
+    auto other = built(32, "green.png");
+    EXPECT_NE(other->tex, kept);
+    auto second = built(64, "green.png");
+    EXPECT_EQ(second->tex, kept);
+    EXPECT_EQ(atlas_spares::count(), before);
+    EXPECT_EQ(second->tex->width, 64);
+    // The new atlas's image, whichever way the read-back rows run, and nothing of the old one.
+    auto px = second->tex->capturePixels();
+    px->convert(hxd::PixelFormat::RGBA);
+    int green = 0, red = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            uint32_t c = uint32_t(px->getPixel(x, y));
+            int r = int((c >> 16) & 255), g = int((c >> 8) & 255);
+            green += g > 0xC0 && r < 0x40;
+            red += r > 0xC0 && g < 0x40;
+        }
+    EXPECT_EQ(green, 16 * 16);
+    EXPECT_EQ(red, 0);
+    // A kept texture disposed meanwhile is dropped, not handed out.
+    atlas_spares::recycle(second->tex);
+    second->tex->dispose();
+    auto third = built(64, "red.png");
+    EXPECT_NE(third->tex, kept);
+    EXPECT_EQ(atlas_spares::count(), before);
+    // Three of one size: the oldest is disposed.
+    auto a = built(64, "red.png"), b = built(64, "red.png");
+    atlas_spares::recycle(third->tex);
+    atlas_spares::recycle(a->tex);
+    atlas_spares::recycle(b->tex);
+    EXPECT_EQ(atlas_spares::count(), before + 2);
+    EXPECT_TRUE(third->tex->isDisposed());
+    EXPECT_FALSE(a->tex->isDisposed());
+    for (auto& t : {built(64, "red.png"), built(64, "red.png"), other}) t->tex->dispose();
+    EXPECT_EQ(atlas_spares::count(), before);
+    engine->dispose();
+    h3d::Engine::CURRENT = previous;
 }
 
 // ---- shaders

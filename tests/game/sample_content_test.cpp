@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -674,6 +675,42 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
         fs::remove_all(samples);
     }
+}
+
+// Every item shows a picture of its own in "extra/items.png": items of different kinds never share
+// a row's first frame (the magic keys, one kind in five pieces, do), and no item shows the pouch
+// that fills the rows without an item.
+TEST_F(SampleContent, EveryItemHasItsOwnPicture) {
+    auto bytes = hxd::File::getBytes(String((fs::path(out) / "extra/items.png").string()));
+    auto info = hxd::res::image::readHeader(*bytes, String("extra/items.png"));
+    ASSERT_TRUE(info);
+    auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+    ASSERT_TRUE(px);
+    auto frame = [&](int row) {
+        std::string f;
+        for (int y = row * 16; y < row * 16 + 16 && y < info->height; y++)
+            f.append(reinterpret_cast<const char*>(px->bytes->data.data()) + size_t(y * info->width) * 4, 16 * 4);
+        return f;
+    };
+    const std::string pouch = frame(20);
+    // The kind of an item: its id without a trailing number.
+    auto kindOf = [](std::string id) {
+        while (!id.empty() && std::isdigit(static_cast<unsigned char>(id.back()))) id.pop_back();
+        return id;
+    };
+    std::map<std::string, std::string> byPicture;  // first frame -> the kind showing it
+    int rows = 0;
+    for (auto& row : Data::item->all->items) {
+        std::string id = text(member(row, "id"));
+        int index = member(row, "index").toInt();
+        ASSERT_LT(index * 16 + 16, info->height + 1) << id;
+        std::string f = frame(index);
+        EXPECT_NE(f, pouch) << id << " shows the pouch (row " << index << ")";
+        auto [it, fresh] = byPicture.emplace(f, kindOf(id));
+        EXPECT_TRUE(fresh || it->second == kindOf(id)) << id << " shows the picture of " << it->second << " (row " << index << ")";
+        rows++;
+    }
+    EXPECT_GE(rows, 40);
 }
 
 }  // namespace

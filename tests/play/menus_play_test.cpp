@@ -159,6 +159,31 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
     EXPECT_TRUE(play::near(hudPixel(r.pictures[1], hw, bx + 28 + 10, by + 3 + 10), sheet.at(320 + 10, 185 + 10)));
 }
 
+// The later chapters' items on the items page, each with its own picture (the sample content test
+// compares the pictures; this shows them where the player sees them).
+TEST(PlayTestMenus, TheLaterItemsOnTheItemsPage) {
+    Scenario s;
+    s.frames(60).call(5, [] {
+        auto& st = *Game::inst->state;
+        st.inventory.clear();
+        for (const char* id : {"Boat", "NESPad", "PirateFlag", "SteelBelt", "SteelBoots", "LastArmor", "LastBoots",
+                               "LastBelt", "SmugBelt", "SmugBoots", "Radar", "WingTravel", "MissingRail", "LibKey",
+                               "SewersGem", "SteelSword"})
+            Game::inst->logic->quickAddItem(rt::String(id));
+        st.menu = 0;
+    });
+    key(s, 10, SDLK_p);
+    key(s, 20, SDLK_RIGHT);  // to the items page
+    s.screenshot(45, "items");
+    s.watch("page", menuPage);
+    s.watch("count", [] { return std::to_string(Game::inst->state->inventory.size()); });
+    auto r = playMenus(s);
+    ASSERT_EQ(r.watches["page"].size(), 60u) << r.text();
+    EXPECT_EQ(r.watches["page"][45], "1");
+    EXPECT_EQ(r.watches["count"][45], "16");
+    EXPECT_EQ(r.pictures.size(), 1u);
+}
+
 TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
     SamplePng dialog("ui/dialog.png");
     ASSERT_TRUE(dialog.px);

@@ -27,6 +27,7 @@
 #include "h2d/Bitmap.h"
 #include "h2d/Interactive.h"
 #include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "h2d/col/Point.h"
 #include "logic/Logic.h"
 #include "play/harness.h"
@@ -443,11 +444,35 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
         });
     // Mid-cascade after the swap; the power column browsed with its description bar.
     s.screenshot(44, "cursor").screenshot(75, "cascade").screenshot(344, "powers");
+    // Rariza's frost on its way: her attack frames.
+    for (int f : {380, 400, 420, 440, 460}) s.screenshot(f, "rariza" + std::to_string(f));
+    // The description bar on this 960 x 540 screen (a HUD 180 high): its text's last line ends
+    // inside the bar, and the bar inside the screen.
+    s.watch("bar", [] {
+        VikingQuest* w = vq();
+        if (!w || !w->powerInfos || w->powerInfos->numChildren() < 2) return std::string("-");
+        auto* t = dynamic_cast<h2d::Text*>(w->powerInfos->getChildAt(1).get());
+        if (!t) return std::string("no text");
+        auto bar = w->powerInfos->getChildAt(0)->getBounds(w->powerInfos.get());
+        double textBottom = t->y + t->get_textHeight();
+        return "bar " + n(long(w->powerInfos->y)) + " " + n(long(std::lround(bar->yMax))) + " text " +
+               n(long(std::lround(textBottom))) + " hud " + n(Game::inst->ui->height);
+    });
     auto r = play::play(s);
     auto& q = r.watches["quest"];
     ASSERT_FALSE(q.empty());
-    ASSERT_EQ(r.pictures.size(), 3u);
+    ASSERT_EQ(r.pictures.size(), 8u);
     std::printf("%s\n", r.watches["log"].back().c_str());
+    int bars = 0;
+    for (auto& b : r.watches["bar"]) {
+        long y = 0, barBottom = 0, textBottom = 0, hud = 0;
+        if (std::sscanf(b.c_str(), "bar %ld %ld text %ld hud %ld", &y, &barBottom, &textBottom, &hud) != 4) continue;
+        bars++;
+        EXPECT_EQ(hud, 180) << b;
+        EXPECT_LE(textBottom, barBottom) << b;
+        EXPECT_EQ(y + barBottom, hud) << b;
+    }
+    EXPECT_GT(bars, 0) << "the description bar was never shown";
     int opened = firstWith(q, "open");
     ASSERT_GE(opened, 0) << r.watches["log"].back();
     EXPECT_NE(q[size_t(opened)].find("pad 4"), std::string::npos) << q[size_t(opened)];  // FULLTOUCH

@@ -258,8 +258,8 @@ Picture withFlyRockShadow(const Picture& frames) {
 // fixed places: the pustule's blotch (32 x 32 at (0, 80)), the big eye's wink (six 32 x 32 frames
 // at (0, 32)) and iris (16 x 16 at (0, 64)), the dragoon's tail (scales 16 x 16 at (0, 32), body
 // and tip frames, four across the sheet, at (0, 64) and (0, 96)), the past hero's stance in the gem
-// battle and the second stance frames of Vadid and Rariza there, Deza's and Rariza's attack frames
-// there, the brawler hero's rolling Vadid
+// battle and the second stance frames of Vadid and Rariza there, Deza's and Rariza's attacks to the
+// right (which the battle plays), the brawler hero's rolling Vadid
 // (four 48 x 48 frames at (0, 704), in place of the frames the walk put there).
 struct ExtraPart {
     const char* svg;
@@ -285,10 +285,10 @@ const std::vector<ExtraSheet>& extraSheets() {
         // Vadid's and Rariza's second frames of it, beside their first.
         {"past/chars/vadid.png", 240, 1168, {{"pquest/vadidStance.svg", 16, 880, 16, 16}}},
         {"past/chars/rariza.png", 160, 432,
-         {{"pquest/rarizaStance.svg", 16, 352, 16, 16}, {"pquest/rarizaAttack.svg", 32, 240, 128, 32}}},
-        // The gem battle's attacks where the catalogue's frames leave their rectangles empty:
-        // Deza's last three 48 x 16 frames at (96, 256), Rariza's last four 32 x 32 at (32, 240).
-        {"past/chars/deza.png", 240, 800, {{"pquest/dezaAttack.svg", 96, 256, 144, 16}}},
+         {{"pquest/rarizaStance.svg", 16, 352, 16, 16}, {"pquest/rarizaAttack.svg", 0, 240, 160, 32, true}}},
+        // The attacks to the right, which the gem battle plays too, drawn whole over the walk's
+        // figures: Deza's five 48 x 16 frames at (0, 256), Rariza's five 32 x 32 at (0, 240).
+        {"past/chars/deza.png", 240, 800, {{"pquest/dezaAttack.svg", 0, 256, 240, 16, true}}},
         {"present/chars/hero_doubledragon.png", 192, 752, {{"monsters/vadidRoll.svg", 0, 704, 192, 48, true}}},
     };
     return sheets;

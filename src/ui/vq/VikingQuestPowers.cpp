@@ -79,14 +79,18 @@ void VikingQuest::setPowerInfo(const std::vector<rt::String>& texts) {
     int32_t W = game->ui ? (game->ui->s2d ? int32_t(game->ui->s2d->width) : game->ui->width) : 320;
     int32_t Hh = game->ui ? game->ui->height : 180;
     auto g = rt::create<h2d::Graphics>(powerInfos);
-    g->beginFill(0x000000, 0.7);
-    g->drawRect(0, 0, W, 9);
-    g->endFill();
     auto font = hxd::Res::get_loader()->loadCache<hxd::res::BitmapFont>(rt::String("extra/font/small.fnt"))->toFont();
     auto t = rt::create<h2d::Text>(font, powerInfos);
+    t->set_maxWidth(double(W - 4));
     if (texts.size() > 1 && !texts[1].isNull()) t->set_text(texts[1]);
     t->setPos(2, 1);
-    powerInfos->setPos(0, Hh - 9);
+    // The bar is 9 pixels high, or as high as its text needs (a font taller than 7 pixels, a line
+    // wrapped on a narrow screen), so that no line leaves the screen's bottom edge.
+    int32_t barH = std::max(9, t->get_textHeight() + 2);
+    g->beginFill(0x000000, 0.7);
+    g->drawRect(0, 0, W, barH);
+    g->endFill();
+    powerInfos->setPos(0, Hh - barH);
 }
 
 void VikingQuest::unsetPowerInfo() {
