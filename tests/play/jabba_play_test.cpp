@@ -17,6 +17,7 @@
 #include "ent/z/monsters/Jabba.h"
 #include "ent/z/projectiles/JabbaShots.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
@@ -96,6 +97,17 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         auto* l3 = dynamic_cast<map::ZLevel3d*>(Game::inst->level.get());
         return j && l3 ? fmt(l3->getWaterLevel()) + " g " + fmt(l3->getHeight(j->sprite->x, j->sprite->y, j->sprite->get_z())) + " low " + std::to_string(l3->getLowHeight(int(j->sprite->x), int(j->sprite->y))) + " wz " + fmt(j->waterZ) : "-";
     });
+    // Where his model is drawn: off his place, or with no part over the water, and whether he shows.
+    s.watch("model", [] {
+        auto j = boss();
+        auto* s3 = j ? dynamic_cast<Sprite3d*>(j->sprite.get()) : nullptr;
+        auto* l3 = dynamic_cast<map::ZLevel3d*>(Game::inst->level.get());
+        if (!s3 || !s3->obj || !l3) return std::string("-");
+        auto& m = s3->obj->getAbsPos();
+        bool placed = std::fabs(m->_41 - j->sprite->x) < 0.01 && std::fabs(m->_42 - j->sprite->y) < 0.01;
+        bool above = s3->obj->getBounds()->zMax > j->waterZ + 1;
+        return std::string(placed ? "placed" : "off") + (above ? " above" : " under");
+    });
     s.watch("jabba", state).watch("life", [] { auto j = boss(); return j ? std::to_string(j->life) : "-"; });
     s.watch("meteors", [] { return std::to_string(countOf<JabbaMeteor>()) + " " + std::to_string(countOf<JabbaBall>()); });
     s.watch("gauge", [] { return Game::inst && Game::inst->ui && Game::inst->ui->hasBossBar() ? "gauge" : "none"; });
@@ -147,6 +159,9 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     // In the water, on his circuit, firing volleys that leave balls.
     EXPECT_NE(firstFrame(jabba, "Swim swim"), -1) << r.text();
     EXPECT_NE(firstFrame(jabba, "Turn swim_turn"), -1);
+    // Swimming, his model is drawn where he is, his back and head over the water.
+    EXPECT_EQ(r.watches["model"][400], "placed above") << r.text();
+    for (auto& m : r.watches["model"]) EXPECT_EQ(m.rfind("off", 0), std::string::npos) << r.text();
     int climb = firstFrame(jabba, "Attack swim_to_stand", SHORE);
     ASSERT_GE(climb, 0) << r.text();
     int stun = firstFrame(jabba, "Stun stun01", BALL);

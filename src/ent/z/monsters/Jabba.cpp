@@ -202,10 +202,10 @@ void Jabba::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Cal
         event->waitUntil([self, onEnd](double dt) {
             Jabba& j = *self;
             if (j.sprite->y <= j.oy - j.ray) {
-                j.sprite->y += 0.15 * dt;
+                j.sprite->set_y(j.sprite->y + 0.15 * dt);
                 return false;
             }
-            j.sprite->y = j.oy - j.ray + 3.4;
+            j.sprite->set_y(j.oy - j.ray + 3.4);
             if (j.chanswim) j.chanswim->stop();
             j.chanswim = nullptr;
             sound(&j, "sfxBank/mobs/jabba_enter_leave_water.wav");
@@ -255,7 +255,7 @@ void Jabba::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Cal
             Jabba& j = *self;
             if (!past(&j, 0.2)) return false;
             if (std::abs(h - j.sprite->get_z()) < 0.01) return true;
-            j.sprite->y += (ty - j.sprite->y) * 0.1 * dt;
+            j.sprite->set_y(j.sprite->y + (ty - j.sprite->y) * 0.1 * dt);
             j.sprite->set_z(j.sprite->get_z() + (h - j.sprite->get_z()) * 0.1 * dt);
             return false;
         });
@@ -353,8 +353,8 @@ void Jabba::updateState(double dt) {
     if (state.kind != MobState::Swim) return;
     double dx, dy;
     facing(dx, dy);
-    sprite->x += speed * dx * dt;
-    sprite->y += speed * dy * dt;
+    sprite->set_x(sprite->x + speed * dx * dt);
+    sprite->set_y(sprite->y + speed * dy * dt);
     bool shore = false;
     if (attackDelay < 0) {
         if (atkList.empty()) setAtkList();
@@ -427,8 +427,8 @@ void Jabba::enterTurn() {
         double rot = end ? start + M_PI / 2 : start + angle->value;
         j.targetRotation = rot;
         j.set_rotation(rot);
-        j.sprite->x = px + r * std::cos(rot - M_PI / 2);
-        j.sprite->y = py + r * std::sin(rot - M_PI / 2);
+        j.sprite->set_x(px + r * std::cos(rot - M_PI / 2));
+        j.sprite->set_y(py + r * std::sin(rot - M_PI / 2));
         if (!end) return false;
         j.set_state(MobState::Swim);
         return true;
@@ -452,8 +452,8 @@ void Jabba::enterAttack() {
     rt::Ref<Jabba> self(this);
     play(rt::String("swim_to_stand"), opts(2, false, [self, h, dx, dy] {
              Jabba& j = *self;
-             j.sprite->x = j.ox - (j.ray - 3.2) * dx;
-             j.sprite->y = j.oy - (j.ray - 3.4) * dy;
+             j.sprite->set_x(j.ox - (j.ray - 3.2) * dx);
+             j.sprite->set_y(j.oy - (j.ray - 3.4) * dy);
              j.sprite->set_z(h);
              j.play(rt::String("stand"), opts(1, false, [self] {
                         Jabba& j = *self;
@@ -466,8 +466,8 @@ void Jabba::enterAttack() {
         Jabba& j = *self;
         if (past(&j, 0.2)) return true;
         j.sprite->set_z(j.sprite->get_z() + (h - j.sprite->get_z()) * 0.1 * dt);
-        j.sprite->x += (tx - j.sprite->x) * 0.1 * dt;
-        j.sprite->y += (ty - j.sprite->y) * 0.1 * dt;
+        j.sprite->set_x(j.sprite->x + (tx - j.sprite->x) * 0.1 * dt);
+        j.sprite->set_y(j.sprite->y + (ty - j.sprite->y) * 0.1 * dt);
         return false;
     });
 }
@@ -484,10 +484,10 @@ void Jabba::goSwim() {
              j.set_rotation(j.targetRotation);
              double dx, dy;
              j.facing(dx, dy);
-             if (dy < 0) j.sprite->x = j.ox - j.ray;
-             else if (dx < 0) j.sprite->y = j.oy + j.ray;
-             else if (dx > 0) j.sprite->y = j.oy - j.ray;
-             else j.sprite->x = j.ox + j.ray;
+             if (dy < 0) j.sprite->set_x(j.ox - j.ray);
+             else if (dx < 0) j.sprite->set_y(j.oy + j.ray);
+             else if (dx > 0) j.sprite->set_y(j.oy - j.ray);
+             else j.sprite->set_x(j.ox + j.ray);
              j.chanswim = Sfx::playIfPresent(rt::String("sfxBank/mobs/jabba_swim.wav"), nullptr, 1, true);
              j.play(rt::String("swim"), opts(1, true, nullptr, false));
              j.set_state(MobState::Swim);
@@ -498,8 +498,8 @@ void Jabba::goSwim() {
         if (!past(&j, 0.5)) return false;
         double r = j.get_rotation() - M_PI / 2;
         double dx = std::round(std::cos(r)), dy = std::round(std::sin(r));
-        j.sprite->x += j.speed * dx * dt;
-        j.sprite->y += j.speed * dy * dt;
+        j.sprite->set_x(j.sprite->x + j.speed * dx * dt);
+        j.sprite->set_y(j.sprite->y + j.speed * dy * dt);
         return false;
     });
 }
@@ -581,8 +581,8 @@ void Jabba::attack() {
                 Jabba& j = *self;
                 if (!past(&j, 0.2)) return false;
                 if (std::abs(h - j.sprite->get_z()) < 0.01) return true;
-                j.sprite->x += (tx - j.sprite->x) * 0.1 * dt;
-                j.sprite->y += (ty - j.sprite->y) * 0.1 * dt;
+                j.sprite->set_x(j.sprite->x + (tx - j.sprite->x) * 0.1 * dt);
+                j.sprite->set_y(j.sprite->y + (ty - j.sprite->y) * 0.1 * dt);
                 j.sprite->set_z(j.sprite->get_z() + (h - j.sprite->get_z()) * 0.1 * dt);
                 return false;
             });
