@@ -205,8 +205,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     w.pop_back();
                 }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
-                                 !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT]|slash #RRGGBB|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                                 !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3) &&
+                                 !(w[1] == "slash" && w.size() == 4)))
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -237,10 +238,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 data::writePicture(outDir / (folder + "[ALPHA]flash.png"), 64, 64, models_detail::flashPicture(w[3], 64, c));
             } else if (w[1] == "slash") {
-                // "PATH slash #RRGGBB": the sword's crescent, a sheet of eight frames the game runs
-                // over the flash's crossed squares.
-                if (w.size() != 3) line.fail("expected: PATH slash #RRGGBB");
-                auto model = hmdsample::burst("slash01", "[ALPHA]slash.png", 20, 0);
+                // "PATH slash #RRGGBB [MATERIAL]": a sword's crescent, a sheet of eight frames (four by
+                // two) the game runs over the flash's crossed squares, whose uv spans one frame: shown
+                // still, the first. The material is named as the game looks it up (default "slash01").
+                if (w.size() != 3 && w.size() != 4) line.fail("expected: PATH slash #RRGGBB [MATERIAL]");
+                auto model = hmdsample::burst(w.size() == 4 ? w[3] : "slash01", "[ALPHA]slash.png", 20, 0, 0.25, 0.5);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 data::writePicture(outDir / (folder + "[ALPHA]slash.png"), 256, 128,
                                    models_detail::slashSheet(models_detail::colourWord(line, w[2])));
