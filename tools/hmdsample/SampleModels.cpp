@@ -1156,11 +1156,11 @@ rt::Ref<Data> orb(const std::string& core, const std::string& coreTexture, const
 }
 
 rt::Ref<Data> burst(const std::string& materialName, const std::string& texture, int frames, double height, double uSpan,
-                    double vSpan) {
+                    double vSpan, double half) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    d->geometries.push_back(crossedSquares(data, 0.8, height, uSpan, vSpan));
+    d->geometries.push_back(crossedSquares(data, half, height, uSpan, vSpan));
     Material m = material(materialName.c_str(), texture.c_str());
     m.blendMode = h2d::BlendMode::Alpha;
     m.culling = h3d::mat::Face::None;
