@@ -1306,7 +1306,7 @@ namespace {
 
 // Three crossed squares of half side `h` about (0, 0, cz), one in each axis plane, with their
 // texture whole on each: a light seen the same from any side.
-Geometry crossedSquares(Block& data, double h, double cz) {
+Geometry crossedSquares(Block& data, double h, double cz, double su = 1, double sv = 1) {
     Geometry g;
     g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
     g.vertexStride = 8;
@@ -1318,7 +1318,7 @@ Geometry crossedSquares(Block& data, double h, double cz) {
             p[(axis + 2) % 3] = (2 * v - 1) * h;
             p[2] += cz;
             n[axis] = 1;
-            for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v}) data.f32(f);
+            for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u * su, v * sv}) data.f32(f);
             g.vertexCount++;
         }
     g.indexPosition = data.pos();
@@ -1388,11 +1388,12 @@ rt::Ref<Data> orb(const std::string& core, const std::string& coreTexture, const
     return d;
 }
 
-rt::Ref<Data> burst(const std::string& materialName, const std::string& texture, int frames, double height) {
+rt::Ref<Data> burst(const std::string& materialName, const std::string& texture, int frames, double height, double uSpan,
+                    double vSpan, double half) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    d->geometries.push_back(crossedSquares(data, 0.8, height));
+    d->geometries.push_back(crossedSquares(data, half, height, uSpan, vSpan));
     Material m = material(materialName.c_str(), texture.c_str());
     m.blendMode = h2d::BlendMode::Alpha;
     m.culling = h3d::mat::Face::None;

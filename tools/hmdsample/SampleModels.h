@@ -49,10 +49,12 @@ rt::Ref<hxd::fmt::hmd::Data> partsAnimation(const std::string& name, int frames,
 // A static box 2 x 2 x 0.4 of two materials (a plain top, sides textured with `texture`) with
 // an empty "Marker" node on top.
 rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
-// A flash: three crossed squares of side 1.6 about (0, 0, height), an object and
+// A flash: three crossed squares of side 2 x `half` (1.6 by default) about (0, 0, height), an object and
 // its alpha-blended material both named `material`, with an animation "Burst" of `frames` frames
-// turning them a quarter.
-rt::Ref<hxd::fmt::hmd::Data> burst(const std::string& material, const std::string& texture, int frames, double height);
+// turning them a quarter. Their uv spans `uSpan` x `vSpan` of the texture (one cell of a sheet of
+// frames that the game runs over them).
+rt::Ref<hxd::fmt::hmd::Data> burst(const std::string& material, const std::string& texture, int frames, double height,
+                                   double uSpan = 1, double vSpan = 1, double half = 0.8);
 // A glowing ball: a core of radius 0.3 (material `core`, lit by nothing) inside a halo of three
 // crossed squares (material `halo`, alpha-blended), centred 1.1 above the origin (a fighter's chest).
 rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& coreTexture, const std::string& halo,

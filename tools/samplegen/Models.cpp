@@ -280,8 +280,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 continue;
             }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
-                                 !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT]|slash #RRGGBB|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                                 !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3) &&
+                                 !(w[1] == "slash" && w.size() == 4)))
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT [SIZE]]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -300,22 +301,25 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / (folder + "core.png"), 16, 16, models_detail::glow(16, c));
                 data::writePicture(outDir / (folder + "[ALPHA]halo.png"), 32, 32, models_detail::glow(32, c));
             } else if (w[1] == "burst") {
-                // "PATH burst MATERIAL star|ring|arc #RRGGBB FRAMES [HEIGHT]": a flash played once,
-                // centred HEIGHT above its origin (1.1 by default, a fighter's chest).
-                if ((w.size() != 6 && w.size() != 7) || (w[3] != "star" && w[3] != "ring" && w[3] != "arc"))
-                    line.fail("expected: PATH burst MATERIAL star|ring|arc #RRGGBB FRAMES [HEIGHT]");
-                double height = w.size() == 7 ? std::stod(w[6]) : 1.1;
+                // "PATH burst MATERIAL star|ring|arc #RRGGBB FRAMES [HEIGHT [SIZE]]": a flash played
+                // once, centred HEIGHT above its origin (1.1 by default, a fighter's chest), SIZE wide
+                // (1.6 by default).
+                if (w.size() < 6 || w.size() > 8 || (w[3] != "star" && w[3] != "ring" && w[3] != "arc"))
+                    line.fail("expected: PATH burst MATERIAL star|ring|arc #RRGGBB FRAMES [HEIGHT [SIZE]]");
+                double height = w.size() >= 7 ? std::stod(w[6]) : 1.1, size = w.size() == 8 ? std::stod(w[7]) : 1.6;
+                if (!(size > 0 && size <= 20)) line.fail("a burst is more than 0 and at most 20 wide");
                 uint32_t c = models_detail::colourWord(line, w[4]);
                 int frames = std::stoi(w[5]);
                 if (frames < 2 || frames > 600) line.fail("a burst lasts 2 to 600 frames");
-                auto model = hmdsample::burst(w[2], "[ALPHA]flash.png", frames, height);
+                auto model = hmdsample::burst(w[2], "[ALPHA]flash.png", frames, height, 1, 1, size / 2);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 data::writePicture(outDir / (folder + "[ALPHA]flash.png"), 64, 64, models_detail::flashPicture(w[3], 64, c));
             } else if (w[1] == "slash") {
-                // "PATH slash #RRGGBB": the sword's crescent, a sheet of eight frames the game runs
-                // over the flash's crossed squares.
-                if (w.size() != 3) line.fail("expected: PATH slash #RRGGBB");
-                auto model = hmdsample::burst("slash01", "[ALPHA]slash.png", 20, 0);
+                // "PATH slash #RRGGBB [MATERIAL]": a sword's crescent, a sheet of eight frames (four by
+                // two) the game runs over the flash's crossed squares, whose uv spans one frame: shown
+                // still, the first. The material is named as the game looks it up (default "slash01").
+                if (w.size() != 3 && w.size() != 4) line.fail("expected: PATH slash #RRGGBB [MATERIAL]");
+                auto model = hmdsample::burst(w.size() == 4 ? w[3] : "slash01", "[ALPHA]slash.png", 20, 0, 0.25, 0.5);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
                 data::writePicture(outDir / (folder + "[ALPHA]slash.png"), 256, 128,
                                    models_detail::slashSheet(models_detail::colourWord(line, w[2])));
