@@ -299,6 +299,12 @@ void LaboModeIA::release() {
     retaliateEnCours = nullptr;
     waitingActions.clear();
     atb = nullptr;
+    // The command list's lines hold the menus' object, which holds the list and the ally it
+    // commands: a battle left mid-command would keep all three.
+    if (laboUI) {
+        laboUI->freeOwner();
+        laboUI->selectMenu = nullptr;
+    }
     laboUI = nullptr;
     victory = nullptr;
     onEnd = nullptr;

@@ -468,6 +468,14 @@ void Script::collect() {
     for (Script* s : script_runner::registry())
         if (!s->disposed) all.emplace_back(s);
     for (auto& s : all) {
+        // A runner of a game that has ended goes with it: nothing of that game runs again, and
+        // what still holds its continuations (a native wait, a handle kept by an entity) would
+        // otherwise keep the runner, its handles, their entities and the game alive for good.
+        // (Not while it runs: a script that ended the game finishes its step first.)
+        if (s->game && s->game->isDisposed && !(s->i && s->i->frameStackSize() > 0)) {
+            s->dispose();
+            continue;
+        }
         if (Game::inst && Game::inst->script == s) continue;
         if (s->unreachable(1)) s->dispose();
     }

@@ -444,6 +444,34 @@ TEST_F(ScriptGameTest, LevelRunnersAreFreedOnceNothingHoldsThem) {
     EXPECT_EQ(rt::Object::liveObjects(), live);
 }
 
+// A game's runners end with the game, though a wait of theirs is still pending; one in the middle
+// of its step (it ended the game) is left for the next collect.
+TEST_F(ScriptGameTest, AnEndedGamesRunnersGoWithItOnceTheirStepIsOver) {
+    Game& g = startGame(stateAt("Library", 0));
+    auto waiting = rt::create<logic::Script>(String("waiting"), String("extra/rtc/waiting.js"));
+    waiting->load(String("function main() { wait(100); }"));
+    waiting->call(String("main"), {}, [] {});
+    auto ender = rt::create<logic::Script>(String("ender"), String("extra/rtc/ender.js"));
+    ender->load(String("function main() { endGame(); }"));
+    bool disposedInStep = true;
+    logic::Script* self = ender.get();
+    ender->bindSync(String("endGame"), rt::fn([&g, self, &disposedInStep](Value) {
+        g.dispose();
+        logic::Script::collect();
+        disposedInStep = self->disposed;
+    }));
+    logic::Script::collect();
+    EXPECT_FALSE(waiting->disposed);  // the game's wait queue holds it while the game runs
+    EXPECT_FALSE(ender->disposed);
+    ender->call(String("main"), {}, [] {});
+    EXPECT_TRUE(waiting->disposed);
+    EXPECT_FALSE(disposedInStep);
+    EXPECT_FALSE(ender->disposed);
+    logic::Script::collect();
+    EXPECT_TRUE(ender->disposed);
+    Game::inst = nullptr;  // already ended
+}
+
 // A library loaded by a script: its top level ran, its "init" did not; its functions and the
 // API's bindings are the returned object's fields.
 TEST_F(ScriptGameTest, LoadScriptGivesALibrarysVariables) {

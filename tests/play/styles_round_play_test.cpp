@@ -202,24 +202,25 @@ struct Visitor {
     }
 };
 
-// Frames of one visit: the title, the load, the style's entry and a few frames of it.
-constexpr int VISIT = 300;
+// Frames of one visit: the title, the load, the style's entry and a few frames of it. The rhythm
+// duel opens only after its talk, its question and the camera's slow move to the stage; the retro
+// game after the room's greeting, the robot's talk and its question.
+constexpr int VISIT = 450;
 // Frames at the title after a round.
 constexpr int REST = 40;
 
 }  // namespace
 
-// Disabled until the styles whose objects still outlive their game are mended: left mid-mode for
-// the title, the shoot-em-up keeps its hero, the brawler its hero and the pirates it hit, the
-// laboratory battle its robots and units, the rhythm duel, the card duel and the retro game a few
-// characters each (10 entities and some 13,000 objects a round). The talks that should open the
-// rhythm duel and the retro game reach their rooms but do not open the styles yet.
+// Disabled until the last leak is mended: each round leaves some 420 objects (no entity) at the
+// title, a third round as many as the second, so no cache. Most come from the 3D level's visit
+// (though four visits of it in a row, from the title, leave nothing): a touch pad's ten presets, an
+// animated model's joints, matrices and materials, a few bitmaps.
 TEST(PlayTestStylesRound, DISABLED_EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
     auto list = styles();
     const int round = int(list.size()) * VISIT + REST;
     const int frames = 5 + 2 * round;
     Scenario s;
-    // Some 8,000 frames with 26 level loads: more than the harness's usual two minutes.
+    // Some 12,000 frames with 26 level loads: more than the harness's usual two minutes.
     s.frames(frames).timeout(600).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
         return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
