@@ -80,6 +80,7 @@
 #include "rt/MainLoop.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
+#include "ui/Dialog.h"
 #include "ui/Title.h"
 #include "ui/UI.h"
 
@@ -560,6 +561,18 @@ void Game::leaveFailedLevel() {
 }
 
 void Game::enterLevel(Destination& dest, const rt::String& prevId) {
+    // A speech box spoken by one of the leaving entities closes with its speaker: it would hold
+    // that entity past its level. Its end belongs to the old level's script, so it is not called.
+    if (ui) {
+        std::vector<rt::Ref<ui::Window>> open = ui->windows;  // a box leaves the list as it closes
+        for (auto& w : open) {
+            auto* box = dynamic_cast<ui::Dialog*>(w.get());
+            if (!box || !box->who || box->isRemoved()) continue;
+            box->onEnd = nullptr;
+            box->remove();
+            box->who = nullptr;
+        }
+    }
     while (!entities.empty()) {
         rt::Ref<ent::Entity> e = entities.front();
         e->remove();

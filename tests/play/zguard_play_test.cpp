@@ -22,6 +22,8 @@
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
+#include "ui/Dialog.h"
+#include "ui/UI.h"
 #include "h2d/Bitmap.h"
 #include "map/Level.h"
 #include "map/fx/Env.h"
@@ -316,6 +318,16 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     s.watch("objects", [] {
         return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
+    // The open speech boxes and their speakers: none may outlive the level it was opened in.
+    s.watch("boxes", [] {
+        auto* g = Game::inst.get();
+        std::string b;
+        if (!g || !g->ui) return b;
+        for (auto& w : g->ui->windows)
+            if (auto* d = dynamic_cast<ui::Dialog*>(w.get()))
+                b += (d->who ? d->who->kind.name.utf8() : std::string("-")) + " ";
+        return b;
+    });
     s.watch("blow", [] {
         std::string b = lastBlow;
         lastBlow.clear();
@@ -364,14 +376,17 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     // and going): nothing alive out of the game's lists, and the second stay as the first.
     auto& ow = r.watches["objects"];
     long o[2], e[2];
-    // Entities alive out of the game's list after each stay: printed, not yet fixed (1 after the
-    // duel, 3 after the second visit). Traced by address across the stays: the 1 is the first
-    // arena's Gambler (one holder left, the speaker of its announcement being the likeliest); the
-    // 2 more are the first sewers' GreenSlime, held twice by a script handle that outlived its
-    // runner (the handle's entity and fighter fields), and that slime's MonsterSlot.
+    // Entities alive out of the game's list after each stay. The gambler's announcement, never
+    // confirmed here, closes with the arena it was spoken in (it held the first arena's Gambler).
+    // The 2 after the second visit are the first sewers' GreenSlime, held by a script handle that
+    // outlived its runner (the handle's entity and fighter fields), and that slime's MonsterSlot.
     std::printf("entities alive out of the game's list: %ld, then %ld\n", c.kept[0], c.kept[1]);
+    EXPECT_EQ(c.kept[0], 0);
+    EXPECT_EQ(c.kept[1], 2);
+    auto& boxes = r.watches["boxes"];
+    EXPECT_NE(boxes[size_t(c.left[0] - 1)].find("Gambler"), std::string::npos) << "the announcement, still open";
+    for (int k = 0; k < 2; k++) EXPECT_EQ(boxes[size_t(c.left[k])], "") << k;
     for (int k = 0; k < 2; k++) {
-        EXPECT_GE(c.kept[k], 0) << k;
         o[k] = e[k] = -1;
         for (int f = c.left[k] + 70; f < c.left[k] + 100; f++) {
             EXPECT_EQ(lw[size_t(f)], "Sewers") << f;
