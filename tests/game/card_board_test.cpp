@@ -428,6 +428,14 @@ namespace card_board_test {
 // row (y wins over x); a tap on the placed card puts it down; a swipe left sells.
 TEST_F(CardBoard, TapAndSwipe) {
     Game& g = game();
+    // Swipes, not drag and drop: the option switched off for this case only.
+    struct SwipeOption {
+        explicit SwipeOption(bool v) { set(v); }
+        ~SwipeOption() { set(true); }
+        static void set(bool v) {
+            rt::setField(GameProps::Props->get(rt::String("gameplayOptions")), rt::String("cardGameWithDragDrop"), rt::Value(v));
+        }
+    } swipes(false);
     g.state->cards = {rt::String("knight"), rt::String("dragon")};
     int ended = 0;
     auto duel = rt::create<logic::cg::CardGame>(rt::String("Starter"), [&](bool) { ended++; });
@@ -443,19 +451,20 @@ TEST_F(CardBoard, TapAndSwipe) {
     settle();
     ASSERT_EQ(cg->state.tag, logic::cg::State::Hero);
     Player& hero = *cg->hero;
-    auto touch = [&](Card* c, double dx, double dy, bool release = true) {
+    // Slides in slot spacings: a swipe passes a sixth of the spacing along x or along y.
+    auto touch = [&](Card* c, double fx, double fy, bool release = true) {
+        double dx = fx * cg->board->dx, dy = fy * cg->board->dy;
         cg->cardPushEvent(c, {c->x, c->y});
         cg->cardMoveEvent(c, {c->x + dx, c->y + dy});
         if (release) cg->cardReleaseEvent(c, {c->x + dx, c->y + dy});
     };
     Card* c = hero.hand[0] ? hero.hand[0].get() : hero.hand[1].get();
     ASSERT_TRUE(c);
-    // The spacing is 1.22 by 1.8: a swipe passes 0.2033 along x or 0.3 along y.
     const struct {
         double dx, dy;
         bool x, y;
-    } moves[] = {{0.2, 0, false, false},  {0.21, 0, true, false},   {-0.21, 0, true, false}, {0, 0.29, false, false},
-                 {0, -0.31, false, true}, {0.5, 0.5, true, true},   {0.2, -0.29, false, false}};
+    } moves[] = {{0.16, 0, false, false}, {0.17, 0, true, false},  {-0.17, 0, true, false}, {0, 0.16, false, false},
+                 {0, -0.17, false, true}, {0.4, 0.4, true, true},  {0.16, -0.16, false, false}};
     for (auto& m : moves) {
         touch(c, m.dx, m.dy, false);
         EXPECT_EQ(cg->cardHasMovedX, m.x) << m.dx << "," << m.dy;
@@ -470,13 +479,13 @@ TEST_F(CardBoard, TapAndSwipe) {
         if (hero.hand[size_t(i)] && hero.hand[size_t(i)].get() != cg->currCard.get()) other = hero.hand[size_t(i)].get(), otherPlace = i;
     ASSERT_TRUE(other);
     hero.set_gold(0);
-    touch(other, 0.1, 0.1);
+    touch(other, 0.08, 0.05);
     EXPECT_EQ(cg->currCard.get(), other);
     EXPECT_EQ(hero.handId.value_or(-1), otherPlace);
     EXPECT_TRUE(cg->cardUI->active);
     EXPECT_FALSE(cg->cardUI->canBePlayed);  // no gold
     // A swipe right on a card that cannot be paid does nothing.
-    touch(other, 0.6, 0);
+    touch(other, 0.5, 0);
     settle();
     EXPECT_FALSE(cg->board->active);
     EXPECT_EQ(hero.hand[size_t(otherPlace)].get(), other);
@@ -484,7 +493,7 @@ TEST_F(CardBoard, TapAndSwipe) {
     hero.set_gold(20);
     touch(other, 0, 0);
     EXPECT_TRUE(cg->cardUI->canBePlayed);
-    touch(other, 0.6, 0.1);
+    touch(other, 0.5, 0.05);
     settle();
     ASSERT_TRUE(cg->board->active);
     ASSERT_TRUE(cg->board->cursor);
@@ -493,7 +502,7 @@ TEST_F(CardBoard, TapAndSwipe) {
     EXPECT_EQ(int(cg->board->cursor->x), 0);
     // A diagonal swipe while placing moves the row and keeps the column.
     bool down = row0 < 2;
-    touch(other, 0.6, down ? 0.6 : -0.6);
+    touch(other, 0.5, down ? 0.4 : -0.4);
     settle();
     ASSERT_TRUE(cg->board->cursor);
     EXPECT_EQ(int(cg->board->cursor->y), down ? row0 + 1 : row0 - 1);
@@ -509,7 +518,7 @@ TEST_F(CardBoard, TapAndSwipe) {
     ASSERT_TRUE(sold);
     touch(sold, 0, 0);
     int gold = hero.gold, cost = sold->get_cost();
-    touch(sold, -0.6, 0);
+    touch(sold, -0.5, 0);
     settle();
     EXPECT_EQ(hero.gold, std::min(99, gold + Player::saleValue(cost)));
     ASSERT_FALSE(hero.discard.empty());

@@ -289,9 +289,13 @@ void GlDriver::restoreContext() {
     // The engine frees the old objects first: their names mean nothing in the new context, and
     // GL ignores them as long as nothing new took them, so no buffer, texture or depth buffer
     // is made before.
+    int w = bufferWidth, h = bufferHeight, lr = lowRes;
     if (onCreate_) onCreate_(true);
-    // Kept as the same object: render targets may hold it as their depth buffer.
-    if (defaultDepth) defaultDepth->b = allocDepthBuffer(defaultDepth.get());
+    // The engine's rebuild sizes the screen at full resolution; the size and resolution drawn at
+    // come back, with the default depth buffer (kept as the same object: render targets may hold
+    // it as theirs) at that size.
+    if (Engine::CURRENT) Engine::CURRENT->resize(w, h, lr);
+    else if (defaultDepth) defaultDepth->b = allocDepthBuffer(defaultDepth.get());
 }
 
 }  // namespace h3d::impl
