@@ -41,17 +41,8 @@ bool sawDuel = false;
 int turns = 0;
 int moves = 0;  // cursor moves for the card being placed
 
-void key(int32_t sym, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 void press(int32_t sym) {
-    key(sym, true);
+    play::pushKey(true, sym);
     heldKey = sym;
     cooldown = 6;
 }
@@ -59,7 +50,7 @@ void press(int32_t sym) {
 // One frame of the player: keys let go, then the next key the screen asks for.
 void drive(bool quit) {
     if (heldKey) {
-        key(heldKey, false);
+        play::pushKey(false, heldKey);
         heldKey = 0;
         return;
     }
@@ -219,16 +210,7 @@ std::pair<float, float> onWindow(double x, double y, double z) {
     return {float((px / pw + 1) * 0.5), float((1 - py / pw) * 0.5)};
 }
 
-void finger(uint32_t type, std::pair<float, float> at) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = 7;
-    e.tfinger.x = at.first;
-    e.tfinger.y = at.second;
-    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
-    SDL_PushEvent(&e);
-}
+void finger(uint32_t type, std::pair<float, float> at) { play::pushFinger(type, at.first, at.second, 7); }
 
 // The finger's player: a tap on a hand card it can pay (when it is not the selected one), then
 // that card dragged to the front of the first free row and let go.

@@ -101,25 +101,14 @@ struct Pilot {
 };
 Pilot pilot;
 
-void key(bool& held, bool want, int32_t sym) {
-    if (held == want) return;
-    held = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 // One frame of the keys' flight: under the lowest awake monster (the boss first), firing.
 void steer() {
     auto* h = heroOf();
     auto* l = levelOf();
     if (!h || !l || h->isDead()) {
-        key(pilot.left, false, SDLK_LEFT);
-        key(pilot.right, false, SDLK_RIGHT);
-        key(pilot.fire, false, SDLK_f);
+        play::holdKey(pilot.left, false, SDLK_LEFT);
+        play::holdKey(pilot.right, false, SDLK_RIGHT);
+        play::holdKey(pilot.fire, false, SDLK_f);
         return;
     }
     ent::s::Mob* aim = bossOf();
@@ -129,9 +118,9 @@ void steer() {
                 m && !m->isRemoved() && m->canBeHit() && (!aim || m->sprite->y > aim->sprite->y))
                 aim = m;
     double dx = aim ? aim->sprite->x - h->sprite->x : 0;
-    key(pilot.left, dx < -0.3, SDLK_LEFT);
-    key(pilot.right, dx > 0.3, SDLK_RIGHT);
-    key(pilot.fire, true, SDLK_f);
+    play::holdKey(pilot.left, dx < -0.3, SDLK_LEFT);
+    play::holdKey(pilot.right, dx > 0.3, SDLK_RIGHT);
+    play::holdKey(pilot.fire, true, SDLK_f);
 }
 
 int firstWith(const std::vector<std::string>& w, const std::string& part) {

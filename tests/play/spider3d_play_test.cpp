@@ -48,12 +48,7 @@ void key(int32_t sym, bool want) {
     static std::map<int32_t, bool> down;
     if (down[sym] == want) return;
     down[sym] = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
+    play::pushKey(want, sym);
 }
 
 }  // namespace

@@ -46,15 +46,6 @@ using play::Scenario;
 
 namespace {
 
-void stylesKey(uint32_t type, int32_t sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 template <class T>
 T* stylesWindow() {
     Game* g = Game::inst.get();
@@ -172,7 +163,7 @@ struct Visitor {
     int32_t tapped = 0;
     int wait = 0;
     void operator()() {
-        if (tapped) stylesKey(SDL_KEYUP, tapped), tapped = 0;
+        if (tapped) play::pushKey(false, tapped), tapped = 0;
         Game* g = Game::inst.get();
         if (!g || !g->level || !g->ui) return;
         if (!entered) {
@@ -197,7 +188,7 @@ struct Visitor {
         }
         if (styleWatch().find(style.shows) != std::string::npos) return;
         tapped = SDLK_g;
-        stylesKey(SDL_KEYDOWN, tapped);
+        play::pushKey(true, tapped);
         wait = 30;
     }
 };

@@ -43,24 +43,13 @@ struct Held {
 };
 Held held;
 
-void setKey(bool& h, bool want, int32_t sym) {
-    if (h == want) return;
-    h = want;
-    SDL_Event e{};
-    e.type = want ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = want ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    SDL_PushEvent(&e);
-}
-
 enum Dir { NONE, LEFT, RIGHT, UP, DOWN };
 
 void holdDir(Dir d) {
-    setKey(held.left, d == LEFT, SDLK_LEFT);
-    setKey(held.right, d == RIGHT, SDLK_RIGHT);
-    setKey(held.up, d == UP, SDLK_UP);
-    setKey(held.down, d == DOWN, SDLK_DOWN);
+    play::holdKey(held.left, d == LEFT, SDLK_LEFT);
+    play::holdKey(held.right, d == RIGHT, SDLK_RIGHT);
+    play::holdKey(held.up, d == UP, SDLK_UP);
+    play::holdKey(held.down, d == DOWN, SDLK_DOWN);
 }
 
 Game* game() { return Game::inst.get(); }
@@ -85,8 +74,8 @@ Route route;
 void pilot() {
     if (route.at >= route.legs.size()) {
         holdDir(NONE);
-        setKey(held.act, false, SDLK_g);
-        setKey(held.attack, false, SDLK_f);
+        play::holdKey(held.act, false, SDLK_g);
+        play::holdKey(held.attack, false, SDLK_f);
         return;
     }
     if (route.legs[route.at](route.t++)) {
@@ -99,14 +88,14 @@ void pilot() {
 // Lines read by the action key (a tap every eight frames) while a window holds the hero.
 bool readWhileHeld(int t) {
     if (!heroHeld()) {
-        setKey(held.act, false, SDLK_g);
-        setKey(held.space, false, SDLK_SPACE);
+        play::holdKey(held.act, false, SDLK_g);
+        play::holdKey(held.space, false, SDLK_SPACE);
         return false;
     }
     holdDir(NONE);
     // The action key reads a line; a greeting's box closes on the space bar.
-    setKey(held.act, t % 16 < 3, SDLK_g);
-    setKey(held.space, t % 16 >= 8 && t % 16 < 11, SDLK_SPACE);
+    play::holdKey(held.act, t % 16 < 3, SDLK_g);
+    play::holdKey(held.space, t % 16 >= 8 && t % 16 < 11, SDLK_SPACE);
     return true;
 }
 
@@ -180,7 +169,7 @@ std::string meet(const char* id) {
 Leg strike(const char* id, std::function<bool()> done, int limit) {
     return [=](int t) {
         if (done() || t > limit) {
-            setKey(held.attack, false, SDLK_f);
+            play::holdKey(held.attack, false, SDLK_f);
             return true;
         }
         Game* g = game();
@@ -192,14 +181,14 @@ Leg strike(const char* id, std::function<bool()> done, int limit) {
         double dx = m->sprite->x - g->hero->sprite->x, dy = m->sprite->y - g->hero->sprite->y;
         Dir toward = std::abs(dx) > std::abs(dy) ? (dx < 0 ? LEFT : RIGHT) : (dy < 0 ? UP : DOWN);
         if (std::hypot(dx, dy) > 1.1) {
-            setKey(held.attack, false, SDLK_f);
+            play::holdKey(held.attack, false, SDLK_f);
             holdDir(toward);
             return false;
         }
         // Close: a short step towards it to face it, then the blade.
         int p = t % 12;
         holdDir(p < 2 ? toward : NONE);
-        setKey(held.attack, p >= 4 && p < 7, SDLK_f);
+        play::holdKey(held.attack, p >= 4 && p < 7, SDLK_f);
         return false;
     };
 }
