@@ -452,7 +452,10 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheVillage) {
 TEST(PlayTestAdventureChapters, MPass) {
     const int frames = 900;
     auto o = playStep(Step::MPass, Step::Jail, frames,
-                      {walkTo(12.5, 5.9), walkUntil(UP, [] { return inLevel("Jail"); })});
+                      // The road north in steps: a creeper's blast or a mole's blow knocks the hero
+                      // aside, and each step walks him back onto the road.
+                      {walkTo(12.5, 5.9), walkTo(12.5, 3.5), walkTo(12.5, 1.5),
+                       walkUntil(UP, [] { return inLevel("Jail"); })});
     expectReached(o, frames);
 }
 

@@ -166,7 +166,10 @@ double Animation::update(double dt) {
         double t = (end - frame) / (speed * sampling);
         if (t > 0 && t <= dt) {
             frame = end;
-            onAnimEnd();
+            // Held for the call: the callback may play another animation, which replaces (and
+            // would free) the one running.
+            auto endCall = onAnimEnd;
+            endCall();
             double r = dt - t;
             if (frame == end && isPlaying()) {
                 if (!loop) r = 0;
