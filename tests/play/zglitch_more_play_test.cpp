@@ -140,6 +140,13 @@ TEST(PlayTestGlitchCreatures, TheFirebirdCatchesFireAtTheLitPillarAndLightsTheOt
     EXPECT_STREQ(light0, "dark");
     EXPECT_STREQ(lit0, "unlit");
     EXPECT_NEAR(sh0, 0.1, 0.1) << "the shadow lies on the ground";
+    // Placed with heading 0, it sets off towards +x, to the lit pillar, from its first step on.
+    for (int f = 1; f <= 5; f++) {
+        double xa = 0, xb = 0;
+        std::sscanf(w[size_t(f - 1)].c_str(), "%lf", &xa);
+        std::sscanf(w[size_t(f)].c_str(), "%lf", &xb);
+        EXPECT_GT(xb, xa) << f << ": " << w[size_t(f - 1)] << " -> " << w[size_t(f)];
+    }
     int fire = -1, lit = -1;
     for (int f = 5; f < FRAMES; f++) {
         if (fire < 0 && w[size_t(f)].find("fire light") != std::string::npos) fire = f;
