@@ -367,11 +367,17 @@ void Sprite3d::showMissing(const rt::String& name, const OptionsRef& opts) {
     animText = label;
     placeLabel(*label);
     auto link = sprite3d_anim::linkOf(this);
-    if (opts->speed > 0 && game->event) game->event->wait(2, [label] { label->remove(); });
-    if (game->event)
-        game->event->waitUntil([link, label, opts](double) {
+    // One entry follows the label: it goes after 2 s of frame time (when the animation runs), and
+    // its end is called then. The label's time is counted here rather than by a timer of its own,
+    // which held the label, gone with its sprite, for the rest of the 2 s (into the next level).
+    if (WaitEvent* q = game->event.get())
+        q->waitUntil([link, label, opts, q, left = opts->speed > 0 ? 2.0 : -1.0](double) mutable {
             Sprite3d* s = link->s;
             if (!s || s->animText != label) return true;
+            if (left >= 0) {
+                left -= hxd::Timer::deltaT * q->timeSpeed;
+                if (left < 0) label->remove();
+            }
             if (label->parent) {
                 s->placeLabel(*label);
                 return false;

@@ -585,6 +585,22 @@ TEST_F(Sprite3dTest, AnimationsOnASteppedClock) {
     EXPECT_EQ(labelEnds, 1);
     frames(*hero, 60);
     EXPECT_EQ(labelEnds, 1);
+    // A label whose sprite goes before the 2 s are out goes with it at the next update: nothing
+    // of it waits out the rest (a level left with a label showing kept it into the next).
+    auto labelGoes = [&] {
+        {
+            auto gone = make(EntityKind::hero());
+            gone->play(String("fly"));
+            ASSERT_TRUE(gone->animText);
+            frames(*hero, 10);
+            gone->remove();
+        }
+        frames(*hero, 2);
+    };
+    labelGoes();  // the model's caches fill
+    long alive = rt::Object::liveObjects();
+    labelGoes();
+    EXPECT_EQ(rt::Object::liveObjects(), alive);
     // "move" and a slot show no label.
     auto slot = make(EntityKind::plain(EntityKind::ESlot));
     slot->play(String("fly"));

@@ -288,6 +288,30 @@ TEST_F(ZMobTest, TheFirebirdsFirstHeadingAndItsDeflection) {
     for (const Case& c : cases) EXPECT_NEAR(Firebird::deflected(c.ang, c.deflector), c.expect, 1e-12) << c.ang << " " << c.deflector;
 }
 
+// Its first steps follow its heading, even when the first update has no length (as the game's
+// first frame has): a step of no length is no wall to turn back at.
+TEST_F(ZMobTest, TheFirebirdsFirstStepsFollowItsHeading) {
+    Game& g = futur(*this, open(2.5, 2.5));
+    struct Case {
+        int data;
+        double dx, dy;  // the heading's unit step
+    };
+    const Case cases[] = {{0, 1, 0}, {1, 0, 1}, {2, -1, 0}, {3, 0, -1}};
+    for (const Case& c : cases) {
+        auto b = make<Firebird>("ZFirebird", 15.5, 10.5, rt::Value(c.data));
+        ASSERT_TRUE(b);
+        double x0 = b->sprite->x, y0 = b->sprite->y, a0 = b->ang;
+        b->update(0);
+        run(g, 5);
+        double step = 5 * b->C.speed;
+        EXPECT_EQ(b->ang, a0) << c.data;
+        EXPECT_EQ(b->state.kind, MobState::Patrol) << c.data;
+        EXPECT_NEAR(b->sprite->x - x0, c.dx * step, 1e-6) << c.data;
+        EXPECT_NEAR(b->sprite->y - y0, c.dy * step, 1e-6) << c.data;
+        b->remove();
+    }
+}
+
 TEST_F(ZMobTest, GlitchCreaturesInA2DLevelAreRefusedNamingTheirKind) {
     Game& g = open(2.5, 2.5, 1);
     std::vector<std::string> traces;

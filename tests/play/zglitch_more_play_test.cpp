@@ -140,6 +140,13 @@ TEST(PlayTestGlitchCreatures, TheFirebirdCatchesFireAtTheLitPillarAndLightsTheOt
     EXPECT_STREQ(light0, "dark");
     EXPECT_STREQ(lit0, "unlit");
     EXPECT_NEAR(sh0, 0.1, 0.1) << "the shadow lies on the ground";
+    // Placed with heading 0, it sets off towards +x, to the lit pillar, from its first step on.
+    for (int f = 1; f <= 5; f++) {
+        double xa = 0, xb = 0;
+        std::sscanf(w[size_t(f - 1)].c_str(), "%lf", &xa);
+        std::sscanf(w[size_t(f)].c_str(), "%lf", &xb);
+        EXPECT_GT(xb, xa) << f << ": " << w[size_t(f - 1)] << " -> " << w[size_t(f)];
+    }
     int fire = -1, lit = -1;
     for (int f = 5; f < FRAMES; f++) {
         if (fire < 0 && w[size_t(f)].find("fire light") != std::string::npos) fire = f;
@@ -244,7 +251,8 @@ TEST(PlayTestGlitchCreatures, TheWokenSentinelBlocksBlowsFromInFrontWithSparks) 
 
 // Into the weapon's hearth and back, three times, the firebird burning and the sentinel woken the
 // first time: each time in the hearth, every entity alive is one of the game's, the stays hold as
-// many entities, and the objects stay within a few of each other.
+// many entities, and as many objects from the second stay on. (A missing animation's label of the
+// glitch level, the dark slime's "jump02", was held by its 2-second timer into the hearth.)
 TEST(PlayTestGlitchCreatures, LeavingTheGlitchThreeTimesKeepsTheEntities) {
     constexpr int CYCLE = 400, FRAMES = 10 + 3 * CYCLE;
     Scenario s;
@@ -287,10 +295,11 @@ TEST(PlayTestGlitchCreatures, LeavingTheGlitchThreeTimesKeepsTheEntities) {
                 o[1], e[1], o[2], e[2]);
     EXPECT_EQ(e[1], e[0]);
     EXPECT_EQ(e[2], e[1]);
-    // The objects grow by a few a stay (1, then 9 in the last run): not yet accounted for, so
-    // bounded here rather than compared exactly.
-    EXPECT_LE(o[1] - o[0], 20);
-    EXPECT_LE(o[2] - o[1], 20);
+    // The objects: from the second stay on, exactly as many. The first may differ by one: the
+    // renderer's shader buffers keep the textures of the last draw until the next one, and which
+    // texture (and whether its GPU handle is made yet) is last differs after the first stay.
+    EXPECT_LE(std::abs(o[1] - o[0]), 1);
+    EXPECT_EQ(o[2], o[1]);
 }
 
 }  // namespace zglitch_more_play_test

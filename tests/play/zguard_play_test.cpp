@@ -228,10 +228,13 @@ void blow() {
 }
 
 // The duel's course, one step a frame: the duel, the sewers, the arena again (the duel over),
-// the sewers again. `left[k]` is the frame the k-th duel's
-// arena was left, `kept[k]` the entities alive out of the game's list 100 frames into the sewers.
+// the sewers again, the arena a third time. `left[k]` is the frame the k-th duel's arena was left,
+// `back[k]` the frame the k-th stay in the sewers ended, and `kept[k]` the entities alive out of
+// the game's list 100 frames after it, back in the arena. (Counted in the sewers themselves, a
+// creature fallen on the pikes would count: its level's runner holds it by its name until the
+// level is left.)
 struct Course {
-    int phase = 0, mark = 0, beaten[2] = {-1, -1}, left[2] = {-1, -1};
+    int phase = 0, mark = 0, beaten[2] = {-1, -1}, left[2] = {-1, -1}, back[2] = {-1, -1};
     long kept[2] = {-1, -1};
 };
 Course course;
@@ -241,7 +244,7 @@ void stepCourse(int f) {
     if (!g || !g->logic) return;
     auto& c = course;
     int duel = c.phase / 3;
-    switch (c.phase % 3) {
+    switch (c.phase < 6 ? c.phase % 3 : -1) {  // 6: the arena a third time, to the end
         case 0:  // the duel, until the flag; back in the arena after it, 200 frames without one
             if (duel == 1) {
                 if (f < c.mark + 200) break;
@@ -261,17 +264,19 @@ void stepCourse(int f) {
             g->logic->setLevel(rt::String("Sewers"), rt::String("start"));
             c.phase++;
             break;
-        case 2:  // 100 frames in the sewers; then, after the first duel, back to the arena
+        case 2:  // 100 frames in the sewers; then back to the arena
             if (f < c.left[duel] + 100) break;
-            ent::Entity::releaseRemoved();
-            c.kept[duel] = long(ent::Entity::liveCount()) - long(g->entities.size());
+            c.back[duel] = f;
             c.phase++;
-            if (duel == 0) {
-                g->logic->setLevel(rt::String("Colosseum"), rt::String("start"));
-                c.mark = f;
-            }
+            g->logic->setLevel(rt::String("Colosseum"), rt::String("start"));
+            if (duel == 0) c.mark = f;
             break;
     }
+    for (int k = 0; k < 2; k++)
+        if (c.back[k] >= 0 && f == c.back[k] + 100) {
+            ent::Entity::releaseRemoved();
+            c.kept[k] = long(ent::Entity::liveCount()) - long(g->entities.size());
+        }
     // Back in the arena, the hero on its middle: the duel is over, Vadid stands aside.
     if (c.phase == 3 && f == c.mark + 30) {
         g->hero->sprite->set_x(10.0);
@@ -285,7 +290,8 @@ void stepCourse(int f) {
 // and orders his leap; a blow every sixth of a second when he is within reach wounds him only inside his windows, until
 // he plays "wounded" and the script's flag is set. The hero then leaves for the sewers, comes back
 // to the arena (the duel over) and leaves again: the second stay in the sewers holds as many
-// entities and no more objects than the first. Picture to look at: the landing's wave.
+// entities and no more objects than the first, and back in the arena after each, nothing of the
+// sewers is alive. Picture to look at: the landing's wave.
 TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     constexpr int START = 30, FRAMES = 1400;
     course = Course();
@@ -339,8 +345,8 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     s.watch("course", [] {
         auto& c = course;
         char b[128];
-        std::snprintf(b, sizeof b, "%d %d %d %d %d %ld %ld", c.phase, c.beaten[0], c.beaten[1], c.left[0], c.left[1],
-                      c.kept[0], c.kept[1]);
+        std::snprintf(b, sizeof b, "%d %d %d %d %d %d %d %ld %ld", c.phase, c.beaten[0], c.beaten[1], c.left[0],
+                      c.left[1], c.back[0], c.back[1], c.kept[0], c.kept[1]);
         return std::string(b);
     });
     auto r = play::play(s);
@@ -351,9 +357,9 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     std::string seen;
     for (auto& b : bw) seen += b;
     Course c;
-    ASSERT_EQ(std::sscanf(r.watches["course"].back().c_str(), "%d %d %d %d %d %ld %ld", &c.phase, &c.beaten[0], &c.beaten[1],
-                          &c.left[0], &c.left[1], &c.kept[0], &c.kept[1]),
-              7);
+    ASSERT_EQ(std::sscanf(r.watches["course"].back().c_str(), "%d %d %d %d %d %d %d %ld %ld", &c.phase, &c.beaten[0],
+                          &c.beaten[1], &c.left[0], &c.left[1], &c.back[0], &c.back[1], &c.kept[0], &c.kept[1]),
+              9);
     std::printf("blows: %s\nbeaten at %d and %d, the arena left at %d and %d\n", seen.c_str(), c.beaten[0], c.beaten[1],
                 c.left[0], c.left[1]);
     EXPECT_EQ(seen.find('!'), std::string::npos) << "a wound outside a window";
@@ -376,13 +382,16 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     // and going): nothing alive out of the game's lists, and the second stay as the first.
     auto& ow = r.watches["objects"];
     long o[2], e[2];
-    // Entities alive out of the game's list after each stay. The gambler's announcement, never
-    // confirmed here, closes with the arena it was spoken in (it held the first arena's Gambler).
-    // The 2 after the second visit are the first sewers' GreenSlime, held by a script handle that
-    // outlived its runner (the handle's entity and fighter fields), and that slime's MonsterSlot.
+    // Entities alive out of the game's list after each stay in the sewers, back in the arena:
+    // nothing of the sewers (their creatures, dead or alive, their spawn points) outlives them. The
+    // gambler's announcement, never confirmed here, closes with the arena it was spoken in (it held
+    // the first arena's Gambler).
     std::printf("entities alive out of the game's list: %ld, then %ld\n", c.kept[0], c.kept[1]);
+    ASSERT_GE(c.back[1], 0);
+    ASSERT_LT(c.back[1] + 100, FRAMES);
+    for (int k = 0; k < 2; k++) EXPECT_EQ(lw[size_t(c.back[k] + 100)], "Colosseum") << k;
     EXPECT_EQ(c.kept[0], 0);
-    EXPECT_EQ(c.kept[1], 2);
+    EXPECT_EQ(c.kept[1], 0);
     auto& boxes = r.watches["boxes"];
     EXPECT_NE(boxes[size_t(c.left[0] - 1)].find("Gambler"), std::string::npos) << "the announcement, still open";
     for (int k = 0; k < 2; k++) EXPECT_EQ(boxes[size_t(c.left[k])], "") << k;

@@ -596,7 +596,9 @@ void Firebird::updateState(double dt) {
             break;
         case MobState::Patrol: {
             double s = C.speed;
-            if (!move(std::cos(ang) * dt * s, std::sin(ang) * dt * s)) {
+            // A step of no length (the game's first update has dt 0) is not a wall: without the
+            // test the bird turned back before its first step.
+            if (dt > 0 && !move(std::cos(ang) * dt * s, std::sin(ang) * dt * s)) {
                 set_state(MobState::Stand);
                 ang = std::fmod(ang + std::numbers::pi, 2 * std::numbers::pi);
             }
