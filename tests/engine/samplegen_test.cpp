@@ -394,6 +394,7 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
         {"sheets/a.frames", "sheet \"a.png\"\nsettings frame 1 x 2; size 3\n", "a.frames:2: unknown setting \"size 3\""},
         {"fonts/a.fonts", "\n\nsmall NoSuchFace.ttf 9 mono\n", "a.fonts:3: can't open the face"},
         {"models/a.models", "\"futur/a/Model.FBX\" teapot\n", "a.models:1: unknown model \"teapot\""},
+        {"models/a.models", "\"futur/a/tree.FBX\" tree bank\n", "a.models:1: a bank is drawn on the wall pieces only"},
         // "init" calls plainly, and the API binds "announce" only in its waiting form.
         {"scripts/futur/Bad.js", "function init() {\n\tsetFlag(\"x\");\n\tannounce(\"hi\");\n}\n",
          "Bad.js:3: unknown name 'announce'"},

@@ -36,6 +36,10 @@
 #include "hxd/File.h"
 #include "hxd/Res.h"
 #include "hxd/fs/LocalFileSystem.h"
+#include "hxd/fmt/hmd/Library.h"
+#include "hxd/fmt/hmd/Reader.h"
+#include "hxd/fs/BytesFileEntry.h"
+#include "hxd/fs/FileInput.h"
 #include "hxd/res/Loader.h"
 #include "map/fx/Env.h"
 #include "hxd/Pixels.h"
@@ -738,6 +742,60 @@ TEST_F(SampleContent, EveryMonsterOfTheFutureLevelsHasItsModel) {
         std::string file = Sprite3d::modelFile(model, 0).utf8();
         EXPECT_TRUE(fs::is_regular_file(fs::path(out) / file)) << n << ": " << file;
     }
+}
+
+// The pond's wall pieces are drawn as a bank: the level reads a wall's picture through windows
+// shifted by half its width and by quarters of its height, so each textured part keeps to the
+// picture's first window (the lower part A its first quarter across, B the next) and the picture
+// repeats itself by those shifts; the pond's level row is built on that tile set.
+TEST_F(SampleContent, ThePondsBankPiecesKeepToTheFirstRepeatOfTheirPicture) {
+    for (const char* piece : {"cliff01", "cliffcorner01", "cliffcurve01", "cliffdiagonal01"}) {
+        std::string file = std::string("futur/maps/pond/") + piece + ".FBX";
+        auto entry = create<hxd::fs::BytesFileEntry>(String(file), hxd::File::getBytes(String((fs::path(out) / file).string())));
+        auto header = create<hxd::fmt::hmd::Reader>(create<hxd::fs::FileInput>(entry))->readHeader();
+        auto lib = create<hxd::fmt::hmd::Library>(entry, header);
+        int textured = 0;
+        for (auto& model : header->models) {
+            if (model.geometry < 0 || !model.materials) continue;
+            for (size_t k = 0; k < model.materials->size(); k++) {
+                auto& mat = header->materials[size_t((*model.materials)[k])];
+                if (mat.diffuseTexture.isNull()) continue;  // the "ground" strip
+                textured++;
+                EXPECT_EQ(mat.diffuseTexture.utf8(), "bank.png") << piece;
+                bool lower = mat.name.utf8() == "A";
+                auto b = lib->getBuffers(header->geometries[size_t(model.geometry)], {{String("position"), 3}, {String("uv"), 2}},
+                                         std::nullopt, int(k));
+                ASSERT_FALSE(b.vertexes.empty()) << piece << " " << mat.name.utf8();
+                for (size_t v = 0; v + 5 <= b.vertexes.size(); v += 5) {
+                    double u = b.vertexes[v + 3], w = b.vertexes[v + 4];
+                    EXPECT_TRUE(u >= (lower ? 0 : 0.25) - 1e-6 && u <= (lower ? 0.25 : 0.5) + 1e-6) << piece << " " << mat.name.utf8() << " u " << u;
+                    EXPECT_TRUE(w >= -1e-6 && w <= 0.25 + 1e-6) << piece << " " << mat.name.utf8() << " v " << w;
+                }
+            }
+        }
+        EXPECT_EQ(textured, 2) << piece << ": parts A and B";
+    }
+    auto bytes = hxd::File::getBytes(String((fs::path(out) / "futur/maps/pond/bank.png").string()));
+    auto entry = create<hxd::fs::BytesFileEntry>(String("bank.png"), bytes);
+    auto px = create<hxd::res::Image>(entry)->getPixels(hxd::PixelFormat::RGBA);
+    ASSERT_EQ(px->width, 64);
+    ASSERT_EQ(px->height, 64);
+    int differ = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            differ += px->getPixel(x, y) != px->getPixel((x + 32) % 64, y);
+            differ += px->getPixel(x, y) != px->getPixel(x, (y + 16) % 64);
+        }
+    EXPECT_EQ(differ, 0);
+    // Grass over the edge (the top of part B), mud at the foot (the bottom of part A).
+    auto green = [](uint32_t c) { return ((c >> 8) & 255) > ((c >> 16) & 255) && ((c >> 8) & 255) > (c & 255); };
+    EXPECT_TRUE(green(uint32_t(px->getPixel(31, 0)))) << std::hex << px->getPixel(31, 0);
+    EXPECT_FALSE(green(uint32_t(px->getPixel(0, 0)))) << std::hex << px->getPixel(0, 0);
+    Value pond = variant("FishPond", 2);
+    ASSERT_FALSE(pond.isNull());
+    std::set<std::string> files;
+    for (auto& layer : items(member(pond, "layers"))) files.insert(text(member(member(layer, "data"), "file")));
+    EXPECT_TRUE(files.count("futur/maps/pond.png"));
 }
 
 }  // namespace sample_content_test

@@ -359,11 +359,11 @@ TEST(PlayTestCreatureLevels, FishPondSluiceDrainsThePondAndLeavingTwiceLeavesThe
             // East out of the Foreland into the pond's meadow.
             walkThrough(RIGHT, 7.5, [] { return inLevel("FishPond"); }), waitFrames(20),
             // Round the north bank to the sluice: its line is read, the water runs out.
-            walkTo(1.5, 1.5, true), walkTo(8.5, 1.5), waitFrames(40), walkTo(8.5, 2.6, true, 60),
+            walkTo(12.5, 1.5, true), walkTo(19.5, 1.5), waitFrames(40), walkTo(19.5, 2.6, true, 60),
             // The hero watches the fish from the bank.
             waitFrames(240),
             // Back west to the Foreland, in again and out again.
-            walkTo(1.5, 2.5, false, 300), walkTo(1.5, 5.5, true, 200), walkThrough(LEFT, 5.5, [] { return inLevel("Foreland"); }),
+            walkTo(12.5, 2.5, false, 300), walkTo(12.5, 5.5, true, 200), walkThrough(LEFT, 5.5, [] { return inLevel("Foreland"); }),
             waitFrames(60), walkThrough(RIGHT, 7.5, [] { return inLevel("FishPond"); }), waitFrames(30),
             walkThrough(LEFT, 5.5, [] { return inLevel("Foreland"); })};
     });
@@ -385,6 +385,8 @@ TEST(PlayTestCreatureLevels, FishPondSluiceDrainsThePondAndLeavingTwiceLeavesThe
     });
     // Pictures along the way: the drained pond with its fish in the air before the hero on the bank.
     for (int f = 300; f < 1200; f += 150) s.screenshot(f, "fishpond-" + std::to_string(f));
+    // and the hero by the door west, the second time in.
+    s.screenshot(930, "fishpond-door");
     auto r = play::play(s);
     auto& level = r.watches["level"];
     ASSERT_EQ(level.size(), size_t(FRAMES)) << r.text();
@@ -396,6 +398,22 @@ TEST(PlayTestCreatureLevels, FishPondSluiceDrainsThePondAndLeavingTwiceLeavesThe
     std::printf("route:\n%s", trace.c_str());
     int in1 = firstFrame(level, "FishPond");
     ASSERT_GE(in1, 0) << trace;
+    // Every picture in the pond shows the level at the frame's west edge, down the column from
+    // under the far horizon (the sky over the north edge) to the bottom: grass, earth and trees,
+    // never the pale sky past the map's west edge (the wood west of the door fills the camera's
+    // view from there).
+    int pondPictures = 0;
+    for (auto& p : r.pictures) {
+        if (level[size_t(p.frame)] != "FishPond") continue;
+        pondPictures++;
+        for (int y = p.height / 4; y < p.height; y += p.height / 27) {
+            uint32_t c = p.at(1, y);
+            int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+            EXPECT_FALSE(blue > 150 && blue >= green && blue >= red)
+                << p.label << " at 1," << y << ": " << std::hex << c << std::dec << " (the sky past the map)";
+        }
+    }
+    EXPECT_GE(pondPictures, 5) << trace;
     // The sluice drains the pond: the water falls to 0.3.
     int drained = -1;
     for (size_t i = size_t(in1); i < level.size() && drained < 0; i++)

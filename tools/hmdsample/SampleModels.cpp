@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hxd/Pixels.h"
@@ -808,11 +810,18 @@ rt::Ref<Data> cardModel(const std::string& shape) {
 
 }  // namespace card_models
 
-rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
+namespace {
+
+// The cell walk's wall pieces: parts A (the lower unit of the step) and B (the upper), and the
+// "ground" strip at the top where a piece has one.
+struct CliffShape {
+    const char* name;
+    std::vector<Group> groups;
+};
+std::optional<CliffShape> cliffShape(const std::string& shape) {
     if (shape == "cliff")
-        return quadModel("Cliff", {{"A", true, {wall(0, 0, 0, 1, 0, 1)}}, {"B", true, {wall(0, 0, 1, 1, 0, 1)}},
-                                   {"ground", false, {Quad{{0, -0.25, 2}, {1, 0, 0}, {0, 0.25, 0}}}}},
-                         texture, false);
+        return CliffShape{"Cliff", {{"A", true, {wall(0, 0, 0, 1, 0, 1)}}, {"B", true, {wall(0, 0, 1, 1, 0, 1)}},
+                                   {"ground", false, {Quad{{0, -0.25, 2}, {1, 0, 0}, {0, 0.25, 0}}}}}};
     if (shape == "cliffcorner") {
         // The slope from the high corner down to the low one, closed where it leaves the cell's
         // sides: over it up to the two higher neighbours' ground (z 2), under it down to the foot
@@ -823,20 +832,47 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
             for (int k = 0; k < 3; k++) q.p[0][k] = a[k], q.p[1][k] = b[k], q.p[2][k] = c[k], q.p[3][k] = c[k];
             return q;
         };
-        return quadModel("Corner",
+        return CliffShape{"Corner",
                          {{"A", true, {Quad{{0, 0, 2}, {1, 0, -1}, {0, 1, -1}}}},
                           {"B", true, {wall(1, 1, 0, 0, -1, 0.2), side({1, 0, 0}, {1, 1, 0}, {1, 0, 1}), side({0, 1, 0}, {0, 1, 1}, {1, 1, 0}),
-                                        side({0, 0, 2}, {1, 0, 2}, {1, 0, 1}), side({0, 0, 2}, {0, 1, 1}, {0, 1, 2})}}},
-                         texture, false);
+                                        side({0, 0, 2}, {1, 0, 2}, {1, 0, 1}), side({0, 0, 2}, {0, 1, 1}, {0, 1, 2})}}}};
     }
     if (shape == "cliffcurve")
-        return quadModel("Curve", {{"A", true, {wall(0, 0, 0, 1, 0, 1), wall(0, 1, 0, 0, -1, 1)}},
-                                   {"B", true, {wall(0, 0, 1, 1, 0, 1), wall(0, 1, 1, 0, -1, 1)}}},
-                         texture, false);
+        return CliffShape{"Curve", {{"A", true, {wall(0, 0, 0, 1, 0, 1), wall(0, 1, 0, 0, -1, 1)}},
+                                   {"B", true, {wall(0, 0, 1, 1, 0, 1), wall(0, 1, 1, 0, -1, 1)}}}};
     if (shape == "cliffdiagonal")
-        return quadModel("Diagonal", {{"A", true, {wall(0, 1, 0, 1, -1, 1)}}, {"B", true, {wall(0, 1, 1, 1, -1, 1)}},
-                                      {"ground", false, {Quad{{0, 0, 2}, {1, 0, 0}, {-1, 1, 0}}}}},
-                         texture, false);
+        return CliffShape{"Diagonal", {{"A", true, {wall(0, 1, 0, 1, -1, 1)}}, {"B", true, {wall(0, 1, 1, 1, -1, 1)}},
+                                      {"ground", false, {Quad{{0, 0, 2}, {1, 0, 0}, {-1, 1, 0}}}}}};
+    return std::nullopt;
+}
+
+}  // namespace
+
+rt::Ref<Data> bankPiece(const std::string& shape, const std::string& texture) {
+    auto c = cliffShape(shape);
+    if (!c) return nullptr;
+    // The level reads a wall's picture through windows shifted by half its width and by a quarter
+    // and a half of its height: each part keeps to the first window (A u 0 to 0.25, B 0.25 to 0.5,
+    // v 0 to 0.25), so every shifted read stays on the picture's repeats of it.
+    for (auto& g : c->groups) {
+        if (!g.textured) continue;
+        double u0 = g.material == std::string("A") ? 0 : 0.25;
+        for (auto& q : g.quads) {
+            if (!q.free) {
+                const double k[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+                for (int j = 0; j < 4; j++)
+                    for (int a = 0; a < 3; a++) q.p[j][a] = q.o[a] + k[j][0] * q.u[a] + k[j][1] * q.v[a];
+                for (int j = 0; j < 4; j++) q.uv[j][0] = k[j][0], q.uv[j][1] = k[j][1];
+                q.free = true;
+            }
+            for (auto& uv : q.uv) uv[0] = u0 + 0.25 * std::clamp(uv[0], 0.0, 1.0), uv[1] = 0.25 * std::clamp(uv[1], 0.0, 1.0);
+        }
+    }
+    return quadModel(c->name, c->groups, texture, false);
+}
+
+rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
+    if (auto c = cliffShape(shape)) return quadModel(c->name, c->groups, texture, false);
     if (shape == "tree") {
         // A fir: a six-sided trunk and three stacked eight-sided cones of foliage, each closed
         // underneath. The trunk reads the texture's bark (its upper half), the cones its leaves.
@@ -866,6 +902,34 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
             }
         }
         return quadModel("Tree", {{"Trunk", true, trunk}, {"Crown", true, crown}}, texture, false);
+    }
+    if (shape == "reeds") {
+        // A clump of reeds: tapering leaves on the picture's right half and cattails (a stalk
+        // under a brown head) on its left, each blade both ways round so that it shows from
+        // behind too; the vertex colours are the sway, more at the tips.
+        std::vector<Quad> blades;
+        auto blade = [&](double a, double r, double w, double h, double lean, double u0, double u1) {
+            double cx = r * std::cos(a), cy = r * std::sin(a), tx = -std::sin(a) * w / 2, ty = std::cos(a) * w / 2;
+            double lx = std::cos(a) * lean, ly = std::sin(a) * lean;
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            const double pts[4][3] = {{cx - tx, cy - ty, 0}, {cx + tx, cy + ty, 0}, {cx + lx + tx * 0.3, cy + ly + ty * 0.3, h},
+                                      {cx + lx - tx * 0.3, cy + ly - ty * 0.3, h}};
+            const double uv[4][2] = {{u0, 1}, {u1, 1}, {u1, 0}, {u0, 0}};
+            for (int j = 0; j < 4; j++) {
+                std::copy(pts[j], pts[j] + 3, q.p[j]);
+                std::copy(uv[j], uv[j] + 2, q.uv[j]);
+            }
+            q.colour[0] = q.colour[1] = q.colour[2] = 0.5;
+            blades.push_back(q);
+            Quad back = q;
+            std::swap(back.p[0], back.p[1]), std::swap(back.p[2], back.p[3]);
+            std::swap(back.uv[0], back.uv[1]), std::swap(back.uv[2], back.uv[3]);
+            blades.push_back(back);
+        };
+        for (int i = 0; i < 8; i++) blade(2 * std::numbers::pi * i / 8 + 0.3 * (i % 3), 0.12 + 0.05 * (i % 3), 0.12, 0.7 + 0.12 * (i % 4), 0.25, 0.5, 1);
+        for (int i = 0; i < 3; i++) blade(2 * std::numbers::pi * i / 3 + 0.9, 0.06, 0.1, 1.15 + 0.1 * i, 0.08, 0, 0.5);
+        return quadModel("Reeds", {{"Blades", true, blades}}, texture, true);
     }
     if (shape == "bush") {
         // A round shrub: an eight-sided dome of three rings, its vertex colours the sway.
@@ -1458,6 +1522,45 @@ rt::Ref<hxd::Pixels> foliageTexture() {
             int h = (x * 7 + y * 13 + (x * y) % 5) % 9;
             uint32_t c = h < 2 ? 0x5AA048 : h < 6 ? 0x3C8034 : 0x2A6228;
             px->setPixel(x, y, int32_t(0xFF000000u | c));
+        }
+    return px;
+}
+
+rt::Ref<hxd::Pixels> bankTexture() {
+    // Two by four repeats of a bank 32 pixels high (x, from the water up) and 16 along (y): dark
+    // wet mud at the foot, earth with a darker layer and pebbles, and the meadow's grass over the
+    // edge, hanging down in tufts.
+    auto px = hxd::Pixels::alloc(64, 64, hxd::PixelFormat::RGBA);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            int h = x % 32, a = y % 16;
+            int n = (h * 7 + a * 13 + (h * a) % 5) % 9;
+            int tuft = 27 - (a * 5 % 7) / 2;
+            uint32_t c = h >= tuft        ? (n < 3 ? 0x6AAA54 : 0x5C9A48)
+                         : h >= tuft - 1  ? 0x3E6A30
+                         : h < 7          ? (n < 2 ? 0x4E3C2C : 0x3E3024)
+                         : h == 20 || h == 21 ? 0x5E4630
+                         : n == 0         ? 0x9A8A78
+                                          : (n < 4 ? 0x7A5A3A : 0x6E5034);
+            px->setPixel(x, y, int32_t(0xFF000000u | c));
+        }
+    return px;
+}
+
+rt::Ref<hxd::Pixels> reedsTexture() {
+    // Left half: a cattail, a brown head over a green stalk, clear around them; right half: a
+    // leaf, dark at the foot and lighter to the tip with a pale middle line.
+    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            uint32_t c = 0;
+            if (x < 8) {
+                if (y < 6 && x >= 1 && x <= 6) c = 0xFF000000u | (y == 0 ? 0x6A4A2A : 0x5A3A20);
+                else if (y >= 6 && (x == 3 || x == 4)) c = 0xFF4A7A34;
+            } else {
+                c = 0xFF000000u | (x == 11 || x == 12 ? 0x9CC878 : y < 6 ? 0x6AA848 : y < 11 ? 0x4C8A3C : 0x3A6E2E);
+            }
+            px->setPixel(x, y, int32_t(c));
         }
     return px;
 }

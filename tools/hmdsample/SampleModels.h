@@ -64,7 +64,8 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // levels high facing +y, part A its lower half, part B its upper half, and a "ground" strip on
 // top), "cliffcorner" (an outer-corner ramp), "cliffcurve" (walls along the top and left
 // edges), "cliffdiagonal" (a wall across the cell), "tree" (trunk and crown), "bush" (a crown
-// with vertex colours for the wind and a "hidden" material), "leafblack", "leafside",
+// with vertex colours for the wind and a "hidden" material), "reeds" (a clump of leaves and
+// cattails with vertex colours for the wind), "leafblack", "leafside",
 // "leafcorner", "leafcurve" (tree-top roofs); and decorations of named parts under an empty
 // root "Deco": "house" ("house01", "flag01", "flame01"), "statue" ("bark01", "flame02"), besides
 // "splash" (two crossed quads); the 3D levels' objects "plate" (materials "puzzle01" and
@@ -82,6 +83,11 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // animation.
 rt::Ref<hxd::fmt::hmd::Data> mushroom(const std::string& texture);
 rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::string& texture);
+// The cell walk's wall pieces (the cliff shapes) drawn as a pond's bank: each part's texture
+// coordinates kept to the first window of `bankTexture` (A, the lower unit, its lower quarter; B
+// its next), so that the level's shifted reads of a wall's picture meet the same bank. Null for a
+// shape that is not a cliff piece.
+rt::Ref<hxd::fmt::hmd::Data> bankPiece(const std::string& shape, const std::string& texture);
 // An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera
 // object `camera` (field of view 68) and its ".Target", and one animation played once (45 frames)
 // in which the emblem turns while the camera closes in. The full-screen emblem: one part
@@ -96,6 +102,10 @@ rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b);
 rt::Ref<hxd::Pixels> cylinderTexture();
 // Leaves for bushes and tree tops: clumps of greens.
 rt::Ref<hxd::Pixels> foliageTexture();
+// A pond's bank for `bankPiece`: mud, earth and a grass lip, two by four repeats.
+rt::Ref<hxd::Pixels> bankTexture();
+// The reeds' blades: a cattail on the left half, a leaf on the right, clear around the cattail.
+rt::Ref<hxd::Pixels> reedsTexture();
 // The figure's picture: bands of trousers, the tunic's colour, skin and the hair's (0xRRGGBB).
 rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair);
 // The fir's texture: bark above, needles below.

@@ -281,8 +281,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3) &&
-                                 !(w[1] == "slash" && w.size() == 4)))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT [SIZE]]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>, "
+                                 !(w[1] == "slash" && w.size() == 4) && !(w.size() == 3 && w[2] == "bank")))
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT [SIZE]]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>|<wall piece> bank, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -368,6 +368,12 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::mushroom("mushroom.png"))));
                 writeOutput(outDir, folder + "mushroom.png",
                             models_detail::pngOf(*hmdsample::stripes(16, 16, 4, w[1] == "mushroom" ? 0xE05030 : 0x60C040, 0xF0E0C0)));
+            } else if (w.size() == 3 && w[2] == "bank") {
+                // A wall piece of the cell walk drawn as a pond's bank (mud, earth, a grass lip).
+                auto piece = hmdsample::bankPiece(w[1], "bank.png");
+                if (!piece) line.fail("a bank is drawn on the wall pieces only (cliff, cliffcorner, cliffcurve, cliffdiagonal)");
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
+                writeOutput(outDir, folder + "bank.png", models_detail::pngOf(*hmdsample::bankTexture()));
             } else if (w[1].rfind("card", 0) == 0 && hmdsample::levelPiece(w[1], "")) {
                 // The card duel's models: their pictures are drawn from sheets/cardgame.rects.
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::levelPiece(w[1], ""))));
@@ -417,6 +423,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 }
                 writeOutput(outDir, folder + tex + ".png",
                             models_detail::pngOf(tex == "tree"                   ? *hmdsample::treeTexture()
+                                                 : tex == "reeds"                 ? *hmdsample::reedsTexture()
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
