@@ -5,6 +5,7 @@
 // once their animation ends. Pictures to look at (QV_PICTURES) of each.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ent/EntityKind.h"
@@ -65,6 +66,9 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
         slime = ent::z::Mob::create(rt::String("ZDarkSlime"), h.x + 2.2, h.y + 2.3, rt::Value(1.0));
         top = ent::z::Mob::create(rt::String("ZTop"), h.x + 0.8, h.y + 1.6);
         slime->scriptLock = top->scriptLock = true;
+        // The slime looks at the camera (south), its eyes in front.
+        slime->targetRotation = M_PI / 2;
+        slime->set_rotation(M_PI / 2);
     });
     s.watch("creatures", creatures);
     s.screenshot(40, "slime-and-top");
@@ -74,7 +78,7 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
         Sprite& h = heroSprite();
         shards = rt::create<ent::fx::BushCut>(ent::EntityKind::of(ent::FxKind::FxPotBreak), h.x + 1.5, h.y + 0.5);
     });
-    s.screenshot(55, "pot-break");
+    s.screenshot(58, "pot-break");
     s.watch("shards", [] { return std::string(!shards ? "-" : shards->isRemoved() ? "gone" : "here"); });
     s.call(100, [] { Game::inst->logic->getItem(rt::String("Star"), [] {}, false); });
     s.screenshot(235, "get-item");
