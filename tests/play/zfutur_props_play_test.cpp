@@ -1,5 +1,6 @@
 // Play-test of the futur's creatures and pick-up effects in the real program, in the Foreland of
-// chapter "Futur": the dark slime and the spinning top stand beside the hero in their own shapes;
+// chapter "Futur": the dark slime, the spinning top and Jabba's spiked ball stand beside the hero
+// in their own shapes;
 // a jar's shards fly apart and the effect leaves; a found thing turns in its glow; an ally's power
 // lands in its circle and stars; a level gained sends its rings up the hero and its window opens
 // once their animation ends. Pictures to look at (QV_PICTURES) of each.
@@ -11,6 +12,7 @@
 #include "ent/EntityKind.h"
 #include "ent/Npc.h"
 #include "ent/fx/BushCut.h"
+#include "ent/fx/SpriteFx.h"
 #include "ent/z/Mob.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
@@ -27,7 +29,7 @@ using play::Scenario;
 
 namespace {
 
-rt::Ref<ent::Entity> slime, top, shards, ally;
+rt::Ref<ent::Entity> slime, top, ball, shards, ally;
 
 Sprite& heroSprite() { return *Game::inst->hero->sprite; }
 
@@ -66,6 +68,9 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
         slime = ent::z::Mob::create(rt::String("ZDarkSlime"), h.x + 2.2, h.y + 2.3, rt::Value(1.0));
         top = ent::z::Mob::create(rt::String("ZTop"), h.x + 0.8, h.y + 1.6);
         slime->scriptLock = top->scriptLock = true;
+        // Jabba's spiked ball, lying beside them.
+        ball = rt::create<ent::Entity>(ent::fx::modelKind("futur/monsters/SpikeBall/Model.FBX"), h.x - 0.8, h.y + 1.6);
+        ball->setZ();
         // The slime looks at the camera (south), its eyes in front.
         slime->targetRotation = M_PI / 2;
         slime->set_rotation(M_PI / 2);
@@ -73,8 +78,8 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     s.watch("creatures", creatures);
     s.screenshot(40, "slime-and-top");
     s.call(50, [] {
-        slime->remove(), top->remove();
-        slime = top = nullptr;
+        slime->remove(), top->remove(), ball->remove();
+        slime = top = ball = nullptr;
         Sprite& h = heroSprite();
         shards = rt::create<ent::fx::BushCut>(ent::EntityKind::of(ent::FxKind::FxPotBreak), h.x + 1.5, h.y + 0.5);
     });
@@ -96,7 +101,7 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     });
     s.screenshot(420, "level-up");
     s.watch("levelUp", levelUpWindow);
-    s.call(FRAMES - 1, [] { slime = top = shards = ally = nullptr; });
+    s.call(FRAMES - 1, [] { slime = top = ball = shards = ally = nullptr; });
     auto r = play::play(s);
     ASSERT_EQ(r.watches["creatures"].size(), size_t(FRAMES)) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
