@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -809,6 +812,30 @@ TEST_F(SampleContent, TheFuturCreaturesAndPickUpsHaveModelsOfTheirOwnShape) {
     std::string battle = keys("futur/chars/Hero/Anim_stand_battle.FBX"), calm = keys("futur/chars/Hero/Anim_stand.FBX");
     EXPECT_EQ(battle.size(), calm.size());
     EXPECT_NE(battle, calm);
+    // The body's joint ("Middle", the second track: position then rotation x, y, z a frame) is
+    // bent forward and turned in every frame of the battle stance; the calm one sways both ways.
+    auto middle = [&](const std::string& path) {
+        auto d = header(path);
+        std::vector<std::array<float, 3>> q;
+        if (!d || d->animations.empty() || d->animations[0].objects.size() < 2) return q;
+        auto& a = d->animations[0];
+        std::string k = keys(path).substr(size_t(a.dataPosition) + size_t(a.frames) * 6 * 4);
+        for (int f = 0; f < a.frames; f++) {
+            std::array<float, 3> r{};
+            std::memcpy(r.data(), k.data() + size_t(f) * 24 + 12, 12);
+            q.push_back(r);
+        }
+        return q;
+    };
+    auto guard = middle("futur/chars/Hero/Anim_stand_battle.FBX"), sway = middle("futur/chars/Hero/Anim_stand.FBX");
+    ASSERT_EQ(guard.size(), size_t(30));
+    for (auto& r : guard) {
+        EXPECT_GT(r[0], std::sin(0.35 / 2)) << "bent forward";
+        EXPECT_GT(r[2], std::sin(0.5 / 2)) << "turned";
+    }
+    ASSERT_FALSE(sway.empty());
+    EXPECT_LT(std::min_element(sway.begin(), sway.end())->at(0), 0);
+    EXPECT_FALSE(header("futur/chars/Hero/Anim_sheathe.FBX")->animations[0].loop) << "put away once";
 }
 
 }  // namespace sample_content_test
