@@ -540,7 +540,7 @@ TEST_F(ScriptStagedTest, EndingBarsAndAlarmPictures) {
         for (int sh : {16, 8, 0})
             EXPECT_NEAR((h >> sh) & 0xFF, (((0x406040 >> sh) & 0xFF) + ((f >> sh) & 0xFF)) / 2.0, 2) << x << "," << y;
     }
-    endGpu(false);
+    endGpu(true);
 }
 
 }  // namespace script_api_staged_test

@@ -36,19 +36,12 @@ using play::Scenario;
 namespace {
 
 // The keys the pilot holds, pushed as key events when they change.
-struct HeldKeys {
-    bool left = false, right = false, up = false, down = false, act = false, attack = false, cancel = false;
-};
-HeldKeys held;
+play::HeldKeys held;
 
-enum Dir { NONE, LEFT, RIGHT, UP, DOWN };
+using Dir = play::HeldKeys::Dir;
+using enum play::HeldKeys::Dir;
 
-void holdDir(Dir d) {
-    play::holdKey(held.left, d == LEFT, SDLK_LEFT);
-    play::holdKey(held.right, d == RIGHT, SDLK_RIGHT);
-    play::holdKey(held.up, d == UP, SDLK_UP);
-    play::holdKey(held.down, d == DOWN, SDLK_DOWN);
-}
+void holdDir(Dir d) { held.holdDir(d); }
 
 void releaseAll() {
     holdDir(NONE);

@@ -19,6 +19,7 @@
 
 #include "game/Game.h"
 #include "game/Program.h"
+#include "ent/z/Hero.h"
 #include "h3d/Matrix.h"
 #include "map/fx/Scene.h"
 #include "h2d/Console.h"
@@ -821,6 +822,22 @@ void holdKey(bool& held, bool want, int32_t sym) {
     if (held == want) return;
     held = want;
     pushKey(want, sym);
+}
+
+void placeHero(double x, double y, int dir) {
+    auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
+    h.sprite->set_x(x);
+    h.sprite->set_y(y);
+    h.setDir(dir);
+    h.targetRotation = ent::z::Fighter::angleOfDir(dir);
+    h.set_rotation(h.targetRotation);
+}
+
+void HeldKeys::holdDir(Dir d) {
+    holdKey(left, d == LEFT, SDLK_LEFT);
+    holdKey(right, d == RIGHT, SDLK_RIGHT);
+    holdKey(up, d == UP, SDLK_UP);
+    holdKey(down, d == DOWN, SDLK_DOWN);
 }
 
 }  // namespace play

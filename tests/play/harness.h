@@ -168,6 +168,19 @@ void pushFinger(uint32_t type, float x, float y, int64_t finger);
 // A held key: pressed or released only when `want` differs from `held`, which then follows it.
 void holdKey(bool& held, bool want, int32_t sym);
 
+// Puts the top-down hero at (x, y) facing `dir` (1 up, 4 left, 6 right, 9 down), turned there at
+// once.
+void placeHero(double x, double y, int dir);
+
+// The keys a pilot holds across frames, each pressed and released only when it changes.
+struct HeldKeys {
+    enum Dir { NONE, LEFT, RIGHT, UP, DOWN };
+    bool left = false, right = false, up = false, down = false;
+    bool act = false, attack = false, space = false, cancel = false;
+    // Holds the arrow of `d` (none for NONE) and lets the other arrows go.
+    void holdDir(Dir d);
+};
+
 // A pilot's taps, one key at a time: a tap holds its key `hold` frames and the next tap may come
 // four frames after the release. `tick` starts the pilot's frame: it releases the key whose time
 // is up and says whether a new tap may come. `note` keeps a short log for the test's messages.

@@ -61,15 +61,7 @@ std::string fmt(double v) {
 
 ent::z::Hero& hero() { return dynamic_cast<ent::z::Hero&>(*Game::inst->hero); }
 
-void place(double x, double y, int dir) {
-    auto& h = hero();
-    h.sprite->set_x(x);
-    h.sprite->set_y(y);
-    h.setDir(dir);
-    double a = dir == 6 ? 0 : dir == 4 ? M_PI : dir == 1 ? -M_PI / 2 : M_PI / 2;
-    h.targetRotation = a;
-    h.set_rotation(a);
-}
+void place(double x, double y, int dir) { play::placeHero(x, y, dir); }
 
 std::string state() {
     auto j = boss();

@@ -38,19 +38,13 @@ namespace {
 
 // ---- a small pilot: legs of a route, flown one frame at a time by held keys
 
-struct Held {
-    bool left = false, right = false, up = false, down = false, act = false, attack = false, space = false;
-};
-Held held;
+// The keys the pilot holds, pushed as key events when they change.
+play::HeldKeys held;
 
-enum Dir { NONE, LEFT, RIGHT, UP, DOWN };
+using Dir = play::HeldKeys::Dir;
+using enum play::HeldKeys::Dir;
 
-void holdDir(Dir d) {
-    play::holdKey(held.left, d == LEFT, SDLK_LEFT);
-    play::holdKey(held.right, d == RIGHT, SDLK_RIGHT);
-    play::holdKey(held.up, d == UP, SDLK_UP);
-    play::holdKey(held.down, d == DOWN, SDLK_DOWN);
-}
+void holdDir(Dir d) { held.holdDir(d); }
 
 Game* game() { return Game::inst.get(); }
 

@@ -46,7 +46,6 @@ using ent::z::MobState;
 
 namespace {
 
-ent::z::Hero& hero() { return dynamic_cast<ent::z::Hero&>(*Game::inst->hero); }
 
 // The monster the level placed under that id (null once gone).
 rt::Ref<Mob> byId(const char* id) {
@@ -67,15 +66,7 @@ int countOf() {
     return n;
 }
 
-void place(double x, double y, int dir) {
-    auto& h = hero();
-    h.sprite->set_x(x);
-    h.sprite->set_y(y);
-    h.setDir(dir);
-    double a = dir == 6 ? 0 : dir == 4 ? M_PI : dir == 1 ? -M_PI / 2 : M_PI / 2;
-    h.targetRotation = a;
-    h.set_rotation(a);
-}
+void place(double x, double y, int dir) { play::placeHero(x, y, dir); }
 
 void arm() { Game::inst->state->equip = {rt::String("Sword")}; }
 

@@ -36,14 +36,7 @@ namespace {
 
 ent::z::Hero& hero() { return dynamic_cast<ent::z::Hero&>(*Game::inst->hero); }
 
-void place(double x, double y, int dir) {
-    auto& h = hero();
-    h.sprite->set_x(x);
-    h.sprite->set_y(y);
-    h.setDir(dir);
-    h.targetRotation = ent::z::Fighter::angleOfDir(dir);
-    h.set_rotation(h.targetRotation);
-}
+void place(double x, double y, int dir) { play::placeHero(x, y, dir); }
 
 template <class T>
 T* find(const char* kind, double x, double y) {
