@@ -50,7 +50,20 @@ bool loaded(const char* model) { return Sprite3d::meshCache.count(rt::String(mod
 
 }  // namespace
 
-class NpcSpecials3d : public Sprite3dTest {};
+class NpcSpecials3d : public Sprite3dTest {
+protected:
+    // A frame of the game and of every model animation under the level, as a drawn frame steps
+    // them: the power's model plays its own animation before it ends.
+    void frameWithModels() {
+        frame();
+        if (Game::inst->level && Game::inst->level->root3d) stepTree(*Game::inst->level->root3d);
+    }
+    static void stepTree(h3d::scene::Object& o) {
+        auto children = o.children;  // an animation's end may remove its object
+        step(o, 1.0 / 60);
+        for (auto& c : children) stepTree(*c);
+    }
+};
 
 TEST_F(NpcSpecials3d, AnEffectWhoseModelIsMissingStillEnds) {
     Game& g = startGame(stateAt("Castle", 2));
@@ -86,9 +99,9 @@ TEST_F(NpcSpecials3d, PowerAndTeleportEffectsLoadTheirModelsAndEnd) {
         c->scriptSpecial(rt::String(r.special), rt::Value(), [&ends] { ends++; });
         EXPECT_TRUE(loaded(r.model));
         int n = 0;
-        while (ends == 0 && n < 1000) frame(), n++;
+        while (ends == 0 && n < 1000) frameWithModels(), n++;
         EXPECT_EQ(ends, 1);
-        for (int i = 0; i < 60; i++) frame();
+        for (int i = 0; i < 60; i++) frameWithModels();
         EXPECT_EQ(ends, 1);
         c->remove();
     }
@@ -114,7 +127,7 @@ TEST_F(NpcSpecials3d, GivePowerSendsThePowerLandsItAndFadesTheGlowBeforeItEnds) 
     bool landed = false;
     int n = 0;
     for (; ends == 0 && n < 5000; n++) {
-        frame();
+        frameWithModels();
         brightest = std::max(brightest, glow->color->z);
         landed = landed || loaded("futur/fx/getPower/Model.FBX");
     }

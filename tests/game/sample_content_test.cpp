@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -35,11 +38,11 @@
 #include "global/Serializer.h"
 #include "hxd/File.h"
 #include "hxd/Res.h"
+#include "hxd/fs/BytesFileEntry.h"
+#include "hxd/fs/FileInput.h"
 #include "hxd/fs/LocalFileSystem.h"
 #include "hxd/fmt/hmd/Library.h"
 #include "hxd/fmt/hmd/Reader.h"
-#include "hxd/fs/BytesFileEntry.h"
-#include "hxd/fs/FileInput.h"
 #include "hxd/res/Loader.h"
 #include "map/fx/Env.h"
 #include "hxd/Pixels.h"
@@ -796,6 +799,96 @@ TEST_F(SampleContent, ThePondsBankPiecesKeepToTheFirstRepeatOfTheirPicture) {
     std::set<std::string> files;
     for (auto& layer : items(member(pond, "layers"))) files.insert(text(member(member(layer, "data"), "file")));
     EXPECT_TRUE(files.count("futur/maps/pond.png"));
+// The futur's creatures and pick-up effects that the test cylinder once stood for: each is a
+// model of its own parts with its own pictures; the monsters' animations sway those parts; the
+// effects play an animation of their own (a model without one would end at once). The hero has
+// the stances he plays after a blow and as he puts his sword away.
+TEST_F(SampleContent, TheFuturCreaturesAndPickUpsHaveModelsOfTheirOwnShape) {
+    auto header = [&](const std::string& path) -> Ref<hxd::fmt::hmd::Data> {
+        std::string file = (fs::path(out) / path).string();
+        if (!fs::is_regular_file(file)) return nullptr;
+        auto entry = create<hxd::fs::BytesFileEntry>(String(path), hxd::File::getBytes(String(file)));
+        return create<hxd::fmt::hmd::Reader>(create<hxd::fs::FileInput>(entry))->readHeader();
+    };
+    struct Row {
+        const char* path;
+        std::vector<const char*> parts;
+        std::vector<const char*> anims;  // animation files beside it; none: it plays its own
+    };
+    const Row rows[] = {
+        {"futur/monsters/Slime/Model.FBX", {"body01", "body04", "eyeL01", "eyeR01"}, {"stand", "move", "jump02", "hurt"}},
+        {"futur/monsters/Top/Model.FBX", {"tip01", "rim01", "handle01"}, {"stand", "move", "hurt"}},
+        {"futur/monsters/SpikeBall/Model.FBX", {"core01", "spike01"}, {}},
+        {"futur/fx/pot/Model.FBX", {"shard01", "shard06", "rim01"}, {}},
+        {"futur/fx/getItem/Model.FBX", {"ring01", "beam04"}, {}},
+        {"futur/fx/getPower/Model.FBX", {"circle01", "star01", "star02", "dirt01", "dirt02"}, {}},
+        {"futur/fx/levelUp/Model.FBX", {"ring01", "ring03", "column01"}, {}},
+    };
+    std::set<std::string> textures;
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        auto d = header(r.path);
+        ASSERT_TRUE(d);
+        std::string folder = std::string(r.path).substr(0, std::string(r.path).rfind('/') + 1);
+        std::set<std::string> names;
+        for (auto& m : d->models) names.insert(m.name.utf8());
+        EXPECT_FALSE(names.count("Cylinder")) << "still the test cylinder";
+        for (auto* p : r.parts) EXPECT_TRUE(names.count(p)) << p;
+        for (auto& m : d->materials) {
+            if (m.diffuseTexture.isNull()) continue;
+            std::string tex = folder + m.diffuseTexture.utf8();
+            EXPECT_TRUE(fs::is_regular_file(fs::path(out) / tex)) << tex;
+            textures.insert(bytesOf(fs::path(out) / tex));
+        }
+        if (r.anims.empty() && std::string(r.path).find("/fx/") != std::string::npos) {
+            ASSERT_FALSE(d->animations.empty()) << "an effect needs its own animation to end";
+            EXPECT_GT(d->animations[0].frames, 10);
+        }
+        for (auto* a : r.anims) {
+            auto anim = header(folder + "Anim_" + a + ".FBX");
+            ASSERT_TRUE(anim && !anim->animations.empty()) << a;
+            for (auto& o : anim->animations[0].objects) EXPECT_TRUE(names.count(o.name.utf8())) << a << ": " << o.name.utf8();
+        }
+    }
+    // Seven models, no two in the same picture.
+    EXPECT_GE(textures.size(), size_t(7));
+    for (const char* a : {"stand_battle", "sheathe", "sheathe_run"}) {
+        auto anim = header(std::string("futur/chars/Hero/Anim_") + a + ".FBX");
+        ASSERT_TRUE(anim && !anim->animations.empty()) << a;
+        EXPECT_EQ(anim->animations[0].name.utf8(), a);
+    }
+    // The battle stance is a pose of its own, not the calm stance's bytes under another name.
+    auto keys = [&](const std::string& path) {
+        auto d = header(path);
+        return d ? bytesOf(fs::path(out) / path).substr(size_t(d->dataPosition)) : std::string();
+    };
+    std::string battle = keys("futur/chars/Hero/Anim_stand_battle.FBX"), calm = keys("futur/chars/Hero/Anim_stand.FBX");
+    EXPECT_EQ(battle.size(), calm.size());
+    EXPECT_NE(battle, calm);
+    // The body's joint ("Middle", the second track: position then rotation x, y, z a frame) is
+    // bent forward and turned in every frame of the battle stance; the calm one sways both ways.
+    auto middle = [&](const std::string& path) {
+        auto d = header(path);
+        std::vector<std::array<float, 3>> q;
+        if (!d || d->animations.empty() || d->animations[0].objects.size() < 2) return q;
+        auto& a = d->animations[0];
+        std::string k = keys(path).substr(size_t(a.dataPosition) + size_t(a.frames) * 6 * 4);
+        for (int f = 0; f < a.frames; f++) {
+            std::array<float, 3> r{};
+            std::memcpy(r.data(), k.data() + size_t(f) * 24 + 12, 12);
+            q.push_back(r);
+        }
+        return q;
+    };
+    auto guard = middle("futur/chars/Hero/Anim_stand_battle.FBX"), sway = middle("futur/chars/Hero/Anim_stand.FBX");
+    ASSERT_EQ(guard.size(), size_t(30));
+    for (auto& r : guard) {
+        EXPECT_GT(r[0], std::sin(0.35 / 2)) << "bent forward";
+        EXPECT_GT(r[2], std::sin(0.5 / 2)) << "turned";
+    }
+    ASSERT_FALSE(sway.empty());
+    EXPECT_LT(std::min_element(sway.begin(), sway.end())->at(0), 0);
+    EXPECT_FALSE(header("futur/chars/Hero/Anim_sheathe.FBX")->animations[0].loop) << "put away once";
 }
 
 }  // namespace sample_content_test

@@ -539,6 +539,59 @@ rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplit
     return d;
 }
 
+namespace {
+
+// A turn of `lean` about x (forward: the figure faces -y, so its top moves towards -y) then of
+// `twist` about z, as the stored x, y, z of a unit quaternion with a positive w.
+std::array<double, 3> leanTwist(double lean, double twist) {
+    double sl = std::sin(lean / 2), cl = std::cos(lean / 2), st = std::sin(twist / 2), ct = std::cos(twist / 2);
+    return {ct * sl, st * sl, st * cl};
+}
+
+}  // namespace
+
+rt::Ref<Data> figurePose(const std::string& name, int frames, FigurePose pose,
+                         const std::vector<std::pair<int, std::string>>& events) {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    Block data;
+    Animation a = loopingAnimation(data, name, frames);
+    const char* names[3] = {"Base", "Middle", "Top"};
+    for (int j = 0; j < 3; j++) {
+        a.objects.push_back({names[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        for (int k = 0; k < frames; k++) {
+            double t = double(k) / frames, lean = 0, twist = 0;
+            if (pose == FigurePose::Guard) {
+                // On guard: the legs set a little aside, the body bent forward and turned a
+                // third of a right angle (the sword side back), the head upright and facing
+                // ahead again, breathing slowly.
+                double breath = 0.05 * std::sin(2 * std::numbers::pi * t);
+                const double leans[3] = {0, 0.45 + breath, -0.3 - breath}, twists[3] = {-0.3, 0.7, -0.4};
+                lean = leans[j], twist = twists[j];
+            } else {
+                // Sheathing: the body turns to reach over the shoulder to the back and turns back.
+                double reach = std::sin(std::numbers::pi * std::min(1.0, t * 1.15));
+                const double leans[3] = {0, 0.15, 0.1}, twists[3] = {0, 0.9, 0.3};
+                lean = leans[j] * reach, twist = twists[j] * reach;
+            }
+            auto q = leanTwist(lean, twist);
+            for (double f : {0.0, 0.0, j == 0 ? 0.0 : 1.0, q[0], q[1], q[2]}) data.f32(f);
+        }
+    }
+    a.objects.push_back({"Xtra_cape", bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+    for (int k = 0; k < frames; k++)
+        for (double f : {0.0, 0.0, 0.0, 0.3, 0.0, 0.0}) data.f32(f);
+    if (pose == FigurePose::Sheathe) a.loop = false;
+    if (!events.empty()) {
+        std::vector<AnimationEvent> ev;
+        for (auto& [f, t] : events) ev.push_back({f, rt::String(t.c_str())});
+        a.events = ev;
+    }
+    d->animations.push_back(a);
+    d->data = rt::Bytes::of(data.bytes);
+    return d;
+}
+
 rt::Ref<Data> partsAnimation(const std::string& name, int frames, const std::vector<std::string>& parts) {
     auto d = rt::create<Data>();
     d->version = 2;
@@ -1567,6 +1620,218 @@ rt::Ref<hxd::Pixels> reedsTexture() {
 
 rt::Ref<hxd::Pixels> cylinderTexture() { return stripes(16, 16, 4, 0xE07020, 0xF0F0E0); }
 rt::Ref<hxd::Pixels> pedestalTexture() { return stripes(8, 8, 2, 0x707880, 0x9098A0); }
+
+// ---- the futur's creatures and pick-up effects (`propModel`)
+
+namespace {
+
+// A band around the vertical axis of radius r from z0 to z1 in `n` flat faces looking out, the
+// texture's width once round it.
+std::vector<Quad> propBand(double r, double z0, double z1, int n) {
+    std::vector<Quad> qs;
+    for (int i = 0; i < n; i++) {
+        double a0 = 2 * std::numbers::pi * i / n, a1 = 2 * std::numbers::pi * (i + 1) / n;
+        Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        q.free = true;
+        const double c[4][3] = {{r * std::cos(a0), r * std::sin(a0), z0}, {r * std::cos(a1), r * std::sin(a1), z0},
+                                {r * std::cos(a1), r * std::sin(a1), z1}, {r * std::cos(a0), r * std::sin(a0), z1}};
+        for (int k = 0; k < 4; k++) {
+            for (int a = 0; a < 3; a++) q.p[k][a] = c[k][a];
+            q.uv[k][0] = double(i + (k == 1 || k == 2)) / n, q.uv[k][1] = k >= 2 ? 1 : 0;
+        }
+        qs.push_back(q);
+    }
+    return qs;
+}
+
+// A flat ring facing up at height z between the radii r0 and r1.
+std::vector<Quad> propDisc(double r0, double r1, double z, int n) {
+    std::vector<Quad> qs;
+    for (int i = 0; i < n; i++) {
+        double a0 = 2 * std::numbers::pi * i / n, a1 = 2 * std::numbers::pi * (i + 1) / n;
+        Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        q.free = true;
+        const double c[4][2] = {{r0 * std::cos(a0), r0 * std::sin(a0)}, {r1 * std::cos(a0), r1 * std::sin(a0)},
+                                {r1 * std::cos(a1), r1 * std::sin(a1)}, {r0 * std::cos(a1), r0 * std::sin(a1)}};
+        for (int k = 0; k < 4; k++) {
+            q.p[k][0] = c[k][0], q.p[k][1] = c[k][1], q.p[k][2] = z;
+            q.uv[k][0] = double(i + (k >= 2)) / n, q.uv[k][1] = k == 1 || k == 2 ? 1 : 0;
+        }
+        qs.push_back(q);
+    }
+    return qs;
+}
+
+// A glowing see-through material: added light, lit by nothing, seen from both sides.
+void propGlow(Material& m) {
+    m.blendMode = h2d::BlendMode::Add;
+    m.culling = h3d::mat::Face::None;
+    m.flags = 0;
+}
+
+}  // namespace
+
+rt::Ref<Data> propModel(const std::string& shape) {
+    using Parts = std::vector<std::pair<const char*, std::vector<Quad>>>;
+    if (shape == "slime") {
+        // A jelly dome in three tiers over a spreading skirt, two round eyes in front (+x).
+        auto d = partsModel(Parts{{"body01", box(-0.55, -0.55, 0, 0.55, 0.55, 0.12)},
+                                  {"body02", box(-0.45, -0.45, 0.12, 0.45, 0.45, 0.42)},
+                                  {"body03", box(-0.32, -0.32, 0.42, 0.32, 0.32, 0.62)},
+                                  {"body04", box(-0.16, -0.16, 0.62, 0.16, 0.16, 0.72)},
+                                  {"eyeL01", box(0.43, 0.08, 0.26, 0.49, 0.22, 0.42)},
+                                  {"eyeR01", box(0.43, -0.22, 0.26, 0.49, -0.08, 0.42)}},
+                            "slime.png");
+        for (int i : {4, 5}) d->materials[size_t(i)].diffuseTexture = "eyes.png";
+        return d;
+    }
+    if (shape == "top") {
+        // A spinning top: a point, a cone widening in steps to a broad rim, a low crown and a
+        // handle on its axis; its sides painted in sectors, so that its turning shows.
+        return partsModel(Parts{{"tip01", box(-0.07, -0.07, 0, 0.07, 0.07, 0.2)},
+                                {"cone01", box(-0.22, -0.22, 0.2, 0.22, 0.22, 0.42)},
+                                {"cone02", box(-0.42, -0.42, 0.42, 0.42, 0.42, 0.64)},
+                                {"rim01", box(-0.62, -0.62, 0.64, 0.62, 0.62, 0.84)},
+                                {"crown01", box(-0.4, -0.4, 0.84, 0.4, 0.4, 1.0)},
+                                {"handle01", box(-0.08, -0.08, 1.0, 0.08, 0.08, 1.5)}},
+                          "top.png");
+    }
+    if (shape == "potshards") {
+        // A jar in pieces: six shards of its wall and its rim fly out from its place, tumbling,
+        // and drop to the floor, once (24 frames).
+        Parts parts;
+        static const char* const names[6] = {"shard01", "shard02", "shard03", "shard04", "shard05", "shard06"};
+        for (int i = 0; i < 6; i++) {
+            double w = i % 2 ? 0.2 : 0.28;
+            parts.push_back({names[i], box(-w, -0.04, -w * 0.8, w, 0.04, w * 0.8)});
+        }
+        parts.push_back({"rim01", box(-0.32, -0.32, -0.06, 0.32, 0.32, 0.06)});
+        auto d = partsModel(parts, "pot.png");
+        std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
+        std::vector<Track> tracks;
+        for (int i = 0; i < 7; i++) {
+            double a = 2 * std::numbers::pi * i / 6 + 0.4, reach = i == 6 ? 0.3 : 1.2 + 0.15 * (i % 3), up = i == 6 ? 0.6 : 0.7 + 0.2 * (i % 2);
+            double z0 = i == 6 ? 0.6 : 0.25 + 0.1 * (i % 3);
+            tracks.push_back({i < 6 ? names[i] : "rim01", [a, reach, up, z0, i](double t) {
+                                  double z = std::max(0.04, z0 + up * 4 * t * (1 - t) - z0 * t);
+                                  return std::array<double, 4>{reach * t * std::cos(a), reach * t * std::sin(a), z, (i + 1) * 2.5 * t};
+                              }});
+        }
+        addTrackAnimation(*d, data, "Break", 24, tracks);
+        d->data = rt::Bytes::of(data);
+        return d;
+    }
+    if (shape == "itemglow") {
+        // The light round the hero holding up a found thing: a ring on the floor, a taller thin
+        // one at his waist and four pale shafts of light standing round him, turning slowly.
+        static const char* const beams[4] = {"beam01", "beam02", "beam03", "beam04"};
+        Parts parts = {{"ring01", propDisc(0.75, 1.0, 0.03, 16)}, {"ring02", propBand(0.7, 0.9, 1.0, 16)}};
+        for (int i = 0; i < 4; i++) {
+            double a = std::numbers::pi / 2 * i + std::numbers::pi / 4, x = 0.85 * std::cos(a), y = 0.85 * std::sin(a);
+            parts.push_back({beams[i], {Quad{{x - 0.09 * std::sin(a), y + 0.09 * std::cos(a), 0}, {0.18 * std::sin(a), -0.18 * std::cos(a), 0}, {0, 0, 2.6}}}});
+        }
+        auto d = partsModel(parts, "glow.png");
+        for (auto& m : d->materials) propGlow(m);
+        std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
+        std::vector<Track> tracks = {{"ring01", [](double t) { return std::array<double, 4>{0, 0, 0, 2 * std::numbers::pi * t}; }},
+                                     {"ring02", [](double t) { return std::array<double, 4>{0, 0, 0.3 * std::sin(2 * std::numbers::pi * t), -2 * std::numbers::pi * t}; }}};
+        for (int i = 0; i < 4; i++)
+            tracks.push_back({beams[i], [](double t) { return std::array<double, 4>{0, 0, 0, std::numbers::pi / 2 * t}; }});
+        addTrackAnimation(*d, data, "Glow", 60, tracks);
+        d->animations.back().loop = true;
+        d->data = rt::Bytes::of(data);
+        return d;
+    }
+    if (shape == "powerburst") {
+        // An ally's new power landing: a wide circle on the ground ("circle01"), two star
+        // curtains rising and turning through it ("star01", "star02") and two clods of earth
+        // ("dirt01", "dirt02") thrown up and falling back, once (45 frames).
+        Parts parts = {{"circle01", propDisc(0.3, 1.6, 0.04, 20)},
+                       {"star01", propBand(0.9, 0, 0.8, 12)},
+                       {"star02", propBand(0.55, 0, 1.2, 10)},
+                       {"dirt01", box(-0.14, -0.14, -0.1, 0.14, 0.14, 0.1)},
+                       {"dirt02", box(-0.1, -0.1, -0.08, 0.1, 0.1, 0.08)}};
+        auto d = partsModel(parts, "power.png");
+        for (int i = 0; i < 3; i++) propGlow(d->materials[size_t(i)]);
+        for (int i : {3, 4}) d->materials[size_t(i)].diffuseTexture = "dirt.png";
+        std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
+        auto clod = [](double a, double reach, double up) {
+            return [a, reach, up](double t) {
+                return std::array<double, 4>{reach * t * std::cos(a), reach * t * std::sin(a), std::max(0.1, up * 4 * t * (1 - t)), 6 * t};
+            };
+        };
+        addTrackAnimation(*d, data, "Take 001", 45,
+                          {{"circle01", [](double t) { return std::array<double, 4>{0, 0, 0, std::numbers::pi * t}; }},
+                           {"star01", [](double t) { return std::array<double, 4>{0, 0, 1.6 * t, 2 * std::numbers::pi * t}; }},
+                           {"star02", [](double t) { return std::array<double, 4>{0, 0, 2.2 * t, -2 * std::numbers::pi * t}; }},
+                           {"dirt01", clod(0.6, 1.3, 1.1)},
+                           {"dirt02", clod(3.5, 1.1, 0.9)}});
+        d->data = rt::Bytes::of(data);
+        return d;
+    }
+    if (shape == "levelring") {
+        // A level gained: three rings of light climb the hero from his feet and widen as they
+        // rise, and a column of light stands in their middle, once (60 frames).
+        static const char* const rings[3] = {"ring01", "ring02", "ring03"};
+        Parts parts;
+        for (auto* r : rings) parts.push_back({r, propBand(0.6, 0, 0.18, 16)});
+        parts.push_back({"column01", propBand(0.35, 0, 3.2, 10)});
+        auto d = partsModel(parts, "levelup.png");
+        for (auto& m : d->materials) propGlow(m);
+        std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
+        std::vector<Track> tracks;
+        for (int i = 0; i < 3; i++)
+            tracks.push_back({rings[i], [i](double t) {
+                                  double u = std::clamp(t * 1.5 - i * 0.25, 0.0, 1.0);
+                                  return std::array<double, 4>{0, 0, 3 * u, 2 * std::numbers::pi * u * (i % 2 ? -1 : 1)};
+                              }});
+        tracks.push_back({"column01", [](double t) { return std::array<double, 4>{0, 0, 0, std::numbers::pi * t}; }});
+        addTrackAnimation(*d, data, "Take 001", 60, tracks);
+        d->data = rt::Bytes::of(data);
+        return d;
+    }
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, rt::Ref<hxd::Pixels>>> propTextures(const std::string& shape) {
+    // Horizontal bands (`stripes`), or vertical ones: the top's sectors and the light's streaks.
+    auto columns = [](int w, int h, int band, int a, int b) {
+        auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) px->setPixel(x, y, int32_t(0xFF000000u | uint32_t((x / band) % 2 ? b : a)));
+        return px;
+    };
+    // A light fading from full at its first row (the glows' foot) to nothing at its last (added
+    // light: black shows nothing), in streaks.
+    auto fade = [](int w, int h, int c, int streak) {
+        auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                double k = double(h - y) / h * ((x / 2) % 2 ? 1 : 0.7);
+                int col = (x / 2) % 4 == 0 ? streak : c, out = 0;
+                for (int sh = 0; sh < 24; sh += 8) out |= int(((col >> sh) & 0xFF) * k) << sh;
+                px->setPixel(x, y, int32_t(0xFF000000u | uint32_t(out)));
+            }
+        return px;
+    };
+    if (shape == "slime") {
+        // A dark violet jelly, a paler gleam near its top; white eyes with black pupils.
+        auto body = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) body->setPixel(x, y, int32_t(0xFF000000u | uint32_t(y < 3 && x > 3 && x < 9 ? 0xA070D0 : y < 8 ? 0x5A2E82 : 0x3E1E60)));
+        auto eyes = hxd::Pixels::alloc(8, 8, hxd::PixelFormat::RGBA);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) eyes->setPixel(x, y, int32_t(0xFF000000u | uint32_t(x >= 2 && x < 6 && y >= 2 && y < 6 ? 0x101010 : 0xF4F4F4)));
+        return {{"slime.png", body}, {"eyes.png", eyes}};
+    }
+    if (shape == "top") return {{"top.png", columns(16, 16, 4, 0xD83020, 0xF0C830)}};
+    if (shape == "potshards") return {{"pot.png", stripes(16, 16, 4, 0xB8642E, 0x8A4420)}};
+    if (shape == "itemglow") return {{"glow.png", fade(16, 16, 0xFFE070, 0xFFFFFF)}};
+    if (shape == "powerburst") return {{"power.png", fade(16, 16, 0x60C0FF, 0xE0F4FF)}, {"dirt.png", stripes(8, 8, 2, 0x5A4028, 0x6E5032)}};
+    if (shape == "levelring") return {{"levelup.png", fade(16, 16, 0x70F090, 0xF0FFF0)}};
+    return {};
+}
+
 
 
 }  // namespace hmdsample

@@ -43,6 +43,11 @@ rt::Ref<hxd::Pixels> lakeBossTexture();
 // events as (frame, text).
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,
                                              const std::vector<std::pair<int, std::string>>& events);
+// The figure's held poses, as animation files: "Guard" (a battle stance: bent forward, the body
+// turned, breathing; looping) and "Sheathe" (the body turns over its shoulder and back; once).
+enum class FigurePose { Guard, Sheathe };
+rt::Ref<hxd::fmt::hmd::Data> figurePose(const std::string& name, int frames, FigurePose pose,
+                                        const std::vector<std::pair<int, std::string>>& events);
 // An animation of a model made of named parts (as the level pieces below): each part listed
 // swaying gently in place, looping over `frames` frames at 30 per second.
 rt::Ref<hxd::fmt::hmd::Data> partsAnimation(const std::string& name, int frames, const std::vector<std::string>& parts);
@@ -88,6 +93,16 @@ rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::str
 // its next), so that the level's shifted reads of a wall's picture meet the same bank. Null for a
 // shape that is not a cliff piece.
 rt::Ref<hxd::fmt::hmd::Data> bankPiece(const std::string& shape, const std::string& texture);
+// The futur's creatures and pick-up effects, in named parts as the level pieces (null for another
+// shape): "slime" (a jelly dome "body01".."body04" with eyes "eyeL01", "eyeR01" in front, +x),
+// "top" (a spinning top: "tip01", "cone01", "cone02", "rim01", "crown01", "handle01"), and the
+// one-shot effects, each with its own animation: "potshards" (a jar's shards "shard01".."shard06"
+// and "rim01" flying apart), "itemglow" (rings and shafts of light round a found thing; looping),
+// "powerburst" (a power's landing: "circle01", "star01", "star02" glowing, clods "dirt01",
+// "dirt02") and "levelring" (rings climbing round a column of light). `propTextures` gives the
+// pictures each names, by file name beside the model.
+rt::Ref<hxd::fmt::hmd::Data> propModel(const std::string& shape);
+std::vector<std::pair<std::string, rt::Ref<hxd::Pixels>>> propTextures(const std::string& shape);
 // An ally's summon emblem: parts "emblem01" and "ring01" under the root "Deco", the camera
 // object `camera` (field of view 68) and its ".Target", and one animation played once (45 frames)
 // in which the emblem turns while the camera closes in. The full-screen emblem: one part

@@ -346,14 +346,26 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*m)));
                 writeOutput(outDir, folder + "emblem.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0xE0C040, 0x806020)));
             } else if (w[1] == "anim") {
-                if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...]");
+                if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe]");
+                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away) in place of the sway.
+                std::string pose;
+                if (w.back().rfind("pose=", 0) == 0) {
+                    pose = w.back().substr(5);
+                    if (pose != "guard" && pose != "sheathe") line.fail("expected: pose=guard or pose=sheathe, not \"" + w.back() + "\"");
+                    w.pop_back();
+                }
                 std::vector<std::pair<int, std::string>> events;
                 for (size_t i = 4; i < w.size(); i++) {
                     size_t colon = w[i].find(':');
                     if (colon == std::string::npos) line.fail("expected FRAME:EVENT, got \"" + w[i] + "\"");
                     events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
                 }
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::figureAnimation(w[2], std::stoi(w[3]), 0.3, events))));
+                int frames = std::stoi(w[3]);
+                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, 0.3, events)
+                                         : hmdsample::figurePose(w[2], frames,
+                                                                 pose == "guard" ? hmdsample::FigurePose::Guard : hmdsample::FigurePose::Sheathe,
+                                                                 events);
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*anim)));
             } else if (w[1] == "ktx") {
                 // Green, or the colour given with one hexadecimal digit a channel.
                 int c = 0x0F0;
@@ -374,6 +386,10 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 if (!piece) line.fail("a bank is drawn on the wall pieces only (cliff, cliffcorner, cliffcurve, cliffdiagonal)");
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
                 writeOutput(outDir, folder + "bank.png", models_detail::pngOf(*hmdsample::bankTexture()));
+            } else if (auto prop = hmdsample::propModel(w[1])) {
+                // The futur's creatures and pick-up effects, with their own pictures.
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*prop)));
+                for (auto& [file, px] : hmdsample::propTextures(w[1])) writeOutput(outDir, folder + file, models_detail::pngOf(*px));
             } else if (w[1].rfind("card", 0) == 0 && hmdsample::levelPiece(w[1], "")) {
                 // The card duel's models: their pictures are drawn from sheets/cardgame.rects.
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::levelPiece(w[1], ""))));

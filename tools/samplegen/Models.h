@@ -6,8 +6,8 @@
 
 namespace samplegen {
 
-// samples/content/models/*.models: one line per file, "PATH cylinder|pedestal|figure|ktx" or
-// "PATH anim NAME FRAMES [FRAME:EVENT...]".
+// samples/content/models/*.models: one line per file, "PATH cylinder|pedestal|figure|ktx|SHAPE" or
+// "PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe]".
 void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir);
 
 }  // namespace samplegen
