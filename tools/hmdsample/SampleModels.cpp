@@ -1575,18 +1575,19 @@ rt::Ref<Data> debris() {
     std::vector<FxPart> parts;
     std::vector<Track> tracks;
     for (int k = 0; k < 8; k++) {
-        double s = 0.08 + 0.06 * scatter(k, 1);
+        double s = 0.1 + 0.08 * scatter(k, 1);
         parts.push_back({names[k], box(-s, -s, -s, s, s, s), "debris.png", false});
         double dir = TAU * k / 8 + 0.5 * scatter(k, 2), reach = 0.9 + 0.7 * scatter(k, 3), up = 1.6 + 1.2 * scatter(k, 4);
         double spin = (k % 2 ? 1 : -1) * (1.5 + scatter(k, 5));
         tracks.push_back({names[k],
                           [dir, reach, up, spin](double t) {
-                              return std::array<double, 4>{reach * t * std::cos(dir), reach * t * std::sin(dir),
+                              double o = 1 - (1 - t) * (1 - t) * (1 - t);  // thrown hard, slowing
+                              return std::array<double, 4>{reach * o * std::cos(dir), reach * o * std::sin(dir),
                                                            std::max(0.1, 0.5 + up * t - (up + 0.4) * t * t), spin * t};
                           },
                           [](double t) { return t < 0.6 ? 1.0 : std::max(0.0, 1 - (t - 0.6) / 0.4); }});
     }
-    parts.push_back({"dust01", crossed(0.5), "[ALPHA]smoke.png", true});
+    parts.push_back({"dust01", crossed(0.6), "[ALPHA]smoke.png", true});
     tracks.push_back({"dust01", [](double t) { return std::array<double, 4>{0, 0, 0.5 + 0.4 * t, 0.6 * t}; },
                       [](double t) { return t < 0.5 ? 0.6 + 1.6 * t : std::max(0.0, 1.4 * (1 - t) / 0.5); }});
     auto d = effectParts(parts);

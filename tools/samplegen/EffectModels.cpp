@@ -61,8 +61,8 @@ double fxNoise(double u, double v, int cells, int salt) {
 // to 1 (all but gone) eats it from the edge inwards.
 Shade fxSmoke(double u, double v, double thin, int salt) {
     double dx = u * 2 - 1, dy = v * 2 - 1, r = std::sqrt(dx * dx + dy * dy);
-    double lump = 0.75 + 0.25 * fxNoise(u, v, 4, salt) - 0.45 * thin;
-    double a = std::clamp((lump - r) / 0.25, 0.0, 1.0) * (0.9 - 0.6 * thin) * (0.7 + 0.3 * fxNoise(u, v, 8, salt + 1));
+    double lump = 0.55 + 0.25 * fxNoise(u, v, 4, salt) - 0.4 * thin;
+    double a = std::clamp((lump - r) / 0.2, 0.0, 1.0) * (0.9 - 0.6 * thin) * (0.7 + 0.3 * fxNoise(u, v, 8, salt + 1));
     return {a, 0.5 * std::clamp(1 - r / 0.6, 0.0, 1.0) * (1 - thin)};
 }
 
@@ -174,7 +174,8 @@ bool makeEffectModel(const Line& line, const std::vector<std::string>& w, const 
                 }));
     } else if (s == "rotator") {
         writeOutput(outDir, folder + "rotator.png", fxPng(*hmdsample::stripes(16, 16, 4, 0x707C8C, 0x505A68)));
-        writeOutput(outDir, folder + "wheel.png", fxPng(*hmdsample::stripes(16, 16, 4, int(c), int(0xF0F0F0))));
+        uint32_t pale = c | 0x404040;
+        writeOutput(outDir, folder + "wheel.png", fxPng(*hmdsample::stripes(16, 16, 8, int(c), int(pale))));
         picture("[ALPHA]core.png", 32, 32, fxPaint(32, 32, c, [](double u, double v) {
                     Shade g = fxGlow(u, v);
                     return Shade{0.4 + 0.6 * g.alpha, g.white};
