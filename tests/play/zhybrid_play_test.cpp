@@ -91,10 +91,10 @@ std::string cameraWatch() {
     return b;
 }
 
-// The floor ring of the boss's field on screen: "x,y x,y ..." for the points of the ring (every
-// 7.5 degrees, 9.5 units round the field's centre) that fall inside a w x h picture; "-" without
-// the field.
-std::string fieldRingWatch(int w, int h) {
+// The boss's field wall on screen: "x,y x,y ..." for the points of the wall (every 7.5 degrees,
+// 9.5 units round the field's centre, 1.2 above its foot) that fall inside a w x h picture; "-"
+// without the field.
+std::string fieldWallWatch(int w, int h) {
     auto* g = Game::inst.get();
     auto* b = boss();
     auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
@@ -103,7 +103,7 @@ std::string fieldRingWatch(int w, int h) {
     auto& f = *b->field->sprite;
     std::string out;
     for (int k = 0; k < 48; k++) {
-        double a = k * 2 * M_PI / 48, x = f.x + 9.5 * std::cos(a), y = f.y + 9.5 * std::sin(a), z = f.get_z() + 0.03;
+        double a = k * 2 * M_PI / 48, x = f.x + 9.5 * std::cos(a), y = f.y + 9.5 * std::sin(a), z = f.get_z() + 1.2;
         double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
         if (cw <= 0) continue;
         double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
@@ -114,19 +114,19 @@ std::string fieldRingWatch(int w, int h) {
     return out.empty() ? "-" : out;
 }
 
-// How many of the watched ring points show the field's cyan in the picture, of how many.
-std::pair<int, int> cyanAt(const play::Report::Picture& pic, const std::string& points) {
-    int cyan = 0, all = 0, x = 0, y = 0;
+// Of the watched wall points, how many are bluer (blue less red up by more than 20) in the
+// picture with the field than in the one without it, and how many there are.
+std::pair<int, int> bluerAt(const play::Report::Picture& up, const play::Report::Picture& gone, const std::string& points) {
+    int bluer = 0, all = 0, x = 0, y = 0;
+    auto tint = [](uint32_t c) { return int((c >> 8) & 255) - int(c >> 24); };
     for (size_t at = 0; std::sscanf(points.c_str() + at, "%d,%d", &x, &y) == 2;) {
-        uint32_t c = pic.at(x, y);
-        int r = int(c >> 24), gr = int((c >> 16) & 255), bl = int((c >> 8) & 255);
         all++;
-        if (gr > r + 60 && bl > r + 60) cyan++;
+        if (tint(up.at(x, y)) - tint(gone.at(x, y)) > 20) bluer++;
         at = points.find(' ', at);
         if (at == std::string::npos) break;
         at++;
     }
-    return {cyan, all};
+    return {bluer, all};
 }
 
 }  // namespace
@@ -202,9 +202,9 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     s.call(404, [] { Game::inst->hero->sprite->set_y(23.5); });
     s.screenshot(390, "field");
     s.screenshot(402, "dark");
-    s.screenshot(470, "fieldgone");
+    s.screenshot(397, "fieldup").screenshot(470, "fieldgone");
     s.screenshot(1000, "collapse");
-    s.watch("ring", [] { return fieldRingWatch(320, 180); });
+    s.watch("wall", [] { return fieldWallWatch(320, 180); });
     s.watch("boss", [] {
         auto* h = boss();
         if (!h) return std::string("-");
@@ -261,24 +261,20 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     double t = std::stod(r.watches["since"][size_t(changed)]);
     std::printf("the last hall at frame %d, %.2f s after the blow\n", changed, t);
     EXPECT_NEAR(t, 10.5, 0.2);
-    // The field shows: its floor ring is cyan where it lies on screen while the field stands, and
-    // gone once the crystals are broken.
+    // The field shows: seen from the same place (the hero still in the hall's south), its wall
+    // tints the picture blue where it stands, and the tint is gone once the crystals are broken.
     auto shot = [&](const std::string& label) -> const play::Report::Picture* {
         for (auto& p : r.pictures)
             if (p.label == label) return &p;
         return nullptr;
     };
-    auto* up = shot("field");
+    auto* up = shot("fieldup");
     auto* gone = shot("fieldgone");
     ASSERT_TRUE(up && gone);
-    auto [cyanUp, seenUp] = cyanAt(*up, r.watches["ring"][390]);
-    auto [cyanGone, seenGone] = cyanAt(*gone, r.watches["ring"][470]);
-    std::printf("field ring: %d of %d points cyan with the field up, %d of %d once it is down\n", cyanUp, seenUp, cyanGone,
-                seenGone);
-    ASSERT_GE(seenUp, 4) << r.watches["ring"][390];
-    EXPECT_GE(cyanUp * 2, seenUp) << r.watches["ring"][390];
-    ASSERT_GE(seenGone, 4) << r.watches["ring"][470];
-    EXPECT_LE(cyanGone * 4, seenGone) << r.watches["ring"][470];
+    auto [bluer, seen] = bluerAt(*up, *gone, r.watches["wall"][397]);
+    std::printf("field wall: %d of %d points on screen bluer with the field up\n", bluer, seen);
+    ASSERT_GE(seen, 6) << r.watches["wall"][397];
+    EXPECT_GE(bluer * 3, seen) << r.watches["wall"][397];
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

@@ -94,8 +94,8 @@ Shade fxLattice(double u, double v, double aspect, int cols) {
             else if (d < second) second = d;
         }
     double edge = std::clamp(1 - (second - best) / 0.22, 0.0, 1.0);
-    double rise = 0.35 + 0.65 * v;
-    return {(0.16 + 0.7 * edge) * rise, 0.7 * edge};
+    double rise = 0.45 + 0.55 * v;
+    return {(0.24 + 0.7 * edge) * rise, 0.7 * edge};
 }
 
 std::vector<uint8_t> fxPng(const hxd::Pixels& px) {
