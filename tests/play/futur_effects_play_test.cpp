@@ -4,6 +4,7 @@
 // off in front of the hero; each shows its own shape where it stands (pictures with QV_PICTURES).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "ent/fx/DeathShoot.h"
 #include "ent/fx/Puff.h"
 #include "ent/fx/SpriteFx.h"
+#include "ent/z/monsters/Hybrid.h"
+#include "ent/z/objects/Crystal.h"
 #include "ent/z/projectiles/JabbaShots.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
@@ -47,6 +50,13 @@ std::string screenWatch() {
     if (!scene || !scene->camera || !scene->camera->m) return "-";
     const h3d::Matrix& m = *scene->camera->m;
     std::string out;
+    // The middle of the beam between the first two crystals, at the height of its streaks.
+    for (auto& e : g->entities)
+        if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && h->crystals.size() >= 2) {
+            auto& a = *h->crystals[0]->sprite;
+            auto& b = *h->crystals[1]->sprite;
+            placed()["beam"] = {(a.x + b.x) / 2, (a.y + b.y) / 2, a.get_z() + 1.75};
+        }
     for (auto& [name, p] : placed()) {
         double x = p[0], y = p[1], z = p[2];
         double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
@@ -96,7 +106,7 @@ rt::Ref<ent::Entity> modelAt(const char* path, const std::array<double, 3>& p) {
 }  // namespace
 
 TEST(PlayTestFuturEffects, EachEffectShowsItsOwnShapeInTheFinalHall) {
-    constexpr int FRAMES = 380;
+    constexpr int FRAMES = 440;
     placed().clear();
     play::Scenario s;
     s.screen(W, H).atChapter(Step::ZBoss).frames(FRAMES);
@@ -155,6 +165,19 @@ TEST(PlayTestFuturEffects, EachEffectShowsItsOwnShapeInTheFinalHall) {
         }
     });
     s.screenshot(342, "ray-and-falling-light");
+    // The crystals' beams, seen from outside the field, beyond the middle of the first two.
+    s.call(380, [] {
+        for (auto& e : Game::inst->entities)
+            if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && h->crystals.size() >= 2) {
+                auto& a = *h->crystals[0]->sprite;
+                auto& b = *h->crystals[1]->sprite;
+                double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2, dx = mx - h->sprite->x, dy = my - h->sprite->y;
+                double d = std::max(1e-6, std::hypot(dx, dy));
+                auto& hero = *Game::inst->hero->sprite;
+                hero.set_x(mx + 3 * dx / d), hero.set_y(my + 3 * dy / d);
+            }
+    });
+    s.screenshot(435, "beams");
     s.watch("screen", screenWatch);
     auto r = play::play(s);
     auto& w = r.watches["screen"];
@@ -187,6 +210,19 @@ TEST(PlayTestFuturEffects, EachEffectShowsItsOwnShapeInTheFinalHall) {
         std::printf("%s at (%d, %d): %d of 1000 pixels changed\n", row.name, x, y, changed);
         EXPECT_GE(changed, 20) << row.name;
     }
+    // The beam between two crystals shows its deep cyan streaks about its middle.
+    auto* beams = shot("beams");
+    ASSERT_TRUE(beams);
+    auto [bx, by] = pointOf(w[435], "beam");
+    int cyan = 0;
+    for (int y = by - 20; y <= by + 20; y++)
+        for (int x = bx - 20; x <= bx + 20; x++) {
+            uint32_t c = beams->at(x, y);
+            int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+            cyan += blue - red > 120 && green - red > 80;
+        }
+    std::printf("beam at (%d, %d): %d deep cyan pixels about it\n", bx, by, cyan);
+    EXPECT_GE(cyan, 8);
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

@@ -347,8 +347,8 @@ void Hybrid::updateParts(double dt) {
     if (!P && game && game->level && game->level->root3d) {
         P = rt::create<h3d::parts::Particles>(hy::particleTexture(), game->level->root3d);
         P->sortMode = h3d::parts::SortMode::Back;
-        if (auto* l3 = dynamic_cast<map::ZLevel3d*>(game->level.get()); l3 && l3->deform)
-            P->material->mainPass()->addShader(l3->deform);
+        // Not bent with the level: the level's bend reads a mesh's own vertices, and on the
+        // particles' (absolute, offset on screen) it threw the beams out of view.
         Sprite3d::initMaterial(*P->material, Sprite::BlendMode::Alpha);
     }
     ddt += 0.5 * dt;
