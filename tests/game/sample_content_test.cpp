@@ -889,6 +889,49 @@ TEST_F(SampleContent, TheFuturCreaturesAndPickUpsHaveModelsOfTheirOwnShape) {
     ASSERT_FALSE(sway.empty());
     EXPECT_LT(std::min_element(sway.begin(), sway.end())->at(0), 0);
     EXPECT_FALSE(header("futur/chars/Hero/Anim_sheathe.FBX")->animations[0].loop) << "put away once";
+// The effects of the future and the final room's models have shapes of their own, not the
+// model tools' test cylinder: each names pictures that lie beside it, and each that the game plays
+// (once for the effects that leave at their end, looping for the others) has its animation.
+TEST_F(SampleContent, TheFuturesEffectsHaveTheirOwnModels) {
+    struct Row {
+        const char* path;
+        bool animated;
+    };
+    const Row rows[] = {
+        {"futur/fx/death01/Model.FBX", true},        {"futur/fx/death01/Model03.FBX", true},
+        {"futur/fx/bushcut/Model.FBX", true},        {"futur/fx/cloud/cloud.FBX", false},
+        {"futur/fx/particles/TpPart.FBX", false},    {"futur/fx/jababreath/Model.FBX", true},
+        {"futur/fx/ray/Model.FBX", true},            {"futur/fx/parallax01/Model01.FBX", false},
+        {"futur/fx/parallax01/Model02.FBX", false},  {"futur/objects/bossField/Model.FBX", true},
+        {"futur/objects/rotator/Model.FBX", true},   {"futur/objects/rotator/Anim_active.FBX", true},
+    };
+    auto headerOf = [&](const char* path) {
+        std::string b = bytesOf(fs::path(out) / path);
+        auto entry = create<hxd::fs::BytesFileEntry>(String(path), Bytes::of(std::vector<uint8_t>(b.begin(), b.end())));
+        return create<hxd::fmt::hmd::Reader>(create<hxd::fs::FileInput>(entry))->readHeader();
+    };
+    for (auto& r : rows) {
+        fs::path file = fs::path(out) / r.path;
+        ASSERT_TRUE(fs::is_regular_file(file)) << r.path;
+        auto header = headerOf(r.path);
+        for (auto& m : header->models) EXPECT_NE(m.name.utf8(), "Cylinder") << r.path;
+        for (auto& m : header->materials) {
+            EXPECT_NE(m.name.utf8(), "Stripes") << r.path;
+            if (!m.diffuseTexture.isNull()) {
+                EXPECT_TRUE(fs::is_regular_file(file.parent_path() / m.diffuseTexture.utf8())) << r.path << ": " << m.diffuseTexture.utf8();
+            }
+        }
+        if (r.animated) {
+            ASSERT_FALSE(header->animations.empty()) << r.path;
+            EXPECT_GT(header->animations[0].frames, 1) << r.path;
+        }
+    }
+    // The rotator's animation file moves the parts of its model.
+    auto model = headerOf("futur/objects/rotator/Model.FBX"), turn = headerOf("futur/objects/rotator/Anim_active.FBX");
+    for (auto& o : turn->animations.at(0).objects) {
+        bool found = std::any_of(model->models.begin(), model->models.end(), [&](auto& m) { return m.name == o.name; });
+        EXPECT_TRUE(found) << o.name.utf8();
+    }
 }
 
 }  // namespace sample_content_test

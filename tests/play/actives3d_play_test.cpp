@@ -132,6 +132,8 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
         Game::inst->hero->targetRotation = -M_PI / 2;
     });
     s.keyDown(strike, SDLK_f).keyUp(strike + 3, SDLK_f);
+    // The rotator before the blow (its wheel of arrows turning) and as it turns the world.
+    s.screenshot(strike - 1, "rotator").screenshot(strike + 20, "turning");
     s.watch("flags", flags)
         .watch("level", [] {
             auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;

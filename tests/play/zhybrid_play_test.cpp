@@ -4,6 +4,7 @@
 // then kills him: about 10.5 s later the game is in "PFinalBoss" with the hero's life kept.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "game/Game.h"
 #include "game/State.h"
 #include "h3d/Camera.h"
+#include "h3d/Matrix.h"
 #include "h3d/scene/Object.h"
 #include "h3d/scene/Scene.h"
 #include "hxd/Timer.h"
@@ -87,6 +89,44 @@ std::string cameraWatch() {
     std::snprintf(b, sizeof b, "%s %.2f %d", f && f->pos ? f->pos->name.utf8().c_str() : "game", scene->camera->zNear,
                   comp ? int(comp->nearDof) : -1);
     return b;
+}
+
+// The boss's field wall on screen: "x,y x,y ..." for the points of the wall (every 7.5 degrees,
+// 9.5 units round the field's centre, 1.2 above its foot) that fall inside a w x h picture; "-"
+// without the field.
+std::string fieldWallWatch(int w, int h) {
+    auto* g = Game::inst.get();
+    auto* b = boss();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!b || !b->field || !b->field->sprite || !scene || !scene->camera || !scene->camera->m) return "-";
+    const h3d::Matrix& m = *scene->camera->m;
+    auto& f = *b->field->sprite;
+    std::string out;
+    for (int k = 0; k < 48; k++) {
+        double a = k * 2 * M_PI / 48, x = f.x + 9.5 * std::cos(a), y = f.y + 9.5 * std::sin(a), z = f.get_z() + 1.2;
+        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        if (cw <= 0) continue;
+        double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
+        int px = int((sx + 1) / 2 * w), py = int((1 - sy) / 2 * h);
+        if (px < 0 || py < 0 || px >= w || py >= h) continue;
+        out += std::to_string(px) + "," + std::to_string(py) + " ";
+    }
+    return out.empty() ? "-" : out;
+}
+
+// Of the watched wall points, how many are bluer (blue less red up by more than 20) in the
+// picture with the field than in the one without it, and how many there are.
+std::pair<int, int> bluerAt(const play::Report::Picture& up, const play::Report::Picture& gone, const std::string& points) {
+    int bluer = 0, all = 0, x = 0, y = 0;
+    auto tint = [](uint32_t c) { return int((c >> 8) & 255) - int(c >> 24); };
+    for (size_t at = 0; std::sscanf(points.c_str() + at, "%d,%d", &x, &y) == 2;) {
+        all++;
+        if (tint(up.at(x, y)) - tint(gone.at(x, y)) > 20) bluer++;
+        at = points.find(' ', at);
+        if (at == std::string::npos) break;
+        at++;
+    }
+    return {bluer, all};
 }
 
 }  // namespace
@@ -162,7 +202,9 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     s.call(404, [] { Game::inst->hero->sprite->set_y(23.5); });
     s.screenshot(390, "field");
     s.screenshot(402, "dark");
+    s.screenshot(397, "fieldup").screenshot(470, "fieldgone");
     s.screenshot(1000, "collapse");
+    s.watch("wall", [] { return fieldWallWatch(320, 180); });
     s.watch("boss", [] {
         auto* h = boss();
         if (!h) return std::string("-");
@@ -219,6 +261,20 @@ TEST(PlayTestFinalBoss, CrystalsFieldDeathAndTheCollapseTowardsTheLastHall) {
     double t = std::stod(r.watches["since"][size_t(changed)]);
     std::printf("the last hall at frame %d, %.2f s after the blow\n", changed, t);
     EXPECT_NEAR(t, 10.5, 0.2);
+    // The field shows: seen from the same place (the hero still in the hall's south), its wall
+    // tints the picture blue where it stands, and the tint is gone once the crystals are broken.
+    auto shot = [&](const std::string& label) -> const play::Report::Picture* {
+        for (auto& p : r.pictures)
+            if (p.label == label) return &p;
+        return nullptr;
+    };
+    auto* up = shot("fieldup");
+    auto* gone = shot("fieldgone");
+    ASSERT_TRUE(up && gone);
+    auto [bluer, seen] = bluerAt(*up, *gone, r.watches["wall"][397]);
+    std::printf("field wall: %d of %d points on screen bluer with the field up\n", bluer, seen);
+    ASSERT_GE(seen, 6) << r.watches["wall"][397];
+    EXPECT_GE(bluer * 3, seen) << r.watches["wall"][397];
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

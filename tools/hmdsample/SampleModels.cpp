@@ -1299,9 +1299,13 @@ namespace {
 
 // A one-shot animation of `frames` at 30 a second: for each object, its position and its turn
 // about z (radians) at frame k of n.
+// An optional `scale` (uniform) is keyed as well; `axis` is the turn's axis (0 x, 1 y, 2 z), its
+// angle kept within a half turn each way (the file keeps the quaternion's w positive).
 struct Track {
     const char* object;
     std::function<std::array<double, 4>(double t)> at;  // x, y, z, angle for t from 0 to 1
+    std::function<double(double t)> scale = nullptr;
+    int axis = 2;
 };
 void addTrackAnimation(Data& d, std::vector<uint8_t>& data, const char* name, int frames, const std::vector<Track>& tracks) {
     Animation a;
@@ -1312,10 +1316,17 @@ void addTrackAnimation(Data& d, std::vector<uint8_t>& data, const char* name, in
     a.dataPosition = int(data.size());
     Block b;
     for (auto& tr : tracks) {
-        a.objects.push_back({tr.object, bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        int flags = bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation);
+        if (tr.scale) flags |= bit(AnimationFlag::HasScale);
+        a.objects.push_back({tr.object, flags, std::nullopt});
         for (int k = 0; k < frames; k++) {
-            auto p = tr.at(double(k) / (frames - 1));
-            for (double f : {p[0], p[1], p[2], 0.0, 0.0, std::sin(p[3] / 2)}) b.f32(f);
+            double t = double(k) / (frames - 1);
+            auto p = tr.at(t);
+            double q[3] = {0, 0, 0};
+            q[tr.axis] = std::sin(p[3] / 2);
+            for (double f : {p[0], p[1], p[2], q[0], q[1], q[2]}) b.f32(f);
+            if (tr.scale)
+                for (int i = 0; i < 3; i++) b.f32(tr.scale(t));
         }
     }
     data.insert(data.end(), b.bytes.begin(), b.bytes.end());
@@ -1833,5 +1844,299 @@ std::vector<std::pair<std::string, rt::Ref<hxd::Pixels>>> propTextures(const std
 }
 
 
+
+// ---- the effects of the future
+
+namespace effect_models {
+namespace {
+
+constexpr double TAU = 2 * std::numbers::pi;
+
+// A part of an effect: its quads about its own origin, its picture, and whether it is a glow
+// (alpha-blended, lit by nothing, both faces drawn) or a solid lit by the scene.
+struct FxPart {
+    const char* name;
+    std::vector<Quad> quads;
+    const char* texture;
+    bool glow;
+    std::array<double, 3> origin = {0, 0, 0};
+};
+
+rt::Ref<Data> effectParts(const std::vector<FxPart>& parts) {
+    std::vector<std::pair<const char*, std::vector<Quad>>> ps;
+    std::vector<std::array<double, 3>> origins;
+    for (auto& p : parts) ps.push_back({p.name, p.quads}), origins.push_back(p.origin);
+    auto d = partsModel(ps, "x.png", origins);
+    for (size_t i = 0; i < parts.size(); i++) {
+        auto& m = d->materials[i];
+        m.diffuseTexture = parts[i].texture;
+        if (!parts[i].glow) continue;
+        m.blendMode = h2d::BlendMode::Alpha;
+        m.culling = h3d::mat::Face::None;
+        m.flags = 0;
+    }
+    return d;
+}
+
+// A face of four corners with the texture's corners (0,0) (1,0) (1,1) (0,1), or the ones given.
+Quad corners(std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c, std::array<double, 3> e,
+             std::array<double, 8> uv = {0, 0, 1, 0, 1, 1, 0, 1}) {
+    Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    q.free = true;
+    const std::array<double, 3>* p[4] = {&a, &b, &c, &e};
+    for (int k = 0; k < 4; k++)
+        for (int i = 0; i < 3; i++) q.p[k][i] = (*p[k])[i];
+    for (int k = 0; k < 4; k++) q.uv[k][0] = uv[size_t(2 * k)], q.uv[k][1] = uv[size_t(2 * k + 1)];
+    return q;
+}
+
+// Three crossed squares of half side h about the origin: a glow seen alike from every side.
+std::vector<Quad> crossed(double h) {
+    return {corners({-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}), corners({-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}),
+            corners({0, -h, -h}, {0, h, -h}, {0, h, h}, {0, -h, h})};
+}
+
+// The wall of a tube about the z axis from z0 to z1, `n` faces round, each face showing the
+// picture's whole width (so a turn by one face is seamless), its top row at the top.
+std::vector<Quad> tube(double r, double z0, double z1, int n) {
+    std::vector<Quad> q;
+    for (int i = 0; i < n; i++) {
+        double a = TAU * i / n, b = TAU * (i + 1) / n;
+        q.push_back(corners({r * std::cos(a), r * std::sin(a), z0}, {r * std::cos(b), r * std::sin(b), z0},
+                            {r * std::cos(b), r * std::sin(b), z1}, {r * std::cos(a), r * std::sin(a), z1},
+                            {0, 1, 1, 1, 1, 0, 0, 0}));
+    }
+    return q;
+}
+
+// A flat ring on the ground between radii r0 and r1, `n` faces round.
+std::vector<Quad> ring(double r0, double r1, double z, int n) {
+    std::vector<Quad> q;
+    for (int i = 0; i < n; i++) {
+        double a = TAU * i / n, b = TAU * (i + 1) / n;
+        q.push_back(corners({r0 * std::cos(a), r0 * std::sin(a), z}, {r1 * std::cos(a), r1 * std::sin(a), z},
+                            {r1 * std::cos(b), r1 * std::sin(b), z}, {r0 * std::cos(b), r0 * std::sin(b), z},
+                            {0, 1, 0, 0, 1, 0, 1, 1}));
+    }
+    return q;
+}
+
+// A repeatable pseudo-random number in [0, 1) for the effects' scatter.
+double scatter(int k, int salt) {
+    uint32_t h = uint32_t(k) * 2654435761u ^ uint32_t(salt) * 40503u;
+    h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+    return (h & 0xFFFF) / 65536.0;
+}
+
+// Adds a one-shot or looping animation "Take 001" of the tracks to the model.
+void animate(Data& d, int frames, const std::vector<Track>& tracks, bool loop) {
+    std::vector<uint8_t> data(d.data->data.begin(), d.data->data.end());
+    addTrackAnimation(d, data, "Take 001", frames, tracks);
+    d.animations.back().loop = loop;
+    d.data = rt::Bytes::of(data);
+}
+
+// A monster's death: eight chunks of it thrown out in arcs, tumbling and shrinking away, over a
+// puff of dust that swells and fades.
+rt::Ref<Data> debris() {
+    static const char* const names[8] = {"chunk01", "chunk02", "chunk03", "chunk04", "chunk05", "chunk06", "chunk07", "chunk08"};
+    std::vector<FxPart> parts;
+    std::vector<Track> tracks;
+    for (int k = 0; k < 8; k++) {
+        double s = 0.1 + 0.08 * scatter(k, 1);
+        parts.push_back({names[k], box(-s, -s, -s, s, s, s), "debris.png", false});
+        double dir = TAU * k / 8 + 0.5 * scatter(k, 2), reach = 0.9 + 0.7 * scatter(k, 3), up = 1.6 + 1.2 * scatter(k, 4);
+        double spin = (k % 2 ? 1 : -1) * (1.5 + scatter(k, 5));
+        tracks.push_back({names[k],
+                          [dir, reach, up, spin](double t) {
+                              double o = 1 - (1 - t) * (1 - t) * (1 - t);  // thrown hard, slowing
+                              return std::array<double, 4>{reach * o * std::cos(dir), reach * o * std::sin(dir),
+                                                           std::max(0.1, 0.5 + up * t - (up + 0.4) * t * t), spin * t};
+                          },
+                          [](double t) { return t < 0.6 ? 1.0 : std::max(0.0, 1 - (t - 0.6) / 0.4); }});
+    }
+    parts.push_back({"dust01", crossed(0.6), "[ALPHA]smoke.png", true});
+    tracks.push_back({"dust01", [](double t) { return std::array<double, 4>{0, 0, 0.5 + 0.4 * t, 0.6 * t}; },
+                      [](double t) { return t < 0.5 ? 0.6 + 1.6 * t : std::max(0.0, 1.4 * (1 - t) / 0.5); }});
+    auto d = effectParts(parts);
+    animate(*d, 36, tracks, false);
+    return d;
+}
+
+// A puff of smoke: five soft balls swelling out and rising, then shrinking away.
+rt::Ref<Data> smoke() {
+    static const char* const names[5] = {"puff01", "puff02", "puff03", "puff04", "puff05"};
+    std::vector<FxPart> parts;
+    std::vector<Track> tracks;
+    for (int k = 0; k < 5; k++) {
+        parts.push_back({names[k], crossed(0.35), "[ALPHA]smoke.png", true});
+        double dir = TAU * k / 5 + 0.4 * scatter(k, 7), reach = k == 4 ? 0.1 : 0.5 + 0.2 * scatter(k, 8);
+        double rise = 0.5 + 0.6 * scatter(k, 9);
+        tracks.push_back({names[k],
+                          [dir, reach, rise](double t) {
+                              double o = 1 - (1 - t) * (1 - t);  // fast out, slowing
+                              return std::array<double, 4>{reach * o * std::cos(dir), reach * o * std::sin(dir), 0.4 + rise * o, dir};
+                          },
+                          [](double t) { return t < 0.4 ? 0.5 + 1.5 * t : 1.1 * (1 - t) / 0.6; }});
+    }
+    auto d = effectParts(parts);
+    animate(*d, 30, tracks, false);
+    return d;
+}
+
+// A cut bush's leaves: twelve leaves thrown up and out, turning, fluttering down and shrinking.
+rt::Ref<Data> leaves() {
+    static const char* const names[12] = {"leaf01", "leaf02", "leaf03", "leaf04", "leaf05", "leaf06",
+                                          "leaf07", "leaf08", "leaf09", "leaf10", "leaf11", "leaf12"};
+    std::vector<FxPart> parts;
+    std::vector<Track> tracks;
+    for (int k = 0; k < 12; k++) {
+        // A pointed leaf, a little tilted, its picture's middle along its length.
+        double len = 0.16 + 0.06 * scatter(k, 11), w = 0.07, tilt = 0.06 * (k % 3 - 1);
+        parts.push_back({names[k],
+                         {corners({0, -len, -tilt}, {w, 0, 0}, {0, len, tilt}, {-w, 0, 0}, {0.5, 0, 1, 0.5, 0.5, 1, 0, 0.5})},
+                         "leaf.png",
+                         false});
+        double dir = TAU * k / 12 + 0.4 * scatter(k, 12), reach = 0.7 + 0.6 * scatter(k, 13), up = 1.2 + 0.8 * scatter(k, 14);
+        double spin = (k % 2 ? 1 : -1) * (1.8 + scatter(k, 15));
+        tracks.push_back({names[k],
+                          [dir, reach, up, spin](double t) {
+                              // Up fast, then drifting down slowly with a sway.
+                              double z = t < 0.3 ? 0.4 + up * (1 - (1 - t / 0.3) * (1 - t / 0.3)) : 0.4 + up - (up + 0.2) * (t - 0.3) / 0.7;
+                              double sway = 0.12 * std::sin(TAU * 2 * t);
+                              double o = std::min(1.0, 1.4 * t);
+                              return std::array<double, 4>{reach * o * std::cos(dir) + sway * std::sin(dir),
+                                                           reach * o * std::sin(dir) - sway * std::cos(dir), std::max(0.05, z), spin * t};
+                          },
+                          [](double t) { return t < 0.75 ? 1.0 : std::max(0.0, 1 - (t - 0.75) / 0.25); }});
+    }
+    auto d = effectParts(parts);
+    animate(*d, 45, tracks, false);
+    return d;
+}
+
+// One mote of light lying flat, a unit wide: the game stretches it into the streaks of a
+// teleport or an ally's arrival.
+rt::Ref<Data> mote() { return effectParts({{"mote01", {corners({-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5, 0.5, 0})}, "[ALPHA]mote.png", true}}); }
+
+// A breath of flame standing as a sheet facing the view (-y) while it flies; the game lays it
+// flat where it lands and spreads it.
+rt::Ref<Data> breath() {
+    auto d = effectParts({{"breath01", {corners({-0.5, 0, -0.5}, {0.5, 0, -0.5}, {0.5, 0, 0.5}, {-0.5, 0, 0.5}, {0, 1, 1, 1, 1, 0, 0, 0})},
+                           "[ALPHA]breath.png", true}});
+    // It flickers: a slight sway back and forth.
+    animate(*d, 20, {{"breath01", [](double t) { return std::array<double, 4>{0, 0, 0, 0.15 * std::sin(TAU * t)}; }, nullptr, 1}}, true);
+    return d;
+}
+
+// A column of light from the floor up out of view: a wide sheath and a bright core, turning.
+rt::Ref<Data> ray() {
+    auto d = effectParts({{"ray01", tube(1.0, 0, 14, 12), "[ALPHA]ray.png", true}, {"ray02", tube(0.4, 0, 14, 12), "[ALPHA]ray.png", true}});
+    animate(*d, 30,
+            {{"ray01", [](double t) { return std::array<double, 4>{0, 0, 0, TAU / 12 * t}; }},
+             {"ray02", [](double t) { return std::array<double, 4>{0, 0, 0, -TAU / 12 * t}; }}},
+            true);
+    return d;
+}
+
+// Light streaks rushing past while the room falls: thin strips of light, one long and two
+// shorter ("streaks"), or chips of the room trailing light ("shards").
+rt::Ref<Data> streaks(bool shards) {
+    auto strip = [](double x, double y, double len, double w) {
+        return std::vector<Quad>{corners({x - w, y, 0}, {x + w, y, 0}, {x + w, y, len}, {x - w, y, len}, {0, 1, 1, 1, 1, 0, 0, 0}),
+                                 corners({x, y - w, 0}, {x, y + w, 0}, {x, y + w, len}, {x, y - w, len}, {0, 1, 1, 1, 1, 0, 0, 0})};
+    };
+    if (!shards)
+        return effectParts({{"streak01", strip(0, 0, 8, 0.06), "[ALPHA]streak.png", true},
+                            {"streak02", strip(0.7, 0.3, 5, 0.04), "[ALPHA]streak.png", true},
+                            {"streak03", strip(-0.6, -0.4, 6, 0.05), "[ALPHA]streak.png", true}});
+    std::vector<FxPart> parts;
+    static const char* const chips[3] = {"shard01", "shard02", "shard03"};
+    static const char* const trails[3] = {"trail01", "trail02", "trail03"};
+    const double at[3][3] = {{0, 0, 2.6}, {0.8, 0.4, 1.8}, {-0.7, -0.2, 2.2}};
+    for (int k = 0; k < 3; k++) {
+        double s = 0.14 + 0.05 * k, x = at[k][0], y = at[k][1], z = at[k][2];
+        parts.push_back({chips[k], box(x - s, y - s, z, x + s, y + s, z + 1.6 * s), "shard.png", false});
+        parts.push_back({trails[k], strip(x, y, z, s * 0.6), "[ALPHA]streak.png", true});
+    }
+    return effectParts(parts);
+}
+
+// The final boss's force field: a see-through wall of light round the hall's middle, wide
+// enough to hold the three crystals that span it (about nine units from him), over a glowing
+// ring on the floor; its lattice drifts round.
+rt::Ref<Data> field() {
+    auto d = effectParts({{"field01", tube(9.5, 0, 3.2, 48), "[ALPHA]field.png", true},
+                          {"field02", ring(9.2, 9.8, 0.03, 48), "[ALPHA]fieldring.png", true}});
+    // Two faces a loop: the lattice (one cell a face) looks the same after it.
+    animate(*d, 240, {{"field01", [](double t) { return std::array<double, 4>{0, 0, 0, TAU / 24 * t}; }}}, true);
+    return d;
+}
+
+// The gravity rotator: a plinth, a post, and on it a wheel of two curved arrows turning in its
+// own plane (facing the view) round a glowing core.
+rt::Ref<Data> rotator() {
+    std::vector<Quad> wheel;
+    const int n = 16;
+    const double r0 = 0.55, r1 = 0.72, th = 0.06;
+    for (int i = 0; i < n; i++) {
+        if (i % 8 == 7) continue;  // a gap before each arrow's head
+        double a = TAU * i / n, b = TAU * (i + 1) / n;
+        auto p = [&](double r, double ang, double y) { return std::array<double, 3>{r * std::cos(ang), y, r * std::sin(ang)}; };
+        wheel.push_back(corners(p(r0, a, -th), p(r1, a, -th), p(r1, b, -th), p(r0, b, -th)));
+        wheel.push_back(corners(p(r0, b, th), p(r1, b, th), p(r1, a, th), p(r0, a, th)));
+        wheel.push_back(corners(p(r1, a, -th), p(r1, a, th), p(r1, b, th), p(r1, b, -th)));
+        // Each arrow's head: a wide point at the end of its half of the wheel.
+        if (i % 8 == 6) {
+            double m = (r0 + r1) / 2, c = TAU * (i + 1.9) / n;
+            for (double y : {-th, th})
+                wheel.push_back(corners(p(r0 - 0.12, b, y), p(r1 + 0.12, b, y), p(m, c, y), p(m, c, y)));
+        }
+    }
+    auto d = effectParts({{"base01", box(-0.75, -0.75, 0, 0.75, 0.75, 0.25), "rotator.png", false},
+                          {"base02", box(-0.5, -0.5, 0.25, 0.5, 0.5, 0.4), "rotator.png", false},
+                          {"post01", box(-0.1, -0.1, 0.4, 0.1, 0.1, 0.95), "rotator.png", false},
+                          {"wheel01", wheel, "wheel.png", false, {0, 0, 1.7}},
+                          {"core01", box(-0.16, -0.16, -0.16, 0.16, 0.16, 0.16), "[ALPHA]core.png", true, {0, 0, 1.7}}});
+    // Half a turn a loop: the two arrows trade places.
+    animate(*d, 60,
+            {{"wheel01", [](double t) { return std::array<double, 4>{0, 0, 1.7, -TAU / 2 * t}; }, nullptr, 1},
+             {"core01", [](double t) { return std::array<double, 4>{0, 0, 1.7, TAU / 4 * t}; }}},
+            true);
+    return d;
+}
+
+// The rotator's "active": its wheel spun half round at once as it turns the world, slowing to
+// where its loop starts.
+rt::Ref<Data> rotatorTurn() {
+    auto d = rt::create<Data>();
+    d->version = 2;
+    d->data = rt::Bytes::of(std::vector<uint8_t>());
+    animate(*d, 25,
+            {{"wheel01", [](double t) { return std::array<double, 4>{0, 0, 1.7, -TAU / 2 * (1 - (1 - t) * (1 - t))}; }, nullptr, 1},
+             {"core01", [](double) { return std::array<double, 4>{0, 0, 1.7, 0}; }, [](double t) { return 1 + 0.6 * std::sin(TAU / 2 * t); }}},
+            false);
+    d->animations.back().name = "active";
+    return d;
+}
+
+}  // namespace
+}  // namespace effect_models
+
+rt::Ref<Data> effectModel(const std::string& shape) {
+    using namespace effect_models;
+    if (shape == "debris") return debris();
+    if (shape == "smoke") return smoke();
+    if (shape == "leaves") return leaves();
+    if (shape == "puff") return burst("cloud01", "[ALPHA]cloud.png", 2, 0, 0.25, 0.25, 0.5);
+    if (shape == "mote") return mote();
+    if (shape == "breath") return breath();
+    if (shape == "ray") return ray();
+    if (shape == "streaks" || shape == "shards") return streaks(shape == "shards");
+    if (shape == "field") return field();
+    if (shape == "rotator") return rotator();
+    if (shape == "rotatorturn") return rotatorTurn();
+    return nullptr;
+}
 
 }  // namespace hmdsample

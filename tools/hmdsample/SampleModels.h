@@ -127,4 +127,17 @@ rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair);
 rt::Ref<hxd::Pixels> treeTexture();
 rt::Ref<hxd::Pixels> pedestalTexture();
 
+// The effects of the future, by shape (null for another): "debris" (a death: chunks
+// "chunk01".."chunk08" thrown out over a puff "dust01"), "smoke" (puffs "puff01".."puff05"),
+// "leaves" (a cut bush's "leaf01".."leaf12"), "puff" (a cloud whose uv spans one cell of a 4 x 4
+// sheet of frames), "mote" (a flat glow a unit wide, stretched by the game into streaks),
+// "breath" (a flame sheet facing -y), "ray" (a column of light 14 high), "streaks" and
+// "shards" (light rushing past a falling room), "field" (a see-through wall 9.5 units round the
+// final boss, with its floor ring) and "rotator" (the gravity rotator, its arrow wheel turning); besides,
+// the animation file "rotatorturn" (the rotator's "active": its wheel spun half round). Their
+// pictures, named in the model: "debris.png", "[ALPHA]smoke.png", "leaf.png", "[ALPHA]cloud.png",
+// "[ALPHA]mote.png", "[ALPHA]breath.png", "[ALPHA]ray.png", "[ALPHA]streak.png", "shard.png",
+// "[ALPHA]field.png", "[ALPHA]fieldring.png", "rotator.png", "wheel.png", "[ALPHA]core.png".
+rt::Ref<hxd::fmt::hmd::Data> effectModel(const std::string& shape);
+
 }  // namespace hmdsample

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "EffectModels.h"
 #include "Picture.h"
 #include "SampleModels.h"
 #include "Source.h"
@@ -198,6 +199,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
     for (auto& file : sourcesIn(samplesDir / "content/models", ".models")) {
         for (auto& line : readSource(file)) {
             auto w = line.words();
+            if (makeEffectModel(line, w, outDir)) continue;
             // "PATH partsanim NAME FRAMES PART...": an animation of a model of named parts, each swaying.
             if (w.size() >= 2 && w[1] == "partsanim") {
                 if (w.size() < 5) line.fail("expected: PATH partsanim NAME FRAMES PART...");

@@ -16,6 +16,7 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h3d/Camera.h"
+#include "h3d/Matrix.h"
 #include "h3d/Vector.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
@@ -97,6 +98,23 @@ struct Spark {
     h3d::parts::Particle* p;
     double sp, da, dz, lt;
 };
+
+// The angle on screen, as a camera-facing particle turns (clockwise in clip space), of the line
+// from a to b at height z; the world angle when there is no camera.
+double beamScreenAngle(const h3d::Camera* cam, double ax, double ay, double bx, double by, double z) {
+    if (!cam || !cam->m) return std::atan2(by - ay, bx - ax);
+    const h3d::Matrix& m = *cam->m;
+    auto ndc = [&](double x, double y, double& sx, double& sy) {
+        double w = x * m._14 + y * m._24 + z * m._34 + m._44;
+        if (std::abs(w) < 1e-9) w = 1e-9;
+        sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / w;
+        sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / w;
+    };
+    double x1, y1, x2, y2;
+    ndc(ax, ay, x1, y1);
+    ndc(bx, by, x2, y2);
+    return -std::atan2(y2 - y1, x2 - x1);
+}
 
 }  // namespace
 }  // namespace hybrid_impl
@@ -329,8 +347,8 @@ void Hybrid::updateParts(double dt) {
     if (!P && game && game->level && game->level->root3d) {
         P = rt::create<h3d::parts::Particles>(hy::particleTexture(), game->level->root3d);
         P->sortMode = h3d::parts::SortMode::Back;
-        if (auto* l3 = dynamic_cast<map::ZLevel3d*>(game->level.get()); l3 && l3->deform)
-            P->material->mainPass()->addShader(l3->deform);
+        // Not bent with the level: the level's bend reads a mesh's own vertices, and on the
+        // particles' (absolute, offset on screen) it threw the beams out of view.
         Sprite3d::initMaterial(*P->material, Sprite::BlendMode::Alpha);
     }
     ddt += 0.5 * dt;
@@ -356,6 +374,10 @@ void Hybrid::updateParts(double dt) {
         }
         ddt -= 1;
     }
+    // The streaks face the camera: each lies along its beam as the beam shows on screen (the
+    // beam's world angle would turn them across the beams seen from the side).
+    auto* scene = game ? dynamic_cast<h3d::scene::Scene*>(game->s3d.get()) : nullptr;
+    const h3d::Camera* cam = scene ? scene->camera.get() : nullptr;
     for (size_t i = 0; i < parts.size();) {
         auto& hp = parts[i];
         hp.k += hp.sp * dt;
@@ -364,7 +386,7 @@ void Hybrid::updateParts(double dt) {
             auto& b = *hp.c2->sprite;
             hp.p->x = a.x + (b.x - a.x) * hp.k;
             hp.p->y = a.y + (b.y - a.y) * hp.k;
-            hp.p->rotation = std::atan2(b.y - a.y, b.x - a.x);
+            hp.p->rotation = hy::beamScreenAngle(cam, a.x, a.y, b.x, b.y, hp.p->z);
             if (breakable)
                 hp.p->size *= std::pow(0.9, dt);
             else
