@@ -155,16 +155,20 @@ TEST(PlayTestBossesLive, TheLakeFightTwiceLeavesTheObjectsAsBefore) {
         for (auto& b : heldBurst) out += (b ? std::to_string(b->refCount() - 1) : std::string("-")) + " ";
         return out;
     });
-    s.screenshot(10 + 330, "lake swim");
-    // The hero on the island's shore beside him as he swims his circuit.
-    s.call(10 + 395, [] {
+    // The hero at the island's right edge, south-west of him as he swims down the right side of
+    // his circuit, so that he shows whole.
+    auto placeHero = [](double dx, double dy) {
         auto j = fighterOf<Jabba>();
         if (!j) return;
         auto& h = *Game::inst->hero->sprite;
-        h.set_x(std::clamp(j->sprite->x, 9.0, 25.0));
-        h.set_y(std::clamp(j->sprite->y, 9.0, 25.0));
-    });
-    s.screenshot(10 + 400, "lake swimming");
+        h.set_x(std::clamp(j->sprite->x + dx, 9.0, 25.0));
+        h.set_y(std::clamp(j->sprite->y + dy, 9.0, 25.0));
+    };
+    s.call(10 + 385, [placeHero] { placeHero(-4, 6.3); });
+    s.screenshot(10 + 395, "lake swimming");
+    s.screenshot(10 + 330, "lake swim");
+    // South-west of him as he dies on the right side of the water: his body shows beside the hero.
+    s.call(10 + KILL - 1, [placeHero] { placeHero(-4.5, 5); });
     s.screenshot(10 + KILL + 12, "lake death");
     auto r = play::play(s);
     auto& level = r.watches["level"];
