@@ -164,7 +164,7 @@ TEST(PlayTestBossesLive, TheLakeFightTwiceLeavesTheObjectsAsBefore) {
         h.set_x(std::clamp(j->sprite->x + dx, 9.0, 25.0));
         h.set_y(std::clamp(j->sprite->y + dy, 9.0, 25.0));
     };
-    s.call(10 + 385, [placeHero] { placeHero(-4, 6.3); });
+    s.call(10 + 385, [placeHero] { placeHero(-4, 7.5); });
     s.screenshot(10 + 395, "lake swimming");
     s.screenshot(10 + 330, "lake swim");
     // South-west of him as he dies on the right side of the water: his body shows beside the hero.

@@ -83,7 +83,7 @@ int firstFrame(const std::vector<std::string>& w, const std::string& v, int from
 }
 
 TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
-    constexpr int SHORE = 500, BALL = 840, STRIKE = 920, KILL = 1200, FRAMES = 1400;
+    constexpr int SHORE = 500, BALL = 840, STRIKE = 920, KILL = 1152, FRAMES = 1400;
     Scenario s;
     s.halfScreen().frames(FRAMES).inSlot(0, LAKE);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
@@ -154,8 +154,9 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         rt::Ref<ent::FighterBase> h = Game::inst->hero;
         j->hurt(h.get(), h->W);
     });
-    // The hero south-east of him, not in front of him, as he dies in the water.
-    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x + 3.5, 8.5, 25.5), std::clamp(j->sprite->y + 5.5, 8.5, 25.5), 1); });
+    // Back on his circuit, up the left side: the hero on the island south-east of him, not in
+    // front of him, as he dies in the water.
+    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x + 4.5, 8.5, 25.5), std::clamp(j->sprite->y + 5, 8.5, 25.5), 1); });
     // Dying: his burning body with its flames and light, the burst model behind him; when "death"
     // has played, the last burst of flames over the body left in its final pose.
     s.screenshot(KILL + 15, "death");
