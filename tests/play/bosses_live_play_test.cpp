@@ -2,11 +2,11 @@
 // fight is played twice, each time to the boss's death and out to another level while its effects
 // still run (meteors in the air, the wake's splashes, the death's flames and light, the power flowing
 // to Vadid; spheres, glows, the grading's fade). Back in the other level the second time, the game
-// holds no entity outside the game's list; after Reno it also holds exactly as many objects as the
-// first time (the caches were filled by the first fight) and its queue is as long as before. The
-// lake's effects are
-// watched on the way: the meteors' target marks, the wake, the death's light, and the camera of the
-// introduction (near plane and near blur set aside, then restored).
+// holds no entity outside the game's list and its queue is as long as before; after Reno it also
+// holds exactly as many objects as the first time (the caches were filled by the first fight), and
+// after Jabba nobody holds his death's burst model. The lake's effects are watched on the way: the
+// meteors' target marks, the wake, the death's light, and the camera of the introduction (near
+// plane and near blur set aside, then restored).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "ent/z/projectiles/RenoShots.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/WaitEvent.h"
 #include "h3d/Vector.h"
@@ -85,6 +86,9 @@ std::string settled(const std::vector<std::string>& level, const std::vector<std
     return std::to_string(objects) + " objects, " + std::to_string(kept) + " kept, " + std::to_string(queue) + " queued";
 }
 
+// Jabba's death burst of each fight, held here to see who else holds it once his level is left.
+rt::Ref<Sprite> heldBurst[2];
+
 }  // namespace
 
 TEST(PlayTestBossesLive, TheLakeFightTwiceLeavesTheObjectsAsBefore) {
@@ -138,18 +142,33 @@ TEST(PlayTestBossesLive, TheLakeFightTwiceLeavesTheObjectsAsBefore) {
             rt::Ref<ent::FighterBase> h = Game::inst->hero;
             j->hurt(h.get(), h->W);
         });
+        s.call(b + KILL + 5, [k] {
+            if (auto j = fighterOf<Jabba>()) heldBurst[k] = j->burst;
+        });
         s.call(b + LEAVE, [] { goTo("Foreland", "west"); });
+        s.call(b + COUNT + 1, [k] { heldBurst[k] = nullptr; });
     }
-    s.screenshot(10 + 330, "lake swim");
-    // The hero on the island's shore beside him as he swims his circuit.
-    s.call(10 + 395, [] {
+    // Who holds the burst besides this test: its model and handlers while it plays, nobody once
+    // it has played and the level is left.
+    s.watch("burst", [] {
+        std::string out;
+        for (auto& b : heldBurst) out += (b ? std::to_string(b->refCount() - 1) : std::string("-")) + " ";
+        return out;
+    });
+    // The hero at the island's right edge, south-west of him as he swims down the right side of
+    // his circuit, so that he shows whole.
+    auto placeHero = [](double dx, double dy) {
         auto j = fighterOf<Jabba>();
         if (!j) return;
         auto& h = *Game::inst->hero->sprite;
-        h.set_x(std::clamp(j->sprite->x, 9.0, 25.0));
-        h.set_y(std::clamp(j->sprite->y, 9.0, 25.0));
-    });
-    s.screenshot(10 + 400, "lake swimming");
+        h.set_x(std::clamp(j->sprite->x + dx, 9.0, 25.0));
+        h.set_y(std::clamp(j->sprite->y + dy, 9.0, 25.0));
+    };
+    s.call(10 + 385, [placeHero] { placeHero(-4, 7.5); });
+    s.screenshot(10 + 395, "lake swimming");
+    s.screenshot(10 + 330, "lake swim");
+    // South-west of him as he dies on the right side of the water: his body shows beside the hero.
+    s.call(10 + KILL - 1, [placeHero] { placeHero(-4.5, 5); });
     s.screenshot(10 + KILL + 12, "lake death");
     auto r = play::play(s);
     auto& level = r.watches["level"];
@@ -188,12 +207,19 @@ TEST(PlayTestBossesLive, TheLakeFightTwiceLeavesTheObjectsAsBefore) {
         EXPECT_EQ(jabba[size_t(b + LEAVE - 1)].substr(0, 10), "Dead stun0") << k;
         EXPECT_EQ(fx[size_t(b + LEAVE - 1)].substr(fx[size_t(b + LEAVE - 1)].size() - 1), "-") << fx[size_t(b + LEAVE - 1)];
     }
+    // The burst is held while it plays; back in the other level, by nobody but this test.
+    auto& burst = r.watches["burst"];
+    EXPECT_NE(burst[size_t(10 + KILL + 5)].substr(0, 2), "- ") << burst[size_t(10 + KILL + 5)];
+    EXPECT_NE(burst[size_t(10 + KILL + 5)].substr(0, 2), "0 ") << burst[size_t(10 + KILL + 5)];
+    EXPECT_EQ(burst[size_t(10 + COUNT)], "0 - ");
+    EXPECT_EQ(burst[size_t(10 + CYCLE + COUNT)], "- 0 ");
     std::string first = settled(level, live, 10 + COUNT, "Foreland"), second = settled(level, live, 10 + CYCLE + COUNT, "Foreland");
-    // No entity outside the game's list either time. (The objects and the queue are printed: the
-    // second fight still leaves some 40 to 70 objects more than the first, and the queue has once
-    // been seen one longer; neither is accounted for yet.)
+    // No entity outside the game's list either time, and the game's queue as long. The objects are
+    // printed, not compared: what the second fight draws that the first did not (shader variants,
+    // textures, sounds, the render pass pool's high-water mark) stays in the engine's caches.
     EXPECT_NE(first.find(", 0 kept,"), std::string::npos) << first;
     EXPECT_NE(second.find(", 0 kept,"), std::string::npos) << second;
+    EXPECT_EQ(second.substr(second.find(" kept,")), first.substr(first.find(" kept,")));
     std::printf("lake: %s, then %s\n", first.c_str(), second.c_str());
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }

@@ -75,7 +75,7 @@ int firstFrame(const std::vector<std::string>& w, const std::string& v, int from
 }
 
 TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
-    constexpr int SHORE = 500, BALL = 840, STRIKE = 920, KILL = 1200, FRAMES = 1400;
+    constexpr int SHORE = 500, BALL = 840, STRIKE = 920, KILL = 1152, FRAMES = 1400;
     Scenario s;
     s.halfScreen().frames(FRAMES).inSlot(0, LAKE);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
@@ -107,12 +107,16 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         auto l = Game::inst && Game::inst->state ? Game::inst->state->getLevel("JabbaLake") : nullptr;
         return l && l->flags && l->flags->get(rt::String("done")).isTrue() ? "done" : "-";
     });
-    // The hero at the island's top edge, looking at the boss swimming along the top of the moat.
-    s.call(280, [] { place(19, 11, 1); });
+    // The hero at the island's top edge, looking at the boss turning at the top corner.
+    s.call(290, [] { place(19, 11, 1); });
     s.screenshot(300, "lake");
-    // On the right side of his circuit: swimming on the water with his wake.
-    s.call(390, [] { place(26, 18, 6); });
-    s.screenshot(400, "swimming");
+    // Down the right side of his circuit: the hero at the island's right edge, south-west of him,
+    // so that the picture shows him whole, swimming on the water with his wake.
+    s.call(385, [] {
+        auto j = boss();
+        place(25.5, std::clamp(j->sprite->y + 6.3, 8.5, 25.5), 1);
+    });
+    s.screenshot(395, "swimming");
     // The next shore attack falls due at once, on the top side: he climbs onto the island there.
     s.call(SHORE, [] {
         auto j = boss();
@@ -142,9 +146,13 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         rt::Ref<ent::FighterBase> h = Game::inst->hero;
         j->hurt(h.get(), h->W);
     });
-    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x, 8.5, 25.5), std::clamp(j->sprite->y + 3, 8.5, 25.5), 1); });
-    // Dying on the shore: his burst, flames and light.
+    // Back on his circuit, up the left side: the hero on the island south-east of him, not in
+    // front of him, as he dies in the water.
+    s.call(KILL - 2, [] { auto j = boss(); place(std::clamp(j->sprite->x + 4.5, 8.5, 25.5), std::clamp(j->sprite->y + 5, 8.5, 25.5), 1); });
+    // Dying: his burning body with its flames and light, the burst model behind him; when "death"
+    // has played, the last burst of flames over the body left in its final pose.
     s.screenshot(KILL + 15, "death");
+    s.screenshot(KILL + 64, "death burst");
     auto r = play::play(s);
     auto& jabba = r.watches["jabba"];
     ASSERT_EQ(jabba.size(), size_t(FRAMES)) << r.text();
@@ -154,6 +162,13 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     // Swimming, his model is drawn where he is, his back and head over the water.
     EXPECT_EQ(r.watches["model"][400], "placed above") << r.text();
     for (auto& m : r.watches["model"]) EXPECT_EQ(m.rfind("off", 0), std::string::npos) << r.text();
+    // On his circuit he swims at the water's height, also right after the script's "battle" (whose
+    // easing ends with his dive).
+    for (size_t f = 0; f < jabba.size(); f++)
+        if (jabba[f] == "Swim swim") {
+            auto& w = r.watches["hero"][f];
+            EXPECT_EQ(w.substr(w.rfind(',') + 1, 5), "-1.50") << f << " " << w;
+        }
     int climb = firstFrame(jabba, "Attack swim_to_stand", SHORE);
     ASSERT_GE(climb, 0) << r.text();
     int stun = firstFrame(jabba, "Stun stun01", BALL);

@@ -3,9 +3,12 @@
 #include "ent/EntityKind.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
+#include "game/Sprite3d.h"
 #include "game/WaitEvent.h"
 #include "h2d/Anim.h"
 #include "h2d/Tile.h"
+#include "h3d/anim/Animation.h"
+#include "h3d/scene/Object.h"
 #include "hxd/Res.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
@@ -16,6 +19,14 @@ namespace ent::fx {
 
 void endOnce(Sprite& s) {
     rt::Ref<Sprite> self(&s);
+    if (auto* s3 = dynamic_cast<Sprite3d*>(&s); s3 && s3->obj) {
+        // The model's animation holds the end handler, which holds the sprite: a removed model
+        // that kept it would never be freed. The running handler and animation are held by
+        // their caller until it returns.
+        s3->obj->stopAnimation(false);
+        s.remove();
+        return;
+    }
     if (s.anim) {
         auto running = s.anim->onAnimEnd;  // the handler running now stays alive until it returns
         s.anim->onAnimEnd = nullptr;
@@ -23,6 +34,19 @@ void endOnce(Sprite& s) {
         return;
     }
     s.remove();
+}
+
+void endWithLevel(const rt::Ref<Sprite>& s) {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->event) return;
+    rt::Ref<map::Level> at = g->level;
+    rt::Ref<Sprite> keep = s;
+    g->event->waitUntil([g, at, keep](double) {
+        if (keep->isRemoved()) return true;
+        if (g->level == at) return false;
+        endOnce(*keep);
+        return true;
+    }, false);
 }
 
 EntityKind modelKind(const char* path) {
@@ -59,18 +83,7 @@ rt::Ref<Sprite> playFrames(const std::vector<rt::Ref<h2d::Tile>>& frames, double
         // The sprite keeps itself through its end handler until the end, then lets go.
         rt::Ref<Sprite> keep = s;
         o.onEnd = [keep] { endOnce(*keep); };
-        // An effect belongs to its level: left behind by a level change, it would never end (and
-        // its end handler would keep it for good).
-        Game* g = Game::inst.get();
-        if (g && g->level && g->event) {
-            rt::Ref<map::Level> at = g->level;
-            g->event->waitUntil([g, at, keep](double) {
-                if (keep->isRemoved()) return true;
-                if (g->level == at) return false;
-                endOnce(*keep);
-                return true;
-            }, false);
-        }
+        endWithLevel(s);
     }
     s->play(rt::String("move"), o);
     return s;

@@ -25,6 +25,9 @@ rt::Ref<Sprite> playFrames(const std::vector<rt::Ref<h2d::Tile>>& frames, double
 
 // Removes a sprite from its end handler and drops the handler (which may hold the sprite).
 void endOnce(Sprite& s);
+// An effect belongs to the level it was made in: left behind by a level change it would never
+// end (and its end handler would keep it for good), so it ends with the change.
+void endWithLevel(const rt::Ref<Sprite>& s);
 
 // The kind ESprite3D of a model file: its plain entry, which the 3D sprite then loads as its model
 // (an entry cached as a plain resource could not be loaded as a model any more); without the

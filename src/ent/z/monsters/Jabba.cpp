@@ -253,6 +253,8 @@ void Jabba::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Cal
         double h = ground(this) + 2.5, ty = sprite->y - 0.6;
         event->waitUntil([self, h, ty](double dt) {
             Jabba& j = *self;
+            // Only while he dives: once in the water he swims at the water's height.
+            if (j.sprite->get_currentAnim() != rt::String("stand_to_swim")) return true;
             if (!past(&j, 0.2)) return false;
             if (std::abs(h - j.sprite->get_z()) < 0.01) return true;
             j.sprite->set_y(j.sprite->y + (ty - j.sprite->y) * 0.1 * dt);
@@ -579,6 +581,7 @@ void Jabba::attack() {
             double h = ground(&j) + 2.5;
             j.event->waitUntil([self, tx, ty, h](double dt) {
                 Jabba& j = *self;
+                if (j.sprite->get_currentAnim() != rt::String("stand_to_swim")) return true;
                 if (!past(&j, 0.2)) return false;
                 if (std::abs(h - j.sprite->get_z()) < 0.01) return true;
                 j.sprite->set_x(j.sprite->x + (tx - j.sprite->x) * 0.1 * dt);

@@ -39,6 +39,7 @@ public:
     std::vector<Emitter> emitters;
     rt::Ref<h3d::parts::Particles> parts;  // the wake's splashes
     rt::Ref<h3d::scene::PointLight> light;  // the death's light
+    rt::Ref<Sprite> burst;  // the death's burst model (removed when it has played)
 
     // Fails when the sprite is not a 3D model: the boss exists only in 3D levels.
     void construct(const rt::String& kind, double x, double y);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ent/fx/FxParticles.h"
+#include "ent/fx/Pace.h"
 #include "ent/fx/SpriteFx.h"
 #include "ent/z/monsters/Jabba.h"
 #include "game/Game.h"
@@ -254,8 +255,11 @@ void Jabba::deathFx() {
     Sprite::PlayOptions o;
     o.loop = false;
     rt::Ref<Sprite> keep = m;
+    burst = m;
     o.onEnd = [keep] { ent::fx::endOnce(*keep); };
     m->play(rt::String(""), o);
+    ent::fx::endWithLevel(keep);
+    if (!ent::fx::playsModelAnim(*m)) ent::fx::endOnce(*m);
     // Flames from his body while "death" plays, then one last burst; they rise and fade.
     // Camera-facing flames, bent with the level like its other particles.
     flames_ = ent::fx::fxParticles(*g, "futur/fx/jabbadeath/flame[ALPHA].png");
