@@ -799,6 +799,8 @@ TEST_F(SampleContent, ThePondsBankPiecesKeepToTheFirstRepeatOfTheirPicture) {
     std::set<std::string> files;
     for (auto& layer : items(member(pond, "layers"))) files.insert(text(member(member(layer, "data"), "file")));
     EXPECT_TRUE(files.count("futur/maps/pond.png"));
+}
+
 // The futur's creatures and pick-up effects that the test cylinder once stood for: each is a
 // model of its own parts with its own pictures; the monsters' animations sway those parts; the
 // effects play an animation of their own (a model without one would end at once). The hero has
@@ -889,6 +891,8 @@ TEST_F(SampleContent, TheFuturCreaturesAndPickUpsHaveModelsOfTheirOwnShape) {
     ASSERT_FALSE(sway.empty());
     EXPECT_LT(std::min_element(sway.begin(), sway.end())->at(0), 0);
     EXPECT_FALSE(header("futur/chars/Hero/Anim_sheathe.FBX")->animations[0].loop) << "put away once";
+}
+
 // The effects of the future and the final room's models have shapes of their own, not the
 // model tools' test cylinder: each names pictures that lie beside it, and each that the game plays
 // (once for the effects that leave at their end, looping for the others) has its animation.
