@@ -1,5 +1,7 @@
 #include "ent/fx/SpriteFx.h"
 
+#include <memory>
+
 #include "ent/EntityKind.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
@@ -24,6 +26,18 @@ void endOnce(Sprite& s) {
     }
     s.remove();
 }
+
+// An effect's hold on its sprite while its wait on the game's queue lasts; at its end the sprite's
+// end handler, which holds the sprite, is dropped.
+struct SpriteFxHold {
+    rt::Ref<Sprite> s;
+    SpriteFxHold() = default;
+    SpriteFxHold(const SpriteFxHold&) = delete;
+    SpriteFxHold& operator=(const SpriteFxHold&) = delete;
+    ~SpriteFxHold() {
+        if (s && s->anim) s->anim->onAnimEnd = nullptr;
+    }
+};
 
 EntityKind modelKind(const char* path) {
     auto* loader = hxd::Res::get_loader().get();
@@ -64,10 +78,15 @@ rt::Ref<Sprite> playFrames(const std::vector<rt::Ref<h2d::Tile>>& frames, double
         Game* g = Game::inst.get();
         if (g && g->level && g->event) {
             rt::Ref<map::Level> at = g->level;
-            g->event->waitUntil([g, at, keep](double) {
-                if (keep->isRemoved()) return true;
+            // When this wait goes, ended or dropped with the game's queue (the game over
+            // mid-effect), the end handler goes too: it would hold the sprite for good.
+            auto hold = std::make_shared<SpriteFxHold>();
+            hold->s = keep;
+            g->event->waitUntil([g, at, hold](double) {
+                Sprite& s = *hold->s;
+                if (s.isRemoved()) return true;
                 if (g->level == at) return false;
-                endOnce(*keep);
+                endOnce(s);
                 return true;
             }, false);
         }
