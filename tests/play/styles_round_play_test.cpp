@@ -20,6 +20,7 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/Npc.h"
+#include "ent/fx/LavaBoil.h"
 #include "game/CloudSave.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
@@ -279,14 +280,39 @@ TEST(PlayTestStylesRound, ATitleReplacedByAnotherLeavesNothing) {
 
 // Styles whose own leak was mended, each visited alone three times: the third visit leaves the
 // counts of the second (the first fills caches). The versus match: its pause button's handlers held
-// the window, which held the button. The platform level: a lava bubble still playing when the game
-// ended kept itself through its end handler.
+// the window, which held the button.
 TEST(PlayTestStylesRound, AStyleVisitedAgainLeavesTheLiveObjectsOfTheVisitBefore) {
-    for (const char* name : {"versus", "platform"}) {
+    for (const char* name : {"versus"}) {
         auto w = liveAfterRounds({name}, 3);
         ASSERT_EQ(w.size(), 3u) << name;
         EXPECT_EQ(w[2], w[1]) << name << ": objects and entities after the third visit, against the second";
     }
+}
+
+// A lava bubble still playing when the game ends: the wait that ends it goes with the game's queue,
+// and its end handler, which holds its sprite, goes with the wait (it kept the sprite, its animation
+// and frames for good). Three games in the sewers, each ended by the title as a bubble starts.
+TEST(PlayTestStylesRound, AnEffectPlayingWhenTheGameEndsLeavesNothing) {
+    constexpr int GAME = 200, AT = 5;
+    Scenario s;
+    s.frames(AT + 3 * GAME).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    for (int k = 0; k < 3; k++) {
+        int at = AT + k * GAME;
+        loadStyleThroughTitle(s, at, [] { chapters::writeChapter(Step::Sewers); });
+        s.call(at + 140, [] {
+            Game& g = *Game::inst;
+            rt::create<ent::fx::LavaBoil>(g.hero->sprite->x, g.hero->sprite->y);
+            Game::gotoTitle(true);
+        });
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["objects"];
+    ASSERT_EQ(w.size(), size_t(AT + 3 * GAME)) << r.text();
+    for (int k = 0; k < 3; k++) EXPECT_EQ(r.watches["style"][size_t(AT + k * GAME + 139)], "Sewers") << "game " << k + 1;
+    EXPECT_EQ(w[size_t(AT + 3 * GAME - 1)], w[size_t(AT + 2 * GAME - 1)])
+        << "live objects and entities at the title after the third game, against the second";
 }
 
 // The whole round twice: what any style leaves behind grows the counts of the second round.
