@@ -123,6 +123,15 @@ bool oneOf(const rt::String& s, std::initializer_list<const char*> l) {
 }
 rt::Value prop(const char* name) { return GameProps::Props->get(rt::String(name)); }
 
+// A new title. One still showing is disposed first, before the new one takes the engine's handlers:
+// its pad and stage callbacks hold it, so a title replaced undisposed (the title asked for twice)
+// would stay alive with its scenes for good.
+void openTitleApp(bool skipLogo) {
+    if (titleApp && !titleApp->isDisposed) titleApp->dispose();
+    titleApp = nullptr;
+    titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame), skipLogo);
+}
+
 // A delayed call that must not keep the game alive: it acts only while this game is current.
 bool isCurrent(const Game* g) { return Game::inst.get() == g; }
 
@@ -170,7 +179,7 @@ void Game::start() {
 }
 
 void Game::openTitle() {
-    game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame));
+    game_object::openTitleApp(false);
 }
 
 void Game::gotoTitle(bool skipLogo) {
@@ -178,8 +187,7 @@ void Game::gotoTitle(bool skipLogo) {
         [skipLogo] {
             if (inst) inst->dispose();
             inst = nullptr;
-            game_object::titleApp =
-                rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame), skipLogo);
+            game_object::openTitleApp(skipLogo);
         },
         0);
 }
@@ -555,7 +563,7 @@ void Game::leaveFailedLevel() {
             inst = nullptr;
             // A quick start into the same slot would fail the same way: this title is the player's.
             ui::Title::quickStart.reset();
-            game_object::titleApp = rt::create<ui::Title>(rt::Callback<void(rt::Ref<State>)>(&Game::startGame), true);
+            game_object::openTitleApp(true);
         },
         0);
 }

@@ -374,6 +374,13 @@ void StreetFighter::remove() {
     mob = nullptr;
     camEntity = nullptr;
     deza = vadid = nullptr;
+    // The pause button's handlers hold this window, which holds the button.
+    if (touchTimerMenu) {
+        if (touchTimerMenu->parent) touchTimerMenu->remove();
+        touchTimerMenu->onPush = nullptr;
+        touchTimerMenu->onRelease = nullptr;
+        touchTimerMenu = nullptr;
+    }
 }
 
 StreetFighter::StreetFighter() = default;

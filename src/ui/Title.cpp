@@ -272,6 +272,9 @@ void Title::dispose() {
     mobile::Social::onAuthenticatedChange = nullptr;
     if (current == this) current = nullptr;
     if (waitEvent) waitEvent->clear(true);
+    // Its music ends with it (a title replaced while it shows would otherwise play on under the next).
+    if (music) music->stop();
+    music = nullptr;
     // The closures of the entries hold this object.
     texts.clear();
     onChange = nullptr;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,10 +20,12 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/Npc.h"
+#include "ent/fx/LavaBoil.h"
 #include "game/CloudSave.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "hxd/Math.h"
 #include "hxd/Save.h"
 #include "logic/StreetFighter.h"
 #include "logic/cg/CardGame.h"
@@ -145,6 +148,9 @@ void loadStyleThroughTitle(Scenario& s, int at, std::function<void()> writeSlot)
         Game::gotoTitle(true);
     });
     s.call(at + chapters::LOAD, [writeSlot] {
+        // Each visit from the same random state: a round plays as the one before it, so that what a
+        // visit first loads for good (a sound its fight happened to play) is loaded in the first.
+        hxd::Math::seedRandom(1);
         writeSlot();
         CloudSave::reset();
         rt::Ref<State> st = CloudSave::load(0);
@@ -200,22 +206,23 @@ constexpr int VISIT = 450;
 // Frames at the title after a round.
 constexpr int REST = 40;
 
-}  // namespace
-
-// Disabled until the last leak is mended: each round leaves some 420 objects (no entity) at the
-// title, a third round as many as the second, so no cache. Most come from the 3D level's visit
-// (though four visits of it in a row, from the title, leave nothing): a touch pad's ten presets, an
-// animated model's joints, matrices and materials, a few bitmaps.
-TEST(PlayTestStylesRound, DISABLED_EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
-    auto list = styles();
+// The styles of `names` (all when empty), each visited from the title as the round does, the
+// whole round `rounds` times, then the title. Answers the live objects and entities ("objects
+// entities") at the title after each round; each style is checked to have shown in its visit.
+std::vector<std::string> liveAfterRounds(const std::vector<std::string>& names, int rounds) {
+    std::vector<Style> list;
+    for (auto& st : styles())
+        if (names.empty() || std::find(names.begin(), names.end(), st.name) != names.end()) list.push_back(st);
+    EXPECT_EQ(list.size(), names.empty() ? styles().size() : names.size()) << "a style named is not in the round";
     const int round = int(list.size()) * VISIT + REST;
-    const int frames = 5 + 2 * round;
+    const int frames = 5 + rounds * round;
     Scenario s;
-    // Some 12,000 frames with 26 level loads: more than the harness's usual two minutes.
+    // Some 12,000 frames with 26 level loads for the whole round twice: more than the harness's
+    // usual two minutes.
     s.frames(frames).timeout(600).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
         return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
-    for (int k = 0; k < 2; k++) {
+    for (int k = 0; k < rounds; k++) {
         int at = 5 + k * round;
         for (auto& st : list) {
             loadStyleThroughTitle(s, at, st.writeSlot);
@@ -229,20 +236,91 @@ TEST(PlayTestStylesRound, DISABLED_EveryStyleTwiceLeavesTheLiveObjectsAsAfterThe
     auto r = play::play(s);
     auto& w = r.watches["objects"];
     auto& style = r.watches["style"];
-    ASSERT_EQ(w.size(), size_t(frames)) << r.text();
-    for (int k = 0; k < 2; k++)
+    if (w.size() != size_t(frames)) {
+        ADD_FAILURE() << r.text();
+        return {};
+    }
+    std::vector<std::string> atTitle;
+    for (int k = 0; k < rounds; k++) {
         for (size_t i = 0; i < list.size(); i++) {
             int from = 5 + k * round + int(i) * VISIT, to = from + VISIT;
             bool seen = false;
             for (int f = from; f < to && !seen; f++) seen = style[size_t(f)].find(list[i].shows) != std::string::npos;
             EXPECT_TRUE(seen) << list[i].name << " in round " << k + 1 << ": " << style[size_t(to - 1)];
         }
-    int title1 = 5 + round - 1, title2 = frames - 1;
-    EXPECT_EQ(style[size_t(title1)], "-");
-    EXPECT_EQ(style[size_t(title2)], "-");
-    std::printf("at the title after the first round: %s; after the second: %s\n", w[size_t(title1)].c_str(),
-                w[size_t(title2)].c_str());
-    EXPECT_EQ(w[size_t(title2)], w[size_t(title1)]) << "objects and entities after the second round, against the first";
+        int title = 5 + (k + 1) * round - 1;
+        EXPECT_EQ(style[size_t(title)], "-") << "after round " << k + 1;
+        atTitle.push_back(w[size_t(title)]);
+    }
+    return atTitle;
+}
+
+}  // namespace
+
+// The title asked for while it shows (a round's end, then the next round's start) replaces it: the
+// replaced title is disposed, or its pad and stage callbacks would keep it and its scenes alive, and
+// its music stops, or the channel would play on under the next title's.
+TEST(PlayTestStylesRound, ATitleReplacedByAnotherLeavesNothing) {
+    Scenario s;
+    s.frames(125).screen(480, 270).atChapter(Step::Village).watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    s.watch("titles", [] { return ui::Title::current ? "title" : "-"; });
+    for (int f : {5, 45, 85})
+        s.call(f, [] {
+            ui::Title::quickStart.reset();  // a title that waits, not one that hands the slot on
+            Game::gotoTitle(true);
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["objects"];
+    ASSERT_EQ(w.size(), 125u) << r.text();
+    EXPECT_EQ(r.watches["titles"][84], "title");
+    EXPECT_EQ(w[124], w[84]) << "live objects and entities at the third title, against the second";
+}
+
+// Styles whose own leak was mended, each visited alone three times: the third visit leaves the
+// counts of the second (the first fills caches). The versus match: its pause button's handlers held
+// the window, which held the button.
+TEST(PlayTestStylesRound, AStyleVisitedAgainLeavesTheLiveObjectsOfTheVisitBefore) {
+    for (const char* name : {"versus"}) {
+        auto w = liveAfterRounds({name}, 3);
+        ASSERT_EQ(w.size(), 3u) << name;
+        EXPECT_EQ(w[2], w[1]) << name << ": objects and entities after the third visit, against the second";
+    }
+}
+
+// A lava bubble still playing when the game ends: the wait that ends it goes with the game's queue,
+// and its end handler, which holds its sprite, goes with the wait (it kept the sprite, its animation
+// and frames for good). Three games in the sewers, each ended by the title as a bubble starts.
+TEST(PlayTestStylesRound, AnEffectPlayingWhenTheGameEndsLeavesNothing) {
+    constexpr int GAME = 200, AT = 5;
+    Scenario s;
+    s.frames(AT + 3 * GAME).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
+        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+    });
+    for (int k = 0; k < 3; k++) {
+        int at = AT + k * GAME;
+        loadStyleThroughTitle(s, at, [] { chapters::writeChapter(Step::Sewers); });
+        s.call(at + 140, [] {
+            Game& g = *Game::inst;
+            rt::create<ent::fx::LavaBoil>(g.hero->sprite->x, g.hero->sprite->y);
+            Game::gotoTitle(true);
+        });
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["objects"];
+    ASSERT_EQ(w.size(), size_t(AT + 3 * GAME)) << r.text();
+    for (int k = 0; k < 3; k++) EXPECT_EQ(r.watches["style"][size_t(AT + k * GAME + 139)], "Sewers") << "game " << k + 1;
+    EXPECT_EQ(w[size_t(AT + 3 * GAME - 1)], w[size_t(AT + 2 * GAME - 1)])
+        << "live objects and entities at the title after the third game, against the second";
+}
+
+// The whole round twice: what any style leaves behind grows the counts of the second round.
+TEST(PlayTestStylesRound, EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
+    auto w = liveAfterRounds({}, 2);
+    ASSERT_EQ(w.size(), 2u);
+    std::printf("at the title after the first round: %s; after the second: %s\n", w[0].c_str(), w[1].c_str());
+    EXPECT_EQ(w[1], w[0]) << "objects and entities after the second round, against the first";
 }
 
 }  // namespace styles_round_play_test

@@ -1,5 +1,7 @@
 #include "ent/fx/SpriteFx.h"
 
+#include <memory>
+
 #include "ent/EntityKind.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
@@ -36,15 +38,33 @@ void endOnce(Sprite& s) {
     s.remove();
 }
 
+// An effect's hold on its sprite while its wait on the game's queue lasts; at its end the sprite's
+// end handler, which holds the sprite, is dropped.
+struct SpriteFxHold {
+    rt::Ref<Sprite> s;
+    SpriteFxHold() = default;
+    SpriteFxHold(const SpriteFxHold&) = delete;
+    SpriteFxHold& operator=(const SpriteFxHold&) = delete;
+    ~SpriteFxHold() {
+        if (!s) return;
+        if (s->anim) s->anim->onAnimEnd = nullptr;
+        if (auto* s3 = dynamic_cast<Sprite3d*>(s.get()); s3 && s3->obj) s3->obj->stopAnimation(false);
+    }
+};
+
 void endWithLevel(const rt::Ref<Sprite>& s) {
     Game* g = Game::inst.get();
     if (!g || !g->level || !g->event) return;
     rt::Ref<map::Level> at = g->level;
-    rt::Ref<Sprite> keep = s;
-    g->event->waitUntil([g, at, keep](double) {
-        if (keep->isRemoved()) return true;
+    // When this wait goes, ended or dropped with the game's queue (the game over mid-effect), the
+    // end handler goes too: it would hold the sprite for good.
+    auto hold = std::make_shared<SpriteFxHold>();
+    hold->s = s;
+    g->event->waitUntil([g, at, hold](double) {
+        Sprite& sp = *hold->s;
+        if (sp.isRemoved()) return true;
         if (g->level == at) return false;
-        endOnce(*keep);
+        endOnce(sp);
         return true;
     }, false);
 }
