@@ -176,6 +176,7 @@ void BM_SampleReenterFuturCapital(benchmark::State& st) {
     std::fflush(stdout);
     st.counters["first_cpu_ms"] = cpu[0];
     st.counters["worst_later_cpu_ms"] = worstLater;
+    if (worstLater > cpu[0]) st.SkipWithError("a later entry of the futur Capital cost more than the first");
 }
 BENCHMARK(BM_SampleReenterFuturCapital)->Iterations(1)->Unit(benchmark::kMillisecond);
 
