@@ -51,6 +51,7 @@
 #include "map/ShootLevel3d.h"
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
 #include "rt/Startup.h"
 
 namespace sample_run_bench {
@@ -299,12 +300,13 @@ BENCHMARK(BM_SampleRandom20000Platform)->Iterations(1)->Unit(benchmark::kSecond)
 
 // The shoot-em-up's endless flight: while fewer than two rows are open and none is on its way,
 // the level script's "row" brings the next (each of its four kinds in turn); the craft's life is
-// topped up. Should the craft fall all the same (several blows in one frame) and the game over's
-// menu, under the random keys, fly the level again, its script is kept from starting its own
-// flight again: `restarts` counts those.
+// topped up. The script's own flight is kept from starting (or, begun with the level's first
+// frames, from leaving: its "goto" is ignored); should the level start again all the same (the
+// game over's menu under the random keys), `restarts` counts it.
+constexpr int32_t kFlightLife = 1 << 20;
 struct ShooterFlight {
     bool rowComing = false;
-    int32_t nextKind = 0, life = 0, restarts = 0;
+    int32_t nextKind = 0, restarts = 0, gotosIgnored = 0;
     const map::ShootLevel3d* level = nullptr;
 };
 ShooterFlight& shooterFlight() {
@@ -321,12 +323,14 @@ void keepFlying(Game& g) {
         if (f.level) f.restarts++;
         f.level = shoot;
         f.rowComing = false;
+        // The script's own flight may have begun with the level's first frames: its end leaves
+        // for the pyramid by "goto", which this script's instance now ignores.
+        g.script->bindSync(rt::String("goto"), rt::fn([](rt::Value, rt::Value) { shooterFlight().gotosIgnored++; }));
     }
     if (!g.script->getVar(rt::String("started")).isTrue()) g.script->setVar(rt::String("started"), rt::Value(true));
-    if (auto* hero = dynamic_cast<ent::s::Hero*>(g.hero.get())) {
-        if (!f.life) f.life = hero->get_life();
-        if (hero->state != ent::s::HeroState::Dead && hero->get_life() < f.life) hero->set_life(f.life);
-    }
+    // Far more life than any blow takes: the random keys dodge nothing.
+    if (auto* hero = dynamic_cast<ent::s::Hero*>(g.hero.get()))
+        if (hero->state != ent::s::HeroState::Dead && hero->get_life() < kFlightLife) hero->set_life(kFlightLife);
     if (f.rowComing || shoot->waves.size() >= 2) return;
     f.rowComing = true;
     int32_t kind = f.nextKind++ % 4;
@@ -351,6 +355,7 @@ void BM_SampleRandom20000Shooter(benchmark::State& st) {
         keepFlying);
     st.counters["rows_flown"] = shooterFlight().nextKind;
     st.counters["restarts"] = shooterFlight().restarts;
+    st.counters["gotos_ignored"] = shooterFlight().gotosIgnored;
     if (g->currentLevelId() != rt::String("Shooter")) st.SkipWithError("the run left the shoot-em-up");
 }
 BENCHMARK(BM_SampleRandom20000Shooter)->Iterations(1)->Unit(benchmark::kSecond);
