@@ -11,10 +11,10 @@
 //   benchmark fails with the figures (a line "FAILED" on the standard error, and an error in the
 //   benchmark's report). The shoot-em-up's run counts from 2,000 frames after its first wave:
 //   memory that grows as the first waves fill their pools is no leak. The level script's flight
-//   would end at the pyramid after four rows and a boss, within the lead-in: the run also flies
-//   rows of the script's own monsters (its "row"), with the craft kept alive, which holds the
-//   flight for thousands of frames; it still ends once every row is cleared at once. The report
-//   names the levels the counted frames ran in. Each frame also runs the sound manager's pass, as the main loop does. QV_BENCH_COUNTS
+//   would end at the pyramid after four rows and a boss, within the lead-in: the run flies rows of
+//   the script's own monsters (its "row") without end instead, with the craft kept alive, so that
+//   every counted frame is the shoot-em-up's. The report names the levels the counted frames ran
+//   in. Each frame also runs the sound manager's pass, as the main loop does. QV_BENCH_COUNTS
 //   prints what the game holds every 2,000 frames.
 #include <benchmark/benchmark.h>
 
@@ -51,6 +51,7 @@
 #include "map/ShootLevel3d.h"
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
 #include "rt/Startup.h"
 
 namespace sample_run_bench {
@@ -299,14 +300,13 @@ BENCHMARK(BM_SampleRandom20000Platform)->Iterations(1)->Unit(benchmark::kSecond)
 
 // The shoot-em-up's endless flight: while fewer than two rows are open and none is on its way,
 // the level script's "row" brings the next (each of its four kinds in turn); the craft's life is
-// topped up, and the script's own flight is kept from starting when the level starts again. The
-// flight begins with the level's first frames, before the run: its boss comes once its four rows
-// and the run's are all cleared at once, and his death leaves for the pyramid (the report names
-// the levels the counted frames ran in).
+// topped up. The script's own flight is kept from starting (or, begun with the level's first
+// frames, from leaving: its "goto" is ignored); should the level start again all the same (the
+// game over's menu under the random keys), `restarts` counts it.
 constexpr int32_t kFlightLife = 1 << 20;
 struct ShooterFlight {
     bool rowComing = false;
-    int32_t nextKind = 0, restarts = 0;
+    int32_t nextKind = 0, restarts = 0, gotosIgnored = 0;
     const map::ShootLevel3d* level = nullptr;
 };
 ShooterFlight& shooterFlight() {
@@ -323,6 +323,9 @@ void keepFlying(Game& g) {
         if (f.level) f.restarts++;
         f.level = shoot;
         f.rowComing = false;
+        // The script's own flight may have begun with the level's first frames: its end leaves
+        // for the pyramid by "goto", which this script's instance now ignores.
+        g.script->bindSync(rt::String("goto"), rt::fn([](rt::Value, rt::Value) { shooterFlight().gotosIgnored++; }));
     }
     if (!g.script->getVar(rt::String("started")).isTrue()) g.script->setVar(rt::String("started"), rt::Value(true));
     // Far more life than any blow takes: the random keys dodge nothing.
@@ -352,6 +355,7 @@ void BM_SampleRandom20000Shooter(benchmark::State& st) {
         keepFlying);
     st.counters["rows_flown"] = shooterFlight().nextKind;
     st.counters["restarts"] = shooterFlight().restarts;
+    st.counters["gotos_ignored"] = shooterFlight().gotosIgnored;
     if (g->currentLevelId() != rt::String("Shooter")) st.SkipWithError("the run left the shoot-em-up");
 }
 BENCHMARK(BM_SampleRandom20000Shooter)->Iterations(1)->Unit(benchmark::kSecond);
