@@ -4,14 +4,18 @@
 //   samples/content/levels/*.level variant) entered through the game object's level change, the
 //   first entry timed apart from a later one; the later entry's target is under 100 ms (the table
 //   gives its processor time too, which a loaded machine disturbs less). A table of every level
-//   goes to the standard output;
+//   goes to the standard output; and the futur Capital entered six times, each from the first
+//   village, whose later entries must cost no more than the first;
 // - 20,000 frames of random input (update and draw) in a platform level, the shoot-em-up and a
 //   tactics battle: resident memory at frame 20,000 must be within 2 MiB of frame 2,000, else the
 //   benchmark fails with the figures (a line "FAILED" on the standard error, and an error in the
 //   benchmark's report). The shoot-em-up's run counts from 2,000 frames after its first wave:
-//   memory that grows as the first waves fill their pools is no leak. Its flight is over within
-//   those frames (the script goes on to the Pyramid), so the counted frames are the Pyramid's;
-//   the report names the levels. QV_BENCH_COUNTS prints what the game holds every 2,000 frames.
+//   memory that grows as the first waves fill their pools is no leak. The level script's flight
+//   would end at the pyramid after four rows and a boss, within the lead-in: the run flies rows of
+//   the script's own monsters (its "row") without end instead, with the craft kept alive, so that
+//   every counted frame is the shoot-em-up's. The report names the levels the counted frames ran
+//   in. Each frame also runs the sound manager's pass, as the main loop does. QV_BENCH_COUNTS
+//   prints what the game holds every 2,000 frames.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -29,6 +33,7 @@
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
 #include "ent/Entity.h"
+#include "ent/s/Hero.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
@@ -46,6 +51,7 @@
 #include "map/ShootLevel3d.h"
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
+#include "rt/Function.h"
 #include "rt/Startup.h"
 
 namespace sample_run_bench {
@@ -145,6 +151,36 @@ void BM_SampleLoadEveryLevel(benchmark::State& st) {
 }
 BENCHMARK(BM_SampleLoadEveryLevel)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The futur Capital (the sample's largest 3D level) entered again and again from the first
+// village: every entry after the first must cost no more than the first.
+void BM_SampleReenterFuturCapital(benchmark::State& st) {
+    if (!enterLevel("FirstVillage", 1)) return st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
+    constexpr int kEntries = 6;
+    double cpu[kEntries] = {}, wall[kEntries] = {};
+    for (auto _ : st) {
+        for (int i = 0; i < kEntries; i++) {
+            auto t0 = std::chrono::steady_clock::now();
+            double c0 = processCpuMs();
+            enterLevel("Capital", 2);
+            cpu[i] = processCpuMs() - c0;
+            wall[i] = msSince(t0);
+            enterLevel("FirstVillage", 1);
+        }
+    }
+    double worstLater = 0;
+    std::printf("futur Capital entries (cpu ms / wall ms):");
+    for (int i = 0; i < kEntries; i++) {
+        std::printf(" %.1f/%.1f", cpu[i], wall[i]);
+        if (i > 0) worstLater = std::max(worstLater, cpu[i]);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    st.counters["first_cpu_ms"] = cpu[0];
+    st.counters["worst_later_cpu_ms"] = worstLater;
+    if (worstLater > cpu[0]) st.SkipWithError("a later entry of the futur Capital cost more than the first");
+}
+BENCHMARK(BM_SampleReenterFuturCapital)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 template <class N>
 size_t runNodeCount(N* n) {
     if (!n) return 0;
@@ -184,8 +220,9 @@ void key(hxd::EventKind kind, int32_t code) {
 // 20,000 frames, updated and drawn, under random keys: every tenth frame the held arrow changes
 // (or none), and the action keys (attack, jump, confirm) go down or up at random. With `begun`, the
 // frames until 2,000 after it first holds (at most 10,000, under the same input) lead in and are
-// not counted.
-void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Game&) = nullptr) {
+// not counted. `each`, when given, runs before every frame's update.
+void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Game&) = nullptr,
+               void (*each)(Game&) = nullptr) {
     constexpr long kBoundKiB = 2048;
     auto* engine = h3d::Engine::CURRENT.get();
     hxd::Math::seedRandom(11);
@@ -212,10 +249,14 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
             bench_game::setClock();
             // A failure of one frame (as the frame loop reports it) does not end the run.
             try {
+                if (each) each(g);
                 g.update(1);
                 engine->begin();
                 g.render(*engine);
                 engine->end();
+                // The sound manager's pass, an event of the main loop the bench does not run:
+                // without it no channel ever ends (every menu's cursor sound would stay).
+                if (auto* sound = hxd::snd::Manager::instance.get()) sound->update();
             } catch (...) {
                 if (!errors++) firstError = rt::currentFailure().message().utf8();
             }
@@ -257,13 +298,65 @@ void BM_SampleRandom20000Platform(benchmark::State& st) {
 }
 BENCHMARK(BM_SampleRandom20000Platform)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The shoot-em-up's endless flight: while fewer than two rows are open and none is on its way,
+// the level script's "row" brings the next (each of its four kinds in turn); the craft's life is
+// topped up. The script's own flight is kept from starting (or, begun with the level's first
+// frames, from leaving: its "goto" is ignored); should the level start again all the same (the
+// game over's menu under the random keys), `restarts` counts it.
+constexpr int32_t kFlightLife = 1 << 20;
+struct ShooterFlight {
+    bool rowComing = false;
+    int32_t nextKind = 0, restarts = 0, gotosIgnored = 0;
+    const map::ShootLevel3d* level = nullptr;
+};
+ShooterFlight& shooterFlight() {
+    static ShooterFlight f;
+    return f;
+}
+
+void keepFlying(Game& g) {
+    auto& f = shooterFlight();
+    auto* shoot = dynamic_cast<map::ShootLevel3d*>(g.level.get());
+    if (!shoot || !g.script) return;
+    if (shoot != f.level) {
+        // A new flight: its script's trigger finds it started; a row on its way went with the old one.
+        if (f.level) f.restarts++;
+        f.level = shoot;
+        f.rowComing = false;
+        // The script's own flight may have begun with the level's first frames: its end leaves
+        // for the pyramid by "goto", which this script's instance now ignores.
+        g.script->bindSync(rt::String("goto"), rt::fn([](rt::Value, rt::Value) { shooterFlight().gotosIgnored++; }));
+    }
+    if (!g.script->getVar(rt::String("started")).isTrue()) g.script->setVar(rt::String("started"), rt::Value(true));
+    // Far more life than any blow takes: the random keys dodge nothing.
+    if (auto* hero = dynamic_cast<ent::s::Hero*>(g.hero.get()))
+        if (hero->state != ent::s::HeroState::Dead && hero->get_life() < kFlightLife) hero->set_life(kFlightLife);
+    if (f.rowComing || shoot->waves.size() >= 2) return;
+    f.rowComing = true;
+    int32_t kind = f.nextKind++ % 4;
+    const map::ShootLevel3d* level = shoot;
+    g.script->call(rt::String("row"), {rt::Value(kind), rt::Value(4)}, rt::Callback<void()>([level] {
+                       if (shooterFlight().level == level) shooterFlight().rowComing = false;
+                   }),
+                   rt::Value());
+}
+
 void BM_SampleRandom20000Shooter(benchmark::State& st) {
     Game* g = enterLevel("Shooter", 2);
     if (!g) return st.SkipWithError("no sample database");
-    randomRun(st, *g, "shoot-em-up", [](Game& game) {
-        auto* shoot = dynamic_cast<map::ShootLevel3d*>(game.level.get());
-        return shoot && shoot->hasMob();
-    });
+    shooterFlight() = {};
+    keepFlying(*g);
+    randomRun(
+        st, *g, "shoot-em-up",
+        [](Game& game) {
+            auto* shoot = dynamic_cast<map::ShootLevel3d*>(game.level.get());
+            return shoot && shoot->hasMob();
+        },
+        keepFlying);
+    st.counters["rows_flown"] = shooterFlight().nextKind;
+    st.counters["restarts"] = shooterFlight().restarts;
+    st.counters["gotos_ignored"] = shooterFlight().gotosIgnored;
+    if (g->currentLevelId() != rt::String("Shooter")) st.SkipWithError("the run left the shoot-em-up");
 }
 BENCHMARK(BM_SampleRandom20000Shooter)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -49,9 +49,15 @@ std::vector<uint8_t>& spareStorage() {
     return spare;
 }
 
-// The GPU textures of finished atlases waiting for the next atlas of their size, newest first.
-std::vector<rt::Ref<h3d::mat::Texture>>& spareTextures() {
-    static std::vector<rt::Ref<h3d::mat::Texture>> spare;
+// The GPU textures of finished atlases waiting for the next atlas of their size, newest first,
+// with the content key of what each holds and the index its atlas had.
+struct SpareAtlasTexture {
+    rt::Ref<h3d::mat::Texture> tex;
+    std::string key;
+    int32_t atlasId = -1;
+};
+std::vector<SpareAtlasTexture>& spareTextures() {
+    static std::vector<SpareAtlasTexture> spare;
     return spare;
 }
 constexpr size_t MAX_SPARE_TEXTURES = 2;  // of each size
@@ -59,23 +65,28 @@ constexpr size_t MAX_SPARE_TEXTURES = 2;  // of each size
 }  // namespace
 }  // namespace big_texture_impl
 
-rt::Ref<h3d::mat::Texture> atlas_spares::take(int32_t size, bool mipMap) {
+rt::Ref<h3d::mat::Texture> atlas_spares::take(int32_t size, bool mipMap, int32_t atlasId, std::string* key) {
     using namespace big_texture_impl;
     auto& spare = spareTextures();
     auto* engine = h3d::Engine::CURRENT.get();
     for (size_t i = 0; i < spare.size();) {
-        rt::Ref<h3d::mat::Texture> t = spare[i];
+        const rt::Ref<h3d::mat::Texture>& t = spare[i].tex;
         if (!t->t || !engine || t->mem != engine->mem) {
             spare.erase(spare.begin() + std::ptrdiff_t(i));
             continue;
         }
-        if (t->width == size && t->height == size && t->has(h3d::mat::TextureFlags::MipMapped) == mipMap) {
-            spare.erase(spare.begin() + std::ptrdiff_t(i));
-            return t;
-        }
         i++;
     }
-    return nullptr;
+    auto fits = [&](const SpareAtlasTexture& s) {
+        return s.tex->width == size && s.tex->height == size && s.tex->has(h3d::mat::TextureFlags::MipMapped) == mipMap;
+    };
+    auto found = std::find_if(spare.begin(), spare.end(), [&](auto& s) { return fits(s) && s.atlasId == atlasId; });
+    if (found == spare.end()) found = std::find_if(spare.begin(), spare.end(), fits);
+    if (found == spare.end()) return nullptr;
+    rt::Ref<h3d::mat::Texture> t = found->tex;
+    if (key) *key = std::move(found->key);
+    spare.erase(found);
+    return t;
 }
 
 void BigTextureQuadTree::construct(int32_t px, int32_t py, int32_t w, int32_t h) {
@@ -93,7 +104,7 @@ void BigTexture::construct(int32_t atlasId, int32_t atlasSize, bool mip, int32_t
     modified = true;
     id = atlasId, size = atlasSize, mipMap = mip;
     space = rt::create<BigTextureQuadTree>(0, 0, size, size);
-    if (auto spare = atlas_spares::take(size, mipMap)) {
+    if (auto spare = atlas_spares::take(size, mipMap, id, &texKey)) {
         // The first upload writes every pixel of every level: no clearing.
         tex = spare;
         tex->set_filter(h3d::mat::Filter::Linear);
@@ -110,15 +121,16 @@ void BigTexture::construct(int32_t atlasId, int32_t atlasSize, bool mip, int32_t
     if (mipMap) tex->set_mipMap(h3d::mat::MipMap::Linear);
 }
 
-void atlas_spares::recycle(const rt::Ref<h3d::mat::Texture>& tex) {
+void atlas_spares::recycle(const rt::Ref<h3d::mat::Texture>& tex, std::string key, int32_t atlasId) {
     if (!tex) return;
     auto& spare = big_texture_impl::spareTextures();
-    if (std::find(spare.begin(), spare.end(), tex) != spare.end()) return;
-    spare.insert(spare.begin(), tex);
+    if (std::find_if(spare.begin(), spare.end(), [&](auto& s) { return s.tex == tex; }) != spare.end()) return;
+    spare.insert(spare.begin(), {tex, std::move(key), atlasId});
     size_t same = 0;
     for (size_t i = 0; i < spare.size();) {
-        if (spare[i]->width == tex->width && spare[i]->height == tex->height && ++same > big_texture_impl::MAX_SPARE_TEXTURES) {
-            spare[i]->dispose();
+        auto& t = spare[i].tex;
+        if (t->width == tex->width && t->height == tex->height && ++same > big_texture_impl::MAX_SPARE_TEXTURES) {
+            t->dispose();
             spare.erase(spare.begin() + std::ptrdiff_t(i));
             continue;
         }
@@ -255,9 +267,17 @@ void BigTexture::done() {
 
 void BigTexture::flush() {
     if (!modified || !allPixels || loadCount > 0) return;
-    if (tex->width != size) tex->resize(size, size);
-    tex->uploadPixels(*allPixels, 0);
-    if (mipMap) buildMipMap();
+    // A kept texture that holds this very content already (a level entered again) is not
+    // written again: its levels and mips are those this upload would make.
+    std::string key = cacheKey().utf8();
+    uploadSkipped = !texKey.empty() && tex->width == size && tex->height == size && key == texKey;
+    if (!uploadSkipped) {
+        texKey.clear();  // a failed upload leaves the content unknown
+        if (tex->width != size) tex->resize(size, size);
+        tex->uploadPixels(*allPixels, 0);
+        if (mipMap) buildMipMap();
+        texKey = std::move(key);
+    }
     modified = false;
     isUploaded = true;
 }

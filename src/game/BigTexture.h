@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "rt/ClassDecl.h"
@@ -66,6 +67,10 @@ public:
     rt::Ref<hxd::Pixels> allPixels;  // BGRA, top row first; null outside a build
     bool modified = false, isDone = false, isUploaded = false, mipMap = false;
     bool mipsFromCache = false;  // the last mip chain was read from a cache file
+    // The content key (cacheKey) of what the texture holds: a kept texture's at construction, then
+    // this atlas's once uploaded. A flush whose content has that key uploads nothing.
+    std::string texKey;
+    bool uploadSkipped = false;  // the last flush found the texture holding its content already
 
     // The marker line of the mip cache's digest key.
     static constexpr const char* CACHE_MARKER = "gl";

@@ -453,7 +453,7 @@ void ZLevel3d::dispose() {
     assets.clear();
     // The atlases' textures wait for the next 3D level's atlases of their size.
     for (auto& t : textures)
-        if (t && t->tex) atlas_spares::recycle(t->tex);
+        if (t && t->tex) atlas_spares::recycle(t->tex, t->isUploaded && !t->modified ? t->texKey : std::string(), t->id);
     for (auto& [n, e] : tload)
         if (e && e->tex) e->tex->dispose();
     if (Game* g = Game::inst.get()) g->cleanTextures();

@@ -797,6 +797,72 @@ TEST(Level3dAtlas, AFinishedAtlasTextureServesTheNextAtlasOfItsSize) {
     h3d::Engine::CURRENT = previous;
 }
 
+// A level entered again builds its atlases with the content they had: each takes the kept texture
+// of its own index, finds it holding that content and uploads nothing. Other content, or a kept
+// texture whose content is unknown, is uploaded.
+TEST(Level3dAtlas, AnAtlasBuiltAgainOnItsOwnKeptTextureSkipsTheUpload) {
+    auto previous = h3d::Engine::CURRENT;
+    sdl::GL::makeOffscreenContext();
+    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 64, 64);
+    engine->init();
+    ASSERT_TRUE(engine->ready);
+    framesheets::Fixture f;
+    f.add("red.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff2020e0));
+    f.add("green.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff20e020));
+    auto built = [&](int id, std::initializer_list<const char*> files) {
+        auto t = rt::create<BigTexture>(id, 64, true, 0);
+        for (auto* file : files) EXPECT_TRUE(t->add(image(f, file)));
+        t->done();
+        return t;
+    };
+    auto keep = [](const Ref<BigTexture>& t) { atlas_spares::recycle(t->tex, t->texKey, t->id); };
+    // The colour the centre of the atlas's first image shows (16 x 16 at the corner).
+    auto firstImage = [](const Ref<BigTexture>& t) {
+        auto px = t->tex->capturePixels();
+        px->convert(hxd::PixelFormat::RGBA);
+        std::string found;
+        for (int y : {8, 55}) {
+            uint32_t c = uint32_t(px->getPixel(8, y));  // whichever way the read-back rows run
+            if (((c >> 8) & 255) > 0xC0 && ((c >> 16) & 255) < 0x40) found += "green";
+            if (((c >> 16) & 255) > 0xC0 && ((c >> 8) & 255) < 0x40) found += "red";
+        }
+        return found;
+    };
+    atlas_spares::take(0, true);  // drops what other engines left
+    while (atlas_spares::take(64, true)) {
+    }
+    // The level's first entry: two atlases, each uploaded.
+    auto a0 = built(0, {"red.png"}), a1 = built(1, {"green.png", "red.png"});
+    EXPECT_FALSE(a0->uploadSkipped);
+    EXPECT_FALSE(a1->uploadSkipped);
+    auto t0 = a0->tex, t1 = a1->tex;
+    keep(a1), keep(a0);
+    // Entered again, in the same order: each atlas meets its own texture and content.
+    auto b0 = built(0, {"red.png"}), b1 = built(1, {"green.png", "red.png"});
+    EXPECT_EQ(b0->tex, t0);
+    EXPECT_EQ(b1->tex, t1);
+    EXPECT_TRUE(b0->uploadSkipped);
+    EXPECT_TRUE(b1->uploadSkipped);
+    EXPECT_EQ(firstImage(b0), "red");
+    EXPECT_EQ(firstImage(b1), "green");
+    // Other content on a kept texture is uploaded, and so is any content on one kept without a key.
+    keep(b0);
+    auto c0 = built(0, {"green.png"});
+    EXPECT_EQ(c0->tex, t0);
+    EXPECT_FALSE(c0->uploadSkipped);
+    EXPECT_EQ(firstImage(c0), "green");
+    atlas_spares::recycle(b1->tex);
+    auto d1 = built(1, {"green.png", "red.png"});
+    EXPECT_EQ(d1->tex, t1);
+    EXPECT_FALSE(d1->uploadSkipped);
+    // A texture added to after its upload is uploaded again with the new image.
+    EXPECT_TRUE(d1->add(image(f, "green.png")));
+    EXPECT_FALSE(d1->uploadSkipped);
+    for (auto& t : {c0, d1}) t->tex->dispose();
+    engine->dispose();
+    h3d::Engine::CURRENT = previous;
+}
+
 // ---- shaders
 
 TEST(Level3dShaders, ParametersAndEveryVariantCompiles) {
