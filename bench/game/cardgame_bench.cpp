@@ -1,9 +1,10 @@
 // The card duel: a frame of a duel with every board slot and both hands full and 12 cards moving
-// at once (the duel's update and the draw submission with its draw calls; target: under 1 ms and
-// under 80 draw calls), in a game over the sample content's database.
+// at once (the duel's update and the draw submission with its draw calls, in this thread's
+// processor time; target: under 1 ms and under 80 draw calls), in a game over the sample
+// content's database.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ namespace {
 using logic::cg::Card;
 using logic::cg::CardGame;
 using logic::cg::Player;
+
+double cardThreadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 void BM_CardDuelFullFrame(benchmark::State& st) {
     static std::string db = bench_game::sampleDatabase();
@@ -59,8 +66,11 @@ void BM_CardDuelFullFrame(benchmark::State& st) {
             if (!p->hand[size_t(i)]) p->hand[size_t(i)] = rt::create<Card>(rt::String(ids[i]), p, h->x, h->y + 1.8 * i, 0.01);
     }
     for (int i = 0; i < 30; i++) frame();
-    double updateNs = 0, drawNs = 0;
-    long calls = 0;
+    // Processor time of this thread (a software GL driver's rasterizing threads and the other
+    // programs on the machine are left out): the update alone, and the whole frame with its draw
+    // submission.
+    bench_game::FrameCost cost;
+    double updateNs = 0;
     int n = 0;
     for (auto _ : st) {
         // Twelve cards on their way: lifted, then put down again, each move heading for the latest.
@@ -68,21 +78,14 @@ void BM_CardDuelFullFrame(benchmark::State& st) {
         for (auto& c : moving)
             if (!c->moving) c->moveTo(c->x, c->y, n % 2 ? 0.3 : 0.01, std::nullopt, 0.05);
         bench_game::setClock();
-        auto t0 = std::chrono::steady_clock::now();
+        cost.start();
+        double t0 = cardThreadNs();
         g.update(1);
-        auto t1 = std::chrono::steady_clock::now();
-        engine->begin();
-        g.render(*engine);
-        auto t2 = std::chrono::steady_clock::now();
-        engine->end();
-        calls += engine->drawCalls;
-        updateNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
-        drawNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
+        updateNs += cardThreadNs() - t0;
+        cost.drawn(g);
     }
-    double k = double(st.iterations());
-    st.counters["update_ms"] = updateNs / k / 1e6;
-    st.counters["draw_ms"] = drawNs / k / 1e6;
-    st.counters["drawCalls"] = double(calls) / k;
+    cost.report(st);
+    st.counters["update_cpu_ms"] = updateNs / double(st.iterations()) / 1e6;
     st.counters["gl"] = bench_game::withGl ? 1 : 0;
     duel->onEnd(false);
     for (int i = 0; i < 60 && !over; i++) frame();

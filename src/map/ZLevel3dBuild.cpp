@@ -107,6 +107,10 @@ void ZLevel3d::init() {
     soilShaders.clear();
     tiles.clear();
     tileImages.clear();
+    // A rebuild keeps what the game put under the root (the entities' models, effects, clouds): the
+    // level's own objects (chunks, lights) went with clean() and are made again.
+    std::vector<rt::Ref<h3d::scene::Object>> keptChildren;
+    if (reload && root3d) keptChildren = root3d->children;
     if (root3d) root3d->remove();
     root3d = rt::create<h3d::scene::Object>();
     if (Game* g = Game::inst.get())
@@ -242,6 +246,7 @@ void ZLevel3d::init() {
         if (c) finalizeChunk(*c);
     for (auto& t : textures) t->done();
     setWaterLevel(waterLevel);
+    for (auto& c : keptChildren) root3d->addChild(c);
     if (!reload) addEntities();
     finishTouches();
 }

@@ -309,9 +309,7 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
 // part to scroll in. Each time the level is rebuilt on the new context where its scroll stood
 // (offsets, shown chunks, the pending part change), the picture comes back as it was, and the
 // flight goes on to the boss and the pyramid.
-// Off for now: the scroll and part checks hold, but the first frame after the loss is drawn
-// all white (what the new context is missing is not found yet).
-TEST(PlayTestShooter, DISABLED_ALostContextRebuildsTheLevelWhereItsScrollStood) {
+TEST(PlayTestShooter, ALostContextRebuildsTheLevelWhereItsScrollStood) {
     Scenario s;
     const int N = 1200, lost = 150;
     s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight).watch("parts", partsWatch);

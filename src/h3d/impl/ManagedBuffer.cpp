@@ -15,6 +15,10 @@ void ManagedBuffer::construct(int stride_, int size_, std::initializer_list<Buff
     mem->allocManaged(this);
 }
 
+ManagedBuffer::~ManagedBuffer() {
+    if (vbuf && mem) mem->forgetManaged(this);
+}
+
 bool ManagedBuffer::has(BufferFlag f) const noexcept { return flags & bit(f); }
 
 int ManagedBuffer::allocPosition(int count, int align) {

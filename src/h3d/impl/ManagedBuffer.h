@@ -33,6 +33,7 @@ public:
     rt::Ref<ManagedBuffer> next;
 
     void construct(int stride, int size, std::initializer_list<BufferFlag> flags = {});
+    ~ManagedBuffer() override;
     bool has(BufferFlag f) const noexcept;
     // First vertex of a free range of count vertices starting at a multiple of align, or -1.
     int allocPosition(int count, int align);

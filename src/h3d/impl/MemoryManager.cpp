@@ -122,12 +122,14 @@ void MemoryManager::allocManaged(ManagedBuffer* m) {
     }
     usedMemory += bytes;
     bufferCount++;
+    live_.insert(m);
 }
 
 void MemoryManager::freeManaged(ManagedBuffer* m) {
     if (!m->vbuf) return;
     driver->disposeVertexes(m->vbuf.get());
     m->vbuf = nullptr;
+    live_.erase(m);
     usedMemory -= double(m->stride) * m->size * 4;
     bufferCount--;
 }
@@ -265,6 +267,8 @@ void MemoryManager::dispose() {
     for (auto d : std::vector(depths)) d->dispose();
     for (auto head : std::vector(buffers))
         for (rt::Ref<ManagedBuffer> b = head; b; b = b->next) b->dispose();
+    // The buffers of their own (not pooled).
+    for (ManagedBuffer* m : std::vector<ManagedBuffer*>(live_.begin(), live_.end())) m->dispose();
     for (auto i : std::vector(indexes)) i->dispose();
     buffers.clear();
     indexes.clear();

@@ -4,6 +4,7 @@
 // buffers and index buffers; the limits; and freeing of idle rebuildable textures.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "h3d/Buffer.h"
@@ -38,6 +39,8 @@ public:
     void allocBuffer(Buffer* b, int stride);
     void allocManaged(ManagedBuffer* m);
     void freeManaged(ManagedBuffer* m);
+    // A vertex buffer that still holds GPU storage goes away without freeing it.
+    void forgetManaged(ManagedBuffer* m) { live_.erase(m); }
     void cleanManagedBuffers();
     int freeMemorySize() const;
     void allocIndexes(Indexes* i);
@@ -56,6 +59,9 @@ public:
     void dispose();
 
 private:
+    // Every vertex buffer holding GPU storage, pooled or of its own: a lost context frees them
+    // all, so that their holders see them disposed and upload again.
+    std::unordered_set<ManagedBuffer*> live_;
     template <class Alloc>
     void allocTextureWith(mat::Texture* t, Alloc alloc, double bytes, bool stopWhenDisposed);
     ManagedBuffer* pools(int stride) const;
