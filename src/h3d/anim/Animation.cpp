@@ -151,8 +151,10 @@ double Animation::update(double dt) {
             double old = frame;
             double remaining = dt - (f - old) / (speed * sampling);
             frame = f;
-            // A copy: the handler may change the animation's events.
+            // A copy: the handler may change the animation's events. This animation is held too:
+            // a handler may play another animation in its place, its owner letting it go.
             std::vector<rt::String> texts = (*events)[size_t(f)];
+            rt::Ref<Animation> self(this);
             for (auto& t : texts) onEvent(t);
             if (frame == f && f == frameCount - 1) {
                 frame = old;
@@ -166,9 +168,10 @@ double Animation::update(double dt) {
         double t = (end - frame) / (speed * sampling);
         if (t > 0 && t <= dt) {
             frame = end;
-            // Held for the call: the callback may play another animation, which replaces (and
-            // would free) the one running.
+            // Held for the call, with this animation: the callback may play another animation,
+            // which replaces (and would free) the one running, or stop this one.
             auto endCall = onAnimEnd;
+            rt::Ref<Animation> self(this);
             endCall();
             double r = dt - t;
             if (frame == end && isPlaying()) {
