@@ -33,6 +33,7 @@
 #include "cdb/Index.h"
 #include "cdb/Parser.h"
 #include "ent/Entity.h"
+#include "ent/EntityCensus.h"
 #include "ent/s/Hero.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -209,6 +210,9 @@ void printRunCounts(Game& g, int f) {
                  g.level ? runNodeCount(g.level->root3d.get()) : 0, runNodeCount(static_cast<h2d::Sprite*>(g.sfx.get())),
                  sound ? sound->sources.size() : 0, eng->mem->bufferCount, eng->mem->usedMemory / 1024,
                  eng->mem->textures.size(), eng->mem->texMemory / 1024, shoot ? int(shoot->waves.size()) : -1);
+    std::string removed;
+    for (auto& [cls, n] : ent::removedEntityCensus()) removed += " " + cls + " " + std::to_string(n);
+    if (!removed.empty()) std::fprintf(stderr, "  removed yet alive:%s\n", removed.c_str());
 }
 
 void key(hxd::EventKind kind, int32_t code) {

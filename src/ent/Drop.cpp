@@ -63,7 +63,9 @@ void Drop::construct(const DropKind& k, double x, double y) {
     if (e == RestrictTime::Futur && k.tag == DropKind::XP) {
         sprite->set_colorAdd(rt::create<h3d::Vector>(0.0, 0.0, 0.0, 0.0));
         auto phase = makeCell<double>(hxd::Math::random() * 2 * M_PI);
-        rt::Ref<Drop> self(this);
+        // A plain pointer: the pulse runs on the drop's own queue, which dies with it. A counted
+        // one would keep every picked-up or timed-out drop alive through its own queue.
+        Drop* self = this;
         event->waitUntil([self, phase](double dt) {
             phase->value += 0.15 * dt;
             double a = std::max(0.2 * std::sin(phase->value), 0.0);

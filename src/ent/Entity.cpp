@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ent/EntityCensus.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
@@ -497,5 +498,14 @@ void Entity::releaseRemoved() {
 }
 
 size_t Entity::liveCount() { return entity_base::live().size(); }
+
+std::map<std::string, int> removedEntityCensus() {
+    std::map<std::string, int> out;
+    Game* g = entity_base::gameOf();
+    for (Entity* e : entity_base::live())
+        if (!g || std::find(g->entities.begin(), g->entities.end(), rt::Ref<Entity>(e)) == g->entities.end())
+            out[e->getClass()->name().utf8()]++;
+    return out;
+}
 
 }  // namespace ent

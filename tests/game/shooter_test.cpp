@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ent/Drop.h"
+#include "ent/EntityCensus.h"
 #include "ent/s/Mob.h"
 #include "ent/s/fx/BossExplode.h"
 #include "ent/s/fx/Specials.h"
@@ -632,6 +633,39 @@ TEST_F(ShooterTest, LiveObjectsComeBackAfterLeavingWithShotsLeavesAndAnExplosion
     ent::Entity::releaseRemoved();
     for (int i = 0; i < 400; i++) g.event->update(1);
     EXPECT_EQ(ent::Entity::liveCount(), base);
+}
+
+// Drops of every kind picked up by the hero or passed by, and monsters of a row shot down (their
+// deaths, smoke and loot), all during play with no level change: nothing they were stays alive.
+TEST_F(ShooterTest, PickedUpAndPassedDropsAndShotDownRowsLeaveNothingAlive) {
+    open();
+    frames(2);
+    // What the fixture itself holds out of the game's list (its game's own hero and people).
+    auto held = ent::removedEntityCensus();
+    {
+        level->openRow();
+        for (auto tag : {ent::DropKind::XP, ent::DropKind::Life, ent::DropKind::Gold, ent::DropKind::ShootUp}) {
+            ent::DropKind k;
+            k.tag = tag;
+            k.amount = 1;
+            rt::create<ent::Drop>(k, 24, 10);  // on the hero: picked up
+            rt::create<ent::Drop>(k, 4, 30);   // behind the camera: gone by the scroll
+        }
+        for (int i = 0; i < 4; i++) {
+            auto m = mob("SVovuz", 20 + 2 * i, 3);
+            m->scriptSpecial(rt::String("move"), path(20 + 2 * i, 3, 20 + 2 * i, 3, 20 + 2 * i, 3, 60), nullptr);
+        }
+        frames(5);
+        auto fighters = Game::inst->fighters;
+        for (auto& f : fighters)
+            if (auto* m = dynamic_cast<Mob*>(f.get())) m->set_state(MobState::Dead);
+    }
+    // Long enough for the deaths' smoke and the rings' bullets to leave.
+    frames(600);
+    for (auto& e : Game::inst->entities)
+        EXPECT_FALSE(dynamic_cast<ent::Drop*>(e.get()) || dynamic_cast<Mob*>(e.get())) << e->toString().utf8();
+    // No more removed entities alive than before.
+    EXPECT_EQ(ent::removedEntityCensus(), held);
 }
 
 }  // namespace shooter_test
