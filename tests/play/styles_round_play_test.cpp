@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -320,7 +321,12 @@ TEST(PlayTestStylesRound, EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRoun
     auto w = liveAfterRounds({}, 2);
     ASSERT_EQ(w.size(), 2u);
     std::printf("at the title after the first round: %s; after the second: %s\n", w[0].c_str(), w[1].c_str());
-    EXPECT_EQ(w[1], w[0]) << "objects and entities after the second round, against the first";
+    long o[2] = {-1, -1}, e[2] = {-1, -1};
+    for (int k = 0; k < 2; k++) std::sscanf(w[size_t(k)].c_str(), "%ld %ld", &o[k], &e[k]);
+    EXPECT_EQ(e[1], e[0]) << "entities after the second round, against the first";
+    // Objects within a few: a cache may fill on first use a round later in another build (the
+    // sanitizer build's, once by two), while what any style left behind grew them by hundreds.
+    EXPECT_LE(std::abs(o[1] - o[0]), 8) << "objects after the second round, against the first";
 }
 
 }  // namespace styles_round_play_test

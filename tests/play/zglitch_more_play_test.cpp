@@ -30,6 +30,7 @@
 #include "h3d/shader/AnimatedTexture.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "ent/EntityCensus.h"
 #include "play/harness.h"
 
 namespace zglitch_more_play_test {
@@ -270,7 +271,11 @@ TEST(PlayTestGlitchCreatures, LeavingTheGlitchThreeTimesKeepsTheEntities) {
     s.watch("kept", [] {
         if (!Game::inst || levelId() != "WeaponHearth") return std::string("-");
         ent::Entity::releaseRemoved();
-        return std::to_string(long(ent::Entity::liveCount()) - long(Game::inst->entities.size()));
+        long n = long(ent::Entity::liveCount()) - long(Game::inst->entities.size());
+        std::string t = std::to_string(n);
+        if (n != 0)
+            for (auto& [cls, count] : ent::removedEntityCensus()) t += " " + cls + " " + std::to_string(count);
+        return t;
     });
     auto r = play::play(s);
     auto& level = r.watches["level"];
