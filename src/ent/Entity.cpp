@@ -487,10 +487,9 @@ void Entity::reload() {
 void Entity::releaseCallbacks() {
     event->clear(true);
     if (touchZone) touchZone->onPush = touchZone->onRelease = nullptr;
-    // An animation played with an end handler on this entity (a slime's landing) holds it
-    // through its sprite: left removed mid-animation, the two would keep each other.
-    // A 3D model's animation may be a blend or a transition holding the handler's animation: the
-    // model stops, and lets them all go.
+    // An animation played with an end handler on this entity (a slime's landing) holds it through
+    // its sprite: left removed mid-animation, the two would keep each other. A 3D model's animation
+    // may be a blend or a transition holding the handler's animation, so the model stops outright.
     if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get()); s3 && s3->obj && s3->obj->currentAnimation)
         s3->obj->stopAnimation(false);
     if (sprite && sprite->anim) sprite->anim->onAnimEnd = nullptr;
