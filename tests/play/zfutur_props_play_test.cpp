@@ -2,11 +2,14 @@
 // chapter "Futur": the dark slime, the spinning top and Jabba's spiked ball stand beside the hero
 // in their own shapes;
 // a jar's shards fly apart and the effect leaves; a found thing turns in its glow; an ally's power
-// lands in its circle and stars; a level gained sends its rings up the hero and its window opens
-// once their animation ends. Pictures to look at (QV_PICTURES) of each.
+// lands in its circle and stars; a level gained sends its rings up the hero round a column of
+// light that stands whole to its top, and its window opens once their animation ends. Pictures
+// to look at (QV_PICTURES) of each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "ent/EntityKind.h"
@@ -18,7 +21,13 @@
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h2d/Text.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/Vector.h"
+#include "h3d/scene/Scene.h"
 #include "logic/Logic.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "play/harness.h"
 #include "ui/LevelUp.h"
 #include "ui/UI.h"
@@ -49,6 +58,30 @@ std::string levelUpWindow() {
     for (auto& w : Game::inst->ui->windows)
         if (dynamic_cast<ui::LevelUp*>(w.get())) return "open";
     return "-";
+}
+
+// Where the level-up's column stands on screen (960 x 540) at heights along its axis above the
+// hero's feet, "x,y;" each, its heights those of `COLUMN_HEIGHTS`; "-" without a 3D camera.
+constexpr double COLUMN_HEIGHTS[] = {2.3, 2.6, 2.9, 3.7};
+std::string columnOnScreen() {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!scene || !scene->camera || !scene->camera->m || !g->hero) return "-";
+    const h3d::Matrix& m = *scene->camera->m;
+    const h3d::Vector& cp = *scene->camera->pos;
+    auto* level = dynamic_cast<map::ZLevel3d*>(g->level.get());
+    Sprite& h = heroSprite();
+    std::string out;
+    for (double dz : COLUMN_HEIGHTS) {
+        double x = h.x, y = h.y, z = h.get_z() + dz;
+        // Bent down with the distance from the camera, as the level draws it.
+        if (level && level->deform) z += level->deform->bendAt((x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z));
+        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        if (cw <= 0) return "-";
+        double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
+        out += std::to_string(int((sx + 1) / 2 * 960)) + "," + std::to_string(int((1 - sy) / 2 * 540)) + ";";
+    }
+    return out;
 }
 
 }  // namespace
@@ -99,8 +132,12 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
         State& st = *Game::inst->state;
         Game::inst->logic->giveXP(rt::String("Hero"), *st.level, Game::inst->logic->getNextXPLevel(st.level->level));
     });
+    // The hero before the level-up and in its column once the camera is back where it was then.
+    s.screenshot(98, "before-level-up");
     s.screenshot(420, "level-up");
+    s.screenshot(490, "level-up-column");
     s.watch("levelUp", levelUpWindow);
+    s.watch("column", columnOnScreen);
     s.call(FRAMES - 1, [] { slime = top = ball = shards = ally = nullptr; });
     auto r = play::play(s);
     ASSERT_EQ(r.watches["creatures"].size(), size_t(FRAMES)) << r.text();
@@ -122,7 +159,30 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     auto& lw = r.watches["levelUp"];
     EXPECT_EQ(lw[430], "-");
     EXPECT_EQ(lw[520], "open") << r.text();
-    EXPECT_EQ(r.pictures.size(), 5u);
+    ASSERT_EQ(r.pictures.size(), 7u);
+    // The level-up's column of light stands whole: over the hero's head, up to near its top
+    // (3.2 above his feet), it adds as much green as it does lower down (a faded one added a
+    // fifth of it there); above its top ring nothing is added.
+    const auto& before = r.pictures[2];
+    const auto& during = r.pictures[6];
+    ASSERT_EQ(before.label, "before-level-up");
+    ASSERT_EQ(during.label, "level-up-column");
+    std::string at = r.watches["column"][490];
+    ASSERT_EQ(r.watches["column"][98], at) << "the camera moved";
+    int px[4], py[4];
+    ASSERT_EQ(std::sscanf(at.c_str(), "%d,%d;%d,%d;%d,%d;%d,%d;", &px[0], &py[0], &px[1], &py[1], &px[2], &py[2], &px[3], &py[3]), 8) << at;
+    for (int k = 0; k < 4; k++) {
+        // The most green the column adds over a few pixels across its axis (its streaks).
+        int added = -255;
+        for (int dx = -6; dx <= 6; dx++) {
+            int g0 = int((before.at(px[k] + dx, py[k]) >> 16) & 255), g1 = int((during.at(px[k] + dx, py[k]) >> 16) & 255);
+            added = std::max(added, g1 - g0);
+        }
+        if (COLUMN_HEIGHTS[k] < 3.2)
+            EXPECT_GT(added, 100) << "at " << COLUMN_HEIGHTS[k] << " above the feet, " << px[k] << "," << py[k];
+        else
+            EXPECT_LT(added, 12) << "above the column, " << px[k] << "," << py[k];
+    }
 }
 
 }  // namespace zfutur_props_play_test

@@ -1786,9 +1786,16 @@ rt::Ref<Data> propModel(const std::string& shape) {
         static const char* const rings[3] = {"ring01", "ring02", "ring03"};
         Parts parts;
         for (auto* r : rings) parts.push_back({r, propBand(0.6, 0, 0.18, 16)});
-        parts.push_back({"column01", propBand(0.35, 0, 3.2, 10)});
+        // The column reads its own picture, full light up to near its top, where it fades out; its
+        // rows are read from their middles (the picture repeats: its edge rows would mix with the
+        // other end).
+        auto column = propBand(0.35, 0, 3.2, 10);
+        for (auto& q : column)
+            for (auto& uv : q.uv) uv[1] = uv[1] > 0 ? 15.5 / 16 : 0.5 / 16;
+        parts.push_back({"column01", column});
         auto d = partsModel(parts, "levelup.png");
         for (auto& m : d->materials) propGlow(m);
+        d->materials.back().diffuseTexture = "levelcolumn.png";
         std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
         std::vector<Track> tracks;
         for (int i = 0; i < 3; i++)
@@ -1813,12 +1820,12 @@ std::vector<std::pair<std::string, rt::Ref<hxd::Pixels>>> propTextures(const std
         return px;
     };
     // A light fading from full at its first row (the glows' foot) to nothing at its last (added
-    // light: black shows nothing), in streaks.
-    auto fade = [](int w, int h, int c, int streak) {
+    // light: black shows nothing), in streaks; with `full`, full up to that row and fading above.
+    auto fade = [](int w, int h, int c, int streak, int full = 0) {
         auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
-                double k = double(h - y) / h * ((x / 2) % 2 ? 1 : 0.7);
+                double k = (y < full ? 1 : double(h - y) / (h - full)) * ((x / 2) % 2 ? 1 : 0.7);
                 int col = (x / 2) % 4 == 0 ? streak : c, out = 0;
                 for (int sh = 0; sh < 24; sh += 8) out |= int(((col >> sh) & 0xFF) * k) << sh;
                 px->setPixel(x, y, int32_t(0xFF000000u | uint32_t(out)));
@@ -1839,7 +1846,8 @@ std::vector<std::pair<std::string, rt::Ref<hxd::Pixels>>> propTextures(const std
     if (shape == "potshards") return {{"pot.png", stripes(16, 16, 4, 0xB8642E, 0x8A4420)}};
     if (shape == "itemglow") return {{"glow.png", fade(16, 16, 0xFFE070, 0xFFFFFF)}};
     if (shape == "powerburst") return {{"power.png", fade(16, 16, 0x60C0FF, 0xE0F4FF)}, {"dirt.png", stripes(8, 8, 2, 0x5A4028, 0x6E5032)}};
-    if (shape == "levelring") return {{"levelup.png", fade(16, 16, 0x70F090, 0xF0FFF0)}};
+    // The column's light: full from its foot up to its top fifth, fading out over that.
+    if (shape == "levelring") return {{"levelup.png", fade(16, 16, 0x70F090, 0xF0FFF0)}, {"levelcolumn.png", fade(16, 16, 0x70F090, 0xF0FFF0, 13)}};
     return {};
 }
 

@@ -99,7 +99,8 @@ rt::Ref<hxd::fmt::hmd::Data> bankPiece(const std::string& shape, const std::stri
 // one-shot effects, each with its own animation: "potshards" (a jar's shards "shard01".."shard06"
 // and "rim01" flying apart), "itemglow" (rings and shafts of light round a found thing; looping),
 // "powerburst" (a power's landing: "circle01", "star01", "star02" glowing, clods "dirt01",
-// "dirt02") and "levelring" (rings climbing round a column of light). `propTextures` gives the
+// "dirt02") and "levelring" (rings climbing round a column of light whose
+// own picture keeps it full to near its top). `propTextures` gives the
 // pictures each names, by file name beside the model.
 rt::Ref<hxd::fmt::hmd::Data> propModel(const std::string& shape);
 std::vector<std::pair<std::string, rt::Ref<hxd::Pixels>>> propTextures(const std::string& shape);
