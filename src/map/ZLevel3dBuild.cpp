@@ -347,8 +347,10 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
             }
         if (!changed) break;
     }
-    // 5.
-    lowHeights = heights;
+    // 5. The layer's cells start level (a later ground layer keeps the low sides of the slopes an
+    // earlier one made, as it keeps their walls).
+    for (size_t i = 0; i < heights.size() && i < lowHeights.size(); i++)
+        if (value(int64_t(i))) lowHeights[i] = heights[i];
     // 6. Slopes.
     b.slopeCodes.assign(size_t(cells), 0);
     auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };

@@ -60,29 +60,36 @@ std::string levelUpWindow() {
     return "-";
 }
 
-// Where the level-up's column stands on screen (960 x 540) at heights along its axis above the
-// hero's feet, "x,y;" each, its heights those of `COLUMN_HEIGHTS`; "-" without a 3D camera.
-constexpr double COLUMN_HEIGHTS[] = {2.3, 2.6, 2.9, 3.7};
-std::string columnOnScreen() {
+// Where a world point shows in a 960 x 540 picture, "x,y;", bent down with its distance from
+// the camera as the level draws it; "" without a 3D camera.
+std::string onScreen(double x, double y, double z) {
     auto* g = Game::inst.get();
     auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
-    if (!scene || !scene->camera || !scene->camera->m || !g->hero) return "-";
+    if (!scene || !scene->camera || !scene->camera->m) return "";
     const h3d::Matrix& m = *scene->camera->m;
     const h3d::Vector& cp = *scene->camera->pos;
-    auto* level = dynamic_cast<map::ZLevel3d*>(g->level.get());
+    if (auto* level = dynamic_cast<map::ZLevel3d*>(g->level.get()); level && level->deform)
+        z += level->deform->bendAt((x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z));
+    double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+    if (cw <= 0) return "";
+    double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
+    return std::to_string(int((sx + 1) / 2 * 960)) + "," + std::to_string(int((1 - sy) / 2 * 540)) + ";";
+}
+
+// Where the level-up's column stands on screen at heights along its axis above the hero's feet,
+// its heights those of `COLUMN_HEIGHTS`; "-" without a hero.
+constexpr double COLUMN_HEIGHTS[] = {2.3, 2.6, 2.9, 3.7};
+std::string columnOnScreen() {
+    if (!Game::inst || !Game::inst->hero) return "-";
     Sprite& h = heroSprite();
     std::string out;
-    for (double dz : COLUMN_HEIGHTS) {
-        double x = h.x, y = h.y, z = h.get_z() + dz;
-        // Bent down with the distance from the camera, as the level draws it.
-        if (level && level->deform) z += level->deform->bendAt((x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z));
-        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-        if (cw <= 0) return "-";
-        double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
-        out += std::to_string(int((sx + 1) / 2 * 960)) + "," + std::to_string(int((1 - sy) / 2 * 540)) + ";";
-    }
+    for (double dz : COLUMN_HEIGHTS) out += onScreen(h.x, h.y, h.get_z() + dz);
     return out;
 }
+
+// The Foreland pond's north bank (the sunken water's side at row 8, under the meadow at height
+// 0): in its lip, then just above the water.
+std::string pondBankOnScreen() { return onScreen(9.5, 8.0, -0.15) + onScreen(9.5, 8.0, -0.45); }
 
 }  // namespace
 
@@ -138,6 +145,7 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     s.screenshot(490, "level-up-column");
     s.watch("levelUp", levelUpWindow);
     s.watch("column", columnOnScreen);
+    s.watch("pondBank", pondBankOnScreen);
     s.call(FRAMES - 1, [] { slime = top = ball = shards = ally = nullptr; });
     auto r = play::play(s);
     ASSERT_EQ(r.watches["creatures"].size(), size_t(FRAMES)) << r.text();
@@ -183,6 +191,22 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
         else
             EXPECT_LT(added, 12) << "above the column, " << px[k] << "," << py[k];
     }
+    // The Foreland's pond: its bank is earth under a lip of the meadow's grass, not planks.
+    int bx[2], by[2];
+    std::string bank = r.watches["pondBank"][98];
+    ASSERT_EQ(std::sscanf(bank.c_str(), "%d,%d;%d,%d;", &bx[0], &by[0], &bx[1], &by[1]), 4) << bank;
+    auto along = [&](int k, auto test) {
+        int n = 0;
+        for (int dx = -8; dx <= 8; dx += 4) {
+            uint32_t c = before.at(bx[k] + dx, by[k]);
+            n += test(int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255)) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_GE(along(0, [](int red, int green, int blue) { return green > red + 30 && green > blue + 30; }), 4)
+        << "the grass lip at " << bank;
+    EXPECT_GE(along(1, [](int red, int green, int blue) { return red > blue + 20 && green < red + 25; }), 3)
+        << "the earth at " << bank;
 }
 
 }  // namespace zfutur_props_play_test
