@@ -993,8 +993,8 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     EXPECT_EQ(l->heights[cell(5, 0)], 2);
     EXPECT_EQ(l->heights[cell(15, 4)], 4);
     // The pond's water tiles sink by 2 and are water.
-    EXPECT_EQ(l->heights[cell(9, 9)], -2);
-    EXPECT_TRUE(l->isWater(9.5, 9.5));
+    EXPECT_EQ(l->heights[cell(9, 8)], -2);
+    EXPECT_TRUE(l->isWater(9.5, 8.5));
     EXPECT_FALSE(l->isWater(4.5, 4.5));
     // The plateau's convex corner: a slope of direction 3 (right and down high) lowered to its
     // low side (0), raised back to its top by the slope piece's override, kind CornerTL.
@@ -1144,7 +1144,7 @@ TEST_F(Level3dSample, DrawnByTheGameRenderer) {
     };
     const std::vector<Spot> spots = {
         {"grass ground", 6.5, 10.5, 0, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] > 80; }},
-        {"water", 9.5, 10.3, -0.5, [](auto c) { return c[2] > c[0] && c[2] > 60; }},
+        {"water", 9.5, 8.3, -0.5, [](auto c) { return c[2] > c[0] && c[2] > 60; }},
         {"cliff under the plateau", 14.5, 7.02, 1.0, [](auto c) { return c[0] > c[2] + 20 && c[0] > 60; }},
         {"tree top", 6.5, 8.5, 1.6, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] < 140; }},
     };

@@ -87,9 +87,9 @@ std::string columnOnScreen() {
     return out;
 }
 
-// The Foreland pond's north bank (the sunken water's side at row 8, under the meadow at height
+// The Foreland pond's north bank (the sunken water's side at row 7, under the meadow at height
 // 0): in its lip, then just above the water.
-std::string pondBankOnScreen() { return onScreen(9.5, 8.0, -0.15) + onScreen(9.5, 8.0, -0.45); }
+std::string pondBankOnScreen() { return onScreen(9.5, 7.0, -0.15) + onScreen(9.5, 7.0, -0.45); }
 
 }  // namespace
 
