@@ -29,8 +29,8 @@ tests=(
     PlayTestTactics.TheCampsBattleIsPlayedAndWon
     PlayTestLabo.TheBattleIsWonAndTallied
     PlayTestBrawler.KeysClearTheFirstScreenAndLearnTheSpinningKick
-    PlayTestDDR.FullComboThenTheScriptGoesOn
-    PlayTestCardGame.WinsAWeakDeckByKeys
+    PlayTestDDR.TheStageInPlayInAPicture
+    PlayTestCardGame.TheDuelInPictures
     PlayTestVikingQuest.BossBoardHasSnow
     PlayTestOldGame.GalleryOfTheGamesAndThePuzzles
 )
@@ -57,8 +57,8 @@ pick PlayTestVersus.MatchPictures-fireball1040 styles/versus
 pick PlayTestTactics.TheCampsBattleIsPlayedAndWon-moving styles/tactics
 pick PlayTestLabo.TheBattleIsWonAndTallied-bolts styles/laboratory
 pick PlayTestBrawler.KeysClearTheFirstScreenAndLearnTheSpinningKick-fight styles/brawler
-pick PlayTestDDR.FullComboThenTheScriptGoesOn-stage styles/rhythm
-pick PlayTestCardGame.WinsAWeakDeckByKeys-battle styles/cards
+pick PlayTestDDR.TheStageInPlayInAPicture-stage styles/rhythm
+pick PlayTestCardGame.TheDuelInPictures-battle styles/cards
 pick PlayTestVikingQuest.BossBoardHasSnow-boss styles/gemquest
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-pacman styles/minigame
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-engineer styles/puzzle

@@ -114,7 +114,7 @@ std::string flag(const char* f) {
 TEST(PlayTestAlliesRidge, EachAllyComesActsOnTheMonstersAndLeaves) {
     constexpr int FRAMES = 2400, SUMMON_DOWN = 1480, SUMMON_UP = 1800;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Sewers);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Sewers);
     s.call(5, [] {
         // The monsters' blows would lock the hero and cancel the charge.
         GameProps::Props->set("godMode", true);
@@ -235,7 +235,7 @@ TEST(PlayTestAlliesRidge, LeavingTheLevelMidPowerComesBackToTheLiveCount) {
     auto run = [](bool powers) {
         constexpr int FRAMES = 700;
         Scenario s;
-        s.halfScreen().frames(FRAMES).atChapter(Step::Sewers);
+        s.screen(480, 270).frames(FRAMES).atChapter(Step::Sewers);
         s.call(5, [] { Game::inst->logic->setLevel(rt::String("AlliesRidge"), rt::String("start")); });
         s.call(80, [powers] {
             place(44.5, 19.9);

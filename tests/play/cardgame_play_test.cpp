@@ -92,7 +92,7 @@ void drive(bool quit) {
 
 Scenario duel(bool quit, int frames) {
     Scenario s;
-    s.halfScreen().frames(frames).atChapter(Step::Labo);
+    s.screen(480, 270).frames(frames).atChapter(Step::Labo);
     s.call(5, [] {
         Game& g = *Game::inst;
         result = "none";
@@ -126,7 +126,6 @@ Scenario duel(bool quit, int frames) {
 
 TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
     auto s = duel(false, 2200);
-    s.screenshot(700, "board").screenshot(372, "battle").screenshot(225, "placing");
     auto r = play::play(s);
     const auto& d = r.watches.at("duel");
     ASSERT_FALSE(d.empty());
@@ -137,6 +136,21 @@ TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
     EXPECT_TRUE(during2);
     EXPECT_NE(r.watches.at("period").back(), "2");
     EXPECT_EQ(r.watches.at("mole").back(), "owned");
+}
+
+// The same duel's first turns in pictures, on a screen fit for the README (the whole duel above runs
+// on a small one): a card being placed, the battle of the rows, the board after it.
+TEST(PlayTestCardGame, TheDuelInPictures) {
+    auto s = duel(false, 710);
+    s.halfScreen();
+    s.screenshot(225, "placing").screenshot(372, "battle").screenshot(700, "board");
+    auto r = play::play(s);
+    ASSERT_EQ(r.pictures.size(), 3u) << r.text();
+    EXPECT_EQ(r.pictures[0].width, 960);
+    const auto& t = r.watches.at("turn");
+    for (int f : {225, 372, 700}) std::printf("%d %s\n", f, t[size_t(f)].c_str());
+    EXPECT_NE(t[225].find("placing"), std::string::npos) << t[225];
+    EXPECT_EQ(r.watches.at("duel")[700], "on seen");
 }
 
 TEST(PlayTestCardGame, LeavesByTheQuitQuestion) {
@@ -170,7 +184,7 @@ void key(Scenario& s, int frame, int32_t sym) { s.keyDown(frame, sym).keyUp(fram
 
 TEST(PlayTestCardGame, ThePauseMenusCardPageOpensAnOwnedCard) {
     Scenario s;
-    s.halfScreen().frames(140);
+    s.screen(480, 270).frames(140);
     s.call(5, [] {
         auto& st = *Game::inst->state;
         st.cards = {rt::String("owl"), rt::String("dragon")};
@@ -283,7 +297,7 @@ void dragDrive() {
 
 TEST(PlayTestCardGame, DragsACardOntoTheBoardWithAFinger) {
     Scenario s;
-    s.halfScreen().frames(700).atChapter(Step::Labo);
+    s.screen(480, 270).frames(700).atChapter(Step::Labo);
     s.call(5, [] {
         Game& g = *Game::inst;
         for (const char* c : {"rat", "squirrel", "rat"}) g.state->cards.push_back(rt::String(c));

@@ -130,7 +130,7 @@ Fact parse(const std::string& s) {
 
 // From the sewers into the ghost wood, by its east gap, walking right into the cave.
 Scenario& intoCave(Scenario& s) {
-    s.halfScreen().atChapter(Step::Sewers).call(5, [] {
+    s.screen(480, 270).atChapter(Step::Sewers).call(5, [] {
         Game::inst->state->currentTime = 0;
         Game::inst->logic->setLevel(rt::String("GhostForest"), rt::String("cave"));
     });
@@ -263,7 +263,7 @@ TEST(PlayTestCave, TheTrollsSwingReachesTheGameOver) {
 TEST(PlayTestCave, LeavingTwiceWithTailsSporesBlobsAndBoltsAlive) {
     constexpr int CYCLE = 200, FRAMES = 10 + 2 * CYCLE;
     Scenario s;
-    s.halfScreen().atChapter(Step::Sewers).frames(FRAMES);
+    s.screen(480, 270).atChapter(Step::Sewers).frames(FRAMES);
     s.watch("level", [] {
         Game* g = Game::inst.get();
         return g && g->level ? g->level->id().utf8() : std::string("-");

@@ -96,7 +96,7 @@ std::string scoreWatch() {
 
 Scenario duel(const std::shared_ptr<Presser>& p, int frames) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Capital).frames(frames).watch("duel", duelWatch).watch("score", scoreWatch);
+    s.screen(480, 270).atChapter(Step::Capital).frames(frames).watch("duel", duelWatch).watch("score", scoreWatch);
     s.call(1, [] { logic::DDR::followSoundClock(); });
     // Through the door north-west of the square.
     s.call(HALL, [] { placeHero(4.5, 4.6, 1); });
@@ -121,7 +121,7 @@ int firstWith(const std::vector<std::string>& w, const std::string& text) {
 TEST(PlayTestDDR, FullComboThenTheScriptGoesOn) {
     auto p = std::make_shared<Presser>();
     auto s = duel(p, FRAMES);
-    s.screenshot(TALK + 900, "stage").screenshot(BANNER, "banner");
+    s.screenshot(BANNER, "banner");
     auto report = play::play(s);
     auto& w = report.watches["duel"];
     auto& score = report.watches["score"];
@@ -137,6 +137,26 @@ TEST(PlayTestDDR, FullComboThenTheScriptGoesOn) {
     ASSERT_GT(beaten, banner);
     EXPECT_EQ(w[size_t(beaten)], "MagusHall beaten");  // the pad explores, the HUD shows its status
     EXPECT_EQ(w.back(), "MagusHall beaten");
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+}
+
+// The same duel's stage in play, on a screen fit for the README (the whole duel above runs on a
+// small one): the notes coming down the lanes, the combo counting.
+TEST(PlayTestDDR, TheStageInPlayInAPicture) {
+    auto p = std::make_shared<Presser>();
+    const int frames = TALK + 901;
+    auto s = duel(p, frames);
+    s.halfScreen();
+    s.screenshot(TALK + 900, "stage");
+    auto report = play::play(s);
+    ASSERT_EQ(report.pictures.size(), 1u) << report.text();
+    EXPECT_EQ(report.pictures[0].width, 960);
+    auto& w = report.watches["duel"];
+    auto& score = report.watches["score"];
+    ASSERT_EQ(int(w.size()), frames) << report.text();
+    std::printf("%s | %s\n", w.back().c_str(), score.back().c_str());
+    EXPECT_NE(w.back().find("duel"), std::string::npos) << w.back();
+    EXPECT_EQ(w.back().find("banner"), std::string::npos) << w.back();
     EXPECT_TRUE(report.errors.empty()) << report.text();
 }
 

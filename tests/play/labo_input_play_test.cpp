@@ -194,7 +194,7 @@ TEST(PlayTestLaboInput, FingersChooseTargetsTheKeySwitchesAlliesAndTheAuraStrike
     constexpr int WALK = 40, FRAMES = 2200;
     auto player = std::make_shared<Player>();
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Labo);
     s.call(5, [] { Game::inst->state->addTeam("Vadid"); });
     s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
     s.watch("player", [player] { return player->frame < WALK + 61 ? (player->frame++, std::string()) : player->step(); });

@@ -257,7 +257,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
 TEST(PlayTestLabo, InTheDarkThePartyLoses) {
     constexpr int WALK = 40, FRAMES = 1000;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Labo);
     s.call(5, [] {
         auto* g = Game::inst.get();
         for (auto& m : g->state->team) m.life = 1;
@@ -462,7 +462,7 @@ std::string timers() {
 TEST(PlayTestLabo, RulesInTheRunningBattle) {
     constexpr int WALK = 40, FRAMES = 400;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Labo);
     s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
     for (int f = WALK; f < FRAMES; f++) s.call(f, rules);
     s.watch("rules", [] { return rulesOut; });

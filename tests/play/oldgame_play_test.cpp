@@ -189,7 +189,7 @@ constexpr int ARRIVE = 60, TALK = 120;
 
 Scenario atConsole(const std::shared_ptr<Driver>& d, int frames) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Intro).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
+    s.screen(480, 270).atChapter(Step::Intro).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
     s.call(2, [] { travel("MagiMachinesInterior", 3, "entrance"); });
     s.call(ARRIVE, [] { placeHero(10.5, 5.3, 1); });
     for (int f = TALK; f < frames; f++) s.call(f, [d] { (*d)(); });
@@ -275,7 +275,7 @@ namespace {
 // In the capital: the dealer's game or a puzzle, a character at a time.
 Scenario inCapital(const std::shared_ptr<Driver>& d, int frames, double hx, double hy) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Capital).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
+    s.screen(480, 270).atChapter(Step::Capital).frames(frames).watch("mode", modeWatch).watch("text", textWatch);
     s.watch("gold", [] {
         Game* g = Game::inst.get();
         return g && g->state ? std::to_string(g->state->gold) : std::string("-");

@@ -114,7 +114,7 @@ TEST(PlayTestTacticsDevKeys, NStrikesTheEnemiesOnScreenAndVEndsThePlayersPhase) 
     constexpr int FRAMES = 1500, START = 10;
     auto player = std::make_shared<DevPlayer>();
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Capital);
     s.call(3, [] { GameProps::Props->set(rt::String("dev"), true); });
     s.call(START, [] {
         auto& h = *Game::inst->hero;
@@ -203,7 +203,8 @@ TEST(PlayTestTacticsDevKeys, NStrikesTheEnemiesOnScreenAndVEndsThePlayersPhase) 
 TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
     constexpr int FRAMES = 420, START = 10;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    // 640 x 360: on 480 x 270 the battle comes too late for the case's frames.
+    s.screen(640, 360).frames(FRAMES).atChapter(Step::Capital);
     s.call(START, [] {
         auto& h = *Game::inst->hero;
         h.sprite->set_x(17.5);
@@ -298,7 +299,8 @@ void pushFinger(uint32_t type, int64_t id, double hx, double hy) {
 TEST(PlayTestTacticsDevKeys, TapsMoveAndConfirmTheCursorAndDragsStepTheView) {
     constexpr int FRAMES = 330, START = 10;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    // 640 x 360: on 480 x 270 the battle comes too late for the case's frames.
+    s.screen(640, 360).frames(FRAMES).atChapter(Step::Capital);
     s.call(START, [] {
         auto& h = *Game::inst->hero;
         h.sprite->set_x(17.5);

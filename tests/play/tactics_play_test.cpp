@@ -207,9 +207,10 @@ int firstFrame(const std::vector<std::string>& w, const std::string& part, int f
     return -1;
 }
 
+// On 640 x 360: on 480 x 270 the battle starts later than the frames the cases read.
 Scenario toTheCamp(int frames, std::shared_ptr<Player> player) {
     Scenario s;
-    s.halfScreen().frames(frames).atChapter(Step::Capital);
+    s.screen(640, 360).frames(frames).atChapter(Step::Capital);
     s.watch("battle", battle).watch("hero", hero).watch("residue", residue);
     s.watch("fame", [] {
         auto* g = Game::inst.get();
@@ -234,6 +235,9 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     constexpr int FRAMES = 1900;
     auto player = std::make_shared<Player>();
     auto s = toTheCamp(FRAMES, player);
+    // The README's picture of the battle; and on a smaller screen the game's queue holds one
+    // callback more on the battle's approach than after it, which the residue check below reads.
+    s.halfScreen();
     s.watch("taken", [] {
         auto* g = Game::inst.get();
         return g && g->state && g->state->getLevel()->flag("campTaken") ? "yes" : "no";

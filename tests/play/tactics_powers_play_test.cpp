@@ -301,7 +301,7 @@ TEST(PlayTestTacticsPowers, TheArmyIsBoughtThenTheCompanionsPowersAndTheShotsPla
     constexpr int FRAMES = 2600;
     auto player = std::make_shared<Player>();
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Capital);
     s.call(START, [] {
         auto& g = *Game::inst;
         auto& st = *g.state;
@@ -457,7 +457,7 @@ TEST(PlayTestTacticsPowers, TheAmbushWaitsUntilThePartyPassesTheAlertPost) {
     constexpr int FRAMES = 2400;
     auto player = std::make_shared<Waiter>();
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Capital);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Capital);
     s.call(START, [] {
         auto& g = *Game::inst;
         auto camp = g.state->getLevel(rt::String("TacticsCamp"));

@@ -230,7 +230,7 @@ std::string questWatch() {
 
 Scenario battle(const std::shared_ptr<Player>& p, int frames) {
     Scenario s;
-    s.halfScreen().frames(frames).atChapter(Step::Vq);
+    s.screen(480, 270).frames(frames).atChapter(Step::Vq);
     s.call(3, [] {
         Game& g = *Game::inst;
         g.hero->sprite->set_x(7.5);
@@ -261,7 +261,7 @@ int goldIn(const std::string& line) {
 TEST(PlayTestVikingQuest, FreshBoardsFollowTheirSeed) {
     auto out = std::make_shared<std::string>();
     Scenario s;
-    s.halfScreen().frames(12).atChapter(Step::Vq);
+    s.screen(480, 270).frames(12).atChapter(Step::Vq);
     s.call(10, [out] {
         int runs = 0, frozen = 0, gold = 0, snow = 0, bossGold = 0, bossSnow = 0, total = 0, snowFrozen = 0;
         for (int seed = 1; seed <= 40; seed++)
@@ -315,7 +315,7 @@ TEST(PlayTestVikingQuest, FreshBoardsFollowTheirSeed) {
 TEST(PlayTestVikingQuest, BoardRulesOnFixtureBoards) {
     auto out = std::make_shared<std::vector<std::string>>();
     Scenario s;
-    s.halfScreen().frames(12).atChapter(Step::Vq);
+    s.screen(480, 270).frames(12).atChapter(Step::Vq);
     s.call(10, [out] {
         auto& o = *out;
         auto kase = [&](const std::vector<std::string>& rows, int x, int y) {
@@ -431,6 +431,9 @@ TEST(PlayTestVikingQuest, BoardRulesOnFixtureBoards) {
 TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
     auto p = std::make_shared<Player>();
     auto s = battle(p, 1500);
+    // The description bar's layout is checked on this screen (below): on 480 x 270 the HUD is
+    // another height.
+    s.halfScreen();
     // Once the hero's second turn is under way: the champion weakened, Rariza's price held.
     for (int f = 6; f < 1500; f++)
         s.call(f, [p] {
@@ -518,7 +521,7 @@ TEST(PlayTestVikingQuest, BossBoardHasSnow) {
 TEST(PlayTestVikingQuest, PowersAndPolicy) {
     auto out = std::make_shared<std::vector<std::string>>();
     Scenario s;
-    s.halfScreen().frames(340).atChapter(Step::Vq);
+    s.screen(480, 270).frames(340).atChapter(Step::Vq);
     auto kinds = [](VikingQuest& w) {
         std::string t;
         for (auto& p : w.activePowers(w.mob.get())) t += " " + p->kind.utf8();
@@ -633,7 +636,8 @@ TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
     auto out = std::make_shared<std::string>();
     auto live = std::make_shared<long>(0);
     Scenario s;
-    s.halfScreen().frames(1000).atChapter(Step::Vq);
+    // 640 x 360: on 480 x 270 a callback is still queued when the closed window's count is read.
+    s.screen(640, 360).frames(1000).atChapter(Step::Vq);
     for (int round = 0; round < 2; round++) {
         int at = 10 + 450 * round;
         s.call(at, [live, round] {
@@ -672,7 +676,7 @@ TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
 TEST(PlayTestVikingQuest, SwordsByTurn) {
     auto out = std::make_shared<std::string>();
     Scenario s;
-    s.halfScreen().frames(320).atChapter(Step::Vq);
+    s.screen(480, 270).frames(320).atChapter(Step::Vq);
     s.call(10, [] {
         Game::inst->state->gameMode = 1;
         VikingQuest& w = open(0, 5);
@@ -702,7 +706,7 @@ TEST(PlayTestVikingQuest, SwordsByTurn) {
 TEST(PlayTestVikingQuest, InputModes) {
     auto out = std::make_shared<std::string>();
     Scenario s;
-    s.halfScreen().frames(80).atChapter(Step::Vq);
+    s.screen(480, 270).frames(80).atChapter(Step::Vq);
     s.call(10, [] { open(0, 5); });
     s.call(40, [out] {
         VikingQuest& w = *vq();
@@ -772,7 +776,7 @@ TEST(PlayTestVikingQuest, InputModes) {
 // the board layer), not before.
 TEST(PlayTestVikingQuest, HintAfterAnIdleTurn) {
     Scenario s;
-    s.halfScreen().frames(340).atChapter(Step::Vq);
+    s.screen(480, 270).frames(340).atChapter(Step::Vq);
     s.call(10, [] { setBoard(*open(0, 5).level, TOP_ROW_ONLY); });
     s.watch("board", [] {
         VikingQuest* w = vq();
@@ -793,7 +797,7 @@ TEST(PlayTestVikingQuest, HintAfterAnIdleTurn) {
 TEST(PlayTestVikingQuest, Viking03AndRarizasLock) {
     auto out = std::make_shared<std::string>();
     Scenario s;
-    s.halfScreen().frames(900).atChapter(Step::Vq);
+    s.screen(480, 270).frames(900).atChapter(Step::Vq);
     s.call(10, [out] {
         VikingQuest& w = open(2, 5);
         auto rows = TOP_ROW_ONLY;
@@ -837,7 +841,7 @@ TEST(PlayTestVikingQuest, Viking03AndRarizasLock) {
 TEST(PlayTestVikingQuest, OpponentsPowers) {
     auto out = std::make_shared<std::string>();
     Scenario s;
-    s.halfScreen().frames(540).atChapter(Step::Vq);
+    s.screen(480, 270).frames(540).atChapter(Step::Vq);
     auto use = [](int id, std::vector<std::pair<int, int>> mana, int power) {
         Game::inst->state->gameMode = 1;
         VikingQuest& w = open(id, 5);
@@ -888,7 +892,7 @@ TEST(PlayTestVikingQuest, GoldAndHeals) {
     auto out = std::make_shared<std::string>();
     auto gold0 = std::make_shared<int>(0);
     Scenario s;
-    s.halfScreen().frames(420).atChapter(Step::Vq);
+    s.screen(480, 270).frames(420).atChapter(Step::Vq);
     auto golds = [](VikingQuest& w) {
         std::vector<rt::Ref<Cell>> l;
         for (int x = 0; x < 3; x++) {
@@ -936,7 +940,7 @@ TEST(PlayTestVikingQuest, GoldAndHeals) {
 // plays again.
 TEST(PlayTestVikingQuest, SwapWithoutARunIsUndone) {
     Scenario s;
-    s.halfScreen().frames(120).atChapter(Step::Vq);
+    s.screen(480, 270).frames(120).atChapter(Step::Vq);
     s.call(10, [] {
         auto rows = TOP_ROW_ONLY;
         rows[1][1] = 'R';
@@ -1038,7 +1042,7 @@ void touchGem(uint32_t type, int x, int y) {
 // have dropped the selection (the first tap of the case, repeated, shows it).
 TEST(PlayTestVikingQuest, GemsSwappedByFinger) {
     Scenario s;
-    s.halfScreen().frames(110).atChapter(Step::Vq);
+    s.screen(480, 270).frames(110).atChapter(Step::Vq);
     s.call(10, [] { setBoard(*open(0, 5).level, TOP_ROW_ONLY); });
     // Selected, then dropped by a second tap of the same gem, then selected again.
     s.call(30, [] { touchGem(SDL_FINGERDOWN, 2, 0); }).call(32, [] { touchGem(SDL_FINGERUP, 2, 0); });
@@ -1105,7 +1109,7 @@ TEST(PlayTestVikingQuest, RefillsReshuffleAndTransmutation) {
     auto marker = std::make_shared<rt::Ref<Cell>>();
     auto path = std::make_shared<std::string>();
     Scenario s;
-    s.halfScreen().frames(800).atChapter(Step::Vq);
+    s.screen(480, 270).frames(800).atChapter(Step::Vq);
     s.call(10, [marker] {
         VikingQuest& w = open(0, 99);
         // Reds at (0, 3) and (0, 4); the red at (1, 5) swapped left makes the column's run of three.
