@@ -41,11 +41,11 @@ namespace {
 // The steps of a run, in order. The touch pad's presets, read and written alone, come right after
 // the database, so that a fault there shows in seconds, before the sheets are drawn. (The ambient
 // step stays after the sheets: its noise picture replaces sheets/world.rects's stand-in at its path.)
-struct Step {
+struct GeneratorStep {
     const char* name;
     void (*run)(const std::filesystem::path& samples, const std::filesystem::path& out);
 };
-const Step kSteps[] = {
+const GeneratorStep kSteps[] = {
     {"database", samplegen::makeDatabase},
     {"touchpad", samplegen::makeTouchPad},
     {"sheets", samplegen::makeSheets},
@@ -66,7 +66,7 @@ bool chosenSteps(const std::string& list, std::set<std::string>& out) {
     for (;;) {
         size_t end = list.find(',', start);
         std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (std::none_of(std::begin(kSteps), std::end(kSteps), [&](const Step& s) { return name == s.name; })) return false;
+        if (std::none_of(std::begin(kSteps), std::end(kSteps), [&](const GeneratorStep& s) { return name == s.name; })) return false;
         out.insert(name);
         if (end == std::string::npos) return true;
         start = end + 1;
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                          "       qornval-samplegen --check SAMPLES_DIR OUT_DIR\n"
                          "       qornval-samplegen --only STEP[,STEP...] SAMPLES_DIR OUT_DIR\n"
                          "steps:");
-            for (const Step& s : kSteps) std::fprintf(stderr, " %s", s.name);
+            for (const GeneratorStep& s : kSteps) std::fprintf(stderr, " %s", s.name);
             std::fprintf(stderr, "\n");
             return 2;
         }
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             }
             std::filesystem::path samples = argv[only ? 3 : 1], out = argv[only ? 4 : 2];
             std::filesystem::create_directories(out);
-            for (const Step& s : kSteps)
+            for (const GeneratorStep& s : kSteps)
                 if (!only || steps.count(s.name)) s.run(samples, out);
             return 0;
         });
