@@ -1,12 +1,13 @@
 // Runs one of the maintainers' tools of the build (QV_TOOLS names their folder) as a process, with
 // its arguments through the shell, and gives its exit status and what it printed (standard error
-// included).
+// included); and the sample content for a suite to read.
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace test {
@@ -28,6 +29,28 @@ inline ToolRun runTool(const std::string& tool, const std::string& args) {
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// The generated sample content, in `dir` (emptied first): a copy of the build's own (samples-gen
+// beside QV_TOOLS, when its last run finished: its stamp is no older than its data.cdb), which
+// SampleContent.TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget finds equal to a fresh run, or
+// else a fresh run of the generator over QV_SOURCE's samples. A copy, so that a case may add files.
+inline ToolRun generatedSamples(const std::string& dir) {
+    namespace fs = std::filesystem;
+    fs::remove_all(dir);
+    const char* tools = std::getenv("QV_TOOLS");
+    fs::path build = fs::path(tools ? tools : "bin").parent_path();
+    fs::path built = build / "samples-gen", stamp = build / "samples-gen.stamp";
+    std::error_code ec;
+    if (fs::exists(built / "data.cdb", ec) && fs::exists(stamp, ec) &&
+        fs::last_write_time(stamp, ec) >= fs::last_write_time(built / "data.cdb", ec)) {
+        fs::copy(built, dir, fs::copy_options::recursive, ec);
+        if (!ec) return {0, ""};
+        fs::remove_all(dir);
+    }
+    fs::create_directories(dir);
+    const char* src = std::getenv("QV_SOURCE");
+    return runTool("qornval-samplegen", std::string(src ? src : ".") + "/samples " + dir);
 }
 
 }  // namespace test

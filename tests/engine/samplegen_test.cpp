@@ -400,21 +400,40 @@ TEST(SampleContent, MalformedSourcesNameFileAndLine) {
          "Bad.js:3: unknown name 'announce'"},
         {"scripts/past/Bad.js", "function on_x() {\n\tannounce(\"hi\");\n\tnoSuchOp(1);\n}\n", "Bad.js:3: unknown name 'noSuchOp'"},
     };
+    // Each case runs the step of the generator that reads its file alone (a whole run would draw
+    // every sheet first), over one copy of the sources, its file taken away after it.
+    auto stepReading = [](const std::string& file) -> std::string {
+        for (const char* step : {"sounds", "sheets", "fonts", "models"})
+            if (file.rfind(std::string(step) + "/", 0) == 0) return step;
+        if (file.rfind("scripts/", 0) == 0) return "database";
+        ADD_FAILURE() << "no step of the generator named for " << file;
+        return "";
+    };
+    fs::path dir = fs::temp_directory_path() / ("qv_samplegen_bad_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "content");
+    for (const char* part : {"data", "levels", "scripts", "tiles", "pictures"})
+        fs::copy(content / part, dir / "content" / part, fs::copy_options::recursive);
     for (auto& c : cases) {
-        fs::path dir = fs::temp_directory_path() / ("qv_samplegen_bad_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "content");
-        for (const char* part : {"data", "levels", "scripts", "tiles", "pictures"})
-            fs::copy(content / part, dir / "content" / part, fs::copy_options::recursive);
-        fs::create_directories((dir / "content" / c.file).parent_path());
-        std::ofstream(dir / "content" / c.file) << c.text;
-        auto r = test::runTool("qornval-samplegen", dir.string() + " " + (dir / "out").string());
+        fs::path file = dir / "content" / c.file;
+        ASSERT_FALSE(fs::exists(file)) << c.file;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << c.text;
+        fs::remove_all(dir / "out");
+        auto r = test::runTool("qornval-samplegen", "--only " + stepReading(c.file) + " " + dir.string() + " " + (dir / "out").string());
         EXPECT_EQ(r.status, 1) << c.text;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-        fs::remove_all(dir);
+        fs::remove(file);
     }
+    // A step of no such name is refused with the list of steps.
+    auto unknown = test::runTool("qornval-samplegen", "--only database,drawings " + dir.string() + " " + (dir / "out").string());
+    EXPECT_EQ(unknown.status, 2) << unknown.out;
+    EXPECT_NE(unknown.out.find("steps: database touchpad sheets catalogue sounds pictures models ambient fonts check\n"),
+              std::string::npos)
+        << unknown.out;
+    fs::remove_all(dir);
     // A path in both folders of a pack.
-    fs::path dir = fs::temp_directory_path() / ("qv_samplegen_pak_" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() / ("qv_samplegen_pak_" + std::to_string(::getpid()));
     fs::create_directories(dir / "a/x");
     fs::create_directories(dir / "b/x");
     std::ofstream(dir / "a/x/same.txt") << "a";

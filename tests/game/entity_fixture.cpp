@@ -52,25 +52,24 @@ std::string EntityTest::entityData() {
 
 void EntityTest::SetUp() {
     GameTest::SetUp();
-    hxd::fmt::pak::Writer w;
-    for (const char* p : {"sfxBank/powers/rariza_freeze_water.ogg", "sfxBank/mobs/default_jump.wav",
-                          "sfxBank/fight/hit_block.wav", "sfxBank/pick_heart.wav", "sfxBank/pick_gold.wav",
-                          "sfxBank/pick_energy.wav", "music/theme/cardgame.ogg"})
-        w.add(p, gametest::wavBytes());
-    // The pictures the pick-ups, the summoning and the glitches' swirls read: plain opaque sheets
-    // of their sizes.
-    for (auto [path, pw, ph] : {std::tuple{"present/fx/expGlow.png", 48, 16}, std::tuple{"present/fx/mushbossSummon.png", 720, 192},
-                                std::tuple{"past/objects/glitch antik swirl.png", 160, 160},
-                                std::tuple{"past/objects/glitch worldmap swirl.png", 160, 96}}) {
-        auto px = hxd::Pixels::alloc(pw, ph, hxd::PixelFormat::RGBA);
-        std::fill(px->bytes->data.begin(), px->bytes->data.end(), uint8_t(200));
-        std::string file = root + "/" + std::to_string(pw) + ".png";
-        h3d::impl::FrameCapture::writePng(*px, file);
-        std::ifstream in(file, std::ios::binary);
-        w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-    std::string extra = root + "/entity.pak";
-    w.writeFile(extra);
+    std::string extra = gametest::writeFixturePack("entity.pak", root, [](hxd::fmt::pak::Writer& w, const std::string& scratch) {
+        for (const char* p : {"sfxBank/powers/rariza_freeze_water.ogg", "sfxBank/mobs/default_jump.wav",
+                              "sfxBank/fight/hit_block.wav", "sfxBank/pick_heart.wav", "sfxBank/pick_gold.wav",
+                              "sfxBank/pick_energy.wav", "music/theme/cardgame.ogg"})
+            w.add(p, gametest::wavBytes());
+        // The pictures the pick-ups, the summoning and the glitches' swirls read: plain opaque sheets
+        // of their sizes.
+        for (auto [path, pw, ph] : {std::tuple{"present/fx/expGlow.png", 48, 16}, std::tuple{"present/fx/mushbossSummon.png", 720, 192},
+                                    std::tuple{"past/objects/glitch antik swirl.png", 160, 160},
+                                    std::tuple{"past/objects/glitch worldmap swirl.png", 160, 96}}) {
+            auto px = hxd::Pixels::alloc(pw, ph, hxd::PixelFormat::RGBA);
+            std::fill(px->bytes->data.begin(), px->bytes->data.end(), uint8_t(200));
+            std::string file = scratch + "/" + std::to_string(pw) + ".png";
+            h3d::impl::FrameCapture::writePng(*px, file);
+            std::ifstream in(file, std::ios::binary);
+            w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    });
     auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
     fs->loadPak(rt::String(extra));
     Data::load(rt::String(entityData()));

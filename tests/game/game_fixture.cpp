@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <stdexcept>
 #include <set>
 #include <sstream>
 
@@ -211,71 +213,86 @@ std::string ambientTxt() {
     return text;
 }
 
+std::string writeFixturePack(const std::string& name, const std::string& folder,
+                             const std::function<void(hxd::fmt::pak::Writer&, const std::string& scratch)>& fill) {
+    static std::map<std::string, std::vector<uint8_t>> built;
+    auto it = built.find(name);
+    if (it == built.end()) {
+        hxd::fmt::pak::Writer w;
+        fill(w, folder);
+        it = built.emplace(name, w.build()).first;
+    }
+    std::string path = folder + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(it->second.data()), std::streamsize(it->second.size()));
+    if (!out.flush()) throw std::runtime_error("can't write " + path);
+    return path;
+}
+
 void GameTest::SetUp() {
     StateTest::SetUp();
     nullEngine();
-    hxd::fmt::pak::Writer w;
-    w.add("data.cdb", dataCdb());
-    w.add("sfxConfig.cdb", sfxConfigCdb());
-    w.add("extra/script/past/Lib.js",
-          std::string_view("var top = 1;\nfunction init() { setFlag(\"libInit\"); }\nfunction greet(n) { return 'hi ' + n; }"));
-    w.add("extra/inputConfig.txt", inputConfigTxt());
-    w.add("extra/rtc/meet.js", std::string_view("function rtc(first) { setFlag(\"met\", first); wait(1); }"));
-    w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;\nfunction init() { setFlag(\"libraryRead\", shelves); }\nfunction chat() { wait(1); }"));
-    w.add("extra/ambient.txt", ambientTxt());
+    packPath = writeFixturePack("res.pak", root, [](hxd::fmt::pak::Writer& w, const std::string& scratch) {
+        w.add("data.cdb", dataCdb());
+        w.add("sfxConfig.cdb", sfxConfigCdb());
+        w.add("extra/script/past/Lib.js",
+              std::string_view("var top = 1;\nfunction init() { setFlag(\"libInit\"); }\nfunction greet(n) { return 'hi ' + n; }"));
+        w.add("extra/inputConfig.txt", inputConfigTxt());
+        w.add("extra/rtc/meet.js", std::string_view("function rtc(first) { setFlag(\"met\", first); wait(1); }"));
+        w.add("extra/script/past/Library.js", std::string_view("var shelves = 3;\nfunction init() { setFlag(\"libraryRead\", shelves); }\nfunction chat() { wait(1); }"));
+        w.add("extra/ambient.txt", ambientTxt());
+        for (const char* p : {"music/theme/no.ogg", "music/magi.ogg", "music/wind.ogg", "sfxBank/hitA.wav",
+                              "sfxBank/hitB.wav", "sfxBank/hitC.wav", "sfxBank/stepOld.wav", "sfxBank/doorWalls.wav",
+                              "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
+                              "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
+                              "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav", "music/theme/battle_intro.ogg",
+                              "music/theme/battle_loop.ogg", "sfxBank/pick_gold.wav", "sfxBank/mobs/default_hurt.wav"})
+            w.add(p, wavBytes());
+        // The HUD's pictures (the save icon's corner at (0, 298) of its sheet), fonts and sounds.
+        addHudResources(w, scratch);
+        // The collision view's icons: one 16 x 16 cell per row of the collision sheet.
+        auto icons = hxd::Pixels::alloc(128, 16, hxd::PixelFormat::RGBA);
+        std::fill(icons->bytes->data.begin(), icons->bytes->data.end(), uint8_t(128));
+        h3d::impl::FrameCapture::writePng(*icons, scratch + "/icons.png");
+        std::ifstream iconsPng(scratch + "/icons.png", std::ios::binary);
+        w.add("extra/icons.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(iconsPng), std::istreambuf_iterator<char>()));
+        // The touch pad's pictures, each one colour of its own.
+        const std::pair<const char*, uint32_t> pictures[] = {
+            {"ui/wing_button.png", 0xFF808080}, {"ui/buttonAction.png", 0xFF0000FF}, {"ui/buttonJump.png", 0xFF00FF00},
+            {"ui/buttonAttack.png", 0xFFFF0000}, {"ui/buttonFoot.png", 0xFF00FFFF}, {"ui/buttonFist.png", 0xFFFF00FF},
+            {"ui/buttonBullet.png", 0xFFFFFF00}, {"ui/ddrDirectionsTiles.png", 0xFFFFFFFF}};
+        for (auto& [path, rgba] : pictures) {
+            bool tiles = std::string(path) == "ui/ddrDirectionsTiles.png";
+            auto px = hxd::Pixels::alloc(tiles ? 256 : 16, tiles ? 64 : 16, hxd::PixelFormat::RGBA);
+            for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = uint8_t(rgba >> (8 * (3 - k % 4)));
+            std::string file = scratch + "/touch.png";
+            h3d::impl::FrameCapture::writePng(*px, file);
+            std::ifstream in(file, std::ios::binary);
+            w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        // Every sprite sheet the frame catalogue names: one flat opaque picture, so that entities of
+        // any kind make their real sprite.
+        {
+            auto px = hxd::Pixels::alloc(512, 512, hxd::PixelFormat::RGBA);
+            for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = k % 4 == 3 ? 255 : 128;
+            std::string file = scratch + "/sheet.png";
+            h3d::impl::FrameCapture::writePng(*px, file);
+            std::ifstream in(file, std::ios::binary);
+            std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            std::set<std::string> sheets;
+            for (auto& e : FrameCatalogue::entries())
+                if (e.sheet && std::string(e.sheet).find(".png") != std::string::npos) sheets.insert(e.sheet);
+            // The monsters' database image, and the pictures the entities load beside their sheets.
+            for (const char* p : {"past/monsters/fixture.png", "present/fx/shadows.png", "past/fx/gold.png",
+                                  "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png", "extra/none.png",
+                                  "present/objects/expDrop.png",
+                                  // The laboratory battle's panel and close button.
+                                  "ui/whiteCloseButton.png", "ui/teamIcon.png", "ui/HUDsheet.png", "ui/dialogRound.png"})
+                sheets.insert(p);
+            for (auto& path : sheets) w.add(path, png);
+        }
+    });
     map::fx::Env::resetProfiles();
-    for (const char* p : {"music/theme/no.ogg", "music/magi.ogg", "music/wind.ogg", "sfxBank/hitA.wav",
-                          "sfxBank/hitB.wav", "sfxBank/hitC.wav", "sfxBank/stepOld.wav", "sfxBank/doorWalls.wav",
-                          "sfxBank/batCry.wav", "sfxBank/hit.wav", "sfxBank/step.wav", "sfxBank/door.wav",
-                          "sfxBank/cry.wav", "sfxBank/before_item.wav", "sfxBank/loop.wav",
-                          "sfxBank/enter_leave.wav", "sfxBank/enter_leave_place.wav", "music/theme/battle_intro.ogg",
-                          "music/theme/battle_loop.ogg", "sfxBank/pick_gold.wav", "sfxBank/mobs/default_hurt.wav"})
-        w.add(p, wavBytes());
-    // The HUD's pictures (the save icon's corner at (0, 298) of its sheet), fonts and sounds.
-    addHudResources(w, root);
-    // The collision view's icons: one 16 x 16 cell per row of the collision sheet.
-    auto icons = hxd::Pixels::alloc(128, 16, hxd::PixelFormat::RGBA);
-    std::fill(icons->bytes->data.begin(), icons->bytes->data.end(), uint8_t(128));
-    h3d::impl::FrameCapture::writePng(*icons, root + "/icons.png");
-    std::ifstream iconsPng(root + "/icons.png", std::ios::binary);
-    w.add("extra/icons.png", std::vector<uint8_t>(std::istreambuf_iterator<char>(iconsPng), std::istreambuf_iterator<char>()));
-    // The touch pad's pictures, each one colour of its own.
-    const std::pair<const char*, uint32_t> pictures[] = {
-        {"ui/wing_button.png", 0xFF808080}, {"ui/buttonAction.png", 0xFF0000FF}, {"ui/buttonJump.png", 0xFF00FF00},
-        {"ui/buttonAttack.png", 0xFFFF0000}, {"ui/buttonFoot.png", 0xFF00FFFF}, {"ui/buttonFist.png", 0xFFFF00FF},
-        {"ui/buttonBullet.png", 0xFFFFFF00}, {"ui/ddrDirectionsTiles.png", 0xFFFFFFFF}};
-    for (auto& [path, rgba] : pictures) {
-        bool tiles = std::string(path) == "ui/ddrDirectionsTiles.png";
-        auto px = hxd::Pixels::alloc(tiles ? 256 : 16, tiles ? 64 : 16, hxd::PixelFormat::RGBA);
-        for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = uint8_t(rgba >> (8 * (3 - k % 4)));
-        std::string file = root + "/touch.png";
-        h3d::impl::FrameCapture::writePng(*px, file);
-        std::ifstream in(file, std::ios::binary);
-        w.add(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-    // Every sprite sheet the frame catalogue names: one flat opaque picture, so that entities of
-    // any kind make their real sprite.
-    {
-        auto px = hxd::Pixels::alloc(512, 512, hxd::PixelFormat::RGBA);
-        for (size_t k = 0; k < px->bytes->data.size(); k++) px->bytes->data[k] = k % 4 == 3 ? 255 : 128;
-        std::string file = root + "/sheet.png";
-        h3d::impl::FrameCapture::writePng(*px, file);
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::set<std::string> sheets;
-        for (auto& e : FrameCatalogue::entries())
-            if (e.sheet && std::string(e.sheet).find(".png") != std::string::npos) sheets.insert(e.sheet);
-        // The monsters' database image, and the pictures the entities load beside their sheets.
-        for (const char* p : {"past/monsters/fixture.png", "present/fx/shadows.png", "past/fx/gold.png",
-                              "past/fx/heart.png", "present/fx/gold.png", "present/fx/heart.png", "extra/none.png",
-                              "present/objects/expDrop.png",
-                              // The laboratory battle's panel and close button.
-                              "ui/whiteCloseButton.png", "ui/teamIcon.png", "ui/HUDsheet.png", "ui/dialogRound.png"})
-            sheets.insert(p);
-        for (auto& path : sheets) w.add(path, png);
-    }
-    packPath = root + "/res.pak";
-    w.writeFile(packPath);
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
     fs->loadPak(rt::String(packPath));
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));

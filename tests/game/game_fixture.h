@@ -5,12 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/Game.h"
 #include "shared/base64.h"
 #include "state_fixture.h"
+
+namespace hxd::fmt::pak {
+class Writer;
+}
 
 namespace gametest {
 
@@ -27,6 +32,12 @@ std::string inputConfigTxt();
 // The fixture ambient profiles: "def2d", "def3d", "defantik", "Outdoors", "Walls_past", "Walls"
 // and "dark" (gammas 1.0, 1.1, 1.3, 1.4, 1.5, 1.6, 0.8).
 std::string ambientTxt();
+
+// Writes the fixture pack `name` into the folder and gives its path. Its bytes are built by `fill`
+// once per program (fixed files: the pictures' PNG encoding is most of a case's set-up) and
+// written again for each case; `scratch` is a folder `fill` may use.
+std::string writeFixturePack(const std::string& name, const std::string& folder,
+                             const std::function<void(hxd::fmt::pak::Writer&, const std::string& scratch)>& fill);
 
 class GameTest : public StateTest {
 protected:

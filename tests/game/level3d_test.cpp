@@ -912,9 +912,7 @@ protected:
         const char* tools = std::getenv("QV_TOOLS");
         if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
         out = (fs::temp_directory_path() / ("qv_level3d_" + std::to_string(::getpid()))).string();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out);
+        run = test::generatedSamples(out);
     }
     static void TearDownTestSuite() {
         if (!out.empty()) fs::remove_all(out);

@@ -1,7 +1,8 @@
-// Content checks of the sample game content: the generator (qornval-samplegen) runs on samples/
-// into a temporary folder laid out as the pack, and what it wrote is read as the game reads it:
-// the database through the game's loader, doors against the rows they lead to, layers through the
-// layer decoders, pictures through the image decoder, scripts through the script parser.
+// Content checks of the sample game content: what the generator (qornval-samplegen) makes of
+// samples/ (the build's run, copied into a temporary folder: test::generatedSamples), laid out as
+// the pack, is read as the game reads it: the database through the game's loader, doors against
+// the rows they lead to, layers through the layer decoders, pictures through the image decoder,
+// scripts through the script parser.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -118,7 +119,7 @@ protected:
         const char* tools = std::getenv("QV_TOOLS");
         if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
         out = tempFolder("out");
-        run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out);
+        run = test::generatedSamples(out);
     }
     static void TearDownTestSuite() {
         if (!out.empty()) fs::remove_all(out);
@@ -665,23 +666,39 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         {"figures/figures.list", "lever                 lever", "lever                 lever knob=red", 0,
          "expected a colour #rrggbb, not \"red\""},
     };
+    // Each fault is met by the step of the generator that reads its file, run alone: a whole run
+    // would draw every sheet before the steps after them. The first row runs the whole generator,
+    // which stops at it in its first step.
+    auto stepReading = [](const std::string& file) -> std::string {
+        for (const char* folder : {"levels/", "data/", "tiles/", "scripts/"})
+            if (file.rfind(folder, 0) == 0) return "database";
+        if (file.rfind("input/", 0) == 0) return "touchpad";
+        if (file.rfind("sheets/", 0) == 0) return "sheets";
+        if (file.rfind("figures/", 0) == 0) return "catalogue";
+        ADD_FAILURE() << "no step of the generator named for " << file;
+        return "";
+    };
     const char* src = std::getenv("QV_SOURCE");
+    std::string samples = tempFolder("bad");
+    fs::copy(std::string(src) + "/samples/content", samples + "/content", fs::copy_options::recursive);
     for (auto& r : rows) {
-        std::string samples = tempFolder("bad");
-        fs::copy(std::string(src) + "/samples/content", samples + "/content", fs::copy_options::recursive);
         fs::path file = fs::path(samples) / "content" / r.file;
-        std::string t = bytesOf(file);
+        const std::string kept = bytesOf(file);
+        std::string t = kept;
         size_t at = t.find(r.find);
         ASSERT_NE(at, std::string::npos) << r.file << ": " << r.find;
         int line = 1 + int(std::count(t.begin(), t.begin() + std::ptrdiff_t(at), '\n')) + r.lineAfter;
         t.replace(at, std::string(r.find).size(), r.replace);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << t;
-        auto result = test::runTool("qornval-samplegen", samples + " " + samples + "/out");
+        std::string only = &r == &rows[0] ? "" : "--only " + stepReading(r.file) + " ";
+        fs::remove_all(samples + "/out");
+        auto result = test::runTool("qornval-samplegen", only + samples + " " + samples + "/out");
         EXPECT_EQ(result.status, 1) << r.file << "\n" << result.out;
         std::string expected = file.filename().string() + ":" + std::to_string(line) + ": " + r.message;
         EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
-        fs::remove_all(samples);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << kept;
     }
+    fs::remove_all(samples);
 }
 
 // Every item shows a picture of its own in "extra/items.png": items of different kinds never share

@@ -1,8 +1,8 @@
-// The 2D tile level over the sample content: the generator (qornval-samplegen) writes the sample
-// game into a temporary folder, served to the loader as a local folder, and the tile yard (flat
-// tiles whose colour names them) is built headless on the GL ES context (Mesa): depths, bands,
-// shadows, soil squares, kinds, entities, start points, backgrounds and the pixel grid, then drawn
-// through the world scene into 256 x 256 pixels.
+// The 2D tile level over the sample content: the generator's sample game (the build's, copied;
+// test::generatedSamples) in a temporary folder, served to the loader as a local folder, and the
+// tile yard (flat tiles whose colour names them) is built headless on the GL ES context (Mesa):
+// depths, bands, shadows, soil squares, kinds, entities, start points, backgrounds and the pixel
+// grid, then drawn through the world scene into 256 x 256 pixels.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,9 +77,7 @@ protected:
         const char* tools = std::getenv("QV_TOOLS");
         if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
         out = (fs::temp_directory_path() / ("qv_tilelevel_" + std::to_string(::getpid()))).string();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out);
+        run = test::generatedSamples(out);
     }
     static void TearDownTestSuite() {
         if (!out.empty()) fs::remove_all(out);

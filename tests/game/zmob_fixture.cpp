@@ -81,41 +81,40 @@ std::string ZMobTest::data() {
 
 void ZMobTest::SetUp() {
     EntityTest::SetUp();
-    hxd::fmt::pak::Writer w;
-    for (const char* p : {"sfxBank/mobs/default_hurt.wav", "sfxBank/mobs/default_death.wav", "sfxBank/mobs/chikenFlee.wav",
-                          "sfxBank/fight/put_bomb.wav", "sfxBank/fight/throw_bomb.wav", "sfxBank/fight/bomb_explode.wav",
-                          "sfxBank/break_rock.wav", "sfxBank/mobs/rat_kick_bomb.ogg",
-                          // The shots and the creature families.
-                          "sfxBank/mobs/spirit_tornado.ogg", "sfxBank/mobs/cherry_bolt_fuse.wav",
-                          "sfxBank/mobs/cherrybolt_impact.wav", "sfxBank/fight/hit_block.wav", "sfxBank/mobs/fire.ogg",
-                          "sfxBank/mobs/ghost.ogg", "sfxBank/mobs/default_attack.wav", "sfxBank/mobs/default_jump.wav",
-                          "sfxBank/mobs/will_explode.wav", "sfxBank/mobs/dig.ogg", "sfxBank/ShellDown.ogg",
-                          "sfxBank/mobs/mamut.wav", "sfxBank/mobs/mamut_walk.wav", "sfxBank/mobs/skel_crumble.wav",
-                          "sfxBank/mobs/zombie_wakeup.ogg", "sfxBank/mobs/ectoplasm.ogg", "sfxBank/mobs/bearClaw.ogg",
-                          "sfxBank/mobs/bearBite.ogg", "sfxBank/mobs/jumpingfish_jump.wav",
-                          // The rocks and the constructs.
-                          "sfxBank/mobs/plum_rocks_fall.wav", "sfxBank/mobs/fallingRock_bounce.wav",
-                          "sfxBank/mobs/top_rotate.wav", "sfxBank/mobs/top_hit.wav", "sfxBank/mobs/turret_appear.wav"})
-        w.add(p, gametest::wavBytes());
-    w.add("present/fx/crossBomb.png", png(64, 16));
-    w.add("present/fx/bomb explosion.png", png(64, 144));
-    w.add("present/fx/creeper explosion.png", png(64, 144));
-    w.add("present/fx/dynamite_explosion.png", png(128, 288));
-    w.add("present/fx/deadPuff.png", png(64, 16));  // a dying monster's puff
-    w.add("present/fx/deadPuff2.png", png(96, 24));
-    w.add("present/fx/plumBoltTrail.png", png(64, 16));  // Plum's bolt's trail
-    w.add("past/fx/nutshadow.png", png(16, 8));
-    w.add("past/fx/vadid_power.png", png(64, 64));  // Vadid's landing wave
-    w.add("past/fx/windspirit_shadow.png", png(16, 8));
-    w.add("present/fx/plumShield.png", png(192, 128));  // Plum's shield and its burst
-    w.add("present/fx/bossExplosion.png", png(288, 48));
-    w.add("present/fx/boltLight.png", png(64, 64));
-    w.add("futur/fx/bluedrop01/texture[ALPHA].png", png(16, 16));  // the 3D sparks' drops
-    for (const char* p : {"present/fx/mushBomb.png", "present/fx/groundburst.png", "present/fx/mushBombProjectile.png",
-                          "present/fx/mushBossEnergy.png"})
-        w.add(p, png(64, 64));  // the mushroom boss's shots
-    std::string extra = root + "/zmob.pak";
-    w.writeFile(extra);
+    std::string extra = gametest::writeFixturePack("zmob.pak", root, [](hxd::fmt::pak::Writer& w, const std::string&) {
+        for (const char* p : {"sfxBank/mobs/default_hurt.wav", "sfxBank/mobs/default_death.wav", "sfxBank/mobs/chikenFlee.wav",
+                              "sfxBank/fight/put_bomb.wav", "sfxBank/fight/throw_bomb.wav", "sfxBank/fight/bomb_explode.wav",
+                              "sfxBank/break_rock.wav", "sfxBank/mobs/rat_kick_bomb.ogg",
+                              // The shots and the creature families.
+                              "sfxBank/mobs/spirit_tornado.ogg", "sfxBank/mobs/cherry_bolt_fuse.wav",
+                              "sfxBank/mobs/cherrybolt_impact.wav", "sfxBank/fight/hit_block.wav", "sfxBank/mobs/fire.ogg",
+                              "sfxBank/mobs/ghost.ogg", "sfxBank/mobs/default_attack.wav", "sfxBank/mobs/default_jump.wav",
+                              "sfxBank/mobs/will_explode.wav", "sfxBank/mobs/dig.ogg", "sfxBank/ShellDown.ogg",
+                              "sfxBank/mobs/mamut.wav", "sfxBank/mobs/mamut_walk.wav", "sfxBank/mobs/skel_crumble.wav",
+                              "sfxBank/mobs/zombie_wakeup.ogg", "sfxBank/mobs/ectoplasm.ogg", "sfxBank/mobs/bearClaw.ogg",
+                              "sfxBank/mobs/bearBite.ogg", "sfxBank/mobs/jumpingfish_jump.wav",
+                              // The rocks and the constructs.
+                              "sfxBank/mobs/plum_rocks_fall.wav", "sfxBank/mobs/fallingRock_bounce.wav",
+                              "sfxBank/mobs/top_rotate.wav", "sfxBank/mobs/top_hit.wav", "sfxBank/mobs/turret_appear.wav"})
+            w.add(p, gametest::wavBytes());
+        w.add("present/fx/crossBomb.png", png(64, 16));
+        w.add("present/fx/bomb explosion.png", png(64, 144));
+        w.add("present/fx/creeper explosion.png", png(64, 144));
+        w.add("present/fx/dynamite_explosion.png", png(128, 288));
+        w.add("present/fx/deadPuff.png", png(64, 16));  // a dying monster's puff
+        w.add("present/fx/deadPuff2.png", png(96, 24));
+        w.add("present/fx/plumBoltTrail.png", png(64, 16));  // Plum's bolt's trail
+        w.add("past/fx/nutshadow.png", png(16, 8));
+        w.add("past/fx/vadid_power.png", png(64, 64));  // Vadid's landing wave
+        w.add("past/fx/windspirit_shadow.png", png(16, 8));
+        w.add("present/fx/plumShield.png", png(192, 128));  // Plum's shield and its burst
+        w.add("present/fx/bossExplosion.png", png(288, 48));
+        w.add("present/fx/boltLight.png", png(64, 64));
+        w.add("futur/fx/bluedrop01/texture[ALPHA].png", png(16, 16));  // the 3D sparks' drops
+        for (const char* p : {"present/fx/mushBomb.png", "present/fx/groundburst.png", "present/fx/mushBombProjectile.png",
+                              "present/fx/mushBossEnergy.png"})
+            w.add(p, png(64, 64));  // the mushroom boss's shots
+    });
     auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
     fs->loadPak(rt::String(extra));
     hxd::Math::seedRandom(7);

@@ -5,11 +5,19 @@
 //   qornval-samplegen --check SAMPLES_DIR OUT_DIR  check, writing nothing, that what the sources
 //                                                  name is in samples/res or OUT_DIR (the last step
 //                                                  of a run)
+//   qornval-samplegen --only STEP[,STEP...] SAMPLES_DIR OUT_DIR
+//                                                run only the named steps of a run, in a run's order
+//                                                (a step reading what an earlier one wrote finds it
+//                                                in OUT_DIR): database, touchpad, sheets, catalogue,
+//                                                sounds, pictures, models, ambient, fonts, check
 // Sources are samples/content/*/; nothing is copied, and the same sources give the same bytes.
 // A malformed source fails with "file:line: message" and status 1.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "Ambient.h"
@@ -28,14 +36,59 @@
 #include "rt/Startup.h"
 #include "rt/StaticInit.h"
 
+namespace {
+
+// The steps of a run, in order. The touch pad's presets, read and written alone, come right after
+// the database, so that a fault there shows in seconds, before the sheets are drawn. (The ambient
+// step stays after the sheets: its noise picture replaces sheets/world.rects's stand-in at its path.)
+struct GeneratorStep {
+    const char* name;
+    void (*run)(const std::filesystem::path& samples, const std::filesystem::path& out);
+};
+const GeneratorStep kSteps[] = {
+    {"database", samplegen::makeDatabase},
+    {"touchpad", samplegen::makeTouchPad},
+    {"sheets", samplegen::makeSheets},
+    {"catalogue", samplegen::makeCatalogueSheets},
+    {"sounds", samplegen::makeSounds},
+    {"pictures", [](const std::filesystem::path&, const std::filesystem::path& out) { samplegen::makeStagedPictures(out); }},
+    {"models", samplegen::makeModels},
+    {"ambient", samplegen::makeAmbient},
+    // Last but the check: the fonts hold the characters of every text written before them.
+    {"fonts", samplegen::makeFonts},
+    // What the rows and levels name is in the pack.
+    {"check", samplegen::checkResources},
+};
+
+// The named steps ("a,b"), or false when a name is no step's.
+bool chosenSteps(const std::string& list, std::set<std::string>& out) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = list.find(',', start);
+        std::string name = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (std::none_of(std::begin(kSteps), std::end(kSteps), [&](const GeneratorStep& s) { return name == s.name; })) return false;
+        out.insert(name);
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     return rt::guardMain("qornval-samplegen", [&] {
         bool check = argc == 4 && std::string(argv[1]) == "--check";
-        if (argc != 3 && !check) {
+        bool only = argc == 5 && std::string(argv[1]) == "--only";
+        std::set<std::string> steps;
+        if ((argc != 3 && !check && !only) || (only && !chosenSteps(argv[2], steps))) {
             std::fprintf(stderr,
                          "usage: qornval-samplegen SAMPLES_DIR OUT_DIR\n"
                          "       qornval-samplegen --frame-lists OUT_DIR\n"
-                         "       qornval-samplegen --check SAMPLES_DIR OUT_DIR\n");
+                         "       qornval-samplegen --check SAMPLES_DIR OUT_DIR\n"
+                         "       qornval-samplegen --only STEP[,STEP...] SAMPLES_DIR OUT_DIR\n"
+                         "steps:");
+            for (const GeneratorStep& s : kSteps) std::fprintf(stderr, " %s", s.name);
+            std::fprintf(stderr, "\n");
             return 2;
         }
         // The database part runs the game's script parser, which needs the registered classes
@@ -51,20 +104,10 @@ int main(int argc, char** argv) {
                 samplegen::printCatalogueSheets(argv[2], std::cout);
                 return 0;
             }
-            std::filesystem::path samples = argv[1], out = argv[2];
+            std::filesystem::path samples = argv[only ? 3 : 1], out = argv[only ? 4 : 2];
             std::filesystem::create_directories(out);
-            samplegen::makeDatabase(samples, out);
-            samplegen::makeSheets(samples, out);
-            samplegen::makeCatalogueSheets(samples, out);
-            samplegen::makeSounds(samples, out);
-            samplegen::makeStagedPictures(out);
-            samplegen::makeTouchPad(samples, out);
-            samplegen::makeModels(samples, out);
-            samplegen::makeAmbient(samples, out);
-            // Last: the fonts hold the characters of every text written before them.
-            samplegen::makeFonts(samples, out);
-            // What the rows and levels name is in the pack.
-            samplegen::checkResources(samples, out);
+            for (const GeneratorStep& s : kSteps)
+                if (!only || steps.count(s.name)) s.run(samples, out);
             return 0;
         });
     });
