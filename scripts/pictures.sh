@@ -14,16 +14,16 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 tests=(
     PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds
-    PlayTestAdventure.WalkFromTheVillageToTheForest
+    PlayTestAdventure.TheVillageWithItsHud
     PlayTestLevel3d.ASaveInTheFuturPeriodEntersThe3DForeland
     PlayTestWindows.MachinistSpeaksAndTheConfirmKeyClosesTheBox
     PlayTestMenus.RedPotionFromTheItemsPage
     PlayTestMenus.LevelUpPanelRises
-    PlayTestMenus.BuyAndSellAtTheMerchant
+    PlayTestMenus.TheMerchantsListAsTheReadmeShowsIt
     PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch
     PlayTestSlideshow.ScenesShowTheirPictures
     PlayTestWindvalley.TheClimbWithItsScenery
-    PlayTestWorldMap.FromTheThirdActTheFutureMapLoadsAndPlays
+    PlayTestWorldMap.TheFutureMapAsTheReadmeShowsIt
     PlayTestShooter.KeysFlyTheWavesTheBossAndLeave
     PlayTestVersus.MatchPictures
     PlayTestTactics.TheCampsBattleIsPlayedAndWon
@@ -39,19 +39,19 @@ filter=$(IFS=:; echo "${tests[*]}")
 mkdir -p docs/pictures/styles
 pick() { cp "$out/$1.png" "docs/pictures/$2.png"; echo "docs/pictures/$2.png"; }
 pick PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds title
-pick PlayTestAdventure.WalkFromTheVillageToTheForest-village village
+pick PlayTestAdventure.TheVillageWithItsHud-village village
 pick PlayTestLevel3d.ASaveInTheFuturPeriodEntersThe3DForeland foreland
 pick PlayTestWindows.MachinistSpeaksAndTheConfirmKeyClosesTheBox speech
 pick PlayTestMenus.RedPotionFromTheItemsPage-hero pause
 pick PlayTestMenus.RedPotionFromTheItemsPage-items items
 pick PlayTestMenus.LevelUpPanelRises-panel levelup
-pick PlayTestMenus.BuyAndSellAtTheMerchant-list merchant
+pick PlayTestMenus.TheMerchantsListAsTheReadmeShowsIt-list merchant
 pick PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch-page touchpad
 pick PlayTestSlideshow.ScenesShowTheirPictures-forest intro-forest
 pick PlayTestSlideshow.ScenesShowTheirPictures-armies intro-armies
 pick PlayTestSlideshow.ScenesShowTheirPictures-ending ending
 pick PlayTestWindvalley.TheClimbWithItsScenery-ledge styles/platform
-pick PlayTestWorldMap.FromTheThirdActTheFutureMapLoadsAndPlays-futur styles/worldmap
+pick PlayTestWorldMap.TheFutureMapAsTheReadmeShowsIt-futur styles/worldmap
 pick PlayTestShooter.KeysFlyTheWavesTheBossAndLeave-flight styles/shooter
 pick PlayTestVersus.MatchPictures-fireball1040 styles/versus
 pick PlayTestTactics.TheCampsBattleIsPlayedAndWon-moving styles/tactics

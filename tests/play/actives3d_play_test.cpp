@@ -261,7 +261,7 @@ std::string sylves() {
 TEST(PlayTestActives3d, TimeSwitchSwingsTheCameraAndCarriesTheRecordAcross) {
     auto r = play::play(Scenario()
                             .frames(240)
-                            .halfScreen()
+                            .screen(480, 270)
                             .inSlot(0, play::forelandSlot())
                             .call(40,
                                   [] {

@@ -32,7 +32,7 @@ const char* kSlot = "cy5:Statey12:currentLevely6:Quarryy11:currentTimei1y9:saveI
 TEST(PlayTestActivesField, BombTheDynamiteAndOpenTheBox) {
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(330)
             .inSlot(0, kSlot)
             // The dynamite has dropped in by frame 60; the bomb goes two tiles to its left.

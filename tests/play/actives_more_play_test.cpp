@@ -56,7 +56,7 @@ std::string slot(const char* level) {
 TEST(PlayTestActivesMore, CartRidesThroughTheMineDoorToTheBridgeAndTheHeroLeaves) {
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(260)
             .inSlot(0, slot("Mine"))
             .call(5, [] {
@@ -97,7 +97,7 @@ TEST(PlayTestActivesMore, CartRidesThroughTheMineDoorToTheBridgeAndTheHeroLeaves
 TEST(PlayTestActivesMore, LockedDoorTrunkSteleAndCoinBlock) {
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(580)
             .inSlot(0, slot("Workings"))
             .call(5, [] {

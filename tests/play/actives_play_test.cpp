@@ -51,7 +51,7 @@ const char* kSlot = "cy5:Statey12:currentLevely10:ClockTowery11:currentTimezy9:s
 TEST(PlayTestActives, LeverChestsCheckpointAndTimeSwitch) {
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(700)
             .inSlot(0, kSlot)
             .call(5, [] { actAt("lever"); })

@@ -80,7 +80,7 @@ std::vector<std::string> otherErrors(const play::Report& r, int from, int to) {
 TEST(PlayTestAdventure, NewGamePlaysTheOpeningCutsceneAndWakesUpInTheHouse) {
     Scenario s;
     const int frames = MENU + 600;
-    s.throughTitle().halfScreen().frames(frames).watch("level", levelWatch).watch("story", [] {
+    s.throughTitle().screen(480, 270).frames(frames).watch("level", levelWatch).watch("story", [] {
         return std::string(seenCutscene("MagiMachines_pre") ? "pre " : "") +
                (levelFlag("FirstVillageInterior", "introDone") ? "introDone" : "");
     });
@@ -239,10 +239,13 @@ std::string slotWatch() {
 // stands where the step happens: Lina talks (the dialog closed by confirm), the chest gives its
 // potion, the sword kills the rat (experience rises), a purse on the road is taken, the checkpoint
 // writes the slot, and the east road's door leads into the forest.
+// The walk reads no picture but the HUD's own pixels: on the small screen, where the HUD is drawn
+// unzoomed (the README's picture of the village is PlayTestAdventure.TheVillageWithItsHud's).
 TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     const int frames = 840;
     Scenario s;
     s.frames(frames)
+        .screen(480, 270)
         .watch("level", levelWatch)
         .watch("lina", [] { return levelFlag("FirstVillage", "linaTalked") ? std::string("talked") : std::string("-"); })
         .watch("windows", [] { return Game::inst && Game::inst->heroApi && Game::inst->heroApi->isLocked() ? std::string("locked") : std::string("free"); })
@@ -359,11 +362,33 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     EXPECT_EQ(w["labels"][frames - 1], "");
 }
 
+// The first village with the HUD, for the README: the hero by Lina, the status panel at (0, 5) (a
+// pixel of its background) over the village. Started straight in the chapter, on half the
+// desktop's size each way (the camera shows what it shows at the default size).
+TEST(PlayTestAdventure, TheVillageWithItsHud) {
+    const int frames = 40;
+    Scenario s;
+    s.frames(frames)
+        .halfScreen()
+        .atChapter(Step::Village)
+        .watch("level", levelWatch)
+        .watch("hud", [] { return Game::inst && Game::inst->ui ? std::to_string(Game::inst->ui->width) : std::string("-"); })
+        .call(30, [] { placeHero(6.5, 5.6, 1); })
+        .screenshot(frames - 1, "village");
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["level"].size(), size_t(frames)) << r.text();
+    EXPECT_EQ(r.watches["level"].back(), "FirstVillage 1");
+    play::SamplePng sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px && r.pictures.size() == 1u) << r.text();
+    auto& p = r.pictures[0];
+    EXPECT_EQ(play::hudPixel(p, std::stoi(r.watches["hud"].back()), 51, 5 + 18), sheet.at(51, 35 + 18));
+}
+
 // A save made in a level (the jail, the hero moved, gold, life and flags changed) loads back in a
 // new process, through the title, to the same level, position as saving rounds it, life, gold and
 // flags.
 TEST(PlayTestAdventure, ASaveLoadsBackInANewProcess) {
-    auto first = play::play(Scenario().halfScreen().frames(40).atChapter(Step::Jail).call(20, [] {
+    auto first = play::play(Scenario().screen(480, 270).frames(40).atChapter(Step::Jail).call(20, [] {
         Game& g = *Game::inst;
         placeHero(8.37, 6.61, 6);
         g.state->gold = 321;
@@ -376,7 +401,7 @@ TEST(PlayTestAdventure, ASaveLoadsBackInANewProcess) {
     ASSERT_NE(it, first.documents.end()) << first.text();
     std::string text = it->second;
     Scenario s;
-    s.halfScreen().frames(5 + LOAD + FADE + 10).watch("level", levelWatch).watch("bars", [] {
+    s.screen(480, 270).frames(5 + LOAD + FADE + 10).watch("level", levelWatch).watch("bars", [] {
         return levelFlag("Jail", "barsOpen") ? std::string("open") : std::string("-");
     });
     loadThroughTitle(s, 5, [text] {

@@ -56,7 +56,7 @@ std::string fmt(double v) {
 TEST(PlayTestEntity, PatrolSpawnPointAndTouchZone) {
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(260)
             .call(3,
                   [] {

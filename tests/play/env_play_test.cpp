@@ -21,7 +21,9 @@ using play::Scenario;
 // The sample level's own profile grades the picture: the sand road below the hero shows as the
 // sand's colour times the profile's matrix.
 TEST(PlayTestEnv, TheSampleLevelIsGradedByItsProfile) {
+    // 640 x 360 draws the same part of the level as the default size, a quarter of its pixels.
     auto r = play::play(Scenario()
+                            .screen(640, 360)
                             .frames(8)
                             .watch("profile", [] { return Game::inst && Game::inst->env ? Game::inst->env->targetName.utf8() : std::string(); })
                             .watch("matrix", play::colorMatrixWatch)

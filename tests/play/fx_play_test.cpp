@@ -45,7 +45,7 @@ std::string flag(const char* f) {
 }  // namespace
 
 TEST(PlayTestEffects, ScriptPortalTakesItsCharacterAndRemovesItself) {
-    auto s = Scenario().halfScreen().frames(900).call(5, [] {
+    auto s = Scenario().screen(480, 270).frames(900).call(5, [] {
         auto& h = *Game::inst->hero->sprite;
         taken = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Cog")), h.x + 2, h.y);
         load();
@@ -67,7 +67,7 @@ TEST(PlayTestEffects, ScriptPortalTakesItsCharacterAndRemovesItself) {
 }
 
 TEST(PlayTestEffects, GuardianSceneEndsRemovesTheGuardianAndResumesTheScript) {
-    auto s = Scenario().halfScreen().frames(800).call(5, [] {
+    auto s = Scenario().screen(480, 270).frames(800).call(5, [] {
         auto& h = *Game::inst->hero->sprite;
         ally = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("Rariza")), h.x + 1, h.y + 2);
         guardian = rt::create<ent::Entity>(ent::EntityKind::npc(rt::String("IceGardian")), h.x + 3, h.y - 1);

@@ -25,7 +25,9 @@ std::string yesNo(bool b) { return b ? "yes" : "no"; }
 // (0.5, 0.9), with the full life of a new state; the level is drawn over the level's colour (the
 // hero stands on the sand road).
 TEST(PlayTestGame, NewGameEntersTheFirstLevel) {
-    auto r = play::play(Scenario().frames(8).screenshot(7).watch("matrix", play::colorMatrixWatch));
+    // 640 x 360 draws the same part of the level as the default size (480 x 270 shows it whole,
+    // unzoomed, off the middle of the screen).
+    auto r = play::play(Scenario().screen(640, 360).frames(8).screenshot(7).watch("matrix", play::colorMatrixWatch));
     ASSERT_TRUE(r.facts.level) << r.text();
     EXPECT_EQ(*r.facts.level, "MagiMachines");
     EXPECT_EQ(r.facts.period, 3);
@@ -44,6 +46,7 @@ TEST(PlayTestGame, NewGameEntersTheFirstLevel) {
 // ends normally.
 TEST(PlayTestGame, MissingLevelIsReportedAndTheTitleFollows) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(90)
                             .inSlot(0, "cy5:Statey12:currentLevely7:Nowherey11:currentTimei3y9:saveIndexzg")
                             .expectError("Missing level Nowhere")
@@ -58,7 +61,7 @@ TEST(PlayTestGame, MissingLevelIsReportedAndTheTitleFollows) {
 
 // Going to the background opens the pause once; coming back does not toggle it again.
 TEST(PlayTestGame, BackgroundThenForegroundPausesOnce) {
-    auto r = play::play(Scenario().frames(12).background(5).foreground(8).watch("pauses", [] {
+    auto r = play::play(Scenario().screen(480, 270).frames(12).background(5).foreground(8).watch("pauses", [] {
         return std::to_string(Game::inst && Game::inst->ui ? Game::inst->ui->pauseToggles : -1);
     }));
     auto& w = r.watches["pauses"];
@@ -71,6 +74,7 @@ TEST(PlayTestGame, BackgroundThenForegroundPausesOnce) {
 // closes it.
 TEST(PlayTestGame, PPausesAndUnpauses) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(16)
                             .keyDown(5, SDLK_p)
                             .keyUp(8, SDLK_p)

@@ -100,6 +100,7 @@ map::fx::Composite* renderer() {
 // their rows' lives again.
 TEST(PlayTestGameSeams, LevelChangeEndsTheScriptsMonsterStrength) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(12)
                             .call(5, strongerThenTravel)
                             .watch("power", [] { return std::to_string(logic::Logic::mobPower); })
@@ -118,6 +119,7 @@ TEST(PlayTestGameSeams, LevelChangeEndsTheScriptsMonsterStrength) {
 // collision kinds, bridges, heights and curves the game changed since stay as they were.
 TEST(PlayTestGameSeams, ContextLossKeepsTheChangedCollisionAndHeights) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(14)
                             .inSlot(0, play::forelandSlot())
                             .call(6, changeCells)
@@ -145,6 +147,7 @@ TEST(PlayTestGameSeams, ContextLossKeepsTheChangedCollisionAndHeights) {
 // P pauses unless the renderer shows the card game; once the card game is gone it pauses again.
 TEST(PlayTestGameSeams, NoPauseWhileTheRendererShowsTheCardGame) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(20)
                             .call(3, [] { renderer()->cardGame = true; })
                             .keyDown(5, SDLK_p)
@@ -163,6 +166,7 @@ TEST(PlayTestGameSeams, NoPauseWhileTheRendererShowsTheCardGame) {
 // next press hides both.
 TEST(PlayTestGameSeams, InfoKeyShowsAndHidesTheHudsInfoText) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(20)
                             .call(3, [] { GameProps::Props->set(rt::String("dev"), true); })
                             .keyDown(5, SDLK_F1)

@@ -63,7 +63,7 @@ TEST(PlayTestGlitch, TheFuturGlitchCallsTheLevelScriptAndBlocksTheHero) {
     // The glitch's disc (radius 5) around its middle, 4 tiles east of the hero: walking east the
     // hero reaches its box and stops there.
     auto r = play::play(Scenario()
-                            .halfScreen()
+                            .screen(480, 270)
                             .frames(90)
                             .inSlot(0, slot("Glitch", 2, "start"))
                             .call(5,
@@ -95,7 +95,7 @@ TEST(PlayTestMineLever, ALeverSwitchedDuringAPressLaysNoBomb) {
     // script does): without the preset, releasing attack would lay a bomb. A later tap of attack
     // alone does lay one.
     auto r = play::play(Scenario()
-                            .halfScreen()
+                            .screen(480, 270)
                             .frames(80)
                             .inSlot(0, slot("Mine", 1, nullptr))
                             .call(3,

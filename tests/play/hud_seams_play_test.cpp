@@ -45,7 +45,7 @@ struct Layout {
 };
 Layout layout(const std::string& slot = "") {
     Scenario s;
-    s.frames(3)
+    s.screen(480, 270).frames(3)
         .watch("hud", [] { return fmt(Game::inst->ui->width, Game::inst->ui->height); })
         .watch("attack", [] {
             Input* p = pad();
@@ -89,7 +89,7 @@ TEST(PlayTestHudSeams, ThePauseClosedGivesTheStickAndAttackButtonBack) {
     auto [bx, by] = hud(10, 14);  // the menu's back button, top left
     float ax = float(l.attackX), ay = float(l.attackY);
     Scenario s;
-    s.frames(64)
+    s.screen(480, 270).frames(64)
         .fingerDown(6, mx, my, 2)
         .fingerUp(7, mx, my, 2)
         .fingerDown(14, bx, by, 3)
@@ -138,6 +138,7 @@ TEST(PlayTestHudSeams, TheAttackButtonClosingAnAnnouncementInTheMineLaysNoBomb) 
         return std::to_string(n);
     };
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(40)
                             .inSlot(0, MINE)
                             .call(3,
@@ -181,6 +182,7 @@ public:
 
 TEST(PlayTestHudSeams, AnEmptyAirMeterHurtsTheHeroThroughTheRules) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(140)
                             .call(3,
                                   [] {

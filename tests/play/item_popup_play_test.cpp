@@ -45,6 +45,7 @@ std::string popupTexts() {
 // file's "got_item" has placeholders. The pop-up opens once the hero has shown the star.
 TEST(PlayTestItemPopup, AScriptsGetItemShowsTheTitleLine) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(240)
                             .call(5,
                                   [] {

@@ -77,7 +77,7 @@ int firstFrame(const std::vector<std::string>& w, const std::string& v, int from
 TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     constexpr int SHORE = 500, BALL = 840, STRIKE = 920, KILL = 1152, FRAMES = 1400;
     Scenario s;
-    s.halfScreen().frames(FRAMES).inSlot(0, LAKE);
+    s.screen(480, 270).frames(FRAMES).inSlot(0, LAKE);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
     s.watch("hero", [] {
         auto j = boss();
@@ -288,7 +288,7 @@ void workTables() {
 
 TEST(PlayTestJabba, TheRulesOfTheFight) {
     Scenario s;
-    s.halfScreen().frames(8).inSlot(0, LAKE).call(5, workTables);
+    s.screen(480, 270).frames(8).inSlot(0, LAKE).call(5, workTables);
     for (const char* k : {"phase", "plan", "ready", "volley", "grid", "ball"})
         s.watch(k, [k] { return tables().count(k) ? tables()[k] : std::string("-"); });
     auto r = play::play(s);

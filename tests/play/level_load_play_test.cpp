@@ -122,7 +122,7 @@ TEST(PlayTestLevelLoad, AFailedLoadIsReportedOnceAndNeverLeavesAGameWithoutALeve
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scenario s;
-        s.frames(40).halfScreen().expectError(c.error).watch("where", where);
+        s.frames(40).screen(480, 270).expectError(c.error).watch("where", where);
         if (!c.slot.empty()) s.inSlot(0, c.slot);
         if (c.damage) s.call(10, c.damage);
         auto r = play::play(s);
@@ -156,7 +156,7 @@ TEST(PlayTestLevelLoad, ALevelWithoutItsMusicPlaysWithoutIt) {
         std::string music = m.music;
         auto r = play::play(Scenario()
                                 .frames(60)
-                                .halfScreen()
+                                .screen(480, 270)
                                 .call(10,
                                       [music] {
                                           mountPack("music/broken.ogg", std::string(4000, 'x'));

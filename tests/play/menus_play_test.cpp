@@ -66,9 +66,11 @@ void clearMonsters() {
 }
 
 // Plays the scenario with the level's monsters taken away on its first frames, on half the
-// desktop's size each way (the pictures are read in the HUD's own pixels).
+// desktop's size each way unless it chose its screen (the pictures are read in the HUD's own
+// pixels). The README's pictures keep that size; the other cases run on the small screen.
 play::Report playMenus(Scenario s) {
-    s.halfScreen().call(0, clearMonsters).call(1, clearMonsters);
+    if (s.screenSize.empty()) s.halfScreen();
+    s.call(0, clearMonsters).call(1, clearMonsters);
     return play::play(s);
 }
 
@@ -163,7 +165,7 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
 // compares the pictures; this shows them where the player sees them).
 TEST(PlayTestMenus, TheLaterItemsOnTheItemsPage) {
     Scenario s;
-    s.frames(60).call(5, [] {
+    s.screen(480, 270).frames(60).call(5, [] {
         auto& st = *Game::inst->state;
         st.inventory.clear();
         for (const char* id : {"Boat", "NESPad", "PirateFlag", "SteelBelt", "SteelBoots", "LastArmor", "LastBoots",
@@ -184,11 +186,45 @@ TEST(PlayTestMenus, TheLaterItemsOnTheItemsPage) {
     EXPECT_EQ(r.pictures.size(), 1u);
 }
 
+namespace {
+
+// The merchant's list as a player opens it: watched for its place and pointer.
+Scenario& watchMerchantList(Scenario& s) {
+    s.watch("list", [] {
+        auto& w = Game::inst->ui->windows;
+        for (size_t i = w.size(); i-- > 0;)
+            if (auto* l = dynamic_cast<ui::SelectMenu*>(w[i].get()))
+                return std::to_string(int(l->get_x())) + " " + std::to_string(int(l->get_y())) + " " +
+                       std::to_string(l->curChoice);
+        return std::string("-");
+    });
+    return s.watch("hud", [] {
+        auto& hud = *Game::inst->ui;
+        return std::to_string(hud.s2d->width) + " " + std::to_string(hud.height);
+    });
+}
+
+// The main list at the dialog box's colours, its pointer on the first line, at frame 8.
+void expectMerchantList(const play::Report& r, const SamplePng& dialog) {
+    int hw = 0, hh = 0, lx = 0, ly = 0, cur = -1;
+    ASSERT_TRUE(r.watches.at("hud").size() > 8 && r.watches.at("list").size() > 8) << r.text();
+    ASSERT_EQ(sscanf(r.watches.at("hud")[8].c_str(), "%d %d", &hw, &hh), 2);
+    ASSERT_EQ(sscanf(r.watches.at("list")[8].c_str(), "%d %d %d", &lx, &ly, &cur), 3);
+    EXPECT_EQ(cur, 0);
+    ASSERT_EQ(r.pictures.size(), 1u);
+    // The box's top-left corner piece is the picture's own.
+    EXPECT_TRUE(play::near(hudPixel(r.pictures[0], hw, lx + 1, ly + 1), dialog.at(1, 1)));
+}
+
+}  // namespace
+
+// The trade, on the small screen (the README's picture of the list is
+// TheMerchantsListAsTheReadmeShowsIt's).
 TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
     SamplePng dialog("ui/dialog.png");
     ASSERT_TRUE(dialog.px);
     Scenario s;
-    s.frames(470).call(5, [] {
+    s.screen(480, 270).frames(470).call(5, [] {
         Game::inst->state->gold = 100;
         Game::inst->state->inventory.clear();
         runMerchant("market");
@@ -210,19 +246,7 @@ TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
     s.watch("gold", [] { return std::to_string(Game::inst->state->gold); });
     s.watch("potions", [] { return std::to_string(count("GreenPotion")); });
     s.watch("done", [] { return std::string(Game::inst->logic->hasFlag(rt::String("market_done")) ? "yes" : "no"); });
-    s.watch("list", [] {
-        auto& w = Game::inst->ui->windows;
-        for (size_t i = w.size(); i-- > 0;)
-            if (auto* l = dynamic_cast<ui::SelectMenu*>(w[i].get()))
-                return std::to_string(int(l->get_x())) + " " + std::to_string(int(l->get_y())) + " " +
-                       std::to_string(l->curChoice);
-        return std::string("-");
-    });
-    s.watch("hud", [] {
-        auto& hud = *Game::inst->ui;
-        return std::to_string(hud.s2d->width) + " " + std::to_string(hud.height);
-    });
-    auto r = playMenus(s);
+    auto r = playMenus(watchMerchantList(s));
     auto& gold = r.watches["gold"];
     ASSERT_EQ(gold.size(), 470u) << r.text();
     EXPECT_EQ(gold[45], "90") << r.text();  // the price of a green potion
@@ -230,19 +254,27 @@ TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
     EXPECT_EQ(gold[425], "92") << r.text();  // ceil(0.2 x 10) back
     EXPECT_EQ(r.watches["potions"][425], "0");
     EXPECT_EQ(r.watches["done"].back(), "yes") << r.text();
-    // The main list at the dialog box's colours, its pointer on the first line.
-    int hw = 0, hh = 0, lx = 0, ly = 0, cur = -1;
-    ASSERT_EQ(sscanf(r.watches["hud"][8].c_str(), "%d %d", &hw, &hh), 2);
-    ASSERT_EQ(sscanf(r.watches["list"][8].c_str(), "%d %d %d", &lx, &ly, &cur), 3);
-    EXPECT_EQ(cur, 0);
-    ASSERT_EQ(r.pictures.size(), 1u);
-    // The box's top-left corner piece is the picture's own.
-    EXPECT_TRUE(play::near(hudPixel(r.pictures[0], hw, lx + 1, ly + 1), dialog.at(1, 1)));
+    expectMerchantList(r, dialog);
+}
+
+// The merchant's list just opened, on half the desktop's size each way: the README's picture.
+TEST(PlayTestMenus, TheMerchantsListAsTheReadmeShowsIt) {
+    SamplePng dialog("ui/dialog.png");
+    ASSERT_TRUE(dialog.px);
+    Scenario s;
+    s.frames(10).call(5, [] {
+        Game::inst->state->gold = 100;
+        Game::inst->state->inventory.clear();
+        runMerchant("market");
+    });
+    s.screenshot(8, "list");
+    auto r = playMenus(watchMerchantList(s));
+    expectMerchantList(r, dialog);
 }
 
 TEST(PlayTestMenus, TypedNameShowsInTheNextSpeechBox) {
     Scenario s;
-    s.frames(120).call(5, [] { runMerchant("naming"); });
+    s.screen(480, 270).frames(120).call(5, [] { runMerchant("naming"); });
     // From the done action: down to row 0, right to "b", then "o" and "b", then up and left to done.
     int f = 10;
     for (int32_t k : {SDLK_DOWN, SDLK_RIGHT, SDLK_RETURN, SDLK_LEFT, SDLK_LEFT, SDLK_LEFT, SDLK_RETURN, SDLK_RIGHT,
@@ -263,7 +295,7 @@ TEST(PlayTestMenus, TypedNameShowsInTheNextSpeechBox) {
 
 TEST(PlayTestMenus, VolumeReachesTheSettingsFile) {
     Scenario s;
-    s.frames(90).call(5, [] { Game::inst->state->menu = 0; });
+    s.screen(480, 270).frames(90).call(5, [] { Game::inst->state->menu = 0; });
     key(s, 10, SDLK_p);
     key(s, 14, SDLK_LEFT);  // the settings page, before the hero page
     key(s, 40, SDLK_DOWN);  // the sound-effect volume
@@ -286,7 +318,7 @@ TEST(PlayTestMenus, VolumeReachesTheSettingsFile) {
 // closed: no list of the page stays behind, and a confirm after it reaches no freed menu.
 TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
     Scenario s;
-    s.frames(200);
+    s.screen(480, 270).frames(200);
     toSettingsExitLine(s);
     key(s, 52, SDLK_RETURN);  // "Leave the game?"
     for (int f : {60, 66}) key(s, f, SDLK_RETURN);  // through the question's speech box
@@ -327,7 +359,7 @@ TEST(PlayTestMenus, LeaveQuestionAnsweredNoThenPauseClosed) {
 // after it must reach no freed pause menu.
 TEST(PlayTestMenus, LeaveQuestionOfASlidingPageThenPauseClosed) {
     Scenario s;
-    s.frames(150);
+    s.screen(480, 270).frames(150);
     toSettingsExitLine(s);
     key(s, 52, SDLK_RIGHT);   // the menu turns to the next page: the settings page slides away
     key(s, 54, SDLK_RETURN);  // its list still takes the exit line: "Leave the game?"

@@ -88,7 +88,7 @@ void strike(ent::p::Mob& m, int damage) {
 TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRightEdge) {
     Scenario s;
     const int N = 500;
-    s.halfScreen().atChapter(Step::Sewers).frames(N).watch("roof", [] {
+    s.screen(480, 270).atChapter(Step::Sewers).frames(N).watch("roof", [] {
         Game* g = Game::inst.get();
         auto* h = heroOf();
         if (levelId() != "CapitalRunner" || !h) return std::string("-");
@@ -157,7 +157,7 @@ void finalFight(Step chapter, int N) {
         if (!g) return std::string("-");
         return levelId() + " " + std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size()));
     });
-    s.halfScreen().atChapter(chapter).frames(N).watch("boss", [] {
+    s.screen(480, 270).atChapter(chapter).frames(N).watch("boss", [] {
         Game* g = Game::inst.get();
         // The ending's level is a top-down one: any hero.
         ent::FighterBase* h = g ? g->hero.get() : nullptr;
@@ -286,7 +286,7 @@ namespace platform_bosses_play_test {
 TEST(PlayTestPlatformBosses, AHeroWhoLosesAllLifeInTheSkyDiesAndCanDieAgain) {
     Scenario s;
     const int N = 700;
-    s.halfScreen().atChapter(Step::SBoss).frames(N).watch("sky", [] {
+    s.screen(480, 270).atChapter(Step::SBoss).frames(N).watch("sky", [] {
         Game* g = Game::inst.get();
         ent::FighterBase* h = g ? g->hero.get() : nullptr;
         if (!g || !h || !g->level) return std::string("-");

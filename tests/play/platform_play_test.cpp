@@ -89,7 +89,7 @@ void steer() {
 
 TEST(PlayTestPlatform, ThroughTheSewersFromTheArenaDoorToTheCapitalDoor) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Col).frames(1500).watch("level", levelWatch).watch("hero", heroWatch);
+    s.screen(480, 270).atChapter(Step::Col).frames(1500).watch("level", levelWatch).watch("hero", heroWatch);
     // The hero brought to the arena's door down to the sewers.
     s.call(20, [] { Game::inst->hero->sprite->set_x(19.5), Game::inst->hero->sprite->set_y(7.5); });
     for (int f = 21; f < 1500; f++) s.call(f, steer);
@@ -126,7 +126,7 @@ TEST(PlayTestPlatform, ThroughTheSewersFromTheArenaDoorToTheCapitalDoor) {
 
 TEST(PlayTestPlatform, IntoThePitReachesTheGameOver) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Sewers).frames(600).watch("level", levelWatch).watch("hero", heroWatch).watch("over", [] {
+    s.screen(480, 270).atChapter(Step::Sewers).frames(600).watch("level", levelWatch).watch("hero", heroWatch).watch("over", [] {
         Game* g = Game::inst.get();
         return std::string(g && g->logic && g->logic->died ? "over" : "-");
     });
@@ -143,7 +143,7 @@ TEST(PlayTestPlatform, IntoThePitReachesTheGameOver) {
 // QV_PICTURES set, the picture is written for a person to look at).
 TEST(PlayTestPlatform, SewersWithTheHeroMidJumpAndItsWave) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Sewers).frames(70).watch("hero", heroWatch).watch("waves", [] {
+    s.screen(480, 270).atChapter(Step::Sewers).frames(70).watch("hero", heroWatch).watch("waves", [] {
         Game* g = Game::inst.get();
         auto* h = g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
         return h ? std::to_string(h->weapons.size()) : std::string("-");

@@ -59,7 +59,7 @@ std::string windowWatch() {
 // The title's first frames are its white flash: on the stepped clock the last frame of a short run
 // is white, and the PNG --screenshot writes says so.
 TEST(PlayTestProgramOptions, ScreenshotWritesTheLastFrame) {
-    auto r = play::play(Scenario().throughTitle().halfScreen().frames(3).option("--screenshot").option("{documents}/shot.png"));
+    auto r = play::play(Scenario().throughTitle().screen(480, 270).frames(3).option("--screenshot").option("{documents}/shot.png"));
     auto it = r.documents.find("shot.png");
     ASSERT_NE(it, r.documents.end()) << r.text();
     const std::string& bytes = it->second;
@@ -69,8 +69,8 @@ TEST(PlayTestProgramOptions, ScreenshotWritesTheLastFrame) {
                uint8_t(bytes[at + 3]);
     };
     uint32_t w = be32(16), h = be32(20);
-    EXPECT_EQ(w, 960u);
-    EXPECT_EQ(h, 540u);
+    EXPECT_EQ(w, 480u);
+    EXPECT_EQ(h, 270u);
     auto b = rt::create<rt::Bytes>();
     b->data.assign(bytes.begin(), bytes.end());
     auto px = hxd::res::image::decodePNG(*b, int(w), int(h), hxd::PixelFormat::RGBA, false);
@@ -84,12 +84,12 @@ TEST(PlayTestProgramOptions, ScreenshotWritesTheLastFrame) {
 // --chapter Village plays the chapter's ready-made state in the debug slot, as the debug menu's
 // "Load state" and "Play choosen state" do; --level starts a new game in a level and period.
 TEST(PlayTestProgramOptions, ChapterAndLevelStartInTheDebugSlot) {
-    auto chapter = play::play(Scenario().halfScreen().frames(60).option("--chapter").option("Village").watch("slot", slotWatch));
+    auto chapter = play::play(Scenario().screen(480, 270).frames(60).option("--chapter").option("Village").watch("slot", slotWatch));
     EXPECT_EQ(chapter.facts.level, "FirstVillage");  // the Village chapter's place, in the present
     EXPECT_EQ(chapter.facts.period, 1);
     EXPECT_EQ(chapter.watches["slot"].back(), "slot 3");
 
-    auto level = play::play(Scenario().halfScreen().frames(60).option("--level").option("Forest:past").watch("slot", slotWatch));
+    auto level = play::play(Scenario().screen(480, 270).frames(60).option("--level").option("Forest:past").watch("slot", slotWatch));
     EXPECT_EQ(level.facts.level, "Forest");
     EXPECT_EQ(level.facts.period, 0);
     EXPECT_EQ(level.watches["slot"].back(), "slot 3");
@@ -98,11 +98,11 @@ TEST(PlayTestProgramOptions, ChapterAndLevelStartInTheDebugSlot) {
 // A chapter or level that does not exist ends the program with status 2 and a line naming it.
 TEST(PlayTestProgramOptions, UnknownChapterOrLevelEndsTheRun) {
     for (const char* opt : {"--chapter", "--level"}) {
-        auto r = play::run(Scenario().halfScreen().frames(10).option(opt).option("Nowhere"));
+        auto r = play::run(Scenario().screen(480, 270).frames(10).option(opt).option("Nowhere"));
         EXPECT_EQ(r.status, 2) << opt << "\n" << r.text();
         EXPECT_EQ(r.facts.level, std::nullopt) << opt;
     }
-    auto r = play::run(Scenario().halfScreen().frames(10).option("--level").option("Forest:futur"));
+    auto r = play::run(Scenario().screen(480, 270).frames(10).option("--level").option("Forest:futur"));
     EXPECT_EQ(r.status, 2) << r.text();
 }
 
@@ -110,7 +110,7 @@ TEST(PlayTestProgramOptions, UnknownChapterOrLevelEndsTheRun) {
 TEST(PlayTestProgramOptions, DevOpensTheDebugMenu) {
     auto s = [](bool dev) {
         Scenario s;
-        s.throughTitle().halfScreen().frames(MENU + 20).keyDown(MENU + 5, SDLK_p).keyUp(MENU + 7, SDLK_p).watch("title", firstEntry);
+        s.throughTitle().screen(480, 270).frames(MENU + 20).keyDown(MENU + 5, SDLK_p).keyUp(MENU + 7, SDLK_p).watch("title", firstEntry);
         if (dev) s.option("--dev");
         return s;
     };

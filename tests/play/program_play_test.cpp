@@ -55,7 +55,7 @@ bool hasEvent(const play::Report& r, const std::string& e) {
 // A key pushed on frame 5 is down in frame 5, and up from the frame its release is pushed on;
 // the stage dispatched both, in those frames.
 TEST(PlayTestProgram, KeyPushedOnAFrameIsDownInThatFrame) {
-    auto r = play::play(Scenario().frames(9).keyDown(5, SDLK_a).keyUp(7, SDLK_a).watch("A", [] {
+    auto r = play::play(Scenario().screen(480, 270).frames(9).keyDown(5, SDLK_a).keyUp(7, SDLK_a).watch("A", [] {
         return downUp(hxd::Key::isDown('A'));
     }));
     EXPECT_EQ(r.framesRun, 9);
@@ -69,6 +69,7 @@ TEST(PlayTestProgram, KeyPushedOnAFrameIsDownInThatFrame) {
 // application draws nothing (the engine's frame count stands still), until it comes back.
 TEST(PlayTestProgram, BackgroundEventsReachTheStage) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(10)
                             .background(3)
                             .foreground(6)
@@ -90,7 +91,7 @@ TEST(PlayTestProgram, BackgroundEventsReachTheStage) {
 // The report names the level, the period and the hero's facts once their owners tell them: with
 // the game's own reader removed, they are absent until another reader is installed.
 TEST(PlayTestProgram, ReportNamesTheLevelsOnceTheirOwnerTellsThem) {
-    auto none = play::play(Scenario().frames(3).call(2, [] { GameFacts::removeReader("game"); }).watch("null", [] {
+    auto none = play::play(Scenario().screen(480, 270).frames(3).call(2, [] { GameFacts::removeReader("game"); }).watch("null", [] {
         rt::Ref<hxd::Pad> nothing;
         return std::to_string(nothing->index);
     }));
@@ -101,7 +102,7 @@ TEST(PlayTestProgram, ReportNamesTheLevelsOnceTheirOwnerTellsThem) {
                              "gold: absent\n", "flags: absent\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
-    auto told = play::play(Scenario().frames(4).call(2, [] {
+    auto told = play::play(Scenario().screen(480, 270).frames(4).call(2, [] {
         GameFacts::addReader("level", [](GameFacts& f) {
             f.level = "MagiMachines";
             f.period = 3;
@@ -128,6 +129,7 @@ TEST(PlayTestProgram, AScenarioRepeatsExactly) {
     auto scenario = [](uint64_t seed) {
         auto delayed = std::make_shared<int>(-1);
         return Scenario()
+            .screen(480, 270)
             .frames(12)
             .seed(seed)
             .call(1, [delayed] { rt::MainLoop::delay([delayed] { *delayed = hxd::System::framesRun; }, 90); })
@@ -156,7 +158,7 @@ TEST(PlayTestProgram, AScenarioRepeatsExactly) {
 // A resource missing in play is a failure the frame loop reports; the loop goes on with the next
 // frame. Unexpected, it fails the scenario.
 TEST(PlayTestProgram, AResourceMissingInPlayIsAReportedError) {
-    auto missing = Scenario().frames(6).call(3, [] { hxd::Res::load(rt::String("sfxBank/missing.wav")); });
+    auto missing = Scenario().screen(480, 270).frames(6).call(3, [] { hxd::Res::load(rt::String("sfxBank/missing.wav")); });
     auto r = play::run(missing);
     ASSERT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_EQ(r.errors[0].frame, 3);
@@ -174,6 +176,7 @@ TEST(PlayTestProgram, AResourceMissingInPlayIsAReportedError) {
 // pump drops mouse events.
 TEST(PlayTestProgram, FingersPointAndTheMouseIsDropped) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(8)
                             .mouseMove(1, 10, 10)
                             .mouseDown(2, 1, 10, 10)
@@ -196,6 +199,7 @@ TEST(PlayTestProgram, FingersPointAndTheMouseIsDropped) {
 TEST(PlayTestProgram, AVirtualPadReachesThePads) {
     auto r = play::play(
         Scenario()
+            .screen(480, 270)
             .frames(8)
             .call(1, [] { hxd::Pad::wait([](rt::Ref<hxd::Pad>) {}); })
             .padAttach(2)
@@ -219,7 +223,7 @@ TEST(PlayTestProgram, AVirtualPadReachesThePads) {
 // starts; the settings the program stores are there too, and a quit ends the run early.
 TEST(PlayTestProgram, StartsFromASlotFile) {
     std::string text = kSlotText;
-    auto r = play::play(Scenario().frames(10).inSlot(2, text).quit(4).watch("slot gold", [] {
+    auto r = play::play(Scenario().screen(480, 270).frames(10).inSlot(2, text).quit(4).watch("slot gold", [] {
         auto read = State::read(State::SAVE_NAME + rt::String("2"));
         auto s = read.value.as<State>();
         return s ? std::to_string(s->gold) : std::string("none");
@@ -235,6 +239,7 @@ TEST(PlayTestProgram, StartsFromASlotFile) {
 // over it, is hidden.
 TEST(PlayTestProgram, TakesAPictureOfAFrame) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(4)
                             .call(1, [] { Game::inst->sfx->set_visible(false); })
                             .call(2, [] { h3d::Engine::CURRENT->backgroundColor = int(0xFF3366AAu); })
@@ -255,7 +260,7 @@ TEST(PlayTestProgram, TakesAPictureOfAFrame) {
 
 // A start straight in a chapter: its ready-made state is in the slot before the game starts.
 TEST(PlayTestProgram, StartsFromAChapter) {
-    auto r = play::play(Scenario().frames(2).atChapter(Step::Pre, 1).watch("slot", [] {
+    auto r = play::play(Scenario().screen(480, 270).frames(2).atChapter(Step::Pre, 1).watch("slot", [] {
         auto s = State::read(State::SAVE_NAME + rt::String("1")).value.as<State>();
         return s ? s->currentLevel.utf8() + " " + std::to_string(s->currentTime.value_or(-1)) + " " +
                        s->startAnchor.utf8() + " slot " + std::to_string(s->saveIndex.value_or(-1))
@@ -268,14 +273,14 @@ TEST(PlayTestProgram, StartsFromAChapter) {
 // A chapter whose hero has levelled up is made with the game rules' level-up (the sample's
 // growth rows) and starts; its state goes to the slot it names once saved.
 TEST(PlayTestProgram, AChapterWithLevelUpsStarts) {
-    auto r = play::play(Scenario().frames(3).atChapter(Step::End, 1));
+    auto r = play::play(Scenario().screen(480, 270).frames(3).atChapter(Step::End, 1));
     EXPECT_TRUE(r.errors.empty()) << r.text();
     EXPECT_EQ(r.framesRun, 3);
 }
 
 // A process that dies fails its scenario, and says how it ended.
 TEST(PlayTestProgram, AProcessThatDiesFailsItsScenario) {
-    auto dies = Scenario().frames(5).call(2, [] { std::abort(); });
+    auto dies = Scenario().screen(480, 270).frames(5).call(2, [] { std::abort(); });
     auto r = play::run(dies);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.crash, "killed by signal " + std::to_string(SIGABRT));

@@ -94,7 +94,9 @@ int firstPrefix(const std::vector<std::string>& w, const std::string& v, int fro
 TEST(PlayTestReno, TheFightFromStartToDefeat) {
     constexpr int STRIKE = 300, HALF = 299, KILL = 1500, FRAMES = 1700;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Reno);
+    // 640 x 360 shows the arena as the default size does; on 480 x 270 (the world unzoomed, a wider
+    // view) his body ends hidden after the defeat.
+    s.screen(640, 360).frames(FRAMES).atChapter(Step::Reno);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
     s.watch("level", levelId).watch("reno", renoFacts).watch("grading", grading);
     s.watch("spheres", [] { return std::to_string(countOf<RenoSphere>()); });
@@ -352,7 +354,7 @@ void workTables() {
 
 TEST(PlayTestReno, TheRulesOfTheFight) {
     Scenario s;
-    s.halfScreen().frames(8).atChapter(Step::Reno).call(5, workTables);
+    s.screen(480, 270).frames(8).atChapter(Step::Reno).call(5, workTables);
     for (const char* k : {"bag", "sides", "clones2", "clones3", "clones4", "bolts", "mode", "drift", "pushback", "hurt", "factor", "noArea"})
         s.watch(k, [k] { return tables().count(k) ? tables()[k] : std::string("-"); });
     auto r = play::play(s);

@@ -87,8 +87,10 @@ TEST(PlayTestRules, EventTriggerDialogAndItem) {
         "\treceive(\"Star\");\n"
         "\tsetFlag(\"met\");\n"
         "}\n";
+    // 640 x 360 shows the level as the default size does (the hero at the middle of the screen).
     auto r = play::play(Scenario()
                             .frames(300)
+                            .screen(640, 360)
                             .call(3, [text] { startMeeting(text); })
                             // The first press shows the line whole, the second closes the box.
                             .keyDown(20, SDLK_RETURN)
@@ -121,7 +123,8 @@ TEST(PlayTestRules, EventTriggerDialogAndItem) {
     region(before, [&](uint32_t c) { ground.insert(c); });
     int fresh = 0;
     region(shown, [&](uint32_t c) { fresh += ground.count(c) ? 0 : 1; });
-    EXPECT_GT(fresh, 1000);
+    // 1000 pixels at the default size (zoomed six times): a ninth of them at 640 x 360.
+    EXPECT_GT(fresh, 1000 / 9);
 }
 
 TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {
@@ -135,6 +138,7 @@ TEST(PlayTestRules, ASkippedCutsceneEndsAtItsResume) {
     };
     auto r = play::play(Scenario()
                             .frames(120)
+                            .screen(480, 270)
                             .call(3, [] { Game::inst->logic->startRtc(rt::String("oldStone")); })
                             .call(5, [] { Game::inst->logic->skip(); })
                             .watch("flags", flags));

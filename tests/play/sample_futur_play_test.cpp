@@ -33,7 +33,7 @@ TEST(PlayTestSampleFutur, FuturLevelsPlayWithoutFailures) {
     };
     const Row rows[] = {{Step::FCapital, "Capital 2 script"}, {Step::Glitch, "Glitch 2 script"}, {Step::Futur, "Foreland 2 script"}};
     for (auto& r : rows) {
-        auto report = play::play(Scenario().halfScreen().atChapter(r.step).frames(300).watch("level", levelWatch));
+        auto report = play::play(Scenario().screen(480, 270).atChapter(r.step).frames(300).watch("level", levelWatch));
         EXPECT_EQ(report.watches["level"].back(), r.level);
         EXPECT_TRUE(report.errors.empty()) << report.text();
     }

@@ -55,7 +55,7 @@ TEST(PlayTestScriptApi, EveryGroupOfTheGallerySetsItsFlag) {
     // answer, and the gallery's banner. The staged effects run once the windows are gone. Then a
     // question with a choice list (its text finished, closed, the second entry chosen) and the
     // shop, left with the cancel key, over the time-travel tunnel, which ends by itself.
-    auto s = Scenario().frames(360).call(5, runGallery).call(215, choices).call(350, travel).expectError("extra/script/antik/ApiGallery.js:117: Unknown flag 'Shiny'");
+    auto s = Scenario().screen(480, 270).frames(360).call(5, runGallery).call(215, choices).call(350, travel).expectError("extra/script/antik/ApiGallery.js:117: Unknown flag 'Shiny'");
     for (int f : {40, 80, 120, 160, 200, 235, 250, 275}) s.keyDown(f, SDLK_RETURN).keyUp(f + 3, SDLK_RETURN);
     s.keyDown(265, SDLK_DOWN).keyUp(268, SDLK_DOWN).keyDown(300, SDLK_ESCAPE).keyUp(303, SDLK_ESCAPE);
     for (const char* g : kGroups)

@@ -46,6 +46,7 @@ TEST(PlayTestScript, BrokenLevelScriptIsReportedWhileTheGameGoesOn) {
         "\tlever.pull = true;\n"
         "}\n";
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(40)
                             .call(3, [text] { mountBrokenScript(text); })
                             .expectError("extra/script/antik/MagiMachines.js:8: ")
@@ -83,6 +84,7 @@ TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
         std::string text = c.text;
         std::string error = "extra/script/antik/MagiMachines.js" + c.error;
         auto r = play::play(Scenario()
+                                .screen(480, 270)
                                 .frames(30)
                                 .call(3, [text] { mountBrokenScript(text); })
                                 .expectError(error)

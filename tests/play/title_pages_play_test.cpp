@@ -220,7 +220,7 @@ TEST(PlayTestTitlePages, TheTitleWithoutLogosKeepsTheWindowAsItWas) {
 TEST(PlayTestTitlePages, GameTitleGameLeavesTheObjectsAsBefore) {
     constexpr int CYCLE = 150;
     Scenario s;
-    s.halfScreen()
+    s.screen(480, 270)
         .frames(60 + 3 * CYCLE)
         .watch("objects", [] {
             return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()) + " " +

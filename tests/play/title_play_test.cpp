@@ -167,7 +167,7 @@ TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
 // chapter's level with slot 0 and mode 0; the title is gone.
 TEST(PlayTestTitle, NewGameOnAnEmptySlotEntersTheFirstLevel) {
     Scenario s;
-    s.throughTitle().halfScreen().frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    s.throughTitle().screen(480, 270).frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
     press(s, MENU + 5, SDLK_RETURN);   // New game
     press(s, MENU + 15, SDLK_RETURN);  // slot 0 (empty)
     press(s, MENU + 25, SDLK_RETURN);  // the first mode
@@ -186,14 +186,14 @@ TEST(PlayTestTitle, NewGameOnAnEmptySlotEntersTheFirstLevel) {
 // A slot saved by one run (with 123 gold) is loaded by the next run through "Load game", which the
 // menu selects first when a save exists.
 TEST(PlayTestTitle, ASlotSavedByOneRunLoadsInTheNext) {
-    auto first = playGame(Scenario().halfScreen().frames(20).call(10, [] {
+    auto first = playGame(Scenario().screen(480, 270).frames(20).call(10, [] {
         Game::inst->state->gold = 123;
         Game::inst->save(true);
     }));
     auto it = first.documents.find("Qornval20.sav");
     ASSERT_NE(it, first.documents.end()) << first.text();
     Scenario s;
-    s.throughTitle().halfScreen().inSlot(0, it->second).frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
+    s.throughTitle().screen(480, 270).inSlot(0, it->second).frames(MENU + 240).watch("title", titleWatch).watch("game", gameWatch);
     press(s, MENU + 5, SDLK_RETURN);   // Load game (selected first)
     press(s, MENU + 15, SDLK_RETURN);  // slot 0
     auto r = playGame(s);
@@ -293,6 +293,7 @@ void cue(double seconds) {
 TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     Scenario s;
     s.frames(720)
+        .halfScreen()
         .call(30, [] {
             // The level's entities but the hero go: the base's monsters fail while their frames
             // load, which stops every frame's update and drawing.

@@ -70,7 +70,7 @@ std::string watch() {
 TEST(PlayTestTrollHall, TheScriptStartsThePhaseTheKingLeapsAndDiesToTheSword) {
     Scenario s;
     const int N = 1400;
-    s.halfScreen().atChapter(Step::Sewers).frames(N).watch("hall", watch);
+    s.screen(480, 270).atChapter(Step::Sewers).frames(N).watch("hall", watch);
     s.call(5, [] {
         Game::inst->state->currentTime = 0;
         Game::inst->logic->setLevel(rt::String("TrollHall"), rt::String("start"));

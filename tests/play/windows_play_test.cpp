@@ -41,6 +41,7 @@ TEST(PlayTestWindows, MachinistSpeaksAndTheConfirmKeyClosesTheBox) {
     ASSERT_TRUE(speak.px) << "run from the build folder after the content generator";
     auto sc = Scenario()
                   .frames(260)
+                  .halfScreen()
                   .keyDown(10, SDLK_UP)
                   .keyUp(70, SDLK_UP)
                   // The first press shows the page whole, the second closes the box.
@@ -96,7 +97,7 @@ namespace windows_play_test {
 TEST(PlayTestWindows, LampsPuzzleSolvedThroughItsCursor) {
     SamplePng lamps("extra/enigma/lamps.png");
     ASSERT_TRUE(lamps.px) << "run from the build folder after the content generator";
-    auto sc = Scenario().halfScreen().frames(420).call(5, [] {
+    auto sc = Scenario().screen(480, 270).frames(420).call(5, [] {
         Game::inst->logic->enigma(nullptr, rt::String("lamps"), [](bool ok) {
             Game::inst->logic->setFlag(rt::String(ok ? "lampsSolved" : "lampsFailed"));
         });

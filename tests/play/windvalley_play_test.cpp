@@ -71,9 +71,10 @@ std::string sceneryWatch() {
 }
 
 // The run starts in the sewers (a platform level with a hero that jumps) and moves to the climb in
-// the past (time 0).
+// the past (time 0). On half the desktop's size each way unless the case chose its screen.
 Scenario& toClimb(Scenario& s) {
-    s.halfScreen().atChapter(Step::Sewers).call(5, [] {
+    if (s.screenSize.empty()) s.halfScreen();
+    s.atChapter(Step::Sewers).call(5, [] {
         Game::inst->state->currentTime = 0;
         Game::inst->logic->setLevel(rt::String("WindvalleyClimb"), rt::String("start"));
     });
@@ -130,6 +131,7 @@ void steer() {
 TEST(PlayTestWindvalley, CratesLedgeLiftDoorAndFan) {
     Scenario s;
     const int N = 1500;
+    s.screen(480, 270);
     toClimb(s).frames(N).watch("hero", heroWatch).watch("scenery", sceneryWatch);
     for (int f = 10; f < N; f++) s.call(f, steer);
     auto r = play::play(s);
@@ -223,6 +225,7 @@ namespace windvalley_play_test {
 // A crate dropped over the hero crushes him: the game over follows.
 TEST(PlayTestWindvalley, CrushedByACrateReachesTheGameOver) {
     Scenario s;
+    s.screen(480, 270);
     toClimb(s).frames(400).watch("hero", heroWatch).watch("over", [] {
         Game* g = Game::inst.get();
         return std::string(g && g->logic && g->logic->died ? "over" : "-");
@@ -249,7 +252,7 @@ namespace windvalley_play_test {
 TEST(PlayTestWindvalley, LeavingTwiceLeavesTheObjectsAsBefore) {
     constexpr int CYCLE = 260, FRAMES = 10 + 2 * CYCLE;
     Scenario s;
-    s.halfScreen().atChapter(Step::Sewers).frames(FRAMES);
+    s.screen(480, 270).atChapter(Step::Sewers).frames(FRAMES);
     s.watch("level", [] {
         Game* g = Game::inst.get();
         return g && g->level ? g->level->id().utf8() : std::string("-");

@@ -87,6 +87,7 @@ void travel(const char* level, int time, const char* anchor) {
 TEST(PlayTestWorldMap, TheHeroSailsFromTheJettyAndTakesTheGateByItsHalf) {
     Scenario s;
     s.frames(170)
+        .screen(480, 270)
         .inSlot(0, WORLD)
         .watch("hero", heroWatch)
         .call(3,
@@ -134,7 +135,7 @@ TEST(PlayTestWorldMap, TheHeroSailsFromTheJettyAndTakesTheGateByItsHalf) {
 TEST(PlayTestWorldMap, ThePresentMapKeepsItsCloudsAndBirdsAndLeavesNothingBehind) {
     constexpr int STAY = 610, CYCLE = 200, FRAMES = STAY + 2 * CYCLE;
     Scenario s;
-    s.frames(FRAMES).halfScreen().inSlot(0, WORLD).watch("life", life).watch("objects", objects).screenshot(40, "clouds");
+    s.frames(FRAMES).screen(480, 270).inSlot(0, WORLD).watch("life", life).watch("objects", objects).screenshot(40, "clouds");
     for (int k = 0; k < 2; k++) {
         int b = STAY + k * CYCLE;
         s.call(b, [] { travel("FirstVillage", 1, "start"); });
@@ -170,7 +171,7 @@ TEST(PlayTestWorldMap, ThePresentMapKeepsItsCloudsAndBirdsAndLeavesNothingBehind
 // floating rocks bob.
 TEST(PlayTestWorldMap, BetweenTheActsTheCraterSmokesAndTheRocksFloat) {
     Scenario s;
-    s.frames(240).halfScreen().atChapter(Step::Keys).watch("crater", crater).watch("life", life);
+    s.frames(240).screen(480, 270).atChapter(Step::Keys).watch("crater", crater).watch("life", life);
     s.call(3, [] {
         Game::inst->hero->sprite->set_x(40.5);
         Game::inst->hero->sprite->set_y(39.5);
@@ -193,16 +194,29 @@ TEST(PlayTestWorldMap, BetweenTheActsTheCraterSmokesAndTheRocksFloat) {
 }
 
 // From the third act the future's world map of models loads, keeps 20 cloud groups and 50 birds,
-// and plays 600 frames without a reported error.
+// and plays 600 frames without a reported error (on the small screen; the README's picture is
+// TheFutureMapAsTheReadmeShowsIt's).
 TEST(PlayTestWorldMap, FromTheThirdActTheFutureMapLoadsAndPlays) {
     Scenario s;
-    s.frames(600).halfScreen().atChapter(Step::Act3).watch("life", life).screenshot(60, "futur");
+    s.frames(600).screen(480, 270).atChapter(Step::Act3).watch("life", life).screenshot(60, "futur");
     auto r = play::play(s);
     auto& w = r.watches["life"];
     ASSERT_EQ(w.size(), 600u) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     EXPECT_EQ(w[10], "3d 20 50");
     EXPECT_EQ(w[599], "3d 20 50");
+}
+
+// The future's map a second after it loads, on half the desktop's size each way: the README's
+// picture of the world map.
+TEST(PlayTestWorldMap, TheFutureMapAsTheReadmeShowsIt) {
+    Scenario s;
+    s.frames(61).halfScreen().atChapter(Step::Act3).watch("life", life).screenshot(60, "futur");
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["life"].size(), 61u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_EQ(r.watches["life"][60], "3d 20 50");
+    EXPECT_EQ(r.pictures.size(), 1u);
 }
 
 }  // namespace worldmap_play_test

@@ -241,7 +241,7 @@ void fly(Scenario& s, int from, int to) {
 TEST(PlayTestCreatureLevels, MountainPassCreepersMolesAndShellsComeAtTheHeroAndLeavingTwiceLeavesTheSameCount) {
     constexpr int FRAMES = 2600;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::MPass).call(4, [] {
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::MPass).call(4, [] {
         route = Route();
         // A hardy hero: the pass's monsters may bite as often as they like.
         game()->hero->life = 200;
@@ -353,7 +353,7 @@ std::string water() {
 TEST(PlayTestCreatureLevels, FishPondSluiceDrainsThePondAndLeavingTwiceLeavesTheSameCount) {
     constexpr int FRAMES = 2200;
     Scenario s;
-    s.halfScreen().frames(FRAMES).inSlot(0, FORELAND_POND).call(4, [] {
+    s.screen(480, 270).frames(FRAMES).inSlot(0, FORELAND_POND).call(4, [] {
         route = Route();
         route.legs = {
             // East out of the Foreland into the pond's meadow.

@@ -125,7 +125,7 @@ TEST(PlayTestCreatures, GhostForestGravesOpenAZombieFallsATornadoHurtsAndLeaving
     constexpr int FRAMES = 1500, KILL = 200, SPIRIT = 600, LEAVE = 1380;
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(FRAMES)
             .atChapter(Step::Ghost)
             .call(5,
@@ -245,7 +245,7 @@ TEST(PlayTestCreatures, LeavingTheGhostForestTwiceLeavesTheObjectsAsBefore) {
     constexpr int CYCLE = 500, FRAMES = 10 + 2 * CYCLE;
     Scenario s;
     // The capital's north gate stands open (the badge opened it before).
-    s.halfScreen().frames(FRAMES).atChapter(Step::Ghost).call(5, [] {
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Ghost).call(5, [] {
         arm();
         Game::inst->state->getLevel("Capital")->flags->set("gateOpen", true);
     });
@@ -335,7 +335,7 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
     constexpr int FRAMES = 1400, WEB = 300, SPIT = 420, NEAR = 520, BLOW = 1000;
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(FRAMES)
             .atChapter(Step::Catacombs)
             .call(5,
@@ -469,7 +469,7 @@ std::string swarm() {
 TEST(PlayTestCreatures, IslandSwarmOfEighteenChargesAndLandsOnTheHerosGround) {
     constexpr int FRAMES = 1200;
     auto r = play::play(Scenario()
-                            .halfScreen()
+                            .screen(480, 270)
                             .frames(FRAMES)
                             .inSlot(0, ISLAND)
                             // The hero walks up the pier into the middle of the island.
@@ -504,7 +504,7 @@ TEST(PlayTestCreatures, IslandSwarmOfEighteenChargesAndLandsOnTheHerosGround) {
 // Pictures: a tornado leaving a wind spirit, and a volley of eye bolts, in the mountain pass.
 TEST(PlayTestCreatures, PicturesOfATornadoAndEyeBoltsInFlight) {
     auto r = play::play(Scenario()
-                            .halfScreen()
+                            .screen(480, 270)
                             .frames(80)
                             .atChapter(Step::MPass)
                             .call(5,

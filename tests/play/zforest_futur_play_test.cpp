@@ -111,7 +111,7 @@ int firstFrame(const std::vector<std::string>& w, const std::string& part, int f
 TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     constexpr int FRAMES = 1700, PUSH = 80, BACK = 600, BOUNCE = 760, OUT = 1000;
     Scenario s;
-    s.halfScreen()
+    s.screen(480, 270)
         .frames(FRAMES)
         .atChapter(Step::Sylves)
         .call(5,

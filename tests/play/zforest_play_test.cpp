@@ -83,7 +83,7 @@ TEST(PlayTestForest, DragonsFairyMushroomsAndTheSpirit) {
     constexpr int FRAMES = 1500;
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(FRAMES)
             .atChapter(Step::Sylves)
             .call(5,
@@ -172,7 +172,7 @@ TEST(PlayTestForest, SquirrelsNutAndACutBush) {
     constexpr int FRAMES = 420;
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(FRAMES)
             .atChapter(Step::Forest)
             .call(5,
@@ -235,7 +235,7 @@ TEST(PlayTestForest, SquirrelsNutAndACutBush) {
 // spirit's in its four bands (the present era), then that dragon glowing, charmed by the fairy.
 TEST(PlayTestForest, PicturesOfCorruptionAndTheCharm) {
     auto r = play::play(Scenario()
-                            .halfScreen()
+                            .screen(480, 270)
                             .frames(560)
                             .atChapter(Step::Sylves)
                             .call(5, [] { place(4.5, 9.5, 1); })

@@ -96,7 +96,7 @@ std::string pondBankOnScreen() { return onScreen(9.5, 7.0, -0.15) + onScreen(9.5
 TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     constexpr int FRAMES = 560;
     Scenario s;
-    s.halfScreen().atChapter(Step::Futur).frames(FRAMES);
+    s.screen(480, 270).atChapter(Step::Futur).frames(FRAMES);
     // The top and the slime side by side in front of the hero, both held by the "script" so they pose.
     s.call(5, [] {
         // On the open sand in the middle of the Foreland.

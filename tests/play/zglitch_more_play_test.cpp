@@ -127,7 +127,7 @@ void faceSentinel(bool front) {
 TEST(PlayTestGlitchCreatures, TheFirebirdCatchesFireAtTheLitPillarAndLightsTheOther) {
     constexpr int FRAMES = 900;
     Scenario s;
-    s.halfScreen().atChapter(Step::Glitch).frames(FRAMES).watch("bird", bird);
+    s.screen(480, 270).atChapter(Step::Glitch).frames(FRAMES).watch("bird", bird);
     for (int f = 3; f < FRAMES; f += 5) s.call(f, safeSpot);
     auto r = play::play(s);
     auto& w = r.watches["bird"];
@@ -167,7 +167,7 @@ TEST(PlayTestGlitchCreatures, TheFirebirdCatchesFireAtTheLitPillarAndLightsTheOt
 
 TEST(PlayTestGlitchCreatures, TheFirebirdAtRestAndBurningArePicturesToLookAt) {
     Scenario s;
-    s.halfScreen().atChapter(Step::Glitch).frames(10);
+    s.screen(480, 270).atChapter(Step::Glitch).frames(10);
     // On open ground in front of the hero: the one at rest, then burning.
     for (int f = 2; f < 10; f++)
         s.call(f, [f] {
@@ -192,7 +192,7 @@ TEST(PlayTestGlitchCreatures, TheFirebirdAtRestAndBurningArePicturesToLookAt) {
 TEST(PlayTestGlitchCreatures, TheWokenSentinelBlocksBlowsFromInFrontWithSparks) {
     constexpr int FRONT = 200, BEHIND = 260, FRAMES = 320;
     Scenario s;
-    s.halfScreen().atChapter(Step::Glitch).frames(FRAMES);
+    s.screen(480, 270).atChapter(Step::Glitch).frames(FRAMES);
     for (int f = 3; f < FRONT - 5; f += 5) s.call(f, safeSpot);
     s.watch("sentinel", [] {
         auto* t = byId<StoneSentinel>("sentinel");
@@ -257,7 +257,7 @@ TEST(PlayTestGlitchCreatures, TheWokenSentinelBlocksBlowsFromInFrontWithSparks) 
 TEST(PlayTestGlitchCreatures, LeavingTheGlitchThreeTimesKeepsTheEntities) {
     constexpr int CYCLE = 400, FRAMES = 10 + 3 * CYCLE;
     Scenario s;
-    s.halfScreen().atChapter(Step::Glitch).frames(FRAMES).watch("level", levelId);
+    s.screen(480, 270).atChapter(Step::Glitch).frames(FRAMES).watch("level", levelId);
     s.watch("objects", [] {
         return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });

@@ -63,7 +63,7 @@ std::string creatures() {
 TEST(PlayTestGlitch, ABreakerChargesTheHeroInLineAndKillsHimAtTheFirstTouch) {
     constexpr int FRAMES = 300;
     Scenario s;
-    s.halfScreen().atChapter(Step::Glitch).frames(FRAMES).watch("breaker", watch).watch("creatures", creatures);
+    s.screen(480, 270).atChapter(Step::Glitch).frames(FRAMES).watch("breaker", watch).watch("creatures", creatures);
     s.screenshot(20, "glitch");
     auto r = play::play(s);
     auto& w = r.watches["breaker"];

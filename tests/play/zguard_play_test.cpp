@@ -103,7 +103,7 @@ constexpr int START = 10;
 TEST(PlayTestGuards, WalkingIntoTheConeEndsInArrestAndTheLevelStartsOver) {
     constexpr int CYCLE = 330, FRAMES = START + 3 * CYCLE;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Jail);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Jail);
     s.watch("sentry", sentry).watch("hero", heroAt).watch("level", levelLoads).watch("env", envTarget);
     s.watch("objects", [] {
         return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
@@ -174,7 +174,7 @@ TEST(PlayTestGuards, WalkingIntoTheConeEndsInArrestAndTheLevelStartsOver) {
 TEST(PlayTestGuards, TheShadeCellsHideTheHeroFromTheSentry) {
     constexpr int FRAMES = START + 160;
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Jail);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Jail);
     s.watch("sentry", sentry).watch("hero", heroAt).watch("level", levelLoads);
     s.call(START, [] { place(130.5, 18.6, 6); });
     s.keyDown(START + 1, SDLK_RIGHT).keyUp(START + 150, SDLK_RIGHT);
@@ -296,7 +296,7 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     constexpr int START = 30, FRAMES = 1400;
     course = Course();
     Scenario s;
-    s.halfScreen().frames(FRAMES).atChapter(Step::Col);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Col);
     s.call(START, [] {
         auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
         h.sprite->set_x(10.0);

@@ -44,6 +44,7 @@ std::string heroFacts() {
 
 TEST(PlayTestZHero, WalksToAPurseTakesTheGoldOnceThenFindsItEmpty) {
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(150)
                             .inSlot(0, "cy5:Statey12:currentLevely8:HeroYardy11:currentTimei3y11:startAnchory5:start"
                                        "y9:saveIndexzg")

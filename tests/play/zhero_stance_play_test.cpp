@@ -38,7 +38,7 @@ std::string stanceWatch() {
 TEST(PlayTestZHeroStance, AfterABlowHeStandsOnGuardInHisModelsStanceThenSheathesWithNoNameOnScreen) {
     constexpr int FRAMES = 500, BLOW = 40;
     Scenario s;
-    s.halfScreen().atChapter(Step::Futur).frames(FRAMES).watch("hero", stanceWatch);
+    s.screen(480, 270).atChapter(Step::Futur).frames(FRAMES).watch("hero", stanceWatch);
     // On the open sand in the middle of the Foreland; a step east turns him, so that his stance
     // shows in profile.
     s.call(5, [] {

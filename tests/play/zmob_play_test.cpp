@@ -106,6 +106,7 @@ std::string overLayer() {
 TEST(PlayTestZMob, ABombLaidInTheMineKillsARat) {
     auto r = play::play(
         Scenario()
+            .screen(480, 270)
             .frames(200)
             .inSlot(0, MINE)
             .call(3, [] {
@@ -181,6 +182,7 @@ TEST(PlayTestZMob, ABombLaidInTheMineKillsARat) {
 TEST(PlayTestZMob, ASlimeStruckDownSplitsIntoThreeTinySlimes) {
     auto r = play::play(
         Scenario()
+            .screen(480, 270)
             .frames(160)
             .inSlot(0, MINE)
             .call(3, [] {

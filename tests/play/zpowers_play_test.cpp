@@ -70,7 +70,7 @@ TEST(PlayTestPowers, DezaAndVadidFightTheHeroSlowsTimeAndAHookReplays) {
     constexpr int FRAMES = 900;
     auto r = play::play(
         Scenario()
-            .halfScreen()
+            .screen(480, 270)
             .frames(FRAMES)
             .atChapter(Step::Capital)
             .call(5,
@@ -178,7 +178,7 @@ namespace zpowers_play_test {
 // Rariza's light streaks in the futur. Each shows white the figure's shape where it stands.
 TEST(PlayTestPowers, PicturesOfArrivalsRingsAndStreaks) {
     auto r = play::play(Scenario()
-                            .halfScreen()
+                            .screen(480, 270)
                             .frames(140)
                             .atChapter(Step::Capital)
                             .call(5,
@@ -199,7 +199,7 @@ TEST(PlayTestPowers, PicturesOfArrivalsRingsAndStreaks) {
     ASSERT_EQ(r.pictures.size(), 4u) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     auto r3 = play::play(Scenario()
-                             .halfScreen()
+                             .screen(480, 270)
                              .frames(70)
                              .atChapter(Step::Futur)
                              .call(30,

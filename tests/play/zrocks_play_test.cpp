@@ -42,7 +42,7 @@ std::string rocks() {
 TEST(PlayTestRocks, FallingRocksRollDownTheQuarryAndHurtTheHero) {
     constexpr int FRAMES = 1200;
     Scenario s;
-    s.frames(FRAMES).halfScreen().inSlot(0, QUARRY).watch("rocks", rocks);
+    s.frames(FRAMES).screen(480, 270).inSlot(0, QUARRY).watch("rocks", rocks);
     // Under the generator, in the lower lane, out of the rock creatures' reach.
     s.call(3, [] {
         Game::inst->hero->sprite->set_x(18.5);
