@@ -176,7 +176,7 @@ public:
 
 private:
     void runStages(Record rec, std::shared_ptr<SpriteStages> st);
-    void labelCycle(const Record& placeholder, const PlayOptions& opts);
+    void labelCycle(const Record& missing, const PlayOptions& opts);
     void placeShadow();
     h2d::Layers* root2d() const;
 };
