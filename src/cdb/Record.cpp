@@ -111,7 +111,7 @@ public:
         }
     }
 
-    // One member of a record not built yet; strings are not interned.
+    // One member of a record before the record is made; strings are not interned.
     rt::Value peek(const Record& r, std::string_view name) {
         dom::element e;
         std::memcpy(&e, r.element_, sizeof e);

@@ -54,7 +54,7 @@ public:
     rt::Value get(const rt::String& name) const;
     void set(const rt::String& name, rt::Value v);
     bool has(const rt::String& name) const;
-    // A member read for an index, straight from the document while the record is not built:
+    // A member read for an index, straight from the document before the record is made:
     // `utf8Name` is `name` in UTF-8.
     rt::Value peek(const rt::String& name, std::string_view utf8Name) const;
 

@@ -38,6 +38,17 @@ std::vector<Entity*>& live() {
 
 Game* gameOf() { return Game::inst.get(); }
 
+// The live entities out of the game's list (every one without a game), held: releasing one may
+// free others and shrink the live list.
+std::vector<rt::Ref<Entity>> removedOnes() {
+    Game* g = gameOf();
+    std::vector<rt::Ref<Entity>> out;
+    for (Entity* e : live())
+        if (!g || std::find(g->entities.begin(), g->entities.end(), rt::Ref<Entity>(e)) == g->entities.end())
+            out.push_back(rt::Ref<Entity>(e));
+    return out;
+}
+
 }  // namespace
 }  // namespace entity_base
 
@@ -496,23 +507,14 @@ void Entity::releaseCallbacks() {
 }
 
 void Entity::releaseRemoved() {
-    Game* g = entity_base::gameOf();
-    // Collected first: dropping a queue may free entities and shrink the list.
-    std::vector<rt::Ref<Entity>> out;
-    for (Entity* e : entity_base::live())
-        if (!g || std::find(g->entities.begin(), g->entities.end(), rt::Ref<Entity>(e)) == g->entities.end())
-            out.push_back(rt::Ref<Entity>(e));
-    for (auto& e : out) e->releaseCallbacks();
+    for (auto& e : entity_base::removedOnes()) e->releaseCallbacks();
 }
 
 size_t Entity::liveCount() { return entity_base::live().size(); }
 
 std::map<std::string, int> removedEntityCensus() {
     std::map<std::string, int> out;
-    Game* g = entity_base::gameOf();
-    for (Entity* e : entity_base::live())
-        if (!g || std::find(g->entities.begin(), g->entities.end(), rt::Ref<Entity>(e)) == g->entities.end())
-            out[e->getClass()->name().utf8()]++;
+    for (auto& e : entity_base::removedOnes()) out[e->getClass()->name().utf8()]++;
     return out;
 }
 

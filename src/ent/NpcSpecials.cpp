@@ -45,7 +45,7 @@ std::vector<rt::Ref<h2d::Tile>> summonFrames(int y, int n) {
     return frames;
 }
 
-// A 3D effect sprite of a model file at a place (the stand-in box when the packs lack the file).
+// A 3D effect sprite of a model file at a place (the red missing-model box when the packs lack the file).
 rt::Ref<Sprite3d> effectSprite(const char* model, double x, double y, double z) {
     auto s = rt::create<Sprite3d>(fx::modelKind(model));
     s->set_x(x);

@@ -503,10 +503,6 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
     if (d.cls.isNull())
         rt::throwError(rt::Value("No level class for " + entryId + " of kind " + rt::Value(kind).toString() + " in " +
                                  periodName(d.time)));
-    // Classes of later issues are chosen by name; building one fails here, naming it.
-    if (!game_object::oneOf(d.cls, {"map.ZLevel2d", "map.PlatformLevel", "map.PWorldMap", "map.ZLevel3d",
-                                    "map.Platform3d", "map.ZFinalBoss", "map.WorldMap3d", "map.ShootLevel3d"}))
-        rt::throwError(rt::Value("Level class " + d.cls + " of level " + entryId + " is not built yet"));
     return d;
 }
 

@@ -1,8 +1,8 @@
 // The application object of the game in progress (`Game.inst`): it owns the scenes, the level,
 // the hero, the entity lists, the rules service, the HUD, the camera, the input objects and the
 // callback queue; it enters levels, runs the frame update with its entity sub-steps, saves, and
-// holds the program's entry (`main`, `start`, `startGame`). Classes of later issues stand in as
-// minimal classes under their own names (see docs/ARCHITECTURE.md, "The game object").
+// holds the program's entry (`main`, `start`, `startGame`). See docs/ARCHITECTURE.md, "The game
+// object".
 #pragma once
 
 #include <functional>

@@ -47,7 +47,7 @@ public:
     int32_t updates = 0;  // frames dispatched (the start-up watchdog's loop is checked by it)
     uint64_t seenPresses = 0;  // the keyboard's press count at the end of the last update or reset
 
-    // The pad read: a dummy until one connects, then the most recently connected one.
+    // The pad read: a disconnected one until a pad connects, then the most recently connected.
     static rt::Ref<hxd::Pad> pad;
     static PadConfig padConfig;
     static PadConfig defaultPadConfig();

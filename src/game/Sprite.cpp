@@ -295,15 +295,15 @@ void Sprite::play(const rt::String& name, std::optional<PlayOptions> options) {
     dummyAnimText->set_y(cur ? cur->dy - 2 : -18);
     dummyAnimText->set_text(name);
     dummyAnimText->set_x(-std::trunc(dummyAnimText->get_textWidth() * dummyAnimText->scaleX * 0.5));
-    auto placeholder = std::make_shared<FrameAnim>();
-    placeholder->name = name;
-    placeholder->t = std::make_shared<std::vector<rt::Ref<h2d::Tile>>>();
-    currentAnimObj = placeholder;
+    auto missing = std::make_shared<FrameAnim>();
+    missing->name = name;
+    missing->t = std::make_shared<std::vector<rt::Ref<h2d::Tile>>>();
+    currentAnimObj = missing;
     anim->onAnimEnd = noEnd();
     anim->loop = false;
     anim->speed = 0;
     frozenSpeed.reset();
-    labelCycle(placeholder, o);
+    labelCycle(missing, o);
 }
 
 void Sprite::runStages(Record rec, std::shared_ptr<SpriteStages> st) {
@@ -327,11 +327,11 @@ void Sprite::runStages(Record rec, std::shared_ptr<SpriteStages> st) {
     }
 }
 
-void Sprite::labelCycle(const Record& placeholder, const PlayOptions& opts) {
+void Sprite::labelCycle(const Record& missing, const PlayOptions& opts) {
     if (!game || !game->event) return;
-    game->event->wait(1, [link = sprite_detail::linkOf(this), placeholder, opts] {
+    game->event->wait(1, [link = sprite_detail::linkOf(this), missing, opts] {
         Sprite* s = link->s;
-        if (!s || s->currentAnimObj != placeholder) return;
+        if (!s || s->currentAnimObj != missing) return;
         // A removed sprite's cycle ends: it would call onEnd across level changes for ever.
         if (s->isRemoved()) {
             if (s->dummyAnimText) s->dummyAnimText->remove();
@@ -344,7 +344,7 @@ void Sprite::labelCycle(const Record& placeholder, const PlayOptions& opts) {
         }
         rt::Ref<Sprite> keep(s);
         if (opts.onEnd) opts.onEnd();
-        if (link->s && s->currentAnimObj == placeholder && *opts.loop) s->labelCycle(placeholder, opts);
+        if (link->s && s->currentAnimObj == missing && *opts.loop) s->labelCycle(missing, opts);
     });
 }
 

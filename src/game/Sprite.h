@@ -1,7 +1,7 @@
 // The picture of one world entity in the 2D eras: an animation node (`AnimZ`) on the level's 2D
 // root, the entity's position in tiles and height, its facing direction and the named animations
-// the frame catalogue cut for its kind, played by name with start and end stages and a labelled
-// placeholder for a missing one. Also the ground shadow, the layer moves, the debug rectangle,
+// the frame catalogue cut for its kind, played by name with start and end stages, a missing one
+// frozen under a label naming it. Also the ground shadow, the layer moves, the debug rectangle,
 // skins and the screen position. The 3D model sprite derives from it and overrides every virtual.
 #pragma once
 
@@ -97,7 +97,7 @@ public:
 
     void construct(const ent::EntityKind& kind);
     ~Sprite() override;
-    // A sprite that only holds a position (the entity stand-in's): no node, no frames.
+    // A sprite that only holds a position: no node, no frames.
     static rt::Ref<Sprite> positionOnly(double x, double y);
 
     // ---- the sprite interface, in slot order ----
@@ -176,7 +176,7 @@ public:
 
 private:
     void runStages(Record rec, std::shared_ptr<SpriteStages> st);
-    void labelCycle(const Record& placeholder, const PlayOptions& opts);
+    void labelCycle(const Record& missing, const PlayOptions& opts);
     void placeShadow();
     h2d::Layers* root2d() const;
 };

@@ -184,6 +184,8 @@ void Sprite3d::init() {
                 modelPath = modelFile(name, modelId);
             obj = loadMesh(modelPath);
         } catch (const rt::Error& e) {
+            // A model or texture file the packs lack is a fault of the content: traced, and a dark
+            // red box marks the entity where its model should be. Other errors pass on.
             if (!sprite3d_detail::notFound(e)) throw;
             rt::trace(e.value());
             obj = makeBox();
@@ -193,9 +195,10 @@ void Sprite3d::init() {
         obj = rt::create<h3d::parts::Particles>();
     } else if (kind.tag == K::EObject) {
         obj = kind.object.cast<h3d::scene::Object>();
-        // The stand-in kinds made without an object hold an empty one.
+        // A kind made without an object holds an empty one.
         if (!obj) obj = rt::create<h3d::scene::Object>();
     } else {
+        // A kind the model table has no model for: a magenta box marks it.
         obj = makeBox();
         globalColor->set(0.7, 0, 0.7, 1);
     }

@@ -1,5 +1,5 @@
 // The picture of one world entity in 3D levels: a clone of the entity's model (an HMD file under
-// "futur/"), a placeholder box, a particle system or an object the kind carries, driven through the
+// "futur/"), a box marking a missing model, a particle system or an object the kind carries, driven through the
 // same virtual operations as the 2D sprite. Holds the program-wide model, texture and animation
 // caches, the material presets the game's 3D renderer draws by pass name, the animations with
 // their name mapping, smooth transitions, partial blends and model events, and the model table.
@@ -185,7 +185,7 @@ public:
     static void cleanup();
     // The engine's out-of-memory hook: forgets the animations.
     static void outOfMemory();
-    // The placeholder box 0.8 x 0.8 x 1.5 standing on its base.
+    // The box 0.8 x 0.8 x 1.5 standing on its base that marks a missing model (a kind without one).
     static rt::Ref<h3d::scene::Object> makeBox();
 
 private:

@@ -157,7 +157,7 @@ rt::String Sprite3d::modelPathOf(const ent::EntityKind& k, const ModelContext& c
         }
         return String();
     case K::ESprite3D: {
-        // The stand-in kinds made without a resource have no model.
+        // A kind made without a resource has no model.
         auto r = k.object.cast<hxd::res::Resource>();
         return r && r->entry ? r->entry->get_path() : String();
     }

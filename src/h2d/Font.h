@@ -53,14 +53,14 @@ public:
     // Drawn for characters without a glyph: an empty tile and no advance unless a font sets one.
     rt::Ref<FontChar> defaultChar;
     int initSize = 0;
-    // Character classes and stand-ins used by text layout (the shared default charset).
+    // Character classes and substitutes used by text layout (the shared default charset).
     hxd::Charset* charset = nullptr;
 
     void construct(const rt::String& name, int size);
     bool hasChar(int code) const { return glyphs.count(code) != 0; }
     // The glyph of code, or null.
     rt::Ref<FontChar> getChar(int code) const;
-    // The glyph layout uses for code: its own, else its charset stand-in's, else the default glyph.
+    // The glyph layout uses for code: its own, else its charset substitute's, else the default glyph.
     FontChar* getGlyph(int code) const;
 };
 

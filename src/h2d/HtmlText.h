@@ -26,7 +26,7 @@ public:
     int xMax = 0;            // the widest finished line
     int sizePos = 0;         // the next entry of the size list
     rt::Ref<h3d::shader::ColorMatrix> dropMatrix;
-    // An image's src to a tile (null: a magenta placeholder); a font face to a font.
+    // An image's src to a tile (null: a magenta square in its place); a font face to a font.
     rt::Callback<rt::Ref<Tile>(rt::String)> loadImage;
     rt::Callback<rt::Ref<Font>(rt::String)> loadFont;
 

@@ -20,7 +20,7 @@ void RenderContext::construct(Scene* s) {
     if (h3d::Engine::CURRENT) {
         Super::construct();
     } else {
-        // No render engine yet (an application over a stand-in engine): the texture cache is made
+        // No render engine yet (an application over the drawing-free `hxd::BasicEngine`): the texture cache is made
         // with the first frame drawn.
         time = 0;
         elapsedTime = 1.0 / kDefaultFrameRate;

@@ -21,7 +21,7 @@ class Tile : public rt::Object {
     QV_CLASS(Tile, rt::Object)
 public:
     // The texture the rectangle lies in (an h3d.mat.Texture), or null. Held as a plain object so
-    // that stand-ins of other kinds can carry a rectangle too; they get no texture coordinates.
+    // that texture objects of other kinds can carry a rectangle too; they get no texture coordinates.
     rt::Ref<rt::Object> innerTex;
     double u = 0, v = 0, u2 = 0, v2 = 0;  // the rectangle's corners as fractions of the texture size
     int dx = 0, dy = 0;

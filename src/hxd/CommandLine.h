@@ -9,7 +9,7 @@
 //   --chapter STEP, --level NAME[:PERIOD]  where a new game starts (the game reads them)
 //   --device ID, --screen WxH, --signin ok|fail|never, --version V, --build B, --cloud DIR,
 //   --gameservice DIR, --account on|off, --landscape-left on|off, --silence-audio on|off
-//                    settings of the platform services' local stand-ins
+//                    settings of the local platform services
 //   --help           the list of options
 // The resource folder is the working directory.
 #pragma once

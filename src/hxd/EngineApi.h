@@ -38,8 +38,8 @@ public:
     static inline std::function<EngineApi*()> factory;
 };
 
-// An engine that draws nothing: the state every engine keeps, for stand-ins and tests until the
-// render engine exists. `init` makes it current and ready; `render` counts the frame and lets the
+// An engine that draws nothing: the state every engine keeps, for programs and tests that run
+// without the render engine. `init` makes it current and ready; `render` counts the frame and lets the
 // application render; `present` does nothing.
 class BasicEngine : public rt::Object, public EngineApi {
 public:

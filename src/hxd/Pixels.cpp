@@ -68,7 +68,7 @@ int Pixels::bytesPerPixel(PixelFormat format) {
         case PixelFormat::RGBA16F: return 8;
         case PixelFormat::RGBA32F: return 16;
         case PixelFormat::ALPHA16F: return 2;
-        default: return 1;  // ALPHA8, and a placeholder for the compressed formats
+        default: return 1;  // ALPHA8; compressed formats have no size per pixel
     }
 }
 

@@ -13,6 +13,8 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/l/Ally.h"
+#include "ent/t/Ally.h"
 #include "game/Action.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -137,7 +139,7 @@ String text(const char* key) {
 }
 
 // The interface text of that key with every "::name::" replaced by the value of `name`. The texts
-// file makes a text with placeholders a function of a record, not a string: read as a plain text
+// file makes a text with such fields a function of a record, not a string: read as a plain text
 // it would be lost (the item pop-up's title line was).
 String fill(const char* key, std::initializer_list<std::pair<const char*, String>> values) {
     String t = ui::kit::textWith(nullptr, key, values);
@@ -518,7 +520,14 @@ void Logic::giveXP(const String& who, HeroLevel& record, int32_t xp) {
     int32_t needed = getNextXPLevel(record.level);
     record.xp += xp;
     if (record.xp < needed) {
-        // Battle modes show the ally's life from its record (their allies are not built yet).
+        // A tactics or laboratory battle's unit of the companion takes the record's life.
+        if (game->get_inTactics() || game->get_inLaboMode())
+            for (auto& e : game->entities) {
+                if (e->kind.tag != ent::EntityKind::ENpc || !(e->kind.name == who)) continue;
+                ent::FighterBase* unit = game->get_inTactics() ? static_cast<ent::FighterBase*>(dynamic_cast<ent::t::Ally*>(e.get()))
+                                                         : dynamic_cast<ent::l::Ally*>(e.get());
+                if (unit) unit->life = record.life;
+            }
         return;
     }
     State& s = state();

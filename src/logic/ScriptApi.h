@@ -1,5 +1,5 @@
 // Helpers shared by the source files of the script API's groups: the game, argument reading with
-// the script's defaults, continuation calls and the error of an operation whose class is not built.
+// the script's defaults and continuation calls.
 #pragma once
 
 #include <span>
@@ -40,12 +40,6 @@ inline void callK(const rt::Value& k, const rt::Value& v = rt::Value()) {
     auto fn = k.as<rt::Function>();
     if (!fn) rt::throwError(rt::Value(rt::String("Invalid function ") + k.toString()));
     fn->call(std::span<const rt::Value>(&v, 1));
-}
-// "<op> needs <missing>, which is not built yet": the script error of an operation that reaches a
-// class of the game not built yet.
-[[noreturn]] inline void notBuilt(const char* op, const char* missing) {
-    rt::throwError(rt::Value(rt::String(op) + rt::String(" needs ") + rt::String(missing) +
-                             rt::String(", which is not built yet")));
 }
 
 }  // namespace logic::script_api

@@ -176,12 +176,6 @@ struct Bound {
 Value invoke(const void* state, rt::Object* o, std::span<const Value> a) {
     const Bound& b = *static_cast<const Bound*>(state);
     auto* self = static_cast<ScriptEntity*>(o);
-    const char* name = b.entry->name;
-    if (!b.entry->m) {
-        std::string op = startsWithA(name) ? name + 2 : name;
-        if (op.rfind("get_", 0) == 0 || op.rfind("set_", 0) == 0) op = op.substr(4);
-        script_api::notBuilt(op.c_str(), b.entry->missing);
-    }
     if (!b.waiting) return (self->*(b.entry->m))(a);
     Value k = script_api::arg(a, 0);
     Value r = (self->*(b.entry->m))(a.empty() ? a : a.subspan(1));

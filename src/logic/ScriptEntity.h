@@ -167,8 +167,7 @@ public:
     using Member = rt::Value (ScriptEntity::*)(Args);
     struct Entry {
         const char* name;
-        Member m;  // null for the members that need a class not built yet
-        const char* missing = nullptr;  // that class
+        Member m;
     };
     static std::span<const Entry> operations();
 };

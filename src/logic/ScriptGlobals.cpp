@@ -134,7 +134,6 @@ const ScriptGlobals::Entry kOps[] = {
     {"a_ask", &ScriptGlobals::a_ask},
     {"a_chooseItem", &ScriptGlobals::a_chooseItem},
     {"a_shop", &ScriptGlobals::a_shop},
-    // Operations that need classes not built yet.
     {"getEntity", &ScriptGlobals::getEntity},
     {"setHero", &ScriptGlobals::setHero},
     {"useEnergy", &ScriptGlobals::useEnergy},
@@ -331,10 +330,6 @@ String replaceAll(const String& text, const String& what, const String& by) {
     return String(std::u16string_view(out));
 }
 
-[[noreturn]] void notBuilt(const String& what, const char* missing) {
-    rt::throwError(Value(what + String(" needs ") + String(missing) + String(", which is not built yet")));
-}
-
 }  // namespace
 }  // namespace script_globals
 
@@ -368,10 +363,7 @@ QV_REFLECT(logic::ScriptGlobals, "logic.ScriptGlobals") {
 std::span<const ScriptGlobals::Entry> ScriptGlobals::operations() { return script_globals::kOps; }
 
 Value ScriptGlobals::invoke(ScriptGlobals& api, const Entry& op, std::span<const Value> args) {
-    if (op.m) return (api.*op.m)(args);
-    std::string name = op.name[0] == 'a' && op.name[1] == '_' ? op.name + 2 : op.name;
-    if (name.rfind("get_", 0) == 0 || name.rfind("set_", 0) == 0) name = name.substr(4);
-    script_globals::notBuilt(String(name), op.missing);
+    return (api.*op.m)(args);
 }
 
 ScriptGlobals::ScriptGlobals() = default;

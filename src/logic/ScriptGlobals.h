@@ -325,8 +325,7 @@ public:
     // The operations in the order they are bound: name and method.
     struct Entry {
         const char* name;
-        Member m;                       // null for an operation that needs a class not built yet
-        const char* missing = nullptr;  // that class
+        Member m;
     };
     // The bound forms of the operations, which the runner's collector knows the references of.
     // An operation of this object.
@@ -338,7 +337,7 @@ public:
         Member m;
         const Entry* entry;
     };
-    // Runs the operation, or fails naming the class it needs.
+    // Runs the operation.
     static rt::Value invoke(ScriptGlobals& api, const Entry& op, std::span<const rt::Value> args);
     // The waiting form of a synchronous operation: (k, args...) runs the operation on args, then k
     // with its result; in tail position k's call is left to the interpreter.
@@ -360,7 +359,7 @@ public:
     };
     static std::span<const Entry> operations();
 
-    // The text with its placeholders replaced: "$UP" and "$" by a scalar's text, "$" + field by
+    // The text with its fields filled in: "$UP" and "$" by a scalar's text, "$" + field by
     // an object's fields.
     static rt::String format(const rt::String& text, const rt::Value& v);
     static rt::String upperFirst(const rt::String& s);

@@ -399,7 +399,7 @@ Value ScriptGlobals::stopTimer(Args) {
 
 Value ScriptGlobals::setTip(Args a) {
     Game& g = gameOf(*this, "setTip");
-    if (!g.ui) script_api::notBuilt("setTip", "ui.UI");
+    if (!g.ui) rt::throwError(Value(String("setTip: the game has no HUD to show the tip on")));
     g.ui->setTip(script_api::str(a, 0));
     return Value();
 }

@@ -1,5 +1,6 @@
 // The tactics camera target and the ally navigation (next and previous unit that has not acted).
 #include <algorithm>
+#include <functional>
 
 #include "ent/t/Hero.h"
 #include "game/Game.h"
@@ -27,6 +28,32 @@ int32_t indexOf(const std::vector<TacticsIA::Unit>& list, const ent::t::Fighter*
     for (size_t i = 0; i < list.size(); i++)
         if (list[i].get() == u) return int32_t(i);
     return -2;
+}
+
+// The selection moved from the current unit (standing again, its action dropped) to the ally
+// `pick` gives from it: the markers and the cursor on its cell, the view scrolled there, its
+// tip shown. False when there is none.
+bool selectAlly(TacticsIA& ia, const std::function<TacticsIA::Unit(const TacticsIA::Unit&)>& pick) {
+    if (ia.disposed) return false;
+    TacticsIA::Unit from;
+    if (ia.target) {
+        ia.target->play(rt::String("stand"));
+        ia.action = nullptr;
+        from = ia.target;
+    }
+    ia.target = pick(from);
+    if (!ia.target) return false;
+    ia.removePreview();
+    ia.cx = ia.target->get_px();
+    ia.cy = ia.target->get_py();
+    ia.tsEntity->sprite->set_x(ia.cx);
+    ia.tsEntity->sprite->set_y(ia.cy);
+    ia.moveScrollTo(ia.cx + 0.5, ia.cy + 0.5);
+    ia.initTip();
+    ia.cursor->sprite->set_x(ia.cx + 0.5);
+    ia.cursor->sprite->set_y(ia.cy + 0.5);
+    ia.updateScrollPos(ia.cursor->sprite->x, ia.cursor->sprite->y);
+    return true;
 }
 
 }  // namespace
@@ -78,49 +105,11 @@ TacticsIA::Unit TacticsIA::previousAlly(const Unit& from) const {
 }
 
 bool TacticsIA::scrollToNextAlly(bool nearest) {
-    if (disposed) return false;
-    Unit from;
-    if (target) {
-        target->play(rt::String("stand"));
-        action = nullptr;
-        from = target;
-    }
-    target = nextAlly(from, nearest);
-    if (!target) return false;
-    removePreview();
-    cx = target->get_px();
-    cy = target->get_py();
-    tsEntity->sprite->set_x(cx);
-    tsEntity->sprite->set_y(cy);
-    moveScrollTo(cx + 0.5, cy + 0.5);
-    initTip();
-    cursor->sprite->set_x(cx + 0.5);
-    cursor->sprite->set_y(cy + 0.5);
-    updateScrollPos(cursor->sprite->x, cursor->sprite->y);
-    return true;
+    return tactics_camera::selectAlly(*this, [&](const Unit& from) { return nextAlly(from, nearest); });
 }
 
 bool TacticsIA::scrollToPreviousAlly() {
-    if (disposed) return false;
-    Unit from;
-    if (target) {
-        target->play(rt::String("stand"));
-        action = nullptr;
-        from = target;
-    }
-    target = previousAlly(from);
-    if (!target) return false;
-    removePreview();
-    cx = target->get_px();
-    cy = target->get_py();
-    tsEntity->sprite->set_x(cx);
-    tsEntity->sprite->set_y(cy);
-    moveScrollTo(cx + 0.5, cy + 0.5);
-    initTip();
-    cursor->sprite->set_x(cx + 0.5);
-    cursor->sprite->set_y(cy + 0.5);
-    updateScrollPos(cursor->sprite->x, cursor->sprite->y);
-    return true;
+    return tactics_camera::selectAlly(*this, [&](const Unit& from) { return previousAlly(from); });
 }
 
 }  // namespace logic

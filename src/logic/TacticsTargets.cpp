@@ -28,6 +28,20 @@ std::vector<tactics::Spot> spots(const std::vector<TacticsIA::Unit>& list) {
     return s;
 }
 
+// A targeting cancelled: the hero locked again, the preview and the cancel button gone, and once
+// the cancel key is let go, the unit's choice of action again (from its place before the move).
+void backToChoosing(const rt::Ref<TacticsIA>& self, const TacticsIA::Unit& f, int32_t ox, int32_t oy) {
+    if (self->game->heroApi) self->game->heroApi->setLock(true);
+    self->removePreview();
+    self->showCancel(false);
+    self->game->event->waitUntil([self, f, ox, oy](double) {
+        if (!TacticsIA::running(self.get())) return true;
+        if (self->game->keys->pressed.cancel || self->touchCancel) return false;
+        self->initChoose(f, ox, oy);
+        return true;
+    });
+}
+
 }  // namespace
 }  // namespace tactics_targets
 
@@ -131,15 +145,7 @@ void TacticsIA::startAttackTargeting(const Unit& f, int32_t ox, int32_t oy, rt::
             ent::t::sfx("sfxBank/ui/cancel.wav");
             return;
         }
-        if (self->game->heroApi) self->game->heroApi->setLock(true);
-        self->removePreview();
-        self->showCancel(false);
-        self->game->event->waitUntil([self, f, ox, oy](double) {
-            if (!running(self.get())) return true;
-            if (self->game->keys->pressed.cancel || self->touchCancel) return false;
-            self->initChoose(f, ox, oy);
-            return true;
-        });
+        tactics_targets::backToChoosing(self, f, ox, oy);
     };
 }
 
@@ -170,15 +176,7 @@ void TacticsIA::startHealTargeting(const Unit& f, int32_t ox, int32_t oy, rt::Ca
             ent::t::sfx("sfxBank/ui/cancel.wav");
             return;
         }
-        if (self->game->heroApi) self->game->heroApi->setLock(true);
-        self->removePreview();
-        self->showCancel(false);
-        self->game->event->waitUntil([self, f, ox, oy](double) {
-            if (!running(self.get())) return true;
-            if (self->game->keys->pressed.cancel || self->touchCancel) return false;
-            self->initChoose(f, ox, oy);
-            return true;
-        });
+        tactics_targets::backToChoosing(self, f, ox, oy);
     };
 }
 

@@ -13,7 +13,7 @@
 
 namespace mobile {
 
-// Settings of the platform stand-in, by name ("documents", "cloud", "gameservice", "device",
+// Settings of the local platform services, by name ("documents", "cloud", "gameservice", "device",
 // "screen", "landscape-left", "signin", "silence-audio", "version", "build", "account"): a value
 // set by code, else the program argument "--name value", else the environment variable
 // QV_<NAME> (upper case, "-" as "_"). Setting none removes the value set by code.

@@ -1,5 +1,5 @@
 // What a program says on its console: warnings and errors always, one line each, on standard
-// error; the rest (progress lines, the platform stand-ins' notes, the game's traces, the call
+// error; the rest (progress lines, the local platform services' notes, the game's traces, the call
 // stacks of reported failures) as the program's settings ask. The game keeps them for --verbose
 // and its settings' developer flag; tools and tests keep the traces and stacks they always had.
 #pragma once

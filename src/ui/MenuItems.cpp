@@ -155,24 +155,7 @@ void MenuItems::update(double dt) {
         curPos = int32_t(std::round(std::max(std::min(double(curPos), double(last)), double(first))));
         cursor->set_y(ROW * curPos);
     } else {
-        double v = k ? k->down.yAxis : 0;
-        if (v == 0) {
-            yWait = 0;
-        } else {
-            if ((yWait > 0) != (v > 0) && yWait != 0) yWait = 0;
-            yWait += v > 0 ? dt : -dt;
-        }
-        double pv = k ? k->pressed.yAxis : 0;
-        if ((pv < 0 || yWait < -20) && curPos > 0) {
-            curPos--;
-            yWait += 5;
-            kit::sound("sfxBank/ui/cursor.wav");
-        }
-        if ((pv > 0 || yWait > 20) && curPos < itemCount - 1) {
-            curPos++;
-            yWait -= 5;
-            kit::sound("sfxBank/ui/cursor.wav");
-        }
+        kit::stepByAxis(k ? k->down.yAxis : 0, k ? k->pressed.yAxis : 0, dt, yWait, curPos, itemCount);
         cursor->set_y(ROW * curPos);
         double kk = std::pow(0.9, dt);
         scroll->set_y(kk * scroll->y - (1 - kk) * (cursor->y + 8 - H * 0.5));

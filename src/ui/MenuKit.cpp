@@ -99,4 +99,23 @@ void tapRow(h2d::Sprite& scroll, int32_t count, double y, int32_t& current, bool
         current = r;
 }
 
+void stepByAxis(double held, double pressed, double dt, double& wait, int32_t& current, int32_t count) {
+    if (held == 0) {
+        wait = 0;
+    } else {
+        if ((wait > 0) != (held > 0) && wait != 0) wait = 0;
+        wait += held > 0 ? dt : -dt;
+    }
+    if ((pressed < 0 || wait < -20) && current > 0) {
+        current--;
+        wait += 5;
+        sound("sfxBank/ui/cursor.wav");
+    }
+    if ((pressed > 0 || wait > 20) && current < count - 1) {
+        current++;
+        wait -= 5;
+        sound("sfxBank/ui/cursor.wav");
+    }
+}
+
 }  // namespace ui::kit

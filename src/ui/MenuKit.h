@@ -44,5 +44,9 @@ rt::String str(int v);
 // A tap at `y` (the list's frame) on a scrolled list of `count` rows of equal height: the row
 // under it becomes the current one, or the current one is confirmed (`confirm` set).
 void tapRow(h2d::Sprite& scroll, int32_t count, double y, int32_t& current, bool& confirm);
+// The keys' step through a list of `count` rows: the pressed axis moves the current row at once,
+// the held one (`held`) again each time `wait` (frames held, signed by direction) passes 20; the
+// cursor sound plays on each move.
+void stepByAxis(double held, double pressed, double dt, double& wait, int32_t& current, int32_t count);
 
 }  // namespace ui::kit

@@ -731,19 +731,32 @@ TEST(Level3dAtlas, MipLevelsEqualACacheFileOfTheSameComputation) {
     }
 }
 
+// The GL engine the atlas tests upload to (64 x 64, on an offscreen context: a kept texture must
+// hold its memory, and pixels are read back) and two pictures of 16 x 16 to pack, "red.png" and
+// "green.png". The engine current before comes back when it goes.
+struct AtlasOnGl {
+    Ref<h3d::Engine> previous = h3d::Engine::CURRENT, engine;
+    framesheets::Fixture f;
+    AtlasOnGl() {
+        sdl::GL::makeOffscreenContext();
+        engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 64, 64);
+        engine->init();
+        f.add("red.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff2020e0));
+        f.add("green.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff20e020));
+    }
+    ~AtlasOnGl() {
+        engine->dispose();
+        h3d::Engine::CURRENT = previous;
+    }
+};
+
 // A finished level's atlas texture serves the next atlas of its size and mip flag, with the new
 // atlas's pixels after its upload; a texture of another size, or one disposed meanwhile, is not
 // taken; beyond two of one size the oldest is disposed.
 TEST(Level3dAtlas, AFinishedAtlasTextureServesTheNextAtlasOfItsSize) {
-    // On the GL driver: a kept texture must hold its memory, and the pixels are read back.
-    auto previous = h3d::Engine::CURRENT;
-    sdl::GL::makeOffscreenContext();
-    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 64, 64);
-    engine->init();
-    ASSERT_TRUE(engine->ready);
-    framesheets::Fixture f;
-    f.add("red.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff2020e0));
-    f.add("green.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff20e020));
+    AtlasOnGl gl;
+    ASSERT_TRUE(gl.engine->ready);
+    framesheets::Fixture& f = gl.f;
     auto built = [&](int size, const char* file) {
         auto t = rt::create<BigTexture>(0, size, true, 0);
         EXPECT_TRUE(t->add(image(f, file)));
@@ -793,22 +806,15 @@ TEST(Level3dAtlas, AFinishedAtlasTextureServesTheNextAtlasOfItsSize) {
     EXPECT_FALSE(a->tex->isDisposed());
     for (auto& t : {built(64, "red.png"), built(64, "red.png"), other}) t->tex->dispose();
     EXPECT_EQ(atlas_spares::count(), before);
-    engine->dispose();
-    h3d::Engine::CURRENT = previous;
 }
 
 // A level entered again builds its atlases with the content they had: each takes the kept texture
 // of its own index, finds it holding that content and uploads nothing. Other content, or a kept
 // texture whose content is unknown, is uploaded.
 TEST(Level3dAtlas, AnAtlasBuiltAgainOnItsOwnKeptTextureSkipsTheUpload) {
-    auto previous = h3d::Engine::CURRENT;
-    sdl::GL::makeOffscreenContext();
-    auto engine = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 64, 64);
-    engine->init();
-    ASSERT_TRUE(engine->ready);
-    framesheets::Fixture f;
-    f.add("red.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff2020e0));
-    f.add("green.png", framesheets::Sheet(16, 16).fill(0, 0, 16, 16, 0xff20e020));
+    AtlasOnGl gl;
+    ASSERT_TRUE(gl.engine->ready);
+    framesheets::Fixture& f = gl.f;
     auto built = [&](int id, std::initializer_list<const char*> files) {
         auto t = rt::create<BigTexture>(id, 64, true, 0);
         for (auto* file : files) EXPECT_TRUE(t->add(image(f, file)));
@@ -859,8 +865,6 @@ TEST(Level3dAtlas, AnAtlasBuiltAgainOnItsOwnKeptTextureSkipsTheUpload) {
     EXPECT_TRUE(d1->add(image(f, "green.png")));
     EXPECT_FALSE(d1->uploadSkipped);
     for (auto& t : {c0, d1}) t->tex->dispose();
-    engine->dispose();
-    h3d::Engine::CURRENT = previous;
 }
 
 // ---- shaders
@@ -968,6 +972,19 @@ protected:
         if (current) Game::inst->level = level;
         level->init();
         return level;
+    }
+    // The scene drawn on a black W x H target with a depth buffer, read back.
+    Ref<hxd::Pixels> rendered(h3d::scene::Scene& scene) {
+        auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
+        outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
+        gl->pushTarget(outTex);
+        gl->clear(int(0xFF000000u), 1.0);
+        scene.render(*gl);
+        gl->popTarget();
+        auto px = outTex->capturePixels();
+        outTex->depthBuffer->dispose();
+        outTex->dispose();
+        return px;
     }
     int cell(int x, int y) const { return x + y * level->width; }
     CollideKind kind(int x, int y) const { return level->collideTag->at(cell(x, y)); }
@@ -1112,15 +1129,7 @@ TEST_F(Level3dSample, DrawnByTheGameRenderer) {
     s3d->camera->update();
     l->sync(2);
     EXPECT_EQ(l->shownChunks, 1);
-    auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
-    gl->pushTarget(outTex);
-    gl->clear(int(0xFF000000u), 1.0);
-    s3d->render(*gl);
-    gl->popTarget();
-    auto px = outTex->capturePixels();
-    outTex->depthBuffer->dispose();
-    outTex->dispose();
+    auto px = rendered(*s3d);
     EXPECT_EQ(sdl::GL::getError(), 0);
     if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*px, std::string(png) + "-level3d.png");
     ASSERT_TRUE(px);
@@ -1177,15 +1186,7 @@ TEST_F(Level3dSample, SummonFilmsItsEmblemThenGivesTheLevelItsBendBack) {
     // Half-way through the emblem's animation, as the game draws it.
     auto& o = *inv->emblem->obj;
     for (int i = 0; i < 45 && o.currentAnimation; i++) o.currentAnimation->update(1.0 / 60);
-    auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-    outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
-    gl->pushTarget(outTex);
-    gl->clear(int(0xFF000000u), 1.0);
-    scene->render(*gl);
-    gl->popTarget();
-    auto px = outTex->capturePixels();
-    outTex->depthBuffer->dispose();
-    outTex->dispose();
+    auto px = rendered(*scene);
     EXPECT_EQ(sdl::GL::getError(), 0);
     if (const char* png = std::getenv("QV_SCENE_PNG")) h3d::impl::FrameCapture::writePng(*px, std::string(png) + "-summon3d.png");
     // The camera looks at the emblem's middle: the middle of the picture shows it, not the clear.
@@ -1342,18 +1343,7 @@ TEST_F(Level3dSample, ASpriteIsDrawnWhereTheBendPutsIt) {
     // A low camera looking far: the bend lowers the distant ground by units.
     s3d->camera->pos->set(10, 18, 6);
     s3d->camera->target->set(10, 6, 0);
-    auto frame = [&] {
-        auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-        outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
-        gl->pushTarget(outTex);
-        gl->clear(int(0xFF000000u), 1.0);
-        s3d->render(*gl);
-        gl->popTarget();
-        auto px = outTex->capturePixels();
-        outTex->depthBuffer->dispose();
-        outTex->dispose();
-        return px;
-    };
+    auto frame = [&] { return rendered(*s3d); };
     frame();  // the camera takes the frame's shape
     l->sync(2);
     const h3d::Matrix& m = *s3d->camera->m;
@@ -1538,18 +1528,7 @@ TEST_F(Level3dSample, BackgroundsOverTheEffectMapWithWaterHD) {
     gfx->set(rt::String("waterHD"), rt::Value(true));
     s3d->camera->pos->set(10, 18, 14);
     s3d->camera->target->set(10, 6, 0);
-    auto frame = [&] {
-        auto outTex = rt::create<h3d::mat::Texture>(W, H, std::initializer_list<h3d::mat::TextureFlags>{h3d::mat::TextureFlags::Target});
-        outTex->depthBuffer = rt::create<h3d::mat::DepthBuffer>(W, H);
-        gl->pushTarget(outTex);
-        gl->clear(int(0xFF000000u), 1.0);
-        s3d->render(*gl);
-        gl->popTarget();
-        auto px = outTex->capturePixels();
-        outTex->depthBuffer->dispose();
-        outTex->dispose();
-        return px;
-    };
+    auto frame = [&] { return rendered(*s3d); };
     l->sync(2);
     auto plain = frame();
     // An opaque red picture drifting over the level: added onto the effect map, whose alpha then

@@ -168,14 +168,14 @@ TEST_F(PlatformMobTest, FactoryKeysClassesConversionsAndUnknownKeys) {
     draw(g, ROOM);
     hero(g, 25.5, 8.999);
     camera(g, 15, 5);
-    // Every key makes an object: its own class where built, the plain monster of its row else.
+    // Every key makes an object of its own row's class: the table names no class without a builder.
     for (auto& r : MobFactory::table()) {
         if (std::string(r.args == MobFactory::Args::Owner ? "owner" : "") == "owner") continue;
         auto m = Mob::create(rt::String(r.key), rt::Value(), 5.5, 8.999);
         ASSERT_TRUE(m) << r.key;
         EXPECT_EQ(m->kindKey(), rt::String(r.key));
-        std::string want = MobFactory::built(r) ? r.cls : "ent.p.Mob";
-        EXPECT_STREQ(className(*m), want.c_str()) << r.key;
+        EXPECT_TRUE(MobFactory::built(r)) << r.key;
+        EXPECT_STREQ(className(*m), r.cls) << r.key;
         m->remove();
     }
     EXPECT_TRUE(MobFactory::built(*MobFactory::find(rt::String("PBox"))));

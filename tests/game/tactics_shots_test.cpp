@@ -1,6 +1,7 @@
 // The tactics shot in a headless game: a shot whose target steps aside mid-flight overshoots and
 // still hits once; a shooter without a shot is an error naming it; a unit without a power ends
-// its action; the army screen's figures leave with it.
+// its action; experience short of a level gives a companion's unit its life; the army screen's
+// figures leave with it.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
@@ -81,6 +82,29 @@ TEST_F(GameTest, TacticsShotOvershootsAndStillHitsOnce) {
     EXPECT_EQ(other->ap, 0);
     EXPECT_EQ(other->getPowerRange(0), 0);
     for (auto& u : std::vector<rt::Ref<ent::t::Fighter>>{archer, target, other}) u->remove();
+    ia.onEnd();
+    for (int i = 0; i < 600 && g.tacticsIA; i++) frame();
+}
+
+// Experience short of a level in a battle: the companion's unit takes its record's life at once;
+// another companion's unit, and the hero's (its kind is the hero's), keep theirs.
+TEST_F(GameTest, TacticsExperienceShortOfALevelGivesTheCompanionsUnitItsLife) {
+    Game& g = startGame(stateAt("Outdoors", 0));
+    auto& ia = battle(g, [&] { frame(); });
+    ASSERT_TRUE(g.get_inTactics());
+    auto deza = rt::create<ent::t::Ally>(rt::String("Deza"), 3.5, 4.0);
+    auto rariza = rt::create<ent::t::Ally>(rt::String("Rariza"), 5.5, 4.0);
+    auto hero = rt::create<ent::t::Ally>(rt::String("Hero"), 7.5, 4.0);
+    for (auto& u : {deza, rariza, hero}) u->life = 5;
+    HeroLevel record{10, 10, 1, 77, 0};
+    g.logic->giveXP(rt::String("Deza"), record, 1);
+    g.logic->giveXP(rt::String("Hero"), record, 1);
+    EXPECT_EQ(record.level, 1);
+    EXPECT_EQ(record.xp, 2);
+    EXPECT_EQ(deza->life, 77);
+    EXPECT_EQ(rariza->life, 5);
+    EXPECT_EQ(hero->life, 5);
+    for (auto& u : {deza, rariza, hero}) u->remove();
     ia.onEnd();
     for (int i = 0; i < 600 && g.tacticsIA; i++) frame();
 }

@@ -29,22 +29,9 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-template <class T = Mob>
-rt::Ref<T> make(const char* kind, double x, double y, const rt::Value& v = rt::Value()) {
-    auto m = Mob::create(rt::String(kind), x, y, v);
-    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
-}
+using zmobtest::make;
 
-void run(Game& g, int times) {
-    for (int k = 0; k < times; k++) {
-        g.dt = 1;
-        hxd::Timer::deltaT = 1.0 / 60;
-        std::vector<rt::Ref<ent::Entity>> es(g.entities.begin(), g.entities.end());
-        for (auto& e : es)
-            if (!e->isRemoved()) e->update(1);
-        g.event->update(1);
-    }
-}
+using zmobtest::run;
 
 }  // namespace
 

@@ -40,11 +40,7 @@ using zmobtest::ZMobTest;
 
 namespace {
 
-template <class T = Mob>
-rt::Ref<T> make(const char* kind, double x, double y, const rt::Value& v = rt::Value()) {
-    auto m = Mob::create(rt::String(kind), x, y, v);
-    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
-}
+using zmobtest::make;
 
 void anchor(Game& g, const char* name, int x, int y, int w = 1, int h = 1) {
     std::vector<rt::Value> params{rt::Value(rt::String(name)), rt::Value()};

@@ -29,11 +29,7 @@ using zmobtest::ZMobTest;
 
 namespace {
 
-template <class T>
-rt::Ref<T> make(const char* kind, double x, double y) {
-    auto m = Mob::create(rt::String(kind), x, y);
-    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
-}
+using zmobtest::make;
 
 }  // namespace
 

@@ -70,11 +70,7 @@ std::vector<uint8_t> png(const std::string& root, int w, int h) {
 
 rt::Ref<ent::Entity> power(const char* name) { return rt::create<ent::PowerDamage>(rt::String(name), 1); }
 
-template <class T>
-rt::Ref<T> make(const char* kind, double x, double y, const rt::Value& v = rt::Value()) {
-    auto m = Mob::create(rt::String(kind), x, y, v);
-    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
-}
+using zmobtest::make;
 
 template <class T>
 int count(Game& g) {

@@ -43,11 +43,7 @@ using zmobtest::ZMobTest;
 
 namespace {
 
-template <class T>
-rt::Ref<T> make(const char* kind, double x, double y) {
-    auto m = Mob::create(rt::String(kind), x, y);
-    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
-}
+using zmobtest::make;
 
 void run(Game& g, int times) {
     for (int k = 0; k < times; k++) {

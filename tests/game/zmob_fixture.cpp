@@ -6,10 +6,15 @@
 
 #include "ent/FighterBase.h"
 #include "game/Data.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/WaitEvent.h"
+#include "h2d/Anim.h"
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Math.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
+#include "hxd/Timer.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
@@ -138,5 +143,19 @@ Game& ZMobTest::open(double hx, double hy, int time) {
 }
 
 void ZMobTest::cell(Game& g, int x, int y, const char* kind) { g.level->setCollide(x, y, rt::String(kind)); }
+
+void run(Game& g, int times, bool animate) {
+    for (int k = 0; k < times; k++) {
+        g.dt = 1;
+        hxd::Timer::deltaT = 1.0 / 60;
+        std::vector<rt::Ref<ent::Entity>> es(g.entities.begin(), g.entities.end());
+        for (auto& e : es)
+            if (!e->isRemoved()) e->update(1);
+        g.event->update(1);
+        if (animate)
+            for (auto& e : es)
+                if (e->sprite && e->sprite->anim && !e->isRemoved()) e->sprite->anim->advance(1.0 / 60);
+    }
+}
 
 }  // namespace zmobtest

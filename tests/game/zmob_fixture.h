@@ -7,6 +7,9 @@
 
 #include "entity_fixture.h"
 
+#include "ent/z/Mob.h"
+#include "rt/Value.h"
+
 namespace zmobtest {
 
 class ZMobTest : public entitytest::EntityTest {
@@ -21,5 +24,16 @@ protected:
     // The database text with the monster rows added.
     static std::string data();
 };
+
+// The top-down factory's monster of a kind, as class T (null when it is not one).
+template <class T = ent::z::Mob>
+rt::Ref<T> make(const char* kind, double x, double y, const rt::Value& v = rt::Value()) {
+    auto m = ent::z::Mob::create(rt::String(kind), x, y, v);
+    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
+}
+
+// `times` frames of a sixtieth: every entity still in the game updated, then the game's queue;
+// `animate`: the 2D animations advanced too.
+void run(Game& g, int times, bool animate = false);
 
 }  // namespace zmobtest

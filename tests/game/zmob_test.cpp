@@ -33,11 +33,7 @@ using zmobtest::ZMobTest;
 
 namespace {
 
-template <class T = Mob>
-rt::Ref<T> make(const char* kind, double x, double y, const rt::Value& v = rt::Value()) {
-    auto m = Mob::create(rt::String(kind), x, y, v);
-    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
-}
+using zmobtest::make;
 
 // The animations on the level's 2D root.
 std::set<h2d::Sprite*> anims(Game& g) {
@@ -237,7 +233,9 @@ TEST_F(ZMobTest, FactoryKeysConversionsAndFallback) {
         EXPECT_EQ(m->kindKey().utf8(), b.key);
         m->remove();
     }
-    // A key without a class of its own, and a key that differs in case only: the plain monster, held.
+    // Every row of the table names a class with a builder.
+    for (auto& r : ent::z::MobFactory::table()) EXPECT_TRUE(ent::z::MobFactory::built(r)) << r.key;
+    // A kind the table does not list: the generic monster, held.
     auto plain = make("ZBoss", 8.5, 8.5);
     EXPECT_EQ(plain->getClass(), &Mob::staticClass());
     EXPECT_TRUE(plain->scriptLock);

@@ -45,18 +45,7 @@ void anchor(Game& g, const char* name, int x, int y) {
     g.level->triggers.push_back(rt::create<map::Trigger>(x, y, 1, 1, Action::info().create(rt::String("Anchor"), params)));
 }
 
-void run(Game& g, int times) {
-    for (int k = 0; k < times; k++) {
-        g.dt = 1;
-        hxd::Timer::deltaT = 1.0 / 60;
-        std::vector<rt::Ref<ent::Entity>> es(g.entities.begin(), g.entities.end());
-        for (auto& e : es)
-            if (!e->isRemoved()) e->update(1);
-        g.event->update(1);
-        for (auto& e : es)
-            if (e->sprite && e->sprite->anim && !e->isRemoved()) e->sprite->anim->advance(1.0 / 60);
-    }
-}
+void run(Game& g, int times) { zmobtest::run(g, times, true); }
 
 template <class T>
 int count(Game& g) {

@@ -31,25 +31,10 @@ using zmobtest::ZMobTest;
 
 namespace {
 
-template <class T>
-rt::Ref<T> make(const char* kind, double x, double y) {
-    auto m = Mob::create(rt::String(kind), x, y);
-    return rt::Ref<T>(dynamic_cast<T*>(m.get()));
-}
+using zmobtest::make;
 
 // Updates as the game does, with the animations advanced.
-void run(Game& g, int times) {
-    for (int k = 0; k < times; k++) {
-        g.dt = 1;
-        hxd::Timer::deltaT = 1.0 / 60;
-        std::vector<rt::Ref<ent::Entity>> es(g.entities.begin(), g.entities.end());
-        for (auto& e : es)
-            if (!e->isRemoved()) e->update(1);
-        g.event->update(1);
-        for (auto& e : es)
-            if (e->sprite && e->sprite->anim && !e->isRemoved()) e->sprite->anim->advance(1.0 / 60);
-    }
-}
+void run(Game& g, int times) { zmobtest::run(g, times, true); }
 
 rt::Ref<ent::Entity> power(const char* name) { return rt::create<ent::PowerDamage>(rt::String(name), 1); }
 

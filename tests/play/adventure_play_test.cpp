@@ -61,14 +61,10 @@ bool seenCutscene(const char* key) {
     return g && g->state && g->state->doneRtc && g->state->doneRtc->has(rt::String(key));
 }
 
-// Failures a level script meets where it calls an operation whose class another part of the work
-// still builds: listed, but not the adventure's faults.
-bool waitsOnAClass(const std::string& message) { return message.find("which is not built yet") != std::string::npos; }
-
-std::vector<std::string> otherErrors(const play::Report& r, int from, int to) {
+std::vector<std::string> errorsIn(const play::Report& r, int from, int to) {
     std::vector<std::string> out;
     for (auto& e : r.errors)
-        if (e.frame >= from && e.frame < to && !waitsOnAClass(e.message)) out.push_back(std::to_string(e.frame) + ": " + e.message);
+        if (e.frame >= from && e.frame < to) out.push_back(std::to_string(e.frame) + ": " + e.message);
     return out;
 }
 
@@ -188,10 +184,8 @@ TEST_P(PlayTestAdventureRandomInput, LoadFromTheTitleAndStandRandomInput) {
         if (r.watches["level"][size_t(f)] != "-") loaded = r.watches["level"][size_t(f)], at = f;
     EXPECT_EQ(loaded, c.level);
     EXPECT_LE(at, base + TURN);
-    auto errors = otherErrors(r, 0, frames);
+    auto errors = errorsIn(r, 0, frames);
     EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
-    for (auto& e : r.errors)
-        if (waitsOnAClass(e.message)) std::printf("waits on a class: %d %s\n", e.frame, e.message.c_str());
     std::printf("chapter %d (%s) loaded: %s at frame %d, at the end: %s\n", GetParam(), c.level, loaded.c_str(), at,
                 r.watches["level"].back().c_str());
     EXPECT_NE(r.status, -1) << r.crash;
@@ -322,8 +316,7 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     auto r = play::run(s);
     auto& level = r.watches["level"];
     ASSERT_EQ(level.size(), size_t(frames)) << r.text();
-    EXPECT_TRUE(otherErrors(r, 0, frames).empty()) << r.text();
-    for (auto& e : r.errors) std::printf("waits on a class: %d %s\n", e.frame, e.message.c_str());
+    EXPECT_TRUE(errorsIn(r, 0, frames).empty()) << r.text();
     auto& w = r.watches;
     std::printf("loaded: %s | talk %s->%s (hero %s while talking, %s after) | potions %s->%s | rat %s->%s, xp %s->%s | gold %s->%s->%s | slot %s -> %s | level %s\n",
                 level[170].c_str(), w["lina"][174].c_str(), w["lina"][249].c_str(), w["windows"][200].c_str(),

@@ -325,8 +325,7 @@ TEST(PlayTestAdventureChapters, Vq) {
 
 // Sylves: the sylves' forest. The mushrooms' puzzle that carries the hero to the forest's top is
 // the forest's own play-test's matter: the hero is placed where the blue mushroom lands. The player
-// talks to the prophet, accepts his medal and goes to Demonia. "Demonia0" is made by the next range
-// of steps: until then the level change fails and this case is skipped (the medal's line is shown).
+// talks to the prophet, accepts his medal and goes to Demonia ("Demonia0").
 TEST(PlayTestAdventureChapters, Sylves) {
     const int frames = 500;
     auto p = std::make_shared<Walker>();
@@ -352,9 +351,6 @@ TEST(PlayTestAdventureChapters, Sylves) {
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();
     std::printf("%s\nended at frame %d: %s\n", r.watches["log"].back().c_str(), r.framesRun, w.back().c_str());
-    for (auto& e : r.errors)
-        if (e.message.find("Missing levelEntry.Demonia0") != std::string::npos)
-            GTEST_SKIP() << "waits on the level Demonia0; the medal: " << w.back();
     EXPECT_EQ(w.back(), "Demonia0 0 | ");
 }
 

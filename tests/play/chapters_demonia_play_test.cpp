@@ -149,11 +149,9 @@ std::string demoniaFameWatch() {
 }
 
 // Loads `step` through the title and lets the player fight its battle for `frames` frames; the
-// live record must then hold the state of `next` (`lacking`: what it may still lack, and `error` the
-// one error the run may report, while a level of a later step is not in the sample yet). The
-// party's two units strike once each.
-void playDemoniaStep(Step step, Step next, int frames, int recruits = 0, const std::string& lacking = "",
-                     const std::string& error = "") {
+// live record must then hold the state of `next`, and the run reports no error. The party's two
+// units strike once each.
+void playDemoniaStep(Step step, Step next, int frames, int recruits = 0) {
     auto player = std::make_shared<DemoniaPlayer>();
     player->recruits = recruits;
     play::Scenario s;
@@ -172,7 +170,7 @@ void playDemoniaStep(Step step, Step next, int frames, int recruits = 0, const s
     for (int f = 0; f < frames && reached < 0; f++)
         if (shortLines[size_t(f)].empty()) reached = f;
     std::printf("reached at frame %d; player: %s\n", reached, r.watches["player"].back().c_str());
-    EXPECT_EQ(shortLines.back(), lacking);
+    EXPECT_EQ(shortLines.back(), "");
     // The player runs in the scenario's process: its orders are read from its log. Two strikes;
     // one where the great priest falls first (his last words end his soldier).
     const std::string& log = r.watches["player"].back();
@@ -185,22 +183,11 @@ void playDemoniaStep(Step step, Step next, int frames, int recruits = 0, const s
     EXPECT_LE(count(" attack "), 2) << log;
     EXPECT_EQ(count(" wait "), 0) << log;
     EXPECT_EQ(count(" recruit;"), recruits) << log;
-    if (error.empty()) {
-        EXPECT_TRUE(r.errors.empty()) << r.text();
-    } else {
-        ASSERT_EQ(r.errors.size(), 1u) << r.text();
-        EXPECT_NE(r.errors[0].message.find(error), std::string::npos) << r.text();
-    }
+    EXPECT_TRUE(r.errors.empty()) << r.text();
     if (::testing::Test::HasFailure())
         for (int f = 0; f < frames; f += 50)
             std::printf("%d %s | %s | %s\n", f, r.watches["level"][size_t(f)].c_str(), r.watches["army"][size_t(f)].c_str(),
                         r.watches["board"][size_t(f)].c_str());
-}
-
-// Whether the sample's sources hold the level (when the tests know where the sources are).
-bool demoniaSampleHas(const char* level) {
-    const char* source = std::getenv("QV_SOURCE");
-    return !source || std::filesystem::exists(std::filesystem::path(source) / "samples/content/levels" / (std::string(level) + ".level"));
 }
 
 }  // namespace
@@ -236,14 +223,7 @@ TEST(PlayTestAdventureChapters, Demonia8) { playDemoniaStep(Step::Demonia8, Step
 TEST(PlayTestAdventureChapters, Demonia9) { playDemoniaStep(Step::Demonia9, Step::DemoniaEnd, 660); }
 
 // The demon throne: the last battle, then the time stone carries the hero to the futur's
-// Windvalley2 (a level of the next range of steps: this case waits on it).
-// Until that level is in the sample, the case checks all but the level change, which fails on the
-// missing level.
-TEST(PlayTestAdventureChapters, DemoniaEnd) {
-    if (demoniaSampleHas("Windvalley2")) return playDemoniaStep(Step::DemoniaEnd, Step::Wing, 700);
-    std::printf("waits on the level Windvalley2\n");
-    playDemoniaStep(Step::DemoniaEnd, Step::Wing, 700, 0, "level Windvalley2 (is DemoniaEnd); period 2 (is 0)",
-                    "Missing levelEntry.Windvalley2");
-}
+// Windvalley2.
+TEST(PlayTestAdventureChapters, DemoniaEnd) { playDemoniaStep(Step::DemoniaEnd, Step::Wing, 700); }
 
 }  // namespace chapters_demonia_play_test

@@ -37,6 +37,21 @@ struct Block {
 
 Position at(double x, double y, double z) { return Position{x, y, z, 0, 0, 0, 1, 1, 1}; }
 
+// A camera object `name` (field of view `fov`) under the root at `eye`, and its ".Target" at `look`.
+void addCamera(Data& d, const std::string& name, Position eye, int fov, Position look) {
+    Model cam;
+    cam.name = name.c_str();
+    cam.parent = 0;
+    cam.position = eye;
+    cam.props = std::vector<Property>{Property::cameraFOVY(fov)};
+    d.models.push_back(cam);
+    Model target;
+    target.name = (name + ".Target").c_str();
+    target.parent = 0;
+    target.position = look;
+    d.models.push_back(target);
+}
+
 Material material(const char* name, const char* texture) {
     Material m;
     m.name = name;
@@ -356,17 +371,7 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     c.materials = std::vector<int>{3};
     d->models.push_back(c);
     // A camera looking at the figure, and its target.
-    Model cam;
-    cam.name = camera;
-    cam.parent = 0;
-    cam.position = place(0, -8, 3);
-    cam.props = std::vector<Property>{Property::cameraFOVY(40)};
-    d->models.push_back(cam);
-    Model target;
-    target.name = camera + ".Target";
-    target.parent = 0;
-    target.position = place(0, 0, 1.5);
-    d->models.push_back(target);
+    addCamera(*d, camera, place(0, -8, 3), 40, place(0, 0, 1.5));
     d->animations.push_back(jointAnimation(data, "Idle", 30, 0.2, 0, true));
     d->data = rt::Bytes::of(data.bytes);
     return d;
@@ -492,31 +497,17 @@ rt::Ref<Data> lakeBoss(const std::string& texture, const std::string& camera) {
         skin.joints.push_back(j);
     }
     // The introduction's camera: low over the water in front of him, looking up at his head.
-    Model cam;
-    cam.name = camera;
-    cam.parent = 0;
-    cam.position = at(0, -7, 1.6);
-    cam.props = std::vector<Property>{Property::cameraFOVY(45)};
-    d->models.push_back(cam);
-    Model target;
-    target.name = camera + ".Target";
-    target.parent = 0;
-    target.position = at(0, 0, 2.2);
-    d->models.push_back(target);
+    addCamera(*d, camera, at(0, -7, 1.6), 45, at(0, 0, 2.2));
     d->animations.push_back(jointAnimation(data, "Idle", 30, 0.15, 0, true));
     d->data = rt::Bytes::of(data.bytes);
     return d;
 }
 
 rt::Ref<hxd::Pixels> lakeBossTexture() {
-    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
     // Belly, scales (two shades in scallops), horn, glow.
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++) {
-            uint32_t c = y < 4 ? 0xD8CC8C : y < 8 ? (((x + (y & 1) * 2) % 4) < 2 ? 0x2E7A66 : 0x245E52) : y < 12 ? 0xECE4CC : 0xF04A1C;
-            px->setPixel(x, y, int32_t(0xFF000000u | c));
-        }
-    return px;
+    return opaque(16, 16, [](int x, int y) -> uint32_t {
+        return y < 4 ? 0xD8CC8C : y < 8 ? (((x + (y & 1) * 2) % 4) < 2 ? 0x2E7A66 : 0x245E52) : y < 12 ? 0xECE4CC : 0xF04A1C;
+    });
 }
 
 rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplitude,
@@ -1338,17 +1329,7 @@ void addTrackAnimation(Data& d, std::vector<uint8_t>& data, const char* name, in
 rt::Ref<Data> emblem(const std::string& camera, const std::string& texture) {
     auto d = partsModel({{"emblem01", box(-0.8, -0.1, 0.2, 0.8, 0.1, 1.8)}, {"ring01", box(-1.2, -0.05, 0, 1.2, 0.05, 0.15)}}, texture);
     // The camera the summon films through, and what it looks at.
-    Model cam;
-    cam.name = camera.c_str();
-    cam.parent = 0;
-    cam.position = at(0, -8, 2.5);
-    cam.props = std::vector<Property>{Property::cameraFOVY(68)};
-    d->models.push_back(cam);
-    Model target;
-    target.name = (camera + ".Target").c_str();
-    target.parent = 0;
-    target.position = at(0, 0, 1);
-    d->models.push_back(target);
+    addCamera(*d, camera, at(0, -8, 2.5), 68, at(0, 0, 1));
     std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
     // The emblem turns a full circle while the camera closes in on it.
     addTrackAnimation(*d, data, "Take 001", 45,
@@ -1551,82 +1532,68 @@ rt::Ref<rt::Bytes> encode(const Data& d) {
     return out;
 }
 
-rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b) {
+rt::Ref<hxd::Pixels> painted(int w, int h, const std::function<uint32_t(int, int)>& argb) {
     auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) px->setPixel(x, y, int32_t(0xFF000000u | uint32_t((y / bands) % 2 ? b : a)));
+        for (int x = 0; x < w; x++) px->setPixel(x, y, int32_t(argb(x, y)));
     return px;
+}
+
+rt::Ref<hxd::Pixels> opaque(int w, int h, const std::function<uint32_t(int, int)>& rgb) {
+    return painted(w, h, [&rgb](int x, int y) { return 0xFF000000u | rgb(x, y); });
+}
+
+rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b) {
+    return opaque(w, h, [=](int, int y) { return uint32_t((y / bands) % 2 ? b : a); });
 }
 
 rt::Ref<hxd::Pixels> treeTexture() {
     // Bark in the upper half, needles in the lower: streaks of two shades each.
-    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++) {
-            uint32_t c = y < 8 ? ((x + y / 3) % 4 == 0 ? 0x4A3220 : 0x6A4A30) : ((x * 3 + y) % 5 == 0 ? 0x2E7A3A : 0x245E2C);
-            px->setPixel(x, y, int32_t(0xFF000000u | c));
-        }
-    return px;
+    return opaque(16, 16, [](int x, int y) -> uint32_t {
+        return y < 8 ? ((x + y / 3) % 4 == 0 ? 0x4A3220 : 0x6A4A30) : ((x * 3 + y) % 5 == 0 ? 0x2E7A3A : 0x245E2C);
+    });
 }
 
 rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair) {
     // Four bands of four rows: trousers, tunic, skin, hair (the bands `addBody` samples).
-    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
     const int bands[4] = {0x383C50, tunic, 0xF0C8A0, hair};
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++) px->setPixel(x, y, int32_t(0xFF000000u | uint32_t(bands[y / 4])));
-    return px;
+    return opaque(16, 16, [&bands](int, int y) { return uint32_t(bands[y / 4]); });
 }
 
 rt::Ref<hxd::Pixels> foliageTexture() {
     // Leaves: clumps of three greens, lit from above, no stripes.
-    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++) {
-            int h = (x * 7 + y * 13 + (x * y) % 5) % 9;
-            uint32_t c = h < 2 ? 0x5AA048 : h < 6 ? 0x3C8034 : 0x2A6228;
-            px->setPixel(x, y, int32_t(0xFF000000u | c));
-        }
-    return px;
+    return opaque(16, 16, [](int x, int y) -> uint32_t {
+        int h = (x * 7 + y * 13 + (x * y) % 5) % 9;
+        return h < 2 ? 0x5AA048 : h < 6 ? 0x3C8034 : 0x2A6228;
+    });
 }
 
 rt::Ref<hxd::Pixels> bankTexture() {
     // Two by four repeats of a bank 32 pixels high (x, from the water up) and 16 along (y): dark
     // wet mud at the foot, earth with a darker layer and pebbles, and the meadow's grass over the
     // edge, hanging down in tufts.
-    auto px = hxd::Pixels::alloc(64, 64, hxd::PixelFormat::RGBA);
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            int h = x % 32, a = y % 16;
-            int n = (h * 7 + a * 13 + (h * a) % 5) % 9;
-            int tuft = 27 - (a * 5 % 7) / 2;
-            uint32_t c = h >= tuft        ? (n < 3 ? 0x6AAA54 : 0x5C9A48)
-                         : h >= tuft - 1  ? 0x3E6A30
-                         : h < 7          ? (n < 2 ? 0x4E3C2C : 0x3E3024)
-                         : h == 20 || h == 21 ? 0x5E4630
-                         : n == 0         ? 0x9A8A78
-                                          : (n < 4 ? 0x7A5A3A : 0x6E5034);
-            px->setPixel(x, y, int32_t(0xFF000000u | c));
-        }
-    return px;
+    return opaque(64, 64, [](int x, int y) -> uint32_t {
+        int h = x % 32, a = y % 16;
+        int n = (h * 7 + a * 13 + (h * a) % 5) % 9;
+        int tuft = 27 - (a * 5 % 7) / 2;
+        return h >= tuft             ? (n < 3 ? 0x6AAA54 : 0x5C9A48)
+               : h >= tuft - 1       ? 0x3E6A30
+               : h < 7               ? (n < 2 ? 0x4E3C2C : 0x3E3024)
+               : h == 20 || h == 21  ? 0x5E4630
+               : n == 0              ? 0x9A8A78
+                                     : (n < 4 ? 0x7A5A3A : 0x6E5034);
+    });
 }
 
 rt::Ref<hxd::Pixels> reedsTexture() {
     // Left half: a cattail, a brown head over a green stalk, clear around them; right half: a
     // leaf, dark at the foot and lighter to the tip with a pale middle line.
-    auto px = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
-    for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++) {
-            uint32_t c = 0;
-            if (x < 8) {
-                if (y < 6 && x >= 1 && x <= 6) c = 0xFF000000u | (y == 0 ? 0x6A4A2A : 0x5A3A20);
-                else if (y >= 6 && (x == 3 || x == 4)) c = 0xFF4A7A34;
-            } else {
-                c = 0xFF000000u | (x == 11 || x == 12 ? 0x9CC878 : y < 6 ? 0x6AA848 : y < 11 ? 0x4C8A3C : 0x3A6E2E);
-            }
-            px->setPixel(x, y, int32_t(c));
-        }
-    return px;
+    return painted(16, 16, [](int x, int y) -> uint32_t {
+        if (x >= 8) return 0xFF000000u | (x == 11 || x == 12 ? 0x9CC878 : y < 6 ? 0x6AA848 : y < 11 ? 0x4C8A3C : 0x3A6E2E);
+        if (y < 6 && x >= 1 && x <= 6) return 0xFF000000u | (y == 0 ? 0x6A4A2A : 0x5A3A20);
+        if (y >= 6 && (x == 3 || x == 4)) return 0xFF4A7A34;
+        return 0;
+    });
 }
 
 rt::Ref<hxd::Pixels> cylinderTexture() { return stripes(16, 16, 4, 0xE07020, 0xF0F0E0); }
@@ -1814,32 +1781,22 @@ rt::Ref<Data> propModel(const std::string& shape) {
 std::vector<std::pair<std::string, rt::Ref<hxd::Pixels>>> propTextures(const std::string& shape) {
     // Horizontal bands (`stripes`), or vertical ones: the top's sectors and the light's streaks.
     auto columns = [](int w, int h, int band, int a, int b) {
-        auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) px->setPixel(x, y, int32_t(0xFF000000u | uint32_t((x / band) % 2 ? b : a)));
-        return px;
+        return opaque(w, h, [=](int x, int) { return uint32_t((x / band) % 2 ? b : a); });
     };
     // A light fading from full at its first row (the glows' foot) to nothing at its last (added
     // light: black shows nothing), in streaks; with `full`, full up to that row and fading above.
     auto fade = [](int w, int h, int c, int streak, int full = 0) {
-        auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::RGBA);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                double k = (y < full ? 1 : double(h - y) / (h - full)) * ((x / 2) % 2 ? 1 : 0.7);
-                int col = (x / 2) % 4 == 0 ? streak : c, out = 0;
-                for (int sh = 0; sh < 24; sh += 8) out |= int(((col >> sh) & 0xFF) * k) << sh;
-                px->setPixel(x, y, int32_t(0xFF000000u | uint32_t(out)));
-            }
-        return px;
+        return opaque(w, h, [=](int x, int y) {
+            double k = (y < full ? 1 : double(h - y) / (h - full)) * ((x / 2) % 2 ? 1 : 0.7);
+            int col = (x / 2) % 4 == 0 ? streak : c, out = 0;
+            for (int sh = 0; sh < 24; sh += 8) out |= int(((col >> sh) & 0xFF) * k) << sh;
+            return uint32_t(out);
+        });
     };
     if (shape == "slime") {
         // A dark violet jelly, a paler gleam near its top; white eyes with black pupils.
-        auto body = hxd::Pixels::alloc(16, 16, hxd::PixelFormat::RGBA);
-        for (int y = 0; y < 16; y++)
-            for (int x = 0; x < 16; x++) body->setPixel(x, y, int32_t(0xFF000000u | uint32_t(y < 3 && x > 3 && x < 9 ? 0xA070D0 : y < 8 ? 0x5A2E82 : 0x3E1E60)));
-        auto eyes = hxd::Pixels::alloc(8, 8, hxd::PixelFormat::RGBA);
-        for (int y = 0; y < 8; y++)
-            for (int x = 0; x < 8; x++) eyes->setPixel(x, y, int32_t(0xFF000000u | uint32_t(x >= 2 && x < 6 && y >= 2 && y < 6 ? 0x101010 : 0xF4F4F4)));
+        auto body = opaque(16, 16, [](int x, int y) -> uint32_t { return y < 3 && x > 3 && x < 9 ? 0xA070D0 : y < 8 ? 0x5A2E82 : 0x3E1E60; });
+        auto eyes = opaque(8, 8, [](int x, int y) -> uint32_t { return x >= 2 && x < 6 && y >= 2 && y < 6 ? 0x101010 : 0xF4F4F4; });
         return {{"slime.png", body}, {"eyes.png", eyes}};
     }
     if (shape == "top") return {{"top.png", columns(16, 16, 4, 0xD83020, 0xF0C830)}};

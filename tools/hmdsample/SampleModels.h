@@ -2,6 +2,8 @@
 // qornval-hmdsample writes into samples/models and the content generator packs under model paths.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +114,9 @@ rt::Ref<hxd::fmt::hmd::Data> emblem(const std::string& camera, const std::string
 rt::Ref<hxd::fmt::hmd::Data> fullscreenEmblem(const std::string& texture);
 // The model's file bytes.
 rt::Ref<rt::Bytes> encode(const hxd::fmt::hmd::Data& d);
+// A w x h picture, each pixel 0xAARRGGBB of `argb(x, y)`; `opaque` takes 0xRRGGBB, alpha full.
+rt::Ref<hxd::Pixels> painted(int w, int h, const std::function<uint32_t(int, int)>& argb);
+rt::Ref<hxd::Pixels> opaque(int w, int h, const std::function<uint32_t(int, int)>& rgb);
 // A w x h picture of horizontal bands, `bands` high each, alternating two colours (0xRRGGBB).
 rt::Ref<hxd::Pixels> stripes(int w, int h, int bands, int a, int b);
 // The textures of the two models, as their files name them.

@@ -1,7 +1,7 @@
 // qornval-serial: a maintainer's look into tagged text files.
 //   qornval-serial print FILE      the value as indented, readable text
 //   qornval-serial roundtrip FILE  the value read and written again, on standard output
-// Classes are found in the program's registry; a class name it does not know becomes a stand-in
+// Classes are found in the program's registry; a class name it does not know becomes an unknown-class record
 // that keeps the name and the fields in their order, so that such a file still prints and writes
 // back unchanged. Enumerations must be known. A file that cannot be read ends with the reader's
 // failure text and status 1.
@@ -32,9 +32,9 @@ using rt::Value;
 
 // An instance of a class the program does not know: its fields kept as a dynamic record, which
 // the writer writes back in the order they were read.
-class StandIn : public rt::Anon {
+class UnknownInstance : public rt::Anon {
 public:
-    explicit StandIn(rt::ClassInfo* c) : class_(c) {}
+    explicit UnknownInstance(rt::ClassInfo* c) : class_(c) {}
     rt::Type valueType() const override { return rt::Type::Instance; }
     rt::ClassInfo* getClass() const override { return class_; }
 
@@ -42,28 +42,28 @@ private:
     rt::ClassInfo* class_;
 };
 
-// The registry, with a stand-in record for every class name it lacks.
+// The registry, with an unknown-class record for every class name it lacks.
 class PermissiveResolver : public Unserializer::Resolver {
 public:
     rt::ClassInfo* resolveClass(const String& name) const override {
         if (rt::ClassInfo* c = rt::resolveClass(name)) return c;
-        auto it = standIns_.find(name);
-        if (it != standIns_.end()) return it->second.get();
+        auto it = unknown_.find(name);
+        if (it != unknown_.end()) return it->second.get();
         rt::Ref<rt::ClassInfo> c(new rt::ClassInfo(name, nullptr, false));
         rt::ClassInfo* raw = c.get();
-        c->setFactories(nullptr, [raw] { return rt::Ref<rt::Object>(new StandIn(raw)); });
-        standIns_.emplace(name, c);
+        c->setFactories(nullptr, [raw] { return rt::Ref<rt::Object>(new UnknownInstance(raw)); });
+        unknown_.emplace(name, c);
         return raw;
     }
     rt::EnumInfo* resolveEnum(const String& name) const override { return rt::resolveEnum(name); }
-    bool isStandIn(const rt::ClassInfo* c) const {
-        for (auto& [name, r] : standIns_)
+    bool isUnknown(const rt::ClassInfo* c) const {
+        for (auto& [name, r] : unknown_)
             if (r.get() == c) return true;
         return false;
     }
 
 private:
-    mutable std::unordered_map<String, rt::Ref<rt::ClassInfo>> standIns_;
+    mutable std::unordered_map<String, rt::Ref<rt::ClassInfo>> unknown_;
 };
 
 std::string quoted(const String& s) {
@@ -173,7 +173,7 @@ private:
             }
             close(l->items.size(), "]", depth);
         } else if (rt::ClassInfo* c = rt::getClass(v)) {
-            out_ += c->name().utf8() + (resolver_.isStandIn(c) ? " (class unknown to the program) " : " ");
+            out_ += c->name().utf8() + (resolver_.isUnknown(c) ? " (class unknown to the program) " : " ");
             fields(v, depth);
         } else {
             out_ += v.toString().utf8();

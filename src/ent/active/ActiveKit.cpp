@@ -1,6 +1,7 @@
 #include "ent/active/ActiveKit.h"
 
 #include "ent/Entity.h"
+#include "ent/PackPictures.h"
 #include "game/Sfx.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Res.h"
@@ -16,11 +17,7 @@ void sound(Entity& on, const char* path) {
 }
 
 rt::Ref<h3d::mat::Texture> texture(const char* path) {
-    auto loader = hxd::Res::get_loader();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    auto img = loader->loadCache<hxd::res::Image>(p);
-    return rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get()));
+    return packTexture(path);
 }
 
 }  // namespace ent::active::kit

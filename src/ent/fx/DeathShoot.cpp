@@ -26,7 +26,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-// The cloud model as a kind of its own (a missing model leaves the placeholder).
+// The cloud model as a kind of its own (a missing model shows the red missing-model box).
 EntityKind cloudKind() {
     return modelKind("futur/fx/cloud/cloud.FBX");
 }

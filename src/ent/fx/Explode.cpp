@@ -29,7 +29,8 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-[[noreturn]] void todo() { rt::throwError(rt::Value(rt::String("TODO"))); }
+// The error of a game mode the bursts have no rule for.
+[[noreturn]] void failUnknownMode() { rt::throwError(rt::Value(rt::String("TODO"))); }
 
 bool blockedPx(Game& g, const Explode::Burst& b, double x, double y) {
     return g.level->fcollide((b.batch->x + x) / b.cell, (b.batch->y + y) / b.cell);
@@ -87,7 +88,7 @@ void initialVelocity(Game& g, Entity& e, Explode::Burst& b, Explode::EPart& p, i
         p.z = (offY + height - py) * 0.5 + 2;
         break;
     default:
-        todo();
+        failUnknownMode();
     }
 }
 
@@ -140,7 +141,7 @@ void movePiece(Game& g, Explode::Burst& b, Explode::EPart& p, double dt) {
         if (p.bounce > 0 || b.time > 2) e.a -= 0.025 * dt;
         break;
     default:
-        todo();
+        failUnknownMode();
     }
 }
 
@@ -229,7 +230,7 @@ void Explode::explode2D(Entity* e, std::optional<int32_t> width, std::optional<i
                         rt::Callback<void()> onEnd, double ratio) {
     using namespace explode;
     Game& g = *game;
-    if (g.mode < Game::TopDown || g.mode > Game::Brawler) todo();
+    if (g.mode < Game::TopDown || g.mode > Game::Brawler) failUnknownMode();
     auto b = rt::create<Burst>();
     burst = b;
     b->onEnd = std::move(onEnd);

@@ -8,6 +8,7 @@
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "ent/PackPictures.h"
 #include "ent/fx/FxParticles.h"
 #include "ent/fx/GuardianPower.h"
 #include "ent/fx/Pace.h"
@@ -46,14 +47,6 @@ constexpr double PI = 3.14159265358979323846;
 // A sound of the sequence; a pack without it plays nothing.
 rt::Ref<hxd::snd::Channel> sound(const char* path, Entity* on, bool loop = false) {
     return Sfx::playIfPresent(rt::String(path), on, 1.0, loop);
-}
-
-rt::Ref<h3d::mat::Texture> texture(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    auto img = loader->loadCache<hxd::res::Image>(p);
-    return img ? rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get())) : nullptr;
 }
 
 Entity* entityOf(const rt::Ref<logic::ScriptEntity>& h) { return h && h->e ? h->e.get() : nullptr; }
@@ -372,8 +365,8 @@ void IggritPower::getPower() {
         s->set_z(al->sprite->get_z());
     }
     s->set_blendMode(Sprite::BlendMode::Add);
-    auto stars = iggrit_power::texture("futur/fx/getPower/stars_iggrit[ADD].jpg");
-    auto circle = iggrit_power::texture("futur/fx/getPower/circle_iggrit[ADD].jpg");
+    auto stars = packTexture("futur/fx/getPower/stars_iggrit[ADD].jpg");
+    auto circle = packTexture("futur/fx/getPower/circle_iggrit[ADD].jpg");
     for (auto* m : s->getMeshes()) {
         std::string n = m->name.utf8();
         if (n == "dirt01" || n == "dirt02")

@@ -31,7 +31,7 @@ void endWithLevel(const rt::Ref<Sprite>& s);
 
 // The kind ESprite3D of a model file: its plain entry, which the 3D sprite then loads as its model
 // (an entry cached as a plain resource could not be loaded as a model any more); without the
-// file, no model (the 3D sprite's stand-in box).
+// file, the 3D sprite's red box that marks a missing model.
 EntityKind modelKind(const char* path);
 
 }  // namespace ent::fx

@@ -44,6 +44,37 @@ rt::Ref<h2d::Bitmap> pixel(map::Level& l, double alpha) {
     return b;
 }
 
+// The splash's droplets fly out on the game's queue, slowing and fading, each gone once it falls
+// back below the water line (y in pixels); the step ends with the last one or the level.
+void flyToWaterLine(Game& g, const rt::Ref<Droplets>& d, double line) {
+    rt::Ref<map::Level> level = g.level;
+    g.event->waitUntil([d, line, level](double dt) {
+        if (level->disposed) return true;
+        auto& l = d->list;
+        for (size_t i = 0; i < l.size();) {
+            auto& p = l[i];
+            p.p->set_x(p.p->x + p.sp * std::cos(p.a) * dt);
+            p.p->set_y(p.p->y + p.sp * std::sin(p.a) * dt + p.dz * dt);
+            p.dz += 0.03 * dt;
+            p.sp *= std::pow(0.95, dt);
+            p.p->alpha -= 0.008 * dt;
+            if (p.p->y > line) {
+                p.p->remove();
+                l.erase(l.begin() + long(i));
+                Hero::liveDroplets--;
+            } else {
+                i++;
+            }
+        }
+        return l.empty();
+    });
+}
+
+// The water line's offset in pixels from the hero's cell edge: above it in the dark caves.
+double waterLineOffset(const rt::String& levelId) {
+    return levelId == rt::String("Sewers") || levelId == rt::String("GhostForestCave") ? -3 : 2;
+}
+
 }  // namespace
 }  // namespace hero_water
 
@@ -130,8 +161,7 @@ void Hero::splashIn() {
     sound("sfxBank/mobs/splash_in.wav");
     if (!game || !game->level) return;
     int32_t cs = game->level->cellSize;
-    rt::String id = levelId();
-    double off = id == rt::String("Sewers") || id == rt::String("GhostForestCave") ? -3 : 2;
+    double off = waterLineOffset(levelId());
     double line = off + std::floor(sprite->y) * cs;
     auto d = rt::create<Droplets>();
     int n = int(std::trunc(zAcc * 80));
@@ -146,27 +176,7 @@ void Hero::splashIn() {
     }
     liveDroplets += int32_t(d->list.size());
     if (d->list.empty()) return;
-    rt::Ref<map::Level> lv = game->level;
-    game->event->waitUntil([d, line, lv](double dt) {
-        if (lv->disposed) return true;
-        auto& l = d->list;
-        for (size_t i = 0; i < l.size();) {
-            auto& p = l[i];
-            p.p->set_x(p.p->x + p.sp * std::cos(p.a) * dt);
-            p.p->set_y(p.p->y + p.sp * std::sin(p.a) * dt + p.dz * dt);
-            p.dz += 0.03 * dt;
-            p.sp *= std::pow(0.95, dt);
-            p.p->alpha -= 0.008 * dt;
-            if (p.p->y > line) {
-                p.p->remove();
-                l.erase(l.begin() + long(i));
-                Hero::liveDroplets--;
-            } else {
-                i++;
-            }
-        }
-        return l.empty();
-    });
+    flyToWaterLine(*game, d, line);
 }
 
 void Hero::splashOut() {
@@ -174,8 +184,7 @@ void Hero::splashOut() {
     sound("sfxBank/mobs/splash_out.wav");
     if (!game || !game->level) return;
     int32_t cs = game->level->cellSize;
-    rt::String id = levelId();
-    double off = id == rt::String("Sewers") || id == rt::String("GhostForestCave") ? -3 : 2;
+    double off = waterLineOffset(levelId());
     double line = off + std::ceil(sprite->y) * cs;
     auto d = rt::create<Droplets>();
     for (int i = 0; i < 25; i++) {
@@ -190,26 +199,7 @@ void Hero::splashOut() {
     liveDroplets += 25;
     Game* g = game;
     rt::Ref<map::Level> level = game->level;
-    g->event->waitUntil([d, line, level](double dt) {
-        if (level->disposed) return true;
-        auto& l = d->list;
-        for (size_t i = 0; i < l.size();) {
-            auto& p = l[i];
-            p.p->set_x(p.p->x + p.sp * std::cos(p.a) * dt);
-            p.p->set_y(p.p->y + p.sp * std::sin(p.a) * dt + p.dz * dt);
-            p.dz += 0.03 * dt;
-            p.sp *= std::pow(0.95, dt);
-            p.p->alpha -= 0.008 * dt;
-            if (p.p->y > line) {
-                p.p->remove();
-                l.erase(l.begin() + long(i));
-                Hero::liveDroplets--;
-            } else {
-                i++;
-            }
-        }
-        return l.empty();
-    });
+    flyToWaterLine(*g, d, line);
     // Drips from the hero for a while; the step ends once the timer ran out and no drip is left.
     auto drips = rt::create<Droplets>();
     auto timer = makeCell(150.0);

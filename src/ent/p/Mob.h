@@ -37,8 +37,8 @@ public:
     // Fails with the database's "Missing monster.<kind>" when the sheet has no row of the kind.
     void construct(const rt::String& kind, double x, double y);
 
-    // The factory: the class of the kind key, or null for a key it does not know. Keys whose class
-    // is not built yet make the plain monster of their row.
+    // The factory: the class of the kind key, or null for a key it does not know; a row of the
+    // table without a builder fails, naming it.
     static rt::Ref<Mob> create(const rt::String& kind, const rt::Value& value, double x, double y);
 
     rt::String kindKey() const { return kind.name; }

@@ -17,6 +17,7 @@
 #include "ent/p/monsters/Trolls.h"
 #include "ent/p/objects/Props.h"
 #include "rt/Array.h"
+#include "rt/Error.h"
 
 namespace ent::p {
 
@@ -186,9 +187,11 @@ bool MobFactory::built(const Row& r) { return mob_factory::builderOf(r.cls) != n
 rt::Ref<Mob> Mob::create(const rt::String& kind, const rt::Value& value, double x, double y) {
     const MobFactory::Row* r = MobFactory::find(kind);
     if (!r) return nullptr;
-    if (auto make = mob_factory::builderOf(r->cls)) return make(kind, MobFactory::convert(r->args, value), x, y);
-    // A key whose class is not built yet: the plain monster of its row.
-    return rt::create<Mob>(kind, x, y);
+    auto make = mob_factory::builderOf(r->cls);
+    // Every row's class has a builder (the tests check the table): a row without one is a fault of
+    // the table, named.
+    if (!make) rt::throwError(rt::Value(rt::String("Monster key ") + kind + rt::String(" names ") + rt::String(r->cls) + rt::String(", which has no builder")));
+    return make(kind, MobFactory::convert(r->args, value), x, y);
 }
 
 }  // namespace ent::p

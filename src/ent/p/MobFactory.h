@@ -1,6 +1,6 @@
 // The table of the platform monster factory (`ent.p.Mob.create`): every kind key it knows, the
-// class that plays it and how the level entry's value reaches the constructor. Keys whose class is
-// not built yet make the plain monster of their row.
+// class that plays it and how the level entry's value reaches the constructor. Every row's class
+// has a builder; a row without one fails, named.
 #pragma once
 
 #include <vector>
@@ -24,7 +24,7 @@ struct MobFactory {
     static const Row* find(const rt::String& key);
     // The value as the row's constructor receives it.
     static rt::Value convert(Args a, const rt::Value& v);
-    // Whether the class of the row is built (otherwise the key makes the plain monster).
+    // Whether the class of the row has a builder (every row's must: `Mob::create` fails without).
     static bool built(const Row& r);
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ent/PackPictures.h"
 #include "ent/fx/FxParticles.h"
 #include "ent/sf/Fighter.h"
 #include "ent/sf/Rules.h"
@@ -79,16 +80,8 @@ void oneShot(Entity& e) {
         });
 }
 
-rt::Ref<h3d::mat::Texture> texture(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    auto img = loader->loadCache<hxd::res::Image>(p);
-    return img ? rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get())) : nullptr;
-}
-
 void retexture(Entity& e, const char* material, const char* path) {
-    auto tex = texture(path);
+    auto tex = packTexture(path);
     if (!tex) return;
     for (auto& m : materials(e))
         if (m->name == rt::String(material)) m->set_texture(tex);

@@ -59,7 +59,7 @@ const char* const BOAT_MODEL = "futur/chars/Boat/Model.FBX";
 const char* const WINGS_MODEL = "futur/chars/Wings/Model.FBX";
 const char* const ROTORS[] = {"wheel03", "wheel01", "helix011", "wheel02"};
 
-// A 3D sprite of a model file (without the file: the 3D sprite's stand-in box).
+// A 3D sprite of a model file (without the file: the red box that marks a missing model).
 rt::Ref<Sprite3d> modelSprite(const char* path) { return rt::create<Sprite3d>(::ent::fx::modelKind(path)); }
 
 // The rotor meshes of the flying model, each with a colour of its own so that their opacity

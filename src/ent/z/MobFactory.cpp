@@ -289,18 +289,19 @@ bool MobFactory::built(const Row& r) { return mob_factory::builderOf(r.cls) != n
 rt::Ref<Mob> Mob::create(const rt::String& kind, double x, double y, const rt::Value& value) {
     const MobFactory::Row* r = MobFactory::find(kind);
     if (r) {
-        if (auto make = mob_factory::builderOf(r->cls)) {
-            rt::String k = r->args == MobFactory::Args::Guard ? rt::String("ZGuard")
-                           : r->args == MobFactory::Args::NoKind || r->args == MobFactory::Args::PosOnly
-                               ? rt::String()
-                               : kind;
-            return make(k, MobFactory::convert(r->args, value), x, y);
-        }
+        auto make = mob_factory::builderOf(r->cls);
+        // Every row's class has a builder (the tests check the table): a row without one is a
+        // fault of the table, named.
+        if (!make) rt::throwError(rt::Value(rt::String("Monster key ") + kind + rt::String(" names ") + rt::String(r->cls) + rt::String(", which has no builder")));
+        rt::String k = r->args == MobFactory::Args::Guard ? rt::String("ZGuard")
+                       : r->args == MobFactory::Args::NoKind || r->args == MobFactory::Args::PosOnly
+                           ? rt::String()
+                           : kind;
+        return make(k, MobFactory::convert(r->args, value), x, y);
     }
-    // A key without a class of its own (yet): the plain monster, held by the script. A guard
-    // sleeping uses the guard's row.
-    rt::String k = r && r->args == MobFactory::Args::Guard ? rt::String("ZGuard") : kind;
-    auto m = rt::create<Mob>(k, x, y);
+    // A kind the table does not list (a boss the script plays, say): the generic monster of its
+    // sheet row, held by the script.
+    auto m = rt::create<Mob>(kind, x, y);
     m->scriptLock = true;
     m->play(rt::String("stand"));
     return m;

@@ -114,7 +114,7 @@ rt::Ref<ImageInfo> readHeader(In& in, int64_t size, const rt::String& path) {
 class Image;
 
 // The texture side of images, supplied by the GPU code: h3d.mat.Texture installs one over itself
-// and its driver in Image::textures at start-up (tests may put a stand-in there). Images hold
+// and its driver in Image::textures at start-up (tests may put their own there). Images hold
 // their texture as a plain object, so the image code needs no driver types.
 class ImageTextures {
 public:

@@ -7,6 +7,7 @@
 #include "ent/Damage.h"
 #include "ent/FighterBase.h"
 #include "ent/Npc.h"
+#include "ent/PackPictures.h"
 #include "ent/fx/FxParticles.h"
 #include "ent/fx/Invocation.h"
 #include "ent/p/Hero.h"
@@ -50,13 +51,6 @@ namespace {
 
 bool in(const std::vector<rt::Ref<Entity>>& list, Entity* e) {
     return std::any_of(list.begin(), list.end(), [e](const rt::Ref<Entity>& r) { return r.get() == e; });
-}
-
-rt::Ref<h2d::Tile> image(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return loader->loadCache<hxd::res::Image>(p)->toTile();
 }
 
 void sound(Entity* on, const char* path) { Sfx::playIfPresent(rt::String(path), on); }
@@ -561,7 +555,7 @@ std::shared_ptr<VadidWave> VadidPower::powerFx2D(std::optional<double> power, do
     double s = power.value_or(1.0);
     w->x = x, w->y = y, w->power = s;
     double cell = game->level->cellSize;
-    auto tile = image(Entity::era() == RestrictTime::Past ? "past/fx/vadid_power.png" : "present/fx/vadid_power.png");
+    auto tile = packTile(Entity::era() == RestrictTime::Past ? "past/fx/vadid_power.png" : "present/fx/vadid_power.png");
     if (!tile) tile = h2d::Tile::fromColor(0xFFFFFF, int(4 * cell), int(4 * cell), 0);
     w->ringH = tile->height;
     w->ring = rt::create<h2d::Bitmap>(tile->center());
@@ -596,7 +590,7 @@ std::shared_ptr<VadidWave> VadidPower::powerFx2D(std::optional<double> power, do
         return false;
     });
     // Debris: one pixel of the colour chart, 250 times.
-    auto chart = image("past/fx/color_test.png");
+    auto chart = packTile("past/fx/color_test.png");
     auto dot = chart && chart->width > 1 && chart->height > 1 ? chart->sub(1, 1, 1, 1) : h2d::Tile::fromColor(0xFFFFFF);
     w->batch = rt::create<h2d::SpriteBatch>(dot);
     w->batch->set_x(x * cell);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ent/PackPictures.h"
 #include "ent/p/Hero.h"
 #include "ent/p/monsters/HybridShoot.h"
 #include "ent/p/monsters/BossKit.h"
@@ -41,14 +42,6 @@ QV_REFLECT(ent::p::monsters::HybridBot, "ent.p.monsters.HybridBot") {
 
 namespace robots {
 namespace {
-
-// A tile of a pack image, or null when the packs lack it.
-rt::Ref<h2d::Tile> tileOf(const char* path) {
-    auto loader = hxd::Res::get_loader();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return loader->loadCache<hxd::res::Image>(p)->toTile();
-}
 
 h2d::Layers* rootOf(Entity& e) { return e.game && e.game->level ? e.game->level->root2d.get() : nullptr; }
 
@@ -118,7 +111,7 @@ MobState LaserBot::set_state(MobState s) {
 }
 
 void LaserBot::buildBeams() {
-    auto t = robots::tileOf("present/fx/laser.png");
+    auto t = packTile("present/fx/laser.png");
     auto* root = robots::rootOf(*this);
     if (!t || !root) return;
     auto sub = t->sub(0, 0, 16, 16);
@@ -139,7 +132,7 @@ void LaserBot::fire() {
     time = 60;
     play(rt::String("attack"));
     chanLaser = Sfx::playIfPresent(rt::String("sfxBank/mobs/finalBoss/laser.ogg"), this, 1, true);
-    auto t = robots::tileOf("present/fx/laser.png");
+    auto t = packTile("present/fx/laser.png");
     auto* root = robots::rootOf(*this);
     if (!t || !root) return;
     auto sub = t->sub(16, 0, 16, 16);
@@ -354,7 +347,7 @@ void HybridBot::update(double dt) {
 
 void HybridBot::bolt() {
     sfx(this, "sfxBank/mobs/finalBoss/bot_bolt.wav");
-    auto t = robots::tileOf("present/fx/bot_bullet.png");
+    auto t = packTile("present/fx/bot_bullet.png");
     auto* root = robots::rootOf(*this);
     if (!t || !root || !game || !game->event) return;
     auto frames = t->split(3);

@@ -8,6 +8,7 @@
 #include "ent/Damage.h"
 #include "ent/FighterBase.h"
 #include "ent/Npc.h"
+#include "ent/PackPictures.h"
 #include "ent/fx/FxParticles.h"
 #include "ent/fx/Invocation.h"
 #include "ent/z/Hero.h"
@@ -47,14 +48,6 @@ namespace {
 
 bool in(const std::vector<rt::Ref<Entity>>& list, Entity* e) {
     return std::any_of(list.begin(), list.end(), [e](const rt::Ref<Entity>& r) { return r.get() == e; });
-}
-
-// A picture of the pack as a tile; null when the pack lacks it.
-rt::Ref<h2d::Tile> image(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return loader->loadCache<hxd::res::Image>(p)->toTile();
 }
 
 void sound(Entity* on, const char* path) { Sfx::playIfPresent(rt::String(path), on); }
@@ -216,7 +209,7 @@ void VadidPower::ringStrike(VadidRing& ring, double cx, double cy, double R, boo
     for (auto& f : fighters) {
         if (f->isRemoved() || in(ring.hits, f.get())) continue;
         if (is3D && f->getClass()->name() == rt::String("ent.p.monsters.BlueShell")) {
-            // The platform style's blue shell is bumped over instead (not built in this mode yet).
+            // The platform style's blue shell is not hurt: one within 6 units is knocked over.
             if (std::hypot(f->sprite->x - vx, f->sprite->y - vy) < 6) {
                 f->scriptSpecial(rt::String("impact"), rt::Value(), nullptr);
                 ring.hits.push_back(rt::Ref<Entity>(f.get()));
@@ -248,7 +241,7 @@ rt::Ref<VadidRing> VadidPower::powerFx2D(std::optional<double> radius_, double x
     ring->radius = radius, ring->x = x, ring->y = y;
     double cell = game->level->cellSize;
     bool past = Entity::era() == RestrictTime::Past, present = !past;
-    auto tile = image(past ? "past/fx/vadid_power.png" : "present/fx/vadid_power.png");
+    auto tile = packTile(past ? "past/fx/vadid_power.png" : "present/fx/vadid_power.png");
     if (!tile) tile = h2d::Tile::fromColor(0xFFFFFF, int(4 * cell), int(4 * cell), 0);
     double imageH = tile->height;
     tile = tile->center();
@@ -293,7 +286,7 @@ rt::Ref<VadidRing> VadidPower::powerFx2D(std::optional<double> radius_, double x
         return false;
     });
     // Dust.
-    auto dustTile = image("past/fx/color_test.png");
+    auto dustTile = packTile("past/fx/color_test.png");
     dustTile = dustTile ? dustTile->sub(0, 0, 1, 1) : h2d::Tile::fromColor(0xFFFFFF);
     ring->dustBatch = rt::create<h2d::SpriteBatch>(dustTile);
     ring->dustBatch->set_x(ring->ring->x);

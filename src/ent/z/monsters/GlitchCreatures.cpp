@@ -248,8 +248,8 @@ bool Breaker::heroCollide() {
     auto all = game->entities;
     for (auto& e : all) {
         bool hero = e->kind.tag == EntityKind::EHero;
-        bool standIn = e->kind.tag == EntityKind::ENpc && isKindName(e->kind.name, "Hero");
-        if (!hero && !standIn) continue;
+        bool heroFigure = e->kind.tag == EntityKind::ENpc && isKindName(e->kind.name, "Hero");
+        if (!hero && !heroFigure) continue;
         if (auto* f = dynamic_cast<Fighter*>(e.get())) {
             if (!f->canBeHit() || !f->hit(this)) continue;
             RestrictTime era = Entity::era();

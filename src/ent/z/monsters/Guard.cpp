@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ent/HeroApi.h"
+#include "ent/PackPictures.h"
 #include "ent/z/monsters/Spirits.h"
 #include "game/Action.h"
 #include "game/Data.h"
@@ -53,13 +54,6 @@ namespace {
 double wnum(const rt::Ref<rt::Anon>& w, const char* f) { return w ? rt::getField(rt::Value(w), rt::String(f)).toFloat() : 0; }
 
 void sound(Entity* on, const char* path) { Sfx::playIfPresent(rt::String(path), on); }
-
-rt::Ref<h2d::Tile> image(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return loader->loadCache<hxd::res::Image>(p)->toTile();
-}
 
 int32_t heroFlags(Game* g) { return g && g->state ? g->state->heroFlags.value_or(0) : 0; }
 
@@ -227,22 +221,22 @@ void Guard::setPatrols() {
         return nullptr;
     };
     // Iterative linking: each new corridor is searched from in turn.
-    std::vector<PatrolPoint*> todo{pCurr.get()};
-    while (!todo.empty()) {
-        PatrolPoint* p = todo.back();
-        todo.pop_back();
+    std::vector<PatrolPoint*> pending{pCurr.get()};
+    while (!pending.empty()) {
+        PatrolPoint* p = pending.back();
+        pending.pop_back();
         if (!p->prev) {
             if (PatrolPoint* q = neighbour(int32_t(p->from->x), int32_t(p->from->y), p)) {
                 p->prev = q;
                 q->next = p;
-                if (q != pCurr.get()) todo.push_back(q);
+                if (q != pCurr.get()) pending.push_back(q);
             }
         }
         if (!p->next) {
             if (PatrolPoint* q = neighbour(int32_t(p->to->x), int32_t(p->to->y), p)) {
                 p->next = q;
                 q->prev = p;
-                if (q != pCurr.get()) todo.push_back(q);
+                if (q != pCurr.get()) pending.push_back(q);
             }
         }
     }
@@ -277,7 +271,7 @@ void Guard::releaseCallbacks() {
 void Guard::showMark() {
     hideMark();
     if (!game || !game->level || !game->level->root2d) return;
-    mark = rt::create<h2d::Bitmap>(gi::image("past/fx/mark.png"));
+    mark = rt::create<h2d::Bitmap>(packTile("past/fx/mark.png"));
     game->level->root2d->addChildAt(mark, Const::LAYER_HERO + 1);
     placeMark();
 }

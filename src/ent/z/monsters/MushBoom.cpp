@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ent/HeroApi.h"
+#include "ent/PackPictures.h"
 #include "ent/z/projectiles/MushShots.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -28,13 +29,6 @@ namespace mushboom_impl {
 namespace {
 
 void sound(Entity* on, const char* path) { Sfx::playIfPresent(rt::String(path), on); }
-
-rt::Ref<h2d::Tile> image(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return loader->loadCache<hxd::res::Image>(p)->toTile();
-}
 
 double wnum(const rt::Ref<rt::Anon>& w, const char* f) { return w ? rt::getField(rt::Value(w), rt::String(f)).toFloat() : 0; }
 
@@ -241,7 +235,7 @@ void MushBoom::deathChain() {
 void MushBoom::explosionFx() {
     if (game && game->scroll) game->scroll->shake(rt::Ref<Entity>(this), 1, 0.5);
     mi::sound(this, "sfxBank/mobs/mushboss_explode.wav");
-    auto t = mi::image("present/fx/bossExplosion.png");
+    auto t = packTile("present/fx/bossExplosion.png");
     if (!t || !game || !game->level || !game->level->root2d) return;
     auto frames = t->split(6);
     for (auto& f : frames) {
@@ -274,7 +268,7 @@ void MushBoom::scriptSpecial(const rt::String& name, const rt::Value& args, rt::
 
 void MushBoom::summon(rt::Callback<void()> onEnd) {
     rt::Ref<MushBoom> self(this);
-    auto light = mi::image("present/fx/boltLight.png");
+    auto light = packTile("present/fx/boltLight.png");
     if (light) {
         light = light->sub(0, 0, light->width, light->height, light->dx - 32, light->dy - 32);
         for (int k = 1; k <= 40; k++)

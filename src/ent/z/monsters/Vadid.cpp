@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ent/HeroApi.h"
+#include "ent/PackPictures.h"
 #include "ent/z/monsters/Spirits.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -35,13 +36,6 @@ namespace {
 double wnum(const rt::Ref<rt::Anon>& w, const char* f) { return w ? rt::getField(rt::Value(w), rt::String(f)).toFloat() : 0; }
 
 void sound(Entity* on, const char* path) { Sfx::playIfPresent(rt::String(path), on); }
-
-rt::Ref<h2d::Tile> image(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    return loader->loadCache<hxd::res::Image>(p)->toTile();
-}
 
 Sprite::PlayOptions opts(double speed, bool loop = true) {
     Sprite::PlayOptions o;
@@ -421,7 +415,7 @@ void Vadid::powerFx() {
     Game* g = game;
     if (!g || !g->level || !g->level->root2d) return;
     bool past = era() == RestrictTime::Past;
-    auto tile = vi::image(past ? "past/fx/vadid_power.png" : "present/fx/vadid_power.png");
+    auto tile = packTile(past ? "past/fx/vadid_power.png" : "present/fx/vadid_power.png");
     if (!tile) return;
     tile = tile->center();
     auto bmp = rt::create<h2d::Bitmap>(tile);

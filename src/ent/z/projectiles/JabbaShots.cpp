@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ent/FighterBase.h"
+#include "ent/PackPictures.h"
 #include "ent/fx/DeathShoot.h"
 #include "ent/fx/SpriteFx.h"
 #include "ent/z/Mob.h"
@@ -69,14 +70,6 @@ void scaleAll(Sprite& s, double v) {
     if (auto* s3 = dynamic_cast<Sprite3d*>(&s)) s3->set_scaleZ(v);
 }
 
-rt::Ref<h3d::mat::Texture> imageTexture(const char* path) {
-    auto* loader = hxd::Res::get_loader().get();
-    rt::String p(path);
-    if (!loader || !loader->exists(p)) return nullptr;
-    auto img = loader->loadCache<hxd::res::Image>(p);
-    return img ? rt::Ref<h3d::mat::Texture>(dynamic_cast<h3d::mat::Texture*>(img->toTexture().get())) : nullptr;
-}
-
 // The fall's pull: a fixed amount for long steps, proportional otherwise.
 double pull(double dt, double big, double perStep) { return dt > 2 ? big : perStep * dt; }
 
@@ -107,7 +100,7 @@ void JabbaMeteor::construct(const rt::Ref<Entity>& o, std::optional<double> sl, 
         JabbaMeteor& m = *self;
         if (m.isRemoved()) return;
         auto z = rt::create<Sprite3d>(ent::fx::modelKind("futur/fx/shadowImpact/Model.FBX"));
-        if (auto tex = jabba_shots::imageTexture("futur/fx/shadowImpact/circle[ALPHA].png"))
+        if (auto tex = packTexture("futur/fx/shadowImpact/circle[ALPHA].png"))
             for (auto* mesh : z->getMeshes())
                 if (mesh->material) mesh->material->set_texture(tex);
         z->set_x(m.tx);
