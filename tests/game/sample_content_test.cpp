@@ -737,6 +737,28 @@ TEST_F(SampleContent, EveryItemHasItsOwnPicture) {
     EXPECT_GE(rows, 40);
 }
 
+// The present's pot and bush stand one tile wide in their three-tile cells (the cells leave room
+// for shards and leaves): their figures are capped, not stretched to the cell.
+TEST_F(SampleContent, ThePotAndTheBushTakeOneTileOfTheirCells) {
+    for (const char* path : {"present/objects/pot.png", "present/fx/bush.png"}) {
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / path).string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(path));
+        ASSERT_TRUE(info) << path;
+        auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+        ASSERT_TRUE(px) << path;
+        // The first cell, 48 x 48: the width of what is opaque in it.
+        int left = 48, right = -1;
+        for (int y = 0; y < 48 && y < info->height; y++)
+            for (int x = 0; x < 48 && x < info->width; x++)
+                if (px->bytes->data[(size_t(y) * size_t(info->width) + size_t(x)) * 4 + 3] > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(right - left + 1, 8) << path;
+        EXPECT_LE(right - left + 1, 20) << path;
+    }
+}
+
 // Every card of the duel shows a picture of its own: the card model's grey bust is only for a
 // card without one.
 TEST_F(SampleContent, EveryCardHasItsOwnPicture) {
