@@ -346,9 +346,14 @@ void TacticsIA::initTip() {
     box->set_y(H - 41);
     auto mini = tactics_menu::font("extra/font/mini.fnt");
     hud->getIcon(ui::Icon(ui::Icon::Att), box)->setPos(6, 22);
-    hud->getText(ui::kit::str(target->stats().attack), box, mini)->setPos(12, 23);
+    // The figures in the name's brown: a font's white would vanish on the box's cream.
+    auto attack = hud->getText(ui::kit::str(target->stats().attack), box, mini);
+    attack->setPos(12, 23);
+    attack->set_textColor(0x4B3129);
     hud->getIcon(ui::Icon(ui::Icon::Def), box)->setPos(23, 22);
-    hud->getText(ui::kit::str(target->stats().defense), box, mini)->setPos(29, 23);
+    auto defense = hud->getText(ui::kit::str(target->stats().defense), box, mini);
+    defense->setPos(29, 23);
+    defense->set_textColor(0x4B3129);
     auto bar = rt::create<ui::Bar>(ui::BarKind::Life, box);
     bar->setPos(15, 14);
     bar->set_value(std::max(double(target->life) / std::max(1, target->stats().life), 0.0));

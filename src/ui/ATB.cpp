@@ -42,6 +42,8 @@ rt::Ref<h2d::HtmlText> miniText(const rt::Ref<h2d::Sprite>& parent, int color) {
     return t;
 }
 
+constexpr int LIFE_FIGURES = 0x4B3129;
+
 rt::String numText(double v) {
     if (v == std::trunc(v)) return rt::String(std::to_string(int64_t(v)).c_str());
     return rt::Value(v).toString();
@@ -121,12 +123,14 @@ void ATB::majLife() {
         auto& a = ia->allies[i];
         if (a->texteLife) a->texteLife->remove();
         if (a->texteLifeMax) a->texteLifeMax->remove();
-        a->texteLife = miniText(cont, a->life <= a->stats.life * 0.25 ? 0xff0000 : 0xffffff);
+        // The figures in the HUD's brown (white ones vanish on the panel's cream), red when low.
+        a->texteLife = miniText(cont, a->life <= a->stats.life * 0.25 ? 0xff0000 : LIFE_FIGURES);
         a->texteLife->set_text(lifeText(a->life));
-        a->texteLifeMax = miniText(cont, 0xffffff);
+        a->texteLifeMax = miniText(cont, LIFE_FIGURES);
         a->texteLifeMax->set_text(rt::String("/") + rt::String(std::to_string(a->stats.life).c_str()));
         double y = ecart * int(i) + 5;
-        a->texteLifeMax->setPos(trucs[i]->x - 26 - parts.lifeMp / 10.0, y);
+        // A three-digit maximum ends a pixel short of the heart (at trucs x - 14) rather than under it.
+        a->texteLifeMax->setPos(std::min(trucs[i]->x - 26 - parts.lifeMp / 10.0, trucs[i]->x - 15 - a->texteLifeMax->get_textWidth()), y);
         a->texteLife->setPos(a->texteLifeMax->x - a->texteLife->get_textWidth(), y);
         if (i < bgLife.size()) {
             bgLife[i]->remove();

@@ -84,10 +84,12 @@ void LevelUp::construct(int32_t level, int32_t a, int32_t d, int32_t l, rt::Call
     int32_t n = t.length() >= 2 ? t.length() - 2 : 0;
     title->set_text(t.substring(0, n));
     title->setPos(titleX(title->get_textWidth(), level), 7);
-    auto num = rt::create<h2d::Text>(mini, box);
-    num->set_text(kit::str(level));
-    num->set_colorAdd(rt::create<h3d::Vector>(0.03, 0.01, 0, 0));
-    num->setPos(title->x + title->get_textWidth() + 1, 6);
+    // The number in the title's brown, a space after the title and on its baseline: the mini
+    // font's white would vanish on the panel's cream.
+    levelText = rt::create<h2d::Text>(mini, box);
+    levelText->set_text(kit::str(level));
+    levelText->set_textColor(0x4B3129);
+    levelText->setPos(title->x + title->get_textWidth() + 3, 9);
     onResize();
     start();
 }

@@ -12,6 +12,7 @@ namespace h2d {
 class Anim;
 class Bitmap;
 class Font;
+class Text;
 }  // namespace h2d
 
 namespace ui {
@@ -31,6 +32,7 @@ public:
     rt::Ref<h2d::Bitmap> iatt, idef, ilife;
     bool touched = false;
     rt::Ref<h2d::Bitmap> overlay;
+    rt::Ref<h2d::Text> levelText;  // the new level after the title
     std::vector<rt::String> shown;  // the kinds whose gains were shown, in order
     bool waiting = false;           // every gain shown: waits for confirm or a touch
 

@@ -56,7 +56,7 @@ TEST(FramesTool, EveryRowBuildsFromThePack) {
 }
 
 // The hero stands on its pivot in the middle of the window, four times its size: its frame above
-// the pivot, its shadow (drawn under it, black at full strength) just below, background beyond.
+// the pivot, its shadow (drawn under it, a see-through darkening) just below, background beyond.
 TEST(FramesTool, DrawsTheSpriteAndItsShadowAtThePivot) {
     if (!std::getenv("QV_TOOLS") || !hxd::File::exists(rt::String("res.pak"))) GTEST_SKIP() << "no tools or res.pak";
     std::string shot = (std::filesystem::temp_directory_path() / ("qv_frames_" + std::to_string(::getpid()) + ".png")).string();
@@ -76,7 +76,12 @@ TEST(FramesTool, DrawsTheSpriteAndItsShadowAtThePivot) {
     EXPECT_NE(rgb(px, py - 8), background);  // inside the frame (16 x 32 at 4 times)
     EXPECT_NE(rgb(px, py - 120), background);
     EXPECT_EQ(rgb(px, py - 140), background);  // above the frame
-    EXPECT_EQ(rgb(px, py + 4), 0u);            // the shadow below the pivot
+    // The shadow below the pivot: the background darkened, each channel, but not blotted out.
+    uint32_t shade = rgb(px, py + 4);
+    for (int c = 0; c < 24; c += 8) {
+        EXPECT_LT((shade >> c) & 0xFF, (background >> c) & 0xFF) << std::hex << shade;
+        EXPECT_GT((shade >> c) & 0xFF, ((background >> c) & 0xFF) / 4) << std::hex << shade;
+    }
     EXPECT_EQ(rgb(px, py + 40), background);
 }
 

@@ -409,6 +409,18 @@ TEST_F(SampleContent, AmbientProfilesAndEffectPictures) {
     Ref<hxd::res::Loader> previous = hxd::Res::get_loader();
     hxd::Res::set_loader(loader);
     map::fx::Env::resetProfiles();
+    // The sprites' ground shadows take the shade's power times their picture's alpha: in the 2D
+    // profiles that is a see-through shade, not a solid black blot.
+    double shadowAlpha = 0;
+    {
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / "present/fx/shadows.png").string()));
+        auto info = hxd::res::image::readHeader(*bytes, String("shadows.png"));
+        ASSERT_TRUE(info);
+        auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+        ASSERT_TRUE(px);
+        for (size_t i = 3; i < px->bytes->data.size(); i += 4) shadowAlpha = std::max(shadowAlpha, px->bytes->data[i] / 255.0);
+    }
+    const std::set<std::string> flat = {"def2d", "defantik", "MagiMachines", "dark", "bright", "mineDark"};
     for (const char* name : {"def2d", "def3d", "defantik", "MagiMachines", "dark", "bright", "sylvesDanger", "phantomFog",
                              "mineDark", "Invoc_futur", "Deza_futur", "Vadid_futur", "Rariza_futur"}) {
         Value p = map::fx::Env::getProfile(String(name));
@@ -416,6 +428,10 @@ TEST_F(SampleContent, AmbientProfilesAndEffectPictures) {
         auto env = create<map::fx::Env>();
         env->setState(p);
         EXPECT_EQ(Serializer::run(env->getState()).utf8(), Serializer::run(p).utf8()) << name << " holds every field";
+        if (flat.count(name)) {
+            EXPECT_GE(shadowAlpha * env->shade->power, 0.2) << name << "'s ground shadows";
+            EXPECT_LE(shadowAlpha * env->shade->power, 0.6) << name << "'s ground shadows";
+        }
     }
     hxd::Res::set_loader(previous);
     loader->dispose();
@@ -652,7 +668,8 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         {"levels/MagiMachinesInterior.level", "  x crate\n", "  x crate\n  x wall\n", 1, "'x' is in the legend twice"},
         {"data/monsters.sheet", "| ZRat     | Rat          | 3 ", "| ZRat     | Rat          | three ", 0,
          "'three' is not a whole number"},
-        {"data/items.sheet", "| bear     | Bear      |   | start |", "| bear     | Bear      |   | desk  |", 0,
+        {"data/items.sheet", "| bear     | Bear      | cardgame/pictures/bear.png | start |",
+         "| bear     | Bear      | cardgame/pictures/bear.png | desk  |", 0,
          "deck 'desk' names no row of deck"},
         {"tiles/foreland.tiles", "style=tree", "style=palm", 0, "unknown style 'palm'"},
         {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
@@ -735,6 +752,45 @@ TEST_F(SampleContent, EveryItemHasItsOwnPicture) {
         rows++;
     }
     EXPECT_GE(rows, 40);
+}
+
+// The present's pot and bush stand one tile wide in their three-tile cells (the cells leave room
+// for shards and leaves): their figures are capped, not stretched to the cell.
+TEST_F(SampleContent, ThePotAndTheBushTakeOneTileOfTheirCells) {
+    for (const char* path : {"present/objects/pot.png", "present/fx/bush.png"}) {
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / path).string()));
+        auto info = hxd::res::image::readHeader(*bytes, String(path));
+        ASSERT_TRUE(info) << path;
+        auto px = hxd::res::image::decodePNG(*bytes, info->width, info->height, hxd::PixelFormat::RGBA, false);
+        ASSERT_TRUE(px) << path;
+        // The first cell, 48 x 48: the width of what is opaque in it.
+        int left = 48, right = -1;
+        for (int y = 0; y < 48 && y < info->height; y++)
+            for (int x = 0; x < 48 && x < info->width; x++)
+                if (px->bytes->data[(size_t(y) * size_t(info->width) + size_t(x)) * 4 + 3] > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(right - left + 1, 8) << path;
+        EXPECT_LE(right - left + 1, 20) << path;
+    }
+}
+
+// Every card of the duel shows a picture of its own: the card model's grey bust is only for a
+// card without one.
+TEST_F(SampleContent, EveryCardHasItsOwnPicture) {
+    std::map<std::string, std::string> byBytes;  // picture bytes -> the card showing them
+    int cards = 0;
+    for (auto& row : Data::card->all->items) {
+        std::string id = text(member(row, "id")), pic = text(member(row, "picture"));
+        ASSERT_FALSE(pic.empty()) << id << " has no picture";
+        auto bytes = hxd::File::getBytes(String((fs::path(out) / pic).string()));
+        ASSERT_TRUE(bytes && bytes->data.size() > 100) << id << ": " << pic;
+        auto [it, fresh] = byBytes.emplace(std::string(bytes->data.begin(), bytes->data.end()), id);
+        EXPECT_TRUE(fresh) << id << " shows the picture of " << it->second;
+        cards++;
+    }
+    EXPECT_GE(cards, 14);
 }
 
 }  // namespace

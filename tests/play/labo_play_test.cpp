@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -20,11 +21,14 @@
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/State.h"
+#include "h2d/HtmlText.h"
+#include "h2d/Scene.h"
 #include "logic/LaboModeIA.h"
 #include "logic/LaboUI.h"
 #include "logic/Logic.h"
 #include "map/fx/Env.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
 #include "rt/Object.h"
 #include "ui/ATB.h"
 #include "ui/LaboVictory.h"
@@ -217,8 +221,34 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
         return std::to_string(before) + " " + std::to_string(after) + " " + std::to_string(ent::l::Fighter::alive) + " " +
                std::to_string(ent::l::Projectile::alive) + (follows ? " camera" : " adrift");
     });
+    // The first ally's life figures on the time-bar panel: where they are, and the heart's x.
+    s.watch("figures", [] {
+        auto* g = Game::inst.get();
+        auto ia = g ? g->laboModeIA : nullptr;
+        if (!ia || !ia->atb || ia->allies.empty() || ia->atb->trucs.empty() || !ia->allies[0]->texteLife) return std::string("-");
+        auto& a = *ia->allies[0];
+        double ox = ia->atb->get_x(), oy = ia->atb->get_y();
+        char b[160];
+        std::snprintf(b, sizeof b, "%d %d %d %d %d %d %d", int(ox + a.texteLife->x), int(oy + a.texteLife->y),
+                      int(a.texteLife->get_textWidth()), int(ox + a.texteLifeMax->x), int(a.texteLifeMax->get_textWidth()),
+                      int(ox + ia->atb->trucs[0]->x - 14), g->ui->s2d->width);
+        return std::string(b);
+    });
     s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1910, "tally");
     auto r = play::play(s);
+    // The life figures read on the panel's cream (dark digits, not white ones) and the maximum
+    // ends before the heart.
+    {
+        int lx = 0, ly = 0, lw = 0, mx = 0, mw = 0, heart = 0, hw = 0;
+        ASSERT_EQ(std::sscanf(r.watches["figures"][1420].c_str(), "%d %d %d %d %d %d %d", &lx, &ly, &lw, &mx, &mw, &heart, &hw), 7)
+            << r.watches["figures"][1420];
+        EXPECT_LE(mx + mw, heart) << r.watches["figures"][1420];
+        ASSERT_EQ(r.pictures.size(), 3u);
+        uint32_t darkest = 0xFF;
+        for (int y = ly; y < ly + 8; y++)
+            for (int x = lx; x < mx + mw; x++) darkest = std::min(darkest, play::hudPixel(r.pictures[1], hw, x, y) >> 24);
+        EXPECT_LT(darkest, 0x80u) << "the life figures' darkest red";
+    }
     auto& bw = r.watches["battle"];
     auto& dw = r.watches["done"];
     auto& sw = r.watches["state"];

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "game/GameProps.h"
 #include "game/State.h"
 #include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
 #include "hxd/res/Any.h"
@@ -408,6 +410,13 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
         auto& hud = *Game::inst->ui;
         return std::to_string(hud.s2d->width) + " " + std::to_string(hud.height);
     });
+    s.watch("number", [] {
+        for (auto& w : Game::inst->ui->windows)
+            if (auto* l = dynamic_cast<ui::LevelUp*>(w.get()); l && l->levelText)
+                return std::to_string(int(l->levelText->x)) + " " + std::to_string(int(l->levelText->y)) + " " +
+                       std::to_string(int(l->levelText->get_textWidth()));
+        return std::string("-");
+    });
     key(s, 400, SDLK_RETURN);
     s.screenshot(230, "panel");
     auto r = playMenus(s);
@@ -423,6 +432,14 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
     ASSERT_EQ(r.pictures.size(), 1u);
     uint32_t seen = hudPixel(r.pictures[0], hw, px + 45, py + 19), want = sheet.at(60, 408 + 19);
     EXPECT_TRUE(play::near(seen, want, 3)) << std::hex << seen << " " << want;
+    // The new level reads on the panel's cream: its digits are drawn dark (white ones were lost).
+    int nx = 0, ny = 0, nw = 0;
+    ASSERT_EQ(sscanf(r.watches["number"][230].c_str(), "%d %d %d", &nx, &ny, &nw), 3) << r.text();
+    EXPECT_GT(nw, 0);
+    uint32_t darkest = 0xFF;
+    for (int y = ny; y < ny + 10; y++)
+        for (int x = nx; x < nx + nw; x++) darkest = std::min(darkest, hudPixel(r.pictures[0], hw, px + x, py + y) >> 24);
+    EXPECT_LT(darkest, 0x80u) << "the level number's darkest red";
 }
 
 }  // namespace menus_play_test

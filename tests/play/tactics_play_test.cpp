@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "h2d/Text.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
@@ -255,8 +257,26 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         auto& b = *ia->tacticsLifeBar;
         return std::string(b.isVisible() ? "shown" : "hidden") + (b.pEnCours || b.eEnCours ? " counting" : "");
     });
+    // The colours of the texts on the unit's tip box (its name and its attack and defence).
+    s.watch("tipTexts", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->tip) return std::string("-");
+        std::string t;
+        for (auto& c : ia->tip->children)
+            if (auto* text = dynamic_cast<h2d::Text*>(c.get())) {
+                char b[16];
+                std::snprintf(b, sizeof b, " %06X", unsigned(text->textColor) & 0xFFFFFFu);
+                t += b;
+            }
+        return t;
+    });
     s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(1160, "enemyBanner");
     auto r = play::play(s);
+    // The tip's name and figures read on its cream box: none is white.
+    const std::string& tipTexts = r.watches["tipTexts"][240];
+    EXPECT_EQ(std::count(tipTexts.begin(), tipTexts.end(), ' '), 3) << tipTexts;
+    EXPECT_EQ(tipTexts.find("FFFFFF"), std::string::npos) << tipTexts;
     auto& b = r.watches["battle"];
     auto& h = r.watches["hero"];
     ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();

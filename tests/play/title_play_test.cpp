@@ -327,8 +327,13 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     EXPECT_EQ(w[700], "1");
     auto& forest = r.pictures[0];
     EXPECT_TRUE(play::near(forest.at(10, 10), 0x000000FF)) << std::hex << forest.at(10, 10);  // the top bar
-    EXPECT_TRUE(play::near(forest.at(forest.width - 20, forest.height * 3 / 10), 0x203050FF, 8))
-        << std::hex << forest.at(forest.width - 20, forest.height * 3 / 10);
+    // The sky between the trees, right of the pine (the layers are wider than the screen, so that
+    // none shows its end as they slide).
+    EXPECT_TRUE(play::near(forest.at(forest.width * 73 / 100, forest.height * 3 / 10), 0x203050FF, 8))
+        << std::hex << forest.at(forest.width * 73 / 100, forest.height * 3 / 10);
+    // The wall's layer reaches the screen's left edge: its planks there, not the sky behind.
+    EXPECT_FALSE(play::near(forest.at(4, forest.height * 64 / 100), 0x26385BFF, 16))
+        << std::hex << forest.at(4, forest.height * 64 / 100);
     auto& armies = r.pictures[1];
     EXPECT_TRUE(play::near(armies.at(armies.width / 2, armies.height / 2), 0x2040A0FF, 8))  // the empire's army
         << std::hex << armies.at(armies.width / 2, armies.height / 2);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -500,7 +501,7 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
 // The boss's board: snow and no gold, the boss and his three powers.
 TEST(PlayTestVikingQuest, BossBoardHasSnow) {
     Scenario s;
-    s.halfScreen().frames(60).atChapter(Step::Vq);
+    s.halfScreen().frames(80).atChapter(Step::Vq);
     s.call(10, [] { Game::inst->logic->quest(9, rt::Value(), [](bool) {}); });
     s.watch("board", [] {
         VikingQuest* w = vq();
@@ -508,11 +509,41 @@ TEST(PlayTestVikingQuest, BossBoardHasSnow) {
         return "snow " + n(w->level->typeCount(CellType::Snow)) + " gold " + n(w->level->typeCount(CellType::Gold)) +
                " powers " + n(long(w->mob->powers.size())) + " life " + n(w->mob->life);
     });
-    s.screenshot(59, "boss");
+    // Where the opponent's prices end against their power's icon (the price digits are centred on
+    // their x, three pixels each side), and the status panel's right edge.
+    s.watch("layout", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        std::string t = "status " + n(long(Game::inst->ui->statusBg->x + 57));
+        for (auto& p : w->mob->powers) {
+            double last = -100;
+            for (auto& v : p->values)
+                if (v) last = std::max(last, v->x + 3);
+            t += " " + n(long(last)) + "<" + n(long(p->icon->x));
+        }
+        return t;
+    });
+    s.screenshot(79, "boss");
     auto r = play::play(s);
     auto& b = r.watches["board"].back();
     EXPECT_EQ(b.find("gold 0 powers 3 life 160") != std::string::npos, true) << b;
     EXPECT_EQ(b.find("snow 0"), std::string::npos) << b;
+    // The board's frame does not cut the HUD: its status panel has slid off the screen. The
+    // opponent's four prices stay left of their icon.
+    const std::string& l = r.watches["layout"].back();
+    long status = 0;
+    ASSERT_EQ(std::sscanf(l.c_str(), "status %ld", &status), 1) << l;
+    EXPECT_LE(status, 0) << l;
+    size_t at = l.find(' ', 7);
+    int powers = 0;
+    while (at != std::string::npos) {
+        long last = 0, icon = 0;
+        ASSERT_EQ(std::sscanf(l.c_str() + at, " %ld<%ld", &last, &icon), 2) << l;
+        EXPECT_LT(last, icon) << l;
+        powers++;
+        at = l.find(' ', at + 1);
+    }
+    EXPECT_EQ(powers, 3) << l;
 }
 
 

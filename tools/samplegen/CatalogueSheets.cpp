@@ -214,7 +214,9 @@ Picture draw(Figures& figures, const Layout& l, const std::string& path) {
     return p;
 }
 
-// The seven ground shadows as half-transparent ellipses, where the sprite cuts them.
+// The seven ground shadows as faint ellipses, where the sprite cuts them. The game multiplies
+// their alpha by the ambience's shade power (10 by default, 8 in the antik era), so an alpha of
+// 11/255 lays a shadow of about 0.4 on the ground; a half-transparent one came out solid black.
 Picture shadows() {
     const int width = 64;
     auto rects = Sprite::shadowRects(width);
@@ -225,7 +227,7 @@ Picture shadows() {
         for (int y = 0; y < r.h; y++)
             for (int x = 0; x < r.w; x++) {
                 double dx = (x + 0.5) / r.w * 2 - 1, dy = (y + 0.5) / r.h * 2 - 1;
-                if (dx * dx + dy * dy <= 1) p.set(r.x + x, r.y + y, 0x80000000u);
+                if (dx * dx + dy * dy <= 1) p.set(r.x + x, r.y + y, 0x0B000000u);
             }
     return p;
 }

@@ -48,6 +48,7 @@ struct Figures::Figure {
     std::set<std::string> features;
     std::vector<std::pair<std::string, std::string>> colours;  // template's colour -> figure's
     const Template* tpl = nullptr;
+    double size = 0;  // "size=PX": the figure's longer side at most PX pixels, however large its cells
 };
 
 namespace figures_detail {
@@ -383,6 +384,11 @@ Figures::Figures(const fs::path& samplesDir) {
                     for (auto& feature : split(value, ',')) f.features.insert(feature);
                     continue;
                 }
+                if (key == "size") {
+                    f.size = line.toNumber(value);
+                    if (f.size < 1) line.fail("expected a size of at least 1 pixel, not \"" + value + "\"");
+                    continue;
+                }
                 auto colour = f.tpl->palette.find(key);
                 if (colour == f.tpl->palette.end()) line.fail("template \"" + f.family + "\" has no colour \"" + key + "\"");
                 if (!isColour(value)) line.fail("expected a colour #rrggbb, not \"" + value + "\"");
@@ -501,6 +507,7 @@ void Figures::draw(Picture& p, const std::string& path, const std::vector<Figure
             scale = scale == 0 ? s : std::min(scale, s);
         }
     if (scale == 0) scale = 1;
+    if (f.size > 0) scale = std::min(scale, f.size / std::max(t.vbW, t.vbH));
     scale = std::clamp(scale, 0.2, 8.0);
     for (const auto& fr : frames) {
         if (fr.w <= 0 || fr.h <= 0) continue;

@@ -1,5 +1,6 @@
 #include "ui/vq/Power.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -78,6 +79,9 @@ void Power::construct(const rt::String& k, std::vector<int32_t>& c, bool flipped
     for (int32_t v : cost)
         if (v != 0) n++;
     int32_t step = priceStep(n);
+    // A flipped plate has its icon at x 36: four prices start further left so the last gem (7
+    // wide) ends two pixels short of it.
+    int32_t left = flip ? std::min(6, 36 - 2 - 7 - step * std::max(0, n - 1)) : 30;
     int32_t f = 0;
     for (size_t i = 0; i < cost.size(); i++) {
         if (cost[i] == 0) {
@@ -85,10 +89,10 @@ void Power::construct(const rt::String& k, std::vector<int32_t>& c, bool flipped
             continue;
         }
         auto num = rt::create<BigNumber>(cost[i], rt::Ref<h2d::Sprite>(this));
-        num->setPos(step * f + (flip ? 9 : 33), 13);
+        num->setPos(step * f + left + 3, 13);
         num->set_align(rt::String("center"));
         auto gem = rt::create<h2d::Bitmap>(powerSheet()->sub(0, 338 + 7 * int(i), 7, 7), rt::Ref<h2d::Sprite>(this));
-        gem->setPos(step * f + (flip ? 6 : 30), 5);
+        gem->setPos(step * f + left, 5);
         values.push_back(num);
         f++;
     }

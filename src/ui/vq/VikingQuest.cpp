@@ -123,6 +123,9 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
     powerside = 0;
     modeSelect = 0;
     Window::construct();
+    // The board stands over the level: the HUD's status panel slides away meanwhile, rather than
+    // peek out cut by the board's frame.
+    if (game && game->ui) game->ui->showStatus(false);
     root = cont;
     onGameEnd = std::move(onEnd);
     id = opp;
@@ -338,6 +341,7 @@ bool VikingQuest::isEndGame() {
     });
     event->wait(3, [self, won] {
         rt::Ref<VikingQuest> keep(self);
+        if (self->game->ui) self->game->ui->showStatus(true);
         if (self->onGameEnd) {
             auto f = self->onGameEnd;
             f(won);
@@ -354,6 +358,7 @@ void VikingQuest::endGame() {
     game->logic->ask(kit::text("vquest", "exit"), [self](bool yes) {
         if (self->closedDown) return;
         if (yes) {
+            if (self->game->ui) self->game->ui->showStatus(true);
             if (self->onGameEnd) {
                 auto f = self->onGameEnd;
                 f(false);
