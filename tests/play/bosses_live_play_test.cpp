@@ -24,6 +24,7 @@
 #include "game/Sprite3d.h"
 #include "game/WaitEvent.h"
 #include "h3d/Vector.h"
+#include "hxd/snd/Manager.h"
 #include "h3d/scene/Object.h"
 #include "h3d/Camera.h"
 #include "h3d/parts/Particles.h"
@@ -227,9 +228,12 @@ TEST(PlayTestBossesLive, TheLakeFightTwiceLeavesTheObjectsAsBefore) {
 TEST(PlayTestBossesLive, TheRenoFightTwiceLeavesTheObjectsAsBefore) {
     constexpr int CYCLE = 500, KILL = 250, LEAVE = 380, COUNT = 430, FRAMES = 10 + 2 * CYCLE;
     Scenario s;
-    // 640 x 360: on 480 x 270 the second fight ends with two objects fewer alive than the first.
-    s.screen(640, 360).frames(FRAMES).atChapter(Step::Reno);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Reno);
     s.watch("level", levelNow).watch("live", liveFacts);
+    // The sounds muted: a muted channel runs on the frame clock, an audible one ends when the audio
+    // device has played it, in real time, so the frames it lasts follow how fast they are drawn
+    // (the Labo's turret sound, two objects, was still playing at one count and not the other).
+    s.call(1, [] { hxd::snd::Manager::get()->masterChannelGroup->mute = true; });
     s.watch("reno", [] {
         Reno* m = nullptr;
         for (auto& r : Reno::renos())

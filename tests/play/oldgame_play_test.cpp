@@ -370,7 +370,9 @@ TEST(PlayTestOldGame, ThePipesSolvedByKeysAndTheMirrorsGivenUp) {
     d->inGame = solvePipes;
     const int frames = 3400;
     auto s = inCapital(d, frames, 14.5, 7.3);
-    s.screenshot(1000, "pipes");
+    // Mid-solve: the engineer's window is open from frame 140 to 600.
+    constexpr int PICTURE = 300;
+    s.screenshot(PICTURE, "pipes");
     // Then the optician, whose mirrors are given up: cancel, and yes to the question.
     s.call(1700, [] { placeHero(6.5, 12.3, 1); });
     s.call(1702, [d] { d->talksLeft = 1; d->inGame = [](Driver& dr) {
@@ -383,6 +385,11 @@ TEST(PlayTestOldGame, ThePipesSolvedByKeysAndTheMirrorsGivenUp) {
     ASSERT_EQ(int(m.size()), frames) << report.text();
     int pipes = firstWith(m, "puzzle");
     ASSERT_GT(pipes, 0) << report.text();
+    // The picture shows the puzzle, not the capital: left of the board stands the boiler, red,
+    // where the capital's street is sand.
+    EXPECT_NE(m[size_t(PICTURE)].find("puzzle"), std::string::npos) << m[size_t(PICTURE)];
+    ASSERT_EQ(report.pictures.size(), 1u) << report.text();
+    EXPECT_TRUE(play::near(report.pictures[0].at(188, 165), 0x8a3a2aff, 8)) << std::hex << report.pictures[0].at(188, 165);
     int solved = firstWith(t, "The steam flows again", pipes);
     ASSERT_GT(solved, pipes) << report.text();
     int mirrors = firstWith(m, "puzzle", 1700);

@@ -203,7 +203,10 @@ TEST(PlayTestTacticsDevKeys, NStrikesTheEnemiesOnScreenAndVEndsThePlayersPhase) 
 TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
     constexpr int FRAMES = 420, START = 10;
     Scenario s;
-    // 640 x 360: on 480 x 270 the battle comes too late for the case's frames.
+    // 640 x 360: The battle's zoom-out shrinks the level by a fixed 0.6 % a frame down to the battle's zoom over
+    // the level's; that ratio follows the screen (1/2 on 480 x 270, 2/3 on 640 x 360, 3/4 on 960 x 540),
+    // so on 480 x 270 the battle starts about 50 frames later than here: a transition of the same
+    // speed over a larger change of zoom, not a slower battle.
     s.screen(640, 360).frames(FRAMES).atChapter(Step::Capital);
     s.call(START, [] {
         auto& h = *Game::inst->hero;
@@ -299,7 +302,10 @@ void pushFinger(uint32_t type, int64_t id, double hx, double hy) {
 TEST(PlayTestTacticsDevKeys, TapsMoveAndConfirmTheCursorAndDragsStepTheView) {
     constexpr int FRAMES = 330, START = 10;
     Scenario s;
-    // 640 x 360: on 480 x 270 the battle comes too late for the case's frames.
+    // 640 x 360: The battle's zoom-out shrinks the level by a fixed 0.6 % a frame down to the battle's zoom over
+    // the level's; that ratio follows the screen (1/2 on 480 x 270, 2/3 on 640 x 360, 3/4 on 960 x 540),
+    // so on 480 x 270 the battle starts about 50 frames later than here: a transition of the same
+    // speed over a larger change of zoom, not a slower battle.
     s.screen(640, 360).frames(FRAMES).atChapter(Step::Capital);
     s.call(START, [] {
         auto& h = *Game::inst->hero;

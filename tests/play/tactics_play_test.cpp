@@ -209,7 +209,10 @@ int firstFrame(const std::vector<std::string>& w, const std::string& part, int f
     return -1;
 }
 
-// On 640 x 360: on 480 x 270 the battle starts later than the frames the cases read.
+// On 640 x 360. The battle's zoom-out shrinks the level by a fixed 0.6 % a frame down to the
+// battle's zoom over the level's; that ratio follows the screen (1/2 on 480 x 270, 2/3 on 640 x 360,
+// 3/4 on 960 x 540), so on 480 x 270 the battle starts about 50 frames later than the frames the
+// cases read: a transition of the same speed over a larger change of zoom, not a slower battle.
 Scenario toTheCamp(int frames, std::shared_ptr<Player> player) {
     Scenario s;
     s.screen(640, 360).frames(frames).atChapter(Step::Capital);
@@ -237,8 +240,9 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
     constexpr int FRAMES = 1900;
     auto player = std::make_shared<Player>();
     auto s = toTheCamp(FRAMES, player);
-    // The README's picture of the battle; and on a smaller screen the game's queue holds one
-    // callback more on the battle's approach than after it, which the residue check below reads.
+    // The README's picture of the battle. The residue below is read 60 frames before the battle:
+    // here the hero is still walking; on a smaller screen the longer zoom-out (see toTheCamp) is
+    // then running and its step is the one callback more in the queue.
     s.halfScreen();
     s.watch("taken", [] {
         auto* g = Game::inst.get();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <algorithm>
@@ -662,19 +663,17 @@ TEST(PlayTestVikingQuest, PowersAndPolicy) {
 
 
 // A battle closed in the middle of a cascade, twice: the second time, once the game's queue has
-// run out its particles and flashes, the live objects are back to their count before it.
+// run out its particles and flashes, the live objects are back to their count before it. The level
+// under the window lives on: with the same entities its objects move by a few, in threes, from frame
+// to frame (on a 640 x 360 screen the two single frames once read happened to match, on 480 x 270
+// not), so each count is the lowest of the 40 frames before it.
 TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
-    auto out = std::make_shared<std::string>();
-    auto live = std::make_shared<long>(0);
+    constexpr int ROUND = 450, FRAMES = 1000, WINDOW = 40;
     Scenario s;
-    // 640 x 360: on 480 x 270 a callback is still queued when the closed window's count is read.
-    s.screen(640, 360).frames(1000).atChapter(Step::Vq);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Vq);
     for (int round = 0; round < 2; round++) {
-        int at = 10 + 450 * round;
-        s.call(at, [live, round] {
-            if (round == 1) *live = long(rt::Object::liveObjects());
-            Game::inst->logic->quest(0, rt::Value(), [](bool) {});
-        });
+        int at = 10 + ROUND * round;
+        s.call(at, [] { Game::inst->logic->quest(0, rt::Value(), [](bool) {}); });
         s.call(at + 60, [] {
             auto moves = vq()->level->getMoves();
             if (!moves.empty()) {
@@ -689,16 +688,27 @@ TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
             end(false);
         });
     }
-    s.call(999, [out, live] {
-        *out = n(long(rt::Object::liveObjects()) - *live) + " " + (vq() ? "open" : "closed") + " queue " +
-               n(long(Game::inst->event->updateList.size()));
+    s.watch("live", [] { return n(long(rt::Object::liveObjects())); });
+    s.watch("state", [] {
+        return std::string(vq() ? "open" : "closed") + " queue " + n(long(Game::inst->event->updateList.size()));
     });
-    s.watch("out", [out] { return *out; });
     auto r = play::play(s);
-    auto& o = r.watches["out"].back();
-    std::printf("%s\n", o.c_str());
-    EXPECT_EQ(o.substr(0, o.find(' ')), "0") << o;
-    EXPECT_NE(o.find("closed"), std::string::npos);
+    auto& live = r.watches["live"];
+    ASSERT_EQ(live.size(), size_t(FRAMES)) << r.text();
+    auto lowest = [&](int before) {
+        long m = -1;
+        for (int f = before - WINDOW; f < before; f++) {
+            long v = std::stol(live[size_t(f)]);
+            m = m < 0 ? v : std::min(m, v);
+        }
+        return m;
+    };
+    // Before the second window opens (its frame's count is taken before the call), and at the end.
+    long before = lowest(10 + ROUND), after = lowest(FRAMES);
+    std::printf("%ld then %ld, %s\n", before, after, r.watches["state"].back().c_str());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(r.watches["state"].back(), r.watches["state"][size_t(10 + ROUND - 1)]);
+    EXPECT_EQ(r.watches["state"].back().substr(0, 6), "closed");
 }
 
 
