@@ -94,9 +94,7 @@ int firstPrefix(const std::vector<std::string>& w, const std::string& v, int fro
 TEST(PlayTestReno, TheFightFromStartToDefeat) {
     constexpr int STRIKE = 300, HALF = 299, KILL = 1500, FRAMES = 1700;
     Scenario s;
-    // 640 x 360 shows the arena as the default size does; on 480 x 270 (the world unzoomed, a wider
-    // view) his body ends hidden after the defeat.
-    s.screen(640, 360).frames(FRAMES).atChapter(Step::Reno);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Reno);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
     s.watch("level", levelId).watch("reno", renoFacts).watch("grading", grading);
     s.watch("spheres", [] { return std::to_string(countOf<RenoSphere>()); });
@@ -133,6 +131,7 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     });
     s.keyDown(STRIKE, SDLK_f).keyUp(STRIKE + 4, SDLK_f);
     s.screenshot(STRIKE + 2, "fight");
+    // The kill lands as he has just teleported out, hidden: the defeat must show his body anyway.
     s.call(KILL, [] {
         auto r = master();
         place(r->sprite->x, r->sprite->y + 1.5, 1);
@@ -181,6 +180,7 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     EXPECT_LT(split, KILL);
     // The kill: the clones die with him, he stays showing "defeat"; no sphere, no gauge, and the
     // grading fades out and leaves the world scene.
+    EXPECT_NE(reno[size_t(KILL)].find(" hidden "), std::string::npos) << reno[size_t(KILL)];
     int dead = firstPrefix(reno, "3 Dead 0", KILL);
     ASSERT_GE(dead, 0) << r.text();
     EXPECT_EQ(renos[size_t(dead)], "1");

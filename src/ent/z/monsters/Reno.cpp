@@ -295,6 +295,7 @@ void Reno::enterTp() {
     rt::Ref<Reno> self(this);
     play(rt::String("tp"), reno_impl::opts(2, false, [self] {
              Reno& r = *self;
+             if (r.state.kind == MobState::Dead) return;  // defeated while teleporting out: he stays shown
              r.sprite->set_visible(false);
              r.set_isCollide(false);
              r.play(rt::String("stance"));
@@ -328,6 +329,7 @@ void Reno::enterTp2() {
     rt::Ref<Reno> self(this);
     play(rt::String("tp2"), reno_impl::opts(2, false, [self] {
              Reno& r = *self;
+             if (r.state.kind == MobState::Dead) return;
              r.sprite->set_visible(false);
              r.set_isCollide(false);
              r.play(rt::String("stance2"));
@@ -465,6 +467,8 @@ void Reno::die() {
     targetRotation = M_PI / 2;
     set_rotation(targetRotation);
     phase = 3;
+    // A struck-back bolt can find him hidden in a teleport: the defeat shows his body all the same.
+    sprite->set_visible(true);
     play(rt::String("defeat"));
     if (g && g->ui) g->ui->removeBossBar();
     auto spheres = bolts;
