@@ -131,13 +131,17 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     });
     s.keyDown(STRIKE, SDLK_f).keyUp(STRIKE + 4, SDLK_f);
     s.screenshot(STRIKE + 2, "fight");
-    // The kill lands as he has just teleported out, hidden: the defeat must show his body anyway.
+    // The kill: the sword strikes him as he starts to teleport out; the teleport ends during the
+    // push-back and hides him, then the push-back ends with no life left. The defeat must show his
+    // body all the same, and no clone may come back around the fallen boss.
     s.call(KILL, [] {
         auto r = master();
-        place(r->sprite->x, r->sprite->y + 1.5, 1);
         r->life = 1;
+        r->sprite->set_visible(true);
         r->set_isCollide(true);
         r->state = MobState(MobState::Aggro);
+        place(r->sprite->x, r->sprite->y + 1.5, 1);
+        r->set_state(MobState(MobState::Tp));
     });
     s.keyDown(KILL + 1, SDLK_f).keyUp(KILL + 5, SDLK_f);
     s.screenshot(FRAMES - 1, "defeat");
@@ -180,12 +184,13 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     EXPECT_LT(split, KILL);
     // The kill: the clones die with him, he stays showing "defeat"; no sphere, no gauge, and the
     // grading fades out and leaves the world scene.
-    EXPECT_NE(reno[size_t(KILL)].find(" hidden "), std::string::npos) << reno[size_t(KILL)];
     int dead = firstPrefix(reno, "3 Dead 0", KILL);
     ASSERT_GE(dead, 0) << r.text();
+    EXPECT_EQ(reno[size_t(dead - 1)], "2 Hurt 0 hidden stance2") << r.text();
     EXPECT_EQ(renos[size_t(dead)], "1");
     EXPECT_EQ(reno.back(), "3 Dead 0 shown defeat");
     EXPECT_EQ(spheres.back(), "0");
+    EXPECT_EQ(renos.back(), "1");
     EXPECT_EQ(gauge[size_t(dead)], "none");
     EXPECT_EQ(grading[size_t(dead)], "graded");  // fading for 1.1 s
     EXPECT_EQ(grading.back(), "plain");

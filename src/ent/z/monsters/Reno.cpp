@@ -344,6 +344,8 @@ void Reno::enterTp2() {
              auto cell = makeCell<double>(15);
              r.event->waitUntil([self, cell](double dt) {
                  Reno& r = *self;
+                 // Defeated while hidden: no reappearance, no new clones around the fallen boss.
+                 if (r.state.kind == MobState::Dead) return true;
                  if (r.slave && r.synchronizedAttack) return true;
                  if (cell->value >= 0 || (r.slave && r.weapons && r.weapons->length() > 0)) {
                      cell->value -= dt;
@@ -355,6 +357,7 @@ void Reno::enterTp2() {
                  if (!r.slave && list.size() == 1) {
                      r.event->wait(0.3, [self] {
                          Reno& r = *self;
+                         if (r.state.kind == MobState::Dead) return;
                          Game* g = r.game ? r.game : Game::inst.get();
                          r.sprite->x = r.ax + hxd::Math::srand(r.ray * 0.2);
                          for (int i = 0; i <= 100; i++) {
