@@ -2,6 +2,7 @@
 // as a map.ZLevel2d, drawn through the world scene, and answers its size, start point and kinds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "game/Game.h"
@@ -30,20 +31,29 @@ std::string levelFacts() {
 }  // namespace
 
 TEST(PlayTestLevel, FirstLevelIsATileLevelOnScreen) {
-    auto r = play::play(Scenario().frames(10).screenshot(9).watch("level", levelFacts).watch("matrix", play::colorMatrixWatch));
+    auto r = play::play(Scenario().screen(480, 270).frames(10).screenshot(9).watch("level", levelFacts).watch("matrix", play::colorMatrixWatch));
     auto& w = r.watches["level"];
     ASSERT_EQ(w.size(), 10u) << r.text();
     EXPECT_EQ(w[9], "map.ZLevel2d 20x14 pre=8.000000,9.000000 Full No Full No Full No") << r.text();
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
     // The hero's cell (8, 9) is on the sand road, drawn at the middle of the screen; the hero
-    // covers the middle, so look two cells below it: most pixels there are the sand's colour as
-    // the level's profile grades it, not the clear colour.
+    // covers the middle, so look a fifth of the screen below it: most pixels there are the sand's
+    // colour as the level's profile grades it, at one of the shades of its drawn grain (on this
+    // screen a texel is a pixel), not the clear colour nor the grass.
     uint32_t sandColor = play::graded(0xD8C078, r.watches["matrix"][9]);
+    auto channel = [](uint32_t c, int i) { return int((c >> (24 - 8 * i)) & 255); };
+    auto sandShade = [&](uint32_t c) {
+        double k = double(channel(c, 1)) / channel(sandColor, 1);
+        if (k < 0.5 || k > 1.25) return false;
+        for (int i : {0, 2})
+            if (std::abs(channel(c, i) - k * channel(sandColor, i)) > 4) return false;
+        return true;
+    };
     int sand = 0;
     for (int y = -8; y <= 8; y++)
         for (int x = -8; x <= 8; x++)
-            if (play::near(p.at(p.width / 2 + x, p.height / 2 + p.height / 5 + y), sandColor)) sand++;
+            if (sandShade(p.at(p.width / 2 + x, p.height / 2 + p.height / 5 + y))) sand++;
     EXPECT_GT(sand, 17 * 17 / 2);
     // The grass beside it is green.
     uint32_t g = p.at(p.width / 4, p.height / 2);

@@ -94,9 +94,7 @@ int firstPrefix(const std::vector<std::string>& w, const std::string& v, int fro
 TEST(PlayTestReno, TheFightFromStartToDefeat) {
     constexpr int STRIKE = 300, HALF = 299, KILL = 1500, FRAMES = 1700;
     Scenario s;
-    // 640 x 360 shows the arena as the default size does; on 480 x 270 (the world unzoomed, a wider
-    // view) his body ends hidden after the defeat.
-    s.screen(640, 360).frames(FRAMES).atChapter(Step::Reno);
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Reno);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
     s.watch("level", levelId).watch("reno", renoFacts).watch("grading", grading);
     s.watch("spheres", [] { return std::to_string(countOf<RenoSphere>()); });
@@ -133,12 +131,17 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     });
     s.keyDown(STRIKE, SDLK_f).keyUp(STRIKE + 4, SDLK_f);
     s.screenshot(STRIKE + 2, "fight");
+    // The kill: the sword strikes him as he starts to teleport out; the teleport ends during the
+    // push-back and hides him, then the push-back ends with no life left. The defeat must show his
+    // body all the same, and no clone may come back around the fallen boss.
     s.call(KILL, [] {
         auto r = master();
-        place(r->sprite->x, r->sprite->y + 1.5, 1);
         r->life = 1;
+        r->sprite->set_visible(true);
         r->set_isCollide(true);
         r->state = MobState(MobState::Aggro);
+        place(r->sprite->x, r->sprite->y + 1.5, 1);
+        r->set_state(MobState(MobState::Tp));
     });
     s.keyDown(KILL + 1, SDLK_f).keyUp(KILL + 5, SDLK_f);
     s.screenshot(FRAMES - 1, "defeat");
@@ -183,9 +186,11 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     // grading fades out and leaves the world scene.
     int dead = firstPrefix(reno, "3 Dead 0", KILL);
     ASSERT_GE(dead, 0) << r.text();
+    EXPECT_EQ(reno[size_t(dead - 1)], "2 Hurt 0 hidden stance2") << r.text();
     EXPECT_EQ(renos[size_t(dead)], "1");
     EXPECT_EQ(reno.back(), "3 Dead 0 shown defeat");
     EXPECT_EQ(spheres.back(), "0");
+    EXPECT_EQ(renos.back(), "1");
     EXPECT_EQ(gauge[size_t(dead)], "none");
     EXPECT_EQ(grading[size_t(dead)], "graded");  // fading for 1.1 s
     EXPECT_EQ(grading.back(), "plain");

@@ -92,6 +92,7 @@ TEST(PlayTestZHero, WalksToAPurseTakesTheGoldOnceThenFindsItEmpty) {
 TEST(PlayTestZHero, FourFacings) {
     const char* slot = "cy5:Statey12:currentLevely8:HeroYardy11:currentTimei3y11:startAnchory5:starty9:saveIndexzg";
     auto r = play::play(Scenario()
+                            .screen(480, 270)
                             .frames(50)
                             .inSlot(0, slot)
                             .keyDown(10, SDLK_LEFT)

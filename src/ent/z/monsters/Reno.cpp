@@ -295,6 +295,7 @@ void Reno::enterTp() {
     rt::Ref<Reno> self(this);
     play(rt::String("tp"), reno_impl::opts(2, false, [self] {
              Reno& r = *self;
+             if (r.state.kind == MobState::Dead) return;  // defeated while teleporting out: he stays shown
              r.sprite->set_visible(false);
              r.set_isCollide(false);
              r.play(rt::String("stance"));
@@ -328,6 +329,7 @@ void Reno::enterTp2() {
     rt::Ref<Reno> self(this);
     play(rt::String("tp2"), reno_impl::opts(2, false, [self] {
              Reno& r = *self;
+             if (r.state.kind == MobState::Dead) return;
              r.sprite->set_visible(false);
              r.set_isCollide(false);
              r.play(rt::String("stance2"));
@@ -342,6 +344,8 @@ void Reno::enterTp2() {
              auto cell = makeCell<double>(15);
              r.event->waitUntil([self, cell](double dt) {
                  Reno& r = *self;
+                 // Defeated while hidden: no reappearance, no new clones around the fallen boss.
+                 if (r.state.kind == MobState::Dead) return true;
                  if (r.slave && r.synchronizedAttack) return true;
                  if (cell->value >= 0 || (r.slave && r.weapons && r.weapons->length() > 0)) {
                      cell->value -= dt;
@@ -353,6 +357,7 @@ void Reno::enterTp2() {
                  if (!r.slave && list.size() == 1) {
                      r.event->wait(0.3, [self] {
                          Reno& r = *self;
+                         if (r.state.kind == MobState::Dead) return;
                          Game* g = r.game ? r.game : Game::inst.get();
                          r.sprite->x = r.ax + hxd::Math::srand(r.ray * 0.2);
                          for (int i = 0; i <= 100; i++) {
@@ -465,6 +470,8 @@ void Reno::die() {
     targetRotation = M_PI / 2;
     set_rotation(targetRotation);
     phase = 3;
+    // A struck-back bolt can find him hidden in a teleport: the defeat shows his body all the same.
+    sprite->set_visible(true);
     play(rt::String("defeat"));
     if (g && g->ui) g->ui->removeBossBar();
     auto spheres = bolts;
