@@ -16,9 +16,10 @@
 //   every counted frame is the shoot-em-up's. The tactics run fights the camp's battle again
 //   whenever the random orders win it, with the hero's unit kept alive, so that its frames stay in
 //   a battle (it reports the battles and the frames outside one). The report names the levels the
-//   counted frames ran in. Each frame starts with the main loop's pass (the calls queued for the
-//   next frame and the loop's events, the sound manager's pass among them), as the frame loop
-//   does. QV_BENCH_COUNTS prints what the game holds every 2,000 frames.
+//   counted frames ran in. Each frame runs the sound manager's pass, as the main loop does; the
+//   tactics run's frames start with the main loop's whole pass (the calls queued for the next
+//   frame, a unit's move among them, and the loop's events), as the frame loop does.
+//   QV_BENCH_COUNTS prints what the game holds every 2,000 frames.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -232,9 +233,11 @@ void key(hxd::EventKind kind, int32_t code) {
 // (or none), and the action keys (attack, jump, confirm) go down or up at random, and so does
 // `extraKey` when given. With `begun`, the frames until 2,000 after it first holds (at most 10,000,
 // under the same input) lead in and are not counted. `each`, when given, runs before every frame's
-// update.
+// update. With `mainLoop`, each frame starts with the main loop's pass; else only the sound
+// manager's pass of it runs (the pass would also run a game's restart after a death, which puts a
+// new game in place of the one the run plays).
 void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Game&) = nullptr,
-               void (*each)(Game&) = nullptr, int32_t extraKey = 0) {
+               void (*each)(Game&) = nullptr, int32_t extraKey = 0, bool mainLoop = false) {
     constexpr long kBoundKiB = 2048;
     auto* engine = h3d::Engine::CURRENT.get();
     hxd::Math::seedRandom(11);
@@ -267,16 +270,18 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
             try {
                 // The main loop's pass, as each iteration of the frame loop runs it before the
                 // game's frame: the calls the game queued for the next frame (a tactics unit's move
-                // order starts there) and the loop's events, the sound manager's pass among them
-                // (without it no channel ever ends). Where no event holds the loop, the pass runs
-                // the queued calls only, and the sound manager's pass is run here.
-                if (!rt::MainLoop::runPass())
-                    if (auto* sound = hxd::snd::Manager::instance.get()) sound->update();
+                // order starts there) and the loop's events, the sound manager's pass among them.
+                // Where no event holds the loop, the pass runs the queued calls only.
+                bool passRan = mainLoop && rt::MainLoop::runPass();
                 if (each) each(g);
                 g.update(1);
                 engine->begin();
                 g.render(*engine);
                 engine->end();
+                // The sound manager's pass, an event of the main loop: without it no channel ever
+                // ends (every menu's cursor sound would stay).
+                if (!passRan)
+                    if (auto* sound = hxd::snd::Manager::instance.get()) sound->update();
             } catch (...) {
                 if (!errors++) firstError = rt::currentFailure().message().utf8();
             }
@@ -434,7 +439,7 @@ void BM_SampleRandom20000Tactics(benchmark::State& st) {
     }
     if (!g->tacticsIA) return st.SkipWithError("the camp's script started no battle");
     constexpr int32_t kBackspace = 8;  // cancel
-    randomRun(st, *g, "tactics battle", nullptr, keepBattling, kBackspace);
+    randomRun(st, *g, "tactics battle", nullptr, keepBattling, kBackspace, true);
     st.counters["battles"] = tacticsRounds().battles;
     st.counters["frames_out_of_battle"] = tacticsRounds().framesOut;
     std::printf("tactics battle: %d battles, %d of the 20,000 frames outside a battle\n", tacticsRounds().battles, tacticsRounds().framesOut);
