@@ -13,9 +13,13 @@
 //   memory that grows as the first waves fill their pools is no leak. The level script's flight
 //   would end at the pyramid after four rows and a boss, within the lead-in: the run flies rows of
 //   the script's own monsters (its "row") without end instead, with the craft kept alive, so that
-//   every counted frame is the shoot-em-up's. The report names the levels the counted frames ran
-//   in. Each frame also runs the sound manager's pass, as the main loop does. QV_BENCH_COUNTS
-//   prints what the game holds every 2,000 frames.
+//   every counted frame is the shoot-em-up's. The tactics run fights the camp's battle again
+//   whenever the random orders win it, with the hero's unit kept alive, so that its frames stay in
+//   a battle (it reports the battles and the frames outside one). The report names the levels the
+//   counted frames ran in. Each frame runs the sound manager's pass, as the main loop does; the
+//   tactics run's frames start with the main loop's whole pass (the calls queued for the next
+//   frame, a unit's move among them, and the loop's events), as the frame loop does.
+//   QV_BENCH_COUNTS prints what the game holds every 2,000 frames.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -34,7 +38,9 @@
 #include "cdb/Parser.h"
 #include "ent/Entity.h"
 #include "ent/EntityCensus.h"
+#include "ent/HeroApi.h"
 #include "ent/s/Hero.h"
+#include "ent/t/Hero.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
@@ -48,11 +54,13 @@
 #include "hxd/snd/Manager.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
+#include "logic/TacticsIA.h"
 #include "logic/Tween.h"
 #include "map/ShootLevel3d.h"
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
+#include "rt/MainLoop.h"
 #include "rt/Startup.h"
 
 namespace sample_run_bench {
@@ -222,11 +230,14 @@ void key(hxd::EventKind kind, int32_t code) {
 }
 
 // 20,000 frames, updated and drawn, under random keys: every tenth frame the held arrow changes
-// (or none), and the action keys (attack, jump, confirm) go down or up at random. With `begun`, the
-// frames until 2,000 after it first holds (at most 10,000, under the same input) lead in and are
-// not counted. `each`, when given, runs before every frame's update.
+// (or none), and the action keys (attack, jump, confirm) go down or up at random, and so does
+// `extraKey` when given. With `begun`, the frames until 2,000 after it first holds (at most 10,000,
+// under the same input) lead in and are not counted. `each`, when given, runs before every frame's
+// update. With `mainLoop`, each frame starts with the main loop's pass; else only the sound
+// manager's pass of it runs (the pass would also run a game's restart after a death, which puts a
+// new game in place of the one the run plays).
 void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Game&) = nullptr,
-               void (*each)(Game&) = nullptr) {
+               void (*each)(Game&) = nullptr, int32_t extraKey = 0, bool mainLoop = false) {
     constexpr long kBoundKiB = 2048;
     auto* engine = h3d::Engine::CURRENT.get();
     hxd::Math::seedRandom(11);
@@ -238,7 +249,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
     int errors = 0, leadIn = 0;
     std::string firstError;
     for (auto _ : st) {
-        uint32_t x = 12345;
+        uint32_t x = 12345, y = 777;  // y draws the extra key apart: the others' draws stay as they were
         int32_t held = 0;
         const int32_t actions[] = {'F', 32, 13};
         for (int step = 1, f = 1; f <= 20000; step++) {
@@ -249,18 +260,28 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 if (held) key(hxd::EventKind::EKeyDown, held);
                 for (int i = 0; i < 3; i++)
                     key((x >> (22 + 3 * i)) % 5 == 0 ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp, actions[i]);
+                if (extraKey) {
+                    y = y * 1664525u + 1013904223u;
+                    key((y >> 16) % 5 == 0 ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp, extraKey);
+                }
             }
             bench_game::setClock();
             // A failure of one frame (as the frame loop reports it) does not end the run.
             try {
+                // The main loop's pass, as each iteration of the frame loop runs it before the
+                // game's frame: the calls the game queued for the next frame (a tactics unit's move
+                // order starts there) and the loop's events, the sound manager's pass among them.
+                // Where no event holds the loop, the pass runs the queued calls only.
+                bool passRan = mainLoop && rt::MainLoop::runPass();
                 if (each) each(g);
                 g.update(1);
                 engine->begin();
                 g.render(*engine);
                 engine->end();
-                // The sound manager's pass, an event of the main loop the bench does not run:
-                // without it no channel ever ends (every menu's cursor sound would stay).
-                if (auto* sound = hxd::snd::Manager::instance.get()) sound->update();
+                // The sound manager's pass, an event of the main loop: without it no channel ever
+                // ends (every menu's cursor sound would stay).
+                if (!passRan)
+                    if (auto* sound = hxd::snd::Manager::instance.get()) sound->update();
             } catch (...) {
                 if (!errors++) firstError = rt::currentFailure().message().utf8();
             }
@@ -364,21 +385,65 @@ void BM_SampleRandom20000Shooter(benchmark::State& st) {
 }
 BENCHMARK(BM_SampleRandom20000Shooter)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The camp's battle, started by its level script as the watch line does.
+// The camp's battle, started as a player starts it: the hero stands on the watch line, and the
+// level script's event starts the battle. The random keys move the cursor and give orders, cancel
+// among them (with no order open it puts the cursor on a unit of the party, so that the random
+// orders find the units). The hero's unit is kept at full life (the random orders defend it from
+// nothing), so that the battle is not lost. A battle won (the random blows may beat the camp) is
+// fought again: once its end has run (the fade, the hero's line), the camp is entered again with
+// its flags cleared and the hero on the watch line. The frames outside a battle are counted.
+struct TacticsRounds {
+    int32_t battles = 0, framesOut = 0;
+    bool inBattle = false;
+};
+TacticsRounds& tacticsRounds() {
+    static TacticsRounds r;
+    return r;
+}
+
+// Enters the camp with its battle to fight, the hero on the watch line facing up.
+void enterTacticsCamp(Game& g) {
+    for (const char* flag : {"campWon", "campTaken", "ambushWon", "ambushWaits"}) g.logic->unsetFlag(rt::String(flag));
+    g.state->currentLevel = rt::String("TacticsCamp");
+    g.state->currentTime = 0;
+    g.state->startAnchor = rt::String();
+    g.state->heroX = 8.5;
+    g.state->heroY = 10.9;
+    g.state->heroDir = 1;
+    g.changeLevel();
+}
+
+void keepBattling(Game& g) {
+    auto& r = tacticsRounds();
+    if (auto* ia = g.tacticsIA.get()) {
+        if (!r.inBattle) r.inBattle = true, r.battles++;
+        if (auto hero = ia->getHero(); hero && hero->life < hero->stats().life) hero->life = hero->stats().life;
+        return;
+    }
+    r.inBattle = false;
+    r.framesOut++;
+    // The battle's end runs to its close (the script's event done, the hero free) before the
+    // camp is entered again.
+    if (g.logic->event.isNull() && g.heroApi && !g.heroApi->isLocked()) enterTacticsCamp(g);
+}
+
 void BM_SampleRandom20000Tactics(benchmark::State& st) {
     Game* g = enterLevel("TacticsCamp", 0);
     if (!g) return st.SkipWithError("no sample database");
-    for (int i = 0; i < 5; i++) {
+    tacticsRounds() = {};
+    enterTacticsCamp(*g);
+    for (int i = 0; i < 300 && !g->tacticsIA; i++) {
         bench_game::setClock();
-        g->update(1);
-    }
-    g->script->call(rt::String("on_battle"), {}, rt::Callback<void()>([] {}), rt::Value());
-    for (int i = 0; i < 120 && !g->tacticsIA; i++) {
-        bench_game::setClock();
+        rt::MainLoop::runPass();
         g->update(1);
     }
     if (!g->tacticsIA) return st.SkipWithError("the camp's script started no battle");
-    randomRun(st, *g, "tactics battle");
+    constexpr int32_t kBackspace = 8;  // cancel
+    randomRun(st, *g, "tactics battle", nullptr, keepBattling, kBackspace, true);
+    st.counters["battles"] = tacticsRounds().battles;
+    st.counters["frames_out_of_battle"] = tacticsRounds().framesOut;
+    std::printf("tactics battle: %d battles, %d of the 20,000 frames outside a battle\n", tacticsRounds().battles, tacticsRounds().framesOut);
+    if (g->currentLevelId() != rt::String("TacticsCamp")) st.SkipWithError("the run left the camp");
 }
 BENCHMARK(BM_SampleRandom20000Tactics)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -1,6 +1,6 @@
 // Play-test of the futur's creatures and pick-up effects in the real program, in the Foreland of
-// chapter "Futur": the dark slime, the spinning top and Jabba's spiked ball stand beside the hero
-// in their own shapes;
+// chapter "Futur": the dark slime (its eyes on its front, seen at chosen pixels), the spinning top
+// and Jabba's spiked ball stand beside the hero in their own shapes;
 // a jar's shards fly apart and the effect leaves; a found thing turns in its glow; an ally's power
 // lands in its circle and stars; a level gained sends its rings up the hero round a column of
 // light that stands whole to its top, and its window opens once their animation ends. Pictures
@@ -24,6 +24,7 @@
 #include "h3d/Camera.h"
 #include "h3d/Matrix.h"
 #include "h3d/Vector.h"
+#include "h3d/scene/Object.h"
 #include "h3d/scene/Scene.h"
 #include "logic/Logic.h"
 #include "map/ZLevel3d.h"
@@ -51,6 +52,35 @@ std::string creatures() {
         return s3->get_currentAnim().utf8() + " " + label;
     };
     return one(slime) + " | " + one(top);
+}
+
+// Where the middle of each of the slime's eyes (the front of its parts "eyeL01" and "eyeR01")
+// shows, as clip coordinates "x y;" from -1 to 1, y up; "-" without the slime.
+std::string slimeEyes() {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    auto* s3 = slime && !slime->isRemoved() ? dynamic_cast<Sprite3d*>(slime->sprite.get()) : nullptr;
+    if (!scene || !scene->camera || !scene->camera->m || !s3 || !s3->obj) return "-";
+    const h3d::Matrix& m = *scene->camera->m;
+    std::string out;
+    for (const char* name : {"eyeL01", "eyeR01"}) {
+        auto part = s3->obj->getObjectByName(rt::String(name));
+        if (!part) return "-";
+        // The eye's front face: 0.05 to 0.23 across, 0.2 to 0.4 high, at 0.5 out of the body.
+        auto p = part->localToGlobal(rt::create<h3d::Vector>(name[3] == 'L' ? 0.14 : -0.14, 0.5, 0.3));
+        // The level's bend lowers the point as it lowers the model.
+        if (auto* level = dynamic_cast<map::ZLevel3d*>(g->level.get()); level && level->deform) {
+            const h3d::Vector& c = *scene->camera->pos;
+            p->z += level->deform->bendAt((p->x - c.x) * (p->x - c.x) + (p->y - c.y) * (p->y - c.y) + (p->z - c.z) * (p->z - c.z));
+        }
+        double cw = p->x * m._14 + p->y * m._24 + p->z * m._34 + m._44;
+        if (cw <= 0) return "-";
+        char b[64];
+        std::snprintf(b, sizeof b, "%.4f %.4f;", (p->x * m._11 + p->y * m._21 + p->z * m._31 + m._41) / cw,
+                      (p->x * m._12 + p->y * m._22 + p->z * m._32 + m._42) / cw);
+        out += b;
+    }
+    return out;
 }
 
 std::string levelUpWindow() {
@@ -111,11 +141,9 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
         // Jabba's spiked ball, lying beside them.
         ball = rt::create<ent::Entity>(ent::fx::modelKind("futur/monsters/SpikeBall/Model.FBX"), h.x - 0.8, h.y + 1.6);
         ball->setZ();
-        // The slime looks at the camera (south), its eyes in front.
-        slime->targetRotation = M_PI / 2;
-        slime->set_rotation(M_PI / 2);
     });
     s.watch("creatures", creatures);
+    s.watch("slimeEyes", slimeEyes);
     s.screenshot(40, "slime-and-top");
     s.call(50, [] {
         slime->remove(), top->remove(), ball->remove();
@@ -159,6 +187,29 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
             EXPECT_NE(one, "-") << f << ": " << c;
             EXPECT_EQ(one.substr(one.find(' ')), " -") << f << ": " << c;
         }
+    }
+    // The slime's eyes show on its front, to the camera: round each eye's middle the picture holds
+    // the white of the eye and its dark pupil.
+    const play::Report::Picture* shot = nullptr;
+    for (auto& p : r.pictures)
+        if (p.label == "slime-and-top") shot = &p;
+    ASSERT_NE(shot, nullptr);
+    const std::string& eyes = r.watches["slimeEyes"][40];
+    double e[4] = {};
+    ASSERT_EQ(std::sscanf(eyes.c_str(), "%lf %lf;%lf %lf;", &e[0], &e[1], &e[2], &e[3]), 4) << eyes;
+    for (int i = 0; i < 2; i++) {
+        int cx = int((e[2 * i] + 1) / 2 * shot->width), cy = int((1 - e[2 * i + 1]) / 2 * shot->height);
+        int white = 0, pupil = 0;
+        for (int dy = -4; dy <= 4; dy++)
+            for (int dx = -4; dx <= 4; dx++) {
+                uint32_t c = shot->at(cx + dx, cy + dy);
+                int r8 = int(c >> 24), g8 = int(c >> 16 & 0xFF), b8 = int(c >> 8 & 0xFF);
+                int lo = std::min({r8, g8, b8}), hi = std::max({r8, g8, b8});
+                if (lo > 170) white++;
+                if (hi < 60 && hi - lo < 16) pupil++;
+            }
+        EXPECT_GT(white, 2) << "eye " << i << " at " << cx << "," << cy;
+        EXPECT_GT(pupil, 2) << "eye " << i << " at " << cx << "," << cy;
     }
     // The shards play their own break and leave within a second.
     EXPECT_EQ(r.watches["shards"][52], "here");

@@ -1652,13 +1652,15 @@ void propGlow(Material& m) {
 rt::Ref<Data> propModel(const std::string& shape) {
     using Parts = std::vector<std::pair<const char*, std::vector<Quad>>>;
     if (shape == "slime") {
-        // A jelly dome in three tiers over a spreading skirt, two round eyes in front (+x).
+        // A jelly dome in three tiers over a spreading skirt, two round eyes standing out of its
+        // front (+y): the game never turns a 3D slime's model, so the front is the side the
+        // camera of the top-down levels sees.
         auto d = partsModel(Parts{{"body01", box(-0.55, -0.55, 0, 0.55, 0.55, 0.12)},
                                   {"body02", box(-0.45, -0.45, 0.12, 0.45, 0.45, 0.42)},
                                   {"body03", box(-0.32, -0.32, 0.42, 0.32, 0.32, 0.62)},
                                   {"body04", box(-0.16, -0.16, 0.62, 0.16, 0.16, 0.72)},
-                                  {"eyeL01", box(0.43, 0.08, 0.26, 0.49, 0.22, 0.42)},
-                                  {"eyeR01", box(0.43, -0.22, 0.26, 0.49, -0.08, 0.42)}},
+                                  {"eyeL01", box(0.05, 0.42, 0.2, 0.23, 0.5, 0.4)},
+                                  {"eyeR01", box(-0.23, 0.42, 0.2, -0.05, 0.5, 0.4)}},
                             "slime.png");
         for (int i : {4, 5}) d->materials[size_t(i)].diffuseTexture = "eyes.png";
         return d;

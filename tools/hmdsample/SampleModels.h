@@ -96,7 +96,7 @@ rt::Ref<hxd::fmt::hmd::Data> levelPiece(const std::string& shape, const std::str
 // shape that is not a cliff piece.
 rt::Ref<hxd::fmt::hmd::Data> bankPiece(const std::string& shape, const std::string& texture);
 // The futur's creatures and pick-up effects, in named parts as the level pieces (null for another
-// shape): "slime" (a jelly dome "body01".."body04" with eyes "eyeL01", "eyeR01" in front, +x),
+// shape): "slime" (a jelly dome "body01".."body04" with eyes "eyeL01", "eyeR01" in front, +y),
 // "top" (a spinning top: "tip01", "cone01", "cone02", "rim01", "crown01", "handle01"), and the
 // one-shot effects, each with its own animation: "potshards" (a jar's shards "shard01".."shard06"
 // and "rim01" flying apart), "itemglow" (rings and shafts of light round a found thing; looping),
