@@ -197,27 +197,67 @@ std::unordered_map<const hxd::res::Image*, SheetMask>& masks() {
     return *m;
 }
 
-const SheetMask& maskOf(hxd::res::Image& img) {
+// The image's mask when it is known and still of the image's current file, else null.
+const SheetMask* knownMask(hxd::res::Image& img) {
     auto& all = masks();
     auto it = all.find(&img);
-    if (it != all.end() && it->second.link->image == &img && it->second.info == img.inf.get()) return it->second;
+    if (it != all.end() && it->second.link->image == &img && it->second.info == img.inf.get()) return &it->second;
+    return nullptr;
+}
+
+// The mask of an image's pixels (any source whose getPixel gives 0xAARRGGBB, rows top-first), kept
+// for the image as long as it lives.
+template <class PixelSource>
+const SheetMask& keepMask(hxd::res::Image& img, const PixelSource& px, int width, int height) {
+    auto& all = masks();
     // Forget the sheets of images that are gone (their links would stay alive here).
     for (auto j = all.begin(); j != all.end();) j = j->second.link->image ? std::next(j) : all.erase(j);
-    auto bmp = img.toBitmap();
     SheetMask m;
     m.link = img.weakLink();
     img.getSize();
     m.info = img.inf.get();
-    m.width = bmp->get_width();
-    m.height = bmp->get_height();
+    m.width = width;
+    m.height = height;
     m.words = (m.width + 63) / 64;
     m.bits.assign(size_t(m.words) * size_t(m.height), 0);
     for (int y = 0; y < m.height; y++)
         for (int x = 0; x < m.width; x++)
-            if (uint32_t(bmp->getPixel(x, y)) >> 24)
+            if (uint32_t(px.getPixel(x, y)) >> 24)
                 m.bits[size_t(y) * size_t(m.words) + size_t(x >> 6)] |= uint64_t(1) << (x & 63);
-    bmp->dispose();
     return all[&img] = std::move(m);
+}
+
+const SheetMask& maskOf(hxd::res::Image& img) {
+    if (auto* m = knownMask(img)) return *m;
+    auto bmp = img.toBitmap();
+    const SheetMask& m = keepMask(img, *bmp, bmp->get_width(), bmp->get_height());
+    bmp->dispose();
+    return m;
+}
+
+// The image's tile, its mask taken from the pixels its texture is filled with when both are made
+// now: one decoding of the file instead of two. `mask` is set when it was made so.
+Ref<h2d::Tile> tileAndMask(hxd::res::Image& img, const SheetMask*& mask) {
+    mask = knownMask(img);
+    if (mask || img.tex) return img.toTile();
+    img.onTexturePixels = [&img, &mask](const hxd::Pixels& px) {
+        // The texture's pixels are RGBA: the alpha byte read straight from the rows.
+        struct AlphaOf {
+            const hxd::Pixels& px;
+            bool direct = px.innerFormat == hxd::PixelFormat::RGBA && px.bytes->inRange(px.offset, int64_t(px.width) * px.height * 4);
+            uint32_t getPixel(int x, int y) const {
+                if (!direct) return uint32_t(px.getPixel(x, y));
+                if (px.hasFlag(hxd::Flags::FlipY)) y = px.height - 1 - y;
+                return uint32_t(px.bytes->data[size_t(px.offset) + (size_t(y) * size_t(px.width) + size_t(x)) * 4 + 3]) << 24;
+            }
+        };
+        mask = &keepMask(img, AlphaOf{px}, px.width, px.height);
+    };
+    struct Clear {
+        hxd::res::Image& img;
+        ~Clear() { img.onTexturePixels = nullptr; }  // the texture may have been filled otherwise
+    } clear{img};
+    return img.toTile();
 }
 
 // ---- the lookup ----
@@ -881,7 +921,8 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
     FrameSet out;
     if (s.sheet.isNull()) return out;
     auto img = frame_catalogue::loadImage(ctx, s.sheet);
-    auto sheet = img->toTile();
+    const frame_catalogue::SheetMask* known = nullptr;
+    auto sheet = s.whole ? img->toTile() : frame_catalogue::tileAndMask(*img, known);
     if (s.whole) {
         auto t = sheet->clone();
         t->dx = s.whole->first;
@@ -889,7 +930,7 @@ FrameSet FrameCatalogue::cut(const FrameSettings& s, const FrameContext& ctx) {
         out.set(rt::String("move"), FrameAnim{rt::String("move"), std::make_shared<Frames>(Frames{t})});
         return out;
     }
-    const frame_catalogue::SheetMask& mask = frame_catalogue::maskOf(*img);
+    const frame_catalogue::SheetMask& mask = known ? *known : frame_catalogue::maskOf(*img);
     std::shared_ptr<Frames> last;
     static const rt::String sep("_"), stand("stand"), standKey("stand_"), move("move");
     frame_catalogue::walk(

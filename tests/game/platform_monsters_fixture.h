@@ -66,15 +66,15 @@ protected:
     void SetUp() override {
         entitytest::EntityTest::SetUp();
         deltaT = hxd::Timer::deltaT;
-        hxd::fmt::pak::Writer w;
-        for (const char* p : {"sfxBank/fight/hit2.wav", "sfxBank/mobs/default_death.wav", "sfxBank/fight/hit_block.wav"})
-            w.add(p, gametest::wavBytes());
-        w.add("platform/present/fx/eyebatBolt.png", pngBytes(root, 64, 32, 200));
-        w.add("platform/present/monsters/pustule1.png", pngBytes(root, 64, 112, 180));
-        w.add("platform/present/objects/eyelid.png", pngBytes(root, 192, 80, 180));
-        w.add("platform/present/monsters/dragoon.png", pngBytes(root, 128, 128, 180));
-        std::string extra = root + "/platform_monsters.pak";
-        w.writeFile(extra);
+        std::string extra =
+            gametest::writeFixturePack("platform_monsters.pak", root, [](hxd::fmt::pak::Writer& w, const std::string& scratch) {
+                for (const char* p : {"sfxBank/fight/hit2.wav", "sfxBank/mobs/default_death.wav", "sfxBank/fight/hit_block.wav"})
+                    w.add(p, gametest::wavBytes());
+                w.add("platform/present/fx/eyebatBolt.png", pngBytes(scratch, 64, 32, 200));
+                w.add("platform/present/monsters/pustule1.png", pngBytes(scratch, 64, 112, 180));
+                w.add("platform/present/objects/eyelid.png", pngBytes(scratch, 192, 80, 180));
+                w.add("platform/present/monsters/dragoon.png", pngBytes(scratch, 128, 128, 180));
+            });
         auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
         fs->loadPak(rt::String(extra));
     }

@@ -95,32 +95,31 @@ class ZForestTest : public zmobtest::ZMobTest {
 protected:
     void SetUp() override {
         ZMobTest::SetUp();
-        hxd::fmt::pak::Writer w;
-        for (const char* p :
-             {"sfxBank/mobs/dragon.wav", "sfxBank/mobs/dragon_walk.wav", "sfxBank/mobs/fire_hit.wav",
-              "sfxBank/mobs/evil_warning.wav", "sfxBank/mobs/evil_scream.wav", "sfxBank/mobs/evil_die.ogg",
-              "sfxBank/mobs/mush_bounce.wav", "sfxBank/voices/fairy.ogg", "sfxBank/mobs/dragon_charmed.wav",
-              "sfxBank/break_bush.wav", "sfxBank/break_jar.wav", "sfxBank/mobs/squirrel_jump.wav", "sfxBank/puff.wav"})
-            w.add(p, gametest::wavBytes());
-        for (const char* p : {"present/monsters/sdragon.png", "present/monsters/sevil.png",
-                              "present/monsters/smushblue.png", "present/monsters/smushred.png",
-                              "present/monsters/srunner.png", "present/monsters/sblocker.png"})
-            w.add(p, png(root, 144, 192));
-        w.add("present/fx/dragonFire.png", png(root, 64, 64));
-        w.add("present/fx/evilBullet.png", png(root, 16, 16));
-        w.add("present/chars/fairy.png", png(root, 64, 16));
-        w.add("past/fx/dragonCorrupt.png", png(root, 128, 32));
-        w.add("past/fx/corrupt.png", png(root, 128, 32));
-        w.add("present/fx/bush.png", png(root, 48, 48));
-        w.add("present/objects/gold.png", png(root, 64, 16));
-        w.add("present/objects/pot.png", png(root, 144, 96));
-        w.add("present/monsters/Squirrel.png", png(root, 256, 512));
-        w.add("present/fx/nut_squirrel.png", png(root, 24, 6));
-        w.add("present/monsters/Mush.png", png(root, 128, 384));
-        w.add("present/fx/mushSpore.png", png(root, 64, 16));
-        w.add("past/monsters/butterflys.png", png(root, 48, 48));
-        std::string extra = root + "/forest.pak";
-        w.writeFile(extra);
+        std::string extra = gametest::writeFixturePack("forest.pak", root, [](hxd::fmt::pak::Writer& w, const std::string& scratch) {
+            for (const char* p :
+                 {"sfxBank/mobs/dragon.wav", "sfxBank/mobs/dragon_walk.wav", "sfxBank/mobs/fire_hit.wav",
+                  "sfxBank/mobs/evil_warning.wav", "sfxBank/mobs/evil_scream.wav", "sfxBank/mobs/evil_die.ogg",
+                  "sfxBank/mobs/mush_bounce.wav", "sfxBank/voices/fairy.ogg", "sfxBank/mobs/dragon_charmed.wav",
+                  "sfxBank/break_bush.wav", "sfxBank/break_jar.wav", "sfxBank/mobs/squirrel_jump.wav", "sfxBank/puff.wav"})
+                w.add(p, gametest::wavBytes());
+            for (const char* p : {"present/monsters/sdragon.png", "present/monsters/sevil.png",
+                                  "present/monsters/smushblue.png", "present/monsters/smushred.png",
+                                  "present/monsters/srunner.png", "present/monsters/sblocker.png"})
+                w.add(p, png(scratch, 144, 192));
+            w.add("present/fx/dragonFire.png", png(scratch, 64, 64));
+            w.add("present/fx/evilBullet.png", png(scratch, 16, 16));
+            w.add("present/chars/fairy.png", png(scratch, 64, 16));
+            w.add("past/fx/dragonCorrupt.png", png(scratch, 128, 32));
+            w.add("past/fx/corrupt.png", png(scratch, 128, 32));
+            w.add("present/fx/bush.png", png(scratch, 48, 48));
+            w.add("present/objects/gold.png", png(scratch, 64, 16));
+            w.add("present/objects/pot.png", png(scratch, 144, 96));
+            w.add("present/monsters/Squirrel.png", png(scratch, 256, 512));
+            w.add("present/fx/nut_squirrel.png", png(scratch, 24, 6));
+            w.add("present/monsters/Mush.png", png(scratch, 128, 384));
+            w.add("present/fx/mushSpore.png", png(scratch, 64, 16));
+            w.add("past/monsters/butterflys.png", png(scratch, 48, 48));
+        });
         auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
         fs->loadPak(rt::String(extra));
     }

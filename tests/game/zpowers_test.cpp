@@ -88,21 +88,20 @@ class ZPowerTest : public zmobtest::ZMobTest {
 protected:
     void SetUp() override {
         ZMobTest::SetUp();
-        hxd::fmt::pak::Writer w;
-        // Opaque character sheets: every frame the catalogue cuts is full.
-        for (const char* p : {"present/chars/deza.png", "present/chars/Vadid.png", "present/chars/rariza.png",
-                              "past/chars/deza.png", "past/chars/vadid.png", "past/chars/rariza.png"})
-            w.add(p, png(root, 512, 512));
-        w.add("present/chars/fairy.png", png(root, 64, 16));
-        w.add("sfxBank/voices/fairy.ogg", gametest::wavBytes());
-        w.add("present/fx/dezaSlash.png", png(root, 64, 64));
-        w.add("present/fx/dezaSlash2.png", png(root, 256, 256));
-        w.add("present/fx/rarizaBolt.png", png(root, 32, 16));
-        w.add("present/fx/vadid_power.png", png(root, 64, 64));
-        w.add("past/fx/vadid_power.png", png(root, 64, 64));
-        w.add("past/fx/color_test.png", png(root, 4, 4));
-        std::string extra = root + "/powers.pak";
-        w.writeFile(extra);
+        std::string extra = gametest::writeFixturePack("powers.pak", root, [](hxd::fmt::pak::Writer& w, const std::string& scratch) {
+            // Opaque character sheets: every frame the catalogue cuts is full.
+            for (const char* p : {"present/chars/deza.png", "present/chars/Vadid.png", "present/chars/rariza.png",
+                                  "past/chars/deza.png", "past/chars/vadid.png", "past/chars/rariza.png"})
+                w.add(p, png(scratch, 512, 512));
+            w.add("present/chars/fairy.png", png(scratch, 64, 16));
+            w.add("sfxBank/voices/fairy.ogg", gametest::wavBytes());
+            w.add("present/fx/dezaSlash.png", png(scratch, 64, 64));
+            w.add("present/fx/dezaSlash2.png", png(scratch, 256, 256));
+            w.add("present/fx/rarizaBolt.png", png(scratch, 32, 16));
+            w.add("present/fx/vadid_power.png", png(scratch, 64, 64));
+            w.add("past/fx/vadid_power.png", png(scratch, 64, 64));
+            w.add("past/fx/color_test.png", png(scratch, 4, 4));
+        });
         auto* fs = dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get());
         fs->loadPak(rt::String(extra));
         ent::p::fx::VadidPower::made = 0;

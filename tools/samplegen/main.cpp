@@ -39,8 +39,7 @@
 namespace {
 
 // The steps of a run, in order. The touch pad's presets, read and written alone, come right after
-// the database, so that a fault there shows in seconds, before the sheets are drawn. (The ambient
-// step stays after the sheets: its noise picture replaces sheets/world.rects's stand-in at its path.)
+// the database, so that a fault there shows in seconds, before the sheets are drawn.
 struct GeneratorStep {
     const char* name;
     void (*run)(const std::filesystem::path& samples, const std::filesystem::path& out);

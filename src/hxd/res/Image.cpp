@@ -287,6 +287,11 @@ rt::Ref<h2d::Tile> Image::toTile() {
 
 rt::Ref<Pixels> Image::texturePixels() {
     auto pixels = getPixels(PixelFormat::RGBA, true);
+    if (onTexturePixels) {
+        auto seen = std::move(onTexturePixels);
+        onTexturePixels = nullptr;
+        seen(*pixels);
+    }
     auto [tw, th] = textureSize();
     if (pixels->width != tw || pixels->height != th) pixels->makeSquare();
     return pixels;

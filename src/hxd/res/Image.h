@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "h2d/Tile.h"
@@ -159,6 +160,10 @@ public:
     static inline h3d::mat::Filter DEFAULT_FILTER = h3d::mat::Filter::Nearest;
     // Installed by the GPU side; toTexture and toTile fail without it.
     static inline ImageTextures* textures = nullptr;
+    // Sees the pixels of the next synchronous texture fill (RGBA, top row at y 0 through getPixel,
+    // before padding) and is then cleared: a reader of the image's pixels that makes its texture
+    // at the same time decodes the file once. Not called for a texture that already exists.
+    std::function<void(const Pixels&)> onTexturePixels;
 
     // The header, read from the entry on the first call only.
     rt::Ref<ImageInfo> getSize();
