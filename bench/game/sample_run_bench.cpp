@@ -15,7 +15,13 @@
 //   the script's own monsters (its "row") without end instead, with the craft kept alive, so that
 //   every counted frame is the shoot-em-up's. The report names the levels the counted frames ran
 //   in. Each frame also runs the sound manager's pass, as the main loop does. QV_BENCH_COUNTS
-//   prints what the game holds every 2,000 frames.
+//   prints what the game holds every 2,000 frames (every 200 with QV_BENCH_FINE as well) and, in
+//   the shoot-em-up, resident memory and the heap in use as each row is called. The shoot-em-up
+//   still fails its bound on some runs: once per run, at a frame that varies from run to run (in
+//   the lead-in on some, counted on others), resident memory jumps by 20-30 MiB while the game's
+//   objects, entities, buffers and textures stay flat and all four kinds have flown already. A
+//   heap profile's largest peak is the software GL driver's (about 40 MiB from one of its
+//   allocation sites); freed, it stays resident under rt::tuneAllocator's trim threshold.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -272,7 +278,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 }
             }
             if (f == 2000) at2000 = residentKiB(), level2000 = g.currentLevelId().utf8();
-            if (f % 2000 == 0) printRunCounts(g, f);
+            if (f % 2000 == 0 || (std::getenv("QV_BENCH_FINE") && f % 200 == 0)) printRunCounts(g, f);
             f++;
         }
         at20000 = residentKiB();
@@ -338,6 +344,9 @@ void keepFlying(Game& g) {
     if (f.rowComing || shoot->waves.size() >= 2) return;
     f.rowComing = true;
     int32_t kind = f.nextKind++ % 4;
+    if (std::getenv("QV_BENCH_COUNTS"))
+        std::fprintf(stderr, "row %d of kind %d: resident %ld KiB, heap %zu KiB\n", f.nextKind, kind, residentKiB(),
+                     mallinfo2().uordblks / 1024);
     const map::ShootLevel3d* level = shoot;
     g.script->call(rt::String("row"), {rt::Value(kind), rt::Value(4)}, rt::Callback<void()>([level] {
                        if (shooterFlight().level == level) shooterFlight().rowComing = false;
