@@ -18,10 +18,11 @@
 //   prints what the game holds every 2,000 frames (every 200 with QV_BENCH_FINE as well) and, in
 //   the shoot-em-up, resident memory and the heap in use as each row is called. The shoot-em-up
 //   still fails its bound on some runs: once per run, at a frame that varies from run to run (in
-//   the lead-in on some, counted on others), resident memory jumps by 20-30 MiB while the game's
-//   objects, entities, buffers and textures stay flat and all four kinds have flown already. A
-//   heap profile's largest peak is the software GL driver's (about 40 MiB from one of its
-//   allocation sites); freed, it stays resident under rt::tuneAllocator's trim threshold.
+//   the lead-in on some, counted on others), resident memory jumps by 20-40 MiB while the game's
+//   objects, entities, buffers and textures stay flat and all four kinds have flown already. The
+//   jump is heap in use (malloc_trim gives back only 2-6 MiB), and not the GL driver's or the
+//   sound library's (a heap profile finds theirs flat after loading); this binary's counting
+//   malloc hides the game's own allocations from such a profiler.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
