@@ -258,6 +258,10 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                     key((x >> (22 + 3 * i)) % 5 == 0 ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp, actions[i]);
             }
             bench_game::setClock();
+            // Big allocations are traced (QV_BENCH_BIG) once the first wave has come: the lead-in's
+            // frames count negative.
+            bench_game::traceFrame = f == 1 && leadIn < kMaxLeadIn && begun ? -leadIn : f;
+            bench_game::traceBigAllocations = !begun || firstBegun >= 0;
             // A failure of one frame (as the frame loop reports it) does not end the run.
             try {
                 if (each) each(g);
@@ -284,6 +288,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
         }
         at20000 = residentKiB();
     }
+    bench_game::traceBigAllocations = false;
     long growth = at20000 - at2000;
     st.counters["rss2000_KiB"] = double(at2000);
     st.counters["rss20000_KiB"] = double(at20000);
