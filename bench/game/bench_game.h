@@ -38,8 +38,9 @@ std::string sampleDatabase();
 void setClock();
 
 // With QV_BENCH_BIG set, while `traceBigAllocations` holds, the game benchmarks' counting malloc
-// prints the call stack of every single allocation of 1 MiB or more (malloc, calloc or realloc) to
-// the standard error, with `traceFrame` (the frame a run is at) and the size.
+// prints the call stack of every single allocation (malloc, calloc or realloc) of 1 MiB or more
+// (QV_BENCH_BIG above 1: of that many KiB or more) to the standard error, with `traceFrame` (the
+// frame a run is at) and the size. The sample runs set both through their frames.
 extern bool traceBigAllocations;
 extern int traceFrame;
 

@@ -69,10 +69,14 @@ namespace {
 // allocate (the unwinder's first load): those allocations are not traced again.
 thread_local bool tracing = false;
 void traceBig(const char* how, std::size_t n) {
-    constexpr std::size_t kBig = std::size_t(1) << 20;
-    if (n < kBig || !bench_game::traceBigAllocations || tracing) return;
-    static const bool wanted = std::getenv("QV_BENCH_BIG") != nullptr;
-    if (!wanted) return;
+    // QV_BENCH_BIG=1 traces from 1 MiB; a larger number is the threshold in KiB.
+    static const std::size_t big = [] {
+        const char* v = std::getenv("QV_BENCH_BIG");
+        if (!v) return std::size_t(0);
+        long kib = std::atol(v);
+        return std::size_t(kib > 1 ? kib : 1024) * 1024;
+    }();
+    if (!big || n < big || !bench_game::traceBigAllocations || tracing) return;
     tracing = true;
     char line[128];
     int len = std::snprintf(line, sizeof line, "big allocation at frame %d: %s of %zu KiB\n", bench_game::traceFrame,

@@ -258,10 +258,10 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                     key((x >> (22 + 3 * i)) % 5 == 0 ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp, actions[i]);
             }
             bench_game::setClock();
-            // Big allocations are traced (QV_BENCH_BIG) once the first wave has come: the lead-in's
-            // frames count negative.
+            // Big allocations are traced (QV_BENCH_BIG) through the whole run: the lead-in's frames
+            // count negative.
             bench_game::traceFrame = f == 1 && leadIn < kMaxLeadIn && begun ? -leadIn : f;
-            bench_game::traceBigAllocations = !begun || firstBegun >= 0;
+            bench_game::traceBigAllocations = true;
             // A failure of one frame (as the frame loop reports it) does not end the run.
             try {
                 if (each) each(g);
