@@ -16,13 +16,20 @@
 //   every counted frame is the shoot-em-up's. The report names the levels the counted frames ran
 //   in. Each frame also runs the sound manager's pass, as the main loop does. QV_BENCH_COUNTS
 //   prints what the game holds every 2,000 frames (every 200 with QV_BENCH_FINE as well) and, in
-//   the shoot-em-up, resident memory and the heap in use as each row is called. The shoot-em-up
-//   still fails its bound on some runs: once per run, at a frame that varies from run to run (in
-//   the lead-in on some, counted on others), resident memory jumps by 20-40 MiB while the game's
-//   objects, entities, buffers and textures stay flat and all four kinds have flown already. The
-//   jump is heap in use (malloc_trim gives back only 2-6 MiB), and not the GL driver's or the
-//   sound library's (a heap profile finds theirs flat after loading); this binary's counting
-//   malloc hides the game's own allocations from such a profiler.
+//   the shoot-em-up, resident memory and the heap in use as each row is called. QV_BENCH_BIG
+//   prints the call stack of every allocation of 1 MiB or more made during a run (lead-in frames
+//   negative; QV_BENCH_BIG=256 lowers the threshold to 256 KiB). The shoot-em-up still fails its
+//   bound on some runs: resident memory grows by 3-27 MiB at frames that vary from run to run (in
+//   the lead-in on some, counted on others) while the game's objects, entities, buffers and
+//   textures stay flat. It is not a few big blocks: through whole runs no single allocation of
+//   1 MiB or more is made after loading, and of 256 KiB or more only the first decode of each
+//   256 x 256 model texture (a row's first flight, in the lead-in) and the software GL driver's
+//   260 KiB blocks during draws, a handful per run. Every allocation of the process, the driver's
+//   included, goes through this binary's malloc (a preloaded heap profiler sees none of
+//   them). The heap in use swings by 15-30 MiB between rows (181-215 MiB after the lead-in,
+//   with the objects flat at 24,000-27,000), so a run's resident memory settles at its ceiling
+//   at whichever frame first reaches the high-water mark of those small blocks; which of the
+//   game's or the driver's small blocks they are is not yet known.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
