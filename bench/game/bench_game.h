@@ -37,6 +37,13 @@ std::string sampleDatabase();
 // A steady clock: every frame one sixtieth of a second, the step factor 1.
 void setClock();
 
+// With QV_BENCH_BIG set, while `traceBigAllocations` holds, the game benchmarks' counting malloc
+// prints the call stack of every single allocation (malloc, calloc or realloc) of 1 MiB or more
+// (QV_BENCH_BIG above 1: of that many KiB or more) to the standard error, with `traceFrame` (the
+// frame a run is at) and the size. The sample runs set both through their frames.
+extern bool traceBigAllocations;
+extern int traceFrame;
+
 // What a bench's frames cost as the game draws them: `start` before the frame's update, `drawn`
 // after it, which draws the frame through the engine and adds its draw calls and this thread's
 // processor time since `start` (update and draw submission: a software GL driver's rasterizing

@@ -5,7 +5,11 @@
 // five windows open, and the speech box laying out 2,000 characters.
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -53,13 +57,57 @@ long allocations = 0;
 }  // namespace
 }  // namespace game_update_bench
 
+namespace bench_game {
+bool traceBigAllocations = false;
+int traceFrame = 0;
+}  // namespace bench_game
+
 #ifndef QV_BENCH_NO_COUNT
+namespace game_update_bench {
+namespace {
+// The call stack of a big allocation (see bench_game::traceBigAllocations). Printing it may
+// allocate (the unwinder's first load): those allocations are not traced again.
+thread_local bool tracing = false;
+void traceBig(const char* how, std::size_t n) {
+    // QV_BENCH_BIG=1 traces from 1 MiB; a larger number is the threshold in KiB.
+    static const std::size_t big = [] {
+        const char* v = std::getenv("QV_BENCH_BIG");
+        if (!v) return std::size_t(0);
+        long kib = std::atol(v);
+        return std::size_t(kib > 1 ? kib : 1024) * 1024;
+    }();
+    if (!big || n < big || !bench_game::traceBigAllocations || tracing) return;
+    tracing = true;
+    char line[128];
+    int len = std::snprintf(line, sizeof line, "big allocation at frame %d: %s of %zu KiB\n", bench_game::traceFrame,
+                            how, n / 1024);
+    if (len > 0) (void)!write(2, line, size_t(len));
+    void* frames[48];
+    int depth = backtrace(frames, 48);
+    backtrace_symbols_fd(frames, depth, 2);
+    tracing = false;
+}
+}  // namespace
+}  // namespace game_update_bench
+
 // Every allocation of the program goes through malloc (operator new and the strings' buffers
-// alike); the benchmarks read the count around what they measure.
+// alike); the benchmarks read the count around what they measure. calloc and realloc are not
+// counted: they are here for the trace of big allocations alone.
 extern "C" void* __libc_malloc(std::size_t n);
+extern "C" void* __libc_calloc(std::size_t n, std::size_t size);
+extern "C" void* __libc_realloc(void* p, std::size_t n);
 extern "C" void* malloc(std::size_t n) {
     game_update_bench::allocations++;
+    game_update_bench::traceBig("malloc", n);
     return __libc_malloc(n);
+}
+extern "C" void* calloc(std::size_t n, std::size_t size) {
+    game_update_bench::traceBig("calloc", n * size);
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, std::size_t n) {
+    game_update_bench::traceBig("realloc", n);
+    return __libc_realloc(p, n);
 }
 #endif
 #undef QV_BENCH_NO_COUNT

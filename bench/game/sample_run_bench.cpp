@@ -19,7 +19,21 @@
 //   counted frames ran in. Each frame runs the sound manager's pass, as the main loop does; the
 //   tactics run's frames start with the main loop's whole pass (the calls queued for the next
 //   frame, a unit's move among them, and the loop's events), as the frame loop does.
-//   QV_BENCH_COUNTS prints what the game holds every 2,000 frames.
+//   QV_BENCH_COUNTS prints what the game holds every 2,000 frames (every 200 with QV_BENCH_FINE) and, in
+//   the shoot-em-up, resident memory and the heap in use as each row is called. QV_BENCH_BIG
+//   prints the call stack of every allocation of 1 MiB or more made during a run (lead-in frames
+//   negative; QV_BENCH_BIG=256 lowers the threshold to 256 KiB). The shoot-em-up still fails its
+//   bound on some runs: resident memory grows by 3-27 MiB at frames that vary from run to run (in
+//   the lead-in on some, counted on others) while the game's objects, entities, buffers and
+//   textures stay flat. It is not a few big blocks: through whole runs no single allocation of
+//   1 MiB or more is made after loading, and of 256 KiB or more only the first decode of each
+//   256 x 256 model texture (a row's first flight, in the lead-in) and the software GL driver's
+//   260 KiB blocks during draws, a handful per run. Every allocation of the process, the driver's
+//   included, goes through this binary's malloc (a preloaded heap profiler sees none of
+//   them). The heap in use swings by 15-30 MiB between rows (181-215 MiB after the lead-in,
+//   with the objects flat at 24,000-27,000), so a run's resident memory settles at its ceiling
+//   at whichever frame first reaches the high-water mark of those small blocks; which of the
+//   game's or the driver's small blocks they are is not yet known.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -266,6 +280,10 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 }
             }
             bench_game::setClock();
+            // Big allocations are traced (QV_BENCH_BIG) through the whole run: the lead-in's frames
+            // count negative.
+            bench_game::traceFrame = f == 1 && leadIn < kMaxLeadIn && begun ? -leadIn : f;
+            bench_game::traceBigAllocations = true;
             // A failure of one frame (as the frame loop reports it) does not end the run.
             try {
                 // The main loop's pass, as each iteration of the frame loop runs it before the
@@ -293,11 +311,12 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 }
             }
             if (f == 2000) at2000 = residentKiB(), level2000 = g.currentLevelId().utf8();
-            if (f % 2000 == 0) printRunCounts(g, f);
+            if (f % 2000 == 0 || (std::getenv("QV_BENCH_FINE") && f % 200 == 0)) printRunCounts(g, f);
             f++;
         }
         at20000 = residentKiB();
     }
+    bench_game::traceBigAllocations = false;
     long growth = at20000 - at2000;
     st.counters["rss2000_KiB"] = double(at2000);
     st.counters["rss20000_KiB"] = double(at20000);
@@ -359,6 +378,9 @@ void keepFlying(Game& g) {
     if (f.rowComing || shoot->waves.size() >= 2) return;
     f.rowComing = true;
     int32_t kind = f.nextKind++ % 4;
+    if (std::getenv("QV_BENCH_COUNTS"))
+        std::fprintf(stderr, "row %d of kind %d: resident %ld KiB, heap %zu KiB\n", f.nextKind, kind, residentKiB(),
+                     mallinfo2().uordblks / 1024);
     const map::ShootLevel3d* level = shoot;
     g.script->call(rt::String("row"), {rt::Value(kind), rt::Value(4)}, rt::Callback<void()>([level] {
                        if (shooterFlight().level == level) shooterFlight().rowComing = false;
