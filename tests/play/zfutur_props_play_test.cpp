@@ -126,7 +126,7 @@ std::string pondBankOnScreen() { return onScreen(9.5, 7.0, -0.15) + onScreen(9.5
 TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     constexpr int FRAMES = 560;
     Scenario s;
-    s.screen(480, 270).atChapter(Step::Futur).frames(FRAMES);
+    s.halfScreen().atChapter(Step::Futur).frames(FRAMES);
     // The top and the slime side by side in front of the hero, both held by the "script" so they pose.
     s.call(5, [] {
         // On the open sand in the middle of the Foreland.
@@ -135,7 +135,7 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     });
     s.call(10, [] {
         Sprite& h = heroSprite();
-        slime = ent::z::Mob::create(rt::String("ZDarkSlime"), h.x + 2.2, h.y + 2.3, rt::Value(1.0));
+        slime = ent::z::Mob::create(rt::String("ZDarkSlime"), h.x + 1.8, h.y + 0.4, rt::Value(1.0));
         top = ent::z::Mob::create(rt::String("ZTop"), h.x + 0.8, h.y + 1.6);
         slime->scriptLock = top->scriptLock = true;
         // Jabba's spiked ball, lying beside them.
