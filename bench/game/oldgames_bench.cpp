@@ -95,7 +95,10 @@ void BM_InvadersStepWith100Particles(benchmark::State& st) {
     cost.report(st);
     w->dispose();
 }
-BENCHMARK(BM_InvadersStepWith100Particles);
+// The timed step takes microseconds while each iteration also draws its frame untimed: a fixed
+// count keeps the run to seconds instead of the hundreds of thousands of drawn frames a time
+// target would ask for.
+BENCHMARK(BM_InvadersStepWith100Particles)->Iterations(3000);
 
 }  // namespace
 }  // namespace oldgames_bench
