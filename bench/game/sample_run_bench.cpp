@@ -22,7 +22,7 @@
 //   tactics run's frames start with the main loop's whole pass (the calls queued for the next
 //   frame, a unit's move among them, and the loop's events), as the frame loop does. A run repeats
 //   (`RepeatableRun`): the random source is seeded (QV_BENCH_SEED, 11 by default) and the clock
-//   stepped from before the level's entry. QV_BENCH_COUNTS prints what the game holds every 2,000
+//   stepped from before the level's entry, and the seed starts the run's frames again. QV_BENCH_COUNTS prints what the game holds every 2,000
 //   frames (every 200 with QV_BENCH_FINE) and, in the shoot-em-up, resident memory and the heap in
 //   use as each row is called. QV_BENCH_BIG prints the call stack of every allocation of 1 MiB or
 //   more made during a run (lead-in frames negative; QV_BENCH_BIG=256 lowers the threshold to
@@ -288,6 +288,8 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                void (*each)(Game&) = nullptr, int32_t extraKey = 0, bool mainLoop = false) {
     constexpr long kBoundKiB = 2048;
     auto* engine = h3d::Engine::CURRENT.get();
+    // The counted frames start from the seed again, whatever the entry drew from it.
+    hxd::Math::seedRandom(runSeed());
     // The lead-in ends 2,000 frames after `begun` first holds: the first waves fill the pools.
     constexpr int kMaxLeadIn = 10000, kSettle = 2000;
     int firstBegun = -1;
