@@ -22,11 +22,11 @@
 //   tactics run's frames start with the main loop's whole pass (the calls queued for the next
 //   frame, a unit's move among them, and the loop's events), as the frame loop does. A run repeats
 //   (`RepeatableRun`): the random source is seeded (QV_BENCH_SEED, 11 by default) and the clock
-//   stepped from before the level's entry, and the seed starts the run's frames again. QV_BENCH_COUNTS prints what the game holds every 2,000
-//   frames (every 200 with QV_BENCH_FINE) and, in the shoot-em-up, resident memory and the heap in
-//   use as each row is called. QV_BENCH_BIG prints the call stack of every allocation of 1 MiB or
-//   more made during a run (lead-in frames negative; QV_BENCH_BIG=256 lowers the threshold to
-//   256 KiB).
+//   stepped from before the level's entry, and the seed starts the run's frames again.
+//   QV_BENCH_COUNTS prints what the game holds every 2,000 frames (every 200 with QV_BENCH_FINE)
+//   and, in the shoot-em-up, resident memory and the heap in use as each row is called.
+//   QV_BENCH_BIG prints the call stack of every allocation of 1 MiB or more made during a run
+//   (lead-in frames negative; QV_BENCH_BIG=256 lowers the threshold to 256 KiB).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -369,8 +369,8 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 at20000.heapKiB - at2000.heapKiB);
     std::fflush(stdout);
     if (growth > kBoundKiB) {
-        std::fprintf(stderr, "FAILED: %s: the memory held grew by %ld KiB from frame 2,000 to 20,000 (bound %ld)\n", what,
-                     growth, kBoundKiB);
+        std::fprintf(stderr, "FAILED: %s: the memory held grew by %ld KiB from frame 2,000 to 20,000 (bound %ld)\n",
+                     what, growth, kBoundKiB);
         st.SkipWithError("the memory held grew past 2 MiB from frame 2,000 to 20,000");
     }
 }
