@@ -94,7 +94,10 @@ Game& start(const char* level, int time, double heroX, double heroY) {
         if (Game::inst && Game::inst->started) throw sdl::ExitRequest{0};
     };
     try {
-        for (int i = 0; i < 50 && !Game::inst->started; i++) rt::MainLoop::runPass();
+        for (int i = 0; i < 50 && !Game::inst->started; i++) {
+            setClock();
+            rt::MainLoop::runPass();
+        }
     } catch (const sdl::ExitRequest&) {
     }
     hxd::System::beforeFrame = nullptr;
@@ -133,10 +136,25 @@ std::string sampleDatabase() {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+namespace {
+bool stepped = false;
+double steppedNow = 0;
+}  // namespace
+
 void setClock() {
+    if (stepped) steppedNow += 1.0 / 60;
     hxd::Timer::tmod = 1;
     hxd::Timer::calc_tmod = 1;
     hxd::Timer::deltaT = 1.0 / 60;
+}
+
+void steppedClock(bool on) {
+    if (on == stepped) return;
+    // It starts where the wall clock is, so that times taken before it still compare.
+    if (on) steppedNow = rt::stamp();
+    stepped = on;
+    rt::setClock(on ? +[] { return steppedNow; } : nullptr);
+    hxd::Timer::skip();
 }
 
 namespace {

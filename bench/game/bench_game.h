@@ -36,6 +36,11 @@ std::string levelDocument(const std::string& row, const std::string& tileSet);
 std::string sampleDatabase();
 // A steady clock: every frame one sixtieth of a second, the step factor 1.
 void setClock();
+// With `on`, the program's clock (rt::stamp, which the frame timer, the sound manager's clock and
+// the main loop's delays read) stands still but for `setClock`, which moves it on by a sixtieth of
+// a second: a run's frames then see the same times however fast the machine draws them. Off, the
+// program reads the wall clock again.
+void steppedClock(bool on);
 
 // With QV_BENCH_BIG set, while `traceBigAllocations` holds, the game benchmarks' counting malloc
 // prints the call stack of every single allocation (malloc, calloc or realloc) of 1 MiB or more

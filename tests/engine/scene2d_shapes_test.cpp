@@ -87,6 +87,25 @@ TEST(Scene2dGraphics, ContentSplitsIntoPartsBetweenShapes) {
     EXPECT_TRUE(c->index.empty());
 }
 
+// Over a driver that draws nothing, a graphic gets no GPU storage and makes its buffers again at
+// every draw: the memory manager neither keeps nor counts index buffers that hold nothing (a
+// headless game's registry of them grew by one a frame for each graphic on screen).
+TEST(Scene2dGraphics, DrawnWithoutAGpuHoldsNoIndexBuffers) {
+    auto& engine = scene2dtest::nullEngine();
+    auto g = rt::create<h2d::Graphics>();
+    g->beginFill(0xFF0000);
+    g->drawRect(0, 0, 10, 5);
+    g->endFill();
+    g->content->render(engine);  // the graphic's own buffers, made at its first draw
+    size_t held = engine.mem->indexes.size();
+    double used = engine.mem->usedMemory;
+    long objects = rt::Object::liveObjects();
+    for (int frame = 0; frame < 3; frame++) g->content->render(engine);
+    EXPECT_EQ(engine.mem->indexes.size(), held);
+    EXPECT_EQ(engine.mem->usedMemory, used);
+    EXPECT_EQ(rt::Object::liveObjects(), objects);
+}
+
 TEST(Scene2dScaleGrid, NineSlicePieces) {
     // At the tile's own size the nine pieces sit where they are in the tile.
     auto same = rt::create<h2d::ScaleGrid>(tile(24, 24), 8, 8);

@@ -164,6 +164,9 @@ int MemoryManager::freeMemorySize() const {
 
 void MemoryManager::allocIndexes(Indexes* i) {
     i->ibuf = driver->allocIndexes(i->count);
+    // A driver that draws nothing gives no buffer: nothing to hold or count (such an index buffer
+    // is never deleted, as it holds nothing).
+    if (!i->ibuf) return;
     indexes.emplace_back(i);
     usedMemory += double(i->count) * 2;
 }
