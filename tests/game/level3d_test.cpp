@@ -1002,8 +1002,8 @@ protected:
 
 TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     auto l = build();
-    ASSERT_EQ(l->width, 20);
-    ASSERT_EQ(l->height, 12);
+    ASSERT_EQ(l->width, 31);
+    ASSERT_EQ(l->height, 16);
     EXPECT_EQ(l->heights[cell(0, 0)], 0);
     EXPECT_EQ(l->heights[cell(5, 0)], 2);
     EXPECT_EQ(l->heights[cell(15, 4)], 4);

@@ -99,7 +99,7 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
                             .watch("mips", cachedMips));
     auto& w = r.watches["level"];
     ASSERT_EQ(w.size(), 64u) << r.text();
-    EXPECT_EQ(w[39], "map.ZLevel3d 20x12 chunks=1") << r.text();
+    EXPECT_EQ(w[39], "map.ZLevel3d 31x16 chunks=1") << r.text();
     // The anchor "hilltop" (15, 4) lies on the plateau's raised top, 4 levels up.
     // Every atlas read its mips from the cache files the build packed (res1.pak).
     // (the Foreland's own atlases and those of the pond's tile set, its banks and reeds)
