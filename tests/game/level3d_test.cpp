@@ -1002,39 +1002,39 @@ protected:
 
 TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     auto l = build();
-    ASSERT_EQ(l->width, 20);
-    ASSERT_EQ(l->height, 12);
-    EXPECT_EQ(l->heights[cell(0, 0)], 0);
-    EXPECT_EQ(l->heights[cell(5, 0)], 2);
-    EXPECT_EQ(l->heights[cell(15, 4)], 4);
+    ASSERT_EQ(l->width, 43);
+    ASSERT_EQ(l->height, 16);
+    EXPECT_EQ(l->heights[cell(12, 0)], 0);
+    EXPECT_EQ(l->heights[cell(17, 0)], 2);
+    EXPECT_EQ(l->heights[cell(27, 4)], 4);
     // The pond's water tiles sink by 2 and are water.
-    EXPECT_EQ(l->heights[cell(9, 8)], -2);
-    EXPECT_TRUE(l->isWater(9.5, 8.5));
-    EXPECT_FALSE(l->isWater(4.5, 4.5));
+    EXPECT_EQ(l->heights[cell(21, 8)], -2);
+    EXPECT_TRUE(l->isWater(21.5, 8.5));
+    EXPECT_FALSE(l->isWater(16.5, 4.5));
     // The plateau's convex corner: a slope of direction 3 (right and down high) lowered to its
     // low side (0), raised back to its top by the slope piece's override, kind CornerTL.
-    EXPECT_EQ(l->lowHeights[cell(13, 2)], 0);
-    EXPECT_EQ(l->heights[cell(13, 2)], 2);
-    EXPECT_EQ(kind(13, 2), CollideKind::CornerTL);
-    EXPECT_EQ(kind(17, 2), CollideKind::CornerTR);
+    EXPECT_EQ(l->lowHeights[cell(25, 2)], 0);
+    EXPECT_EQ(l->heights[cell(25, 2)], 2);
+    EXPECT_EQ(kind(25, 2), CollideKind::CornerTL);
+    EXPECT_EQ(kind(29, 2), CollideKind::CornerTR);
     // The mound's notch, up and left higher, a diagonal not both high: a diagonal piece, its
     // kind and the override of its top.
-    EXPECT_EQ(kind(3, 3), CollideKind::BottomRight);
-    EXPECT_EQ(l->heights[cell(3, 3)], 2);
-    // The pit of the stairs at the west edge: its east cells are a ramp along x, from the pit's
+    EXPECT_EQ(kind(15, 3), CollideKind::BottomRight);
+    EXPECT_EQ(l->heights[cell(15, 3)], 2);
+    // The pit of the stairs at the meadow's west edge: its east cells are a ramp along x, from the pit's
     // floor up to the meadow.
-    EXPECT_EQ(l->extraCollide->at(cell(1, 9)), CollideKind::VLadder);
-    EXPECT_EQ(l->extraCollide->at(cell(2, 10)), CollideKind::VLadder);
-    EXPECT_EQ(l->heights[cell(1, 9)], -2);
-    EXPECT_EQ(l->heights[cell(0, 10)], -2);
-    EXPECT_LT(l->getHeight(1.1, 9.5, -2), l->getHeight(2.9, 9.5, -2));
+    EXPECT_EQ(l->extraCollide->at(cell(13, 9)), CollideKind::VLadder);
+    EXPECT_EQ(l->extraCollide->at(cell(14, 10)), CollideKind::VLadder);
+    EXPECT_EQ(l->heights[cell(13, 9)], -2);
+    EXPECT_EQ(l->heights[cell(12, 10)], -2);
+    EXPECT_LT(l->getHeight(13.1, 9.5, -2), l->getHeight(14.9, 9.5, -2));
     // Straight sides under the plateau (row 7 below it, the ladder's column aside).
-    EXPECT_EQ(kind(14, 7), CollideKind::Top);
+    EXPECT_EQ(kind(26, 7), CollideKind::Top);
     // The ladder: its overlay and side kinds.
-    EXPECT_EQ(l->extraCollide->at(cell(15, 7)), CollideKind::Ladder);
-    EXPECT_EQ(kind(15, 7), CollideKind::Left);
+    EXPECT_EQ(l->extraCollide->at(cell(27, 7)), CollideKind::Ladder);
+    EXPECT_EQ(kind(27, 7), CollideKind::Left);
     // The tree tops: "Full" under the canopy.
-    EXPECT_EQ(kind(5, 7), CollideKind::Full);
+    EXPECT_EQ(kind(17, 7), CollideKind::Full);
     // One chunk holds it all, every primitive got geometry.
     ASSERT_EQ(l->chunks.size(), 1u);
     auto& c = *l->chunks[0];
@@ -1047,7 +1047,7 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     EXPECT_FALSE(l->textures.empty());
     for (auto& t : l->textures) EXPECT_TRUE(t->isDone);
     EXPECT_TRUE(l->soilShader->tex1 && l->soilShader->tex2 && l->soilShader->tex3 && l->soilShader->tex4);
-    // The textured ground (dirt) spans its picture over 2 x 2 cells: the cell at the odd column 11
+    // The textured ground (dirt) spans its picture over 2 x 2 cells: the cell at the odd column 23
     // and the even row 0 takes u from du + su / 2 to du + su and v from dv to dv + sv / 2.
     Ref<BigTextureElement> dirt;
     for (auto& [path, e] : l->tload)
@@ -1059,11 +1059,11 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     int quads = 0;
     for (int k = 0; k + 32 <= soil.bufPos; k += 32) {  // a quad: four vertices of 8 floats
         const float* q = soil.tmpBuf->data() + k;
-        if (q[0] != 11 || q[1] != 0) continue;
+        if (q[0] != 23 || q[1] != 0) continue;
         quads++;
         for (int c = 0; c < 4; c++) {
             const float* v = q + c * 8;
-            EXPECT_NEAR(v[6], dirt->du + dirt->su * (v[0] == 11 ? 0.5 : 1), 1e-6) << v[0] << "," << v[1];
+            EXPECT_NEAR(v[6], dirt->du + dirt->su * (v[0] == 23 ? 0.5 : 1), 1e-6) << v[0] << "," << v[1];
             EXPECT_NEAR(v[7], dirt->dv + dirt->sv * (v[1] == 0 ? 0 : 0.5), 1e-6) << v[0] << "," << v[1];
         }
     }
@@ -1124,8 +1124,8 @@ TEST_F(Level3dSample, AssetsFlattenAndFlip) {
 TEST_F(Level3dSample, DrawnByTheGameRenderer) {
     auto l = build();
     ASSERT_TRUE(s3d);
-    s3d->camera->pos->set(10, 18, 14);
-    s3d->camera->target->set(10, 6, 0);
+    s3d->camera->pos->set(22, 18, 14);
+    s3d->camera->target->set(22, 6, 0);
     s3d->camera->update();
     l->sync(2);
     EXPECT_EQ(l->shownChunks, 1);
@@ -1150,10 +1150,10 @@ TEST_F(Level3dSample, DrawnByTheGameRenderer) {
         std::function<bool(std::array<int, 3>)> test;
     };
     const std::vector<Spot> spots = {
-        {"grass ground", 6.5, 10.5, 0, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] > 80; }},
-        {"water", 9.5, 8.3, -0.5, [](auto c) { return c[2] > c[0] && c[2] > 60; }},
-        {"cliff under the plateau", 14.5, 7.02, 1.0, [](auto c) { return c[0] > c[2] + 20 && c[0] > 60; }},
-        {"tree top", 6.5, 8.5, 1.6, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] < 140; }},
+        {"grass ground", 18.5, 10.5, 0, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] > 80; }},
+        {"water", 21.5, 8.3, -0.5, [](auto c) { return c[2] > c[0] && c[2] > 60; }},
+        {"cliff under the plateau", 26.5, 7.02, 1.0, [](auto c) { return c[0] > c[2] + 20 && c[0] > 60; }},
+        {"tree top", 18.5, 8.5, 1.6, [](auto c) { return c[1] > c[0] && c[1] > c[2] && c[1] < 140; }},
     };
     for (auto& s : spots) {
         auto c = colourAt(s.x, s.y, s.z);
@@ -1341,8 +1341,8 @@ TEST_F(Level3dSample, ASpriteIsDrawnWhereTheBendPutsIt) {
     rt::Value shadows = gfx->get(rt::String("shadowsQuality"));
     gfx->set(rt::String("shadowsQuality"), rt::Value(0));
     // A low camera looking far: the bend lowers the distant ground by units.
-    s3d->camera->pos->set(10, 18, 6);
-    s3d->camera->target->set(10, 6, 0);
+    s3d->camera->pos->set(22, 18, 6);
+    s3d->camera->target->set(22, 6, 0);
     auto frame = [&] { return rendered(*s3d); };
     frame();  // the camera takes the frame's shape
     l->sync(2);
@@ -1357,12 +1357,12 @@ TEST_F(Level3dSample, ASpriteIsDrawnWhereTheBendPutsIt) {
     const double top = 3;
     double y = 6, bentTop = 0, flatTop = 0;
     for (; y > -60; y -= 0.5) {
-        bentTop = rowOf(10, y, top + l->deform->bendAt((y - cp.y) * (y - cp.y) + (top - cp.z) * (top - cp.z)));
-        flatTop = rowOf(10, y, top);
+        bentTop = rowOf(22, y, top + l->deform->bendAt((y - cp.y) * (y - cp.y) + (top - cp.z) * (top - cp.z)));
+        flatTop = rowOf(22, y, top);
         if (bentTop > 40 && bentTop < H - 40 && std::fabs(bentTop - flatTop) > 15) break;
     }
     ASSERT_GT(y, -60) << "a place the bend moves on screen";
-    auto e = modelAt(10, y, 0);
+    auto e = modelAt(22, y, 0);
     Sprite3d& s = s3(e);
     // The ground aside (its trees would hide the model): the model alone against the sky.
     for (auto& c : l->chunks) c->root->set_visible(false);
@@ -1526,8 +1526,8 @@ TEST_F(Level3dSample, BackgroundsOverTheEffectMapWithWaterHD) {
     auto gfx = Game::Props->get(rt::String("gfx")).as<rt::Anon>();
     rt::Value hd = gfx->get(rt::String("waterHD"));
     gfx->set(rt::String("waterHD"), rt::Value(true));
-    s3d->camera->pos->set(10, 18, 14);
-    s3d->camera->target->set(10, 6, 0);
+    s3d->camera->pos->set(22, 18, 14);
+    s3d->camera->target->set(22, 6, 0);
     auto frame = [&] { return rendered(*s3d); };
     l->sync(2);
     auto plain = frame();

@@ -664,7 +664,7 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
          "a map row of 19 characters; the variant's rows have 20"},
         {"levels/Foreland.level", "Goto MagiMachines east", "Goto MagiMachines nowhere", 0,
          "a door to the anchor 'nowhere' of MagiMachines, which has none of that name"},
-        {"levels/Foreland.level", "trigger 12 5 1 1 Custom", "trigger 22 5 1 1 Custom", 0, "outside the 20 x 12 map"},
+        {"levels/Foreland.level", "trigger 24 5 1 1 Custom", "trigger 34 5 1 1 Custom", 0, "outside the 32 x 12 map"},
         {"levels/MagiMachinesInterior.level", "  x crate\n", "  x crate\n  x wall\n", 1, "'x' is in the legend twice"},
         {"data/monsters.sheet", "| ZRat     | Rat          | 3 ", "| ZRat     | Rat          | three ", 0,
          "'three' is not a whole number"},

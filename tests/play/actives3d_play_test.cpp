@@ -63,9 +63,9 @@ std::string fmt(double v) {
     return b;
 }
 
-// The puzzle's plates, from its controller at cell (1, 2): place (row i, column j) is centred at
-// (2 + 2j, 2.9999 + 2i); the centre, where walks start, is (6, 6.9999).
-std::pair<double, double> plate(int place) { return {2.0 + 2 * (place % 5), 2.9999 + 2 * (place / 5)}; }
+// The puzzle's plates, from its controller at cell (11, 2): place (row i, column j) is centred at
+// (12 + 2j, 2.9999 + 2i); the centre, where walks start, is (16, 6.9999).
+std::pair<double, double> plate(int place) { return {12.0 + 2 * (place % 5), 2.9999 + 2 * (place / 5)}; }
 const std::pair<double, double> CENTRE = plate(12);
 
 std::string flags() {
@@ -119,15 +119,15 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
         s.call(f, [at] { put(at.first, at.second); });
     }
     const int walked = f;
-    // The piston's top is the 4 x 4 cells of columns 16 to 19 and rows 2 to 5.
+    // The piston's top is the 4 x 4 cells of columns 26 to 29 and rows 2 to 5.
     const int onPiston = walked + 2;
-    s.call(onPiston, [] { put(18, 4); });
-    // Below the rotator (at 20, 12), facing it, the hero strikes; the turn takes 50 steps.
+    s.call(onPiston, [] { put(28, 4); });
+    // Below the rotator (at 30, 12), facing it, the hero strikes; the turn takes 50 steps.
     const int strike = onPiston + 56;
     const int frames = strike + 56;
     s.frames(frames);
     s.call(strike - 4, [] {
-        put(20, 13.3);
+        put(30, 13.3);
         Game::inst->hero->set_rotation(-M_PI / 2);
         Game::inst->hero->targetRotation = -M_PI / 2;
     });
@@ -193,11 +193,11 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
     EXPECT_EQ(w["mips"][5], "5/5") << r.text();
     // Recording: no ghost yet; kept, one ghost starting from the centre, and the puzzle lit.
     EXPECT_EQ(w["ghosts"][saved - 1].substr(0, 1), "0") << r.text();
-    EXPECT_EQ(w["ghosts"][saved], "1 6.00,7.00") << r.text();
+    EXPECT_EQ(w["ghosts"][saved], "1 16.00,7.00") << r.text();
     EXPECT_EQ(w["puzzle"][saved - 1], "off 0");
     EXPECT_EQ(w["puzzle"][saved], "on 17") << r.text();
     // The ghost walks its arm again and stands on its last plate.
-    EXPECT_EQ(w["ghosts"][walked], "1 2.00,9.00") << r.text();
+    EXPECT_EQ(w["ghosts"][walked], "1 12.00,9.00") << r.text();
     // Solved: every plate dark, the puzzle off, never failed; the hook passed by the ghost fired.
     EXPECT_EQ(w["puzzle"][walked + 2], "off 0") << r.text();
     EXPECT_EQ(w["flags"][walked + 2], "ghostPassed puzzleSolved pilarLit rocksBurst") << r.text();
@@ -218,6 +218,21 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
     // The strike turns the world over: the platform hero stands in the turned level.
     EXPECT_EQ(w["hero"][strike - 1], "top-down");
     EXPECT_EQ(w["hero"].back(), "platform forced") << r.text();
+    // Before the blow, the frame's west, east and bottom edges show the woods and the hedge round
+    // the hall, never the pale sky past the map's edges (the white light pillars stand at the west
+    // edge in the frame's upper half).
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& p = r.pictures[0];
+    auto pale = [&](int x, int y) {
+        uint32_t c = p.at(x, y);
+        int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+        return blue > 150 && blue >= green && blue >= red;
+    };
+    for (int y = p.height / 4; y < p.height; y += 8) {
+        if (y > p.height / 2) EXPECT_FALSE(pale(1, y)) << p.label << " at the west edge, " << y;
+        EXPECT_FALSE(pale(p.width - 2, y)) << p.label << " at the east edge, " << y;
+    }
+    for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << p.label << " at the bottom, " << x;
 }
 
 namespace {

@@ -183,9 +183,9 @@ void expectReached(const play::Report& r, int frames, const char* level) {
 
 }  // namespace
 
-// The Foreland of the futur, from its west anchor (1, 4): down past the statue to the prophet by
-// the pond (6, 10), who gives a green potion; then round him and down the ramp of the stairs at
-// the west edge (1, 10), which lead into the Catacombs.
+// The Foreland of the futur, from its west anchor (13, 4): down past the statue to the prophet by
+// the pond (18, 10), who gives a green potion; then round him and down the ramp of the stairs at
+// the meadow's west edge (13, 10), which lead into the Catacombs.
 TEST(PlayTestAdventureChapters, Futur) {
     const int frames = PLAY + 780;
     Scenario s = chapterRun(Step::Futur, Step::Catacombs, frames);

@@ -151,7 +151,7 @@ TEST(PlayTestGlitch, OnFootTheMachinesLandingPlaysNoEntry) {
     s.screen(480, 270).atChapter(Step::Glitch).frames(40).watch("level", chapters::levelWatch);
     s.call(5, [] {
         Game& g = *Game::inst;
-        g.hero->sprite->set_x(22.5);
+        g.hero->sprite->set_x(32.5);
         g.hero->sprite->set_y(8.9);
     });
     s.watch("entry", [] {

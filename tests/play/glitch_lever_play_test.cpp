@@ -70,8 +70,8 @@ TEST(PlayTestGlitch, TheFuturGlitchCallsTheLevelScriptAndBlocksTheHero) {
                                   [] {
                                       alone();
                                       // Row 4 is level ground all along (rows 2 and 3 rise in the middle).
-                                      put(2.5, 4.9);
-                                      ent::active::Active::create(rt::String("Glitch"), rt::Value(), 9.5, 4.9,
+                                      put(12.5, 4.9);
+                                      ent::active::Active::create(rt::String("Glitch"), rt::Value(), 19.5, 4.9,
                                                                   rt::String("timeGlitch"));
                                   })
                             .keyDown(10, SDLK_RIGHT)
@@ -85,8 +85,8 @@ TEST(PlayTestGlitch, TheFuturGlitchCallsTheLevelScriptAndBlocksTheHero) {
     EXPECT_EQ(entered.back(), "timeGlitch") << r.text();
     // Blocked at the edge of the glitch's 9 x 9 box (x from 5), never inside it.
     double x = std::stod(hero.back());
-    EXPECT_GT(x, 3.5) << r.text();
-    EXPECT_LT(x, 5.0) << r.text();
+    EXPECT_GT(x, 13.5) << r.text();
+    EXPECT_LT(x, 15.0) << r.text();
     EXPECT_EQ(hero[85], hero[89]);
 }
 
@@ -102,9 +102,9 @@ TEST(PlayTestMineLever, ALeverSwitchedDuringAPressLaysNoBomb) {
                                   [] {
                                       alone();
                                       Game::inst->state->inventory.push_back({rt::String("Bombs"), 5});
-                                      ent::active::Active::create(rt::String("Lever"), rt::Value(), 11.5, 4.9999,
+                                      ent::active::Active::create(rt::String("Lever"), rt::Value(), 21.5, 4.9999,
                                                                   rt::String("pullLever"));
-                                      put(11.5, 5.9);
+                                      put(21.5, 5.9);
                                   })
                             .keyDown(10, SDLK_f)
                             .call(11, [] { playactives::find("pullLever")->activate(true); })

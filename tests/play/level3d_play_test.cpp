@@ -99,12 +99,12 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
                             .watch("mips", cachedMips));
     auto& w = r.watches["level"];
     ASSERT_EQ(w.size(), 64u) << r.text();
-    EXPECT_EQ(w[39], "map.ZLevel3d 20x12 chunks=1") << r.text();
-    // The anchor "hilltop" (15, 4) lies on the plateau's raised top, 4 levels up.
+    EXPECT_EQ(w[39], "map.ZLevel3d 43x16 chunks=1") << r.text();
+    // The anchor "hilltop" (27, 4) lies on the plateau's raised top, 4 levels up.
     // Every atlas read its mips from the cache files the build packed (res1.pak).
     // (the Foreland's own atlases and those of the pond's tile set, its banks and reeds)
     EXPECT_EQ(r.watches["mips"][39], "9/9") << r.text();
-    EXPECT_EQ(r.watches["hero"][39], "at 15.5,4.9 z=4.00 ground=4.00") << r.text();
+    EXPECT_EQ(r.watches["hero"][39], "at 27.5,4.9 z=4.00 ground=4.00") << r.text();
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
     // The middle of the frame shows the level, not the clear colour.

@@ -201,7 +201,7 @@ TEST(PlayTestRules, TheReceivedItemTurnsAboveTheHeroIn3D) {
                             // Down on the meadow, where the camera has room above the hero.
                             .call(10, [] {
                                 Sprite& h = *Game::inst->hero->sprite;
-                                h.set_x(6.5);
+                                h.set_x(18.5);
                                 h.set_y(6.5);
                                 Game::inst->hero->setZ();
                             })

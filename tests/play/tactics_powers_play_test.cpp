@@ -332,6 +332,18 @@ TEST(PlayTestTacticsPowers, TheArmyIsBoughtThenTheCompanionsPowersAndTheShotsPla
     auto& b = r.watches["board"];
     auto& a = r.watches["army"];
     ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    // The battle's view (30 by 17 cells here) is wider and taller than the camp: the wood round it
+    // fills the frame's right edge and its bottom, never the level's bare background colour.
+    int battlePictures = 0;
+    for (auto& p : r.pictures) {
+        if (p.label.rfind("army", 0) == 0) continue;
+        battlePictures++;
+        auto bare = [&](int x, int y) { return (p.at(x, y) >> 8) == 0x506040u; };
+        for (int y = p.height / 4; y < p.height * 2 / 3; y += 4)
+            EXPECT_FALSE(bare(p.width - 2, y)) << p.label << " at the right edge, " << y;
+        for (int x = 0; x < p.width * 3 / 4; x += 4) EXPECT_FALSE(bare(x, p.height - 2)) << p.label << " at the bottom, " << x;
+    }
+    EXPECT_EQ(battlePictures, 10);
     std::printf("player: %s\n", r.watches["player"].back().c_str());
     for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s |%s\n", f, a[f].c_str(), b[f].c_str());
     // The program runs apart: the player's stages come back in its log ("frame stage; ...").

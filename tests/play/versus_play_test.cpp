@@ -277,6 +277,16 @@ TEST(PlayTestVersus, MatchPictures) {
         uint32_t bg = p.at(p.width / 2, p.height - 2);
         for (int x = 0; x < p.width / 3; x += 4) differ += p.at(x, p.height / 10) != bg;
         EXPECT_GT(differ, 10) << width;
+        // The camera looks level along the floor, its horizon across the middle of the frame; below
+        // it, at the right edge, the ground and the wood east of the arena go on into the distance:
+        // never the pale sky past the map's east end.
+        for (auto& q : r.pictures)
+            for (int y = q.height * 29 / 50; y < q.height * 7 / 10; y += 4) {
+                uint32_t c = q.at(q.width - 2, y);
+                int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+                EXPECT_FALSE(blue > 150 && blue >= green && blue >= red)
+                    << q.label << " at the right edge, " << y << ": " << std::hex << c << std::dec << " (the sky past the map)";
+            }
     }
 }
 

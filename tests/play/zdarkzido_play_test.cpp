@@ -1,7 +1,8 @@
 // Play-test of the dark doubles in the real program and the sample "DarkArena" (futur, 3D): a
 // double sets off for the rotator, strikes it and the arena turns to its platform form; the hero's
 // blow on the rotator turns it back, the doubles following each turn; a blow wounds a double at
-// full alpha, and the one right after it, on the faded double, does nothing.
+// full alpha, and the one right after it, on the faded double, does nothing. Picture to look at
+// (QV_PICTURES): the arena at the start, woods round its floor.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,6 +64,7 @@ TEST(PlayTestDarkDouble, TheDoubleTurnsTheArenaAndItsAlphaGatesTheBlows) {
     constexpr int FRAMES = 900;
     Scenario s;
     s.screen(320, 180).inSlot(0, slot()).frames(FRAMES);
+    s.screenshot(20, "darkarena");
     s.call(10, [] {
         // The first double sets off for the rotator at once; the second keeps to the hero.
         if (auto* d = byId<DarkZido>("double1")) d->timerChangeMod = 2;
@@ -141,6 +143,17 @@ TEST(PlayTestDarkDouble, TheDoubleTurnsTheArenaAndItsAlphaGatesTheBlows) {
     EXPECT_LT(l800, l799);
     EXPECT_EQ(l801, l800);
     EXPECT_NE(dw[800].find("alpha 0.25"), std::string::npos) << dw[800];
+    // The start's frame, by the floor's south-west corner, shows the woods at its west and bottom
+    // edges, never the pale sky past the map's edges.
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& p = r.pictures[0];
+    auto pale = [&](int x, int y) {
+        uint32_t c = p.at(x, y);
+        int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+        return blue > 150 && blue >= green && blue >= red;
+    };
+    for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(pale(1, y)) << "at the west edge, " << y;
+    for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << "at the bottom, " << x;
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

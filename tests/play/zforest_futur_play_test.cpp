@@ -5,7 +5,8 @@
 // entered again it stands where it stopped; Vadid's bounce on the red mushroom squashes it and
 // swaps nothing (the colours swap only in the 2D eras); the grey squirrel and the angry spore
 // mushroom have their models too. Leaving twice leaves the same count. Picture to look at
-// (QV_PICTURES): the wood in 3D.
+// (QV_PICTURES): the wood in 3D, at the start and against the west wall, whose west and bottom
+// edges show the woods and the hedge round it, never the sky past the map.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ bool wears(const char* kind, const char* path) {
     return true;
 }
 
-const int32_t DRAGON_UID = 5 + 5 * 1024;  // placed at (5.5, 4.9), taken as (5.5, 5.3), snapped to (5.5, 5)
+const int32_t DRAGON_UID = 17 + 5 * 1024;  // placed at (17.5, 4.9), taken as (17.5, 5.3), snapped to (17.5, 5)
 
 std::string dragonFacts() {
     for (auto& e : Game::inst->entities)
@@ -125,13 +126,19 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
         .call(10, [] {
             auto& g = *Game::inst;
             if (g.sylvesState) g.state->sylves = *g.sylvesState;
+            // The switch keeps the present's place, which the futur's map does not match; the
+            // picture is taken from its way in.
+            place(22.5, 13.9, 1);
         })
         .screenshot(60, "sylves-futur")
+        // Against the west wall, where the camera shows the wood past it.
+        .call(62, [] { place(13.5, 8.0, 4); })
+        .screenshot(PUSH - 4, "sylves-west")
         // West of the dragon, Deza pushes it east.
-        .call(PUSH - 2, [] { place(2.0, 3.5, 6); })
+        .call(PUSH - 2, [] { place(14.0, 3.5, 6); })
         .call(PUSH, [] { hero().unlockSpecial(rt::String("Deza"), 1); })
         // Out by the south way and back in.
-        .call(BACK, [] { place(10.9, 14.0, 9); })
+        .call(BACK, [] { place(22.9, 14.0, 9); })
         .keyDown(BACK + 1, SDLK_DOWN)
         .keyUp(BACK + 60, SDLK_DOWN)
         .call(BACK + 100, [] { Game::inst->logic->setLevel(rt::String("SylvesForest"), rt::String("start")); })
@@ -141,11 +148,11 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
         })
         .call(BOUNCE, [] { hero().unlockSpecial(rt::String("Vadid"), 0); })
         // Out, in, out again.
-        .call(OUT, [] { place(10.9, 14.0, 9); })
+        .call(OUT, [] { place(22.9, 14.0, 9); })
         .keyDown(OUT + 1, SDLK_DOWN)
         .keyUp(OUT + 60, SDLK_DOWN)
         .call(OUT + 200, [] { Game::inst->logic->setLevel(rt::String("SylvesForest"), rt::String("start")); })
-        .call(OUT + 300, [] { place(10.9, 14.0, 9); })
+        .call(OUT + 300, [] { place(22.9, 14.0, 9); })
         .keyDown(OUT + 301, SDLK_DOWN)
         .keyUp(OUT + 360, SDLK_DOWN)
         .watch("level", levelWatch)
@@ -166,6 +173,19 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     ASSERT_EQ(level.size(), size_t(FRAMES)) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     ASSERT_EQ(level[50], "SylvesForest 2") << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u);
+    for (auto& p : r.pictures) {
+        auto pale = [&](int x, int y) {
+            uint32_t c = p.at(x, y);
+            int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+            return blue > 150 && blue >= green && blue >= red;
+        };
+        for (int y = p.height / 4; y < p.height; y += 8) {
+            EXPECT_FALSE(pale(1, y)) << p.label << " at the west edge, " << y;
+            EXPECT_FALSE(pale(p.width - 2, y)) << p.label << " at the east edge, " << y;
+        }
+        for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << p.label << " at the bottom, " << x;
+    }
     // Every creature has its model; the puzzle's own (the blocker aside) are culled by a radius of 5.
     for (const char* k : {"SDragon", "SRunner", "SBlocker", "SEvil", "SMushBlue", "SMushRed", "ZBush", "ZSquirrel2", "ZMushroom2"}) {
         const std::string& w = r.watches[k][50];
@@ -186,7 +206,7 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     // place is stored with the futur's 1.5 tiles added to y.
     auto& d = r.watches["dragon"];
     std::printf("dragon: %s -> %s -> %s\n", d[PUSH - 1].c_str(), d[PUSH + 60].c_str(), d[BACK - 1].c_str());
-    EXPECT_EQ(d[PUSH - 1].rfind("5.50 3.50 sleep dr none", 0), 0u) << d[PUSH - 1];
+    EXPECT_EQ(d[PUSH - 1].rfind("17.50 3.50 sleep dr none", 0), 0u) << d[PUSH - 1];
     int woke = firstFrame(d, "wakeup", PUSH);
     int walked = firstFrame(d, "move_right run", PUSH);
     int slept = walked < 0 ? -1 : firstFrame(d, " sleep dr ", walked);
@@ -196,7 +216,7 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     double x = 0, y = 0;
     int stored = 0;
     ASSERT_EQ(std::sscanf(d[BACK - 1].c_str(), "%lf %lf sleep dr %d", &x, &y, &stored), 3) << d[BACK - 1];
-    EXPECT_GT(x, 6.0);
+    EXPECT_GT(x, 18.0);
     EXPECT_EQ(y, 3.5);
     EXPECT_EQ(stored, int(std::lround(4 * x)) + 65536 * int(std::lround(4 * (y + 1.5))));
     // Left and entered again: it stands where it stopped.

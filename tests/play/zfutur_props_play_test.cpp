@@ -3,8 +3,8 @@
 // and Jabba's spiked ball stand beside the hero in their own shapes;
 // a jar's shards fly apart and the effect leaves; a found thing turns in its glow; an ally's power
 // lands in its circle and stars; a level gained sends its rings up the hero round a column of
-// light that stands whole to its top, and its window opens once their animation ends. Pictures
-// to look at (QV_PICTURES) of each.
+// light that stands whole to its top, and its window opens once their animation ends; the level
+// fills the frames' west and bottom edges. Pictures to look at (QV_PICTURES) of each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,7 +119,7 @@ std::string columnOnScreen() {
 
 // The Foreland pond's north bank (the sunken water's side at row 7, under the meadow at height
 // 0): in its lip, then just above the water.
-std::string pondBankOnScreen() { return onScreen(9.5, 7.0, -0.15) + onScreen(9.5, 7.0, -0.45); }
+std::string pondBankOnScreen() { return onScreen(21.5, 7.0, -0.15) + onScreen(21.5, 7.0, -0.45); }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     // The top and the slime side by side in front of the hero, both held by the "script" so they pose.
     s.call(5, [] {
         // On the open sand in the middle of the Foreland.
-        heroSprite().set_x(9);
+        heroSprite().set_x(21);
         heroSprite().set_y(5);
     });
     s.call(10, [] {
@@ -258,6 +258,17 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
         << "the grass lip at " << bank;
     EXPECT_GE(along(1, [](int red, int green, int blue) { return red > blue + 20 && green < red + 25; }), 3)
         << "the earth at " << bank;
+    // The level fills each frame's west edge below the far horizon and its bottom edge: the woods
+    // and the hedge round the meadow, never the pale sky (or white) past the map's edges.
+    for (auto& p : r.pictures) {
+        auto pale = [&](int x, int y) {
+            uint32_t c = p.at(x, y);
+            int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+            return blue > 150 && blue >= green && blue >= red;
+        };
+        for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(pale(1, y)) << p.label << " at the west edge, " << y;
+        for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << p.label << " at the bottom, " << x;
+    }
 }
 
 }  // namespace zfutur_props_play_test

@@ -60,7 +60,7 @@ std::string levelId() {
 void safeSpot() {
     Game* g = Game::inst.get();
     if (!g || !g->hero || levelId() != "Glitch") return;
-    g->hero->sprite->set_x(1.5);
+    g->hero->sprite->set_x(11.5);
     g->hero->sprite->set_y(8.4);
 }
 
@@ -158,7 +158,7 @@ TEST(PlayTestGlitchCreatures, TheFirebirdCatchesFireAtTheLitPillarAndLightsTheOt
     ASSERT_GT(fire, 5) << r.text();
     double xf = 0;
     std::sscanf(w[size_t(fire)].c_str(), "%lf", &xf);
-    EXPECT_NEAR(xf, 6, 1) << "it catches fire at the lit pillar";
+    EXPECT_NEAR(xf, 16, 1) << "it catches fire at the lit pillar";
     ASSERT_GT(lit, fire) << "the burning bird lights the other pillar after the deflector";
     double sh = 0;
     std::sscanf(w[size_t(fire + 5)].c_str(), "%*f %*f %*s %*s %lf", &sh);
@@ -174,10 +174,10 @@ TEST(PlayTestGlitchCreatures, TheFirebirdAtRestAndBurningArePicturesToLookAt) {
             Game* g = Game::inst.get();
             auto* b = byId<Firebird>("firebird");
             if (!b || !g->hero) return;
-            g->hero->sprite->set_x(5.5);
+            g->hero->sprite->set_x(15.5);
             g->hero->sprite->set_y(5.6);
             if (f == 6) b->setFire(true);
-            b->sprite->set_x(4.3);
+            b->sprite->set_x(14.3);
             b->sprite->set_y(6.4);
         });
     s.watch("bird", bird).screenshot(5, "firebird-rest").screenshot(9, "firebird-fire");

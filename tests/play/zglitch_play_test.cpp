@@ -1,7 +1,7 @@
 // Play-test of the glitch level's creatures in the real program: from the glitch's chapter the
 // breaker down the hero's lane charges him and kills him at the first touch (the game is over),
 // then fades; the level's script has woken the sentinel and steers the top; leaving the level
-// leaves nothing behind.
+// leaves nothing behind. Picture to look at (QV_PICTURES): the landing, woods round the glade.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -96,6 +96,17 @@ TEST(PlayTestGlitch, ABreakerChargesTheHeroInLineAndKillsHimAtTheFirstTouch) {
     std::sscanf(r.watches["creatures"][5].c_str(), "%*s %*s %lf", &top0);
     std::sscanf(r.watches["creatures"][FRAMES - 1].c_str(), "%*s %*s %lf", &top1);
     EXPECT_LT(top1, top0) << "the top heads west along its lane";
+    // The landing's frame shows the woods round the glade at its west and bottom edges, never the
+    // pale sky past the map's edges.
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& p = r.pictures[0];
+    auto pale = [&](int x, int y) {
+        uint32_t c = p.at(x, y);
+        int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+        return blue > 150 && blue >= green && blue >= red;
+    };
+    for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(pale(1, y)) << "at the west edge, " << y;
+    for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << "at the bottom, " << x;
 }
 
 }  // namespace zglitch_play_test

@@ -43,7 +43,7 @@ TEST(PlayTestZHeroStance, AfterABlowHeStandsOnGuardInHisModelsStanceThenSheathes
     // shows in profile.
     s.call(5, [] {
         Sprite& h = *Game::inst->hero->sprite;
-        h.set_x(8.5);
+        h.set_x(20.5);
         h.set_y(5.5);
     });
     s.keyDown(12, SDLK_DOWN).keyUp(15, SDLK_DOWN);

@@ -11,7 +11,7 @@ function on_wake() {
 	setFlag("woken");
 	sentinel.special("wakeup");
 	// The script goes on at once: the top reaches its point in its own time.
-	async(top.special("target", {x: 17.5, y: 2.5}));
+	async(top.special("target", {x: 27.5, y: 2.5}));
 }
 
 // Touching a glitch: the hero would fall through time; here the touch is noted with the glitch's id.
