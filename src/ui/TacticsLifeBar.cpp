@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "h2d/Bitmap.h"
+#include "h2d/Font.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
