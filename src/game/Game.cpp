@@ -1076,7 +1076,6 @@ bool Game::switchTacticsMode(bool on, int32_t x, int32_t y, rt::Value a, rt::Val
         tacticsIA->dispose();
         tacticsIA = nullptr;
         ui->switchTactics(nullptr);
-        inTactics = false;
         if (hero) {
             hero->sprite->set_x(x);
             hero->sprite->set_y(y);
@@ -1095,7 +1094,6 @@ bool Game::switchLaboMode(bool on, rt::Value enemies, bool flag) {
         laboModeIA->dispose();
         laboModeIA = nullptr;
         ui->switchLaboMode();
-        inLaboMode = false;
     }
     return on;
 }

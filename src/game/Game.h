@@ -74,11 +74,9 @@ public:
     rt::Ref<logic::Logic> logic;
     double dt = 0;
     rt::Ref<Input> input;
-    // Mode controllers; the flags are only cleared when a mode ends, the accessors answer from
-    // the controllers.
-    bool inTactics = false;
+    // Mode controllers: a battle mode is on while its controller is held (`get_inTactics`,
+    // `get_inLaboMode`).
     rt::Ref<logic::TacticsIA> tacticsIA;
-    bool inLaboMode = false;
     rt::Ref<logic::LaboModeIA> laboModeIA;
     rt::Value scriptData;
     bool inOldGame = false;

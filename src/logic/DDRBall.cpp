@@ -250,11 +250,12 @@ void Combo::reset() {
 void Combo::glow() {
     auto copy = getText(count);
     copy->alpha = 1;
+    // Gone within a sixth of a second: a slower, exponential fade left a wide grey copy standing.
     game->event->waitUntil([copy](double dt) {
         double k = 0.2 * dt;
-        copy->alpha -= k * copy->alpha;
+        copy->alpha -= 0.1 * dt;
         copy->set_scaleX(copy->scaleX + k * (7 - copy->scaleX));
-        if (copy->alpha > 0.001) return false;
+        if (copy->alpha > 0) return false;
         copy->remove();
         return true;
     });

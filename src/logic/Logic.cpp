@@ -1536,7 +1536,7 @@ void Logic::startLaboMode(Value entities, bool next, rt::Callback<void()> onEnd)
             else
                 Game::logError(Value(String("found in labo ") + h.toString() + String(" ") +
                                      (e ? String(e->getClass()->name()) : String("null")) + String(" ") +
-                                     Value(g->inLaboMode).toString()));
+                                     Value(g->get_inLaboMode()).toString()));
         }
     if (g->input) g->input->setInputState(InputState::FULLTOUCH);
     g->switchLaboMode(true, Value(robots), next);
@@ -1558,7 +1558,7 @@ void Logic::startLaboMode(Value entities, bool next, rt::Callback<void()> onEnd)
             if (game->heroApi) game->heroApi->setLock(true);
             if (done) done();
         };
-    g->event->waitUntil([g](double) { return !g->inLaboMode; });
+    g->event->waitUntil([g](double) { return !g->get_inLaboMode(); });
 }
 
 void Logic::startOldGame(const String& name, rt::Callback<void()> onEnd) {

@@ -131,7 +131,8 @@ void ATB::majLife() {
         double y = ecart * int(i) + 5;
         // A three-digit maximum ends a pixel short of the heart (at trucs x - 14) rather than under it.
         a->texteLifeMax->setPos(std::min(trucs[i]->x - 26 - parts.lifeMp / 10.0, trucs[i]->x - 15 - a->texteLifeMax->get_textWidth()), y);
-        a->texteLife->setPos(a->texteLifeMax->x - a->texteLife->get_textWidth(), y);
+        // A pixel apart: the mini face's "/" has no room on its left and would touch a wide last digit.
+        a->texteLife->setPos(a->texteLifeMax->x - 1 - a->texteLife->get_textWidth(), y);
         if (i < bgLife.size()) {
             bgLife[i]->remove();
             fgLife[i]->remove();

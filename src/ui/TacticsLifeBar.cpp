@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "h2d/Bitmap.h"
+#include "h2d/Font.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
@@ -37,14 +38,58 @@ namespace ui {
 namespace life_bar {
 namespace {
 
-rt::Ref<h2d::Font> smallFont() {
+rt::Ref<h2d::Font> font(const char* file) {
     auto loader = hxd::Res::get_loader();
-    rt::String path("extra/font/small.fnt");
+    rt::String path(file);
     if (!loader || !loader->exists(path)) return nullptr;
     return loader->loadCache<hxd::res::BitmapFont>(path)->toFont();
 }
 
 rt::Ref<h2d::Tile> banner(int x) { return resTile("ui/tacticsUI.png")->sub(x, 12, 10, 29); }
+
+// The row below the lowest pixel the letters of `text` reach, from the text's top.
+int inkBottom(const h2d::Font& f, const rt::String& text) {
+    int bottom = 0;
+    for (int i = 0; i < text.length(); i++)
+        if (auto* g = f.getGlyph(text.charCodeAt(i)); g && g->t) bottom = std::max(bottom, g->t->dy + g->t->height);
+    return bottom;
+}
+
+// A life bar's number is right-aligned at x 33 of the bar with the top of its digits 5 above the
+// bar's; digits are 5 pixels wide and overlap by one. Its left edge for the widest count `life`
+// can show.
+double numberLeft(const Bar& bar, int life) {
+    int digits = int(std::to_string(std::max(life, 0)).size());
+    return bar.x + 33 - 4 * digits;
+}
+
+// Sets a unit's name on its box. It keeps the small face at its place while it ends 2 pixels
+// before the bar's number. A longer name takes the mini face, raised until its letters end above
+// the digits' first row (their pictures leave the top row empty), which gives it the room up to
+// `right`; past that it is cut and ends with an ellipsis. A pixel face is never scaled: it would
+// drop whole columns of its letters.
+void fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, double right) {
+    const rt::String ellipsis(u"\u2026");
+    rt::String text = name.isNull() ? rt::String("") : name;
+    t.setScale(1);
+    if (auto small = font("extra/font/small.fnt")) t.set_font(small);
+    t.set_y(4);
+    t.set_text(text);
+    if (t.x + t.get_textWidth() <= numberLeft(bar, life) - 2) return;
+    auto mini = font("extra/font/mini.fnt");
+    if (!mini) return;
+    t.set_font(mini);
+    double room = right - t.x;
+    rt::String shown = text;
+    for (int n = text.length(); n > 0 && t.calcTextWidth(shown) > room;) {
+        n--;
+        // Never half a surrogate pair, nor a space before the ellipsis.
+        while (n > 0 && (text[n - 1] == u' ' || (text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00))) n--;
+        shown = text.substr(0, n) + ellipsis;
+    }
+    t.set_text(shown);
+    t.set_y(bar.y - 4 - inkBottom(*mini, shown));
+}
 
 }  // namespace
 }  // namespace life_bar
@@ -63,7 +108,7 @@ void TacticsLifeBar::construct() {
     barP->setPos(15, 13);
     barE = rt::create<Bar>(BarKind::Life, boxE);
     barE->setPos(30, 13);
-    auto font = life_bar::smallFont();
+    auto font = life_bar::font("extra/font/small.fnt");
     nameP = rt::create<h2d::Text>(font, boxP);
     nameP->setPos(6, 4);
     nameP->set_textColor(0x4B3129);
@@ -111,14 +156,11 @@ void TacticsLifeBar::show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Re
     waitTime = 1.5;
     auto P = attacker->pSide ? attacker : defender;
     auto E = attacker->pSide ? defender : attacker;
-    // A long name is drawn smaller so that it stays inside its box, clear of the banner.
-    auto name = [](const rt::Ref<h2d::Text>& t, const rt::String& text, double room) {
-        t->set_text(text.isNull() ? rt::String("") : text);
-        double w = t->get_textWidth();
-        t->setScale(w > room ? room / w : 1.0);
-    };
-    name(nameP, Dialog::getNpcInfos(P.get(), false).name, banP->x - 6 - 2);
-    name(nameE, Dialog::getNpcInfos(E.get(), false).name, 80 - 21 - 4);
+    // The name of the player side's unit ends before its banner, the other's before the box's border.
+    life_bar::fitName(*nameP, Dialog::getNpcInfos(P.get(), false).name, *barP, std::max(P->life, P->stats().life),
+                      banP->x - 2);
+    life_bar::fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, *barE, std::max(E->life, E->stats().life),
+                      80 - 4);
     auto place = [](rt::Ref<h2d::Bitmap>& portrait, const rt::Ref<ent::t::Fighter>& u, const rt::Ref<h2d::ScaleGrid>& box,
                     const rt::Ref<h2d::Bitmap>& ban) {
         if (portrait) portrait->remove();

@@ -189,6 +189,20 @@ TEST(SampleContent, EveryFontHoldsEveryCharacterOfThePackedTexts) {
         for (int y = a->t->y; y < a->t->y + a->t->height; y++)
             for (int x = a->t->x; x < a->t->x + a->t->width; x++) ink |= (uint32_t(atlas->getPixel(x, y)) >> 24) != 0;
         EXPECT_TRUE(ink) << path;
+        // The pixel faces' "i" and "j" keep their dots apart from the stems: a row without ink.
+        bool pixelFace = false;
+        for (const char* n : {"/huitBit.fnt", "/small.fnt", "/mini.fnt", "/timer.fnt"}) pixelFace |= endsWith(path, n);
+        if (pixelFace)
+            for (int c : {'i', 'j'}) {
+                auto t = font->getChar(c)->t;
+                bool gap = false;
+                for (int y = t->y + 1; y < t->y + t->height - 1; y++) {
+                    bool empty = true;
+                    for (int x = t->x; x < t->x + t->width; x++) empty &= (uint32_t(atlas->getPixel(x, y)) >> 24) == 0;
+                    gap |= empty;
+                }
+                EXPECT_TRUE(gap) << path << " draws " << char(c) << " without its dot";
+            }
     }
     loader->dispose();
     EXPECT_EQ(fonts, 14);  // the versus match adds its two, the gem battle its outline

@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "game_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "game/Keys.h"
 #include "game/Scroll.h"
 #include "game/State.h"
+#include "game/WaitEvent.h"
 #include "hxd/Rand.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
@@ -638,9 +640,19 @@ TEST_F(GameTest, RulesOtherGameStylesEndThroughTheirControllers) {
     ASSERT_TRUE(g.laboModeIA);
     auto labo = g.laboModeIA;
     EXPECT_EQ(labo->Zmonsters.size(), 1u);
+    // The episode's wait holds while the battle runs and ends on the first update after it.
+    ASSERT_FALSE(g.event->updateList.empty());
+    auto wait = g.event->updateList.back();
+    auto waiting = [&] {
+        return std::find(g.event->updateList.begin(), g.event->updateList.end(), wait) != g.event->updateList.end();
+    };
+    for (int i = 0; i < 3; i++) g.event->update(1);
+    EXPECT_TRUE(waiting());
     auto end = labo->onEnd;
     end();
     EXPECT_EQ(ended, 1);
+    g.event->update(1);
+    EXPECT_FALSE(waiting());
     EXPECT_TRUE(g.heroApi->isLocked());
     end();
     EXPECT_EQ(ended, 1);

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +21,8 @@
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Sprite.h"
+#include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "game/State.h"
 #include "hxd/snd/Clock.h"
 #include "logic/DDR.h"
@@ -148,7 +152,34 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
     auto s = duel(p, frames);
     s.halfScreen();
     s.screenshot(TALK + 900, "stage");
+    // The fading copies of the combo counter: the most frames any one of them has stood.
+    auto ages = std::make_shared<std::map<const void*, int>>();
+    s.watch("glows", [ages] {
+        auto* g = Game::inst.get();
+        if (!g || !g->ui || !g->ui->s2d) return std::string("0");
+        std::map<const void*, int> now;
+        int oldest = 0;
+        for (int i = 0; i < g->ui->s2d->numChildren(); i++) {
+            auto* t = dynamic_cast<h2d::Text*>(g->ui->s2d->getChildAt(i).get());
+            if (!t || t->alpha >= 1 || !t->text.endsWith(rt::String("x"))) continue;
+            int age = (*ages)[t] + 1;
+            now[t] = age;
+            oldest = std::max(oldest, age);
+        }
+        *ages = now;
+        return std::to_string(oldest);
+    });
     auto report = play::play(s);
+    // A hit's glow is gone within ten frames, before it stands wide and grey beside the counter.
+    {
+        int oldest = 0, glows = 0;
+        for (auto& v : report.watches["glows"]) {
+            oldest = std::max(oldest, std::stoi(v));
+            glows += v == "1";
+        }
+        EXPECT_GT(glows, 0);
+        EXPECT_LE(oldest, 10);
+    }
     ASSERT_EQ(report.pictures.size(), 1u) << report.text();
     EXPECT_EQ(report.pictures[0].width, 960);
     auto& w = report.watches["duel"];

@@ -65,6 +65,16 @@ TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
     ASSERT_EQ(sscanf(r.watches["hud"].back().c_str(), "%d %d", &hw, &hh), 2);
     // The status panel at (0, 5): a pixel of its background that no gauge or icon covers.
     EXPECT_EQ(hudPixel(p, hw, 51, 5 + 18), sheet.at(51, 35 + 18));
+    // The life number sits on its digits' own plate, as tall as they are (below the empty top
+    // row of their rectangles), not on a shorter tab of the panel: beside the number the panel
+    // shows its plain body.
+    for (int n = 0; n < 10; n++) {
+        int x = n == 1 ? 7 : 6 * n, w = n == 1 ? 4 : 5;
+        for (int j = 1; j < 7; j++)
+            for (int i = 0; i < w; i++) EXPECT_EQ(sheet.at(x + i, 4 + j) & 0xFF, 0xFFu) << "digit " << n << " at " << i << "," << j;
+    }
+    EXPECT_EQ(hudPixel(p, hw, 32, 5 + 2), sheet.at(20, 35 + 2));
+    EXPECT_EQ(sheet.at(32, 35 + 2), sheet.at(20, 35 + 2));
     // The gold panel slid in to 32 pixels from the right edge, at y 4.
     EXPECT_EQ(hudPixel(p, hw, hw - 32 + 28, 4 + 12), sheet.at(28, 62 + 12));
     // The boss gauge: its back plate, and its fill at (7, 3).

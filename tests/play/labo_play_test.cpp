@@ -248,6 +248,11 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
         for (int y = ly; y < ly + 8; y++)
             for (int x = lx; x < mx + mw; x++) darkest = std::min(darkest, play::hudPixel(r.pictures[1], hw, x, y) >> 24);
         EXPECT_LT(darkest, 0x80u) << "the life figures' darkest red";
+        // The life and its "/maximum" keep a column of the cream between them.
+        EXPECT_EQ(lx + lw, mx - 1) << r.watches["figures"][1420];
+        uint32_t gap = 0xFF;
+        for (int y = ly; y < ly + 8; y++) gap = std::min(gap, play::hudPixel(r.pictures[1], hw, mx - 1, y) >> 24);
+        EXPECT_GE(gap, 0x80u) << "ink between the life and its maximum";
     }
     auto& bw = r.watches["battle"];
     auto& dw = r.watches["done"];

@@ -167,6 +167,16 @@ double meanDifference(const play::Report::Picture& a, const play::Report::Pictur
     return sum / double(a.rgba.size() / 4 * 3);
 }
 
+// The share of a picture's pixels that are plainly green (a meadow's grass and moss).
+double greenShare(const play::Report::Picture& p) {
+    size_t green = 0, n = p.rgba.size() / 4;
+    for (size_t i = 0; i < n; i++) {
+        int r = p.rgba[i * 4], g = p.rgba[i * 4 + 1], b = p.rgba[i * 4 + 2];
+        if (g > r + 16 && g > b) green++;
+    }
+    return n ? double(green) / double(n) : 0;
+}
+
 }  // namespace
 
 TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
@@ -202,6 +212,12 @@ TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     EXPECT_GT(boss, part);
     EXPECT_GT(left, boss) << (boss >= 0 ? w[size_t(boss)] : "") << "\n" << w[size_t(N - 1)];
     EXPECT_EQ(r.facts.level, "Pyramid");
+    // The first part's meadow is flown over green: a scrolled part keeps the soils of its own
+    // rows (grass along the river), not those of the rows its chunks pass over (the plateau's
+    // sand and rock ridges).
+    ASSERT_EQ(r.pictures.size(), 1u);
+    EXPECT_EQ(w[330].rfind("part 0 ", 0), 0u) << w[330];
+    EXPECT_GT(greenShare(r.pictures[0]), 0.5);
 }
 
 TEST(PlayTestShooter, TouchDragsTheCraftWhichFiresOnItsOwn) {

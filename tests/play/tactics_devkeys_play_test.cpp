@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,7 +17,10 @@
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Sprite.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Font.h"
 #include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "h3d/Vector.h"
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
@@ -194,12 +198,29 @@ TEST(PlayTestTacticsDevKeys, NStrikesTheEnemiesOnScreenAndVEndsThePlayersPhase) 
     for (int f = rest; f < ended; f++) EXPECT_NE(ph[size_t(f)].find("played 0/"), std::string::npos) << f << " " << ph[size_t(f)];
 }
 
+namespace {
+
+// Whether a box's name reaches into its life number: the name's letters (their pixel rows, from
+// the font's glyphs) against the digits' drawn rows (below the empty top row of their pictures).
+bool nameOverNumber(const h2d::Text& name, const ui::Bar& bar) {
+    if (!bar.bigNum || bar.bigNum->number.empty() || !name.font) return false;
+    int ink = 0;
+    for (int i = 0; i < name.text.length(); i++)
+        if (auto* g = name.font->getGlyph(name.text.charCodeAt(i)); g && g->t) ink = std::max(ink, g->t->dy + g->t->height);
+    double right = name.x + const_cast<h2d::Text&>(name).get_textWidth() * name.scaleX, bottom = name.y + ink * name.scaleY;
+    double left = bar.x + bar.bigNum->x + bar.bigNum->number.front()->x, top = bar.y + bar.bigNum->y + 1;
+    return right > left && bottom > top;
+}
+
+}  // namespace
+
 // The duel bars of one blow, in the camp's battle at its first player's phase: the great priest
 // takes 60 life from the hero. The hero's box (the player's side) counts down from the old life at
 // 0.5 a step, so for 120 frames; a second update meanwhile starts no second count-down; the
 // priest's box, whose life did not change, does not count; the label ends on the new life; the
 // window stays while the count-down runs, past its 1.5 s, and hides on the first frame after it.
-// The hero stands in the lower half of the screen: the window is at the top.
+// The hero stands in the lower half of the screen: the window is at the top. Neither name ("Great
+// priest" is long) runs under its box's life number.
 TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
     constexpr int FRAMES = 420, START = 10;
     Scenario s;
@@ -233,12 +254,15 @@ TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
             *blowAt = *frame;
         }
         if (*blowAt < 0) return std::string("-");
+        if (*frame == *blowAt && (nameOverNumber(*b.nameP, *b.barP) || nameOverNumber(*b.nameE, *b.barE)))
+            return std::string("a name runs under a life number: ") + b.nameP->text.utf8() + ", " + b.nameE->text.utf8();
         return std::to_string(*frame - *blowAt) + " " + (b.isVisible() ? "shown" : "hidden") + (b.get_y() < 100 ? " top" : " bottom") +
                (b.pEnCours ? " P" : "") + (b.eEnCours ? " E" : "") + " " + b.barP->text.utf8() + " " + b.barE->text.utf8();
     });
     auto r = play::play(s);
     auto& w = r.watches["bars"];
     ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    for (auto& line : w) ASSERT_EQ(line.find("runs under"), std::string::npos) << line;
     int at = -1;
     for (int f = 0; f < FRAMES && at < 0; f++)
         if (w[size_t(f)].rfind("0 ", 0) == 0) at = f;

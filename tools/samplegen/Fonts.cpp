@@ -137,6 +137,21 @@ void bake(const Line& line, FT_Library lib, const std::string& name, const std::
                 uint8_t a = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : row[x];
                 out.alpha[size_t(y) * out.w + x] = a;
             }
+        // At the smallest pixel sizes the dot of an "i" or a "j" lands on the stem's top row and
+        // the letter reads as an "l"; a row is opened under the dot, which moves a pixel up.
+        if (mono && (c == 'i' || c == 'j') && out.h > 2 && ascender - out.top >= 1) {
+            auto emptyRow = [&](int y) {
+                for (int x = 0; x < out.w; x++)
+                    if (out.alpha[size_t(y) * out.w + x]) return false;
+                return true;
+            };
+            bool gap = false;
+            for (int y = 1; y < out.h - 1; y++) gap |= emptyRow(y);
+            if (!gap) {
+                out.alpha.insert(out.alpha.begin() + out.w, size_t(out.w), uint8_t(0));
+                out.h++, out.top++;
+            }
+        }
         // A glyph without ink (the space) takes no room in the atlas.
         if (std::all_of(out.alpha.begin(), out.alpha.end(), [](uint8_t a) { return a == 0; })) out.w = out.h = 0, out.alpha.clear();
         glyphs.push_back(std::move(out));

@@ -1,7 +1,9 @@
 // Soil and cliff blending: four ground textures mixed by the level's blend map (red, green, blue
-// of the map choose soils 1 to 3 over soil 4), at coordinates taken from the world position,
+// of the map choose soils 1 to 3 over soil 4), at coordinates taken from the map position,
 // raised a little with height so that the map's rows follow the relief. The cliff variant mixes
 // four windows of one texture around the model's own coordinates.
+// The map position is the position inside the chunk's geometry, which is built in map units: a
+// chunk the shoot-em-up moves along its flight keeps its own soils and blend rows.
 class map.fx.SoilShader;
 
 @global var camera : {var viewProj : Mat4};
@@ -17,13 +19,13 @@ class map.fx.SoilShader;
 @param var tscale : Vec4;
 @param var bscale : Vec4;
 
-@local var transformedPosition : Vec3;
+@local var relativePosition : Vec3;
 @local var pixelColor : Vec4;
 @var var soilPos : Vec2;
 @var var soilUV : Vec2;
 
 function vertex() : Void {
-	soilPos = vec2(transformedPosition.x, transformedPosition.y - transformedPosition.z * zSoilDecal);
+	soilPos = vec2(relativePosition.x, relativePosition.y - relativePosition.z * zSoilDecal);
 	if( isModel ) soilUV = input.uv;
 }
 
