@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ent/HeroApi.h"
@@ -462,6 +463,15 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
     auto report = play::play(s);
     EXPECT_EQ(report.pictures.size(), 8u) << report.text();
     EXPECT_TRUE(report.errors.empty()) << report.text();
+    // The optician's mirrors are played on the pieces: the platform level's sword button, which
+    // stood over the puzzle's right side, is gone with the rest of the pad, and the puzzle's dark
+    // panel shows there.
+    ASSERT_EQ(report.pictures.size(), 8u);
+    const auto& optic = report.pictures[7];
+    ASSERT_EQ(optic.label, "optic");
+    const int spots[][2] = {{668, 357}, {675, 330}, {680, 385}, {650, 340}};
+    for (auto& p : spots)
+        EXPECT_TRUE(play::near(optic.at(p[0], p[1]), 0x22262EFF, 8)) << p[0] << "," << p[1] << ": " << std::hex << optic.at(p[0], p[1]);
 }
 
 }  // namespace oldgame_play_test
