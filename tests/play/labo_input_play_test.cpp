@@ -189,9 +189,10 @@ struct Player {
 // With Vadid back in the party, the hero walks into the hall and the battle starts. The player
 // switches the menu to the second waiting ally with the next-ally key; the hero's attack takes
 // its robot by two taps, Vadid's retaliation its ally by two taps; the robots, quick from then on,
-// strike, and the ally under the aura strikes back once and the battle goes on.
+// strike, and the ally under the aura strikes back once and the battle goes on. The robots draw
+// their targets at random among the four: the run leaves time for a few rounds of blows.
 TEST(PlayTestLaboInput, FingersChooseTargetsTheKeySwitchesAlliesAndTheAuraStrikesBack) {
-    constexpr int WALK = 40, FRAMES = 2200;
+    constexpr int WALK = 40, FRAMES = 3000;
     auto player = std::make_shared<Player>();
     Scenario s;
     s.screen(480, 270).frames(FRAMES).atChapter(Step::Labo);
