@@ -1318,17 +1318,19 @@ struct Reveal {
 }  // namespace
 }  // namespace enigma_reveal
 
-// What an enigma holds while it runs: its window, picture, veil and back button, and whether it
-// put the touch pad in its full-touch state (to give the previous one back).
+// What an enigma holds while it runs: its window, picture, veil and back button, whether it put
+// the touch pad in its full-touch state (to give the previous one back) and whether it slid the
+// HUD's status panel away (to bring it back).
 struct Logic::EnigmaParts {
     rt::Ref<ui::Dialog> box;
     rt::Ref<h2d::Sprite> veil, picture, back;
-    bool touchState = false;
+    bool touchState = false, statusHidden = false;
 };
 
 void Logic::enigmaClear() {
     if (!enigma_) return;
     if (enigma_->touchState && game && game->input) game->input->rollbackInputState();
+    if (enigma_->statusHidden && game && game->ui) game->ui->showStatus(true);
     for (auto& s : {enigma_->veil, enigma_->picture, enigma_->back})
         if (s) s->remove();
     if (enigma_->box) {
@@ -1373,6 +1375,12 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
     }
     int32_t n = int32_t(xy.size() / 2), answer = member(row, "answer").toInt();
     if (cols < 2) cols = 1;
+    // The back button takes the status panel's corner: the panel slides away meanwhile, rather
+    // than show under the button through the veil.
+    if (!hud.cancelShow) {
+        hud.showStatus(false);
+        parts->statusHidden = true;
+    }
     auto back = rt::create<h2d::Bitmap>(ui::resTile("ui/HUDsheet.png")->sub(388, 102, 10, 15));
     back->setPos(10, 10);
     hud.s2d->addChild(back);
