@@ -233,9 +233,44 @@ enum Band { BandTrousers, BandTunic, BandSkin, BandHair };
 struct Part {
     double x0, x1, y0, y1, z0, z1;
     Band band;
+    // A rounded part: a capsule standing in the box, elliptic across, its ends half spheres
+    // (as wide as its narrow side, at most half its height), in place of the box itself.
+    bool round = false;
 };
 
-// A body of boxes skinned to the cylinder's three joints by height (so the same animations bend
+// A capsule in the part's box: rings from the bottom pole to the top one (the middle ring twice,
+// at the ends of the straight side), each an ellipse of SIDES segments; faces counter-clockwise
+// seen from outside.
+template <class Vertex>
+void addCapsule(const Part& b, double v, Vertex& vertex, std::vector<int>& indexes) {
+    constexpr int SIDES = 8;
+    double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2, hx = (b.x1 - b.x0) / 2, hy = (b.y1 - b.y0) / 2;
+    double cap = std::min(std::min(hx, hy), (b.z1 - b.z0) / 2);
+    const double rings[] = {-90, -45, 0, 0, 45, 90};
+    int base = -1;
+    int count = int(std::size(rings));
+    for (int r = 0; r < count; r++) {
+        double phi = rings[r] * std::numbers::pi / 180, c = std::cos(phi), sn = std::sin(phi);
+        bool top = r >= count / 2;
+        double z = top ? b.z1 - cap * (1 - sn) : b.z0 + cap * (1 + sn);
+        for (int k = 0; k <= SIDES; k++) {
+            double a = 2 * std::numbers::pi * k / SIDES;
+            double at3[3] = {cx + hx * c * std::cos(a), cy + hy * c * std::sin(a), z};
+            double n[3] = {c * std::cos(a) / hx, c * std::sin(a) / hy, sn / cap};
+            double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (double& x : n) x /= len;
+            int i = vertex(at3, n, v);
+            if (base < 0) base = i;
+        }
+    }
+    for (int r = 0; r + 1 < count; r++)
+        for (int k = 0; k < SIDES; k++) {
+            int p00 = base + r * (SIDES + 1) + k, p01 = p00 + 1, p10 = p00 + SIDES + 1, p11 = p10 + 1;
+            for (int i : {p00, p01, p11, p00, p11, p10}) indexes.push_back(i);
+        }
+}
+
+// A body of boxes and rounded parts skinned to the cylinder's three joints by height (so the same animations bend
 // it), model 0 with geometry 0 and material 0. Each part samples one band of the figure's picture
 // (`figureTexture`): trousers, tunic, skin, hair.
 void addBoxes(Data& d, Block& data, const std::string& texture, const char* name, const std::vector<Part>& parts,
@@ -255,6 +290,10 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     };
     for (auto& b : parts) {
         double v = (b.band * 4 + 2) / 16.0;
+        if (b.round) {
+            addCapsule(b, v, vertex, indexes);
+            continue;
+        }
         double lo[3] = {b.x0, b.y0, b.z0}, hi[3] = {b.x1, b.y1, b.z1};
         // Each face: the corners (u, v) = (0,0) (1,0) (1,1) (0,1) on the two axes after its
         // normal's, counter-clockwise seen from the positive side: reversed on the negative one.
@@ -305,19 +344,20 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     d.models.push_back(m);
 }
 
-// A person: legs, torso, arms with hands, head with a hair cap.
+// A person of rounded parts: legs, torso, arms with hands, neck, head with a hair cap.
 void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
     addBoxes(d, data, texture, "Body",
-             {{-0.3, -0.05, -0.15, 0.15, 0, 1.05, BandTrousers},
-              {0.05, 0.3, -0.15, 0.15, 0, 1.05, BandTrousers},
-              {-0.38, 0.38, -0.23, 0.23, 1.0, 2.05, BandTunic},
-              {-0.58, -0.39, -0.12, 0.12, 1.2, 2.0, BandTunic},
-              {0.39, 0.58, -0.12, 0.12, 1.2, 2.0, BandTunic},
-              {-0.57, -0.4, -0.11, 0.11, 1.0, 1.2, BandSkin},
-              {0.4, 0.57, -0.11, 0.11, 1.0, 1.2, BandSkin},
-              {-0.3, 0.3, -0.42, 0.18, 2.08, 2.8, BandSkin},
-              {-0.33, 0.33, -0.44, 0.24, 2.78, 2.98, BandHair},
-              {-0.33, 0.33, 0.1, 0.24, 2.2, 2.8, BandHair}},
+             {{-0.3, -0.05, -0.15, 0.15, 0, 1.1, BandTrousers, true},
+              {0.05, 0.3, -0.15, 0.15, 0, 1.1, BandTrousers, true},
+              {-0.38, 0.38, -0.23, 0.23, 0.9, 2.15, BandTunic, true},
+              {-0.58, -0.36, -0.12, 0.12, 1.15, 2.1, BandTunic, true},
+              {0.36, 0.58, -0.12, 0.12, 1.15, 2.1, BandTunic, true},
+              {-0.58, -0.38, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
+              {0.38, 0.58, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
+              {-0.07, 0.07, -0.07, 0.07, 2.0, 2.25, BandSkin, true},
+              {-0.32, 0.32, -0.46, 0.2, 2.15, 2.85, BandSkin, true},
+              {-0.33, 0.33, -0.34, 0.26, 2.55, 3.0, BandHair, true},
+              {-0.31, 0.31, 0.02, 0.26, 2.2, 2.85, BandHair, true}},
              profile);
 }
 
@@ -348,8 +388,8 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     Position cape = place(0, 0.45, 0.5);
     cape.sx = cape.sy = cape.sz = 1.25;
     joint("Xtra_cape", 2, cape);
-    // The face: mouth and eyes on the front of the top; a see-through cape behind.
-    int face = addQuads(*d, data, {{-0.15, 2.3, 0.3, 0.12}, {-0.25, 2.6, 0.5, 0.15}}, profile);
+    // The face: mouth and eyes on the front of the head, narrow enough to lie close on its curve; a see-through cape behind.
+    int face = addQuads(*d, data, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}, profile);
     d->materials.push_back(material("mouth", "mouth_neutral.jpg"));
     d->materials.push_back(material("eyes", "eyes_neutral.jpg"));
     Model m;
