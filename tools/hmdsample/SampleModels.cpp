@@ -655,6 +655,9 @@ struct Quad {
     bool free = false;
     double p[4][3] = {};
     double uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // Normals of its own at each corner (a smooth surface), in place of the face's.
+    bool smooth = false;
+    double n[4][3] = {};
 };
 struct Group {
     const char* material;
@@ -690,7 +693,8 @@ rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, cons
                     p[a] = q.free ? q.p[j][a] : q.o[a] + c[0] * q.u[a] + c[1] * q.v[a];
                     lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
                 }
-                for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], q.free ? q.uv[j][0] : c[0], q.free ? q.uv[j][1] : c[1]}) data.f32(f);
+                const double* nj = q.smooth ? q.n[j] : n;
+                for (double f : {p[0], p[1], p[2], nj[0], nj[1], nj[2], q.free ? q.uv[j][0] : c[0], q.free ? q.uv[j][1] : c[1]}) data.f32(f);
                 if (colours)
                     for (double f : q.colour) data.f32(f);
                 g.vertexCount++;
@@ -730,6 +734,46 @@ std::vector<Quad> box(double x0, double y0, double z0, double x1, double y1, dou
     if (colour)
         for (auto& f : q) std::copy(colour, colour + 3, f.colour);
     return q;
+}
+
+// A smooth ellipsoid of radii (rx, ry, rz) round (cx, cy, cz), its underside pressed flat at
+// height `floor` (keeping its round normals): one puff of a cloud. Rings of latitude from the
+// bottom pole to the top one, the faces at the poles triangles.
+std::vector<Quad> puff(double cx, double cy, double cz, double rx, double ry, double rz, double floor = -1e9) {
+    constexpr int SIDES = 10, BANDS = 6;
+    auto point = [&](int band, int side, double* p, double* n) {
+        double phi = std::numbers::pi * (double(band) / BANDS - 0.5), a = 2 * std::numbers::pi * side / SIDES;
+        double c = std::cos(phi), s = std::sin(phi);
+        p[0] = cx + rx * c * std::cos(a), p[1] = cy + ry * c * std::sin(a), p[2] = std::max(floor, cz + rz * s);
+        n[0] = c * std::cos(a) / rx, n[1] = c * std::sin(a) / ry, n[2] = s / rz;
+        double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; k++) n[k] /= l;
+    };
+    std::vector<Quad> qs;
+    for (int b = 0; b < BANDS; b++)
+        for (int k = 0; k < SIDES; k++) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = q.smooth = true;
+            // Counter-clockwise seen from outside: east along the ring, then up; at the bottom
+            // pole the pole, then the upper ring east to west; at the top one the third repeated.
+            const int corners[4][2] = {{b, k}, {b, k + 1}, {b + 1, k + 1}, {b + 1, k}};
+            const int bottom[4][2] = {{b, k}, {b + 1, k + 1}, {b + 1, k}, {b + 1, k}};
+            const int top[4][2] = {{b, k}, {b, k + 1}, {b + 1, k}, {b + 1, k}};
+            auto& at = b == 0 ? bottom : b == BANDS - 1 ? top : corners;
+            for (int j = 0; j < 4; j++) {
+                point(at[j][0], at[j][1], q.p[j], q.n[j]);
+                q.uv[j][0] = double(at[j][1]) / SIDES, q.uv[j][1] = double(at[j][0]) / BANDS;
+            }
+            qs.push_back(q);
+        }
+    return qs;
+}
+
+// Puffs joined into one part.
+std::vector<Quad> puffs(std::initializer_list<std::vector<Quad>> list) {
+    std::vector<Quad> qs;
+    for (auto& l : list) qs.insert(qs.end(), l.begin(), l.end());
+    return qs;
 }
 
 // A model of named parts under an empty root "Deco", each part its own model and geometry built
@@ -1148,12 +1192,12 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
                            {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
-    // The world map of the future: a cloud of flattened boxes floating three units up, and a
-    // bird lying along x (its flight) with a wing a side.
+    // The world map of the future: a cloud of round puffs floating three units up, flat
+    // underneath, and a bird lying along x (its flight) with a wing a side.
     if (shape == "cloud")
-        return partsModel({{"cloud01", box(-0.7, -0.3, 3, 0.2, 0.3, 3.25)},
-                           {"cloud02", box(-0.3, -0.4, 3.05, 0.6, 0.35, 3.35)},
-                           {"cloud03", box(0.3, -0.25, 3, 0.8, 0.25, 3.2)}},
+        return partsModel({{"cloud01", puffs({puff(-0.38, 0, 3.1, 0.36, 0.28, 0.16, 3), puff(-0.6, 0.05, 3.05, 0.16, 0.16, 0.1, 3)})},
+                           {"cloud02", puffs({puff(0.08, -0.03, 3.12, 0.42, 0.36, 0.23, 3), puff(0.0, 0.12, 3.2, 0.22, 0.2, 0.14, 3)})},
+                           {"cloud03", puffs({puff(0.5, 0.02, 3.06, 0.3, 0.24, 0.16, 3), puff(0.68, -0.05, 3.03, 0.14, 0.14, 0.09, 3)})}},
                           texture);
     // A sword held in the hand's bone: a grip below the origin, a cross-guard, a long thin blade
     // standing up.
@@ -1241,9 +1285,9 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                           texture);
     if (shape == "puff")
         // A fifth of a unit across: the level scales its clouds 15 to 30 times.
-        return partsModel({{"cloud01", box(-0.09, -0.04, -0.016, 0.03, 0.04, 0.016)},
-                           {"cloud02", box(-0.04, -0.06, -0.01, 0.08, 0.05, 0.024)},
-                           {"cloud03", box(0.04, -0.03, -0.02, 0.11, 0.04, 0.01)}},
+        return partsModel({{"cloud01", puff(-0.055, 0, -0.002, 0.04, 0.035, 0.017)},
+                           {"cloud02", puffs({puff(0.015, -0.005, 0.004, 0.055, 0.05, 0.022), puff(0.0, 0.02, 0.008, 0.03, 0.025, 0.015)})},
+                           {"cloud03", puff(0.075, 0.005, -0.004, 0.035, 0.03, 0.015)}},
                           texture);
     if (shape == "flat") return partsModel({{"bullet01", {Quad{{-0.5, -0.5, 0}, {1, 0, 0}, {0, 1, 0}}}}}, texture);
     if (shape == "fish") {
