@@ -769,6 +769,11 @@ std::vector<Quad> puff(double cx, double cy, double cz, double rx, double ry, do
     return qs;
 }
 
+// The puff filling a box.
+std::vector<Quad> rounded(double x0, double y0, double z0, double x1, double y1, double z1) {
+    return puff((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2);
+}
+
 // Puffs joined into one part.
 std::vector<Quad> puffs(std::initializer_list<std::vector<Quad>> list) {
     std::vector<Quad> qs;
@@ -1092,11 +1097,14 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "statue")
         return partsModel({{"bark01", box(-0.3, -0.3, 0, 0.3, 0.3, 1.8)}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}},
                           texture);
-    // The hero's travel models: the flying machine, whose four rotors the game fades by name,
-    // and the boat with its sail.
+    // The hero's travel models: the flying machine (a round hull with a domed cockpit, an H of
+    // booms out to its four rotors, which the game fades by name), and the boat with its sail.
     if (shape == "wings") {
         auto rotor = [](double x, double y) { return std::vector<Quad>{Quad{{x - 0.35, y - 0.35, 0.7}, {0.7, 0, 0}, {0, 0.7, 0}}}; };
-        return partsModel({{"body01", box(-0.35, -0.6, 0, 0.35, 0.6, 0.5)}, {"wheel01", rotor(-0.8, -0.8)},
+        auto hull = puffs({rounded(-0.35, -0.6, 0, 0.35, 0.6, 0.45), rounded(-0.2, -0.05, 0.3, 0.2, 0.4, 0.6),
+                           rounded(-0.06, -0.85, 0.5, 0.06, 0.85, 0.62), rounded(-0.9, -0.86, 0.58, 0.9, -0.74, 0.66),
+                           rounded(-0.9, 0.74, 0.58, 0.9, 0.86, 0.66)});
+        return partsModel({{"body01", hull}, {"wheel01", rotor(-0.8, -0.8)},
                            {"wheel02", rotor(0.8, -0.8)}, {"wheel03", rotor(-0.8, 0.8)}, {"helix011", rotor(0.8, 0.8)}},
                           texture);
     }
@@ -1251,10 +1259,11 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     // A blob shadow: a flat square 2.5 units up (half a tile once scaled by a fifth), facing up.
     if (shape == "shadow") return partsModel({{"shadow01", {Quad{{-1.25, -1.25, 2.5}, {2.5, 0, 0}, {0, 2.5, 0}}}}}, texture);
     // The shoot-em-up's flying monsters, seen from above at an angle, facing +x: a pumpkin (a
-    // round body in three stacked slabs, a stem and two leaf wings), a shell (a bowl, a lid
-    // lifted over it and a pearl of an eye), a spiked ball (a core and four long spikes crossing
-    // it, two of them leaning), a wasp (a long body, a head, two wide wings and a sting); a puff
-    // of cloud centred on its origin, and a flat square for the bullets' pictures.
+    // round body in three stacked slabs, a stem and two leaf wings), a shell (a round body, a
+    // domed lid over it and a pearl of an eye), a spiked ball (a round core and four long spikes
+    // crossing it, two of them leaning), a wasp (a long round body, a head, two wide oval wings
+    // and a sting); a puff of cloud centred on its origin, and a flat square for the bullets'
+    // pictures. The bosses are the shell and the wasp again.
     if (shape == "pumpkin")
         return partsModel({{"body01", box(-0.45, -0.5, 0.1, 0.45, 0.5, 0.3)},
                            {"body02", box(-0.55, -0.6, 0.3, 0.55, 0.6, 0.6)},
@@ -1264,12 +1273,12 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"leafR01", box(-0.2, -1.2, 0.45, 0.2, -0.6, 0.5)}},
                           texture);
     if (shape == "shell")
-        return partsModel({{"shell01", box(-0.7, -0.6, 0, 0.5, 0.6, 0.3)},
-                           {"lid01", box(-0.75, -0.65, 0.45, 0.45, 0.65, 0.6)},
-                           {"eye01", box(0.45, -0.12, 0.3, 0.7, 0.12, 0.45)}},
+        return partsModel({{"shell01", rounded(-0.7, -0.6, 0, 0.5, 0.6, 0.42)},
+                           {"lid01", puffs({rounded(-0.75, -0.65, 0.4, 0.45, 0.65, 0.58), rounded(-0.35, -0.3, 0.45, 0.15, 0.3, 0.62)})},
+                           {"eye01", rounded(0.42, -0.13, 0.25, 0.7, 0.13, 0.5)}},
                           texture);
     if (shape == "spikeball")
-        return partsModel({{"core01", box(-0.3, -0.3, 0.2, 0.3, 0.3, 0.8)},
+        return partsModel({{"core01", rounded(-0.3, -0.3, 0.2, 0.3, 0.3, 0.8)},
                            {"spike01", box(-0.9, -0.05, 0.45, 0.9, 0.05, 0.55)},
                            {"spike02", box(-0.05, -0.9, 0.45, 0.05, 0.9, 0.55)},
                            {"spike03", box(-0.65, -0.65, 0.7, -0.3, -0.3, 0.8)},
@@ -1277,11 +1286,11 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"spike05", box(-0.05, -0.05, 0.8, 0.05, 0.05, 1.3)}},
                           texture);
     if (shape == "wasp")
-        return partsModel({{"body01", box(-0.9, -0.18, 0.3, 0.2, 0.18, 0.6)},
-                           {"head01", box(0.2, -0.22, 0.32, 0.55, 0.22, 0.65)},
-                           {"wingL01", box(-0.5, 0.18, 0.6, 0.1, 1.1, 0.63)},
-                           {"wingR01", box(-0.5, -1.1, 0.6, 0.1, -0.18, 0.63)},
-                           {"sting01", box(-1.25, -0.04, 0.4, -0.9, 0.04, 0.48)}},
+        return partsModel({{"body01", puffs({rounded(-0.95, -0.2, 0.28, 0.0, 0.2, 0.62), rounded(-0.1, -0.14, 0.33, 0.3, 0.14, 0.57)})},
+                           {"head01", rounded(0.2, -0.22, 0.32, 0.58, 0.22, 0.66)},
+                           {"wingL01", rounded(-0.55, 0.12, 0.59, 0.15, 1.1, 0.65)},
+                           {"wingR01", rounded(-0.55, -1.1, 0.59, 0.15, -0.12, 0.65)},
+                           {"sting01", rounded(-1.25, -0.05, 0.39, -0.85, 0.05, 0.49)}},
                           texture);
     if (shape == "puff")
         // A fifth of a unit across: the level scales its clouds 15 to 30 times.
