@@ -1247,6 +1247,7 @@ struct Reveal {
     rt::Ref<h2d::Bitmap> black, image;
     rt::Ref<hxd::res::Sound> music;
     rt::Callback<void(bool)> onEnd;
+    bool touchState = false;  // the puzzle's touch state, given back at the end
 
     void show(const char* path) {
         if (image) image->remove();
@@ -1304,6 +1305,7 @@ struct Reveal {
                 black->remove();
                 image->remove();
                 if (g->logic) g->logic->playMusic(music);
+                if (touchState && g->input) g->input->rollbackInputState();
                 if (onEnd) onEnd(success);
                 return true;
         }
@@ -1316,14 +1318,19 @@ struct Reveal {
 }  // namespace
 }  // namespace enigma_reveal
 
-// What an enigma holds while it runs: its window, picture, veil and back button.
+// What an enigma holds while it runs: its window, picture, veil and back button, whether it put
+// the touch pad in its full-touch state (to give the previous one back) and whether it slid the
+// HUD's status panel away (to bring it back).
 struct Logic::EnigmaParts {
     rt::Ref<ui::Dialog> box;
     rt::Ref<h2d::Sprite> veil, picture, back;
+    bool touchState = false, statusHidden = false;
 };
 
 void Logic::enigmaClear() {
     if (!enigma_) return;
+    if (enigma_->touchState && game && game->input) game->input->rollbackInputState();
+    if (enigma_->statusHidden && game && game->ui) game->ui->showStatus(true);
     for (auto& s : {enigma_->veil, enigma_->picture, enigma_->back})
         if (s) s->remove();
     if (enigma_->box) {
@@ -1368,6 +1375,12 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
     }
     int32_t n = int32_t(xy.size() / 2), answer = member(row, "answer").toInt();
     if (cols < 2) cols = 1;
+    // The back button takes the status panel's corner: the panel slides away meanwhile, rather
+    // than show under the button through the veil.
+    if (!hud.cancelShow) {
+        hud.showStatus(false);
+        parts->statusHidden = true;
+    }
     auto back = rt::create<h2d::Bitmap>(ui::resTile("ui/HUDsheet.png")->sub(388, 102, 10, 15));
     back->setPos(10, 10);
     hud.s2d->addChild(back);
@@ -1389,6 +1402,11 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
         if (!g->logic) return;
         g->logic->playMusic(nullptr);
         auto r = std::make_shared<enigma_reveal::Reveal>();
+        // The reveal keeps the puzzle's touch state to its end, past the puzzle's clearing.
+        if (auto& e = g->logic->enigma_; e && e->touchState) {
+            e->touchState = false;
+            r->touchState = true;
+        }
         r->g = g;
         r->success = success;
         r->music = music;
@@ -1424,6 +1442,12 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
             puzzle = rt::create<ui::enigma::Enigma06>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
         else if (id == String("optic"))
             puzzle = rt::create<ui::enigma::Enigma08>(shown, origin, view, rt::Ref<ent::Entity>(who), options, begin, report);
+    }
+    // A window puzzle is played on its pieces: the level's pad and buttons (a platform level's
+    // sword and jump stand over the puzzle's right side) leave until it ends.
+    if (puzzle && Game::TOUCH && g->input) {
+        g->input->setInputState(InputState::FULLTOUCH);
+        parts->touchState = true;
     }
     auto box = puzzle ? rt::Ref<ui::Dialog>(puzzle) : openDialog(text, [g, parts, run, moveCursor, finish, cols, n, answer, picture] {
         if (!parts->box) return;

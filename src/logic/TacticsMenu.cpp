@@ -334,25 +334,29 @@ void TacticsIA::initTip() {
     name->setPos(6, 4);
     name->set_text(info.name.isNull() ? rt::String("") : info.name);
     auto screen = cursor->sprite->getScreenPos();
+    // The box stands whole at the screen's side, its rim in view.
     if (screen->x > s2d->width * 0.5) {
         grosPortrait->set_scaleX(-1);
         grosPortrait->set_x(tw);
-        box->set_x(-3);
+        box->set_x(0);
     } else {
         grosPortrait->set_scaleX(1);
         grosPortrait->set_x(W - tw);
-        box->set_x(W - 71);
+        box->set_x(W - 74);
     }
     box->set_y(H - 41);
     auto mini = tactics_menu::font("extra/font/mini.fnt");
+    // Each figure starts a pixel past its 8-pixel icon, the defence's icon two past the attack's
+    // figures, so that no icon covers a digit.
     hud->getIcon(ui::Icon(ui::Icon::Att), box)->setPos(6, 22);
     // The figures in the name's brown: a font's white would vanish on the box's cream.
     auto attack = hud->getText(ui::kit::str(target->stats().attack), box, mini);
-    attack->setPos(12, 23);
+    attack->setPos(15, 23);
     attack->set_textColor(0x4B3129);
-    hud->getIcon(ui::Icon(ui::Icon::Def), box)->setPos(23, 22);
+    double defX = attack->x + attack->get_textWidth() + 2;
+    hud->getIcon(ui::Icon(ui::Icon::Def), box)->setPos(defX, 22);
     auto defense = hud->getText(ui::kit::str(target->stats().defense), box, mini);
-    defense->setPos(29, 23);
+    defense->setPos(defX + 9, 23);
     defense->set_textColor(0x4B3129);
     auto bar = rt::create<ui::Bar>(ui::BarKind::Life, box);
     bar->setPos(15, 14);

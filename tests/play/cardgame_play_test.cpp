@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ent/FighterBase.h"
 #include "ent/Npc.h"
@@ -138,8 +139,46 @@ TEST(PlayTestCardGame, WinsAWeakDeckByKeys) {
     EXPECT_EQ(r.watches.at("mole").back(), "owned");
 }
 
+namespace {
+
+// The sizes of the 4-connected blobs of near-white pixels in [x0, x1) x [y0, y1), largest first:
+// a digit of the board drawn whole is one blob; one broken into its segments is several.
+std::vector<int> whiteBlobs(const play::Report::Picture& p, int x0, int y0, int x1, int y1) {
+    int w = x1 - x0, h = y1 - y0;
+    auto white = [&](int x, int y) {
+        uint32_t c = p.at(x0 + x, y0 + y);
+        return (c >> 24) >= 200 && ((c >> 16) & 255) >= 200 && ((c >> 8) & 255) >= 200;
+    };
+    std::vector<char> seen(size_t(w * h), 0);
+    std::vector<int> blobs;
+    for (int i = 0; i < w * h; i++) {
+        if (seen[size_t(i)] || !white(i % w, i / w)) continue;
+        int n = 0;
+        std::vector<int> todo{i};
+        seen[size_t(i)] = 1;
+        while (!todo.empty()) {
+            int k = todo.back(), x = k % w, y = k / w;
+            todo.pop_back();
+            n++;
+            const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (auto& q : next)
+                if (q[0] >= 0 && q[0] < w && q[1] >= 0 && q[1] < h && !seen[size_t(q[1] * w + q[0])] && white(q[0], q[1])) {
+                    seen[size_t(q[1] * w + q[0])] = 1;
+                    todo.push_back(q[1] * w + q[0]);
+                }
+        }
+        blobs.push_back(n);
+    }
+    std::sort(blobs.rbegin(), blobs.rend());
+    return blobs;
+}
+
+}  // namespace
+
 // The same duel's first turns in pictures, on a screen fit for the README (the whole duel above runs
-// on a small one): a card being placed, the battle of the rows, the board after it.
+// on a small one): a card being placed, the battle of the rows, the board after it. The board's
+// counters read as whole digits: the hero's life "20" is two white blobs, the gambler's life "3"
+// and gold "0" one each (digits of separate segments broke into specks at the board's size).
 TEST(PlayTestCardGame, TheDuelInPictures) {
     auto s = duel(false, 710);
     s.halfScreen();
@@ -151,6 +190,18 @@ TEST(PlayTestCardGame, TheDuelInPictures) {
     for (int f : {225, 372, 700}) std::printf("%d %s\n", f, t[size_t(f)].c_str());
     EXPECT_NE(t[225].find("placing"), std::string::npos) << t[225];
     EXPECT_EQ(r.watches.at("duel")[700], "on seen");
+    const auto& placing = r.pictures[0];
+    struct Counter {
+        const char* what;
+        int x0, y0, x1, y1;
+        size_t digits;
+    };
+    for (const Counter& c : {Counter{"the hero's life", 300, 25, 375, 65, 2}, Counter{"the gambler's life", 592, 25, 665, 65, 1},
+                             Counter{"the gambler's gold", 592, 68, 665, 108, 1}}) {
+        auto blobs = whiteBlobs(placing, c.x0, c.y0, c.x1, c.y1);
+        ASSERT_EQ(blobs.size(), c.digits) << c.what << ": " << ::testing::PrintToString(blobs);
+        EXPECT_GE(blobs.back(), 100) << c.what;
+    }
 }
 
 TEST(PlayTestCardGame, LeavesByTheQuitQuestion) {

@@ -189,26 +189,50 @@ struct Player {
 // With Vadid back in the party, the hero walks into the hall and the battle starts. The player
 // switches the menu to the second waiting ally with the next-ally key; the hero's attack takes
 // its robot by two taps, Vadid's retaliation its ally by two taps; the robots, quick from then on,
-// strike, and the ally under the aura strikes back once and the battle goes on.
+// strike, and the ally under the aura strikes back once and the battle goes on. The robots draw
+// their targets at random among the four, so only the robots whose blow can be struck back are
+// quick and the aura is kept on until one strikes it; the run ends a few frames after the battle
+// settles, the bound being far beyond what a few rounds of blows need.
 TEST(PlayTestLaboInput, FingersChooseTargetsTheKeySwitchesAlliesAndTheAuraStrikesBack) {
-    constexpr int WALK = 40, FRAMES = 2200;
+    constexpr int WALK = 40, FRAMES = 12000, AFTER = 5;
     auto player = std::make_shared<Player>();
     Scenario s;
     s.screen(480, 270).frames(FRAMES).atChapter(Step::Labo);
     s.call(5, [] { Game::inst->state->addTeam("Vadid"); });
     s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
     s.watch("player", [player] { return player->frame < WALK + 61 ? (player->frame++, std::string()) : player->step(); });
-    // The robots hold still until the aura is on, then are quick.
-    s.watch("robots", [player] {
+    // The robots hold still until the aura is on, then the ones that walk up and strike (whose
+    // blow the aura answers) are quick; the aura lasts until a robot has struck its ally. Once
+    // the strike back is over and the battle settles, the run ends.
+    struct Progress {
+        bool struck = false;
+        int settledAt = -1, frame = 0;
+    };
+    auto progress = std::make_shared<Progress>();
+    s.watch("robots", [progress] {
+        auto& p = *progress;
+        p.frame++;
         auto* g = Game::inst.get();
         auto ia = g ? g->laboModeIA : nullptr;
         if (!ia) return std::string("-");
         bool aura = false;
         for (auto& a : ia->allies) aura = aura || a->timerRetaliate > 0;
+        p.struck = p.struck || ia->retaliateEnCours;
+        if (!p.struck)
+            for (auto& a : ia->allies)
+                if (a->timerRetaliate > 0) a->timerRetaliate = 1000;
         std::string out = std::string(aura ? "aura" : "-") + " retaliating " + nameOf(ia->retaliateEnCours.get()) + " lock " +
                           std::to_string(ia->lock) + " running " + nameOf(ia->isActionRunning.get());
+        if (p.struck && !ia->retaliateEnCours && p.settledAt < 0 && ia->lock == 0 && !ia->isActionRunning)
+            p.settledAt = p.frame;
+        if (p.settledAt >= 0 && p.frame == p.settledAt + AFTER) {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
         for (auto& m : ia->monsters) {
-            m->stats.speed = aura ? 12 : 0;
+            bool striker = !m->isNamed(ent::EntityKind::EMob, "ZMotherBrain") && !m->isNamed(ent::EntityKind::EMob, "ZTurret");
+            m->stats.speed = aura && striker ? 12 : 0;
             out += " " + nameOf(m.get()) + ":" + std::to_string(m->life);
         }
         out += " |";
@@ -217,7 +241,7 @@ TEST(PlayTestLaboInput, FingersChooseTargetsTheKeySwitchesAlliesAndTheAuraStrike
     });
     auto r = play::play(s);
     auto& rw = r.watches["robots"];
-    ASSERT_EQ(rw.size(), size_t(FRAMES)) << r.text();
+    ASSERT_LT(rw.size(), size_t(FRAMES)) << "the battle never settled after a strike back\n" << r.text();
     const std::string& log = r.watches["player"].back();
     std::printf("player: %s\n", log.c_str());
     for (size_t f = 0; f < rw.size(); f += 50) std::printf("%zu %s\n", f, rw[f].c_str());

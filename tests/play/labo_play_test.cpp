@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ent/Entity.h"
@@ -234,8 +237,35 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
                       int(ox + ia->atb->trucs[0]->x - 14), g->ui->s2d->width);
         return std::string(b);
     });
+    // Where the party's figures stand in the battle, in tiles: "x,y" each.
+    s.watch("party", [] {
+        auto* g = Game::inst.get();
+        auto ia = g ? g->laboModeIA : nullptr;
+        std::string t;
+        if (ia)
+            for (auto& a : ia->allies)
+                if (a && a->sprite) {
+                    char b[40];
+                    std::snprintf(b, sizeof b, "%.2f,%.2f ", a->sprite->x, a->sprite->y);
+                    t += b;
+                }
+        return t;
+    });
     s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1910, "tally");
     auto r = play::play(s);
+    // The party stands apart: no two of its figures closer than a tile both ways (walked in from
+    // the door, the hero stood under Vadid, one figure over the other).
+    {
+        const std::string& party = r.watches["party"][250];
+        std::vector<std::pair<double, double>> at;
+        double x = 0, y = 0;
+        int n = 0;
+        for (const char* p = party.c_str(); std::sscanf(p, "%lf,%lf %n", &x, &y, &n) == 2; p += n) at.push_back({x, y});
+        EXPECT_EQ(at.size(), 4u) << party;
+        for (size_t i = 0; i < at.size(); i++)
+            for (size_t j = i + 1; j < at.size(); j++)
+                EXPECT_TRUE(std::abs(at[i].first - at[j].first) >= 1 || std::abs(at[i].second - at[j].second) >= 1) << party;
+    }
     // The life figures read on the panel's cream (dark digits, not white ones) and the maximum
     // ends before the heart.
     {

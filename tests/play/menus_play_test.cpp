@@ -206,12 +206,13 @@ Scenario& watchMerchantList(Scenario& s) {
     });
 }
 
-// The main list at the dialog box's colours, its pointer on the first line, at frame 8.
-void expectMerchantList(const play::Report& r, const SamplePng& dialog) {
+// The main list at the dialog box's colours, its pointer on the first line, at the picture's
+// frame (8 unless given).
+void expectMerchantList(const play::Report& r, const SamplePng& dialog, size_t frame = 8) {
     int hw = 0, hh = 0, lx = 0, ly = 0, cur = -1;
-    ASSERT_TRUE(r.watches.at("hud").size() > 8 && r.watches.at("list").size() > 8) << r.text();
-    ASSERT_EQ(sscanf(r.watches.at("hud")[8].c_str(), "%d %d", &hw, &hh), 2);
-    ASSERT_EQ(sscanf(r.watches.at("list")[8].c_str(), "%d %d %d", &lx, &ly, &cur), 3);
+    ASSERT_TRUE(r.watches.at("hud").size() > frame && r.watches.at("list").size() > frame) << r.text();
+    ASSERT_EQ(sscanf(r.watches.at("hud")[frame].c_str(), "%d %d", &hw, &hh), 2);
+    ASSERT_EQ(sscanf(r.watches.at("list")[frame].c_str(), "%d %d %d", &lx, &ly, &cur), 3);
     EXPECT_EQ(cur, 0);
     ASSERT_EQ(r.pictures.size(), 1u);
     // The box's top-left corner piece is the picture's own.
@@ -259,19 +260,30 @@ TEST(PlayTestMenus, BuyAndSellAtTheMerchant) {
     expectMerchantList(r, dialog);
 }
 
-// The merchant's list just opened, on half the desktop's size each way: the README's picture.
+// The merchant's list once opened, on half the desktop's size each way: the README's picture.
 TEST(PlayTestMenus, TheMerchantsListAsTheReadmeShowsIt) {
     SamplePng dialog("ui/dialog.png");
     ASSERT_TRUE(dialog.px);
     Scenario s;
-    s.frames(10).call(5, [] {
+    s.frames(40).call(5, [] {
         Game::inst->state->gold = 100;
         Game::inst->state->inventory.clear();
         runMerchant("market");
     });
-    s.screenshot(8, "list");
+    s.screenshot(38, "list");
     auto r = playMenus(watchMerchantList(s));
-    expectMerchantList(r, dialog);
+    expectMerchantList(r, dialog, 38);
+    // The gold panel has slid in whole (three frames after the list opened it stood past the
+    // screen's right edge): its white figures show in its place, the HUD's last 32 pixels from
+    // y 4 to 19.
+    int hw = 0, hh = 0;
+    ASSERT_EQ(sscanf(r.watches.at("hud")[38].c_str(), "%d %d", &hw, &hh), 2);
+    const auto& p = r.pictures[0];
+    double k = double(p.width) / hw;
+    int white = 0;
+    for (int y = int(4 * k); y < int(19 * k); y++)
+        for (int x = int((hw - 32) * k); x < p.width; x++) white += p.at(x, y) == 0xFFFFFFFF;
+    EXPECT_GT(white, 0) << "the gold figures";
 }
 
 TEST(PlayTestMenus, TypedNameShowsInTheNextSpeechBox) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ent/HeroApi.h"
@@ -456,12 +457,34 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
     const char* puzzles[] = {"engineer", "peintura", "optic"};
     for (int i = 0; i < 3; i++) {
         s.call(500 + 150 * i, [n = puzzles[i]] { solvedPuzzle(n); });
-        s.screenshot(500 + 150 * i + 20, puzzles[i]);
-        s.call(500 + 150 * i + 30, [] { Game::inst->logic->enigmaClear(); });
+        // Once the HUD's status panel has slid away from the back button's corner.
+        s.screenshot(500 + 150 * i + 60, puzzles[i]);
+        s.call(500 + 150 * i + 70, [] { Game::inst->logic->enigmaClear(); });
     }
     auto report = play::play(s);
     EXPECT_EQ(report.pictures.size(), 8u) << report.text();
     EXPECT_TRUE(report.errors.empty()) << report.text();
+    // The optician's mirrors are played on the pieces: the platform level's sword button, which
+    // stood over the puzzle's right side, is gone with the rest of the pad, and the puzzle's dark
+    // panel shows there.
+    ASSERT_EQ(report.pictures.size(), 8u);
+    const auto& optic = report.pictures[7];
+    ASSERT_EQ(optic.label, "optic");
+    const int spots[][2] = {{668, 357}, {675, 330}, {680, 385}, {650, 340}};
+    for (auto& p : spots)
+        EXPECT_TRUE(play::near(optic.at(p[0], p[1]), 0x22262EFF, 8)) << p[0] << "," << p[1] << ": " << std::hex << optic.at(p[0], p[1]);
+    // The back button stands alone in its corner: the status panel (its life figures, bars and
+    // bag), which showed under it through the veil, has slid away. Right of the button, where
+    // the life bar stood, no pixel has the veiled bar's pink (red well over green).
+    for (auto* picture : {&report.pictures[5], &report.pictures[6], &report.pictures[7]}) {
+        int pink = 0;
+        for (int y = 20; y < 45; y++)
+            for (int x = 58; x < 100; x++) {
+                uint32_t c = picture->at(x, y);
+                pink += int(c >> 24) - int((c >> 16) & 255) > 40;
+            }
+        EXPECT_EQ(pink, 0) << picture->label;
+    }
 }
 
 }  // namespace oldgame_play_test

@@ -22,6 +22,8 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "h2d/Bitmap.h"
+#include "h2d/ScaleGrid.h"
 #include "h2d/Text.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
@@ -275,12 +277,61 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
             }
         return t;
     });
+    // The tip box's place on the HUD ("hudW boxX boxY boxW"), then its icons' x and its
+    // figures' spans ("i x" and "t x0-x1", in the box).
+    s.watch("tipLayout", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->tip) return std::string("-");
+        auto* grid = dynamic_cast<h2d::ScaleGrid*>(ia->tip.get());
+        if (!grid) return std::string("not a box");
+        auto& box = *grid;
+        std::string t = std::to_string(g->ui->width) + " " + std::to_string(int(box.x)) + " " + std::to_string(int(box.y)) +
+                        " " + std::to_string(box.width);
+        for (auto& c : box.children) {
+            if (c->y < 20) continue;  // the name and the life bar's row
+            if (auto* text = dynamic_cast<h2d::Text*>(c.get()))
+                t += " t " + std::to_string(int(text->x)) + "-" + std::to_string(int(text->x) + text->get_textWidth());
+            else if (dynamic_cast<h2d::Bitmap*>(c.get()))
+                t += " i " + std::to_string(int(c->x));
+        }
+        return t;
+    });
     s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(1160, "enemyBanner");
     auto r = play::play(s);
     // The tip's name and figures read on its cream box: none is white.
     const std::string& tipTexts = r.watches["tipTexts"][240];
     EXPECT_EQ(std::count(tipTexts.begin(), tipTexts.end(), ' '), 3) << tipTexts;
     EXPECT_EQ(tipTexts.find("FFFFFF"), std::string::npos) << tipTexts;
+    // The tip box stands whole on the screen: both its side rims show their dark brown on its
+    // middle row (the screen's edge used to cut the right one, leaving the cream inside), and
+    // no 8-pixel icon covers a figure.
+    {
+        const std::string& layout = r.watches["tipLayout"][240];
+        int hudW = 0, bx = 0, by = 0, bw = 0, used = 0;
+        ASSERT_EQ(std::sscanf(layout.c_str(), "%d %d %d %d%n", &hudW, &bx, &by, &bw, &used), 4) << layout;
+        EXPECT_GE(bx, 0) << layout;
+        EXPECT_LE(bx + bw, hudW) << layout;
+        const auto& preview = r.pictures[1];
+        ASSERT_EQ(preview.label, "preview");
+        double k = double(preview.width) / hudW;
+        int row = int((by + 20) * k);
+        for (int x : {int(bx * k), std::min(preview.width - 1, int((bx + bw) * k) - 1)})
+            EXPECT_TRUE(play::near(preview.at(x, row), 0x3A2416FF, 24)) << "rim at " << x << ": " << std::hex << preview.at(x, row);
+        std::vector<int> icons;
+        std::vector<std::pair<int, int>> figures;
+        const char* p = layout.c_str() + used;
+        for (int n = 0, a = 0, b = 0; *p;) {
+            if (std::sscanf(p, " t %d-%d%n", &a, &b, &n) == 2) figures.push_back({a, b});
+            else if (std::sscanf(p, " i %d%n", &a, &n) == 1) icons.push_back(a);
+            else break;
+            p += n;
+        }
+        EXPECT_EQ(icons.size(), 2u) << layout;
+        EXPECT_EQ(figures.size(), 2u) << layout;
+        for (int i : icons)
+            for (auto [a, b] : figures) EXPECT_TRUE(i + 8 <= a || b <= i) << "icon at " << i << " over " << a << "-" << b;
+    }
     auto& b = r.watches["battle"];
     auto& h = r.watches["hero"];
     ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();

@@ -233,9 +233,44 @@ enum Band { BandTrousers, BandTunic, BandSkin, BandHair };
 struct Part {
     double x0, x1, y0, y1, z0, z1;
     Band band;
+    // A rounded part: a capsule standing in the box, elliptic across, its ends half spheres
+    // (as wide as its narrow side, at most half its height), in place of the box itself.
+    bool round = false;
 };
 
-// A body of boxes skinned to the cylinder's three joints by height (so the same animations bend
+// A capsule in the part's box: rings from the bottom pole to the top one (the middle ring twice,
+// at the ends of the straight side), each an ellipse of SIDES segments; faces counter-clockwise
+// seen from outside.
+template <class Vertex>
+void addCapsule(const Part& b, double v, Vertex& vertex, std::vector<int>& indexes) {
+    constexpr int SIDES = 8;
+    double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2, hx = (b.x1 - b.x0) / 2, hy = (b.y1 - b.y0) / 2;
+    double cap = std::min(std::min(hx, hy), (b.z1 - b.z0) / 2);
+    const double rings[] = {-90, -45, 0, 0, 45, 90};
+    int base = -1;
+    int count = int(std::size(rings));
+    for (int r = 0; r < count; r++) {
+        double phi = rings[r] * std::numbers::pi / 180, c = std::cos(phi), sn = std::sin(phi);
+        bool top = r >= count / 2;
+        double z = top ? b.z1 - cap * (1 - sn) : b.z0 + cap * (1 + sn);
+        for (int k = 0; k <= SIDES; k++) {
+            double a = 2 * std::numbers::pi * k / SIDES;
+            double at3[3] = {cx + hx * c * std::cos(a), cy + hy * c * std::sin(a), z};
+            double n[3] = {c * std::cos(a) / hx, c * std::sin(a) / hy, sn / cap};
+            double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (double& x : n) x /= len;
+            int i = vertex(at3, n, v);
+            if (base < 0) base = i;
+        }
+    }
+    for (int r = 0; r + 1 < count; r++)
+        for (int k = 0; k < SIDES; k++) {
+            int p00 = base + r * (SIDES + 1) + k, p01 = p00 + 1, p10 = p00 + SIDES + 1, p11 = p10 + 1;
+            for (int i : {p00, p01, p11, p00, p11, p10}) indexes.push_back(i);
+        }
+}
+
+// A body of boxes and rounded parts skinned to the cylinder's three joints by height (so the same animations bend
 // it), model 0 with geometry 0 and material 0. Each part samples one band of the figure's picture
 // (`figureTexture`): trousers, tunic, skin, hair.
 void addBoxes(Data& d, Block& data, const std::string& texture, const char* name, const std::vector<Part>& parts,
@@ -255,6 +290,10 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     };
     for (auto& b : parts) {
         double v = (b.band * 4 + 2) / 16.0;
+        if (b.round) {
+            addCapsule(b, v, vertex, indexes);
+            continue;
+        }
         double lo[3] = {b.x0, b.y0, b.z0}, hi[3] = {b.x1, b.y1, b.z1};
         // Each face: the corners (u, v) = (0,0) (1,0) (1,1) (0,1) on the two axes after its
         // normal's, counter-clockwise seen from the positive side: reversed on the negative one.
@@ -305,19 +344,20 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     d.models.push_back(m);
 }
 
-// A person: legs, torso, arms with hands, head with a hair cap.
+// A person of rounded parts: legs, torso, arms with hands, neck, head with a hair cap.
 void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
     addBoxes(d, data, texture, "Body",
-             {{-0.3, -0.05, -0.15, 0.15, 0, 1.05, BandTrousers},
-              {0.05, 0.3, -0.15, 0.15, 0, 1.05, BandTrousers},
-              {-0.38, 0.38, -0.23, 0.23, 1.0, 2.05, BandTunic},
-              {-0.58, -0.39, -0.12, 0.12, 1.2, 2.0, BandTunic},
-              {0.39, 0.58, -0.12, 0.12, 1.2, 2.0, BandTunic},
-              {-0.57, -0.4, -0.11, 0.11, 1.0, 1.2, BandSkin},
-              {0.4, 0.57, -0.11, 0.11, 1.0, 1.2, BandSkin},
-              {-0.3, 0.3, -0.42, 0.18, 2.08, 2.8, BandSkin},
-              {-0.33, 0.33, -0.44, 0.24, 2.78, 2.98, BandHair},
-              {-0.33, 0.33, 0.1, 0.24, 2.2, 2.8, BandHair}},
+             {{-0.3, -0.05, -0.15, 0.15, 0, 1.1, BandTrousers, true},
+              {0.05, 0.3, -0.15, 0.15, 0, 1.1, BandTrousers, true},
+              {-0.38, 0.38, -0.23, 0.23, 0.9, 2.15, BandTunic, true},
+              {-0.58, -0.36, -0.12, 0.12, 1.15, 2.1, BandTunic, true},
+              {0.36, 0.58, -0.12, 0.12, 1.15, 2.1, BandTunic, true},
+              {-0.58, -0.38, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
+              {0.38, 0.58, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
+              {-0.07, 0.07, -0.07, 0.07, 2.0, 2.25, BandSkin, true},
+              {-0.32, 0.32, -0.46, 0.2, 2.15, 2.85, BandSkin, true},
+              {-0.33, 0.33, -0.34, 0.26, 2.55, 3.0, BandHair, true},
+              {-0.31, 0.31, 0.02, 0.26, 2.2, 2.85, BandHair, true}},
              profile);
 }
 
@@ -348,8 +388,8 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     Position cape = place(0, 0.45, 0.5);
     cape.sx = cape.sy = cape.sz = 1.25;
     joint("Xtra_cape", 2, cape);
-    // The face: mouth and eyes on the front of the top; a see-through cape behind.
-    int face = addQuads(*d, data, {{-0.15, 2.3, 0.3, 0.12}, {-0.25, 2.6, 0.5, 0.15}}, profile);
+    // The face: mouth and eyes on the front of the head, narrow enough to lie close on its curve; a see-through cape behind.
+    int face = addQuads(*d, data, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}, profile);
     d->materials.push_back(material("mouth", "mouth_neutral.jpg"));
     d->materials.push_back(material("eyes", "eyes_neutral.jpg"));
     Model m;
@@ -615,6 +655,9 @@ struct Quad {
     bool free = false;
     double p[4][3] = {};
     double uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // Normals of its own at each corner (a smooth surface), in place of the face's.
+    bool smooth = false;
+    double n[4][3] = {};
 };
 struct Group {
     const char* material;
@@ -650,7 +693,8 @@ rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, cons
                     p[a] = q.free ? q.p[j][a] : q.o[a] + c[0] * q.u[a] + c[1] * q.v[a];
                     lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
                 }
-                for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], q.free ? q.uv[j][0] : c[0], q.free ? q.uv[j][1] : c[1]}) data.f32(f);
+                const double* nj = q.smooth ? q.n[j] : n;
+                for (double f : {p[0], p[1], p[2], nj[0], nj[1], nj[2], q.free ? q.uv[j][0] : c[0], q.free ? q.uv[j][1] : c[1]}) data.f32(f);
                 if (colours)
                     for (double f : q.colour) data.f32(f);
                 g.vertexCount++;
@@ -690,6 +734,51 @@ std::vector<Quad> box(double x0, double y0, double z0, double x1, double y1, dou
     if (colour)
         for (auto& f : q) std::copy(colour, colour + 3, f.colour);
     return q;
+}
+
+// A smooth ellipsoid of radii (rx, ry, rz) round (cx, cy, cz), its underside pressed flat at
+// height `floor` (keeping its round normals): one puff of a cloud. Rings of latitude from the
+// bottom pole to the top one, the faces at the poles triangles.
+std::vector<Quad> puff(double cx, double cy, double cz, double rx, double ry, double rz, double floor = -1e9) {
+    constexpr int SIDES = 10, BANDS = 6;
+    auto point = [&](int band, int side, double* p, double* n) {
+        double phi = std::numbers::pi * (double(band) / BANDS - 0.5), a = 2 * std::numbers::pi * side / SIDES;
+        double c = std::cos(phi), s = std::sin(phi);
+        p[0] = cx + rx * c * std::cos(a), p[1] = cy + ry * c * std::sin(a), p[2] = std::max(floor, cz + rz * s);
+        n[0] = c * std::cos(a) / rx, n[1] = c * std::sin(a) / ry, n[2] = s / rz;
+        double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; k++) n[k] /= l;
+    };
+    std::vector<Quad> qs;
+    for (int b = 0; b < BANDS; b++)
+        for (int k = 0; k < SIDES; k++) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = q.smooth = true;
+            // Counter-clockwise seen from outside: east along the ring, then up; at the bottom
+            // pole the pole, then the upper ring east to west; at the top one the third repeated.
+            const int corners[4][2] = {{b, k}, {b, k + 1}, {b + 1, k + 1}, {b + 1, k}};
+            const int bottom[4][2] = {{b, k}, {b + 1, k + 1}, {b + 1, k}, {b + 1, k}};
+            const int top[4][2] = {{b, k}, {b, k + 1}, {b + 1, k}, {b + 1, k}};
+            auto& at = b == 0 ? bottom : b == BANDS - 1 ? top : corners;
+            for (int j = 0; j < 4; j++) {
+                point(at[j][0], at[j][1], q.p[j], q.n[j]);
+                q.uv[j][0] = double(at[j][1]) / SIDES, q.uv[j][1] = double(at[j][0]) / BANDS;
+            }
+            qs.push_back(q);
+        }
+    return qs;
+}
+
+// The puff filling a box.
+std::vector<Quad> rounded(double x0, double y0, double z0, double x1, double y1, double z1) {
+    return puff((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2);
+}
+
+// Puffs joined into one part.
+std::vector<Quad> puffs(std::initializer_list<std::vector<Quad>> list) {
+    std::vector<Quad> qs;
+    for (auto& l : list) qs.insert(qs.end(), l.begin(), l.end());
+    return qs;
 }
 
 // A model of named parts under an empty root "Deco", each part its own model and geometry built
@@ -1008,11 +1097,14 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "statue")
         return partsModel({{"bark01", box(-0.3, -0.3, 0, 0.3, 0.3, 1.8)}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}},
                           texture);
-    // The hero's travel models: the flying machine, whose four rotors the game fades by name,
-    // and the boat with its sail.
+    // The hero's travel models: the flying machine (a round hull with a domed cockpit, an H of
+    // booms out to its four rotors, which the game fades by name), and the boat with its sail.
     if (shape == "wings") {
         auto rotor = [](double x, double y) { return std::vector<Quad>{Quad{{x - 0.35, y - 0.35, 0.7}, {0.7, 0, 0}, {0, 0.7, 0}}}; };
-        return partsModel({{"body01", box(-0.35, -0.6, 0, 0.35, 0.6, 0.5)}, {"wheel01", rotor(-0.8, -0.8)},
+        auto hull = puffs({rounded(-0.35, -0.6, 0, 0.35, 0.6, 0.45), rounded(-0.2, -0.05, 0.3, 0.2, 0.4, 0.6),
+                           rounded(-0.06, -0.85, 0.5, 0.06, 0.85, 0.62), rounded(-0.9, -0.86, 0.58, 0.9, -0.74, 0.66),
+                           rounded(-0.9, 0.74, 0.58, 0.9, 0.86, 0.66)});
+        return partsModel({{"body01", hull}, {"wheel01", rotor(-0.8, -0.8)},
                            {"wheel02", rotor(0.8, -0.8)}, {"wheel03", rotor(-0.8, 0.8)}, {"helix011", rotor(0.8, 0.8)}},
                           texture);
     }
@@ -1108,12 +1200,12 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
                            {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
-    // The world map of the future: a cloud of flattened boxes floating three units up, and a
-    // bird lying along x (its flight) with a wing a side.
+    // The world map of the future: a cloud of round puffs floating three units up, flat
+    // underneath, and a bird lying along x (its flight) with a wing a side.
     if (shape == "cloud")
-        return partsModel({{"cloud01", box(-0.7, -0.3, 3, 0.2, 0.3, 3.25)},
-                           {"cloud02", box(-0.3, -0.4, 3.05, 0.6, 0.35, 3.35)},
-                           {"cloud03", box(0.3, -0.25, 3, 0.8, 0.25, 3.2)}},
+        return partsModel({{"cloud01", puffs({puff(-0.38, 0, 3.1, 0.36, 0.28, 0.16, 3), puff(-0.6, 0.05, 3.05, 0.16, 0.16, 0.1, 3)})},
+                           {"cloud02", puffs({puff(0.08, -0.03, 3.12, 0.42, 0.36, 0.23, 3), puff(0.0, 0.12, 3.2, 0.22, 0.2, 0.14, 3)})},
+                           {"cloud03", puffs({puff(0.5, 0.02, 3.06, 0.3, 0.24, 0.16, 3), puff(0.68, -0.05, 3.03, 0.14, 0.14, 0.09, 3)})}},
                           texture);
     // A sword held in the hand's bone: a grip below the origin, a cross-guard, a long thin blade
     // standing up.
@@ -1167,10 +1259,11 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     // A blob shadow: a flat square 2.5 units up (half a tile once scaled by a fifth), facing up.
     if (shape == "shadow") return partsModel({{"shadow01", {Quad{{-1.25, -1.25, 2.5}, {2.5, 0, 0}, {0, 2.5, 0}}}}}, texture);
     // The shoot-em-up's flying monsters, seen from above at an angle, facing +x: a pumpkin (a
-    // round body in three stacked slabs, a stem and two leaf wings), a shell (a bowl, a lid
-    // lifted over it and a pearl of an eye), a spiked ball (a core and four long spikes crossing
-    // it, two of them leaning), a wasp (a long body, a head, two wide wings and a sting); a puff
-    // of cloud centred on its origin, and a flat square for the bullets' pictures.
+    // round body in three stacked slabs, a stem and two leaf wings), a shell (a round body, a
+    // domed lid over it and a pearl of an eye), a spiked ball (a round core and four long spikes
+    // crossing it, two of them leaning), a wasp (a long round body, a head, two wide oval wings
+    // and a sting); a puff of cloud centred on its origin, and a flat square for the bullets'
+    // pictures. The bosses are the shell and the wasp again.
     if (shape == "pumpkin")
         return partsModel({{"body01", box(-0.45, -0.5, 0.1, 0.45, 0.5, 0.3)},
                            {"body02", box(-0.55, -0.6, 0.3, 0.55, 0.6, 0.6)},
@@ -1180,12 +1273,12 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"leafR01", box(-0.2, -1.2, 0.45, 0.2, -0.6, 0.5)}},
                           texture);
     if (shape == "shell")
-        return partsModel({{"shell01", box(-0.7, -0.6, 0, 0.5, 0.6, 0.3)},
-                           {"lid01", box(-0.75, -0.65, 0.45, 0.45, 0.65, 0.6)},
-                           {"eye01", box(0.45, -0.12, 0.3, 0.7, 0.12, 0.45)}},
+        return partsModel({{"shell01", rounded(-0.7, -0.6, 0, 0.5, 0.6, 0.42)},
+                           {"lid01", puffs({rounded(-0.75, -0.65, 0.4, 0.45, 0.65, 0.58), rounded(-0.35, -0.3, 0.45, 0.15, 0.3, 0.62)})},
+                           {"eye01", rounded(0.42, -0.13, 0.25, 0.7, 0.13, 0.5)}},
                           texture);
     if (shape == "spikeball")
-        return partsModel({{"core01", box(-0.3, -0.3, 0.2, 0.3, 0.3, 0.8)},
+        return partsModel({{"core01", rounded(-0.3, -0.3, 0.2, 0.3, 0.3, 0.8)},
                            {"spike01", box(-0.9, -0.05, 0.45, 0.9, 0.05, 0.55)},
                            {"spike02", box(-0.05, -0.9, 0.45, 0.05, 0.9, 0.55)},
                            {"spike03", box(-0.65, -0.65, 0.7, -0.3, -0.3, 0.8)},
@@ -1193,17 +1286,17 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"spike05", box(-0.05, -0.05, 0.8, 0.05, 0.05, 1.3)}},
                           texture);
     if (shape == "wasp")
-        return partsModel({{"body01", box(-0.9, -0.18, 0.3, 0.2, 0.18, 0.6)},
-                           {"head01", box(0.2, -0.22, 0.32, 0.55, 0.22, 0.65)},
-                           {"wingL01", box(-0.5, 0.18, 0.6, 0.1, 1.1, 0.63)},
-                           {"wingR01", box(-0.5, -1.1, 0.6, 0.1, -0.18, 0.63)},
-                           {"sting01", box(-1.25, -0.04, 0.4, -0.9, 0.04, 0.48)}},
+        return partsModel({{"body01", puffs({rounded(-0.95, -0.2, 0.28, 0.0, 0.2, 0.62), rounded(-0.1, -0.14, 0.33, 0.3, 0.14, 0.57)})},
+                           {"head01", rounded(0.2, -0.22, 0.32, 0.58, 0.22, 0.66)},
+                           {"wingL01", rounded(-0.55, 0.12, 0.59, 0.15, 1.1, 0.65)},
+                           {"wingR01", rounded(-0.55, -1.1, 0.59, 0.15, -0.12, 0.65)},
+                           {"sting01", rounded(-1.25, -0.05, 0.39, -0.85, 0.05, 0.49)}},
                           texture);
     if (shape == "puff")
         // A fifth of a unit across: the level scales its clouds 15 to 30 times.
-        return partsModel({{"cloud01", box(-0.09, -0.04, -0.016, 0.03, 0.04, 0.016)},
-                           {"cloud02", box(-0.04, -0.06, -0.01, 0.08, 0.05, 0.024)},
-                           {"cloud03", box(0.04, -0.03, -0.02, 0.11, 0.04, 0.01)}},
+        return partsModel({{"cloud01", puff(-0.055, 0, -0.002, 0.04, 0.035, 0.017)},
+                           {"cloud02", puffs({puff(0.015, -0.005, 0.004, 0.055, 0.05, 0.022), puff(0.0, 0.02, 0.008, 0.03, 0.025, 0.015)})},
+                           {"cloud03", puff(0.075, 0.005, -0.004, 0.035, 0.03, 0.015)}},
                           texture);
     if (shape == "flat") return partsModel({{"bullet01", {Quad{{-0.5, -0.5, 0}, {1, 0, 0}, {0, 1, 0}}}}}, texture);
     if (shape == "fish") {
