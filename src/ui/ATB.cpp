@@ -161,9 +161,14 @@ void ATB::majMp() {
         auto& a = ia->allies[i];
         if (a->kind.tag != ent::EntityKind::ENpc) continue;
         if (a->texteMp) a->texteMp->remove();
+        if (a->texteMpMax) a->texteMpMax->remove();
         a->texteMp = miniText(cont, 0x0da2b8);
-        a->texteMp->set_text(numText(a->mp) + rt::String("/") + numText(a->mpMax));
+        a->texteMp->set_text(numText(a->mp));
         a->texteMp->setPos(trucs[i]->x + parts.lifeMp / 10.0 + 5, ecart * int(i) + 5);
+        // The "/maximum" a pixel apart, as the life's: the slash would touch a wide last digit.
+        a->texteMpMax = miniText(cont, 0x0da2b8);
+        a->texteMpMax->set_text(rt::String("/") + numText(a->mpMax));
+        a->texteMpMax->setPos(a->texteMp->x + a->texteMp->get_textWidth() + 1, a->texteMp->y);
     }
 }
 

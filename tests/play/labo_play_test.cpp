@@ -251,6 +251,21 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
                 }
         return t;
     });
+    // The first companion's magic figures: the magic's x, y and width, the "/maximum"'s x.
+    s.watch("mp", [] {
+        auto* g = Game::inst.get();
+        auto ia = g ? g->laboModeIA : nullptr;
+        if (!ia || !ia->atb) return std::string("-");
+        double ox = ia->atb->get_x(), oy = ia->atb->get_y();
+        for (auto& a : ia->allies)
+            if (a->kind.tag == ent::EntityKind::ENpc && a->texteMp && a->texteMpMax) {
+                char b[96];
+                std::snprintf(b, sizeof b, "%d %d %d %d", int(ox + a->texteMp->x), int(oy + a->texteMp->y),
+                              int(a->texteMp->get_textWidth()), int(ox + a->texteMpMax->x));
+                return std::string(b);
+            }
+        return std::string("-");
+    });
     s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1910, "tally");
     auto r = play::play(s);
     // The party stands apart: no two of its figures closer than a tile both ways (walked in from
@@ -283,6 +298,18 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
         uint32_t gap = 0xFF;
         for (int y = ly; y < ly + 8; y++) gap = std::min(gap, play::hudPixel(r.pictures[1], hw, mx - 1, y) >> 24);
         EXPECT_GE(gap, 0x80u) << "ink between the life and its maximum";
+        // The magic and its "/maximum" likewise.
+        const std::string& m = r.watches["mp"][1420];
+        int px = 0, py = 0, pw = 0, sx = 0;
+        ASSERT_EQ(std::sscanf(m.c_str(), "%d %d %d %d", &px, &py, &pw, &sx), 4) << m;
+        EXPECT_EQ(px + pw, sx - 1) << m;
+        uint32_t mpGap = 0xFF, mpInk = 0xFF;
+        for (int y = py; y < py + 8; y++) {
+            mpGap = std::min(mpGap, play::hudPixel(r.pictures[1], hw, sx - 1, y) >> 24);
+            for (int x = px; x < sx - 1; x++) mpInk = std::min(mpInk, play::hudPixel(r.pictures[1], hw, x, y) >> 24);
+        }
+        EXPECT_LT(mpInk, 0x80u) << "the magic figures' darkest red";
+        EXPECT_GE(mpGap, 0x80u) << "ink between the magic and its maximum";
     }
     auto& bw = r.watches["battle"];
     auto& dw = r.watches["done"];

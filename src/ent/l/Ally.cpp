@@ -118,6 +118,7 @@ void Ally::construct(const rt::String& kindName, double x, double y) {
         texteLife = g->ui->getText(rt::String(""));
         texteLifeMax = g->ui->getText(rt::String(""));
         texteMp = g->ui->getText(rt::String(""));
+        texteMpMax = g->ui->getText(rt::String(""));
     }
     iceArmor = allyMarker(g, "present/fx/iceArmor.png", 4, -16, -32, H + 1, 7);
     booster = allyMarker(g, "present/fx/booster.png", 5, -16, -48, H + 1, 15);

@@ -19,7 +19,7 @@ public:
     double mp = 0, mpMax = 0;
     int32_t ap = 0;
     rt::String npcKind;
-    rt::Ref<h2d::HtmlText> texteLife, texteLifeMax, texteMp;
+    rt::Ref<h2d::HtmlText> texteLife, texteLifeMax, texteMp, texteMpMax;
     rt::Ref<h2d::Anim> cursorCurrentTurn, cursorChoice;
     double timerIceArmor = 0, timerBooster = 0, timerFirePower = 0, timerRetaliate = 0;
     rt::Ref<h2d::Anim> iceArmor, booster, auraFirePower, auraRetaliate;
