@@ -27,6 +27,8 @@
 //   and, in the shoot-em-up, resident memory and the heap in use as each row is called.
 //   QV_BENCH_BIG prints the call stack of every allocation of 1 MiB or more made during a run
 //   (lead-in frames negative; QV_BENCH_BIG=256 lowers the threshold to 256 KiB).
+//   QV_BENCH_NEW names the textures and 3D nodes first seen at a counted frame where the
+//   renderer's vertex pools or textures grew (`traceFirstAllocations`).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -253,6 +256,49 @@ void printRunCounts(Game& g, int f) {
     if (!removed.empty()) std::fprintf(stderr, "  removed yet alive:%s\n", removed.c_str());
 }
 
+// With QV_BENCH_NEW set, the renderer's storage first allocated in the counted frames: at each
+// frame whose vertex pools or textures outnumber the frame before's, a line on the standard error
+// with the pools' strides, the textures and the 3D nodes (by class and name, with their parent's)
+// not seen before. The first counted frame only records what is there.
+struct FirstSeen {
+    int buffers = -1;
+    size_t textures = 0;
+    std::set<const void*> texturesSeen;
+    std::set<std::string> nodesSeen;
+};
+FirstSeen& firstSeen() {
+    static FirstSeen s;
+    return s;
+}
+template <class N>
+void newNodes(N* n, const std::string& parent, std::set<std::string>& seen, std::string& out) {
+    if (!n) return;
+    std::string label = std::string(rt::classNameOf(n->getClass())) + " " + n->name.utf8();
+    if (seen.insert(label + " in " + parent).second) out += "\n    node " + label + " in " + parent;
+    for (auto& ch : n->children) newNodes(ch.get(), label, seen, out);
+}
+void traceFirstAllocations(Game& g, int f) {
+    if (!std::getenv("QV_BENCH_NEW")) return;
+    auto& s = firstSeen();
+    auto* mem = h3d::Engine::CURRENT->mem.get();
+    bool first = s.buffers < 0;
+    if (!first && mem->bufferCount <= s.buffers && mem->textures.size() <= s.textures) return;
+    std::string out;
+    for (auto& t : mem->textures)
+        if (s.texturesSeen.insert(t.get()).second)
+            out += "\n    texture " + t->name.utf8() + " " + std::to_string(t->width) + "x" + std::to_string(t->height);
+    newNodes(g.level ? g.level->root3d.get() : nullptr, "root", s.nodesSeen, out);
+    if (!first) {
+        std::string strides;
+        for (auto& b : mem->buffers)
+            for (auto* m = b.get(); m; m = m->next.get()) strides += " " + std::to_string(m->stride);
+        std::fprintf(stderr, "new at frame %d: buffers %d to %d, textures %zu to %zu; pools' strides:%s%s\n", f,
+                     s.buffers, mem->bufferCount, s.textures, mem->textures.size(), strides.c_str(), out.c_str());
+    }
+    s.buffers = mem->bufferCount;
+    s.textures = mem->textures.size();
+}
+
 // A random run repeats from one run to the next: from before its level is entered (the entry's
 // first frames draw from both: the shoot-em-up's first clouds) to its end, the random source starts
 // from one seed and the clock steps a sixtieth of a second a frame (bench_game::steppedClock). The
@@ -290,6 +336,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
     auto* engine = h3d::Engine::CURRENT.get();
     // The counted frames start from the seed again, whatever the entry drew from it.
     hxd::Math::seedRandom(runSeed());
+    firstSeen() = {};
     // The lead-in ends 2,000 frames after `begun` first holds: the first waves fill the pools.
     constexpr int kMaxLeadIn = 10000, kSettle = 2000;
     int firstBegun = -1;
@@ -345,6 +392,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                     continue;
                 }
             }
+            traceFirstAllocations(g, f);
             if (f == 2000) at2000 = heldNow(), level2000 = g.currentLevelId().utf8();
             if (f % 2000 == 0 || (std::getenv("QV_BENCH_FINE") && f % 200 == 0)) printRunCounts(g, f);
             f++;
