@@ -413,21 +413,6 @@ void UI::showStatus(bool show) {
     }
 }
 
-void UI::hideStatusAtOnce() {
-    showStatus(false);
-    for (auto& m : std::vector<rt::Ref<h2d::Sprite>>{statusBg, energyBar ? energyBar->root : nullptr})
-        if (m) {
-            m->x = std::min(m->x, -80.0);
-            m->posChanged = true;
-        }
-    // The menu icon keeps to the panel's right edge, or in a battle to the screen's left.
-    if (game->get_inTactics() || game->get_inLaboMode())
-        menuIcon->x = std::min(menuIcon->x, 10.0);
-    else
-        menuIcon->x = statusBg->x + sheet(0, 35, 57, 20)->width - 5;
-    menuIcon->posChanged = true;
-}
-
 void UI::enableLoading(bool on) {
     loadingText->visible = on;
     loadingImg->visible = on;

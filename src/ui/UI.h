@@ -129,8 +129,6 @@ public:
     static int zoomFor(int w, int h);
     bool set_visible(bool v);
     void showStatus(bool show);
-    // Hides the status panel as a finished slide would leave it, for a screen that opens over it.
-    void hideStatusAtOnce();
     void enableLoading(bool on);
     void togglePause();
     bool isPaused() const { return pause.has_value(); }
