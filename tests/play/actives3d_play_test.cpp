@@ -223,16 +223,11 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
     // edge in the frame's upper half).
     ASSERT_EQ(r.pictures.size(), 2u);
     auto& p = r.pictures[0];
-    auto pale = [&](int x, int y) {
-        uint32_t c = p.at(x, y);
-        int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
-        return blue > 150 && blue >= green && blue >= red;
-    };
     for (int y = p.height / 4; y < p.height; y += 8) {
-        if (y > p.height / 2) EXPECT_FALSE(pale(1, y)) << p.label << " at the west edge, " << y;
-        EXPECT_FALSE(pale(p.width - 2, y)) << p.label << " at the east edge, " << y;
+        if (y > p.height / 2) EXPECT_FALSE(p.paleSky(1, y)) << p.label << " at the west edge, " << y;
+        EXPECT_FALSE(p.paleSky(p.width - 2, y)) << p.label << " at the east edge, " << y;
     }
-    for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << p.label << " at the bottom, " << x;
+    for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << p.label << " at the bottom, " << x;
 }
 
 namespace {

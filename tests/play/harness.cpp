@@ -630,6 +630,12 @@ uint32_t Report::Picture::at(int x, int y) const {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+bool Report::Picture::paleSky(int x, int y) const {
+    uint32_t c = at(x, y);
+    int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
+    return blue > 150 && blue >= green && blue >= red;
+}
+
 std::string Report::text() const {
     std::ostringstream o;
     o << "status: " << status << (crash.empty() ? "" : " (" + crash + ")") << "\n";

@@ -132,6 +132,9 @@ struct Report {
         std::vector<uint8_t> rgba;  // top row first
         // The pixel at x, y as 0xRRGGBBAA.
         uint32_t at(int x, int y) const;
+        // Whether the pixel is the pale sky a 3D level shows past its map's edge: blue, bright, and
+        // at least as strong as red and green.
+        bool paleSky(int x, int y) const;
         bool operator==(const Picture&) const = default;
     };
 

@@ -282,10 +282,9 @@ TEST(PlayTestVersus, MatchPictures) {
         // never the pale sky past the map's east end.
         for (auto& q : r.pictures)
             for (int y = q.height * 29 / 50; y < q.height * 7 / 10; y += 4) {
-                uint32_t c = q.at(q.width - 2, y);
-                int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
-                EXPECT_FALSE(blue > 150 && blue >= green && blue >= red)
-                    << q.label << " at the right edge, " << y << ": " << std::hex << c << std::dec << " (the sky past the map)";
+                EXPECT_FALSE(q.paleSky(q.width - 2, y))
+                    << q.label << " at the right edge, " << y << ": " << std::hex << q.at(q.width - 2, y) << std::dec
+                    << " (the sky past the map)";
             }
     }
 }

@@ -407,10 +407,8 @@ TEST(PlayTestCreatureLevels, FishPondSluiceDrainsThePondAndLeavingTwiceLeavesThe
         if (level[size_t(p.frame)] != "FishPond") continue;
         pondPictures++;
         for (int y = p.height / 4; y < p.height; y += p.height / 27) {
-            uint32_t c = p.at(1, y);
-            int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
-            EXPECT_FALSE(blue > 150 && blue >= green && blue >= red)
-                << p.label << " at 1," << y << ": " << std::hex << c << std::dec << " (the sky past the map)";
+            EXPECT_FALSE(p.paleSky(1, y))
+                << p.label << " at 1," << y << ": " << std::hex << p.at(1, y) << std::dec << " (the sky past the map)";
         }
     }
     EXPECT_GE(pondPictures, 5) << trace;

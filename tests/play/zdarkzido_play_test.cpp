@@ -147,13 +147,8 @@ TEST(PlayTestDarkDouble, TheDoubleTurnsTheArenaAndItsAlphaGatesTheBlows) {
     // edges, never the pale sky past the map's edges.
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& p = r.pictures[0];
-    auto pale = [&](int x, int y) {
-        uint32_t c = p.at(x, y);
-        int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
-        return blue > 150 && blue >= green && blue >= red;
-    };
-    for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(pale(1, y)) << "at the west edge, " << y;
-    for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << "at the bottom, " << x;
+    for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(p.paleSky(1, y)) << "at the west edge, " << y;
+    for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << "at the bottom, " << x;
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

@@ -175,16 +175,11 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     ASSERT_EQ(level[50], "SylvesForest 2") << r.text();
     ASSERT_EQ(r.pictures.size(), 2u);
     for (auto& p : r.pictures) {
-        auto pale = [&](int x, int y) {
-            uint32_t c = p.at(x, y);
-            int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
-            return blue > 150 && blue >= green && blue >= red;
-        };
         for (int y = p.height / 4; y < p.height; y += 8) {
-            EXPECT_FALSE(pale(1, y)) << p.label << " at the west edge, " << y;
-            EXPECT_FALSE(pale(p.width - 2, y)) << p.label << " at the east edge, " << y;
+            EXPECT_FALSE(p.paleSky(1, y)) << p.label << " at the west edge, " << y;
+            EXPECT_FALSE(p.paleSky(p.width - 2, y)) << p.label << " at the east edge, " << y;
         }
-        for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << p.label << " at the bottom, " << x;
+        for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << p.label << " at the bottom, " << x;
     }
     // Every creature has its model; the puzzle's own (the blocker aside) are culled by a radius of 5.
     for (const char* k : {"SDragon", "SRunner", "SBlocker", "SEvil", "SMushBlue", "SMushRed", "ZBush", "ZSquirrel2", "ZMushroom2"}) {

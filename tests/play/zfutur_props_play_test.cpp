@@ -261,13 +261,8 @@ TEST(PlayTestFuturProps, CreaturesAndPickUpEffectsShowTheirOwnShapes) {
     // The level fills each frame's west edge below the far horizon and its bottom edge: the woods
     // and the hedge round the meadow, never the pale sky (or white) past the map's edges.
     for (auto& p : r.pictures) {
-        auto pale = [&](int x, int y) {
-            uint32_t c = p.at(x, y);
-            int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
-            return blue > 150 && blue >= green && blue >= red;
-        };
-        for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(pale(1, y)) << p.label << " at the west edge, " << y;
-        for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(pale(x, p.height - 2)) << p.label << " at the bottom, " << x;
+        for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(p.paleSky(1, y)) << p.label << " at the west edge, " << y;
+        for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << p.label << " at the bottom, " << x;
     }
 }
 
