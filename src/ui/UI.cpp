@@ -381,14 +381,7 @@ void UI::showStatus(bool show) {
             return all;
         });
     } else {
-        // Only a hide from the shown places records them: a second hide would record off-screen ones.
-        if (oldPos.empty())
-            for (auto& m : moved)
-                if (m) oldPos.push_back({m, m->x, m->y});
-        menuButton->remove();
-        menuButton->width = mi->width;
-        menuButton->height = mi->height;
-        menuIcon->addChild(menuButton);
+        recordStatusForHide();
         game->event->waitUntil([self, speed, moved, panelW](double dt) {
             if (self->cancelHide) return true;
             bool all = true;
@@ -398,7 +391,13 @@ void UI::showStatus(bool show) {
                     if (self->game->get_inTactics() || self->game->get_inLaboMode()) {
                         if (m->x <= 10) continue;
                     } else {
+                        // It follows the panel, and is out when the panel is: pinned to the
+                        // panel's edge it would never reach -80 itself.
                         m->x = self->statusBg->x + panelW - 5;
+                        m->posChanged = true;
+                        speed->value += 0.05;
+                        if (self->statusBg->x > -80) all = false;
+                        continue;
                     }
                 }
                 if (m->x <= -80) continue;
@@ -411,6 +410,38 @@ void UI::showStatus(bool show) {
             return all;
         });
     }
+}
+
+void UI::recordStatusForHide() {
+    // Only a hide from the shown places records them: a second hide would record off-screen ones.
+    if (oldPos.empty())
+        for (auto& m : {statusBg, energyBar ? energyBar->root : nullptr, menuIcon})
+            if (m) oldPos.push_back({m, m->x, m->y});
+    auto mi = sheet(324, 186, 15, 16);
+    menuButton->remove();
+    menuButton->width = mi->width;
+    menuButton->height = mi->height;
+    menuIcon->addChild(menuButton);
+}
+
+void UI::hideStatusAtOnce() {
+    if (curTip) curTip->visible = false;
+    // A slide under way in either direction stops at its next step.
+    cancelShow = true;
+    cancelHide = true;
+    recordStatusForHide();
+    for (auto& m : {statusBg, energyBar ? energyBar->root : nullptr})
+        if (m && m->x > -80) {
+            m->x = -80;
+            m->posChanged = true;
+        }
+    // Where a finished slide leaves the menu icon: at the screen's left in a battle, else at the
+    // panel's edge.
+    if (game->get_inTactics() || game->get_inLaboMode())
+        menuIcon->x = std::min(menuIcon->x, 10.0);
+    else
+        menuIcon->x = statusBg->x + sheet(0, 35, 57, 20)->width - 5;
+    menuIcon->posChanged = true;
 }
 
 void UI::enableLoading(bool on) {

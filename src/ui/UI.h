@@ -129,6 +129,9 @@ public:
     static int zoomFor(int w, int h);
     bool set_visible(bool v);
     void showStatus(bool show);
+    // Puts the status panel where a finished hide leaves it, for a screen that opens over it;
+    // showStatus(true) slides it back.
+    void hideStatusAtOnce();
     void enableLoading(bool on);
     void togglePause();
     bool isPaused() const { return pause.has_value(); }
@@ -188,6 +191,8 @@ private:
     void dropGlow();
     // The end of a cool-down flashes the 2D hero white.
     void flashHero();
+    // The start of a hide: records the shown places and puts the menu button on the icon alone.
+    void recordStatusForHide();
 };
 
 }  // namespace ui

@@ -276,6 +276,54 @@ TEST_F(GameTest, HudStatusSlideSurvivesASecondHide) {
     EXPECT_EQ(hud.statusBg->x, x0);
 }
 
+// A hide ends by itself once the panel is out, the menu icon with it at the panel's edge; one at
+// once leaves nothing running; either way a show brings every element back.
+TEST_F(GameTest, HudStatusHideEndsAndHidesAtOnce) {
+    Game& g = startGame(stateAt("HouseInterior", 0));
+    ui::UI& hud = *g.ui;
+    ASSERT_TRUE(hud.energyBar);
+    for (int i = 0; i < 60; i++) frame();  // the level's own start steps end
+    size_t queue = g.event->updateList.size();
+    double x0 = hud.statusBg->x, icon0 = hud.menuIcon->x, gauge0 = hud.energyBar->root->x;
+    double iconOut = -80 + (icon0 - x0);  // the icon keeps to the panel's right edge
+    auto expectOut = [&](const char* how) {
+        EXPECT_EQ(hud.statusBg->x, -80) << how;
+        EXPECT_EQ(hud.energyBar->root->x, -80) << how;
+        EXPECT_EQ(hud.menuIcon->x, iconOut) << how;
+        EXPECT_EQ(g.event->updateList.size(), queue) << how;
+    };
+    auto expectIn = [&](const char* how) {
+        EXPECT_EQ(hud.statusBg->x, x0) << how;
+        EXPECT_EQ(hud.energyBar->root->x, gauge0) << how;
+        EXPECT_EQ(hud.menuIcon->x, icon0) << how;
+        EXPECT_EQ(g.event->updateList.size(), queue) << how;
+    };
+    hud.showStatus(false);
+    for (int i = 0; i < 60; i++) frame();
+    expectOut("slid out");
+    hud.showStatus(true);
+    for (int i = 0; i < 60; i++) frame();
+    expectIn("slid back");
+    hud.hideStatusAtOnce();
+    expectOut("at once");
+    frame();
+    expectOut("at once, a frame later");
+    // Twice, as two quests in a row do: the shown places stay recorded.
+    hud.hideStatusAtOnce();
+    hud.showStatus(true);
+    for (int i = 0; i < 60; i++) frame();
+    expectIn("back after at once");
+    // At once while a slide is under way: the slide stops.
+    hud.showStatus(false);
+    frame();
+    hud.hideStatusAtOnce();
+    frame();
+    expectOut("at once over a slide");
+    hud.showStatus(true);
+    for (int i = 0; i < 60; i++) frame();
+    expectIn("back after both");
+}
+
 TEST_F(GameTest, HudAirMeter) {
     // Under water is the side-view hero's state: a platform level.
     Game& g = startGame(stateAt("PWalls", 0));

@@ -33,6 +33,7 @@
 #include "h2d/col/Point.h"
 #include "logic/Logic.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
 #include "rt/Object.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
@@ -978,10 +979,15 @@ TEST(PlayTestVikingQuest, GoldAndHeals) {
 
 
 // A swap without a run: the gems slide over in a quarter second, back 0.05 s later, and the hero
-// plays again.
+// plays again. The HUD's status panel shows before the board opens and is gone from the board's
+// first frame on.
 TEST(PlayTestVikingQuest, SwapWithoutARunIsUndone) {
+    play::SamplePng sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px) << "run from the build folder after the content generator";
     Scenario s;
     s.screen(480, 270).frames(120).atChapter(Step::Vq);
+    s.screenshot(9, "before").screenshot(11, "opened").screenshot(13, "opened2");
+    s.watch("hud", [] { return n(Game::inst->ui->width); });
     s.call(10, [] {
         auto rows = TOP_ROW_ONLY;
         rows[1][1] = 'R';
@@ -998,6 +1004,11 @@ TEST(PlayTestVikingQuest, SwapWithoutARunIsUndone) {
         return n(int(w->level->at(4, 4)->t)) + " " + side(*w) + (w->lock ? " locked" : " free");
     });
     auto r = play::play(s);
+    ASSERT_EQ(r.pictures.size(), 3u);
+    int hw = std::stoi(r.watches["hud"].back());
+    // A pixel of the panel's background that no gauge or icon covers.
+    EXPECT_EQ(play::hudPixel(r.pictures[0], hw, 51, 5 + 18), sheet.at(51, 35 + 18)) << "the panel before the board";
+    for (size_t i : {1u, 2u}) EXPECT_NE(play::hudPixel(r.pictures[i], hw, 51, 5 + 18), sheet.at(51, 35 + 18)) << r.pictures[i].label;
     auto& c = r.watches["cell"];
     ASSERT_EQ(c.size(), 120u);
     EXPECT_EQ(c[39], "0 hero free");

@@ -123,9 +123,9 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
     powerside = 0;
     modeSelect = 0;
     Window::construct();
-    // The board stands over the level: the HUD's status panel slides away meanwhile, rather than
-    // peek out cut by the board's frame.
-    if (game && game->ui) game->ui->showStatus(false);
+    // The board stands over the level: the HUD's status panel is out of the way from the board's
+    // first frame, rather than slide away beside it.
+    if (game && game->ui) game->ui->hideStatusAtOnce();
     root = cont;
     onGameEnd = std::move(onEnd);
     id = opp;
