@@ -373,6 +373,7 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
                       if (auto s = byId("spider2")) s->remove();
                       if (auto s = byId("skel1")) place(s->sprite->x + 2.5, s->sprite->y, 4);
                   })
+            .screenshot(NEAR + 40, "catacombs-skeleton")
             .call(BLOW,
                   [] {
                       if (auto s = byId("skel1")) place(s->sprite->x + 0.9, s->sprite->y, 4);
@@ -443,6 +444,16 @@ TEST(PlayTestCreatures, CatacombsSpiderDropsItsWebHurtsASkeletonFallsAndRises) {
     EXPECT_GE(again, 0) << r.text();
     std::printf("skeleton: %s before, rose at %d, fell at %d (%s), rose again at %d\n", sk[NEAR - 1].c_str(), rose, fell,
                 sk[size_t(fell) + 2].c_str(), again);
+    // The vault's rock fills the frame's bottom, west and east edges, in the aisle and by the
+    // skeleton at its west end: never the light past the map's edges.
+    ASSERT_EQ(r.pictures.size(), 3u);
+    for (auto& p : r.pictures) {
+        for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << p.label << " at the bottom, " << x;
+        for (int y = p.height / 4; y < p.height; y += 8) {
+            EXPECT_FALSE(p.paleSky(1, y)) << p.label << " at the west edge, " << y;
+            EXPECT_FALSE(p.paleSky(p.width - 2, y)) << p.label << " at the east edge, " << y;
+        }
+    }
 }
 
 namespace {
