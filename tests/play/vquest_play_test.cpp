@@ -988,6 +988,10 @@ TEST(PlayTestVikingQuest, SwapWithoutARunIsUndone) {
     s.screen(480, 270).frames(120).atChapter(Step::Vq);
     s.screenshot(9, "before").screenshot(11, "opened").screenshot(13, "opened2");
     s.watch("hud", [] { return n(Game::inst->ui->width); });
+    s.watch("panel", [] {
+        auto& ui = *Game::inst->ui;
+        return n(ui.statusBg->x) + " " + n(ui.energyBar->root->x) + " " + n(ui.menuIcon->x - ui.statusBg->x);
+    });
     s.call(10, [] {
         auto rows = TOP_ROW_ONLY;
         rows[1][1] = 'R';
@@ -1006,9 +1010,21 @@ TEST(PlayTestVikingQuest, SwapWithoutARunIsUndone) {
     auto r = play::play(s);
     ASSERT_EQ(r.pictures.size(), 3u);
     int hw = std::stoi(r.watches["hud"].back());
-    // A pixel of the panel's background that no gauge or icon covers.
-    EXPECT_EQ(play::hudPixel(r.pictures[0], hw, 51, 5 + 18), sheet.at(51, 35 + 18)) << "the panel before the board";
-    for (size_t i : {1u, 2u}) EXPECT_NE(play::hudPixel(r.pictures[i], hw, 51, 5 + 18), sheet.at(51, 35 + 18)) << r.pictures[i].label;
+    // The panel's pixels (at 0, 5 in the HUD) where the sheet's rectangle (0, 35) has them: most of
+    // them before the board, none once it is open (a panel slid by a pixel still shows most).
+    auto panelPixels = [&](const play::Report::Picture& p) {
+        int same = 0;
+        for (int y = 1; y < 20; y += 3)
+            for (int x = 2; x < 55; x += 4) same += play::hudPixel(p, hw, x, 5 + y) == sheet.at(x, 35 + y);
+        return same;
+    };
+    EXPECT_GT(panelPixels(r.pictures[0]), 40) << "the panel before the board";
+    for (size_t i : {1u, 2u}) EXPECT_LE(panelPixels(r.pictures[i]), 1) << r.pictures[i].label;
+    // From the board's first frame on the panel and the power gauge are out, the menu icon at the
+    // panel's edge, and they stay there.
+    auto& panel = r.watches["panel"];
+    ASSERT_EQ(panel.size(), 120u);
+    for (size_t f : {10u, 11u, 13u, 119u}) EXPECT_EQ(panel[f], "-80 -80 52") << "frame " << f;
     auto& c = r.watches["cell"];
     ASSERT_EQ(c.size(), 120u);
     EXPECT_EQ(c[39], "0 hero free");
