@@ -112,7 +112,7 @@ void drive() {
     if (!g) return;
     for (auto& w : g->ui ? g->ui->windows : std::vector<rt::Ref<ui::Window>>{})
         if (auto* v = dynamic_cast<ui::LaboVictory*>(w.get())) {
-            if (v->get_y() == 6 && !v->finish) {
+            if (v->get_y() == ui::LaboVictory::REST_Y && !v->finish) {
                 press(SDLK_RETURN);
                 done.insert(v->phase == 1 ? "tally1" : "tally2");
                 cooldown = 10;
