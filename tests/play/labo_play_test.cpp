@@ -266,7 +266,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
             }
         return std::string("-");
     });
-    s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1910, "tally");
+    s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1918, "tally");
     auto r = play::play(s);
     // The party stands apart: no two of its figures closer than a tile both ways (walked in from
     // the door, the hero stood under Vadid, one figure over the other).
