@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "cdb/Json.h"
 #include "ent/s/Hero.h"
@@ -320,6 +321,42 @@ InputType Input::getInputTypeForButton(const Button& b) const {
     if (&b == ddrUpButton.get()) return InputType::DDRUP_BUTTON;
     if (&b == cancelButton.get()) return InputType::CANCEL_BUTTON;
     return InputType::DPAD_INPUT;
+}
+
+std::vector<Input::Box> Input::shownControls() const {
+    using enum AxisDirection;
+    std::vector<Box> out;
+    if (!useTouch || hideEverything) return out;
+    InputData& d = preset();
+    // A control's circle of diameter D percent of the height, centred in its square of D percent
+    // of the width (as placeButton puts it).
+    auto square = [&](InputType t, double diameter) {
+        const Profile& p = *d.profile(t);
+        double size = toScreenSize(VERTICAL, diameter);
+        double cx = toScreenSize(HORIZONTAL, p.position->x) + (toScreenSize(HORIZONTAL, p.diameter) - toScreenSize(VERTICAL, p.diameter)) / 2;
+        double cy = toScreenSize(VERTICAL, p.position->y);
+        out.push_back({cx - size / 2, cy - size / 2, size, size});
+    };
+    const std::pair<bool, InputType> buttons[] = {{hasActionButton, InputType::ACTION_BUTTON},
+                                                  {hasAttackButton, InputType::ATTACK_BUTTON},
+                                                  {hasDdrUpButton, InputType::DDRUP_BUTTON},
+                                                  {hasCancelButton, InputType::CANCEL_BUTTON}};
+    for (auto& b : buttons)
+        if (b.first) square(b.second, d.profile(b.second)->diameter);
+    if (isJoyVisible && isDpad) {
+        square(InputType::DPAD_INPUT, d.profile(InputType::DPAD_INPUT)->diameter);
+    } else if (isJoyVisible && d.staticPad) {
+        square(InputType::SMALLPAD_INPUT, DEFAULT_PAD_SIZE);
+    } else if (isJoyVisible) {
+        // A floating stick waits at its corner until a finger lands.
+        double size = toScreenSize(VERTICAL, DEFAULT_PAD_SIZE);
+        out.push_back({size / 2 + border, s2d->height - size * 1.5 - border, size, size});
+    }
+    if (hasFlyButton && flyButton->display && flyButton->input) {
+        auto& f = *flyButton;
+        out.push_back({f.display->x - f.input->width / 2, f.display->y - f.input->height / 2, f.input->width, f.input->height});
+    }
+    return out;
 }
 
 void Input::setButtonColor(Button& b, bool pressed) {

@@ -156,6 +156,13 @@ public:
     InputType getInputTypeForButton(const Button& b) const;
     // The preset of the current state.
     InputData& preset() const;
+    // A control's drawn square in the scene's pixels.
+    struct Box {
+        double x = 0, y = 0, w = 0, h = 0;
+    };
+    // The squares of the controls shown now, where the current preset puts them (so whatever the
+    // order of the resizes); none while touch is off. Windows keep their frames clear of them.
+    std::vector<Box> shownControls() const;
 
     // Presets, shared by every touch pad and the title's layout editor.
     static void loadPresets();

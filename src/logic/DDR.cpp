@@ -574,6 +574,8 @@ void DDR::closeStage() {
 
 void DDR::fullCombo() {
     inTransition = true;
+    // The song is over and the title is wider than the room left of the dial: the dial goes.
+    if (rockometer && rockometer->background) rockometer->background->visible = false;
     auto S = game->ui->s2d;
     auto dim = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0x000000, S->width, S->height), S);
     dim->alpha = 0;

@@ -88,8 +88,8 @@ void LaboVictory::show() {
     rt::Ref<LaboVictory> self(this);
     auto s = ent::makeCell<double>(0.1);
     game->event->waitUntil([self, s](double dt) {
-        if (self->get_y() >= 6) {
-            self->set_y(6);
+        if (self->get_y() >= REST_Y) {
+            self->set_y(REST_Y);
             return true;
         }
         self->set_y(self->get_y() + (s->value + 1) * dt);
@@ -102,7 +102,7 @@ void LaboVictory::update(double dt) {
     Window::update(dt);
     bool confirm = game && game->keys && game->keys->pressed.confirm;
     if (!confirm && !touched) return;
-    if (get_y() != 6) return;
+    if (get_y() != REST_Y) return;
     touched = false;
     kit::sound("sfxBank/ui/confirm.wav");
     if (phase == 1) {

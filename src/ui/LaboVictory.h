@@ -16,6 +16,9 @@ namespace ui {
 class LaboVictory : public Window {
     QV_CLASS(LaboVictory, Window)
 public:
+    // Where the banner rests: below the HUD's top corners (the bag and the gold panel that the
+    // found gold slides in), which it would cover at the screen's top edge.
+    static constexpr double REST_Y = 26;
     rt::Ref<h2d::ScaleGrid> bg;
     bool isUp = false;
     int32_t nbXp = 0, nbGold = 0;

@@ -86,8 +86,8 @@ void MenuCards::construct() {
     height = H;
     UI& hud = *game->ui;
     hud.box(W, H, cont);
-    auto mask = rt::create<h2d::Mask>(246, 122, cont);
-    mask->set_y(4);
+    auto mask = rt::create<h2d::Mask>(246, VIEW_H, cont);
+    mask->set_y(VIEW_Y);
     scroll = rt::create<h2d::Sprite>(mask);
     auto back = rt::create<h2d::Sprite>(scroll);
     std::set<rt::String> owned(game->state->cards.begin(), game->state->cards.end());
@@ -106,6 +106,7 @@ void MenuCards::construct() {
         t->dropShadow.reset();
         t->setPos(19, asia ? -2 : 2);
         if (!has) t->alpha = 0.5;
+        labels.push_back({t, has});
         rt::create<h2d::Bitmap>(resTile("extra/items.png")->sub(has ? 0 : 80, 816, 16, 16), line)->setPos(2, -2);
         if (i % 2 == 0) {
             auto s = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xFFF1D2, W, ROW, 0.5), back);
@@ -113,7 +114,7 @@ void MenuCards::construct() {
         }
     }
     cardCount = int32_t(list.size());
-    scroll->set_y(firstScroll(curPos));
+    scroll->set_y(clamped(firstScroll(curPos)));
     auto area = rt::create<h2d::Interactive>(double(W), double(H), cont);
     area->propagateEvents = true;
     MenuCards* self = this;  // the area is the page's and goes with it
@@ -140,8 +141,10 @@ void MenuCards::construct() {
         if (!e || e->fingerId == -1 || e->fingerId != d->finger) return;
         d->finger = -1;
         if (std::abs(d->startScroll - self->scroll->y) <= 10)
-            kit::tapRow(*self->scroll, self->cardCount, d->lastY, self->curPos, self->forceValid);
+            kit::tapRow(*self->scroll, self->cardCount, d->lastY - VIEW_Y, self->curPos, self->forceValid);
         d->lastY = -1;
+        // A drag comes to rest on whole lines.
+        self->scroll->set_y(self->clamped(std::round(self->scroll->y / ROW) * ROW));
     };
     cursor = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xAA805F, W, ROW), back);
     cursor->set_x(4);
@@ -149,10 +152,9 @@ void MenuCards::construct() {
     cursor2->set_x(6);
 }
 
-void MenuCards::clamp() {
-    double y = std::max(scroll->y, double(H - ROW * cardCount - 8));
-    scroll->set_y(std::min(y, 0.0));
-}
+double MenuCards::clamped(double y) const { return std::min(std::max(y, lowestScroll(cardCount)), 0.0); }
+
+void MenuCards::clamp() { scroll->set_y(clamped(scroll->y)); }
 
 void MenuCards::scrolling(double d) {
     scroll->set_y(scroll->y + d);
@@ -171,17 +173,20 @@ void MenuCards::update(double dt) {
         return;
     }
     if (game->input && game->input->useTouch) {
-        double first = std::ceil(-scroll->y / ROW), last = std::floor((H - scroll->y) / ROW) - 1;
+        double first = std::ceil(-scroll->y / ROW), last = std::floor((VIEW_H - scroll->y) / ROW) - 1;
         curPos = int32_t(std::floor(std::max(std::min(double(curPos), last), first) + 0.5));
         cursor->set_y(ROW * curPos);
     } else {
         kit::stepByAxis(k ? k->down.yAxis : 0, k ? k->pressed.yAxis : 0, dt, yWait, curPos, cardCount);
         cursor->set_y(ROW * curPos);
-        double kk = std::pow(0.9, dt);
-        scroll->set_y(kk * scroll->y - (1 - kk) * (cursor->y + 8 - H * 0.5));
-        clamp();
+        // Eases to the offset that centres the line, and settles on it exactly.
+        double target = clamped(firstScroll(curPos)), kk = std::pow(0.9, dt);
+        double y = kk * scroll->y + (1 - kk) * target;
+        scroll->set_y(std::abs(y - target) < 0.25 ? target : y);
     }
-    cursor2->set_y(scroll->y + ROW * curPos + 11);
+    cursor2->set_y(VIEW_Y + scroll->y + ROW * curPos + 7);
+    // A dimmed label would not read on the highlight bar: the selected one is drawn whole.
+    for (size_t i = 0; i < labels.size(); i++) labels[i].text->alpha = labels[i].owned || int32_t(i) == curPos ? 1.0 : 0.5;
     cursor2->visible = cardCount >= 1 && game->ui->s2d->width > 280;
     if (k && k->pressed.cancel) {
         onAction(rt::String());

@@ -4,12 +4,16 @@
 // the list; a tap selects a line, a tap on the selected one opens it).
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "rt/Function.h"
 #include "ui/Window.h"
 
 namespace h2d {
 class Bitmap;
 class Interactive;
+class Text;
 class Tile;
 }  // namespace h2d
 
@@ -21,6 +25,9 @@ class MenuCards : public Window {
     QV_CLASS(MenuCards, Window)
 public:
     static constexpr int W = 250, H = 130, ROW = 16;
+    // The list shows whole lines only: a window of seven, centred in the box. Every resting offset
+    // is a whole number of lines, so no line stands cut at the window's edges.
+    static constexpr int VIEW_Y = 9, VIEW_H = 7 * ROW;
     struct Icons {
         rt::Ref<h2d::Tile> att, cost, gold, heal, life, range, strike, trample;
     };
@@ -28,6 +35,11 @@ public:
     rt::Ref<h2d::Bitmap> cursor;
     int32_t curPos = -1;
     rt::Ref<h2d::Sprite> scroll;
+    struct Label {
+        rt::Ref<h2d::Text> text;
+        bool owned = false;
+    };
+    std::vector<Label> labels;  // each line's label, in sheet order
     double yWait = 0;
     rt::Ref<h2d::Bitmap> showCard;
     int32_t cardCount = 0;
@@ -53,10 +65,15 @@ public:
     static rt::String label(int32_t i);
     // The cost pips of a card: floor(cost / 3) + 1.
     static int32_t pipCount(int32_t cost) { return cost / 3 >= 0 ? cost / 3 + 1 : 0; }
-    // The first scroll offset with the line curPos selected.
-    static double firstScroll(int32_t curPos) { return -(curPos * ROW + 8 - H / 2); }
+    // The scroll offset that centres the line curPos (three lines above it), before the clamp to
+    // the list's ends; a whole number of lines.
+    static double firstScroll(int32_t curPos) { return -(curPos * ROW + ROW / 2 - VIEW_H / 2); }
+    // The lowest offset of a list of n lines: its last line at the window's bottom.
+    static double lowestScroll(int32_t n) { return std::min(0, VIEW_H - ROW * n); }
 
 private:
+    // Keeps an offset within the list's ends.
+    double clamped(double y) const;
     void clamp();
     void closeCard();
 };

@@ -63,8 +63,8 @@ void MenuItems::construct(bool withCancel, Menu* p) {
     height = H;
     UI& hud = *game->ui;
     hud.box(W, H, cont);
-    auto mask = rt::create<h2d::Mask>(246, 122, cont);
-    mask->set_y(4);
+    auto mask = rt::create<h2d::Mask>(246, VIEW_H, cont);
+    mask->set_y(VIEW_Y);
     scroll = rt::create<h2d::Sprite>(mask);
     auto stripes = rt::create<h2d::Sprite>(scroll);
     bool asia = State::isCN() || State::isJA();
@@ -123,8 +123,11 @@ void MenuItems::construct(bool withCancel, Menu* p) {
             d->finger = -1;
             if (self->a || self->itemCount <= 0) return;
             if (std::abs(d->startScroll - self->scroll->y) <= 2)
-                kit::tapRow(*self->scroll, self->itemCount, d->lastY, self->curPos, self->forceValid);
+                kit::tapRow(*self->scroll, self->itemCount, d->lastY - VIEW_Y, self->curPos, self->forceValid);
             d->lastY = -1;
+            // A drag comes to rest on whole rows.
+            self->scroll->set_y(std::round(self->scroll->y / ROW) * ROW);
+            self->clamp();
         };
     }
     cursor = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xAA805F, W, ROW), stripes);
@@ -136,7 +139,7 @@ void MenuItems::construct(bool withCancel, Menu* p) {
 
 void MenuItems::clamp() {
     double y = scroll->y;
-    y = std::max(y, double(H - ROW * itemCount - 8));
+    y = std::max(y, double(VIEW_H - ROW * itemCount));
     y = std::min(y, 0.0);
     scroll->set_y(y);
 }
@@ -151,17 +154,21 @@ void MenuItems::update(double dt) {
     Keys* k = game->keys.get();
     if (game->input && game->input->useTouch) {
         int32_t first = int32_t(std::ceil(-scroll->y / ROW));
-        int32_t last = int32_t(std::floor((H - scroll->y) / ROW)) - 1;
+        int32_t last = int32_t(std::floor((VIEW_H - scroll->y) / ROW)) - 1;
         curPos = int32_t(std::round(std::max(std::min(double(curPos), double(last)), double(first))));
         cursor->set_y(ROW * curPos);
     } else {
         kit::stepByAxis(k ? k->down.yAxis : 0, k ? k->pressed.yAxis : 0, dt, yWait, curPos, itemCount);
         cursor->set_y(ROW * curPos);
-        double kk = std::pow(0.9, dt);
-        scroll->set_y(kk * scroll->y - (1 - kk) * (cursor->y + 8 - H * 0.5));
+        // Eases to the offset that centres the row (a whole number of rows), and settles on it.
+        double y = scroll->y, kk = std::pow(0.9, dt);
+        scroll->set_y(-(cursor->y + ROW / 2 - VIEW_H / 2));
         clamp();
+        double target = scroll->y;
+        y = kk * y + (1 - kk) * target;
+        scroll->set_y(std::abs(y - target) < 0.25 ? target : y);
     }
-    cursor2->set_y(scroll->y + ROW * curPos + 11);
+    cursor2->set_y(VIEW_Y + scroll->y + ROW * curPos + 7);
     cursor2->visible = itemCount >= 1 && game->ui->s2d->width > 280;
     auto& inv = game->state->inventory;
     if (k && k->pressed.cancel) {

@@ -20,6 +20,9 @@ class MenuItems : public Window {
     QV_CLASS(MenuItems, Window)
 public:
     static constexpr int32_t W = 250, H = 130, ROW = 16;
+    // The list shows whole rows only, as the card page: a window of seven centred in the box, and
+    // every resting offset a whole number of rows.
+    static constexpr int32_t VIEW_Y = 9, VIEW_H = 7 * ROW;
 
     MenuItems();
     ~MenuItems() override;

@@ -1,6 +1,11 @@
 #include "ui/OldGame.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "game/Game.h"
+#include "game/Input.h"
 #include "game/WaitEvent.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Scene.h"
@@ -84,7 +89,41 @@ void OldGame::construct() {
 void OldGame::onResize() {
     UI* hud = game ? game->ui.get() : nullptr;
     if (!hud || !cont) return;
-    cont->setPos((int(hud->s2d->width) - minigame::FIELD_W) >> 1, (hud->height - minigame::FIELD_H) >> 1);
+    const int W = int(hud->s2d->width), H = hud->height;
+    int x = (W - minigame::FIELD_W) >> 1, y = (H - minigame::FIELD_H) >> 1;
+    // The touch pad is drawn over every window: the console keeps clear of its controls, centred
+    // between those left and right of it when there is room, else raised above them.
+    std::vector<minigame::Rect> pads;
+    if (game->input && game->input->s2d && game->input->s2d->width > 0) {
+        double k = double(W) / game->input->s2d->width;
+        for (auto& b : game->input->shownControls()) pads.push_back({b.x * k - 2, b.y * k - 2, b.w * k + 4, b.h * k + 4});
+    }
+    const double bw = bg && bg->tile ? bg->tile->width : minigame::FIELD_W, bh = bg && bg->tile ? bg->tile->height : minigame::FIELD_H;
+    auto clear = [&](int fx, int fy) {
+        minigame::Rect console{fx - 10.0, fy - 10.0, bw, bh};
+        for (auto& p : pads)
+            if (p.touches(console)) return false;
+        return true;
+    };
+    if (!clear(x, y)) {
+        double left = 0, right = W;
+        for (auto& p : pads)
+            if (p.y < y - 10 + bh && p.y + p.h > y - 10) {
+                if (p.x + p.w / 2 < W / 2.0)
+                    left = std::max(left, p.x + p.w);
+                else
+                    right = std::min(right, p.x);
+            }
+        if (right - left >= bw) {
+            x = int(std::floor((left + right - bw) / 2)) + 10;
+        } else {
+            double top = H;
+            for (auto& p : pads)
+                if (p.x < x - 10 + bw && p.x + p.w > x - 10) top = std::min(top, p.y);
+            y = std::max(10, std::min(y, int(std::floor(top - bh)) + 10));
+        }
+    }
+    cont->setPos(x, y);
 }
 
 void OldGame::remove() {
@@ -93,6 +132,7 @@ void OldGame::remove() {
 }
 
 bool OldGame::stepHead(double dt) {
+    onResize();  // the touch pad comes and goes with the input in use
     if (game && game->ui && game->ui->isPaused()) return false;
     Window::update(dt);
     if (intro > 0) {

@@ -2,6 +2,7 @@
 // plate, keys and touch, and the confirmed purchases.
 #include "ui/TacticsStrategy.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ent/t/Mob.h"
@@ -25,6 +26,7 @@
 #include "rt/ClassCast.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
+#include "ui/Dialog.h"
 #include "ui/Icon.h"
 #include "ui/MenuKit.h"
 #include "ui/UI.h"
@@ -321,7 +323,10 @@ void TacticsStrategy::update(double) {
 void TacticsStrategy::onResize() {
     auto& hud = *game->ui;
     int32_t w = hud.s2d ? int32_t(hud.s2d->width) : hud.width, h = hud.s2d ? int32_t(hud.s2d->height) : hud.height;
-    cont->setPos((w - W) >> 1, (h - H) >> 1);
+    // Centred, but raised clear of the speech box that asks the purchase questions at the bottom
+    // (its margin, height and a gap) where the screen is tall enough for both.
+    int32_t centred = (h - H) >> 1, clear = h - (10 + Dialog::HEIGHT + 2) - H;
+    cont->setPos((w - W) >> 1, std::max(std::min(centred, clear), std::min(centred, 4)));
 }
 
 void TacticsStrategy::remove() {

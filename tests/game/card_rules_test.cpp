@@ -138,8 +138,12 @@ namespace card_rules_test {
 TEST(CardPage, LabelsScrollAndPips) {
     const char* labels[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "AA", "10", "11"};
     for (int i = 0; i < 12; i++) EXPECT_EQ(ui::MenuCards::label(i).utf8(), labels[i]) << i;
-    EXPECT_EQ(ui::MenuCards::firstScroll(3), 9);  // 57 - 16 x 3
-    EXPECT_EQ(ui::MenuCards::firstScroll(0), 57);
+    // The selected line centred in the window of seven: three lines above it, whole.
+    EXPECT_EQ(ui::MenuCards::firstScroll(3), 0);
+    EXPECT_EQ(ui::MenuCards::firstScroll(0), 48);
+    EXPECT_EQ(ui::MenuCards::firstScroll(5), -32);
+    EXPECT_EQ(ui::MenuCards::lowestScroll(14), -112);  // the 14th line at the window's bottom
+    EXPECT_EQ(ui::MenuCards::lowestScroll(5), 0);
     const int pips[][2] = {{0, 1}, {2, 1}, {3, 2}, {7, 3}, {9, 4}};
     for (auto& p : pips) EXPECT_EQ(ui::MenuCards::pipCount(p[0]), p[1]) << p[0];
 }

@@ -26,8 +26,8 @@ TEST_F(GameTest, LaboVictoryTakesTwoAcknowledgementsAtRest) {
     g.keys->pressed.confirm = false;
     EXPECT_EQ(v->phase, 1);
     v->touched = true;
-    for (int i = 0; i < 300 && v->get_y() != 6; i++) frame();
-    ASSERT_EQ(v->get_y(), 6);
+    for (int i = 0; i < 300 && v->get_y() != ui::LaboVictory::REST_Y; i++) frame();
+    ASSERT_EQ(v->get_y(), 26);  // clear of the HUD's corners
     frame();
     EXPECT_EQ(v->phase, 2);
     EXPECT_FALSE(v->touched);

@@ -438,6 +438,14 @@ TEST_F(MenusTest, MenuItemsHeldKeyRepeatsAndWingComesBack) {
     g.keys->down = g.keys->pressed = Keys::Actions{};
     EXPECT_EQ(moves, (std::vector<int>{0, 21, 26, 31, 36}));
     EXPECT_LT(items->scroll->y, 0);  // the list follows the highlight
+    // Let go, it comes to rest on whole rows: row 5 centred (three above it), then the list's end
+    // (12 rows, the last at the window's bottom).
+    for (int f = 0; f < 80; f++) g.ui->update(1);
+    EXPECT_EQ(items->curPos, 5);
+    EXPECT_EQ(items->scroll->y, -32);
+    items->curPos = 11;
+    for (int f = 0; f < 80; f++) g.ui->update(1);
+    EXPECT_EQ(items->scroll->y, ui::MenuItems::VIEW_H - 12 * ui::MenuItems::ROW);
     // The wing, unusable here: the highlight comes back and the list still answers.
     items->curPos = 11;
     press(g, 0, true);

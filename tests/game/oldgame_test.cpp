@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
 #include "game/Input.h"
 #include "game/Keys.h"
+#include "game/Vector2.h"
 #include "game/WaitEvent.h"
 #include "h2d/Scene.h"
 #include "hxd/Math.h"
@@ -74,6 +76,51 @@ TEST_F(OldGameTest, FrameCentresTheFieldCountsTheIntroAndReportsTheOutcome) {
     frames(10);
     EXPECT_TRUE(w->isFinish);
     w->dispose();
+}
+
+// The touch pad is drawn over the windows: the console stays clear of its D-pad and button, beside
+// them on a wide screen, raised above them on a 4:3 one, and centred again once touch is off.
+TEST_F(OldGameTest, TheConsoleKeepsClearOfTheTouchPad) {
+    auto& input = *g->input;
+    input.useTouch = true;
+    input.setInputState(InputState::MINIGAME);
+    // The sample's layout: the cross at the left, the button at the right, both low.
+    auto& preset = *Input::inputStateData.at(InputState::MINIGAME);
+    auto dpad = preset.profile(InputType::DPAD_INPUT), button = preset.profile(InputType::ATTACK_BUTTON);
+    auto keep = [](Profile& p) { return std::array<double, 3>{p.position->x, p.position->y, p.diameter}; };
+    auto put = [](Profile& p, std::array<double, 3> v) { p.position->x = v[0], p.position->y = v[1], p.diameter = v[2]; };
+    auto dpadWas = keep(*dpad), buttonWas = keep(*button);
+    put(*dpad, {4, 70, 30});
+    put(*button, {81, 70, 16});
+    struct Case {
+        int screenW, screenH, hudW, hudH, x, y;
+    };
+    const Case cases[] = {
+        {960, 540, 320, 180, 80, 50},    // centred, between the pad and the button
+        {480, 270, 480, 270, 160, 95},   // centred
+        {1024, 768, 256, 192, 48, 13},   // raised: the pad's top at 105.6 less its margin
+    };
+    for (auto& c : cases) {
+        input.s2d->width = c.screenW, input.s2d->height = c.screenH;
+        g->ui->s2d->width = c.hudW, g->ui->height = c.hudH;
+        auto w = rt::create<ui::Snake>();
+        EXPECT_EQ(w->cont->x, c.x) << c.screenW;
+        EXPECT_EQ(w->cont->y, c.y) << c.screenW;
+        double k = double(c.hudW) / c.screenW;
+        ui::minigame::Rect console{w->cont->x - 10, w->cont->y - 10, 180, 100};
+        auto shown = input.shownControls();
+        EXPECT_EQ(shown.size(), 2u);  // the D-pad and the action button
+        for (auto& b : shown) EXPECT_FALSE(console.touches({b.x * k, b.y * k, b.w * k, b.h * k})) << c.screenW;
+        input.useTouch = false;
+        step(*w);
+        EXPECT_EQ(w->cont->x, (c.hudW - 160) >> 1) << "touch off: centred";
+        EXPECT_EQ(w->cont->y, (c.hudH - 80) >> 1);
+        input.useTouch = true;
+        w->dispose();
+    }
+    put(*dpad, dpadWas);
+    put(*button, buttonWas);
+    input.rollbackInputState();
 }
 
 TEST_F(OldGameTest, APausedGameStandsStillIntroAndEndDelayIncluded) {

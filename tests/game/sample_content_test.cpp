@@ -675,7 +675,7 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
         {"input/touchpad.presets", "EXPLORATION attack 80 62 18", "EXPLORATION attack 80 62 big", 0,
          "not a number: \"big\""},
-        {"input/touchpad.presets", "MINIGAME dpad 8 66 36 1.2 1.2\n", "MINIGAME dpad 8 66 36 1.2 1.2\nMINIGAME dpad 8 66 36 1.2 1.2\n", 1,
+        {"input/touchpad.presets", "MINIGAME dpad 4 70 30 1.2 1.2\n", "MINIGAME dpad 4 70 30 1.2 1.2\nMINIGAME dpad 4 70 30 1.2 1.2\n", 1,
          "MINIGAME dpad given twice"},
         {"input/touchpad.presets", "SHOOTER cancel", "SHOOTR cancel", 0, "unknown input state \"SHOOTR\""},
         {"sheets/hud.rects", "arrow 64 0 64 64 right", "arrow 64 0 64 64 sideways", 0, "unknown direction \"sideways\""},

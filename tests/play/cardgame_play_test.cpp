@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "logic/cg/CardGame.h"
 #include "logic/cg/Card.h"
 #include "logic/cg/CardUI.h"
+#include "h2d/col/Point.h"
 #include "h3d/Camera.h"
 #include "h3d/Matrix.h"
 #include "h3d/scene/Scene.h"
@@ -231,11 +233,35 @@ std::string cardPage() {
 
 void key(Scenario& s, int frame, int32_t sym) { s.keyDown(frame, sym).keyUp(frame + 1, sym); }
 
+// The card page's list: its scroll offset and where its window of lines starts on the screen.
+std::string cardList() {
+    auto& hud = *Game::inst->ui;
+    auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
+    auto* p = m ? dynamic_cast<ui::MenuCards*>(m->win.get()) : nullptr;
+    if (!p) return "-";
+    auto at = p->cont->localToGlobal();
+    return std::to_string(int(p->scroll->y)) + " " + std::to_string(int(at->x)) + " " + std::to_string(int(at->y) + ui::MenuCards::VIEW_Y);
+}
+
+// Whether the window shows seven whole lines: right of the labels, each line's band (stripe,
+// plain or highlight) fills its 16 pixels and differs from the next one's; a list resting part-way
+// through a line would change colour inside a band.
+bool wholeLines(const play::Report::Picture& pic, int x, int top) {
+    const int cx = x + 200, R = ui::MenuCards::ROW;
+    for (int n = 0; n < 7; n++) {
+        uint32_t c = pic.at(cx, top + n * R);
+        for (int dy = 1; dy < R; dy++)
+            if (pic.at(cx, top + n * R + dy) != c) return false;
+        if (n < 6 && pic.at(cx, top + (n + 1) * R) == c) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(PlayTestCardGame, ThePauseMenusCardPageOpensAnOwnedCard) {
     Scenario s;
-    s.screen(480, 270).frames(140);
+    s.screen(480, 270).frames(270);
     s.call(5, [] {
         auto& st = *Game::inst->state;
         st.cards = {rt::String("owl"), rt::String("dragon")};
@@ -248,15 +274,32 @@ TEST(PlayTestCardGame, ThePauseMenusCardPageOpensAnOwnedCard) {
     key(s, 90, SDLK_RETURN);  // closed
     key(s, 100, SDLK_DOWN);   // the wolf, not owned: nothing opens
     key(s, 110, SDLK_RETURN);
-    s.screenshot(55, "list").screenshot(85, "owl");
+    // Held down to the end of the list, then left to come to rest.
+    s.keyDown(150, SDLK_DOWN).keyUp(210, SDLK_DOWN);
+    s.screenshot(55, "list").screenshot(85, "owl").screenshot(148, "middle").screenshot(265, "end");
     s.watch("page", cardPage);
+    s.watch("list", cardList);
     auto r = play::play(s);
     auto& p = r.watches.at("page");
-    ASSERT_EQ(p.size(), 140u);
+    ASSERT_EQ(p.size(), 270u);
     EXPECT_EQ(p[55], "4/14");  // the owl's line, of the sample's 14 cards
     EXPECT_EQ(p[85], "4/14 open");
     EXPECT_EQ(p[95], "4/14");
     EXPECT_EQ(p[130], "5/14");
+    EXPECT_EQ(p[265], "13/14");
+    // At rest the list stands on whole lines, the selected one centred or the list's end at the
+    // window's edge: no line is cut at the top or the bottom.
+    auto& l = r.watches.at("list");
+    EXPECT_EQ(l[55].substr(0, 4), "-16 ");
+    EXPECT_EQ(l[148].substr(0, 4), "-32 ");
+    EXPECT_EQ(l[265].substr(0, 5), "-112 ");
+    ASSERT_EQ(r.pictures.size(), 4u);
+    for (int k : {0, 2, 3}) {
+        auto& pic = r.pictures[size_t(k)];
+        int x = 0, top = 0;
+        ASSERT_EQ(std::sscanf(l[size_t(pic.frame)].c_str(), "%*d %d %d", &x, &top), 2);
+        EXPECT_TRUE(wholeLines(pic, x, top)) << pic.label;
+    }
 }
 
 }  // namespace cardgame_play_test

@@ -138,6 +138,10 @@ TEST(PlayTestDDR, FullComboThenTheScriptGoesOn) {
     ASSERT_GT(banner, start);
     EXPECT_EQ(score[size_t(banner)], "122/122 combo 122");
     EXPECT_NE(w[BANNER].find("banner"), std::string::npos) << w[BANNER];
+    // The banner stands alone: the life dial (its green end right of the title) is gone.
+    ASSERT_EQ(report.pictures.size(), 1u);
+    uint32_t c = report.pictures[0].at(385, 118);
+    EXPECT_FALSE((c >> 16 & 255) > 100 && (c >> 24) < 60) << std::hex << c;
     ASSERT_GT(beaten, banner);
     EXPECT_EQ(w[size_t(beaten)], "MagusHall beaten");  // the pad explores, the HUD shows its status
     EXPECT_EQ(w.back(), "MagusHall beaten");

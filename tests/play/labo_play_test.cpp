@@ -112,7 +112,7 @@ void drive() {
     if (!g) return;
     for (auto& w : g->ui ? g->ui->windows : std::vector<rt::Ref<ui::Window>>{})
         if (auto* v = dynamic_cast<ui::LaboVictory*>(w.get())) {
-            if (v->get_y() == 6 && !v->finish) {
+            if (v->get_y() == ui::LaboVictory::REST_Y && !v->finish) {
                 press(SDLK_RETURN);
                 done.insert(v->phase == 1 ? "tally1" : "tally2");
                 cooldown = 10;
@@ -266,7 +266,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
             }
         return std::string("-");
     });
-    s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1910, "tally");
+    s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1918, "tally");
     auto r = play::play(s);
     // The party stands apart: no two of its figures closer than a tile both ways (walked in from
     // the door, the hero stood under Vadid, one figure over the other).

@@ -468,6 +468,14 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
     // stood over the puzzle's right side, is gone with the rest of the pad, and the puzzle's dark
     // panel shows there.
     ASSERT_EQ(report.pictures.size(), 8u);
+    // The touch pad's cross (left) and button (right) stand beside the console, not on it: the
+    // console's sides read the same at their height as above them, untinted by the pad.
+    for (int g = 0; g < 4; g++) {
+        const auto& pic = report.pictures[size_t(g)];
+        for (int x : {216, 744})
+            for (int y : {340, 378, 396})
+                EXPECT_TRUE(play::near(pic.at(x, y), pic.at(x, 160), 8)) << pic.label << " " << x << "," << y << ": " << std::hex << pic.at(x, y);
+    }
     const auto& optic = report.pictures[7];
     ASSERT_EQ(optic.label, "optic");
     const int spots[][2] = {{668, 357}, {675, 330}, {680, 385}, {650, 340}};

@@ -178,6 +178,15 @@ TEST(PlayTestRules, TheWorldTurnsGreyAfterTheHerosDeath) {
     };
     EXPECT_GT(coloured(r.pictures[0]), 0.3);
     EXPECT_LT(coloured(r.pictures[1]), 0.01);
+    // The game-over menu's tail, under the box above the hero, is drawn in the box's browns and
+    // cream: no red square stands for it.
+    int red = 0;
+    for (int y = 80; y < 115; y++)
+        for (int x = 110; x < 180; x++) {
+            uint32_t c = r.pictures[1].at(x, y);
+            red += int(c >> 24) > 200 && int((c >> 16) & 0xFF) < 100;
+        }
+    EXPECT_EQ(red, 0);
 }
 
 // In the 3D Foreland the received item turns above the hero in its glow while the camera comes
