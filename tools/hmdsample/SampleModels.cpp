@@ -1376,8 +1376,20 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         return quadModel("Plate", {{"puzzle01", true, {wall(-1, 1, 0, 2, 0, 0.1), wall(1, -1, 0, -2, 0, 0.1), wall(1, 1, 0, 0, -2, 0.1), wall(-1, -1, 0, 0, 2, 0.1)}},
                                    {"puzzle02", true, {Quad{{-1, -1, 0.1}, {2, 0, 0}, {0, 2, 0}}}}},
                          texture, false);
-    if (shape == "pillar")
-        return partsModel({{"pilar01", box(-0.4, -0.4, 0, 0.4, 0.4, 2.2)}, {"flame01", {wall(-0.3, 0, 2.2, 0.6, 0, 0.6)}}}, texture);
+    if (shape == "pillar") {
+        // A round column on a wider foot, flaring under a flat top: its outline as (radius, height).
+        static const double outline[][2] = {{0.45, 0}, {0.45, 0.12}, {0.3, 0.3}, {0.28, 1.9}, {0.38, 2.12}, {0.32, 2.2}, {0, 2.2}};
+        constexpr int n = int(std::size(outline)) - 1;
+        auto along = [](double v, int k) {
+            int i = std::min(int(v * n), n - 1);
+            double t = v * n - i;
+            return outline[i][k] + (outline[i + 1][k] - outline[i][k]) * t;
+        };
+        return partsModel({{"pilar01", lathe(
+                                           0, 0, 12, n, 0, 1, [=](double, double v) { return along(v, 0); }, [=](double v) { return along(v, 1); })},
+                           {"flame01", {wall(-0.3, 0, 2.2, 0.6, 0, 0.6)}}},
+                          texture);
+    }
     if (shape == "piston") return quadModel("Piston", {{"body", true, box(-2, -2, 0, 2, 2, 2)}}, texture, false);
     if (shape == "rocks") {
         // Each stone's model stands at its centre, which the burst reads as where it flies from.
@@ -1455,21 +1467,21 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                           texture);
     }
     if (shape == "skeleton")
-        return partsModel({{"skull01", box(-0.16, -0.16, 1.3, 0.16, 0.16, 1.62)},
-                           {"ribs01", box(-0.24, -0.1, 0.8, 0.24, 0.1, 1.25)},
-                           {"spine01", box(-0.04, -0.04, 0.6, 0.04, 0.04, 0.8)},
-                           {"pelvis01", box(-0.2, -0.08, 0.5, 0.2, 0.08, 0.62)},
-                           {"armL01", box(-0.36, -0.04, 0.55, -0.28, 0.04, 1.2)},
-                           {"armR01", box(0.28, -0.04, 0.55, 0.36, 0.04, 1.2)},
-                           {"legL01", box(-0.16, -0.04, 0, -0.08, 0.04, 0.5)},
-                           {"legR01", box(0.08, -0.04, 0, 0.16, 0.04, 0.5)}},
+        return partsModel({{"skull01", puffs({rounded(-0.16, -0.17, 1.34, 0.16, 0.15, 1.64, 10, 5), pebble(-0.1, -0.2, 1.26, 0.1, 0.04, 1.42)})},
+                           {"ribs01", ribbed(0, 0, 1.02, 0.24, 0.24, 5, 0.1, 0.9, 4)},
+                           {"spine01", cone({0, 0.02, 0.55}, 0.05, {0, 0.02, 0.86}, 4)},
+                           {"pelvis01", pebble(-0.2, -0.08, 0.5, 0.2, 0.08, 0.66)},
+                           {"armL01", puffs({pebble(-0.33, -0.04, 0.85, -0.23, 0.04, 1.22), pebble(-0.34, -0.05, 0.52, -0.24, 0.03, 0.88)})},
+                           {"armR01", puffs({pebble(0.23, -0.04, 0.85, 0.33, 0.04, 1.22), pebble(0.24, -0.05, 0.52, 0.34, 0.03, 0.88)})},
+                           {"legL01", puffs({pebble(-0.17, -0.04, 0.22, -0.07, 0.04, 0.56), pebble(-0.17, -0.05, 0, -0.07, 0.04, 0.26)})},
+                           {"legR01", puffs({pebble(0.07, -0.04, 0.22, 0.17, 0.04, 0.56), pebble(0.07, -0.05, 0, 0.17, 0.04, 0.26)})}},
                           texture);
     if (shape == "bones")
-        return partsModel({{"skull01", box(-0.3, 0.1, 0, -0.02, 0.38, 0.28)},
-                           {"ribs01", box(0.0, -0.25, 0, 0.42, -0.05, 0.16)},
-                           {"armL01", box(-0.45, -0.3, 0, -0.1, -0.22, 0.07)},
-                           {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
-                           {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
+        return partsModel({{"skull01", rounded(-0.3, 0.1, 0, -0.02, 0.38, 0.28, 10, 5)},
+                           {"ribs01", pebble(0.0, -0.25, 0, 0.42, -0.05, 0.16)},
+                           {"armL01", pebble(-0.45, -0.3, 0, -0.1, -0.22, 0.07)},
+                           {"legL01", pebble(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
+                           {"legR01", pebble(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
     // The world map of the future: a cloud of round puffs floating three units up, flat
     // underneath, and a bird lying along x (its flight) with a wing a side.
