@@ -1329,11 +1329,37 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     }
     // Decorations that live as entities: a house with a flag and a lantern's flame, a swaying
     // statue with a flame, a drop's splash.
-    if (shape == "house")
-        return partsModel({{"house01", box(-1.2, -1.2, 0, 1.2, 1.2, 2.4)},
+    if (shape == "house") {
+        // Walls under a pitched roof: two slopes meeting at a ridge along y, overhanging the
+        // walls, and the gables closing its ends.
+        std::vector<Quad> house = box(-1.2, -1.2, 0, 1.2, 1.2, 2.4);
+        const double e = 1.35, top = 3.3;
+        auto face = [](Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            const Vec3 p[4] = {a, b, c, d};
+            for (int k = 0; k < 4; k++) {
+                std::copy(p[k].begin(), p[k].end(), q.p[k]);
+                q.uv[k][0] = k == 1 || k == 2 ? 1 : 0, q.uv[k][1] = k >= 2 ? 1 : 0;
+            }
+            return q;
+        };
+        for (double side : {-1.0, 1.0}) {
+            // A slope (counter-clockwise seen from above it) and its underside, then a gable.
+            Vec3 eaveA{side * e, -e, 2.4}, eaveB{side * e, e, 2.4}, ridgeB{0, e, top}, ridgeA{0, -e, top};
+            if (side > 0)
+                house.push_back(face(eaveA, eaveB, ridgeB, ridgeA));
+            else
+                house.push_back(face(eaveB, eaveA, ridgeA, ridgeB));
+            house.push_back(side > 0 ? face(ridgeA, ridgeB, eaveB, eaveA) : face(ridgeB, ridgeA, eaveA, eaveB));
+            Vec3 l{-1.2, side * 1.2, 2.4}, r{1.2, side * 1.2, 2.4}, apex{0, side * 1.2, top - 0.14};
+            house.push_back(side > 0 ? face(r, l, apex, apex) : face(l, r, apex, apex));
+        }
+        return partsModel({{"house01", house},
                            {"flag01", {wall(1.2, 0, 2.4, 0, 0.8, 0.6)}},
                            {"flame01", {wall(-0.2, -1.3, 1.6, 0.4, 0, 0.4)}}},
                           texture);
+    }
     if (shape == "statue")
         return partsModel({{"bark01", box(-0.3, -0.3, 0, 0.3, 0.3, 1.8)}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}},
                           texture);
