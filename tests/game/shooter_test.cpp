@@ -30,6 +30,8 @@
 #include "logic/Logic.h"
 #include "map/Chunk.h"
 #include "rt/Array.h"
+#include "h3d/Quat.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
 #include "shooter_fixture.h"
 #include "ui/UI.h"
@@ -502,6 +504,11 @@ TEST_F(ShooterTest, EachBossWearsAShapeOfItsOwn) {
         for (const char* part : p.parts) EXPECT_TRUE(bs->obj->getObjectByName(rt::String(part))) << p.boss << " " << part;
         // Not the dark red box of a missing model.
         EXPECT_DOUBLE_EQ(bs->globalColor->y, 1.0) << p.boss;
+        // Tilted towards the view as its monster is.
+        auto mq = ms->getMeshes().at(0)->qRot, bq = bs->getMeshes().at(0)->qRot;
+        ASSERT_TRUE(mq && bq) << p.boss;
+        EXPECT_NEAR(bq->y, mq->y, 1e-9) << p.boss;
+        EXPECT_NEAR(bq->w, mq->w, 1e-9) << p.boss;
     }
 }
 
