@@ -270,7 +270,9 @@ void Sprite3d::play3d(const rt::String& requested, OptionsRef opts) {
     // The other objects keep everything as it was when asked to "move".
     if (kind.tag == K::EActive && name == "move" && kind.name != "Chest" && kind.name != "MultiPod" && kind.name != "Rotator") return;
     const rt::String& n = kind.name;
-    if (modelId >= 1 && !(kind.tag == K::EMob && (n == "SZozodevov" || n == "SZozodevovBoss" || n == "SVedid" || n == "SVedidBoss")))
+    // A variant plays its own animations ("stand02"), except the shooter's monsters and bosses,
+    // whose variants share their folder's.
+    if (modelId >= 1 && !(kind.tag == K::EMob && (n == "SZozodevov" || n == "SZozodevovBoss" || n == "SVedid" || n == "SVedidBoss" || n == "SPumpkinBoss")))
         anim = loadAnimation(kind, modelPath, name + rt::String("0") + rt::String(std::to_string(modelId + 1).c_str()));
     if (!anim) anim = loadAnimation(kind, modelPath, name);
     if (animText) animText->remove();

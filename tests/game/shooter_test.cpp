@@ -30,6 +30,8 @@
 #include "logic/Logic.h"
 #include "map/Chunk.h"
 #include "rt/Array.h"
+#include "h3d/Quat.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
 #include "shooter_fixture.h"
 #include "ui/UI.h"
@@ -480,6 +482,34 @@ TEST_F(ShooterTest, BossCyclesAndLoot) {
     frames(1);
     EXPECT_TRUE(b->isRemoved());
     EXPECT_TRUE(level->waves.empty());
+}
+
+// Each boss wears a model of its own, apart from its monster's, which holds the parts its
+// monster's animations sway.
+TEST_F(ShooterTest, EachBossWearsAShapeOfItsOwn) {
+    open();
+    level->openRow();
+    struct Pair {
+        const char *monster, *boss;
+        std::vector<const char*> parts;
+    };
+    for (const Pair& p : {Pair{"SVedid", "SVedidBoss", {"shell01", "lid01", "eye01"}},
+                          Pair{"SPumpkin", "SPumpkinBoss", {"body01", "body02", "body03", "stem01", "leafL01", "leafR01"}},
+                          Pair{"SZozodevov", "SZozodevovBoss", {"body01", "head01", "wingL01", "wingR01", "sting01"}}}) {
+        auto m = mob(p.monster, 20, 2), b = mob(p.boss, 24, 2);
+        auto* ms = dynamic_cast<Sprite3d*>(m->sprite.get());
+        auto* bs = dynamic_cast<Sprite3d*>(b->sprite.get());
+        ASSERT_TRUE(ms && bs) << p.boss;
+        EXPECT_NE(bs->modelPath, ms->modelPath) << p.boss;
+        for (const char* part : p.parts) EXPECT_TRUE(bs->obj->getObjectByName(rt::String(part))) << p.boss << " " << part;
+        // Not the dark red box of a missing model.
+        EXPECT_DOUBLE_EQ(bs->globalColor->y, 1.0) << p.boss;
+        // Tilted towards the view as its monster is.
+        auto mq = ms->getMeshes().at(0)->qRot, bq = bs->getMeshes().at(0)->qRot;
+        ASSERT_TRUE(mq && bq) << p.boss;
+        EXPECT_NEAR(bq->y, mq->y, 1e-9) << p.boss;
+        EXPECT_NEAR(bq->w, mq->w, 1e-9) << p.boss;
+    }
 }
 
 TEST_F(ShooterTest, PumpkinBossRefillsOnlyShotDownPlaces) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -344,6 +345,9 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     d.models.push_back(m);
 }
 
+// The person's head, which the face's plates lie on.
+constexpr Part HEAD{-0.32, 0.32, -0.46, 0.2, 2.15, 2.85, BandSkin, true};
+
 // A person of rounded parts: legs, torso, arms with hands, neck, head with a hair cap.
 void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
     addBoxes(d, data, texture, "Body",
@@ -355,10 +359,89 @@ void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
               {-0.58, -0.38, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
               {0.38, 0.58, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
               {-0.07, 0.07, -0.07, 0.07, 2.0, 2.25, BandSkin, true},
-              {-0.32, 0.32, -0.46, 0.2, 2.15, 2.85, BandSkin, true},
+              HEAD,
               {-0.33, 0.33, -0.34, 0.26, 2.55, 3.0, BandHair, true},
               {-0.31, 0.31, 0.02, 0.26, 2.2, 2.85, BandHair, true}},
              profile);
+}
+
+// Plates (x from x0, z from z0, w x h, as `addQuads`) laid on the front (−y) of a rounded part:
+// each cut where the part's faces meet and its corners set just in front of the face they
+// fall on, so that in profile they follow the head's curve instead of standing out of it.
+int addFacePlates(Data& d, Block& data, const Part& head, const std::vector<std::array<double, 4>>& plates, bool profile) {
+    using P3 = std::array<double, 3>;
+    std::vector<P3> points;
+    std::vector<int> tris;
+    auto collect = [&](const double* at, const double*, double) {
+        points.push_back({at[0], at[1], at[2]});
+        return int(points.size()) - 1;
+    };
+    addCapsule(head, 0, collect, tris);
+    // The front-most point of the part's surface at (x, z), and its face's outward normal.
+    auto front = [&](double x, double z, P3& n) {
+        double best = 1e9;
+        for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+            const P3 &a = points[size_t(tris[t])], &b = points[size_t(tris[t + 1])], &c = points[size_t(tris[t + 2])];
+            double det = (b[0] - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (b[2] - a[2]);
+            if (std::fabs(det) < 1e-12) continue;
+            double s = ((x - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (z - a[2])) / det;
+            double r = ((b[0] - a[0]) * (z - a[2]) - (x - a[0]) * (b[2] - a[2])) / det;
+            if (s < -1e-9 || r < -1e-9 || s + r > 1 + 1e-9) continue;
+            double y = a[1] + s * (b[1] - a[1]) + r * (c[1] - a[1]);
+            if (y >= best) continue;
+            best = y;
+            P3 e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (double& k : n) k /= l;
+            if (n[1] > 0) for (double& k : n) k = -k;
+        }
+        return best;
+    };
+    Geometry g;
+    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
+    g.vertexStride = 8;
+    g.vertexPosition = data.pos();
+    std::vector<std::vector<int>> groups;
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    for (auto& q : plates) {
+        // The cuts: the plate's edges and every corner of the part's faces within it.
+        std::vector<double> xs{q[0], q[0] + q[2]}, zs{q[1], q[1] + q[3]};
+        for (auto& p : points) {
+            if (p[0] > q[0] + 1e-6 && p[0] < q[0] + q[2] - 1e-6) xs.push_back(p[0]);
+            if (p[2] > q[1] + 1e-6 && p[2] < q[1] + q[3] - 1e-6) zs.push_back(p[2]);
+        }
+        for (auto* v : {&xs, &zs}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end(), [](double a, double b) { return std::fabs(a - b) < 1e-6; }), v->end());
+        }
+        int first = g.vertexCount, cols = int(xs.size());
+        for (double z : zs)
+            for (double x : xs) {
+                P3 n{0, -1, 0};
+                double y = front(x, z, n) - 0.012;
+                double pos[3] = {x, y, z}, nn[3] = {n[0], n[1], n[2]};
+                if (profile) turnToProfile(pos), turnToProfile(nn);
+                for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], pos[k]), hi[k] = std::max(hi[k], pos[k]);
+                for (double f : {pos[0], pos[1], pos[2], nn[0], nn[1], nn[2], (x - q[0]) / q[2], 1 - (z - q[1]) / q[3]}) data.f32(f);
+                g.vertexCount++;
+            }
+        std::vector<int> ids;
+        for (size_t r = 0; r + 1 < zs.size(); r++)
+            for (int c = 0; c + 1 < cols; c++) {
+                int a = first + int(r) * cols + c, b = a + 1, e = a + cols, f = e + 1;
+                for (int k : {a, e, f, a, f, b}) ids.push_back(k);
+            }
+        groups.push_back(ids);
+    }
+    g.indexPosition = data.pos();
+    for (auto& ids : groups) {
+        for (int k : ids) data.u16(k);
+        g.indexCounts.push_back(int(ids.size()));
+    }
+    g.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+    d.geometries.push_back(g);
+    return int(d.geometries.size()) - 1;
 }
 
 // The figure facing −y, or turned to face +x (`profile`).
@@ -389,7 +472,7 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     cape.sx = cape.sy = cape.sz = 1.25;
     joint("Xtra_cape", 2, cape);
     // The face: mouth and eyes on the front of the head, narrow enough to lie close on its curve; a see-through cape behind.
-    int face = addQuads(*d, data, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}, profile);
+    int face = addFacePlates(*d, data, HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}, profile);
     d->materials.push_back(material("mouth", "mouth_neutral.jpg"));
     d->materials.push_back(material("eyes", "eyes_neutral.jpg"));
     Model m;
@@ -470,36 +553,36 @@ rt::Ref<Data> lakeBoss(const std::string& texture, const std::string& camera) {
     // a broad head with an open red mouth, glowing eyes and frills, two curved horns, a row of
     // spines down the back and a long finned tail behind.
     std::vector<Part> parts = {
-        {-1.0, 1.0, -0.55, 0.8, 0.0, 1.05, SCALES},     // hips
-        {-1.25, 1.25, -0.6, 0.75, 1.0, 2.0, SCALES},    // trunk
-        {-0.75, 0.75, -0.72, -0.58, 0.2, 1.85, BELLY},  // belly plate
-        {-0.62, 0.62, -1.25, -0.2, 1.95, 2.5, SCALES},  // head
-        {-0.5, 0.5, -1.45, -0.55, 1.72, 1.92, BELLY},   // lower jaw
-        {-0.44, 0.44, -1.42, -0.6, 1.92, 2.02, GLOW},   // the mouth
-        {-0.46, -0.24, -1.29, -1.2, 2.28, 2.42, GLOW},  // eyes
-        {0.24, 0.46, -1.29, -1.2, 2.28, 2.42, GLOW},
-        {-0.98, -0.62, -0.62, -0.5, 2.05, 2.5, GLOW},   // frills
-        {0.62, 0.98, -0.62, -0.5, 2.05, 2.5, GLOW},
-        {-0.66, -0.44, -0.62, -0.38, 2.45, 2.85, HORN},  // horns, bending outwards
-        {-0.92, -0.62, -0.6, -0.4, 2.78, 2.98, HORN},
-        {-1.02, -0.86, -0.58, -0.42, 2.9, 3.0, HORN},
-        {0.44, 0.66, -0.62, -0.38, 2.45, 2.85, HORN},
-        {0.62, 0.92, -0.6, -0.4, 2.78, 2.98, HORN},
-        {0.86, 1.02, -0.58, -0.42, 2.9, 3.0, HORN},
-        {-0.1, 0.1, -0.15, 0.1, 2.0, 2.55, HORN},       // spines
-        {-0.1, 0.1, 0.2, 0.45, 1.95, 2.4, HORN},
-        {-0.1, 0.1, 0.55, 0.75, 1.7, 2.2, HORN},
-        {-1.7, -1.25, -0.45, 0.25, 1.2, 1.95, SCALES},  // arms
-        {1.25, 1.7, -0.45, 0.25, 1.2, 1.95, SCALES},
-        {-1.75, -1.3, -1.0, -0.35, 0.75, 1.3, SCALES},
-        {1.3, 1.75, -1.0, -0.35, 0.75, 1.3, SCALES},
-        {-1.78, -1.62, -1.25, -1.0, 0.75, 1.0, HORN},   // claws
-        {-1.58, -1.42, -1.25, -1.0, 0.75, 1.0, HORN},
-        {1.42, 1.58, -1.25, -1.0, 0.75, 1.0, HORN},
-        {1.62, 1.78, -1.25, -1.0, 0.75, 1.0, HORN},
-        {-0.4, 0.4, 0.8, 2.0, 0.3, 0.85, SCALES},       // tail and its fin
-        {-0.25, 0.25, 2.0, 2.8, 0.4, 0.7, SCALES},
-        {-0.7, 0.7, 2.6, 3.0, 0.5, 0.6, GLOW},
+        {-1.0, 1.0, -0.55, 0.8, 0.0, 1.05, SCALES, true},     // hips
+        {-1.25, 1.25, -0.6, 0.75, 1.0, 2.0, SCALES, true},    // trunk
+        {-0.75, 0.75, -0.72, -0.58, 0.2, 1.85, BELLY, true},  // belly plate
+        {-0.62, 0.62, -1.25, -0.2, 1.95, 2.5, SCALES, true},  // head
+        {-0.5, 0.5, -1.45, -0.55, 1.72, 1.92, BELLY, true},   // lower jaw
+        {-0.44, 0.44, -1.42, -0.6, 1.92, 2.02, GLOW, true},   // the mouth
+        {-0.46, -0.24, -1.2, -1.02, 2.28, 2.42, GLOW, true},  // eyes
+        {0.24, 0.46, -1.2, -1.02, 2.28, 2.42, GLOW, true},
+        {-0.98, -0.62, -0.62, -0.5, 2.05, 2.5, GLOW, true},   // frills
+        {0.62, 0.98, -0.62, -0.5, 2.05, 2.5, GLOW, true},
+        {-0.7, -0.4, -0.62, -0.38, 2.35, 2.9, HORN, true},  // horns, bending outwards
+        {-0.95, -0.58, -0.6, -0.4, 2.72, 3.0, HORN, true},
+        {-1.08, -0.84, -0.58, -0.42, 2.86, 3.0, HORN, true},
+        {0.4, 0.7, -0.62, -0.38, 2.35, 2.9, HORN, true},
+        {0.58, 0.95, -0.6, -0.4, 2.72, 3.0, HORN, true},
+        {0.84, 1.08, -0.58, -0.42, 2.86, 3.0, HORN, true},
+        {-0.1, 0.1, -0.15, 0.1, 2.0, 2.55, HORN, true},       // spines
+        {-0.1, 0.1, 0.2, 0.45, 1.95, 2.4, HORN, true},
+        {-0.1, 0.1, 0.55, 0.75, 1.7, 2.2, HORN, true},
+        {-1.7, -1.05, -0.45, 0.25, 1.2, 1.95, SCALES, true},  // arms
+        {1.05, 1.7, -0.45, 0.25, 1.2, 1.95, SCALES, true},
+        {-1.75, -1.3, -1.05, -0.1, 0.75, 1.5, SCALES, true},
+        {1.3, 1.75, -1.05, -0.1, 0.75, 1.5, SCALES, true},
+        {-1.78, -1.62, -1.3, -0.85, 0.75, 1.0, HORN, true},   // claws
+        {-1.58, -1.42, -1.3, -0.85, 0.75, 1.0, HORN, true},
+        {1.42, 1.58, -1.3, -0.85, 0.75, 1.0, HORN, true},
+        {1.62, 1.78, -1.3, -0.85, 0.75, 1.0, HORN, true},
+        {-0.4, 0.4, 0.6, 2.0, 0.3, 0.85, SCALES, true},       // tail and its fin
+        {-0.25, 0.25, 1.85, 2.8, 0.4, 0.7, SCALES, true},
+        {-0.7, 0.7, 2.6, 3.0, 0.5, 0.6, GLOW, true},
     };
     addBoxes(*d, data, texture, "Body", parts);
     d->geometries[0].bounds = {-1.8, -1.5, 0, 1.8, 3.0, HEIGHT};
@@ -665,7 +748,11 @@ struct Group {
     std::vector<Quad> quads;
 };
 
-rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, const std::string& texture, bool colours) {
+// `shared`: corners that agree in every value are stored once (a smooth surface's quads share
+// theirs), and triangles without area are left out; else each quad keeps its four corners and
+// two triangles, as the 3D levels' tile pieces are read.
+rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, const std::string& texture, bool colours,
+                        bool shared = false) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
@@ -675,8 +762,10 @@ rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, cons
     g.vertexStride = colours ? 11 : 8;
     g.vertexPosition = data.pos();
     double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
-    for (auto& gr : groups)
-        for (auto& q : gr.quads) {
+    std::map<std::vector<float>, int> known;
+    std::vector<std::vector<int>> indexes(groups.size());
+    for (size_t gi = 0; gi < groups.size(); gi++)
+        for (auto& q : groups[gi].quads) {
             double e1[3], e2[3];
             for (int a = 0; a < 3; a++) {
                 e1[a] = q.free ? q.p[1][a] - q.p[0][a] : q.u[a];
@@ -686,6 +775,8 @@ rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, cons
             double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             for (auto& c : n) c /= l > 0 ? l : 1;
             const double k[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            int ids[4];
+            std::vector<float> at[4];
             for (int j = 0; j < 4; j++) {
                 auto& c = k[j];
                 double p[3];
@@ -694,18 +785,27 @@ rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, cons
                     lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
                 }
                 const double* nj = q.smooth ? q.n[j] : n;
-                for (double f : {p[0], p[1], p[2], nj[0], nj[1], nj[2], q.free ? q.uv[j][0] : c[0], q.free ? q.uv[j][1] : c[1]}) data.f32(f);
+                std::vector<float> v;
+                for (double f : {p[0], p[1], p[2], nj[0], nj[1], nj[2], q.free ? q.uv[j][0] : c[0], q.free ? q.uv[j][1] : c[1]}) v.push_back(float(f));
                 if (colours)
-                    for (double f : q.colour) data.f32(f);
-                g.vertexCount++;
+                    for (double f : q.colour) v.push_back(float(f));
+                at[j] = {v[0], v[1], v[2]};
+                auto [it, added] = known.emplace(v, g.vertexCount);
+                if (added || !shared) {
+                    for (float f : v) data.f32(f);
+                    g.vertexCount++;
+                }
+                ids[j] = shared ? it->second : g.vertexCount - 1;
+            }
+            for (auto t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+                if (shared && (at[t[0]] == at[t[1]] || at[t[1]] == at[t[2]] || at[t[0]] == at[t[2]])) continue;
+                for (int c : t) indexes[gi].push_back(ids[c]);
             }
         }
     g.indexPosition = data.pos();
-    int base = 0;
-    for (size_t m = 0; m < groups.size(); m++) {
-        for (size_t q = 0; q < groups[m].quads.size(); q++, base += 4)
-            for (int k : {0, 1, 2, 0, 2, 3}) data.u16(base + k);
-        g.indexCounts.push_back(int(groups[m].quads.size() * 6));
+    for (auto& ids : indexes) {
+        for (int i : ids) data.u16(i);
+        g.indexCounts.push_back(int(ids.size()));
     }
     g.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
     d->geometries.push_back(g);
@@ -739,10 +839,10 @@ std::vector<Quad> box(double x0, double y0, double z0, double x1, double y1, dou
 // A smooth ellipsoid of radii (rx, ry, rz) round (cx, cy, cz), its underside pressed flat at
 // height `floor` (keeping its round normals): one puff of a cloud. Rings of latitude from the
 // bottom pole to the top one, the faces at the poles triangles.
-std::vector<Quad> puff(double cx, double cy, double cz, double rx, double ry, double rz, double floor = -1e9) {
-    constexpr int SIDES = 10, BANDS = 6;
+std::vector<Quad> puff(double cx, double cy, double cz, double rx, double ry, double rz, double floor = -1e9, int sides = 10,
+                       int bands = 6) {
     auto point = [&](int band, int side, double* p, double* n) {
-        double phi = std::numbers::pi * (double(band) / BANDS - 0.5), a = 2 * std::numbers::pi * side / SIDES;
+        double phi = std::numbers::pi * (double(band) / bands - 0.5), a = 2 * std::numbers::pi * side / sides;
         double c = std::cos(phi), s = std::sin(phi);
         p[0] = cx + rx * c * std::cos(a), p[1] = cy + ry * c * std::sin(a), p[2] = std::max(floor, cz + rz * s);
         n[0] = c * std::cos(a) / rx, n[1] = c * std::sin(a) / ry, n[2] = s / rz;
@@ -750,8 +850,8 @@ std::vector<Quad> puff(double cx, double cy, double cz, double rx, double ry, do
         for (int k = 0; k < 3; k++) n[k] /= l;
     };
     std::vector<Quad> qs;
-    for (int b = 0; b < BANDS; b++)
-        for (int k = 0; k < SIDES; k++) {
+    for (int b = 0; b < bands; b++)
+        for (int k = 0; k < sides; k++) {
             Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
             q.free = q.smooth = true;
             // Counter-clockwise seen from outside: east along the ring, then up; at the bottom
@@ -759,20 +859,22 @@ std::vector<Quad> puff(double cx, double cy, double cz, double rx, double ry, do
             const int corners[4][2] = {{b, k}, {b, k + 1}, {b + 1, k + 1}, {b + 1, k}};
             const int bottom[4][2] = {{b, k}, {b + 1, k + 1}, {b + 1, k}, {b + 1, k}};
             const int top[4][2] = {{b, k}, {b, k + 1}, {b + 1, k}, {b + 1, k}};
-            auto& at = b == 0 ? bottom : b == BANDS - 1 ? top : corners;
+            auto& at = b == 0 ? bottom : b == bands - 1 ? top : corners;
             for (int j = 0; j < 4; j++) {
                 point(at[j][0], at[j][1], q.p[j], q.n[j]);
-                q.uv[j][0] = double(at[j][1]) / SIDES, q.uv[j][1] = double(at[j][0]) / BANDS;
+                q.uv[j][0] = double(at[j][1]) / sides, q.uv[j][1] = double(at[j][0]) / bands;
             }
             qs.push_back(q);
         }
     return qs;
 }
 
-// The puff filling a box.
-std::vector<Quad> rounded(double x0, double y0, double z0, double x1, double y1, double z1) {
-    return puff((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2);
+// The puff filling a box (`sides` round and `bands` high: fewer for a small part).
+std::vector<Quad> rounded(double x0, double y0, double z0, double x1, double y1, double z1, int sides = 10, int bands = 6) {
+    return puff((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2, -1e9, sides, bands);
 }
+// A small rounded part: a box's puff of few faces.
+std::vector<Quad> pebble(double x0, double y0, double z0, double x1, double y1, double z1) { return rounded(x0, y0, z0, x1, y1, z1, 8, 4); }
 
 // Puffs joined into one part.
 std::vector<Quad> puffs(std::initializer_list<std::vector<Quad>> list) {
@@ -781,8 +883,146 @@ std::vector<Quad> puffs(std::initializer_list<std::vector<Quad>> list) {
     return qs;
 }
 
+using Vec3 = std::array<double, 3>;
+
+Vec3 cross(const Vec3& a, const Vec3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+Vec3 unit(Vec3 a) {
+    double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    for (double& c : a) c /= l > 0 ? l : 1;
+    return a;
+}
+
+// A smooth surface over the grid (u, v) in [0, 1] x [v0, v1], `us` x `vs` faces: `at(u, v)` gives
+// its points, u running round (counter-clockwise seen from outside as v rises). Normals are taken
+// from the points round each corner, so rims and ribs come out shaded as they bend.
+std::vector<Quad> surface(int us, int vs, double v0, double v1, const std::function<Vec3(double, double)>& at) {
+    auto normalAt = [&](double u, double v) {
+        const double e = 1e-3;
+        // Near a pole the rings shrink to a point: step inwards to find the slope.
+        double vc = std::clamp(v, e * 2, 1 - e * 2);
+        Vec3 a = at(u + e, vc), b = at(u - e, vc), c = at(u, vc + e), d = at(u, vc - e);
+        Vec3 du{a[0] - b[0], a[1] - b[1], a[2] - b[2]}, dv{c[0] - d[0], c[1] - d[1], c[2] - d[2]};
+        return unit(cross(du, dv));
+    };
+    std::vector<Quad> qs;
+    for (int j = 0; j < vs; j++)
+        for (int i = 0; i < us; i++) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = q.smooth = true;
+            const double cu[4] = {0, 1, 1, 0}, cv[4] = {0, 0, 1, 1};
+            for (int k = 0; k < 4; k++) {
+                double u = double(i + cu[k]) / us, v = v0 + (v1 - v0) * (j + cv[k]) / vs;
+                Vec3 p = at(u, v), n = normalAt(u, v);
+                std::copy(p.begin(), p.end(), q.p[k]);
+                std::copy(n.begin(), n.end(), q.n[k]);
+                q.uv[k][0] = u, q.uv[k][1] = v;
+            }
+            qs.push_back(q);
+        }
+    return qs;
+}
+
+// A body of revolution about the vertical through (cx, cy): `radius(a, v)` and `height(v)` for v from
+// 0 (bottom pole) to 1 (top pole), a the angle round.
+std::vector<Quad> lathe(double cx, double cy, int us, int vs, double v0, double v1, const std::function<double(double, double)>& radius,
+                        const std::function<double(double)>& height) {
+    return surface(us, vs, v0, v1, [=](double u, double v) {
+        double a = 2 * std::numbers::pi * u, r = radius(a, v);
+        return Vec3{cx + r * std::cos(a), cy + r * std::sin(a), height(v)};
+    });
+}
+
+// A pumpkin's round of `lobes` ribs, rx x ry wide and rz high about (cx, cy, cz), dimpled at both
+// poles; the bands v0 to v1 of it (0 the bottom, 1 the top), so that a body can be cut in parts.
+std::vector<Quad> ribbed(double cx, double cy, double cz, double rx, double rz, int lobes, double v0, double v1, int vs) {
+    return lathe(
+        cx, cy, lobes * 4, vs, v0, v1,
+        [=](double a, double v) {
+            double phi = std::numbers::pi * (v - 0.5);
+            double rib = 0.84 + 0.16 * std::sqrt(std::fabs(std::cos(lobes * a / 2)));
+            return rx * std::cos(phi) * rib;
+        },
+        [=](double v) {
+            double s = std::sin(std::numbers::pi * (v - 0.5));
+            // The stem sits in a hollow: the poles drawn in.
+            return cz + rz * s * (1 - 0.22 * std::pow(std::fabs(s), 12));
+        });
+}
+
+// A cone from a round base of radius r about `base` to the point `tip`, in `sides` flat faces
+// (a spike: its base is left open, hidden in what it grows from).
+std::vector<Quad> cone(const Vec3& base, double r, const Vec3& tip, int sides = 6) {
+    Vec3 axis = unit({tip[0] - base[0], tip[1] - base[1], tip[2] - base[2]});
+    Vec3 side = std::fabs(axis[2]) < 0.9 ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+    Vec3 e1 = unit(cross(axis, side)), e2 = cross(axis, e1);
+    auto ring = [&](int i) {
+        double a = 2 * std::numbers::pi * i / sides;
+        Vec3 p;
+        for (int k = 0; k < 3; k++) p[k] = base[k] + r * (std::cos(a) * e1[k] + std::sin(a) * e2[k]);
+        return p;
+    };
+    std::vector<Quad> qs;
+    for (int i = 0; i < sides; i++) {
+        Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        q.free = true;
+        Vec3 a = ring(i), b = ring(i + 1);
+        for (int k = 0; k < 3; k++) q.p[0][k] = a[k], q.p[1][k] = b[k], q.p[2][k] = tip[k], q.p[3][k] = tip[k];
+        const double uv[4][2] = {{0, 1}, {1, 1}, {0.5, 0}, {0.5, 0}};
+        std::copy(&uv[0][0], &uv[0][0] + 8, &q.uv[0][0]);
+        qs.push_back(q);
+    }
+    return qs;
+}
+
+// A flat outline lying in a plane, both faces: `points` in order round it (a convex fan from the
+// first), through `o` with the plane's axes `ex` and `ey`, its faces 2 * `thick` apart.
+std::vector<Quad> slab(const Vec3& o, const Vec3& ex, const Vec3& ey, const std::vector<std::array<double, 2>>& points, double thick) {
+    Vec3 n = unit(cross(ex, ey));
+    auto at = [&](const std::array<double, 2>& p, double side) {
+        Vec3 r;
+        for (int k = 0; k < 3; k++) r[k] = o[k] + p[0] * ex[k] + p[1] * ey[k] + side * thick * n[k];
+        return r;
+    };
+    std::vector<Quad> qs;
+    // Fans from the first point, two triangles a face (a lone last one repeats its corner).
+    size_t last = points.size() - 1;
+    for (size_t i = 1; i < last; i += 2)
+        for (double side : {1.0, -1.0}) {
+            std::array<size_t, 4> ids{0, i, i + 1, std::min(i + 2, last)};
+            if (side < 0) std::swap(ids[1], ids[3]);
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            for (int m = 0; m < 4; m++) {
+                Vec3 c = at(points[ids[m]], side);
+                std::copy(c.begin(), c.end(), q.p[m]);
+                q.uv[m][0] = std::clamp(0.5 + 0.5 * points[ids[m]][0], 0.0, 1.0);
+                q.uv[m][1] = std::clamp(0.5 + 0.5 * points[ids[m]][1], 0.0, 1.0);
+            }
+            qs.push_back(q);
+        }
+    return qs;
+}
+
+// A rotor's three blades round (x, y) at height z, `r` long: narrow at the hub, widest two thirds
+// out, round at the tip, and pitched a little; under a small hub cap.
+std::vector<Quad> rotorBlades(double x, double y, double z, double r, double turn) {
+    std::vector<Quad> qs;
+    for (int b = 0; b < 3; b++) {
+        double a = turn + 2 * std::numbers::pi * b / 3;
+        Vec3 along{std::cos(a), std::sin(a), 0}, across{-std::sin(a) * 0.96, std::cos(a) * 0.96, 0.28};
+        auto blade = slab({x, y, z}, along, across,
+                          {{0.05, 0}, {0.05, -0.03}, {0.45 * r, -0.07}, {0.8 * r, -0.07}, {r, -0.03}, {r, 0.03}, {0.8 * r, 0.08},
+                           {0.45 * r, 0.08}, {0.05, 0.03}},
+                          0.008);
+        qs.insert(qs.end(), blade.begin(), blade.end());
+    }
+    auto hub = puff(x, y, z, 0.07, 0.07, 0.05, -1e9, 6, 3);
+    qs.insert(qs.end(), hub.begin(), hub.end());
+    return qs;
+}
+
 // A model of named parts under an empty root "Deco", each part its own model and geometry built
-// by quadModel: the decorations whose parts a level dresses by name.
+// by quadModel with its corners shared: the decorations whose parts a level dresses by name.
 // `origins`, when given, places each part's model there (its quads then given around it).
 rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Quad>>>& parts, const std::string& texture,
                          const std::vector<std::array<double, 3>>& origins = {}) {
@@ -803,7 +1043,7 @@ rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Qu
         if (cloth)
             for (auto& q : qs)
                 if (q.colour[0] < 0) q.colour[0] = q.colour[1] = q.colour[2] = 1;
-        auto p = quadModel(name, {{name, true, qs}}, texture, cloth);
+        auto p = quadModel(name, {{name, true, qs}}, texture, cloth, true);
         int offset = int(data.size());
         data.insert(data.end(), p->data->data.begin(), p->data->data.end());
         Geometry g = p->geometries[0];
@@ -1089,27 +1329,72 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     }
     // Decorations that live as entities: a house with a flag and a lantern's flame, a swaying
     // statue with a flame, a drop's splash.
-    if (shape == "house")
-        return partsModel({{"house01", box(-1.2, -1.2, 0, 1.2, 1.2, 2.4)},
+    if (shape == "house") {
+        // Walls under a pitched roof: two slopes meeting at a ridge along y, overhanging the
+        // walls, and the gables closing its ends.
+        std::vector<Quad> house = box(-1.2, -1.2, 0, 1.2, 1.2, 2.4);
+        const double e = 1.35, top = 3.3;
+        auto face = [](Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            const Vec3 p[4] = {a, b, c, d};
+            for (int k = 0; k < 4; k++) {
+                std::copy(p[k].begin(), p[k].end(), q.p[k]);
+                q.uv[k][0] = k == 1 || k == 2 ? 1 : 0, q.uv[k][1] = k >= 2 ? 1 : 0;
+            }
+            return q;
+        };
+        for (double side : {-1.0, 1.0}) {
+            // A slope (counter-clockwise seen from above it) and its underside, then a gable.
+            Vec3 eaveA{side * e, -e, 2.4}, eaveB{side * e, e, 2.4}, ridgeB{0, e, top}, ridgeA{0, -e, top};
+            if (side > 0)
+                house.push_back(face(eaveA, eaveB, ridgeB, ridgeA));
+            else
+                house.push_back(face(eaveB, eaveA, ridgeA, ridgeB));
+            house.push_back(side > 0 ? face(ridgeA, ridgeB, eaveB, eaveA) : face(ridgeB, ridgeA, eaveA, eaveB));
+            Vec3 l{-1.2, side * 1.2, 2.4}, r{1.2, side * 1.2, 2.4}, apex{0, side * 1.2, top - 0.14};
+            house.push_back(side > 0 ? face(r, l, apex, apex) : face(l, r, apex, apex));
+        }
+        return partsModel({{"house01", house},
                            {"flag01", {wall(1.2, 0, 2.4, 0, 0.8, 0.6)}},
                            {"flame01", {wall(-0.2, -1.3, 1.6, 0.4, 0, 0.4)}}},
                           texture);
+    }
     if (shape == "statue")
         return partsModel({{"bark01", box(-0.3, -0.3, 0, 0.3, 0.3, 1.8)}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}},
                           texture);
     // The hero's travel models: the flying machine (a round hull with a domed cockpit, an H of
     // booms out to its four rotors, which the game fades by name), and the boat with its sail.
     if (shape == "wings") {
-        auto rotor = [](double x, double y) { return std::vector<Quad>{Quad{{x - 0.35, y - 0.35, 0.7}, {0.7, 0, 0}, {0, 0.7, 0}}}; };
+        // Three blades about a hub each, every rotor turned its own way so that they do not read
+        // as one pattern repeated.
+        auto rotor = [](double x, double y) { return rotorBlades(x, y, 0.7, 0.36, std::atan2(y, x) * 0.7); };
         auto hull = puffs({rounded(-0.35, -0.6, 0, 0.35, 0.6, 0.45), rounded(-0.2, -0.05, 0.3, 0.2, 0.4, 0.6),
                            rounded(-0.06, -0.85, 0.5, 0.06, 0.85, 0.62), rounded(-0.9, -0.86, 0.58, 0.9, -0.74, 0.66),
                            rounded(-0.9, 0.74, 0.58, 0.9, 0.86, 0.66)});
+        // A motor under each rotor at the booms' ends.
+        for (double x : {-0.8, 0.8})
+            for (double y : {-0.8, 0.8}) {
+                auto motor = puff(x, y, 0.62, 0.09, 0.09, 0.08, -1e9, 8, 4);
+                hull.insert(hull.end(), motor.begin(), motor.end());
+            }
         return partsModel({{"body01", hull}, {"wheel01", rotor(-0.8, -0.8)},
                            {"wheel02", rotor(0.8, -0.8)}, {"wheel03", rotor(-0.8, 0.8)}, {"helix011", rotor(0.8, 0.8)}},
                           texture);
     }
-    if (shape == "boat")
-        return partsModel({{"hull01", box(-0.6, -1.0, 0, 0.6, 1.0, 0.35)}, {"sail01", {wall(0, -0.5, 0.35, 0, 1.0, 1.2)}}}, texture);
+    if (shape == "boat") {
+        // A hull rounded below and pointed at the bow (+y) under a deck, a mast and its sail.
+        auto hull = surface(14, 3, 0, 0.5, [](double u, double v) {
+            double a = 2 * std::numbers::pi * u, phi = std::numbers::pi * (v - 0.5), c = std::cos(phi);
+            double y = std::sin(a), bow = y > 0 ? 1 - 0.35 * y * y * (1 - c) : 1;
+            return Vec3{0.6 * c * std::cos(a) * (y > 0 ? 1 - 0.5 * y * y : 1), 1.0 * c * y * bow, 0.36 + 0.36 * std::sin(phi)};
+        });
+        auto deck = puff(0, 0, 0.36, 0.58, 0.98, 0.015, -1e9, 14, 2);
+        auto mast = cone({0, -0.05, 0.3}, 0.04, {0, -0.05, 1.65}, 4);
+        hull.insert(hull.end(), deck.begin(), deck.end());
+        hull.insert(hull.end(), mast.begin(), mast.end());
+        return partsModel({{"hull01", hull}, {"sail01", {wall(0, -0.5, 0.35, 0, 1.0, 1.2), wall(0, 0.5, 0.35, 0, -1.0, 1.2)}}}, texture);
+    }
     // The interactive objects of the 3D levels: a light plate 2 x 2 (rim "puzzle01", top
     // "puzzle02", which shows a fifth of a picture), a pillar with its flame "flame01" on top, a
     // piston block 4 x 4 and 2 high, and a rock of five stones that burst apart one by one.
@@ -1117,12 +1402,31 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         return quadModel("Plate", {{"puzzle01", true, {wall(-1, 1, 0, 2, 0, 0.1), wall(1, -1, 0, -2, 0, 0.1), wall(1, 1, 0, 0, -2, 0.1), wall(-1, -1, 0, 0, 2, 0.1)}},
                                    {"puzzle02", true, {Quad{{-1, -1, 0.1}, {2, 0, 0}, {0, 2, 0}}}}},
                          texture, false);
-    if (shape == "pillar")
-        return partsModel({{"pilar01", box(-0.4, -0.4, 0, 0.4, 0.4, 2.2)}, {"flame01", {wall(-0.3, 0, 2.2, 0.6, 0, 0.6)}}}, texture);
+    if (shape == "pillar") {
+        // A round column on a wider foot, flaring under a flat top: its outline as (radius, height).
+        static const double outline[][2] = {{0.45, 0}, {0.45, 0.12}, {0.3, 0.3}, {0.28, 1.9}, {0.38, 2.12}, {0.32, 2.2}, {0, 2.2}};
+        constexpr int n = int(std::size(outline)) - 1;
+        auto along = [](double v, int k) {
+            int i = std::min(int(v * n), n - 1);
+            double t = v * n - i;
+            return outline[i][k] + (outline[i + 1][k] - outline[i][k]) * t;
+        };
+        return partsModel({{"pilar01", lathe(
+                                           0, 0, 12, n, 0, 1, [=](double, double v) { return along(v, 0); }, [=](double v) { return along(v, 1); })},
+                           {"flame01", {wall(-0.3, 0, 2.2, 0.6, 0, 0.6)}}},
+                          texture);
+    }
     if (shape == "piston") return quadModel("Piston", {{"body", true, box(-2, -2, 0, 2, 2, 2)}}, texture, false);
     if (shape == "rocks") {
         // Each stone's model stands at its centre, which the burst reads as where it flies from.
-        auto stone = [](double r, double h) { return box(-r, -r, -h, r, r, h); };
+        // Each a lumpy round stone of few faces, bumped its own way.
+        auto stone = [](double r, double h) {
+            return surface(7, 4, 0, 1, [=](double u, double v) {
+                double a = 2 * std::numbers::pi * u, phi = std::numbers::pi * (v - 0.5);
+                double k = 1 + 0.14 * std::sin(3 * a + 7 * r) * std::cos(phi) + 0.1 * std::cos(2 * a + 11 * h) * std::sin(phi);
+                return Vec3{r * k * std::cos(phi) * std::cos(a), r * k * std::cos(phi) * std::sin(a), h * std::sin(phi) * (phi < 0 ? 0.8 : 1)};
+            });
+        };
         return partsModel({{"stone01", stone(0.4, 0.45)}, {"stone02", stone(0.4, 0.55)}, {"stone03", stone(0.4, 0.4)},
                            {"stone04", stone(0.4, 0.5)}, {"stone05", stone(0.35, 0.35)}},
                           texture, {{-0.4, -0.4, 0.45}, {0.4, -0.4, 0.55}, {-0.4, 0.4, 0.4}, {0.4, 0.4, 0.5}, {0, 0, 1.25}});
@@ -1137,15 +1441,16 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     // thread it hangs on (one unit down from its top, stretched by the game), a skeleton standing and the
     // same bones scattered on the floor, and a fish lying along x.
     if (shape == "spider") {
-        std::vector<std::pair<const char*, std::vector<Quad>>> parts = {{"body01", box(-0.28, -0.3, 0.22, 0.28, 0.3, 0.55)},
-                                                                        {"head01", box(-0.15, 0.3, 0.25, 0.15, 0.5, 0.45)}};
+        // A round body and head, each leg a thigh rising out to its knee and a shin down to the floor.
+        std::vector<std::pair<const char*, std::vector<Quad>>> parts = {{"body01", rounded(-0.28, -0.3, 0.22, 0.28, 0.3, 0.55, 10, 5)},
+                                                                        {"head01", pebble(-0.15, 0.26, 0.25, 0.15, 0.5, 0.47)}};
         static const char* const legs[8] = {"legL01", "legL02", "legL03", "legL04", "legR01", "legR02", "legR03", "legR04"};
         for (int i = 0; i < 8; i++) {
-            double side = i < 4 ? -1 : 1, y = -0.27 + 0.18 * (i % 4);
-            double x0 = side * 0.26, x1 = side * 0.72;
-            std::vector<Quad> q = box(std::min(x0, x1), y - 0.03, 0.4, std::max(x0, x1), y + 0.03, 0.46);
-            auto foot = box(std::min(x1, x1 + side * 0.06), y - 0.03, 0, std::max(x1, x1 + side * 0.06), y + 0.03, 0.46);
-            q.insert(q.end(), foot.begin(), foot.end());
+            double side = i < 4 ? -1 : 1, y = -0.27 + 0.18 * (i % 4), spread = (y + 0.0) * 0.5;
+            Vec3 hip{side * 0.22, y, 0.4}, knee{side * 0.55, y + spread * 0.5, 0.62}, foot{side * 0.78, y + spread, 0};
+            auto q = cone(hip, 0.045, knee, 4);
+            auto shin = cone(knee, 0.04, foot, 4);
+            q.insert(q.end(), shin.begin(), shin.end());
             parts.push_back({legs[i], q});
         }
         return partsModel(parts, texture);
@@ -1159,46 +1464,50 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     }
     if (shape == "rat") {
         // Long and low: a pointed snout and round ears in front (+y), a thin tail trailing behind.
-        return partsModel({{"body01", box(-0.17, -0.32, 0.1, 0.17, 0.28, 0.4)},
-                           {"head01", box(-0.12, 0.28, 0.14, 0.12, 0.5, 0.36)},
-                           {"snout01", box(-0.05, 0.5, 0.16, 0.05, 0.64, 0.26)},
-                           {"earL01", box(-0.16, 0.32, 0.36, -0.04, 0.38, 0.5)},
-                           {"earR01", box(0.04, 0.32, 0.36, 0.16, 0.38, 0.5)},
-                           {"tail01", box(-0.025, -0.95, 0.14, 0.025, -0.32, 0.19)},
-                           {"legL01", box(-0.15, 0.12, 0, -0.07, 0.2, 0.1)},
-                           {"legR01", box(0.07, 0.12, 0, 0.15, 0.2, 0.1)},
-                           {"legL02", box(-0.15, -0.26, 0, -0.07, -0.18, 0.1)},
-                           {"legR02", box(0.07, -0.26, 0, 0.15, -0.18, 0.1)}},
+        return partsModel({{"body01", rounded(-0.17, -0.36, 0.08, 0.17, 0.3, 0.4, 10, 5)},
+                           {"head01", pebble(-0.12, 0.22, 0.13, 0.12, 0.5, 0.37)},
+                           {"snout01", cone({0, 0.44, 0.24}, 0.07, {0, 0.66, 0.2}, 6)},
+                           {"earL01", pebble(-0.18, 0.3, 0.32, -0.04, 0.36, 0.5)},
+                           {"earR01", pebble(0.04, 0.3, 0.32, 0.18, 0.36, 0.5)},
+                           {"tail01", cone({0, -0.3, 0.18}, 0.035, {0, -0.98, 0.1}, 4)},
+                           {"legL01", pebble(-0.15, 0.1, 0, -0.05, 0.22, 0.14)},
+                           {"legR01", pebble(0.05, 0.1, 0, 0.15, 0.22, 0.14)},
+                           {"legL02", pebble(-0.16, -0.28, 0, -0.05, -0.14, 0.14)},
+                           {"legR02", pebble(0.05, -0.28, 0, 0.16, -0.14, 0.14)}},
                           texture);
     }
     if (shape == "blueshell") {
         // A stepped dome of shell, a small head poking out in front (+y), four stubby feet.
-        return partsModel({{"shell01", box(-0.42, -0.42, 0.12, 0.42, 0.42, 0.32)},
-                           {"shell02", box(-0.3, -0.3, 0.32, 0.3, 0.3, 0.48)},
-                           {"shell03", box(-0.15, -0.15, 0.48, 0.15, 0.15, 0.58)},
-                           {"head01", box(-0.11, 0.42, 0.12, 0.11, 0.62, 0.3)},
-                           {"legL01", box(-0.34, 0.2, 0, -0.22, 0.32, 0.12)},
-                           {"legR01", box(0.22, 0.2, 0, 0.34, 0.32, 0.12)},
-                           {"legL02", box(-0.34, -0.32, 0, -0.22, -0.2, 0.12)},
-                           {"legR02", box(0.22, -0.32, 0, 0.34, -0.2, 0.12)}},
+        // The dome is ribbed in six plates, cut in three bands from its rim to its crown.
+        auto dome = [](double v0, double v1, int bands) { return ribbed(0, 0, 0.12, 0.46, 0.5, 6, v0, v1, bands); };
+        auto rim = dome(0.5, 0.7, 2), belly = puff(0, 0, 0.14, 0.44, 0.44, 0.05, -1e9, 12, 2);
+        rim.insert(rim.end(), belly.begin(), belly.end());
+        return partsModel({{"shell01", rim},
+                           {"shell02", dome(0.7, 0.86, 2)},
+                           {"shell03", dome(0.86, 1, 2)},
+                           {"head01", pebble(-0.12, 0.36, 0.1, 0.12, 0.64, 0.32)},
+                           {"legL01", pebble(-0.36, 0.18, 0, -0.2, 0.34, 0.14)},
+                           {"legR01", pebble(0.2, 0.18, 0, 0.36, 0.34, 0.14)},
+                           {"legL02", pebble(-0.36, -0.34, 0, -0.2, -0.18, 0.14)},
+                           {"legR02", pebble(0.2, -0.34, 0, 0.36, -0.18, 0.14)}},
                           texture);
     }
     if (shape == "skeleton")
-        return partsModel({{"skull01", box(-0.16, -0.16, 1.3, 0.16, 0.16, 1.62)},
-                           {"ribs01", box(-0.24, -0.1, 0.8, 0.24, 0.1, 1.25)},
-                           {"spine01", box(-0.04, -0.04, 0.6, 0.04, 0.04, 0.8)},
-                           {"pelvis01", box(-0.2, -0.08, 0.5, 0.2, 0.08, 0.62)},
-                           {"armL01", box(-0.36, -0.04, 0.55, -0.28, 0.04, 1.2)},
-                           {"armR01", box(0.28, -0.04, 0.55, 0.36, 0.04, 1.2)},
-                           {"legL01", box(-0.16, -0.04, 0, -0.08, 0.04, 0.5)},
-                           {"legR01", box(0.08, -0.04, 0, 0.16, 0.04, 0.5)}},
+        return partsModel({{"skull01", puffs({rounded(-0.16, -0.17, 1.34, 0.16, 0.15, 1.64, 10, 5), pebble(-0.1, -0.2, 1.26, 0.1, 0.04, 1.42)})},
+                           {"ribs01", ribbed(0, 0, 1.02, 0.24, 0.24, 5, 0.1, 0.9, 4)},
+                           {"spine01", cone({0, 0.02, 0.55}, 0.05, {0, 0.02, 0.86}, 4)},
+                           {"pelvis01", pebble(-0.2, -0.08, 0.5, 0.2, 0.08, 0.66)},
+                           {"armL01", puffs({pebble(-0.33, -0.04, 0.85, -0.23, 0.04, 1.22), pebble(-0.34, -0.05, 0.52, -0.24, 0.03, 0.88)})},
+                           {"armR01", puffs({pebble(0.23, -0.04, 0.85, 0.33, 0.04, 1.22), pebble(0.24, -0.05, 0.52, 0.34, 0.03, 0.88)})},
+                           {"legL01", puffs({pebble(-0.17, -0.04, 0.22, -0.07, 0.04, 0.56), pebble(-0.17, -0.05, 0, -0.07, 0.04, 0.26)})},
+                           {"legR01", puffs({pebble(0.07, -0.04, 0.22, 0.17, 0.04, 0.56), pebble(0.07, -0.05, 0, 0.17, 0.04, 0.26)})}},
                           texture);
     if (shape == "bones")
-        return partsModel({{"skull01", box(-0.3, 0.1, 0, -0.02, 0.38, 0.28)},
-                           {"ribs01", box(0.0, -0.25, 0, 0.42, -0.05, 0.16)},
-                           {"armL01", box(-0.45, -0.3, 0, -0.1, -0.22, 0.07)},
-                           {"legL01", box(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
-                           {"legR01", box(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
+        return partsModel({{"skull01", rounded(-0.3, 0.1, 0, -0.02, 0.38, 0.28, 10, 5)},
+                           {"ribs01", pebble(0.0, -0.25, 0, 0.42, -0.05, 0.16)},
+                           {"armL01", pebble(-0.45, -0.3, 0, -0.1, -0.22, 0.07)},
+                           {"legL01", pebble(0.1, 0.2, 0, 0.5, 0.28, 0.07)},
+                           {"legR01", pebble(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
     // The world map of the future: a cloud of round puffs floating three units up, flat
     // underneath, and a bird lying along x (its flight) with a wing a side.
@@ -1242,49 +1551,157 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                           texture);
     // The breaker's block of the 3D levels: a cube a little short of two cells a side.
     if (shape == "block") return partsModel({{"block01", box(-0.9, -0.9, 0, 0.9, 0.9, 1.6)}}, texture);
+    // A wing reaching out to one side (+y for `side` 1) from the body at height z: broad at the
+    // shoulder, swept back to a point.
+    auto wing = [](double side, double x, double z, double span, double chord) {
+        return slab({x, side * 0.06, z}, {-0.25, side, 0.08}, {1, 0, 0},
+                    {{0, -0.5 * chord}, {0.45 * span, -0.55 * chord}, {0.85 * span, -0.45 * chord}, {span, -0.3 * chord}, {0.7 * span, 0.1 * chord},
+                     {0.3 * span, 0.35 * chord}, {0, 0.4 * chord}},
+                    0.01);
+    };
     if (shape == "bird")
-        return partsModel({{"body01", box(-0.25, -0.08, 0, 0.25, 0.08, 0.12)},
-                           {"wingL01", box(-0.1, 0.08, 0.04, 0.1, 0.55, 0.08)},
-                           {"wingR01", box(-0.1, -0.55, 0.04, 0.1, -0.08, 0.08)}},
+        return partsModel({{"body01", puffs({pebble(-0.25, -0.08, 0, 0.2, 0.08, 0.13), pebble(0.14, -0.06, 0.03, 0.3, 0.06, 0.15),
+                                             cone({0.29, 0, 0.09}, 0.03, {0.36, 0, 0.08}, 4),
+                                             slab({-0.2, 0, 0.07}, {-1, 0, 0.05}, {0, 1, 0}, {{0, -0.04}, {0.18, -0.09}, {0.2, 0.09}, {0, 0.04}}, 0.01)})},
+                           {"wingL01", wing(1, 0.05, 0.07, 0.55, 0.24)},
+                           {"wingR01", wing(-1, 0.05, 0.07, 0.55, 0.24)}},
                           texture);
-    // The firebird: the bird's body and wings with a head, a beak and a wide tail fan.
-    if (shape == "firebird")
-        return partsModel({{"body01", box(-0.25, -0.1, 0, 0.25, 0.1, 0.16)},
-                           {"wingL01", box(-0.15, 0.1, 0.06, 0.12, 0.7, 0.1)},
-                           {"wingR01", box(-0.15, -0.7, 0.06, 0.12, -0.1, 0.1)},
-                           {"head01", box(0.25, -0.08, 0.06, 0.42, 0.08, 0.22)},
-                           {"beak01", box(0.42, -0.03, 0.1, 0.52, 0.03, 0.15)},
-                           {"tail01", box(-0.6, -0.22, 0.04, -0.25, 0.22, 0.07)}},
+    // The firebird: the bird's body and wings with a head, a beak, a crest and a wide tail fan.
+    if (shape == "firebird") {
+        std::vector<Quad> tail;
+        for (int i = -2; i <= 2; i++) {
+            double a = std::numbers::pi + 0.22 * i;
+            auto f = slab({-0.22, 0, 0.09}, {std::cos(a), std::sin(a), 0.06}, {-std::sin(a), std::cos(a), 0},
+                          {{0, -0.03}, {0.3, -0.06}, {0.42, 0}, {0.3, 0.06}, {0, 0.03}}, 0.01);
+            tail.insert(tail.end(), f.begin(), f.end());
+        }
+        std::vector<Quad> head = pebble(0.2, -0.09, 0.05, 0.42, 0.09, 0.25);
+        for (int i = 0; i < 3; i++) {
+            auto c = cone({0.3 - 0.05 * i, 0, 0.22}, 0.03, {0.22 - 0.1 * i, 0, 0.36 - 0.03 * i}, 4);
+            head.insert(head.end(), c.begin(), c.end());
+        }
+        return partsModel({{"body01", rounded(-0.28, -0.11, 0, 0.26, 0.11, 0.17, 10, 5)},
+                           {"wingL01", wing(1, 0.0, 0.09, 0.7, 0.3)},
+                           {"wingR01", wing(-1, 0.0, 0.09, 0.7, 0.3)},
+                           {"head01", head},
+                           {"beak01", cone({0.4, 0, 0.14}, 0.04, {0.54, 0, 0.11}, 4)},
+                           {"tail01", tail}},
                           texture);
+    }
     // A blob shadow: a flat square 2.5 units up (half a tile once scaled by a fifth), facing up.
     if (shape == "shadow") return partsModel({{"shadow01", {Quad{{-1.25, -1.25, 2.5}, {2.5, 0, 0}, {0, 2.5, 0}}}}}, texture);
     // The shoot-em-up's flying monsters, seen from above at an angle, facing +x: a pumpkin (a
-    // round body in three stacked slabs, a stem and two leaf wings), a shell (a round body, a
-    // domed lid over it and a pearl of an eye), a spiked ball (a round core and four long spikes
-    // crossing it, two of them leaning), a wasp (a long round body, a head, two wide oval wings
+    // ribbed round body cut in three bands, a curled stem and two leaf wings), a shell (a round
+    // body, a domed lid over it and a pearl of an eye), a spiked ball (a round core bristling with
+    // cones, two long ones crossing it), a wasp (a long round body, a head, two wide oval wings
     // and a sting); a puff of cloud centred on its origin, and a flat square for the bullets'
-    // pictures. The bosses are the shell and the wasp again.
-    if (shape == "pumpkin")
-        return partsModel({{"body01", box(-0.45, -0.5, 0.1, 0.45, 0.5, 0.3)},
-                           {"body02", box(-0.55, -0.6, 0.3, 0.55, 0.6, 0.6)},
-                           {"body03", box(-0.4, -0.45, 0.6, 0.4, 0.45, 0.8)},
-                           {"stem01", box(-0.06, -0.06, 0.8, 0.06, 0.06, 1.05)},
-                           {"leafL01", box(-0.2, 0.6, 0.45, 0.2, 1.2, 0.5)},
-                           {"leafR01", box(-0.2, -1.2, 0.45, 0.2, -0.6, 0.5)}},
-                          texture);
+    // pictures. The bosses have shapes of their own with the same parts (which their animations
+    // sway) and more: the pumpkin king crowned on a star of leaves, the great shell with a spired
+    // whorl, a spiked rim, eyes on stalks and tentacles, the wasp matriarch with a banded abdomen,
+    // two pairs of veined wings, a crowned head and legs.
+    if (shape == "pumpkin" || shape == "pumpkinking") {
+        bool king = shape == "pumpkinking";
+        int lobes = king ? 10 : 8;
+        auto body = [&](double v0, double v1, int bands) { return ribbed(0, 0, 0.45, 0.58, 0.36, lobes, v0, v1, bands); };
+        auto leaf = [](double side, double turn, double length, double z) {
+            double a = side * std::numbers::pi / 2 + turn;
+            Vec3 along{std::cos(a), std::sin(a), 0.18}, across{-std::sin(a), std::cos(a), 0};
+            Vec3 o{0.45 * std::cos(a), 0.45 * std::sin(a), z};
+            double l = length;
+            return slab(o, along, across, {{0, 0}, {0.2 * l, -0.22 * l}, {0.55 * l, -0.3 * l}, {0.85 * l, -0.18 * l}, {l, 0}, {0.85 * l, 0.18 * l},
+                                           {0.55 * l, 0.3 * l}, {0.2 * l, 0.22 * l}},
+                        0.012);
+        };
+        std::vector<Quad> stem = cone({0, 0, 0.7}, 0.07, {0.06, 0.02, 1.02}, 5);
+        std::vector<std::pair<const char*, std::vector<Quad>>> parts = {
+            {"body01", body(0, 0.3, 2)}, {"body02", body(0.3, 0.7, 3)}, {"body03", body(0.7, 1, 2)}, {"stem01", stem}};
+        if (!king) {
+            parts.push_back({"leafL01", leaf(1, 0, 0.75, 0.5)});
+            parts.push_back({"leafR01", leaf(-1, 0, 0.75, 0.5)});
+            return partsModel(parts, texture);
+        }
+        // Fans of three leaves a side, a crown of five points round the stem, and a star of
+        // pointed leaves under the body.
+        parts.push_back({"leafL01", puffs({leaf(1, -0.45, 0.8, 0.5), leaf(1, 0, 1.05, 0.55), leaf(1, 0.45, 0.8, 0.5)})});
+        parts.push_back({"leafR01", puffs({leaf(-1, -0.45, 0.8, 0.5), leaf(-1, 0, 1.05, 0.55), leaf(-1, 0.45, 0.8, 0.5)})});
+        std::vector<Quad> crown = lathe(
+            0, 0, 20, 1, 0, 1, [](double, double) { return 0.3; }, [](double v) { return 0.74 + 0.12 * v; });
+        for (int i = 0; i < 5; i++) {
+            double a = 2 * std::numbers::pi * i / 5;
+            auto point = cone({0.3 * std::cos(a), 0.3 * std::sin(a), 0.84}, 0.09, {0.36 * std::cos(a), 0.36 * std::sin(a), 1.12}, 4);
+            crown.insert(crown.end(), point.begin(), point.end());
+        }
+        parts.push_back({"crown01", crown});
+        std::vector<Quad> collar;
+        for (int i = 0; i < 8; i++) {
+            double a = 2 * std::numbers::pi * (i + 0.5) / 8;
+            auto p = slab({0.3 * std::cos(a), 0.3 * std::sin(a), 0.3}, {std::cos(a), std::sin(a), -0.1}, {-std::sin(a), std::cos(a), 0},
+                          {{0, -0.14}, {0.3, -0.1}, {0.62, 0}, {0.3, 0.1}, {0, 0.14}}, 0.012);
+            collar.insert(collar.end(), p.begin(), p.end());
+        }
+        parts.push_back({"collar01", collar});
+        return partsModel(parts, texture);
+    }
     if (shape == "shell")
         return partsModel({{"shell01", rounded(-0.7, -0.6, 0, 0.5, 0.6, 0.42)},
                            {"lid01", puffs({rounded(-0.75, -0.65, 0.4, 0.45, 0.65, 0.58), rounded(-0.35, -0.3, 0.45, 0.15, 0.3, 0.62)})},
                            {"eye01", rounded(0.42, -0.13, 0.25, 0.7, 0.13, 0.5)}},
                           texture);
-    if (shape == "spikeball")
-        return partsModel({{"core01", rounded(-0.3, -0.3, 0.2, 0.3, 0.3, 0.8)},
-                           {"spike01", box(-0.9, -0.05, 0.45, 0.9, 0.05, 0.55)},
-                           {"spike02", box(-0.05, -0.9, 0.45, 0.05, 0.9, 0.55)},
-                           {"spike03", box(-0.65, -0.65, 0.7, -0.3, -0.3, 0.8)},
-                           {"spike04", box(0.3, 0.3, 0.7, 0.65, 0.65, 0.8)},
-                           {"spike05", box(-0.05, -0.05, 0.8, 0.05, 0.05, 1.3)}},
+    if (shape == "greatshell") {
+        // A fluted bowl with spines round its rim, a whorl rising to a spire, two eyes on stalks in
+        // front and four tentacles reaching forward under them.
+        std::vector<Quad> bowl = ribbed(-0.1, 0, 0.25, 0.72, 0.27, 9, 0, 1, 5);
+        for (int i = 0; i < 9; i++) {
+            double a = 2 * std::numbers::pi * i / 9;
+            auto sp = cone({-0.1 + 0.66 * std::cos(a), 0.66 * std::sin(a), 0.27}, 0.07, {-0.1 + 1.02 * std::cos(a), 1.02 * std::sin(a), 0.42}, 5);
+            bowl.insert(bowl.end(), sp.begin(), sp.end());
+        }
+        std::vector<Quad> whorl;
+        for (int k = 0; k < 4; k++) {
+            double t = k / 4.0, a = 2.2 * std::numbers::pi * t, r = 0.22 * (1 - t), s = 0.46 * (1 - 0.7 * t);
+            auto p = puff(-0.15 + r * std::cos(a), r * std::sin(a), 0.5 + 0.24 * k, s, s, 0.16 * (1 - 0.4 * t), -1e9, 10, 5);
+            whorl.insert(whorl.end(), p.begin(), p.end());
+        }
+        auto spire = cone({-0.2, 0.05, 1.2}, 0.1, {-0.22, 0.06, 1.55}, 6);
+        whorl.insert(whorl.end(), spire.begin(), spire.end());
+        std::vector<Quad> eyes;
+        for (double side : {-1.0, 1.0}) {
+            auto stalk = cone({0.35, side * 0.18, 0.35}, 0.06, {0.62, side * 0.3, 0.78}, 5);
+            auto ball = puff(0.64, side * 0.31, 0.8, 0.1, 0.1, 0.1, -1e9, 8, 4);
+            eyes.insert(eyes.end(), stalk.begin(), stalk.end());
+            eyes.insert(eyes.end(), ball.begin(), ball.end());
+        }
+        std::vector<Quad> arms;
+        for (int i = 0; i < 4; i++) {
+            double y = -0.3 + 0.2 * i, out = i == 0 || i == 3 ? 0.15 : 0;
+            auto arm = cone({0.45, y, 0.15}, 0.08, {1.05 - out, y * 1.6, 0.02}, 5);
+            arms.insert(arms.end(), arm.begin(), arm.end());
+        }
+        return partsModel({{"shell01", bowl}, {"lid01", whorl}, {"eye01", eyes}, {"arms01", arms}}, texture);
+    }
+    if (shape == "spikeball") {
+        // Long spikes crossing along x and y, two leaning up on the diagonal, one on top; the core
+        // bristles with short ones between them.
+        Vec3 c{0, 0, 0.5};
+        auto spike = [&](double dx, double dy, double dz, double length, double r) {
+            Vec3 d = unit({dx, dy, dz});
+            return cone({c[0] + 0.24 * d[0], c[1] + 0.24 * d[1], c[2] + 0.24 * d[2]}, r,
+                        {c[0] + length * d[0], c[1] + length * d[1], c[2] + length * d[2]}, 6);
+        };
+        std::vector<Quad> core = puff(0, 0, 0.5, 0.3, 0.3, 0.3);
+        for (auto& d : std::vector<Vec3>{{1, -1, 0.3}, {-1, 1, 0.3}, {1, 1, -0.6}, {-1, -1, -0.6}, {0, 0, -1}, {1, 0, 0.9}, {-1, 0, 0.9},
+                                         {0, 1, 0.9}, {0, -1, 0.9}}) {
+            auto s = spike(d[0], d[1], d[2], 0.55, 0.08);
+            core.insert(core.end(), s.begin(), s.end());
+        }
+        return partsModel({{"core01", core},
+                           {"spike01", puffs({spike(1, 0, 0, 0.92, 0.1), spike(-1, 0, 0, 0.92, 0.1)})},
+                           {"spike02", puffs({spike(0, 1, 0, 0.92, 0.1), spike(0, -1, 0, 0.92, 0.1)})},
+                           {"spike03", spike(-1, -1, 0.7, 0.78, 0.09)},
+                           {"spike04", spike(1, 1, 0.7, 0.78, 0.09)},
+                           {"spike05", spike(0, 0, 1, 0.82, 0.09)}},
                           texture);
+    }
     if (shape == "wasp")
         return partsModel({{"body01", puffs({rounded(-0.95, -0.2, 0.28, 0.0, 0.2, 0.62), rounded(-0.1, -0.14, 0.33, 0.3, 0.14, 0.57)})},
                            {"head01", rounded(0.2, -0.22, 0.32, 0.58, 0.22, 0.66)},
@@ -1292,6 +1709,49 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"wingR01", rounded(-0.55, -1.1, 0.59, 0.15, -0.12, 0.65)},
                            {"sting01", rounded(-1.25, -0.05, 0.39, -0.85, 0.05, 0.49)}},
                           texture);
+    if (shape == "matriarch") {
+        // A long abdomen of swelling bands narrowing to a sting, a thorax with three legs a side
+        // hanging under it, a head crowned with three points, antennae and jaws, and a pair of
+        // long veined wings with a smaller pair behind on each side.
+        std::vector<Quad> body = puff(-0.05, 0, 0.48, 0.26, 0.2, 0.17, -1e9, 10, 5);
+        const double bands[][3] = {{-0.38, 0.25, 0.2}, {-0.7, 0.3, 0.24}, {-1.02, 0.27, 0.22}, {-1.3, 0.2, 0.17}};  // x, radius across, height
+        for (auto& b : bands) {
+            auto p = puff(b[0], 0, 0.46, 0.19, b[1], b[2], -1e9, 10, 5);
+            body.insert(body.end(), p.begin(), p.end());
+        }
+        std::vector<Quad> legs;
+        for (int i = 0; i < 3; i++)
+            for (double side : {-1.0, 1.0}) {
+                double x = 0.08 - 0.16 * i;
+                auto l = cone({x, side * 0.12, 0.4}, 0.035, {x - 0.1, side * 0.42, 0.02}, 4);
+                legs.insert(legs.end(), l.begin(), l.end());
+            }
+        std::vector<Quad> head = puff(0.36, 0, 0.52, 0.2, 0.24, 0.18, -1e9, 10, 5);
+        for (int i = -1; i <= 1; i++) {
+            auto p = cone({0.34, 0.12 * i, 0.66}, 0.05, {0.3, 0.16 * i, 0.9 - 0.06 * std::abs(i)}, 4);
+            head.insert(head.end(), p.begin(), p.end());
+        }
+        for (double side : {-1.0, 1.0}) {
+            auto feeler = cone({0.5, side * 0.08, 0.62}, 0.025, {0.92, side * 0.34, 0.9}, 4);
+            auto jaw = cone({0.52, side * 0.09, 0.42}, 0.05, {0.7, side * 0.02, 0.4}, 4);
+            head.insert(head.end(), feeler.begin(), feeler.end());
+            head.insert(head.end(), jaw.begin(), jaw.end());
+        }
+        auto wings = [](double side) {
+            std::vector<Quad> w;
+            for (int k = 0; k < 2; k++) {
+                double l = k == 0 ? 1.35 : 0.85, back = k == 0 ? 0.25 : 0.95;
+                auto p = slab({0.0, side * 0.12, 0.66 - 0.02 * k}, {-std::sin(back), side * std::cos(back), 0.12}, {std::cos(back), side * std::sin(back), 0},
+                              {{0, -0.05}, {0.3 * l, -0.17 * l}, {0.7 * l, -0.2 * l}, {0.95 * l, -0.1 * l}, {l, 0}, {0.9 * l, 0.1 * l}, {0.5 * l, 0.12 * l},
+                               {0, 0.05}},
+                              0.01);
+                w.insert(w.end(), p.begin(), p.end());
+            }
+            return w;
+        };
+        auto sting = cone({-1.42, 0, 0.46}, 0.09, {-1.9, 0, 0.38}, 6);
+        return partsModel({{"body01", body}, {"head01", head}, {"wingL01", wings(1)}, {"wingR01", wings(-1)}, {"sting01", sting}, {"legs01", legs}}, texture);
+    }
     if (shape == "puff")
         // A fifth of a unit across: the level scales its clouds 15 to 30 times.
         return partsModel({{"cloud01", puff(-0.055, 0, -0.002, 0.04, 0.035, 0.017)},
@@ -1301,7 +1761,7 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "flat") return partsModel({{"bullet01", {Quad{{-0.5, -0.5, 0}, {1, 0, 0}, {0, 1, 0}}}}}, texture);
     if (shape == "fish") {
         Quad tail{{-0.55, 0, 0.15}, {-0.25, 0, -0.15}, {0, 0, 0.3}};
-        return partsModel({{"body01", box(-0.45, -0.1, 0, 0.4, 0.1, 0.3)}, {"tail01", {tail}},
+        return partsModel({{"body01", rounded(-0.5, -0.1, 0, 0.42, 0.1, 0.3, 10, 5)}, {"tail01", {tail}},
                            {"fin01", {wall(-0.15, 0, 0.3, 0.3, 0, 0.12)}}},
                           texture);
     }
@@ -1313,26 +1773,26 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     // two tiers on a stem and two feet) and the squirrel (a small body and head with two ears
     // and a tall bushy tail).
     if (shape == "dragon")
-        return partsModel({{"body01", box(-0.8, -0.5, 0.35, 0.6, 0.5, 1.1)},
-                           {"neck01", box(0.5, -0.18, 0.9, 0.85, 0.18, 1.5)},
-                           {"head01", box(0.75, -0.3, 1.4, 1.35, 0.3, 1.8)},
-                           {"hornL01", box(0.8, 0.12, 1.8, 0.92, 0.24, 2.15)},
-                           {"hornR01", box(0.8, -0.24, 1.8, 0.92, -0.12, 2.15)},
-                           {"wingL01", box(-0.5, 0.5, 1.0, 0.3, 1.3, 1.08)},
-                           {"wingR01", box(-0.5, -1.3, 1.0, 0.3, -0.5, 1.08)},
-                           {"tail01", box(-1.7, -0.12, 0.45, -0.8, 0.12, 0.65)},
-                           {"legL01", box(0.25, 0.25, 0, 0.5, 0.5, 0.4)},
-                           {"legR01", box(0.25, -0.5, 0, 0.5, -0.25, 0.4)},
-                           {"legL02", box(-0.7, 0.25, 0, -0.45, 0.5, 0.4)},
-                           {"legR02", box(-0.7, -0.5, 0, -0.45, -0.25, 0.4)}},
+        return partsModel({{"body01", rounded(-0.8, -0.5, 0.35, 0.6, 0.5, 1.1, 10, 5)},
+                           {"neck01", cone({0.3, 0, 0.8}, 0.22, {1.0, 0, 1.62}, 6)},
+                           {"head01", rounded(0.75, -0.3, 1.4, 1.35, 0.3, 1.8, 10, 5)},
+                           {"hornL01", cone({0.86, 0.16, 1.72}, 0.07, {0.74, 0.28, 2.15}, 5)},
+                           {"hornR01", cone({0.86, -0.16, 1.72}, 0.07, {0.74, -0.28, 2.15}, 5)},
+                           {"wingL01", wing(1, -0.1, 1.0, 1.1, 0.6)},
+                           {"wingR01", wing(-1, -0.1, 1.0, 1.1, 0.6)},
+                           {"tail01", cone({-0.6, 0, 0.65}, 0.2, {-1.8, 0, 0.5}, 6)},
+                           {"legL01", pebble(0.2, 0.12, 0, 0.5, 0.42, 0.7)},
+                           {"legR01", pebble(0.2, -0.42, 0, 0.5, -0.12, 0.7)},
+                           {"legL02", pebble(-0.65, 0.12, 0, -0.35, 0.42, 0.7)},
+                           {"legR02", pebble(-0.65, -0.42, 0, -0.35, -0.12, 0.7)}},
                           texture);
     if (shape == "runner")
-        return partsModel({{"body01", box(-0.6, -0.55, 0.25, 0.6, 0.55, 1.2)},
-                           {"footL01", box(-0.3, 0.2, 0, 0.45, 0.55, 0.25)},
-                           {"footR01", box(-0.3, -0.55, 0, 0.45, -0.2, 0.25)},
-                           {"hornL01", box(0.1, 0.25, 1.2, 0.25, 0.4, 2.0)},
-                           {"hornR01", box(0.1, -0.4, 1.2, 0.25, -0.25, 2.0)},
-                           {"eye01", box(0.6, -0.25, 0.8, 0.68, 0.25, 1.0)}},
+        return partsModel({{"body01", rounded(-0.6, -0.55, 0.25, 0.6, 0.55, 1.2, 10, 5)},
+                           {"footL01", pebble(-0.3, 0.2, 0, 0.45, 0.55, 0.25)},
+                           {"footR01", pebble(-0.3, -0.55, 0, 0.45, -0.2, 0.25)},
+                           {"hornL01", cone({0.15, 0.3, 1.05}, 0.09, {0.1, 0.45, 2.0}, 5)},
+                           {"hornR01", cone({0.15, -0.3, 1.05}, 0.09, {0.1, -0.45, 2.0}, 5)},
+                           {"eye01", pebble(0.6, -0.25, 0.8, 0.68, 0.25, 1.0)}},
                           texture);
     if (shape == "blocker")
         return partsModel({{"treads01", box(-0.6, -0.6, 0, 0.6, 0.6, 0.3)},
@@ -1341,39 +1801,39 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                            {"eye01", box(0.3, -0.15, 1.22, 0.36, 0.15, 1.35)}},
                           texture);
     if (shape == "evil")
-        return partsModel({{"wisp01", box(-0.15, -0.15, 0.2, 0.15, 0.15, 0.7)},
-                           {"body01", box(-0.45, -0.45, 0.7, 0.45, 0.45, 1.7)},
-                           {"head01", box(-0.35, -0.35, 1.7, 0.35, 0.35, 2.25)},
-                           {"hornL01", box(-0.05, 0.2, 2.25, 0.1, 0.32, 2.7)},
-                           {"hornR01", box(-0.05, -0.32, 2.25, 0.1, -0.2, 2.7)},
-                           {"armL01", box(-0.1, 0.45, 0.9, 0.1, 1.2, 1.1)},
-                           {"armR01", box(-0.1, -1.2, 0.9, 0.1, -0.45, 1.1)}},
+        return partsModel({{"wisp01", cone({0, 0, 0.85}, 0.3, {-0.15, 0, 0.15}, 8)},
+                           {"body01", rounded(-0.45, -0.45, 0.7, 0.45, 0.45, 1.7, 10, 5)},
+                           {"head01", rounded(-0.35, -0.35, 1.7, 0.35, 0.35, 2.25, 10, 5)},
+                           {"hornL01", cone({0.02, 0.2, 2.1}, 0.08, {0.05, 0.36, 2.7}, 5)},
+                           {"hornR01", cone({0.02, -0.2, 2.1}, 0.08, {0.05, -0.36, 2.7}, 5)},
+                           {"armL01", pebble(-0.1, 0.45, 0.9, 0.1, 1.2, 1.1)},
+                           {"armR01", pebble(-0.1, -1.2, 0.9, 0.1, -0.45, 1.1)}},
                           texture);
     if (shape == "mush")
-        return partsModel({{"stem01", box(-0.35, -0.35, 0, 0.35, 0.35, 0.9)},
-                           {"cap01", box(-1.1, -1.1, 0.9, 1.1, 1.1, 1.3)},
-                           {"cap02", box(-0.7, -0.7, 1.3, 0.7, 0.7, 1.6)}},
+        return partsModel({{"stem01", pebble(-0.35, -0.35, 0, 0.35, 0.35, 0.9)},
+                           {"cap01", rounded(-1.1, -1.1, 0.9, 1.1, 1.1, 1.3, 10, 5)},
+                           {"cap02", pebble(-0.7, -0.7, 1.3, 0.7, 0.7, 1.6)}},
                           texture);
     if (shape == "mushroom")
-        return partsModel({{"footL01", box(-0.1, 0.08, 0, 0.15, 0.2, 0.1)},
-                           {"footR01", box(-0.1, -0.2, 0, 0.15, -0.08, 0.1)},
-                           {"stem01", box(-0.15, -0.15, 0.1, 0.15, 0.15, 0.45)},
-                           {"cap01", box(-0.45, -0.45, 0.45, 0.45, 0.45, 0.7)},
-                           {"cap02", box(-0.25, -0.25, 0.7, 0.25, 0.25, 0.85)},
-                           {"eye01", box(0.15, -0.1, 0.3, 0.18, 0.1, 0.4)}},
+        return partsModel({{"footL01", pebble(-0.1, 0.08, 0, 0.15, 0.2, 0.1)},
+                           {"footR01", pebble(-0.1, -0.2, 0, 0.15, -0.08, 0.1)},
+                           {"stem01", pebble(-0.15, -0.15, 0.1, 0.15, 0.15, 0.45)},
+                           {"cap01", rounded(-0.45, -0.45, 0.45, 0.45, 0.45, 0.7, 10, 5)},
+                           {"cap02", pebble(-0.25, -0.25, 0.7, 0.25, 0.25, 0.85)},
+                           {"eye01", pebble(0.15, -0.1, 0.3, 0.18, 0.1, 0.4)}},
                           texture);
     if (shape == "squirrel")
-        return partsModel({{"body01", box(-0.2, -0.12, 0.08, 0.15, 0.12, 0.36)},
-                           {"head01", box(0.1, -0.1, 0.3, 0.32, 0.1, 0.5)},
-                           {"earL01", box(0.15, 0.03, 0.5, 0.21, 0.09, 0.62)},
-                           {"earR01", box(0.15, -0.09, 0.5, 0.21, -0.03, 0.62)},
-                           {"tail01", box(-0.48, -0.1, 0.2, -0.2, 0.1, 0.8)},
-                           {"legL01", box(0.0, 0.06, 0, 0.1, 0.12, 0.08)},
-                           {"legR01", box(0.0, -0.12, 0, 0.1, -0.06, 0.08)}},
+        return partsModel({{"body01", rounded(-0.2, -0.12, 0.08, 0.15, 0.12, 0.36, 10, 5)},
+                           {"head01", rounded(0.1, -0.1, 0.3, 0.32, 0.1, 0.5, 10, 5)},
+                           {"earL01", pebble(0.15, 0.03, 0.5, 0.21, 0.09, 0.62)},
+                           {"earR01", pebble(0.15, -0.09, 0.5, 0.21, -0.03, 0.62)},
+                           {"tail01", rounded(-0.48, -0.1, 0.2, -0.2, 0.1, 0.8, 10, 5)},
+                           {"legL01", pebble(0.0, 0.06, 0, 0.1, 0.12, 0.08)},
+                           {"legR01", pebble(0.0, -0.12, 0, 0.1, -0.06, 0.08)}},
                           texture);
     // A breakable shrub standing as an entity: a wide clump of leaves with a smaller one on top.
     if (shape == "shrub")
-        return partsModel({{"leaves01", box(-0.45, -0.45, 0, 0.45, 0.45, 0.5)}, {"leaves02", box(-0.3, -0.3, 0.5, 0.3, 0.3, 0.8)}},
+        return partsModel({{"leaves01", rounded(-0.45, -0.45, 0, 0.45, 0.45, 0.5, 10, 5)}, {"leaves02", pebble(-0.3, -0.3, 0.5, 0.3, 0.3, 0.8)}},
                           texture);
     if (auto m = card_models::cardModel(shape)) return m;
     return nullptr;
@@ -1435,9 +1895,15 @@ rt::Ref<Data> emblem(const std::string& camera, const std::string& texture) {
 rt::Ref<Data> mushroom(const std::string& texture) {
     // A stalk "Cylinder001" (the part the flying one draws without fog) under a wide cap and its
     // crown; the bounce presses the cap down and lets it spring back.
-    auto d = partsModel({{"Cylinder001", box(-0.16, -0.16, 0, 0.16, 0.16, 0.4)},
-                         {"cap01", box(-0.5, -0.5, 0.4, 0.5, 0.5, 0.62)},
-                         {"cap02", box(-0.3, -0.3, 0.62, 0.3, 0.3, 0.74)}},
+    auto d = partsModel({{"Cylinder001", lathe(
+                                              0, 0, 12, 2, 0, 1, [](double, double v) { return 0.17 - 0.04 * v + 0.03 * std::sin(std::numbers::pi * v); },
+                                              [](double v) { return 0.45 * v; })},
+                         {"cap01", lathe(
+                                       0, 0, 16, 3, 0, 1, [](double, double v) { return v < 0.3 ? 0.5 * v / 0.3 : 0.5 + 0.06 * std::sin(std::numbers::pi * (v - 0.3) / 0.7); },
+                                       [](double v) { return v < 0.3 ? 0.4 : 0.4 + 0.2 * (v - 0.3) / 0.7; })},
+                         {"cap02", lathe(
+                                       0, 0, 16, 3, 0, 1, [](double, double v) { return 0.5 * std::cos(std::numbers::pi / 2 * v); },
+                                       [](double v) { return 0.6 + 0.2 * std::sin(std::numbers::pi / 2 * v); })}},
                         texture);
     std::vector<uint8_t> data(d->data->data.begin(), d->data->data.end());
     auto press = [](double t) { return std::array<double, 4>{0, 0, -0.15 * std::sin(std::numbers::pi * t), 0}; };
@@ -1745,28 +2211,54 @@ void propGlow(Material& m) {
 rt::Ref<Data> propModel(const std::string& shape) {
     using Parts = std::vector<std::pair<const char*, std::vector<Quad>>>;
     if (shape == "slime") {
-        // A jelly dome in three tiers over a spreading skirt, two round eyes standing out of its
-        // front (+y): the game never turns a 3D slime's model, so the front is the side the
-        // camera of the top-down levels sees.
-        auto d = partsModel(Parts{{"body01", box(-0.55, -0.55, 0, 0.55, 0.55, 0.12)},
-                                  {"body02", box(-0.45, -0.45, 0.12, 0.45, 0.45, 0.42)},
-                                  {"body03", box(-0.32, -0.32, 0.42, 0.32, 0.32, 0.62)},
-                                  {"body04", box(-0.16, -0.16, 0.62, 0.16, 0.16, 0.72)},
-                                  {"eyeL01", box(0.05, 0.42, 0.2, 0.23, 0.5, 0.4)},
-                                  {"eyeR01", box(-0.23, 0.42, 0.2, -0.05, 0.5, 0.4)}},
+        // A jelly dome cut in four bands over its spreading skirt, two round eyes standing out of
+        // its front (+y): the game never turns a 3D slime's model, so the front is the side the
+        // camera of the top-down levels sees. The dome's outline: a flat foot out to the skirt's
+        // edge (v to 0.15), then bulging up to its crown.
+        auto jelly = [](double v0, double v1, int bands) {
+            return surface(16, bands, v0, v1, [](double u, double v) {
+                double a = 2 * std::numbers::pi * u, r, z;
+                if (v < 0.15) {
+                    r = 0.56 * v / 0.15, z = 0;
+                } else {
+                    double phi = (v - 0.15) / 0.85 * std::numbers::pi / 2;
+                    r = 0.56 * std::cos(phi) * (1 + 0.1 * std::sin(2 * phi)), z = 0.72 * std::sin(phi);
+                }
+                return Vec3{r * std::cos(a), r * std::sin(a), z};
+            });
+        };
+        // Round eyes, their picture laid on from the front so that the pupil looks out.
+        auto eye = [](double x) {
+            auto qs = puff(x, 0.46, 0.32, 0.1, 0.08, 0.1, -1e9, 8, 4);
+            for (auto& q : qs)
+                for (int k = 0; k < 4; k++) q.uv[k][0] = 0.5 + 0.5 * (q.p[k][0] - x) / 0.1, q.uv[k][1] = 0.5 - 0.5 * (q.p[k][2] - 0.32) / 0.1;
+            return qs;
+        };
+        auto d = partsModel(Parts{{"body01", jelly(0, 0.3, 2)},
+                                  {"body02", jelly(0.3, 0.55, 2)},
+                                  {"body03", jelly(0.55, 0.8, 2)},
+                                  {"body04", jelly(0.8, 1, 2)},
+                                  {"eyeL01", eye(0.15)},
+                                  {"eyeR01", eye(-0.15)}},
                             "slime.png");
         for (int i : {4, 5}) d->materials[size_t(i)].diffuseTexture = "eyes.png";
         return d;
     }
     if (shape == "top") {
-        // A spinning top: a point, a cone widening in steps to a broad rim, a low crown and a
-        // handle on its axis; its sides painted in sectors, so that its turning shows.
-        return partsModel(Parts{{"tip01", box(-0.07, -0.07, 0, 0.07, 0.07, 0.2)},
-                                {"cone01", box(-0.22, -0.22, 0.2, 0.22, 0.22, 0.42)},
-                                {"cone02", box(-0.42, -0.42, 0.42, 0.42, 0.42, 0.64)},
-                                {"rim01", box(-0.62, -0.62, 0.64, 0.62, 0.62, 0.84)},
-                                {"crown01", box(-0.4, -0.4, 0.84, 0.4, 0.4, 1.0)},
-                                {"handle01", box(-0.08, -0.08, 1.0, 0.08, 0.08, 1.5)}},
+        // A spinning top: a point, a cone widening to a broad rounded rim, a low crown and a
+        // handle on its axis, all turned round it; its sides painted in sectors, so that its
+        // turning shows.
+        auto turned = [](double r0, double z0, double r1, double z1, int bands = 1, double bulge = 0) {
+            return lathe(
+                0, 0, 16, bands, 0, 1, [=](double, double v) { return r0 + (r1 - r0) * v + bulge * std::sin(std::numbers::pi * v); },
+                [=](double v) { return z0 + (z1 - z0) * v; });
+        };
+        return partsModel(Parts{{"tip01", turned(0, 0, 0.08, 0.2)},
+                                {"cone01", turned(0.08, 0.2, 0.3, 0.42)},
+                                {"cone02", turned(0.3, 0.42, 0.52, 0.64)},
+                                {"rim01", turned(0.52, 0.64, 0.5, 0.84, 3, 0.12)},
+                                {"crown01", turned(0.5, 0.84, 0.08, 1.0, 2, 0.08)},
+                                {"handle01", puffs({turned(0.07, 1.0, 0.06, 1.42), turned(0.06, 1.42, 0, 1.5)})}},
                           "top.png");
     }
     if (shape == "potshards") {

@@ -24,9 +24,9 @@ namespace hmdsample {
 // animations at 30 frames per second, "Bend" (60 frames: it bends sideways, most at frame 30;
 // events "start" and "half") and "Swing" (30 frames), its material textured with `texture`.
 rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
-// A character: a body of boxes (legs, torso, arms, head) skinned like the cylinder, whose skin also holds the weapon bones ("Bone_weapon_hand01",
+// A character: a body of rounded parts (legs, torso, arms, head) skinned like the cylinder, whose skin also holds the weapon bones ("Bone_weapon_hand01",
 // "Bone_weapon_hand02", "Bone_weapon_world02", "Bip001_Weapon_Back01") and a cape bone
-// "Xtra_cape", a face of two materials "mouth" and "eyes" (textures "mouth_neutral.jpg" and
+// "Xtra_cape", a face of two materials "mouth" and "eyes" lying on the head's front (textures "mouth_neutral.jpg" and
 // "eyes_neutral.jpg"), an alpha-blended "Cape" textured with `alphaTexture`, a camera named
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
@@ -35,7 +35,7 @@ rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::strin
 // held forward at chest height and the feet forward at the shins, so a blow's point reaches in
 // front of the body.
 rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture);
-// The lake boss: a horned water creature of boxes skinned like the figure (so the figure's
+// The lake boss: a horned water creature of rounded parts skinned like the figure (so the figure's
 // animations bend it), its body sunk below its origin; with the bones of its volleys ("Bone001",
 // "Bone003"), breath ("Bip001 Xtra01"), wake ("Bip001 Xtra0202" to "Bip001 Xtra0209") and body
 // ("Bip001 Pelvis" ... "Bip001 R Finger1"), and the camera `camera` with its ".Target".
@@ -84,8 +84,10 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // "shell03", "head01" and the same four legs), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
 // (the same scattered) and "fish" ("body01", "tail01", "fin01"); the world map's "cloud" ("cloud01" to
 // "cloud03") and "bird" ("body01", "wingL01", "wingR01"); the firebird ("firebird": the bird's parts, "head01",
-// "beak01", "tail01"); a blob "shadow" ("shadow01"); the breaker's "block" ("block01"). Null for an unknown shape. `texture` names the
-// textured materials' picture.
+// "beak01", "tail01"); a blob "shadow" ("shadow01"); the breaker's "block" ("block01"); the shoot-em-up's
+// monsters "pumpkin", "shell", "spikeball" and "wasp" and its bosses' own shapes with the same parts and more,
+// "pumpkinking" ("crown01", "collar01"), "greatshell" ("arms01") and "matriarch" ("legs01"). Null for an
+// unknown shape. `texture` names the textured materials' picture.
 // A mushroom of the platform levels: stalk "Cylinder001", cap, and its bounce as the model's own
 // animation.
 rt::Ref<hxd::fmt::hmd::Data> mushroom(const std::string& texture);

@@ -14,7 +14,9 @@
 #include "game/Sfx.h"
 #include "game/Sprite3d.h"
 #include "h2d/col/Bounds.h"
+#include "h3d/Quat.h"
 #include "h3d/Vector.h"
+#include "h3d/scene/Mesh.h"
 #include "hxd/Math.h"
 #include "hxd/Res.h"
 #include "hxd/res/Loader.h"
@@ -63,8 +65,20 @@ void boss::init(Mob& m, const BossLook& look) {
     if (m.is3D) m.sprite->setScale(look.scale);
     m.collideBounds->set(look.cx0, look.cy0, look.cx1, look.cy1);
     m.hitBounds->set(look.hx0, look.hy0, look.hx1, look.hy1);
-    if (look.variant1)
-        if (auto* s3 = dynamic_cast<Sprite3d*>(m.sprite.get())) s3->setModelId(1);
+    if (auto* s3 = dynamic_cast<Sprite3d*>(m.sprite.get()); s3 && s3->modelId != look.variant) {
+        // The new variant's meshes keep the tilt the monster gave its own (rebuilding drops it).
+        auto meshes = s3->getMeshes();
+        auto tilt = rt::create<h3d::Quat>();
+        bool had = !meshes.empty() && meshes[0]->qRot;
+        if (had) tilt->load(*meshes[0]->qRot);
+        s3->setModelId(look.variant);
+        if (had)
+            for (auto* mesh : s3->getMeshes()) {
+                auto q = rt::create<h3d::Quat>();
+                q->load(*tilt);
+                mesh->setRotationQuat(q);
+            }
+    }
     kit::meshTexture(m, look.texture);
     if (m.game && m.game->ui) m.game->ui->initBossLife(rt::Ref<Entity>(&m));
     if (m.W) m.W->set(rt::String("reload"), rt::Value(0));
@@ -128,7 +142,7 @@ void PumpkinBoss::construct(const rt::String& kind, std::optional<double> z, dou
     bossAtk.clear();
     atkId = 1;
     Pumpkin::construct(kind, z, x, y);
-    boss::init(*this, {2.5, -1, -0.75, 1, 0.75, -1.4, -1, 1.4, 1, false, "futur/monsters/FlyingPumpkin/texture02.jpg"});
+    boss::init(*this, {2.5, -1, -0.75, 1, 0.75, -1.4, -1, 1.4, 1, 1, "futur/monsters/FlyingPumpkin/texture02.jpg"});
     auto counter = makeCell(0.0);
     PumpkinBoss* self = this;
     event->waitUntil([self, counter](double dt) {
@@ -301,7 +315,7 @@ void ZozodevovBoss::construct(const rt::String& kind, std::optional<double> z, d
     atkId = 1;
     steering = 0;
     Zozodevov::construct(kind, z, x, y);
-    boss::init(*this, {2, -1.8, -2, 1.8, 2, -1.4, -1.2, 1.4, 1.2, true, "futur/monsters/Zozodevov/texture02.jpg"});
+    boss::init(*this, {2, -1.8, -2, 1.8, 2, -1.4, -1.2, 1.4, 1.2, 1, "futur/monsters/Zozodevov/texture02.jpg"});
     sz = sprite->get_z();
 }
 

@@ -16,7 +16,8 @@ namespace ent::s::monsters {
 struct BossLook {
     double scale;
     double cx0, cy0, cx1, cy1, hx0, hy0, hx1, hy1;
-    bool variant1;
+    // The model variant of the boss's own shape (each boss has one, apart from its monster's).
+    int variant;
     const char* texture;
 };
 
