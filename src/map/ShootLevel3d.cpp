@@ -11,6 +11,7 @@
 #include "game/Scroll.h"
 #include "game/Sprite3d.h"
 #include "h3d/Vector.h"
+#include "h3d/parts/Particles.h"
 #include "h3d/scene/Light.h"
 #include "hxd/Math.h"
 #include "map/Chunk.h"
@@ -182,8 +183,37 @@ void ShootLevel3d::toNextPart(rt::Callback<void()> onDone) {
     nextPart++;
 }
 
+void ShootLevel3d::preloadCreated(const std::vector<rt::String>& classes) {
+    dropWarm();
+    for (auto& c : classes) ent::s::Mob::preload(c, warm);
+    // Far below a pixel: drawn through every pass, seen in none.
+    constexpr double kScale = 1e-4;
+    double x = width * 0.5, y = oy, z = getZ();
+    for (auto& s : warm.pictures) {
+        s->setScale(kScale);
+        s->set_x(x);
+        s->set_y(y);
+        s->set_z(z);
+    }
+    for (auto& p : warm.particles)
+        for (auto* q = p->head; q; q = q->next) {
+            q->x = x, q->y = y, q->z = z;
+            q->size = kScale;
+        }
+    warmUpdates = 0;
+}
+
+void ShootLevel3d::dropWarm() {
+    for (auto& s : warm.pictures) s->remove();
+    for (auto& p : warm.particles) p->remove();
+    warm = {};
+}
+
 void ShootLevel3d::update(double dt) {
     ZLevel2d::update(dt);
+    // The preload's pictures have been drawn once the second update comes (a frame is drawn
+    // between two updates).
+    if ((!warm.pictures.empty() || !warm.particles.empty()) && ++warmUpdates >= 2) dropWarm();
     timer += dt;
     Game* g = Game::inst.get();
     if (g && g->ui && g->ui->areEntitiesLocked()) {
@@ -229,6 +259,7 @@ void ShootLevel3d::updateClouds(double dt) {
 }
 
 void ShootLevel3d::dispose() {
+    dropWarm();
     for (auto& c : clouds) c.e->remove();
     clouds.clear();
     for (auto& p : parts) p.onRemove = nullptr;

@@ -27,7 +27,10 @@
 #include "game/Sprite.h"
 #include "h2d/col/Bounds.h"
 #include "hxd/Math.h"
+#include "h3d/Engine.h"
+#include "h3d/impl/MemoryManager.h"
 #include "logic/Logic.h"
+#include "logic/Script.h"
 #include "map/Chunk.h"
 #include "rt/Array.h"
 #include "h3d/scene/Object.h"
@@ -436,6 +439,50 @@ TEST_F(ShooterTest, VovuzRetaliatesByItsWoundsAndItsRingHurtsEveryone) {
     frames(10);
     EXPECT_LT(other->life, before);
     other->remove();
+}
+
+// ---- the entry's preload
+
+// The sample script's monsters (its rows and its boss), preloaded as the level's entry does: each
+// then flies in, is hit, attacks and dies, and the boss explodes, with no model, animation or
+// GPU texture made late; the preload's pictures are gone after the level's first frames.
+TEST_F(ShooterTest, EntryPreloadsWhatTheScriptsMonstersLoadLater) {
+    open();
+    auto script = rt::create<logic::Script>(rt::String("Preload"), rt::String());
+    script->load(rt::String("function row() { var a = new SVovuz(1, 2); new SVovuz(3, 4); return new SPumpkin(0, 0); }\n"
+                            "function boss() { new SVedidBoss(24, -8); new SZozodevov(1, 1); new SVedid(2, 2); }"));
+    EXPECT_EQ(script->createdClasses, (std::vector<rt::String>{rt::String("SVovuz"), rt::String("SPumpkin"),
+                                                               rt::String("SVedidBoss"), rt::String("SZozodevov"),
+                                                               rt::String("SVedid")}));
+    script->dispose();
+    level->preloadCreated(script->createdClasses);
+    EXPECT_EQ(level->warm.pictures.size(), size_t(2 * 5 + 2));  // each kind plain and blinking; the explosion's two
+    EXPECT_EQ(level->warm.particles.size(), size_t(1));
+    frames(2);
+    EXPECT_TRUE(level->warm.pictures.empty());
+    size_t models = Sprite3d::meshCache.size(), animations = Sprite3d::animations.size();
+    size_t textures = h3d::Engine::CURRENT->mem->textures.size();
+    auto w = ent::Entity::defaultWeapon(0);
+    w->set(rt::String("damageFactor"), rt::Value(0.001));
+    level->openRow();
+    for (const char* kind : {"SVovuz", "SZozodevov", "SVedid", "SPumpkin"}) {
+        auto m = mob(kind, 24, 3);
+        m->scriptSpecial(rt::String("move"), path(24, 3, 24, 3, 24, 3, 60), nullptr);
+        frames(2);
+        m->set_state(MobState::Stand);
+        m->hurt(hero.get(), w);
+        m->attack();
+        frames(40);
+        m->set_state(MobState::Dead);
+    }
+    auto b = mob("SVedidBoss", 24, 2);
+    b->scriptSpecial(rt::String("move"), path(24, 2, 24, 2, 24, 2, 60, true), nullptr);
+    frames(2);
+    b->set_state(MobState::Dead);
+    frames(200);
+    EXPECT_EQ(Sprite3d::meshCache.size(), models);
+    EXPECT_EQ(Sprite3d::animations.size(), animations);
+    EXPECT_EQ(h3d::Engine::CURRENT->mem->textures.size(), textures);
 }
 
 // ---- bosses
