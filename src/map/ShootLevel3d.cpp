@@ -185,6 +185,8 @@ void ShootLevel3d::toNextPart(rt::Callback<void()> onDone) {
 
 void ShootLevel3d::preloadCreated(const std::vector<rt::String>& classes) {
     dropWarm();
+    // The clouds' models, one of which each new cloud draws.
+    for (int i = 1; i <= 3; i++) Sprite3d::loadMesh(rt::String(cloudModel(i).c_str()));
     for (auto& c : classes) ent::s::Mob::preload(c, warm);
     // Far below a pixel: drawn through every pass, seen in none.
     constexpr double kScale = 1e-4;
@@ -229,11 +231,12 @@ void ShootLevel3d::update(double dt) {
     updateClouds(dt);
 }
 
+std::string ShootLevel3d::cloudModel(int i) { return "futur/fx/shootercloud/cloud0" + std::to_string(i) + ".FBX"; }
+
 void ShootLevel3d::updateClouds(double dt) {
     using hxd::Math;
     if (dt < 1.1 && clouds.size() < 4) {
-        std::string path = "futur/fx/shootercloud/cloud0" + std::to_string(1 + int(Math::random() * 3)) + ".FBX";
-        auto s = rt::create<Sprite3d>(ent::fx::modelKind(path.c_str()));
+        auto s = rt::create<Sprite3d>(ent::fx::modelKind(cloudModel(1 + int(Math::random() * 3)).c_str()));
         s->set_blendMode(Sprite::BlendMode::Alpha);
         double u = Math::random(), a = std::abs(u - 0.5) * 2;
         s->setScale(15 + 15 * a + Math::srand(2));

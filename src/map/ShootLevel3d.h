@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "map/Chunk.h"
@@ -72,6 +73,8 @@ public:
     double maxX() const { return width * 0.5 + dx; }
     double getZ() const { return dz; }
     void updateClouds(double dt);
+    // The model of the i-th cloud (1 to 3).
+    static std::string cloudModel(int i);
 
     // ---- the rows (ShootRows.cpp)
     void nextWave(rt::Callback<void()> onOpen, double delay);

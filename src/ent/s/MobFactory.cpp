@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ent/EntityKind.h"
+#include "ent/fx/DeathShoot.h"
 #include "ent/s/Mob.h"
 #include "ent/s/fx/BossExplode.h"
 #include "ent/s/monsters/Bosses.h"
@@ -85,6 +86,8 @@ bool Mob::preload(const rt::String& kind, Preloaded& out) {
     blinking->set_colorAdd(rt::create<h3d::Vector>(1, 1, 1));
     out.pictures.push_back(picture);
     out.pictures.push_back(blinking);
+    // Shot down, it leaves in smoke.
+    out.pictures.push_back(rt::create<Sprite3d>(ent::fx::DeathShoot::smokeKind()));
     if (a->boss) fx::BossExplode::preload(out);
     return true;
 }
