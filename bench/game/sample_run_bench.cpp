@@ -27,8 +27,10 @@
 //   and, in the shoot-em-up, resident memory and the heap in use as each row is called.
 //   QV_BENCH_BIG prints the call stack of every allocation of 1 MiB or more made during a run
 //   (lead-in frames negative; QV_BENCH_BIG=256 lowers the threshold to 256 KiB).
-//   QV_BENCH_NEW names the textures and 3D nodes first seen at a counted frame where the
-//   renderer's vertex pools or textures grew (`traceFirstAllocations`).
+//   QV_BENCH_NEW names the textures, models, animations and 3D nodes first seen at a counted frame
+//   where the renderer's vertex pools, textures or GL programs, or the models or animations
+//   loaded, grew (`traceFirstAllocations`). QV_BENCH_MAPS prints, with each count, the memory
+//   mappings whose resident size grew (after a trim).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -37,6 +39,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
+#include <cstring>
+#include <map>
 #include <set>
 #include <cstdio>
 #include <string>
@@ -56,7 +61,9 @@
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/Sprite.h"
+#include "game/Sprite3d.h"
 #include "h3d/Engine.h"
+#include "h3d/impl/GlDriver.h"
 #include "h3d/scene/Object.h"
 #include "hxd/Event.h"
 #include "hxd/Key.h"
@@ -121,8 +128,9 @@ long residentKiB() {
 // stay resident, since blocks still in use lie among the free ones. So the allocator first gives
 // back its free pages (malloc_trim, every arena), and then resident memory is read: what remains
 // is what the program holds, its blocks in use and the memory the GL driver maps itself. The
-// resident memory before the trim and the heap in use (mallinfo2, every arena) are kept for the
-// report.
+// resident memory before the trim and the heap in use are kept for the report. The heap in use is
+// the main arena's (mallinfo2 reads no other): the GL driver's threads allocate in arenas of their
+// own, which the held memory counts and the heap figure does not (QV_BENCH_MAPS shows them).
 struct Held {
     long residentKiB = 0;  // before the trim
     long heapKiB = 0;      // blocks in use, the mapped ones too
@@ -231,6 +239,48 @@ size_t runNodeCount(N* n) {
     return c;
 }
 
+// The GL programs the driver has linked (none headless).
+size_t glPrograms() {
+    auto* gl = dynamic_cast<h3d::impl::GlDriver*>(h3d::Engine::CURRENT->driver.get());
+    return gl ? gl->programs.size() : 0;
+}
+
+// With QV_BENCH_MAPS set, the memory mappings whose resident size grew by 128 KiB or more since
+// the last count (after the allocator's free pages were given back): tells the heap from the GL
+// driver's own mappings (its compiled code among them).
+void printGrownMappings() {
+    if (!std::getenv("QV_BENCH_MAPS")) return;
+    static std::map<std::string, long> last;
+    malloc_trim(0);
+    std::map<std::string, long> now;
+    if (FILE* f = std::fopen("/proc/self/smaps", "r")) {
+        char line[512];
+        std::string key;
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "Rss: %ld kB", &kb) == 1) now[key] += kb;
+            else if (std::strchr(line, '-') && line[0] != ' ' && std::strncmp(line, "Rss", 3) != 0 &&
+                     std::isxdigit(static_cast<unsigned char>(line[0]))) {
+                // "start-end perms offset dev inode path": the start and the path name the mapping.
+                char range[64] = {}, perms[8] = {}, path[256] = {};
+                std::sscanf(line, "%63s %7s %*s %*s %*s %255[^\n]", range, perms, path);
+                key = std::string(range).substr(0, std::string(range).find('-')) + " " + perms + " " + path;
+            }
+        }
+        std::fclose(f);
+    }
+    long total = 0;
+    for (auto& [k, kb] : now) {
+        long d = kb - (last.count(k) ? last[k] : 0);
+        total += d;
+        if (!last.empty() && d >= 128) std::fprintf(stderr, "  mapping %s: %+ld KiB (%ld)\n", k.c_str(), d, kb);
+    }
+    for (auto& [k, kb] : last)
+        if (!now.count(k)) total -= kb;
+    if (!last.empty()) std::fprintf(stderr, "  mappings: %+ld KiB in all\n", total);
+    last = std::move(now);
+}
+
 // With QV_BENCH_COUNTS set, a line on the standard error of what a run holds at frame `f`: the
 // level, resident memory and the heap in use, live objects and entities, script runners, the
 // game's lists, the scene graphs' nodes, sound sources and the renderer's buffers and textures.
@@ -244,27 +294,30 @@ void printRunCounts(Game& g, int f) {
     std::fprintf(stderr,
                  "counts frame %d in %s: resident %ld KiB, heap %zu KiB, objects %ld, entities %zu, scripts %zu, "
                  "game entities %zu fighters %zu collides %zu tweens %zu waits %zu, 3D nodes %zu, 2D nodes %zu, "
-                 "sound sources %zu, buffers %d (%.0f KiB), textures %zu (%.0f KiB), shooter rows %d\n",
+                 "sound sources %zu, buffers %d (%.0f KiB), textures %zu (%.0f KiB), programs %zu, models %zu, animations %zu, "
+                 "shooter rows %d\n",
                  f, g.currentLevelId().utf8().c_str(), residentKiB(), heap.uordblks / 1024, rt::Object::liveObjects(),
                  ent::Entity::liveCount(), logic::Script::liveCount(), g.entities.size(), g.fighters.size(),
                  g.collides.size(), g.tweens.size(), g.event ? g.event->updateList.size() : 0,
                  g.level ? runNodeCount(g.level->root3d.get()) : 0, runNodeCount(static_cast<h2d::Sprite*>(g.sfx.get())),
                  sound ? sound->sources.size() : 0, eng->mem->bufferCount, eng->mem->usedMemory / 1024,
-                 eng->mem->textures.size(), eng->mem->texMemory / 1024, shoot ? int(shoot->waves.size()) : -1);
+                 eng->mem->textures.size(), eng->mem->texMemory / 1024, glPrograms(), Sprite3d::meshCache.size(),
+                 Sprite3d::animations.size(), shoot ? int(shoot->waves.size()) : -1);
+    printGrownMappings();
     std::string removed;
     for (auto& [cls, n] : ent::removedEntityCensus()) removed += " " + cls + " " + std::to_string(n);
     if (!removed.empty()) std::fprintf(stderr, "  removed yet alive:%s\n", removed.c_str());
 }
 
 // With QV_BENCH_NEW set, the renderer's storage first allocated in the counted frames: at each
-// frame whose vertex pools or textures outnumber the frame before's, a line on the standard error
-// with the pools' strides, the textures and the 3D nodes (by class and name, with their parent's)
-// not seen before. The first counted frame only records what is there.
+// frame whose vertex pools, textures, GL programs, models or animations outnumber the frame
+// before's, a line on the standard error with the pools' strides, the textures, models,
+// animations and 3D nodes (by class and name, with their parent's) not seen before. The first counted frame only records what is there.
 struct FirstSeen {
     int buffers = -1;
-    size_t textures = 0;
+    size_t textures = 0, programs = 0, models = 0, animations = 0;
     std::set<const void*> texturesSeen;
-    std::set<std::string> nodesSeen;
+    std::set<std::string> nodesSeen, modelsSeen, animationsSeen;
 };
 FirstSeen& firstSeen() {
     static FirstSeen s;
@@ -282,8 +335,14 @@ void traceFirstAllocations(Game& g, int f) {
     auto& s = firstSeen();
     auto* mem = h3d::Engine::CURRENT->mem.get();
     bool first = s.buffers < 0;
-    if (!first && mem->bufferCount <= s.buffers && mem->textures.size() <= s.textures) return;
+    if (!first && mem->bufferCount <= s.buffers && mem->textures.size() <= s.textures && glPrograms() <= s.programs &&
+        Sprite3d::meshCache.size() <= s.models && Sprite3d::animations.size() <= s.animations)
+        return;
     std::string out;
+    for (auto& [k, e] : Sprite3d::meshCache)
+        if (s.modelsSeen.insert(k.utf8()).second) out += "\n    model " + k.utf8();
+    for (auto& [k, a] : Sprite3d::animations)
+        if (s.animationsSeen.insert(k.utf8()).second) out += "\n    animation " + k.utf8();
     for (auto& t : mem->textures)
         if (s.texturesSeen.insert(t.get()).second)
             out += "\n    texture " + t->name.utf8() + " " + std::to_string(t->width) + "x" + std::to_string(t->height);
@@ -292,11 +351,14 @@ void traceFirstAllocations(Game& g, int f) {
         std::string strides;
         for (auto& b : mem->buffers)
             for (auto* m = b.get(); m; m = m->next.get()) strides += " " + std::to_string(m->stride);
-        std::fprintf(stderr, "new at frame %d: buffers %d to %d, textures %zu to %zu; pools' strides:%s%s\n", f,
-                     s.buffers, mem->bufferCount, s.textures, mem->textures.size(), strides.c_str(), out.c_str());
+        std::fprintf(stderr, "new at frame %d: buffers %d to %d, textures %zu to %zu, programs %zu to %zu; pools' strides:%s%s\n", f,
+                     s.buffers, mem->bufferCount, s.textures, mem->textures.size(), s.programs, glPrograms(), strides.c_str(), out.c_str());
     }
     s.buffers = mem->bufferCount;
     s.textures = mem->textures.size();
+    s.programs = glPrograms();
+    s.models = Sprite3d::meshCache.size();
+    s.animations = Sprite3d::animations.size();
 }
 
 // A random run repeats from one run to the next: from before its level is entered (the entry's

@@ -876,6 +876,7 @@ void Game::initScript() {
     script = rt::create<logic::Script>(state->currentLevel, path);
     logic::Script::collect();  // the runner left behind, when nothing holds its functions
     script->load(text);
+    if (level) level->preloadCreated(script->createdClasses);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "h3d/scene/RenderContext.h"
 #include "h3d/scene/Scene.h"
 #include "hscript/Parser.h"
+#include "hscript/Tools.h"
 #include "hxd/Timer.h"
 #include "logic/Logic.h"
 #include "logic/ScriptEntity.h"
@@ -133,6 +134,17 @@ private:
     }
 };
 
+// The class names of the `new` expressions under `e`, each once, in source order.
+void collectCreated(const hscript::ExprRef& e, std::vector<String>& out) {
+    if (!e) return;
+    if (e->kind == hscript::ExprKind::ENew && std::find(out.begin(), out.end(), e->name) == out.end())
+        out.push_back(e->name);
+    hscript::Tools::map(e, [&out](const hscript::ExprRef& c) {
+        collectCreated(c, out);
+        return c;
+    });
+}
+
 }  // namespace
 }  // namespace script_runner
 
@@ -179,6 +191,8 @@ void Script::load(const String& text) {
                                  String(" in ") + name));
         }
     }
+    createdClasses.clear();
+    script_runner::collectCreated(tree, createdClasses);
     // 2. Translate the strings.
     if (Texts::translated) {
         bool log = !GameProps::Props->get(String("lang")).isNull();

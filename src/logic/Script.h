@@ -50,6 +50,9 @@ public:
     rt::String name;
     std::vector<std::pair<rt::String, Handler>> events;  // in registration order
     bool initialize = false;
+    // The classes the script's text makes with `new`, each once in source order: what its level
+    // loads ahead (`map::Level::preloadCreated`).
+    std::vector<rt::String> createdClasses;
 
     Script();
     ~Script() override;

@@ -67,6 +67,10 @@ public:
     // ---- virtual operations, overridden by the concrete levels
     virtual bool set_debugCollide(bool on);
     virtual void init() {}
+    // Loads ahead what the level's script will make (`classes`, the names its `new` expressions
+    // give), so that no frame of play loads a model or draws a new kind of picture first. Called
+    // once the script is loaded.
+    virtual void preloadCreated(const std::vector<rt::String>&) {}
     virtual void setWingCollide(bool) {}
     // Sets the base kind of a cell inside the grid; outside, nothing.
     virtual void setCollide(int32_t x, int32_t y, const rt::String& kind);

@@ -11,6 +11,7 @@
 #include "game/Scroll.h"
 #include "game/Sprite3d.h"
 #include "h3d/Vector.h"
+#include "h3d/parts/Particles.h"
 #include "h3d/scene/Light.h"
 #include "hxd/Math.h"
 #include "map/Chunk.h"
@@ -182,8 +183,39 @@ void ShootLevel3d::toNextPart(rt::Callback<void()> onDone) {
     nextPart++;
 }
 
+void ShootLevel3d::preloadCreated(const std::vector<rt::String>& classes) {
+    dropWarm();
+    // The clouds' models, one of which each new cloud draws.
+    for (int i = 1; i <= 3; i++) Sprite3d::loadMesh(rt::String(cloudModel(i).c_str()));
+    for (auto& c : classes) ent::s::Mob::preload(c, warm);
+    // Far below a pixel: drawn through every pass, seen in none.
+    constexpr double kScale = 1e-4;
+    double x = width * 0.5, y = oy, z = getZ();
+    for (auto& s : warm.pictures) {
+        s->setScale(kScale);
+        s->set_x(x);
+        s->set_y(y);
+        s->set_z(z);
+    }
+    for (auto& p : warm.particles)
+        for (auto* q = p->head; q; q = q->next) {
+            q->x = x, q->y = y, q->z = z;
+            q->size = kScale;
+        }
+    warmUpdates = 0;
+}
+
+void ShootLevel3d::dropWarm() {
+    for (auto& s : warm.pictures) s->remove();
+    for (auto& p : warm.particles) p->remove();
+    warm = {};
+}
+
 void ShootLevel3d::update(double dt) {
     ZLevel2d::update(dt);
+    // The preload's pictures have been drawn once the second update comes (a frame is drawn
+    // between two updates).
+    if ((!warm.pictures.empty() || !warm.particles.empty()) && ++warmUpdates >= 2) dropWarm();
     timer += dt;
     Game* g = Game::inst.get();
     if (g && g->ui && g->ui->areEntitiesLocked()) {
@@ -199,11 +231,12 @@ void ShootLevel3d::update(double dt) {
     updateClouds(dt);
 }
 
+std::string ShootLevel3d::cloudModel(int i) { return "futur/fx/shootercloud/cloud0" + std::to_string(i) + ".FBX"; }
+
 void ShootLevel3d::updateClouds(double dt) {
     using hxd::Math;
     if (dt < 1.1 && clouds.size() < 4) {
-        std::string path = "futur/fx/shootercloud/cloud0" + std::to_string(1 + int(Math::random() * 3)) + ".FBX";
-        auto s = rt::create<Sprite3d>(ent::fx::modelKind(path.c_str()));
+        auto s = rt::create<Sprite3d>(ent::fx::modelKind(cloudModel(1 + int(Math::random() * 3)).c_str()));
         s->set_blendMode(Sprite::BlendMode::Alpha);
         double u = Math::random(), a = std::abs(u - 0.5) * 2;
         s->setScale(15 + 15 * a + Math::srand(2));
@@ -229,6 +262,7 @@ void ShootLevel3d::updateClouds(double dt) {
 }
 
 void ShootLevel3d::dispose() {
+    dropWarm();
     for (auto& c : clouds) c.e->remove();
     clouds.clear();
     for (auto& p : parts) p.onRemove = nullptr;

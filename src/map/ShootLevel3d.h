@@ -5,16 +5,15 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "map/Chunk.h"
+#include "ent/s/Mob.h"
 #include "map/ZLevel3d.h"
 #include "rt/Function.h"
 
 class Sprite3d;
-namespace ent::s {
-class Mob;
-}
 
 namespace map {
 
@@ -48,6 +47,9 @@ public:
     std::optional<double> oldSpeed;
     // Whether the row being filled is the constructor's, which is not among the open rows.
     bool currWaveOpen = false;
+    // What `preloadCreated` made to be drawn once out of sight, and the updates seen since.
+    ent::s::Mob::Preloaded warm;
+    int32_t warmUpdates = 0;
 
     // Out of line: the rows' monster class is only declared here.
     ShootLevel3d();
@@ -57,6 +59,13 @@ public:
     void update(double dt) override;
     void sync(double dt) override;
     void dispose() override;
+    // Loads every monster the script makes (`ent::s::Mob::preload`) and draws their pictures over
+    // the level's first frames at a size below a pixel, in the middle of the rows' band: the
+    // programs and the driver's state for them are made at the entry, not when a row first flies
+    // in, attacks or dies.
+    void preloadCreated(const std::vector<rt::String>& classes) override;
+    // Removes the pictures drawn for the preload.
+    void dropWarm();
 
     void setPart(int32_t index);
     void toNextPart(rt::Callback<void()> onDone);
@@ -64,6 +73,8 @@ public:
     double maxX() const { return width * 0.5 + dx; }
     double getZ() const { return dz; }
     void updateClouds(double dt);
+    // The model of the i-th cloud (1 to 3).
+    static std::string cloudModel(int i);
 
     // ---- the rows (ShootRows.cpp)
     void nextWave(rt::Callback<void()> onOpen, double delay);

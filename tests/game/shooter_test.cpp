@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "h2d/col/Bounds.h"
 #include "hxd/Math.h"
 #include "logic/Logic.h"
+#include "logic/Script.h"
 #include "map/Chunk.h"
 #include "rt/Array.h"
 #include "h3d/Quat.h"
@@ -438,6 +440,55 @@ TEST_F(ShooterTest, VovuzRetaliatesByItsWoundsAndItsRingHurtsEveryone) {
     frames(10);
     EXPECT_LT(other->life, before);
     other->remove();
+}
+
+// ---- the entry's preload
+
+// The sample script's monsters (its rows and its boss), preloaded as the level's entry does: each
+// then flies in, is hit, attacks and dies, and the boss explodes, with no model or animation
+// loaded late (shots and pick-ups aside); the preload's pictures are gone after the level's first
+// frames.
+TEST_F(ShooterTest, EntryPreloadsWhatTheScriptsMonstersLoadLater) {
+    open();
+    auto script = rt::create<logic::Script>(rt::String("Preload"), rt::String());
+    script->load(rt::String("function row() { var a = new SVovuz(1, 2); new SVovuz(3, 4); return new SPumpkin(0, 0); }\n"
+                            "function boss() { new SVedidBoss(24, -8); new SZozodevov(1, 1); new SVedid(2, 2); }"));
+    EXPECT_EQ(script->createdClasses, (std::vector<rt::String>{rt::String("SVovuz"), rt::String("SPumpkin"),
+                                                               rt::String("SVedidBoss"), rt::String("SZozodevov"),
+                                                               rt::String("SVedid")}));
+    script->dispose();
+    level->preloadCreated(script->createdClasses);
+    // Each kind plain, blinking and its smoke; the explosion's two.
+    EXPECT_EQ(level->warm.pictures.size(), size_t(3 * 5 + 2));
+    EXPECT_EQ(level->warm.particles.size(), size_t(1));
+    frames(2);
+    EXPECT_TRUE(level->warm.pictures.empty());
+    std::set<rt::String> models;
+    for (auto& [path, entry] : Sprite3d::meshCache) models.insert(path);
+    size_t animations = Sprite3d::animations.size();
+    auto w = ent::Entity::defaultWeapon(0);
+    w->set(rt::String("damageFactor"), rt::Value(0.001));
+    level->openRow();
+    for (const char* kind : {"SVovuz", "SZozodevov", "SVedid", "SPumpkin"}) {
+        auto m = mob(kind, 24, 3);
+        m->scriptSpecial(rt::String("move"), path(24, 3, 24, 3, 24, 3, 60), nullptr);
+        frames(2);
+        m->set_state(MobState::Stand);
+        m->hurt(hero.get(), w);
+        m->attack();
+        frames(40);
+        m->set_state(MobState::Dead);
+    }
+    auto b = mob("SVedidBoss", 24, 2);
+    b->scriptSpecial(rt::String("move"), path(24, 2, 24, 2, 24, 2, 60, true), nullptr);
+    frames(2);
+    b->set_state(MobState::Dead);
+    frames(200);
+    // The shots and pick-ups are the hero's and every row's alike: they load with the first shot.
+    for (auto& [path, entry] : Sprite3d::meshCache)
+        if (path.indexOf(rt::String("fx/bullet/")) < 0 && path.indexOf(rt::String("drop")) < 0)
+            EXPECT_TRUE(models.count(path)) << "loaded late: " << path.utf8();
+    EXPECT_EQ(Sprite3d::animations.size(), animations);
 }
 
 // ---- bosses

@@ -36,6 +36,8 @@ EntityKind cloudKind() {
 
 QV_REFLECT(ent::fx::DeathShoot, "ent.fx.DeathShoot") {}
 
+EntityKind DeathShoot::smokeKind() { return deathshoot::cloudKind(); }
+
 void DeathShoot::construct(Entity* at) {
     using hxd::Math;
     game = Game::inst.get();

@@ -28,6 +28,8 @@ public:
     double dir = 0;    // the direction of the last cloud started
     int32_t started = 0;
 
+    // The smoke's model as a kind of its own (what a level's preload draws ahead).
+    static EntityKind smokeKind();
     void construct(Entity* at);
     // One update of every cloud; true once none is left.
     bool step(double dt);

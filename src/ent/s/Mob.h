@@ -7,9 +7,14 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "ent/s/Fighter.h"
 
+class Sprite3d;
+namespace h3d::parts {
+class Particles;
+}
 namespace map {
 class ShootLevel3d;
 }
@@ -43,6 +48,20 @@ public:
     void construct(const rt::String& kind, std::optional<double> z, double x, double y);
     // The factory: the monster of a kind name, null for a name outside the table.
     static rt::Ref<Mob> create(const rt::String& kind, std::optional<double> z, double x, double y);
+
+    // What a level loads ahead for the monsters its rows will make: the pictures they draw (their
+    // model, blinking white too, and a boss's death explosion) and the particle systems of their
+    // effects, made in the current level to be drawn once out of sight (the level places them and
+    // removes them), so that the models, animations, textures and GPU programs are there before
+    // the first row flies in. Includes Sprite3d.h and h3d/parts/Particles.h where it is used.
+    struct Preloaded {
+        std::vector<rt::Ref<Sprite3d>> pictures;
+        std::vector<rt::Ref<h3d::parts::Particles>> particles;
+    };
+    // Loads what a monster of the kind uses (its model, every animation the shooter monsters
+    // play that its folder holds, the pictures its wounds or look put on it) and adds its pictures
+    // to `out`; false for a name outside the factory's table.
+    static bool preload(const rt::String& kind, Preloaded& out);
 
     // ---- entity and fighter slots
     void update(double dt) override;

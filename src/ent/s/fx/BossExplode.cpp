@@ -23,8 +23,20 @@ namespace ent::s::fx {
 namespace boss_explode {
 namespace {
 
-rt::Ref<Sprite3d> onceModel(const char* path, double x, double y, double z, double scale) {
-    auto s = rt::create<Sprite3d>(ent::fx::modelKind(path));
+constexpr const char* LIGHT = "futur/fx/deathboss/Model.FBX";
+constexpr const char* SPHERE = "futur/fx/deathboss/Sphere.FBX";
+constexpr const char* FRAGMENT = "futur/fx/deathboss/sphere01[ALPHA].png";
+
+// The explosion's light model, its "Box" meshes drawn added.
+rt::Ref<Sprite3d> lightModel() {
+    auto s = rt::create<Sprite3d>(ent::fx::modelKind(LIGHT));
+    for (auto* m : s->getMeshes())
+        if (m->name.length() >= 3 && m->name.substr(0, 3) == rt::String("Box") && m->material)
+            Sprite3d::initMaterial(*m->material, Sprite::BlendMode::Add);
+    return s;
+}
+
+rt::Ref<Sprite3d> onceModel(rt::Ref<Sprite3d> s, double x, double y, double z, double scale) {
     s->set_x(x);
     s->set_y(y);
     s->set_z(z);
@@ -50,11 +62,9 @@ void BossExplode::construct(Mob* o) {
     level = game->level;
     auto& s = *o->sprite;
     double scale = s.get_scaleX();
-    light = boss_explode::onceModel("futur/fx/deathboss/Model.FBX", s.x, s.y, s.get_z(), scale);
-    for (auto* m : light->getMeshes())
-        if (m->name.length() >= 3 && m->name.substr(0, 3) == rt::String("Box") && m->material)
-            Sprite3d::initMaterial(*m->material, Sprite::BlendMode::Add);
-    sphere = boss_explode::onceModel("futur/fx/deathboss/Sphere.FBX", s.x, s.y + 1, s.get_z(), scale);
+    light = boss_explode::onceModel(boss_explode::lightModel(), s.x, s.y, s.get_z(), scale);
+    sphere = boss_explode::onceModel(rt::create<Sprite3d>(ent::fx::modelKind(boss_explode::SPHERE)), s.x, s.y + 1,
+                                     s.get_z(), scale);
     rt::Ref<BossExplode> self(this);
     game->event->wait(2.8, [self] { self->addParts(); });
 }
@@ -66,7 +76,7 @@ void BossExplode::addParts() {
         owner = nullptr;
         return;
     }
-    parts = ent::fx::fxParticles(*game, "futur/fx/deathboss/sphere01[ALPHA].png", true);
+    parts = ent::fx::fxParticles(*game, boss_explode::FRAGMENT, true);
     double dirs[3];
     for (double& d : dirs) d = std::numbers::pi * Math::srand(1);
     auto& s = *owner->sprite;
@@ -88,6 +98,19 @@ void BossExplode::addParts() {
     owner = nullptr;
     rt::Ref<BossExplode> self(this);
     game->event->waitUntil([self](double dt) { return self->step(dt); });
+}
+
+void BossExplode::preload(Mob::Preloaded& out) {
+    Game* g = Game::inst.get();
+    if (!g) return;
+    // Both play their model's own animation once.
+    for (auto s : {boss_explode::lightModel(), rt::create<Sprite3d>(ent::fx::modelKind(boss_explode::SPHERE))}) {
+        Sprite3d::loadAnimation(s->kind, s->modelPath, rt::String(""));
+        out.pictures.push_back(s);
+    }
+    auto parts = ent::fx::fxParticles(*g, boss_explode::FRAGMENT, true);
+    parts->alloc();
+    out.particles.push_back(parts);
 }
 
 bool BossExplode::step(double dt) {

@@ -3,6 +3,7 @@
 // ground, darken and fade. Held only by its callbacks on the game's queue.
 #pragma once
 
+#include "ent/s/Mob.h"
 #include "rt/ClassDecl.h"
 #include "rt/Object.h"
 
@@ -35,6 +36,9 @@ public:
     BossExplode();
     ~BossExplode() override;
     void construct(Mob* owner);
+    // Adds what the explosion draws to a level's preload: its two models and a system of one
+    // fragment (loaded now, drawn once out of sight by the level).
+    static void preload(Mob::Preloaded& out);
     void addParts();
     // One step of the fragments; true once none is left.
     bool step(double dt);
