@@ -1,8 +1,13 @@
 // The tactics powers' busiest frame: Vadid's six shockwaves of a level-1 landing (a ring of scale
 // 1.3 and five of 0.8, 250 dust particles each in the past era: 1,500) and the nine fires of a
 // napalm, stepped on the game's queue in the sample camp. A fresh set is made every 15 frames,
-// outside the timing, so every timed frame moves the whole burst.
+// outside the timing, so every timed frame moves the whole burst. Clearing the queue ends the
+// old set's updates, so its sprites are taken off the level too: left there, each set would add
+// its rings, dust and fires to every later frame's drawing.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "bench_game.h"
 #include "ent/t/Ally.h"
@@ -10,6 +15,8 @@
 #include "ent/t/Projectile.h"
 #include "game/Game.h"
 #include "game/WaitEvent.h"
+#include "h2d/Layers.h"
+#include "map/Level.h"
 
 namespace tactics_powers_bench {
 namespace {
@@ -34,13 +41,21 @@ void BM_VadidShockwavesAndFires(benchmark::State& st) {
     auto magus = rt::create<ent::t::Mob>(rt::String("TMagi"), 12.5, 5.0);
     auto spot = rt::create<ent::Entity>(ent::EntityKind::plain(ent::EntityKind::ENull), 8.5, 9.0);
     spot->remove();
+    auto* root = g.level->root2d.get();
+    std::vector<rt::Ref<h2d::Sprite>> before = root->children;
+    auto removeSet = [&] {
+        g.event->clear(true);
+        std::vector<rt::Ref<h2d::Sprite>> now = root->children;
+        for (auto& c : now)
+            if (std::find(before.begin(), before.end(), c) == before.end()) c->remove();
+    };
     int frame = 0;
     bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
         cost.start();
         if (frame++ % 15 == 0) {
             st.PauseTiming();
-            g.event->clear(true);
+            removeSet();
             spawn(g, *vadid, *magus, spot);
             st.ResumeTiming();
         }
@@ -51,7 +66,7 @@ void BM_VadidShockwavesAndFires(benchmark::State& st) {
         st.ResumeTiming();
     }
     cost.report(st);
-    g.event->clear(true);
+    removeSet();
     vadid->remove();
     magus->remove();
 }

@@ -268,6 +268,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     });
     s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1918, "tally");
     auto r = play::play(s);
+    ASSERT_EQ(r.watches["party"].size(), size_t(FRAMES)) << "the run ended early";
     // The party stands apart: no two of its figures closer than a tile both ways (walked in from
     // the door, the hero stood under Vadid, one figure over the other).
     {
