@@ -199,29 +199,50 @@ void turnToProfile(double* p) {
     p[1] = x;
 }
 
-// Quads in the plane y = −0.45 facing −y (turned to face +x for a profile figure).
-int addQuads(Data& d, Block& data, const std::vector<std::array<double, 4>>& quads, bool profile = false) {
+// A cape hanging from the shoulders down the back (+y, where the figure's back is) to the knees:
+// narrow at the neck, wider and further out at its hem, its sides curving forward round the body.
+// Both faces, each wound counter-clockwise round its own normal.
+int addCape(Data& d, Block& data, bool profile) {
+    constexpr int COLS = 6, ROWS = 4;
+    auto point = [](double s, double v) {
+        double w = 0.26 + 0.3 * v;
+        return std::array<double, 3>{s * w, 0.25 + 0.16 * v - 0.14 * s * s * (0.4 + 0.6 * v), 2.08 - 1.2 * v};
+    };
     Geometry g;
     g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
     g.vertexStride = 8;
     g.vertexPosition = data.pos();
-    for (auto& q : quads)
-        for (int c = 0; c < 4; c++) {
-            double u = c == 1 || c == 2 ? 1 : 0, v = c >= 2 ? 1 : 0;
-            double pos[3] = {q[0] + u * q[2], -0.45, q[1] + v * q[3]}, n[3] = {0.0, -1.0, 0.0};
-            if (profile) turnToProfile(pos), turnToProfile(n);
-            for (double f : {pos[0], pos[1], pos[2], n[0], n[1], n[2], u, 1 - v}) data.f32(f);
-            g.vertexCount++;
-        }
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    for (double side : {1.0, -1.0})
+        for (int r = 0; r <= ROWS; r++)
+            for (int c = 0; c <= COLS; c++) {
+                double s = 2.0 * c / COLS - 1, v = double(r) / ROWS, e = 1e-3;
+                auto p = point(s, v), ps = point(s + e, v), pv = point(s, v + e);
+                double du[3], dv[3];
+                for (int k = 0; k < 3; k++) du[k] = ps[k] - p[k], dv[k] = pv[k] - p[k];
+                // Across then down: the cross product points out of the back.
+                double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0]};
+                double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                for (double& x : n) x *= side / l;
+                double pos[3] = {p[0], p[1], p[2]};
+                if (profile) turnToProfile(pos), turnToProfile(n);
+                for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], pos[k]), hi[k] = std::max(hi[k], pos[k]);
+                for (double f : {pos[0], pos[1], pos[2], n[0], n[1], n[2], (s + 1) / 2, v}) data.f32(f);
+                g.vertexCount++;
+            }
     g.indexPosition = data.pos();
-    for (size_t i = 0; i < quads.size(); i++) {
-        for (int k : {0, 2, 1, 0, 3, 2}) data.u16(int(i) * 4 + k);
-        g.indexCounts.push_back(6);
-    }
-    if (profile)
-        g.bounds = {0.4, -1, 0, 0.5, 1, 3};
-    else
-        g.bounds = {-1, -0.5, 0, 1, -0.4, 3};
+    const int sideCount = (ROWS + 1) * (COLS + 1);
+    for (int side = 0; side < 2; side++)
+        for (int r = 0; r < ROWS; r++)
+            for (int c = 0; c < COLS; c++) {
+                int a = side * sideCount + r * (COLS + 1) + c, b = a + 1, cc = a + COLS + 2, dd = a + COLS + 1;
+                if (side == 0)
+                    for (int k : {a, b, cc, a, cc, dd}) data.u16(k);
+                else
+                    for (int k : {a, cc, b, a, dd, cc}) data.u16(k);
+            }
+    g.indexCounts.push_back(2 * ROWS * COLS * 6);
+    g.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
     d.geometries.push_back(g);
     return int(d.geometries.size()) - 1;
 }
@@ -365,7 +386,7 @@ void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
              profile);
 }
 
-// Plates (x from x0, z from z0, w x h, as `addQuads`) laid on the front (−y) of a rounded part:
+// Plates (x from x0, z from z0, w x h, on the head's front) laid on the front (−y) of a rounded part:
 // each cut where the part's faces meet and its corners set just in front of the face they
 // fall on, so that in profile they follow the head's curve instead of standing out of it.
 int addFacePlates(Data& d, Block& data, const Part& head, const std::vector<std::array<double, 4>>& plates, bool profile) {
@@ -471,7 +492,8 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     Position cape = place(0, 0.45, 0.5);
     cape.sx = cape.sy = cape.sz = 1.25;
     joint("Xtra_cape", 2, cape);
-    // The face: mouth and eyes on the front of the head, narrow enough to lie close on its curve; a see-through cape behind.
+    // The face: mouth and eyes on the front of the head, narrow enough to lie close on its curve; a see-through cape
+    // draped from the shoulders behind.
     int face = addFacePlates(*d, data, HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}, profile);
     d->materials.push_back(material("mouth", "mouth_neutral.jpg"));
     d->materials.push_back(material("eyes", "eyes_neutral.jpg"));
@@ -482,14 +504,14 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     m.geometry = face;
     m.materials = std::vector<int>{1, 2};
     d->models.push_back(m);
-    int capeGeom = addQuads(*d, data, {{-0.6, 0.6, 1.2, 1.8}}, profile);
+    int capeGeom = addCape(*d, data, profile);
     Material cm = material("Cape", alphaTexture.c_str());
     cm.blendMode = h2d::BlendMode::Alpha;
     d->materials.push_back(cm);
     Model c;
     c.name = "Cape";
     c.parent = 0;
-    c.position = place(0, 0.9, 0);
+    c.position = place(0, 0, 0);
     c.geometry = capeGeom;
     c.materials = std::vector<int>{3};
     d->models.push_back(c);
@@ -826,6 +848,40 @@ rt::Ref<Data> quadModel(const char* name, const std::vector<Group>& groups, cons
 
 // A wall of height h from o along v (facing up x v, up = +z).
 Quad wall(double x, double y, double z, double vx, double vy, double h) { return Quad{{x, y, z}, {0, 0, h}, {vx, vy, 0}}; }
+// The quads and each again facing the other way (a sheet seen from both sides).
+std::vector<Quad> twoSided(std::vector<Quad> qs) {
+    size_t n = qs.size();
+    for (size_t i = 0; i < n; i++) {
+        Quad q = qs[i];
+        if (q.free) {
+            std::swap(q.p[0], q.p[2]), std::swap(q.uv[0], q.uv[2]), std::swap(q.n[0], q.n[2]);
+            if (q.smooth)
+                for (auto& c : q.n)
+                    for (double& x : c) x = -x;
+        } else {
+            std::swap(q.u, q.v);
+        }
+        qs.push_back(q);
+    }
+    return qs;
+}
+
+// Quads with their texture corners squeezed into [u0, u1] x [v0, v1]: one region of a picture
+// shared by several surfaces.
+std::vector<Quad> inRegion(std::vector<Quad> qs, double u0, double v0, double u1, double v1) {
+    const double k[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (auto& q : qs) {
+        if (!q.free) {
+            for (int j = 0; j < 4; j++)
+                for (int a = 0; a < 3; a++) q.p[j][a] = q.o[a] + k[j][0] * q.u[a] + k[j][1] * q.v[a];
+            for (int j = 0; j < 4; j++) q.uv[j][0] = k[j][0], q.uv[j][1] = k[j][1];
+            q.free = true;
+        }
+        for (auto& c : q.uv) c[0] = u0 + (u1 - u0) * c[0], c[1] = v0 + (v1 - v0) * c[1];
+    }
+    return qs;
+}
+
 // A box's four sides and top.
 std::vector<Quad> box(double x0, double y0, double z0, double x1, double y1, double z1, const double* colour = nullptr) {
     double w = x1 - x0, d = y1 - y0, h = z1 - z0;
@@ -1332,7 +1388,7 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "house") {
         // Walls under a pitched roof: two slopes meeting at a ridge along y, overhanging the
         // walls, and the gables closing its ends.
-        std::vector<Quad> house = box(-1.2, -1.2, 0, 1.2, 1.2, 2.4);
+        std::vector<Quad> house = box(-1.2, -1.2, 0, 1.2, 1.2, 2.4), roof;
         const double e = 1.35, top = 3.3;
         auto face = [](Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
             Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
@@ -1348,21 +1404,30 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
             // A slope (counter-clockwise seen from above it) and its underside, then a gable.
             Vec3 eaveA{side * e, -e, 2.4}, eaveB{side * e, e, 2.4}, ridgeB{0, e, top}, ridgeA{0, -e, top};
             if (side > 0)
-                house.push_back(face(eaveA, eaveB, ridgeB, ridgeA));
+                roof.push_back(face(eaveA, eaveB, ridgeB, ridgeA));
             else
-                house.push_back(face(eaveB, eaveA, ridgeA, ridgeB));
-            house.push_back(side > 0 ? face(ridgeA, ridgeB, eaveB, eaveA) : face(ridgeB, ridgeA, eaveA, eaveB));
+                roof.push_back(face(eaveB, eaveA, ridgeA, ridgeB));
+            roof.push_back(side > 0 ? face(ridgeA, ridgeB, eaveB, eaveA) : face(ridgeB, ridgeA, eaveA, eaveB));
             Vec3 l{-1.2, side * 1.2, 2.4}, r{1.2, side * 1.2, 2.4}, apex{0, side * 1.2, top - 0.14};
             house.push_back(side > 0 ? face(r, l, apex, apex) : face(l, r, apex, apex));
         }
+        // The picture's upper half is the roof's tiles, its lower half the walls' plaster.
+        house = inRegion(house, 0, 0.6, 1, 0.95);
+        roof = inRegion(roof, 0, 0.05, 1, 0.4);
+        house.insert(house.end(), roof.begin(), roof.end());
         return partsModel({{"house01", house},
                            {"flag01", {wall(1.2, 0, 2.4, 0, 0.8, 0.6)}},
                            {"flame01", {wall(-0.2, -1.3, 1.6, 0.4, 0, 0.4)}}},
                           texture);
     }
-    if (shape == "statue")
-        return partsModel({{"bark01", box(-0.3, -0.3, 0, 0.3, 0.3, 1.8)}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}},
-                          texture);
+    if (shape == "statue") {
+        // A robed figure on a plinth, its right arm raised to hold the flame up before it.
+        auto stone = puffs({box(-0.4, -0.4, 0, 0.4, 0.4, 0.4), box(-0.46, -0.46, 0.4, 0.46, 0.46, 0.5),
+                            rounded(-0.22, -0.16, 0.45, 0.22, 0.16, 1.25), rounded(-0.2, -0.13, 0.95, 0.2, 0.13, 1.45),
+                            rounded(-0.11, -0.11, 1.42, 0.11, 0.11, 1.68), rounded(-0.32, -0.07, 0.9, -0.17, 0.07, 1.42),
+                            cone({0.22, 0, 1.33}, 0.07, {0.02, -0.3, 1.8}, 6), cone({0.02, -0.3, 1.6}, 0.04, {0.0, -0.34, 1.85}, 5)});
+        return partsModel({{"bark01", stone}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}}, texture);
+    }
     // The hero's travel models: the flying machine (a round hull with a domed cockpit, an H of
     // booms out to its four rotors, which the game fades by name), and the boat with its sail.
     if (shape == "wings") {
@@ -1760,9 +1825,10 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                           texture);
     if (shape == "flat") return partsModel({{"bullet01", {Quad{{-0.5, -0.5, 0}, {1, 0, 0}, {0, 1, 0}}}}}, texture);
     if (shape == "fish") {
+        // The tail and the fin are thin sheets, seen from both sides.
         Quad tail{{-0.55, 0, 0.15}, {-0.25, 0, -0.15}, {0, 0, 0.3}};
-        return partsModel({{"body01", rounded(-0.5, -0.1, 0, 0.42, 0.1, 0.3, 10, 5)}, {"tail01", {tail}},
-                           {"fin01", {wall(-0.15, 0, 0.3, 0.3, 0, 0.12)}}},
+        return partsModel({{"body01", rounded(-0.5, -0.1, 0, 0.42, 0.1, 0.3, 10, 5)}, {"tail01", twoSided({tail})},
+                           {"fin01", twoSided({wall(-0.15, 0, 0.3, 0.3, 0, 0.12)})}},
                           texture);
     }
     // The forest puzzle's creatures, facing +x: the dragon (a long body on four legs, a neck and a

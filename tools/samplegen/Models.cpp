@@ -429,6 +429,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "yarn" || tex == "cloud" || tex == "bird" || tex == "firebird" ? colours[8]
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
+                                       : tex == "statue"                                ? colours[3]
                                        : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" || tex == "sword" ? colours[3]
                                        : tex == "plate" || tex == "hallcentre"          ? colours[4]
                                        : tex == "hallcube" || tex == "hallpillar"       ? colours[3]
@@ -443,6 +444,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                             models_detail::pngOf(tex == "tree"                   ? *hmdsample::treeTexture()
                                                  : tex == "reeds"                 ? *hmdsample::reedsTexture()
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
+                                                 // The house's red roof tiles over its pale plaster walls.
+                                                 : tex == "house" ? *hmdsample::stripes(16, 16, 8, 0xB04830, 0xE8DCC0)
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
                 line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, mushroom, mushroomfly, anim, ktx, or a level piece)");
