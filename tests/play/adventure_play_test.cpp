@@ -332,6 +332,12 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     auto& p = r.pictures[0];
     EXPECT_EQ(play::hudPixel(p, std::stoi(w["hud"][172]), 51, 5 + 18), sheet.at(51, 35 + 18));
     std::printf("bottom left pixel %08x\n", p.at(4, p.height - 4));
+    // The woods east and south of the village fill the view: no pixel of the level's background
+    // colour, which shows past the map's edge, on the picture's right column or bottom row.
+    int past = 0;
+    for (int y = 0; y < p.height; y++) past += p.at(p.width - 1, y) == 0x5A8040FFu;
+    for (int x = 0; x < p.width; x++) past += p.at(x, p.height - 1) == 0x5A8040FFu;
+    EXPECT_EQ(past, 0) << "pixels past the village's edge";
     // Talk: the flag of the line, the hero held while the dialog shows and free once confirmed.
     EXPECT_EQ(w["lina"][174], "-");
     EXPECT_EQ(w["lina"][249], "talked");
@@ -346,9 +352,9 @@ TEST(PlayTestAdventure, WalkFromTheVillageToTheForest) {
     // Purse: 20 gold.
     EXPECT_EQ(std::stoi(w["gold"][569 + d]), std::stoi(w["gold"][519 + d]) + 20);
     std::printf("gold before the kill %s, after the pick-ups %s\n", w["gold"][456 + d].c_str(), w["gold"][519 + d].c_str());
-    // Checkpoint: the slot written again, with the checkpoint's cell (16 + 6 x 20).
-    EXPECT_EQ(w["slot"][569 + d].find("136 "), std::string::npos);
-    EXPECT_NE(w["slot"][649 + d].find("checks 136 "), std::string::npos) << w["slot"][649 + d];
+    // Checkpoint: the slot written again, with the checkpoint's cell (16 + 6 x 30).
+    EXPECT_EQ(w["slot"][569 + d].find("196 "), std::string::npos);
+    EXPECT_NE(w["slot"][649 + d].find("checks 196 "), std::string::npos) << w["slot"][649 + d];
     EXPECT_NE(w["slot"][649 + d].substr(0, w["slot"][649 + d].find(' ')), w["slot"][569 + d].substr(0, w["slot"][569 + d].find(' ')));
     // Door: the forest of the present.
     EXPECT_EQ(level.back(), "Forest 1");

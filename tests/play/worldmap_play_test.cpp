@@ -14,6 +14,7 @@
 #include "ent/z/monsters/Rocks.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "hxd/Math.h"
 #include "map/Level.h"
 #include "map/PWorldMap.h"
 #include "map/WorldMap3d.h"
@@ -138,7 +139,12 @@ TEST(PlayTestWorldMap, ThePresentMapKeepsItsCloudsAndBirdsAndLeavesNothingBehind
     s.frames(FRAMES).screen(480, 270).inSlot(0, WORLD).watch("life", life).watch("objects", objects).screenshot(40, "clouds");
     for (int k = 0; k < 2; k++) {
         int b = STAY + k * CYCLE;
-        s.call(b, [] { travel("FirstVillage", 1, "start"); });
+        // Both stays start from the same random state, so the village's wandering monsters make
+        // the same objects in each and the counts differ only by what the map left.
+        s.call(b, [] {
+            hxd::Math::seedRandom(11);
+            travel("FirstVillage", 1, "start");
+        });
         s.call(b + 100, [] { travel("WorldMap", 1, "start"); });
     }
     auto r = play::play(s);
