@@ -432,7 +432,7 @@ TEST(PlayTestAdventure, TitleGameTitleGameLeavesTheObjectsAsBefore) {
     const int frames = 5 + 2 * CYCLE + 5;
     Scenario s;
     s.frames(frames).screen(480, 270).watch("level", levelWatch).watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     for (int k = 0; k < 2; k++) loadThroughTitle(s, 5 + k * CYCLE, [] { writeChapter(Step::Village); });
     auto r = play::play(s);

@@ -50,7 +50,7 @@ std::string levelNow() { return Game::inst && Game::inst->level ? Game::inst->le
 std::string liveFacts() {
     Game* g = Game::inst.get();
     if (!g) return "-";
-    return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size())) +
+    return std::to_string(play::liveObjects()) + " " + std::to_string(long(ent::Entity::liveCount()) - long(g->entities.size())) +
            " " + std::to_string(g->event ? g->event->updateList.size() : 0);
 }
 

@@ -269,7 +269,7 @@ TEST(PlayTestCave, LeavingTwiceWithTailsSporesBlobsAndBoltsAlive) {
         return g && g->level ? g->level->id().utf8() : std::string("-");
     });
     s.watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     s.watch("alive", [] {
         return std::to_string(alive<mon::Tail>()) + " " + std::to_string(alive<mon::Spore>()) + " " +

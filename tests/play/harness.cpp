@@ -29,6 +29,7 @@
 #include "hxd/Pixels.h"
 #include "hxd/Stage.h"
 #include "hxd/System.h"
+#include "hxd/snd/Manager.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
 #include "rt/Startup.h"
@@ -837,6 +838,11 @@ void placeHero(double x, double y, int dir) {
     h.setDir(dir);
     h.targetRotation = ent::z::Fighter::angleOfDir(dir);
     h.set_rotation(h.targetRotation);
+}
+
+long liveObjects() {
+    if (auto& m = hxd::snd::Manager::instance) m->cleanCache();
+    return rt::Object::liveObjects();
 }
 
 void HeldKeys::holdDir(Dir d) {

@@ -175,6 +175,12 @@ void holdKey(bool& held, bool want, int32_t sym);
 // once.
 void placeHero(double x, double y, int dir);
 
+// The count of live objects, for the checks that leaving a level gives them back. The sound
+// cache's unused buffers are dropped first: the level change keeps the buffer of a sound still
+// playing on the audio device, which plays by the wall clock, not the run's stepped one, so
+// whether the short door sound has ended by then varies from run to run with the machine's load.
+long liveObjects();
+
 // The keys a pilot holds across frames, each pressed and released only when it changes.
 struct HeldKeys {
     enum Dir { NONE, LEFT, RIGHT, UP, DOWN };

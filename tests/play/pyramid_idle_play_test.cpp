@@ -45,7 +45,7 @@ TEST(PlayTestPyramid, IdleHallAndItsPauseMenuKeepLiveObjectsFlat) {
             s.keyDown(f + 20 + 8 * i, sym).keyUp(f + 22 + 8 * i, sym), i++;
         s.keyDown(f + 60, SDLK_p).keyUp(f + 62, SDLK_p);
     }
-    s.watch("objects", [] { return std::to_string(rt::Object::liveObjects()); });
+    s.watch("objects", [] { return std::to_string(play::liveObjects()); });
     s.watch("entities", [] { return std::to_string(ent::Entity::liveCount()); });
     s.watch("channels", [] { return std::to_string(soundChannels()); });
     s.watch("paused", [] { return std::string(Game::inst && Game::inst->ui && Game::inst->ui->isPaused() ? "1" : "0"); });

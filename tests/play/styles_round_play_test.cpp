@@ -221,7 +221,7 @@ std::vector<std::string> liveAfterRounds(const std::vector<std::string>& names, 
     // Some 12,000 frames with 26 level loads for the whole round twice: more than the harness's
     // usual two minutes.
     s.frames(frames).timeout(600).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     for (int k = 0; k < rounds; k++) {
         int at = 5 + k * round;
@@ -264,7 +264,7 @@ std::vector<std::string> liveAfterRounds(const std::vector<std::string>& names, 
 TEST(PlayTestStylesRound, ATitleReplacedByAnotherLeavesNothing) {
     Scenario s;
     s.frames(125).screen(480, 270).atChapter(Step::Village).watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     s.watch("titles", [] { return ui::Title::current ? "title" : "-"; });
     for (int f : {5, 45, 85})
@@ -297,7 +297,7 @@ TEST(PlayTestStylesRound, AnEffectPlayingWhenTheGameEndsLeavesNothing) {
     constexpr int GAME = 200, AT = 5;
     Scenario s;
     s.frames(AT + 3 * GAME).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     for (int k = 0; k < 3; k++) {
         int at = AT + k * GAME;

@@ -223,7 +223,7 @@ TEST(PlayTestTitlePages, GameTitleGameLeavesTheObjectsAsBefore) {
     s.screen(480, 270)
         .frames(60 + 3 * CYCLE)
         .watch("objects", [] {
-            return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()) + " " +
+            return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()) + " " +
                    (Game::inst ? "game" : "title");
         });
     for (int k = 0; k < 3; k++) s.call(60 + k * CYCLE, [] { Game::gotoTitle(true); });

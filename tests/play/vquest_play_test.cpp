@@ -689,7 +689,7 @@ TEST(PlayTestVikingQuest, NothingLeftAfterTheWindow) {
             end(false);
         });
     }
-    s.watch("live", [] { return n(long(rt::Object::liveObjects())); });
+    s.watch("live", [] { return n(long(play::liveObjects())); });
     s.watch("state", [] {
         return std::string(vq() ? "open" : "closed") + " queue " + n(long(Game::inst->event->updateList.size()));
     });

@@ -258,7 +258,7 @@ TEST(PlayTestWindvalley, LeavingTwiceLeavesTheObjectsAsBefore) {
         return g && g->level ? g->level->id().utf8() : std::string("-");
     });
     s.watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     for (int k = 0; k < 2; k++) {
         int b = 10 + k * CYCLE;

@@ -72,7 +72,7 @@ std::string crater() {
     return b;
 }
 
-std::string objects() { return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); }
+std::string objects() { return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); }
 
 // Straight to a level's anchor, as a door does.
 void travel(const char* level, int time, const char* anchor) {

@@ -187,7 +187,7 @@ Leg strike(const char* id, std::function<bool()> done, int limit) {
     };
 }
 
-std::string counts() { return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); }
+std::string counts() { return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); }
 
 // What a monster's watch says of it: whether it came within `reach` tiles of the hero and, while
 // so near, left its calm states (Stand, Patrol, Start) or was gone (a creeper that blew up).

@@ -250,7 +250,7 @@ TEST(PlayTestCreatures, LeavingTheGhostForestTwiceLeavesTheObjectsAsBefore) {
         Game::inst->state->getLevel("Capital")->flags->set("gateOpen", true);
     });
     s.watch("level", levelId).watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     s.watch("channels", [] { return std::to_string(tornadoChannels()); });
     for (int k = 0; k < 2; k++) {

@@ -156,7 +156,7 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
         .keyDown(OUT + 301, SDLK_DOWN)
         .keyUp(OUT + 360, SDLK_DOWN)
         .watch("level", levelWatch)
-        .watch("objects", [] { return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); })
+        .watch("objects", [] { return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); })
         .watch("dragon", dragonFacts)
         .watch("mush", [] {
             auto& st = Game::inst->sylvesState;

@@ -259,7 +259,7 @@ TEST(PlayTestGlitchCreatures, LeavingTheGlitchThreeTimesKeepsTheEntities) {
     Scenario s;
     s.screen(480, 270).atChapter(Step::Glitch).frames(FRAMES).watch("level", levelId);
     s.watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     for (int k = 0; k < 3; k++) {
         int b = 10 + k * CYCLE;

@@ -106,7 +106,7 @@ TEST(PlayTestGuards, WalkingIntoTheConeEndsInArrestAndTheLevelStartsOver) {
     s.screen(480, 270).frames(FRAMES).atChapter(Step::Jail);
     s.watch("sentry", sentry).watch("hero", heroAt).watch("level", levelLoads).watch("env", envTarget);
     s.watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     for (int k = 0; k < 3; k++) {
         int b = START + k * CYCLE;
@@ -322,7 +322,7 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     });
     s.screenshot(96, "wave").screenshot(100, "wave2");
     s.watch("objects", [] {
-        return std::to_string(rt::Object::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
+        return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
     // The open speech boxes and their speakers: none may outlive the level it was opened in.
     s.watch("boxes", [] {
