@@ -176,8 +176,16 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
     anim->onAnimEnd = nullptr;
     game->event->wait(0.35, std::move(onDone));
     VikingQuest* w = vq;
-    auto batch = rt::create<h2d::SpriteBatch>(cellSheet(), w->root);
-    batch->hasUpdate = true;
+    // One batch and one sparkle layer for all gems, raised over what the window added since: a
+    // batch per gem with sparkles between them cost a draw call each.
+    if (!w->particles) {
+        w->particles = rt::create<h2d::SpriteBatch>(cellSheet(), w->root);
+        w->particles->hasUpdate = true;
+        w->sparkleLayer = rt::create<h2d::Sprite>(w->root);
+    } else {
+        w->root->addChild(w->particles);
+        w->root->addChild(w->sparkleLayer);
+    }
     // Where the particle flies, in window coordinates.
     QuestSide* player = w->currPlayer.get();
     bool heroSide = player == w->hero.get();
@@ -213,7 +221,7 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
     double len = (hxd::Math::random() + 0.25) * 30;
     e->vx = std::cos(a) * len;
     e->vy = std::sin(a) * len;
-    batch->add(e);
+    w->particles->add(e);
     auto p = std::make_shared<Particle>();
     p->e = e;
     p->sp = hxd::Math::random();
@@ -224,10 +232,10 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
     std::vector<rt::Ref<h2d::Tile>> sparkles;
     for (int i = 0; i < 4; i++) sparkles.push_back(sparkleSheet->sub(5 * i, 5 * id, 5, 5));
     rt::Ref<VikingQuest> win(w);  // the particle flies on after the window has closed
-    game->event->waitUntil([self, batch, p, tx, ty, who, sparkles, w, win](double dt) {
+    game->event->waitUntil([self, p, tx, ty, who, sparkles, w, win](double dt) {
         if (p->e) {
             if (hxd::Math::random() < 0.5) {
-                auto s = rt::create<h2d::Anim>(sparkles, 15.0, w->root);
+                auto s = rt::create<h2d::Anim>(sparkles, 15.0, w->sparkleLayer);
                 s->loop = false;
                 s->setPos(p->e->x + hxd::Math::srand(3), p->e->y + hxd::Math::srand(3));
                 h2d::Anim* sp = s.get();
@@ -261,7 +269,6 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
             }
         }
         if (p->e) return false;
-        batch->h2d::Sprite::remove();
         self->remove();
         return true;
     });

@@ -17,6 +17,7 @@ namespace h2d {
 class Anim;
 class Bitmap;
 class Sprite;
+class SpriteBatch;
 }  // namespace h2d
 namespace ui {
 class Bar;
@@ -59,6 +60,9 @@ public:
     rt::Ref<h2d::Bitmap> back;
     std::vector<rt::Ref<Cell>> cells;
     rt::Ref<h2d::Anim> cursor, select;
+    // The exploded gems' flying particles share one batch, and their sparkles one layer over it.
+    rt::Ref<h2d::SpriteBatch> particles;
+    rt::Ref<h2d::Sprite> sparkleLayer;
     int32_t cursorX = 0, cursorY = 0;
     rt::Ref<Cell> swapCell;
     rt::Ref<WaitEvent> event;
