@@ -21,8 +21,9 @@ namespace ent::s {
 namespace mob_factory {
 namespace {
 
-// What a kind draws besides its model file: the model variant its class sets, the pictures its
-// class puts on the model (a look, the darkening of wounds), and whether its death is a boss's.
+// What a kind draws besides its model file: the model variant its class sets (a boss's is its
+// `boss::init` look's), the pictures its class puts on the model (a look, the darkening of
+// wounds), and whether its death is a boss's.
 struct KindAssets {
     const char* kind;
     int32_t modelId;
@@ -41,9 +42,9 @@ const std::vector<KindAssets>& kindAssets() {
         {"SZozodevov", 0, {}, false},
         {"SZozodevovBoss", 1, {"futur/monsters/Zozodevov/texture02.jpg"}, true},
         {"SVedid", 1, {"futur/monsters/Vedid/texture02.jpg"}, false},
-        {"SVedidBoss", 1, {"futur/monsters/Vedid/texture02.jpg"}, true},
+        {"SVedidBoss", 2, {"futur/monsters/Vedid/texture02.jpg"}, true},
         {"SPumpkin", 0, {}, false},
-        {"SPumpkinBoss", 0, {"futur/monsters/FlyingPumpkin/texture02.jpg"}, true},
+        {"SPumpkinBoss", 1, {"futur/monsters/FlyingPumpkin/texture02.jpg"}, true},
     };
     return table;
 }
