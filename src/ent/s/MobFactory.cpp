@@ -21,8 +21,7 @@ namespace ent::s {
 namespace mob_factory {
 namespace {
 
-// What a kind draws besides its model file: the model variant its class sets (a boss's is its
-// `boss::init` look's), the pictures its class puts on the model (a look, the darkening of
+// What a kind draws besides its model file: the model variant its class sets, the pictures its class puts on the model (a look, the darkening of
 // wounds), and whether its death is a boss's.
 struct KindAssets {
     const char* kind;
@@ -40,11 +39,11 @@ const std::vector<KindAssets>& kindAssets() {
           "futur/monsters/Vovuz/texture01_06.jpg"},
          false},
         {"SZozodevov", 0, {}, false},
-        {"SZozodevovBoss", 1, {"futur/monsters/Zozodevov/texture02.jpg"}, true},
-        {"SVedid", 1, {"futur/monsters/Vedid/texture02.jpg"}, false},
-        {"SVedidBoss", 2, {"futur/monsters/Vedid/texture02.jpg"}, true},
+        {"SZozodevovBoss", monsters::ZozodevovBoss::MODEL_VARIANT, {"futur/monsters/Zozodevov/texture02.jpg"}, true},
+        {"SVedid", monsters::Vedid::MODEL_VARIANT, {"futur/monsters/Vedid/texture02.jpg"}, false},
+        {"SVedidBoss", monsters::VedidBoss::MODEL_VARIANT, {"futur/monsters/Vedid/texture02.jpg"}, true},
         {"SPumpkin", 0, {}, false},
-        {"SPumpkinBoss", 1, {"futur/monsters/FlyingPumpkin/texture02.jpg"}, true},
+        {"SPumpkinBoss", monsters::PumpkinBoss::MODEL_VARIANT, {"futur/monsters/FlyingPumpkin/texture02.jpg"}, true},
     };
     return table;
 }

@@ -142,7 +142,7 @@ void PumpkinBoss::construct(const rt::String& kind, std::optional<double> z, dou
     bossAtk.clear();
     atkId = 1;
     Pumpkin::construct(kind, z, x, y);
-    boss::init(*this, {2.5, -1, -0.75, 1, 0.75, -1.4, -1, 1.4, 1, 1, "futur/monsters/FlyingPumpkin/texture02.jpg"});
+    boss::init(*this, {2.5, -1, -0.75, 1, 0.75, -1.4, -1, 1.4, 1, MODEL_VARIANT, "futur/monsters/FlyingPumpkin/texture02.jpg"});
     auto counter = makeCell(0.0);
     PumpkinBoss* self = this;
     event->waitUntil([self, counter](double dt) {
@@ -315,7 +315,7 @@ void ZozodevovBoss::construct(const rt::String& kind, std::optional<double> z, d
     atkId = 1;
     steering = 0;
     Zozodevov::construct(kind, z, x, y);
-    boss::init(*this, {2, -1.8, -2, 1.8, 2, -1.4, -1.2, 1.4, 1.2, 1, "futur/monsters/Zozodevov/texture02.jpg"});
+    boss::init(*this, {2, -1.8, -2, 1.8, 2, -1.4, -1.2, 1.4, 1.2, MODEL_VARIANT, "futur/monsters/Zozodevov/texture02.jpg"});
     sz = sprite->get_z();
 }
 

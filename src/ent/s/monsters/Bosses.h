@@ -43,6 +43,7 @@ BossLoot rebossCounts(const BossLoot& loot, int32_t weaponLevel, int32_t& shootU
 class VedidBoss : public Vedid {
     QV_CLASS(VedidBoss, Vedid)
 public:
+    static constexpr int32_t MODEL_VARIANT = 2;  // the boss's own shape
     std::optional<Pt> pos;
     bool canMove = true;
     std::vector<int32_t> bossAtk;
@@ -74,6 +75,7 @@ private:
 class PumpkinBoss : public Pumpkin {
     QV_CLASS(PumpkinBoss, Pumpkin)
 public:
+    static constexpr int32_t MODEL_VARIANT = 1;  // the boss's own shape
     std::array<rt::Ref<Pumpkin>, 4> minions;
     std::vector<int32_t> bossAtk;
     int32_t atkId = 1;
@@ -99,6 +101,7 @@ private:
 class ZozodevovBoss : public Zozodevov {
     QV_CLASS(ZozodevovBoss, Zozodevov)
 public:
+    static constexpr int32_t MODEL_VARIANT = 1;  // the boss's own shape
     std::optional<Pt> pos;
     double sz = 0;
     bool canMove = true;

@@ -212,7 +212,7 @@ void Vedid::construct(const rt::String& kind, std::optional<double> z, double x,
     timeHit = flipTime = 0;
     Attacker::construct(kind, z, x, y, 240);
     monsters_impl::common(*this, -0.5, -0.4, 0.3, 0.4, -0.5, -0.4, 0.3, 0.4, 0.5, -0.7);
-    if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get())) s3->setModelId(1);
+    if (auto* s3 = dynamic_cast<Sprite3d*>(sprite.get())) s3->setModelId(MODEL_VARIANT);
     if (is3D) kit::meshRotate(*this, 0, -0.7, 0);
     kit::meshTexture(*this, "futur/monsters/Vedid/texture02.jpg");
 }

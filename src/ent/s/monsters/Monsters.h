@@ -46,6 +46,7 @@ public:
 class Vedid : public Attacker {
     QV_CLASS(Vedid, Attacker)
 public:
+    static constexpr int32_t MODEL_VARIANT = 1;  // its shape among the model file's variants
     double timeHit = 0, flipTime = 0;
 
     void construct(const rt::String& kind, std::optional<double> z, double x, double y);

@@ -39,8 +39,7 @@ void VedidBoss::construct(const rt::String& kind, std::optional<double> z, doubl
     atkId = 1;
     sleep = 0;
     Vedid::construct(kind, z, x, y);
-    // The Vedid monsters wear model variant 1: the boss's own shape is the next.
-    boss::init(*this, {2, -1.8, -2, 1.8, 2, -1.4, -1.2, 1.4, 1.2, 2, "futur/monsters/Vedid/texture02.jpg"});
+    boss::init(*this, {2, -1.8, -2, 1.8, 2, -1.4, -1.2, 1.4, 1.2, MODEL_VARIANT, "futur/monsters/Vedid/texture02.jpg"});
 }
 
 bool VedidBoss::onPos() const { return !pos || (sprite->x == pos->x && sprite->y == pos->y); }
