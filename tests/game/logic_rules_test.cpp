@@ -326,12 +326,17 @@ TEST_F(GameTest, RulesDropsFromAFixedSeed) {
     State& s = *g.state;
     s.level = HeroLevel{10, 10, 1, 30, 0};
     auto rand = rt::create<hxd::Rand>(42);
+    // Both hooks are the process's: later tests get them back as they were.
+    struct Restore {
+        decltype(Logic::random) random = Logic::random;
+        decltype(Logic::makeDrop) makeDrop = Logic::makeDrop;
+        ~Restore() { Logic::random = random, Logic::makeDrop = makeDrop; }
+    } restore;
     Logic::random = [rand] { return rand->randomUnit(); };
     struct Made {
         int life = 0, gold = 0, xp = 0, xpSum = 0, goldSum = 0;
         bool goldEven = true;
     } made;
-    auto keep = Logic::makeDrop;
     Logic::makeDrop = [&](const Value& k, double, double) {
         ent::DropKind d = ent::DropKind::fromValue(k);
         if (d.tag == ent::DropKind::Life) made.life++;
@@ -374,7 +379,6 @@ TEST_F(GameTest, RulesDropsFromAFixedSeed) {
     g.logic->drop(4, 10, 0, 3, 3, 0);
     EXPECT_GE(made.gold, 10);
     EXPECT_TRUE(made.goldEven);
-    Logic::makeDrop = keep;
 }
 
 // A level whose every spot but the body's own is at another height.
