@@ -461,8 +461,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                             models_detail::pngOf(tex == "tree"                   ? *hmdsample::treeTexture()
                                                  : tex == "reeds"                 ? *hmdsample::reedsTexture()
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
-                                                 // The house's red roof tiles over its pale plaster walls.
-                                                 : tex == "house" ? *hmdsample::stripes(16, 16, 8, 0xB04830, 0xE8DCC0)
+                                                 : tex == "house" ? *hmdsample::houseTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
                 line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, mushroom, mushroomfly, anim, ktx, or a level piece)");
