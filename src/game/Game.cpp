@@ -1104,10 +1104,15 @@ bool Game::switchOldGame(bool on, rt::Value choice) {
     if (on) {
         oldGame = rt::create<logic::OldGame>(choice.toString());
         inOldGame = true;
+        // The console is a screen of its own: the status panel steps out of its way at once (on
+        // a 4:3 screen the console, raised above the touch pad, reaches its corner); the menu
+        // icon stays, for the pause.
+        if (ui) ui->hideStatusAtOnce();
     } else {
         oldGame->dispose();
         oldGame = nullptr;
         inOldGame = false;
+        if (ui) ui->showStatus(true);
     }
     return on;
 }

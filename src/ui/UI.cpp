@@ -388,7 +388,7 @@ void UI::showStatus(bool show) {
             for (auto& m : moved) {
                 if (!m) continue;
                 if (m == self->menuIcon) {
-                    if (self->game->get_inTactics() || self->game->get_inLaboMode()) {
+                    if (self->menuIconStays()) {
                         if (m->x <= 10) continue;
                     } else {
                         // It follows the panel, and is out when the panel is: pinned to the
@@ -424,6 +424,10 @@ void UI::recordStatusForHide() {
     menuIcon->addChild(menuButton);
 }
 
+bool UI::menuIconStays() const {
+    return game && (game->get_inTactics() || game->get_inLaboMode() || game->get_inOldGame());
+}
+
 void UI::hideStatusAtOnce() {
     if (curTip) curTip->visible = false;
     // A slide under way in either direction stops at its next step.
@@ -435,9 +439,9 @@ void UI::hideStatusAtOnce() {
             m->x = -80;
             m->posChanged = true;
         }
-    // Where a finished slide leaves the menu icon: at the screen's left in a battle, else at the
-    // panel's edge.
-    if (game->get_inTactics() || game->get_inLaboMode())
+    // Where a finished slide leaves the menu icon: at the screen's left in a battle or a minigame,
+    // else at the panel's edge.
+    if (menuIconStays())
         menuIcon->x = std::min(menuIcon->x, 10.0);
     else
         menuIcon->x = statusBg->x + sheet(0, 35, 57, 20)->width - 5;

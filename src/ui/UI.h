@@ -193,6 +193,9 @@ private:
     void flashHero();
     // The start of a hide: records the shown places and puts the menu button on the icon alone.
     void recordStatusForHide();
+    // Whether a hidden status panel leaves the menu icon (the pause) at the screen's left: in a
+    // tactics or laboratory battle and in a minigame, which can be paused.
+    bool menuIconStays() const;
 };
 
 }  // namespace ui

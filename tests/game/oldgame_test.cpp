@@ -166,6 +166,25 @@ TEST_F(OldGameTest, ControllerChecksTheNameFirstSwitchesThePadAndHandsBack) {
     EXPECT_TRUE(g->ui->windows.empty());
 }
 
+// The minigame mode is a screen of its own: the HUD's status panel steps out of the console's way
+// at once and slides back after; the menu icon, the pause, stays at the screen's left meanwhile.
+TEST_F(OldGameTest, TheModeSetsTheStatusPanelAsideAndKeepsThePause) {
+    auto& hud = *g->ui;
+    const double panelX = hud.statusBg->x, iconX = hud.menuIcon->x;
+    ASSERT_GT(iconX, 10);
+    g->switchOldGame(true, Value(String("snake")));
+    ASSERT_TRUE(g->oldGame);
+    EXPECT_LE(hud.statusBg->x, -80);
+    EXPECT_EQ(hud.menuIcon->x, 10);
+    frames(60);
+    EXPECT_LE(hud.statusBg->x, -80);  // nothing slides it back while the game runs
+    EXPECT_EQ(hud.menuIcon->x, 10);
+    g->switchOldGame(false);
+    frames(60);
+    EXPECT_EQ(hud.statusBg->x, panelX);
+    EXPECT_EQ(hud.menuIcon->x, iconX);
+}
+
 // ---- pong
 
 TEST_F(OldGameTest, PongServesFromTheCentreWithinRangeAndTheFifthPointDecides) {

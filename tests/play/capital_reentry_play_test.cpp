@@ -66,6 +66,18 @@ TEST(PlayTestCapitalReentry, AnEntryThatSkipsItsAtlasUploadsShowsWhatAFullUpload
             differ += d > 24;
         }
     EXPECT_LT(differ, a.width * band / 100) << differ << " pixels differ";
+    // The girl by the tower (right, under the action button) wears her own colours: her
+    // compressed texture once showed her all in bright green.
+    for (auto* p : {&a, &b}) {
+        int green = 0;
+        for (int y = p->height / 2; y < p->height; y++)
+            for (int x = p->width * 2 / 3; x < p->width; x++) {
+                uint32_t c = p->at(x, y);
+                int r = int(c >> 24), g = int((c >> 16) & 255), bl = int((c >> 8) & 255);
+                green += g > 180 && g - r > 100 && g - bl > 100;
+            }
+        EXPECT_EQ(green, 0) << p->label;
+    }
 }
 
 }  // namespace capital_reentry_play_test

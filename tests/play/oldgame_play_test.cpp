@@ -496,3 +496,33 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
 }
 
 }  // namespace oldgame_play_test
+
+namespace oldgame_play_test {
+
+// A 4:3 screen (the reason for its size, with the HUD at 256 x 192): the touch pad's cross and
+// button take the lower half, and the console, raised above them, reaches the top-left corner.
+// The HUD's status panel has stepped out of its way; the menu icon (the pause) stays beside it.
+TEST(PlayTestOldGame, OnA4By3ScreenTheConsoleLeavesTheCornerAndThePadClear) {
+    Scenario s;
+    s.screen(1024, 768).atChapter(Step::Capital).frames(41);
+    s.call(30, [] { startMinigame("snake"); });
+    s.screenshot(40, "snake");
+    auto report = play::play(s);
+    ASSERT_EQ(report.pictures.size(), 1u) << report.text();
+    EXPECT_TRUE(report.errors.empty()) << report.text();
+    const auto& pic = report.pictures[0];
+    // Where the life bar stood, left of the console, no pixel has its pink (red well over green).
+    int pink = 0;
+    for (int y = 30; y < 60; y++)
+        for (int x = 100; x < 155; x++) {
+            uint32_t c = pic.at(x, y);
+            pink += int(c >> 24) - int((c >> 16) & 255) > 40;
+        }
+    EXPECT_EQ(pink, 0);
+    // The bag of the menu icon, at the screen's left.
+    EXPECT_TRUE(play::near(pic.at(66, 60), 0xC08040FF, 8)) << std::hex << pic.at(66, 60);
+    // The console reaches into the panel's width (which ran to x 228): its grey frame at x 175.
+    EXPECT_TRUE(play::near(pic.at(175, 100), 0x5D5D66FF, 8)) << std::hex << pic.at(175, 100);
+}
+
+}  // namespace oldgame_play_test

@@ -1411,14 +1411,17 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
             Vec3 l{-1.2, side * 1.2, 2.4}, r{1.2, side * 1.2, 2.4}, apex{0, side * 1.2, top - 0.14};
             house.push_back(side > 0 ? face(r, l, apex, apex) : face(l, r, apex, apex));
         }
-        // The picture's upper half is the roof's tiles, its lower half the walls' plaster.
-        house = inRegion(house, 0, 0.6, 1, 0.95);
-        roof = inRegion(roof, 0, 0.05, 1, 0.4);
+        // A pole standing on the ridge's middle, the flag flying from its top across the ridge.
+        auto pole = box(-0.04, -0.04, top - 0.1, 0.04, 0.04, top + 1.05);
+        // The picture (houseTexture): the roof's tiles over the walls' plaster on its left, the
+        // flag's cloth over the pole's wood on its right, each region inset from its edges.
+        house = inRegion(house, 0.05, 0.6, 0.7, 0.95);
+        roof = inRegion(roof, 0.05, 0.05, 0.7, 0.4);
+        pole = inRegion(pole, 0.8, 0.6, 0.95, 0.95);
         house.insert(house.end(), roof.begin(), roof.end());
-        return partsModel({{"house01", house},
-                           {"flag01", {wall(1.2, 0, 2.4, 0, 0.8, 0.6)}},
-                           {"flame01", {wall(-0.2, -1.3, 1.6, 0.4, 0, 0.4)}}},
-                          texture);
+        house.insert(house.end(), pole.begin(), pole.end());
+        auto flag = twoSided(inRegion({Quad{{0.04, 0, top + 0.5}, {0.9, 0, 0}, {0, 0, 0.5}}}, 0.8, 0.05, 0.95, 0.45));
+        return partsModel({{"house01", house}, {"flag01", flag}, {"flame01", {wall(-0.2, -1.3, 1.6, 0.4, 0, 0.4)}}}, texture);
     }
     if (shape == "statue") {
         // A robed figure on a plinth, its right arm raised to hold the flame up before it.
@@ -1426,7 +1429,10 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                             rounded(-0.22, -0.16, 0.45, 0.22, 0.16, 1.25), rounded(-0.2, -0.13, 0.95, 0.2, 0.13, 1.45),
                             rounded(-0.11, -0.11, 1.42, 0.11, 0.11, 1.68), rounded(-0.32, -0.07, 0.9, -0.17, 0.07, 1.42),
                             cone({0.22, 0, 1.33}, 0.07, {0.02, -0.3, 1.8}, 6), cone({0.02, -0.3, 1.6}, 0.04, {0.0, -0.34, 1.85}, 5)});
-        return partsModel({{"bark01", stone}, {"flame02", {wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4)}}}, texture);
+        // The flame: two sheets crossed at its middle, each seen from both sides, so that it reads
+        // whichever way the swaying statue stands to the view.
+        auto flame = twoSided({wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4), wall(0, -0.55, 1.8, 0, 0.4, 0.4)});
+        return partsModel({{"bark01", stone}, {"flame02", flame}}, texture);
     }
     // The hero's travel models: the flying machine (a round hull with a domed cockpit, an H of
     // booms out to its four rotors, which the game fades by name), and the boat with its sail.
@@ -2176,6 +2182,13 @@ rt::Ref<hxd::Pixels> treeTexture() {
     // Bark in the upper half, needles in the lower: streaks of two shades each.
     return opaque(16, 16, [](int x, int y) -> uint32_t {
         return y < 8 ? ((x + y / 3) % 4 == 0 ? 0x4A3220 : 0x6A4A30) : ((x * 3 + y) % 5 == 0 ? 0x2E7A3A : 0x245E2C);
+    });
+}
+
+rt::Ref<hxd::Pixels> houseTexture() {
+    return opaque(16, 16, [](int x, int y) -> uint32_t {
+        if (x < 12) return y < 8 ? 0xB04830 : 0xE8DCC0;
+        return y >= 8 ? 0x4A3222 : y == 3 || y == 4 ? 0xE8C040 : 0x2850A0;
     });
 }
 

@@ -133,6 +133,9 @@ rt::Ref<hxd::Pixels> reedsTexture();
 rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair);
 // The fir's texture: bark above, needles below.
 rt::Ref<hxd::Pixels> treeTexture();
+// The capital's house: red roof tiles over pale plaster on the left three quarters; in the right
+// quarter the flag's cloth (blue with a gold band) over its pole's dark wood.
+rt::Ref<hxd::Pixels> houseTexture();
 rt::Ref<hxd::Pixels> pedestalTexture();
 
 // The effects of the future, by shape (null for another): "debris" (a death: chunks

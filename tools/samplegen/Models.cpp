@@ -33,8 +33,10 @@ std::vector<uint8_t> pngOf(const hxd::Pixels& px) {
     return p.png();
 }
 
-// A KTX 1.1 file of ETC2 blocks (w and h multiples of 4), two colours (0xRGB) per block.
-std::vector<uint8_t> ktxOf(int w, int h, int a, int b) {
+// A KTX 1.1 file of ETC2 blocks (w and h multiples of 4), each row of blocks one colour (0xRGB)
+// of `rows`, taken in turn from the picture's bottom: the file's first blocks, which the game
+// uploads as they are, are a texture's bottom rows (the rows of a PNG go up the other way round).
+std::vector<uint8_t> ktxOf(int w, int h, const std::vector<int>& rows) {
     std::vector<uint8_t> out = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
     auto put32 = [&](uint32_t v) {
         for (int i = 0; i < 4; i++) out.push_back(uint8_t(v >> (8 * i)));
@@ -43,12 +45,18 @@ std::vector<uint8_t> ktxOf(int w, int h, int a, int b) {
     uint32_t blocks = uint32_t(w / 4) * uint32_t(h / 4);
     put32(blocks * 8);
     auto nib = [](int c, int shift) { return uint8_t((c >> shift) & 0xF); };
-    for (uint32_t i = 0; i < blocks; i++)
-        for (uint8_t x : {uint8_t(nib(a, 8) << 4 | nib(b, 8)), uint8_t(nib(a, 4) << 4 | nib(b, 4)), uint8_t(nib(a, 0) << 4 | nib(b, 0)),
-                          uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
+    // Individual mode, both halves of a block the same colour.
+    for (uint32_t i = 0; i < blocks; i++) {
+        int c = rows[(i / uint32_t(w / 4)) % rows.size()];
+        for (uint8_t x : {uint8_t(nib(c, 8) * 0x11), uint8_t(nib(c, 4) * 0x11), uint8_t(nib(c, 0) * 0x11), uint8_t(0), uint8_t(0),
+                          uint8_t(0), uint8_t(0), uint8_t(0)})
             out.push_back(x);
+    }
     return out;
 }
+
+// 0xRRGGBB to 0xRGB.
+int rgb12(int c) { return ((c >> 20) & 0xF) << 8 | ((c >> 12) & 0xF) << 4 | ((c >> 4) & 0xF); }
 
 // A flat w x h picture of one colour (0xAARRGGBB).
 std::vector<uint8_t> flat(int w, int h, uint32_t c) {
@@ -262,7 +270,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             }
             // "figure" and "fighter" lines may end with "tunic=#RRGGBB" and "hair=#RRGGBB": the character's colours.
             int tunic = 0x3060C0, hair = 0x5A3418;
-            if (w.size() >= 2 && (w[1] == "figure" || w[1] == "fighter"))
+            if (w.size() >= 2 && (w[1] == "figure" || w[1] == "fighter" || w[1] == "ktx"))
                 while (w.size() > 2 && w.back().find('=') != std::string::npos) {
                     std::string o = w.back();
                     size_t eq = o.find('=');
@@ -284,7 +292,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3) &&
                                  !(w[1] == "slash" && w.size() == 4) && !(w.size() == 3 && w[2] == "bank")))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT [SIZE]]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB]|emblem CAMERA|<level piece>|<wall piece> bank, "
+                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT [SIZE]]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB|figure [tunic=#RGB] [hair=#RGB]]|emblem CAMERA|<level piece>|<wall piece> bank, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -369,14 +377,23 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                                  events);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*anim)));
             } else if (w[1] == "ktx") {
-                // Green, or the colour given with one hexadecimal digit a channel.
+                // Green, or the colour given with one hexadecimal digit a channel; or "figure"
+                // (with the figure's tunic= and hair=): the compressed twin of a figure's texture,
+                // its four bands in one row of blocks each.
                 int c = 0x0F0;
+                if (w.size() == 3 && w[2] == "figure") {
+                    const int bands[4] = {0x383C50, tunic, 0xF0C8A0, hair};  // figureTexture's, from its top
+                    std::vector<int> rows;
+                    for (int b = 3; b >= 0; b--) rows.push_back(models_detail::rgb12(bands[b]));
+                    writeOutput(outDir, path, models_detail::ktxOf(16, 16, rows));
+                    continue;
+                }
                 if (w.size() == 3) {
                     if (w[2].size() != 4 || w[2][0] != '#' || w[2].find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-                        line.fail("expected a colour #RGB, got \"" + w[2] + "\"");
+                        line.fail("expected a colour #RGB or figure, got \"" + w[2] + "\"");
                     c = int(std::stoul(w[2].substr(1), nullptr, 16));
                 }
-                writeOutput(outDir, path, models_detail::ktxOf(8, 8, c, c));
+                writeOutput(outDir, path, models_detail::ktxOf(8, 8, {c}));
             } else if (w[1] == "mushroom" || w[1] == "mushroomfly") {
                 // The bumper's red cap, the flying one's green, both over a pale stalk.
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::mushroom("mushroom.png"))));
@@ -444,8 +461,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                             models_detail::pngOf(tex == "tree"                   ? *hmdsample::treeTexture()
                                                  : tex == "reeds"                 ? *hmdsample::reedsTexture()
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
-                                                 // The house's red roof tiles over its pale plaster walls.
-                                                 : tex == "house" ? *hmdsample::stripes(16, 16, 8, 0xB04830, 0xE8DCC0)
+                                                 : tex == "house" ? *hmdsample::houseTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
                 line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, mushroom, mushroomfly, anim, ktx, or a level piece)");
