@@ -253,7 +253,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 size_t comma = w[3].find(',');
                 int pw = std::stoi(w[3].substr(0, comma)), ph = comma == std::string::npos ? pw : std::stoi(w[3].substr(comma + 1));
                 if (pw < 1 || ph < 1 || pw > 1024 || ph > 1024) line.fail("a picture is 1 to 1024 pixels each way");
-                uint32_t dark = ((c >> 1) & 0x7F7F7F) | (c & 0x808080);
+                // The checker's other squares: the same colour, three quarters as bright.
+                uint32_t dark = ((c >> 16 & 0xFF) * 3 / 4) << 16 | ((c >> 8 & 0xFF) * 3 / 4) << 8 | (c & 0xFF) * 3 / 4;
                 std::vector<uint32_t> px(size_t(pw) * size_t(ph));
                 for (int y = 0; y < ph; y++)
                     for (int x = 0; x < pw; x++) px[size_t(x + y * pw)] = 0xFF000000u | (((x / 8 + y / 8) & 1) ? dark : c);
