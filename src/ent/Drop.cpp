@@ -88,8 +88,7 @@ void Drop::construct(const DropKind& k, double x, double y) {
         if (auto* l = dynamic_cast<map::ShootLevel3d*>(game->level.get())) sprite->set_z(l->getZ());
         initBounds(2 * s, 2 * s, 2 * s, 2 * s, true);
         sprite->setScale(0.6);
-        // The energy's model is stretched along its heading; the other tokens stay round.
-        if (k.tag == DropKind::XP) sprite->set_scaleX(sprite->get_scaleX() * 2);
+        sprite->set_scaleX(sprite->get_scaleX() * 2);
         targetRotation = M_PI / 2;
         set_rotation(M_PI / 2);
     }
@@ -151,7 +150,7 @@ void Drop::update(double dt) {
         sprite->set_y(sprite->y + 0.05 * dt);
         if (game->scroll && sprite->y > game->scroll->y + 15) remove();
         sprite->setScale(0.6 + 0.04 * std::sin(time * 0.15));
-        if (dropKind.tag == DropKind::XP) sprite->set_scaleX(sprite->get_scaleX() * 2);
+        sprite->set_scaleX(sprite->get_scaleX() * 2);
         if (dropKind.tag == DropKind::XP && hero) {
             sprite->set_scaleX(sprite->get_scaleX() * 2);
             sprite->set_scaleY(sprite->get_scaleY() * 2);

@@ -92,12 +92,14 @@ std::vector<uint32_t> glow(int size, uint32_t colour) {
     return px;
 }
 
-// A loot token seen from above, SIZE pixels square on a clear ground: a gold "coin" with its rim
+// A loot token seen from above, on a clear ground: a gold "coin" with its rim
 // and stamped ring, a red "heart", or a blue disc with a white chevron ("up", a weapon's rise).
 // Each has a dark outline and a pale highlight to its upper left, so that it reads on grass, sand
 // and water alike.
-std::vector<uint32_t> token(int size, const std::string& kind) {
-    std::vector<uint32_t> px(size_t(size) * size_t(size));
+std::vector<uint32_t> token(int width, int height, const std::string& kind) {
+    // Drawn in the middle square of a longer picture, for a quad stretched along its length.
+    int size = std::min(width, height), ox = (width - size) / 2, oy = (height - size) / 2;
+    std::vector<uint32_t> px(size_t(width) * size_t(height));
     auto mix = [](uint32_t a, uint32_t b, double t) {
         auto ch = [&](int s) { return uint32_t(((a >> s) & 255) * (1 - t) + ((b >> s) & 255) * t + 0.5) << s; };
         return ch(16) | ch(8) | ch(0);
@@ -128,7 +130,7 @@ std::vector<uint32_t> token(int size, const std::string& kind) {
             if (edge) col = mix(col, 0x301808, 0.75);
             double hl = std::max(0.0, 1 - std::hypot(dx + 0.35, dy + 0.35) / 0.28);
             if (!edge) col = mix(col, 0xFFFFFF, hl * 0.7);
-            px[size_t(x + y * size)] = 0xFF000000u | col;
+            px[size_t(ox + x + (oy + y) * width)] = 0xFF000000u | col;
         }
     return px;
 }
@@ -258,12 +260,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], size, size, models_detail::glow(size, models_detail::colourWord(line, w[2])));
                 continue;
             }
-            // "token PATH coin|heart|up SIZE": a loot token seen from above, SIZE pixels square.
+            // "token PATH coin|heart|up W,H": a loot token seen from above, as big as the picture's
+            // shorter side, in the middle of a W by H picture.
             if (!w.empty() && w[0] == "token") {
-                if (w.size() != 4 || (w[2] != "coin" && w[2] != "heart" && w[2] != "up")) line.fail("expected: token PATH coin|heart|up SIZE");
-                int size = std::stoi(w[3]);
-                if (size < 8 || size > 256) line.fail("a token is 8 to 256 pixels square");
-                data::writePicture(outDir / w[1], size, size, models_detail::token(size, w[2]));
+                if (w.size() != 4 || (w[2] != "coin" && w[2] != "heart" && w[2] != "up")) line.fail("expected: token PATH coin|heart|up W,H");
+                size_t comma = w[3].find(',');
+                int tw = std::stoi(w[3].substr(0, comma)), th = comma == std::string::npos ? tw : std::stoi(w[3].substr(comma + 1));
+                if (tw < 8 || th < 8 || tw > 256 || th > 256) line.fail("a token is 8 to 256 pixels each way");
+                data::writePicture(outDir / w[1], tw, th, models_detail::token(tw, th, w[2]));
                 continue;
             }
             // "flicker PATH #RRGGBB SIZE": 4 by 4 frames of SIZE pixels, bands of the colour with
