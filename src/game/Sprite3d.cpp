@@ -244,6 +244,17 @@ void Sprite3d::init() {
         }
     } else if (kind.tag == K::EActive && kind.name == "BlockingRock") {
         ray = 10.0;
+    } else if (kind.tag == K::EDrop && game && game->mode == Game::Shooter && kind.drop.tag != ent::DropKind::XP) {
+        // The shoot-em-up's loot lies on the bullet's flat quad: a token of its kind, seen from above.
+        const char* token = kind.drop.tag == ent::DropKind::Gold   ? "futur/fx/bullet/coin[ALPHA].png"
+                            : kind.drop.tag == ent::DropKind::Life ? "futur/fx/bullet/heart[ALPHA].png"
+                                                                   : "futur/fx/bullet/up[ALPHA].png";
+        auto tex = hxd::Res::load(rt::String(token))->toTexture().as<h3d::mat::Texture>();
+        for (auto* mesh : getMeshes())
+            if (mesh->material) {
+                mesh->material->set_texture(tex);
+                mesh->material->set_blendMode(h2d::BlendMode::Alpha);
+            }
     } else if (kind.tag == K::EProjectile) {
         using P = ent::ProjectileKind;
         double start = 0;

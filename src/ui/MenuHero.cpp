@@ -116,6 +116,10 @@ void MenuHero::construct() {
     if (!lvl.isNull()) label->set_text(lvl);
     label->set_textColor(0x372823);
     label->setPos(levelText->x - label->get_textWidth() - 1, levelText->y + 1);
+    // The counts' font is white for the dark stat panels; the level stands on the pale header, in
+    // the label's ink, its digits' foot on the label's line (they are two pixels shorter).
+    levelText->set_textColor(0x372823);
+    levelText->set_y(levelText->y + 2);
     int32_t w = xpWidth(lv.xp, lv.level);
     auto gauge = rt::create<h2d::ScaleGrid>(sheet(0, 117, 35, 3), w > 3 ? 2 : w / 2, 0, cont);
     gauge->setPos(22, 23);

@@ -330,16 +330,17 @@ void Title::initVisualInputOptions() {
         std::vector<rt::Ref<h2d::HtmlText>> ts;
         for (auto& l : lines->items) {
             auto t = rt::create<h2d::HtmlText>(FontManager::get_UIFont(), rt::Ref<h2d::Sprite>(box));
-            t->set_textColor(0xFFFFFF);
+            // The dialog box is pale: its lines in the dark ink of the other boxes' texts.
+            t->set_textColor(0x4B3129);
             t->set_letterSpacing(0);
             t->setScale(1.5);
             t->set_text(l.toString());
-            t->setPos(5, ty);
+            t->setPos(8, ty);
             ty += t->get_textHeight() * 1.5 + 5;
             tw = std::max(tw, t->get_textWidth() * 1.5);
             ts.push_back(t);
         }
-        box->set_width(int(std::floor(tw + 10 + 0.5)));
+        box->set_width(int(std::floor(tw + 16 + 0.5)));
         box->set_height(int(std::floor(ty + 0.5)));
         for (auto& t : ts) t->set_x((box->width - t->get_textWidth() * 1.5) / 2);
         box->setPos((W - box->width) / 2, Hs - box->height);

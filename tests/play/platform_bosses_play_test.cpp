@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "ent/Damage.h"
@@ -257,6 +258,15 @@ void finalFight(Step chapter, int N) {
     ASSERT_EQ(kept.size(), size_t(N));
     std::string start = kept[40].substr(kept[40].find(' ') + 1);
     if (shaft) {
+        // The shaft fills the view to its right edge, where the boss transforms: no flat band of the
+        // level's background past the map.
+        ASSERT_EQ(r.pictures.size(), 3u);
+        for (auto& p : r.pictures) {
+            std::set<uint32_t> colours;
+            for (int y = 40; y < 240; y += 4)
+                for (int x = 440; x < 480; x += 4) colours.insert(p.at(x, y));
+            EXPECT_GT(colours.size(), 8u) << p.label;
+        }
         EXPECT_GE(groundDead, 0) << r.text();
         EXPECT_GT(inSky, groundDead + 400) << "the transformation plays first\n" << r.text();
         ASSERT_GT(inSky, 0);

@@ -162,6 +162,14 @@ TEST(PlayTestPlatform, SewersWithTheHeroMidJumpAndItsWave) {
     int differ = 0;
     for (int i = 0; i < p.width; i += 7) differ += p.at(i, p.height / 2) != p.at(0, p.height / 2);
     EXPECT_GT(differ, 10);
+    // The lava lies in a recess of the sewer's wall: no black band of the pit's tile over it.
+    int black = 0;
+    for (int y = 70; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            uint32_t c = p.at(x, y);
+            black += (c >> 24) < 40 && (c >> 16 & 0xFF) < 40 && (c >> 8 & 0xFF) < 40;
+        }
+    EXPECT_LT(black, 100);
 }
 
 }  // namespace platform_play_test

@@ -218,6 +218,15 @@ TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     ASSERT_EQ(r.pictures.size(), 1u);
     EXPECT_EQ(w[330].rfind("part 0 ", 0), 0u) << w[330];
     EXPECT_GT(greenShare(r.pictures[0]), 0.5);
+    // The Vedids of the row coming in wear their own purples, not a bright magenta.
+    int magenta = 0;
+    for (int y = 0; y < 360; y++)
+        for (int x = 0; x < 640; x++) {
+            uint32_t c = r.pictures[0].at(x, y);
+            int red = int(c >> 24), green = int(c >> 16 & 0xFF), blue = int(c >> 8 & 0xFF);
+            magenta += red > 150 && blue > 150 && green < 110;
+        }
+    EXPECT_EQ(magenta, 0);
 }
 
 TEST(PlayTestShooter, TouchDragsTheCraftWhichFiresOnItsOwn) {

@@ -395,6 +395,11 @@ TEST(PlayTestTitle, TouchPadEditorKeepsThePresetAndStoresADrag) {
     ASSERT_EQ(r.pictures.size(), 1u);
     auto& pic = r.pictures[0];
     EXPECT_TRUE(play::near(pic.at(pic.width / 2, pic.height / 3), 0x6080A8FF, 8)) << std::hex << pic.at(pic.width / 2, pic.height / 3);
+    // The tip's lines at the bottom, in dark ink on the pale box: no white letters there.
+    int white = 0;
+    for (int y = pic.height * 8 / 9; y < pic.height * 49 / 50; y++)
+        for (int x = pic.width * 3 / 10; x < pic.width * 7 / 10; x++) white += play::near(pic.at(x, y), 0xFFFFFFFF, 20);
+    EXPECT_EQ(white, 0);
 }
 
 }  // namespace title_play_test

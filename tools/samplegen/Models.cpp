@@ -100,6 +100,49 @@ std::vector<uint32_t> glow(int size, uint32_t colour) {
     return px;
 }
 
+// A loot token seen from above, on a clear ground: a gold "coin" with its rim
+// and stamped ring, a red "heart", or a blue disc with a white chevron ("up", a weapon's rise).
+// Each has a dark outline and a pale highlight to its upper left, so that it reads on grass, sand
+// and water alike.
+std::vector<uint32_t> token(int width, int height, const std::string& kind) {
+    // Drawn in the middle square of a longer picture, for a quad stretched along its length.
+    int size = std::min(width, height), ox = (width - size) / 2, oy = (height - size) / 2;
+    std::vector<uint32_t> px(size_t(width) * size_t(height));
+    auto mix = [](uint32_t a, uint32_t b, double t) {
+        auto ch = [&](int s) { return uint32_t(((a >> s) & 255) * (1 - t) + ((b >> s) & 255) * t + 0.5) << s; };
+        return ch(16) | ch(8) | ch(0);
+    };
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1, r = std::sqrt(dx * dx + dy * dy);
+            uint32_t col = 0;
+            bool inside = false, edge = false;
+            if (kind == "heart") {
+                // The classic heart curve, its point downwards, filling about nine tenths of the square.
+                double hx = dx * 1.25, hy = -dy * 1.25 + 0.25;
+                auto f = [](double u, double v) { double a = u * u + v * v - 1; return a * a * a - u * u * v * v * v; };
+                inside = f(hx, hy) <= 0;
+                edge = inside && (f(hx * 1.14, hy * 1.14 - 0.04) > 0);
+                col = 0xE03040;
+            } else {
+                inside = r <= 0.86;
+                edge = r > 0.74;
+                col = kind == "coin" ? (r > 0.62 || std::abs(r - 0.4) < 0.06 ? 0xC08818 : 0xF0C838) : 0x3070D0;
+                if (kind == "up") {
+                    // A chevron pointing up the screen: two strokes meeting at the top.
+                    double d = std::abs(std::abs(dx) - (dy + 0.35) * 0.9);
+                    if (d < 0.14 && dy > -0.4 && r < 0.62) col = 0xF8F8F0;
+                }
+            }
+            if (!inside) continue;
+            if (edge) col = mix(col, 0x301808, 0.75);
+            double hl = std::max(0.0, 1 - std::hypot(dx + 0.35, dy + 0.35) / 0.28);
+            if (!edge) col = mix(col, 0xFFFFFF, hl * 0.7);
+            px[size_t(ox + x + (oy + y) * width)] = 0xFF000000u | col;
+        }
+    return px;
+}
+
 // A blob shadow: black, opaque in the middle and clear at the rim.
 std::vector<uint32_t> blob(int size) {
     std::vector<uint32_t> px(size_t(size) * size_t(size));
@@ -225,6 +268,16 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], size, size, models_detail::glow(size, models_detail::colourWord(line, w[2])));
                 continue;
             }
+            // "token PATH coin|heart|up W,H": a loot token seen from above, as big as the picture's
+            // shorter side, in the middle of a W by H picture.
+            if (!w.empty() && w[0] == "token") {
+                if (w.size() != 4 || (w[2] != "coin" && w[2] != "heart" && w[2] != "up")) line.fail("expected: token PATH coin|heart|up W,H");
+                size_t comma = w[3].find(',');
+                int tw = std::stoi(w[3].substr(0, comma)), th = comma == std::string::npos ? tw : std::stoi(w[3].substr(comma + 1));
+                if (tw < 8 || th < 8 || tw > 256 || th > 256) line.fail("a token is 8 to 256 pixels each way");
+                data::writePicture(outDir / w[1], tw, th, models_detail::token(tw, th, w[2]));
+                continue;
+            }
             // "flicker PATH #RRGGBB SIZE": 4 by 4 frames of SIZE pixels, bands of the colour with
             // white crests drifting over the 16 frames (an added texture's animation).
             if (!w.empty() && w[0] == "flicker") {
@@ -261,7 +314,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 size_t comma = w[3].find(',');
                 int pw = std::stoi(w[3].substr(0, comma)), ph = comma == std::string::npos ? pw : std::stoi(w[3].substr(comma + 1));
                 if (pw < 1 || ph < 1 || pw > 1024 || ph > 1024) line.fail("a picture is 1 to 1024 pixels each way");
-                uint32_t dark = ((c >> 1) & 0x7F7F7F) | (c & 0x808080);
+                // The checker's other squares: the same colour, three quarters as bright.
+                uint32_t dark = ((c >> 16 & 0xFF) * 3 / 4) << 16 | ((c >> 8 & 0xFF) * 3 / 4) << 8 | (c & 0xFF) * 3 / 4;
                 std::vector<uint32_t> px(size_t(pw) * size_t(ph));
                 for (int y = 0; y < ph; y++)
                     for (int x = 0; x < pw; x++) px[size_t(x + y * pw)] = 0xFF000000u | (((x / 8 + y / 8) & 1) ? dark : c);
