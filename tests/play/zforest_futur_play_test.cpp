@@ -176,7 +176,8 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
         .keyDown(OUT + 301, SDLK_DOWN)
         .keyUp(OUT + 360, SDLK_DOWN)
         .watch("level", levelWatch)
-        .call(0, [] { rt::Object::setTracking(true); })
+        // The objects made from here on are listed, for the kinds behind a difference in the counts.
+        .call(OUT, [] { rt::Object::setTracking(true); })
         .watch("objects", [] { return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); })
         .watch("kinds", ComparedKinds{OUT})
         .watch("dragon", dragonFacts)
