@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "rt/String.h"
 
@@ -45,10 +46,16 @@ public:
     // The registered class a QV_CLASS declaration sees as its nearest base (see rt/ClassDecl.h).
     using QvSelf = Object;
 
-    Object() noexcept { ++liveObjects_; }
+    Object() noexcept {
+        ++liveObjects_;
+        if (tracking_) track(this);
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() { --liveObjects_; }
+    virtual ~Object() {
+        --liveObjects_;
+        if (tracking_) untrack(this);
+    }
 
     void retain() noexcept { ++refs_; }
     void release() noexcept {
@@ -64,10 +71,18 @@ public:
 
     // Objects alive now: tests compare it before and after to prove that nothing leaked.
     static long liveObjects() noexcept { return liveObjects_; }
+    // While tracking is on, every object created since it was turned on is listed, so that a test
+    // whose count differs can tell which kinds of object make the difference. Off by default.
+    static void setTracking(bool on);
+    static std::vector<const Object*> tracked();
 
 private:
+    static void track(const Object* o);
+    static void untrack(const Object* o);
+
     int32_t refs_ = 0;
     static inline long liveObjects_ = 0;
+    static inline bool tracking_ = false;
 };
 
 // An owning handle. The first Ref adopts a new object; dereferencing null raises the runtime's

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "rt/Array.h"
 #include "rt/Bytes.h"
@@ -20,6 +21,24 @@ String Object::toString() const {
     if (ClassInfo* c = getClass()) return c->name();
     return String("#object");
 }
+
+namespace {
+std::unordered_set<const Object*>& trackedObjects() {
+    static auto* set = new std::unordered_set<const Object*>();  // outlives every object
+    return *set;
+}
+}  // namespace
+
+void Object::setTracking(bool on) {
+    tracking_ = on;
+    if (!on) trackedObjects().clear();
+}
+
+std::vector<const Object*> Object::tracked() { return {trackedObjects().begin(), trackedObjects().end()}; }
+
+void Object::track(const Object* o) { trackedObjects().insert(o); }
+
+void Object::untrack(const Object* o) { trackedObjects().erase(o); }
 
 void throwNullAccess() { throwError("Null access"); }
 void throwOutsideBounds() { throwError("OutsideBounds"); }

@@ -109,6 +109,8 @@ rt::String two(int v) {
     std::string s = std::to_string(v);
     return rt::String(s.size() < 2 ? "0" + s : s);
 }
+// The status panel's picture: its size places the menu icon at its edge and sizes the menu button.
+rt::Ref<h2d::Tile> statusPanel() { return sheet(0, 35, 57, 20); }
 }  // namespace
 }  // namespace hud_object
 
@@ -165,7 +167,7 @@ void UI::init() {
     statusBg = rt::create<h2d::Sprite>();
     s2d->add(statusBg, 0);
     statusBg->setPos(0, 5);
-    auto panel = sheet(0, 35, 57, 20);
+    auto panel = statusPanel();
     rt::create<h2d::Bitmap>(panel, statusBg);
     menuIcon = rt::create<h2d::Sprite>();
     s2d->add(menuIcon, 0);
@@ -357,13 +359,14 @@ void UI::showStatus(bool show) {
     if (curTip) curTip->visible = show;
     cancelShow = !show;
     cancelHide = show;
-    auto panelW = sheet(0, 35, 57, 20)->width, panelH = 20;
+    auto panel = hud_object::statusPanel();
+    int panelW = panel->width;
     auto mi = sheet(324, 186, 15, 16);
     rt::Ref<UI> self(this);
     if (show) {
         menuButton->remove();
         menuButton->width = panelW + mi->width;
-        menuButton->height = panelH;
+        menuButton->height = panel->height;
         statusBg->addChild(menuButton);
         game->event->waitUntil([self, speed](double dt) {
             if (self->cancelShow) return true;
@@ -444,7 +447,7 @@ void UI::hideStatusAtOnce() {
     if (menuIconStays())
         menuIcon->x = std::min(menuIcon->x, 10.0);
     else
-        menuIcon->x = statusBg->x + sheet(0, 35, 57, 20)->width - 5;
+        menuIcon->x = statusBg->x + hud_object::statusPanel()->width - 5;
     menuIcon->posChanged = true;
 }
 

@@ -295,8 +295,10 @@ TEST(SoundManager, StreamsALongSoundInParts) {
         EXPECT_EQ(endFlags[k], k == 5);
     }
     EXPECT_LT(maxError, 0.01);
-    // Stream parts are recycled, never cached.
+    // Stream parts are recycled, never cached; the freed source keeps no decode buffer or sound.
     EXPECT_LE(f.m->freeStreamBuffers.size(), 3u);
+    EXPECT_FALSE(src->streamBuffer);
+    EXPECT_FALSE(src->streamSound);
 }
 
 TEST(SoundManager, StreamPartsOfAnUnevenLength) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <typeinfo>
 
 #include "game/Game.h"
 #include "game/Program.h"
@@ -843,6 +846,49 @@ void placeHero(double x, double y, int dir) {
 long liveObjects() {
     if (auto& m = hxd::snd::Manager::instance) m->cleanCache();
     return rt::Object::liveObjects();
+}
+
+std::string liveObjectKinds() {
+    if (auto& m = hxd::snd::Manager::instance) m->cleanCache();
+    std::map<std::string, long> counts;
+    std::map<const std::type_info*, std::string> names;
+    for (const rt::Object* o : rt::Object::tracked()) {
+        const std::type_info* t = &typeid(*o);
+        auto& name = names[t];
+        if (name.empty()) {
+            int status = 0;
+            char* d = abi::__cxa_demangle(t->name(), nullptr, nullptr, &status);
+            name = status == 0 && d ? d : t->name();
+            std::free(d);
+        }
+        counts[name]++;
+    }
+    std::string out;
+    for (auto& [name, n] : counts) out += (out.empty() ? "" : ", ") + name + " " + std::to_string(n);
+    return out;
+}
+
+std::string kindsDifference(const std::string& before, const std::string& after) {
+    auto parse = [](const std::string& text) {
+        std::map<std::string, long> m;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find(", ", at);
+            if (end == std::string::npos) end = text.size();
+            std::string item = text.substr(at, end - at);
+            size_t space = item.rfind(' ');
+            if (space != std::string::npos) m[item.substr(0, space)] += std::atol(item.c_str() + space + 1);
+            at = end + 2;
+        }
+        return m;
+    };
+    auto a = parse(before), b = parse(after);
+    for (auto& [name, n] : a) b[name] -= n;
+    std::string out;
+    for (auto& [name, n] : b) {
+        if (n != 0) out += (out.empty() ? "" : ", ") + name + (n > 0 ? " +" : " ") + std::to_string(n);
+    }
+    return out;
 }
 
 void HeldKeys::holdDir(Dir d) {

@@ -180,6 +180,12 @@ void placeHero(double x, double y, int dir);
 // playing on the audio device, which plays by the wall clock, not the run's stepped one, so
 // whether the short door sound has ended by then varies from run to run with the machine's load.
 long liveObjects();
+// The live objects by kind (their C++ type), "Kind n, ..." in the order of the names, among those
+// created since rt::Object::setTracking(true) (the sound cache's unused buffers dropped first, as
+// liveObjects does): what tells which kind makes two counts differ.
+std::string liveObjectKinds();
+// What differs from one liveObjectKinds answer to another: "Kind +n, Kind -n, ...".
+std::string kindsDifference(const std::string& before, const std::string& after);
 
 // The keys a pilot holds across frames, each pressed and released only when it changes.
 struct HeldKeys {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ent/z/Hero.h"
@@ -101,6 +102,25 @@ std::string levelWatch() {
     return g && g->level && g->state && g->state->currentTime ? g->level->id().utf8() + " " + std::to_string(*g->state->currentTime) : "-";
 }
 
+// The live objects by kind over the frames where the test compares the counts (60 to 90 frames into
+// the first stay in the Foreland from frame `from`, 100 to 130 into the second), empty elsewhere:
+// what names the kind when the counts differ.
+struct ComparedKinds {
+    int from;
+    int frame = 0, stay = 0, since = -1;
+    std::string operator()() {
+        bool in = frame++ >= from && levelWatch().rfind("Foreland", 0) == 0;
+        if (!in) {
+            since = -1;
+            return "";
+        }
+        if (since < 0) stay++;
+        since++;
+        bool compared = (stay == 1 && since >= 60 && since < 90) || (stay == 2 && since >= 100 && since < 130);
+        return compared ? play::liveObjectKinds() : "";
+    }
+};
+
 int firstFrame(const std::vector<std::string>& w, const std::string& part, int from = 0) {
     for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
         if (w[f].find(part) != std::string::npos) return int(f);
@@ -156,7 +176,10 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
         .keyDown(OUT + 301, SDLK_DOWN)
         .keyUp(OUT + 360, SDLK_DOWN)
         .watch("level", levelWatch)
+        // The objects made from here on are listed, for the kinds behind a difference in the counts.
+        .call(OUT, [] { rt::Object::setTracking(true); })
         .watch("objects", [] { return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount()); })
+        .watch("kinds", ComparedKinds{OUT})
         .watch("dragon", dragonFacts)
         .watch("mush", [] {
             auto& st = Game::inst->sylvesState;
@@ -236,19 +259,20 @@ TEST(PlayTestForestFutur, ModelsDezasPushVadidsBounceAndLeavingTwice) {
     ASSERT_LT(out2 + 130, FRAMES);
     auto least = [&](int from) {
         long o = -1, e = -1;
+        int at = from;
         for (int f = from; f < from + 30; f++) {
             long a = 0, b = 0;
             std::sscanf(r.watches["objects"][size_t(f)].c_str(), "%ld %ld", &a, &b);
-            if (o < 0 || a < o) o = a;
+            if (o < 0 || a < o) o = a, at = f;
             if (e < 0 || b < e) e = b;
         }
-        return std::pair<long, long>(o, e);
+        return std::tuple<long, long, int>(o, e, at);
     };
-    auto [o1, e1] = least(out1 + 60);
-    auto [o2, e2] = least(out2 + 100);
+    auto [o1, e1, f1] = least(out1 + 60);
+    auto [o2, e2, f2] = least(out2 + 100);
     std::printf("in the Foreland after the first stay: %ld objects, %ld entities; after the second: %ld, %ld\n", o1, e1, o2, e2);
     EXPECT_EQ(e2, e1);
-    EXPECT_LE(o2, o1);
+    EXPECT_LE(o2, o1) << "more of: " << play::kindsDifference(r.watches["kinds"][size_t(f1)], r.watches["kinds"][size_t(f2)]);
 }
 
 }  // namespace zforest_futur_play_test

@@ -161,6 +161,13 @@ void Manager::releaseSource(Source& s) {
         s.volume = -1.0;
     }
     while (!s.buffers.empty()) unqueueBuffer(s);
+    // A free source keeps nothing of its last stream: which source a sound gets depends on when
+    // the device finished the others, so a kept decode buffer or sound would outlive its use for
+    // as long as chance leaves that source idle.
+    s.streamSound = nullptr;
+    s.streamBuffer = nullptr;
+    s.streamStart = 0;
+    s.streamPos = 0;
 }
 
 void Manager::update() {
