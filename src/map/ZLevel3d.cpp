@@ -588,7 +588,7 @@ void ZLevel3d::cullChunks(h3d::Camera& cam) {
         sceneBounds->addBounds(*b);
         shownChunks++;
         // Inside a shown chunk, each merged buffer of its geometry is drawn only when its own box
-        // meets the view (the margin covers the wind's and the water's sway).
+        // meets the view (the margin covers the sway of the wind, the water and the glitch).
         double floor = c->bounds->zMin;
         auto cullBuffers = [&](h3d::prim::Primitive* prim) {
             auto* p = dynamic_cast<h3d::prim::BigPrimitive*>(prim);
@@ -606,7 +606,7 @@ void ZLevel3d::cullChunks(h3d::Camera& cam) {
                                 double t = (z - floor) / -lightDir->z;
                                 shadowed->addPoint(x + lightDir->x * t, y + lightDir->y * t, floor);
                             }
-                bentBox(*shadowed, c->x, c->y, 1);
+                bentBox(*shadowed, c->x, c->y, 2);
                 p->hiddenBuffers[i] = !b->inFrustum(*cam.m);
             }
         };
