@@ -197,18 +197,20 @@ void BM_Adventure3dSteadyFrame(benchmark::State& st) {
     };
     for (int i = 0; i < 60; i++) frame();
     double cpuNs = 0;
-    long calls = 0, switches = 0;
+    long calls = 0, switches = 0, triangles = 0;
     for (auto _ : st) {
         double c0 = threadCpuNs();
         frame();
         cpuNs += threadCpuNs() - c0;
         calls += engine->drawCalls;
         switches += engine->shaderSwitches;
+        triangles += engine->drawTriangles;
     }
     double n = double(st.iterations());
     st.counters["frame_cpu_ms"] = cpuNs / n / 1e6;
     st.counters["drawCalls"] = double(calls) / n;
     st.counters["shaderSwitches"] = double(switches) / n;
+    st.counters["triangles"] = double(triangles) / n;
     st.counters["gl"] = bench_game::withGl ? 1 : 0;
 }
 BENCHMARK(BM_Adventure3dSteadyFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

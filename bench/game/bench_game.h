@@ -63,12 +63,13 @@ public:
         double n = frames_ ? double(frames_) : 1.0;
         st.counters["drawCalls"] = double(calls_) / n;
         st.counters["drawCalls_max"] = double(maxCalls_);
+        st.counters["triangles"] = double(triangles_) / n;
         st.counters["frame_cpu_ms"] = cpuNs_ / n / 1e6;
     }
 
 private:
     double startNs_ = 0, cpuNs_ = 0;
-    long calls_ = 0, maxCalls_ = 0, frames_ = 0;
+    long calls_ = 0, maxCalls_ = 0, frames_ = 0, triangles_ = 0;
 };
 
 }  // namespace bench_game

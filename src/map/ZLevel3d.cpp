@@ -558,29 +558,61 @@ void ZLevel3d::cullChunks(h3d::Camera& cam) {
     shownChunks = 0;
     cam.update();
     const h3d::Vector& cp = *cam.pos;
-    for (auto& c : chunks) {
-        if (!c) continue;
-        auto b = rt::create<h3d::col::Bounds>();
-        const h3d::col::Bounds& cb = *c->bounds;
+    auto b = rt::create<h3d::col::Bounds>();
+    // The box cb moved by (ox, oy) and grown by margin, bent as the deform shader bends the level.
+    auto bentBox = [&](const h3d::col::Bounds& cb, double ox, double oy, double margin) {
+        b->empty();
         auto bend = [&](double x, double y, double z) {
             double d2 = (x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z);
             b->addPoint(x, y, z + deform->bendAt(d2));
         };
-        if (!cb.isEmpty()) {
-            for (double x : {cb.xMin, cb.xMax})
-                for (double y : {cb.yMin, cb.yMax})
-                    for (double z : {cb.zMin, cb.zMax}) bend(x, y, z);
-            // The bend is least straight in front of the camera: the box takes that line too.
-            if (cp.x > cb.xMin && cp.x < cb.xMax)
-                for (double y : {cb.yMin, cb.yMax})
-                    for (double z : {cb.zMin, cb.zMax}) bend(cp.x, y, z);
-        }
+        if (cb.isEmpty()) return;
+        double x0 = cb.xMin + ox - margin, x1 = cb.xMax + ox + margin, y0 = cb.yMin + oy - margin,
+               y1 = cb.yMax + oy + margin, z0 = cb.zMin - margin, z1 = cb.zMax + margin;
+        for (double x : {x0, x1})
+            for (double y : {y0, y1})
+                for (double z : {z0, z1}) bend(x, y, z);
+        // The bend is least straight in front of the camera: the box takes that line too.
+        if (cp.x > x0 && cp.x < x1)
+            for (double y : {y0, y1})
+                for (double z : {z0, z1}) bend(cp.x, y, z);
+    };
+    auto shadowed = rt::create<h3d::col::Bounds>();
+    const h3d::Vector* lightDir = light ? light->direction.get() : nullptr;
+    for (auto& c : chunks) {
+        if (!c) continue;
+        bentBox(*c->bounds, 0, 0, 0);
         bool shown = !b->isEmpty() && b->inFrustum(*cam.m);
         c->root->set_visible(shown);
-        if (shown) {
-            sceneBounds->addBounds(*b);
-            shownChunks++;
-        }
+        if (!shown) continue;
+        sceneBounds->addBounds(*b);
+        shownChunks++;
+        // Inside a shown chunk, each merged buffer of its geometry is drawn only when its own box
+        // meets the view (the margin covers the sway of the wind, the water and the glitch).
+        double floor = c->bounds->zMin;
+        auto cullBuffers = [&](h3d::prim::Primitive* prim) {
+            auto* p = dynamic_cast<h3d::prim::BigPrimitive*>(prim);
+            if (!p || p->buffers.size() < 2) return;
+            for (size_t i = 0; i < p->bufferBounds.size(); i++) {
+                const h3d::col::Bounds& pb = *p->bufferBounds[i];
+                if (pb.isEmpty()) continue;
+                // A caster out of view may throw its shadow into it: the box also takes its
+                // corners moved along the light down to the chunk's floor.
+                shadowed->load(pb);
+                if (lightDir && lightDir->z < -0.05)
+                    for (double x : {pb.xMin, pb.xMax})
+                        for (double y : {pb.yMin, pb.yMax})
+                            for (double z : {pb.zMin, pb.zMax}) {
+                                double t = (z - floor) / -lightDir->z;
+                                shadowed->addPoint(x + lightDir->x * t, y + lightDir->y * t, floor);
+                            }
+                bentBox(*shadowed, c->x, c->y, 2);
+                p->hiddenBuffers[i] = !b->inFrustum(*cam.m);
+            }
+        };
+        for (auto& m : c->meshes) cullBuffers(m->primitive.get());
+        for (auto& o : c->soilsObjects) cullBuffers(o->primitive.get());
+        if (c->water) cullBuffers(c->water->primitive.get());
     }
     sceneBounds->zMax += 2;
     if (sceneBounds->zMin < -10) sceneBounds->zMin = -10;

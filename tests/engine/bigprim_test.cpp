@@ -66,6 +66,35 @@ TEST(BigPrimitive, BatchesSplitIntoPairsBelow8192Vertices) {
     EXPECT_EQ(re.driver->liveIndexBuffers, ibufs);
 }
 
+// Each flushed pair keeps the box of its own positions; a pair its owner hides is not drawn, and
+// clearing forgets both lists.
+TEST(BigPrimitive, PairsKeepTheirBoxesAndHiddenPairsAreSkipped) {
+    rectest::RecordingEngine re;
+    auto p = rt::create<BigPrimitive>(3);
+    auto src = line(5000);
+    p->add(src, tri);
+    p->add(src, tri, 0, 10, 2);  // flushes the first batch alone
+    p->flush();
+    ASSERT_EQ(p->buffers.size(), 2u);
+    ASSERT_EQ(p->bufferBounds.size(), 2u);
+    const h3d::col::Bounds& a = *p->bufferBounds[0];
+    const h3d::col::Bounds& b = *p->bufferBounds[1];
+    EXPECT_EQ(a.xMin, 0);
+    EXPECT_EQ(a.xMax, 4999);
+    EXPECT_EQ(a.yMax, 0);
+    EXPECT_EQ(b.yMin, 10);
+    EXPECT_EQ(b.zMin, 2);
+    EXPECT_EQ(p->hiddenBuffers, (std::vector<uint8_t>{0, 0})) << "every pair drawn by default";
+    p->hiddenBuffers[0] = 1;
+    p->render(*re.engine);
+    ASSERT_EQ(re.driver->draws.size(), 1u);
+    EXPECT_EQ(re.driver->draws[0].indexes, p->allIndexes[1]->ibuf);
+    p->clear();
+    EXPECT_TRUE(p->bufferBounds.empty());
+    EXPECT_TRUE(p->hiddenBuffers.empty());
+    p->dispose();
+}
+
 TEST(BigPrimitive, LargeBatchesAndLimits) {
     rectest::RecordingEngine re;
     auto p = rt::create<BigPrimitive>(4);

@@ -1330,7 +1330,8 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                 crown.push_back(face(b, a, mid, mid, 0.6, 0.7));
             }
         }
-        return quadModel("Tree", {{"Trunk", true, trunk}, {"Crown", true, crown}}, texture, false);
+        // Shared corners: the cone's sides, closed to the apex, keep only their triangle with area.
+        return quadModel("Tree", {{"Trunk", true, trunk}, {"Crown", true, crown}}, texture, false, true);
     }
     if (shape == "reeds") {
         // A clump of reeds: tapering leaves on the picture's right half and cattails (a stalk

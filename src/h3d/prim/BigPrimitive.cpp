@@ -88,6 +88,11 @@ void BigPrimitive::flush() {
         b->uploadVector(std::span<const float>(*tmpBuf), 0, vertices);
         buffers.push_back(b);
         allIndexes.push_back(Indexes::alloc(std::span<const uint16_t>(*tmpIdx), 0, idxPos));
+        auto box = rt::create<col::Bounds>();
+        const float* v = tmpBuf->data();
+        for (int k = 0; k < vertices; k++, v += stride) box->addPoint(v[0], v[1], v[2]);
+        bufferBounds.push_back(box);
+        hiddenBuffers.push_back(0);
     }
     bigprim_detail::offerSpare(tmpBuf, PREV_BUFFER);
     if (tmpIdx) bigprim_detail::offerSpare(tmpIdx, PREV_INDEX);
@@ -195,7 +200,8 @@ rt::Ref<col::Bounds> BigPrimitive::getBounds() { return bounds; }
 
 void BigPrimitive::render(Engine& engine) {
     if (tmpBuf) flush();
-    for (size_t i = 0; i < buffers.size(); i++) engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
+    for (size_t i = 0; i < buffers.size(); i++)
+        if (!hiddenBuffers[i]) engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
 }
 
 void BigPrimitive::dispose() { clear(); }
@@ -207,6 +213,8 @@ void BigPrimitive::clear() {
     for (auto& i : allIndexes) i->dispose();
     buffers.clear();
     allIndexes.clear();
+    bufferBounds.clear();
+    hiddenBuffers.clear();
     bufPos = idxPos = 0;
     tmpBuf.reset();
     tmpIdx.reset();

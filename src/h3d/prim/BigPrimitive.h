@@ -26,6 +26,10 @@ public:
     int stride = 0;      // values per vertex, 3 at least
     std::vector<rt::Ref<Buffer>> buffers;
     std::vector<rt::Ref<Indexes>> allIndexes;  // parallel to buffers
+    // Parallel to buffers: the box of each pair's positions (the first three values of a vertex),
+    // and whether render skips the pair (set by an owner that culls the pairs; none is by default).
+    std::vector<rt::Ref<col::Bounds>> bufferBounds;
+    std::vector<uint8_t> hiddenBuffers;
     // The staging lists: null until a batch begins, between flushes.
     std::unique_ptr<std::vector<float>> tmpBuf;
     std::unique_ptr<std::vector<uint16_t>> tmpIdx;
