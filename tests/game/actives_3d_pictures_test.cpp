@@ -38,6 +38,7 @@
 #include "h3d/scene/LightSystem.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Scene.h"
+#include "h3d/shader/AnimatedTexture.h"
 #include "hxd/Pixels.h"
 #include "map/fx/Composite.h"
 #include "rt/Bytes.h"
@@ -114,6 +115,7 @@ TEST_F(Actives3dPictures, PillarLightsTheFloorAroundIt) {
     // A pillar model: the house of the sample content holds a part named "flame01".
     files->files["futur/objects/lightPilar/Model.FBX"] = files->files.at("futur/maps/capital/house.FBX");
     files->files["futur/objects/lightPilar/house.png"] = files->files.at("futur/maps/capital/house.png");
+    files->files["futur/objects/lightPilar/flame[ALPHA].png"] = files->files.at("futur/maps/capital/flame[ALPHA].png");
     render("floor");
     auto dark = pixels;
     auto pillar = ent::active::Active::create(rt::String("LightPilar"), rt::Value(true), 8.5, 8.5);
@@ -121,6 +123,13 @@ TEST_F(Actives3dPictures, PillarLightsTheFloorAroundIt) {
     ASSERT_TRUE(lp);
     ASSERT_TRUE(lp->flame) << "the model's flame";
     ASSERT_TRUE(lp->pt);
+    // The flame plays the cells of its own picture of fire, blended over what is behind it.
+    auto* flame = dynamic_cast<h3d::scene::Mesh*>(lp->flame.get());
+    ASSERT_TRUE(flame && flame->material);
+    auto* cells = flame->material->mainPass()->getShader<h3d::shader::AnimatedTexture>();
+    ASSERT_TRUE(cells && cells->texture) << "the flame's cells play";
+    EXPECT_GE(cells->texture->name.indexOf(rt::String("flame[ALPHA].png")), 0) << cells->texture->name.utf8();
+    EXPECT_EQ(flame->material->blendMode, h2d::BlendMode::Alpha);
     auto* s3 = dynamic_cast<Sprite3d*>(pillar->sprite.get());
     ASSERT_TRUE(s3 && s3->obj);
     if (!s3->obj->parent) s3d->addChild(s3->obj);
@@ -220,7 +229,8 @@ namespace {
 // The sample house (parts "house01", "flag01", "flame01") as the model of an object kind.
 void houseModel(sprite3dtest::ContentFs& fs, const std::string& folder) {
     fs.files["futur/" + folder + "/Model.FBX"] = fs.files.at("futur/maps/capital/house.FBX");
-    fs.files["futur/" + folder + "/house.png"] = fs.files.at("futur/maps/capital/house.png");
+    for (const char* picture : {"house.png", "flame[ALPHA].png"})
+        fs.files["futur/" + folder + "/" + picture] = fs.files.at(std::string("futur/maps/capital/") + picture);
 }
 
 // The rotation about z of a part turned only about z.

@@ -1120,6 +1120,26 @@ rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Qu
     return d;
 }
 
+// A flame's sheet of height h standing on (x, y, z) along (vx, vy): the first cell of the flame
+// atlas (flameTexture) upright on it, its picture's top at the sheet's top. The game plays the
+// atlas cell by cell on it.
+Quad flameSheet(double x, double y, double z, double vx, double vy, double h) {
+    return inRegion({Quad{{x, y, z + h}, {vx, vy, 0}, {0, 0, -h}}}, 0, 0, 0.25, 0.25)[0];
+}
+
+// The model's flame parts ("flame01" and on) drawn with the flame atlas of their own, blended over
+// what is behind them, lit by nothing and seen from both sides.
+rt::Ref<Data> withFlames(rt::Ref<Data> d) {
+    for (auto& m : d->materials)
+        if (m.name.startsWith(rt::String("flame"))) {
+            m.diffuseTexture = FLAME_TEXTURE;
+            m.blendMode = h2d::BlendMode::Alpha;
+            m.culling = h3d::mat::Face::None;
+            m.flags = 0;
+        }
+    return d;
+}
+
 }  // namespace
 
 namespace card_models {
@@ -1412,8 +1432,12 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
             Vec3 l{-1.2, side * 1.2, 2.4}, r{1.2, side * 1.2, 2.4}, apex{0, side * 1.2, top - 0.14};
             house.push_back(side > 0 ? face(r, l, apex, apex) : face(l, r, apex, apex));
         }
-        // A pole standing on the ridge's middle, the flag flying from its top across the ridge.
+        // A pole standing on the ridge's middle, the flag flying from its top across the ridge;
+        // on the +y gable (the one the level's camera sees) a wooden bracket holds the lantern's
+        // flame. The game keeps the flame unturned with the house, which is square.
         auto pole = box(-0.04, -0.04, top - 0.1, 0.04, 0.04, top + 1.05);
+        auto bracket = box(-0.05, 1.2, 1.56, 0.05, 1.34, 1.63);
+        pole.insert(pole.end(), bracket.begin(), bracket.end());
         // The picture (houseTexture): the roof's tiles over the walls' plaster on its left, the
         // flag's cloth over the pole's wood on its right, each region inset from its edges.
         house = inRegion(house, 0.05, 0.6, 0.7, 0.95);
@@ -1422,7 +1446,7 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         house.insert(house.end(), roof.begin(), roof.end());
         house.insert(house.end(), pole.begin(), pole.end());
         auto flag = twoSided(inRegion({Quad{{0.04, 0, top + 0.5}, {0.9, 0, 0}, {0, 0, 0.5}}}, 0.8, 0.05, 0.95, 0.45));
-        return partsModel({{"house01", house}, {"flag01", flag}, {"flame01", {wall(-0.2, -1.3, 1.6, 0.4, 0, 0.4)}}}, texture);
+        return withFlames(partsModel({{"house01", house}, {"flag01", flag}, {"flame01", {flameSheet(-0.2, 1.27, 1.6, 0.4, 0, 0.4)}}}, texture));
     }
     if (shape == "statue") {
         // A robed figure on a plinth, its right arm raised to hold the flame up before it.
@@ -1430,10 +1454,10 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                             rounded(-0.22, -0.16, 0.45, 0.22, 0.16, 1.25), rounded(-0.2, -0.13, 0.95, 0.2, 0.13, 1.45),
                             rounded(-0.11, -0.11, 1.42, 0.11, 0.11, 1.68), rounded(-0.32, -0.07, 0.9, -0.17, 0.07, 1.42),
                             cone({0.22, 0, 1.33}, 0.07, {0.02, -0.3, 1.8}, 6), cone({0.02, -0.3, 1.6}, 0.04, {0.0, -0.34, 1.85}, 5)});
-        // The flame: two sheets crossed at its middle, each seen from both sides, so that it reads
+        // The flame: two sheets crossed at its middle (drawn from both sides), so that it reads
         // whichever way the swaying statue stands to the view.
-        auto flame = twoSided({wall(-0.2, -0.35, 1.8, 0.4, 0, 0.4), wall(0, -0.55, 1.8, 0, 0.4, 0.4)});
-        return partsModel({{"bark01", stone}, {"flame02", flame}}, texture);
+        std::vector<Quad> flame = {flameSheet(-0.2, -0.35, 1.8, 0.4, 0, 0.4), flameSheet(0, -0.55, 1.8, 0, 0.4, 0.4)};
+        return withFlames(partsModel({{"bark01", stone}, {"flame02", flame}}, texture));
     }
     // The hero's travel models: the flying machine (a round hull with a domed cockpit, an H of
     // booms out to its four rotors, which the game fades by name), and the boat with its sail.
@@ -1483,10 +1507,10 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
             double t = v * n - i;
             return outline[i][k] + (outline[i + 1][k] - outline[i][k]) * t;
         };
-        return partsModel({{"pilar01", lathe(
-                                           0, 0, 12, n, 0, 1, [=](double, double v) { return along(v, 0); }, [=](double v) { return along(v, 1); })},
-                           {"flame01", {wall(-0.3, 0, 2.2, 0.6, 0, 0.6)}}},
-                          texture);
+        return withFlames(partsModel({{"pilar01", lathe(
+                                                      0, 0, 12, n, 0, 1, [=](double, double v) { return along(v, 0); }, [=](double v) { return along(v, 1); })},
+                                      {"flame01", {flameSheet(-0.3, 0, 2.2, 0.6, 0, 0.6)}}},
+                                     texture));
     }
     if (shape == "piston") return quadModel("Piston", {{"body", true, box(-2, -2, 0, 2, 2, 2)}}, texture, false);
     if (shape == "rocks") {
@@ -2190,6 +2214,30 @@ rt::Ref<hxd::Pixels> houseTexture() {
     return opaque(16, 16, [](int x, int y) -> uint32_t {
         if (x < 12) return y < 8 ? 0xB04830 : 0xE8DCC0;
         return y >= 8 ? 0x4A3222 : y == 3 || y == 4 ? 0xE8C040 : 0x2850A0;
+    });
+}
+
+rt::Ref<hxd::Pixels> flameTexture() {
+    constexpr int CELL = 32;
+    constexpr double TAU = 2 * std::numbers::pi;
+    return painted(4 * CELL, 4 * CELL, [=](int px, int py) -> uint32_t {
+        int k = px / CELL + py / CELL * 4;
+        double t = TAU * k / 16, u = (px % CELL + 0.5) / CELL, v = (py % CELL + 0.5) / CELL;
+        // Up the flame from its foot (s = 0, low in the cell) to its tip (s = 1), which flickers;
+        // the tongue sways further the higher it reaches.
+        double length = 0.7 * (1 + 0.1 * std::sin(2 * t) + 0.05 * std::sin(3 * t + 1));
+        double s = std::clamp((0.9 - v) / length, 0.0, 1.0);
+        double half = 0.7 * std::sqrt(s) * std::pow(1 - s, 1.2), centre = 0.5 + 0.1 * std::pow(s, 1.5) * std::sin(t + 3 * s);
+        double d = half > 0 ? std::abs(u - centre) / half : 2;  // 0 on its middle line, 1 at its edge
+        double a = std::clamp((1 - d) / 0.3, 0.0, 1.0);
+        // A pale yellow heart low down, through orange to a red rim; the ground around takes the
+        // rim's colour, so that the filtered edge does not darken.
+        double heat = std::clamp((1 - d) * (1.2 - s), 0.0, 1.0);
+        auto mix = [](double a0, double a1, double f) { return a0 + (a1 - a0) * f; };
+        double r = heat < 0.5 ? mix(0xD8, 0xFF, heat * 2) : 0xFF;
+        double g = heat < 0.5 ? mix(0x30, 0x90, heat * 2) : mix(0x90, 0xF0, heat * 2 - 1);
+        double b = heat < 0.5 ? 0x10 : mix(0x10, 0xA0, heat * 2 - 1);
+        return uint32_t(255 * a + 0.5) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
     });
 }
 

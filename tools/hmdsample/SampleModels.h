@@ -137,6 +137,12 @@ rt::Ref<hxd::Pixels> treeTexture();
 // quarter the flag's cloth (blue with a gold band) over its pole's dark wood.
 rt::Ref<hxd::Pixels> houseTexture();
 rt::Ref<hxd::Pixels> pedestalTexture();
+// The flames of the level pieces (the house's lantern, the statue's, the light pillar's) draw with
+// this picture of their own beside the model: 16 cells of 32 x 32 pixels, four a row, a flame
+// (pale yellow heart, orange, red rim) on a transparent ground that flickers and sways from cell
+// to cell.
+inline constexpr const char* FLAME_TEXTURE = "flame[ALPHA].png";
+rt::Ref<hxd::Pixels> flameTexture();
 
 // The effects of the future, by shape (null for another): "debris" (a death: chunks
 // "chunk01".."chunk08" thrown out over a puff "dust01"), "smoke" (puffs "puff01".."puff05"),

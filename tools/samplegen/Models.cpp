@@ -469,6 +469,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (auto piece = hmdsample::levelPiece(w[1], w[1].rfind("leaf", 0) == 0 ? "leaf.png" : w[1].rfind("cliff", 0) == 0 ? "cliff.png" : w[1] + ".png")) {
                 std::string tex = w[1].rfind("leaf", 0) == 0 ? "leaf" : w[1].rfind("cliff", 0) == 0 ? "cliff" : w[1];
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
+                for (auto& m : piece->materials)
+                    if (m.diffuseTexture == hmdsample::FLAME_TEXTURE) {
+                        writeOutput(outDir, folder + hmdsample::FLAME_TEXTURE, models_detail::pngOf(*hmdsample::flameTexture()));
+                        break;
+                    }
                 const uint32_t colours[][2] = {{0x8A6A4A, 0x6E5440}, {0x2E6A30, 0x24542A}, {0x4C8A3C, 0x3C6E30}, {0xB0B8C8, 0x6A7488},
                                                {0x7090C0, 0xC0D8F0}, {0x3A2E3A, 0x6A3040}, {0xE8E4D0, 0xB8B4A0},
                                                {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}, {0x7A6A5A, 0x5A4C40},

@@ -16,7 +16,10 @@
 #include "h3d/scene/Light.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
+#include "h3d/shader/AnimatedTexture.h"
 #include "h3d/shader/PointLight.h"
+#include "h3d/shader/Texture.h"
+#include "hxd/Math.h"
 #include "map/fx/Env.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
@@ -41,9 +44,16 @@ void LightPilar::construct(const rt::String& kind, const rt::String& id_, bool o
     auto* s3 = dynamic_cast<Sprite3d*>(sprite.get());
     flame = s3 && s3->obj ? s3->obj->getObjectByName(rt::String("flame01")) : nullptr;
     if (flame) {
-        // The flame burns by itself: it takes no light. Its animated texture is left to the 3D effects.
-        if (auto* mesh = dynamic_cast<h3d::scene::Mesh*>(flame.get()); mesh && mesh->material)
-            if (auto pass = mesh->material->mainPass()) pass->enableLights = false;
+        // The flame plays its picture's cells (4 x 4, 20 a second, from a moment of its own) and
+        // burns by itself: it takes no light.
+        if (auto* mesh = dynamic_cast<h3d::scene::Mesh*>(flame.get()); mesh && mesh->material) {
+            h3d::mat::Material& m = *mesh->material;
+            if (m.textureShader) m.mainPass()->removeShader(m.textureShader);
+            auto anim = rt::create<h3d::shader::AnimatedTexture>(m.get_texture(), 4, 4, 16, 20);
+            anim->startTime += hxd::Math::random() * 10;
+            m.mainPass()->addShader(anim);
+            m.mainPass()->enableLights = false;
+        }
         boundsFromSprite();
         pt = rt::create<h3d::scene::PointLight>(flame);
         pt->z = 1.8;
