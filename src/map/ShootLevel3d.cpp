@@ -69,6 +69,22 @@ std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::cutParts(int32_t height, 
     return out;
 }
 
+std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::mapParts() const {
+    std::vector<const std::vector<int>*> grounds;
+    for (auto& l : layersData)
+        if (l.name.length() >= 6 && l.name.substr(0, 6) == rt::String("ground")) grounds.push_back(&l.data);
+    int32_t w = width;
+    auto hasGround = [&](int32_t r) {
+        size_t key = size_t(r) * size_t(w);
+        for (auto* g : grounds)
+            if (key < g->size() && (*g)[key] != 0) return true;
+        return false;
+    };
+    return cutParts(height, hasGround);
+}
+
+std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::repeatingBands() { return mapParts(); }
+
 void ShootLevel3d::init() {
     // A rebuild (a lost GPU context) keeps where the scroll stands: each part's offset, its
     // chunks' places and visibility, and the callback a script waits on.
@@ -93,18 +109,8 @@ void ShootLevel3d::init() {
         double x = 0.5, y = 0.5, z = -3, n = std::sqrt(x * x + y * y + z * z);
         light->direction->x = x / n, light->direction->y = y / n, light->direction->z = z / n, light->direction->w = 1;
     }
-    std::vector<const std::vector<int>*> grounds;
-    for (auto& l : layersData)
-        if (l.name.length() >= 6 && l.name.substr(0, 6) == rt::String("ground")) grounds.push_back(&l.data);
-    int32_t w = width;
-    auto hasGround = [&](int32_t r) {
-        size_t key = size_t(r) * size_t(w);
-        for (auto* g : grounds)
-            if (key < g->size() && (*g)[key] != 0) return true;
-        return false;
-    };
     parts.clear();
-    for (auto [j, n] : cutParts(height, hasGround)) {
+    for (auto [j, n] : mapParts()) {
         Part p;
         p.y = j, p.h = n;
         for (int32_t k = 0; k < (n + PART_ROWS - 1) / PART_ROWS; k++) p.chunks.push_back(getChunk(0, j + k * PART_ROWS));

@@ -67,6 +67,9 @@ public:
     // Removes the pictures drawn for the preload.
     void dropWarm();
 
+    // The parts, each drawn after itself while it repeats.
+    std::vector<std::pair<int32_t, int32_t>> repeatingBands() override;
+
     void setPart(int32_t index);
     void toNextPart(rt::Callback<void()> onDone);
     double minX() const { return width * 0.5 - dx; }
@@ -100,6 +103,8 @@ public:
 
 private:
     void moveChunks(Part& p, double dy);
+    // The parts of the decoded map, cut by its ground layers.
+    std::vector<std::pair<int32_t, int32_t>> mapParts() const;
 };
 
 }  // namespace map
