@@ -11,8 +11,12 @@
 #include "game/Scroll.h"
 #include "game/Sprite3d.h"
 #include "h3d/Vector.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/prim/Cube.h"
 #include "h3d/parts/Particles.h"
 #include "h3d/scene/Light.h"
+#include "h3d/scene/Mesh.h"
 #include "hxd/Math.h"
 #include "map/Chunk.h"
 #include "map/fx/DeformShader.h"
@@ -109,6 +113,7 @@ void ShootLevel3d::init() {
         double x = 0.5, y = 0.5, z = -3, n = std::sqrt(x * x + y * y + z * z);
         light->direction->x = x / n, light->direction->y = y / n, light->direction->z = z / n, light->direction->w = 1;
     }
+    disposeCaps();
     parts.clear();
     for (auto [j, n] : mapParts()) {
         Part p;
@@ -119,6 +124,33 @@ void ShootLevel3d::init() {
         if (root3d) root3d->addChild(c->root);
         c->root->set_y(n);
         p.chunks.push_back(c);
+        // Made after the copy, which leaves them out: the copy's first row joins the last row.
+        // A dip is a run of first-row cells below the map's row before the part (the ground that
+        // would have walled them in).
+        auto dip = [&](int32_t x) { return j > 0 && heightAt(x + int64_t(j) * width) < heightAt(x + int64_t(j - 1) * width); };
+        for (int32_t x = 0; x < width;) {
+            if (!dip(x)) {
+                x++;
+                continue;
+            }
+            int32_t from = x, bottom = INT32_MAX, ground = INT32_MAX;
+            for (; x < width && dip(x); x++) {
+                bottom = std::min(bottom, heightAt(x + int64_t(j) * width));
+                ground = std::min(ground, heightAt(x + int64_t(j - 1) * width));
+            }
+            constexpr double kThick = 0.05;
+            // From below the bed up to just under the ground beside.
+            double z0 = bottom - 2.0, z1 = ground - kThick;
+            auto box = rt::create<h3d::prim::Cube>(x - from, kThick, z1 - z0);
+            box->addUniformUVs();
+            box->addNormals();
+            auto earth = rt::create<h3d::mat::Material>(h3d::mat::Texture::fromColor(0x4A3A28));
+            initMaterial(earth);  // bent with the ground
+            earth->set_castShadows(false);
+            auto cap = rt::create<h3d::scene::Mesh>(box, earth, p.chunks[0]->root);
+            cap->setPosition(from, j - kThick, z0);
+            p.caps.push_back(cap);
+        }
         for (auto& ch : p.chunks) ch->root->set_y(ch->root->y - j);
         parts.push_back(std::move(p));
     }
@@ -136,6 +168,16 @@ void ShootLevel3d::init() {
         currentPart = keptCurrent, nextPart = keptNext;
     }
     setWaterLevel(waterLevel);
+}
+
+void ShootLevel3d::disposeCaps() {
+    for (auto& p : parts) {
+        for (auto& c : p.caps) {
+            if (c->primitive) c->primitive->dispose();
+            c->remove();
+        }
+        p.caps.clear();
+    }
 }
 
 void ShootLevel3d::setPart(int32_t i) {
@@ -272,6 +314,7 @@ void ShootLevel3d::dispose() {
     for (auto& c : clouds) c.e->remove();
     clouds.clear();
     for (auto& p : parts) p.onRemove = nullptr;
+    disposeCaps();
     waves.clear();
     currWave.clear();
     ZLevel3d::dispose();

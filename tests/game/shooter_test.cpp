@@ -137,6 +137,10 @@ TEST_F(ShooterTest, EachPartIsBuiltAcrossTheJoinWhereItRepeats) {
         EXPECT_NE(level->collideTag->at(b), map::CollideKind::Bottom) << "column " << x;
     }
     EXPECT_GE(across, 3);
+    // Where the next part joins on, the river's bed is walled in under the first row's edge, once;
+    // the part at the map's top has no row before it to dip under.
+    EXPECT_EQ(river.caps.size(), 1u);
+    EXPECT_TRUE(level->parts[1].caps.empty());
 }
 
 TEST_F(ShooterTest, ScrollingStopsWhileTheHudLocksAndCloudsComeAtSmallSteps) {
