@@ -1,6 +1,7 @@
 #include "map/ShootLevel3d.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -127,7 +128,8 @@ void ShootLevel3d::init() {
         // Made after the copy, which leaves them out: the copy's first row joins the last row.
         // A dip is a run of first-row cells below the map's row before the part (the ground that
         // would have walled them in).
-        auto dip = [&](int32_t x) { return j > 0 && heightAt(x + int64_t(j) * width) < heightAt(x + int64_t(j - 1) * width); };
+        int32_t row = j;  // a lambda does not capture a structured binding in every compiler
+        auto dip = [&](int32_t x) { return row > 0 && heightAt(x + int64_t(row) * width) < heightAt(x + int64_t(row - 1) * width); };
         for (int32_t x = 0; x < width;) {
             if (!dip(x)) {
                 x++;
