@@ -1,6 +1,7 @@
 #include "map/ShootLevel3d.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -11,8 +12,12 @@
 #include "game/Scroll.h"
 #include "game/Sprite3d.h"
 #include "h3d/Vector.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Texture.h"
+#include "h3d/prim/Cube.h"
 #include "h3d/parts/Particles.h"
 #include "h3d/scene/Light.h"
+#include "h3d/scene/Mesh.h"
 #include "hxd/Math.h"
 #include "map/Chunk.h"
 #include "map/fx/DeformShader.h"
@@ -69,6 +74,22 @@ std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::cutParts(int32_t height, 
     return out;
 }
 
+std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::mapParts() const {
+    std::vector<const std::vector<int>*> grounds;
+    for (auto& l : layersData)
+        if (l.name.length() >= 6 && l.name.substr(0, 6) == rt::String("ground")) grounds.push_back(&l.data);
+    int32_t w = width;
+    auto hasGround = [&](int32_t r) {
+        size_t key = size_t(r) * size_t(w);
+        for (auto* g : grounds)
+            if (key < g->size() && (*g)[key] != 0) return true;
+        return false;
+    };
+    return cutParts(height, hasGround);
+}
+
+std::vector<std::pair<int32_t, int32_t>> ShootLevel3d::repeatingBands() { return mapParts(); }
+
 void ShootLevel3d::init() {
     // A rebuild (a lost GPU context) keeps where the scroll stands: each part's offset, its
     // chunks' places and visibility, and the callback a script waits on.
@@ -93,18 +114,9 @@ void ShootLevel3d::init() {
         double x = 0.5, y = 0.5, z = -3, n = std::sqrt(x * x + y * y + z * z);
         light->direction->x = x / n, light->direction->y = y / n, light->direction->z = z / n, light->direction->w = 1;
     }
-    std::vector<const std::vector<int>*> grounds;
-    for (auto& l : layersData)
-        if (l.name.length() >= 6 && l.name.substr(0, 6) == rt::String("ground")) grounds.push_back(&l.data);
-    int32_t w = width;
-    auto hasGround = [&](int32_t r) {
-        size_t key = size_t(r) * size_t(w);
-        for (auto* g : grounds)
-            if (key < g->size() && (*g)[key] != 0) return true;
-        return false;
-    };
+    disposeCaps();
     parts.clear();
-    for (auto [j, n] : cutParts(height, hasGround)) {
+    for (auto [j, n] : mapParts()) {
         Part p;
         p.y = j, p.h = n;
         for (int32_t k = 0; k < (n + PART_ROWS - 1) / PART_ROWS; k++) p.chunks.push_back(getChunk(0, j + k * PART_ROWS));
@@ -113,6 +125,34 @@ void ShootLevel3d::init() {
         if (root3d) root3d->addChild(c->root);
         c->root->set_y(n);
         p.chunks.push_back(c);
+        // Made after the copy, which leaves them out: the copy's first row joins the last row.
+        // A dip is a run of first-row cells below the map's row before the part (the ground that
+        // would have walled them in).
+        int32_t row = j;  // a lambda does not capture a structured binding in every compiler
+        auto dip = [&](int32_t x) { return row > 0 && heightAt(x + int64_t(row) * width) < heightAt(x + int64_t(row - 1) * width); };
+        for (int32_t x = 0; x < width;) {
+            if (!dip(x)) {
+                x++;
+                continue;
+            }
+            int32_t from = x, bottom = INT32_MAX, ground = INT32_MAX;
+            for (; x < width && dip(x); x++) {
+                bottom = std::min(bottom, heightAt(x + int64_t(j) * width));
+                ground = std::min(ground, heightAt(x + int64_t(j - 1) * width));
+            }
+            constexpr double kThick = 0.05;
+            // From below the bed up to just under the ground beside.
+            double z0 = bottom - 2.0, z1 = ground - kThick;
+            auto box = rt::create<h3d::prim::Cube>(x - from, kThick, z1 - z0);
+            box->addUniformUVs();
+            box->addNormals();
+            auto earth = rt::create<h3d::mat::Material>(h3d::mat::Texture::fromColor(0x4A3A28));
+            initMaterial(earth);  // bent with the ground
+            earth->set_castShadows(false);
+            auto cap = rt::create<h3d::scene::Mesh>(box, earth, p.chunks[0]->root);
+            cap->setPosition(from, j - kThick, z0);
+            p.caps.push_back(cap);
+        }
         for (auto& ch : p.chunks) ch->root->set_y(ch->root->y - j);
         parts.push_back(std::move(p));
     }
@@ -130,6 +170,16 @@ void ShootLevel3d::init() {
         currentPart = keptCurrent, nextPart = keptNext;
     }
     setWaterLevel(waterLevel);
+}
+
+void ShootLevel3d::disposeCaps() {
+    for (auto& p : parts) {
+        for (auto& c : p.caps) {
+            if (c->primitive) c->primitive->dispose();
+            c->remove();
+        }
+        p.caps.clear();
+    }
 }
 
 void ShootLevel3d::setPart(int32_t i) {
@@ -266,6 +316,7 @@ void ShootLevel3d::dispose() {
     for (auto& c : clouds) c.e->remove();
     clouds.clear();
     for (auto& p : parts) p.onRemove = nullptr;
+    disposeCaps();
     waves.clear();
     currWave.clear();
     ZLevel3d::dispose();

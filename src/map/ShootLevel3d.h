@@ -14,6 +14,9 @@
 #include "rt/Function.h"
 
 class Sprite3d;
+namespace h3d::scene {
+class Mesh;
+}
 
 namespace map {
 
@@ -26,6 +29,10 @@ public:
         std::vector<rt::Ref<Chunk>> chunks;  // the rows' chunks, then a copy of the first
         double pos = 0;                      // scroll offset
         rt::Callback<void()> onRemove;       // set by toNextPart
+        // Earth walls closing the first row's dips (a river's bed) at its far edge, on the first
+        // chunk only: the first row is built as the last row's neighbour, so its dips are open
+        // towards the part before it, which joins on there at a part change.
+        std::vector<rt::Ref<h3d::scene::Mesh>> caps;
     };
     struct Cloud {
         rt::Ref<Sprite3d> e;
@@ -67,6 +74,9 @@ public:
     // Removes the pictures drawn for the preload.
     void dropWarm();
 
+    // The parts, each drawn after itself while it repeats.
+    std::vector<std::pair<int32_t, int32_t>> repeatingBands() override;
+
     void setPart(int32_t index);
     void toNextPart(rt::Callback<void()> onDone);
     double minX() const { return width * 0.5 - dx; }
@@ -100,6 +110,9 @@ public:
 
 private:
     void moveChunks(Part& p, double dy);
+    void disposeCaps();
+    // The parts of the decoded map, cut by its ground layers.
+    std::vector<std::pair<int32_t, int32_t>> mapParts() const;
 };
 
 }  // namespace map

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "map/ZLevel2d.h"
@@ -219,6 +220,14 @@ public:
         return i >= 0 && uint64_t(i) < waterData.size() && waterData[size_t(i)].value_or(false);
     }
 
+    // Bands of rows {first row, rows} drawn end to end, the last row against the first (the
+    // shoot-em-up's repeating parts); none by default. The build reads them after decoding.
+    virtual std::vector<std::pair<int32_t, int32_t>> repeatingBands() { return {}; }
+    // The index of cell (x, y) as a neighbour of a cell of row `from`: a row past either end of
+    // `from`'s repeating band is the band's row at the other end, so that walls and slopes at the
+    // seam are built as the rows they meet there; -1 outside the map.
+    int64_t besideCell(int32_t from, int32_t x, int32_t y) const;
+
     // The working data of one build (map/ZLevel3dBuild.h) and the cell walk of a ground layer's
     // wall, crest and slope pieces, which the build runs once the terrain is settled; open so
     // that tests can walk hand-made grids with pieces of their own.
@@ -227,6 +236,9 @@ public:
 
 private:
     struct Walk;
+    // The repeating band of each row (an index into `bands`, -1 outside every band).
+    std::vector<std::pair<int32_t, int32_t>> bands;
+    std::vector<int32_t> bandOfRow;
     void buildGround(Build& b, LayerData& l, TileInfos& t, int32_t processed);
     void buildTrees(Build& b, LayerData& l, TileInfos& t);
     void afterWalk(Build& b, LayerData& l, TileInfos& t);

@@ -84,9 +84,25 @@ int32_t waterOffsetOfValue(int32_t v, bool worldMap) {
     return 0;
 }
 
+int64_t ZLevel3d::besideCell(int32_t from, int32_t x, int32_t y) const {
+    if (x < 0 || x >= width) return -1;
+    int32_t k = from >= 0 && size_t(from) < bandOfRow.size() ? bandOfRow[size_t(from)] : -1;
+    if (k >= 0) {
+        auto [first, rows] = bands[size_t(k)];
+        if (y < first || y >= first + rows) y = first + ((y - first) % rows + rows) % rows;
+    }
+    if (y < 0 || y >= height) return -1;
+    return int64_t(x) + int64_t(y) * width;
+}
+
 void ZLevel3d::init() {
     using namespace zlevel3d_build;
     decode();
+    bands = repeatingBands();
+    bandOfRow.assign(size_t(std::max(0, height)), -1);
+    for (size_t k = 0; k < bands.size(); k++)
+        for (int32_t r = bands[k].first; r < bands[k].first + bands[k].second; r++)
+            if (r >= 0 && r < height && bands[k].second > 0) bandOfRow[size_t(r)] = int32_t(k);
     clean();
     if (reload) {
         for (auto& t : textures)
@@ -329,9 +345,9 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                 int32_t h = heights[size_t(i)];
                 int lower = 0, higher = 0;
                 for (int k = 0; k < 4; k++) {
-                    int32_t nx = x + dx4[k], ny = y + dy4[k];
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                    int32_t nh = heights[size_t(nx + ny * width)];
+                    int64_t n = besideCell(y, x + dx4[k], y + dy4[k]);
+                    if (n < 0) continue;
+                    int32_t nh = heights[size_t(n)];
                     if (nh < h) lower++;
                     if (nh > h) higher++;
                 }
@@ -353,8 +369,7 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
         if (value(int64_t(i))) lowHeights[i] = heights[i];
     // 6. Slopes.
     b.slopeCodes.assign(size_t(cells), 0);
-    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
-    auto slopeAt = [&](int32_t x, int32_t y) { return inside(x, y) ? b.slopeCodes[size_t(x + y * width)] : 0; };
+    auto slopeOf = [&](int64_t n) { return n < 0 ? 0 : b.slopeCodes[size_t(n)]; };
     if (!is(id, "Catacombs")) {
         for (bool changed = true; changed;) {
             changed = false;
@@ -366,11 +381,11 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                     int mask = 0;
                     const int nb[8][3] = {{-1, -1, 1}, {0, -1, 2}, {1, -1, 4}, {-1, 0, 8}, {1, 0, 16}, {-1, 1, 32}, {0, 1, 64}, {1, 1, 128}};
                     for (auto& n : nb) {
-                        int32_t nx = x + n[0], ny = y + n[1];
-                        if (!inside(nx, ny)) continue;
-                        int32_t nh = heights[size_t(nx + ny * width)];
+                        int64_t c = besideCell(y, x + n[0], y + n[1]);
+                        if (c < 0) continue;
+                        int32_t nh = heights[size_t(c)];
                         bool high = nh >= h;
-                        int code = slopeAt(nx, ny);
+                        int code = slopeOf(c);
                         if (!high && code) {
                             int dir = (code - 1) & 7, top = code >> 4;
                             if (top >= h) {
@@ -390,11 +405,12 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                     else continue;
                     int32_t hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
                     int32_t low = INT32_MIN;
-                    if (inside(hx, y)) low = std::max(low, heights[size_t(hx + y * width)]);
-                    if (inside(x, vy)) low = std::max(low, heights[size_t(x + vy * width)]);
+                    int64_t hi = besideCell(y, hx, y), vi = besideCell(y, x, vy);
+                    if (hi >= 0) low = std::max(low, heights[size_t(hi)]);
+                    if (vi >= 0) low = std::max(low, heights[size_t(vi)]);
                     if (low == INT32_MIN) low = h;
-                    if (int hc = slopeAt(hx, y); hc && (((hc - 1) & 7) & 1) == (dir & 1) && (hc >> 4) < h) low = std::max(low, hc >> 4);
-                    if (int vc = slopeAt(x, vy); vc && (((vc - 1) & 7) & 2) == (dir & 2) && (vc >> 4) < h) low = std::max(low, vc >> 4);
+                    if (int hc = slopeOf(hi); hc && (((hc - 1) & 7) & 1) == (dir & 1) && (hc >> 4) < h) low = std::max(low, hc >> 4);
+                    if (int vc = slopeOf(vi); vc && (((vc - 1) & 7) & 2) == (dir & 2) && (vc >> 4) < h) low = std::max(low, vc >> 4);
                     rt::String k = size_t(i) < decodedCollide.size() ? kindId(decodedCollide[size_t(i)]) : rt::String();
                     if (!is(k, "Ladder") && !is(k, "VLadder")) heights[size_t(i)] = low;
                     b.slopeCodes[size_t(i)] = (h * 16 + dir) + 1;
@@ -425,7 +441,8 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                         hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
                     }
                     auto waterSame = [&](int32_t nx, int32_t ny) {
-                        return inside(nx, ny) && soilOf(value(nx + ny * width)) == 5 && heights[size_t(nx + ny * width)] == heights[size_t(i)];
+                        int64_t n = besideCell(y, nx, ny);
+                        return n >= 0 && soilOf(value(n)) == 5 && heights[size_t(n)] == heights[size_t(i)];
                     };
                     under = waterSame(hx, y) || waterSame(x, vy);
                 }
@@ -541,11 +558,9 @@ void ZLevel3d::afterWalk(Build& b, LayerData& l, TileInfos& t) {
                 // A slope cell takes the surface of the water beside it on its low sides.
                 int dir = (code - 1) & 7;
                 int32_t hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
-                auto isWaterCell = [&](int32_t nx, int32_t ny) {
-                    return nx >= 0 && ny >= 0 && nx < width && ny < height && soilOf(value(nx + ny * width)) == 5;
-                };
-                if (isWaterCell(hx, y)) z = lowAt(hx + int64_t(y) * width);
-                else if (isWaterCell(x, vy)) z = lowAt(x + int64_t(vy) * width);
+                int64_t hi = besideCell(y, hx, y), vi = besideCell(y, x, vy);
+                if (hi >= 0 && soilOf(value(hi)) == 5) z = lowAt(hi);
+                else if (vi >= 0 && soilOf(value(vi)) == 5) z = lowAt(vi);
                 else continue;
             } else {
                 waterData[size_t(i)] = true;

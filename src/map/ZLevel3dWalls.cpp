@@ -41,7 +41,8 @@ struct ZLevel3d::Walk {
 
     int32_t low(int dx, int dy) const {
         int32_t x = X + dx, y = Y + dy;
-        return level.lowAt(int64_t(x) + int64_t(y) * level.width);
+        int64_t n = level.besideCell(Y, x, y);
+        return level.lowAt(n >= 0 ? n : int64_t(x) + int64_t(y) * level.width);
     }
 
     // Copies the packed range [s, e) of the asset into p at the piece's origin.
@@ -163,7 +164,6 @@ void ZLevel3d::cellWalk(Build& b, LayerData& l, TileInfos& t) {
         const TileProps* p = v >= 1 ? t.propsOf(v - 1) : nullptr;
         return p ? p->soilRepeat : 0;
     };
-    auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
     for (int32_t Y = height - 1; Y >= 0; Y--)
         for (int32_t X = 0; X < width; X++) {
             int32_t i = X + Y * width;
@@ -176,14 +176,17 @@ void ZLevel3d::cellWalk(Build& b, LayerData& l, TileInfos& t) {
             w.isWaterTile = soilOf(v) == 5 && !w.code;
             w.special = b.special(i);
             w.chunk = getChunk(X, Y);
-            auto hAt = [&](int32_t x, int32_t y) { return inside(x, y) ? heights[size_t(x + y * width)] : w.h; };
+            auto hAt = [&](int32_t x, int32_t y) {
+                int64_t n = besideCell(Y, x, y);
+                return n >= 0 ? heights[size_t(n)] : w.h;
+            };
             w.peak = std::max({hAt(X, Y - 1), hAt(X - 1, Y), hAt(X + 1, Y), hAt(X, Y + 1)});
             rt::String decoded = size_t(i) < decodedCollide.size() ? cdb::member(decodedCollide[size_t(i)], "id").asString() : rt::String();
             for (int32_t at = w.peak - 2; at >= w.h; at -= 2) {
                 int m = 0;
                 const int nb[8][3] = {{-1, -1, 1}, {0, -1, 2}, {1, -1, 4}, {-1, 0, 8}, {1, 0, 16}, {-1, 1, 32}, {0, 1, 64}, {1, 1, 128}};
                 for (auto& n : nb)
-                    if (inside(X + n[0], Y + n[1]) && heights[size_t(X + n[0] + (Y + n[1]) * width)] > at) m |= n[2];
+                    if (int64_t c = besideCell(Y, X + n[0], Y + n[1]); c >= 0 && heights[size_t(c)] > at) m |= n[2];
                 const int full = m;
                 auto side = [&](int bit, int q, CollideKind k) {
                     if (!(m & bit)) return;
@@ -259,7 +262,7 @@ void ZLevel3d::cellWalk(Build& b, LayerData& l, TileInfos& t) {
                             return Outcome::Full;
                         };
                         auto setKind = [&](int dx, int dy, CollideKind kk) {
-                            if (inside(X + dx, Y + dy)) collideTag->set(X + dx + (Y + dy) * width, kk);
+                            if (int64_t c = besideCell(Y, X + dx, Y + dy); c >= 0) collideTag->set(int32_t(c), kk);
                         };
                         struct Crest {
                             int sides, q, curve;
@@ -313,7 +316,8 @@ void ZLevel3d::cellWalk(Build& b, LayerData& l, TileInfos& t) {
                 int d = (w.code & 7) - 1;
                 int32_t hx = X + ((d & 1) ? -1 : 1), vy = Y + ((d & 2) ? -1 : 1);
                 auto waterAtCell = [&](int32_t x, int32_t y) {
-                    return inside(x, y) && soilOf(value(x + y * width)) == 5 && heights[size_t(x + y * width)] == bb;
+                    int64_t n = besideCell(Y, x, y);
+                    return n >= 0 && soilOf(value(n)) == 5 && heights[size_t(n)] == bb;
                 };
                 bool waterFlag = waterAtCell(hx, Y) || waterAtCell(X, vy);
                 int q = d ^ (d >> 1);

@@ -31,6 +31,7 @@
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "map/Chunk.h"
+#include "map/CollideKind.h"
 #include "rt/Array.h"
 #include "h3d/Quat.h"
 #include "h3d/scene/Mesh.h"
@@ -105,6 +106,41 @@ TEST_F(ShooterTest, SampleLevelRepeatsItsPartAndMovesOn) {
     EXPECT_EQ(level->nextPart, 1);
     frames(200);
     EXPECT_EQ(called, 1);
+}
+
+// A part is built as it is drawn while it repeats, its last row against its first: the river's
+// water in the first row raises no wall across it against the empty row above on the map, nor
+// the last row's against the row below, so no step nor hole shows at the join.
+TEST_F(ShooterTest, EachPartIsBuiltAcrossTheJoinWhereItRepeats) {
+    open();
+    ASSERT_EQ(level->parts.size(), 2u);
+    int32_t w = level->width;
+    for (auto& p : level->parts) {
+        int32_t first = p.y, last = p.y + p.h - 1;
+        for (int32_t x : {0, w / 2, w - 1}) {
+            EXPECT_EQ(level->besideCell(first, x, first - 1), x + int64_t(last) * w);
+            EXPECT_EQ(level->besideCell(last, x, last + 1), x + int64_t(first) * w);
+            EXPECT_EQ(level->besideCell(last, x, last - 1), x + int64_t(last - 1) * w);
+        }
+        EXPECT_EQ(level->besideCell(first, -1, first), -1);
+        EXPECT_EQ(level->besideCell(first, w, first), -1);
+    }
+    EXPECT_EQ(level->besideCell(61, 5, 62), 5 + 62 * int64_t(w));  // a row between the parts: the map's own
+    const auto& river = level->parts[0];
+    int32_t first = river.y, last = river.y + river.h - 1;
+    int across = 0;
+    for (int32_t x = 0; x < w; x++) {
+        int64_t a = x + int64_t(first) * w, b = x + int64_t(last) * w;
+        if (!level->waterAt(a) || !level->waterAt(b) || level->heights[size_t(a)] != level->heights[size_t(b)]) continue;
+        across++;
+        EXPECT_NE(level->collideTag->at(a), map::CollideKind::Top) << "column " << x;
+        EXPECT_NE(level->collideTag->at(b), map::CollideKind::Bottom) << "column " << x;
+    }
+    EXPECT_GE(across, 3);
+    // Where the next part joins on, the river's bed is walled in under the first row's edge, once;
+    // the part at the map's top has no row before it to dip under.
+    EXPECT_EQ(river.caps.size(), 1u);
+    EXPECT_TRUE(level->parts[1].caps.empty());
 }
 
 TEST_F(ShooterTest, ScrollingStopsWhileTheHudLocksAndCloudsComeAtSmallSteps) {
