@@ -169,7 +169,13 @@ void Intro::makeText(const rt::String& text) {
     rt::Ref<Intro> self(this);
     rt::String line = fullText;
     rt::Ref<hxd::snd::Channel> voice = voice_;
-    everyFrame([self, f, n, line, voice](double dt) {
+    int32_t caption = ++caption_;
+    everyFrame([self, f, n, line, voice, caption](double dt) {
+        // A newer caption, or a new scene of the intro, took the line over.
+        if (self->caption_ != caption) {
+            if (voice) voice->stop();
+            return true;
+        }
         auto& t = *self->curText;
         t.alpha = std::min(1.0, t.alpha + 0.03 * dt);
         *f += 0.3 * dt;
@@ -183,6 +189,13 @@ void Intro::makeText(const rt::String& text) {
         }
         return false;
     });
+}
+
+void Intro::clearText() {
+    caption_++;
+    fullText = rt::String("");
+    curText->set_text(fullText);
+    curText->alpha = 0;
 }
 
 void Intro::hideText() {
@@ -299,6 +312,10 @@ void Intro::dispose() {
 
 void Intro::initIntro() {
     clearRoot();
+    // The scenes change on the music, the captions on the game's clock: a stall (a long frame is
+    // not counted by the clock) can bring the next scene before the last caption has faded, and
+    // the line must not stay over the new scene.
+    if (step == 1 || step == 2) clearText();
     auto next = [this] {
         rt::Value lines = Texts::DATA ? Texts::DATA->get(rt::String("intro")) : rt::Value();
         auto a = lines.as<rt::Array>();

@@ -87,6 +87,8 @@ public:
     void initEnd();
     void makeText(const rt::String& text);
     void hideText();
+    // Ends the caption at once: no line, no typing.
+    void clearText();
     void fadeNext();
     double getPosition();
     void setPosition(double t);
@@ -111,6 +113,8 @@ private:
     std::vector<hxd::IRef<hxd::AppScene>> passesBefore_;
     rt::Ref<hxd::snd::Channel> voice_;
     double positionOffset_ = 0;
+    // Counts the captions started and cleared: a typing line ends once it is not the last one.
+    int32_t caption_ = 0;
     rt::Ref<h2d::Tile> starTiles_[2];
     rt::Ref<h2d::Bitmap> bitmap(const char* path);
     void clearRoot();

@@ -377,6 +377,13 @@ TEST(PlayTestLabo, InTheDarkThePartyLoses) {
         auto* g = Game::inst.get();
         return g && g->env && !g->env->targetName.isNull() ? g->env->targetName.utf8() : std::string("-");
     });
+    // The hero's place in the battle, where his blows bring him back.
+    s.watch("home", [] {
+        auto* h = Game::inst ? dynamic_cast<ent::l::Hero*>(Game::inst->hero.get()) : nullptr;
+        char b[40];
+        std::snprintf(b, sizeof b, "%.1f %.1f", h ? h->firstPos.x : -1.0, h ? h->firstPos.y : -1.0);
+        return std::string(b);
+    });
     s.screenshot(400, "dark");
     auto r = play::play(s);
     auto& bw = r.watches["battle"];
@@ -388,6 +395,9 @@ TEST(PlayTestLabo, InTheDarkThePartyLoses) {
     ASSERT_GT(on, 0);
     EXPECT_NE(r.watches["ambient"][size_t(on - 30)], "laboDark");
     EXPECT_EQ(r.watches["ambient"][size_t(on)], "laboDark");
+    // He fights from the party's row by the carpet, not from the dark end by the wall where he
+    // stepped in.
+    EXPECT_EQ(r.watches["home"][size_t(on)], "14.5 9.9");
     EXPECT_EQ(r.watches["died"].back(), "died") << bw.back();
 }
 

@@ -22,6 +22,8 @@
 #include "game/Input.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "h2d/Font.h"
+#include "h2d/HtmlText.h"
 #include "logic/Logic.h"
 #include "logic/OldGame.h"
 #include "map/Level.h"
@@ -457,13 +459,27 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
     const char* puzzles[] = {"engineer", "peintura", "optic"};
     for (int i = 0; i < 3; i++) {
         s.call(500 + 150 * i, [n = puzzles[i]] { solvedPuzzle(n); });
-        // Once the HUD's status panel has slid away from the back button's corner.
-        s.screenshot(500 + 150 * i + 60, puzzles[i]);
-        s.call(500 + 150 * i + 70, [] { Game::inst->logic->enigmaClear(); });
+        // Once the HUD's status panel has slid away from the back button's corner and the title
+        // has typed itself out.
+        s.screenshot(500 + 150 * i + 100, puzzles[i]);
+        s.call(500 + 150 * i + 110, [] { Game::inst->logic->enigmaClear(); });
     }
+    s.watch("title", [] {
+        auto* p = window<ui::enigma::Puzzle>();
+        if (!p) return std::string("-");
+        // The box's font draws the degree sign (not the fallback square).
+        bool degree = p->tf && p->tf->font && p->tf->font->hasChar(0xB0);
+        return (p->pos < 0 ? "typed " : "typing ") + p->pageText.utf8() + (degree ? "" : " (no degree sign)");
+    });
     auto report = play::play(s);
     EXPECT_EQ(report.pictures.size(), 8u) << report.text();
     EXPECT_TRUE(report.errors.empty()) << report.text();
+    // Each puzzle's picture shows its whole title, numbered.
+    for (int i = 0; i < 3; i++) {
+        const std::string& title = report.watches["title"][size_t(500 + 150 * i + 100)];
+        EXPECT_EQ(title.rfind("typed N\xC2\xB0" "0", 0), 0u) << title;
+        EXPECT_EQ(title.find("no degree sign"), std::string::npos) << title;
+    }
     // The optician's mirrors are played on the pieces: the platform level's sword button, which
     // stood over the puzzle's right side, is gone with the rest of the pad, and the puzzle's dark
     // panel shows there.

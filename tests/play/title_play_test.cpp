@@ -20,6 +20,7 @@
 #include "ui/UI.h"
 #include "h2d/Bitmap.h"
 #include "h2d/HtmlText.h"
+#include "h2d/Text.h"
 #include "h2d/Scene.h"
 #include "h2d/col/Bounds.h"
 #include "play/harness.h"
@@ -315,7 +316,8 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
             slides = rt::create<ui::Intro>(rt::Value(args), [] {});
         })
         .screenshot(700, "ending")
-        .watch("step", [] { return slides ? std::to_string(slides->step) : std::string("-"); });
+        .watch("step", [] { return slides ? std::to_string(slides->step) : std::string("-"); })
+        .watch("caption", [] { return slides && slides->curText ? slides->curText->text.utf8() : std::string("-"); });
     auto r = play::run(s);
     for (auto& p : play::problems(s, r))
         if (p.find("Null access") == std::string::npos) ADD_FAILURE() << p;
@@ -335,6 +337,14 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     EXPECT_FALSE(play::near(forest.at(4, forest.height * 64 / 100), 0x26385BFF, 16))
         << std::hex << forest.at(4, forest.height * 64 / 100);
     auto& armies = r.pictures[1];
+    // The music brought the armies before the forest's last line had faded (as a stall of the
+    // game's clock does): the new scene began without it, and its own first line is not due yet.
+    EXPECT_NE(r.watches["caption"][359], "") << r.text();
+    EXPECT_EQ(r.watches["caption"][470], "") << r.text();
+    int lit = 0;
+    for (int y = armies.height * 91 / 100; y < armies.height * 99 / 100; y++)
+        for (int x = 0; x < armies.width; x++) lit += (armies.at(x, y) >> 24) > 0x40;
+    EXPECT_EQ(lit, 0) << "the bottom bar shows a caption";
     EXPECT_TRUE(play::near(armies.at(armies.width / 2, armies.height / 2), 0x2040A0FF, 8))  // the empire's army
         << std::hex << armies.at(armies.width / 2, armies.height / 2);
     auto& statue = r.pictures[2];

@@ -20,12 +20,11 @@ function fight(light) {
 	if( started || hasFlag("won") )
 		return;
 	started = true;
-	// In the light the hero takes his place at the east end of the party's row, by the carpet:
-	// walked in from the door, he stood under Vadid, their figures one over the other.
-	if( light ) {
-		hero.x = 14.5;
-		hero.y = 9.9;
-	}
+	// The hero takes his place at the east end of the party's row, by the carpet: walked in from
+	// the door, he stood under Vadid, their figures one over the other; from the dark west end, he
+	// stood alone by the wall, far from the party and from where his blows bring him back.
+	hero.x = 14.5;
+	hero.y = 9.9;
 	startElectric([{x: 1, y: 5}, {x: 14, y: 5}]);
 	global.data.light = light;
 	// Without its lights the hall goes dark at once, and takes its own colours back after the battle.
