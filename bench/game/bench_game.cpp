@@ -174,6 +174,7 @@ void FrameCost::drawn(Game& g) {
     engine->end();
     cpuNs_ += threadNs() - startNs_;
     calls_ += engine->drawCalls;
+    triangles_ += engine->drawTriangles;
     if (engine->drawCalls > maxCalls_) maxCalls_ = engine->drawCalls;
     frames_++;
 }

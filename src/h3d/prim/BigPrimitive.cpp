@@ -88,6 +88,19 @@ void BigPrimitive::flush() {
         b->uploadVector(std::span<const float>(*tmpBuf), 0, vertices);
         buffers.push_back(b);
         allIndexes.push_back(Indexes::alloc(std::span<const uint16_t>(*tmpIdx), 0, idxPos));
+        auto& secs = sections.emplace_back();
+        int tris = idxPos / 3;
+        for (int t = 0; t < tris; t += SECTION_TRIANGLES) {
+            Section sec{{3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f}, t, std::min(SECTION_TRIANGLES, tris - t)};
+            for (int i = t * 3; i < (t + sec.triCount) * 3; i++) {
+                const float* v = tmpBuf->data() + size_t((*tmpIdx)[size_t(i)]) * size_t(stride);
+                for (int k = 0; k < 3; k++) {
+                    sec.box[k] = std::min(sec.box[k], v[k]);
+                    sec.box[k + 3] = std::max(sec.box[k + 3], v[k]);
+                }
+            }
+            secs.push_back(sec);
+        }
     }
     bigprim_detail::offerSpare(tmpBuf, PREV_BUFFER);
     if (tmpIdx) bigprim_detail::offerSpare(tmpIdx, PREV_INDEX);
@@ -198,6 +211,27 @@ void BigPrimitive::render(Engine& engine) {
     for (size_t i = 0; i < buffers.size(); i++) engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
 }
 
+void BigPrimitive::renderCulled(Engine& engine, const Matrix& m) {
+    if (tmpBuf) flush();
+    if (!sectionBox_) sectionBox_ = rt::create<col::Bounds>();
+    col::Bounds& box = *sectionBox_;
+    for (size_t i = 0; i < buffers.size(); i++) {
+        int from = 0, count = 0;  // the run of visible sections not drawn yet
+        for (const Section& sec : sections[i]) {
+            box.xMin = sec.box[0], box.yMin = sec.box[1], box.zMin = sec.box[2];
+            box.xMax = sec.box[3], box.yMax = sec.box[4], box.zMax = sec.box[5];
+            if (box.inFrustum(m)) {
+                if (count == 0) from = sec.startTri;
+                count += sec.triCount;
+                continue;
+            }
+            if (count) engine.renderIndexed(buffers[i].get(), allIndexes[i].get(), from, count);
+            count = 0;
+        }
+        if (count) engine.renderIndexed(buffers[i].get(), allIndexes[i].get(), from, count);
+    }
+}
+
 void BigPrimitive::dispose() { clear(); }
 
 void BigPrimitive::clear() {
@@ -207,6 +241,7 @@ void BigPrimitive::clear() {
     for (auto& i : allIndexes) i->dispose();
     buffers.clear();
     allIndexes.clear();
+    sections.clear();
     bufPos = idxPos = 0;
     tmpBuf.reset();
     tmpIdx.reset();
