@@ -216,6 +216,10 @@ void BigPrimitive::renderCulled(Engine& engine, const Matrix& m) {
     if (!sectionBox_) sectionBox_ = rt::create<col::Bounds>();
     col::Bounds& box = *sectionBox_;
     for (size_t i = 0; i < buffers.size(); i++) {
+        if (i >= sections.size()) {
+            engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
+            continue;
+        }
         int from = 0, count = 0;  // the run of visible sections not drawn yet
         for (const Section& sec : sections[i]) {
             box.xMin = sec.box[0], box.yMin = sec.box[1], box.zMin = sec.box[2];
