@@ -52,8 +52,9 @@ extern int traceFrame;
 // What a bench's frames cost as the game draws them: `start` before the frame's update, `drawn`
 // after it, which draws the frame through the engine and adds its draw calls and this thread's
 // processor time since `start` (update and draw submission: a software GL driver's rasterizing
-// threads are left out). `report` sets the counters "drawCalls" (mean), "drawCalls_max" and
-// "frame_cpu_ms".
+// threads are left out). `report` sets the counters "drawCalls" (mean), "drawCalls_max",
+// "triangles" (mean, each instance counted: the vertex work a software driver does on this thread)
+// and "frame_cpu_ms".
 class FrameCost {
 public:
     void start();

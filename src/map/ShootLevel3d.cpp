@@ -14,6 +14,7 @@
 #include "h3d/Vector.h"
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Texture.h"
+#include "h3d/prim/BigPrimitive.h"
 #include "h3d/prim/Cube.h"
 #include "h3d/parts/Particles.h"
 #include "h3d/scene/Light.h"
@@ -156,6 +157,12 @@ void ShootLevel3d::init() {
         for (auto& ch : p.chunks) ch->root->set_y(ch->root->y - j);
         parts.push_back(std::move(p));
     }
+    // The camera sees a band of a few rows of the parts' ground: each draws the sections in view
+    // rather than its 64 rows (the shooter's ground is not bent, so the boxes hold).
+    for (auto& c : chunks)
+        if (c)
+            for (auto& o : c->soilsObjects)
+                if (auto* big = dynamic_cast<h3d::prim::BigPrimitive*>(o->primitive.get())) big->cullSections = true;
     if (!parts.empty()) setPart(0);
     if (!kept.empty() && kept.size() == parts.size()) {
         for (size_t i = 0; i < parts.size(); i++) {

@@ -92,6 +92,38 @@ TEST(BigPrimitive, PairsKeepTheirBoxesAndHiddenPairsAreSkipped) {
     p->clear();
     EXPECT_TRUE(p->bufferBounds.empty());
     EXPECT_TRUE(p->hiddenBuffers.empty());
+}
+
+// Four runs of 128 triangles, the first and third inside the clip box of an identity
+// view-projection: a culled render draws those two alone, each in one call; a plain render all.
+TEST(BigPrimitive, CulledRenderDrawsTheSectionsInView) {
+    rectest::RecordingEngine re;
+    auto p = rt::create<BigPrimitive>(3);
+    for (float x : {-0.5f, 5.f, 0.5f, -7.f}) {
+        std::vector<float> v;
+        std::vector<uint16_t> idx;
+        for (int t = 0; t < BigPrimitive::SECTION_TRIANGLES; t++)
+            for (int k = 0; k < 3; k++) {
+                v.insert(v.end(), {x + 0.01f * float(k), 0.01f * float(k % 2), 0.5f});
+                idx.push_back(uint16_t(idx.size()));
+            }
+        p->add(v, idx);
+    }
+    auto m = rt::create<h3d::Matrix>();
+    m->identity();
+    p->renderCulled(*re.engine, *m);
+    ASSERT_EQ(p->buffers.size(), 1u);
+    ASSERT_EQ(p->sections.at(0).size(), 4u);
+    ASSERT_EQ(re.driver->draws.size(), 2u);
+    EXPECT_EQ(re.driver->draws[0].startIndex, 0);
+    EXPECT_EQ(re.driver->draws[0].triangles, 128);
+    EXPECT_EQ(re.driver->draws[1].startIndex, 2 * 128 * 3);
+    EXPECT_EQ(re.driver->draws[1].triangles, 128);
+    re.driver->draws.clear();
+    m->initScale(0.1, 0.1, 1);
+    p->renderCulled(*re.engine, *m);
+    ASSERT_EQ(re.driver->draws.size(), 1u) << "adjacent sections in view draw in one call";
+    EXPECT_EQ(re.driver->draws[0].triangles, 4 * 128);
     p->dispose();
 }
 

@@ -88,9 +88,25 @@ void BigPrimitive::flush() {
         b->uploadVector(std::span<const float>(*tmpBuf), 0, vertices);
         buffers.push_back(b);
         allIndexes.push_back(Indexes::alloc(std::span<const uint16_t>(*tmpIdx), 0, idxPos));
+        auto& secs = sections.emplace_back();
+        int tris = idxPos / 3;
+        for (int t = 0; t < tris; t += SECTION_TRIANGLES) {
+            Section sec{{3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f}, t, std::min(SECTION_TRIANGLES, tris - t)};
+            for (int i = t * 3; i < (t + sec.triCount) * 3; i++) {
+                const float* v = tmpBuf->data() + size_t((*tmpIdx)[size_t(i)]) * size_t(stride);
+                for (int k = 0; k < 3; k++) {
+                    sec.box[k] = std::min(sec.box[k], v[k]);
+                    sec.box[k + 3] = std::max(sec.box[k + 3], v[k]);
+                }
+            }
+            secs.push_back(sec);
+        }
+        // The pair's box, for an owner that culls whole pairs: the sections' boxes together.
         auto box = rt::create<col::Bounds>();
-        const float* v = tmpBuf->data();
-        for (int k = 0; k < vertices; k++, v += stride) box->addPoint(v[0], v[1], v[2]);
+        for (const Section& sec : secs) {
+            box->addPoint(sec.box[0], sec.box[1], sec.box[2]);
+            box->addPoint(sec.box[3], sec.box[4], sec.box[5]);
+        }
         bufferBounds.push_back(box);
         hiddenBuffers.push_back(0);
     }
@@ -204,6 +220,32 @@ void BigPrimitive::render(Engine& engine) {
         if (!hiddenBuffers[i]) engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
 }
 
+void BigPrimitive::renderCulled(Engine& engine, const Matrix& m) {
+    if (tmpBuf) flush();
+    if (!sectionBox_) sectionBox_ = rt::create<col::Bounds>();
+    col::Bounds& box = *sectionBox_;
+    for (size_t i = 0; i < buffers.size(); i++) {
+        if (hiddenBuffers[i]) continue;
+        if (i >= sections.size()) {
+            engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
+            continue;
+        }
+        int from = 0, count = 0;  // the run of visible sections not drawn yet
+        for (const Section& sec : sections[i]) {
+            box.xMin = sec.box[0], box.yMin = sec.box[1], box.zMin = sec.box[2];
+            box.xMax = sec.box[3], box.yMax = sec.box[4], box.zMax = sec.box[5];
+            if (box.inFrustum(m)) {
+                if (count == 0) from = sec.startTri;
+                count += sec.triCount;
+                continue;
+            }
+            if (count) engine.renderIndexed(buffers[i].get(), allIndexes[i].get(), from, count);
+            count = 0;
+        }
+        if (count) engine.renderIndexed(buffers[i].get(), allIndexes[i].get(), from, count);
+    }
+}
+
 void BigPrimitive::dispose() { clear(); }
 
 void BigPrimitive::clear() {
@@ -215,6 +257,7 @@ void BigPrimitive::clear() {
     allIndexes.clear();
     bufferBounds.clear();
     hiddenBuffers.clear();
+    sections.clear();
     bufPos = idxPos = 0;
     tmpBuf.reset();
     tmpIdx.reset();

@@ -30,6 +30,18 @@ public:
     // and whether render skips the pair (set by an owner that culls the pairs; none is by default).
     std::vector<rt::Ref<col::Bounds>> bufferBounds;
     std::vector<uint8_t> hiddenBuffers;
+    // Runs of SECTION_TRIANGLES triangles of a flushed pair, in drawing order, with the box of
+    // their vertices; parallel to buffers. With `cullSections` set, the drawing object draws only
+    // the runs its camera sees (`renderCulled`): a large primitive of which a small part is on
+    // screen (a strip of ground seen from near) no longer has every vertex transformed. Only for
+    // geometry that no shader moves out of its box.
+    struct Section {
+        float box[6];  // xMin, yMin, zMin, xMax, yMax, zMax
+        int startTri, triCount;
+    };
+    static constexpr int SECTION_TRIANGLES = 128;
+    std::vector<std::vector<Section>> sections;
+    bool cullSections = false;
     // The staging lists: null until a batch begins, between flushes.
     std::unique_ptr<std::vector<float>> tmpBuf;
     std::unique_ptr<std::vector<uint16_t>> tmpIdx;
@@ -73,6 +85,9 @@ public:
     int vertexCount() const;
     rt::Ref<col::Bounds> getBounds() override;
     void render(Engine& engine) override;
+    // Draws the sections of each pair that lie at least partly inside the view-projection m
+    // (object to clip space), adjacent ones in one call.
+    void renderCulled(Engine& engine, const Matrix& m);
     bool drawsOnce() override { return false; }
     void dispose() override;
     // "Cannot clear() BigPrimitive while it's flushing" from inside a flush.
@@ -80,6 +95,9 @@ public:
 
     // Frees the spare staging lists.
     static void releaseSpares();
+
+private:
+    rt::Ref<col::Bounds> sectionBox_;
 
 };
 

@@ -6,6 +6,9 @@
 #include "h3d/mat/Material.h"
 #include "h3d/mat/Pass.h"
 #include "h3d/pass/Object.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/prim/BigPrimitive.h"
 #include "h3d/prim/Primitive.h"
 #include "h3d/scene/RenderContext.h"
 #include "rt/Error.h"
@@ -128,7 +131,17 @@ rt::Ref<col::Bounds> CustomObject::getBounds(rt::Ref<col::Bounds> b, bool rec) {
 
 rt::Ref<Object> CustomObject::clone(rt::Ref<Object>) { rt::throwError("TODO : clone"); }
 
-void CustomObject::draw(SceneContext& ctx) { primitive->render(*ctx.engine); }
+void CustomObject::draw(SceneContext& ctx) {
+    auto* big = dynamic_cast<prim::BigPrimitive*>(primitive.get());
+    auto& rc = static_cast<RenderContext&>(ctx);
+    if (big && big->cullSections && rc.camera && rc.camera->m) {
+        if (!cullMatrix_) cullMatrix_ = rt::create<Matrix>();
+        cullMatrix_->multiply(*absPos, *rc.camera->m);
+        big->renderCulled(*ctx.engine, *cullMatrix_);
+        return;
+    }
+    primitive->render(*ctx.engine);
+}
 
 void CustomObject::emit(SceneContext& ctx) { emitMaterial(static_cast<RenderContext&>(ctx), material.get(), this, 0); }
 

@@ -66,9 +66,13 @@ public:
     rt::Ref<col::Bounds> getBounds(rt::Ref<col::Bounds> b = nullptr, bool rec = false) override;
     // Fails with "TODO : clone".
     rt::Ref<Object> clone(rt::Ref<Object> o = nullptr) override;
+    // A big primitive marked `cullSections` draws only the parts the camera sees.
     void draw(SceneContext& ctx) override;
     void emit(SceneContext& ctx) override;
     void dispose() override;
+
+private:
+    rt::Ref<Matrix> cullMatrix_;
 };
 
 }  // namespace h3d::scene
