@@ -1357,8 +1357,7 @@ void Logic::enigma(ent::Entity* who, const String& id, rt::Callback<void(bool)> 
     parts->picture = picture;
     std::string number = std::to_string(member(row, "index").toInt() + 1);
     if (number.size() < 2) number = "0" + number;
-    // "N°" and the number: the puzzle's rank in the game.
-    String text = String(("N\xC2\xB0" + number + " - ").c_str()) + member(row, "title").toString() + String("#") +
+    String text = String(("N " + number + " - ").c_str()) + member(row, "title").toString() + String("#") +
                   member(row, "desc").toString();
     auto music = currentSound;
     // Points: one flat list, or rows read in turn; cols is the first row's number of points.

@@ -218,7 +218,6 @@ std::set<char32_t> packedCharacters(const std::vector<std::filesystem::path>& fo
     std::set<char32_t> out;
     for (char32_t c = 0x20; c < 0x7F; c++) out.insert(c);
     out.insert(0x25A1);  // the square that stands for a missing character
-    out.insert(0x00B0);  // the degree sign of the puzzles' numbers ("N°04"), written by the game
     for (auto& folder : folders) {
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec)) continue;
