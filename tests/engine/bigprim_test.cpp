@@ -66,8 +66,8 @@ TEST(BigPrimitive, BatchesSplitIntoPairsBelow8192Vertices) {
     EXPECT_EQ(re.driver->liveIndexBuffers, ibufs);
 }
 
-// Each flushed pair keeps the box of its own positions; a pair its owner hides is not drawn, and
-// clearing forgets both lists.
+// Each flushed pair keeps the box of what it draws (the indexed corners, not every vertex it
+// holds); a pair its owner hides is not drawn, and clearing forgets both lists.
 TEST(BigPrimitive, PairsKeepTheirBoxesAndHiddenPairsAreSkipped) {
     rectest::RecordingEngine re;
     auto p = rt::create<BigPrimitive>(3);
@@ -80,7 +80,7 @@ TEST(BigPrimitive, PairsKeepTheirBoxesAndHiddenPairsAreSkipped) {
     const h3d::col::Bounds& a = *p->bufferBounds[0];
     const h3d::col::Bounds& b = *p->bufferBounds[1];
     EXPECT_EQ(a.xMin, 0);
-    EXPECT_EQ(a.xMax, 4999);
+    EXPECT_EQ(a.xMax, 2);
     EXPECT_EQ(a.yMax, 0);
     EXPECT_EQ(b.yMin, 10);
     EXPECT_EQ(b.zMin, 2);
