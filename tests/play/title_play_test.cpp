@@ -345,8 +345,11 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
     for (int y = armies.height * 91 / 100; y < armies.height * 99 / 100; y++)
         for (int x = 0; x < armies.width; x++) lit += (armies.at(x, y) >> 24) > 0x40;
     EXPECT_EQ(lit, 0) << "the bottom bar shows a caption";
-    EXPECT_TRUE(play::near(armies.at(armies.width / 2, armies.height / 2), 0x2040A0FF, 8))  // the empire's army
-        << std::hex << armies.at(armies.width / 2, armies.height / 2);
+    // The empire's army: its soldiers' blue across the middle of the screen.
+    int army = 0;
+    for (int y = armies.height / 2; y < armies.height * 6 / 10; y++)
+        for (int x = armies.width / 3; x < armies.width * 2 / 3; x++) army += play::near(armies.at(x, y), 0x2040A0FF, 8);
+    EXPECT_GT(army, armies.width * armies.height / 100) << "the empire's army";
     auto& statue = r.pictures[2];
     EXPECT_TRUE(play::near(statue.at(20, statue.height / 4), 0x304060FF, 8)) << std::hex << statue.at(20, statue.height / 4);
     auto& ending = r.pictures[3];
