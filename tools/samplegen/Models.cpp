@@ -477,7 +477,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 const uint32_t colours[][2] = {{0x8A6A4A, 0x6E5440}, {0x2E6A30, 0x24542A}, {0x4C8A3C, 0x3C6E30}, {0xB0B8C8, 0x6A7488},
                                                {0x7090C0, 0xC0D8F0}, {0x3A2E3A, 0x6A3040}, {0xE8E4D0, 0xB8B4A0},
                                                {0x40A0C0, 0xE0F0F0}, {0xF0F0F0, 0xD0D0D0}, {0x7A6A5A, 0x5A4C40},
-                                               {0x2E5CC0, 0x80B0F0}};
+                                               {0x2E5CC0, 0x80B0F0},
+                                               // the hero's flying machine: yellow and slate, clear over grass, water and the orange monsters
+                                               {0xF0D030, 0x404858}};
                 static const uint32_t shoot[][2] = {{0xE07818, 0xB05A10}, {0x8050B0, 0xC0A0E0}, {0x50A040, 0x305828},
                                                     {0xC03020, 0xF0C020}, {0xF4F6FA, 0xDCE2EC}, {0xFFFFFF, 0xE0E0E0}};
                 static const uint32_t forest[][2] = {{0x3C8C50, 0x2A6038}, {0xC0A060, 0x8C7040}, {0x607080, 0x404C58},
@@ -506,7 +508,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                        : tex == "cliff" || tex == "boat" || tex == "rocks" ? colours[0]
                                        : tex == "leaf"                                  ? colours[1]
                                        : tex == "statue"                                ? colours[3]
-                                       : tex == "wings" || tex == "pillar" || tex == "piston" || tex == "block" || tex == "sword" ? colours[3]
+                                       : tex == "wings"                                 ? colours[11]
+                                       : tex == "pillar" || tex == "piston" || tex == "block" || tex == "sword" ? colours[3]
                                        : tex == "plate" || tex == "hallcentre"          ? colours[4]
                                        : tex == "hallcube" || tex == "hallpillar"       ? colours[3]
                                        : tex == "hallmatrix"                            ? shoot[1]
