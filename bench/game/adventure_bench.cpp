@@ -198,6 +198,8 @@ void BM_Adventure3dSteadyFrame(benchmark::State& st) {
     for (int i = 0; i < 60; i++) frame();
     double cpuNs = 0;
     long calls = 0, switches = 0, triangles = 0;
+    bench_game::DrawTimer timer;
+    double inDraw0 = bench_game::DrawTimer::ns();
     for (auto _ : st) {
         double c0 = threadCpuNs();
         frame();
@@ -207,7 +209,10 @@ void BM_Adventure3dSteadyFrame(benchmark::State& st) {
         triangles += engine->drawTriangles;
     }
     double n = double(st.iterations());
+    double inDraw = bench_game::DrawTimer::ns() - inDraw0;
     st.counters["frame_cpu_ms"] = cpuNs / n / 1e6;
+    st.counters["gl_draw_ms"] = inDraw / n / 1e6;
+    st.counters["game_cpu_ms"] = (cpuNs - inDraw) / n / 1e6;
     st.counters["drawCalls"] = double(calls) / n;
     st.counters["shaderSwitches"] = double(switches) / n;
     st.counters["triangles"] = double(triangles) / n;

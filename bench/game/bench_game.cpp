@@ -26,6 +26,7 @@
 #include "hxd/res/Loader.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
+#include "sdl/GL.h"
 #include "sdl/Sdl.h"
 
 namespace bench_game {
@@ -163,16 +164,57 @@ double threadNs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
+
+// The GL table a frame's draws go through while a frame is measured: the real one but for the
+// draw entry points, timed.
+sdl::GLTable drawTimed;
+const sdl::GLTable* drawInner = nullptr;
+double inDrawNs = 0;
+
+void timedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* off) {
+    double t0 = threadNs();
+    drawInner->DrawElements(mode, count, type, off);
+    inDrawNs += threadNs() - t0;
+}
+void timedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* off, GLsizei n) {
+    double t0 = threadNs();
+    drawInner->DrawElementsInstanced(mode, count, type, off, n);
+    inDrawNs += threadNs() - t0;
+}
 }  // namespace
+
+DrawTimer::DrawTimer() {
+    previous_ = sdl::GL::table();
+    if (!withGl || !previous_ || drawInner) return;
+    drawInner = previous_;
+    drawTimed = *previous_;
+    drawTimed.DrawElements = timedDrawElements;
+    drawTimed.DrawElementsInstanced = timedDrawElementsInstanced;
+    sdl::GL::setTable(&drawTimed);
+    active_ = true;
+}
+
+DrawTimer::~DrawTimer() {
+    if (!active_) return;
+    sdl::GL::setTable(previous_);
+    drawInner = nullptr;
+}
+
+double DrawTimer::ns() { return inDrawNs; }
 
 void FrameCost::start() { startNs_ = threadNs(); }
 
 void FrameCost::drawn(Game& g) {
     auto* engine = h3d::Engine::CURRENT.get();
-    engine->begin();
-    g.render(*engine);
-    engine->end();
+    double drawNs0 = DrawTimer::ns();
+    {
+        DrawTimer timer;
+        engine->begin();
+        g.render(*engine);
+        engine->end();
+    }
     cpuNs_ += threadNs() - startNs_;
+    inDrawNs_ += DrawTimer::ns() - drawNs0;
     calls_ += engine->drawCalls;
     triangles_ += engine->drawTriangles;
     if (engine->drawCalls > maxCalls_) maxCalls_ = engine->drawCalls;

@@ -9,6 +9,10 @@
 
 #include "game/Game.h"
 
+namespace sdl {
+struct GLTable;
+}
+
 namespace bench_game {
 
 // Makes the engine (once per process) and mounts the database; `tag` names the temporary folder.
@@ -49,12 +53,30 @@ void steppedClock(bool on);
 extern bool traceBigAllocations;
 extern int traceFrame;
 
+// While one lives (and the engine draws through GL), the GL draw calls of this thread are timed:
+// on a software driver they hold the vertex work and triangle set-up a graphics processor does, so
+// that a frame's time can be told apart into the game's and the emulated processor's.
+class DrawTimer {
+public:
+    DrawTimer();
+    ~DrawTimer();
+    DrawTimer(const DrawTimer&) = delete;
+    DrawTimer& operator=(const DrawTimer&) = delete;
+    // This thread's processor time inside timed draw calls so far, in nanoseconds.
+    static double ns();
+
+private:
+    const sdl::GLTable* previous_ = nullptr;
+    bool active_ = false;
+};
+
 // What a bench's frames cost as the game draws them: `start` before the frame's update, `drawn`
 // after it, which draws the frame through the engine and adds its draw calls and this thread's
 // processor time since `start` (update and draw submission: a software GL driver's rasterizing
 // threads are left out). `report` sets the counters "drawCalls" (mean), "drawCalls_max",
-// "triangles" (mean, each instance counted: the vertex work a software driver does on this thread)
-// and "frame_cpu_ms".
+// "triangles" (mean, each instance counted: the vertex work a software driver does on this thread),
+// "frame_cpu_ms", "gl_draw_ms" (of it, the time inside GL's draw calls) and "game_cpu_ms" (the rest:
+// the game's update, its scene and the GL state it sets).
 class FrameCost {
 public:
     void start();
@@ -66,10 +88,12 @@ public:
         st.counters["drawCalls_max"] = double(maxCalls_);
         st.counters["triangles"] = double(triangles_) / n;
         st.counters["frame_cpu_ms"] = cpuNs_ / n / 1e6;
+        st.counters["gl_draw_ms"] = inDrawNs_ / n / 1e6;
+        st.counters["game_cpu_ms"] = (cpuNs_ - inDrawNs_) / n / 1e6;
     }
 
 private:
-    double startNs_ = 0, cpuNs_ = 0;
+    double startNs_ = 0, cpuNs_ = 0, inDrawNs_ = 0;
     long calls_ = 0, maxCalls_ = 0, frames_ = 0, triangles_ = 0;
 };
 

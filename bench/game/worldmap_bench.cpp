@@ -1,6 +1,6 @@
 // The present's world map: one frame of its life over a 64 × 60 map: its cloud groups (about 120
 // clouds), its 25 birds and the crater's smoke (its particles counted), with the story between
-// the acts so that the crater smokes.
+// the acts so that the crater smokes; the frame's draw counted as the game draws it.
 #include <benchmark/benchmark.h>
 
 #include "bench_game.h"
@@ -49,14 +49,20 @@ void BM_WorldMapFrame(benchmark::State& st) {
     hxd::Timer::deltaT = 1.0 / 60;
     g.dt = 1;
     size_t clouds = 0, parts = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         l->update(1);
         for (auto& b : l->birds) b->update(1);
         g.event->update(1);
         clouds = 0;
         for (auto& group : l->clouds) clouds += group.size();
         parts = l->parts.size();
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["clouds"] = double(clouds);
     st.counters["birds"] = double(l->birds.size());
     st.counters["smoke"] = double(parts);
