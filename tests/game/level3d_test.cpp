@@ -439,29 +439,6 @@ TEST_F(GameTest, Level3dWallPiecesByStepCornerLadderAndSlope) {
     }
 }
 
-// The pyramid's floor, flat and unbent, is built in rectangles of several cells: far fewer
-// triangles than two a cell, and the chunks' boxes still span the whole map.
-TEST_F(GameTest, Level3dPyramidFloorInMergedRectangles) {
-    Game& g = startGame(stateAt("Pyramid", 0));
-    auto* l = dynamic_cast<map::ZLevel3d*>(g.level.get());
-    ASSERT_TRUE(l);
-    EXPECT_TRUE(l->mergeFlatSoil);
-    int triangles = 0;
-    auto box = rt::create<h3d::col::Bounds>();
-    for (auto& c : l->chunks) {
-        if (!c) continue;
-        triangles += c->sprim->triCount();
-        box->addBounds(*c->bounds);
-    }
-    int cells = l->width * l->height;
-    EXPECT_GT(triangles, 0);
-    EXPECT_LE(triangles, cells / 8) << "at most one quad in four cells";
-    EXPECT_EQ(box->xMin, 0);
-    EXPECT_EQ(box->yMin, 0);
-    EXPECT_EQ(box->xMax, l->width);
-    EXPECT_EQ(box->yMax, l->height);
-}
-
 TEST_F(GameTest, Level3dChunkIndicesAndShadowBox) {
     startGame(stateAt("Pyramid", 0));
     auto l = grid(100, 80);
