@@ -131,6 +131,9 @@ public:
     rt::Ref<hxd::Pixels> blendData, blendMask;
     rt::Ref<h3d::mat::Texture> texBlend;
     rt::Ref<fx::DeformShader> deform;
+    // The blended soil's flat cells built as rectangles of several cells (the versus street, whose
+    // low camera sees the floor far into the distance, unbent).
+    bool mergeFlatSoil = false;
     std::optional<std::vector<int32_t>> oldHeight;
     rt::Ref<h3d::parts::Particles> Prain;
     double raincount = 0;

@@ -69,6 +69,49 @@ void soilQuad(Chunk& c, h3d::prim::BigPrimitive& p, int x, int y, double z, cons
     for (int i : {0, 1, 2, 1, 3, 2}) p.pushIndex(i);
 }
 
+// The blended soil's cells marked in `flat` drawn as rectangles of up to MERGE x MERGE cells of one
+// chunk and height each, in rows from the map's bottom as the cells are. The soil's shaders read
+// only the position, so the picture is that of the cells one by one, in far fewer triangles; only
+// for a level without the bend, which a large quad would not follow.
+void mergeSoilQuads(ZLevel3d& level, std::vector<uint8_t>& flat) {
+    constexpr int32_t MERGE = 4;
+    const int32_t w = level.width, h = level.height;
+    const auto& heights = level.heights;
+    auto chunkOf = [](int32_t v) { return v >= 0 ? v / 64 : -1; };
+    auto same = [&](int32_t x, int32_t y, int32_t x0, int32_t y0) {
+        size_t i = size_t(x + y * w);
+        return flat[i] && chunkOf(x) == chunkOf(x0) && chunkOf(y) == chunkOf(y0) &&
+               heights[i] == heights[size_t(x0 + y0 * w)];
+    };
+    for (int32_t y = h - 1; y >= 0; y--)
+        for (int32_t x = 0; x < w; x++) {
+            if (!flat[size_t(x + y * w)]) continue;
+            int32_t x1 = x + 1;
+            while (x1 < w && x1 - x < MERGE && same(x1, y, x, y)) x1++;
+            // Upwards (towards row 0) while the whole run matches.
+            int32_t y0 = y;
+            while (y0 > 0 && y - y0 + 1 < MERGE) {
+                bool all = true;
+                for (int32_t k = x; k < x1 && all; k++) all = same(k, y0 - 1, x, y);
+                if (!all) break;
+                y0--;
+            }
+            for (int32_t r = y0; r <= y; r++)
+                for (int32_t k = x; k < x1; k++) flat[size_t(k + r * w)] = 0;
+            auto chunk = level.getChunk(x, y);
+            double z = heights[size_t(x + y * w)];
+            auto& p = *chunk->sprim;
+            p.begin(4, 6);
+            const double corners[4][2] = {{double(x), double(y0)}, {double(x1), double(y0)}, {double(x), double(y + 1)},
+                                          {double(x1), double(y + 1)}};
+            for (auto& c : corners) {
+                for (double f : {c[0] - chunk->x, c[1] - chunk->y, z, 0.0, 0.0, 1.0}) p.pushVertexValue(f);
+                chunk->bounds->addPoint(c[0], c[1], z);
+            }
+            for (int k : {0, 1, 2, 1, 3, 2}) p.pushIndex(k);
+        }
+}
+
 }  // namespace
 }  // namespace zlevel3d_build
 
@@ -422,6 +465,7 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
     // 7.
     b.underwaterElement = loadTexture(rt::String("underwater01.jpg"), nullptr, true);
     // 8. Soil surface.
+    std::vector<uint8_t> flatSoil(mergeFlatSoil ? size_t(cells) : 0);
     for (int32_t y = height - 1; y >= 0; y--)
         for (int32_t x = 0; x < width; x++) {
             int32_t i = x + y * width;
@@ -463,7 +507,8 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                 }
                 soilQuad(*chunk, *chunk->tprim, x, y, z, uv);
             } else if (s != 0) {
-                soilQuad(*chunk, *chunk->sprim, x, y, z, nullptr);
+                if (mergeFlatSoil) flatSoil[size_t(i)] = 1;
+                else soilQuad(*chunk, *chunk->sprim, x, y, z, nullptr);
             } else {
                 rt::String g = t.groups && size_t(v - 1) < t.groups->groups.size() ? t.groups->groups[size_t(v - 1)] : rt::String();
                 if (g.isNull()) continue;
@@ -481,6 +526,7 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                 soilQuad(*chunk, *prim, x, y, z, uv);
             }
         }
+    if (mergeFlatSoil) mergeSoilQuads(*this, flatSoil);
     // 9. Piece sets.
     b.cliffSets.assign(4, {});
     b.deepSame = true;

@@ -20,12 +20,16 @@
 #include "game/Game.h"
 #include "game/State.h"
 #include "h3d/Camera.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/prim/BigPrimitive.h"
 #include "h3d/scene/Scene.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
 #include "logic/StreetFighter.h"
+#include "map/Chunk.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
 #include "play/harness.h"
 #include "ui/UI.h"
 
@@ -266,11 +270,24 @@ TEST(PlayTestVersus, MatchPictures) {
                           scene->camera->pos->y - m->hero->sprite->y);
             return std::string(d);
         });
+        // The floor, flat and unbent, is built in rectangles of several cells: at most one quad in
+        // four cells, the chunks' boxes still spanning the whole map.
+        s.watch("floor", [] {
+            auto* l = dynamic_cast<map::ZLevel3d*>(Game::inst->level.get());
+            if (!l) return std::string("-");
+            int triangles = 0;
+            auto box = rt::create<h3d::col::Bounds>();
+            for (auto& c : l->chunks)
+                if (c) triangles += c->sprim->triCount(), box->addBounds(*c->bounds);
+            bool whole = box->xMin == 0 && box->yMin == 0 && box->xMax == l->width && box->yMax == l->height;
+            return std::string(triangles > 0 && triangles <= l->width * l->height / 8 && whole ? "merged" : "cells");
+        });
         s.screenshot(362, "fireball" + std::to_string(width)).screenshot(395, "ko" + std::to_string(width));
         auto r = play::play(s);
         ASSERT_EQ(r.pictures.size(), 2u) << r.text();
         EXPECT_TRUE(r.errors.empty()) << r.text();
         EXPECT_EQ(r.watches["aim"][362], "0.00 8.50") << width;
+        EXPECT_EQ(r.watches["floor"][362], "merged") << width;
         auto& p = r.pictures[0];
         // The left bar's portrait and the timer ring are drawn (not the scene's colour there).
         int differ = 0;
