@@ -990,9 +990,10 @@ std::vector<Quad> lathe(double cx, double cy, int us, int vs, double v0, double 
 
 // A pumpkin's round of `lobes` ribs, rx x ry wide and rz high about (cx, cy, cz), dimpled at both
 // poles; the bands v0 to v1 of it (0 the bottom, 1 the top), so that a body can be cut in parts.
-std::vector<Quad> ribbed(double cx, double cy, double cz, double rx, double rz, int lobes, double v0, double v1, int vs) {
+// `perLobe` faces round each rib: 2 keeps only its ridge and its groove.
+std::vector<Quad> ribbed(double cx, double cy, double cz, double rx, double rz, int lobes, double v0, double v1, int vs, int perLobe = 4) {
     return lathe(
-        cx, cy, lobes * 4, vs, v0, v1,
+        cx, cy, lobes * perLobe, vs, v0, v1,
         [=](double a, double v) {
             double phi = std::numbers::pi * (v - 0.5);
             double rib = 0.84 + 0.16 * std::sqrt(std::fabs(std::cos(lobes * a / 2)));
@@ -1698,19 +1699,27 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
     if (shape == "pumpkin" || shape == "pumpkinking") {
         bool king = shape == "pumpkinking";
         int lobes = king ? 10 : 8;
-        auto body = [&](double v0, double v1, int bands) { return ribbed(0, 0, 0.45, 0.58, 0.36, lobes, v0, v1, bands); };
-        auto leaf = [](double side, double turn, double length, double z) {
+        // The flock's pumpkin, some thirty pixels tall in play, has two faces a lobe (its ridge and
+        // its groove) and few bands, the leaves fewer points: a third of the king's triangles.
+        int perLobe = king ? 4 : 2;
+        auto body = [&](double v0, double v1, int bands) { return ribbed(0, 0, 0.45, 0.58, 0.36, lobes, v0, v1, bands, perLobe); };
+        auto leaf = [king](double side, double turn, double length, double z) {
             double a = side * std::numbers::pi / 2 + turn;
             Vec3 along{std::cos(a), std::sin(a), 0.18}, across{-std::sin(a), std::cos(a), 0};
             Vec3 o{0.45 * std::cos(a), 0.45 * std::sin(a), z};
             double l = length;
+            if (!king)
+                return slab(o, along, across, {{0, 0}, {0.25 * l, -0.26 * l}, {0.7 * l, -0.26 * l}, {l, 0}, {0.7 * l, 0.26 * l}, {0.25 * l, 0.26 * l}},
+                            0.012);
             return slab(o, along, across, {{0, 0}, {0.2 * l, -0.22 * l}, {0.55 * l, -0.3 * l}, {0.85 * l, -0.18 * l}, {l, 0}, {0.85 * l, 0.18 * l},
                                            {0.55 * l, 0.3 * l}, {0.2 * l, 0.22 * l}},
                         0.012);
         };
-        std::vector<Quad> stem = cone({0, 0, 0.7}, 0.07, {0.06, 0.02, 1.02}, 5);
-        std::vector<std::pair<const char*, std::vector<Quad>>> parts = {
-            {"body01", body(0, 0.3, 2)}, {"body02", body(0.3, 0.7, 3)}, {"body03", body(0.7, 1, 2)}, {"stem01", stem}};
+        std::vector<Quad> stem = cone({0, 0, 0.7}, 0.07, {0.06, 0.02, 1.02}, king ? 5 : 4);
+        std::vector<std::pair<const char*, std::vector<Quad>>> parts = {{"body01", body(0, 0.3, king ? 2 : 1)},
+                                                                        {"body02", body(0.3, 0.7, king ? 3 : 2)},
+                                                                        {"body03", body(0.7, 1, 2)},
+                                                                        {"stem01", stem}};
         if (!king) {
             parts.push_back({"leafL01", leaf(1, 0, 0.75, 0.5)});
             parts.push_back({"leafR01", leaf(-1, 0, 0.75, 0.5)});
@@ -1738,10 +1747,12 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         parts.push_back({"collar01", collar});
         return partsModel(parts, texture);
     }
+    // The flock's shell, spiked ball and wasp are some thirty pixels tall in play: their rounds have
+    // few faces.
     if (shape == "shell")
-        return partsModel({{"shell01", rounded(-0.7, -0.6, 0, 0.5, 0.6, 0.42)},
-                           {"lid01", puffs({rounded(-0.75, -0.65, 0.4, 0.45, 0.65, 0.58), rounded(-0.35, -0.3, 0.45, 0.15, 0.3, 0.62)})},
-                           {"eye01", rounded(0.42, -0.13, 0.25, 0.7, 0.13, 0.5)}},
+        return partsModel({{"shell01", rounded(-0.7, -0.6, 0, 0.5, 0.6, 0.42, 8, 4)},
+                           {"lid01", puffs({rounded(-0.75, -0.65, 0.4, 0.45, 0.65, 0.58, 10, 4), pebble(-0.35, -0.3, 0.45, 0.15, 0.3, 0.62)})},
+                           {"eye01", rounded(0.42, -0.13, 0.25, 0.7, 0.13, 0.5, 6, 4)}},
                           texture);
     if (shape == "greatshell") {
         // A fluted bowl with spines round its rim, a whorl rising to a spire, two eyes on stalks in
@@ -1782,9 +1793,9 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
         auto spike = [&](double dx, double dy, double dz, double length, double r) {
             Vec3 d = unit({dx, dy, dz});
             return cone({c[0] + 0.24 * d[0], c[1] + 0.24 * d[1], c[2] + 0.24 * d[2]}, r,
-                        {c[0] + length * d[0], c[1] + length * d[1], c[2] + length * d[2]}, 6);
+                        {c[0] + length * d[0], c[1] + length * d[1], c[2] + length * d[2]}, length > 0.6 ? 5 : 4);
         };
-        std::vector<Quad> core = puff(0, 0, 0.5, 0.3, 0.3, 0.3);
+        std::vector<Quad> core = puff(0, 0, 0.5, 0.3, 0.3, 0.3, -1e9, 8, 5);
         for (auto& d : std::vector<Vec3>{{1, -1, 0.3}, {-1, 1, 0.3}, {1, 1, -0.6}, {-1, -1, -0.6}, {0, 0, -1}, {1, 0, 0.9}, {-1, 0, 0.9},
                                          {0, 1, 0.9}, {0, -1, 0.9}}) {
             auto s = spike(d[0], d[1], d[2], 0.55, 0.08);
@@ -1799,11 +1810,11 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                           texture);
     }
     if (shape == "wasp")
-        return partsModel({{"body01", puffs({rounded(-0.95, -0.2, 0.28, 0.0, 0.2, 0.62), rounded(-0.1, -0.14, 0.33, 0.3, 0.14, 0.57)})},
-                           {"head01", rounded(0.2, -0.22, 0.32, 0.58, 0.22, 0.66)},
-                           {"wingL01", rounded(-0.55, 0.12, 0.59, 0.15, 1.1, 0.65)},
-                           {"wingR01", rounded(-0.55, -1.1, 0.59, 0.15, -0.12, 0.65)},
-                           {"sting01", rounded(-1.25, -0.05, 0.39, -0.85, 0.05, 0.49)}},
+        return partsModel({{"body01", puffs({rounded(-0.95, -0.2, 0.28, 0.0, 0.2, 0.62, 8, 5), pebble(-0.1, -0.14, 0.33, 0.3, 0.14, 0.57)})},
+                           {"head01", rounded(0.2, -0.22, 0.32, 0.58, 0.22, 0.66, 8, 4)},
+                           {"wingL01", rounded(-0.55, 0.12, 0.59, 0.15, 1.1, 0.65, 10, 2)},
+                           {"wingR01", rounded(-0.55, -1.1, 0.59, 0.15, -0.12, 0.65, 10, 2)},
+                           {"sting01", rounded(-1.25, -0.05, 0.39, -0.85, 0.05, 0.49, 5, 2)}},
                           texture);
     if (shape == "matriarch") {
         // A long abdomen of swelling bands narrowing to a sting, a thorax with three legs a side

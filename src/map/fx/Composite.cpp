@@ -59,6 +59,10 @@ namespace map::fx {
 namespace composite_impl {
 namespace {
 
+// What a pixel taken for sky subtracts from its bloom: 1000 times its depth under 0.1, so 100 for
+// every pixel when there is no depth map.
+constexpr double kSkyBloom = 100;
+
 // A colour as a vector, bytes to 0..1: red, green, blue and the top byte as the fourth.
 void setColor(h3d::Vector& v, int32_t c) {
     uint32_t u = uint32_t(c);
@@ -273,7 +277,12 @@ void Composite::render() {
         fogShader->fogAmount = env.fog->amount;
         F = rt::create<hxsl::ShaderList>(fogShader, nullptr);
     }
-    V = rt::create<hxsl::ShaderList>(lumShader, F);
+    // The bloom is read back from the colour's alpha, and only where the depth map finds no sky:
+    // without one every pixel is sky and bloom shows only past its sky bar of 100, so the
+    // luminance written into the alpha (and the blended lists' second, alpha-only pass) would be
+    // drawn for nothing.
+    bool bloom = hasDepth || env.bloom * (std::exp(2.0) - 1) > kSkyBloom;
+    V = bloom || o.debugFill ? rt::create<hxsl::ShaderList>(lumShader, F) : F;
 
     lumShader->set_debugFill(o.debugFill);
     if (o.debugFill)
@@ -305,7 +314,10 @@ void Composite::render() {
     }
     defaultPass->draw(getSort(rt::String("alpha")));
     ctx->extraShaders = V;
-    defaultPass->draw(getSort(rt::String("alphaLum")));
+    if (bloom)
+        defaultPass->draw(getSort(rt::String("alphaLum")));
+    else
+        get(rt::String("alphaLum"));
     draw(rt::String("additive"));
     ctx->extraShaders = nullptr;
 
