@@ -226,12 +226,19 @@ prim::Primitive* instancedPrimitive(const pass::Object& p) {
     return m->primitive.get();
 }
 
+// The sub-mesh a request draws: its index for a mesh of several materials, else -1 (the whole
+// primitive, which a sub-mesh's draw does not share).
+int subMesh(const pass::Object& p) {
+    auto* mm = typeid(*p.obj) == typeid(scene::MultiMaterial) ? static_cast<scene::MultiMaterial*>(p.obj) : nullptr;
+    return mm && mm->materials.size() > 1 ? p.index : -1;
+}
+
 // Whether r draws like first: program, fixed parameters, render state, primitive and sub-mesh.
 bool sameInstancedDraw(const pass::Object& first, const pass::Object& r, const prim::Primitive* prim) {
     const mat::Pass& a = *first.pass;
     const mat::Pass& b = *r.pass;
     return r.shader == first.shader && !b.dynamicParameters && a.bits == b.bits && a.stencil.get() == b.stencil.get() &&
-           r.index == first.index && instancedPrimitive(r) == prim;
+           subMesh(r) == subMesh(first) && instancedPrimitive(r) == prim;
 }
 
 // Whether the record's place among its neighbours cannot change the picture: it keeps only its
@@ -283,7 +290,7 @@ pass::Object* Default::groupPrimitives(pass::Object* head) {
             groups.clear();
             for (size_t k = i; k < j; k++) {
                 prim::Primitive* pr = instancedPrimitive(*v[k]);
-                int key = int(k - i), bits = v[k]->pass->bits, index = v[k]->index;
+                int key = int(k - i), bits = v[k]->pass->bits, index = subMesh(*v[k]);
                 if (pr) {
                     auto g = std::find_if(groups.begin(), groups.end(),
                                           [&](const GroupFirst& f) { return f.prim == pr && f.bits == bits && f.index == index; });
