@@ -580,6 +580,7 @@ void ZLevel3d::cullChunks(h3d::Camera& cam) {
                 for (double z : {z0, z1}) bend(cp.x, y, z);
     };
     auto shadowed = rt::create<h3d::col::Bounds>();
+    auto sectionBox = rt::create<h3d::col::Bounds>();
     const h3d::Vector* lightDir = light ? light->direction.get() : nullptr;
     for (auto& c : chunks) {
         if (!c) continue;
@@ -589,27 +590,37 @@ void ZLevel3d::cullChunks(h3d::Camera& cam) {
         if (!shown) continue;
         sceneBounds->addBounds(*b);
         shownChunks++;
-        // Inside a shown chunk, each merged buffer of its geometry is drawn only when its own box
-        // meets the view (the margin covers the sway of the wind, the water and the glitch).
+        // Inside a shown chunk, each merged buffer of its geometry, and each run of triangles of a
+        // shown buffer, is drawn only when its own box meets the view (the margin covers the sway
+        // of the wind, the water and the glitch).
         double floor = c->bounds->zMin;
+        auto seen = [&](const h3d::col::Bounds& pb) {
+            // A caster out of view may throw its shadow into it: the box also takes its corners
+            // moved along the light down to the chunk's floor.
+            shadowed->load(pb);
+            if (lightDir && lightDir->z < -0.05)
+                for (double x : {pb.xMin, pb.xMax})
+                    for (double y : {pb.yMin, pb.yMax})
+                        for (double z : {pb.zMin, pb.zMax}) {
+                            double t = (z - floor) / -lightDir->z;
+                            shadowed->addPoint(x + lightDir->x * t, y + lightDir->y * t, floor);
+                        }
+            bentBox(*shadowed, c->x, c->y, 2);
+            return b->inFrustum(*cam.m);
+        };
         auto cullBuffers = [&](h3d::prim::Primitive* prim) {
             auto* p = dynamic_cast<h3d::prim::BigPrimitive*>(prim);
-            if (!p || p->buffers.size() < 2) return;
+            if (!p) return;
             for (size_t i = 0; i < p->bufferBounds.size(); i++) {
                 const h3d::col::Bounds& pb = *p->bufferBounds[i];
                 if (pb.isEmpty()) continue;
-                // A caster out of view may throw its shadow into it: the box also takes its
-                // corners moved along the light down to the chunk's floor.
-                shadowed->load(pb);
-                if (lightDir && lightDir->z < -0.05)
-                    for (double x : {pb.xMin, pb.xMax})
-                        for (double y : {pb.yMin, pb.yMax})
-                            for (double z : {pb.zMin, pb.zMax}) {
-                                double t = (z - floor) / -lightDir->z;
-                                shadowed->addPoint(x + lightDir->x * t, y + lightDir->y * t, floor);
-                            }
-                bentBox(*shadowed, c->x, c->y, 2);
-                p->hiddenBuffers[i] = !b->inFrustum(*cam.m);
+                if (p->buffers.size() > 1) p->hiddenBuffers[i] = !seen(pb);
+                if (p->hiddenBuffers[i] || i >= p->sections.size() || p->sections[i].size() < 2) continue;
+                for (auto& sec : p->sections[i]) {
+                    sectionBox->xMin = sec.box[0], sectionBox->yMin = sec.box[1], sectionBox->zMin = sec.box[2];
+                    sectionBox->xMax = sec.box[3], sectionBox->yMax = sec.box[4], sectionBox->zMax = sec.box[5];
+                    sec.hidden = !seen(*sectionBox);
+                }
             }
         };
         for (auto& m : c->meshes) cullBuffers(m->primitive.get());

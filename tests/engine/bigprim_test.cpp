@@ -95,7 +95,8 @@ TEST(BigPrimitive, PairsKeepTheirBoxesAndHiddenPairsAreSkipped) {
 }
 
 // Four runs of 128 triangles, the first and third inside the clip box of an identity
-// view-projection: a culled render draws those two alone, each in one call; a plain render all.
+// view-projection: a culled render draws those two alone, each in one call; a plain render all
+// but the sections marked hidden.
 TEST(BigPrimitive, CulledRenderDrawsTheSectionsInView) {
     rectest::RecordingEngine re;
     auto p = rt::create<BigPrimitive>(3);
@@ -123,6 +124,21 @@ TEST(BigPrimitive, CulledRenderDrawsTheSectionsInView) {
     m->initScale(0.1, 0.1, 1);
     p->renderCulled(*re.engine, *m);
     ASSERT_EQ(re.driver->draws.size(), 1u) << "adjacent sections in view draw in one call";
+    EXPECT_EQ(re.driver->draws[0].triangles, 4 * 128);
+    // Sections their owner hides are skipped by a plain render, the shown ones between drawn
+    // together; with none hidden again, the pair is one whole draw.
+    re.driver->draws.clear();
+    p->sections[0][1].hidden = true;
+    p->render(*re.engine);
+    ASSERT_EQ(re.driver->draws.size(), 2u);
+    EXPECT_EQ(re.driver->draws[0].startIndex, 0);
+    EXPECT_EQ(re.driver->draws[0].triangles, 128);
+    EXPECT_EQ(re.driver->draws[1].startIndex, 2 * 128 * 3);
+    EXPECT_EQ(re.driver->draws[1].triangles, 2 * 128);
+    re.driver->draws.clear();
+    p->sections[0][1].hidden = false;
+    p->render(*re.engine);
+    ASSERT_EQ(re.driver->draws.size(), 1u);
     EXPECT_EQ(re.driver->draws[0].triangles, 4 * 128);
     p->dispose();
 }

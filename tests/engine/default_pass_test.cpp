@@ -156,7 +156,8 @@ TEST_F(GpuTest, EachRecordDrawsWithItsOwnParameters) {
 }
 
 // Within a run of one program and texture, the opaque records of one mesh primitive are brought
-// together (groups in order of first appearance) for the instanced draw; a blended record splits
+// together (groups in order of first appearance; sub-meshes of one index of a several-material
+// mesh likewise) for the instanced draw; a blended record splits
 // the run and keeps its place, and so do records whose primitive draws more than once.
 TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
     auto cubeP = rt::create<h3d::prim::Cube>(1.0, 1.0, 1.0, true), cubeQ = rt::create<h3d::prim::Cube>(2.0, 1.0, 1.0, true);
@@ -164,11 +165,18 @@ TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
     cubeQ->alloc(engine.get());
     auto shader = rt::create<hxsl::RuntimeShader>();
     std::vector<rt::Ref<h3d::scene::Mesh>> meshes;
-    // "P", "Q": an opaque mesh of that cube; "b": of cube P, alpha blended.
+    // "P", "Q": an opaque mesh of that cube; "b": of cube P, alpha blended; "0", "1": that sub-mesh
+    // of a two-material mesh of cube P (sub-meshes of one index share a draw; of two, or with a
+    // plain mesh of the cube, they do not).
     auto records = [&](const char* spec) {
         std::vector<rt::Ref<Object>> out;
         for (const char* c = spec; *c; c++) {
-            auto m = rt::create<h3d::scene::Mesh>(*c == 'Q' ? cubeQ : cubeP, rt::create<h3d::mat::Material>());
+            rt::Ref<h3d::scene::Mesh> m;
+            if (*c == '0' || *c == '1')
+                m = rt::create<h3d::scene::MultiMaterial>(
+                    cubeP, std::vector<rt::Ref<h3d::mat::Material>>{rt::create<h3d::mat::Material>(), rt::create<h3d::mat::Material>()});
+            else
+                m = rt::create<h3d::scene::Mesh>(*c == 'Q' ? cubeQ : cubeP, rt::create<h3d::mat::Material>());
             if (*c == 'b') m->material->mainPass()->set_blendDst(h3d::mat::Blend::One);
             meshes.push_back(m);
             auto r = rt::create<Object>();
@@ -176,7 +184,7 @@ TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
             r->obj = m.get();
             r->shader = shader.get();
             r->texture = 1;
-            r->index = int(out.size());
+            r->index = *c == '1' ? 1 : 0;
             if (!out.empty()) out.back()->next = r.get();
             out.push_back(r);
         }
@@ -188,14 +196,18 @@ TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
         const char* drawn;
     } cases[] = {
         {"PQPQ", true, "0213"}, {"QPPQP", true, "03124"}, {"PQbPQ", true, "01234"}, {"PQPbQPQ", true, "0213465"},
-        {"PQPQ", false, "0123"},
+        {"PQPQ", false, "0123"}, {"0101P", true, "02134"}, {"1Q01P", true, "03124"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.spec);
         auto pass = rt::create<h3d::pass::Default>(rt::String("default"));
         pass->instancing = c.instancing;
         auto recs = records(c.spec);
-        EXPECT_EQ(order(pass->rankAndSort(recs[0].get())), c.drawn);
+        std::string drawn;  // each record by its place in the spec
+        for (Object* p = pass->rankAndSort(recs[0].get()); p; p = p->next)
+            for (size_t k = 0; k < recs.size(); k++)
+                if (recs[k].get() == p) drawn += std::to_string(k);
+        EXPECT_EQ(drawn, c.drawn);
     }
     cubeP->dispose();
     cubeQ->dispose();

@@ -214,26 +214,31 @@ void Default::setObjectGlobals(pass::Object& p) {
 
 namespace default_detail {
 
-// The primitive a request's object draws with one plain render of it (a mesh of one material
-// whose primitive makes a single draw), else null: only such objects share an instanced draw.
+// The primitive a request's object draws with one plain render of it (a mesh, or one sub-mesh of
+// a mesh of several materials, whose primitive makes a single draw), else null: only such objects
+// share an instanced draw, the sub-meshes of one index together.
 prim::Primitive* instancedPrimitive(const pass::Object& p) {
     scene::Object* o = p.obj;
     const std::type_info& t = typeid(*o);
     scene::Mesh* m = nullptr;
-    if (t == typeid(scene::Mesh))
-        m = static_cast<scene::Mesh*>(o);
-    else if (t == typeid(scene::MultiMaterial) && static_cast<scene::MultiMaterial*>(o)->materials.size() <= 1)
-        m = static_cast<scene::Mesh*>(o);
+    if (t == typeid(scene::Mesh) || t == typeid(scene::MultiMaterial)) m = static_cast<scene::Mesh*>(o);
     if (!m || !m->primitive || !m->primitive->drawsOnce()) return nullptr;
     return m->primitive.get();
 }
 
-// Whether r draws like first: program, fixed parameters, render state and primitive.
+// The sub-mesh a request draws: its index for a mesh of several materials, else -1 (the whole
+// primitive, which a sub-mesh's draw does not share).
+int subMesh(const pass::Object& p) {
+    auto* mm = typeid(*p.obj) == typeid(scene::MultiMaterial) ? static_cast<scene::MultiMaterial*>(p.obj) : nullptr;
+    return mm && mm->materials.size() > 1 ? p.index : -1;
+}
+
+// Whether r draws like first: program, fixed parameters, render state, primitive and sub-mesh.
 bool sameInstancedDraw(const pass::Object& first, const pass::Object& r, const prim::Primitive* prim) {
     const mat::Pass& a = *first.pass;
     const mat::Pass& b = *r.pass;
     return r.shader == first.shader && !b.dynamicParameters && a.bits == b.bits && a.stencil.get() == b.stencil.get() &&
-           instancedPrimitive(r) == prim;
+           subMesh(r) == subMesh(first) && instancedPrimitive(r) == prim;
 }
 
 // Whether the record's place among its neighbours cannot change the picture: it keeps only its
@@ -285,13 +290,14 @@ pass::Object* Default::groupPrimitives(pass::Object* head) {
             groups.clear();
             for (size_t k = i; k < j; k++) {
                 prim::Primitive* pr = instancedPrimitive(*v[k]);
-                int key = int(k - i), bits = v[k]->pass->bits;
+                int key = int(k - i), bits = v[k]->pass->bits, index = subMesh(*v[k]);
                 if (pr) {
-                    auto g = std::find_if(groups.begin(), groups.end(), [&](const GroupFirst& f) { return f.prim == pr && f.bits == bits; });
+                    auto g = std::find_if(groups.begin(), groups.end(),
+                                          [&](const GroupFirst& f) { return f.prim == pr && f.bits == bits && f.index == index; });
                     if (g != groups.end())
                         key = g->key;
                     else
-                        groups.push_back({pr, bits, key});
+                        groups.push_back({pr, bits, index, key});
                 }
                 keys.push_back({key, v[k]});
             }

@@ -62,7 +62,7 @@ public:
     pass::Object* sortByRank(pass::Object* head);
     // Within each run of consecutive order-free records (depth-tested and depth-written, without
     // blending or stencil) of one program and first texture, brings the records of one
-    // primitive and render state together, groups in the order they first appear, so that
+    // primitive, sub-mesh and render state together, groups in the order they first appear, so that
     // instanced drawing takes them at once. Other records keep their places.
     pass::Object* groupPrimitives(pass::Object* head);
 
@@ -80,7 +80,7 @@ private:
     std::vector<std::pair<int, pass::Object*>> groupKeys_;
     struct GroupFirst {
         prim::Primitive* prim;
-        int bits, key;
+        int bits, index, key;
     };
     std::vector<GroupFirst> groupFirsts_;
 };

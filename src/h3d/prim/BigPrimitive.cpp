@@ -216,8 +216,26 @@ rt::Ref<col::Bounds> BigPrimitive::getBounds() { return bounds; }
 
 void BigPrimitive::render(Engine& engine) {
     if (tmpBuf) flush();
-    for (size_t i = 0; i < buffers.size(); i++)
-        if (!hiddenBuffers[i]) engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
+    for (size_t i = 0; i < buffers.size(); i++) {
+        if (hiddenBuffers[i]) continue;
+        int from = 0, count = 0;  // the run of shown sections not drawn yet
+        bool whole = true;
+        if (i < sections.size())
+            for (const Section& sec : sections[i]) {
+                if (!sec.hidden) {
+                    if (count == 0) from = sec.startTri;
+                    count += sec.triCount;
+                    continue;
+                }
+                whole = false;
+                if (count) engine.renderIndexed(buffers[i].get(), allIndexes[i].get(), from, count);
+                count = 0;
+            }
+        if (whole)
+            engine.renderIndexed(buffers[i].get(), allIndexes[i].get());
+        else if (count)
+            engine.renderIndexed(buffers[i].get(), allIndexes[i].get(), from, count);
+    }
 }
 
 void BigPrimitive::renderCulled(Engine& engine, const Matrix& m) {

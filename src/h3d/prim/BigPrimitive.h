@@ -34,10 +34,12 @@ public:
     // their vertices; parallel to buffers. With `cullSections` set, the drawing object draws only
     // the runs its camera sees (`renderCulled`): a large primitive of which a small part is on
     // screen (a strip of ground seen from near) no longer has every vertex transformed. Only for
-    // geometry that no shader moves out of its box.
+    // geometry that no shader moves out of its box. An owner that culls the runs itself (with
+    // margins for what its shaders move) marks them `hidden`, and render skips them.
     struct Section {
         float box[6];  // xMin, yMin, zMin, xMax, yMax, zMax
         int startTri, triCount;
+        bool hidden = false;
     };
     static constexpr int SECTION_TRIANGLES = 128;
     std::vector<std::vector<Section>> sections;
