@@ -111,6 +111,8 @@ rt::String two(int v) {
 }
 // The status panel's picture: its size places the menu icon at its edge and sizes the menu button.
 rt::Ref<h2d::Tile> statusPanel() { return sheet(0, 35, 57, 20); }
+// Where the life number's tab stands on the panel (17 pixels wide, its sides at x and x + 16).
+constexpr int LIFE_TAB_X = 32;
 }  // namespace
 }  // namespace hud_object
 
@@ -169,6 +171,9 @@ void UI::init() {
     statusBg->setPos(0, 5);
     auto panel = statusPanel();
     rt::create<h2d::Bitmap>(panel, statusBg);
+    // The life number's tab rises from the panel's top edge: the number's plate lies in the
+    // panel's outline, above the life gauge, and crosses none of their borders.
+    rt::create<h2d::Bitmap>(sheet(0, 20, 17, 7), statusBg)->setPos(LIFE_TAB_X, -5);
     menuIcon = rt::create<h2d::Sprite>();
     s2d->add(menuIcon, 0);
     auto mi = sheet(324, 186, 15, 16);
@@ -179,6 +184,10 @@ void UI::init() {
     life = rt::create<Bar>(BarKind::Life, statusBg);
     life->set_value(0);
     life->setPos(13, 4);
+    // Its number right-aligned in the tab, a pixel of the tab left beside it; the digits' empty top
+    // row on the tab's highlight, their plate's six rows under it.
+    life->set_text(rt::String("0"));
+    life->bigNum->setPos(LIFE_TAB_X + 14 - life->x, -4 - life->y);
     xp = rt::create<Bar>(BarKind::XP, statusBg);
     xp->setPos(13, 12);
     // Gold and Fame panels.

@@ -66,8 +66,8 @@ TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
     // The status panel at (0, 5): a pixel of its background that no gauge or icon covers.
     EXPECT_EQ(hudPixel(p, hw, 51, 5 + 18), sheet.at(51, 35 + 18));
     // The life number sits on its digits' own plate, as tall as they are (below the empty top
-    // row of their rectangles), not on a shorter tab of the panel: beside the number the panel
-    // shows its plain body.
+    // row of their rectangles), in the tab over the panel's top edge: below the tab's left side
+    // the panel shows its plain body.
     for (int n = 0; n < 10; n++) {
         int x = n == 1 ? 7 : 6 * n, w = n == 1 ? 4 : 5;
         for (int j = 1; j < 7; j++)

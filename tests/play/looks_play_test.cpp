@@ -1,11 +1,12 @@
 // Play-tests of how the interface reads in a still picture: the speech box holds its typed text
 // (no glyph outside the box, the box behind the text) at the screen sizes of the zoom table, with
-// and without a portrait; the HUD's numbers stay inside their plates.
+// and without a portrait; the HUD's numbers stay inside their panels.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ent/Entity.h"
@@ -130,36 +131,54 @@ TEST(PlayTestLooks, SpeechBoxHoldsItsTextAtEveryScreenSize) {
     }
 }
 
-// The HUD with the gold panel shown: the life number and the gold count draw inside their
-// panels (no digit pixel above the status panel or the gold panel), and they do show.
+// The HUD with the gold panel shown, on a 16:9 and a 4:3 screen: the life number draws inside
+// the tab that rises from the status panel's top edge, above the life gauge, and its plate crosses
+// no border (the tab's outline and the panel's top border read as the sheet draws them); the gold
+// count draws inside its panel.
 TEST(PlayTestLooks, HudNumbersSitInsideTheirPanels) {
-    auto r = play::play(Scenario()
-                            .frames(40)
-                            .call(5,
-                                  [] {
-                                      auto& hud = *Game::inst->ui;
-                                      Game::inst->state->gold = 1234;
-                                      hud.showGold = true;
-                                  })
-                            .watch("hud", [] {
-                                auto& hud = *Game::inst->ui;
-                                return std::to_string(hud.width) + " " + std::to_string(hud.height);
-                            })
-                            .screenshot(39));
-    ASSERT_TRUE(r.errors.empty()) << r.text();
-    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
-    int hw = 0, hh = 0;
-    ASSERT_EQ(std::sscanf(r.watches["hud"].back().c_str(), "%d %d", &hw, &hh), 2);
-    Hud h{r.pictures[0], hw};
-    // The digits are white, or the full life's green.
-    auto digits = [&](double x0, double y0, double x1, double y1) {
-        return h.count(x0, y0, x1, y1, 0xFFFFFFFF) + h.count(x0, y0, x1, y1, 0x83CE33FF);
-    };
-    // The status panel starts at y 5, the gold panel at y 4, 32 pixels from the right edge.
-    EXPECT_GT(digits(28, 5, 52, 12), 0) << "the life number";
-    EXPECT_EQ(digits(0, 0, 57, 5), 0) << "digits above the status panel";
-    EXPECT_GT(digits(hw - 32, 4, hw, 19), 0) << "the gold count";
-    EXPECT_EQ(digits(hw - 32, 0, hw, 4), 0) << "digits above the gold panel";
+    SamplePng sheet("ui/HUDsheet.png");
+    ASSERT_TRUE(sheet.px) << "run from the build folder after the content generator";
+    for (auto [w, h] : {std::pair{480, 270}, std::pair{640, 480}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto r = play::play(Scenario()
+                                .screen(w, h)
+                                .frames(40)
+                                .call(5,
+                                      [] {
+                                          auto& hud = *Game::inst->ui;
+                                          Game::inst->state->gold = 1234;
+                                          hud.showGold = true;
+                                      })
+                                .watch("hud",
+                                       [] {
+                                           auto& hud = *Game::inst->ui;
+                                           return std::to_string(hud.width) + " " + std::to_string(hud.height);
+                                       })
+                                .screenshot(39));
+        ASSERT_TRUE(r.errors.empty()) << r.text();
+        ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+        int hw = 0, hh = 0;
+        ASSERT_EQ(std::sscanf(r.watches["hud"].back().c_str(), "%d %d", &hw, &hh), 2);
+        const auto& p = r.pictures[0];
+        Hud hud{p, hw};
+        // The digits are white, or the full life's green.
+        auto digits = [&](double x0, double y0, double x1, double y1) {
+            return hud.count(x0, y0, x1, y1, 0xFFFFFFFF) + hud.count(x0, y0, x1, y1, 0x83CE33FF);
+        };
+        // The status panel starts at y 5, its tab (sheet 0 20 17 7) at (32, 0); the tab's inside
+        // runs from x 33 to 47, from y 1 down into the panel, above the life gauge (from y 9).
+        EXPECT_GT(digits(33, 1, 48, 9), 0) << "the life number";
+        EXPECT_EQ(digits(0, 0, 80, 30), digits(33, 1, 48, 9)) << "life digits outside the tab";
+        for (int x = 2; x <= 14; x++) EXPECT_EQ(hudPixel(p, hw, 32 + x, 0), sheet.at(x, 20)) << "the tab's top at " << x;
+        for (int y = 2; y <= 5; y++) {
+            EXPECT_EQ(hudPixel(p, hw, 32, y), sheet.at(0, 20 + y)) << "the tab's left side at " << y;
+            EXPECT_EQ(hudPixel(p, hw, 48, y), sheet.at(16, 20 + y)) << "the tab's right side at " << y;
+        }
+        for (int x : {4, 20, 31, 49, 52}) EXPECT_EQ(hudPixel(p, hw, x, 5), sheet.at(x, 35)) << "the panel's top border at " << x;
+        // The gold panel at y 4, 32 pixels from the right edge.
+        EXPECT_GT(digits(hw - 32, 4, hw, 19), 0) << "the gold count";
+        EXPECT_EQ(digits(hw - 32, 0, hw, 4), 0) << "digits above the gold panel";
+    }
 }
 
 }  // namespace looks_play_test

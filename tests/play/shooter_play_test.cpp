@@ -8,10 +8,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ent/Drop.h"
 #include "ent/s/Hero.h"
@@ -24,6 +28,11 @@
 #include "h3d/Engine.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/scene/Object.h"
+#include "h3d/scene/Scene.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/col/Bounds.h"
+#include "game/Sprite3d.h"
 #include "logic/Logic.h"
 #include "map/ShootLevel3d.h"
 #include "play/harness.h"
@@ -384,6 +393,85 @@ TEST(PlayTestShooter, ALostContextRebuildsTheLevelWhereItsScrollStood) {
     EXPECT_GT(boss, part);
     EXPECT_GT(left, boss) << w[size_t(N - 1)];
     EXPECT_EQ(r.facts.level, "Pyramid");
+}
+
+// One monster of each kind lined up ahead of the craft, awake: seen from above, the Vedid reads at
+// about the size of the others (the box its model covers on the screen, against theirs) and shows
+// that much of its purples (drawn at the size of its model's parts, 1.6 times smaller, it covered a
+// third of their mean box and showed a quarter as many purple pixels).
+std::vector<rt::Ref<ent::s::Mob>> lineUp;
+
+std::string lineUpWatch() {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!scene || !scene->camera || !scene->camera->m) return "-";
+    const h3d::Matrix& m = *scene->camera->m;
+    std::string out;
+    for (auto& mob : lineUp) {
+        auto* s3 = dynamic_cast<Sprite3d*>(mob->sprite.get());
+        if (!s3 || !s3->obj) continue;
+        auto b = s3->obj->getBounds();
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (int k = 0; k < 8; k++) {
+            double x = k & 1 ? b->xMax : b->xMin, y = k & 2 ? b->yMax : b->yMin, z = k & 4 ? b->zMax : b->zMin;
+            double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+            if (cw <= 0) continue;
+            double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
+            double px = (sx + 1) / 2 * 480, py = (1 - sy) / 2 * 270;
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        char t[120];
+        std::snprintf(t, sizeof t, "%s %d %d %d %d;", mob->kind.name.utf8().c_str(), int(x0), int(y0), int(x1), int(y1));
+        out += t;
+    }
+    return out;
+}
+
+TEST(PlayTestShooter, EachMonsterKindReadsAtTheSizeOfTheOthers) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Shoot).frames(60).watch("lineUp", lineUpWatch);
+    s.call(20, [] {
+        auto* h = heroOf();
+        auto* l = levelOf();
+        if (!h || !l) rt::throwError(rt::String("No shoot-em-up"));
+        const char* kinds[] = {"SVovuz", "SZozodevov", "SVedid", "SPumpkin"};
+        for (int i = 0; i < 4; i++) {
+            auto m = ent::s::Mob::create(rt::String(kinds[i]), l->getZ() + 6, h->sprite->x - 4.5 + 3 * i, h->sprite->y - 6);
+            m->scriptLock = true;
+            m->set_state(ent::s::MobState::Stand);
+            lineUp.push_back(m);
+        }
+    });
+    s.screenshot(50, "lineUp");
+    s.call(55, [] { lineUp.clear(); });
+    auto r = play::play(s);
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    const std::string& boxes = r.watches["lineUp"][50];
+    std::map<std::string, std::array<int, 4>> box;
+    for (size_t at = 0; at < boxes.size();) {
+        char name[32];
+        std::array<int, 4> b{};
+        int used = 0;
+        if (std::sscanf(boxes.c_str() + at, "%31s %d %d %d %d;%n", name, &b[0], &b[1], &b[2], &b[3], &used) != 5 || used == 0) break;
+        box[name] = b;
+        at += size_t(used);
+    }
+    ASSERT_EQ(box.size(), 4u) << boxes;
+    auto area = [&box](const char* k) { return double(box[k][2] - box[k][0]) * (box[k][3] - box[k][1]); };
+    double others = (area("SVovuz") + area("SZozodevov") + area("SPumpkin")) / 3;
+    EXPECT_GT(area("SVedid"), 0.6 * others) << boxes;
+    // Its purples (red and blue well over green) inside its box.
+    const auto& p = r.pictures[0];
+    auto& v = box["SVedid"];
+    int purple = 0;
+    for (int y = std::max(0, v[1]); y < std::min(p.height, v[3]); y++)
+        for (int x = std::max(0, v[0]); x < std::min(p.width, v[2]); x++) {
+            uint32_t c = p.at(x, y);
+            int red = int(c >> 24), green = int(c >> 16 & 0xFF), blue = int(c >> 8 & 0xFF);
+            purple += red > green + 30 && blue > green + 30;
+        }
+    EXPECT_GT(purple, 0.15 * others) << boxes;
 }
 
 }  // namespace shooter_play_test

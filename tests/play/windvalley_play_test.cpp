@@ -8,7 +8,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "ent/Damage.h"
 #include "ent/p/Hero.h"
@@ -16,7 +18,9 @@
 #include "ent/p/fx/HybridLaser.h"
 #include "ent/p/objects/Lift.h"
 #include "ent/p/objects/Props.h"
+#include "h2d/Scene.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -198,6 +202,23 @@ TEST(PlayTestWindvalley, TheClimbWithItsScenery) {
             }
     });
     s.screenshot(40, "start");
+    // Where the rock ledge over the first gap draws: its top left and one cell, in screen pixels.
+    s.watch("ledge", [] {
+        Game* g = Game::inst.get();
+        if (!g || !inClimb()) return std::string("-");
+        for (auto& e : g->entities)
+            if (auto* r = dynamic_cast<ent::p::objects::FallingRock*>(e.get())) {
+                auto* a = r->sprite->anim.get();
+                auto* scene = a ? a->getScene() : nullptr;
+                if (!scene || scene->width <= 0) continue;
+                double k = double(Game::screenWidth()) / scene->width;
+                auto at = a->localToGlobal();
+                char b[96];
+                std::snprintf(b, sizeof b, "%d %d %d", int(at->x * k + 0.5), int(at->y * k + 0.5), int(r->sprite->size * k + 0.5));
+                return std::string(b);
+            }
+        return std::string("-");
+    });
     s.call(45, [] { Game::inst->hero->sprite->set_x(50.5), Game::inst->hero->sprite->set_y(14.9); });
     s.screenshot(80, "ledge");
     s.call(85, [] { Game::inst->hero->sprite->set_x(62.5), Game::inst->hero->sprite->set_y(19.9); });
@@ -215,6 +236,24 @@ TEST(PlayTestWindvalley, TheClimbWithItsScenery) {
     auto r = play::play(s);
     ASSERT_EQ(r.pictures.size(), 4u) << r.text();
     std::printf("%s\n%s\n", r.watches["hero"][40].c_str(), r.watches["scenery"][40].c_str());
+    // The ledge still spans the whole gap, two cells wide and one high, flush with the ground: every
+    // pixel of it has one of the slab's own colours (its dark outline, its moss and stone), none the
+    // sky showing through a smaller, half-transparent stone.
+    int lx = 0, ly = 0, cell = 0;
+    ASSERT_EQ(std::sscanf(r.watches["ledge"][40].c_str(), "%d %d %d", &lx, &ly, &cell), 3) << r.watches["ledge"][40];
+    ASSERT_GT(cell, 6);
+    const auto& start = r.pictures[0];
+    // A pixel of the slab (14 x 7 level pixels) in the picture.
+    auto slab = [&start, lx, ly, cell](int x, int y) { return start.at(lx + (2 * x + 1) * cell / 14, ly + (2 * y + 1) * cell / 14); };
+    const std::set<uint32_t> own{0x24160CFFu, 0x5C8A3CFFu, 0xD0D0D8FFu, 0x9A9AA4FFu, 0x6A6A74FFu};
+    int foreign = 0;
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 14; x++) foreign += own.count(slab(x, y)) == 0;
+    EXPECT_EQ(foreign, 0) << "pixels of the ledge not of its colours (the sky through it, a blend)";
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{13, 0}, std::pair{0, 6}, std::pair{13, 6}, std::pair{7, 3}})
+        EXPECT_EQ(slab(x, y), 0x24160CFFu) << "the ledge's outline at " << x << "," << y;
+    EXPECT_EQ(slab(3, 1), 0x5C8A3CFFu) << "the ledge's moss";
+    EXPECT_EQ(slab(5, 4), 0x9A9AA4FFu) << "the ledge's stone";
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

@@ -1321,7 +1321,8 @@ rt::Ref<Data> bankPiece(const std::string& shape, const std::string& texture) {
     return quadModel(c->name, c->groups, texture, false);
 }
 
-rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
+// The level pieces at the size their parts give; levelPiece scales some of them as a whole.
+static rt::Ref<Data> piece(const std::string& shape, const std::string& texture) {
     if (auto c = cliffShape(shape)) return quadModel(c->name, c->groups, texture, false);
     if (shape == "tree") {
         // A fir: a six-sided trunk and three stacked eight-sided cones of foliage, each closed
@@ -1945,6 +1946,18 @@ rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
                           texture);
     if (auto m = card_models::cardModel(shape)) return m;
     return nullptr;
+}
+
+rt::Ref<Data> levelPiece(const std::string& shape, const std::string& texture) {
+    auto d = piece(shape, texture);
+    // The Vedid's shell, which the game scales by a half as the pumpkin and the spiked ball by
+    // seven tenths, is drawn at 1.6 times its parts' size: seen from above it reads as large as
+    // they do. The root's scale grows the parts and their sway together.
+    if (d && shape == "shell") {
+        auto& root = d->models[0].position;
+        root.sx = root.sy = root.sz = 1.6;
+    }
+    return d;
 }
 
 namespace {
