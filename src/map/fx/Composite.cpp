@@ -490,9 +490,11 @@ void Composite::compose(const Options& o, const rt::Ref<h3d::mat::Texture>& colo
 void Composite::present(const Options& o, int s) {
     h3d::Engine& engine = *ctx->engine;
     resetTarget();
+    // The composition, the anti-aliasing and the copy are opaque full-screen passes without a
+    // depth test: each covers every pixel of its target, and nothing after them reads that
+    // target's depth (the 2D overlay tests none), so no clear comes before them.
     if (!o.fxaa || cardGame) {
         if (target) setTarget(target);
-        engine.clear(0, 1.0, 0);
         fx->render();
     } else {
         auto tmp = ctx->textures->allocTarget(rt::String("fxaaTmp"), engine.width >> s, engine.height >> s, false);
@@ -500,12 +502,10 @@ void Composite::present(const Options& o, int s) {
         fx->render();
         resetTarget();
         if (target) setTarget(target);
-        engine.clear(0, 1.0, 0);
         fxaa->apply(tmp);
     }
     resetTarget();
     if (!target) return;
-    engine.clear(0, 1.0, 0);
     Game* game = Game::inst.get();
     if (colorFilter && game && game->sfx && game->sfx->ctx) {
         rt::Ref<h2d::Tile> out = colorFilter->draw(*game->sfx->ctx, h2d::Tile::fromTexture(target));
