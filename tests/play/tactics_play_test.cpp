@@ -25,6 +25,7 @@
 #include "h2d/Bitmap.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/Text.h"
+#include "hxd/snd/Manager.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
@@ -446,6 +447,107 @@ TEST(PlayTestTactics, ASummonsBlowReachesTheEnemiesNearTheCompanion) {
         EXPECT_NE(b[240].find(other), std::string::npos) << other << ": " << b[240];
     EXPECT_EQ(r.watches["summon"][240], "0 Deza");
     EXPECT_EQ(r.watches["summon"].back().substr(0, 2), "1 ");
+}
+
+namespace {
+
+// Enters the camp with its battle to fight again: its flags cleared and the hero on the watch
+// line facing up, where the level script's event starts the battle.
+void enterCampToFight() {
+    auto& g = *Game::inst;
+    for (const char* flag : {"campWon", "campTaken", "ambushWon", "ambushWaits"}) g.logic->unsetFlag(rt::String(flag));
+    g.state->currentLevel = rt::String("TacticsCamp");
+    g.state->currentTime = 0;
+    g.state->startAnchor = rt::String();
+    g.state->heroX = 8.5;
+    g.state->heroY = 10.9;
+    g.state->heroDir = 1;
+    g.changeLevel();
+}
+
+// A player who wins each battle at once: at the first rest of the player's phase every enemy unit
+// is at 1 life and the hero's blow strikes them all (the developer key's strike, over the whole
+// board); it reads every line on. Once a battle's end has run to its close (the script's event
+// done, the hero free), it counts the live objects by kind and enters the camp again, up to
+// `rounds` battles.
+struct Winner : play::KeyTaps {
+    int rounds = 2, started = 0, ended = 0;
+    bool inBattle = false, struck = false;
+    std::vector<std::string> kindsAfter;  // the live objects by kind after each battle's end
+
+    static bool atRest(Game& g, logic::TacticsIA& ia) {
+        return ia.actifPlayer == rt::String("playerTurn") && !ia.transitionEnCours && !ia.deathEnCours &&
+               ia.tabDeathEnCours.empty() && !ia.action && !(ia.sel && !ia.sel->isRemoved()) && !ia.isTalking &&
+               !(g.heroApi && g.heroApi->isLocked());
+    }
+
+    void step() {
+        bool ready = tick();
+        auto* g = Game::inst.get();
+        if (!g || !g->ui || !g->level || !ready) return;
+        if (Player::dialogOpen(*g)) return tap(SDLK_SPACE);
+        if (auto* ia = g->tacticsIA.get()) {
+            if (!inBattle) inBattle = true, struck = false, started++, note("battle " + std::to_string(started));
+            if (!struck && atRest(*g, *ia)) {
+                for (auto& m : ia->monsters) m->life = 1;
+                note("struck " + std::to_string(ia->devHurtEnemiesOnScreen(1 << 20, 1 << 20)));
+                struck = true;
+            }
+            return;
+        }
+        if (!inBattle) return;
+        if (!g->logic->event.isNull() || !g->heroApi || g->heroApi->isLocked()) return;
+        inBattle = false;
+        ended++;
+        note("ended " + std::to_string(ended));
+        // The sounds still playing end now: a short one's channel lasts by the wall clock.
+        if (auto& sound = hxd::snd::Manager::instance) sound->stopAll();
+        kindsAfter.push_back(play::liveObjectKinds());
+        if (started < rounds) enterCampToFight();
+    }
+};
+
+}  // namespace
+
+// The camp's battle won, then fought again as the bench's long run fights it (the camp entered
+// again with its flags cleared): the second battle starts and ends like the first, and after it
+// the live objects are back to their count after the first, kind by kind: nothing of a battle is
+// kept for the next.
+TEST(PlayTestTactics, TheCampsBattleFoughtAgainStartsEndsAndKeepsNothing) {
+    constexpr int FRAMES = 900;
+    auto player = std::make_shared<Winner>();
+    Scenario s;
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Capital);
+    s.call(START, [] {
+        rt::Object::setTracking(true);
+        enterCampToFight();
+    });
+    s.call(FRAMES - 1, [] { rt::Object::setTracking(false); });
+    s.watch("battle", battle).watch("hero", hero);
+    s.watch("player", [player] {
+        player->step();
+        return player->log;
+    });
+    s.watch("rounds", [player] { return std::to_string(player->started) + " " + std::to_string(player->ended); });
+    s.watch("kinds", [player] {
+        std::string all;
+        if (player->kindsAfter.size() < 2) return all;
+        for (auto& k : player->kindsAfter) all += k + "|";
+        return all;
+    });
+    auto r = play::play(s);
+    auto& b = r.watches["battle"];
+    ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
+    const std::string& log = r.watches["player"].back();
+    std::printf("player: %s\n", log.c_str());
+    for (size_t f = 0; f < b.size(); f += 50) std::printf("%zu %s | %s\n", f, r.watches["hero"][f].c_str(), b[f].c_str());
+    ASSERT_EQ(r.watches["rounds"].back(), "2 2") << log;
+    const std::string& kinds = r.watches["kinds"].back();
+    size_t cut = kinds.find('|');
+    ASSERT_NE(cut, std::string::npos);
+    // No kind grows (one of the first battle's textures may go by the second's end).
+    std::string grown = play::kindsDifference(kinds.substr(0, cut), kinds.substr(cut + 1, kinds.size() - cut - 2));
+    EXPECT_EQ(grown.find(" +"), std::string::npos) << grown << "\n" << log;
 }
 
 }  // namespace tactics_play_test
