@@ -191,7 +191,7 @@ TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
         return out;
     };
     const struct {
-        const char* spec;
+        const char* layout;
         bool instancing;
         const char* drawn;
     } cases[] = {
@@ -199,11 +199,11 @@ TEST_F(GpuTest, GroupsTheOpaqueRecordsOfOnePrimitive) {
         {"PQPQ", false, "0123"}, {"0101P", true, "02134"}, {"1Q01P", true, "03124"},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.layout);
         auto pass = rt::create<h3d::pass::Default>(rt::String("default"));
         pass->instancing = c.instancing;
-        auto recs = records(c.spec);
-        std::string drawn;  // each record by its place in the spec
+        auto recs = records(c.layout);
+        std::string drawn;  // each record by its place in the layout
         for (Object* p = pass->rankAndSort(recs[0].get()); p; p = p->next)
             for (size_t k = 0; k < recs.size(); k++)
                 if (recs[k].get() == p) drawn += std::to_string(k);
