@@ -50,6 +50,8 @@ void ShootLevel3d::construct(rt::Value e, rt::Value d) {
     dz = 10, dx = 8, maxWave = 5;
     ZLevel3d::construct(std::move(e), std::move(d));
     if (deform) deform->amount = 0;
+    // Unbent: the flat ground is drawn in runs of cells along its rows.
+    mergeFlatSoil = true;
     waves.clear();
     dir.clear();
     currWave.clear();

@@ -34,6 +34,7 @@
 #include "logic/Logic.h"
 #include "map/Chunk.h"
 #include "map/ZLevel3d.h"
+#include "map/ShootLevel3d.h"
 #include "map/ZLevel3dBuild.h"
 #include "map/fx/Composite.h"
 #include "map/fx/DeformShader.h"
@@ -72,8 +73,10 @@ void soilQuad(Chunk& c, h3d::prim::BigPrimitive& p, int x, int y, double z, cons
 // The blended soil's cells marked in `flat` drawn as rectangles of up to MERGE x MERGE cells of one
 // chunk and height each, in rows from the map's bottom as the cells are. The soil's shaders read
 // only the position, so the picture is that of the cells one by one, in far fewer triangles; only
-// for a level without the bend, which a large quad would not follow.
-void mergeSoilQuads(ZLevel3d& level, std::vector<uint8_t>& flat) {
+// for a level without the bend, which a large quad would not follow. `rows` caps a rectangle's
+// height: a level whose per-vertex fog varies along the map's rows keeps one-row rectangles, whose
+// corners stand at depths the cells' own corners have.
+void mergeSoilQuads(ZLevel3d& level, std::vector<uint8_t>& flat, int32_t rows) {
     constexpr int32_t MERGE = 4;
     const int32_t w = level.width, h = level.height;
     const auto& heights = level.heights;
@@ -90,7 +93,7 @@ void mergeSoilQuads(ZLevel3d& level, std::vector<uint8_t>& flat) {
             while (x1 < w && x1 - x < MERGE && same(x1, y, x, y)) x1++;
             // Upwards (towards row 0) while the whole run matches.
             int32_t y0 = y;
-            while (y0 > 0 && y - y0 + 1 < MERGE) {
+            while (y0 > 0 && y - y0 + 1 < std::min(MERGE, rows)) {
                 bool all = true;
                 for (int32_t k = x; k < x1 && all; k++) all = same(k, y0 - 1, x, y);
                 if (!all) break;
@@ -526,7 +529,7 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                 soilQuad(*chunk, *prim, x, y, z, uv);
             }
         }
-    if (mergeFlatSoil) mergeSoilQuads(*this, flatSoil);
+    if (mergeFlatSoil) mergeSoilQuads(*this, flatSoil, dynamic_cast<ShootLevel3d*>(this) ? 1 : 4);
     // 9. Piece sets.
     b.cliffSets.assign(4, {});
     b.deepSame = true;
