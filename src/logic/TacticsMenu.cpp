@@ -360,6 +360,8 @@ void TacticsIA::initTip() {
     defense->set_textColor(0x4B3129);
     auto bar = rt::create<ui::Bar>(ui::BarKind::Life, box);
     bar->setPos(15, 14);
+    // The number's plate stands above the bar's frame, crossing no border.
+    bar->numberY = -7;
     bar->set_value(std::max(double(target->life) / std::max(1, target->stats().life), 0.0));
     tipLife = target->life;
     bar->set_text(ui::kit::str(target->life));

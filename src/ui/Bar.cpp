@@ -333,7 +333,7 @@ rt::String Bar::set_text(const rt::String& t) {
             }
             if (!bigNum) {
                 bigNum = rt::create<BigNumber>(iv, self);
-                bigNum->setPos(33, -5);
+                bigNum->setPos(33, numberY);
                 bigNum->set_align(rt::String("right"));
             } else {
                 bigNum->set_value(iv);

@@ -91,6 +91,10 @@ public:
     std::optional<Icon> icon;
     int32_t width = 0;
     double value = 0;
+    // A life bar's number is right-aligned at x 33 of the bar, the top of its digits `numberY`
+    // from the bar's (their pictures leave the top row empty, their plate fills the rest): at -5
+    // the plate covers the frame's top edge, at -7 it stands whole above the frame.
+    double numberY = -5;
 
     void construct(BarKind kind, const rt::Ref<h2d::Sprite>& parent, bool dualLayer = true);
     double set_value(double v);

@@ -55,9 +55,8 @@ int inkBottom(const h2d::Font& f, const rt::String& text) {
     return bottom;
 }
 
-// A life bar's number is right-aligned at x 33 of the bar with the top of its digits 5 above the
-// bar's; digits are 5 pixels wide and overlap by one. Its left edge for the widest count `life`
-// can show.
+// A life bar's number is right-aligned at x 33 of the bar; digits are 5 pixels wide and overlap by
+// one. Its left edge for the widest count `life` can show.
 double numberLeft(const Bar& bar, int life) {
     int digits = int(std::to_string(std::max(life, 0)).size());
     return bar.x + 33 - 4 * digits;
@@ -88,7 +87,7 @@ void fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, dou
         shown = text.substr(0, n) + ellipsis;
     }
     t.set_text(shown);
-    t.set_y(bar.y - 4 - inkBottom(*mini, shown));
+    t.set_y(bar.y + bar.numberY + 1 - inkBottom(*mini, shown));
 }
 
 }  // namespace
@@ -105,9 +104,11 @@ void TacticsLifeBar::construct() {
     boxE = hud->box(80, 25, cont);
     placeBoxes();
     barP = rt::create<Bar>(BarKind::Life, boxP);
-    barP->setPos(15, 13);
+    barP->setPos(15, 15);
     barE = rt::create<Bar>(BarKind::Life, boxE);
-    barE->setPos(30, 13);
+    barE->setPos(30, 15);
+    // The numbers' plates stand above the bars' frames, crossing no border.
+    barP->numberY = barE->numberY = -7;
     auto font = life_bar::font("extra/font/small.fnt");
     nameP = rt::create<h2d::Text>(font, boxP);
     nameP->setPos(6, 4);

@@ -111,6 +111,8 @@ rt::String two(int v) {
 }
 // The status panel's picture: its size places the menu icon at its edge and sizes the menu button.
 rt::Ref<h2d::Tile> statusPanel() { return sheet(0, 35, 57, 20); }
+// The pause menu's bag, drawn alone on a clear ground.
+rt::Ref<h2d::Tile> menuIconTile() { return sheet(424, 186, 15, 16); }
 // Where the life number's tab stands on the panel (17 pixels wide, its sides at x and x + 16).
 constexpr int LIFE_TAB_X = 32;
 }  // namespace
@@ -176,7 +178,7 @@ void UI::init() {
     rt::create<h2d::Bitmap>(sheet(0, 20, 17, 7), statusBg)->setPos(LIFE_TAB_X, -5);
     menuIcon = rt::create<h2d::Sprite>();
     s2d->add(menuIcon, 0);
-    auto mi = sheet(324, 186, 15, 16);
+    auto mi = menuIconTile();
     rt::create<h2d::Bitmap>(mi, menuIcon);
     menuIcon->setPos(statusBg->x + panel->width - 5, statusBg->y + (panel->height - mi->height) / 2);
     menuButton = rt::create<h2d::Interactive>(panel->width + mi->width, panel->height, statusBg);
@@ -370,7 +372,7 @@ void UI::showStatus(bool show) {
     cancelHide = show;
     auto panel = hud_object::statusPanel();
     int panelW = panel->width;
-    auto mi = sheet(324, 186, 15, 16);
+    auto mi = hud_object::menuIconTile();
     rt::Ref<UI> self(this);
     if (show) {
         menuButton->remove();
@@ -429,7 +431,7 @@ void UI::recordStatusForHide() {
     if (oldPos.empty())
         for (auto& m : {statusBg, energyBar ? energyBar->root : nullptr, menuIcon})
             if (m) oldPos.push_back({m, m->x, m->y});
-    auto mi = sheet(324, 186, 15, 16);
+    auto mi = hud_object::menuIconTile();
     menuButton->remove();
     menuButton->width = mi->width;
     menuButton->height = mi->height;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
@@ -75,6 +76,12 @@ TEST(PlayTestHud, PanelsBossGaugeAndSpeechBoxAtTheirColours) {
     }
     EXPECT_EQ(hudPixel(p, hw, 32, 5 + 2), sheet.at(20, 35 + 2));
     EXPECT_EQ(sheet.at(32, 35 + 2), sheet.at(20, 35 + 2));
+    // The menu icon beside the panel's right edge (57 - 5, 5 + 2): the bag drawn alone, its cut
+    // clear around it (no tab highlight's pale plate under it), and on screen at its place.
+    for (auto [i, j] : {std::pair{0, 0}, std::pair{14, 0}, std::pair{0, 15}, std::pair{14, 15}, std::pair{1, 8}})
+        EXPECT_EQ(sheet.at(424 + i, 186 + j) & 0xFF, 0u) << "menu icon's cut at " << i << "," << j;
+    EXPECT_EQ(hudPixel(p, hw, 52 + 7, 7 + 9), sheet.at(424 + 7, 186 + 9));
+    EXPECT_EQ(sheet.at(424 + 7, 186 + 9), 0xC08040FFu);
     // The gold panel slid in to 32 pixels from the right edge, at y 4.
     EXPECT_EQ(hudPixel(p, hw, hw - 32 + 28, 4 + 12), sheet.at(28, 62 + 12));
     // The boss gauge: its back plate, and its fill at (7, 3).

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ent/Entity.h"
@@ -24,6 +25,7 @@
 #include "game/State.h"
 #include "h2d/Bitmap.h"
 #include "h2d/ScaleGrid.h"
+#include "h2d/col/Point.h"
 #include "h2d/Text.h"
 #include "hxd/snd/Manager.h"
 #include "logic/Logic.h"
@@ -32,8 +34,10 @@
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
 #include "rt/Class.h"
 #include "rt/Object.h"
+#include "ui/Bar.h"
 #include "ui/SelectMenu.h"
 #include "ui/TacticsLifeBar.h"
 #include "ui/Dialog.h"
@@ -298,6 +302,18 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         }
         return t;
     });
+    // The duel bars' places on the HUD: "hudW" then each box's bar ("x y"), while shown.
+    s.watch("duelBars", [] {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ia->tacticsLifeBar || !ia->tacticsLifeBar->isVisible()) return std::string("-");
+        std::string t = std::to_string(g->ui->width);
+        for (auto* bar : {ia->tacticsLifeBar->barP.get(), ia->tacticsLifeBar->barE.get()}) {
+            auto at = bar->localToGlobal();
+            t += " " + std::to_string(int(at->x)) + " " + std::to_string(int(at->y));
+        }
+        return t;
+    });
     s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(1160, "enemyBanner");
     auto r = play::play(s);
     // The tip's name and figures read on its cream box: none is white.
@@ -319,6 +335,10 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         int row = int((by + 20) * k);
         for (int x : {int(bx * k), std::min(preview.width - 1, int((bx + bw) * k) - 1)})
             EXPECT_TRUE(play::near(preview.at(x, row), 0x3A2416FF, 24)) << "rim at " << x << ": " << std::hex << preview.at(x, row);
+        // The life bar at (15, 14) in the box: its number's plate stands above the frame, whose
+        // top row reads in its own colour under the number.
+        for (int i : {22, 26, 30})
+            EXPECT_EQ(play::hudPixel(preview, hudW, bx + 15 + i, by + 14), 0x7A4E2CFFu) << "tip bar's top at " << i;
         std::vector<int> icons;
         std::vector<std::pair<int, int>> figures;
         const char* p = layout.c_str() + used;
@@ -332,6 +352,18 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         EXPECT_EQ(figures.size(), 2u) << layout;
         for (int i : icons)
             for (auto [a, b] : figures) EXPECT_TRUE(i + 8 <= a || b <= i) << "icon at " << i << " over " << a << "-" << b;
+    }
+    // The duel bars' numbers stand on their plates above the bars' frames: the frames' top row
+    // reads in the frame's colour under the numbers (a plate crossing it used to cover it).
+    {
+        const std::string& bars = r.watches["duelBars"][330];
+        int hudW = 0, px = 0, py = 0, ex = 0, ey = 0;
+        ASSERT_EQ(std::sscanf(bars.c_str(), "%d %d %d %d %d", &hudW, &px, &py, &ex, &ey), 5) << bars;
+        const auto& duel = r.pictures[3];
+        ASSERT_EQ(duel.label, "duel");
+        for (auto [x, y] : {std::pair{px, py}, std::pair{ex, ey}})
+            for (int i : {22, 26, 30})
+                EXPECT_EQ(play::hudPixel(duel, hudW, x + i, y), 0x7A4E2CFFu) << "frame's top at " << x + i << "," << y;
     }
     auto& b = r.watches["battle"];
     auto& h = r.watches["hero"];
