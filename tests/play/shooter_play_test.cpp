@@ -398,7 +398,9 @@ TEST(PlayTestShooter, ALostContextRebuildsTheLevelWhereItsScrollStood) {
 // One monster of each kind lined up ahead of the craft, awake: seen from above, the Vedid reads at
 // about the size of the others (the box its model covers on the screen, against theirs) and shows
 // that much of its purples (drawn at the size of its model's parts, 1.6 times smaller, it covered a
-// third of their mean box and showed a quarter as many purple pixels).
+// third of their mean box and showed a quarter as many purple pixels). The Vovuz shows its pinks
+// (red over blue over green), which neither the grass, the water, the earth nor the other monsters
+// have (green, it all but vanished on the meadow).
 std::vector<rt::Ref<ent::s::Mob>> lineUp;
 
 std::string lineUpWatch() {
@@ -461,17 +463,25 @@ TEST(PlayTestShooter, EachMonsterKindReadsAtTheSizeOfTheOthers) {
     auto area = [&box](const char* k) { return double(box[k][2] - box[k][0]) * (box[k][3] - box[k][1]); };
     double others = (area("SVovuz") + area("SZozodevov") + area("SPumpkin")) / 3;
     EXPECT_GT(area("SVedid"), 0.6 * others) << boxes;
-    // Its purples (red and blue well over green) inside its box.
+    // The pixels of a kind's box that pass a colour test.
     const auto& p = r.pictures[0];
-    auto& v = box["SVedid"];
-    int purple = 0;
-    for (int y = std::max(0, v[1]); y < std::min(p.height, v[3]); y++)
-        for (int x = std::max(0, v[0]); x < std::min(p.width, v[2]); x++) {
-            uint32_t c = p.at(x, y);
-            int red = int(c >> 24), green = int(c >> 16 & 0xFF), blue = int(c >> 8 & 0xFF);
-            purple += red > green + 30 && blue > green + 30;
-        }
-    EXPECT_GT(purple, 0.15 * others) << boxes;
+    auto count = [&p, &box](const char* k, bool (*is)(int red, int green, int blue)) {
+        auto& v = box[k];
+        int n = 0;
+        for (int y = std::max(0, v[1]); y < std::min(p.height, v[3]); y++)
+            for (int x = std::max(0, v[0]); x < std::min(p.width, v[2]); x++) {
+                uint32_t c = p.at(x, y);
+                n += is(int(c >> 24), int(c >> 16 & 0xFF), int(c >> 8 & 0xFF));
+            }
+        return n;
+    };
+    // The Vedid's purples (red and blue well over green).
+    EXPECT_GT(count("SVedid", [](int red, int green, int blue) { return red > green + 30 && blue > green + 30; }), 0.15 * others) << boxes;
+    // The Vovuz's pinks, on a twentieth of its box at least (its spikes spread the box far past its
+    // body; it shows a tenth, and green it showed none).
+    EXPECT_GT(count("SVovuz", [](int red, int green, int blue) { return red > blue && blue > green + 20 && red > green + 50; }),
+              0.05 * area("SVovuz"))
+        << boxes;
 }
 
 }  // namespace shooter_play_test

@@ -480,7 +480,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                {0x2E5CC0, 0x80B0F0},
                                                // the hero's flying machine: yellow and slate, clear over grass, water and the orange monsters
                                                {0xF0D030, 0x404858}};
-                static const uint32_t shoot[][2] = {{0xE07818, 0xB05A10}, {0x8050B0, 0xC0A0E0}, {0x50A040, 0x305828},
+                static const uint32_t shoot[][2] = {{0xE07818, 0xB05A10}, {0x8050B0, 0xC0A0E0}, {0xF858B0, 0xFFB4DC},
                                                     {0xC03020, 0xF0C020}, {0xF4F6FA, 0xDCE2EC}, {0xFFFFFF, 0xE0E0E0}};
                 static const uint32_t forest[][2] = {{0x3C8C50, 0x2A6038}, {0xC0A060, 0x8C7040}, {0x607080, 0x404C58},
                                                      {0x802030, 0x501020}, {0xD03030, 0xF0E0D0}, {0x9050B0, 0xE0D0C0},
