@@ -607,10 +607,15 @@ void BM_SampleRandom20000Tactics(benchmark::State& st) {
     if (!g) return st.SkipWithError("no sample database");
     tacticsRounds() = {};
     enterTacticsCamp(*g);
-    for (int i = 0; i < 300 && !g->tacticsIA; i++) {
-        bench_game::setClock();
-        rt::MainLoop::runPass();
-        g->update(1);
+    // The lead-in's frames fail as the bench's error, not the process's end.
+    try {
+        for (int i = 0; i < 300 && !g->tacticsIA; i++) {
+            bench_game::setClock();
+            rt::MainLoop::runPass();
+            g->update(1);
+        }
+    } catch (...) {
+        return st.SkipWithError(("the camp's lead-in failed: " + rt::currentFailure().message().utf8()).c_str());
     }
     if (!g->tacticsIA) return st.SkipWithError("the camp's script started no battle");
     constexpr int32_t kBackspace = 8;  // cancel

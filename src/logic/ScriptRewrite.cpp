@@ -222,7 +222,9 @@ ExprRef Script::loop(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
     ExprRef l = b.id(loopName);
     ExprRef oldLoop = currentLoop, oldBreak = currentBreak;
     currentLoop = l;
-    currentBreak = at(Expr::Return(b.call1(k, b.id("null"))));
+    // The loop's function holds itself through its captured name: its end lets go of it, else the
+    // two keep each other, and the runner they point to, alive after the level.
+    currentBreak = b.block({at(Expr::Binop(String("="), l, b.id("null"))), at(Expr::Return(b.call1(k, b.id("null"))))});
     std::vector<ExprRef> out;
     ExprRef body;
     hscript::FunctionArg p;

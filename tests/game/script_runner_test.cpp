@@ -444,6 +444,23 @@ TEST_F(ScriptGameTest, LevelRunnersAreFreedOnceNothingHoldsThem) {
     EXPECT_EQ(rt::Object::liveObjects(), live);
 }
 
+// A runner whose waiting functions ran loops to their end (a for, a while left by break) is freed
+// once nothing holds it: an ended loop keeps nothing of it.
+TEST_F(ScriptGameTest, ARunnerWhoseLoopsEndedIsFreed) {
+    startGame(stateAt("Library", 0));
+    size_t runners = logic::Script::liveCount();
+    auto looper = rt::create<logic::Script>(String("looper"), String("extra/rtc/looper.js"));
+    looper->load(String("function main() { var n = 0; for( i in 0...3 ) { wait(0); n++; } "
+                        "while( true ) { n++; if( n > 5 ) break; } for( i in 0...2 ) n++; }"));
+    bool ended = false;
+    looper->call(String("main"), {}, [&] { ended = true; });
+    for (int k = 0; k < 10 && !ended; k++) frame();
+    EXPECT_TRUE(ended);
+    looper = nullptr;
+    logic::Script::collect();
+    EXPECT_EQ(logic::Script::liveCount(), runners);
+}
+
 // A game's runners end with the game, though a wait of theirs is still pending; one in the middle
 // of its step (it ended the game) is left for the next collect.
 TEST_F(ScriptGameTest, AnEndedGamesRunnersGoWithItOnceTheirStepIsOver) {
