@@ -51,7 +51,7 @@ void ShootLevel3d::construct(rt::Value e, rt::Value d) {
     ZLevel3d::construct(std::move(e), std::move(d));
     if (deform) deform->amount = 0;
     // Unbent: the flat ground is drawn in runs of cells along its rows.
-    mergeFlatSoil = true;
+    mergeSoilRows = 1;
     waves.clear();
     dir.clear();
     currWave.clear();

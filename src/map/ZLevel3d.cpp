@@ -139,7 +139,7 @@ void ZLevel3d::construct(rt::Value e, rt::Value d) {
     textures.clear();
     defaultProps = ObjectProps::defaults();
     deform = rt::create<fx::DeformShader>();
-    mergeFlatSoil = false;
+    mergeSoilRows = 0;
     tload.clear();
     assets.clear();
     sceneBounds = rt::create<h3d::col::Bounds>();
@@ -154,7 +154,7 @@ void ZLevel3d::construct(rt::Value e, rt::Value d) {
         deform->amount = 0.007;
     } else if (is(id, "Pyramid") || is(id, "RebossPyramid")) {
         deform->amount = 0;
-        mergeFlatSoil = true;
+        mergeSoilRows = 4;
     } else if (is(id, "WorldMap")) {
         deform->amount = 0.015;
     }

@@ -131,9 +131,10 @@ public:
     rt::Ref<hxd::Pixels> blendData, blendMask;
     rt::Ref<h3d::mat::Texture> texBlend;
     rt::Ref<fx::DeformShader> deform;
-    // The blended soil's flat cells built as rectangles of several cells (the versus street, whose
-    // low camera sees the floor far into the distance, unbent).
-    bool mergeFlatSoil = false;
+    // Above 0, the blended soil's flat cells built as rectangles of several cells, at most this many
+    // rows high (levels without the bend: the versus street, whose low camera sees the floor far
+    // into the distance; the shoot-em-up, whose per-vertex fog keeps them one row high).
+    int32_t mergeSoilRows = 0;
     std::optional<std::vector<int32_t>> oldHeight;
     rt::Ref<h3d::parts::Particles> Prain;
     double raincount = 0;

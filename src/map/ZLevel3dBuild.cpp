@@ -34,7 +34,6 @@
 #include "logic/Logic.h"
 #include "map/Chunk.h"
 #include "map/ZLevel3d.h"
-#include "map/ShootLevel3d.h"
 #include "map/ZLevel3dBuild.h"
 #include "map/fx/Composite.h"
 #include "map/fx/DeformShader.h"
@@ -468,7 +467,7 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
     // 7.
     b.underwaterElement = loadTexture(rt::String("underwater01.jpg"), nullptr, true);
     // 8. Soil surface.
-    std::vector<uint8_t> flatSoil(mergeFlatSoil ? size_t(cells) : 0);
+    std::vector<uint8_t> flatSoil(mergeSoilRows > 0 ? size_t(cells) : 0);
     for (int32_t y = height - 1; y >= 0; y--)
         for (int32_t x = 0; x < width; x++) {
             int32_t i = x + y * width;
@@ -510,7 +509,7 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                 }
                 soilQuad(*chunk, *chunk->tprim, x, y, z, uv);
             } else if (s != 0) {
-                if (mergeFlatSoil) flatSoil[size_t(i)] = 1;
+                if (mergeSoilRows > 0) flatSoil[size_t(i)] = 1;
                 else soilQuad(*chunk, *chunk->sprim, x, y, z, nullptr);
             } else {
                 rt::String g = t.groups && size_t(v - 1) < t.groups->groups.size() ? t.groups->groups[size_t(v - 1)] : rt::String();
@@ -529,7 +528,7 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                 soilQuad(*chunk, *prim, x, y, z, uv);
             }
         }
-    if (mergeFlatSoil) mergeSoilQuads(*this, flatSoil, dynamic_cast<ShootLevel3d*>(this) ? 1 : 4);
+    if (mergeSoilRows > 0) mergeSoilQuads(*this, flatSoil, mergeSoilRows);
     // 9. Piece sets.
     b.cliffSets.assign(4, {});
     b.deepSame = true;

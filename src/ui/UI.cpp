@@ -186,10 +186,11 @@ void UI::init() {
     life = rt::create<Bar>(BarKind::Life, statusBg);
     life->set_value(0);
     life->setPos(13, 4);
-    // Its number right-aligned in the tab, a pixel of the tab left beside it; the digits' empty top
-    // row on the tab's highlight, their plate's six rows under it.
+    // Its number right-aligned in the tab (the bar's x 33, a pixel of the tab left beside it); the
+    // digits' empty top row on the tab's highlight, their plate's six rows under it.
+    static_assert(LIFE_TAB_X + 14 - 13 == 33, "the life number's right edge in its tab");
+    life->numberY = -4 - life->y;
     life->set_text(rt::String("0"));
-    life->bigNum->setPos(LIFE_TAB_X + 14 - life->x, -4 - life->y);
     xp = rt::create<Bar>(BarKind::XP, statusBg);
     xp->setPos(13, 12);
     // Gold and Fame panels.
