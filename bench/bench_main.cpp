@@ -1,11 +1,28 @@
 // Benchmark entry: registers the classes and runs the static initialisers first, on the game's
-// large stack, as the program does.
+// large stack, as the program does, and runs the closing steps the benchmark files added.
+#include "bench_main.h"
+
 #include <benchmark/benchmark.h>
+
+#include <utility>
+#include <vector>
 
 #include "app/StartupOrder.h"
 #include "rt/Class.h"
 #include "rt/Stack.h"
 #include "rt/StaticInit.h"
+
+namespace bench_main {
+namespace {
+std::vector<std::function<void()>>& steps() {
+    static std::vector<std::function<void()>> s;
+    return s;
+}
+}  // namespace
+
+void atEnd(std::function<void()> step) { steps().push_back(std::move(step)); }
+
+}  // namespace bench_main
 
 int main(int argc, char** argv) {
     return rt::runWithStack(rt::kGameStackSize, [&] {
@@ -14,6 +31,12 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
         benchmark::RunSpecifiedBenchmarks();
+        auto& steps = bench_main::steps();
+        while (!steps.empty()) {
+            auto step = std::move(steps.back());
+            steps.pop_back();
+            step();
+        }
         benchmark::Shutdown();
         return 0;
     });

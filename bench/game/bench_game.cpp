@@ -1,5 +1,7 @@
 #include "bench_game.h"
 
+#include "bench_main.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
+#include "hxd/snd/Manager.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
 #include "sdl/GL.h"
@@ -58,6 +61,12 @@ void mount(const char* tag, const char* database) {
         // The benchmarks step their own clock (setClock): a drawn frame never waits for the wall
         // clock, whatever frame rate a level asks for.
         sdl::Sdl::frameLockSuspended = true;
+        // Closed after the last benchmark as the program closes them at exit: the sound device
+        // (a game opens it; left open, its library complains as the process ends), then the engine.
+        bench_main::atEnd([] {
+            hxd::snd::Manager::shutdown();
+            if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
+        });
     }
     std::string dir = std::filesystem::temp_directory_path().string() + "/qv_" + tag + "_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
