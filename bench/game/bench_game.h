@@ -52,6 +52,11 @@ void steppedClock(bool on);
 // frame a run is at) and the size. The sample runs set both through their frames.
 extern bool traceBigAllocations;
 extern int traceFrame;
+// With QV_BENCH_LIVE=FROM:TO set, the game benchmarks' malloc records every block allocated from
+// the run's frame FROM on with its call stack (every thread's, the GL driver's too), and at frame
+// TO prints the blocks still alive summed by call stack, largest first: what the memory held grew
+// by between the two frames. A run calls it after each counted frame.
+void traceLiveBlocks(int frame);
 
 // While one lives (and the engine draws through GL), the GL draw calls of this thread are timed:
 // on a software driver they hold the vertex work and triangle set-up a graphics processor does, so

@@ -5,10 +5,19 @@
 // five windows open, and the speech box laying out 2,000 characters.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,8 +72,72 @@ int traceFrame = 0;
 }  // namespace bench_game
 
 #ifndef QV_BENCH_NO_COUNT
+extern "C" void* __libc_malloc(std::size_t n);
+extern "C" void __libc_free(void* p);
+
 namespace game_update_bench {
 namespace {
+// An allocator for the live blocks' tables that takes from the C library directly: the tables'
+// own memory is neither counted nor recorded.
+template <class T>
+struct LibcAllocator {
+    using value_type = T;
+    LibcAllocator() = default;
+    template <class U>
+    LibcAllocator(const LibcAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        void* p = __libc_malloc(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { __libc_free(p); }
+    template <class U>
+    bool operator==(const LibcAllocator<U>&) const { return true; }
+};
+
+// The blocks allocated while the live trace records (QV_BENCH_LIVE), with their call stacks.
+namespace live {
+constexpr int kDepth = 32, kSkipped = 2;  // the recording and malloc themselves
+struct Stack {
+    void* frames[kDepth];
+    int depth = 0;
+};
+struct Block {
+    std::size_t size;
+    uint64_t stack;
+};
+template <class K, class V>
+using Table = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, LibcAllocator<std::pair<const K, V>>>;
+std::atomic<bool> on{false};
+std::mutex lock;
+Table<void*, Block>* blocks = nullptr;
+Table<uint64_t, Stack>* stacks = nullptr;
+thread_local bool recording = false;
+
+void record(void* p, std::size_t n) {
+    if (!p || !on.load(std::memory_order_relaxed) || recording) return;
+    recording = true;
+    Stack st;
+    st.depth = backtrace(st.frames, kDepth);
+    uint64_t h = 1469598103934665603ull;
+    for (int i = kSkipped; i < st.depth; i++) h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(st.frames[i]))) * 1099511628211ull;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (blocks) {
+            stacks->try_emplace(h, st);
+            (*blocks)[p] = Block{n, h};
+        }
+    }
+    recording = false;
+}
+
+void forget(void* p) {
+    if (!p || !on.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> g(lock);
+    if (blocks) blocks->erase(p);
+}
+}  // namespace live
+
 // The call stack of a big allocation (see bench_game::traceBigAllocations). Printing it may
 // allocate (the unwinder's first load): those allocations are not traced again.
 thread_local bool tracing = false;
@@ -96,19 +169,98 @@ void traceBig(const char* how, std::size_t n) {
 extern "C" void* __libc_malloc(std::size_t n);
 extern "C" void* __libc_calloc(std::size_t n, std::size_t size);
 extern "C" void* __libc_realloc(void* p, std::size_t n);
+extern "C" void __libc_free(void* p);
 extern "C" void* malloc(std::size_t n) {
     game_update_bench::allocations++;
     game_update_bench::traceBig("malloc", n);
-    return __libc_malloc(n);
+    void* p = __libc_malloc(n);
+    game_update_bench::live::record(p, n);
+    return p;
 }
 extern "C" void* calloc(std::size_t n, std::size_t size) {
     game_update_bench::traceBig("calloc", n * size);
-    return __libc_calloc(n, size);
+    void* p = __libc_calloc(n, size);
+    game_update_bench::live::record(p, n * size);
+    return p;
 }
 extern "C" void* realloc(void* p, std::size_t n) {
     game_update_bench::traceBig("realloc", n);
-    return __libc_realloc(p, n);
+    game_update_bench::live::forget(p);
+    void* q = __libc_realloc(p, n);
+    game_update_bench::live::record(q, n);
+    return q;
 }
+extern "C" void free(void* p) {
+    game_update_bench::live::forget(p);
+    __libc_free(p);
+}
+
+void bench_game::traceLiveBlocks(int frame) {
+    namespace live = game_update_bench::live;
+    static const std::pair<int, int> window = [] {
+        const char* v = std::getenv("QV_BENCH_LIVE");
+        int from = 0, to = 0;
+        if (!v || std::sscanf(v, "%d:%d", &from, &to) != 2 || to <= from) return std::make_pair(0, 0);
+        return std::make_pair(from, to);
+    }();
+    if (window.second == 0) return;
+    if (frame == window.first && !live::blocks) {
+        void* warm[2];
+        backtrace(warm, 2);  // the unwinder's first load allocates: before the recording starts
+        std::lock_guard<std::mutex> g(live::lock);
+        live::blocks = new (__libc_malloc(sizeof(live::Table<void*, live::Block>))) live::Table<void*, live::Block>();
+        live::stacks = new (__libc_malloc(sizeof(live::Table<uint64_t, live::Stack>))) live::Table<uint64_t, live::Stack>();
+        live::on = true;
+        return;
+    }
+    if (frame != window.second || !live::blocks) return;
+    live::on = false;
+    std::lock_guard<std::mutex> g(live::lock);
+    // The blocks still alive, summed by call stack, largest first.
+    live::Table<uint64_t, std::pair<std::size_t, long>> byStack;
+    std::size_t total = 0;
+    for (auto& [p, b] : *live::blocks) {
+        auto& e = byStack[b.stack];
+        e.first += b.size;
+        e.second++;
+        total += b.size;
+    }
+    // And summed by the module that asked: the innermost frame outside the C and C++ libraries (the
+    // game's program or the GL driver).
+    live::Table<std::string_view, std::size_t> byModule;
+    for (auto& [h, e] : byStack) {
+        auto& st = (*live::stacks)[h];
+        std::string_view module = "?";
+        for (int i = live::kSkipped; i < st.depth; i++) {
+            Dl_info info{};
+            if (!dladdr(st.frames[i], &info) || !info.dli_fname) continue;
+            std::string_view name = info.dli_fname;
+            name = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
+            module = name;
+            if (name.find("libstdc++") == std::string_view::npos && name.find("libc.so") == std::string_view::npos) break;
+        }
+        byModule[module] += e.first;
+    }
+    std::vector<std::pair<std::size_t, uint64_t>, game_update_bench::LibcAllocator<std::pair<std::size_t, uint64_t>>> order;
+    for (auto& [h, e] : byStack) order.emplace_back(e.first, h);
+    std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    char line[160];
+    int len = std::snprintf(line, sizeof line, "live blocks allocated from frame %d, alive at frame %d: %zu KiB in %zu blocks, %zu call stacks\n",
+                            window.first, window.second, total / 1024, live::blocks->size(), order.size());
+    if (len > 0) (void)!write(2, line, size_t(len));
+    for (auto& [module, bytes] : byModule) {
+        len = std::snprintf(line, sizeof line, "live: %zu KiB asked by %.*s\n", bytes / 1024, int(module.size()), module.data());
+        if (len > 0) (void)!write(2, line, size_t(len));
+    }
+    for (size_t i = 0; i < order.size() && i < 25; i++) {
+        auto& st = (*live::stacks)[order[i].second];
+        len = std::snprintf(line, sizeof line, "live: %zu KiB in %ld blocks from\n", order[i].first / 1024, byStack[order[i].second].second);
+        if (len > 0) (void)!write(2, line, size_t(len));
+        backtrace_symbols_fd(st.frames + live::kSkipped, st.depth - live::kSkipped, 2);
+    }
+}
+#else
+void bench_game::traceLiveBlocks(int) {}
 #endif
 #undef QV_BENCH_NO_COUNT
 

@@ -445,7 +445,11 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 if (!passRan)
                     if (auto* sound = hxd::snd::Manager::instance.get()) sound->update();
             } catch (...) {
-                if (!errors++) firstError = rt::currentFailure().message().utf8();
+                if (!errors++) {
+                    auto failure = rt::currentFailure();
+                    firstError = failure.message().utf8();
+                    std::fprintf(stderr, "%s: first error at frame %d: %s\n", what, f, rt::describe(failure).c_str());
+                }
             }
             if (begun && f == 1 && leadIn < kMaxLeadIn) {
                 if (firstBegun < 0 && begun(g)) firstBegun = leadIn;
@@ -455,6 +459,7 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
                 }
             }
             traceFirstAllocations(g, f);
+            bench_game::traceLiveBlocks(f);
             if (f == 2000) at2000 = heldNow(), level2000 = g.currentLevelId().utf8();
             if (f % 2000 == 0 || (std::getenv("QV_BENCH_FINE") && f % 200 == 0)) printRunCounts(g, f);
             f++;
@@ -615,7 +620,9 @@ void BM_SampleRandom20000Tactics(benchmark::State& st) {
             g->update(1);
         }
     } catch (...) {
-        return st.SkipWithError(("the camp's lead-in failed: " + rt::currentFailure().message().utf8()).c_str());
+        auto failure = rt::currentFailure();
+        std::fprintf(stderr, "the camp's lead-in failed: %s\n", rt::describe(failure).c_str());
+        return st.SkipWithError(("the camp's lead-in failed: " + failure.message().utf8()).c_str());
     }
     if (!g->tacticsIA) return st.SkipWithError("the camp's script started no battle");
     constexpr int32_t kBackspace = 8;  // cancel
