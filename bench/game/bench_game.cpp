@@ -99,19 +99,23 @@ Game& start(const char* level, int time, double heroX, double heroY) {
     s->heroX = heroX;
     s->heroY = heroY;
     Game::startGame(s);
+    settle();
+    return *Game::inst;
+}
+
+void settle() {
     // The frame loop runs the game's setup and first level change; it is left once they are done.
     hxd::System::beforeFrame = [](int) {
         if (Game::inst && Game::inst->started) throw sdl::ExitRequest{0};
     };
     try {
-        for (int i = 0; i < 50 && !Game::inst->started; i++) {
+        for (int i = 0; i < 50 && Game::inst && !Game::inst->started; i++) {
             setClock();
             rt::MainLoop::runPass();
         }
     } catch (const sdl::ExitRequest&) {
     }
     hxd::System::beforeFrame = nullptr;
-    return *Game::inst;
 }
 
 Game& game(const char* tag, const char* database, const char* level, int time, double heroX, double heroY,

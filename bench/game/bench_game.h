@@ -22,6 +22,9 @@ extern bool withGl;
 // Starts a game in the level at the period, the hero at (heroX, heroY) or at the level's start
 // when negative, and runs the frame loop's passes until it has started.
 Game& start(const char* level, int time, double heroX = -1, double heroY = -1);
+// Runs the frame loop's passes until the current game has started (its setup and first level
+// change done), and leaves it before its first frame.
+void settle();
 
 // The game of the benchmark file `tag`: the one it started before while that game is still the
 // current one, else a new one started as `start` does over `database` mounted anew (and then

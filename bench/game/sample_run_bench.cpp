@@ -365,6 +365,12 @@ void traceFirstAllocations(Game& g, int f) {
 // first frames draw from both: the shoot-em-up's first clouds) to its end, the random source starts
 // from one seed and the clock steps a sixtieth of a second a frame (bench_game::steppedClock). The
 // sound's mixing still runs on the wall clock, in its own thread.
+// A run's end runs, on the run's clock, one pass of the main loop: what its frames left for the
+// loop's next pass (the game's restart after the hero's death, queued by the platform run's frames,
+// which run the sound's pass alone) runs then, as the program's next pass would, and a restarted
+// game is set up. Left queued, it ran in a later run's pass (the camp's lead-in), which then played
+// on in the game the restart had disposed of ("Null access"); the next run's entry finds the
+// restarted game and starts its own.
 uint64_t runSeed() {
     const char* v = std::getenv("QV_BENCH_SEED");
     return v ? std::strtoull(v, nullptr, 10) : 11;
@@ -374,7 +380,17 @@ struct RepeatableRun {
         bench_game::steppedClock(true);
         hxd::Math::seedRandom(runSeed());
     }
-    ~RepeatableRun() { bench_game::steppedClock(false); }
+    ~RepeatableRun() {
+        bench_game::setClock();  // a call queued in the last frame is due too
+        try {
+            rt::MainLoop::runPass();
+            // A restarted game sets itself up as the program's would.
+            if (Game::inst && !Game::inst->started) bench_game::settle();
+        } catch (...) {
+            std::fprintf(stderr, "the main loop's pass after the run failed: %s\n", rt::describe(rt::currentFailure()).c_str());
+        }
+        bench_game::steppedClock(false);
+    }
     RepeatableRun(const RepeatableRun&) = delete;
     RepeatableRun& operator=(const RepeatableRun&) = delete;
 };
