@@ -1091,10 +1091,34 @@ TEST_F(Level3dSample, AssetsFlattenAndFlip) {
     // A model with a "hidden" material and vertex colours (0.6, 0.4, 0.3).
     auto bush = l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/bush01.FBX")));
     EXPECT_EQ(bush->parts.size(), 2u);
-    EXPECT_EQ(bush->buf->size(), 4u * 8 * 4 * 11);  // the dome's four rings of eight faces; "hidden" left out
+    // The dome's three bands of eight quads and its top's eight triangles, flat-shaded, each face
+    // with corners of its own; "hidden" left out.
+    EXPECT_EQ(bush->buf->size(), (3u * 8 * 4 + 8 * 3) * 11);
     EXPECT_NEAR((*bush->buf)[8], (0.6 - 0.5) * 4, 1e-6);
     EXPECT_NEAR((*bush->buf)[9], (0.4 - 0.5) * 4, 1e-6);
     EXPECT_NEAR((*bush->buf)[10], (*bush->buf)[2] * 0.3 * 10, 1e-6);
+    // No model of the woods draws a triangle without area, and the fir's only faces turned down
+    // are its top cone's underside (the level's cameras never go below the lower cones' bases),
+    // six triangles closing its ring: trunk 12, the cones' sides 24.
+    auto tree = l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/tree.FBX")));
+    for (auto& a : {bush, tree}) {
+        int down = 0;
+        const auto& v = *a->buf;
+        for (size_t t = 0; t + 2 < a->idx.size(); t += 3) {
+            const float* p[3] = {&v[a->idx[t] * 11u], &v[a->idx[t + 1] * 11u], &v[a->idx[t + 2] * 11u]};
+            double e1[3], e2[3];
+            for (int k = 0; k < 3; k++) e1[k] = p[1][k] - p[0][k], e2[k] = p[2][k] - p[0][k];
+            double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+            EXPECT_GT(area, 1e-4) << a->name.utf8() << " triangle " << t / 3;
+            if (a == tree && n[2] < -1e-6 * area) {
+                down++;
+                for (auto* c : p) EXPECT_NEAR(c[2], 2.05, 1e-5) << a->name.utf8();
+            }
+        }
+        if (a == tree) EXPECT_EQ(down, 6);
+    }
+    EXPECT_EQ(tree->idx.size(), 42u * 3);
     // The mirrored variant.
     auto f = l->makeFlip(a);
     EXPECT_EQ(f->flip, a);
