@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "cdb/Index.h"
@@ -1068,6 +1069,47 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
         }
     }
     EXPECT_EQ(quads, 1);
+}
+
+// In the unbent versus street, the textured ground (dirt, whose picture spans 2 x 2 cells) is
+// drawn as one quad over the whole picture per block of four cells on even rows and columns, the
+// cells left over one by one on their half of it; every cell once.
+TEST_F(Level3dSample, TheVersusStreetsDirtIsDrawnInBlocksOfItsPicture) {
+    auto l = build("Pyramid");
+    ASSERT_GE(l->mergeSoilRows, 2);
+    Ref<BigTextureElement> dirt;
+    for (auto& [path, e] : l->tload)
+        if (path.utf8() == "dirt.jpg" || path.utf8().ends_with("/dirt.jpg")) dirt = e;
+    ASSERT_TRUE(dirt && dirt->t);
+    std::set<std::pair<int, int>> cells;
+    int blocks = 0, singles = 0;
+    for (auto& c : l->chunks) {
+        if (!c || size_t(dirt->t->id) >= c->soils.size() || !c->soils[size_t(dirt->t->id)]) continue;
+        auto& soil = *c->soils[size_t(dirt->t->id)];
+        ASSERT_TRUE(soil.tmpBuf);
+        for (int k = 0; k + 32 <= soil.bufPos; k += 32) {  // a quad: four vertices of 8 floats
+            const float* q = soil.tmpBuf->data() + k;
+            int x0 = int(q[0]) + c->x, y0 = int(q[1]) + c->y, size = int(q[24] - q[0]);
+            ASSERT_EQ(q[25] - q[1], size);
+            ASSERT_TRUE(size == 1 || size == 2) << x0 << "," << y0;
+            if (size == 2) {
+                blocks++;
+                EXPECT_TRUE(x0 % 2 == 0 && y0 % 2 == 0) << x0 << "," << y0;
+            } else {
+                singles++;
+            }
+            for (int v = 0; v < 4; v++) {
+                const float* p = q + v * 8;
+                double cu = (p[0] + c->x) / 2 - x0 / 2, cv = (p[1] + c->y) / 2 - y0 / 2;  // place in the picture, 0 to 1
+                EXPECT_NEAR(p[6], dirt->du + dirt->su * cu, 1e-6) << x0 << "," << y0;
+                EXPECT_NEAR(p[7], dirt->dv + dirt->sv * cv, 1e-6) << x0 << "," << y0;
+            }
+            for (int y = y0; y < y0 + size; y++)
+                for (int x = x0; x < x0 + size; x++) EXPECT_TRUE(cells.insert({x, y}).second) << "drawn twice " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(cells.size(), size_t(4 * blocks + singles));
+    EXPECT_GT(blocks * 4, singles * 10) << "the arena's dirt is mostly whole blocks";
 }
 
 TEST_F(Level3dSample, AssetsFlattenAndFlip) {
