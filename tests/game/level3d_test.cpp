@@ -1090,7 +1090,7 @@ TEST_F(Level3dSample, TheVersusStreetsDirtIsDrawnInBlocksOfItsPicture) {
         for (int k = 0; k + 32 <= soil.bufPos; k += 32) {  // a quad: four vertices of 8 floats
             const float* q = soil.tmpBuf->data() + k;
             int x0 = int(q[0]) + c->x, y0 = int(q[1]) + c->y, size = int(q[24] - q[0]);
-            ASSERT_EQ(q[25] - q[1], size);
+            ASSERT_EQ(int(q[25] - q[1]), size);
             ASSERT_TRUE(size == 1 || size == 2) << x0 << "," << y0;
             if (size == 2) {
                 blocks++;
@@ -1100,7 +1100,8 @@ TEST_F(Level3dSample, TheVersusStreetsDirtIsDrawnInBlocksOfItsPicture) {
             }
             for (int v = 0; v < 4; v++) {
                 const float* p = q + v * 8;
-                double cu = (p[0] + c->x) / 2 - x0 / 2, cv = (p[1] + c->y) / 2 - y0 / 2;  // place in the picture, 0 to 1
+                // The corner's place in the picture, 0 to 1.
+                double cu = (double(p[0]) + c->x) / 2 - x0 / 2, cv = (double(p[1]) + c->y) / 2 - y0 / 2;
                 EXPECT_NEAR(p[6], dirt->du + dirt->su * cu, 1e-6) << x0 << "," << y0;
                 EXPECT_NEAR(p[7], dirt->dv + dirt->sv * cv, 1e-6) << x0 << "," << y0;
             }
@@ -1158,7 +1159,7 @@ TEST_F(Level3dSample, AssetsFlattenAndFlip) {
                 for (auto* c : p) EXPECT_NEAR(c[2], 2.05, 1e-5) << a->name.utf8();
             }
         }
-        if (a == tree) EXPECT_EQ(down, 6);
+        EXPECT_EQ(down, a == tree ? 6 : 0) << a->name.utf8();
     }
     EXPECT_EQ(tree->idx.size(), 42u * 3);
     // The mirrored variant.
