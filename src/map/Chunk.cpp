@@ -52,7 +52,10 @@ rt::Ref<Chunk> Chunk::clone() {
     auto c = rt::create<Chunk>();
     c->bounds->load(*bounds);
     if (water) c->water = rt::create<h3d::scene::Mesh>(water->primitive, water->material, c->root);
-    for (auto& m : meshes) c->meshes.push_back(rt::create<h3d::scene::Mesh>(m->primitive, m->material, c->root));
+    for (auto& m : meshes) {
+        c->meshes.push_back(rt::create<h3d::scene::Mesh>(m->primitive, m->material, c->root));
+        c->meshes.back()->name = m->name;
+    }
     for (auto& o : soilsObjects)
         c->soilsObjects.push_back(rt::create<h3d::scene::CustomObject>(o->primitive, o->material, c->root));
     return c;

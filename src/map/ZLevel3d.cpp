@@ -591,9 +591,12 @@ void ZLevel3d::cullChunks(h3d::Camera& cam) {
         sceneBounds->addBounds(*b);
         shownChunks++;
         // Inside a shown chunk, each merged buffer of its geometry, and each run of triangles of a
-        // shown buffer, is drawn only when its own box meets the view (the margin covers the sway
-        // of the wind, the water and the glitch).
+        // shown buffer, is drawn only when its own box meets the view. The margin covers what the
+        // vertex shaders move: the wind sways the woods by at most about 0.6 (a tenth of a wind
+        // input of up to 6, reeds and bushes), the water's waves by 0.1, the tree tops sit 0.8 off
+        // their cells; the glitch's shake takes more.
         double floor = c->bounds->zMin;
+        double margin = deform && deform->glitch ? 2 : 1;
         auto seen = [&](const h3d::col::Bounds& pb) {
             // A caster out of view may throw its shadow into it: the box also takes its corners
             // moved along the light down to the chunk's floor.
@@ -605,7 +608,7 @@ void ZLevel3d::cullChunks(h3d::Camera& cam) {
                             double t = (z - floor) / -lightDir->z;
                             shadowed->addPoint(x + lightDir->x * t, y + lightDir->y * t, floor);
                         }
-            bentBox(*shadowed, c->x, c->y, 2);
+            bentBox(*shadowed, c->x, c->y, margin);
             return b->inFrustum(*cam.m);
         };
         auto cullBuffers = [&](h3d::prim::Primitive* prim) {

@@ -55,13 +55,14 @@ rt::String kindId(const rt::Value& row) {
     return v.isString() ? v.asString() : rt::String();
 }
 
-// A quad of the cell (x, y) at height z into p: corners (x, y), (x + 1, y), (x, y + 1),
-// (x + 1, y + 1), normal up, texture coordinates from uv when the primitive has them.
-void soilQuad(Chunk& c, h3d::prim::BigPrimitive& p, int x, int y, double z, const double (*uv)[2]) {
+// A quad of `size` x `size` cells from the cell (x, y) at height z into p: corners (x, y),
+// (x + size, y), (x, y + size), (x + size, y + size), normal up, texture coordinates from uv when
+// the primitive has them.
+void soilQuad(Chunk& c, h3d::prim::BigPrimitive& p, int x, int y, double z, const double (*uv)[2], int size = 1) {
     p.begin(4, 6);
     const int corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int k = 0; k < 4; k++) {
-        double vx = x + corners[k][0], vy = y + corners[k][1];
+        double vx = x + corners[k][0] * size, vy = y + corners[k][1] * size;
         for (double f : {vx - c.x, vy - c.y, z, 0.0, 0.0, 1.0}) p.pushVertexValue(f);
         if (uv) p.pushVertexValue(uv[k][0]), p.pushVertexValue(uv[k][1]);
         c.bounds->addPoint(vx, vy, z);
@@ -468,6 +469,41 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
     b.underwaterElement = loadTexture(rt::String("underwater01.jpg"), nullptr, true);
     // 8. Soil surface.
     std::vector<uint8_t> flatSoil(mergeSoilRows > 0 ? size_t(cells) : 0);
+    // Whether the cell (x, y) shows the water's floor: water, or a cell whose low sides meet water
+    // at its own height.
+    auto underwater = [&](int32_t x, int32_t y) {
+        if (worldMap) return false;
+        int32_t i = x + y * width;
+        if (soilOf(value(i)) == 5) return true;
+        int code = b.slopeCodes[size_t(i)];
+        int32_t hx = x - 1, vy = y - 1;
+        if (code) {
+            int dir = (code - 1) & 7;
+            hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
+        }
+        auto waterSame = [&](int32_t nx, int32_t ny) {
+            int64_t n = besideCell(y, nx, ny);
+            return n >= 0 && soilOf(value(n)) == 5 && heights[size_t(n)] == heights[size_t(i)];
+        };
+        return waterSame(hx, y) || waterSame(x, vy);
+    };
+    // A textured ground's picture spans 2 x 2 cells: in a level without the bend (whose rows may
+    // be merged by two or more), a block of those cells on even rows and columns, of one ground and
+    // height, is drawn as one quad over the whole picture, which looks the same in a quarter of
+    // the triangles. The block is drawn at its first cell in this walk (its lower row's left one).
+    auto wholeBlock = [&](int32_t x, int32_t y) {
+        if (mergeSoilRows < 2) return false;
+        int32_t x0 = x & ~1, y0 = y & ~1;
+        if (x0 + 1 >= width || y0 + 1 >= height) return false;
+        int v = value(x + y * width);
+        double z = heights[size_t(x + y * width)];
+        for (int32_t cy = y0; cy <= y0 + 1; cy++)
+            for (int32_t cx = x0; cx <= x0 + 1; cx++) {
+                int32_t c = cx + cy * width;
+                if (value(c) != v || heights[size_t(c)] != z || underwater(cx, cy)) return false;
+            }
+        return true;
+    };
     for (int32_t y = height - 1; y >= 0; y--)
         for (int32_t x = 0; x < width; x++) {
             int32_t i = x + y * width;
@@ -476,28 +512,13 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
             int s = soilOf(v);
             double z = heights[size_t(i)];
             auto chunk = getChunk(x, y);
-            bool under = false;
-            if (!worldMap) {
-                under = s == 5;
-                if (!under) {
-                    int code = b.slopeCodes[size_t(i)];
-                    int32_t hx = x - 1, vy = y - 1;
-                    if (code) {
-                        int dir = (code - 1) & 7;
-                        hx = x + ((dir & 1) ? -1 : 1), vy = y + ((dir & 2) ? -1 : 1);
-                    }
-                    auto waterSame = [&](int32_t nx, int32_t ny) {
-                        int64_t n = besideCell(y, nx, ny);
-                        return n >= 0 && soilOf(value(n)) == 5 && heights[size_t(n)] == heights[size_t(i)];
-                    };
-                    under = waterSame(hx, y) || waterSame(x, vy);
-                }
-            }
+            bool under = underwater(x, y);
             if (under) {
                 if (!chunk->tprim) {
                     chunk->tprim = rt::create<h3d::prim::BigPrimitive>(8);
                     auto tex = b.underwaterElement ? b.underwaterElement->texture() : nullptr;
                     chunk->meshes.push_back(rt::create<h3d::scene::Mesh>(chunk->tprim, rt::create<h3d::mat::Material>(tex), chunk->root));
+                    chunk->meshes.back()->name = rt::String("Underwater");
                 }
                 const BigTextureElement* e = b.underwaterElement.get();
                 double du = e ? e->du : 0, dv = e ? e->dv : 0, su = e ? e->su : 0, sv = e ? e->sv : 0;
@@ -521,8 +542,15 @@ void ZLevel3d::buildGround(Build& b, LayerData& l, TileInfos& t, int32_t process
                 if (!prim) {
                     prim = rt::create<h3d::prim::BigPrimitive>(8);
                     chunk->meshes.push_back(rt::create<h3d::scene::Mesh>(prim, rt::create<h3d::mat::Material>(e ? e->texture() : nullptr), chunk->root));
+                    chunk->meshes.back()->name = rt::String("Ground");
                 }
                 double du = e ? e->du : 0, dv = e ? e->dv : 0, su = e ? e->su : 0, sv = e ? e->sv : 0;
+                if (wholeBlock(x, y)) {
+                    if ((x & 1) || !(y & 1)) continue;
+                    double uv[4][2] = {{du, dv}, {du + su, dv}, {du, dv + sv}, {du + su, dv + sv}};
+                    soilQuad(*chunk, *prim, x, y - 1, z, uv, 2);
+                    continue;
+                }
                 double u0 = du + su * ((x & 1) ? 0.5 : 0), v0 = dv + sv * ((y & 1) ? 0.5 : 0);
                 double uv[4][2] = {{u0, v0}, {u0 + su * 0.5, v0}, {u0, v0 + sv * 0.5}, {u0 + su * 0.5, v0 + sv * 0.5}};
                 soilQuad(*chunk, *prim, x, y, z, uv);
@@ -665,6 +693,7 @@ void ZLevel3d::buildTrees(Build& b, LayerData& l, TileInfos& t) {
         rt::Ref<h3d::mat::Texture> tex = black && !black->textures.empty() && black->textures[0] ? black->textures[0]->texture() : nullptr;
         auto mesh = rt::create<h3d::scene::Mesh>(c.tprim, rt::create<h3d::mat::Material>(tex), c.root);
         mesh->setPosition(0.5, 0.75, -0.8);
+        mesh->name = rt::String("TreeTops");
         c.meshes.push_back(mesh);
     };
     int g = 0;

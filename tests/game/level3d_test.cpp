@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "cdb/Index.h"
@@ -1070,6 +1071,48 @@ TEST_F(Level3dSample, HeightsSlopesWallsAndWater) {
     EXPECT_EQ(quads, 1);
 }
 
+// In the unbent versus street, the textured ground (dirt, whose picture spans 2 x 2 cells) is
+// drawn as one quad over the whole picture per block of four cells on even rows and columns, the
+// cells left over one by one on their half of it; every cell once.
+TEST_F(Level3dSample, TheVersusStreetsDirtIsDrawnInBlocksOfItsPicture) {
+    auto l = build("Pyramid");
+    ASSERT_GE(l->mergeSoilRows, 2);
+    Ref<BigTextureElement> dirt;
+    for (auto& [path, e] : l->tload)
+        if (path.utf8() == "dirt.jpg" || path.utf8().ends_with("/dirt.jpg")) dirt = e;
+    ASSERT_TRUE(dirt && dirt->t);
+    std::set<std::pair<int, int>> cells;
+    int blocks = 0, singles = 0;
+    for (auto& c : l->chunks) {
+        if (!c || size_t(dirt->t->id) >= c->soils.size() || !c->soils[size_t(dirt->t->id)]) continue;
+        auto& soil = *c->soils[size_t(dirt->t->id)];
+        ASSERT_TRUE(soil.tmpBuf);
+        for (int k = 0; k + 32 <= soil.bufPos; k += 32) {  // a quad: four vertices of 8 floats
+            const float* q = soil.tmpBuf->data() + k;
+            int x0 = int(q[0]) + c->x, y0 = int(q[1]) + c->y, size = int(q[24] - q[0]);
+            ASSERT_EQ(int(q[25] - q[1]), size);
+            ASSERT_TRUE(size == 1 || size == 2) << x0 << "," << y0;
+            if (size == 2) {
+                blocks++;
+                EXPECT_TRUE(x0 % 2 == 0 && y0 % 2 == 0) << x0 << "," << y0;
+            } else {
+                singles++;
+            }
+            for (int v = 0; v < 4; v++) {
+                const float* p = q + v * 8;
+                // The corner's place in the picture, 0 to 1.
+                double cu = (double(p[0]) + c->x) / 2 - x0 / 2, cv = (double(p[1]) + c->y) / 2 - y0 / 2;
+                EXPECT_NEAR(p[6], dirt->du + dirt->su * cu, 1e-6) << x0 << "," << y0;
+                EXPECT_NEAR(p[7], dirt->dv + dirt->sv * cv, 1e-6) << x0 << "," << y0;
+            }
+            for (int y = y0; y < y0 + size; y++)
+                for (int x = x0; x < x0 + size; x++) EXPECT_TRUE(cells.insert({x, y}).second) << "drawn twice " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(cells.size(), size_t(4 * blocks + singles));
+    EXPECT_GT(blocks * 4, singles * 10) << "the arena's dirt is mostly whole blocks";
+}
+
 TEST_F(Level3dSample, AssetsFlattenAndFlip) {
     auto l = build();
     l->tilePath = rt::String("futur/maps/foreland/");
@@ -1091,10 +1134,34 @@ TEST_F(Level3dSample, AssetsFlattenAndFlip) {
     // A model with a "hidden" material and vertex colours (0.6, 0.4, 0.3).
     auto bush = l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/bush01.FBX")));
     EXPECT_EQ(bush->parts.size(), 2u);
-    EXPECT_EQ(bush->buf->size(), 4u * 8 * 4 * 11);  // the dome's four rings of eight faces; "hidden" left out
+    // The dome's three bands of eight quads and its top's eight triangles, flat-shaded, each face
+    // with corners of its own; "hidden" left out.
+    EXPECT_EQ(bush->buf->size(), (3u * 8 * 4 + 8 * 3) * 11);
     EXPECT_NEAR((*bush->buf)[8], (0.6 - 0.5) * 4, 1e-6);
     EXPECT_NEAR((*bush->buf)[9], (0.4 - 0.5) * 4, 1e-6);
     EXPECT_NEAR((*bush->buf)[10], (*bush->buf)[2] * 0.3 * 10, 1e-6);
+    // No model of the woods draws a triangle without area, and the fir's only faces turned down
+    // are its top cone's underside (the level's cameras never go below the lower cones' bases),
+    // six triangles closing its ring: trunk 12, the cones' sides 24.
+    auto tree = l->loadAsset(hxd::Res::load(rt::String("futur/maps/foreland/tree.FBX")));
+    for (auto& a : {bush, tree}) {
+        int down = 0;
+        const auto& v = *a->buf;
+        for (size_t t = 0; t + 2 < a->idx.size(); t += 3) {
+            const float* p[3] = {&v[a->idx[t] * 11u], &v[a->idx[t + 1] * 11u], &v[a->idx[t + 2] * 11u]};
+            double e1[3], e2[3];
+            for (int k = 0; k < 3; k++) e1[k] = p[1][k] - p[0][k], e2[k] = p[2][k] - p[0][k];
+            double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+            EXPECT_GT(area, 1e-4) << a->name.utf8() << " triangle " << t / 3;
+            if (a == tree && n[2] < -1e-6 * area) {
+                down++;
+                for (auto* c : p) EXPECT_NEAR(c[2], 2.05, 1e-5) << a->name.utf8();
+            }
+        }
+        EXPECT_EQ(down, a == tree ? 6 : 0) << a->name.utf8();
+    }
+    EXPECT_EQ(tree->idx.size(), 42u * 3);
     // The mirrored variant.
     auto f = l->makeFlip(a);
     EXPECT_EQ(f->flip, a);

@@ -1325,8 +1325,12 @@ rt::Ref<Data> bankPiece(const std::string& shape, const std::string& texture) {
 static rt::Ref<Data> piece(const std::string& shape, const std::string& texture) {
     if (auto c = cliffShape(shape)) return quadModel(c->name, c->groups, texture, false);
     if (shape == "tree") {
-        // A fir: a six-sided trunk and three stacked eight-sided cones of foliage, each closed
-        // underneath. The trunk reads the texture's bark (its upper half), the cones its leaves.
+        // A fir: a six-sided trunk and three stacked eight-sided cones of foliage. The trunk reads
+        // the texture's bark (its upper half), the cones its leaves. Only the top cone is closed
+        // underneath: the lowest camera of any level (the versus street's, 1.72 over the floor)
+        // stays above the two lower cones' bases (1.4 at the largest tree scale of 1.2), so their
+        // undersides were never seen; the top one's shows from that camera as a thin rim, drawn
+        // as one flat octagon (six triangles on the ring's corners, which it shares).
         auto ring = [](double r, double z, int n, int i) {
             double a = 2 * std::numbers::pi * i / n;
             return std::array<double, 3>{r * std::cos(a), r * std::sin(a), z};
@@ -1345,14 +1349,29 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
             trunk.push_back(face(ring(0.16, 0, 6, i), ring(0.16, 0, 6, i + 1), ring(0.12, 1.1, 6, i + 1), ring(0.12, 1.1, 6, i), 0.05, 0.45));
         const double cones[][3] = {{0.95, 0.7, 1.9}, {0.75, 1.4, 2.55}, {0.5, 2.05, 3.1}};  // radius, base, apex
         for (auto& c : cones) {
-            std::array<double, 3> apex{0, 0, c[2]}, mid{0, 0, c[1]};
+            std::array<double, 3> apex{0, 0, c[2]};
             for (int i = 0; i < 8; i++) {
                 auto a = ring(c[0], c[1], 8, i), b = ring(c[0], c[1], 8, i + 1);
                 crown.push_back(face(a, b, apex, apex, 0.55, 0.95));
-                crown.push_back(face(b, a, mid, mid, 0.6, 0.7));
             }
         }
-        // Shared corners: the cone's sides, closed to the apex, keep only their triangle with area.
+        // The top cone's underside, facing down: a fan from the ring's first corner, its leaves
+        // read straight up from below, so that each corner keeps one texture place.
+        const double* top = cones[2];
+        std::array<double, 3> rim[8];
+        double rimUv[8][2];
+        for (int i = 0; i < 8; i++) {
+            rim[i] = ring(top[0], top[1], 8, i);
+            rimUv[i][0] = 0.5 + 0.4 * rim[i][0] / top[0], rimUv[i][1] = 0.65 + 0.05 * rim[i][1] / top[0];
+        }
+        for (int i = 1; i + 1 < 8; i++) {
+            Quad q = face(rim[0], rim[i + 1], rim[i], rim[i], 0, 0);
+            const int corner[4] = {0, i + 1, i, i};
+            for (int k = 0; k < 4; k++) q.uv[k][0] = rimUv[corner[k]][0], q.uv[k][1] = rimUv[corner[k]][1];
+            crown.push_back(q);
+        }
+        // Shared corners: the cone's sides, closed to the apex, keep only their triangle with area, and
+        // the underside's fan stores each ring corner once.
         return quadModel("Tree", {{"Trunk", true, trunk}, {"Crown", true, crown}}, texture, false, true);
     }
     if (shape == "reeds") {
@@ -1384,7 +1403,8 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         return quadModel("Reeds", {{"Blades", true, blades}}, texture, true);
     }
     if (shape == "bush") {
-        // A round shrub: an eight-sided dome of three rings, its vertex colours the sway.
+        // A round shrub: an eight-sided dome of four bands, its vertex colours the sway. Corners
+        // shared: the top band's faces, closed to the apex, keep only their triangle with area.
         const double sway[3] = {0.6, 0.4, 0.3};
         auto ring = [](double r, double z, int i) {
             double a = 2 * std::numbers::pi * i / 8 + std::numbers::pi / 8;
@@ -1404,7 +1424,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                 std::copy(sway, sway + 3, q.colour);
                 leaves.push_back(q);
             }
-        return quadModel("Bush", {{"Leaves", true, leaves}, {"hidden", false, box(-1, -1, 0, 1, 1, 0.1)}}, texture, true);
+        return quadModel("Bush", {{"Leaves", true, leaves}, {"hidden", false, box(-1, -1, 0, 1, 1, 0.1)}}, texture, true, true);
     }
     // Decorations that live as entities: a house with a flag and a lantern's flame, a swaying
     // statue with a flame, a drop's splash.
