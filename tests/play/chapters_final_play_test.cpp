@@ -316,6 +316,17 @@ TEST(PlayTestAdventureChapters, Shoot2) {
     auto& p = r.pictures[0];
     for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(p.paleSky(p.width - 2, y)) << "at the east edge, " << y;
     for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << "at the bottom, " << x;
+    // The hold's floor fills the screen's height on this small screen: its bottom rows are the
+    // room's stones, not the dark past the level's last row.
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& hold = r.pictures[1];
+    int dark = 0;
+    for (int y = hold.height - 3; y < hold.height; y++)
+        for (int x = 0; x < hold.width; x++) {
+            uint32_t c = hold.at(x, y);
+            dark += (c >> 24) < 48 && (c >> 16 & 0xFF) < 48 && (c >> 8 & 0xFF) < 48;
+        }
+    EXPECT_EQ(dark, 0) << "the view shows past the hold's bottom edge";
 }
 
 // "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
