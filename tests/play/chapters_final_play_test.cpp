@@ -533,6 +533,16 @@ TEST(PlayTestAdventureChapters, End) {
                 for (int x = 0; x < p.width; x++) (y >= p.height - 3 ? lit : text) += (p.at(x, y) >> 24) > 60;
             EXPECT_GT(text, 100) << "no credits line in the bar";
             EXPECT_EQ(lit, 0) << "the credits line is cut by the screen's edge";
+            // The HUD's status panels left before the bars: below the top bar, where the allies'
+            // gauge would stand cut across, the village's grass and wall show (no gauge's dark
+            // frame, no ally's face; the wall's door stands further right).
+            int barH = int(std::ceil(p.height * 0.1)), gauge = 0;
+            for (int y = barH; y < barH + 12; y++)
+                for (int x = 0; x < 40; x++) {
+                    uint32_t c = p.at(x, y);
+                    gauge += (c >> 24) < 70 && (c >> 16 & 0xFF) < 50 && (c >> 8 & 0xFF) < 50;
+                }
+            EXPECT_EQ(gauge, 0) << "the HUD's gauge shows under the top bar";
         }
     for (auto& p : r.pictures)
         if (p.label == "ending-slideshow") {
