@@ -126,7 +126,7 @@ void TacticsLifeBar::construct() {
 void TacticsLifeBar::placeBoxes() {
     double w = game->ui->s2d->width;
     boxP->set_x(w * 0.5 + 3);
-    boxE->set_x(w * 0.5 - 80 - 3);
+    boxE->set_x(w * 0.5 - boxE->width - 3);
     boxP->set_y(0);
     boxE->set_y(0);
 }
@@ -157,11 +157,17 @@ void TacticsLifeBar::show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Re
     waitTime = 1.5;
     auto P = attacker->pSide ? attacker : defender;
     auto E = attacker->pSide ? defender : attacker;
-    // The name of the player side's unit ends before its banner, the other's before the box's border.
+    // The name of the player side's unit ends before its banner, the other's before the box's border;
+    // each box widens to its whole name, up to its half of the screen.
+    double half = std::floor(game->ui->s2d->width * 0.5) - 3;
+    int banW = banP->tile->width;
     fitName(*nameP, Dialog::getNpcInfos(P.get(), false).name, *barP, std::max(P->life, P->stats().life),
-                      banP->x - 2);
-    fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, *barE, std::max(E->life, E->stats().life),
-                      80 - 4);
+            half - 6 - banW - 2);
+    fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, *barE, std::max(E->life, E->stats().life), half - 4);
+    boxP->set_width(std::max(80, int(std::ceil(nameP->x + nameP->get_textWidth() + 2 + banW + 6))));
+    boxE->set_width(std::max(80, int(std::ceil(nameE->x + nameE->get_textWidth() + 4))));
+    banP->set_x(boxP->width - 6 - banW);
+    placeBoxes();
     auto place = [](rt::Ref<h2d::Bitmap>& portrait, const rt::Ref<ent::t::Fighter>& u, const rt::Ref<h2d::ScaleGrid>& box,
                     const rt::Ref<h2d::Bitmap>& ban) {
         if (portrait) portrait->remove();

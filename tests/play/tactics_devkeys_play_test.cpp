@@ -319,6 +319,16 @@ TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
         auto& b = *ia->tacticsLifeBar;
         if (*blowAt < 0 && atRest(*g, *ia)) {
             rt::Ref<ent::t::Fighter> hero = ia->getHero(), priest;
+            // Each enemy's duel box against the hero first: every name whole (no ellipsis), the two
+            // boxes side by side on the HUD.
+            for (auto& m : ia->monsters) {
+                b.show(m, hero, true);
+                double w = g->ui->s2d->width;
+                if (b.nameE->text.indexOf(rt::String(u"\u2026")) >= 0 || b.nameP->text.indexOf(rt::String(u"\u2026")) >= 0 ||
+                    b.boxE->x < 0 || b.boxP->x + b.boxP->width > w || b.boxE->x + b.boxE->width > b.boxP->x)
+                    return "a duel box cuts its name or leaves the HUD: " + b.nameE->text.utf8() + " " +
+                           std::to_string(int(b.boxE->x)) + "+" + std::to_string(b.boxE->width);
+            }
             for (auto& m : ia->monsters)
                 if (m->isMob("TGreatPriest")) priest = m;
             b.show(priest, hero, true);
@@ -342,6 +352,7 @@ TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
     auto& w = r.watches["bars"];
     ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
     for (auto& line : w) ASSERT_EQ(line.find("runs under"), std::string::npos) << line;
+    for (auto& line : w) ASSERT_EQ(line.find("cuts its name"), std::string::npos) << line;
     // Every unit's tip box holds its name: the name ends before the side plate, and the box stands
     // whole on the HUD. In the picture of the longest name, the column between the name and the
     // plate is the box's cream over the name's rows, and both side rims are the box's brown.
