@@ -1030,6 +1030,10 @@ int Game::zoomFor(int w, int v, bool inTactics) const {
         if (W / z < minW && W / (z - 1) <= maxW && fits(z - 1)) z = z - 1;
         if (W / z > maxW && W / (z + 1) >= minW && fits(z + 1)) z = z + 1;
     }
+    // A brawler's floor fills the view's height: a view taller than the level would show past its
+    // bottom edge.
+    if (mode == Brawler && era != Futur && level && level->height > 0 && level->cellSize > 0)
+        while (z > 0 && V / z > level->height * level->cellSize) z++;
     return z;
 }
 

@@ -46,6 +46,7 @@
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Map.h"
+#include "ui/UI.h"
 
 namespace logic {
 
@@ -369,7 +370,8 @@ Value ScriptGlobals::a_fxTimeSwitch(Args a) {
 // ---- the ending bars and the credits ----
 
 // Two black bars a tenth of the screen high (a fifth when tall) in a scene of their own, the
-// credits line in the lower one. A resize rebuilds them once per size, carrying the credits over.
+// credits line in the lower one; the HUD's status panels are away while they stand. A resize
+// rebuilds them once per size, carrying the credits over.
 Value ScriptGlobals::initEndingBars(Args a) {
     Game& g = script_staged::gameOf(*this, "initEndingBars");
     bool tall = script_api::flag(a, 0);
@@ -382,6 +384,8 @@ Value ScriptGlobals::initEndingBars(Args a) {
     bars->top = rt::create<h2d::Bitmap>(bars->tile);
     bars->bottom = rt::create<h2d::Bitmap>(bars->tile);
     if (Game::TOUCH && g.input) g.input->setInputState(InputState::ENDING);
+    // The HUD's status panels leave at once: the top bar would cut them across.
+    if (g.ui) g.ui->hideStatusAtOnce();
     rt::Ref<h2d::HtmlText> old = credits;
     auto font = hxd::Res::get_loader()->loadCache<hxd::res::BitmapFont>(String("extra/font/Verdana32.fnt"))->toFont();
     credits = rt::create<h2d::HtmlText>(font, bars->bottom);
@@ -411,6 +415,7 @@ Value ScriptGlobals::initEndingBars(Args a) {
                 bars->bottom->set_y(bars->bottom->y - 1);
                 *t -= 1;
                 if (H < bars->tile->height * 2) {
+                    if (game_->ui) game_->ui->showStatus(true);
                     if (auto f = onDone.as<rt::Function>()) f->call({});
                     bars->drop(*game_);
                     return true;

@@ -12,6 +12,7 @@
 #include "game/State.h"
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
+#include "h2d/Font.h"
 #include "h2d/Layers.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
@@ -32,6 +33,7 @@
 #include "ui/Dialog.h"
 #include "ui/MenuKit.h"
 #include "ui/SelectMenu.h"
+#include "ui/TacticsLifeBar.h"
 #include "ui/UI.h"
 
 namespace logic {
@@ -327,12 +329,36 @@ void TacticsIA::initTip() {
     double W = hud->width, H = hud->height;
     int tw = grosPortrait->tile ? grosPortrait->tile->width : 0, th = grosPortrait->tile ? grosPortrait->tile->height : 0;
     grosPortrait->set_y(H - th - 28);
-    auto box = hud->box(74, 36, rt::Ref<h2d::Sprite>(s2d.get()));
+    // The box widens to hold its name, which ends two pixels before the side plate (17 pixels from
+    // the box's right edge), up to half the HUD. A name reaching over the life bar's number lowers
+    // the bar and the figures below its letters; one wider than that room takes the duel boxes' fit.
+    constexpr int MIN_W = 74, MIN_H = 36, PLATE_R = 17;
+    auto box = hud->box(MIN_W, MIN_H, rt::Ref<h2d::Sprite>(s2d.get()));
     tip = box;
     auto name = rt::create<h2d::Text>(tactics_menu::font("extra/font/small.fnt"), box);
     name->set_textColor(0x4B3129);
     name->setPos(6, 4);
     name->set_text(info.name.isNull() ? rt::String("") : info.name);
+    auto bar = rt::create<ui::Bar>(ui::BarKind::Life, box);
+    bar->setPos(15, 14);
+    // The number's plate stands above the bar's frame, crossing no border.
+    bar->numberY = -7;
+    double room = std::floor(W * 0.5) - PLATE_R - 2;
+    int lifeDigits = int(std::to_string(std::max({target->life, target->stats().life, 0})).size());
+    int drop = 0;
+    if (name->x + name->get_textWidth() > room) {
+        ui::TacticsLifeBar::fitName(*name, info.name, *bar, std::max(target->life, target->stats().life), room);
+    } else if (name->x + name->get_textWidth() > bar->x + 33 - 4 * lifeDigits - 2) {
+        // Down to the row below the name's lowest letter pixel (the digits' top row is empty).
+        int ink = 0;
+        for (int i = 0; i < name->text.length(); i++)
+            if (auto* g = name->font->getGlyph(name->text.charCodeAt(i)); g && g->t) ink = std::max(ink, g->t->dy + g->t->height);
+        drop = std::max(0, int(std::ceil(name->y + ink - (bar->y + bar->numberY + 1))));
+    }
+    int boxW = std::max(MIN_W, int(std::ceil(name->x + name->get_textWidth() + 2 + PLATE_R)));
+    box->set_width(boxW);
+    box->set_height(MIN_H + drop);
+    bar->set_y(bar->y + drop);
     auto screen = cursor->sprite->getScreenPos();
     // The box stands whole at the screen's side, its rim in view.
     if (screen->x > s2d->width * 0.5) {
@@ -342,32 +368,28 @@ void TacticsIA::initTip() {
     } else {
         grosPortrait->set_scaleX(1);
         grosPortrait->set_x(W - tw);
-        box->set_x(W - 74);
+        box->set_x(W - boxW);
     }
-    box->set_y(H - 41);
+    box->set_y(H - 41 - drop);
     auto mini = tactics_menu::font("extra/font/mini.fnt");
     // Each figure starts a pixel past its 8-pixel icon, the defence's icon two past the attack's
     // figures, so that no icon covers a digit.
-    hud->getIcon(ui::Icon(ui::Icon::Att), box)->setPos(6, 22);
+    hud->getIcon(ui::Icon(ui::Icon::Att), box)->setPos(6, 22 + drop);
     // The figures in the name's brown: a font's white would vanish on the box's cream.
     auto attack = hud->getText(ui::kit::str(target->stats().attack), box, mini);
-    attack->setPos(15, 23);
+    attack->setPos(15, 23 + drop);
     attack->set_textColor(0x4B3129);
     double defX = attack->x + attack->get_textWidth() + 2;
-    hud->getIcon(ui::Icon(ui::Icon::Def), box)->setPos(defX, 22);
+    hud->getIcon(ui::Icon(ui::Icon::Def), box)->setPos(defX, 22 + drop);
     auto defense = hud->getText(ui::kit::str(target->stats().defense), box, mini);
-    defense->setPos(defX + 9, 23);
+    defense->setPos(defX + 9, 23 + drop);
     defense->set_textColor(0x4B3129);
-    auto bar = rt::create<ui::Bar>(ui::BarKind::Life, box);
-    bar->setPos(15, 14);
-    // The number's plate stands above the bar's frame, crossing no border.
-    bar->numberY = -7;
     bar->set_value(std::max(double(target->life) / std::max(1, target->stats().life), 0.0));
     tipLife = target->life;
     bar->set_text(ui::kit::str(target->life));
     auto plate = ui::resTile("ui/tacticsUI.png")->sub(target->pSide ? 10 : 0, 12, 10, 29);
     auto pb = rt::create<h2d::Bitmap>(plate, box);
-    pb->setPos(67 - plate->width, 0);
+    pb->setPos(boxW - 7 - plate->width, 0);
     auto small = portrait(*target);
     auto sp = rt::create<h2d::Bitmap>(small, box);
     int pw = small ? small->width : 0;

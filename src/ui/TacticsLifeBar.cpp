@@ -62,20 +62,23 @@ double numberLeft(const Bar& bar, int life) {
     return bar.x + 33 - 4 * digits;
 }
 
+}  // namespace
+}  // namespace life_bar
+
 // Sets a unit's name on its box. It keeps the small face at its place while it ends 2 pixels
 // before the bar's number. A longer name takes the mini face, raised until its letters end above
 // the digits' first row (their pictures leave the top row empty), which gives it the room up to
 // `right`; past that it is cut and ends with an ellipsis. A pixel face is never scaled: it would
 // drop whole columns of its letters.
-void fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, double right) {
+void TacticsLifeBar::fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, double right) {
     const rt::String ellipsis(u"\u2026");
     rt::String text = name.isNull() ? rt::String("") : name;
     t.setScale(1);
-    if (auto small = font("extra/font/small.fnt")) t.set_font(small);
+    if (auto small = life_bar::font("extra/font/small.fnt")) t.set_font(small);
     t.set_y(4);
     t.set_text(text);
-    if (t.x + t.get_textWidth() <= numberLeft(bar, life) - 2) return;
-    auto mini = font("extra/font/mini.fnt");
+    if (t.x + t.get_textWidth() <= life_bar::numberLeft(bar, life) - 2) return;
+    auto mini = life_bar::font("extra/font/mini.fnt");
     if (!mini) return;
     t.set_font(mini);
     double room = right - t.x;
@@ -87,11 +90,8 @@ void fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, dou
         shown = text.substr(0, n) + ellipsis;
     }
     t.set_text(shown);
-    t.set_y(bar.y + bar.numberY + 1 - inkBottom(*mini, shown));
+    t.set_y(bar.y + bar.numberY + 1 - life_bar::inkBottom(*mini, shown));
 }
-
-}  // namespace
-}  // namespace life_bar
 
 void TacticsLifeBar::construct() {
     Super::construct();
@@ -126,7 +126,7 @@ void TacticsLifeBar::construct() {
 void TacticsLifeBar::placeBoxes() {
     double w = game->ui->s2d->width;
     boxP->set_x(w * 0.5 + 3);
-    boxE->set_x(w * 0.5 - 80 - 3);
+    boxE->set_x(w * 0.5 - boxE->width - 3);
     boxP->set_y(0);
     boxE->set_y(0);
 }
@@ -157,11 +157,17 @@ void TacticsLifeBar::show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Re
     waitTime = 1.5;
     auto P = attacker->pSide ? attacker : defender;
     auto E = attacker->pSide ? defender : attacker;
-    // The name of the player side's unit ends before its banner, the other's before the box's border.
-    life_bar::fitName(*nameP, Dialog::getNpcInfos(P.get(), false).name, *barP, std::max(P->life, P->stats().life),
-                      banP->x - 2);
-    life_bar::fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, *barE, std::max(E->life, E->stats().life),
-                      80 - 4);
+    // The name of the player side's unit ends before its banner, the other's before the box's border;
+    // each box widens to its whole name, up to its half of the screen.
+    double half = std::floor(game->ui->s2d->width * 0.5) - 3;
+    int banW = banP->tile->width;
+    fitName(*nameP, Dialog::getNpcInfos(P.get(), false).name, *barP, std::max(P->life, P->stats().life),
+            half - 6 - banW - 2);
+    fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, *barE, std::max(E->life, E->stats().life), half - 4);
+    boxP->set_width(std::max(80, int(std::ceil(nameP->x + nameP->get_textWidth() + 2 + banW + 6))));
+    boxE->set_width(std::max(80, int(std::ceil(nameE->x + nameE->get_textWidth() + 4))));
+    banP->set_x(boxP->width - 6 - banW);
+    placeBoxes();
     auto place = [](rt::Ref<h2d::Bitmap>& portrait, const rt::Ref<ent::t::Fighter>& u, const rt::Ref<h2d::ScaleGrid>& box,
                     const rt::Ref<h2d::Bitmap>& ban) {
         if (portrait) portrait->remove();

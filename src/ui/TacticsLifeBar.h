@@ -42,6 +42,10 @@ public:
     void show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Ref<ent::t::Fighter>& target, bool firstBlow);
     void maj(const rt::Ref<ent::t::Fighter>& attacker, const rt::Ref<ent::t::Fighter>& hurt);
     bool isVisible() const;
+    // Sets a unit's name on a box above its life bar (the bar's number never under the name): the
+    // small face while it ends before the number, else the mini face raised above the digits,
+    // cut with an ellipsis past `right`. Also the tactics tip's name.
+    static void fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, double right);
 
 private:
     void placeBoxes();

@@ -316,6 +316,17 @@ TEST(PlayTestAdventureChapters, Shoot2) {
     auto& p = r.pictures[0];
     for (int y = p.height / 4; y < p.height; y += 8) EXPECT_FALSE(p.paleSky(p.width - 2, y)) << "at the east edge, " << y;
     for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << "at the bottom, " << x;
+    // The hold's floor fills the screen's height on this small screen: its bottom rows are the
+    // room's stones, not the dark past the level's last row.
+    ASSERT_EQ(r.pictures.size(), 2u);
+    auto& hold = r.pictures[1];
+    int dark = 0;
+    for (int y = hold.height - 3; y < hold.height; y++)
+        for (int x = 0; x < hold.width; x++) {
+            uint32_t c = hold.at(x, y);
+            dark += (c >> 24) < 48 && (c >> 16 & 0xFF) < 48 && (c >> 8 & 0xFF) < 48;
+        }
+    EXPECT_EQ(dark, 0) << "the view shows past the hold's bottom edge";
 }
 
 // "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
@@ -522,6 +533,16 @@ TEST(PlayTestAdventureChapters, End) {
                 for (int x = 0; x < p.width; x++) (y >= p.height - 3 ? lit : text) += (p.at(x, y) >> 24) > 60;
             EXPECT_GT(text, 100) << "no credits line in the bar";
             EXPECT_EQ(lit, 0) << "the credits line is cut by the screen's edge";
+            // The HUD's status panels left before the bars: below the top bar, where the allies'
+            // gauge would stand cut across, the village's grass and wall show (no gauge's dark
+            // frame, no ally's face; the wall's door stands further right).
+            int barH = int(std::ceil(p.height * 0.1)), gauge = 0;
+            for (int y = barH; y < barH + 12; y++)
+                for (int x = 0; x < 40; x++) {
+                    uint32_t c = p.at(x, y);
+                    gauge += (c >> 24) < 70 && (c >> 16 & 0xFF) < 50 && (c >> 8 & 0xFF) < 50;
+                }
+            EXPECT_EQ(gauge, 0) << "the HUD's gauge shows under the top bar";
         }
     for (auto& p : r.pictures)
         if (p.label == "ending-slideshow") {

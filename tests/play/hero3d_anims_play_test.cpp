@@ -61,6 +61,14 @@ TEST(PlayTestHero3dAnims, JumpsAndStrokesPlayHisModelsAnimationsWithNoNameOnScre
         EXPECT_EQ(v.substr(v.find(' ')), " 1 -") << "frame " << f << ": " << v;
     }
     for (const char* a : {"stand", "run_sword", "jump01", "jump02", "attack"}) EXPECT_TRUE(seen.count(a)) << a << " never played";
+    // Near the climb's west end the view stops at the rock's west column: the floor reaches the
+    // screen's left edge (its lowest sixth is the rock), not the blank past the level's edge.
+    ASSERT_EQ(r.pictures.size(), 2u);
+    for (const auto& p : r.pictures) {
+        int blank = 0;
+        for (int y = p.height * 5 / 6; y < p.height; y++) blank += p.at(1, y) == 0xFFFFFFFFu || p.paleSky(1, y);
+        EXPECT_EQ(blank, 0) << p.label << ": the view shows past the level's west edge";
+    }
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

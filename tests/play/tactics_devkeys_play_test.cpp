@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "ent/HeroApi.h"
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
+#include "ent/t/Ally.h"
 #include "ent/t/Fighter.h"
+#include "ent/t/Mob.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Sprite.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Font.h"
+#include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
 #include "h3d/Vector.h"
@@ -27,6 +33,7 @@
 #include "map/fx/Scene.h"
 #include "h2d/Layers.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
 #include "rt/Object.h"
 #include "ent/t/Hero.h"
 #include "ui/Bar.h"
@@ -212,6 +219,73 @@ bool nameOverNumber(const h2d::Text& name, const ui::Bar& bar) {
     return right > left && bottom > top;
 }
 
+// Puts the cursor on one unit of each tactics kind of the sample, one a frame, and reads each tip:
+// "[hudW boxX boxY boxW nameRight plateX]" (the name's right end and the plate's left, in the box).
+struct TipParade {
+    std::vector<rt::String> kinds;
+    size_t next = 0;
+    bool started = false;
+    rt::Ref<ent::t::Fighter> unit;
+    std::string log;
+
+    static std::string layout(Game& g, logic::TacticsIA& ia) {
+        auto* box = dynamic_cast<h2d::ScaleGrid*>(ia.tip.get());
+        if (!box) return "[no box]";
+        double nameRight = -1;
+        int plateX = -1;
+        h2d::Text* name = nullptr;
+        ui::Bar* bar = nullptr;
+        for (auto& c : box->children) {
+            if (auto* t = dynamic_cast<h2d::Text*>(c.get()); t && t->y < 10) name = t, nameRight = t->x + t->get_textWidth() * t->scaleX;
+            if (auto* b = dynamic_cast<ui::Bar*>(c.get())) bar = b;
+            // The side plate: the box's tallest picture.
+            if (auto* b = dynamic_cast<h2d::Bitmap*>(c.get()); b && b->tile && b->tile->height >= 29) plateX = int(b->x);
+        }
+        if (!name || !bar) return "[no name or bar]";
+        if (nameOverNumber(*name, *bar)) return "[the name runs under the life number]";
+        char s[96];
+        std::snprintf(s, sizeof s, "[%d %d %d %d %.1f %d]", int(g.ui->width), int(box->x), int(box->y), box->width, nameRight, plateX);
+        return s;
+    }
+
+    std::string step(bool ready) {
+        auto* g = Game::inst.get();
+        auto* ia = g ? g->tacticsIA.get() : nullptr;
+        if (!ia || !ready || next > kinds.size()) return log;
+        if (!started) {
+            if (!atRest(*g, *ia)) return log;
+            started = true;
+            std::vector<std::pair<int, rt::String>> byName;
+            for (auto& row : Data::monster->byIndex->items) {
+                rt::String id = cdb::member(row, "id").toString();
+                // A tactics troop's stats row gives it a move (the laboratory robots' rows do not).
+                if (cdb::member(ent::t::Ally::statsRow("monster", id), "moveDist").toInt() > 0)
+                    byName.push_back({cdb::member(row, "name").toString().length(), id});
+            }
+            std::stable_sort(byName.begin(), byName.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            for (auto& k : byName) kinds.push_back(k.second);
+        } else if (unit) {
+            log += unit->kind.name.utf8() + " " + (ia->target == unit ? layout(*g, *ia) : "[not the target]") + " ";
+            if (next == kinds.size()) {
+                log += "done";
+                next++;
+                return log;
+            }
+            unit->remove();
+            unit = nullptr;
+        }
+        // A free cell beside the hero.
+        auto hero = ia->getHero();
+        int32_t x = hero->get_px() + 1, y = hero->get_py();
+        for (auto& f : ia->fighters)
+            if (f->get_px() == x && f->get_py() == y) x -= 2;
+        unit = rt::create<ent::t::Mob>(kinds[next++], x + 0.5, y + 1.0);
+        ia->cx = x;
+        ia->cy = y;
+        return log;
+    }
+};
+
 }  // namespace
 
 // The duel bars of one blow, in the camp's battle at its first player's phase: the great priest
@@ -245,6 +319,16 @@ TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
         auto& b = *ia->tacticsLifeBar;
         if (*blowAt < 0 && atRest(*g, *ia)) {
             rt::Ref<ent::t::Fighter> hero = ia->getHero(), priest;
+            // Each enemy's duel box against the hero first: every name whole (no ellipsis), the two
+            // boxes side by side on the HUD.
+            for (auto& m : ia->monsters) {
+                b.show(m, hero, true);
+                double w = g->ui->s2d->width;
+                if (b.nameE->text.indexOf(rt::String(u"\u2026")) >= 0 || b.nameP->text.indexOf(rt::String(u"\u2026")) >= 0 ||
+                    b.boxE->x < 0 || b.boxP->x + b.boxP->width > w || b.boxE->x + b.boxE->width > b.boxP->x)
+                    return "a duel box cuts its name or leaves the HUD: " + b.nameE->text.utf8() + " " +
+                           std::to_string(int(b.boxE->x)) + "+" + std::to_string(b.boxE->width);
+            }
             for (auto& m : ia->monsters)
                 if (m->isMob("TGreatPriest")) priest = m;
             b.show(priest, hero, true);
@@ -259,10 +343,45 @@ TEST(PlayTestTacticsDevKeys, TheDuelBarsCountDownOneBlow) {
         return std::to_string(*frame - *blowAt) + " " + (b.isVisible() ? "shown" : "hidden") + (b.get_y() < 100 ? " top" : " bottom") +
                (b.pEnCours ? " P" : "") + (b.eEnCours ? " E" : "") + " " + b.barP->text.utf8() + " " + b.barE->text.utf8();
     });
+    // Once the bars are gone, the cursor stops on one unit of each tactics kind of the sample, a
+    // frame each, on a free cell beside the hero (the longest name last, left in place).
+    auto parade = std::make_shared<TipParade>();
+    s.watch("tips", [blowAt, frame, parade] { return parade->step(*blowAt >= 0 && *frame > *blowAt + 130); });
+    s.screenshot(FRAMES - 1, "longName");
     auto r = play::play(s);
     auto& w = r.watches["bars"];
     ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
     for (auto& line : w) ASSERT_EQ(line.find("runs under"), std::string::npos) << line;
+    for (auto& line : w) ASSERT_EQ(line.find("cuts its name"), std::string::npos) << line;
+    // Every unit's tip box holds its name: the name ends before the side plate, and the box stands
+    // whole on the HUD. In the picture of the longest name, the column between the name and the
+    // plate is the box's cream over the name's rows, and both side rims are the box's brown.
+    {
+        const std::string& tips = r.watches["tips"].back();
+        std::printf("tips: %s\n", tips.c_str());
+        ASSERT_NE(tips.find("done"), std::string::npos) << tips;
+        int shown = 0, hudW = 0, bx = 0, by = 0, bw = 0, plateX = 0;
+        for (size_t at = 0; (at = tips.find('[', at)) != std::string::npos; at++) {
+            double nameRight = 0;
+            ASSERT_EQ(std::sscanf(tips.c_str() + at, "[%d %d %d %d %lf %d]", &hudW, &bx, &by, &bw, &nameRight, &plateX), 6)
+                << tips.substr(at);
+            EXPECT_LE(nameRight, plateX - 1) << tips.substr(at);
+            EXPECT_GE(bx, 0) << tips.substr(at);
+            EXPECT_LE(bx + bw, hudW) << tips.substr(at);
+            shown++;
+        }
+        EXPECT_GE(shown, 10) << tips;
+        ASSERT_FALSE(r.pictures.empty());
+        const auto& pic = r.pictures.back();
+        ASSERT_EQ(pic.label, "longName");
+        uint32_t cream = play::hudPixel(pic, hudW, bx + plateX - 1, by + 30);
+        for (int y = by + 4; y < by + 12; y++)
+            EXPECT_EQ(play::hudPixel(pic, hudW, bx + plateX - 1, y), cream) << "ink beside the plate at row " << y - by;
+        double k = double(pic.width) / hudW;
+        int row = int((by + 20) * k);
+        for (int x : {int(bx * k), std::min(pic.width - 1, int((bx + bw) * k) - 1)})
+            EXPECT_TRUE(play::near(pic.at(x, row), 0x3A2416FF, 24)) << "rim at " << x << ": " << std::hex << pic.at(x, row);
+    }
     int at = -1;
     for (int f = 0; f < FRAMES && at < 0; f++)
         if (w[size_t(f)].rfind("0 ", 0) == 0) at = f;

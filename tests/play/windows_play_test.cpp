@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "game/Game.h"
@@ -121,6 +122,13 @@ TEST(PlayTestWindows, LampsPuzzleSolvedThroughItsCursor) {
     EXPECT_EQ(result[419], "solved") << r.text();
     EXPECT_EQ(r.watches["windows"][419], "0");
     ASSERT_EQ(r.pictures.size(), 2u);
+    // The reveal shows a figure (Zido's bust in its round window), not a flat square: the middle of
+    // the screen holds many colours.
+    const auto& reveal = r.pictures[1];
+    std::set<uint32_t> colours;
+    for (int y = reveal.height / 2 - 20; y < reveal.height / 2 + 20; y++)
+        for (int x = reveal.width / 2 - 20; x < reveal.width / 2 + 20; x++) colours.insert(reveal.at(x, y));
+    EXPECT_GT(colours.size(), 12u) << "the reveal's picture is a flat shape";
 }
 
 }  // namespace windows_play_test

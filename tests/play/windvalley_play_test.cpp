@@ -254,6 +254,17 @@ TEST(PlayTestWindvalley, TheClimbWithItsScenery) {
         EXPECT_EQ(slab(x, y), 0x24160CFFu) << "the ledge's outline at " << x << "," << y;
     EXPECT_EQ(slab(3, 1), 0x5C8A3CFFu) << "the ledge's moss";
     EXPECT_EQ(slab(5, 4), 0x9A9AA4FFu) << "the ledge's stone";
+    // The view ends at the level's last row, where the pits' killing cells lie: the sky goes on down
+    // each pit to the screen's bottom (a dark pit tile there read as a black band under the level).
+    for (const auto& p : r.pictures) {
+        int dark = 0;
+        for (int y = p.height - 3; y < p.height; y++)
+            for (int x = 0; x < p.width; x++) {
+                uint32_t c = p.at(x, y);
+                dark += (c >> 24) < 48 && (c >> 16 & 0xFF) < 48 && (c >> 8 & 0xFF) < 48;
+            }
+        EXPECT_EQ(dark, 0) << p.label << ": dark pixels along the screen's bottom";
+    }
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
