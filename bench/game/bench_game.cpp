@@ -166,10 +166,11 @@ double threadNs() {
 }
 
 // The GL table a frame's draws go through while a frame is measured: the real one but for the
-// draw entry points, timed.
+// draw entry points, timed, and the clears, counted.
 sdl::GLTable drawTimed;
 const sdl::GLTable* drawInner = nullptr;
 double inDrawNs = 0;
+long clearCount = 0;
 
 void timedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* off) {
     double t0 = threadNs();
@@ -181,6 +182,10 @@ void timedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const v
     drawInner->DrawElementsInstanced(mode, count, type, off, n);
     inDrawNs += threadNs() - t0;
 }
+void countedClear(GLbitfield mask) {
+    clearCount++;
+    drawInner->Clear(mask);
+}
 }  // namespace
 
 DrawTimer::DrawTimer() {
@@ -190,6 +195,7 @@ DrawTimer::DrawTimer() {
     drawTimed = *previous_;
     drawTimed.DrawElements = timedDrawElements;
     drawTimed.DrawElementsInstanced = timedDrawElementsInstanced;
+    drawTimed.Clear = countedClear;
     sdl::GL::setTable(&drawTimed);
     active_ = true;
 }
@@ -202,11 +208,14 @@ DrawTimer::~DrawTimer() {
 
 double DrawTimer::ns() { return inDrawNs; }
 
+long DrawTimer::clears() { return clearCount; }
+
 void FrameCost::start() { startNs_ = threadNs(); }
 
 void FrameCost::drawn(Game& g) {
     auto* engine = h3d::Engine::CURRENT.get();
     double drawNs0 = DrawTimer::ns();
+    long clears0 = DrawTimer::clears();
     {
         DrawTimer timer;
         engine->begin();
@@ -215,6 +224,7 @@ void FrameCost::drawn(Game& g) {
     }
     cpuNs_ += threadNs() - startNs_;
     inDrawNs_ += DrawTimer::ns() - drawNs0;
+    clears_ += DrawTimer::clears() - clears0;
     calls_ += engine->drawCalls;
     triangles_ += engine->drawTriangles;
     if (engine->drawCalls > maxCalls_) maxCalls_ = engine->drawCalls;
