@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "h3d/impl/Driver.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/impl/MemoryManager.h"
+#include "h3d/mat/Texture.h"
 #include "hxd/EngineApi.h"
 #include "hxd/Res.h"
 #include "hxd/System.h"
@@ -172,15 +174,54 @@ const sdl::GLTable* drawInner = nullptr;
 double inDrawNs = 0;
 long clearCount = 0;
 
+// With `logging`, each draw call is written to the standard error with the program and the first
+// unit's texture bound for it (named through the engine's texture registry).
+bool logging = false;
+GLuint boundProgram = 0, activeUnit = 0, unit0Texture = 0;
+int loggedDraws = 0;
+long loggedTriangles = 0;
+
+std::string textureName(GLuint name) {
+    auto* engine = h3d::Engine::CURRENT.get();
+    if (!engine || !engine->mem) return "?";
+    for (auto& t : engine->mem->textures)
+        if (t && t->t && t->t->t == name)
+            return std::string(t->name.utf8()) + " " + std::to_string(t->width) + "x" + std::to_string(t->height);
+    return "?";
+}
+
+void logDraw(GLsizei count, GLsizei instances) {
+    if (!logging) return;
+    long tris = long(count / 3) * instances;
+    loggedDraws++;
+    loggedTriangles += tris;
+    std::fprintf(stderr, "draw %3d program %3u tris %6ld (%5d x %4d) texture %u %s\n", loggedDraws, boundProgram, tris,
+                 count / 3, instances, unit0Texture, textureName(unit0Texture).c_str());
+}
+
 void timedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* off) {
+    logDraw(count, 1);
     double t0 = threadNs();
     drawInner->DrawElements(mode, count, type, off);
     inDrawNs += threadNs() - t0;
 }
 void timedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* off, GLsizei n) {
+    logDraw(count, n);
     double t0 = threadNs();
     drawInner->DrawElementsInstanced(mode, count, type, off, n);
     inDrawNs += threadNs() - t0;
+}
+void trackedUseProgram(GLuint p) {
+    boundProgram = p;
+    drawInner->UseProgram(p);
+}
+void trackedActiveTexture(GLenum unit) {
+    activeUnit = unit - GL_TEXTURE0;
+    drawInner->ActiveTexture(unit);
+}
+void trackedBindTexture(GLenum target, GLuint t) {
+    if (activeUnit == 0 && target == GL_TEXTURE_2D) unit0Texture = t;
+    drawInner->BindTexture(target, t);
 }
 void countedClear(GLbitfield mask) {
     clearCount++;
@@ -196,6 +237,9 @@ DrawTimer::DrawTimer() {
     drawTimed.DrawElements = timedDrawElements;
     drawTimed.DrawElementsInstanced = timedDrawElementsInstanced;
     drawTimed.Clear = countedClear;
+    drawTimed.UseProgram = trackedUseProgram;
+    drawTimed.ActiveTexture = trackedActiveTexture;
+    drawTimed.BindTexture = trackedBindTexture;
     sdl::GL::setTable(&drawTimed);
     active_ = true;
 }
@@ -210,17 +254,28 @@ double DrawTimer::ns() { return inDrawNs; }
 
 long DrawTimer::clears() { return clearCount; }
 
+void DrawTimer::log(bool on) {
+    if (logging && !on) std::fprintf(stderr, "%d draws, %ld triangles\n", loggedDraws, loggedTriangles);
+    logging = on;
+    loggedDraws = 0;
+    loggedTriangles = 0;
+}
+
 void FrameCost::start() { startNs_ = threadNs(); }
 
 void FrameCost::drawn(Game& g) {
     auto* engine = h3d::Engine::CURRENT.get();
     double drawNs0 = DrawTimer::ns();
     long clears0 = DrawTimer::clears();
+    // QV_BENCH_DRAWS set: the draw calls of a bench's second frame are listed.
+    bool logFrame = frames_ == 1 && std::getenv("QV_BENCH_DRAWS");
     {
         DrawTimer timer;
+        if (logFrame) DrawTimer::log(true);
         engine->begin();
         g.render(*engine);
         engine->end();
+        if (logFrame) DrawTimer::log(false);
     }
     cpuNs_ += threadNs() - startNs_;
     inDrawNs_ += DrawTimer::ns() - drawNs0;

@@ -66,6 +66,9 @@ public:
     static double ns();
     // The glClear calls made while one lived, so far (a call clearing colour and depth counts once).
     static long clears();
+    // While on, each draw call is written to the standard error (its program, triangles and
+    // instances, and the texture of the first unit); turned off, the totals.
+    static void log(bool on);
 
 private:
     const sdl::GLTable* previous_ = nullptr;
@@ -78,7 +81,8 @@ private:
 // threads are left out). `report` sets the counters "drawCalls" (mean), "drawCalls_max",
 // "triangles" (mean, each instance counted: the vertex work a software driver does on this thread),
 // "frame_cpu_ms", "gl_draw_ms" (of it, the time inside GL's draw calls), "game_cpu_ms" (the rest:
-// the game's update, its scene and the GL state it sets) and "glClears" (per frame).
+// the game's update, its scene and the GL state it sets) and "glClears" (per frame). With QV_BENCH_DRAWS
+// set, the second frame's draw calls are listed on the standard error (DrawTimer::log).
 class FrameCost {
 public:
     void start();
