@@ -174,12 +174,13 @@ const sdl::GLTable* drawInner = nullptr;
 double inDrawNs = 0;
 long clearCount = 0;
 
-// With `logging`, each draw call is written to the standard error with the program and the first
-// unit's texture bound for it (named through the engine's texture registry).
+// With `logging`, each draw call is written to the standard error with its time, the program and
+// the first unit's texture bound for it (named through the engine's texture registry).
 bool logging = false;
 GLuint boundProgram = 0, activeUnit = 0, unit0Texture = 0;
 int loggedDraws = 0;
 long loggedTriangles = 0;
+double loggedNs = 0;
 
 std::string textureName(GLuint name) {
     auto* engine = h3d::Engine::CURRENT.get();
@@ -190,26 +191,29 @@ std::string textureName(GLuint name) {
     return "?";
 }
 
-void logDraw(GLsizei count, GLsizei instances) {
+void logDraw(GLsizei count, GLsizei instances, double ns) {
     if (!logging) return;
     long tris = long(count / 3) * instances;
     loggedDraws++;
     loggedTriangles += tris;
-    std::fprintf(stderr, "draw %3d program %3u tris %6ld (%5d x %4d) texture %u %s\n", loggedDraws, boundProgram, tris,
-                 count / 3, instances, unit0Texture, textureName(unit0Texture).c_str());
+    loggedNs += ns;
+    std::fprintf(stderr, "draw %3d program %3u tris %6ld (%5d x %4d) %7.1f us texture %u %s\n", loggedDraws, boundProgram, tris,
+                 count / 3, instances, ns / 1e3, unit0Texture, textureName(unit0Texture).c_str());
 }
 
 void timedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* off) {
-    logDraw(count, 1);
     double t0 = threadNs();
     drawInner->DrawElements(mode, count, type, off);
-    inDrawNs += threadNs() - t0;
+    double ns = threadNs() - t0;
+    inDrawNs += ns;
+    logDraw(count, 1, ns);
 }
 void timedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* off, GLsizei n) {
-    logDraw(count, n);
     double t0 = threadNs();
     drawInner->DrawElementsInstanced(mode, count, type, off, n);
-    inDrawNs += threadNs() - t0;
+    double ns = threadNs() - t0;
+    inDrawNs += ns;
+    logDraw(count, n, ns);
 }
 void trackedUseProgram(GLuint p) {
     boundProgram = p;
@@ -255,10 +259,11 @@ double DrawTimer::ns() { return inDrawNs; }
 long DrawTimer::clears() { return clearCount; }
 
 void DrawTimer::log(bool on) {
-    if (logging && !on) std::fprintf(stderr, "%d draws, %ld triangles\n", loggedDraws, loggedTriangles);
+    if (logging && !on) std::fprintf(stderr, "%d draws, %ld triangles, %.1f us\n", loggedDraws, loggedTriangles, loggedNs / 1e3);
     logging = on;
     loggedDraws = 0;
     loggedTriangles = 0;
+    loggedNs = 0;
 }
 
 void FrameCost::start() { startNs_ = threadNs(); }

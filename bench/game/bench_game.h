@@ -67,7 +67,7 @@ public:
     // The glClear calls made while one lived, so far (a call clearing colour and depth counts once).
     static long clears();
     // While on, each draw call is written to the standard error (its program, triangles and
-    // instances, and the texture of the first unit); turned off, the totals.
+    // instances, its time and the texture of the first unit); turned off, the totals.
     static void log(bool on);
 
 private:
