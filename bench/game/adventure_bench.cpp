@@ -200,6 +200,7 @@ void BM_Adventure3dSteadyFrame(benchmark::State& st) {
     long calls = 0, switches = 0, triangles = 0;
     bench_game::DrawTimer timer;
     double inDraw0 = bench_game::DrawTimer::ns();
+    long clears0 = bench_game::DrawTimer::clears();
     for (auto _ : st) {
         double c0 = threadCpuNs();
         frame();
@@ -213,6 +214,7 @@ void BM_Adventure3dSteadyFrame(benchmark::State& st) {
     st.counters["frame_cpu_ms"] = cpuNs / n / 1e6;
     st.counters["gl_draw_ms"] = inDraw / n / 1e6;
     st.counters["game_cpu_ms"] = (cpuNs - inDraw) / n / 1e6;
+    st.counters["glClears"] = double(bench_game::DrawTimer::clears() - clears0) / n;
     st.counters["drawCalls"] = double(calls) / n;
     st.counters["shaderSwitches"] = double(switches) / n;
     st.counters["triangles"] = double(triangles) / n;

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "h3d/impl/Driver.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/impl/MemoryManager.h"
+#include "h3d/mat/Texture.h"
 #include "hxd/EngineApi.h"
 #include "hxd/Res.h"
 #include "hxd/System.h"
@@ -179,20 +181,68 @@ double threadNs() {
 }
 
 // The GL table a frame's draws go through while a frame is measured: the real one but for the
-// draw entry points, timed.
+// draw entry points, timed, and the clears, counted.
 sdl::GLTable drawTimed;
 const sdl::GLTable* drawInner = nullptr;
 double inDrawNs = 0;
+long clearCount = 0;
+
+// With `logging`, each draw call is written to the standard error with its time, the program and
+// the first unit's texture bound for it (named through the engine's texture registry).
+bool logging = false;
+GLuint boundProgram = 0, activeUnit = 0, unit0Texture = 0;
+int loggedDraws = 0;
+long loggedTriangles = 0;
+double loggedNs = 0;
+
+std::string textureName(GLuint name) {
+    auto* engine = h3d::Engine::CURRENT.get();
+    if (!engine || !engine->mem) return "?";
+    for (auto& t : engine->mem->textures)
+        if (t && t->t && t->t->t == name)
+            return std::string(t->name.utf8()) + " " + std::to_string(t->width) + "x" + std::to_string(t->height);
+    return "?";
+}
+
+void logDraw(GLsizei count, GLsizei instances, double ns) {
+    if (!logging) return;
+    long tris = long(count / 3) * instances;
+    loggedDraws++;
+    loggedTriangles += tris;
+    loggedNs += ns;
+    std::fprintf(stderr, "draw %3d program %3u tris %6ld (%5d x %4d) %7.1f us texture %u %s\n", loggedDraws, boundProgram, tris,
+                 count / 3, instances, ns / 1e3, unit0Texture, textureName(unit0Texture).c_str());
+}
 
 void timedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* off) {
     double t0 = threadNs();
     drawInner->DrawElements(mode, count, type, off);
-    inDrawNs += threadNs() - t0;
+    double ns = threadNs() - t0;
+    inDrawNs += ns;
+    logDraw(count, 1, ns);
 }
 void timedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* off, GLsizei n) {
     double t0 = threadNs();
     drawInner->DrawElementsInstanced(mode, count, type, off, n);
-    inDrawNs += threadNs() - t0;
+    double ns = threadNs() - t0;
+    inDrawNs += ns;
+    logDraw(count, n, ns);
+}
+void trackedUseProgram(GLuint p) {
+    boundProgram = p;
+    drawInner->UseProgram(p);
+}
+void trackedActiveTexture(GLenum unit) {
+    activeUnit = unit - GL_TEXTURE0;
+    drawInner->ActiveTexture(unit);
+}
+void trackedBindTexture(GLenum target, GLuint t) {
+    if (activeUnit == 0 && target == GL_TEXTURE_2D) unit0Texture = t;
+    drawInner->BindTexture(target, t);
+}
+void countedClear(GLbitfield mask) {
+    clearCount++;
+    drawInner->Clear(mask);
 }
 }  // namespace
 
@@ -203,6 +253,10 @@ DrawTimer::DrawTimer() {
     drawTimed = *previous_;
     drawTimed.DrawElements = timedDrawElements;
     drawTimed.DrawElementsInstanced = timedDrawElementsInstanced;
+    drawTimed.Clear = countedClear;
+    drawTimed.UseProgram = trackedUseProgram;
+    drawTimed.ActiveTexture = trackedActiveTexture;
+    drawTimed.BindTexture = trackedBindTexture;
     sdl::GL::setTable(&drawTimed);
     active_ = true;
 }
@@ -215,19 +269,35 @@ DrawTimer::~DrawTimer() {
 
 double DrawTimer::ns() { return inDrawNs; }
 
+long DrawTimer::clears() { return clearCount; }
+
+void DrawTimer::log(bool on) {
+    if (logging && !on) std::fprintf(stderr, "%d draws, %ld triangles, %.1f us\n", loggedDraws, loggedTriangles, loggedNs / 1e3);
+    logging = on;
+    loggedDraws = 0;
+    loggedTriangles = 0;
+    loggedNs = 0;
+}
+
 void FrameCost::start() { startNs_ = threadNs(); }
 
 void FrameCost::drawn(Game& g) {
     auto* engine = h3d::Engine::CURRENT.get();
     double drawNs0 = DrawTimer::ns();
+    long clears0 = DrawTimer::clears();
+    // QV_BENCH_DRAWS set: the draw calls of a bench's second frame are listed.
+    bool logFrame = frames_ == 1 && std::getenv("QV_BENCH_DRAWS");
     {
         DrawTimer timer;
+        if (logFrame) DrawTimer::log(true);
         engine->begin();
         g.render(*engine);
         engine->end();
+        if (logFrame) DrawTimer::log(false);
     }
     cpuNs_ += threadNs() - startNs_;
     inDrawNs_ += DrawTimer::ns() - drawNs0;
+    clears_ += DrawTimer::clears() - clears0;
     calls_ += engine->drawCalls;
     triangles_ += engine->drawTriangles;
     if (engine->drawCalls > maxCalls_) maxCalls_ = engine->drawCalls;

@@ -72,6 +72,11 @@ public:
     DrawTimer& operator=(const DrawTimer&) = delete;
     // This thread's processor time inside timed draw calls so far, in nanoseconds.
     static double ns();
+    // The glClear calls made while one lived, so far (a call clearing colour and depth counts once).
+    static long clears();
+    // While on, each draw call is written to the standard error (its program, triangles and
+    // instances, its time and the texture of the first unit); turned off, the totals.
+    static void log(bool on);
 
 private:
     const sdl::GLTable* previous_ = nullptr;
@@ -83,8 +88,9 @@ private:
 // processor time since `start` (update and draw submission: a software GL driver's rasterizing
 // threads are left out). `report` sets the counters "drawCalls" (mean), "drawCalls_max",
 // "triangles" (mean, each instance counted: the vertex work a software driver does on this thread),
-// "frame_cpu_ms", "gl_draw_ms" (of it, the time inside GL's draw calls) and "game_cpu_ms" (the rest:
-// the game's update, its scene and the GL state it sets).
+// "frame_cpu_ms", "gl_draw_ms" (of it, the time inside GL's draw calls), "game_cpu_ms" (the rest:
+// the game's update, its scene and the GL state it sets) and "glClears" (per frame). With QV_BENCH_DRAWS
+// set, the second frame's draw calls are listed on the standard error (DrawTimer::log).
 class FrameCost {
 public:
     void start();
@@ -98,11 +104,12 @@ public:
         st.counters["frame_cpu_ms"] = cpuNs_ / n / 1e6;
         st.counters["gl_draw_ms"] = inDrawNs_ / n / 1e6;
         st.counters["game_cpu_ms"] = (cpuNs_ - inDrawNs_) / n / 1e6;
+        st.counters["glClears"] = double(clears_) / n;
     }
 
 private:
     double startNs_ = 0, cpuNs_ = 0, inDrawNs_ = 0;
-    long calls_ = 0, maxCalls_ = 0, frames_ = 0, triangles_ = 0;
+    long calls_ = 0, maxCalls_ = 0, frames_ = 0, triangles_ = 0, clears_ = 0;
 };
 
 }  // namespace bench_game

@@ -160,11 +160,25 @@ void ShootLevel3d::init() {
         parts.push_back(std::move(p));
     }
     // The camera sees a band of a few rows of the parts' ground: each draws the sections in view
-    // rather than its 64 rows (the shooter's ground is not bent, so the boxes hold).
+    // rather than its 64 rows (the shooter's ground is not bent, so the boxes hold). So do the
+    // river beds, the water and the level's models, whose sections get a margin wider than what
+    // their shaders move them by (the waves, the wind).
+    constexpr float kMovedMargin = 0.5f;
+    auto cullBig = [](h3d::prim::Primitive* p, float margin) {
+        auto* big = dynamic_cast<h3d::prim::BigPrimitive*>(p);
+        if (!big || big->cullSections) return;
+        big->flush();
+        big->cullSections = true;
+        for (auto& pair : big->sections)
+            for (auto& sec : pair)
+                for (int k = 0; k < 3; k++) sec.box[k] -= margin, sec.box[k + 3] += margin;
+    };
     for (auto& c : chunks)
-        if (c)
-            for (auto& o : c->soilsObjects)
-                if (auto* big = dynamic_cast<h3d::prim::BigPrimitive*>(o->primitive.get())) big->cullSections = true;
+        if (c) {
+            for (auto& o : c->soilsObjects) cullBig(o->primitive.get(), 0);
+            for (auto& m : c->meshes) cullBig(m->primitive.get(), kMovedMargin);
+            if (c->water) cullBig(c->water->primitive.get(), kMovedMargin);
+        }
     if (!parts.empty()) setPart(0);
     if (!kept.empty() && kept.size() == parts.size()) {
         for (size_t i = 0; i < parts.size(); i++) {

@@ -34,6 +34,7 @@
 #include "map/CollideKind.h"
 #include "rt/Array.h"
 #include "h3d/Quat.h"
+#include "h3d/prim/BigPrimitive.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
 #include "shooter_fixture.h"
@@ -141,6 +142,36 @@ TEST_F(ShooterTest, EachPartIsBuiltAcrossTheJoinWhereItRepeats) {
     // the part at the map's top has no row before it to dip under.
     EXPECT_EQ(river.caps.size(), 1u);
     EXPECT_TRUE(level->parts[1].caps.empty());
+}
+
+// The camera sees a band of some twenty rows of a part's 64: the ground, the river's bed and its
+// water draw the sections in view. Drawn whole, the same frame has over three times the triangles.
+TEST_F(ShooterTest, TheGroundItsRiverBedAndItsWaterDrawTheSectionsInView) {
+    open();
+    frames(2);
+    std::vector<h3d::prim::BigPrimitive*> bigs;
+    for (auto& c : level->chunks) {
+        if (!c) continue;
+        for (auto& o : c->soilsObjects) bigs.push_back(dynamic_cast<h3d::prim::BigPrimitive*>(o->primitive.get()));
+        for (auto& m : c->meshes) bigs.push_back(dynamic_cast<h3d::prim::BigPrimitive*>(m->primitive.get()));
+        if (c->water) bigs.push_back(dynamic_cast<h3d::prim::BigPrimitive*>(c->water->primitive.get()));
+    }
+    ASSERT_FALSE(bigs.empty());
+    auto drawn = [&] {
+        gl->begin();
+        Game::inst->render(*gl);
+        gl->end();
+        return gl->drawTriangles;
+    };
+    for (auto* b : bigs) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->cullSections);
+    }
+    int culled = drawn();
+    for (auto* b : bigs) b->cullSections = false;
+    int whole = drawn();
+    for (auto* b : bigs) b->cullSections = true;
+    EXPECT_LT(culled * 3, whole) << culled << " triangles with the sections in view, " << whole << " drawn whole";
 }
 
 TEST_F(ShooterTest, ScrollingStopsWhileTheHudLocksAndCloudsComeAtSmallSteps) {

@@ -995,6 +995,9 @@ std::vector<Quad> ribbed(double cx, double cy, double cz, double rx, double rz, 
     return lathe(
         cx, cy, lobes * perLobe, vs, v0, v1,
         [=](double a, double v) {
+            // Exactly on the axis at the poles, so that the faces meeting there keep one triangle
+            // each (the other, of no area, is left out).
+            if (v <= 0 || v >= 1) return 0.0;
             double phi = std::numbers::pi * (v - 0.5);
             double rib = 0.84 + 0.16 * std::sqrt(std::fabs(std::cos(lobes * a / 2)));
             return rx * std::cos(phi) * rib;
@@ -1487,9 +1490,10 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         // Three blades about a hub each, every rotor turned its own way so that they do not read
         // as one pattern repeated.
         auto rotor = [](double x, double y) { return rotorBlades(x, y, 0.7, 0.36, std::atan2(y, x) * 0.7); };
+        // The booms are thin rods a few pixels across: a pebble's few faces round.
         auto hull = puffs({rounded(-0.35, -0.6, 0, 0.35, 0.6, 0.45), rounded(-0.2, -0.05, 0.3, 0.2, 0.4, 0.6),
-                           rounded(-0.06, -0.85, 0.5, 0.06, 0.85, 0.62), rounded(-0.9, -0.86, 0.58, 0.9, -0.74, 0.66),
-                           rounded(-0.9, 0.74, 0.58, 0.9, 0.86, 0.66)});
+                           pebble(-0.06, -0.85, 0.5, 0.06, 0.85, 0.62), pebble(-0.9, -0.86, 0.58, 0.9, -0.74, 0.66),
+                           pebble(-0.9, 0.74, 0.58, 0.9, 0.86, 0.66)});
         // A motor under each rotor at the booms' ends.
         for (double x : {-0.8, 0.8})
             for (double y : {-0.8, 0.8}) {
@@ -1880,12 +1884,16 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         auto sting = cone({-1.42, 0, 0.46}, 0.09, {-1.9, 0, 0.38}, 6);
         return partsModel({{"body01", body}, {"head01", head}, {"wingL01", wings(1)}, {"wingR01", wings(-1)}, {"sting01", sting}, {"legs01", legs}}, texture);
     }
-    if (shape == "puff")
-        // A fifth of a unit across: the level scales its clouds 15 to 30 times.
-        return partsModel({{"cloud01", puff(-0.055, 0, -0.002, 0.04, 0.035, 0.017)},
-                           {"cloud02", puffs({puff(0.015, -0.005, 0.004, 0.055, 0.05, 0.022), puff(0.0, 0.02, 0.008, 0.03, 0.025, 0.015)})},
-                           {"cloud03", puff(0.075, 0.005, -0.004, 0.035, 0.03, 0.015)}},
+    if (shape == "puff") {
+        // A fifth of a unit across: the level scales its clouds 15 to 30 times. Seen from above and
+        // unlit, a puff shows its ring round the middle: ten sides, but four bands from pole to
+        // pole are enough.
+        auto cloud = [](double cx, double cy, double cz, double rx, double ry, double rz) { return puff(cx, cy, cz, rx, ry, rz, -1e9, 10, 4); };
+        return partsModel({{"cloud01", cloud(-0.055, 0, -0.002, 0.04, 0.035, 0.017)},
+                           {"cloud02", puffs({cloud(0.015, -0.005, 0.004, 0.055, 0.05, 0.022), cloud(0.0, 0.02, 0.008, 0.03, 0.025, 0.015)})},
+                           {"cloud03", cloud(0.075, 0.005, -0.004, 0.035, 0.03, 0.015)}},
                           texture);
+    }
     if (shape == "flat") return partsModel({{"bullet01", {Quad{{-0.5, -0.5, 0}, {1, 0, 0}, {0, 1, 0}}}}}, texture);
     if (shape == "fish") {
         // The tail and the fin are thin sheets, seen from both sides.

@@ -64,7 +64,23 @@ rt::Ref<Object> Mesh::clone(rt::Ref<Object> o) {
 
 hxd::IRef<col::Collider> Mesh::getLocalCollider() { return primitive ? primitive->getCollider() : nullptr; }
 
-void Mesh::draw(SceneContext& ctx) { primitive->render(*ctx.engine); }
+namespace {
+// Draws a big primitive marked `cullSections` through the camera's view of it (`cullMatrix`, made
+// on first use, holds the object's matrix times the camera's); false for any other primitive.
+bool drawSectionsInView(prim::Primitive* p, SceneContext& ctx, const Matrix& absPos, rt::Ref<Matrix>& cullMatrix) {
+    auto* big = dynamic_cast<prim::BigPrimitive*>(p);
+    auto& rc = static_cast<RenderContext&>(ctx);
+    if (!big || !big->cullSections || !rc.camera || !rc.camera->m) return false;
+    if (!cullMatrix) cullMatrix = rt::create<Matrix>();
+    cullMatrix->multiply(absPos, *rc.camera->m);
+    big->renderCulled(*ctx.engine, *cullMatrix);
+    return true;
+}
+}  // namespace
+
+void Mesh::draw(SceneContext& ctx) {
+    if (!drawSectionsInView(primitive.get(), ctx, *absPos, cullMatrix_)) primitive->render(*ctx.engine);
+}
 
 void Mesh::emit(SceneContext& ctx) { emitMaterial(static_cast<RenderContext&>(ctx), material.get(), this, 0); }
 
@@ -132,15 +148,7 @@ rt::Ref<col::Bounds> CustomObject::getBounds(rt::Ref<col::Bounds> b, bool rec) {
 rt::Ref<Object> CustomObject::clone(rt::Ref<Object>) { rt::throwError("TODO : clone"); }
 
 void CustomObject::draw(SceneContext& ctx) {
-    auto* big = dynamic_cast<prim::BigPrimitive*>(primitive.get());
-    auto& rc = static_cast<RenderContext&>(ctx);
-    if (big && big->cullSections && rc.camera && rc.camera->m) {
-        if (!cullMatrix_) cullMatrix_ = rt::create<Matrix>();
-        cullMatrix_->multiply(*absPos, *rc.camera->m);
-        big->renderCulled(*ctx.engine, *cullMatrix_);
-        return;
-    }
-    primitive->render(*ctx.engine);
+    if (!drawSectionsInView(primitive.get(), ctx, *absPos, cullMatrix_)) primitive->render(*ctx.engine);
 }
 
 void CustomObject::emit(SceneContext& ctx) { emitMaterial(static_cast<RenderContext&>(ctx), material.get(), this, 0); }

@@ -35,9 +35,13 @@ public:
     rt::Ref<col::Bounds> getBounds(rt::Ref<col::Bounds> b = nullptr, bool rec = false) override;
     rt::Ref<Object> clone(rt::Ref<Object> o = nullptr) override;
     hxd::IRef<col::Collider> getLocalCollider() override;
+    // A big primitive marked `cullSections` draws only the parts the camera sees.
     void draw(SceneContext& ctx) override;
     void emit(SceneContext& ctx) override;
     void dispose() override;
+
+private:
+    rt::Ref<Matrix> cullMatrix_;
 };
 
 class MultiMaterial : public Mesh {
