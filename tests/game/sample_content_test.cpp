@@ -241,6 +241,57 @@ TEST_F(SampleContent, EveryDoorNamesALevelAndAnAnchorOfItsVariant) {
         EXPECT_TRUE(doors.count(door)) << door;
 }
 
+// Every game style is met on foot in the story: the level where it starts (by the level's kind, its
+// script or a character) is a chapter step's level or lies behind doors of the same period from one.
+// A new game's yard is no way in: the opening cutscene leaves it at once.
+TEST_F(SampleContent, EveryStylesPlaceIsReachedByDoorsFromAChaptersLevel) {
+    using Place = std::pair<std::string, int>;
+    std::map<Place, std::set<std::string>> doors;
+    for (auto& row : Data::levelData->all->items) {
+        Place from{text(member(row, "level")), member(row, "time").toInt()};
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (!action.empty() && (action[0].toInt() == 1 || action[0].toInt() == 13)) doors[from].insert(text(action[1]));
+        }
+    }
+    std::set<Place> reached;
+    std::vector<Place> todo;
+    for (int s = int(Step::Intro); s <= int(Step::End); s++) {
+        Ref<State> st = State::get(Step(s));
+        todo.push_back({st->currentLevel.utf8(), st->currentTime.value_or(0)});
+    }
+    while (!todo.empty()) {
+        Place at = todo.back();
+        todo.pop_back();
+        if (!reached.insert(at).second) continue;
+        for (auto& to : doors[at]) todo.push_back({to, at.second});
+    }
+    const std::pair<const char*, Place> places[] = {
+        {"top-down, 2D", {"FirstVillage", 1}},
+        {"top-down, 3D", {"Foreland", 2}},
+        {"platform, 2D", {"Sewers", 0}},
+        {"platform, 3D", {"WindvalleyClimb", 2}},
+        {"world map, 2D", {"WorldMap", 0}},
+        {"world map, 3D", {"WorldMap", 2}},
+        {"shoot-em-up", {"Shooter", 2}},
+        {"brawler", {"PirateHideout", 1}},
+        {"versus match (the sage)", {"Pyramid", 2}},
+        {"tactics battles", {"Demonia0", 0}},
+        {"the camp's tactics battle", {"TacticsCamp", 0}},
+        {"laboratory battle", {"Labo", 1}},
+        {"rhythm duel (the magus)", {"MagusHall", 0}},
+        {"card duel (the card master)", {"Capital", 1}},
+        {"gem quest (the champions)", {"VikingVillage", 0}},
+        {"puzzles and the card game of chance (the townspeople)", {"Capital", 0}},
+        {"the pedestal's puzzle", {"MagiIsland", 2}},
+        {"retro minigames (the workshop's console)", {"MagiMachinesInterior", 3}},
+    };
+    for (auto& [style, place] : places) {
+        EXPECT_FALSE(variant(place.first, place.second).isNull()) << style;
+        EXPECT_TRUE(reached.count(place)) << style << ": " << place.first << " " << place.second << " is not reached";
+    }
+}
+
 TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     std::vector<Value> collideRows = Data::collide->all->items;
     int raw = 0, lz4 = 0;
