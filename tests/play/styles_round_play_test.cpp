@@ -37,6 +37,7 @@
 #include "play/harness.h"
 #include "rt/Error.h"
 #include "rt/Object.h"
+#include "ui/CapitalGame.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/Title.h"
@@ -94,6 +95,7 @@ std::string styleWatch() {
     if (ui::vq::VikingQuest::inst) s += " gems";
     if (stylesWindow<logic::StreetFighter>()) s += " versus";
     if (stylesWindow<ui::enigma::Puzzle>()) s += " puzzle";
+    if (stylesWindow<ui::CapitalGame>()) s += " chance";
     return s;
 }
 
@@ -113,8 +115,10 @@ std::vector<Style> styles() {
     auto chapter = [](Step s) { return [s] { writeChapter(s); }; };
     return {
         {"platform", chapter(Step::Sewers), nullptr, "Sewers"},
+        {"platform in 3D", chapter(Step::WClimb), nullptr, "WindvalleyClimb"},
         {"shoot-em-up", chapter(Step::Shoot), nullptr, "Shooter"},
         {"world map", chapter(Step::Keys), nullptr, "WorldMap"},
+        {"world map in 3D", chapter(Step::Act3), nullptr, "WorldMap"},
         {"brawler", chapter(Step::Dd), nullptr, "PirateHideout"},
         {"versus", chapter(Step::SF), [] { talkTo("sage"); }, "versus"},
         {"tactics", chapter(Step::Demonia), [] { callLevelScript("on_battle"); }, "tactics"},
@@ -137,6 +141,7 @@ std::vector<Style> styles() {
         {"gem quest", chapter(Step::Vq), [] { talkTo("viking0"); }, "gems"},
         {"retro", chapter(Step::Intro), [] { stylesTravel("MagiMachinesInterior", "entrance", 3); }, "oldgame"},
         {"puzzle", chapter(Step::Capital), [] { talkTo("engineer"); }, "puzzle"},
+        {"card game of chance", chapter(Step::Capital), [] { talkTo("gambler"); }, "chance"},
         {"3D level", [] { writeSlotText(play::forelandSlot()); }, nullptr, "Foreland"},
     };
 }
@@ -218,7 +223,7 @@ std::vector<std::string> liveAfterRounds(const std::vector<std::string>& names, 
     const int round = int(list.size()) * VISIT + REST;
     const int frames = 5 + rounds * round;
     Scenario s;
-    // Some 12,000 frames with 26 level loads for the whole round twice: more than the harness's
+    // Some 14,400 frames with 32 level loads for the whole round twice: more than the harness's
     // usual two minutes.
     s.frames(frames).timeout(600).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
         return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
@@ -281,9 +286,10 @@ TEST(PlayTestStylesRound, ATitleReplacedByAnotherLeavesNothing) {
 
 // Styles whose own leak was mended, each visited alone three times: the third visit leaves the
 // counts of the second (the first fills caches). The versus match: its pause button's handlers held
-// the window, which held the button.
+// the window, which held the button. The futur's world map: a bird's speed burst waiting on the
+// game's queue held the queue, and with it the bird and its model, past the game.
 TEST(PlayTestStylesRound, AStyleVisitedAgainLeavesTheLiveObjectsOfTheVisitBefore) {
-    for (const char* name : {"versus"}) {
+    for (const char* name : {"versus", "world map in 3D"}) {
         auto w = liveAfterRounds({name}, 3);
         ASSERT_EQ(w.size(), 3u) << name;
         EXPECT_EQ(w[2], w[1]) << name << ": objects and entities after the third visit, against the second";
