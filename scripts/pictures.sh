@@ -66,3 +66,4 @@ pick PlayTestCardGame.TheDuelInPictures-battle styles/cards
 pick PlayTestVikingQuest.BossBoardHasSnow-boss styles/gemquest
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-pacman styles/minigame
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-engineer styles/puzzle
+pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-cards styles/chance
