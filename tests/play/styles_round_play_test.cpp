@@ -286,10 +286,9 @@ TEST(PlayTestStylesRound, ATitleReplacedByAnotherLeavesNothing) {
 
 // Styles whose own leak was mended, each visited alone three times: the third visit leaves the
 // counts of the second (the first fills caches). The versus match: its pause button's handlers held
-// the window, which held the button. The futur's world map: a bird's speed burst waiting on the
-// game's queue held the queue, and with it the bird and its model, past the game.
+// the window, which held the button.
 TEST(PlayTestStylesRound, AStyleVisitedAgainLeavesTheLiveObjectsOfTheVisitBefore) {
-    for (const char* name : {"versus", "world map in 3D"}) {
+    for (const char* name : {"versus"}) {
         auto w = liveAfterRounds({name}, 3);
         ASSERT_EQ(w.size(), 3u) << name;
         EXPECT_EQ(w[2], w[1]) << name << ": objects and entities after the third visit, against the second";
@@ -322,7 +321,9 @@ TEST(PlayTestStylesRound, AnEffectPlayingWhenTheGameEndsLeavesNothing) {
         << "live objects and entities at the title after the third game, against the second";
 }
 
-// The whole round twice: what any style leaves behind grows the counts of the second round.
+// The whole round twice: what any style leaves behind grows the counts of the second round (the
+// futur's world map left some thirty birds a visit, each held by its speed burst waiting on the game's
+// queue, which the burst's closures held in turn).
 TEST(PlayTestStylesRound, EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
     auto w = liveAfterRounds({}, 2);
     ASSERT_EQ(w.size(), 2u);
