@@ -679,10 +679,13 @@ TEST_F(SampleContent, ResourceCheckNamesTheSourceOfAMissingFile) {
         const char* path;    // taken out of the generated folder
         std::string source;  // the file that names it, from the source tree
         const char* what;
+        const char* line = nullptr;  // the text of the source's line (by default the quoted path)
     };
     const Row rows[] = {
         {"past/monsters/rat.png", "samples/content/data/monsters.sheet", "the row names the file"},
         {"present/monsters/sdragon.png", "src/game/FrameEntries.cpp", "the frame catalogue's sheet"},
+        {"futur/objects/deflector/Model.FBX", "samples/content/levels/Glitch.level", "the model of Deflector", "active Deflector"},
+        {"futur/maps/foreland/hearth.FBX", "samples/content/levels/WeaponHearth.level", "the placed object's model", "6 6 hearth"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
@@ -690,7 +693,7 @@ TEST_F(SampleContent, ResourceCheckNamesTheSourceOfAMissingFile) {
         ASSERT_TRUE(fs::exists(file));
         std::string kept = bytesOf(file);
         fs::remove(file);
-        int line = lineOf(fs::path(src) / r.source, std::string("\"") + r.path + "\"");
+        int line = lineOf(fs::path(src) / r.source, r.line ? std::string(r.line) : std::string("\"") + r.path + "\"");
         ASSERT_GT(line, 0);
         auto result = check();
         EXPECT_EQ(result.status, 1) << result.out;
