@@ -23,6 +23,8 @@ tests=(
     PlayTestTitlePages.TouchPadPageScrollsAndFlipsTheDpadSwitch
     PlayTestSlideshow.ScenesShowTheirPictures
     PlayTestWindvalley.TheClimbWithItsScenery
+    PlayTestHero3dAnims.TheClimbIn3DAsTheReadmeShowsIt
+    PlayTestWorldMap.ThePresentMapAsTheReadmeShowsIt
     PlayTestWorldMap.TheFutureMapAsTheReadmeShowsIt
     PlayTestShooter.KeysFlyTheWavesTheBossAndLeave
     PlayTestVersus.MatchPictures
@@ -51,6 +53,8 @@ pick PlayTestSlideshow.ScenesShowTheirPictures-forest intro-forest
 pick PlayTestSlideshow.ScenesShowTheirPictures-armies intro-armies
 pick PlayTestSlideshow.ScenesShowTheirPictures-ending ending
 pick PlayTestWindvalley.TheClimbWithItsScenery-ledge styles/platform
+pick PlayTestHero3dAnims.TheClimbIn3DAsTheReadmeShowsIt-climb styles/platform3d
+pick PlayTestWorldMap.ThePresentMapAsTheReadmeShowsIt-present styles/worldmap2d
 pick PlayTestWorldMap.TheFutureMapAsTheReadmeShowsIt-futur styles/worldmap
 pick PlayTestShooter.KeysFlyTheWavesTheBossAndLeave-flight styles/shooter
 pick PlayTestVersus.MatchPictures-fireball1040 styles/versus
@@ -62,3 +66,4 @@ pick PlayTestCardGame.TheDuelInPictures-battle styles/cards
 pick PlayTestVikingQuest.BossBoardHasSnow-boss styles/gemquest
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-pacman styles/minigame
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-engineer styles/puzzle
+pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-cards styles/chance

@@ -63,7 +63,9 @@ void Bird::entryPoint(double W, double H, double& x, double& y) {
 
 void Bird::burst(WaitEvent& queue, ent::z::Fighter& f, rt::Callback<void()> onGlide, rt::Callback<void()> done) {
     rt::Ref<ent::z::Fighter> self(&f);
-    rt::Ref<WaitEvent> q(&queue);
+    // The queue runs these closures, so it is alive whenever they run: held by them, it would hold
+    // itself (and the bird) past the game that owns it.
+    WaitEvent* q = &queue;
     double s0 = f.speed;
     queue.waitUntil([self, q, s0, onGlide, done](double dt) {
         if (self->isRemoved()) return true;  // a bird gone with its map leaves the game's queue

@@ -241,6 +241,57 @@ TEST_F(SampleContent, EveryDoorNamesALevelAndAnAnchorOfItsVariant) {
         EXPECT_TRUE(doors.count(door)) << door;
 }
 
+// Every game style is met on foot in the story: the level where it starts (by the level's kind, its
+// script or a character) is a chapter step's level or lies behind doors of the same period from one.
+// A new game's yard is no way in: the opening cutscene leaves it at once.
+TEST_F(SampleContent, EveryStylesPlaceIsReachedByDoorsFromAChaptersLevel) {
+    using Place = std::pair<std::string, int>;
+    std::map<Place, std::set<std::string>> doors;
+    for (auto& row : Data::levelData->all->items) {
+        Place from{text(member(row, "level")), member(row, "time").toInt()};
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            if (!action.empty() && (action[0].toInt() == 1 || action[0].toInt() == 13)) doors[from].insert(text(action[1]));
+        }
+    }
+    std::set<Place> reached;
+    std::vector<Place> todo;
+    for (int s = int(Step::Intro); s <= int(Step::End); s++) {
+        Ref<State> st = State::get(Step(s));
+        todo.push_back({st->currentLevel.utf8(), st->currentTime.value_or(0)});
+    }
+    while (!todo.empty()) {
+        Place at = todo.back();
+        todo.pop_back();
+        if (!reached.insert(at).second) continue;
+        for (auto& to : doors[at]) todo.push_back({to, at.second});
+    }
+    const std::pair<const char*, Place> places[] = {
+        {"top-down, 2D", {"FirstVillage", 1}},
+        {"top-down, 3D", {"Foreland", 2}},
+        {"platform, 2D", {"Sewers", 0}},
+        {"platform, 3D", {"WindvalleyClimb", 2}},
+        {"world map, 2D", {"WorldMap", 0}},
+        {"world map, 3D", {"WorldMap", 2}},
+        {"shoot-em-up", {"Shooter", 2}},
+        {"brawler", {"PirateHideout", 1}},
+        {"versus match (the sage)", {"Pyramid", 2}},
+        {"tactics battles", {"Demonia0", 0}},
+        {"the camp's tactics battle", {"TacticsCamp", 0}},
+        {"laboratory battle", {"Labo", 1}},
+        {"rhythm duel (the magus)", {"MagusHall", 0}},
+        {"card duel (the card master)", {"Capital", 1}},
+        {"gem quest (the champions)", {"VikingVillage", 0}},
+        {"puzzles and the card game of chance (the townspeople)", {"Capital", 0}},
+        {"the pedestal's puzzle", {"MagiIsland", 2}},
+        {"retro minigames (the workshop's console)", {"MagiMachinesInterior", 3}},
+    };
+    for (auto& [style, place] : places) {
+        EXPECT_FALSE(variant(place.first, place.second).isNull()) << style;
+        EXPECT_TRUE(reached.count(place)) << style << ": " << place.first << " " << place.second << " is not reached";
+    }
+}
+
 TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     std::vector<Value> collideRows = Data::collide->all->items;
     int raw = 0, lz4 = 0;
@@ -628,10 +679,13 @@ TEST_F(SampleContent, ResourceCheckNamesTheSourceOfAMissingFile) {
         const char* path;    // taken out of the generated folder
         std::string source;  // the file that names it, from the source tree
         const char* what;
+        const char* line = nullptr;  // the text of the source's line (by default the quoted path)
     };
     const Row rows[] = {
         {"past/monsters/rat.png", "samples/content/data/monsters.sheet", "the row names the file"},
         {"present/monsters/sdragon.png", "src/game/FrameEntries.cpp", "the frame catalogue's sheet"},
+        {"futur/objects/deflector/Model.FBX", "samples/content/levels/Glitch.level", "the model of Deflector", "active Deflector"},
+        {"futur/maps/foreland/hearth.FBX", "samples/content/levels/WeaponHearth.level", "the placed object's model", "6 6 hearth"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
@@ -639,7 +693,7 @@ TEST_F(SampleContent, ResourceCheckNamesTheSourceOfAMissingFile) {
         ASSERT_TRUE(fs::exists(file));
         std::string kept = bytesOf(file);
         fs::remove(file);
-        int line = lineOf(fs::path(src) / r.source, std::string("\"") + r.path + "\"");
+        int line = lineOf(fs::path(src) / r.source, r.line ? std::string(r.line) : std::string("\"") + r.path + "\"");
         ASSERT_GT(line, 0);
         auto result = check();
         EXPECT_EQ(result.status, 1) << result.out;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ent/dd/Hero.h"
@@ -80,6 +81,19 @@ TEST(PlayTestBrawler, KeysClearTheFirstScreenAndLearnTheSpinningKick) {
     EXPECT_GT(arrow, jump) << w[size_t(N - 1)];
     std::printf("screen 1 cleared at frame %d (life %d), spinning kick at %d, next screen at %d\n", cleared,
                 cleared >= 0 ? numberAfter(w[size_t(cleared)], "life") : -1, jump, arrow);
+    // The fight's picture: the HUD's frame in the corner, the hold's stone wall across the top and
+    // its red carpet under the fighters.
+    ASSERT_EQ(r.pictures.size(), 2u) << r.text();
+    const auto& p = r.pictures[0];
+    EXPECT_TRUE(play::near(p.at(10, 10), 0x3A2416FF, 24)) << std::hex << p.at(10, 10);
+    auto grey = [](int red, int green, int blue) {
+        return std::abs(red - green) < 24 && std::abs(green - blue) < 24 && std::abs(red - blue) < 30;
+    };
+    auto reddish = [](int red, int green, int blue) { return red > green + 60 && red > blue + 60; };
+    double wall = p.share(p.width / 5, p.height / 9, p.width, p.height * 13 / 36, grey);
+    double carpet = p.share(0, p.height * 5 / 12, p.width, p.height * 8 / 9, reddish);
+    EXPECT_GT(wall, 0.9) << "the wall's stone";
+    EXPECT_GT(carpet, 0.5) << "the carpet's red";
 }
 
 namespace {

@@ -11,6 +11,8 @@
 // - Act3: on the world map the hero walks to the laboratory's exit and boards the big machine.
 // - BigThing: the hero flies against the wind under the crag to the big machine's hatch; the machine
 //   flies into the glitch, whose entry cutscene ends on the futur's world map.
+// And the wing compass, which the story gives in the third act: on the wing it leads from the world
+// map of one era to that of the next.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -19,10 +21,12 @@
 
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
+#include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "rt/Map.h"
 #include "game/State.h"
+#include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
@@ -170,6 +174,33 @@ TEST(PlayTestGlitch, OnFootTheMachinesLandingPlaysNoEntry) {
     EXPECT_EQ(r.watches["entry"][4], "||");
     EXPECT_EQ(r.watches["entry"].back(), "|| Glitch_enter");
     EXPECT_EQ(r.watches["level"].back(), "Glitch 2");
+}
+
+// The wing compass (the third act's last gift): on the wing over a world map, the key of the next
+// era lands the hero on the world map of the era after it, the antik after the futur and the past
+// after the antik. Off the wing the key does nothing.
+TEST(PlayTestWorldMapTravel, TheWingCompassLeadsFromEraToEra) {
+    const int frames = PLAY + 100;
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch);
+    chapters::loadThroughTitle(s, BASE, [] { chapters::writeChapter(Step::Act3); });
+    auto takeOff = [] {
+        Game* g = Game::inst.get();
+        g->logic->quickAddItem(rt::String("Wing"));
+        g->logic->quickAddItem(rt::String("WingTravel"));
+        if (auto* h = dynamic_cast<ent::z::Hero*>(g->hero.get())) h->wingTakeoff(true);
+    };
+    hold(s, PLAY, PLAY + 2, SDLK_TAB);
+    s.call(PLAY + 10, takeOff);
+    hold(s, PLAY + 50, PLAY + 52, SDLK_TAB);
+    s.call(PLAY + 60, takeOff);
+    hold(s, PLAY + 70, PLAY + 72, SDLK_TAB);
+    auto r = play::play(s);
+    auto& w = r.watches.at("level");
+    ASSERT_EQ(w.size(), size_t(frames)) << r.text();
+    EXPECT_EQ(w[PLAY + 48], "WorldMap 2") << levels(r);
+    EXPECT_EQ(w[PLAY + 68], "WorldMap 3") << levels(r);
+    EXPECT_EQ(w[frames - 1], "WorldMap 0") << levels(r);
 }
 
 }  // namespace chapters_wing_bigthing_play_test

@@ -185,7 +185,14 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
         EXPECT_LE(oldest, 10);
     }
     ASSERT_EQ(report.pictures.size(), 1u) << report.text();
-    EXPECT_EQ(report.pictures[0].width, 960);
+    const auto& stage = report.pictures[0];
+    EXPECT_EQ(stage.width, 960);
+    // The judge's panel: its bar's red, amber and green thirds; the stage's red carpet behind the
+    // notes.
+    for (auto [x, c] : {std::pair{700, 0xC02020FFu}, std::pair{780, 0xE0B020FFu}, std::pair{890, 0x30B040FFu}})
+        EXPECT_TRUE(play::near(stage.at(x, 225), c, 8)) << x << ": " << std::hex << stage.at(x, 225);
+    auto reddish = [](int red, int green, int blue) { return red > green + 60 && red > blue + 60; };
+    EXPECT_GT(stage.share(210, 40, 750, 300, reddish), 0.4) << "the stage's carpet";
     auto& w = report.watches["duel"];
     auto& score = report.watches["score"];
     ASSERT_EQ(int(w.size()), frames) << report.text();

@@ -9,6 +9,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -638,6 +639,17 @@ bool Report::Picture::paleSky(int x, int y) const {
     uint32_t c = at(x, y);
     int red = int(c >> 24), green = int((c >> 16) & 255), blue = int((c >> 8) & 255);
     return blue > 150 && blue >= green && blue >= red;
+}
+
+double Report::Picture::share(int x0, int y0, int x1, int y1, const std::function<bool(int r, int g, int b)>& is) const {
+    int n = 0, of = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); y += 2)
+        for (int x = std::max(x0, 0); x < std::min(x1, width); x += 2) {
+            uint32_t c = at(x, y);
+            n += is(int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255));
+            of++;
+        }
+    return of ? double(n) / of : 0;
 }
 
 std::string Report::text() const {

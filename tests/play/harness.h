@@ -135,6 +135,9 @@ struct Report {
         // Whether the pixel is the pale sky a 3D level shows past its map's edge: blue, bright, and
         // at least as strong as red and green.
         bool paleSky(int x, int y) const;
+        // The share of the pixels of the rectangle [x0, x1) x [y0, y1), every second one each way,
+        // for which `is` holds of their red, green and blue.
+        double share(int x0, int y0, int x1, int y1, const std::function<bool(int r, int g, int b)>& is) const;
         bool operator==(const Picture&) const = default;
     };
 

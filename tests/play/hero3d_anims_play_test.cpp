@@ -73,3 +73,25 @@ TEST(PlayTestHero3dAnims, JumpsAndStrokesPlayHisModelsAnimationsWithNoNameOnScre
 }
 
 }  // namespace hero3d_anims_play_test
+
+namespace hero3d_anims_play_test {
+
+// The futur's climb, the platform level in 3D, on half the desktop's size each way, the hero set
+// on the floor a few steps before the first rock: the README's picture of the platform style in 3D.
+// No pale sky past the map shows at the picture's bottom corners.
+TEST(PlayTestHero3dAnims, TheClimbIn3DAsTheReadmeShowsIt) {
+    constexpr int FRAMES = 61;
+    Scenario s;
+    s.frames(FRAMES).halfScreen().atChapter(Step::WClimb).watch("anim", heroAnimWatch).screenshot(FRAMES - 1, "climb");
+    s.call(5, [] { Game::inst->hero->sprite->set_x(25.5); });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["anim"].size(), size_t(FRAMES)) << r.text();
+    EXPECT_NE(r.watches["anim"][FRAMES - 1], "-") << "not the 3D climb";
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    const auto& p = r.pictures[0];
+    EXPECT_EQ(p.width, 960);
+    for (int x : {4, p.width - 5}) EXPECT_FALSE(p.paleSky(x, p.height - 5)) << x << ": " << std::hex << p.at(x, p.height - 5);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+}  // namespace hero3d_anims_play_test

@@ -9,14 +9,20 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ent/FighterBase.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "logic/Logic.h"
+#include "rt/Trace.h"
 #include "rt/Map.h"
 #include "game/Sprite.h"
 #include "game/BigTexture.h"
 #include "game/Sprite3d.h"
+#include "h3d/mat/Material.h"
+#include "h3d/mat/Pass.h"
+#include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
 #include "map/Chunk.h"
 #include "map/ZLevel3d.h"
@@ -122,6 +128,43 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
     for (int f = 43; f <= 55; f++) running += anim[size_t(f)] == "run";
     EXPECT_GT(running, 8) << r.text();
     EXPECT_EQ(anim[63], "stand") << r.text();
+}
+
+// The hall's fire pit and the Glitch's mirror are models of the pack: the hearth hides the smoke
+// of its fire pit under its roof, and the mirror is drawn as one, not as the missing model's box.
+TEST(PlayTestLevel3d, TheHearthsSmokeAndTheGlitchsMirrorAreInThePack) {
+    std::vector<std::string> missing;
+    rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) {
+        if (v.utf8().find("not found") != std::string::npos) missing.push_back(v.utf8());
+    });
+    auto level = [](const char* id) { return [=] { Game::inst->logic->setLevel(rt::String(id), rt::String("start")); }; };
+    auto r = play::play(Scenario()
+                            .screen(480, 270)
+                            .frames(24)
+                            .inSlot(0, play::forelandSlot())
+                            .call(4, level("WeaponHearth"))
+                            .call(14, level("Glitch"))
+                            .watch("fog", [] {
+                                Game* g = Game::inst.get();
+                                auto o = g && g->level && g->level->root3d ? g->level->root3d->getObjectByName(rt::String("fog01")) : nullptr;
+                                auto* m = o ? o->asMesh() : nullptr;
+                                if (!m || !m->material) return std::string("none");
+                                return std::string(m->material->mainPass()->culling == h3d::mat::Face::Both ? "hidden" : "shown");
+                            })
+                            .watch("mirror", [] {
+                                Game* g = Game::inst.get();
+                                if (!g) return std::string("none");
+                                for (auto& e : g->entities)
+                                    if (e && e->kind.tag == ent::EntityKind::EActive && e->kind.name == "Deflector")
+                                        if (auto* m = dynamic_cast<Sprite3d*>(e->sprite.get()); m && m->obj)
+                                            return m->modelPath.utf8() + (m->obj->getObjectByName(rt::String("mirror01")) ? " mirror01" : "");
+                                return std::string("none");
+                            }));
+    rt::setTraceHandler(nullptr);
+    ASSERT_EQ(r.watches["fog"].size(), 24u) << r.text();
+    EXPECT_EQ(r.watches["fog"][12], "hidden") << r.text();
+    EXPECT_EQ(r.watches["mirror"][22], "futur/objects/deflector/Model.FBX mirror01") << r.text();
+    EXPECT_EQ(missing, std::vector<std::string>()) << r.text();
 }
 
 }  // namespace level3d_play_test

@@ -487,6 +487,12 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
             for (int y : {340, 378, 396})
                 EXPECT_TRUE(play::near(pic.at(x, y), pic.at(x, 160), 8)) << pic.label << " " << x << "," << y << ": " << std::hex << pic.at(x, y);
     }
+    // The dealer's nine cards face down on the game's cream panel.
+    const auto& cards = report.pictures[4];
+    ASSERT_EQ(cards.label, "cards");
+    EXPECT_TRUE(play::near(cards.at(250, 300), 0xF4E6C4FF, 8)) << std::hex << cards.at(250, 300);
+    auto blue = [](int red, int green, int blue) { return blue > red + 40 && blue > green + 20; };
+    EXPECT_GT(cards.share(260, 50, 700, 490, blue), 0.5) << "the cards' backs";
     const auto& optic = report.pictures[7];
     ASSERT_EQ(optic.label, "optic");
     const int spots[][2] = {{668, 357}, {675, 330}, {680, 385}, {650, 340}};

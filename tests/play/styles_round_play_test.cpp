@@ -37,6 +37,7 @@
 #include "play/harness.h"
 #include "rt/Error.h"
 #include "rt/Object.h"
+#include "ui/CapitalGame.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/Title.h"
@@ -94,6 +95,7 @@ std::string styleWatch() {
     if (ui::vq::VikingQuest::inst) s += " gems";
     if (stylesWindow<logic::StreetFighter>()) s += " versus";
     if (stylesWindow<ui::enigma::Puzzle>()) s += " puzzle";
+    if (stylesWindow<ui::CapitalGame>()) s += " chance";
     return s;
 }
 
@@ -113,8 +115,10 @@ std::vector<Style> styles() {
     auto chapter = [](Step s) { return [s] { writeChapter(s); }; };
     return {
         {"platform", chapter(Step::Sewers), nullptr, "Sewers"},
+        {"platform in 3D", chapter(Step::WClimb), nullptr, "WindvalleyClimb"},
         {"shoot-em-up", chapter(Step::Shoot), nullptr, "Shooter"},
         {"world map", chapter(Step::Keys), nullptr, "WorldMap"},
+        {"world map in 3D", chapter(Step::Act3), nullptr, "WorldMap"},
         {"brawler", chapter(Step::Dd), nullptr, "PirateHideout"},
         {"versus", chapter(Step::SF), [] { talkTo("sage"); }, "versus"},
         {"tactics", chapter(Step::Demonia), [] { callLevelScript("on_battle"); }, "tactics"},
@@ -137,6 +141,7 @@ std::vector<Style> styles() {
         {"gem quest", chapter(Step::Vq), [] { talkTo("viking0"); }, "gems"},
         {"retro", chapter(Step::Intro), [] { stylesTravel("MagiMachinesInterior", "entrance", 3); }, "oldgame"},
         {"puzzle", chapter(Step::Capital), [] { talkTo("engineer"); }, "puzzle"},
+        {"card game of chance", chapter(Step::Capital), [] { talkTo("gambler"); }, "chance"},
         {"3D level", [] { writeSlotText(play::forelandSlot()); }, nullptr, "Foreland"},
     };
 }
@@ -218,7 +223,7 @@ std::vector<std::string> liveAfterRounds(const std::vector<std::string>& names, 
     const int round = int(list.size()) * VISIT + REST;
     const int frames = 5 + rounds * round;
     Scenario s;
-    // Some 12,000 frames with 26 level loads for the whole round twice: more than the harness's
+    // Some 14,400 frames with 32 level loads for the whole round twice: more than the harness's
     // usual two minutes.
     s.frames(frames).timeout(600).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
         return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
@@ -316,7 +321,9 @@ TEST(PlayTestStylesRound, AnEffectPlayingWhenTheGameEndsLeavesNothing) {
         << "live objects and entities at the title after the third game, against the second";
 }
 
-// The whole round twice: what any style leaves behind grows the counts of the second round.
+// The whole round twice: what any style leaves behind grows the counts of the second round (the
+// futur's world map left some thirty birds a visit, each held by its speed burst waiting on the game's
+// queue, which the burst's closures held in turn).
 TEST(PlayTestStylesRound, EveryStyleTwiceLeavesTheLiveObjectsAsAfterTheFirstRound) {
     auto w = liveAfterRounds({}, 2);
     ASSERT_EQ(w.size(), 2u);

@@ -546,6 +546,15 @@ TEST(PlayTestVikingQuest, BossBoardHasSnow) {
         at = l.find(' ', at + 1);
     }
     EXPECT_EQ(powers, 3) << l;
+    // The board's picture: the snowy sky over the village, the hero's red heart on his panel, the
+    // board's dark cells between the panels.
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    const auto& p = r.pictures[0];
+    auto sky = [](int red, int green, int blue) { return blue > red + 20 && blue >= green; };
+    auto dark = [](int red, int green, int blue) { return red < 80 && green < 90 && blue < 110; };
+    EXPECT_GT(p.share(100, 0, 860, 100, sky), 0.8) << "the sky";
+    EXPECT_TRUE(play::near(p.at(135, 175), 0xE02040FF, 16)) << std::hex << p.at(135, 175);
+    EXPECT_GT(p.share(290, 150, 670, 530, dark), 0.4) << "the board";
 }
 
 

@@ -222,7 +222,29 @@ TEST(PlayTestWorldMap, TheFutureMapAsTheReadmeShowsIt) {
     ASSERT_EQ(r.watches["life"].size(), 61u) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     EXPECT_EQ(r.watches["life"][60], "3d 20 50");
-    EXPECT_EQ(r.pictures.size(), 1u);
+    ASSERT_EQ(r.pictures.size(), 1u);
+    // The sky over the horizon, the grass of the land below it.
+    const auto& p = r.pictures[0];
+    auto sky = [](int red, int green, int blue) { return blue > red + 20 && blue >= green; };
+    auto grass = [](int red, int green, int blue) { return green > red + 20 && green > blue + 20; };
+    EXPECT_GT(p.share(p.width / 3, 0, p.width, p.height / 5, sky), 0.5) << "the sky";
+    EXPECT_GT(p.share(0, p.height * 5 / 9, p.width, p.height, grass), 0.6) << "the land";
+}
+
+// The present's map by the capital (the chapter of the keys) a second after it loads, on half the
+// desktop's size each way: the README's picture of the world map in 2D. Its meadows fill the land
+// below the clouds, and the hero stands by the capital.
+TEST(PlayTestWorldMap, ThePresentMapAsTheReadmeShowsIt) {
+    Scenario s;
+    s.frames(61).halfScreen().atChapter(Step::Keys).watch("life", life).screenshot(60, "present");
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["life"].size(), 61u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_EQ(r.watches["life"][60], "2d 15 25");
+    ASSERT_EQ(r.pictures.size(), 1u);
+    const auto& p = r.pictures[0];
+    auto grass = [](int red, int green, int blue) { return green > red + 20 && green > blue + 20; };
+    EXPECT_GT(p.share(0, 0, p.width, p.height, grass), 0.4) << "the meadows";
 }
 
 }  // namespace worldmap_play_test

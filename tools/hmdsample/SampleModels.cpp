@@ -1538,6 +1538,43 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                                       {"flame01", {flameSheet(-0.3, 0, 2.2, 0.6, 0, 0.6)}}},
                                      texture));
     }
+    if (shape == "deflector") {
+        // A mirror on a stone foot: a square pane standing along x in a bronze frame on a post,
+        // so that its face reads whichever quarter it is turned to. The picture's first band is
+        // the frame's bronze, its second the pane's glass.
+        auto metal = [](std::vector<Quad> qs) { return inRegion(std::move(qs), 0, 0.03, 1, 0.22); };
+        auto foot = lathe(0, 0, 10, 3, 0, 1, [](double, double v) { return v < 0.99 ? 0.42 - 0.12 * v : 0.0; },
+                          [](double v) { return 0.18 * std::min(1.0, v * 1.4); });
+        auto frame = puffs({box(-0.05, -0.05, 0.15, 0.05, 0.05, 0.4), box(-0.5, -0.07, 0.4, 0.5, 0.07, 0.47),
+                            box(-0.5, -0.07, 1.2, 0.5, 0.07, 1.27), box(-0.5, -0.07, 0.47, -0.43, 0.07, 1.2),
+                            box(0.43, -0.07, 0.47, 0.5, 0.07, 1.2)});
+        frame = metal(frame);
+        frame.insert(frame.end(), foot.begin(), foot.end());
+        auto pane = twoSided(inRegion({wall(-0.43, 0, 0.47, 0.86, 0, 0.73)}, 0, 0.28, 1, 0.47));
+        return partsModel({{"frame01", frame}, {"mirror01", pane}}, texture);
+    }
+    if (shape == "hearth") {
+        // The fire pit of a hall, three cells long: a ring of stones round a bed of embers, the
+        // fire's crossed flames ("flame01") and the smoke hanging over it ("fog01"), which a hall
+        // with a roof hides.
+        std::vector<Quad> stones;
+        for (int i = 0; i < 14; i++) {
+            double a = 2 * std::numbers::pi * i / 14, x = 1.35 * std::cos(a), y = 0.48 * std::sin(a);
+            double r = 0.16 + 0.03 * (i % 3);
+            auto s = pebble(x - r, y - r, 0, x + r, y + r, 0.22 + 0.04 * (i % 2));
+            stones.insert(stones.end(), s.begin(), s.end());
+        }
+        stones = inRegion(stones, 0, 0.03, 1, 0.22);
+        auto embers = inRegion({Quad{{-1.2, -0.36, 0.05}, {2.4, 0, 0}, {0, 0.72, 0}}}, 0, 0.28, 1, 0.47);
+        stones.insert(stones.end(), embers.begin(), embers.end());
+        std::vector<Quad> flames;
+        for (double x : {-0.7, 0.0, 0.7}) {
+            flames.push_back(flameSheet(x - 0.3, 0, 0.05, 0.6, 0, 0.7));
+            flames.push_back(flameSheet(x, -0.3, 0.05, 0, 0.6, 0.7));
+        }
+        auto fog = inRegion(puff(0, 0, 1.9, 1.6, 0.8, 0.18, -1e9, 10, 3), 0, 0.53, 1, 0.72);
+        return withFlames(partsModel({{"hearth01", stones}, {"flame01", flames}, {"fog01", fog}}, texture));
+    }
     if (shape == "piston") return quadModel("Piston", {{"body", true, box(-2, -2, 0, 2, 2, 2)}}, texture, false);
     if (shape == "rocks") {
         // Each stone's model stands at its centre, which the burst reads as where it flies from.

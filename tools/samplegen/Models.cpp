@@ -485,7 +485,11 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 static const uint32_t forest[][2] = {{0x3C8C50, 0x2A6038}, {0xC0A060, 0x8C7040}, {0x607080, 0x404C58},
                                                      {0x802030, 0x501020}, {0xD03030, 0xF0E0D0}, {0x9050B0, 0xE0D0C0},
                                                      {0xC06A30, 0xF0D0A0}};
-                const uint32_t* pair = tex == "dragon"     ? forest[0]
+                // A mirror's bronze frame and its glass; a fire pit's stones and its embers.
+                static const uint32_t hall[][2] = {{0xA07838, 0xB8E4F0}, {0x8A8478, 0xC04818}};
+                const uint32_t* pair = tex == "deflector"  ? hall[0]
+                                       : tex == "hearth"    ? hall[1]
+                                       : tex == "dragon"     ? forest[0]
                                        : tex == "runner"    ? forest[1]
                                        : tex == "blocker"   ? forest[2]
                                        : tex == "evil"      ? forest[3]

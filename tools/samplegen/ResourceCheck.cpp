@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,13 +90,31 @@ void checkSheet(const Checker& c, const fs::path& file) {
     }
 }
 
+// The placed objects of the tile set whose picture is `image`, each with whether it names its
+// own model (else the build loads "NAME.FBX" from the tile set's folder).
+std::map<std::string, bool> objectsOfTileSet(const fs::path& tilesDir, const std::string& image) {
+    std::map<std::string, bool> out;
+    for (auto& f : sourcesOf(tilesDir, ".tiles")) {
+        auto lines = linesOf(f);
+        if (std::find(lines.begin(), lines.end(), "image " + image) == lines.end()) continue;
+        for (auto& l : lines) {
+            if (l.rfind("object ", 0) != 0) continue;
+            std::string name = l.substr(7, l.find(' ', 7) - 7);
+            out[name] = l.find("\"model\"") != std::string::npos;
+        }
+    }
+    return out;
+}
+
 // A level: its music, and for a variant the game draws in 3D (time 2 of a top-down or brawler
-// level) the pieces its build loads from the tile set's folder and the models of its monsters.
+// level) the pieces its build loads from the tile set's folder, the models of its placed objects,
+// and those of its monsters and objects.
 void checkLevel(const Checker& c, const fs::path& file) {
     auto lines = linesOf(file);
-    std::string id, kind;
+    std::string id, kind, folder;
+    std::map<std::string, bool> objects;
     int time = -1;
-    bool inBlock = false;
+    bool inBlock = false, inObjects = false;
     for (size_t i = 0; i < lines.size(); i++) {
         std::string l = trimmed(lines[i]);
         if (l.empty() || l[0] == '#') continue;
@@ -102,10 +122,19 @@ void checkLevel(const Checker& c, const fs::path& file) {
         std::string what = l.substr(0, sp), rest = sp == std::string::npos ? "" : trimmed(l.substr(sp + 1));
         if (inBlock) {
             inBlock = what != "end";
+            if (inBlock && inObjects) {
+                std::istringstream row(l);
+                std::string x, y, tile;
+                row >> x >> y >> tile;
+                auto o = objects.find(tile);
+                if (o != objects.end() && !o->second) c.need(folder + tile + ".FBX", file, i, "the placed object's model");
+            }
             continue;
         }
         if (what == "legend" || what == "collide-legend" || what == "layer" || what == "collide") {
             inBlock = true;
+            inObjects = what == "layer" && rest.find("mode=objects") != std::string::npos && time == 2 &&
+                        (kind == "Zelda" || kind == "BeatThem");
             continue;
         }
         bool drawn3d = time == 2 && (kind == "Zelda" || kind == "BeatThem");
@@ -115,7 +144,8 @@ void checkLevel(const Checker& c, const fs::path& file) {
         else if (what == "variant") time = std::atoi(rest.c_str());
         else if (what == "tileset" && drawn3d) {
             std::string base = rest.substr(rest.rfind('/') + 1);
-            std::string folder = "futur/maps/" + base.substr(0, base.find('.')) + "/";
+            folder = "futur/maps/" + base.substr(0, base.find('.')) + "/";
+            objects = objectsOfTileSet(file.parent_path().parent_path() / "tiles", rest);
             std::vector<std::string> pieces;
             bool interior = id == "CapitalInterior" || id == "Library" || id == "WeaponHearth" || id == "WindvalleyInterior";
             if (!interior)
@@ -127,11 +157,12 @@ void checkLevel(const Checker& c, const fs::path& file) {
             if (id == "Glitch")  // the deep cliffs, in their low detail
                 for (const char* n : {"cliff", "cliffcorner", "cliffcurve", "cliffdiagonal"}) pieces.push_back(std::string(n) + "01lod");
             for (auto& p : pieces) c.need(folder + p + ".FBX", file, i, "the 3D level's piece");
-        } else if (what == "monster" && drawn3d) {
+        } else if ((what == "monster" || what == "active") && drawn3d) {
             std::string k = rest.substr(0, rest.find(' '));
             Sprite3d::ModelContext ctx;
             ctx.levelId = rt::String(id);
-            rt::String model = Sprite3d::modelPathOf(ent::EntityKind::mob(rt::String(k)), ctx);
+            auto kind = what == "monster" ? ent::EntityKind::mob(rt::String(k)) : ent::EntityKind::active(rt::String(k));
+            rt::String model = Sprite3d::modelPathOf(kind, ctx);
             if (!model.isNull() && model.length() > 0)
                 c.need(Sprite3d::modelFile(model, 0).utf8(), file, i, "the model of " + k);
         }

@@ -149,8 +149,9 @@ void Hero::updateShade(double dt) {
 
 void Hero::updateWorldMap(double dt) {
     if (onWing) {
+        // The hook's end calls its completion: one that does nothing (the travel changes the level).
         if (K && (K->prev || K->next) && game->logic && game->logic->hasItem(rt::String("WingTravel")) && game->script)
-            game->script->call(rt::String("onTravel"), {rt::Value(K->next)}, nullptr);
+            game->script->call(rt::String("onTravel"), {rt::Value(K->next)}, [] {});
         return;
     }
     bool water = game->level->getCollide(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y)), true) ==

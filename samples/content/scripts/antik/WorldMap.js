@@ -13,3 +13,14 @@ function on_glitch() {
 	hero.talk("The air tears here... It pulls me through!");
 	goto("Glitch", "start", "futur");
 }
+
+// The wing compass: on the wing, the world map of the next era (past) or of the one before
+// (futur); the eras follow in the order of time and the last leads round to the first.
+function onTravel(next) {
+	if( next )
+		goto("WorldMap", "island", "past");
+	else
+		goto("WorldMap", "start", "futur");
+	// The hook's script goes on in the new era: the hero is handed back.
+	hero.lock = false;
+}

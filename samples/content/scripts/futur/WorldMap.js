@@ -58,3 +58,14 @@ function on_capital() {
 	// The trigger's script goes on in the new level: the hero is handed back.
 	hero.lock = false;
 }
+
+// The wing compass: on the wing, the world map of the next era (antik) or of the one before
+// (present); the eras follow in the order of time and the last leads round to the first.
+function onTravel(next) {
+	if( next )
+		goto("WorldMap", "workshop", "antik");
+	else
+		goto("WorldMap", "start", "present");
+	// The hook's script goes on in the new era: the hero is handed back.
+	hero.lock = false;
+}

@@ -19,3 +19,14 @@ function on_rift() {
 	hero.talk("The air tears open... it pulls me in!");
 	goto("Foreland", "west", "futur");
 }
+
+// The wing compass: on the wing, the world map of the next era (present) or of the one before
+// (antik); the eras follow in the order of time and the last leads round to the first.
+function onTravel(next) {
+	if( next )
+		goto("WorldMap", "start", "present");
+	else
+		goto("WorldMap", "workshop", "antik");
+	// The hook's script goes on in the new era: the hero is handed back.
+	hero.lock = false;
+}

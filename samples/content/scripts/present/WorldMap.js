@@ -19,3 +19,14 @@ function on_pirateFlag() {
 	hero.talk("The pirates' flag! Their hideout lies by the western shore.");
 	setFlag("openPirate");
 }
+
+// The wing compass: on the wing, the world map of the next era (futur) or of the one before
+// (past); the eras follow in the order of time and the last leads round to the first.
+function onTravel(next) {
+	if( next )
+		goto("WorldMap", "start", "futur");
+	else
+		goto("WorldMap", "island", "past");
+	// The hook's script goes on in the new era: the hero is handed back.
+	hero.lock = false;
+}
