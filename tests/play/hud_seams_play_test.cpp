@@ -196,7 +196,9 @@ TEST(PlayTestHudSeams, AnEmptyAirMeterHurtsTheHeroThroughTheRules) {
                                       for (auto& e : mobs) e->remove();
                                       rt::Ref<ent::FighterBase> old = g.hero;
                                       old->remove();
-                                      auto h = rt::create<DrowningHero>(old->sprite->x, old->sprite->y);
+                                      // Away from the yard's doors: each hit knocks the hero back
+                                      // and, without gravity, it drifts on.
+                                      auto h = rt::create<DrowningHero>(12.5, 0.5);
                                       h->life = 100;
                                       h->hasGravity = false;
                                       g.hero = h;

@@ -337,11 +337,12 @@ void Hero::swapToWings() {
     auto ms = hero_update::rotors(*w, Sprite::BlendMode::Alpha);
     hero_update::setOpacity(ms, 0);
     auto a = makeCell(0.0);
-    Hero* self = this;
+    // The queue holds the hero: a travel on the wing may replace it while the rotors still fade.
+    rt::Ref<Hero> self(this);
     rt::Ref<Sprite3d> model = w;
     if (game && game->event)
         game->event->waitUntil([self, ms, a, model](double dt) {
-            if (!self->onWing || self->sprite.get() != model.get()) return true;
+            if (self->isRemoved() || !self->onWing || self->sprite.get() != model.get()) return true;
             a->value = std::min(1.0, a->value + 0.1 * dt);
             hero_update::setOpacity(ms, a->value);
             if (a->value < 1) return false;
