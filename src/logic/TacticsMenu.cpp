@@ -344,15 +344,13 @@ void TacticsIA::initTip() {
     // The number's plate stands above the bar's frame, crossing no border.
     bar->numberY = -7;
     double room = std::floor(W * 0.5) - PLATE_R - 2;
-    int lifeDigits = int(std::to_string(std::max({target->life, target->stats().life, 0})).size());
+    int widestLife = std::max(target->life, target->stats().life);
     int drop = 0;
     if (name->x + name->get_textWidth() > room) {
-        ui::TacticsLifeBar::fitName(*name, info.name, *bar, std::max(target->life, target->stats().life), room);
-    } else if (name->x + name->get_textWidth() > bar->x + 33 - 4 * lifeDigits - 2) {
+        ui::TacticsLifeBar::fitName(*name, info.name, *bar, widestLife, room);
+    } else if (name->x + name->get_textWidth() > ui::TacticsLifeBar::numberLeft(*bar, widestLife) - 2) {
         // Down to the row below the name's lowest letter pixel (the digits' top row is empty).
-        int ink = 0;
-        for (int i = 0; i < name->text.length(); i++)
-            if (auto* g = name->font->getGlyph(name->text.charCodeAt(i)); g && g->t) ink = std::max(ink, g->t->dy + g->t->height);
+        int ink = ui::TacticsLifeBar::inkBottom(*name->font, name->text);
         drop = std::max(0, int(std::ceil(name->y + ink - (bar->y + bar->numberY + 1))));
     }
     int boxW = std::max(MIN_W, int(std::ceil(name->x + name->get_textWidth() + 2 + PLATE_R)));

@@ -47,8 +47,10 @@ rt::Ref<h2d::Font> font(const char* file) {
 
 rt::Ref<h2d::Tile> banner(int x) { return resTile("ui/tacticsUI.png")->sub(x, 12, 10, 29); }
 
-// The row below the lowest pixel the letters of `text` reach, from the text's top.
-int inkBottom(const h2d::Font& f, const rt::String& text) {
+}  // namespace
+}  // namespace life_bar
+
+int TacticsLifeBar::inkBottom(const h2d::Font& f, const rt::String& text) {
     int bottom = 0;
     for (int i = 0; i < text.length(); i++)
         if (auto* g = f.getGlyph(text.charCodeAt(i)); g && g->t) bottom = std::max(bottom, g->t->dy + g->t->height);
@@ -56,14 +58,11 @@ int inkBottom(const h2d::Font& f, const rt::String& text) {
 }
 
 // A life bar's number is right-aligned at x 33 of the bar; digits are 5 pixels wide and overlap by
-// one. Its left edge for the widest count `life` can show.
-double numberLeft(const Bar& bar, int life) {
+// one.
+double TacticsLifeBar::numberLeft(const Bar& bar, int life) {
     int digits = int(std::to_string(std::max(life, 0)).size());
     return bar.x + 33 - 4 * digits;
 }
-
-}  // namespace
-}  // namespace life_bar
 
 // Sets a unit's name on its box. It keeps the small face at its place while it ends 2 pixels
 // before the bar's number. A longer name takes the mini face, raised until its letters end above
@@ -77,7 +76,7 @@ void TacticsLifeBar::fitName(h2d::Text& t, const rt::String& name, const Bar& ba
     if (auto small = life_bar::font("extra/font/small.fnt")) t.set_font(small);
     t.set_y(4);
     t.set_text(text);
-    if (t.x + t.get_textWidth() <= life_bar::numberLeft(bar, life) - 2) return;
+    if (t.x + t.get_textWidth() <= numberLeft(bar, life) - 2) return;
     auto mini = life_bar::font("extra/font/mini.fnt");
     if (!mini) return;
     t.set_font(mini);
@@ -90,7 +89,7 @@ void TacticsLifeBar::fitName(h2d::Text& t, const rt::String& name, const Bar& ba
         shown = text.substr(0, n) + ellipsis;
     }
     t.set_text(shown);
-    t.set_y(bar.y + bar.numberY + 1 - life_bar::inkBottom(*mini, shown));
+    t.set_y(bar.y + bar.numberY + 1 - inkBottom(*mini, shown));
 }
 
 void TacticsLifeBar::construct() {

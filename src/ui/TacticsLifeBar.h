@@ -10,6 +10,7 @@
 
 namespace h2d {
 class Bitmap;
+class Font;
 class ScaleGrid;
 class Text;
 }  // namespace h2d
@@ -46,6 +47,10 @@ public:
     // small face while it ends before the number, else the mini face raised above the digits,
     // cut with an ellipsis past `right`. Also the tactics tip's name.
     static void fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, double right);
+    // The row below the lowest pixel the letters of `text` reach, from the text's top.
+    static int inkBottom(const h2d::Font& f, const rt::String& text);
+    // The left edge of a life bar's number for the widest count `life` can show.
+    static double numberLeft(const Bar& bar, int life);
 
 private:
     void placeBoxes();
