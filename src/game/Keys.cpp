@@ -16,6 +16,8 @@
 #include "logic/TacticsIA.h"
 #include "ent/FighterBase.h"
 #include "ent/dd/Fighter.h"
+#include "ent/p/Hero.h"
+#include "ent/s/Hero.h"
 #include "rt/ClassCast.h"
 #include "ent/z/Hero.h"
 #include "game/Scroll.h"
@@ -319,8 +321,8 @@ void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
     // V ends a tactics battle's player phase; N hurts what is on screen with the hero (the
-    // top-down and brawler heroes, or the tactics hero's blow on the enemy units), and during a
-    // rhythm duel switches its automatic play.
+    // top-down, platform, shoot-em-up and brawler heroes, or the tactics hero's blow on the enemy
+    // units), and during a rhythm duel switches its automatic play.
     double& speed = game->speed;
     if (keyPressed(8)) restartFromDeveloperSave();
     if (keyPressed(112) || keyPressed('I')) {
@@ -389,6 +391,19 @@ void Keys::hurtMonstersOnScreen() {
     int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
     if (game->get_inTactics()) {
         game->tacticsIA->devHurtEnemiesOnScreen(w, h);
+        return;
+    }
+    if (game->mode == Game::Platform || game->mode == Game::Shooter) {
+        // The platform and shoot-em-up heroes' own blow, their weapon's, on every fighter on the screen.
+        ent::FighterBase* hero = game->mode == Game::Platform ? static_cast<ent::FighterBase*>(dynamic_cast<ent::p::Hero*>(game->hero.get()))
+                                                              : dynamic_cast<ent::s::Hero*>(game->hero.get());
+        if (!hero) return;
+        auto fighters = game->fighters;  // a hurt fighter may leave the list
+        for (auto& f : fighters) {
+            if (f.get() == hero || !f->canBeHit() || !f->sprite) continue;
+            auto p = f->sprite->getScreenPos();
+            if (p->x > 0 && p->y > 0 && p->x < w && p->y < h) f->hurt(hero, hero->W);
+        }
         return;
     }
     if (game->mode != Game::TopDown || game->laboModeIA) return;

@@ -11,6 +11,8 @@
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Input.h"
+#include "ent/p/Hero.h"
+#include "ent/p/Mob.h"
 #include "ent/z/Mob.h"
 #include "game/Keys.h"
 #include "game/State.h"
@@ -19,7 +21,11 @@
 #include "hxd/Event.h"
 #include "hxd/Key.h"
 #include "hxd/Pad.h"
+#include "hxd/Res.h"
 #include "hxd/Save.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Loader.h"
 #include "logic/DDR.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
@@ -558,6 +564,39 @@ TEST_F(KeysTest, DeveloperHurtAndPeriodKeys) {
     EXPECT_EQ(g->hero->sprite->y, 4.25);
     tap(34);
     EXPECT_EQ(g->state->currentTime, 0);
+    setDev(false);
+}
+
+// Developer N in a platform level hurts, with the side-view hero and its weapon, each monster that
+// can be hit and shows inside the HUD; a monster blinking from the blow is left alone.
+TEST_F(KeysTest, DeveloperHurtInAPlatformLevel) {
+    // The sounds of a platform monster's blow and death.
+    std::string extra = gametest::writeFixturePack("keys_platform.pak", root, [](hxd::fmt::pak::Writer& w, const std::string&) {
+        for (const char* p : {"sfxBank/fight/hit2.wav", "sfxBank/mobs/default_death.wav", "sfxBank/fight/hit_block.wav"})
+            w.add(p, gametest::wavBytes());
+    });
+    dynamic_cast<hxd::fmt::pak::FileSystem&>(*hxd::Res::get_loader()->fs).loadPak(rt::String(extra));
+    go("PWalls", 0);
+    ASSERT_EQ(g->mode, Game::Platform);
+    ASSERT_TRUE(dynamic_cast<ent::p::Hero*>(g->hero.get()));
+    double x = g->hero->sprite->x, y = g->hero->sprite->y;
+    auto near = rt::create<ent::p::Mob>(rt::String("Bat"), x + 1, y);
+    auto far = rt::create<ent::p::Mob>(rt::String("Bat"), x + 400, y);
+    frame();
+    int nearLife = near->life, farLife = far->life;
+    setDev(false);
+    tap('N');
+    EXPECT_EQ(near->life, nearLife);
+    setDev(true);
+    tap('N');
+    EXPECT_LT(near->life, nearLife);
+    EXPECT_EQ(far->life, farLife);  // off the HUD
+    int once = near->life;
+    tap('N');
+    EXPECT_EQ(near->life, once) << "still blinking: not hit again";
+    EXPECT_GT(g->hero->life, 0);
+    near->remove();
+    far->remove();
     setDev(false);
 }
 

@@ -26,6 +26,7 @@
 #include "ent/z/monsters/Hybrid.h"
 #include "ent/z/objects/Crystal.h"
 #include "game/Game.h"
+#include "game/GameProps.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -53,6 +54,20 @@ void hold(int32_t sym, bool want) {
 void releaseAll() {
     for (auto& [sym, down] : keysDown)
         if (down) hold(sym, false);
+}
+
+// The developer key C switches the hero's collisions off (through walls, out of every blow's
+// reach) or back on: tapped while the settings differ from `off`.
+void collisionsOff(bool off) {
+    bool isOff = GameProps::Props && !GameProps::Props->get(rt::String("collide")).isTrue();
+    hold(SDLK_c, isOff != off && !keysDown[SDLK_c]);
+}
+
+// Shift held runs the game at the developer's speed 8; a window or a new level that puts the
+// speed back to 1 is met by pressing Shift again.
+void fastForward(bool on) {
+    if (on && keysDown[SDLK_LSHIFT] && Game::inst && Game::inst->speed == 1) return hold(SDLK_LSHIFT, false);
+    hold(SDLK_LSHIFT, on);
 }
 
 std::string levelId() {
@@ -196,23 +211,27 @@ void steerCraft() {
 
 // The flying hero in the sky fights by keys: it rises or sinks level with the part of the boss it
 // is after (head, mouth, chest, corpse, then the bare boss) and holds the attack key, so that its
-// own slashes fly at the part. The hero is kept from harm: the cases check the boss, not a duel.
-void flyAndShoot(bool weak) {
+// own slashes fly at the part. The hero is kept from harm (the developer's C): the cases check the
+// boss, not a duel.
+void flyAndShoot(bool weak, int frame) {
     auto* h = platformHero();
     auto* b = find<mon::HybridShoot>();
     if (levelId() != "SFinalBoss" || !h || !b || b->state == ent::p::MobState::Dead) {
         releaseAll();
         return;
     }
-    h->isBlinking = true;
+    // Out of the bolts' and robots' reach by the developer's C (the sky has no walls to pass).
+    collisionsOff(true);
+    if (keysDown[SDLK_c]) return;
     ent::p::Mob* aim = b;
     for (auto* p : {b->head.get(), b->mouth.get(), b->chest.get(), b->corpse.get()})
         if (p && !p->dead) {
             aim = p;
             break;
         }
-    // The bare boss takes a few slashes only; with `weak` every part does.
-    if (aim == b || weak) aim->life = std::min(aim->life, 3);
+    // The bare boss (with `weak` every part) also takes the developer's N: the hero's blow on all
+    // that shows, once its blinking is over.
+    hold(SDLK_n, (aim == b || weak) && frame % 20 == 0);
     // The middle of the part's hit box, level with the slash's flight, from some tiles to its left.
     double mid = aim->hitBounds ? (aim->hitBounds->yMin + aim->hitBounds->yMax) / 2 : -0.5;
     double dy = aim->sprite->y + mid - (h->sprite->y + (h->collideBounds ? h->collideBounds->yMin * 0.5 : -1));
@@ -331,13 +350,15 @@ TEST(PlayTestAdventureChapters, Shoot2) {
 
 // "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
 // to the pirates' hold; the hero steps in, where the captain and his big mate come back, harder; the
-// hero punches them down by keys (the nearest one lined up, faced and struck); their fall parts
-// the allies from the hero, who goes alone to the final hall.
+// hero punches them down by keys (the nearest one lined up, faced and struck), their doubled life
+// cut by the developer's N; their fall parts the allies from the hero, who goes alone to the final
+// hall.
 TEST(PlayTestAdventureChapters, RebossDD) {
     Scenario s;
-    const int N = 1250;
+    const int N = 800;
     keysDown.clear();
     s.frames(N).screen(480, 270);
+    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::ZBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::RebossDD); });
@@ -346,12 +367,12 @@ TEST(PlayTestAdventureChapters, RebossDD) {
             if (levelId() == "Capital") return hold(SDLK_UP, true);
             hold(SDLK_UP, false);
             if (levelId() != "RebossDD") return hold(SDLK_g, false);
-            if (auto* h = brawler_pilot::heroOf()) h->isBlinking = true;
-            // Their doubled life cut to a few blows: the fight is the brawler cases' own.
+            // Their doubled life cut by the developer's N (the hero's blow on all that shows): the
+            // fight is the brawler cases' own.
             int left = 0;
             for (auto& e : Game::inst->fighters)
-                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved())
-                    m->life = std::min(m->life, 4), left++;
+                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved()) left++;
+            hold(SDLK_n, left && f % 20 == 0);
             if (left) return brawler_pilot::brawlNearest();
             // The hero's own power announced: read with the action key.
             hold(SDLK_g, f % 25 < 3);
@@ -365,17 +386,21 @@ TEST(PlayTestAdventureChapters, RebossDD) {
 
 // "ZBoss" → "PBoss": in the final hall the hero walks in (the script raises the boss), breaks the
 // three crystals with the sword, strikes the boss while its field is down until it falls, and the
-// room collapses towards the last hall. The boss's life is cut to a few blows and the collapse
-// played faster (the game's speed factor) to keep the run short.
+// room collapses towards the last hall. In developer mode: C keeps the hero out of the field's and
+// the robots' reach, N adds the hero's blow to the sword's while the field is down, and Shift held
+// plays the collapse eight times faster, to keep the run short.
 TEST(PlayTestAdventureChapters, ZBoss) {
     Scenario s;
-    const int N = 1100;
+    const int N = 850;
     keysDown.clear();
     s.frames(N).screen(480, 270);
+    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::PBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::ZBoss); });
     const int start = 5 + chapters::TURN;
+    static bool fallen;
+    fallen = false;
     for (int f = start; f < N; f++)
         s.call(f, [f] {
             Game* g = Game::inst.get();
@@ -384,16 +409,23 @@ TEST(PlayTestAdventureChapters, ZBoss) {
                 for (auto& e : g->entities)
                     if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) b = h;
             if (!b || b->life <= 0 || !g->hero) {
-                // The room's collapse runs ten seconds of its own timers: played four times faster.
-                if (b && g) g->speed = 4;
-                releaseAll();
+                // The room's collapse runs ten seconds of its own timers: played eight times faster
+                // (Shift held), with the hero's collisions back.
+                bool collapse = levelId() == "ZFinalBoss" && (b || fallen);
+                fallen = fallen || b != nullptr;
+                for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f, SDLK_n}) hold(k, false);
+                collisionsOff(false);
+                fastForward(collapse);
                 return;
             }
-            g->hero->isBlinking = true;
-            b->life = std::min(b->life, 40);
+            // Out of the field's and the robots' reach by the developer's C.
+            collisionsOff(true);
+            if (keysDown[SDLK_c]) return;
+            // While the field is down the developer's N adds the hero's blow to the sword's.
+            hold(SDLK_n, b->breakable && f % 20 == 0);
             if (interceptCrystal(*b)) return;
             if (b->breakable) return walkAndStrike(b->sprite->x, b->sprite->y, 1.6, f);
-            releaseAll();
+            for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f}) hold(k, false);
         });
     auto r = play::play(s);
     auto& w = r.watches["short"];
@@ -402,14 +434,16 @@ TEST(PlayTestAdventureChapters, ZBoss) {
     std::printf("zboss: the last hall at frame %d\n", firstFrame(w, ""));
 }
 
-// "PBoss" → "SBoss": in the shaft the boss lands on the ledges; the climb being the journey, the hero
-// is set beside it as it stands, and fights by keys (the attack key, facing it) until it falls; its
-// transformation plays and the sky starts. Its life is cut to a few blows to keep the run short.
+// "PBoss" → "SBoss": in the shaft the boss lands on the ledges; the climb being the journey (the
+// platform cases climb), the hero waits where it starts and, once the boss stands on screen, the
+// developer's N (the hero's blow on all that shows) brings it down; its transformation plays and
+// the sky starts.
 TEST(PlayTestAdventureChapters, PBoss) {
     Scenario s;
     const int N = 940;
     keysDown.clear();
     s.frames(N).screen(480, 270);
+    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::SBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::PBoss); });
@@ -418,20 +452,14 @@ TEST(PlayTestAdventureChapters, PBoss) {
             auto* h = platformHero();
             auto* b = find<mon::Hybrid>();
             if (levelId() != "PFinalBoss" || !h || !b || b->state == ent::p::MobState::Dead) {
-                releaseAll();
+                hold(SDLK_n, false);
                 return;
             }
-            h->isBlinking = true;
-            b->life = std::min(b->life, 3);
-            if (b->state != ent::p::MobState::Stand || !b->sprite->get_visible()) return;
-            double side = b->sprite->x > 24 ? -1.2 : 1.2;
-            if (std::abs(h->sprite->x - b->sprite->x - side) > 0.3 || std::abs(h->sprite->y - b->sprite->y) > 0.5) {
-                h->sprite->set_x(b->sprite->x + side);
-                h->sprite->set_y(b->sprite->y);
-                h->zAcc = 0;
-            }
-            hold(side < 0 ? SDLK_RIGHT : SDLK_LEFT, f % 16 == 0);
-            hold(SDLK_f, (f / 6) % 2 == 0 && f % 16 != 0);
+            // The climb is the journey: the hero waits on the ledge it starts on. Once the boss
+            // stands on screen, the developer's N (the hero's blow on all that shows) brings it
+            // down.
+            bool standing = b->state == ent::p::MobState::Stand && b->sprite->get_visible();
+            hold(SDLK_n, standing && f % 20 == 0);
         });
     auto r = play::play(s);
     auto& w = r.watches["short"];
@@ -441,17 +469,19 @@ TEST(PlayTestAdventureChapters, PBoss) {
 }
 
 // "SBoss" → "KillBoss": in the sky the hero breaks the flying boss's head, mouth, chest and corpse
-// with its own slashes and kills it (its bare form's life cut to a few slashes); as it dies the game is still in the sky, which is all that
-// "KillBoss" places (its hero level is experience, not compared).
+// with its own slashes and kills it (its bare form by the developer's N, the hero's blow on all that
+// shows; C keeps the hero out of the bolts' reach); as it dies the game is still in the sky, which
+// is all that "KillBoss" places (its hero level is experience, not compared).
 TEST(PlayTestAdventureChapters, SBoss) {
     Scenario s;
     const int N = 1150;
     keysDown.clear();
     s.frames(N).screen(480, 270);
+    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::KillBoss); });
     s.watch("sky", skyWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::SBoss); });
-    for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [] { flyAndShoot(false); });
+    for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [f] { flyAndShoot(false, f); });
     auto r = play::play(s);
     auto& sky = r.watches["sky"];
     ASSERT_EQ(sky.size(), size_t(N)) << r.text();
@@ -466,17 +496,18 @@ TEST(PlayTestAdventureChapters, SBoss) {
 }
 
 // "KillBoss" → "End": the same fight at the hero level of the end (the "SBoss" case plays it whole;
-// here every part takes a few slashes only); the boss's death sends the hero to the first
+// here every part also takes the developer's N); the boss's death sends the hero to the first
 // village's square with the ending's flags.
 TEST(PlayTestAdventureChapters, KillBoss) {
     Scenario s;
-    const int N = 480;
+    const int N = 360;
     keysDown.clear();
     s.frames(N).screen(480, 270);
+    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::End); });
     s.watch("sky", skyWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::KillBoss); });
-    for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [] { flyAndShoot(true); });
+    for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [f] { flyAndShoot(true, f); });
     auto r = play::play(s);
     auto& w = r.watches["short"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -485,12 +516,13 @@ TEST(PlayTestAdventureChapters, KillBoss) {
 }
 
 // "End": the last step has no next one and asks nothing of the player (the slideshow reads no
-// input). In the first village's square the credits roll between the ending's bars, the bars
+// input but the developer's Shift, which runs the game faster). In the first village's square the credits roll between the ending's bars, the bars
 // close, the ending slideshow plays its four scenes, and the game goes back to the title.
 TEST(PlayTestAdventureChapters, End) {
     Scenario s;
-    const int N = 1300;
-    s.frames(N).screen(480, 270);
+    const int N = 850;
+    keysDown.clear();
+    s.frames(N).screen(480, 270).option("--dev");
     s.watch("where", [] {
         if (Game::inst && Game::inst->level) return chapters::levelWatch() + (slideshow() ? " slideshow" : "");
         if (!Game::inst && ui::Title::current) return std::string("title");
@@ -501,14 +533,11 @@ TEST(PlayTestAdventureChapters, End) {
         return i ? std::to_string(i->step) : std::string("-");
     });
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::End); });
-    // The ending runs a minute and more of its own timers: the game's speed factor plays it four
-    // times faster, so that the run stays short (its timings are the slideshow's unit tests').
-    for (int f = 5 + chapters::TURN; f < N; f++)
-        s.call(f, [] {
-            if (Game::inst) Game::inst->speed = 4;
-        });
+    // The ending runs a minute and more of its own timers: the developer's Shift held plays it
+    // eight times faster, so that the run stays short (its timings are the slideshow's unit tests').
+    for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [] { fastForward(Game::inst != nullptr); });
     // The credits between the bars, and the ending's first portrait over its stars.
-    s.screenshot(160, "ending-credits").screenshot(420, "ending-slideshow");
+    s.screenshot(150, "ending-credits").screenshot(280, "ending-slideshow");
     auto r = play::play(s);
     auto& w = r.watches["where"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -516,7 +545,7 @@ TEST(PlayTestAdventureChapters, End) {
     for (int f = std::max(show, 0); f < N && title < 0; f++)
         if (w[size_t(f)] == "title") title = f;
     ASSERT_GT(village, 0) << r.text();
-    EXPECT_GT(show, village + 60) << "the credits roll first";
+    EXPECT_GT(show, village + 30) << "the credits roll first";
     std::string seen;
     for (auto& x : r.watches["slides"])
         if (x != "-" && (seen.empty() || seen.back() != x[0])) seen += x;
