@@ -21,6 +21,9 @@
 #include "ent/s/projectiles/AllyShots.h"
 #include "ent/s/projectiles/Bullets.h"
 #include "game/Game.h"
+#include "game/GameProps.h"
+#include "hxd/Event.h"
+#include "hxd/Key.h"
 #include "game/Input.h"
 #include "game/Sprite3d.h"
 #include "game/Keys.h"
@@ -814,6 +817,33 @@ TEST_F(ShooterTest, PickedUpAndPassedDropsAndShotDownRowsLeaveNothingAlive) {
         EXPECT_FALSE(dynamic_cast<ent::Drop*>(e.get()) || dynamic_cast<Mob*>(e.get())) << e->toString().utf8();
     // No more removed entities alive than before.
     EXPECT_EQ(ent::removedEntityCensus(), held);
+}
+
+// Developer N in the shoot-em-up hurts, with the craft and its weapon, each monster that can be
+// hit and shows inside the HUD; outside developer mode it does nothing.
+TEST_F(ShooterTest, DeveloperHurtStrikesTheMonstersInView) {
+    open();
+    auto near = mob("SPumpkin", 24, 9), far = mob("SPumpkin", 24, -60);
+    frames(2);
+    Game::inst->scroll->update(1);  // the camera where the view is
+    int nearLife = near->life, farLife = far->life;
+    auto tapN = [](bool dev) {
+        GameProps::Props->set(rt::String("dev"), dev);
+        for (bool down : {true, false}) {
+            auto e = rt::create<hxd::Event>(down ? hxd::EventKind::EKeyDown : hxd::EventKind::EKeyUp);
+            e->keyCode = 'N';
+            hxd::Key::onEvent(e);
+            if (down) Game::inst->keys->update(1);
+        }
+        GameProps::Props->set(rt::String("dev"), false);
+    };
+    tapN(false);
+    EXPECT_EQ(near->life, nearLife);
+    tapN(true);
+    EXPECT_LT(near->life, nearLife);
+    EXPECT_EQ(far->life, farLife);  // off the HUD
+    near->remove();
+    far->remove();
 }
 
 }  // namespace shooter_test
