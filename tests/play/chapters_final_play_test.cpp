@@ -104,11 +104,16 @@ int firstFrame(const std::vector<std::string>& w, const std::string& want) {
     return -1;
 }
 
-// The hero turned to the nearest of the eight directions the keys give, (y + 1) * 4 + (x + 1).
+// The hero turned to the nearest of the eight directions the keys give: while it faces another
+// way, the arrows of that direction are held (a step, and the turn).
 void face(ent::z::Hero& h, double dx, double dy) {
     double a = std::round(std::atan2(dy, dx) / (M_PI / 4)) * (M_PI / 4);
     int sx = int(std::lround(std::cos(a))), sy = int(std::lround(std::sin(a)));
-    h.setDir((sy + 1) * 4 + sx + 1);
+    bool facing = std::abs(std::remainder(h.targetRotation - a, 2 * M_PI)) < 0.1;
+    hold(SDLK_LEFT, !facing && sx < 0);
+    hold(SDLK_RIGHT, !facing && sx > 0);
+    hold(SDLK_UP, !facing && sy < 0);
+    hold(SDLK_DOWN, !facing && sy > 0);
 }
 
 // Walks the top-down hero by the arrow keys towards (x, y) and, once within `reach`, swings the
@@ -391,7 +396,7 @@ TEST(PlayTestAdventureChapters, RebossDD) {
 // plays the collapse eight times faster, to keep the run short.
 TEST(PlayTestAdventureChapters, ZBoss) {
     Scenario s;
-    const int N = 850;
+    const int N = 950;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.option("--dev");
