@@ -117,6 +117,18 @@ struct Walker {
         }
         return true;
     }
+    // The developer's fast play (Shift held) on or off.
+    bool fast = false;
+    void fastPlay(bool on) {
+        if (on == fast) return;
+        fast = on;
+        play::pushKey(on, SDLK_LSHIFT);
+    }
+    // Whether (x, y) is more than a few cells away: far enough to walk there in fast play.
+    static bool far(double x, double y) {
+        Game& g = *Game::inst;
+        return std::max(std::abs(x - g.hero->sprite->x), std::abs(y - g.hero->sprite->y)) > 2.5;
+    }
     // Walks towards (x, y) by the arrows; true once within `near` cells.
     bool walkTo(double x, double y, double near = 0.15) {
         Game& g = *Game::inst;
@@ -298,27 +310,23 @@ constexpr double LANE = 9.5;
 // A player of the tournament: walks to the champion whose turn has come, talks from below him and
 // says yes; at the gem board, on his first turn, strikes with the developer's blow (the champion
 // kept at one point of life) and then swaps a run of swords when the board has one, any run
-// otherwise. Shift is held while a battle is open: the developer's fast play.
+// otherwise. Shift is held for the developer's fast play at the board, over lines and on long walks.
 struct Tourney : Walker {
-    bool fast = false, struck = false;
+    bool struck = false, walkFast = false;
 
     // The champion the hero faces next (the village's count of wins).
     int next() const {
         rt::Value v = Game::inst->logic->getFlag(rt::String("VikingVillage.tournaStart"));
         return v.isNull() ? 0 : int(v.toFloat());
     }
-    void fastPlay(bool on) {
-        if (on == fast) return;
-        fast = on;
-        play::pushKey(on, SDLK_LSHIFT);
-    }
-    // Towards (x, y) by the lane: along a row only, else first to the lane and along it.
+    // Towards (x, y) by the lane: along a row only, else first to the lane and along it; in fast
+    // play while the next turn is far.
     bool route(double x, double y) {
         Game& g = *Game::inst;
         double hx = g.hero->sprite->x, hy = g.hero->sprite->y;
-        if (std::abs(hy - y) < 0.12) return walkTo(x, y, 0.1);
-        if (std::abs(hx - LANE) >= 0.1) return walkTo(LANE, hy, 0.1), false;
-        return walkTo(LANE, y, 0.1), false;
+        if (std::abs(hy - y) < 0.12) return walkFast = far(x, y), walkTo(x, y, 0.1);
+        if (std::abs(hx - LANE) >= 0.1) return walkFast = far(LANE, hy), walkTo(LANE, hy, 0.1), false;
+        return walkFast = far(LANE, y), walkTo(LANE, y, 0.1), false;
     }
     void walk() {
         if (!free()) return;
@@ -380,12 +388,14 @@ struct Tourney : Walker {
     }
     void step() {
         VikingQuest* w = VikingQuest::inst;
-        fastPlay(w || topWindow<ui::Dialog>() || topWindow<ui::SelectMenu>());
-        if (!w) {
+        walkFast = false;
+        if (w) {
+            battle(*w);
+        } else {
             struck = false;
-            return walk();
+            walk();
         }
-        battle(*w);
+        fastPlay(w || walkFast || topWindow<ui::Dialog>() || topWindow<ui::SelectMenu>());
     }
 };
 
@@ -394,8 +404,9 @@ struct Tourney : Walker {
 // Vq: the vikings' tournament. The player beats the ten champions in turn at the gem board, the
 // snow king last: he walks to each, talks and accepts; on his first turn the developer's blow
 // leaves the champion one point of life (ten battles are a long journey, and the gem battle's own
-// play-tests play them whole), and a run of swords ends the battle. The king's tear carries the
-// hero to the sylves' forest of the present.
+// play-tests play them whole), and a run of swords ends the battle. Shift is held for fast play
+// at the board, while lines are read and on the long stretches of the walks. The king's tear
+// carries the hero to the sylves' forest of the present.
 TEST(PlayTestAdventureChapters, Vq) {
     const int frames = 4000;
     auto p = std::make_shared<Tourney>();
@@ -417,7 +428,9 @@ TEST(PlayTestAdventureChapters, Vq) {
 }
 
 // Sylves: the sylves' forest. The player walks from the forest's entrance up to the prophet at the
-// top, talks to him, accepts his medal and goes to Demonia ("Demonia0").
+// top (north first, then east above the left dragon, out of the column it guards), holding Shift
+// for fast play on the long stretches; talks to him, accepts his medal and goes to Demonia
+// ("Demonia0").
 TEST(PlayTestAdventureChapters, Sylves) {
     const int frames = 1100;
     auto p = std::make_shared<Walker>();
@@ -432,9 +445,11 @@ TEST(PlayTestAdventureChapters, Sylves) {
             if (!inLevel("SylvesForest")) return p->hold({});
             static const double way[][2] = {{3.5, 1.7}, {13.5, 1.7}, {13.5, 10.0}, {17.5, 10.0}, {17.5, 2.9}};
             if (*leg < 5) {
+                p->fastPlay(Walker::far(way[*leg][0], way[*leg][1]));
                 if (p->walkTo(way[*leg][0], way[*leg][1], 0.15)) p->note("leg " + std::to_string((*leg)++));
                 return;
             }
+            p->fastPlay(false);
             if (Game::inst->hero->sprite->y > 2.6 || Game::inst->hero->sprite->dir != 1) return p->hold({SDLK_UP});
             p->note("talk");
             p->tap(SDLK_g);
