@@ -127,7 +127,7 @@ struct Walker {
     // Whether (x, y) is more than a few cells away: far enough to walk there in fast play.
     static bool far(double x, double y) {
         Game& g = *Game::inst;
-        return std::max(std::abs(x - g.hero->sprite->x), std::abs(y - g.hero->sprite->y)) > 2.5;
+        return std::max(std::abs(x - g.hero->sprite->x), std::abs(y - g.hero->sprite->y)) > 1.2;
     }
     // Walks towards (x, y) by the arrows; true once within `near` cells.
     bool walkTo(double x, double y, double near = 0.15) {
@@ -424,6 +424,9 @@ TEST(PlayTestAdventureChapters, Vq) {
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();
     std::printf("%s\nended at frame %d: %s\n", r.watches["log"].back().c_str(), r.framesRun, w.back().c_str());
+    if (std::getenv("QV_VQ_DUMP"))
+        for (size_t f = size_t(std::atoi(std::getenv("QV_VQ_DUMP"))); f < r.watches["quest"].size() && f < size_t(std::atoi(std::getenv("QV_VQ_DUMP"))) + 150; f += 3)
+            std::printf("%zu %s | %s\n", f, r.watches["quest"][f].c_str(), r.watches["hero"][f].c_str());
     EXPECT_EQ(w.back(), "SylvesForest 1 | ") << sampled(r.watches["hero"]) << sampled(r.watches["quest"]);
 }
 

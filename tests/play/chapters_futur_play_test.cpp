@@ -369,8 +369,8 @@ TEST(PlayTestAdventureChapters, Shoot) {
 // the pause menu the match opens with by the menu key; each round, once the fighters stand, the
 // developer's blow (N) knocks the prophet out (the fight itself is the versus play-test's), and
 // Shift held plays the match's announcements and his transformation fast. Then back west along the
-// hall: the prophet's welcome, the time stone on the altar by the landing, and the big boat to the
-// magi's island.
+// hall, in fast play again: the prophet's welcome, the time stone on the altar by the landing, and
+// the big boat to the magi's island.
 TEST(PlayTestAdventureChapters, SF) {
     const int frames = PLAY + 2000;
     Scenario s = chapterRun(Step::SF, Step::MagiIsland, frames);
@@ -393,9 +393,10 @@ TEST(PlayTestAdventureChapters, SF) {
             Reactive& k = pl->keys;
             k.settle(f);
             k.want(SDLK_n, false);
-            k.want(SDLK_LSHIFT, m && m->hero && !(m->phase == 1 && m->hero->win == 2));
             Game* g = Game::inst.get();
             bool won = g && g->logic && g->logic->getFlag(rt::String("Pyramid.fightDone")).isTrue();
+            // Fast play through the match, but for its last win's hand-over, and on the way back.
+            k.want(SDLK_LSHIFT, m ? m->hero && !(m->phase == 1 && m->hero->win == 2) : won);
             if (!m && won) {
                 // Won: back west along the hall, reading what is said on the way.
                 bool reading = answerWindows(k, f, {});
