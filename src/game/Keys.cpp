@@ -18,6 +18,7 @@
 #include "ent/dd/Fighter.h"
 #include "ent/p/Hero.h"
 #include "ent/s/Hero.h"
+#include "ent/sf/Fighter.h"
 #include "rt/ClassCast.h"
 #include "ent/z/Hero.h"
 #include "game/Scroll.h"
@@ -321,8 +322,9 @@ void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
     // V ends a tactics battle's player phase; N hurts what is on screen with the hero (the
-    // top-down, platform, shoot-em-up and brawler heroes, or the tactics hero's blow on the enemy
-    // units), and during a rhythm duel switches its automatic play.
+    // top-down, platform, shoot-em-up and brawler heroes, the tactics hero's blow on the enemy
+    // units, a knock-out for the versus opponent), and during a rhythm duel switches its automatic
+    // play.
     double& speed = game->speed;
     if (keyPressed(8)) restartFromDeveloperSave();
     if (keyPressed(112) || keyPressed('I')) {
@@ -407,16 +409,20 @@ void Keys::hurtMonstersOnScreen() {
         return;
     }
     if (game->mode != Game::TopDown || game->laboModeIA) return;
+    // The versus opponent takes a knock-out blow during the match, whose hero is no top-down one.
     auto* hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
-    if (!hero) return;
     auto fighters = game->fighters;  // a hurt fighter may leave the list
     for (auto& f : fighters) {
         if (f.get() == game->hero.get() || !f->canBeHit() || !f->sprite) continue;
         const ent::EntityKind& k = f->kind;
         if (k.tag == ent::EntityKind::EHero || k.tag == ent::EntityKind::ENpc) continue;
-        if (k.tag == ent::EntityKind::EMob && k.name == rt::String("SFProphet")) continue;  // a later style's
         auto p = f->sprite->getScreenPos();
-        if (p->x > 0 && p->y > 0 && p->x < w && p->y < h) f->hurt(hero, hero->W);
+        if (!(p->x > 0 && p->y > 0 && p->x < w && p->y < h)) continue;
+        if (k.tag == ent::EntityKind::EMob && k.name == rt::String("SFProphet")) {
+            if (auto* sf = rt::classCast<ent::sf::Fighter>(f.get())) sf->doDamage(10000);
+        } else if (hero) {
+            f->hurt(hero, hero->W);
+        }
     }
 }
 

@@ -170,7 +170,7 @@ void callVadid() {
     charging = 0;
 }
 
-void steer(bool vadidAnywhere) {
+void steer(bool vadidAnywhere, bool vadidAtTheRow) {
     tick++;
     auto* h = heroOf();
     if (!h || !inHideout() || h->isDead() || h->lock) return idle();
@@ -180,7 +180,7 @@ void steer(bool vadidAnywhere) {
     if (h->hasVadid) carried = true;
     else if (carried) thrown = true;
     // Screen 2: the ally first, then thrown at the row by the attack button.
-    if (flag("PirateHideout.comboVadid") && !thrown && (vadidAnywhere || (h->sprite->x > 25 && h->sprite->x < 48))) {
+    if (flag("PirateHideout.comboVadid") && !thrown && (vadidAnywhere || (vadidAtTheRow && h->sprite->x > 25 && h->sprite->x < 48))) {
         auto* m = target(*h);
         if (h->hasVadid && m) {
             double dy = m->sprite->y - h->sprite->y;

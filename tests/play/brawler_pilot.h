@@ -20,8 +20,8 @@ bool inHideout();
 // captain's life and bar; "left <level>[ beaten]" once the hideout is left.
 std::string fight();
 // One frame of the player's keys. Vadid is called and thrown once, at the second screen's row, or
-// at the first pirate met when `vadidAnywhere`.
-void steer(bool vadidAnywhere = false);
+// at the first pirate met when `vadidAnywhere`; not at the row when `vadidAtTheRow` is false.
+void steer(bool vadidAnywhere = false, bool vadidAtTheRow = true);
 // One frame of the player's keys in any brawler level: the nearest standing fighter of the whole
 // level lined up with, faced and punched; nothing held once none is left.
 void brawlNearest();

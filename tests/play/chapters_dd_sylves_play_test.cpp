@@ -34,7 +34,9 @@
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
+#include "ui/vq/Cell.h"
 #include "ui/vq/Fighter.h"
+#include "ui/vq/Level.h"
 #include "ui/vq/Power.h"
 #include "ui/vq/VikingQuest.h"
 
@@ -115,6 +117,18 @@ struct Walker {
         }
         return true;
     }
+    // The developer's fast play (Shift held) on or off.
+    bool fast = false;
+    void fastPlay(bool on) {
+        if (on == fast) return;
+        fast = on;
+        play::pushKey(on, SDLK_LSHIFT);
+    }
+    // Whether (x, y) is more than a few cells away: far enough to walk there in fast play.
+    static bool far(double x, double y) {
+        Game& g = *Game::inst;
+        return std::max(std::abs(x - g.hero->sprite->x), std::abs(y - g.hero->sprite->y)) > 1.2;
+    }
     // Walks towards (x, y) by the arrows; true once within `near` cells.
     bool walkTo(double x, double y, double near = 0.15) {
         Game& g = *Game::inst;
@@ -149,37 +163,60 @@ std::string levelAndShort(Step next) { return chapters::levelWatch() + " | " + c
 
 }  // namespace
 
-// Dd: the pirates' hideout. The first two screens are won already, as by a hero who comes back to
-// the hideout (their fights are the brawler's own play-tests; the first screen's pirates, already
-// brought, fall to the developer's blow): the script brings the captain. The
-// player chooses Vadid on the HUD by his digit, holds attack until the gauge calls him and throws
-// him at the captain, who comes weakened (his long fight is the brawler's own play-test) and falls
-// to the roll or to the punches and kicks that follow. The hideout is destroyed, its gold paid, the way leads north to
-// the cavern of the past.
+namespace {
+
+// Whether a pirate (not a crate) stands to be hit on the hero's screen.
+bool pirateOnScreen() {
+    auto* h = brawler_pilot::heroOf();
+    if (!h) return false;
+    for (auto& f : Game::inst->fighters)
+        if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()))
+            if (!m->isBox() && !m->isRemoved() && m->canBeHit() && int(m->sprite->x) / 24 == int(h->sprite->x) / 24) return true;
+    return false;
+}
+
+}  // namespace
+
+// Dd: the pirates' hideout, its three screens. The player fights as the brawler's pilot does; the
+// pirates of the first two screens fall to the developer's blow (N: the screens' long fights are
+// the brawler's own play-tests), and the lessons between the screens are played: the spinning
+// kick, then the rising punch; while the script walks the hero on to the next screen, Shift plays
+// it fast. Before the captain the player chooses Vadid on the HUD by his digit, holds attack until
+// the gauge calls him and throws him at the captain, who then falls to the blow. The hideout is
+// destroyed, its gold paid, the way leads north to the cavern of the past.
 TEST(PlayTestAdventureChapters, Dd) {
     const int frames = 2400;
     Scenario s;
-    s.frames(frames).screen(480, 270).watch("short", [] { return levelAndShort(Step::NCave); });
+    s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::NCave); });
     s.watch("fight", brawler_pilot::fight);
     chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Dd); });
-    s.call(LOADED + 5, [] {
-        for (const char* f : {"learnedJump", "comboJump", "comboVadid", "vadidHelp", "screen2", "learnedPunch", "comboPunch"})
-            Game::inst->logic->setFlag(rt::String("PirateHideout.") + rt::String(f), rt::Value(true));
-        // The first screen's pirates fall to the developer's blow (100 hit units, the key N).
-        auto* h = brawler_pilot::heroOf();
-        for (auto& f : std::vector<rt::Ref<ent::FighterBase>>(Game::inst->fighters))
-            if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()); m && h && !m->isBox() && m->canBeHit()) m->ddHurt(h, 100);
-    });
-    for (int f = LOADED + 10; f < frames; f++)
-        s.call(f, [] {
-            // The player starts once the captain stands before him.
-            static bool met = false;
-            for (auto& x : Game::inst->fighters)
-                if (auto* b = dynamic_cast<ent::dd::PirateBoss*>(x.get())) {
-                    met = true;
-                    if (b->life > 3) b->life = 3;
-                }
-            if (met) brawler_pilot::steer(true);
+    struct Blows {
+        bool carried = false, thrown = false, down = false, fast = false;
+        int last = -100, frame = 0;
+    };
+    auto b = std::make_shared<Blows>();
+    for (int f = LOADED + 5; f < frames; f++)
+        s.call(f, [b] {
+            b->frame++;
+            if (b->down) {
+                play::pushKey(false, SDLK_n);
+                b->down = false;
+            }
+            auto* h = brawler_pilot::heroOf();
+            bool captain = h && h->sprite->x > 48;
+            brawler_pilot::steer(captain, false);
+            // While the script walks the hero to the next screen, Shift held plays it fast.
+            bool walked = h && brawler_pilot::inHideout() && h->lock;
+            if (walked != b->fast) play::pushKey(b->fast = walked, SDLK_LSHIFT);
+            if (!h || !brawler_pilot::inHideout()) return;
+            if (h->hasVadid) b->carried = true;
+            else if (b->carried) b->thrown = true;
+            if (captain && !b->thrown) return;
+            if (b->frame - b->last >= 20 && pirateOnScreen()) {
+                play::pushKey(true, SDLK_n);
+                b->down = true;
+                b->last = b->frame;
+            }
         });
     endOnceReached(s, Step::NCave, LOADED, frames);
     auto r = play::run(s);
@@ -263,85 +300,159 @@ namespace {
 
 using ui::vq::VikingQuest;
 
+// The champions in the order they fight, the snow king last: where each stands.
+constexpr int CHAMPIONS = 10;
+const double championAt[CHAMPIONS][2] = {{7, 7}, {3, 3}, {5, 3}, {7, 3}, {9, 3}, {11, 3}, {3, 5}, {5, 5}, {11, 5}, {8, 2}};
+
+// The village's ring: one free column (x 9.5) joins the free rows between the champions.
+constexpr double LANE = 9.5;
+
+// A player of the tournament: walks to the champion whose turn has come, talks from below him and
+// says yes; at the gem board, on his first turn, strikes with the developer's blow (the champion
+// kept at one point of life) and then swaps a run of swords when the board has one, any run
+// otherwise. Shift is held for the developer's fast play at the board, over lines and on long walks.
+struct Tourney : Walker {
+    bool struck = false, walkFast = false;
+
+    // The champion the hero faces next (the village's count of wins).
+    int next() const {
+        rt::Value v = Game::inst->logic->getFlag(rt::String("VikingVillage.tournaStart"));
+        return v.isNull() ? 0 : int(v.toFloat());
+    }
+    // Towards (x, y) by the lane: along a row only, else first to the lane and along it; in fast
+    // play while the next turn is far.
+    bool route(double x, double y) {
+        Game& g = *Game::inst;
+        double hx = g.hero->sprite->x, hy = g.hero->sprite->y;
+        if (std::abs(hy - y) < 0.12) return walkFast = far(x, y), walkTo(x, y, 0.1);
+        if (std::abs(hx - LANE) >= 0.1) return walkFast = far(LANE, hy), walkTo(LANE, hy, 0.1), false;
+        return walkFast = far(LANE, y), walkTo(LANE, y, 0.1), false;
+    }
+    void walk() {
+        if (!free()) return;
+        if (!inLevel("VikingVillage")) return hold({});
+        int n = next();
+        if (n >= CHAMPIONS) return hold({});
+        double x = championAt[n][0] + 0.5, y = championAt[n][1] + 1.45;
+        // The king stands above the row of champions: from the row below it, up between them.
+        if (n == 9) {
+            x += 0.1;
+            double hy = Game::inst->hero->sprite->y;
+            if (hy > 4.6 && !route(x, y + 1)) return;
+            if (!walkTo(x, y, 0.06)) return;
+        } else if (!route(x, y)) {
+            return;
+        }
+        if (Game::inst->hero->sprite->dir != 1) return hold({SDLK_UP});
+        note("talk " + std::to_string(n));
+        tap(SDLK_g);
+    }
+    void battle(VikingQuest& w) {
+        frame++;
+        if (tapped && frame >= releaseAt) {
+            play::pushKey(false, tapped);
+            tapped = 0;
+        }
+        if (tapped || frame < nextTap) return;
+        if (w.currPlayer != w.hero || w.lock) return;
+        // The board takes a press every third frame.
+        auto tap = [this](int32_t sym) {
+            Walker::tap(sym);
+            releaseAt = frame + 1;
+            nextTap = frame + 3;
+        };
+        if (!struck && w.mob->life > 1) {
+            struck = true;
+            note("blow");
+            return tap(SDLK_n);
+        }
+        if (w.modeSelect != 0) return tap(SDLK_f);
+        auto moves = w.level->getMoves();
+        if (moves.empty()) return;
+        auto swords = [](const ui::vq::Move& m) {
+            return (m.c1->t == ui::vq::CellType::Sword && m.sum1 >= 3) || (m.c2->t == ui::vq::CellType::Sword && m.sum2 >= 3);
+        };
+        auto m = moves.front();
+        for (auto& c : moves)
+            if (swords(c)) {
+                m = c;
+                break;
+            }
+        if (w.swapCell) {
+            note(swords(m) ? "swords" : "run");
+            return tap(m.c2->x > m.c1->x ? SDLK_RIGHT : SDLK_DOWN);
+        }
+        if (w.cursorX != m.c1->x) return tap(w.cursorX < m.c1->x ? SDLK_RIGHT : SDLK_LEFT);
+        if (w.cursorY != m.c1->y) return tap(w.cursorY < m.c1->y ? SDLK_DOWN : SDLK_UP);
+        tap(SDLK_g);
+    }
+    void step() {
+        VikingQuest* w = VikingQuest::inst;
+        walkFast = false;
+        if (w) {
+            battle(*w);
+        } else {
+            struck = false;
+            walk();
+        }
+        fastPlay(w || walkFast || topWindow<ui::Dialog>() || topWindow<ui::SelectMenu>());
+    }
+};
+
 }  // namespace
 
-// Vq: the vikings' tournament. Nine champions are beaten already (nine gem battles are a long
-// journey, and the gem battle's own play-tests play them): the tournament's count is set by a call.
-// The player talks to the snow king, accepts, and at his first turn calls Rariza's frost from the
-// power column by keys on the king, who comes weakened and with her price paid (a battle played to
-// the end is the gem battle's own play-test). The king's tear carries the hero to the sylves'
-// forest of the present.
+// Vq: the vikings' tournament. The player beats the ten champions in turn at the gem board, the
+// snow king last: he walks to each, talks and accepts; on his first turn the developer's blow
+// leaves the champion one point of life (ten battles are a long journey, and the gem battle's own
+// play-tests play them whole), and a run of swords ends the battle. Shift is held for fast play
+// at the board, while lines are read and on the long stretches of the walks. The king's tear
+// carries the hero to the sylves' forest of the present.
 TEST(PlayTestAdventureChapters, Vq) {
-    const int frames = 1600;
-    auto p = std::make_shared<Walker>();
+    const int frames = 4000;
+    auto p = std::make_shared<Tourney>();
     Scenario s;
-    s.frames(frames).screen(480, 270).watch("short", [] { return levelAndShort(Step::Sylves); });
+    s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::Sylves); });
     s.watch("log", [p] { return p->log; }).watch("hero", heroWatch);
     s.watch("quest", [] {
         VikingQuest* w = VikingQuest::inst;
         return w ? "mob " + std::to_string(w->mob->life) + " mode " + std::to_string(w->modeSelect) : std::string("closed");
     });
     chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Vq); });
-    s.call(LOADED + 2, [] { Game::inst->logic->setFlag(rt::String("VikingVillage.tournaStart"), rt::Value(9)); });
-    for (int f = LOADED + 4; f < frames; f++)
-        s.call(f, [p] {
-            VikingQuest* w = VikingQuest::inst;
-            if (!w) {
-                if (!p->free()) return;
-                if (!inLevel("VikingVillage")) return p->hold({});
-                // The snow king (8, 2), from below: right of Olaf, then up between the champions.
-                double y = Game::inst->hero->sprite->y;
-                if (y > 5 && !p->walkTo(8.6, y, 0.08)) return;
-                if (!p->walkTo(8.6, 3.45, 0.1)) return;
-                if (Game::inst->hero->sprite->dir != 1) return p->hold({SDLK_UP});
-                p->note("talk");
-                return p->tap(SDLK_g);
-            }
-            p->frame++;
-            if (p->tapped && p->frame >= p->releaseAt) {
-                play::pushKey(false, p->tapped);
-                p->tapped = 0;
-            }
-            if (p->tapped || p->frame < p->nextTap) return;
-            if (w->currPlayer != w->hero || w->lock) return;
-            if (w->mob->life > 10) {
-                w->mob->life = 10;
-                w->setMana(w->hero.get(), 1, 3);
-                w->setMana(w->hero.get(), 3, 5);
-                for (auto& pw : w->hero->powers) pw->refresh(w->hero->gems);
-            }
-            if (w->modeSelect == 0) return p->tap(SDLK_f);
-            if (w->modeSelect == 1 && w->powerSelect != 2) return p->tap(SDLK_DOWN);
-            p->note("frost");
-            p->tap(SDLK_g);
-        });
+    for (int f = LOADED + 4; f < frames; f++) s.call(f, [p] { p->step(); });
     endOnceReached(s, Step::Sylves, LOADED, frames);
     auto r = play::run(s);
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();
     std::printf("%s\nended at frame %d: %s\n", r.watches["log"].back().c_str(), r.framesRun, w.back().c_str());
+    if (std::getenv("QV_VQ_DUMP"))
+        for (size_t f = size_t(std::atoi(std::getenv("QV_VQ_DUMP"))); f < r.watches["quest"].size() && f < size_t(std::atoi(std::getenv("QV_VQ_DUMP"))) + 150; f += 3)
+            std::printf("%zu %s | %s\n", f, r.watches["quest"][f].c_str(), r.watches["hero"][f].c_str());
     EXPECT_EQ(w.back(), "SylvesForest 1 | ") << sampled(r.watches["hero"]) << sampled(r.watches["quest"]);
 }
 
-// Sylves: the sylves' forest. The mushrooms' puzzle that carries the hero to the forest's top is
-// the forest's own play-test's matter: the hero is placed where the blue mushroom lands. The player
-// talks to the prophet, accepts his medal and goes to Demonia ("Demonia0").
+// Sylves: the sylves' forest. The player walks from the forest's entrance up to the prophet at the
+// top (north first, then east above the left dragon, out of the column it guards), holding Shift
+// for fast play on the long stretches; talks to him, accepts his medal and goes to Demonia
+// ("Demonia0").
 TEST(PlayTestAdventureChapters, Sylves) {
-    const int frames = 500;
+    const int frames = 1100;
     auto p = std::make_shared<Walker>();
+    auto leg = std::make_shared<int>(0);
     Scenario s;
-    s.frames(frames).screen(480, 270).watch("short", [] { return levelAndShort(Step::Demonia); });
-    s.watch("log", [p] { return p->log; });
+    s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::Demonia); });
+    s.watch("log", [p] { return p->log; }).watch("hero", heroWatch);
     chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Sylves); });
-    s.call(LOADED + 2, [] {
-        Game& g = *Game::inst;
-        g.hero->sprite->set_x(17.5);
-        g.hero->sprite->set_y(2.9);
-    });
     for (int f = LOADED + 4; f < frames; f++)
-        s.call(f, [p] {
+        s.call(f, [p, leg] {
             if (!p->free()) return;
             if (!inLevel("SylvesForest")) return p->hold({});
+            static const double way[][2] = {{3.5, 1.7}, {13.5, 1.7}, {13.5, 10.0}, {17.5, 10.0}, {17.5, 2.9}};
+            if (*leg < 5) {
+                p->fastPlay(Walker::far(way[*leg][0], way[*leg][1]));
+                if (p->walkTo(way[*leg][0], way[*leg][1], 0.15)) p->note("leg " + std::to_string((*leg)++));
+                return;
+            }
+            p->fastPlay(false);
             if (Game::inst->hero->sprite->y > 2.6 || Game::inst->hero->sprite->dir != 1) return p->hold({SDLK_UP});
             p->note("talk");
             p->tap(SDLK_g);
@@ -351,7 +462,7 @@ TEST(PlayTestAdventureChapters, Sylves) {
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();
     std::printf("%s\nended at frame %d: %s\n", r.watches["log"].back().c_str(), r.framesRun, w.back().c_str());
-    EXPECT_EQ(w.back(), "Demonia0 0 | ");
+    EXPECT_EQ(w.back(), "Demonia0 0 | ") << sampled(r.watches["hero"]);
 }
 
 }  // namespace chapters_dd_sylves_play_test

@@ -181,6 +181,35 @@ void expectReached(const play::Report& r, int frames, const char* level) {
     std::printf("reached %s at frame %d\n", level, firstAt(shortW, ""));
 }
 
+// The run stops a few frames after the live record first holds what `next` gives (checked every
+// 5 frames from `from`), so a case costs only the frames its step needs.
+void endOnceReached(Scenario& s, Step next, int from, int frames) {
+    auto reached = std::make_shared<int>(-1);
+    for (int f = from; f < frames; f += 5)
+        s.call(f, [reached, next, f] {
+            if (*reached < 0 && chapters::shortOf(next).empty()) *reached = f;
+            if (*reached >= 0 && f >= *reached + 10) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+}
+
+// expectReached for a run that ends once the next step's record is held.
+void expectReachedEarly(const play::Report& r, const char* level) {
+    ASSERT_TRUE(r.watches.count("short") && r.watches.count("hero")) << r.text();
+    auto& shortW = r.watches.at("short");
+    ASSERT_FALSE(shortW.empty()) << r.text();
+    EXPECT_EQ(shortW.back(), "") << r.watches.at("hero").back();
+    if (shortW.back() != "")
+        for (size_t f = 0; f < shortW.size(); f += 20)
+            std::printf("%zu: %s | %s\n", f, r.watches.at("hero")[f].c_str(), shortW[f].c_str());
+    EXPECT_EQ(r.watches.at("level").back(), level);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    std::printf("reached %s at frame %d, ended at frame %d\n", level, firstAt(shortW, ""), r.framesRun);
+}
+
 }  // namespace
 
 // The Foreland of the futur, from its west anchor (13, 4): down past the statue to the prophet by
@@ -336,73 +365,68 @@ TEST(PlayTestAdventureChapters, Shoot) {
     expectReached(r, frames, "Pyramid 2");
 }
 
-// The pyramid: the prophet's versus match (the case starts in its second phase, and each round
-// the opponent's life is brought low once he stands, as the versus play-test does: the fight
-// itself is that test's), then back west along the hall: the prophet's welcome, the time stone
-// on the altar by the landing, and the big boat to the magi's island.
+// The pyramid: the prophet's versus match, both its phases. The player talks to him and closes
+// the pause menu the match opens with by the menu key; each round, once the fighters stand, the
+// developer's blow (N) knocks the prophet out (the fight itself is the versus play-test's), and
+// Shift held plays the match's announcements and his transformation fast. Then back west along the
+// hall, in fast play again: the prophet's welcome, the time stone on the altar by the landing, and
+// the big boat to the magi's island.
 TEST(PlayTestAdventureChapters, SF) {
     const int frames = PLAY + 2000;
     Scenario s = chapterRun(Step::SF, Step::MagiIsland, frames);
+    s.option("--dev");
     int t = PLAY;
-    s.call(t, [] { Game::inst->logic->setFlag(rt::String("phase2")); });
     hold(s, t + 10, t + 40, SDLK_RIGHT);
     confirms(s, t + 50, t + 110, 15);
-    press(s, t + 160, SDLK_ESCAPE);
-    // The player at the keys during the match: once a round, from afar, the fireball's quarter
-    // motion (down, down-forward, forward, attack); then at the opponent, punching from close by.
-    struct Bot {
+    press(s, t + 160, SDLK_p);
+    struct Player {
         Reactive keys;
-        int counter = 0, motionStep = -1, cooldown = 0;
+        int lastBlow = -100;
     };
-    auto bot = std::make_shared<Bot>();
-    for (int f = t + 190; f < frames; f++)
-        s.call(f, [bot, f] {
+    auto pl = std::make_shared<Player>();
+    for (int f = t + 170; f < frames; f++)
+        s.call(f, [pl, f] {
             logic::StreetFighter* m = nullptr;
             if (Game::inst && Game::inst->ui)
                 for (auto& w : Game::inst->ui->windows)
                     if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) m = sf;
-            Reactive& k = bot->keys;
+            Reactive& k = pl->keys;
             k.settle(f);
+            k.want(SDLK_n, false);
             Game* g = Game::inst.get();
             bool won = g && g->logic && g->logic->getFlag(rt::String("Pyramid.fightDone")).isTrue();
+            // Fast play through the match, but for its last win's hand-over, and on the way back.
+            k.want(SDLK_LSHIFT, m ? m->hero && !(m->phase == 1 && m->hero->win == 2) : won);
             if (!m && won) {
                 // Won: back west along the hall, reading what is said on the way.
                 bool reading = answerWindows(k, f, {});
                 k.want(SDLK_LEFT, !reading);
                 return;
             }
-            if (!m || !m->hero || !m->mob || m->isKO || m->hero->state == ent::sf::State::Sleep) {
-                k.want(SDLK_LEFT, false), k.want(SDLK_RIGHT, false), k.want(SDLK_DOWN, false), k.want(SDLK_f, false);
-                return;
+            if (!m || !m->hero || !m->mob || m->isKO) return;
+            bool standing = m->hero->state != ent::sf::State::Sleep && m->mob->state != ent::sf::State::Sleep &&
+                            m->mob->canBeHit();
+            if (standing && f - pl->lastBlow >= 12) {
+                pl->lastBlow = f;
+                k.want(SDLK_n, true);
             }
-            // The fight itself is the versus play-test's: the opponent's life is brought low.
-            if (m->mob->state == ent::sf::State::Stand && m->mob->life > 1) m->mob->life = 1;
-            double d = m->mob->sprite->x - m->hero->sprite->x;
-            bool toRight = d > 0;
-            int32_t fwd = toRight ? SDLK_RIGHT : SDLK_LEFT, back = toRight ? SDLK_LEFT : SDLK_RIGHT;
-            if (bot->motionStep < 0 && std::abs(d) > 2.5 && m->hero->state == ent::sf::State::Stand && bot->cooldown-- <= 0) {
-                bot->cooldown = 30;
-                bot->motionStep = 0;
-            }
-            if (bot->motionStep >= 0) {
-                int step = bot->motionStep++ / 2;
-                k.want(SDLK_DOWN, step <= 1);
-                k.want(fwd, step >= 1 && step <= 3);
-                k.want(back, false);
-                k.want(SDLK_f, step == 3);
-                if (step >= 4) bot->motionStep = -1;
-                return;
-            }
-            k.want(SDLK_DOWN, false);
-            if (std::abs(d) > 1.15) {
-                k.want(fwd, true), k.want(back, false), k.want(SDLK_f, false);
-                return;
-            }
-            k.want(SDLK_LEFT, false), k.want(SDLK_RIGHT, false);
-            k.want(SDLK_f, bot->counter++ % 12 < 3);
         });
+    s.watch("match", [] {
+        logic::StreetFighter* m = nullptr;
+        if (Game::inst && Game::inst->ui)
+            for (auto& w : Game::inst->ui->windows)
+                if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) m = sf;
+        if (!m || !m->hero || !m->mob) return std::string("-");
+        return "phase " + std::to_string(m->phase) + " wins " + std::to_string(m->hero->win) + "-" + std::to_string(m->mob->win) +
+               " states " + std::to_string(int(m->hero->state)) + "/" + std::to_string(int(m->mob->state)) + " lives " +
+               std::to_string(m->hero->life) + "/" + std::to_string(m->mob->life) + (m->isKO ? " KO" : "") +
+               (Game::inst->ui->isPaused() ? " paused" : "") + " speed " + std::to_string(Game::inst->speed);
+    });
+    endOnceReached(s, Step::MagiIsland, PLAY, frames);
     auto r = play::run(s);
-    expectReached(r, frames, "MagiIsland 2");
+    if (std::getenv("QV_SF_DUMP"))
+        for (size_t f = 0; f < r.watches["match"].size(); f += 10) std::printf("%zu %s\n", f, r.watches["match"][f].c_str());
+    expectReachedEarly(r, "MagiIsland 2");
 }
 
 }  // namespace chapters_futur_play_test

@@ -248,6 +248,40 @@ TEST(PlayTestVersus, IdleHeroLoses) {
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
+// In developer mode N knocks the opponent out once the fighters stand: his life is gone at a blow
+// (pressed again when he blocks it) and the round is the hero's. The pause menu the match opens with
+// is closed by the menu key (the developer's Escape also skips the script).
+TEST(PlayTestVersus, DeveloperBlowKnocksTheOpponentOut) {
+    const int frames = 700;
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::SF).seed(7).frames(frames).option("--dev");
+    s.keyDown(20, SDLK_RIGHT).keyUp(50, SDLK_RIGHT);
+    for (int f = 60; f < 120; f += 15) s.keyDown(f, SDLK_g).keyUp(f + 3, SDLK_g);
+    s.keyDown(170, SDLK_p).keyUp(172, SDLK_p);
+    auto held = std::make_shared<bool>(false);
+    for (int f = 200; f < frames; f++)
+        s.call(f, [held, f] {
+            auto* m = match();
+            bool standing = m && m->hero && m->mob && !m->isKO && m->mob->state == ent::sf::State::Stand;
+            play::holdKey(*held, standing && f % 12 == 0, SDLK_n);
+        });
+    s.watch("match", matchWatch);
+    auto r = play::play(s);
+    auto& m = r.watches["match"];
+    ASSERT_FALSE(m.empty()) << r.text();
+    int standing = -1, out = -1, won = -1;
+    for (size_t f = 0; f < m.size(); f++) {
+        if (standing < 0 && m[f].rfind("phase 0 wins 0-0 states 0/0 lives ", 0) == 0) standing = int(f);
+        if (out < 0 && m[f].find("/0 KO") != std::string::npos) out = int(f);
+        if (won < 0 && m[f].rfind("phase 0 wins 1-0", 0) == 0) won = int(f);
+    }
+    ASSERT_GE(standing, 0) << m.back();
+    EXPECT_GT(out, standing) << m.back();
+    EXPECT_GE(won, out) << m.back();
+    std::printf("standing at %d, knocked out at %d, round won at %d\n", standing, out, won);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
 // The match drawn at 1920 and at 1040 pixels wide: the bars, the timer, both fighters and the
 // hero's fireball with its light in flight, then the knock-out's letters.
 TEST(PlayTestVersus, MatchPictures) {
