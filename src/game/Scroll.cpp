@@ -576,7 +576,9 @@ void Scroll::setScrollCamera(const rt::String& name, rt::Callback<void()> onEnd)
         cam->pos->set(s.x, ease(cam->pos->y, s.y + s.curDist * 16.91 + s.cameraDY, g),
                       ease(cam->pos->z, s.z + s.curDist * 13.991, g), 1);
         cam->target->set(s.x, s.y, s.z + 0.71, 1);
-        cam->fovY += (23 - cam->fovY) * (1 - g) * dt;
+        // The share of the way is capped at the whole way: at the developer's fast speeds ((1 - g) dt
+        // above 2) the view would otherwise swing further each frame and never settle.
+        cam->fovY += (23 - cam->fovY) * std::min(1.0, (1 - g) * dt);
         cam->update();
         s.camRecal();
         return false;

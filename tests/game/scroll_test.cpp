@@ -453,6 +453,15 @@ TEST_F(GameTest, ScriptedCameraModesAnd3DShakes) {
     EXPECT_EQ(s.y, 500);
     s.update(1);
     EXPECT_EQ(s.x, 510);  // following again
+    // At the developer's speed 8 the return to the standard camera still settles.
+    for (double dt : {3.0, 8.0}) {
+        c.fovY = 32.5;
+        back = false;
+        s.setScrollCamera(rt::String(), [&back] { back = true; });
+        for (int i = 0; i < 500 && !back; i++) s.update(dt);
+        EXPECT_TRUE(back) << "dt " << dt;
+        EXPECT_EQ(c.fovY, 23) << "dt " << dt;
+    }
 }
 
 TEST_F(GameTest, PlatformLevelsOfTheirOwnAndTheStreetRule) {
