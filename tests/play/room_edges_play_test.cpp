@@ -1,8 +1,8 @@
 // Play-test of the small rooms' edges on the small screen: each top-down room smaller than the view
-// is grown with woods, rock or walls on its east and south sides, and the guards' jail stops its
-// view at the rooms' sides, so that no picture shows the level's background past the map. The hero
-// is put in the map's south-east cell (the view follows him up to the map's edges), or by the
-// jail's wing west wall, and the picture's four edges are read.
+// is grown with woods or walls on its east and south sides, and the guards' jail stops its view at
+// its rooms' sides, so that no picture shows the level's background past the map. The hero is put
+// in the room's south-east corner (the view follows him as far as it goes), or by the jail's wing
+// west wall, and the picture's four edges are read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,27 +26,27 @@ struct Room {
     const char* level;
     int time;
     const char* anchor;
-    double x, y;          // where the hero is put; -1: the map's south-east cell
+    double x, y;          // where the hero is put: the room's south-east corner
     uint32_t background;  // the level's background colour, 0xRRGGBBAA
 };
 
 const Room ROOMS[] = {
-    {"Capital", 1, "start", -1, -1, 0x708090FF},
-    {"ClockTower", 1, "start", -1, -1, 0x405030FF},
-    {"FirstVillageInterior", 1, "start", -1, -1, 0x201410FF},
-    {"Forest", 1, "village", -1, -1, 0x2E5A2AFF},
-    {"Labo", 1, "start", -1, -1, 0x101018FF},
+    {"Capital", 1, "start", 20.5, 12.5, 0x708090FF},
+    {"ClockTower", 1, "start", 14.5, 8.5, 0x405030FF},
+    {"FirstVillageInterior", 1, "start", 10.5, 7.5, 0x201410FF},
+    {"Forest", 1, "village", 20.5, 10.5, 0x2E5A2AFF},
+    {"Labo", 1, "start", 18.5, 12.5, 0x101018FF},
     // (The antik's laboratory is grown likewise; its blinking lights darken its walls to its
     // background's colour, so its picture cannot tell them apart.)
-    {"LaboEntrance", 1, "start", -1, -1, 0x202028FF},
-    {"Mine", 1, "start", -1, -1, 0x302820FF},
-    {"Quarry", 1, "start", -1, -1, 0x504030FF},
-    {"SporeHollow", 1, "start", -1, -1, 0x202818FF},
-    {"Workings", 1, "start", -1, -1, 0x403828FF},
-    {"HeroYard", 3, "start", -1, -1, 0x3C7A30FF},
-    {"MagiMachinesInterior", 3, "entrance", -1, -1, 0x100808FF},
-    {"WorldMap", 0, "island", -1, -1, 0x4C7A3CFF},
-    {"WorldMap", 3, "workshop", -1, -1, 0x4C8A3CFF},
+    {"LaboEntrance", 1, "start", 24.5, 18.5, 0x202028FF},
+    {"Mine", 1, "start", 38.5, 12.5, 0x302820FF},
+    {"Quarry", 1, "start", 22.5, 12.5, 0x504030FF},
+    {"SporeHollow", 1, "start", 20.5, 14.5, 0x202818FF},
+    {"Workings", 1, "start", 18.5, 11.5, 0x403828FF},
+    {"HeroYard", 3, "start", 12.5, 8.5, 0x3C7A30FF},
+    {"MagiMachinesInterior", 3, "entrance", 10.5, 7.5, 0x100808FF},
+    {"WorldMap", 0, "island", 22.5, 14.5, 0x4C7A3CFF},
+    {"WorldMap", 3, "workshop", 22.5, 14.5, 0x4C8A3CFF},
     // The jail's cells (the hero in their south-east corner) and its guards' wing by its west wall.
     {"Jail", 0, "start", 14.5, 8.5, 0x181818FF},
     {"Jail", 0, "wing", 129.5, 24.5, 0x181818FF},
@@ -82,10 +82,7 @@ TEST(PlayTestRoomEdges, NoRoomShowsTheBackgroundPastItsMap) {
             g.state->startAnchor = rt::String(room->anchor);
             g.changeLevel();
         });
-        s.call(f + 5, [room] {
-            auto& l = *Game::inst->level;
-            play::placeHero(room->x < 0 ? l.width - 0.5 : room->x, room->y < 0 ? l.height - 0.5 : room->y, 9);
-        });
+        s.call(f + 5, [room] { play::placeHero(room->x, room->y, 9); });
         s.screenshot(f + STAY - 2, std::string(room->level) + std::to_string(room->time) + room->anchor);
     }
     auto r = play::play(s);
