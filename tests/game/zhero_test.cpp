@@ -1,7 +1,7 @@
 // The top-down hero headless: weapon records, speeds and boxes by era, animation names, the input
 // step, the knock-back, the sword's reach and its one strike per swing, the context action's
 // priority and the gold trigger, hits and blinking, the state machine's consumption of a taken
-// action, time stop and the bomb release.
+// action, time stop, the bomb release and a death continuation that outlives the hero.
 #include <gtest/gtest.h>
 
 #include "entity_fixture.h"
@@ -18,8 +18,11 @@
 #include "game/Action.h"
 #include "game/Game.h"
 #include "game/Keys.h"
+#include "game/Sprite.h"
+#include "game/Scroll.h"
 #include "game/State.h"
 #include "h2d/col/Bounds.h"
+#include "logic/Logic.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
 #include "rt/Array.h"
@@ -450,6 +453,31 @@ TEST_F(EntityTest, ZHeroBombReleaseWithoutACellLaysNothing) {
     EXPECT_EQ(h.pressTime, 3);
     g.keys->down.attack = false;
     noCollide(false);
+}
+
+// The death handler's continuation may come after a script has replaced the hero: it still ends the
+// game, and holds the game rather than the hero it was made for.
+TEST_F(EntityTest, ZHeroDeathContinuationOutlivesTheHero) {
+    Game& g = start();
+    rt::Callback<void()> later;
+    {
+        rt::Ref<Hero> h(&heroOf(g));
+        h->onDieEvent = [&later](rt::Callback<void()> k) { later = std::move(k); };
+        h->life = 0;
+        h->die();
+        ASSERT_TRUE(h->sprite->anim && h->sprite->anim->onAnimEnd);
+        h->sprite->anim->onAnimEnd();
+        ASSERT_TRUE(later);
+        EXPECT_FALSE(g.logic->died);
+        // A script's level change: the hero leaves the game and everything that followed it.
+        h->remove();
+        g.hero = nullptr;
+        g.heroApi = nullptr;
+        if (g.scroll) g.scroll->follow = nullptr;
+        ent::Entity::releaseRemoved();
+    }
+    later();
+    EXPECT_TRUE(g.logic->died);
 }
 
 }  // namespace zhero_test

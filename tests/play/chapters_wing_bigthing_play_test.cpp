@@ -26,6 +26,10 @@
 #include "game/Sprite.h"
 #include "rt/Map.h"
 #include "game/State.h"
+#include "ui/UI.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Scene.h"
+#include "h3d/shader/SinusDeform.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/chapter_steps.h"
@@ -178,11 +182,23 @@ TEST(PlayTestGlitch, OnFootTheMachinesLandingPlaysNoEntry) {
 
 // The wing compass (the third act's last gift): on the wing over a world map, the key of the next
 // era lands the hero on the world map of the era after it, the antik after the futur and the past
-// after the antik. Off the wing the key does nothing.
+// after the antik, while the old era's picture melts away over the new one; the hero takes the keys
+// again once it has gone. Off the wing the key does nothing.
 TEST(PlayTestWorldMapTravel, TheWingCompassLeadsFromEraToEra) {
-    const int frames = PLAY + 100;
+    // The melt lasts about 340 frames: each travel waits for it.
+    constexpr int MELT = 360;
+    const int frames = PLAY + 2 * MELT + 20;
     Scenario s;
     s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch);
+    // "<pictures melting on the HUD> <hero locked>".
+    s.watch("melt", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->ui || !g->ui->s2d || !g->heroApi) return std::string("-");
+        int n = 0;
+        for (auto& c : g->ui->s2d->children)
+            if (auto* b = dynamic_cast<h2d::Bitmap*>(c.get()); b && b->getShader<h3d::shader::SinusDeform>()) n++;
+        return std::to_string(n) + (g->heroApi->isLocked() ? " locked" : " free");
+    });
     chapters::loadThroughTitle(s, BASE, [] { chapters::writeChapter(Step::Act3); });
     auto takeOff = [] {
         Game* g = Game::inst.get();
@@ -193,14 +209,20 @@ TEST(PlayTestWorldMapTravel, TheWingCompassLeadsFromEraToEra) {
     hold(s, PLAY, PLAY + 2, SDLK_TAB);
     s.call(PLAY + 10, takeOff);
     hold(s, PLAY + 50, PLAY + 52, SDLK_TAB);
-    s.call(PLAY + 60, takeOff);
-    hold(s, PLAY + 70, PLAY + 72, SDLK_TAB);
+    s.screenshot(PLAY + 110, "melt");
+    s.call(PLAY + 50 + MELT, takeOff);
+    hold(s, PLAY + 60 + MELT, PLAY + 62 + MELT, SDLK_TAB);
     auto r = play::play(s);
     auto& w = r.watches.at("level");
+    auto& m = r.watches.at("melt");
     ASSERT_EQ(w.size(), size_t(frames)) << r.text();
     EXPECT_EQ(w[PLAY + 48], "WorldMap 2") << levels(r);
-    EXPECT_EQ(w[PLAY + 68], "WorldMap 3") << levels(r);
+    EXPECT_EQ(m[PLAY + 48], "0 free");
+    EXPECT_EQ(w[PLAY + 58], "WorldMap 3") << levels(r);
+    EXPECT_EQ(m[PLAY + 58], "1 locked");
+    EXPECT_EQ(m[PLAY + 40 + MELT], "0 free");
     EXPECT_EQ(w[frames - 1], "WorldMap 0") << levels(r);
+    EXPECT_EQ(m[frames - 1], "1 locked");
 }
 
 }  // namespace chapters_wing_bigthing_play_test

@@ -1,15 +1,20 @@
-// Play-test of the sample world maps in the real program: from the jetty the hero with the boat
-// sails onto the lake and lands again, and the village's two-way gate offers the travel and sends
-// the hero to the anchor of the half he stands in; the present's map keeps its clouds and birds
-// and leaves nothing behind, its crater smokes and its rocks float between the acts, and the
-// future's map of models loads and plays.
+// Play-test of the sample world maps in the real program: the present's map walked by keys to the
+// mine's entrance; from the jetty the hero with the boat sails onto the lake and lands again, and
+// the village's two-way gate offers the travel and sends the hero to the anchor of the half he
+// stands in; the present's map keeps its clouds and birds and leaves nothing behind, its crater
+// smokes and its rocks float between the acts, and the future's map of models loads and plays.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "ent/HeroApi.h"
 #include "ent/z/Hero.h"
 #include "ent/z/monsters/Rocks.h"
 #include "game/Game.h"
@@ -83,7 +88,77 @@ void travel(const char* level, int time, const char* anchor) {
     g.changeLevel();
 }
 
+// The map's player: walks to each point in turn by held arrows (x first), then faces `dir` with a
+// short step and presses the action key until the level changes, as a place on the map is entered;
+// a list's first offer is taken.
+struct MapWalker {
+    struct Point {
+        double x, y;
+    };
+    std::vector<Point> points;
+    play::HeldKeys::Dir dir = play::HeldKeys::NONE;
+    size_t at = 0;
+    int t = 0;
+    play::HeldKeys keys;
+
+    void operator()() {
+        using Dir = play::HeldKeys::Dir;
+        t++;
+        Game* g = Game::inst.get();
+        if (!g || !g->hero || !g->level || g->level->id() != rt::String("WorldMap") ||
+            (g->heroApi && g->heroApi->isLocked())) {
+            keys.holdDir(Dir::NONE);
+            return play::holdKey(keys.act, g && g->heroApi && g->heroApi->isLocked() && t % 8 < 3, SDLK_g);
+        }
+        if (at < points.size()) {
+            play::holdKey(keys.act, false, SDLK_g);
+            double dx = points[at].x - g->hero->sprite->x, dy = points[at].y - g->hero->sprite->y;
+            bool xDone = std::abs(dx) < 0.25, yDone = std::abs(dy) < 0.25;
+            if (xDone && yDone) {
+                at++;
+                return keys.holdDir(Dir::NONE);
+            }
+            return keys.holdDir(!xDone ? (dx < 0 ? Dir::LEFT : Dir::RIGHT) : (dy < 0 ? Dir::UP : Dir::DOWN));
+        }
+        keys.holdDir(t % 16 < 3 ? dir : Dir::NONE);
+        play::holdKey(keys.act, t % 16 >= 6 && t % 16 < 9, SDLK_g);
+    }
+};
+
 }  // namespace
+
+// The present's map walked by keys alone: from the start anchor the hero follows the road north
+// and west to the mine's entrance, and the action key there takes him into the mine at its "start"
+// anchor.
+TEST(PlayTestWorldMap, ThePresentMapIsWalkedToTheMineByKeys) {
+    constexpr int FRAMES = 600;
+    auto walker = std::make_shared<MapWalker>();
+    walker->points = {{5.5, 4.5}, {5.5, 2.6}, {0.7, 2.6}};
+    walker->dir = play::HeldKeys::LEFT;
+    Scenario s;
+    s.frames(FRAMES).screen(480, 270).inSlot(0, WORLD).watch("hero", heroWatch);
+    for (int f = 5; f < FRAMES; f++) s.call(f, [walker] { (*walker)(); });
+    auto r = play::play(s);
+    auto& w = r.watches["hero"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_NE(w[4].find("WorldMap 4.5"), std::string::npos) << w[4];
+    // On foot round the road's bend, then by the entrance, whose action names the mine, and in.
+    auto first = [&](const std::function<bool(const std::string&)>& is) {
+        for (size_t f = 0; f < w.size(); f++)
+            if (is(w[f])) return int(f);
+        return -1;
+    };
+    int bend = first([](const std::string& x) { return x.rfind("WorldMap 5.3 2.8 foot", 0) == 0; });
+    int door = first([](const std::string& x) { return x.rfind("WorldMap 0.", 0) == 0 && x.find(" Mine") != std::string::npos; });
+    int entered = first([](const std::string& x) { return x.rfind("Mine ", 0) == 0; });
+    EXPECT_GT(bend, 4) << r.text();
+    EXPECT_GT(door, bend) << r.text();
+    EXPECT_GT(entered, door) << r.text();
+    // At the mine's "start" anchor (3, 7).
+    EXPECT_EQ(w.back(), "Mine 3.5 7.9 foot -");
+}
+
 
 TEST(PlayTestWorldMap, TheHeroSailsFromTheJettyAndTakesTheGateByItsHalf) {
     Scenario s;

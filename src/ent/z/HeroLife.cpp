@@ -96,9 +96,11 @@ void Hero::die() {
     o.loop = false;
     o.onEnd = [self] {
         if (!self->onDieEvent) return;
-        // A handler that never calls its continuation keeps the game-over away.
-        self->onDieEvent([self] {
-            if (self->game && self->game->logic) self->game->logic->die();
+        // A handler that never calls its continuation keeps the game-over away. The continuation
+        // may run after a script has replaced the hero: it holds the game, not the hero.
+        Game* g = self->game;
+        self->onDieEvent([g] {
+            if (g && g->logic) g->logic->die();
         });
     };
     play(rt::String("death"), o);

@@ -18,9 +18,9 @@ function on_glitch() {
 // (futur); the eras follow in the order of time and the last leads round to the first.
 function onTravel(next) {
 	if( next )
-		goto("WorldMap", "island", "past");
+		teleport("WorldMap", "past", "island");
 	else
-		goto("WorldMap", "start", "futur");
-	// The hook's script goes on in the new era: the hero is handed back.
+		teleport("WorldMap", "futur", "start");
+	// The old era's picture has melted away: the hero is handed back.
 	hero.lock = false;
 }

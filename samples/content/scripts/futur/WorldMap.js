@@ -63,9 +63,9 @@ function on_capital() {
 // (present); the eras follow in the order of time and the last leads round to the first.
 function onTravel(next) {
 	if( next )
-		goto("WorldMap", "workshop", "antik");
+		teleport("WorldMap", "antik", "workshop");
 	else
-		goto("WorldMap", "start", "present");
-	// The hook's script goes on in the new era: the hero is handed back.
+		teleport("WorldMap", "present", "start");
+	// The old era's picture has melted away: the hero is handed back.
 	hero.lock = false;
 }

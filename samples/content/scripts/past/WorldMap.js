@@ -24,9 +24,9 @@ function on_rift() {
 // (antik); the eras follow in the order of time and the last leads round to the first.
 function onTravel(next) {
 	if( next )
-		goto("WorldMap", "start", "present");
+		teleport("WorldMap", "present", "start");
 	else
-		goto("WorldMap", "workshop", "antik");
-	// The hook's script goes on in the new era: the hero is handed back.
+		teleport("WorldMap", "antik", "workshop");
+	// The old era's picture has melted away: the hero is handed back.
 	hero.lock = false;
 }

@@ -24,9 +24,9 @@ function on_pirateFlag() {
 // (past); the eras follow in the order of time and the last leads round to the first.
 function onTravel(next) {
 	if( next )
-		goto("WorldMap", "start", "futur");
+		teleport("WorldMap", "futur", "start");
 	else
-		goto("WorldMap", "island", "past");
-	// The hook's script goes on in the new era: the hero is handed back.
+		teleport("WorldMap", "past", "island");
+	// The old era's picture has melted away: the hero is handed back.
 	hero.lock = false;
 }
