@@ -142,9 +142,9 @@ void BM_RetroMinigameBusiestFrame(benchmark::State& st) {
     st.counters["pellets"] = double(maze->balls.size());
     g->switchOldGame(false);
 }
-// Five seconds of play: a frame draws in about a millisecond, while the timed update takes a tenth
+// Two seconds of play: a frame draws in about a millisecond, while the timed update takes a tenth
 // of one.
-BENCHMARK(BM_RetroMinigameBusiestFrame)->Iterations(300);
+BENCHMARK(BM_RetroMinigameBusiestFrame)->Iterations(120);
 
 }  // namespace
 }  // namespace oldgames_bench
