@@ -9,6 +9,8 @@
 
 #include "bench_game.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "h3d/scene/Object.h"
 #include "hxd/Math.h"
 #include "map/WorldMap3d.h"
 
@@ -23,6 +25,8 @@ void frame(Game& g) {
 void BM_WorldMap3dBusiestFrame(benchmark::State& st) {
     static std::string db = bench_game::sampleDatabase();
     if (db.empty()) return st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
+    // The same clouds and birds from one run to the next: the map makes them as it starts.
+    hxd::Math::seedRandom(5);
     Game& g = bench_game::game("worldmap3d_bench", db.c_str(), Step::Act3);
     auto* l = dynamic_cast<map::WorldMap3d*>(g.level.get());
     if (!l || !g.hero) return st.SkipWithError("the level is not a map.WorldMap3d with a hero");
@@ -43,6 +47,11 @@ void BM_WorldMap3dBusiestFrame(benchmark::State& st) {
     for (auto& group : l->clouds) clouds += group.size();
     st.counters["clouds"] = double(clouds);
     st.counters["birds"] = double(l->birds.size());
+    // The cloud and bird models out of view, which the frame skips.
+    int culled = 0;
+    for (auto& e : g.entities)
+        if (auto* s = dynamic_cast<Sprite3d*>(e->sprite.get()); s && s->obj && s->obj->get_cullSelf()) culled++;
+    st.counters["culled"] = double(culled);
 }
 // Two seconds of the clouds' drift: a frame draws in milliseconds, while the timed update takes a
 // fraction of one.
