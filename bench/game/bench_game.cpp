@@ -13,11 +13,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game/Data.h"
 #include "game/State.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/Driver.h"
+#include "h3d/impl/FrameCapture.h"
 #include "h3d/impl/GlDriver.h"
 #include "h3d/impl/MemoryManager.h"
 #include "h3d/mat/Texture.h"
@@ -88,18 +90,26 @@ void mount(const char* tag, const char* database) {
             fs->loadPak(rt::String(stem + std::to_string(n) + ".pak"));
     }
     fs->loadPak(rt::String(dir + "/res.pak"));
+    // The packs mounted for an earlier benchmark file stay open: a model that a game loaded from
+    // them and that a later game draws again reads its entries anew once its buffers were freed.
+    static std::vector<rt::Ref<hxd::fmt::pak::FileSystem>> mounted;
+    mounted.push_back(fs);
     hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
     Data::load(rt::String(database));
 }
 
 Game& start(const char* level, int time, double heroX, double heroY) {
-    Game::screenOverride = std::make_pair(1136, 640);
     auto s = rt::create<State>();
-    s->saveIndex = 0;
     s->currentLevel = rt::String(level);
     s->currentTime = time;
     s->heroX = heroX;
     s->heroY = heroY;
+    return start(s);
+}
+
+Game& start(rt::Ref<State> s) {
+    Game::screenOverride = std::make_pair(1136, 640);
+    s->saveIndex = 0;
     Game::startGame(s);
     settle();
     return *Game::inst;
@@ -120,16 +130,27 @@ void settle() {
     hxd::System::beforeFrame = nullptr;
 }
 
-Game& game(const char* tag, const char* database, const char* level, int time, double heroX, double heroY,
-           const std::function<void(Game&)>& setUp) {
+namespace {
+// The game of the benchmark file `tag`, or a new one that `begin` starts over `database`.
+Game& gameOf(const char* tag, const char* database, const std::function<Game&()>& begin, const std::function<void(Game&)>& setUp) {
     static std::string startedBy;
     static Game* started = nullptr;
     if (started && Game::inst.get() == started && startedBy == tag) return *started;
     mount(tag, database);
-    started = &start(level, time, heroX, heroY);
+    started = &begin();
     startedBy = tag;
     if (setUp) setUp(*started);
     return *started;
+}
+}  // namespace
+
+Game& game(const char* tag, const char* database, const char* level, int time, double heroX, double heroY,
+           const std::function<void(Game&)>& setUp) {
+    return gameOf(tag, database, [&]() -> Game& { return start(level, time, heroX, heroY); }, setUp);
+}
+
+Game& game(const char* tag, const char* database, Step step, const std::function<void(Game&)>& setUp) {
+    return gameOf(tag, database, [&]() -> Game& { return start(State::get(step)); }, setUp);
 }
 
 std::string levelDocument(const std::string& row, const std::string& tileSet) {
@@ -279,6 +300,21 @@ void DrawTimer::log(bool on) {
     loggedNs = 0;
 }
 
+namespace {
+// Reads the frame just drawn (the default surface) and writes it as a PNG file.
+void writeFramePicture(h3d::Engine& engine, const std::string& file) {
+    namespace fc = h3d::impl;
+    fc::FrameCapture::path = file;
+    fc::FrameCapture::everyFrame = true;
+    fc::FrameCapture::capture(engine);
+    if (fc::FrameCapture::last) fc::FrameCapture::writePng(*fc::FrameCapture::last, file);
+    else std::fprintf(stderr, "no frame read for %s\n", file.c_str());
+    fc::FrameCapture::path.clear();
+    fc::FrameCapture::everyFrame = false;
+    fc::FrameCapture::last = nullptr;
+}
+}  // namespace
+
 void FrameCost::start() { startNs_ = threadNs(); }
 
 void FrameCost::drawn(Game& g) {
@@ -301,6 +337,9 @@ void FrameCost::drawn(Game& g) {
     calls_ += engine->drawCalls;
     triangles_ += engine->drawTriangles;
     if (engine->drawCalls > maxCalls_) maxCalls_ = engine->drawCalls;
+    // Out of the frame's time: the surface read back and written.
+    if (frames_ == 1 && !picture_.empty())
+        if (const char* dir = std::getenv("QV_BENCH_PICTURES")) writeFramePicture(*engine, std::string(dir) + "/" + picture_ + ".png");
     frames_++;
 }
 

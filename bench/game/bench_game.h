@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "game/Game.h"
+#include "game/State.h"
 
 namespace sdl {
 struct GLTable;
@@ -22,6 +24,8 @@ extern bool withGl;
 // Starts a game in the level at the period, the hero at (heroX, heroY) or at the level's start
 // when negative, and runs the frame loop's passes until it has started.
 Game& start(const char* level, int time, double heroX = -1, double heroY = -1);
+// Starts a game from `state` (a chapter's start, State::get) as `start` does.
+Game& start(rt::Ref<State> state);
 // Runs the frame loop's passes until the current game has started (its setup and first level
 // change done), and leaves it before its first frame.
 void settle();
@@ -32,6 +36,9 @@ void settle();
 // file's game (another database) gets its own.
 Game& game(const char* tag, const char* database, const char* level, int time, double heroX = -1, double heroY = -1,
            const std::function<void(Game&)>& setUp = {});
+// As above, the game started from the state of the start of the chapter `step`: its level, team,
+// items and flags as the story has them there.
+Game& game(const char* tag, const char* database, Step step, const std::function<void(Game&)>& setUp = {});
 
 // A database document of one level "Bench" (entry of kind 0): the levelData row `row` (JSON), its
 // tile set "bench/tiles.png" described by `tileSet` (JSON: stride, sets, props), the collide sheet
@@ -90,9 +97,12 @@ private:
 // "triangles" (mean, each instance counted: the vertex work a software driver does on this thread),
 // "frame_cpu_ms", "gl_draw_ms" (of it, the time inside GL's draw calls), "game_cpu_ms" (the rest:
 // the game's update, its scene and the GL state it sets) and "glClears" (per frame). With QV_BENCH_DRAWS
-// set, the second frame's draw calls are listed on the standard error (DrawTimer::log).
+// set, the second frame's draw calls are listed on the standard error (DrawTimer::log). With
+// QV_BENCH_PICTURES=DIR set, that frame is also written as DIR/<picture>.png when the bench names
+// it: a look at what the bench measures.
 class FrameCost {
 public:
+    explicit FrameCost(std::string picture = {}) : picture_(std::move(picture)) {}
     void start();
     void drawn(Game& g);
     template <class State>
@@ -108,6 +118,7 @@ public:
     }
 
 private:
+    std::string picture_;
     double startNs_ = 0, cpuNs_ = 0, inDrawNs_ = 0;
     long calls_ = 0, maxCalls_ = 0, frames_ = 0, triangles_ = 0, clears_ = 0;
 };
