@@ -1,8 +1,8 @@
 // The world map in 3D at its busiest: the futur's "WorldMap" from the start of the third act's
 // chapter, the hero at the crossroads of its two roads, where the view takes in both hills and most
 // of the map under its 20 cloud groups (about 150 cloud models) and 50 bird models: the whole game's
-// frame, update and draw as the game draws it. Measured against it (drawCalls on a loaded machine):
-// the west hill 51, the north road 53, the east hill 54, the crossroads 54 (its frame the most triangles).
+// frame, update and draw as the game draws it. Of the places tried (the west hill, the north road,
+// the east hill) none drew more calls, and none as many triangles.
 #include <benchmark/benchmark.h>
 
 #include <string>

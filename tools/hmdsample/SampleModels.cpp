@@ -1669,11 +1669,12 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                            {"legR01", pebble(-0.1, -0.5, 0, 0.3, -0.42, 0.07)}},
                           texture);
     // The world map of the future: a cloud of round puffs floating three units up, flat
-    // underneath, and a bird lying along x (its flight) with a wing a side.
+    // underneath (one part, so that a cloud is one mesh and the clouds of a model one draw), and a
+    // bird lying along x (its flight) with a wing a side.
     if (shape == "cloud")
-        return partsModel({{"cloud01", puffs({puff(-0.38, 0, 3.1, 0.36, 0.28, 0.16, 3), puff(-0.6, 0.05, 3.05, 0.16, 0.16, 0.1, 3)})},
-                           {"cloud02", puffs({puff(0.08, -0.03, 3.12, 0.42, 0.36, 0.23, 3), puff(0.0, 0.12, 3.2, 0.22, 0.2, 0.14, 3)})},
-                           {"cloud03", puffs({puff(0.5, 0.02, 3.06, 0.3, 0.24, 0.16, 3), puff(0.68, -0.05, 3.03, 0.14, 0.14, 0.09, 3)})}},
+        return partsModel({{"cloud01", puffs({puff(-0.38, 0, 3.1, 0.36, 0.28, 0.16, 3), puff(-0.6, 0.05, 3.05, 0.16, 0.16, 0.1, 3),
+                                              puff(0.08, -0.03, 3.12, 0.42, 0.36, 0.23, 3), puff(0.0, 0.12, 3.2, 0.22, 0.2, 0.14, 3),
+                                              puff(0.5, 0.02, 3.06, 0.3, 0.24, 0.16, 3), puff(0.68, -0.05, 3.03, 0.14, 0.14, 0.09, 3)})}},
                           texture);
     // A sword held in the hand's bone: a grip below the origin, a cross-guard, a long thin blade
     // standing up.

@@ -82,8 +82,8 @@ rt::Ref<hxd::fmt::hmd::Data> orb(const std::string& core, const std::string& cor
 // "yarn" ("yarn01", hanging one unit down from its top), "rat" ("body01", "head01", "snout01", "earL01",
 // "earR01", "tail01", legs "legL01", "legR01", "legL02", "legR02"), "blueshell" (a dome "shell01" to
 // "shell03", "head01" and the same four legs), "skeleton" (skull, ribs, spine, pelvis, arms, legs), "bones"
-// (the same scattered) and "fish" ("body01", "tail01", "fin01"); the world map's "cloud" ("cloud01" to
-// "cloud03") and "bird" ("body01", "wingL01", "wingR01"); the firebird ("firebird": the bird's parts, "head01",
+// (the same scattered) and "fish" ("body01", "tail01", "fin01"); the world map's "cloud" (its six puffs in
+// one part, "cloud01") and "bird" ("body01", "wingL01", "wingR01"); the firebird ("firebird": the bird's parts, "head01",
 // "beak01", "tail01"); a blob "shadow" ("shadow01"); the breaker's "block" ("block01"); the shoot-em-up's
 // monsters "pumpkin", "shell", "spikeball" and "wasp" and its bosses' own shapes with the same parts and more,
 // "pumpkinking" ("crown01", "collar01"), "greatshell" ("arms01") and "matriarch" ("legs01"). Null for an
