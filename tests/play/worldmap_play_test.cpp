@@ -17,6 +17,10 @@
 #include "ent/HeroApi.h"
 #include "ent/z/Hero.h"
 #include "ent/z/monsters/Rocks.h"
+#include "game/Sprite3d.h"
+#include "h2d/Text.h"
+#include "h3d/anim/Animation.h"
+#include "h3d/scene/Object.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "hxd/Math.h"
@@ -286,6 +290,38 @@ TEST(PlayTestWorldMap, FromTheThirdActTheFutureMapLoadsAndPlays) {
     EXPECT_TRUE(r.errors.empty()) << r.text();
     EXPECT_EQ(w[10], "3d 20 50");
     EXPECT_EQ(w[599], "3d 20 50");
+}
+
+// Put on the future map's sea (its corner, outside the island's wall), the hero boards the boat:
+// its model rides under him and he plays his own boat animation, so no missing animation's name
+// is drawn over him; back on the land he walks again without the boat.
+TEST(PlayTestWorldMap, OnTheFutureSeaTheHeroSailsWithNoMissingAnimationLabel) {
+    auto boat = [] {
+        Game* g = Game::inst.get();
+        auto* h = g ? dynamic_cast<ent::z::Hero*>(g->hero.get()) : nullptr;
+        auto* s = h ? dynamic_cast<Sprite3d*>(h->sprite.get()) : nullptr;
+        if (!s || !s->obj) return std::string("-");
+        auto* cur = s->obj->currentAnimation.get();
+        bool label = s->animText && s->animText->parent;
+        return std::string(h->onBoat ? "boat " : "foot ") + (h->boat ? "model " : "none ") + (label ? "label " : "clear ") +
+               (cur ? cur->name.utf8() : "");
+    };
+    auto place = [](double x, double y) {
+        return [x, y] {
+            Game* g = Game::inst.get();
+            g->hero->sprite->set_x(x);
+            g->hero->sprite->set_y(y);
+        };
+    };
+    Scenario s;
+    s.frames(160).screen(480, 270).atChapter(Step::Act3).watch("boat", boat).call(30, place(1.5, 1.5)).screenshot(80, "sea").call(100, place(20.5, 15.5));
+    auto r = play::play(s);
+    auto& w = r.watches["boat"];
+    ASSERT_EQ(w.size(), 160u) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    EXPECT_EQ(w[20].substr(0, 16), "foot none clear ") << w[20];
+    for (int f : {40, 60, 99}) EXPECT_EQ(w[size_t(f)], "boat model clear move_boat") << "frame " << f;
+    EXPECT_EQ(w[150].substr(0, 16), "foot none clear ") << w[150];
 }
 
 // The future's map a second after it loads, on half the desktop's size each way: the README's
