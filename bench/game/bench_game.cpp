@@ -94,7 +94,13 @@ void mount(const char* tag, const char* database) {
     // them and that a later game draws again reads its entries anew once its buffers were freed.
     static std::vector<rt::Ref<hxd::fmt::pak::FileSystem>> mounted;
     mounted.push_back(fs);
-    hxd::Res::set_loader(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+    // So do the earlier loaders: the 3D models' texture cache keeps a texture (the hero's) across
+    // games, and after a level's wipe of the GPU textures that texture fills itself again from its
+    // image resource, which only its loader's cache holds. A dropped loader would leave it empty
+    // (drawn black). The program itself mounts its packs once.
+    static std::vector<rt::Ref<hxd::res::Loader>> loaders;
+    loaders.push_back(rt::create<hxd::res::Loader>(rt::Ref<hxd::fs::FileSystem>(fs)));
+    hxd::Res::set_loader(loaders.back());
     Data::load(rt::String(database));
 }
 
