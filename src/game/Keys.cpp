@@ -16,6 +16,7 @@
 #include "logic/TacticsIA.h"
 #include "ent/FighterBase.h"
 #include "ent/dd/Fighter.h"
+#include "ent/l/Hero.h"
 #include "rt/ClassCast.h"
 #include "ent/z/Hero.h"
 #include "game/Scroll.h"
@@ -319,8 +320,8 @@ void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
     // V ends a tactics battle's player phase; N hurts what is on screen with the hero (the
-    // top-down and brawler heroes, or the tactics hero's blow on the enemy units), and during a
-    // rhythm duel switches its automatic play.
+    // top-down, laboratory and brawler heroes, or the tactics hero's blow on the enemy units), and
+    // during a rhythm duel switches its automatic play.
     double& speed = game->speed;
     if (keyPressed(8)) restartFromDeveloperSave();
     if (keyPressed(112) || keyPressed('I')) {
@@ -391,8 +392,13 @@ void Keys::hurtMonstersOnScreen() {
         game->tacticsIA->devHurtEnemiesOnScreen(w, h);
         return;
     }
-    if (game->mode != Game::TopDown || game->laboModeIA) return;
-    auto* hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
+    if (game->mode != Game::TopDown) return;
+    // In the laboratory battle the blow is the laboratory hero's, on the robots.
+    ent::FighterBase* hero = nullptr;
+    if (game->laboModeIA)
+        hero = rt::classCast<ent::l::Hero>(game->hero.get());
+    else
+        hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
     if (!hero) return;
     auto fighters = game->fighters;  // a hurt fighter may leave the list
     for (auto& f : fighters) {
