@@ -16,6 +16,7 @@
 #include "logic/TacticsIA.h"
 #include "ent/FighterBase.h"
 #include "ent/dd/Fighter.h"
+#include "ent/l/Hero.h"
 #include "ent/p/Hero.h"
 #include "ent/s/Hero.h"
 #include "ent/sf/Fighter.h"
@@ -322,9 +323,9 @@ void Keys::developerKeys() {
     using namespace keys_input;
     using hxd::Key;
     // V ends a tactics battle's player phase; N hurts what is on screen with the hero (the
-    // top-down, platform, shoot-em-up and brawler heroes, the tactics hero's blow on the enemy
-    // units, a knock-out for the versus opponent), and during a rhythm duel switches its automatic
-    // play.
+    // top-down, laboratory, platform, shoot-em-up and brawler heroes, the tactics hero's blow on the
+    // enemy units, a knock-out for the versus opponent), and during a rhythm duel switches its
+    // automatic play.
     double& speed = game->speed;
     if (keyPressed(8)) restartFromDeveloperSave();
     if (keyPressed(112) || keyPressed('I')) {
@@ -408,9 +409,14 @@ void Keys::hurtMonstersOnScreen() {
         }
         return;
     }
-    if (game->mode != Game::TopDown || game->laboModeIA) return;
-    // The versus opponent takes a knock-out blow during the match, whose hero is no top-down one.
-    auto* hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
+    if (game->mode != Game::TopDown) return;
+    // In the laboratory battle the blow is the laboratory hero's, on the robots; the versus opponent
+    // takes a knock-out blow during the match, whose hero is no top-down one.
+    ent::FighterBase* hero = nullptr;
+    if (game->laboModeIA)
+        hero = rt::classCast<ent::l::Hero>(game->hero.get());
+    else
+        hero = dynamic_cast<ent::z::Hero*>(game->hero.get());
     auto fighters = game->fighters;  // a hurt fighter may leave the list
     for (auto& f : fighters) {
         if (f.get() == game->hero.get() || !f->canBeHit() || !f->sprite) continue;

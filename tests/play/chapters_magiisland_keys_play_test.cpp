@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ent/FighterBase.h"
@@ -238,8 +239,58 @@ Goal readAll(int quiet = 30) {
     };
 }
 
+// walkTo with the developer's Shift held (the game at eight times its speed) over each leg but its
+// last cell, so that the hero does not run past its end.
+Goal runTo(const char* level, double x, double y) {
+    Goal walk = walkTo(level, x, y);
+    return [walk, level, x, y] {
+        bool far = false;
+        if (inLevel(level) && !openWindows()) {
+            double dx = std::abs(x - heroX()), dy = std::abs(y - heroY());
+            far = (dx >= 0.3 ? dx : dy) > 1;
+        }
+        hold(SDLK_LSHIFT, far);
+        return walk();
+    };
+}
+
+// A long fight that another play-test plays whole, by the developer's keys: Shift held (the game at
+// eight times its speed) and N, which hurts what is on screen with the hero's blow, pressed every
+// few frames, until the level flag `doneFlag` is set; then the lines that open are read.
+Goal strikeUntil(const char* doneFlag) {
+    auto beat = std::make_shared<int>(0);
+    return [doneFlag, beat] {
+        if (flag(doneFlag)) {
+            hold(SDLK_LSHIFT, false);
+            return !readOpen();
+        }
+        if (readOpen()) return false;
+        hold(SDLK_LSHIFT, true);
+        if ((*beat)++ % 4 == 0) tap(SDLK_n);
+        return false;
+    };
+}
+
 Goal until(std::function<bool()> pred) {
     return [pred] { return pred(); };
+}
+
+// A key pressed once.
+Goal press(int32_t sym) {
+    auto done = std::make_shared<bool>(false);
+    return [sym, done] {
+        if (!*done) tap(sym);
+        return std::exchange(*done, true);
+    };
+}
+
+// A goal made when its turn comes, from what the game shows then.
+Goal later(std::function<Goal()> make) {
+    auto goal = std::make_shared<Goal>();
+    return [make, goal] {
+        if (!*goal) *goal = make();
+        return (*goal)();
+    };
 }
 
 // The lamps puzzle of a pedestal: its pages read (each shown whole, then turned) up to the
@@ -323,9 +374,11 @@ Goal buyEverything(std::vector<const char*> wanted) {
 
 // The scenario of a chapter case: slot 0 holds `from`'s state, loaded through the title; the pilot
 // starts when the level shows; the watch "short" says what the record lacks of `next`'s state.
-Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals) {
+// With `dev`, the run is in developer mode, whose keys the long journeys and fights take.
+Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals, bool dev = false) {
     Scenario s;
     s.frames(frames).screen(480, 270);
+    if (dev) s.option("--dev");
     s.watch("short", [next] { return chapters::shortOf(next); });
     s.watch("level", chapters::levelWatch);
     s.watch("goals", [] { return pilot.reached; });
@@ -345,6 +398,18 @@ Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals) 
                     : " no menu";
         if (ia.laboUI && ia.laboUI->choiceMode) out += " choice";
         return out;
+    });
+    s.watch("plum", [] {
+        Game* g = game();
+        if (!g) return std::string("-");
+        for (auto& e : g->entities)
+            if (auto* p = dynamic_cast<ent::z::monsters::Plum*>(e.get()); p && !p->isRemoved()) {
+                char b[96];
+                std::snprintf(b, sizeof b, "profil %d life %d %s%s", p->profil, p->life, ent::z::MobState::name(p->state.kind),
+                              p->shieldUp() ? " shield" : "");
+                return std::string(b);
+            }
+        return std::string("-");
     });
     s.watch("hero", [] {
         Game* g = game();
@@ -432,127 +497,165 @@ TEST(PlayTestAdventureChapters, Runner) {
     expectNextStep(chapterCase(Step::Runner, Step::Mine, 5 + chapters::TURN + 520, goals), "Mine 1");
 }
 
-// The mine: from the entrance to Plum's arena is a long walk through the mine's halls, so the hero
-// is set down at the arena's gap and walks in, which starts her first fight. Her fights by the
-// player's bombs and sword are the Plum play-test's; here each is cut short to its last blow (her
-// life brought down to one by a call, the blow set off where she hovers). Going deeper brings her
-// back for the second fight; past the arena lies the road to the laboratory's entrance.
+// The mine: from the entrance to Plum's arena is a long walk through the mine's halls, run with the
+// developer's keys (C, through the monsters and out of their reach and of her bombs', and Shift).
+// Walking into the arena starts her first fight: her first shape is worn down by her own bombs,
+// which the hero kicks into her with his sword (the game at three times its speed, by T); her
+// shielded shapes, a long fight that the Plum play-test plays, take the developer's N. Going
+// deeper brings her back for the second fight; past the arena lies the road to the laboratory's
+// entrance.
 TEST(PlayTestAdventureChapters, Mine) {
-    auto lastBlow = [](const char* doneFlag) {
-        auto beat = std::make_shared<int>(0);
-        return Goal([doneFlag, beat] {
-            if (flag(doneFlag)) return !openWindows();
-            if ((*beat)++ % 30 != 0) return false;
-            Game* g = game();
-            for (auto& e : g->entities) {
-                auto* p = dynamic_cast<ent::z::monsters::Plum*>(e.get());
-                if (!p || p->isRemoved() || p->life < 1) continue;
-                p->life = 1;
-                if (p->profil >= 3 && p->shieldUp() && p->shield && p->shield->visible) {
-                    if (p->canBeHit()) p->hurt(g->hero.get(), g->hero->W ? g->hero->W : ent::Entity::defaultWeapon());
-                } else if (p->stateKind() != ent::z::MobState::Jump) {
-                    rt::create<ent::z::fx::Bomb>(false, false, p->sprite->x, p->sprite->y)->doExplode();
+    auto plum = [] {
+        for (auto& e : game()->entities)
+            if (auto* p = dynamic_cast<ent::z::monsters::Plum*>(e.get()); p && !p->isRemoved() && p->life > 0) return p;
+        return static_cast<ent::z::monsters::Plum*>(nullptr);
+    };
+    // Her first shape: the sword does nothing to her, but a bomb of hers kicked into her goes off
+    // on her. The hero takes a bomb come to rest with time left on its fuse, walks up behind it
+    // on the line towards her, and strikes it on.
+    struct Kick {
+        rt::Ref<ent::z::fx::Bomb> bomb;
+        int dx = 0, dy = 0;  // the kick's way
+        bool pushing = false;  // behind the bomb, walking on into it
+        int frames = 0;        // since it was chosen: one not struck in time is given up
+    };
+    auto kick = std::make_shared<Kick>();
+    auto kickBombs = [kick](ent::z::monsters::Plum* p) {
+        Kick& k = *kick;
+        if (k.bomb && (k.bomb->isRemoved() || k.bomb->exploded() || k.bomb->speed > 0 || ++k.frames > 150)) k.bomb = nullptr;
+        if (!k.bomb) {
+            // A bomb he can reach before it goes off (he walks 4 cells a second; the fuse burns 2),
+            // the nearest one best, and best one in line with her.
+            double best = 1e9;
+            for (auto& e : game()->entities) {
+                auto* b = dynamic_cast<ent::z::fx::Bomb*>(e.get());
+                if (!b || b->isRemoved() || b->exploded() || b->sprite->get_z() != 0 || b->speed > 0) continue;
+                double ax = p->sprite->x - b->sprite->x, ay = p->sprite->y - b->sprite->y;
+                bool across = std::abs(ax) > std::abs(ay);
+                int dx = across ? (ax > 0 ? 1 : -1) : 0, dy = across ? 0 : (ay > 0 ? 1 : -1);
+                double walk = std::hypot(b->sprite->x - 1.6 * dx - heroX(), b->sprite->y - 1.6 * dy - heroY());
+                double needed = walk / 4 + 0.7;
+                if (needed > 2 - b->time) continue;
+                double cost = needed + 0.5 * std::min(std::abs(ax), std::abs(ay));
+                if (cost < best) {
+                    best = cost;
+                    k.bomb = b;
+                    k.dx = dx, k.dy = dy;
+                    k.pushing = false;
+                    k.frames = 0;
                 }
             }
+        }
+        if (!k.bomb) {
+            letGo();
+            return;
+        }
+        // The hero's feet a little above the bomb's: where his sword meets it.
+        double bx = k.bomb->sprite->x, by = k.bomb->sprite->y - 0.15;
+        double along = (bx - heroX()) * k.dx + (by - heroY()) * k.dy;
+        double side = k.dx ? by - heroY() : bx - heroX();
+        if (!k.pushing) {
+            // First behind the bomb, on the line from it to her.
+            double gx = bx - 1.6 * k.dx - heroX(), gy = by - 1.6 * k.dy - heroY();
+            hold(SDLK_RIGHT, gx > 0.15), hold(SDLK_LEFT, gx < -0.15);
+            hold(SDLK_DOWN, gy > 0.15), hold(SDLK_UP, gy < -0.15);
+            k.pushing = std::abs(gx) <= 0.15 && std::abs(gy) <= 0.15;
+            return;
+        }
+        // Then on towards it, facing her, the sword struck once it is within reach.
+        if (along < 0.3 || std::abs(side) > 0.4) {
+            k.bomb = nullptr;
+            return;
+        }
+        hold(SDLK_RIGHT, k.dx > 0), hold(SDLK_LEFT, k.dx < 0), hold(SDLK_DOWN, k.dy > 0), hold(SDLK_UP, k.dy < 0);
+        int facing = k.dx > 0 ? 6 : k.dx < 0 ? 4 : k.dy > 0 ? 9 : 1;
+        if (along < 1.1 && game()->hero->sprite->dir == facing) {
+            tap(SDLK_f);
+            k.bomb = nullptr;
+        }
+    };
+    auto fight = [plum, kickBombs](const char* doneFlag) {
+        auto beat = std::make_shared<int>(0);
+        return Goal([plum, kickBombs, doneFlag, beat] {
+            if (flag(doneFlag)) {
+                hold(SDLK_LSHIFT, false);
+                return !readOpen();
+            }
+            if (readOpen()) return false;
+            auto* p = plum();
+            if (p && p->profil == 1) {
+                // T twice: the game at three times its speed, a pace the hero's steps still fit.
+                if (game()->speed != 3) {
+                    letGo();
+                    if ((*beat)++ % 4 == 0) tap(SDLK_t);
+                    return false;
+                }
+                kickBombs(p);
+                return false;
+            }
+            hold(SDLK_LSHIFT, true);
+            if (p && (*beat)++ % 4 == 0) tap(SDLK_n);
             return false;
         });
     };
     std::vector<Goal> goals = {
-        until([] {
-            if (!inLevel("Mine")) return false;
-            game()->hero->sprite->set_x(23.5);  // the long walk through the mine's halls
-            game()->hero->sprite->set_y(6.5);
-            return true;
-        }),
-        walkTo("Mine", 27.5, 6.5), lastBlow("plum1Dead"), walkTo("Mine", 28.5, 11.5), walkTo("Mine", 36.5, 11.5),
-        lastBlow("plum2Dead"), walkTo("Mine", 38.5, 11.5), walkTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
+        until([] { return inLevel("Mine"); }), press(SDLK_c),
+        runTo("Mine", 3.5, 6.5), runTo("Mine", 27.5, 6.5), fight("plum1Dead"), runTo("Mine", 28.5, 11.5), runTo("Mine", 36.5, 11.5),
+        fight("plum2Dead"), runTo("Mine", 38.5, 11.5), runTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
     };
-    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 660, goals), "LaboEntrance 1");
+    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 720, goals, true), "LaboEntrance 1");
 }
 
-// The laboratory's entrance: walking into the hall starts Reno's fight. The fight by keys is the
-// Reno play-test's; here it is cut short to his last blow (his life brought down to one by a
-// call, the hero set below him), which the player's sword strikes. Then the north door opens the
-// laboratory.
+// The laboratory's entrance: walking into the hall starts Reno's fight. The fight by the sword is
+// the Reno play-test's; here the player takes the developer's keys to it (Shift, and N to strike
+// him and his clones wherever they show). Then the north door opens the laboratory.
 TEST(PlayTestAdventureChapters, Reno) {
-    auto reno = [] {
+    // His body lies where he fell, maybe before the door: the hero goes up by the side of the door
+    // that it leaves free.
+    Goal toTheDoor = later([] {
+        double column = 12.9;
         for (auto& f : game()->fighters)
-            if (auto* r = dynamic_cast<ent::z::monsters::Reno*>(f.get()); r && !r->slave && !r->isRemoved())
-                return rt::Ref<ent::z::monsters::Reno>(r);
-        return rt::Ref<ent::z::monsters::Reno>();
-    };
-    auto tries = std::make_shared<int>(0);
-    Goal lastBlow = [reno, tries] {
-        if (flag("LaboEntrance.done")) return true;
-        auto r = reno();
-        if (!r || (*tries)++ % 40 != 0) return false;
-        // Reno brought to his last blow, the hero below him facing up.
-        auto& h = dynamic_cast<ent::z::Hero&>(*game()->hero);
-        r->life = 1;
-        r->set_isCollide(true);
-        r->sprite->set_visible(true);
-        r->state = ent::z::MobState(ent::z::MobState::Aggro);
-        h.sprite->set_x(r->sprite->x);
-        h.sprite->set_y(r->sprite->y + 1.5);
-        h.setDir(1);
-        h.targetRotation = -M_PI / 2;
-        h.set_rotation(-M_PI / 2);
-        tap(SDLK_f);
-        return false;
-    };
+            if (dynamic_cast<ent::z::monsters::Reno*>(f.get()) && std::abs(f->sprite->x - 13) < 1.5)
+                column = f->sprite->x > 13 ? 12.2 : 13.8;
+        return runTo("LaboEntrance", column, 1.2);
+    });
     std::vector<Goal> goals = {
-        until([] { return inLevel("LaboEntrance"); }), lastBlow, readAll(60),
-        walkTo("LaboEntrance", 12.9, 2.5), walkTo("LaboEntrance", 12.9, 1.2),
+        until([] { return inLevel("LaboEntrance"); }), strikeUntil("LaboEntrance.done"), readAll(60), toTheDoor,
         until([] { return inLevel("Labo"); }),
     };
-    expectNextStep(chapterCase(Step::Reno, Step::Labo, 5 + chapters::TURN + 260, goals), "Labo 1");
+    expectNextStep(chapterCase(Step::Reno, Step::Labo, 5 + chapters::TURN + 170, goals, true), "Labo 1");
 }
 
 // The laboratory: the party walks into the hall and the laboratory battle starts. The battle by
-// keys is the laboratory play-test's; here it is cut short by a call (all robots but one fall, the
-// last is left one blow from its end) and the player's command (attack) finishes it; the tally
-// is confirmed, and the north-east machine takes the hero to the futur.
+// its commands is the laboratory play-test's; here the player takes the developer's keys to it
+// (Shift, and N to strike the robots). The tally is confirmed, and the north-east machine takes
+// the hero to the futur.
 TEST(PlayTestAdventureChapters, Labo) {
-    auto beat = std::make_shared<int>(0);
-    Goal battle = [beat] {
-        Game* g = game();
-        auto ia = g->laboModeIA;
-        if (!ia) return flag("Labo.won") && inLevel("Labo") && !openWindows();
-        // All robots but one fall at once; the last one is left one blow from its end.
-        std::vector<rt::Ref<ent::l::Mob>> robots = ia->monsters;
-        for (size_t i = 1; i < robots.size(); i++)
-            if (robots[i] && robots[i]->life > 0 && !ia->isActionRunning) {
-                robots[i]->life = 0;
-                robots[i]->die();
-            }
-        if (!robots.empty() && robots[0] && robots[0]->life > 1) robots[0]->life = 1;
-        if ((*beat)++ % 8 != 0) return false;
-        if (ia->laboUI && ia->laboUI->choiceMode) {
-            tap(SDLK_RETURN);
-            return false;
-        }
-        auto menu = ia->laboUI ? ia->laboUI->selectMenu : nullptr;
-        if (menu && !menu->isRemoved() && !menu->isHidding && menu->get_x() >= 4) {
-            if (menu->curChoice > 0)
-                tap(SDLK_UP);
-            else
-                tap(SDLK_RETURN);
-            return false;
-        }
-        for (auto& w : g->ui->windows)
-            if (dynamic_cast<ui::LaboVictory*>(w.get())) tap(SDLK_RETURN);  // the tally
-        return false;
-    };
     Goal intoTheHall = [] {
         if (!inLevel("Labo")) return false;
         hold(SDLK_UP, !game()->laboModeIA);
         return bool(game()->laboModeIA);
     };
+    // The battle's panel and menus stay open throughout: N goes on until the tally shows, whose
+    // two confirms end the battle.
+    auto beat = std::make_shared<int>(0);
+    Goal battle = [beat] {
+        Game* g = game();
+        if (!g->laboModeIA) {
+            hold(SDLK_LSHIFT, false);
+            return flag("Labo.won") && !openWindows();
+        }
+        bool tally = false;
+        for (auto& w : g->ui->windows) tally = tally || dynamic_cast<ui::LaboVictory*>(w.get());
+        hold(SDLK_LSHIFT, !tally);
+        if ((*beat)++ % (tally ? 8 : 4) == 0) tap(tally ? SDLK_RETURN : SDLK_n);
+        return false;
+    };
     std::vector<Goal> goals = {
-        intoTheHall, battle, readAll(), walkTo("Labo", 15.5, 3.5), readAll(),
+        intoTheHall, battle, readAll(), runTo("Labo", 15.5, 3.5), readAll(),
         until([] { return inLevel("WeaponHearth"); }),
     };
-    expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 640, goals), "WeaponHearth 2");
+    expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 240, goals, true), "WeaponHearth 2");
 }
 
 // The weapons' hearth in the futur, at the start of the second act: walking in plays its cutscene
@@ -578,19 +681,17 @@ TEST(PlayTestAdventureChapters, GetVadid) {
 
 // The world map of the present, from the capital's road: the pirates' flag caught on a fence
 // (the cell east of the anchor) shows the hideout; the road to the western shore is a long
-// journey, so the hero is set down near the pirates' door, then walks in.
+// journey, run with the developer's Shift: west to the north road, up it to the shore, and west
+// into the pirates' door.
 TEST(PlayTestAdventureChapters, Keys) {
     std::vector<Goal> goals = {
-        walkTo("WorldMap", 22.5, 40.5),
+        runTo("WorldMap", 22.5, 40.5),
         readAll(),
-        until([] {
-            game()->hero->sprite->set_x(4.5);  // the long walk west
-            game()->hero->sprite->set_y(10.5);
-            return true;
-        }),
-        walkTo("WorldMap", 2.5, 10.5),
+        runTo("WorldMap", 5.5, 40.5),
+        runTo("WorldMap", 5.5, 10.5),
+        runTo("WorldMap", 2.5, 10.5),
     };
-    expectNextStep(chapterCase(Step::Keys, Step::Dd, 5 + chapters::TURN + 220, goals), "PirateHideout 1");
+    expectNextStep(chapterCase(Step::Keys, Step::Dd, 5 + chapters::TURN + 300, goals, true), "PirateHideout 1");
 }
 
 }  // namespace chapters_magiisland_keys_play_test

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "ent/l/Projectile.h"
 #include "ent/z/Hero.h"
 #include "game/Game.h"
+#include "game/GameProps.h"
 #include "game/Scroll.h"
 #include "game/State.h"
 #include "h2d/HtmlText.h"
@@ -399,6 +402,49 @@ TEST(PlayTestLabo, InTheDarkThePartyLoses) {
     // stepped in.
     EXPECT_EQ(r.watches["home"][size_t(on)], "14.5 9.9");
     EXPECT_EQ(r.watches["died"].back(), "died") << bw.back();
+}
+
+// The developer's N in the battle: nothing outside developer mode; with the settings' developer
+// flag, the laboratory hero's blow on every robot on screen, the party spared.
+TEST(PlayTestLabo, DeveloperNStrikesTheRobots) {
+    constexpr int WALK = 40, PLAIN = 200, DEV = 220, FRAMES = 240;
+    Scenario s;
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Labo);
+    s.keyDown(WALK, SDLK_UP).keyUp(WALK + 60, SDLK_UP);
+    s.keyDown(PLAIN, SDLK_n).keyUp(PLAIN + 2, SDLK_n);
+    s.call(DEV - 5, [] { GameProps::Props->set(rt::String("dev"), true); });
+    s.keyDown(DEV, SDLK_n).keyUp(DEV + 2, SDLK_n);
+    // "robots <life each, by name> party <life each>": a robot that fell is missing.
+    s.watch("lives", [] {
+        auto ia = Game::inst ? Game::inst->laboModeIA : nullptr;
+        if (!ia) return std::string("-");
+        std::string out = "robots";
+        for (auto& m : ia->monsters) out += " " + m->kind.name.utf8() + ":" + std::to_string(m->life);
+        out += " party";
+        for (auto& a : ia->allies) out += " " + std::to_string(a->life);
+        return out;
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["lives"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    ASSERT_NE(w[PLAIN - 1], "-") << "the battle did not start";
+    EXPECT_EQ(w[PLAIN + 4], w[PLAIN - 1]) << "N outside developer mode";
+    // Each robot has less life than before, or has fallen; the party's lives are as they were.
+    auto parse = [](const std::string& t) {
+        std::map<std::string, int> robots;
+        std::string party = t.substr(t.find(" party"));
+        std::istringstream in(t.substr(7, t.find(" party") - 7));
+        for (std::string item; in >> item;) robots[item.substr(0, item.find(':'))] += std::stoi(item.substr(item.find(':') + 1));
+        return std::make_pair(robots, party);
+    };
+    auto [before, partyBefore] = parse(w[DEV - 1]);
+    auto [after, partyAfter] = parse(w[DEV + 4]);
+    ASSERT_FALSE(before.empty()) << w[DEV - 1];
+    for (auto& [name, life] : before)
+        if (after.count(name)) {
+            EXPECT_LT(after[name], life) << name << ": " << w[DEV - 1] << " -> " << w[DEV + 4];
+        }
+    EXPECT_EQ(partyAfter, partyBefore);
 }
 
 }  // namespace labo_play_test

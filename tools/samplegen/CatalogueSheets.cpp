@@ -81,9 +81,18 @@ bool damageStages(const std::string& path) {
     return sheets.count(path) != 0;
 }
 
-// 1 to 4 frames for each entry of a list, fixed by the sheet and the entry's position.
-int framesFor(const std::string& path, int entry) {
+// Moves whose code acts on a frame of their own: Plum throws her bombs past the third frame of
+// "throw" and shoots her bolts past the fourth of "shoot"; with fewer frames she would never do it.
+int framesNeeded(const std::string& path, const std::string& name) {
+    if (path == "present/chars/plum.png" && (name == "throw" || name == "superThrow" || name == "shoot")) return 5;
+    return 0;
+}
+
+// 1 to 4 frames for each entry of a list, fixed by the sheet and the entry's position, or as many
+// as the move needs.
+int framesFor(const std::string& path, int entry, const std::string& name) {
     if (damageStages(path)) return 4;
+    if (int n = framesNeeded(path, name)) return n;
     uint32_t h = 2166136261u;
     for (char c : path) h = (h ^ uint8_t(c)) * 16777619u;
     h = (h ^ uint32_t(entry)) * 16777619u;
@@ -100,7 +109,7 @@ void addLayout(std::map<std::string, Layout>& out, const FrameSettings& s, bool 
         return;
     }
     int plan = l.plans++;
-    for (const auto& p : FrameCatalogue::plan(s, 1 << 20, [&](int i) { return framesFor(path, i); })) {
+    for (const auto& p : FrameCatalogue::plan(s, 1 << 20, [&](int i) { return framesFor(path, i, s.list[size_t(i)].name.utf8()); })) {
         std::string key = p.key.utf8();
         std::string name = directionOf(key) ? key.substr(0, key.rfind('_')) : key;
         for (int i = 0; i < p.frames; i++)
