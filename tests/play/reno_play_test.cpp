@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "ent/Damage.h"
@@ -92,7 +93,7 @@ int firstPrefix(const std::vector<std::string>& w, const std::string& v, int fro
 }  // namespace
 
 TEST(PlayTestReno, TheFightFromStartToDefeat) {
-    constexpr int STRIKE = 300, HALF = 299, KILL = 1500, FRAMES = 1700;
+    constexpr int STRIKE = 300, HALF = 299, KILL_FROM = 1380, FRAMES = 1700;
     Scenario s;
     s.screen(480, 270).frames(FRAMES).atChapter(Step::Reno);
     s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
@@ -134,16 +135,30 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     // The kill: the sword strikes him as he starts to teleport out; the teleport ends during the
     // push-back and hides him, then the push-back ends with no life left. The defeat must show his
     // body all the same, and no clone may come back around the fallen boss.
-    s.call(KILL, [] {
-        auto r = master();
-        r->life = 1;
-        r->sprite->set_visible(true);
-        r->set_isCollide(true);
-        r->state = MobState(MobState::Aggro);
-        place(r->sprite->x, r->sprite->y + 1.5, 1);
-        r->set_state(MobState(MobState::Tp));
-    });
-    s.keyDown(KILL + 1, SDLK_f).keyUp(KILL + 5, SDLK_f);
+    // It comes once he has stood a second in his aggro stance, so that no earlier teleport's
+    // continuation is still pending, whatever the fight's random draws were before.
+    struct Kill {
+        int steady = 0, at = -1;
+    };
+    auto kill = std::make_shared<Kill>();
+    for (int f = KILL_FROM; f < FRAMES; f++)
+        s.call(f, [kill, f] {
+            if (kill->at >= 0) {
+                if (f == kill->at + 1) play::pushKey(true, SDLK_f);
+                if (f == kill->at + 5) play::pushKey(false, SDLK_f);
+                return;
+            }
+            auto r = master();
+            bool steady = r && r->state.kind == MobState::Aggro && r->sprite->get_visible();
+            kill->steady = steady ? kill->steady + 1 : 0;
+            if (kill->steady < 60) return;
+            kill->at = f;
+            r->life = 1;
+            r->set_isCollide(true);
+            place(r->sprite->x, r->sprite->y + 1.5, 1);
+            r->set_state(MobState(MobState::Tp));
+        });
+    s.watch("kill", [kill] { return std::to_string(kill->at); });
     s.screenshot(FRAMES - 1, "defeat");
     auto r = play::play(s);
     auto& reno = r.watches["reno"];
@@ -181,10 +196,13 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     EXPECT_EQ(spheres[size_t(phase2)], "0");  // absorbed by the transformation
     int split = firstFrame(renos, "3", phase2);
     EXPECT_GE(split, phase2) << r.text();
-    EXPECT_LT(split, KILL);
+    // The run plays in the program's own process: the kill's frame comes back as a watch.
+    int killAt = std::stoi(r.watches["kill"].back());
+    ASSERT_GE(killAt, 0) << r.text();
+    EXPECT_LT(split, killAt);
     // The kill: the clones die with him, he stays showing "defeat"; no sphere, no gauge, and the
     // grading fades out and leaves the world scene.
-    int dead = firstPrefix(reno, "3 Dead 0", KILL);
+    int dead = firstPrefix(reno, "3 Dead 0", killAt);
     ASSERT_GE(dead, 0) << r.text();
     EXPECT_EQ(reno[size_t(dead - 1)], "2 Hurt 0 hidden stance2") << r.text();
     EXPECT_EQ(renos[size_t(dead)], "1");
