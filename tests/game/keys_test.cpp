@@ -82,6 +82,18 @@ protected:
         key(code, false);
     }
     static void setDev(bool on) { GameProps::Props->set(rt::String("dev"), on); }
+    // Developer N: nothing outside developer mode; in it, the monster near the hero is hurt and the
+    // one 400 cells away, off the HUD, is not.
+    void expectDevHurtOnlyInView(ent::FighterBase& near, ent::FighterBase& far) {
+        int nearLife = near.life, farLife = far.life;
+        setDev(false);
+        tap('N');
+        EXPECT_EQ(near.life, nearLife);
+        setDev(true);
+        tap('N');
+        EXPECT_LT(near.life, nearLife);
+        EXPECT_EQ(far.life, farLife);
+    }
     // The 3D scene's renderer, whose flag says the card game is showing.
     map::fx::Composite* composite() const {
         auto* s = dynamic_cast<h3d::scene::Scene*>(g->s3d.get());
@@ -538,14 +550,7 @@ TEST_F(KeysTest, DeveloperHurtAndPeriodKeys) {
     auto near = ent::z::Mob::create(rt::String("Bat"), g->hero->sprite->x + 1, g->hero->sprite->y);
     auto far = ent::z::Mob::create(rt::String("Bat"), g->hero->sprite->x + 400, g->hero->sprite->y);
     near->scriptLock = far->scriptLock = false;  // the fixture's kind is not a top-down one
-    int nearLife = near->life, farLife = far->life;
-    setDev(false);
-    tap('N');
-    EXPECT_EQ(near->life, nearLife);
-    setDev(true);
-    tap('N');
-    EXPECT_LT(near->life, nearLife);
-    EXPECT_EQ(far->life, farLife);  // off the HUD
+    expectDevHurtOnlyInView(*near, *far);
     near->remove();
     far->remove();
 
@@ -583,14 +588,7 @@ TEST_F(KeysTest, DeveloperHurtInAPlatformLevel) {
     auto near = rt::create<ent::p::Mob>(rt::String("Bat"), x + 1, y);
     auto far = rt::create<ent::p::Mob>(rt::String("Bat"), x + 400, y);
     frame();
-    int nearLife = near->life, farLife = far->life;
-    setDev(false);
-    tap('N');
-    EXPECT_EQ(near->life, nearLife);
-    setDev(true);
-    tap('N');
-    EXPECT_LT(near->life, nearLife);
-    EXPECT_EQ(far->life, farLife);  // off the HUD
+    expectDevHurtOnlyInView(*near, *far);
     int once = near->life;
     tap('N');
     EXPECT_EQ(near->life, once) << "still blinking: not hit again";

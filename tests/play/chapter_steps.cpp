@@ -1,6 +1,9 @@
 #include "play/chapter_steps.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "game/CloudSave.h"
@@ -174,6 +177,19 @@ std::string shortOf(Step next) {
     Game* g = Game::inst.get();
     if (!g || !g->state) return "no game";
     return shortOf(*g->state, next);
+}
+
+void endOnceReached(play::Scenario& s, Step next, int from, int frames) {
+    auto reached = std::make_shared<int>(-1);
+    for (int f = from; f < frames; f += 5)
+        s.call(f, [reached, next, f] {
+            if (*reached < 0 && shortOf(next).empty()) *reached = f;
+            if (*reached >= 0 && f >= *reached + 10) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
 }
 
 }  // namespace chapters

@@ -32,6 +32,10 @@ void loadThroughTitle(play::Scenario& s, int at, std::function<void()> writeSlot
 // Slot 0 holds the ready-made state of `step`.
 void writeChapter(Step step);
 
+// The run stops a few frames after the live record first holds what `next` gives (checked every
+// 5 frames from `from`), so a case costs only the frames its step needs.
+void endOnceReached(play::Scenario& s, Step next, int from, int frames);
+
 // "<level> <period>" of the game now, or "-" without a level.
 std::string levelWatch();
 

@@ -49,21 +49,6 @@ namespace {
 constexpr int START = 5;
 constexpr int LOADED = START + chapters::TURN;
 
-// The run stops a few frames after the live record first holds what `next` gives (checked every
-// 5 frames from `from`), so a case costs only the frames its step needs.
-void endOnceReached(Scenario& s, Step next, int from, int frames) {
-    auto reached = std::make_shared<int>(-1);
-    for (int f = from; f < frames; f += 5)
-        s.call(f, [reached, next, f] {
-            if (*reached < 0 && chapters::shortOf(next).empty()) *reached = f;
-            if (*reached >= 0 && f >= *reached + 10) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
-}
-
 template <class W>
 W* topWindow() {
     Game* g = Game::inst.get();
@@ -218,7 +203,7 @@ TEST(PlayTestAdventureChapters, Dd) {
                 b->last = b->frame;
             }
         });
-    endOnceReached(s, Step::NCave, LOADED, frames);
+    chapters::endOnceReached(s, Step::NCave, LOADED, frames);
     auto r = play::run(s);
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();
@@ -287,7 +272,7 @@ TEST(PlayTestAdventureChapters, NCave) {
             }
             p->hold({});
         });
-    endOnceReached(s, Step::Vq, LOADED, frames);
+    chapters::endOnceReached(s, Step::Vq, LOADED, frames);
     auto r = play::run(s);
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();
@@ -419,7 +404,7 @@ TEST(PlayTestAdventureChapters, Vq) {
     });
     chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Vq); });
     for (int f = LOADED + 4; f < frames; f++) s.call(f, [p] { p->step(); });
-    endOnceReached(s, Step::Sylves, LOADED, frames);
+    chapters::endOnceReached(s, Step::Sylves, LOADED, frames);
     auto r = play::run(s);
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();
@@ -457,7 +442,7 @@ TEST(PlayTestAdventureChapters, Sylves) {
             p->note("talk");
             p->tap(SDLK_g);
         });
-    endOnceReached(s, Step::Demonia, LOADED, frames);
+    chapters::endOnceReached(s, Step::Demonia, LOADED, frames);
     auto r = play::run(s);
     auto& w = r.watches["short"];
     ASSERT_FALSE(w.empty()) << r.text();

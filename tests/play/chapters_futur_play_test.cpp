@@ -167,36 +167,8 @@ int firstAt(const std::vector<std::string>& w, const std::string& value) {
     return -1;
 }
 
-void expectReached(const play::Report& r, int frames, const char* level) {
-    ASSERT_TRUE(r.watches.count("short") && r.watches.count("hero")) << r.text();
-    auto& shortW = r.watches.at("short");
-    ASSERT_EQ(shortW.size(), size_t(frames)) << r.text();
-    EXPECT_EQ(shortW.back(), "") << r.watches.at("hero").back();
-    // A failed run tells where the hero went.
-    if (shortW.back() != "")
-        for (size_t f = 0; f < shortW.size(); f += 20)
-            std::printf("%zu: %s | %s\n", f, r.watches.at("hero")[f].c_str(), shortW[f].c_str());
-    EXPECT_EQ(r.watches.at("level").back(), level);
-    EXPECT_TRUE(r.errors.empty()) << r.text();
-    std::printf("reached %s at frame %d\n", level, firstAt(shortW, ""));
-}
-
-// The run stops a few frames after the live record first holds what `next` gives (checked every
-// 5 frames from `from`), so a case costs only the frames its step needs.
-void endOnceReached(Scenario& s, Step next, int from, int frames) {
-    auto reached = std::make_shared<int>(-1);
-    for (int f = from; f < frames; f += 5)
-        s.call(f, [reached, next, f] {
-            if (*reached < 0 && chapters::shortOf(next).empty()) *reached = f;
-            if (*reached >= 0 && f >= *reached + 10) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
-}
-
-// expectReached for a run that ends once the next step's record is held.
+// Whether the run reached the next step's record and level, with no error; for a run that ends
+// once the next step's record is held.
 void expectReachedEarly(const play::Report& r, const char* level) {
     ASSERT_TRUE(r.watches.count("short") && r.watches.count("hero")) << r.text();
     auto& shortW = r.watches.at("short");
@@ -208,6 +180,13 @@ void expectReachedEarly(const play::Report& r, const char* level) {
     EXPECT_EQ(r.watches.at("level").back(), level);
     EXPECT_TRUE(r.errors.empty()) << r.text();
     std::printf("reached %s at frame %d, ended at frame %d\n", level, firstAt(shortW, ""), r.framesRun);
+}
+
+// The same for a run of all its frames.
+void expectReached(const play::Report& r, int frames, const char* level) {
+    ASSERT_TRUE(r.watches.count("short")) << r.text();
+    ASSERT_EQ(r.watches.at("short").size(), size_t(frames)) << r.text();
+    expectReachedEarly(r, level);
 }
 
 }  // namespace
@@ -422,7 +401,7 @@ TEST(PlayTestAdventureChapters, SF) {
                std::to_string(m->hero->life) + "/" + std::to_string(m->mob->life) + (m->isKO ? " KO" : "") +
                (Game::inst->ui->isPaused() ? " paused" : "") + " speed " + std::to_string(Game::inst->speed);
     });
-    endOnceReached(s, Step::MagiIsland, PLAY, frames);
+    chapters::endOnceReached(s, Step::MagiIsland, PLAY, frames);
     auto r = play::run(s);
     if (std::getenv("QV_SF_DUMP"))
         for (size_t f = 0; f < r.watches["match"].size(); f += 10) std::printf("%zu %s\n", f, r.watches["match"][f].c_str());
