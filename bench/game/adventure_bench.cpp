@@ -58,11 +58,7 @@ Game* enter(const char* level, int time) {
     return &g;
 }
 
-void key(hxd::EventKind kind, int32_t code) {
-    auto e = rt::create<hxd::Event>(kind);
-    e->keyCode = code;
-    hxd::Key::onEvent(e);
-}
+using bench_game::key;
 
 double threadCpuNs() {
     timespec t{};

@@ -24,6 +24,7 @@
 #include "h3d/impl/MemoryManager.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/EngineApi.h"
+#include "hxd/Key.h"
 #include "hxd/Res.h"
 #include "hxd/System.h"
 #include "hxd/Timer.h"
@@ -183,6 +184,12 @@ namespace {
 bool stepped = false;
 double steppedNow = 0;
 }  // namespace
+
+void key(hxd::EventKind kind, int32_t code) {
+    auto e = rt::create<hxd::Event>(kind);
+    e->keyCode = code;
+    hxd::Key::onEvent(e);
+}
 
 void setClock() {
     if (stepped) steppedNow += 1.0 / 60;

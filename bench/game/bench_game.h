@@ -10,6 +10,7 @@
 
 #include "game/Game.h"
 #include "game/State.h"
+#include "hxd/Event.h"
 
 namespace sdl {
 struct GLTable;
@@ -55,6 +56,9 @@ void setClock();
 // a second: a run's frames then see the same times however fast the machine draws them. Off, the
 // program reads the wall clock again.
 void steppedClock(bool on);
+
+// A key going down or up, handed to the key state as the window's events are.
+void key(hxd::EventKind kind, int32_t code);
 
 // With QV_BENCH_BIG set, while `traceBigAllocations` holds, the game benchmarks' counting malloc
 // prints the call stack of every single allocation (malloc, calloc or realloc) of 1 MiB or more

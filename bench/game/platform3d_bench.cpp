@@ -21,11 +21,7 @@
 namespace platform3d_bench {
 namespace {
 
-void key(hxd::EventKind kind, int32_t code) {
-    auto e = rt::create<hxd::Event>(kind);
-    e->keyCode = code;
-    hxd::Key::onEvent(e);
-}
+using bench_game::key;
 
 void frame(Game& g) {
     bench_game::setClock();

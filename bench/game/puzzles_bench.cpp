@@ -22,11 +22,7 @@
 namespace puzzles_bench {
 namespace {
 
-void key(hxd::EventKind kind, int32_t code) {
-    auto e = rt::create<hxd::Event>(kind);
-    e->keyCode = code;
-    hxd::Key::onEvent(e);
-}
+using bench_game::key;
 
 Game* capital(benchmark::State& st) {
     static std::string db = bench_game::sampleDatabase();

@@ -395,11 +395,7 @@ struct RepeatableRun {
     RepeatableRun& operator=(const RepeatableRun&) = delete;
 };
 
-void key(hxd::EventKind kind, int32_t code) {
-    auto e = rt::create<hxd::Event>(kind);
-    e->keyCode = code;
-    hxd::Key::onEvent(e);
-}
+using bench_game::key;
 
 // 20,000 frames, updated and drawn, under random keys: every tenth frame the held arrow changes
 // (or none), and the action keys (attack, jump, confirm) go down or up at random, and so does
