@@ -377,21 +377,23 @@ void Keys::restartFromDeveloperSave() {
 }
 
 void Keys::hurtMonstersOnScreen() {
+    // Strictly inside the HUD.
+    int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
+    auto inView = [w, h](ent::FighterBase& f) {
+        auto p = f.sprite->getScreenPos();
+        return p->x > 0 && p->y > 0 && p->x < w && p->y < h;
+    };
     if (game->mode == Game::Brawler) {
         // The brawler's blow: 100 hit units from the hero to every fighter on the screen.
         auto* hero = rt::classCast<ent::dd::Fighter>(game->hero.get());
         if (!hero) return;
-        int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
         auto fighters = game->fighters;
         for (auto& f : fighters) {
             auto* t = rt::classCast<ent::dd::Fighter>(f.get());
-            if (!t || t == hero || !t->canBeHit() || !t->sprite) continue;
-            auto p = t->sprite->getScreenPos();
-            if (p->x > 0 && p->y > 0 && p->x < w && p->y < h) t->ddHurt(hero, 100);
+            if (t && t != hero && t->canBeHit() && t->sprite && inView(*t)) t->ddHurt(hero, 100);
         }
         return;
     }
-    int w = game->ui && game->ui->s2d ? game->ui->s2d->width : 0, h = game->ui ? game->ui->height : 0;
     if (game->get_inTactics()) {
         game->tacticsIA->devHurtEnemiesOnScreen(w, h);
         return;
@@ -403,9 +405,7 @@ void Keys::hurtMonstersOnScreen() {
         if (!hero) return;
         auto fighters = game->fighters;  // a hurt fighter may leave the list
         for (auto& f : fighters) {
-            if (f.get() == hero || !f->canBeHit() || !f->sprite) continue;
-            auto p = f->sprite->getScreenPos();
-            if (p->x > 0 && p->y > 0 && p->x < w && p->y < h) f->hurt(hero, hero->W);
+            if (f.get() != hero && f->canBeHit() && f->sprite && inView(*f)) f->hurt(hero, hero->W);
         }
         return;
     }
@@ -422,8 +422,7 @@ void Keys::hurtMonstersOnScreen() {
         if (f.get() == game->hero.get() || !f->canBeHit() || !f->sprite) continue;
         const ent::EntityKind& k = f->kind;
         if (k.tag == ent::EntityKind::EHero || k.tag == ent::EntityKind::ENpc) continue;
-        auto p = f->sprite->getScreenPos();
-        if (!(p->x > 0 && p->y > 0 && p->x < w && p->y < h)) continue;
+        if (!inView(*f)) continue;
         if (k.tag == ent::EntityKind::EMob && k.name == rt::String("SFProphet")) {
             if (auto* sf = rt::classCast<ent::sf::Fighter>(f.get())) sf->doDamage(10000);
         } else if (hero) {
