@@ -2,7 +2,9 @@
 // tests on a thread with the game's large stack, as the program does; except the play-tests',
 // whose scenarios each start the program in a process of their own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +29,10 @@
 namespace test_main {
 
 // With QV_CASE_DIR set (the "<layer>.batch" CTest entries), writes one file per case: its failures,
-// then "qv-case: passed", "failed" or "skipped". The per-case CTest entries read them back, so the
-// program starts once per layer rather than once per case.
+// then the case's cost ("qv-case-cost: <wall> s wall, <cpu> s CPU[, shard <i>]": user and system
+// time of this process and of the processes it started and waited for, such as a play-test's
+// scenarios, and the shard that ran it; scripts/ci-cost.sh reads it) and "qv-case: passed", "failed" or "skipped". The per-case CTest
+// entries read them back, so the program starts once per layer rather than once per case.
 class CaseFiles : public ::testing::EmptyTestEventListener {
 public:
     explicit CaseFiles(std::string dir) : dir_(std::move(dir)) {}
@@ -46,12 +50,20 @@ public:
                 for (int j = 0; j < suite.total_test_count(); j++)
                     if (suite.GetTestInfo(j)->should_run()) std::filesystem::remove(path(*suite.GetTestInfo(j)));
             }
+        if (const char* i = std::getenv("GTEST_SHARD_INDEX"); sharded && i) shard_ = i;
         // Programs that cases start (this one again, with a filter) run whole.
         unsetenv("GTEST_TOTAL_SHARDS");
         unsetenv("GTEST_SHARD_INDEX");
     }
 
+    void OnTestStart(const ::testing::TestInfo&) override {
+        start_ = std::chrono::steady_clock::now();
+        startCpu_ = cpuSeconds();
+    }
+
     void OnTestEnd(const ::testing::TestInfo& info) override {
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        double cpu = cpuSeconds() - startCpu_;
         std::FILE* f = std::fopen(path(info).c_str(), "w");
         if (!f) return;
         const ::testing::TestResult* r = info.result();
@@ -61,11 +73,23 @@ public:
                 std::fprintf(f, "%s:%d: Failure\n%s\n", p.file_name() ? p.file_name() : "unknown", p.line_number(),
                              p.message());
         }
+        std::fprintf(f, "qv-case-cost: %.3f s wall, %.3f s CPU%s\n", wall, cpu,
+                     shard_.empty() ? "" : (", shard " + shard_).c_str());
         std::fprintf(f, "qv-case: %s\n", r->Skipped() ? "skipped" : r->Failed() ? "failed" : "passed");
         std::fclose(f);
     }
 
 private:
+    static double cpuSeconds() {
+        double t = 0;
+        for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+            rusage u{};
+            ::getrusage(who, &u);
+            t += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        }
+        return t;
+    }
+
     std::string path(const ::testing::TestInfo& info) const {
         std::string name = std::string(info.test_suite_name()) + "." + info.name();
         for (char& c : name)
@@ -74,6 +98,9 @@ private:
     }
 
     std::string dir_;
+    std::string shard_;  // GTEST_SHARD_INDEX of a sharded run
+    std::chrono::steady_clock::time_point start_;
+    double startCpu_ = 0;
 };
 
 #ifdef QV_SEEDED_TESTS

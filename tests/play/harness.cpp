@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cxxabi.h>
@@ -66,8 +67,36 @@ struct Child {
     std::string pictureBase;  // QV_PICTURES/<Suite>.<Case>, empty without QV_PICTURES
     SDL_Joystick* pad = nullptr;
     int padIndex = -1;
+    // Processor time (all of the process's threads, the renderer's too) at its start, at the start
+    // of each frame, and spent taking pictures: QV_PLAY_COSTS (see costLine).
+    double begun = 0;
+    std::vector<double> frameStarts;
+    double framesEnded = 0;  // at the end of the last frame
+    double pictures = 0;
 };
 Child* child = nullptr;
+
+double cpuNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// With QV_PLAY_COSTS=FILE set, each scenario's process appends a line to FILE of where its
+// processor time went, in seconds: "<Suite>.<Case> frames=N start=S first=F rest=R pictures=P
+// end=E": the start-up before frame 0 (packs, database, texts, the title), frame 0, the other
+// frames, taking the pictures (within those frames), and the end after the last frame.
+std::string costLine(const std::string& name) {
+    const auto& f = child->frameStarts;
+    double ended = f.empty() ? child->begun : child->framesEnded;
+    double start = f.empty() ? 0 : f[0] - child->begun;
+    double first = f.empty() ? 0 : (f.size() > 1 ? f[1] : ended) - f[0];
+    double rest = f.size() > 1 ? ended - f[1] : 0;
+    char line[256];
+    std::snprintf(line, sizeof line, " frames=%zu start=%.3f first=%.3f rest=%.3f pictures=%.3f end=%.3f\n", f.size(),
+                  start, first, rest, child->pictures, cpuNow() - ended);
+    return name + line;
+}
 
 const char* kindName(hxd::EventKind k) {
     static const char* const names[] = {"EPush", "ERelease", "EMove", "EOver", "EOut", "EWheel",
@@ -104,6 +133,7 @@ const Scenario::Shot* shotAt(int frame) {
 }
 
 void beforeFrame(int frame) {
+    child->frameStarts.push_back(cpuNow());
     child->frame = frame;
     now = kStart + double(frame + 1) / 60;
     if (!child->listening && hxd::Stage::getInstance()) {
@@ -147,6 +177,7 @@ void afterFrame(int frame) {
     }
     child->report.facts = GameFacts::read();
     if (const Scenario::Shot* shot = shotAt(frame)) {
+        double taking = cpuNow();
         Report::Picture p;
         if (auto& last = h3d::impl::FrameCapture::last) {
             p = takePicture(*last);
@@ -160,7 +191,9 @@ void afterFrame(int frame) {
         h3d::impl::FrameCapture::path.clear();
         h3d::impl::FrameCapture::everyFrame = false;
         h3d::impl::FrameCapture::last = nullptr;
+        child->pictures += cpuNow() - taking;
     }
+    child->framesEnded = cpuNow();
 }
 
 // ---- The report between the two processes ----
@@ -329,6 +362,7 @@ void writeAll(int fd, const std::string& bytes) {
 // The scenario's process: the program, as `qornval` runs it, with the hooks of the play-test.
 [[noreturn]] void runChild(const Scenario& s, const std::string& docs, int fd) {
     Child c;
+    c.begun = cpuNow();
     c.scenario = &s;
     child = &c;
     // Headless, in the build folder, where res.pak is.
@@ -375,6 +409,14 @@ void writeAll(int fd, const std::string& bytes) {
     std::fflush(stderr);
     writeAll(fd, encode(c.report));
     ::close(fd);
+    if (const char* costs = std::getenv("QV_PLAY_COSTS"); costs && *costs) {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string line = costLine(t ? std::string(t->test_suite_name()) + "." + t->name() : "play");
+        if (std::FILE* f = std::fopen(costs, "a")) {
+            std::fputs(line.c_str(), f);
+            std::fclose(f);
+        }
+    }
     ::_exit(0);
 }
 
