@@ -1,7 +1,9 @@
 #include "play/harness.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -357,6 +359,31 @@ void writeAll(int fd, const std::string& bytes) {
         if (n <= 0) return;
         done += size_t(n);
     }
+}
+
+// The GL driver's libraries (the platform's EGL and GL ES, the software renderer and the compiler
+// it links: tens of megabytes of code to map and relocate) loaded once, in this process, before the
+// first scenario's process is made: each then finds them loaded rather than loading them itself,
+// a fifth of its start-up under the sanitizers. Loading runs their constructors only; each
+// scenario's process still opens its own display and context. One that is missing is left to
+// load as it would (or not) without this.
+void loadDrivers() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const char* lib : {"libEGL.so.1", "libGLESv2.so.2"}) ::dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+    void* mesa = ::dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
+    // The renderer is found where the driver loader looks: LIBGL_DRIVERS_PATH, else dri/ beside
+    // the EGL library.
+    std::string dir;
+    if (const char* p = std::getenv("LIBGL_DRIVERS_PATH"); p && *p) {
+        dir = p;
+        dir = dir.substr(0, dir.find(':'));
+    } else if (link_map* m = nullptr; mesa && ::dlinfo(mesa, RTLD_DI_LINKMAP, &m) == 0 && m && m->l_name) {
+        dir = std::filesystem::path(m->l_name).parent_path() / "dri";
+    }
+    std::string renderer = dir + "/swrast_dri.so";
+    if (!dir.empty() && std::filesystem::exists(renderer)) ::dlopen(renderer.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 // The scenario's process: the program, as `qornval` runs it, with the hooks of the play-test.
@@ -735,6 +762,7 @@ std::string Report::text() const {
 // ---- Running ----
 
 Report run(const Scenario& s) {
+    harness::loadDrivers();
     Report r;
     char tmpl[] = "/tmp/qv-play-XXXXXX";
     if (!::mkdtemp(tmpl)) {
