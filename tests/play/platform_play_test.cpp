@@ -179,17 +179,20 @@ TEST(PlayTestPlatform, SewersWithTheHeroMidJumpAndItsWave) {
 // "WindvalleyClimb" lands on its top, standing and unhurt, and the jump key takes him up off it.
 TEST(PlayTestPlatform, LandsOnCratesRocksGatesAndTheTotemAndJumpsOff) {
     constexpr int PUT = 10, JUMP = 70, FRAMES = 95;
-    constexpr double X = 4.5, FLOOR = 18;
+    constexpr double X = 4.5, FLOOR = 20;
     struct Case {
         const char* kind;
         double dropY;  // where the hero is let go, above the thing (the totem rises under him)
     };
-    const Case cases[] = {{"PBox", 14}, {"PBigBox", 13}, {"PRock", 14}, {"PBigRock", 12}, {"PSewerGrid", 12}, {"PTotem", 14}};
+    const Case cases[] = {{"PBox", 16}, {"PBigBox", 15}, {"PRock", 16}, {"PBigRock", 14}, {"PSewerGrid", 13}, {"PTotem", 16}};
     for (const Case& c : cases) {
         Scenario s;
         s.screen(480, 270).option("--level").option("WindvalleyClimb").frames(FRAMES).watch("hero", heroWatch);
         s.call(PUT, [c] {
             ent::p::Mob::create(rt::String(c.kind), rt::Value(), X, FLOOR);
+            // The new game's hero has not learnt to jump yet.
+            auto& flags = Game::inst->state->heroFlags;
+            flags = flags.value_or(0) | 1 << int(EntityFlag::FCanJump);
             Game::inst->hero->sprite->set_x(X);
             Game::inst->hero->sprite->set_y(c.dropY);
         });

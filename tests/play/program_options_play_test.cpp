@@ -126,7 +126,10 @@ TEST(PlayTestProgramOptions, LevelEntersEachPlatformAndShooterLevel) {
         size_t first = 0;
         while (first < level.size() && level[first] == "-") first++;
         ASSERT_LT(first, level.size()) << arg << ": no level entered";
-        for (size_t f = first; f < level.size(); f++) EXPECT_EQ(level[f], want) << arg << " at frame " << f;
+        size_t stayed = first;
+        while (stayed < level.size() && level[stayed] == want) stayed++;
+        EXPECT_EQ(stayed, level.size()) << arg << ": from frame " << first << " " << level[first] << ", at frame " << stayed << " "
+                                         << (stayed < level.size() ? level[stayed] : "");
     }
 }
 
