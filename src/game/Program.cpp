@@ -104,6 +104,9 @@ rt::Ref<State> levelState(const std::string& arg) {
     s->currentTime = *period;
     s->startAnchor = rt::String();
     s->heroX = -1;
+    // The flight counts as begun, as in its chapter's state: a state at the flight's start without
+    // that flag is taken for a stuck save, which the game's start sends back to the world map.
+    if (id == rt::String("BigThing")) s->getLevel(id)->flags->set(rt::String("start"), rt::Value(true));
     return s;
 }
 

@@ -1,16 +1,19 @@
 // Play-tests of the platform mode in the real program: the hero takes the arena's door down into
 // the sample's "Sewers" (a platform level of the past), jumps the lava pit, is hurt on the pikes,
 // climbs the ladder, swims across the pool and leaves by the capital's door, driven by key presses
-// chosen from what it sees each frame; another run walks into the pit and reaches the game over.
+// chosen from what it sees each frame; another run walks into the pit and reaches the game over;
+// the hero lands on each kind of scenery that counts as ground and jumps off it by the jump key.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "ent/HeroApi.h"
 #include "ent/p/Hero.h"
+#include "ent/p/Mob.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "logic/Logic.h"
@@ -170,6 +173,48 @@ TEST(PlayTestPlatform, SewersWithTheHeroMidJumpAndItsWave) {
             black += (c >> 24) < 40 && (c >> 16 & 0xFF) < 40 && (c >> 8 & 0xFF) < 40;
         }
     EXPECT_LT(black, 100);
+}
+
+// The hero dropped over a crate, a big crate, a rock, a big rock, a sewer gate or a risen totem in
+// "WindvalleyClimb" lands on its top, standing and unhurt, and the jump key takes him up off it.
+TEST(PlayTestPlatform, LandsOnCratesRocksGatesAndTheTotemAndJumpsOff) {
+    constexpr int PUT = 10, JUMP = 70, FRAMES = 95;
+    constexpr double X = 4.5, FLOOR = 20;
+    struct Case {
+        const char* kind;
+        double dropY;  // where the hero is let go, above the thing (the totem rises under him)
+    };
+    const Case cases[] = {{"PBox", 16}, {"PBigBox", 15}, {"PRock", 16}, {"PBigRock", 14}, {"PSewerGrid", 13}, {"PTotem", 16}};
+    for (const Case& c : cases) {
+        Scenario s;
+        s.screen(480, 270).option("--level").option("WindvalleyClimb").frames(FRAMES).watch("hero", heroWatch);
+        s.call(PUT, [c] {
+            ent::p::Mob::create(rt::String(c.kind), rt::Value(), X, FLOOR);
+            // The new game's hero has not learnt to jump yet.
+            auto& flags = Game::inst->state->heroFlags;
+            flags = flags.value_or(0) | 1 << int(EntityFlag::FCanJump);
+            Game::inst->hero->sprite->set_x(X);
+            Game::inst->hero->sprite->set_y(c.dropY);
+        });
+        s.keyDown(JUMP, SDLK_g).keyUp(JUMP + 12, SDLK_g);
+        auto r = play::play(s);
+        auto& hero = r.watches["hero"];
+        ASSERT_EQ(hero.size(), size_t(FRAMES)) << c.kind << "\n" << r.text();
+        double x = 0, y = 0, top = 0;
+        int st = -1, life = 0, life0 = 0;
+        std::sscanf(hero[PUT - 1].c_str(), "%lf %lf s%d life %d", &x, &y, &st, &life0);
+        ASSERT_EQ(std::sscanf(hero[JUMP - 1].c_str(), "%lf %lf s%d life %d", &x, &top, &st, &life), 4) << c.kind;
+        EXPECT_EQ(st, int(ent::p::HeroState::Stand)) << c.kind << " not standing: " << hero[JUMP - 1];
+        EXPECT_LT(top, FLOOR - 0.5) << c.kind << ": on the floor, not on the thing";
+        EXPECT_EQ(life, life0) << c.kind << " hurt the hero";
+        double highest = top;
+        for (int f = JUMP; f < FRAMES; f++) {
+            std::sscanf(hero[size_t(f)].c_str(), "%lf %lf", &x, &y);
+            highest = std::min(highest, y);
+        }
+        EXPECT_LT(highest, top - 1) << c.kind << ": no jump off it (" << hero[JUMP - 1] << ")";
+        EXPECT_TRUE(r.errors.empty()) << c.kind << "\n" << r.text();
+    }
 }
 
 }  // namespace platform_play_test

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "game/Game.h"
 #include "h2d/HtmlText.h"
 #include "hxd/Pixels.h"
 #include "hxd/res/Image.h"
+#include "map/Level.h"
 #include "play/harness.h"
 #include "sdl/Window.h"
 #include "rt/Bytes.h"
@@ -93,6 +95,42 @@ TEST(PlayTestProgramOptions, ChapterAndLevelStartInTheDebugSlot) {
     EXPECT_EQ(level.facts.level, "Forest");
     EXPECT_EQ(level.facts.period, 0);
     EXPECT_EQ(level.watches["slot"].back(), "slot 3");
+}
+
+// --level enters each platform and shoot-em-up level of the sample (the level's first period, or
+// the one named) and stays there: the level's own class from the first frame that shows a level to
+// the last. The flight "BigThing" is not taken for a stuck save and sent to the world map.
+TEST(PlayTestProgramOptions, LevelEntersEachPlatformAndShooterLevel) {
+    constexpr int FRAMES = 12;
+    const std::pair<const char*, const char*> cases[] = {
+        {"AlliesRidge", "AlliesRidge map.PlatformLevel"},
+        {"BigThing", "BigThing map.PlatformLevel"},
+        {"CapitalRunner", "CapitalRunner map.PlatformLevel"},
+        {"GhostForestCave", "GhostForestCave map.PlatformLevel"},
+        {"PFinalBoss", "PFinalBoss map.PlatformLevel"},
+        {"SFinalBoss", "SFinalBoss map.PlatformLevel"},
+        {"Sewers", "Sewers map.PlatformLevel"},
+        {"TrollHall", "TrollHall map.PlatformLevel"},
+        {"WindvalleyClimb", "WindvalleyClimb map.PlatformLevel"},
+        {"WindvalleyClimb:futur", "WindvalleyClimb map.Platform3d"},
+        {"Shooter", "Shooter map.ShootLevel3d"},
+    };
+    for (auto [arg, want] : cases) {
+        auto r = play::play(Scenario().screen(480, 270).frames(FRAMES).option("--level").option(arg).watch("level", [] {
+            Game* g = Game::inst.get();
+            if (!g || !g->level) return std::string("-");
+            return g->level->id().utf8() + " " + g->level->getClass()->name().utf8();
+        }));
+        auto& level = r.watches["level"];
+        ASSERT_EQ(level.size(), size_t(FRAMES)) << arg << "\n" << r.text();
+        size_t first = 0;
+        while (first < level.size() && level[first] == "-") first++;
+        ASSERT_LT(first, level.size()) << arg << ": no level entered";
+        size_t stayed = first;
+        while (stayed < level.size() && level[stayed] == want) stayed++;
+        EXPECT_EQ(stayed, level.size()) << arg << ": from frame " << first << " " << level[first] << ", at frame " << stayed << " "
+                                         << (stayed < level.size() ? level[stayed] : "");
+    }
 }
 
 // A chapter or level that does not exist ends the program with status 2 and a line naming it.

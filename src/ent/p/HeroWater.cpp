@@ -7,6 +7,8 @@
 #include "ent/active/GhostRock.h"
 #include "ent/active/MushBump.h"
 #include "ent/p/Hero.h"
+#include "ent/p/monsters/Totem.h"
+#include "ent/p/objects/Props.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "h2d/Bitmap.h"
@@ -142,12 +144,19 @@ bool Hero::get_onGround() const {
             if (is3D && !e->isCollide) continue;
             if (self->getDistTo(e.get()) > 5) continue;
             Entity* p = e.get();
+            // Tops of chests, mushrooms, ghost rocks, crates, rocks and sewer gates: either foot in it.
             if (dynamic_cast<active::Chest*>(p) || dynamic_cast<active::MushBump*>(p) ||
-                dynamic_cast<active::MushBumpFly*>(p) || dynamic_cast<active::GhostRock*>(p)) {
+                dynamic_cast<active::MushBumpFly*>(p) || dynamic_cast<active::GhostRock*>(p) ||
+                dynamic_cast<objects::SewerGate*>(p) || dynamic_cast<objects::Rock*>(p) ||
+                dynamic_cast<objects::Box*>(p) || dynamic_cast<objects::BigBox*>(p) || dynamic_cast<objects::BigRock*>(p)) {
                 if (p->hit(nullptr, l, y + 0.01) || p->hit(nullptr, r, y + 0.01)) {
                     ground = true;
                     break;
                 }
+            } else if (dynamic_cast<monsters::Totem*>(p) && self->hit(p)) {
+                // The totem carries a hero whose hit box meets its own.
+                ground = true;
+                break;
             }
         }
     }
