@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cdb/Parser.h"
+#include "ent/FighterBase.h"
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
@@ -158,7 +159,9 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
         auto r = play::play(s);
         ASSERT_EQ(r.errors.size(), 1u) << r.text();
         EXPECT_LT(r.errors[0].frame, keys);
-        if (c.scriptLine) EXPECT_TRUE(std::regex_match(r.errors[0].message, named)) << r.errors[0].message;
+        if (c.scriptLine) {
+            EXPECT_TRUE(std::regex_match(r.errors[0].message, named)) << r.errors[0].message;
+        }
         auto& w = r.watches["hero"];
         ASSERT_EQ(w.size(), size_t(frames));
         EXPECT_EQ(w[size_t(frames - 1)].rfind(c.flight ? "Shooter " : "MagiMachines ", 0), 0u) << w[size_t(frames - 1)];
