@@ -59,7 +59,9 @@ void yardLine(const std::string& line) {
     mountScript(kYardScript, "function init() {\n\tsync(later);\n}\nfunction later() {\n\t" + line + "\n}\n");
 }
 
-// The sample's flight script with one line changed.
+// The sample's flight script with one line changed. The flight's first row is left whole: the
+// event that starts the flight hands the craft back once the flight first waits, and the damaged
+// line runs after that wait.
 void flightLine(const std::string& from, const std::string& to) {
     std::string text = hxd::Res::load(rt::String(kFlightScript))->toText().utf8();
     size_t at = text.find(from);
@@ -115,16 +117,16 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
         };
     };
     const Case cases[] = {
-        {"a row of 100000 monsters", true, [] { flightLine("row(0, 4);", "row(0, 100000);"); },
+        {"a row of 100000 monsters", true, [] { flightLine("row(1, 4);", "row(0, 100000);"); },
          "row(0, 100000): a row holds 1 to 8 monsters", true},
-        {"a row of -5 monsters", true, [] { flightLine("row(0, 4);", "row(0, -5);"); },
+        {"a row of -5 monsters", true, [] { flightLine("row(1, 4);", "row(0, -5);"); },
          "row(0, -5): a row holds 1 to 8 monsters", true},
         {"a loop of monsters without a row", true,
-         [] { flightLine("row(0, 4);", "for( i in 0...100000 ) new SVovuz(30, -6, getOZ() + 6);"); },
+         [] { flightLine("row(1, 4);", "for( i in 0...100000 ) new SVovuz(30, -6, getOZ() + 6);"); },
          "A row holds at most 64 monsters: no room for SVovuz", true},
-        {"a scroll speed of 0/0", true, [] { flightLine("scrollSpeed(0.3);", "scrollSpeed(0/0);"); },
+        {"a scroll speed of 0/0", true, [] { flightLine("row(1, 4);", "scrollSpeed(0/0);"); },
          "scrollSpeed: NaN is not a speed from 0 to 8", true},
-        {"a scroll speed of 1e300", true, [] { flightLine("scrollSpeed(0.3);", "scrollSpeed(1e300);"); },
+        {"a scroll speed of 1e300", true, [] { flightLine("row(1, 4);", "scrollSpeed(1e300);"); },
          "scrollSpeed: 1e+300 is not a speed from 0 to 8", true},
         {"a tactics battle ending far off the level", false, [] { yardLine("startTactics(100000, 100000);"); },
          "startTactics: the hero's place 100000, 100000 is not a cell of the level's", true},
@@ -147,8 +149,8 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scenario s;
-        // The flight's waves start once the craft is in the air, a few frames in; the keys come
-        // after the failure in both.
+        // The flight's second row comes a second and more after the first; the keys come after
+        // the failure in both styles.
         const int keys = c.flight ? 150 : 40, frames = keys + 50;
         s.frames(frames).screen(480, 270).expectError(c.error).watch("hero", hero);
         if (c.flight)
