@@ -25,7 +25,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Yard","names":"Yard","kind":0,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Yard","time":1,"width":64,"height":64,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Yard","time":1,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
 Game& game() { return bench_game::game("actives_bench", kDatabase, "Yard", 1); }

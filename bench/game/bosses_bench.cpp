@@ -34,7 +34,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Hall","names":"Hall","kind":0,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Hall","time":1,"width":26,"height":20,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Hall","time":1,"width":26,"height":20,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[{"x":2,"y":2,"width":22,"height":16,"action":[20]}]}]}],"customTypes":[]})";
 
 Game& game() { return bench_game::game("bosses_bench", kDatabase, "Hall", 1, 1.5, 1.5); }

@@ -28,7 +28,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Hall","names":"Hall","kind":0,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Hall","time":0,"width":24,"height":18,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Hall","time":0,"width":24,"height":18,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[
      {"x":10,"y":5,"width":1,"height":1,"action":[0,"startMusicBall",null]},
      {"x":10,"y":12,"width":1,"height":1,"action":[0,"endMusicBall",null]}],

@@ -40,7 +40,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Field","names":"Field","kind":0,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Field","time":0,"width":64,"height":64,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Field","time":0,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
 // The game in the level "Field", made once.

@@ -20,7 +20,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Stage","names":"Stage","kind":0,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Stage","time":0,"width":16,"height":16,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Stage","time":0,"width":16,"height":16,"flags":0,
    "backgroundColor":0,"triggers":[]}]}],"customTypes":[]})";
 
 Game& game() { return bench_game::game("intro_bench", kDatabase, "Stage", 0); }

@@ -29,7 +29,7 @@ std::string database(int time) {
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Ridge","names":"Ridge","kind":1,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Ridge","time":)") +
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Ridge","time":)") +
            std::to_string(time) + R"(,"width":64,"height":24,
    "flags":0,"backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 }

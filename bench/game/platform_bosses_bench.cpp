@@ -45,7 +45,7 @@ std::string database() {
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Sky","names":"Sky","kind":1,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Sky","time":1,"width":44,"height":24,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Sky","time":1,"width":44,"height":24,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 }
 

@@ -28,7 +28,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Tunnel","names":"Tunnel","kind":1,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Tunnel","time":0,"width":64,"height":24,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Tunnel","time":0,"width":64,"height":24,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
 Game& game() { return bench_game::game("platform_hero_bench", kDatabase, "Tunnel", 0, 8.5, 19.999); }

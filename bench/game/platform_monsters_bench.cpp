@@ -46,7 +46,7 @@ std::string database() {
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Den","names":"Den","kind":1,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Den","time":0,"width":96,"height":24,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Den","time":0,"width":96,"height":24,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 }
 

@@ -23,7 +23,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"WorldMap","names":"World map","kind":2,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"WorldMap","time":1,"width":64,"height":60,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"WorldMap","time":1,"width":64,"height":60,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
 Game& game() {

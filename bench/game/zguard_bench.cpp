@@ -30,7 +30,7 @@ const char* kDatabase = R"({"sheets":[
  {"name":"enigma","columns":[],"lines":[]},{"name":"card","columns":[],"lines":[]},
  {"name":"deck","columns":[],"lines":[]},
  {"name":"levelEntry","columns":[{"name":"id","typeStr":"0"}],"lines":[{"id":"Ward","names":"Ward","kind":0,"music":null,"groupWith":null}]},
- {"name":"levelData","columns":[],"lines":[{"level":"Ward","time":0,"width":64,"height":64,"flags":0,
+ {"name":"levelData","columns":[],"lines":[{"layers":[],"level":"Ward","time":0,"width":64,"height":64,"flags":0,
    "backgroundColor":0,"collide":"","triggers":[]}]}],"customTypes":[]})";
 
 Game& game() { return bench_game::game("zguard_bench", kDatabase, "Ward", 0); }

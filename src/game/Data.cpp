@@ -1,4 +1,5 @@
 #include "game/Data.h"
+#include "game/MonsterRowCheck.h"
 
 #include <string>
 
@@ -125,6 +126,24 @@ void check(const rt::String& sheetName, const rt::Value& row, const rt::String& 
 
 void Data::checkRow(const rt::String& sheet, const rt::Value& row, const rt::String& rowName) {
     data_check::check(sheet, row, rowName, std::string(), 0);
+}
+
+void monster_row::check(const rt::Value& row) {
+    if (row.isNull()) return;
+    rt::String id = cdb::member(row, "id").toString();
+    Data::checkRow(rt::String("monster"), row, id);
+    auto outside = [&](const char* column, double v, double most) {
+        if (v >= 0 && v <= most) return;
+        rt::throwError(rt::Value(rt::String("Figure ") + cdb::member(row, column).toString() + rt::String(" outside 0 to ") +
+                                 rt::Value(most).toString() + rt::String(" in sheet monster, row ") + id +
+                                 rt::String(", column ") + rt::String(column)));
+    };
+    for (const char* c : {"life", "attack", "defense", "xp"}) {
+        rt::Value v = cdb::member(row, c);
+        if (!v.isNull()) outside(c, v.toFloat(), monster_row::MAX_FIGURE);
+    }
+    rt::Value speed = cdb::member(row, "speed");
+    if (!speed.isNull()) outside("speed", speed.toFloat(), monster_row::MAX_SPEED);
 }
 
 rt::Value Row::get(const char* name) const { return cdb::member(row_, name); }

@@ -498,6 +498,10 @@ Game::Destination Game::resolveDestination(const rt::String& prevId) const {
     // A damaged row is named here, while the level in play is still whole.
     Data::checkRow(rt::String("levelEntry"), d.entry, entryId);
     Data::checkRow(rt::String("levelData"), d.data, entryId + rt::String(" (") + periodName(d.time) + rt::String(")"));
+    // Every level style draws and collides through its layers: a row without them is no level.
+    if (cdb::member(d.data, "layers").isNull())
+        rt::throwError(rt::Value(rt::String("Missing column layers in sheet levelData, row ") + entryId + rt::String(" (") +
+                                 periodName(d.time) + rt::String(")")));
     int kind = cdb::member(d.entry, "kind").toInt();
     d.cls = levelClassName(kind, entryId, cdb::member(d.data, "time").toInt(), eraOf(d.time));
     if (d.cls.isNull())

@@ -33,8 +33,14 @@ Value ScriptGlobals::getOZ(Args) { return Value(level().getZ()); }
 Value ScriptGlobals::getOY(Args) { return Value(level().oy); }
 Value ScriptGlobals::getHSpacing(Args) { return Value(level().dh); }
 
+// The level scrolls forwards only, and each part must pass through the view in several updates
+// (a part's height is 64 rows or more): any other speed is refused where the script gives it.
 Value ScriptGlobals::scrollSpeed(Args a) {
-    level().scrollSpeed = script_api::num(a, 0);
+    double v = script_api::num(a, 0);
+    if (!(v >= 0 && v <= map::ShootLevel3d::MAX_SCROLL_SPEED))
+        rt::throwError(Value(rt::String("scrollSpeed: ") + Value(v).toString() + rt::String(" is not a speed from 0 to ") +
+                             Value(map::ShootLevel3d::MAX_SCROLL_SPEED).toString()));
+    level().scrollSpeed = v;
     return Value();
 }
 

@@ -12,6 +12,7 @@
 #include "logic/Logic.h"
 #include "logic/ScriptGlobals.h"
 #include "logic/StreetFighter.h"
+#include "map/Level.h"
 #include "rt/Array.h"
 #include "game/Input.h"
 #include "ui/CapitalGame.h"
@@ -109,8 +110,19 @@ Value ScriptGlobals::vadidDead(Args) { return Value(script_styles::allyDead(*thi
 Value ScriptGlobals::a_startTactics(Args a) {
     Value k = script_api::arg(a, 0);
     if (!game || !game->logic) rt::throwError(Value(String("startTactics needs the game")));
-    game->logic->startTactics([k] { script_api::callK(k); }, script_api::arg(a, 1).toInt(), script_api::arg(a, 2).toInt(),
-                              script_api::arg(a, 3).isTrue(), script_api::arg(a, 4).isTrue());
+    // The hero is put back on the given cell at the end: a place off the level's grid (or not a
+    // number) is refused before the battle starts, not found out when the hero lands there.
+    Value vx = script_api::arg(a, 1), vy = script_api::arg(a, 2);
+    auto cell = [](const Value& v, int32_t size) {
+        return v.isNumber() && v.toFloat() >= 0 && v.toFloat() < size;
+    };
+    int32_t w = game->level ? game->level->width : 0, h = game->level ? game->level->height : 0;
+    if (!cell(vx, w) || !cell(vy, h))
+        rt::throwError(Value(String("startTactics: the hero's place ") + vx.toString() + String(", ") + vy.toString() +
+                             String(" is not a cell of the level's ") + Value(w).toString() + String(" x ") +
+                             Value(h).toString()));
+    game->logic->startTactics([k] { script_api::callK(k); }, vx.toInt(), vy.toInt(), script_api::arg(a, 3).isTrue(),
+                              script_api::arg(a, 4).isTrue());
     return Value();
 }
 // The army screen: the script goes on once it closes (the touch pad's layout back as it was).
@@ -130,7 +142,12 @@ Value ScriptGlobals::a_startTacticsStrategy(Args a) {
 Value ScriptGlobals::a_startLaboMode(Args a) {
     Value k = script_api::arg(a, 0);
     if (!game || !game->logic) rt::throwError(Value(String("startLaboMode needs the game")));
-    game->logic->startLaboMode(script_api::arg(a, 1), script_api::arg(a, 2).isTrue(), [k] { script_api::callK(k); });
+    // A battle without a robot could never be won or lost: no list, or an empty one, is refused.
+    Value robots = script_api::arg(a, 1);
+    auto list = robots.as<rt::Array>();
+    if (!list || list->items.empty())
+        rt::throwError(Value(String("startLaboMode: no robots to fight in ") + robots.toString()));
+    game->logic->startLaboMode(robots, script_api::arg(a, 2).isTrue(), [k] { script_api::callK(k); });
     return Value();
 }
 // A retro minigame by name; the script goes on once it has finished, its outcome in `data.win`.

@@ -39,6 +39,11 @@ public:
         double sp = 0;  // cells per sixtieth
     };
     static constexpr int PART_ROWS = 64;
+    // The fastest scroll a script may set, in rows a sixtieth: far below a part's height, so that
+    // even a slow frame's long step crosses a part in several updates.
+    static constexpr double MAX_SCROLL_SPEED = 8;
+    // The most monsters a script may put in one row (the sample's rows hold four).
+    static constexpr int MAX_ROW_MONSTERS = 64;
 
     std::vector<Row> waves;  // the open rows, newest first
     std::vector<int32_t> dir;

@@ -193,6 +193,10 @@ void ZLevel2d::decode() {
         std::vector<rt::Value> rows = collideRows();
         std::vector<rt::Value> out;
         if (text.isString() && text.asString().length() > 0) out = cdb::Types::decodeLayer(text.asString(), rows);
+        // A collision layer is one value a cell: any other length is damage, not a smaller map.
+        if (!out.empty() && out.size() != size_t(cells))
+            rt::throwError(rt::Value("Level " + levelId() + ": layer collide holds " + rt::Value(int32_t(out.size())).toString() +
+                                     " cells, not " + rt::Value(width).toString() + " x " + rt::Value(height).toString()));
         if (out.empty() && fill) out.assign(size_t(cells), collideRow("No"));
         for (size_t k = 0; k < out.size(); k++)
             if (out[k].isNull()) buildFailure(S("collide"), int32_t(k), S("a collision value outside the collision sheet"));

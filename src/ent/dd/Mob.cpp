@@ -10,6 +10,7 @@
 #include "ent/dd/PirateBoss.h"
 #include "ent/dd/Pirates.h"
 #include "game/Data.h"
+#include "game/MonsterRowCheck.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "h2d/Bitmap.h"
@@ -63,6 +64,7 @@ void Mob::construct(const rt::String& k, double x, double y) {
     // The row first: a kind the sheet lacks fails before anything joins the game's lists.
     rt::Value row = Data::monster ? Data::monster->resolve(rt::Value(k), true) : rt::Value();
     if (row.isNull()) rt::throwError(rt::Value(rt::String("Missing monster.") + k));
+    monster_row::check(row);
     hurtRecover = 0.3;
     fallRecover = 0.8;
     requiredHits = 3;

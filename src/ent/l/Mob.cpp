@@ -6,6 +6,7 @@
 #include "ent/fx/Explode.h"
 #include "ent/l/Ally.h"
 #include "game/Data.h"
+#include "game/MonsterRowCheck.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
@@ -54,6 +55,8 @@ void mobBurst(Mob* m) { rt::create<ent::fx::Explode>(m, std::nullopt, std::nullo
 void Mob::construct(const rt::String& kindName, double x, double y) {
     dead = false;
     waiting = 0;
+    // A damaged row fails before anything joins the game's lists.
+    if (Data::monster) monster_row::check(Data::monster->resolve(rt::Value(kindName), true));
     Fighter::construct(EntityKind::mob(kindName), x, y);
     FirstPosition = {x, y};
     if (ia) ia->monsters.push_back(rt::Ref<Mob>(this));

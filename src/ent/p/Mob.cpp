@@ -13,6 +13,7 @@
 #include "ent/p/objects/Lift.h"
 #include "ent/p/objects/Props.h"
 #include "game/Data.h"
+#include "game/MonsterRowCheck.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "h2d/col/Bounds.h"
@@ -88,6 +89,7 @@ void Mob::construct(const rt::String& k, double x, double y) {
     // The row first: a kind the sheet lacks fails before anything joins the game's lists.
     if (!Data::monster) rt::throwError(rt::Value(rt::String("Missing monster.") + k));
     data = Data::monster->resolve(rt::Value(k), false);
+    monster_row::check(data);
     Fighter::construct(EntityKind::mob(k), x, y);
     initC();
     int32_t p = logic::Logic::mobPower;

@@ -10,6 +10,7 @@
 #include "ent/fx/DeathShoot.h"
 #include "ent/s/Hero.h"
 #include "game/Data.h"
+#include "game/MonsterRowCheck.h"
 #include "game/Game.h"
 #include "game/Scroll.h"
 #include "game/Sfx.h"
@@ -41,6 +42,8 @@ void Mob::construct(const rt::String& k, std::optional<double> z, double x, doub
     bulletId = 3;
     flagBoss = false;
     state = MobState::Sleep;
+    // A damaged row fails before anything joins the game's lists.
+    if (Data::monster) monster_row::check(Data::monster->resolve(rt::Value(k), true));
     Fighter::construct(EntityKind::mob(k), x, y);
     updateDir(0, 1);
     rotId = 2;

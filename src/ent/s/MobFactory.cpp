@@ -15,6 +15,7 @@
 #include "hxd/Res.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
+#include "map/ShootLevel3d.h"
 
 namespace ent::s {
 
@@ -58,6 +59,11 @@ constexpr std::array<const char*, 9> kAnimations{"stand", "stand02", "attack", "
 rt::Ref<Mob> Mob::create(const rt::String& kind, std::optional<double> z, double x, double y) {
     using namespace monsters;
     if (kind.isNull()) return nullptr;
+    // A script's loop of monsters ends at a row's room, rather than filling the level without end.
+    auto* l = Game::inst ? dynamic_cast<map::ShootLevel3d*>(Game::inst->level.get()) : nullptr;
+    if (l && l->currWave.size() >= size_t(map::ShootLevel3d::MAX_ROW_MONSTERS))
+        rt::throwError(rt::Value(rt::String("A row holds at most ") + rt::Value(map::ShootLevel3d::MAX_ROW_MONSTERS).toString() +
+                                 rt::String(" monsters: no room for ") + kind));
     if (kind == rt::String("SVovuz")) return rt::create<Vovuz>(kind, z, x, y);
     if (kind == rt::String("SZozodevov")) return rt::create<Zozodevov>(kind, z, x, y);
     if (kind == rt::String("SZozodevovBoss")) return rt::create<ZozodevovBoss>(kind, z, x, y);

@@ -10,6 +10,7 @@
 #include "ent/t/Hero.h"
 #include "ent/t/Projectile.h"
 #include "game/Data.h"
+#include "game/MonsterRowCheck.h"
 #include "game/Game.h"
 #include "h2d/Anim.h"
 #include "h2d/Layers.h"
@@ -41,6 +42,8 @@ bool Mob::playerSide(const rt::String& name) {
 void Mob::construct(const rt::String& name, double x, double y) {
     compteurCharge = 0;
     noAggro = false;
+    // A damaged row fails before anything joins the game's lists.
+    if (Data::monster) monster_row::check(Data::monster->resolve(rt::Value(name), true));
     Super::construct(EntityKind::mob(name), x, y);
     pSide = playerSide(name);
     if (auto* ia = game ? game->tacticsIA.get() : nullptr) (pSide ? ia->allies : ia->monsters).push_back(rt::Ref<Fighter>(this));

@@ -11,6 +11,7 @@
 #include "ent/fx/Explode.h"
 #include "ent/fx/Puff.h"
 #include "game/Data.h"
+#include "game/MonsterRowCheck.h"
 #include "game/Game.h"
 #include "game/Sfx.h"
 #include "game/State.h"
@@ -124,6 +125,7 @@ void Mob::construct(const rt::String& k, double x, double y) {
     // The row first: a kind the sheet lacks fails before anything joins the game's lists.
     if (!Data::monster) rt::throwError(rt::Value(rt::String("Missing monster.") + k));
     data = Data::monster->resolve(rt::Value(k), false);
+    monster_row::check(data);
     try {
         Fighter::construct(EntityKind::mob(k), x, y);
     } catch (...) {

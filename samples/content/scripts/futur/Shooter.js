@@ -10,6 +10,9 @@ function fly(m, i, n) {
 }
 
 function row(kind, n) {
+	// A row has room for a few monsters side by side; any other count is a mistake of the caller.
+	if( !(n >= 1 && n <= 8) )
+		throw "row(" + kind + ", " + n + "): a row holds 1 to 8 monsters";
 	nextWave(0.2);
 	for( i in 0...n ) {
 		var x = getMinX() + 1 + (getMaxX() - getMinX() - 2) * (i + 0.5) / n;

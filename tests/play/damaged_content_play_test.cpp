@@ -1,0 +1,238 @@
+// Play-tests of damaged content in the new game styles, in the real program over the sample: a pack
+// of the test's own mounted over the sample carries a damaged script line, or a database row is
+// damaged in the running game. Each case ends in its one error line, naming the script line or the
+// row, and the game goes on: the hero still moves by the keys, or a level that cannot be built
+// fails cleanly back to the title. Nothing hangs and no style starts on nonsense.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cdb/Parser.h"
+#include "ent/FighterBase.h"
+#include "game/Data.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "hxd/Res.h"
+#include "hxd/fmt/pak/FileSystem.h"
+#include "hxd/fmt/pak/Writer.h"
+#include "hxd/res/Any.h"
+#include "hxd/res/Loader.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "rt/Array.h"
+#include "rt/Error.h"
+#include "ui/Title.h"
+
+namespace damaged_content_play_test {
+
+using play::Scenario;
+
+namespace {
+
+const char* const kYardScript = "extra/script/antik/MagiMachines.js";
+const char* const kFlightScript = "extra/script/futur/Shooter.js";
+
+// Mounts a pack of the test's own holding `text` at `path` over the sample; a level already in
+// play starts its script again from it (before the level, the level reads it when it loads).
+void mountScript(const std::string& path, const std::string& text) {
+    hxd::fmt::pak::Writer w;
+    w.add(path, std::string_view(text));
+    std::string pak = "/tmp/qv-play-damaged-" + std::to_string(::getpid()) + ".pak";
+    w.writeFile(pak);
+    dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get())->loadPak(rt::String(pak));
+    ::unlink(pak.c_str());
+    if (Game::inst && Game::inst->level) Game::inst->initScript();
+}
+
+// The yard's script reduced to one line, run as the level's script starts.
+void yardLine(const std::string& line) {
+    mountScript(kYardScript, "function init() {\n\tsync(later);\n}\nfunction later() {\n\t" + line + "\n}\n");
+}
+
+// The sample's flight script with one line changed. The flight's first row is left whole: the
+// event that starts the flight hands the craft back once the flight first waits, and the damaged
+// line runs after that wait.
+void flightLine(const std::string& from, const std::string& to) {
+    std::string text = hxd::Res::load(rt::String(kFlightScript))->toText().utf8();
+    size_t at = text.find(from);
+    if (at == std::string::npos) rt::throwError(rt::String("Not in the flight script: ") + rt::String(from));
+    mountScript(kFlightScript, text.replace(at, from.size(), to));
+}
+
+rt::Value monsterRow(const char* kind) { return Data::monster->resolve(rt::Value(rt::String(kind))); }
+
+rt::Value levelRow(const char* level, int32_t time) {
+    for (auto& row : Data::levelData->all->items)
+        if (cdb::member(row, "level").asString() == rt::String(level) && cdb::member(row, "time").toInt() == time) return row;
+    rt::throwError(rt::String("No level row ") + rt::String(level));
+}
+
+// The level and the hero's column (the keys below move it sideways; a flight's scroll and rows
+// leave it), or where the program is without a hero.
+std::string hero() {
+    Game* g = Game::inst.get();
+    if (!g) return ui::Title::current ? "title" : "other";
+    if (!g->level || !g->hero || !g->hero->sprite) return "none";
+    char s[64];
+    std::snprintf(s, sizeof s, "%s %.2f", g->level->id().utf8().c_str(), g->hero->sprite->x);
+    return s;
+}
+
+// Whether the hero's place changed from one frame to the next anywhere in [from, to).
+bool movedBetween(const std::vector<std::string>& w, int from, int to) {
+    for (int f = from + 1; f < to && f < int(w.size()); f++)
+        if (w[size_t(f)] != w[size_t(f - 1)] && w[size_t(f)].find(' ') != std::string::npos) return true;
+    return false;
+}
+
+struct Case {
+    const char* what;
+    bool flight;                  // the shoot-em-up's chapter, else a new game in the yard
+    std::function<void()> damage;
+    const char* error;            // the one failure reported (a part of its text)
+    bool scriptLine;              // the failure names the script's file and line
+};
+
+}  // namespace
+
+// Each damaged script line or database row ends in its error line, and the hero flies or walks
+// on by the keys: a row of monsters without room or with none, a scroll that is no speed, a
+// tactics battle that would put the hero off the level, a laboratory battle without robots, and
+// monster rows with a text for a number or figures out of range.
+TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn) {
+    auto rat = [](const char* column, rt::Value v) {
+        return [column, v] {
+            cdb::setMember(monsterRow("ZRat"), rt::String(column), v);
+            yardLine("new ZRat(hero.x + 2, hero.y);");
+        };
+    };
+    const Case cases[] = {
+        {"a row of 100000 monsters", true, [] { flightLine("row(1, 4);", "row(0, 100000);"); },
+         "row(0, 100000): a row holds 1 to 8 monsters", true},
+        {"a row of -5 monsters", true, [] { flightLine("row(1, 4);", "row(0, -5);"); },
+         "row(0, -5): a row holds 1 to 8 monsters", true},
+        {"a loop of monsters without a row", true,
+         [] { flightLine("row(1, 4);", "for( i in 0...100000 ) new SVovuz(30, -6, getOZ() + 6);"); },
+         "A row holds at most 64 monsters: no room for SVovuz", true},
+        {"a scroll speed of 0/0", true, [] { flightLine("row(1, 4);", "scrollSpeed(0/0);"); },
+         "scrollSpeed: NaN is not a speed from 0 to 8", true},
+        {"a scroll speed of 1e300", true, [] { flightLine("row(1, 4);", "scrollSpeed(1e300);"); },
+         "scrollSpeed: 1e+300 is not a speed from 0 to 8", true},
+        {"a tactics battle ending far off the level", false, [] { yardLine("startTactics(100000, 100000);"); },
+         "startTactics: the hero's place 100000, 100000 is not a cell of the level's", true},
+        {"a tactics battle ending nowhere", false, [] { yardLine("startTactics(-5, 0/0);"); },
+         "startTactics: the hero's place -5, NaN is not a cell of the level's", true},
+        {"a laboratory battle without robots", false, [] { yardLine("startLaboMode([], false);"); },
+         "startLaboMode: no robots to fight in []", true},
+        {"a laboratory battle of null", false, [] { yardLine("startLaboMode(null, false);"); },
+         "startLaboMode: no robots to fight in null", true},
+        {"a text for a monster's life", false, rat("life", rt::Value(rt::String("lots"))),
+         "Can't cast String to Int in sheet monster, row ZRat, column life", true},
+        {"a negative monster life", false, rat("life", rt::Value(-5)),
+         "Figure -5 outside 0 to 1000000 in sheet monster, row ZRat, column life", true},
+        {"a huge monster attack", false, rat("attack", rt::Value(2000000000)),
+         "Figure 2000000000 outside 0 to 1000000 in sheet monster, row ZRat, column attack", true},
+        {"a monster speed of NaN", false, rat("speed", rt::Value(std::nan(""))),
+         "in sheet monster, row ZRat, column speed", true},
+    };
+    const std::regex named("^extra/script/[a-z]+/[A-Za-z0-9]+\\.js:[0-9]+: .*");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s;
+        // The flight's second row comes a second and more after the first; the keys come after
+        // the failure in both styles.
+        const int keys = c.flight ? 150 : 40, frames = keys + 50;
+        s.frames(frames).screen(480, 270).expectError(c.error).watch("hero", hero);
+        if (c.flight)
+            s.atChapter(Step::Shoot).call(0, c.damage);
+        else
+            s.call(10, c.damage);
+        s.keyDown(keys, SDLK_RIGHT).keyUp(keys + 20, SDLK_RIGHT).keyDown(keys + 25, SDLK_LEFT).keyUp(keys + 45, SDLK_LEFT);
+        auto r = play::play(s);
+        ASSERT_EQ(r.errors.size(), 1u) << r.text();
+        EXPECT_LT(r.errors[0].frame, keys);
+        if (c.scriptLine) {
+            EXPECT_TRUE(std::regex_match(r.errors[0].message, named)) << r.errors[0].message;
+        }
+        auto& w = r.watches["hero"];
+        ASSERT_EQ(w.size(), size_t(frames));
+        EXPECT_EQ(w[size_t(frames - 1)].rfind(c.flight ? "Shooter " : "MagiMachines ", 0), 0u) << w[size_t(frames - 1)];
+        EXPECT_FALSE(movedBetween(w, keys - 10, keys)) << r.text();
+        EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
+    }
+}
+
+// A level row without its layers is refused in every level style before the level in play is
+// taken down: the hero stays in the yard and walks on.
+TEST(PlayTestDamagedContent, ALevelRowWithoutLayersIsRefusedInEveryStyle) {
+    struct Entry {
+        const char* level;
+        int32_t time;
+    };
+    // One level of each class: top-down 2D and 3D, the final boss's, platform 2D and 3D, the world
+    // maps of the present and of the futur, and the shoot-em-up.
+    static const Entry entries[] = {{"Forest", 0},          {"Foreland", 2},        {"ZFinalBoss", 2},
+                                    {"WindvalleyClimb", 0}, {"WindvalleyClimb", 2}, {"WorldMap", 1},
+                                    {"WorldMap", 2},        {"Shooter", 2}};
+    Scenario s;
+    const int keys = 40, frames = 90;
+    s.frames(frames).screen(480, 270).watch("hero", hero);
+    s.watch("classes", [] {
+        if (!Data::levelData || !Game::inst) return std::string("-");
+        std::set<std::string> classes;
+        for (auto& e : entries) {
+            rt::Value entry = Data::levelEntry->resolve(rt::Value(rt::String(e.level)));
+            int kind = cdb::member(entry, "kind").toInt();
+            classes.insert(Game::levelClassName(kind, rt::String(e.level), e.time, Game::eraOf(e.time)).utf8());
+        }
+        return std::to_string(classes.size());
+    });
+    s.call(10, [] {
+        for (auto& e : entries) cdb::setMember(levelRow(e.level, e.time), rt::String("layers"), rt::Value());
+    });
+    for (size_t i = 0; i < std::size(entries); i++) {
+        s.expectError(std::string("Missing column layers in sheet levelData, row ") + entries[i].level + " (");
+        s.call(12 + 2 * int(i), [i] {
+            Game* g = Game::inst.get();
+            g->state->currentLevel = rt::String(entries[i].level);
+            g->state->currentTime = entries[i].time;
+            g->changeLevel();
+        });
+    }
+    s.keyDown(keys, SDLK_RIGHT).keyUp(keys + 20, SDLK_RIGHT).keyDown(keys + 25, SDLK_LEFT).keyUp(keys + 45, SDLK_LEFT);
+    auto r = play::play(s);
+    EXPECT_EQ(r.errors.size(), std::size(entries)) << r.text();
+    EXPECT_EQ(r.watches["classes"][10], "8");
+    auto& w = r.watches["hero"];
+    ASSERT_EQ(w.size(), size_t(frames));
+    EXPECT_EQ(w[size_t(frames - 1)].rfind("MagiMachines ", 0), 0u) << w[size_t(frames - 1)];
+    EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
+}
+
+// A collision layer of junk (a few cells for the whole grid) fails the level's build naming the
+// level and layer, and the program goes back to the title as after any level that cannot load.
+TEST(PlayTestDamagedContent, AJunkCollisionLayerFailsTheLevelCleanly) {
+    auto r = play::play(Scenario()
+                            .frames(60)
+                            .screen(480, 270)
+                            .expectError("Can't load level MagiMachines (antik): Level MagiMachines: layer collide holds 3 cells, not ")
+                            .watch("hero", hero)
+                            .call(10, [] {
+                                cdb::setMember(levelRow("MagiMachines", 3), rt::String("collide"), rt::Value(rt::String("AAAA")));
+                                Game::inst->logic->setLevel(rt::String("MagiMachines"), rt::String("pre"));
+                            }));
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+}
+
+}  // namespace damaged_content_play_test
