@@ -127,6 +127,12 @@ void Data::checkRow(const rt::String& sheet, const rt::Value& row, const rt::Str
     data_check::check(sheet, row, rowName, std::string(), 0);
 }
 
+rt::Value Data::itemRow(const rt::String& id) {
+    if (id.isNull()) return rt::Value();
+    if (!item) rt::throwError("Item rows need the game database (data.cdb), which is not loaded");
+    return item->resolve(rt::Value(id), true);
+}
+
 rt::Value Row::get(const char* name) const { return cdb::member(row_, name); }
 
 rt::String Row::getString(const char* name) const {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ent/FighterBase.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "game/Texts.h"
@@ -72,7 +73,7 @@ rt::Ref<h2d::Text> MenuHero::makeCount(int32_t value, double x, double y) {
 
 rt::Ref<h2d::Bitmap> MenuHero::makeItem(const rt::String& kind, double x, double y) {
     if (!game->logic || !game->logic->hasItem(kind)) return nullptr;
-    auto b = rt::create<h2d::Bitmap>(kit::itemTile(kit::itemRow(kind)), cont);
+    auto b = rt::create<h2d::Bitmap>(kit::itemTile(Data::itemRow(kind)), cont);
     b->setPos(x - 2, y - 2);
     return b;
 }

@@ -6,6 +6,7 @@
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Keys.h"
@@ -74,7 +75,7 @@ void MenuItems::construct(bool withCancel, Menu* p) {
         auto row = rt::create<h2d::Sprite>(scroll);
         row->setPos(4, ROW * double(i) + (asia ? 0 : 2));
         if (i < inv.size()) {
-            rt::Value r = kit::itemRow(inv[i].kind);
+            rt::Value r = Data::itemRow(inv[i].kind);
             rt::create<h2d::Bitmap>(kit::itemTile(r), row)->setPos(2, -2);
             rt::Value nm = kit::member(r, "name");
             auto name = hud.getText(nm.isNull() ? inv[i].kind : nm.toString(), row);
@@ -191,7 +192,7 @@ void MenuItems::showCursor() {
 }
 
 rt::String MenuItems::describe(const rt::String& kind) const {
-    rt::Value d = kit::member(kit::itemRow(kind), "desc");
+    rt::Value d = kit::member(Data::itemRow(kind), "desc");
     rt::String text = d.isNull() ? rt::String("") : d.toString();
     if (kind == rt::String("Star")) {
         int32_t n = game->logic ? game->logic->itemCount(kind) : 0;
@@ -264,7 +265,7 @@ void MenuItems::defaultAction(const rt::String& kind) {
         }
         return;
     }
-    rt::Value row = kit::itemRow(kind);
+    rt::Value row = Data::itemRow(kind);
     auto banner = game->logic->announce(describe(kind), [self] {
         self->showCursor();
         self->a = nullptr;

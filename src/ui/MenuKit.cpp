@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
+#include "game/Data.h"
 #include "game/Sfx.h"
-#include "game/State.h"
 #include "game/Texts.h"
 #include "h2d/Sprite.h"
 #include "h2d/col/Bounds.h"
@@ -61,11 +61,6 @@ void sound(const char* path) {
     rt::String p(path);
     if (!loader || !loader->exists(p)) return;
     Sfx::play(loader->loadCache<hxd::res::Sound>(p));
-}
-
-rt::Value itemRow(const rt::String& id) {
-    if (id.isNull() || !State::services.itemRow) return rt::Value();
-    return State::services.itemRow(id);
 }
 
 rt::Value member(const rt::Value& row, const char* name) {

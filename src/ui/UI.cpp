@@ -1120,7 +1120,7 @@ rt::Ref<h2d::Tile> UI::loadImage(const rt::String& ref) {
         return t;
     }
     if (first == "item") {
-        rt::Value icon = rt::get(hud_object::row(Data::item, second), rt::String("icon"));
+        rt::Value icon = rt::get(Data::itemRow(second), rt::String("icon"));
         int y = icon.isNull() ? 0 : rt::get(icon, rt::String("y")).toInt();
         return resTile("extra/items.png")->sub(0, 16 * y, 16, 16, 0, 2);
     }

@@ -28,11 +28,6 @@ namespace ent::active {
 namespace chest_impl {
 namespace {
 
-rt::Value itemRow(const rt::String& id) {
-    if (id.isNull() || !Data::item) return rt::Value();
-    return Data::item->resolve(rt::Value(id), true);
-}
-
 rt::String rowId(const rt::Value& row) {
     rt::Value v = rt::getField(row, rt::String("id"));
     return v.isString() ? v.asString() : rt::String();
@@ -145,8 +140,8 @@ void Chest::update(double dt) {
 Chest::Content Chest::content() const {
     using namespace chest_impl;
     if (!card.isNull()) return Content::Card;
-    if (!itemRow(item).isNull()) return Content::Item;
-    if (!script && !itemRow(rt::String("Something")).isNull()) return Content::Something;
+    if (!Data::itemRow(item).isNull()) return Content::Item;
+    if (!script && !Data::itemRow(rt::String("Something")).isNull()) return Content::Something;
     if (!item.isNull() && !(item.length() > 0 && item.charCodeAt(0) == '_')) return Content::Unknown;
     return script ? Content::ScriptOnly : Content::Empty;
 }
@@ -181,7 +176,7 @@ void Chest::give(rt::Callback<void()> onEnd) {
             if (lg) lg->getItem(rt::String(), next, true, rowId(card));
             return;
         case Content::Item:
-            if (lg) lg->getItem(rowId(itemRow(item)), next);
+            if (lg) lg->getItem(rowId(Data::itemRow(item)), next);
             return;
         case Content::Something:
             if (lg) lg->getItem(rt::String("Something"), next);
