@@ -20,6 +20,7 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "logic/Logic.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
@@ -59,7 +60,7 @@ rt::String MenuHero::playTimeText(double seconds) {
 int32_t MenuHero::xpWidth(int32_t xp, int32_t level) {
     int32_t need = logic::Logic::getNextXPLevel(level);
     if (need <= 0) return 0;
-    return int32_t(std::ceil(double(xp * 48) / need));
+    return rt::clampToInt(std::ceil(double(xp * 48) / need));
 }
 
 rt::Ref<h2d::Text> MenuHero::makeText() { return rt::create<h2d::Text>(mini, cont); }

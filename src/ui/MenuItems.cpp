@@ -25,6 +25,7 @@
 #include "logic/Script.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Banners.h"
 #include "ui/Cursor.h"
@@ -154,9 +155,9 @@ void MenuItems::update(double dt) {
     if (!cursor || !cursor->visible) return;
     Keys* k = game->keys.get();
     if (game->input && game->input->useTouch) {
-        int32_t first = int32_t(std::ceil(-scroll->y / ROW));
-        int32_t last = int32_t(std::floor((VIEW_H - scroll->y) / ROW)) - 1;
-        curPos = int32_t(std::round(std::max(std::min(double(curPos), double(last)), double(first))));
+        int32_t first = rt::clampToInt(std::ceil(-scroll->y / ROW));
+        int32_t last = rt::clampToInt(std::floor((VIEW_H - scroll->y) / ROW)) - 1;
+        curPos = rt::clampToInt(std::round(std::max(std::min(double(curPos), double(last)), double(first))));
         cursor->set_y(ROW * curPos);
     } else {
         kit::stepByAxis(k ? k->down.yAxis : 0, k ? k->pressed.yAxis : 0, dt, yWait, curPos, itemCount);

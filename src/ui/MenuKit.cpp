@@ -16,6 +16,7 @@
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Function.h"
+#include "rt/Number.h"
 #include "ui/Bar.h"
 
 namespace ui::kit {
@@ -86,7 +87,7 @@ void tapRow(h2d::Sprite& scroll, int32_t count, double y, int32_t& current, bool
     auto b = scroll.getBounds(&scroll);
     double h = (b->yMax - b->yMin) / count;
     if (h <= 0) return;
-    int32_t r = int32_t(std::floor((y - scroll.y) / h));
+    int32_t r = rt::clampToInt(std::floor((y - scroll.y) / h));
     if (r < 0 || r >= count) return;
     if (r == current)
         confirm = true;

@@ -9,6 +9,7 @@
 #include "h2d/HtmlText.h"
 #include "h2d/ScaleGrid.h"
 #include "logic/Logic.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/MenuKit.h"
 #include "ui/SelectMenu.h"
@@ -46,7 +47,7 @@ bool Shop::isUnique(const rt::String& id) { return shop::has(Data::itemRow(id), 
 
 int32_t Shop::sellPrice(const rt::Value& row) {
     if (!shop::has(row, "price")) return 0;
-    return int32_t(std::ceil(shop::num(row, "price") * 0.2));
+    return rt::clampToInt(std::ceil(shop::num(row, "price") * 0.2));
 }
 
 void Shop::construct(std::vector<rt::String> ids, rt::Callback<void()> end) {

@@ -21,6 +21,7 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -124,7 +125,7 @@ void Chest::activate(bool a) {
 void Chest::update(double dt) {
     Active::update(dt);
     if (era() == RestrictTime::Futur || sprite->get_currentSpeed() != 0) return;
-    int32_t bound = int32_t(std::trunc(dt * 1000));
+    int32_t bound = rt::clampToInt(std::trunc(dt * 1000));
     int32_t r = bound > 0 ? int32_t(hxd::Math::random() * bound) : 0;
     if (r > 9) return;
     Sprite::PlayOptions o;
