@@ -239,6 +239,7 @@ TEST_F(EntityTest, ChestContentsInOrder) {
 // without a database it names it, instead of taking its item for unknown.
 TEST_F(EntityTest, ChestWithoutTheDatabaseNamesIt) {
     Game& g = start();
+    loadItems(entityData());
     (void)g;
     auto items = Data::item;
     Data::item = nullptr;
