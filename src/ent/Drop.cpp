@@ -24,6 +24,7 @@
 #include "map/Level.h"
 #include "map/ShootLevel3d.h"
 #include "rt/MainLoop.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent {
@@ -140,8 +141,8 @@ void Drop::update(double dt) {
             sprite->set_x(sprite->x + std::cos(a) * 0.2 * dt);
             sprite->set_y(sprite->y + std::sin(a) * 0.2 * dt);
         } else {
-            rt::String c = game->level ? game->level->getCollide(int32_t(std::trunc(sprite->x)),
-                                                                 int32_t(std::trunc(sprite->y - 1)), true)
+            rt::String c = game->level ? game->level->getCollide(rt::clampToInt(std::trunc(sprite->x)),
+                                                                 rt::clampToInt(std::trunc(sprite->y - 1)), true)
                                        : rt::String("No");
             // Drops rest in water and on grids once they no longer rise.
             if (zAcc < 0 || (c != rt::String("UnderWater") && c != rt::String("Grid"))) updateZ(dt);
@@ -186,7 +187,7 @@ void Drop::loot() {
     switch (dropKind.tag) {
         case DropKind::Life: {
             int32_t maxLife = st.get_maxLife();
-            int32_t heal = int32_t(std::ceil(maxLife * 0.0667));
+            int32_t heal = rt::clampToInt(std::ceil(maxLife * 0.0667));
             if (game->heroApi) game->heroApi->set_life(std::min(game->heroApi->get_life() + heal, maxLife));
             // The team heals without a cap.
             for (auto& m : st.team)

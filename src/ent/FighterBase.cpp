@@ -76,7 +76,7 @@ void FighterBase::hitBlock() {
 
 void FighterBase::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value&) {
     int32_t d = game && game->logic ? game->logic->calcDamages(this, attacker, weapon) : 1;
-    life = std::max(life - d, 0);
+    life = d >= life ? 0 : life - d;
     if (d >= 1 && !isBlinking) {
         isBlinking = true;
         blink();

@@ -14,6 +14,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 
@@ -36,7 +37,7 @@ void MonsterSlot::construct(const rt::String& k, const rt::String& i, const rt::
     id = i;
     value = v;
     if (blocksTile() && game && game->level) {
-        int32_t cx = int32_t(std::trunc(x)), cy = int32_t(std::trunc(y));
+        int32_t cx = rt::clampToInt(std::trunc(x)), cy = rt::clampToInt(std::trunc(y));
         oldExtra = game->level->getCollide(cx, cy, true);
         game->level->setExtraCollide(cx, cy, rt::String("MobOnly"));
     }
@@ -101,7 +102,7 @@ void MonsterSlot::update(double) {
     m->remove();
     bindName(rt::Value(rt::Ref<Entity>(this)));
     if (blocksTile() && game->level) {
-        int32_t cx = int32_t(std::trunc(sprite->x)), cy = int32_t(std::trunc(sprite->y));
+        int32_t cx = rt::clampToInt(std::trunc(sprite->x)), cy = rt::clampToInt(std::trunc(sprite->y));
         oldExtra = game->level->getCollide(cx, cy, true);
         game->level->setExtraCollide(cx, cy, rt::String("MobOnly"));
     }
@@ -134,7 +135,7 @@ void MonsterSlot::wakeup(bool allow) {
     monster->scriptLock = scriptLock;
     monster->onDieEvent = FighterBase::DieHandler(rt::bind(this, &MonsterSlot::onMonsterDie));
     if (!oldExtra.isNull() && game->level) {
-        game->level->setExtraCollide(int32_t(std::trunc(x)), int32_t(std::trunc(y)), oldExtra);
+        game->level->setExtraCollide(rt::clampToInt(std::trunc(x)), rt::clampToInt(std::trunc(y)), oldExtra);
         oldExtra = rt::String();
     }
 }

@@ -146,6 +146,12 @@ void monster_row::check(const rt::Value& row) {
     if (!speed.isNull()) outside("speed", speed.toFloat(), monster_row::MAX_SPEED);
 }
 
+rt::Value Data::itemRow(const rt::String& id) {
+    if (id.isNull()) return rt::Value();
+    if (!item) rt::throwError("Item rows need the game database (data.cdb), which is not loaded");
+    return item->resolve(rt::Value(id), true);
+}
+
 rt::Value Row::get(const char* name) const { return cdb::member(row_, name); }
 
 rt::String Row::getString(const char* name) const {

@@ -34,6 +34,11 @@ public:
     // conversion's message followed by the sheet, the row (as `rowName` names it) and the column,
     // before any code reads it without telling where it was.
     static void checkRow(const rt::String& sheet, const rt::Value& row, const rt::String& rowName);
+
+    // The item sheet's row of an id, the one lookup every reader of item rows goes through: null
+    // for a null id or one without a row; without a loaded database it fails naming it (an item
+    // is never taken for unknown because the database is missing).
+    static rt::Value itemRow(const rt::String& id);
 };
 
 // Value-name lists of the enumerated columns.

@@ -16,6 +16,7 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 
 namespace frame_catalogue {
 namespace {
@@ -658,8 +659,8 @@ void walk(const FrameSettings& s, int sheetW, int sheetH, Opaque opaque, Visit v
             }
             st.x = x;
             st.y = y;
-            st.dx = -(px + int(std::trunc(f.sx.value_or(0) * cell)));
-            st.dy = -(py + int(std::trunc(f.sy.value_or(0) * cell)));
+            st.dx = -(px + rt::clampToInt(std::trunc(f.sx.value_or(0) * cell)));
+            st.dy = -(py + rt::clampToInt(std::trunc(f.sy.value_or(0) * cell)));
             while (x + st.w <= sheetW && st.count < maxFrames && opaque(x, y, st.w, st.h, st.count, f)) {
                 st.count++;
                 x += st.w;

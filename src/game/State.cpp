@@ -46,10 +46,7 @@ QV_STATIC_INIT("State") {
 
 State::Services State::programServices() {
     Services s;
-    s.itemRow = [](const rt::String& id) {
-        if (!Data::item) rt::throwError("Item rows need the game database (data.cdb), which is not loaded");
-        return Data::item->resolve(rt::Value(id), true);
-    };
+    s.itemRow = &Data::itemRow;
     s.npcRow = [](const rt::String& id) {
         if (!Data::npc) rt::throwError("Character rows need the game database (data.cdb), which is not loaded");
         return Data::npc->resolve(rt::Value(id), true);

@@ -37,6 +37,7 @@
 #include "map/Level.h"
 #include "map/Trigger.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -651,7 +652,7 @@ void DDR::fullCombo() {
             return true;
         }
         b->o = std::clamp(b->o, 0.0, double(limit));
-        int o = int(std::floor(b->o));
+        int o = rt::clampToInt(std::floor(b->o));
         left->tile = box->sub(limit - o + 20, 0, o, h);
         right->tile = box->sub(limit - o + 20, 0, o, h);
         return false;

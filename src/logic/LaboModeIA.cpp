@@ -22,6 +22,7 @@
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/ATB.h"
 #include "ui/LaboVictory.h"
@@ -344,7 +345,7 @@ void LaboModeIA::dispose() {
                 if (a->kind.tag == EntityKind::ENpc && a->kind.name == n && g->state)
                     if (auto* m = g->state->getTeam(n)) {
                         m->life = a->life;
-                        m->mp = int32_t(std::trunc(a->mp));
+                        m->mp = rt::clampToInt(std::trunc(a->mp));
                     }
             double x = f->sprite->x, y = f->sprite->y;
             int32_t dir = f->sprite->dir;

@@ -65,6 +65,7 @@
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -425,14 +426,15 @@ int32_t Logic::calcDamages(ent::Entity* target, ent::Entity* attacker, const Val
     K ak = logic_rules::kindOf(attacker), tk = logic_rules::kindOf(target);
     State& s = state();
     HeroLevel lv = s.level.value_or(HeroLevel{});
+    // Summed as floats: the figures of a row may add up past the int range.
     auto equipSum = [&](const char* f) {
-        int32_t sum = 0;
+        double sum = 0;
         for (int32_t slot = 0; slot < 4; slot++) sum += member(s.getEquip(slot), f).toInt();
         return sum;
     };
     double A = 0, F = 1;
     switch (ak.tag) {
-        case K::EHero: A = lv.attack + equipSum("attack"); break;
+        case K::EHero: A = double(lv.attack) + equipSum("attack"); break;
         case K::EMob: A = double(member(logic_rules::monsterRow(ak.name), "attack").toInt()) * mobPower; break;
         case K::EProjectile: {
             Value owner = logic_rules::optionalMember(attacker, "owner");
@@ -461,21 +463,21 @@ int32_t Logic::calcDamages(ent::Entity* target, ent::Entity* attacker, const Val
     if (tk.tag == K::EMob)
         D = member(logic_rules::monsterRow(tk.name), "attack").toInt() >> 2;
     else if (tk.tag == K::EHero)
-        D = lv.defense + equipSum("defense");
+        D = double(lv.defense) + equipSum("defense");
     double R = std::pow((A + 10) * 0.5 / (D + 10), 2);
     if (ak.tag == K::EDamage) R = 1;
     Value factor = member(weapon, "damageFactor");
     if (!factor.isNull()) F *= factor.toFloat();
     if (target && target->sprite && target->sprite->freezeFactor != 1.0) F *= 3;
     if (tk.tag == K::EHero) F *= getDamages();
-    double d = std::ceil(F * (std::max(R, 0.2) * A));
-    return d <= 1 ? 1 : int32_t(d);
+    int32_t d = rt::clampToInt(std::ceil(F * (std::max(R, 0.2) * A)));
+    return d <= 1 ? 1 : d;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Experience
 
-int32_t Logic::getNextXPLevel(int32_t level) { return rt::truncToInt(std::pow(1.25, double(level) - 1.0) * 30.0); }
+int32_t Logic::getNextXPLevel(int32_t level) { return rt::clampToInt(std::pow(1.25, double(level) - 1.0) * 30.0); }
 
 Logic::Gains Logic::levelUp(HeroLevel& record, const String& who) {
     Value entry;
@@ -502,17 +504,17 @@ Logic::Gains Logic::levelUp(HeroLevel& record, const String& who) {
     auto gain = [&](int32_t v, const char* base, const char* incr) {
         double c = std::ceil(lv * member(entry, incr).toFloat());
         double target = std::ceil((1 + 0.15 * r->randomUnit()) * (member(entry, base).toInt() + c));
-        int32_t h = int32_t(std::max(target - v, 0.0)) / 2;
+        int32_t h = rt::clampToInt(std::max(target - v, 0.0)) / 2;
         return h + r->nextInt() % (h + 1);
     };
     Gains g;
     g.att = gain(record.attack, "attackBase", "attackIncr");
     g.def = gain(record.defense, "defenseBase", "defenseIncr");
     g.life = gain(record.life, "lifeBase", "lifeIncr");
-    record.attack += g.att;
-    record.defense += g.def;
-    if (g.att + g.def + g.life == 0) g.life = 1;
-    record.life += g.life;
+    record.attack = rt::clampToInt(double(record.attack) + g.att);
+    record.defense = rt::clampToInt(double(record.defense) + g.def);
+    if (g.att == 0 && g.def == 0 && g.life == 0) g.life = 1;
+    record.life = rt::clampToInt(double(record.life) + g.life);
     return g;
 }
 
@@ -588,19 +590,19 @@ void Logic::drop(std::optional<int32_t> dropKind, int32_t gold, int32_t xp, doub
         case 1: lifeP = 0.1, goldP = 0.05; break;
         case 3:
             lifeP = goldP = 0, count = 10 + randInt(10);
-            each = int32_t(std::ceil(double(xp) / count));
+            each = rt::clampToInt(std::ceil(double(xp) / count));
             break;
         case 4: lifeP = 0, goldP = 1, count = 10 + randInt(5); break;
-        case 5: lifeP = 1, goldP = 0, count = int32_t(std::ceil(s.get_maxLife() / 10.0)); break;
+        case 5: lifeP = 1, goldP = 0, count = rt::clampToInt(std::ceil(s.get_maxLife() / 10.0)); break;
         case 6: lifeP = goldP = 0.3; break;
         case 7:
             lifeP = goldP = 0.3, count = 10 + randInt(10);
-            each = int32_t(std::ceil(xp / (count / 3.0)));
+            each = rt::clampToInt(std::ceil(xp / (count / 3.0)));
             break;
         case 8: lifeP = 0.3, goldP = 0; break;
         default: break;
     }
-    int32_t q = int32_t(2.0 * s.life / (s.level ? s.level->level + 14 : 15));
+    int32_t q = rt::clampToInt(2.0 * s.life / (s.level ? s.level->level + 14.0 : 15.0));
     double t = q > 1 ? 1 : q == 1 ? 1.5 : 2.0;
     map::Level* level = game ? game->level.get() : nullptr;
     double h0 = level ? level->getHeight(x, y, z) : 0;

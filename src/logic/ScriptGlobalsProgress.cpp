@@ -135,7 +135,7 @@ Value ScriptGlobals::get_items(Args) {
     for (auto& it : g.state->inventory) {
         auto rec = rt::create<rt::Anon>();
         rec->set(String("n"), Value(it.qty));
-        rec->set(String("i"), Data::item ? Data::item->resolve(Value(it.kind), true) : Value());
+        rec->set(String("i"), Data::itemRow(it.kind));
         list->push(Value(rec));
     }
     return Value(list);

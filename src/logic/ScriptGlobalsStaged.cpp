@@ -46,6 +46,7 @@
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Map.h"
+#include "rt/Number.h"
 #include "ui/UI.h"
 
 namespace logic {
@@ -379,7 +380,7 @@ Value ScriptGlobals::initEndingBars(Args a) {
     bars->scene = rt::create<h2d::Scene>();
     if (g.view) g.view->addPass(hxd::IRef<hxd::AppScene>(bars->scene.get()));
     int W = script_staged::engineSize().first, H = script_staged::engineSize().second;
-    int barH = int(std::ceil(H * (tall ? 0.2 : 0.1)));
+    int barH = rt::clampToInt(std::ceil(H * (tall ? 0.2 : 0.1)));
     bars->tile = h2d::Tile::fromColor(0x000000, W, barH);
     bars->top = rt::create<h2d::Bitmap>(bars->tile);
     bars->bottom = rt::create<h2d::Bitmap>(bars->tile);

@@ -23,6 +23,7 @@
 #include "hxd/res/Loader.h"
 #include "hxd/res/Sound.h"
 #include "logic/StreetFighter.h"
+#include "rt/Number.h"
 #include "ui/UI.h"
 
 namespace logic {
@@ -149,7 +150,7 @@ void StreetFighter::updateBar(Bar& r) {
     if (!f || !r.over) return;
     double ratio = f->maxLife > 0 ? static_cast<double>(f->life) / f->maxLife : 0;
     auto& ot = *r.over->tile;
-    ot.setSize(static_cast<int>(ratio * r.width), ot.height);
+    ot.setSize(rt::clampToInt(ratio * r.width), ot.height);
     auto& ut = *r.under->tile;
     ut.setSize(ent::sf::rules::trail(ot.width, ut.width), ut.height);
     r.under->color = rt::create<h3d::Vector>(110 / 255.0 * 1.3, 31 / 255.0 * 1.3, 0, 1);

@@ -30,6 +30,7 @@
 #include "logic/Script.h"
 #include "map/Level.h"
 #include "rt/ClassCast.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/TacticsLifeBar.h"
@@ -178,7 +179,7 @@ void TacticsIA::init() {
         auto& sp = *me->tsEntity->sprite;
         if (std::abs(drag->value.startY - sp.y) + std::abs(drag->value.startX - sp.x) != 0) return;
         auto root = me->game->level->root2d;
-        int32_t x = int32_t(std::floor((e->relX - root->x) / C)), y = int32_t(std::floor((e->relY - root->y) / C));
+        int32_t x = rt::clampToInt(std::floor((e->relX - root->x) / C)), y = rt::clampToInt(std::floor((e->relY - root->y) / C));
         if (x == me->cx && y == me->cy)
             me->touchConfirm = true;
         else

@@ -29,6 +29,7 @@
 #include "h2d/HtmlText.h"
 #include "map/Level.h"
 #include "rt/ClassCast.h"
+#include "rt/Number.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
 #include "ui/MenuKit.h"
@@ -351,9 +352,9 @@ void TacticsIA::initTip() {
     } else if (name->x + name->get_textWidth() > ui::TacticsLifeBar::numberLeft(*bar, widestLife) - 2) {
         // Down to the row below the name's lowest letter pixel (the digits' top row is empty).
         int ink = ui::TacticsLifeBar::inkBottom(*name->font, name->text);
-        drop = std::max(0, int(std::ceil(name->y + ink - (bar->y + bar->numberY + 1))));
+        drop = std::max(0, rt::clampToInt(std::ceil(name->y + ink - (bar->y + bar->numberY + 1))));
     }
-    int boxW = std::max(MIN_W, int(std::ceil(name->x + name->get_textWidth() + 2 + PLATE_R)));
+    int boxW = std::max(MIN_W, rt::clampToInt(std::ceil(name->x + name->get_textWidth() + 2 + PLATE_R)));
     box->set_width(boxW);
     box->set_height(MIN_H + drop);
     bar->set_y(bar->y + drop);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rt/Number.h"
+
 namespace logic::tactics {
 
 Damage damage(int32_t attack, int32_t defense, double critChance, double coef, double spread, double roll) {
@@ -24,7 +26,7 @@ double modeScaled(double dmg, double factor) { return std::ceil(dmg * factor); }
 
 int32_t fame(double dmg, bool targetIsLieutenant, bool attackerPlayerSide) {
     double f = targetIsLieutenant ? dmg * 2 : attackerPlayerSide ? dmg / 3 : dmg / 10;
-    return int32_t(std::trunc(f));
+    return rt::clampToInt(f);
 }
 
 void PathMap::set(int64_t i, int32_t value) {

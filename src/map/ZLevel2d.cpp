@@ -45,6 +45,7 @@
 #include "map/fx/Scene.h"
 #include "map/fx/TileGroupAnim.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace map {
@@ -521,7 +522,7 @@ void ZLevel2d::buildObjects(Build& b, LayerData& l, TileInfos& t, fx::TileGroupA
             continue;
         }
         const TileSet& o = obj->second;
-        int cx = int(std::floor(double(x) / cellSize + 0.5)), cy = int(std::floor(double(y) / cellSize + 0.5));
+        int cx = rt::clampToInt(std::floor(double(x) / cellSize + 0.5)), cy = rt::clampToInt(std::floor(double(y) / cellSize + 0.5));
         for (int k = 0; k < o.w; k++)
             for (int j = 0; j < o.h; j++) {
                 int32_t c = id + k + j * t.stride;

@@ -58,6 +58,7 @@
 #include "map/fx/Env.h"
 #include "map/fx/SoilShader.h"
 #include "map/fx/WaterShader.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 
@@ -105,7 +106,7 @@ ObjectProps ObjectProps::read(const rt::Value& v) {
     };
     p.x = num("x"), p.y = num("y"), p.z = num("z"), p.r = num("r"), p.ray = num("ray");
     p.model = text("model");
-    if (auto c = num("count")) p.count = int32_t(*c);
+    if (auto c = num("count")) p.count = rt::clampToInt(*c);
     p.light = num("light");
     p.color = text("color");
     p.hard = flag("hard");

@@ -41,6 +41,7 @@
 #include "map/fx/WindShader.h"
 #include "map/fx/Composite.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Trace.h"
 
 namespace map {
@@ -515,7 +516,7 @@ void ZLevel3d::addObject(TileInfos& infos, hxd::Rand& rand, int32_t kind, int32_
     for (int j = 0; j < block.h; j++)
         for (int i = 0; i < block.w; i++) {
             const TileProps* tp = infos.propsOf(i + block.x + infos.stride * (block.y + j));
-            int32_t col = ax + int32_t(std::floor(c * i - s * j + 0.5)), row = ay + int32_t(std::floor(c * j + s * i + 0.5));
+            int32_t col = ax + rt::clampToInt(std::floor(c * i - s * j + 0.5)), row = ay + rt::clampToInt(std::floor(c * j + s * i + 0.5));
             // A stamp never writes outside the grid.
             if (col < 0 || row < 0 || col >= width || row >= height) continue;
             int32_t cell = col + row * width;

@@ -17,6 +17,7 @@
 #include "hxd/Res.h"
 #include "hxd/res/BitmapFont.h"
 #include "logic/LaboModeIA.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/UI.h"
@@ -137,7 +138,7 @@ void ATB::majLife() {
             bgLife[i]->remove();
             fgLife[i]->remove();
         }
-        int green = a->stats.life > 0 ? int(std::trunc(a->life * 36.0 / a->stats.life)) : 0;
+        int green = a->stats.life > 0 ? rt::clampToInt(std::trunc(a->life * 36.0 / a->stats.life)) : 0;
         auto bgb = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0xf41b1b, 36, 1));
         auto fgb = rt::create<h2d::Bitmap>(h2d::Tile::fromColor(0x83ce33, std::max(green, 0), 1));
         bgb->setPos(trucs[i]->x - 40, a->texteLife->y + 9);

@@ -18,6 +18,7 @@
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 #include "ui/UI.h"
@@ -292,12 +293,12 @@ double Bar::set_value(double v) {
     if (kind == BarKind::RebossLife) {
         if (f < 0.5) {
             fg->tile->setSize(0, fg->tile->height);
-            ufg->tile->setSize(int(std::ceil(width * f * 2)), ufg->tile->height);
+            ufg->tile->setSize(rt::clampToInt(std::ceil(width * f * 2)), ufg->tile->height);
         } else {
-            fg->tile->setSize(int(std::ceil((f - 0.5) * width * 2)), fg->tile->height);
+            fg->tile->setSize(rt::clampToInt(std::ceil((f - 0.5) * width * 2)), fg->tile->height);
         }
     } else {
-        fg->tile->setSize(int(std::ceil(width * f)), fg->tile->height);
+        fg->tile->setSize(rt::clampToInt(std::ceil(width * f)), fg->tile->height);
     }
     value = v;
     return v;

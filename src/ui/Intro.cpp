@@ -29,6 +29,7 @@
 #include "logic/Logic.h"
 #include "map/fx/Scene.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -62,10 +63,10 @@ Intro::Fit Intro::fitFor(int winW, int winH) {
     double lo = std::min(winW, winH), hi = std::max(winW, winH);
     double ratio = lo > 0 ? hi / lo : 1;
     f.scale = std::max(winH / 1080.0, winW / 1920.0);
-    f.w = int(std::ceil(winW / f.scale));
-    f.h = int(std::ceil(winH / f.scale));
+    f.w = rt::clampToInt(std::ceil(winW / f.scale));
+    f.h = rt::clampToInt(std::ceil(winH / f.scale));
     bool wide = ratio > 1.9;
-    f.barHeight = int(std::ceil((f.h - 865) * 0.5)) + (wide ? 30 : 0);
+    f.barHeight = rt::clampToInt(std::ceil((f.h - 865) * 0.5)) + (wide ? 30 : 0);
     f.upHeight = wide ? f.barHeight + 25 : f.barHeight;
     f.downHeight = wide ? f.barHeight - 15 : f.barHeight;
     f.downY = wide ? f.h + 16 - f.barHeight : f.h + 1 - f.barHeight;
@@ -159,7 +160,7 @@ void Intro::makeText(const rt::String& text) {
     curText->alpha = 0;
     fullText = text.isNull() ? rt::String("NULL?") : text;
     curText->set_text(fullText);
-    curText->set_x((int(std::ceil(winW() / s2d->scaleX)) - int(curText->scaleX * curText->get_textWidth())) >> 1);
+    curText->set_x((rt::clampToInt(std::ceil(winW() / s2d->scaleX)) - int(curText->scaleX * curText->get_textWidth())) >> 1);
     curText->set_text(rt::String(""));
     voice_ = nullptr;
     if (ending && intro_window::loader()->exists(rt::String("sfxBank/voices/sceres.wav")))

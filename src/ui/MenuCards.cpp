@@ -27,6 +27,7 @@
 #include "hxd/res/Loader.h"
 #include "logic/Logic.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/Cursor.h"
@@ -174,7 +175,7 @@ void MenuCards::update(double dt) {
     }
     if (game->input && game->input->useTouch) {
         double first = std::ceil(-scroll->y / ROW), last = std::floor((VIEW_H - scroll->y) / ROW) - 1;
-        curPos = int32_t(std::floor(std::max(std::min(double(curPos), last), first) + 0.5));
+        curPos = rt::clampToInt(std::floor(std::max(std::min(double(curPos), last), first) + 0.5));
         cursor->set_y(ROW * curPos);
     } else {
         kit::stepByAxis(k ? k->down.yAxis : 0, k ? k->pressed.yAxis : 0, dt, yWait, curPos, cardCount);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ent/FighterBase.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "game/Texts.h"
@@ -19,6 +20,7 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "logic/Logic.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
@@ -58,7 +60,7 @@ rt::String MenuHero::playTimeText(double seconds) {
 int32_t MenuHero::xpWidth(int32_t xp, int32_t level) {
     int32_t need = logic::Logic::getNextXPLevel(level);
     if (need <= 0) return 0;
-    return int32_t(std::ceil(double(xp * 48) / need));
+    return rt::clampToInt(std::ceil(double(xp * 48) / need));
 }
 
 rt::Ref<h2d::Text> MenuHero::makeText() { return rt::create<h2d::Text>(mini, cont); }
@@ -72,7 +74,7 @@ rt::Ref<h2d::Text> MenuHero::makeCount(int32_t value, double x, double y) {
 
 rt::Ref<h2d::Bitmap> MenuHero::makeItem(const rt::String& kind, double x, double y) {
     if (!game->logic || !game->logic->hasItem(kind)) return nullptr;
-    auto b = rt::create<h2d::Bitmap>(kit::itemTile(kit::itemRow(kind)), cont);
+    auto b = rt::create<h2d::Bitmap>(kit::itemTile(Data::itemRow(kind)), cont);
     b->setPos(x - 2, y - 2);
     return b;
 }

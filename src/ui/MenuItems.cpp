@@ -6,6 +6,7 @@
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Keys.h"
@@ -24,6 +25,7 @@
 #include "logic/Script.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Banners.h"
 #include "ui/Cursor.h"
@@ -74,7 +76,7 @@ void MenuItems::construct(bool withCancel, Menu* p) {
         auto row = rt::create<h2d::Sprite>(scroll);
         row->setPos(4, ROW * double(i) + (asia ? 0 : 2));
         if (i < inv.size()) {
-            rt::Value r = kit::itemRow(inv[i].kind);
+            rt::Value r = Data::itemRow(inv[i].kind);
             rt::create<h2d::Bitmap>(kit::itemTile(r), row)->setPos(2, -2);
             rt::Value nm = kit::member(r, "name");
             auto name = hud.getText(nm.isNull() ? inv[i].kind : nm.toString(), row);
@@ -153,9 +155,9 @@ void MenuItems::update(double dt) {
     if (!cursor || !cursor->visible) return;
     Keys* k = game->keys.get();
     if (game->input && game->input->useTouch) {
-        int32_t first = int32_t(std::ceil(-scroll->y / ROW));
-        int32_t last = int32_t(std::floor((VIEW_H - scroll->y) / ROW)) - 1;
-        curPos = int32_t(std::round(std::max(std::min(double(curPos), double(last)), double(first))));
+        int32_t first = rt::clampToInt(std::ceil(-scroll->y / ROW));
+        int32_t last = rt::clampToInt(std::floor((VIEW_H - scroll->y) / ROW)) - 1;
+        curPos = rt::clampToInt(std::round(std::max(std::min(double(curPos), double(last)), double(first))));
         cursor->set_y(ROW * curPos);
     } else {
         kit::stepByAxis(k ? k->down.yAxis : 0, k ? k->pressed.yAxis : 0, dt, yWait, curPos, itemCount);
@@ -191,7 +193,7 @@ void MenuItems::showCursor() {
 }
 
 rt::String MenuItems::describe(const rt::String& kind) const {
-    rt::Value d = kit::member(kit::itemRow(kind), "desc");
+    rt::Value d = kit::member(Data::itemRow(kind), "desc");
     rt::String text = d.isNull() ? rt::String("") : d.toString();
     if (kind == rt::String("Star")) {
         int32_t n = game->logic ? game->logic->itemCount(kind) : 0;
@@ -264,7 +266,7 @@ void MenuItems::defaultAction(const rt::String& kind) {
         }
         return;
     }
-    rt::Value row = kit::itemRow(kind);
+    rt::Value row = Data::itemRow(kind);
     auto banner = game->logic->announce(describe(kind), [self] {
         self->showCursor();
         self->a = nullptr;

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
+#include "game/Data.h"
 #include "game/Sfx.h"
-#include "game/State.h"
 #include "game/Texts.h"
 #include "h2d/Sprite.h"
 #include "h2d/col/Bounds.h"
@@ -16,6 +16,7 @@
 #include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Function.h"
+#include "rt/Number.h"
 #include "ui/Bar.h"
 
 namespace ui::kit {
@@ -63,11 +64,6 @@ void sound(const char* path) {
     Sfx::play(loader->loadCache<hxd::res::Sound>(p));
 }
 
-rt::Value itemRow(const rt::String& id) {
-    if (id.isNull() || !State::services.itemRow) return rt::Value();
-    return State::services.itemRow(id);
-}
-
 rt::Value member(const rt::Value& row, const char* name) {
     if (row.isNull()) return rt::Value();
     return rt::get(row, rt::String(name));
@@ -91,7 +87,7 @@ void tapRow(h2d::Sprite& scroll, int32_t count, double y, int32_t& current, bool
     auto b = scroll.getBounds(&scroll);
     double h = (b->yMax - b->yMin) / count;
     if (h <= 0) return;
-    int32_t r = int32_t(std::floor((y - scroll.y) / h));
+    int32_t r = rt::clampToInt(std::floor((y - scroll.y) / h));
     if (r < 0 || r >= count) return;
     if (r == current)
         confirm = true;

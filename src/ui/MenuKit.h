@@ -29,8 +29,6 @@ rt::String fill(const rt::String& t, std::initializer_list<std::pair<const char*
 void sound(const char* path);
 // Tests listen to the sounds played here.
 inline std::function<void(const char*)> onSound;
-// The item sheet's row of an id (the state's item lookup), or null.
-rt::Value itemRow(const rt::String& id);
 // The row of the item's picture in "extra/items.png": its `icon` cell's y, else its `index`, else 0.
 int itemIconRow(const rt::Value& row);
 // The item's 16 x 16 picture.

@@ -18,6 +18,7 @@
 #include "hxd/res/Loader.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/MenuKit.h"
@@ -115,12 +116,12 @@ void OldGame::onResize() {
                     right = std::min(right, p.x);
             }
         if (right - left >= bw) {
-            x = int(std::floor((left + right - bw) / 2)) + 10;
+            x = rt::clampToInt(std::floor((left + right - bw) / 2)) + 10;
         } else {
             double top = H;
             for (auto& p : pads)
                 if (p.x < x - 10 + bw && p.x + p.w > x - 10) top = std::min(top, p.y);
-            y = std::max(10, std::min(y, int(std::floor(top - bh)) + 10));
+            y = std::max(10, std::min(y, rt::clampToInt(std::floor(top - bh)) + 10));
         }
     }
     cont->setPos(x, y);

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/State.h"
 #include "game/WaitEvent.h"
 #include "h2d/HtmlText.h"
 #include "h2d/ScaleGrid.h"
 #include "logic/Logic.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/MenuKit.h"
 #include "ui/SelectMenu.h"
@@ -41,11 +43,11 @@ bool lastPiece(const rt::String& id) {
 Shop::Shop() = default;
 Shop::~Shop() = default;
 
-bool Shop::isUnique(const rt::String& id) { return shop::has(kit::itemRow(id), "equip") || id == rt::String("Radar"); }
+bool Shop::isUnique(const rt::String& id) { return shop::has(Data::itemRow(id), "equip") || id == rt::String("Radar"); }
 
 int32_t Shop::sellPrice(const rt::Value& row) {
     if (!shop::has(row, "price")) return 0;
-    return int32_t(std::ceil(shop::num(row, "price") * 0.2));
+    return rt::clampToInt(std::ceil(shop::num(row, "price") * 0.2));
 }
 
 void Shop::construct(std::vector<rt::String> ids, rt::Callback<void()> end) {
@@ -80,7 +82,7 @@ void Shop::choice() {
 }
 
 bool Shop::canBuy(const rt::String& id) const {
-    rt::Value row = kit::itemRow(id);
+    rt::Value row = Data::itemRow(id);
     if (!shop::has(row, "price")) return false;
     if (game->state->gold < shop::num(row, "price")) return false;
     return !(isUnique(id) && game->logic->hasItem(id));
@@ -88,7 +90,7 @@ bool Shop::canBuy(const rt::String& id) const {
 
 bool Shop::canSell(const rt::String& id) const {
     if (shop::lastPiece(id)) return false;
-    rt::Value row = kit::itemRow(id);
+    rt::Value row = Data::itemRow(id);
     if (!shop::has(row, "equip")) return true;
     rt::Value worn = game->state->getEquip(shop::num(row, "equip"));
     return worn.isNull() || !(kit::member(worn, "id").toString() == id);
@@ -98,7 +100,7 @@ void Shop::buy() {
     rt::Ref<Shop> self(this);
     std::vector<Choice> cs;
     for (auto& id : items) {
-        rt::Value row = kit::itemRow(id);
+        rt::Value row = Data::itemRow(id);
         Choice c;
         c.text = kit::member(row, "name").toString();
         if (shop::has(row, "price")) c.count = shop::num(row, "price");
@@ -138,7 +140,7 @@ void Shop::refreshDesc() {
     if (descLine) descLine->remove();
     descLine = nullptr;
     if (id.isNull()) return;
-    rt::Value row = kit::itemRow(id);
+    rt::Value row = Data::itemRow(id);
     UI& hud = *game->ui;
     rt::Ref<h2d::HtmlText> line;
     if (shop::has(row, "attack")) {
@@ -169,7 +171,7 @@ void Shop::refreshDesc() {
 
 void Shop::doBuy(const rt::String& id) {
     rt::Ref<Shop> self(this);
-    rt::Value row = kit::itemRow(id);
+    rt::Value row = Data::itemRow(id);
     int32_t price = shop::has(row, "price") ? shop::num(row, "price") : 0;
     rt::String q = kit::textWith("shop", "buy_confirm", {{"name", kit::member(row, "name").toString()},
                                                                  {"prefix", kit::member(row, "prefix").toString() + rt::String(" ")},
@@ -190,7 +192,7 @@ void Shop::sell() {
     rt::Ref<Shop> self(this);
     std::vector<Choice> cs;
     for (auto& e : game->state->inventory) {
-        rt::Value row = kit::itemRow(e.kind);
+        rt::Value row = Data::itemRow(e.kind);
         if (!shop::has(row, "price")) continue;
         Choice c;
         c.text = kit::member(row, "name").toString();
@@ -216,7 +218,7 @@ void Shop::sell() {
 
 void Shop::doSell(const rt::String& id) {
     rt::Ref<Shop> self(this);
-    rt::Value row = kit::itemRow(id);
+    rt::Value row = Data::itemRow(id);
     int32_t s = sellPrice(row);
     rt::String q = kit::textWith("shop", "sell_confirm", {{"name", kit::member(row, "name").toString()},
                                                                   {"prefix", kit::member(row, "prefix").toString() + rt::String(" ")},

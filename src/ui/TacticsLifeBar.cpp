@@ -19,6 +19,7 @@
 #include "hxd/res/Loader.h"
 #include "hxd/snd/Channel.h"
 #include "logic/TacticsIA.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
@@ -163,8 +164,8 @@ void TacticsLifeBar::show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Re
     fitName(*nameP, Dialog::getNpcInfos(P.get(), false).name, *barP, std::max(P->life, P->stats().life),
             half - 6 - banW - 2);
     fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, *barE, std::max(E->life, E->stats().life), half - 4);
-    boxP->set_width(std::max(80, int(std::ceil(nameP->x + nameP->get_textWidth() + 2 + banW + 6))));
-    boxE->set_width(std::max(80, int(std::ceil(nameE->x + nameE->get_textWidth() + 4))));
+    boxP->set_width(std::max(80, rt::clampToInt(std::ceil(nameP->x + nameP->get_textWidth() + 2 + banW + 6))));
+    boxE->set_width(std::max(80, rt::clampToInt(std::ceil(nameE->x + nameE->get_textWidth() + 4))));
     banP->set_x(boxP->width - 6 - banW);
     placeBoxes();
     auto place = [](rt::Ref<h2d::Bitmap>& portrait, const rt::Ref<ent::t::Fighter>& u, const rt::Ref<h2d::ScaleGrid>& box,
@@ -204,7 +205,7 @@ void TacticsLifeBar::countDown(const rt::Ref<ent::t::Fighter>& unit, bool player
     double max = std::max(1, unit->stats().life);
     auto shown = ent::makeCell(playerSide ? oldLifeP : oldLifeE);
     bar->set_value(shown->value / max);
-    bar->set_text(rt::String(std::to_string(int(shown->value))));
+    bar->set_text(rt::String(std::to_string(rt::clampToInt(shown->value))));
     auto channel = Sfx::playIfPresent(rt::String("sfxBank/tactics/damages.wav"), nullptr, 1, true);
     rt::Ref<TacticsLifeBar> self(this);
     game->event->waitUntil([self, unit, playerSide, bar, max, shown, channel](double dt) {
@@ -219,7 +220,7 @@ void TacticsLifeBar::countDown(const rt::Ref<ent::t::Fighter>& unit, bool player
             return true;
         }
         bar->set_value(shown->value / max);
-        bar->set_text(rt::String(std::to_string(int(shown->value))));
+        bar->set_text(rt::String(std::to_string(rt::clampToInt(shown->value))));
         return false;
     });
 }

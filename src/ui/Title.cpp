@@ -34,6 +34,7 @@
 #include "mobile/Utils.h"
 #include "rt/MainLoop.h"
 #include "rt/Map.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Cursor.h"
 
@@ -344,7 +345,7 @@ void Title::onResize() {
     };
     placeButton(debugPosition, debugText, 10);
     placeButton(saveExtractorSprite, saveExtractorTxt, 40);
-    logo->setPos((sw - logo->tile->width) >> 1, int(std::floor(0.3 * (sh - logo->tile->height))) >> 2);
+    logo->setPos((sw - logo->tile->width) >> 1, rt::clampToInt(std::floor(0.3 * (sh - logo->tile->height))) >> 2);
     for (auto* b : {tavsk.get(), brindlemoor.get()}) {
         if (!b || !b->parent) continue;
         double s = 1.0 / zm.z;

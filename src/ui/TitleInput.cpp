@@ -27,6 +27,7 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "ui/Title.h"
 #include "ui/TouchLayout.h"
 
@@ -147,7 +148,7 @@ void Title::buildConfigInputPage() {
     addCustomMenu(text("input_config", "game_type") + rt::String(" : ") + name, [moveType] { moveType(1); }, moveType,
                   W * 0.5, Hs * 0.06, nullptr, 2);
     // The frame, its mask and the content the mask clips; the lines below go into the content.
-    int fw = int(std::floor(W * 0.9 + 0.5)), fh = int(std::floor(Hs * 0.7 + 0.5));
+    int fw = rt::clampToInt(std::floor(W * 0.9 + 0.5)), fh = rt::clampToInt(std::floor(Hs * 0.7 + 0.5));
     auto frame = rt::create<h2d::ScaleGrid>(title_input::tile("ui/dialog.png"), 4, 4, rt::Ref<h2d::Sprite>(scene));
     frame->set_width(fw);
     frame->set_height(fh);
@@ -223,7 +224,7 @@ void Title::buildConfigInputPage() {
         t->clearMenu();
         logo.set_visible(true);
         auto* sc = dynamic_cast<h2d::Scene*>(t->s2d.get());
-        int target = int(std::floor(0.3 * ((sc ? sc->height : 0) - logo.tile->height))) >> 2;
+        int target = rt::clampToInt(std::floor(0.3 * ((sc ? sc->height : 0) - logo.tile->height))) >> 2;
         t->waitEvent->waitUntil([t, target](double dt) {
             if (t->isDisposed) return true;
             h2d::Bitmap& logo = *t->logo;
@@ -280,7 +281,7 @@ void Title::initVisualInputOptions() {
     editor = ed;
     auto blurred = title_input::tile("ui/titleBlurred.jpg");
     ed->background = rt::create<h2d::Bitmap>(
-        blurred->sub(int(std::floor(-cont->x + 0.5)), int(std::floor(-cont->y + 0.5)), int(W), int(Hs)),
+        blurred->sub(rt::clampToInt(std::floor(-cont->x + 0.5)), rt::clampToInt(std::floor(-cont->y + 0.5)), int(W), int(Hs)),
         rt::Ref<h2d::Sprite>(scene));
     rt::Ref<h2d::Sprite> bg(ed->background);
     auto data = title_input::preset(currentModifiedState);
@@ -340,8 +341,8 @@ void Title::initVisualInputOptions() {
             tw = std::max(tw, t->get_textWidth() * 1.5);
             ts.push_back(t);
         }
-        box->set_width(int(std::floor(tw + 16 + 0.5)));
-        box->set_height(int(std::floor(ty + 0.5)));
+        box->set_width(rt::clampToInt(std::floor(tw + 16 + 0.5)));
+        box->set_height(rt::clampToInt(std::floor(ty + 0.5)));
         for (auto& t : ts) t->set_x((box->width - t->get_textWidth() * 1.5) / 2);
         box->setPos((W - box->width) / 2, Hs - box->height);
         auto left = std::make_shared<double>(3);

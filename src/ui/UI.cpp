@@ -56,6 +56,7 @@
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 #include "ui/Bar.h"
@@ -90,7 +91,7 @@ void playSound(const char* path) {
     Sfx::play(loader->loadCache<hxd::res::Sound>(rt::String(path)));
 }
 // Integer halving of a possibly negative size, as an arithmetic shift does.
-int half(double v) { return int(std::floor(v)) >> 1; }
+int half(double v) { return rt::clampToInt(std::floor(v)) >> 1; }
 bool isClass(const rt::Object* o, const char* name) {
     for (auto* c = o ? o->getClass() : nullptr; c; c = rt::getSuperClass(c))
         if (c->name() == rt::String(name)) return true;
@@ -528,7 +529,7 @@ void UI::dispose() {
 
 int32_t UI::levelForCharge(double charge) {
     static const int32_t T[] = {0, 1, 1, 2, 2, 3};
-    int i = int(std::floor(charge / 60));
+    int i = rt::clampToInt(std::floor(charge / 60));
     return i >= 0 && i < 6 ? T[i] : 0;
 }
 
@@ -703,16 +704,16 @@ void UI::updateEnergy(double dt) {
     for (auto& f : e.fg) f->tile->setSize(0, 3);
     double c = e.charge, c1 = (6 - 1) * 60 + 0.01;
     if (coolDown > 0) {
-        e.fg[3]->tile->setSize(int(std::ceil(coolDown / coolMax * 32)), 3);
+        e.fg[3]->tile->setSize(rt::clampToInt(std::ceil(coolDown / coolMax * 32)), 3);
     } else if (level == 0) {
-        e.fg[0]->tile->setSize(int(std::floor(c * 5 * 32 / c1)), 3);
+        e.fg[0]->tile->setSize(rt::clampToInt(std::floor(c * 5 * 32 / c1)), 3);
     } else if (level == 1) {
         e.fg[0]->tile->setSize(32, 3);
-        if (unlock >= 1) e.fg[1]->tile->setSize(int(std::floor((c - 60) * 2.5 * 32 / c1)), 3);
+        if (unlock >= 1) e.fg[1]->tile->setSize(rt::clampToInt(std::floor((c - 60) * 2.5 * 32 / c1)), 3);
     } else if (level == 2) {
         e.fg[0]->tile->setSize(32, 3);
         e.fg[1]->tile->setSize(32, 3);
-        if (unlock >= 2) e.fg[2]->tile->setSize(int(std::floor((c - 180) * 2.5 * 32 / c1)), 3);
+        if (unlock >= 2) e.fg[2]->tile->setSize(rt::clampToInt(std::floor((c - 180) * 2.5 * 32 / c1)), 3);
     } else {
         for (int i = 0; i < 3; i++) e.fg[size_t(i)]->tile->setSize(32, 3);
     }
@@ -975,7 +976,7 @@ void UI::startTimer(rt::Callback<void()> onEnd, double minutes) {
         if (!t->parent || !self->currentTimer) return true;
         if (!(self->game->heroApi && self->game->heroApi->isLocked())) *self->currentTimer -= dt / 3600;
         if (*self->currentTimer > 0) {
-            int s = int(std::floor(*self->currentTimer * 60));
+            int s = rt::clampToInt(std::floor(*self->currentTimer * 60));
             t->set_text(hud_object::two(s / 60) + rt::String(":") + hud_object::two(s % 60));
             t->setPos((self->s2d->width - t->scaleX * t->get_textWidth()) * 0.5, 6);
             return false;
@@ -1120,7 +1121,7 @@ rt::Ref<h2d::Tile> UI::loadImage(const rt::String& ref) {
         return t;
     }
     if (first == "item") {
-        rt::Value icon = rt::get(hud_object::row(Data::item, second), rt::String("icon"));
+        rt::Value icon = rt::get(Data::itemRow(second), rt::String("icon"));
         int y = icon.isNull() ? 0 : rt::get(icon, rt::String("y")).toInt();
         return resTile("extra/items.png")->sub(0, 16 * y, 16, 16, 0, 2);
     }

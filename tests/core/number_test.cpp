@@ -1,4 +1,5 @@
-// The one "whole int" rule and the one hexadecimal digit reader.
+// The one "whole int" rule, the one conversion of a computed figure to an int and the one
+// hexadecimal digit reader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,21 @@ TEST(Number, WholeIntRule) {
     EXPECT_TRUE(rt::isWholeInt(rt::Value(int32_t(-2147483647 - 1))));
     EXPECT_FALSE(rt::isWholeInt(rt::Value("1")));
     EXPECT_FALSE(rt::isWholeInt(rt::Value()));
+}
+
+TEST(Number, FigureToIntTruncatesAndClamps) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        double f;
+        int32_t i;
+    };
+    const Row rows[] = {
+        {0.0, 0},           {2.9, 2},          {-2.9, -2},          {2147483646.5, 2147483646},
+        {2147483647.0, INT32_MAX},             {2147483648.0, INT32_MAX},           {1.2e24, INT32_MAX},
+        {inf, INT32_MAX},   {-2147483648.0, INT32_MIN},             {-2147483649.0, INT32_MIN},
+        {-1e300, INT32_MIN}, {-inf, INT32_MIN}, {std::nan(""), 0},   {-std::nan(""), 0},
+    };
+    for (auto& r : rows) EXPECT_EQ(rt::clampToInt(r.f), r.i) << r.f;
 }
 
 TEST(Number, HexDigit) {

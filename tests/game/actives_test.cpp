@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "entity_fixture.h"
+#include "failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +233,25 @@ TEST_F(EntityTest, ChestContentsInOrder) {
         EXPECT_EQ(chest->item.isNull() ? std::string("null") : chest->item.utf8(), c.held ? c.held : "null");
         chest->remove();
     }
+}
+
+// The chest reads item rows through the database's one lookup, as the menus and the rules do:
+// without a database it names it, instead of taking its item for unknown.
+TEST_F(EntityTest, ChestWithoutTheDatabaseNamesIt) {
+    Game& g = start();
+    loadItems(entityData());
+    (void)g;
+    auto items = Data::item;
+    Data::item = nullptr;
+    const std::string missing = "Item rows need the game database (data.cdb), which is not loaded";
+    rt::Ref<ent::active::Chest> chest;
+    EXPECT_EQ(test::failure([&] {
+                  chest = rt::create<ent::active::Chest>(rt::String("Chest"), rt::String("Key"), rt::String(), 5.5, 5.9999);
+                  chest->content();
+              }),
+              missing);
+    Data::item = items;
+    if (chest) chest->remove();
 }
 
 TEST_F(EntityTest, ChestOpensOnceAndGivesItsItem) {

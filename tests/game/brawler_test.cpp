@@ -526,6 +526,22 @@ TEST_F(BrawlerTest, BossSeriesStunEvadeAndSlam) {
     EXPECT_EQ(hero->state, State::Fall);
 }
 
+// A pirate whose row attack is the top of the int range: its raised and doubled attack stay there,
+// and its blow on the hard difficulty takes the hero's whole life (no conversion past the range).
+TEST_F(BrawlerTest, HugeAttackFiguresStayInTheIntRange) {
+    auto red = mob("BPirateRed", 12, 10);
+    red->attackValue = INT32_MAX;
+    int ends = 0;
+    red->scriptSpecial(String("increaseDamage"), rt::Value(), [&] { ends++; });
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(red->attackValue, INT32_MAX);
+    Game::inst->state->gameMode = 2;
+    hero->set_state(State::Stand);
+    hero->ddHurt(red.get(), red->attackValue);
+    EXPECT_EQ(hero->life, 0);
+    EXPECT_EQ(hero->state, State::Dead);
+}
+
 TEST_F(BrawlerTest, StarFlightAndBounce) {
     place(*hero, 30, 10, 6);
     // Through the hero's depth band at 0.3 or more it flies past and goes 20 tiles away.

@@ -14,6 +14,7 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Keys.h"
@@ -543,7 +544,7 @@ TEST_F(MenusTest, AskAnswersThroughTheList) {
 
 TEST_F(MenusTest, ShopPricesGreyingAndTrades) {
     Game& g = start();
-    auto row = [](const char* id) { return ui::kit::itemRow(String(id)); };
+    auto row = [](const char* id) { return Data::itemRow(String(id)); };
     EXPECT_EQ(ui::Shop::sellPrice(row("Pebble")), 1);
     EXPECT_EQ(ui::Shop::sellPrice(row("Shell")), 2);
     EXPECT_EQ(ui::Shop::sellPrice(row("RedPotion")), 8);

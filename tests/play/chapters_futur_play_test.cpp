@@ -29,6 +29,7 @@
 #include "ent/sf/Fighter.h"
 #include "ent/sf/Hero.h"
 #include "ent/sf/Prophet.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/State.h"
@@ -102,7 +103,7 @@ ui::Window* topWindow() {
     return nullptr;
 }
 
-rt::String itemName(const char* id) { return ui::kit::member(ui::kit::itemRow(rt::String(id)), "name").toString(); }
+rt::String itemName(const char* id) { return ui::kit::member(Data::itemRow(rt::String(id)), "name").toString(); }
 
 bool holds(const char* item) { return Game::inst && Game::inst->logic && Game::inst->logic->hasItem(rt::String(item)); }
 

@@ -3,7 +3,8 @@
 // finger drags the craft, which fires on its own): the waves come and are shot down, a weapon
 // pick-up raises the weapon, an ally's special hits a row, the boss dies and the script leaves the
 // level; another run loses all its life and reaches the game over; "Shoot2" brings the boss with
-// doubled life, whose death pays its loot. Pictures of the level in flight and of a boss's end.
+// doubled life, whose death pays its loot; monsters whose attack is the top of the int range take
+// the craft's whole life with one blow. Pictures of the level in flight and of a boss's end.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "cdb/Index.h"
+#include "cdb/Parser.h"
 #include "ent/Drop.h"
 #include "ent/s/Hero.h"
 #include "ent/s/Mob.h"
 #include "ent/s/monsters/Bosses.h"
+#include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Scroll.h"
@@ -292,6 +296,31 @@ TEST(PlayTestShooter, LosingAllLifeEndsInTheGameOver) {
     auto& menu = r.watches["menu"];
     int shown = firstWith(menu, "menu ");
     EXPECT_GT(shown, dead) << r.text();
+}
+
+// Every monster row's attack is the top of the int range: the first blow that reaches the craft,
+// flown by the keys under the monsters, takes its whole life (it dealt 1 when the damage's
+// conversion to an int went past the range).
+TEST(PlayTestShooter, AGiantsBlowTakesTheCraftsWholeLife) {
+    Scenario s;
+    const int N = 600;
+    s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("craft", [] {
+        auto* h = heroOf();
+        return h ? std::to_string(h->life) : std::string("-");
+    });
+    s.call(5, [] {
+        for (auto& row : Data::monster->all->items) cdb::setMember(row, rt::String("attack"), rt::Value(INT32_MAX));
+    });
+    for (int f = 10; f < N; f++) s.call(f, steer);
+    auto r = play::play(s);
+    auto& w = r.watches["craft"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    std::vector<std::string> lives;
+    for (auto& l : w)
+        if (l != "-" && (lives.empty() || lives.back() != l)) lives.push_back(l);
+    ASSERT_GE(lives.size(), 2u) << "never hit\n" << r.text();
+    EXPECT_GT(std::atoi(lives[0].c_str()), 1);
+    EXPECT_EQ(lives[1], "0");
 }
 
 TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {

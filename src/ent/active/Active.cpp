@@ -45,6 +45,7 @@
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/Map.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -125,7 +126,7 @@ void Active::construct(const rt::String& kind, double x, double y, const rt::Str
     }
     constructKind(value);
     int32_t w = game && game->level ? game->level->width : 0;
-    uid = int32_t(std::trunc(x)) + w * int32_t(std::trunc(y));
+    uid = rt::clampToInt(std::trunc(x)) + w * rt::clampToInt(std::trunc(y));
     activate(isActive());
     initDone = true;
 }

@@ -31,6 +31,7 @@
 #include "map/ZLevel2d.h"
 #include "map/fx/TileGroupAnim.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 
 namespace ent::active {
 
@@ -165,7 +166,7 @@ void Active::specialDisappear(rt::Callback<void()> onEnd) {
     while (c->threshold >= double(c->buckets.size()) && c->threshold > 0) c->threshold -= 1;
     c->prevThreshold = c->threshold + 1;
     g->event->waitUntil([c, g, onEnd](double s) {
-        for (int32_t k = int32_t(std::trunc(c->threshold)); k < int32_t(std::trunc(c->prevThreshold)); k++) {
+        for (int32_t k = rt::clampToInt(std::trunc(c->threshold)); k < rt::clampToInt(std::trunc(c->prevThreshold)); k++) {
             if (k < 0 || size_t(k) >= c->buckets.size()) continue;
             auto& b = c->buckets[size_t(k)];
             while (!b.empty()) {

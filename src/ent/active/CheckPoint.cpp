@@ -39,6 +39,7 @@
 #include "map/fx/DeformShader.h"
 #include "rt/Array.h"
 #include "rt/Map.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -208,7 +209,7 @@ void CheckPoint::checkPoint() {
     if (!g || !g->state || !g->hero) return;
     auto rec = g->state->getLevel();
     int32_t w = g->level ? g->level->width : 0;
-    int32_t cell = int32_t(std::trunc(sprite->x)) + int32_t(std::trunc(sprite->y)) * w;
+    int32_t cell = rt::clampToInt(std::trunc(sprite->x)) + rt::clampToInt(std::trunc(sprite->y)) * w;
     if (std::find(rec->check.begin(), rec->check.end(), cell) == rec->check.end()) rec->check.push_back(cell);
     double hx = g->hero->sprite->x, hy = g->hero->sprite->y;
     g->hero->sprite->set_x(sprite->x);

@@ -21,17 +21,13 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
 
 namespace chest_impl {
 namespace {
-
-rt::Value itemRow(const rt::String& id) {
-    if (id.isNull() || !Data::item) return rt::Value();
-    return Data::item->resolve(rt::Value(id), true);
-}
 
 rt::String rowId(const rt::Value& row) {
     rt::Value v = rt::getField(row, rt::String("id"));
@@ -129,7 +125,7 @@ void Chest::activate(bool a) {
 void Chest::update(double dt) {
     Active::update(dt);
     if (era() == RestrictTime::Futur || sprite->get_currentSpeed() != 0) return;
-    int32_t bound = int32_t(std::trunc(dt * 1000));
+    int32_t bound = rt::clampToInt(std::trunc(dt * 1000));
     int32_t r = bound > 0 ? int32_t(hxd::Math::random() * bound) : 0;
     if (r > 9) return;
     Sprite::PlayOptions o;
@@ -145,8 +141,8 @@ void Chest::update(double dt) {
 Chest::Content Chest::content() const {
     using namespace chest_impl;
     if (!card.isNull()) return Content::Card;
-    if (!itemRow(item).isNull()) return Content::Item;
-    if (!script && !itemRow(rt::String("Something")).isNull()) return Content::Something;
+    if (!Data::itemRow(item).isNull()) return Content::Item;
+    if (!script && !Data::itemRow(rt::String("Something")).isNull()) return Content::Something;
     if (!item.isNull() && !(item.length() > 0 && item.charCodeAt(0) == '_')) return Content::Unknown;
     return script ? Content::ScriptOnly : Content::Empty;
 }
@@ -181,7 +177,7 @@ void Chest::give(rt::Callback<void()> onEnd) {
             if (lg) lg->getItem(rt::String(), next, true, rowId(card));
             return;
         case Content::Item:
-            if (lg) lg->getItem(rowId(itemRow(item)), next);
+            if (lg) lg->getItem(rowId(Data::itemRow(item)), next);
             return;
         case Content::Something:
             if (lg) lg->getItem(rt::String("Something"), next);

@@ -100,7 +100,7 @@ void AutoDoor::construct(const rt::String& kind, const rt::Value& value, const r
     if (e == RestrictTime::Present || (e == RestrictTime::Past && game && game->mode == 0)) sprite->under();
     if (!value.isNull()) {
         rt::String key = valueText(value);
-        itemRow = Data::item ? Data::item->resolve(rt::Value(key), true) : rt::Value();
+        itemRow = Data::itemRow(key);
         auto rec = game && game->state ? game->state->getLevel() : nullptr;
         bool flagged = rec && rec->flags && rec->flags->get(key).isTrue();
         if (!flagged && !isActive()) {

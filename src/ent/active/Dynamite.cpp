@@ -13,6 +13,7 @@
 #include "game/WaitEvent.h"
 #include "h2d/col/Bounds.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -73,7 +74,7 @@ bool Dynamite::pushAction(double t) {
     if (t <= 0.7) return t > 0.25;
     int32_t f = hero->sprite->dir;
     double o = f == 9 ? 1 : 0.5;
-    int32_t cx = int32_t(std::trunc(sprite->x)) + kit::stepX(f), cy = int32_t(std::trunc(sprite->y - o)) + kit::stepY(f);
+    int32_t cx = rt::clampToInt(std::trunc(sprite->x)) + kit::stepX(f), cy = rt::clampToInt(std::trunc(sprite->y - o)) + kit::stepY(f);
     if (game->level->getCollide(cx, cy, true) == rt::String("NonActiveOnly")) return false;
     double step = 0.05 * game->dt;
     double mx = kit::stepX(d) * step, my = kit::stepY(d) * step;

@@ -15,6 +15,7 @@
 #include "h3d/scene/Object.h"
 #include "h3d/shader/UVDelta.h"
 #include "map/ZLevel3d.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -64,7 +65,7 @@ void MagiDalle::construct(const rt::String& kind, const rt::String& id_, const r
     if (auto* l3 = game ? dynamic_cast<map::ZLevel3d*>(game->level.get()) : nullptr)
         for (int dx = -1; dx <= 1; dx++)
             for (int dy = -1; dy <= 1; dy++)
-                l3->setBridge(int32_t(std::trunc(x + dx)), int32_t(std::trunc(y + dy)), sprite->get_z() + 0.1);
+                l3->setBridge(rt::clampToInt(std::trunc(x + dx)), rt::clampToInt(std::trunc(y + dy)), sprite->get_z() + 0.1);
 }
 
 double MagiDalle::brightness() {

@@ -32,6 +32,7 @@
 #include "map/fx/DeformShader.h"
 #include "rt/Array.h"
 #include "rt/MainLoop.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -59,7 +60,7 @@ void Magilith::construct(const rt::String& kind, const rt::String& id_, const rt
         sprite->set_y(sprite->y - 0.5);
         // The 3 x 3 cells around the stone are walked on at its height.
         if (auto* l3 = game ? dynamic_cast<map::ZLevel3d*>(game->level.get()) : nullptr) {
-            int32_t cx = int32_t(std::trunc(sprite->x)), cy = int32_t(std::trunc(sprite->y));
+            int32_t cx = rt::clampToInt(std::trunc(sprite->x)), cy = rt::clampToInt(std::trunc(sprite->y));
             for (int dx = -1; dx <= 1; dx++)
                 for (int dy = -1; dy <= 1; dy++) l3->setBridge(cx + dx, cy + dy, sprite->get_z() + 0.1);
         }

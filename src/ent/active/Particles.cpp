@@ -18,6 +18,7 @@
 #include "map/Level.h"
 #include "rt/Class.h"
 #include "rt/Map.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -159,7 +160,7 @@ void Particles::stop() {
 
 void Particles::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) {
     if (name == rt::String("coldStart")) {
-        int n = int(std::ceil(args.toFloat() * 60));
+        int n = rt::clampToInt(std::ceil(args.toFloat() * 60));
         for (int i = 0; i < n; i++) update(1);
         if (onEnd) onEnd();
         return;

@@ -16,6 +16,7 @@
 #include "hxd/snd/Channel.h"
 #include "map/ZLevel3d.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -46,7 +47,7 @@ void Piston::construct(const rt::String& kind, const rt::String& id_, const rt::
 void Piston::setBridge() {
     auto* l3 = game ? dynamic_cast<map::ZLevel3d*>(game->level.get()) : nullptr;
     if (!l3) return;
-    int32_t c = int32_t(std::trunc(sprite->x)), r = int32_t(std::trunc(sprite->y));
+    int32_t c = rt::clampToInt(std::trunc(sprite->x)), r = rt::clampToInt(std::trunc(sprite->y));
     double h = sprite->get_z() + 2;
     for (int32_t x = c - 2; x <= c + 1; x++)
         for (int32_t y = r - 1; y <= r + 2; y++) l3->setBridge(x, y, h);

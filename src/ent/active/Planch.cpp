@@ -13,6 +13,7 @@
 #include "hxd/snd/Channel.h"
 #include "map/ZLevel3d.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -35,7 +36,7 @@ void Planch::construct(const rt::String& kind, const rt::String& id_, double x, 
 void Planch::setBridge(bool on) {
     auto* l3 = game ? dynamic_cast<map::ZLevel3d*>(game->level.get()) : nullptr;
     if (!l3) return;
-    int32_t X = int32_t(std::trunc(sprite->x)), Y = int32_t(std::trunc(sprite->y));
+    int32_t X = rt::clampToInt(std::trunc(sprite->x)), Y = rt::clampToInt(std::trunc(sprite->y));
     for (int32_t c = X - 1; c <= X; c++)
         for (int32_t r = Y - 1; r <= Y; r++)
             if (on)

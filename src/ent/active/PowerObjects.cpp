@@ -14,6 +14,7 @@
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -69,7 +70,7 @@ void Freezable::activate(bool a) {
 void Freezable::frozen() {
     if (!game || !game->level) return;
     map::Level& lvl = *game->level;
-    int32_t X = int32_t(std::trunc(sprite->x)), Y = int32_t(std::trunc(sprite->y));
+    int32_t X = rt::clampToInt(std::trunc(sprite->x)), Y = rt::clampToInt(std::trunc(sprite->y));
     if (auto* l3 = dynamic_cast<map::ZLevel3d*>(&lvl)) {
         rt::String dis("Disable");
         lvl.setCollide(X, Y, dis);
@@ -79,7 +80,7 @@ void Freezable::frozen() {
         return;
     }
     sprite->under();
-    lvl.setCollide(X, int32_t(std::trunc(sprite->y - 1)), rt::String("No"));
+    lvl.setCollide(X, rt::clampToInt(std::trunc(sprite->y - 1)), rt::String("No"));
 }
 
 void Freezable::update(double dt) {

@@ -17,6 +17,7 @@
 #include "hxd/snd/Channel.h"
 #include "map/Level.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -31,8 +32,8 @@ int32_t stepY(int32_t d) { return (d >> 2) - 1; }
 void probeCell(const Sprite& s, const std::optional<int32_t>& moving, int32_t& cx, int32_t& cy) {
     double mx = -0.45, my = -0.4;
     if (moving) mx = stepX(*moving) * 0.45, my = stepY(*moving) * 0.4;
-    cx = int32_t(std::trunc(s.x - mx + 0.05));
-    cy = int32_t(std::trunc(s.y - my));
+    cx = rt::clampToInt(std::trunc(s.x - mx + 0.05));
+    cy = rt::clampToInt(std::trunc(s.y - my));
 }
 
 // Fades a looping sound out over 0.1 s and stops it.
@@ -231,7 +232,7 @@ void PushingTomb::activate(bool a) {
     sprite->set_y(sprite->y - 0.7);
     pushed = true;
     if (game && game->level)
-        game->level->setCollide(int32_t(std::trunc(sprite->x - 1)), int32_t(std::trunc(sprite->y)), rt::String("No"));
+        game->level->setCollide(rt::clampToInt(std::trunc(sprite->x - 1)), rt::clampToInt(std::trunc(sprite->y)), rt::String("No"));
 }
 
 bool PushingTomb::pushAction(double t) {

@@ -9,6 +9,7 @@
 #include "game/Sprite.h"
 #include "logic/Script.h"
 #include "logic/ScriptEntity.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -61,8 +62,8 @@ void PuzzleLight::update(double dt) {
     auto all = game->entities;
     for (auto& w : all) {
         if (!(w->isKind(EntityKind::EHero) || w->kind == EntityKind::npc(rt::String("Hero")))) continue;
-        int32_t col = int32_t(std::floor((w->sprite->x - (sprite->x - 1)) * 0.5));
-        int32_t row = int32_t(std::floor((w->sprite->y - (sprite->y - 1)) * 0.5));
+        int32_t col = rt::clampToInt(std::floor((w->sprite->x - (sprite->x - 1)) * 0.5));
+        int32_t row = rt::clampToInt(std::floor((w->sprite->y - (sprite->y - 1)) * 0.5));
         if (row > 4 || row < 0 || col > 4 || col < 0) return cancel(w.get());
         int32_t place = row * 5 + col;
         auto it = curPos.find(w.get());

@@ -26,6 +26,7 @@
 #include "map/Level.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -33,7 +34,7 @@ namespace ent::active {
 namespace rails_impl {
 namespace {
 
-int32_t truncCell(double v) { return int32_t(std::trunc(v)); }
+int32_t truncCell(double v) { return rt::clampToInt(std::trunc(v)); }
 
 void setBox(h2d::col::Bounds& b, double x0, double y0, double x1, double y1) {
     b.xMin = x0, b.yMin = y0, b.xMax = x1, b.yMax = y1;

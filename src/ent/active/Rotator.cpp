@@ -28,6 +28,7 @@
 #include "map/ZLevel3d.h"
 #include "map/fx/Env.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::active {
@@ -293,7 +294,7 @@ void Rotator::switchCollisions() {
         s.tables.col = l->collideTag->cells;
         s.tables.heights = l->heights;
         s.tables.lowHeights = l->lowHeights;
-        int32_t v = int32_t(std::floor(game->hero ? game->hero->sprite->get_z() : 0));
+        int32_t v = rt::clampToInt(std::floor(game->hero ? game->hero->sprite->get_z() : 0));
         std::vector<map::CollideKind> extra = l->extraCollide ? l->extraCollide->cells : std::vector<map::CollideKind>();
         auto cells = rotator::rewrite(s.tables.col, extra, l->heights, l->lowHeights, l->width, v,
                                       [l](int32_t x, int32_t y) { return l->getHeight(x, y, 1000); });

@@ -48,7 +48,7 @@ bool Sparkling::heroAction(rt::Callback<void()> onStart, rt::Callback<void()> on
     if (script || item.isNull()) return Active::heroAction(onStart, onEnd);
     setActive(true);
     remove();
-    rt::Value row = Data::item ? Data::item->resolve(rt::Value(item), true) : rt::Value();
+    rt::Value row = Data::itemRow(item);
     if (onStart) onStart();
     rt::Callback<void()> end = onEnd ? onEnd : rt::Callback<void()>([] {});
     logic::Logic* lg = game ? game->logic.get() : nullptr;

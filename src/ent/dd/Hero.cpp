@@ -15,6 +15,7 @@
 #include "map/Level.h"
 #include "rt/ClassCast.h"
 #include "map/Trigger.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 QV_ENUM_IMPL(ent::dd::State, "ent.dd.State", Stand, Dead, Fall, Attack, Jump, ComboJump, Hurt, Land, ComboPunch);
@@ -218,7 +219,7 @@ void Hero::update(double dt) {
 void Hero::stepStand(double dt) {
     auto& k = *game->keys;
     double x = sprite->x, y = sprite->y;
-    if (game->level && game->level->getCollide(int32_t(std::trunc(x)), int32_t(std::trunc(y - 0.2)), true) ==
+    if (game->level && game->level->getCollide(rt::clampToInt(std::trunc(x)), rt::clampToInt(std::trunc(y - 0.2)), true) ==
                            rt::String("Ladder")) {
         play(rt::String("climb"));
         sprite->set_x(x / 2 + (std::trunc(x) + 0.5) / 2);
@@ -336,7 +337,8 @@ void Hero::ddHurt(Entity* attacker, int32_t hits, double push, bool fall) {
     hitCount += hits;
     faceTo(attacker);
     double factor = game && game->logic ? game->logic->getDamages() : 1.0;
-    life -= int32_t(std::ceil(factor * hits));
+    int32_t taken = rt::clampToInt(std::ceil(factor * hits));
+    life = taken >= life ? 0 : life - taken;
     if (life <= 0) {
         life = 0;
         set_state(State::Dead);

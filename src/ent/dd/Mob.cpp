@@ -18,6 +18,7 @@
 #include "h3d/Vector.h"
 #include "logic/Logic.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/ClassCast.h"
 
@@ -106,7 +107,7 @@ void Mob::die() {
 
 void Mob::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callback<void()> onEnd) {
     if (name == rt::String("increaseDamage")) {
-        attackValue = int32_t(std::trunc(attackValue * 1.5));
+        attackValue = rt::clampToInt(attackValue * 1.5);
         if (onEnd) onEnd();
         return;
     }

@@ -11,6 +11,7 @@
 #include "map/Level.h"
 #include "rt/ClassCast.h"
 #include "rt/MainLoop.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -290,7 +291,7 @@ void PirateBoss::catchHero() {
                 hero->sprite->set_x(self->sprite->x);
                 hero->sprite->set_y(self->sprite->y);
                 hero->sprite->set_visible(true);
-                hero->ddHurt(self.get(), int32_t(std::trunc(self->attackValue * 1.7)), 0.4, true);
+                hero->ddHurt(self.get(), rt::clampToInt(self->attackValue * 1.7), 0.4, true);
                 hero->faceTo(self.get());
                 self->playOnce("land", 1, [self] { self->set_state(MobState::Patrol); });
             });

@@ -10,6 +10,7 @@
 #include "hxd/Direction.h"
 #include "hxd/Math.h"
 #include "hxd/snd/Channel.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::dd {
@@ -263,7 +264,7 @@ void PirateGirl::construct(const rt::String& k, double x, double y) {
     hasChain = true;
     Mob::construct(k, x, y);
     requiredHits = 5;
-    attackValue *= 2;
+    attackValue = rt::clampToInt(attackValue * 2.0);
     forceFall = true;
     set_state(MobState::Patrol);
 }
@@ -281,7 +282,7 @@ void PirateGirl::play(const rt::String& name, std::optional<Sprite::PlayOptions>
 void PirateGirl::set_state(MobState s) {
     if ((s == MobState::Fall || s == MobState::Dead) && hasChain) {
         hasChain = false;
-        attackValue = int32_t(std::trunc(attackValue / 2.0));
+        attackValue = rt::clampToInt(attackValue / 2.0);
         forceFall = false;
     }
     Mob::set_state(s);

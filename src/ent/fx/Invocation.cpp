@@ -34,6 +34,7 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Class.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 #include "ui/Bar.h"
@@ -358,7 +359,7 @@ void Invocation::fadeOut() {
 }
 
 int Invocation::tacticsDistance(double ax, double ay, double mx, double my) {
-    return std::abs(int(std::trunc(ax - mx))) + std::abs(int(std::trunc(ay - my)));
+    return std::abs(rt::clampToInt(std::trunc(ax - mx))) + std::abs(rt::clampToInt(std::trunc(ay - my)));
 }
 
 void Invocation::screenDamage(Game& g, const rt::String& kind) {

@@ -22,6 +22,7 @@
 #include "logic/LaboUI.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 
@@ -64,7 +65,7 @@ int32_t oppositeDir(int32_t d) {
 }
 
 double baseDamage(int32_t attack, int32_t defense) {
-    double r = (attack + 10) * 0.5 / (defense + 10);
+    double r = (double(attack) + 10) * 0.5 / (double(defense) + 10);
     return std::max(r * r, 0.2) * attack;
 }
 
@@ -168,11 +169,11 @@ int32_t ruleDamage(int32_t attack, int32_t defense, double u, bool crit, double 
     if (crit) total = std::trunc((base + spread) * 2.5);
     if (iceArmour) factor = factor * 2 / 3;
     if (firePower) factor = factor * 1.5;
-    return int32_t(std::ceil(total * factor));
+    return rt::clampToInt(std::ceil(total * factor));
 }
 
-int32_t robotShare(int32_t dmg) { return int32_t(std::ceil(dmg * 0.1)); }
-int32_t partyShare(int32_t dmg, double difficulty) { return int32_t(std::ceil(dmg * difficulty)); }
+int32_t robotShare(int32_t dmg) { return rt::clampToInt(std::ceil(dmg * 0.1)); }
+int32_t partyShare(int32_t dmg, double difficulty) { return rt::clampToInt(std::ceil(dmg * difficulty)); }
 
 DamageResult Fighter::calculDamage(Fighter* attacker, double factor) {
     double u = hxd::Math::srand(0.2);
@@ -187,7 +188,7 @@ DamageResult Fighter::doDamage(Fighter* attacker, double factor) {
         r.dmg = robotShare(r.dmg);
     else
         r.dmg = partyShare(r.dmg, game && game->logic ? game->logic->getDamages() : 1.0);
-    life = std::max(life - r.dmg, 0);
+    life = r.dmg >= life ? 0 : life - r.dmg;
     return r;
 }
 

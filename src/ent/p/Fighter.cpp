@@ -11,6 +11,7 @@
 #include "h2d/col/Bounds.h"
 #include "h3d/Vector.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::p {
@@ -80,7 +81,7 @@ bool Fighter::move(double dx, double dy) {
     // level's push-out never carries the fighter through a wall.
     double len = std::max(std::abs(dx), std::abs(dy));
     if (len <= 0.5 || !std::isfinite(len)) return FighterBase::move(dx, dy);
-    int n = int(std::ceil(len / 0.5));
+    int n = rt::clampToInt(std::ceil(len / 0.5));
     bool moved = false;
     for (int i = 0; i < n; i++) {
         double x0 = sprite->x, y0 = sprite->y;
@@ -183,11 +184,11 @@ void Fighter::update(double dt) {
     int32_t L = 0, D = 0;
     if (game && game->state && game->state->level) L = game->state->level->life, D = game->state->level->defense;
     if (zAcc >= 0 && isPike(sprite->x, sprite->y - 0.2)) {
-        auto dmg = rt::create<Damage>(D + int32_t(L * 0.3), sprite->x, sprite->y + 0.1);
+        auto dmg = rt::create<Damage>(rt::clampToInt(D + L * 0.3), sprite->x, sprite->y + 0.1);
         hurt(dmg.get(), Entity::defaultWeapon(push));
     }
     if (isStalactite(sprite->x, sprite->y)) {
-        auto dmg = rt::create<Damage>(D + int32_t(L * 0.1), sprite->x, sprite->y - 2);
+        auto dmg = rt::create<Damage>(rt::clampToInt(D + L * 0.1), sprite->x, sprite->y - 2);
         hurt(dmg.get(), Entity::defaultWeapon(push));
     }
 }

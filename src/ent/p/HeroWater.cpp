@@ -16,6 +16,7 @@
 #include "h2d/col/Bounds.h"
 #include "hxd/Math.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 
 namespace ent::p {
 
@@ -173,7 +174,7 @@ void Hero::splashIn() {
     double off = waterLineOffset(levelId());
     double line = off + std::floor(sprite->y) * cs;
     auto d = rt::create<Droplets>();
-    int n = int(std::trunc(zAcc * 80));
+    int n = rt::clampToInt(std::trunc(zAcc * 80));
     for (int i = 0; i < n; i++) {
         Droplet p;
         p.p = pixel(*game->level, 0.3 + 0.3 * hxd::Math::random());

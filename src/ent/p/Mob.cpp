@@ -24,6 +24,7 @@
 #include "map/PlatformLevel.h"
 #include "map/Trigger.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -267,7 +268,7 @@ bool Mob::heroCollide() {
 }
 
 int32_t Mob::getGroundY(Entity* other) {
-    int32_t r = int32_t(std::trunc(other->sprite->y));
+    int32_t r = rt::clampToInt(std::trunc(other->sprite->y));
     if (!game || !game->level) return r;
     double x = other->sprite->x;
     int32_t limit = game->level->height + 1;

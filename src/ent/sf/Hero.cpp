@@ -14,6 +14,7 @@
 #include "logic/Logic.h"
 #include "logic/StreetFighter.h"
 #include "map/fx/Env.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -483,7 +484,7 @@ bool Hero::doDamage(int32_t d, std::optional<bool> fireball) {
     isHadoken = fb;
     if (rules::heroIgnores(fb, state)) return false;
     double mult = game && game->logic ? game->logic->getDamages() : 1.0;
-    int32_t taken = static_cast<int32_t>(std::ceil(d * mult));
+    int32_t taken = rt::clampToInt(std::ceil(d * mult));
     State dealer = target ? target->state : State::Stand;
     if (K && rules::heroBlocks(K->down.xAxis, scaleX(), dealer, currentAnim().utf8())) {
         set_state(State::Parry);

@@ -25,6 +25,7 @@
 #include "map/Level.h"
 #include "map/fx/Composite.h"
 #include "map/fx/Env.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 QV_REFLECT(ent::sf::Prophet, "ent.sf.Prophet") {
@@ -212,7 +213,7 @@ bool Prophet::doDamage(int32_t n, std::optional<bool> fireball) {
                                         currentAnim().utf8(), heliBlock);
     if (!blocked) {
         int32_t lost = game && game->state ? game->state->sfLostRounds : 0;
-        Fighter::doDamage(n + lost);
+        Fighter::doDamage(rt::clampToInt(double(n) + lost));
         parryBonus = std::min(1.0, parryBonus + 0.05);
         if (life < 1) return true;
         auto r = rules::prophetReaction(fb, get_isGround(), dealer);

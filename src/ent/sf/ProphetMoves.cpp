@@ -13,6 +13,7 @@
 #include "logic/Logic.h"
 #include "logic/StreetFighter.h"
 #include "map/fx/Env.h"
+#include "rt/Number.h"
 
 namespace ent::sf {
 
@@ -325,7 +326,7 @@ void Prophet::enterCatch() {
         auto t = self->target;
         if (t->currentFrame() <= 0.9 * t->frameCount()) return false;
         double mult = self->game && self->game->logic ? self->game->logic->getDamages() : 1.0;
-        t->life = std::max(0, static_cast<int32_t>(t->life - 10 * mult));
+        t->life = std::max(0, rt::clampToInt(t->life - 10 * mult));
         return true;
     });
     everyFrame([self](double) {

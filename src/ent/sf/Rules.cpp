@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 QV_ENUM_IMPL(ent::sf::State, "ent.sf.State", Stand, Attack, Special, Jump, JumpKick, JumpPunch, JumpFront, JumpBack, Down,
@@ -263,7 +264,7 @@ bool perfect(int32_t winnerLife, int32_t winnerMaxLife, int32_t loserLife) {
 
 int32_t roundIndex(int32_t heroWin, int32_t mobWin) { return heroWin + mobWin; }
 
-int32_t extraWidth(int32_t W) { return static_cast<int32_t>(std::ceil(std::max(0.0, W / 2.0 - 520) / 0.8)); }
+int32_t extraWidth(int32_t W) { return rt::clampToInt(std::ceil(std::max(0.0, W / 2.0 - 520) / 0.8)); }
 
 std::array<double, 3> lifeColour(double r) {
     using C = std::array<int32_t, 3>;

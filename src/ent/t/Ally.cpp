@@ -9,6 +9,7 @@
 #include "game/State.h"
 #include "logic/TacticsIA.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 QV_REFLECT(ent::t::Ally, "ent.t.Ally") {
@@ -59,7 +60,7 @@ void Ally::construct(const rt::String& kindName, double x, double y) {
     if (!list || list->items.empty()) return;
     auto& e = list->items[0];
     auto grow = [&](const char* base, const char* incr) {
-        return cdb::member(e, base).toInt() + int32_t(std::trunc(cdb::member(e, incr).toFloat() * (L - 1)));
+        return cdb::member(e, base).toInt() + rt::clampToInt(std::trunc(cdb::member(e, incr).toFloat() * (L - 1)));
     };
     ownStats.level = L;
     ownStats.life = grow("lifeBase", "lifeIncr");

@@ -27,6 +27,7 @@
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
 #include "map/fx/Scene.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Dialog.h"
 #include "ui/MenuKit.h"
@@ -172,8 +173,8 @@ void Fighter::play(const rt::String& name, std::optional<Sprite::PlayOptions> op
     Super::play(name, std::move(options));
 }
 
-int32_t Fighter::get_px() const { return int32_t(std::trunc(sprite->x)); }
-int32_t Fighter::get_py() const { return int32_t(std::trunc(sprite->y)) - 1; }
+int32_t Fighter::get_px() const { return rt::clampToInt(std::trunc(sprite->x)); }
+int32_t Fighter::get_py() const { return rt::clampToInt(std::trunc(sprite->y)) - 1; }
 int32_t Fighter::set_px(int32_t c) {
     sprite->set_x(c + 0.5);
     return c;
@@ -227,7 +228,7 @@ logic::tactics::Damage Fighter::doDamage(Fighter* attacker, double coef) {
     auto r = calculDamage(attacker, coef);
     r.dmg = logic::tactics::modeScaled(r.dmg, takesModeFactor() && game && game->logic ? game->logic->getDamages() : 1.0);
     oldLife = life;
-    life = std::max(0, int32_t(life - r.dmg));
+    life = std::max(0, rt::clampToInt(life - r.dmg));
     return r;
 }
 
@@ -245,13 +246,14 @@ double Fighter::tHurt(Fighter* attacker, double coef) {
     if (game->scroll) game->scroll->shake(self, r.crit ? 1.0 : 0.5, 0.3);
     auto root = game->level ? game->level->root2d : nullptr;
     int cs = game->level ? game->level->cellSize : 16;
-    auto num = getText(ui::kit::str(int(r.dmg)));
+    auto num = getText(ui::kit::str(rt::clampToInt(r.dmg)));
     num->set_textColor(r.crit ? 0xFF0000 : 0xFFFFFF);
     num->set_x((std::trunc(sprite->x) + 0.5) * cs - num->get_textWidth() * 0.5);
     num->set_y((std::trunc(sprite->y) - 1.5) * cs);
     if (root) root->addChildAt(num, Const::LAYER_HERO + 1);
     if (game->ui)
-        game->ui->nbFameEnAttente += logic::tactics::fame(r.dmg, isMob("TLieutenant"), attacker->pSide);
+        game->ui->nbFameEnAttente =
+            rt::clampToInt(double(game->ui->nbFameEnAttente) + logic::tactics::fame(r.dmg, isMob("TLieutenant"), attacker->pSide));
     fighter_impl::rise(game, num);
     setDir(hxd::Direction::from(attacker->sprite->x - sprite->x, attacker->sprite->y - sprite->y));
     sprite->set_colorAdd(rt::create<h3d::Vector>(255, 255, 255, 1));

@@ -22,6 +22,7 @@
 #include "logic/Script.h"
 #include "logic/TacticsIA.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 QV_REFLECT(ent::t::Mob, "ent.t.Mob") {
@@ -123,7 +124,7 @@ void Mob::updateMagus(rt::Callback<void()> onDone) {
                 self->play(rt::String("stand"), s);
                 if (onDone) onDone();
             };
-            int32_t fx = int32_t(std::floor(m.x / 16.0)), fy = int32_t(std::floor(m.y / 16.0));
+            int32_t fx = rt::clampToInt(std::floor(m.x / 16.0)), fy = rt::clampToInt(std::floor(m.y / 16.0));
             if (self->game->script)
                 self->game->script->call(rt::String("magusPrepareFireBall"), {rt::Value(fx), rt::Value(fy)}, end);
             else

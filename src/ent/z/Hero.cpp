@@ -23,6 +23,7 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -280,7 +281,7 @@ void Hero::updatePos(double dt) {
     auto [dx, dy] = inputStep(dt);
     updateDir(dx, dy);
     if (game && game->level &&
-        game->level->getCollide(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y))) == rt::String("Ladder")) {
+        game->level->getCollide(rt::clampToInt(std::floor(sprite->x)), rt::clampToInt(std::floor(sprite->y))) == rt::String("Ladder")) {
         dx *= 0.7;
         dy *= 0.6;
     }
@@ -463,7 +464,7 @@ void Hero::updateState(double dt) {
 void Hero::holdTimer(double dt, bool bombMode) {
     if (K && K->down.attack) {
         pressTime += dt;
-        Cell c{int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y - 0.25))};
+        Cell c{rt::clampToInt(std::floor(sprite->x)), rt::clampToInt(std::floor(sprite->y - 0.25))};
         if (lastPos.empty())
             lastPos.push_back(c);
         else if (!(c == lastPos[0])) {
@@ -482,7 +483,7 @@ void Hero::holdTimer(double dt, bool bombMode) {
             } else if (!lastPos.empty()) {
                 Cell c = lastPos.size() >= 2 ? lastPos[1] : lastPos[0];
                 double ddx = c.x - sprite->x, ddy = c.y - sprite->y;
-                if (ddx * ddx + ddy * ddy > 4) c = {int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y))};
+                if (ddx * ddx + ddy * ddy > 4) c = {rt::clampToInt(std::floor(sprite->x)), rt::clampToInt(std::floor(sprite->y))};
                 putBomb(c);
             }
         }

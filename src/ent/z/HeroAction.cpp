@@ -22,6 +22,7 @@
 #include "rt/ClassCast.h"
 #include "rt/Function.h"
 #include "rt/Map.h"
+#include "rt/Number.h"
 
 namespace ent::z {
 
@@ -126,7 +127,7 @@ std::optional<HeroAction> Hero::getAction() {
         bool act3 = flags && (*flags & (1 << int(EntityFlag::FAct3)));
         for (auto [cx, cy] : {std::pair{x + b.xMin, y + b.yMin}, std::pair{x + b.xMax, y + b.yMin},
                               std::pair{x + b.xMin, y + b.yMax}, std::pair{x + b.xMax, y + b.yMax}}) {
-            rt::String k = game->level->getCollide(int32_t(std::floor(cx)), int32_t(std::floor(cy)));
+            rt::String k = game->level->getCollide(rt::clampToInt(std::floor(cx)), rt::clampToInt(std::floor(cy)));
             bool fit = k == rt::String("MobOnly") || (k == rt::String("CanDown") && act3);
             if (!fit) return std::nullopt;
         }

@@ -28,6 +28,7 @@
 #include "logic/Logic.h"
 #include "logic/Script.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "ui/UI.h"
 
 namespace ent::z {
@@ -136,7 +137,7 @@ void Hero::updateShade(double dt) {
     if (!c) return;
     double r = c->x;
     bool shade = game && game->level &&
-                 game->level->getCollide(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y))) ==
+                 game->level->getCollide(rt::clampToInt(std::floor(sprite->x)), rt::clampToInt(std::floor(sprite->y))) ==
                      rt::String("Shade");
     if (shade)
         r = std::max(0.1, r - 0.02 * dt);
@@ -154,7 +155,7 @@ void Hero::updateWorldMap(double dt) {
             game->script->call(rt::String("onTravel"), {rt::Value(K->next)}, [] {});
         return;
     }
-    bool water = game->level->getCollide(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y)), true) ==
+    bool water = game->level->getCollide(rt::clampToInt(std::floor(sprite->x)), rt::clampToInt(std::floor(sprite->y)), true) ==
                  rt::String("UnderWater");
     if (water && !onBoat) {
         onBoat = true;

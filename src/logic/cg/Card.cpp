@@ -28,6 +28,7 @@
 #include "logic/cg/Player.h"
 #include "logic/cg/UVScale.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace logic::cg {
@@ -208,7 +209,7 @@ void Card::applyRotation(double rz) {
 
 int32_t Card::set_life(double v) {
     int32_t max = maxLife();
-    int32_t l = int32_t(std::clamp(v, 0.0, double(std::max(max, 0))));
+    int32_t l = std::clamp(rt::clampToInt(v), 0, std::max(max, 0));
     if (lifeDelta) lifeDelta->uvDelta->set(l / 20.0, 0, 0, 1);
     if (auto* m = partMaterial("Plane003"); m && m->mshader) {
         if (l < max)
@@ -227,13 +228,13 @@ double Card::set_alpha(double a) {
 
 void Card::doDamage(int32_t n) {
     showDamage(-n);
-    set_life(life - n);
+    set_life(double(life) - n);
 }
 
 void Card::heal(int32_t n) {
     Sfx::playIfPresent(rt::String("sfxBank/cards/heal.wav"));
     showDamage(n);
-    set_life(life + n);
+    set_life(double(life) + n);
 }
 
 void Card::showDamage(int32_t v) {

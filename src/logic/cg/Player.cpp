@@ -23,6 +23,7 @@
 #include "logic/cg/Card.h"
 #include "logic/cg/CardGame.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace logic::cg {
@@ -100,7 +101,7 @@ void Player::showValue(const char* first, const char* second, int32_t v) {
 }
 
 int32_t Player::set_life(double v) {
-    life = int32_t(std::clamp(std::trunc(v), 0.0, double(lifeMax)));
+    life = std::clamp(rt::clampToInt(v), 0, std::max(lifeMax, 0));
     showValue(leftSide ? "life01" : "life03", leftSide ? "life02" : "life04", life);
     return life;
 }
@@ -113,7 +114,7 @@ int32_t Player::set_gold(int32_t v) {
 
 void Player::doDamage(int32_t amount) {
     showDamage(-amount);
-    set_life(life - amount);
+    set_life(double(life) - amount);
 }
 
 void Player::showDamage(int32_t amount) {

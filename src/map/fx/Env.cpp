@@ -15,6 +15,7 @@
 #include "map/fx/Scene.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 
@@ -146,7 +147,7 @@ int32_t lerpColor(int32_t s, int32_t t, double p) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         int sb = int((uint32_t(s) >> shift) & 0xFF), tb = int((uint32_t(t) >> shift) & 0xFF);
-        int b = int(std::trunc(sb + p * (tb - sb)));
+        int b = rt::clampToInt(std::trunc(sb + p * (tb - sb)));
         out |= uint32_t(b & 0xFF) << shift;
     }
     return int32_t(out);

@@ -18,6 +18,7 @@
 #include "hxd/Rand.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Loader.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/MenuKit.h"
 #include "ui/vq/Fighter.h"
@@ -273,7 +274,7 @@ void Level::endTurn() {
     }
     QuestSide* p = vq->currPlayer.get();
     double factor = p == vq->hero.get() ? 2 : 4;
-    auto damage = int32_t(factor * (p->dmgCoeff * swordCount));
+    auto damage = rt::clampToInt(factor * (p->dmgCoeff * swordCount));
     swordCount = 0;
     p->fighters[0]->attack(damage, next);
 }

@@ -18,6 +18,7 @@
 #include "hxd/Event.h"
 #include "hxd/Math.h"
 #include "logic/Logic.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/MenuKit.h"
@@ -67,7 +68,7 @@ void Power::construct(const rt::String& k, std::vector<int32_t>& c, bool flipped
     game = Game::inst.get();
     State* st = game ? game->state.get() : nullptr;
     if (flipped && st && st->gameMode && *st->gameMode == 0)
-        for (auto& v : c) v = int32_t(std::ceil(v * 1.5));
+        for (auto& v : c) v = rt::clampToInt(std::ceil(v * 1.5));
     kind = k;
     cost = c;
     flip = flipped;

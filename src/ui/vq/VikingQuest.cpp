@@ -33,6 +33,7 @@
 #include "hxd/res/Sound.h"
 #include "logic/Logic.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/Icon.h"
@@ -189,7 +190,7 @@ void VikingQuest::construct(int32_t opp, rt::Callback<void(bool)> onEnd, std::op
 
     const Opponent& o = opponent(id);
     mob = rt::create<QuestSide>();
-    mob->life = mob->maxLife = int32_t(std::ceil(o.life));
+    mob->life = mob->maxLife = rt::clampToInt(std::ceil(o.life));
     mob->dmgCoeff = 1.0;
     auto flipped = questSheet()->sub(0, 0, 63, 43);
     flipped->flipX();
@@ -590,7 +591,7 @@ void VikingQuest::floatNumber(int32_t amount, double x, double y, double r, doub
 
 void VikingQuest::doDamage(QuestSide* side, int32_t amount) {
     bool isHero = side == hero.get();
-    if (isHero) amount = int32_t(std::ceil(amount * damageFactor()));
+    if (isHero) amount = rt::clampToInt(std::ceil(amount * damageFactor()));
     rt::Ref<Fighter> f = side->fighters[0];
     f->anim->set_colorAdd(rt::create<h3d::Vector>(1, 0, 0, 0));
     game->event->wait(0.1, [f] { f->anim->set_colorAdd(nullptr); });

@@ -37,6 +37,7 @@
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
 #include "rt/ClassCast.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::p::fx {
@@ -335,7 +336,7 @@ void VadidPower::construct(const rt::Ref<Entity>& owner_, int32_t level_, rt::Ca
     owner = owner_;
     level = level_;
     hitted.clear();
-    startY = int32_t(std::ceil(owner && owner->sprite ? owner->sprite->y : 0));
+    startY = rt::clampToInt(std::ceil(owner && owner->sprite ? owner->sprite->y : 0));
     if (level == 2) {
         rt::create<ent::fx::Invocation>(rt::String("Vadid"), false, onEnd);
         return;

@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "h2d/col/Bounds.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::p::monsters {
@@ -104,11 +105,11 @@ bool Beetle::gridAt(double x, double y) {
     for (double px : {x - 0.5, x + 0.5})
         for (double py : {y - 1, y - 0.5, y, y + 0.5})
             if (l.collide(px, py) &&
-                l.getCollideKind(int32_t(std::floor(px)), int32_t(std::floor(py))) != map::CollideKind::Grid)
+                l.getCollideKind(rt::clampToInt(std::floor(px)), rt::clampToInt(std::floor(py))) != map::CollideKind::Grid)
                 return false;
     for (double px : {x - 0.5, x + 0.5})
         for (double py : {y - 0.5, y + 0.5})
-            if (l.getCollideKind(int32_t(std::floor(px)), int32_t(std::floor(py))) != map::CollideKind::Grid) return false;
+            if (l.getCollideKind(rt::clampToInt(std::floor(px)), rt::clampToInt(std::floor(py))) != map::CollideKind::Grid) return false;
     return true;
 }
 
@@ -133,7 +134,7 @@ MobState Beetle::set_state(MobState s) {
         Sprite::PlayOptions o;
         o.speed = 2;
         play(rt::String("move"), o);
-        dmax = int32_t(std::floor(rnd() * 5)) + 1;
+        dmax = rt::clampToInt(std::floor(rnd() * 5)) + 1;
         dist = 0;
     } else {
         Mob::set_state(s);
@@ -225,7 +226,7 @@ MobState SeaUrchin::set_state(MobState s) {
 void SeaUrchin::update(double dt) {
     critters::contact(*this, dt);
     if (isRemoved() || !game || !game->level) return;
-    if (game->level->getCollideKind(int32_t(std::floor(sprite->x)), int32_t(std::floor(sprite->y))) !=
+    if (game->level->getCollideKind(rt::clampToInt(std::floor(sprite->x)), rt::clampToInt(std::floor(sprite->y))) !=
         map::CollideKind::UnderWater)
         return;
     sprite->set_z(std::sin(cpt) * 0.05);

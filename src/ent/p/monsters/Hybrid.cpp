@@ -21,6 +21,7 @@
 #include "map/Trigger.h"
 #include "map/fx/Scene.h"
 #include "rt/Log.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -214,9 +215,9 @@ std::optional<Hybrid::LandingPoint> Hybrid::getLandingPoint(bool allowNearHero) 
     auto& l = *game->level;
     double w = game->sfx ? game->sfx->width : 0, h = game->sfx ? game->sfx->height : 0;
     double c = cellOf(*this), sx = game->scroll->x, sy = game->scroll->y;
-    int32_t i0 = int32_t(std::trunc(std::max(sx - w / c / 2, 0.0)));
-    int32_t i1 = int32_t(std::trunc(std::min(sx + w / c / 2, double(l.width))));
-    int32_t j0 = int32_t(std::trunc(sy - h / c / 2 + 2)), j1 = int32_t(std::trunc(sy + h / c / 2 - 6));
+    int32_t i0 = rt::clampToInt(std::trunc(std::max(sx - w / c / 2, 0.0)));
+    int32_t i1 = rt::clampToInt(std::trunc(std::min(sx + w / c / 2, double(l.width))));
+    int32_t j0 = rt::clampToInt(std::trunc(sy - h / c / 2 + 2)), j1 = rt::clampToInt(std::trunc(sy + h / c / 2 - 6));
     Entity* hero = heroEntity(*this);
     std::vector<LandingPoint> found;
     for (int32_t i = i0; i < i1; i++)

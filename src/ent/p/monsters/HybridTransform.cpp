@@ -28,6 +28,7 @@
 #include "map/fx/Env.h"
 #include "map/fx/Scene.h"
 #include "rt/MainLoop.h"
+#include "rt/Number.h"
 
 namespace ent::p::monsters {
 
@@ -53,8 +54,8 @@ rt::Ref<h2d::Tile> image(const char* path) {
 }
 
 void centre(h2d::Tile& t) {
-    t.dx -= int(std::floor(t.width / 2.0));
-    t.dy -= int(std::floor(t.height / 2.0));
+    t.dx -= rt::clampToInt(std::floor(t.width / 2.0));
+    t.dy -= rt::clampToInt(std::floor(t.height / 2.0));
 }
 
 void white(h2d::Bitmap& b, double w) { b.set_colorAdd(rt::create<h3d::Vector>(w, w, w, 0)); }
@@ -83,8 +84,8 @@ void Hybrid::transform() {
         p.b = rt::create<h2d::Bitmap>(hybrid_transform::image(d.image));
         p.x = bx + std::cos(d.angle) * R;
         p.y = by + std::sin(d.angle) * R;
-        p.dx = int32_t(std::floor(-W / 2 + d.ox));
-        p.dy = int32_t(std::floor(-H / 2 + d.oy));
+        p.dx = rt::clampToInt(std::floor(-W / 2 + d.ox));
+        p.dy = rt::clampToInt(std::floor(-H / 2 + d.oy));
         pieces.push_back(p);
     }
     Hybrid* self = this;

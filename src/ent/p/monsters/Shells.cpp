@@ -12,6 +12,7 @@
 #include "h2d/col/Bounds.h"
 #include "h3d/scene/Mesh.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::p::monsters {
@@ -193,7 +194,7 @@ void BlueShell::construct(const rt::String& k, double x, double y) {
 void BlueShell::drawSpin() {
     static const double spins[] = {0.02, 0.05, -0.05};
     vr[0] = srnd(0.05);
-    vr[1] = spins[int(std::floor(rnd() * 3)) % 3];
+    vr[1] = spins[rt::clampToInt(std::floor(rnd() * 3)) % 3];
     vr[2] = 0;
 }
 
@@ -339,7 +340,7 @@ bool Cloporte::canBeHit() { return intoScreen() && Mob::canBeHit(); }
 
 bool Cloporte::canSeeHero(double dist) {
     Entity* h = heroEntity(*this);
-    if (!h || getGroundY(h) != int32_t(std::trunc(sprite->y)) || std::abs(h->sprite->y - sprite->y) > 8) return false;
+    if (!h || getGroundY(h) != rt::clampToInt(std::trunc(sprite->y)) || std::abs(h->sprite->y - sprite->y) > 8) return false;
     return Mob::canSeeHero(dist);
 }
 

@@ -15,6 +15,7 @@
 #include "h2d/col/Bounds.h"
 #include "h3d/Vector.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -89,7 +90,7 @@ void Troll::initC() {
 bool Troll::canSeeHero(double dist) {
     Entity* h = heroEntity(*this);
     if (!h || !trolls::facesHero(*this, *h)) return false;
-    if (getGroundY(h) != int32_t(std::trunc(sprite->y))) return false;
+    if (getGroundY(h) != rt::clampToInt(std::trunc(sprite->y))) return false;
     if (std::abs(h->sprite->y - sprite->y) > 3) return false;
     return Mob::canSeeHero(dist);
 }
@@ -449,7 +450,7 @@ void KingTroll::leap() {
     }
     if (index == prev) index = prev < 4 ? prev + 1 : prev - 1;
     stopCollide = true;
-    int32_t row = int32_t(std::trunc(sprite->y)), mid;
+    int32_t row = rt::clampToInt(std::trunc(sprite->y)), mid;
     double ty = points[size_t(index)].y;
     if (ty == row)
         mid = index <= 3 ? 1 : 2;
@@ -529,7 +530,7 @@ void KingTroll::addStalactite(int32_t count) {
     double a = points[0].x, b = points[1].x, top = points[0].y;
     lastStalactites.clear();
     for (int i = 0; i < trolls::kMaxDraws && int32_t(lastStalactites.size()) < count; i++) {
-        int32_t x = int32_t(std::trunc(a + 2 * std::trunc((b - a) * rnd() * 0.5)));
+        int32_t x = rt::clampToInt(std::trunc(a + 2 * std::trunc((b - a) * rnd() * 0.5)));
         bool used = false;
         for (int32_t u : lastStalactites) used = used || u == x;
         if (used) continue;

@@ -16,6 +16,7 @@
 #include "h2d/col/Point.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::p::objects {
@@ -395,7 +396,7 @@ void Door::close(bool instant, rt::Callback<void()> onEnd) {
     o.loop = false;
     o.onEnd = [self, onEnd] {
         if (self->game && self->game->level) {
-            int32_t cx = int32_t(std::floor(self->sprite->x)), cy = int32_t(std::floor(self->sprite->y));
+            int32_t cx = rt::clampToInt(std::floor(self->sprite->x)), cy = rt::clampToInt(std::floor(self->sprite->y));
             for (int32_t r = 0; r < 8; r++) self->game->level->setCollide(cx, cy - r, rt::String("Full"));
         }
         self->set_isCollide(true);

@@ -21,6 +21,7 @@
 #include "hxd/res/Any.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::p::projectiles {
@@ -136,7 +137,7 @@ void RollingRock::update(double dt) {
     if (zAcc == 0) cpt += 1.5 * dt;
     if (alpha < 0) return remove();
     if (game && game->level) {
-        int32_t cx = int32_t(std::trunc(sprite->x)), cy = int32_t(std::trunc(sprite->y));
+        int32_t cx = rt::clampToInt(std::trunc(sprite->x)), cy = rt::clampToInt(std::trunc(sprite->y));
         if (game->level->getCollideKind(cx, cy) == map::CollideKind::Kill && sprite->y - cy > killDepth)
             return kill();
     }

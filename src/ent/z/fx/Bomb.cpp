@@ -23,6 +23,7 @@
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
 #include "map/Trigger.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::z::fx {
@@ -69,7 +70,7 @@ constexpr double FLAME_FPS = 15;
 map::Level* levelOf(Entity& e) { return e.game ? e.game->level.get() : nullptr; }
 
 bool isKind(map::Level* l, double x, double y, const char* k) {
-    return l && l->getCollide(int32_t(std::floor(x)), int32_t(std::floor(y))) == rt::String(k);
+    return l && l->getCollide(rt::clampToInt(std::floor(x)), rt::clampToInt(std::floor(y))) == rt::String(k);
 }
 
 }  // namespace
@@ -80,8 +81,8 @@ void Bomb::construct(bool creeper, bool plum, double x, double y) {
     speed = 0;
     time = 0;
     Actionable::construct(EntityKind::of(MiscKind::IBomb), x, y);
-    ix = int32_t(std::floor(x));
-    iy = int32_t(std::floor(y));
+    ix = rt::clampToInt(std::floor(x));
+    iy = rt::clampToInt(std::floor(y));
     sprite->set_y(sprite->y + 0.35);
     sprite->setShadow(12, 8);
     sprite->set_shadowY(-3);
@@ -200,7 +201,7 @@ rt::Ref<h2d::Anim> Bomb::addPiece(int32_t k, double px, double py) {
 }
 
 void Bomb::line(int32_t k, double x, double y) {
-    drawn.push_back({k, int32_t(std::floor(x)), int32_t(std::floor(y))});
+    drawn.push_back({k, rt::clampToInt(std::floor(x)), rt::clampToInt(std::floor(y))});
     addPiece(k, x * 16, y * 16 + 14);
 }
 
@@ -213,8 +214,8 @@ void Bomb::doExplode(std::optional<int32_t> fromDir) {
     Mob::sound(this, "sfxBank/fight/bomb_explode.wav");
     sprite->remove();
     set_isCollide(false);
-    ix = int32_t(std::floor(sprite->x));
-    iy = int32_t(std::floor(sprite->y));
+    ix = rt::clampToInt(std::floor(sprite->x));
+    iy = rt::clampToInt(std::floor(sprite->y));
     line(0, ix, iy);
     map::Level* l = bomb_impl::levelOf(*this);
     std::vector<int32_t> dirs;
@@ -401,7 +402,7 @@ void DynamiteBomb::construct(double x, double y) {
 }
 
 void DynamiteBomb::line(int32_t k, double x, double y) {
-    drawn.push_back({k, int32_t(std::floor(x)), int32_t(std::floor(y))});
+    drawn.push_back({k, rt::clampToInt(std::floor(x)), rt::clampToInt(std::floor(y))});
     addPiece(k, x * 16, y * 16);
 }
 

@@ -32,6 +32,7 @@
 #include "logic/Logic.h"
 #include "map/ZLevel3d.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::z::monsters {
@@ -294,7 +295,7 @@ void DarkSlime::construct(const rt::String& k, const rt::Value& data, double x, 
     needs3d();
     Slime::construct(k, x, y);
     double s = scaleOf(data);
-    life = int32_t(s * life);
+    life = rt::clampToInt(s * life);
     sprite->setScale(s);
     double f = std::max(0.4, s);
     for (auto* b : {collideBounds.get(), hitBounds.get()}) {

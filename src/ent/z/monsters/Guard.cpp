@@ -20,6 +20,7 @@
 #include "map/Trigger.h"
 #include "map/fx/Env.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::z::monsters {
@@ -180,7 +181,7 @@ void Guard::initC() {
 void Guard::setPatrols() {
     if (!game || !game->level) return;
     auto& triggers = game->level->triggers;
-    int32_t cx = int32_t(std::floor(sprite->x)), cy = int32_t(std::floor(sprite->y));
+    int32_t cx = rt::clampToInt(std::floor(sprite->x)), cy = rt::clampToInt(std::floor(sprite->y));
     rt::Ref<map::Trigger> first;
     if (game->state && game->state->currentLevel == rt::String("Jail")) {
         for (auto& e : gi::jailTable) {
@@ -304,7 +305,7 @@ bool Guard::canSeeHero(double dist) {
     double d = getDistTo(h);
     if (d > dist) return false;
     if (game->level &&
-        game->level->getCollide(int32_t(std::floor(h->sprite->x)), int32_t(std::floor(h->sprite->y))) ==
+        game->level->getCollide(rt::clampToInt(std::floor(h->sprite->x)), rt::clampToInt(std::floor(h->sprite->y))) ==
             rt::String("Shade"))
         return false;
     double half = d < 1.5 && !(gi::heroFlags(game) & 1) ? 0.8 * M_PI : 0.4 * M_PI;
@@ -317,7 +318,7 @@ bool Guard::heroTouches() { return game && game->hero && !game->hero->isRemoved(
 
 bool Guard::training() {
     if (!game || !game->level) return false;
-    int32_t cx = int32_t(std::floor(sprite->x)), cy = int32_t(std::floor(sprite->y));
+    int32_t cx = rt::clampToInt(std::floor(sprite->x)), cy = rt::clampToInt(std::floor(sprite->y));
     switch (sprite->dir) {
         case 1: cy--; break;
         case 4: cx--; break;

@@ -21,6 +21,7 @@
 #include "map/ZLevel3d.h"
 #include "rt/Error.h"
 #include "rt/Function.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -73,7 +74,7 @@ double heroDist(Entity* e) {
 int32_t Jabba::phaseOf(int32_t life, int32_t row) {
     if (row <= 0) return 0;
     // Above the row's life (a monster power factor) the formula goes below 0: kept within the phases.
-    return std::clamp(3 - int32_t(std::ceil(3.0 * life / row)), 0, 2);
+    return std::clamp(3 - rt::clampToInt(std::ceil(3.0 * life / row)), 0, 2);
 }
 
 int32_t Jabba::rowLife() const { return cdb::member(data, "life").toInt(); }

@@ -23,6 +23,7 @@
 #include "map/Level.h"
 #include "map/Trigger.h"
 #include "rt/Array.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/Bar.h"
 #include "ui/UI.h"
@@ -154,7 +155,7 @@ bool Plum::claimed(double x, double y) const {
 
 bool Plum::freeCell(double x, double y) const {
     if (!game || !game->level) return true;
-    if (game->level->getCollideKind(int32_t(std::floor(x)), int32_t(std::floor(y))) != map::CollideKind::No) return false;
+    if (game->level->getCollideKind(rt::clampToInt(std::floor(x)), rt::clampToInt(std::floor(y))) != map::CollideKind::No) return false;
     return !claimed(x, y);
 }
 
@@ -559,7 +560,7 @@ void Plum::throwRocks() {
 void Plum::launchMultiBomb() {
     int32_t d = sprite->dir;
     int32_t dx = (d % 4) - 1, dy = (d / 4) - 1;
-    int32_t m = int32_t(std::floor(sprite->x)), o = int32_t(std::floor(sprite->y - 0.25));
+    int32_t m = rt::clampToInt(std::floor(sprite->x)), o = rt::clampToInt(std::floor(sprite->y - 0.25));
     int32_t keep = profil;
     profil = 2;  // the row always walks the "zoneBoss2" arena
     auto a = arena();

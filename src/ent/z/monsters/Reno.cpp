@@ -24,6 +24,7 @@
 #include "logic/Script.h"
 #include "map/Level.h"
 #include "rt/Error.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -261,7 +262,7 @@ int32_t Reno::chooseSide() {
 }
 
 std::vector<double> Reno::cloneTargets(double x, int32_t n) {
-    int32_t m = int32_t(std::ceil(n * 0.5));
+    int32_t m = rt::clampToInt(std::ceil(n * 0.5));
     std::vector<double> out;
     for (int32_t i = 0; i < n; i++) out.push_back(x + 2 * i + 2 * (i >= m ? 1 : 0) - 2 * m);
     return out;

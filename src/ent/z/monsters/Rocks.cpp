@@ -19,6 +19,7 @@
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::z::monsters {
@@ -200,7 +201,7 @@ void BombRock::construct(const rt::String& k, double x, double y) {
     targetRotation = 0;
     int32_t w = game && game->level ? game->level->width : 0;
     int32_t n = std::max(1, sprite->get_frameCount());
-    int32_t h = hxd::Rand::hash(int32_t(std::floor(x)) + int32_t(std::floor(y)) * w);
+    int32_t h = hxd::Rand::hash(rt::clampToInt(std::floor(x)) + rt::clampToInt(std::floor(y)) * w);
     sprite->set_currentFrame(((h % n) + n) % n);
     sprite->set_globalSpeed(0);
     sprite->set_shadowY(-2);

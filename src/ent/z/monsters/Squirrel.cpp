@@ -11,6 +11,7 @@
 #include "game/WaitEvent.h"
 #include "h2d/col/Bounds.h"
 #include "hxd/Math.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::z::monsters {
@@ -130,7 +131,7 @@ void Squirrel::update(double dt) {
 int Squirrel::quarterOf(double angle) {
     double q = angle / (M_PI / 2);
     if (q < 0) q += 4;
-    return int(std::floor(q + 0.5)) % 4;
+    return rt::clampToInt(std::floor(q + 0.5)) % 4;
 }
 
 void Squirrel::set_state(const MobState& s) {

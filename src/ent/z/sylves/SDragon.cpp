@@ -20,6 +20,7 @@
 #include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
 #include "map/Level.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 
 namespace ent::z::sylves {
@@ -272,7 +273,7 @@ void SDragon::guard() {
     auto& b = *collideBounds;
     if (hx < x + b.xMin + 0.5 || hx > x + b.xMax - 0.5 || hy < y) return;
     if (killed && !(hxd::Math::random() < 0.1 * game->dt)) return;
-    int n = int(std::ceil(4 * (hy - y)));
+    int n = rt::clampToInt(std::ceil(4 * (hy - y)));
     for (int i = 0; i < n; i++)
         if (game->level->fcollide(hx, y - 1.5 + (hy - y) * i / n, this, true)) return;
     game->heroApi->setLock(true);

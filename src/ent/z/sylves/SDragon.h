@@ -13,6 +13,7 @@
 #include "ent/z/Projectile.h"
 #include "h2d/SpriteBatch.h"
 #include "h2d/Tile.h"
+#include "rt/Number.h"
 
 namespace ent::z::sylves {
 
@@ -69,7 +70,7 @@ public:
 
     // The packed position: x in quarter tiles in the low 16 bits, y in quarter tiles above them.
     static int32_t pack(double x, double y) { return near4(x) + 65536 * near4(y); }
-    static int32_t near4(double v) { return int32_t(std::floor(4 * v + 0.5)); }
+    static int32_t near4(double v) { return rt::clampToInt(std::floor(4 * v + 0.5)); }
 
 protected:
     void releaseCallbacks() override;

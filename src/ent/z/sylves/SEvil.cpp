@@ -18,6 +18,7 @@
 #include "map/Level.h"
 #include "map/Trigger.h"
 #include "map/fx/Scene.h"
+#include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "ui/UI.h"
 
@@ -146,7 +147,7 @@ int32_t SEvil::checkDie(double x, double y) {
     double ex = sprite->x, ey = sprite->y;
     if (ex + b.xMin + 0.5 <= x && x <= ex + b.xMax - 0.5) {
         double v = y - (ey - 1.5);
-        int n = int(std::ceil(4 * std::abs(v)));
+        int n = rt::clampToInt(std::ceil(4 * std::abs(v)));
         for (int i = 0; i < n; i++)
             if (l.fcollide(x, ey - 1.5 + v * i / n, this, true)) return 0;
         // The sign of v is the sign of v / n, and a point on the line (n = 0) needs no division.
@@ -154,7 +155,7 @@ int32_t SEvil::checkDie(double x, double y) {
     }
     if (ey + b.yMin + 0.5 <= y && y <= ey + b.yMax - 0.5) {
         double v = x - ex;
-        int n = int(std::ceil(4 * std::abs(v)));
+        int n = rt::clampToInt(std::ceil(4 * std::abs(v)));
         for (int i = 0; i < n; i++)
             if (l.fcollide(ex + v * i / n, y, this, true)) return 0;
         return v < 0 ? 4 : 6;
