@@ -278,8 +278,9 @@ TEST(PlayTestBrawler, DezaAndRarizaCalledByKeysStrikeThePirates) {
         s.call(row.start, [row] { chooseAlly(row.ally, true); });
         s.call(row.start + 2, [row] { chooseAlly(row.ally, false); });
         s.keyDown(row.start + 5, SDLK_f);
-        // The pirate steps in front of the hero as the charge is let go.
-        s.call(row.start + 94, [row] { standBy(row.pirate, false, 2.3); });
+        // The pirate steps in front of the hero as the charge is let go: where Deza's dash ends
+        // (her box reaches it from about 2.2 to 3 tiles ahead) and inside Rariza's hit box.
+        s.call(row.start + 94, [row] { standBy(row.pirate, false, 2.6); });
         s.keyUp(row.start + 95, SDLK_f);
         s.watch(row.pirate, [row] {
             auto m = pirateOf(row.pirate);
