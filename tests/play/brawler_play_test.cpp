@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ent/Npc.h"
 #include "ent/dd/Hero.h"
 #include "ent/dd/Mob.h"
 #include "ent/dd/PirateBoss.h"
@@ -221,6 +222,104 @@ TEST(PlayTestBrawler, LosingToTheCaptainEndsInTheGameOver) {
     EXPECT_GT(dead, bar) << w[size_t(N - 1)];
     auto& menu = r.watches["menu"];
     EXPECT_GT(firstWith(menu, "menu "), dead) << r.text();
+}
+
+namespace {
+
+rt::Ref<ent::dd::Mob> pirateOf(const char* kind) {
+    for (auto& f : Game::inst->fighters)
+        if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()); m && m->mkind == rt::String(kind)) return rt::Ref<ent::dd::Mob>(m);
+    return nullptr;
+}
+
+// The pirate held waiting where it stands (it neither acts nor can be struck), or brought the
+// given distance ahead of the hero on his depth, free to act.
+void standBy(const char* kind, bool waiting, double ahead = 0) {
+    auto m = pirateOf(kind);
+    auto* h = heroOf();
+    if (!m || !h) return;
+    m->scriptLock = waiting;
+    if (waiting) return;
+    m->sprite->set_x(h->sprite->x + ahead * h->facing());
+    m->sprite->set_y(h->sprite->y);
+}
+
+// The ally's digit on the keyboard: its place in the team.
+void chooseAlly(const char* name, bool down) {
+    auto& team = Game::inst->state->team;
+    for (size_t i = 0; i < team.size(); i++)
+        if (team[i].k == rt::String(name)) play::pushKey(down, SDLK_1 + int32_t(i));
+}
+
+}  // namespace
+
+// Deza and Rariza called among the pirates as a player calls them: the ally's digit, then attack
+// held past the gauge's first level and let go. Each strikes the pirate before the hero: its life
+// falls by 3 and it is knocked down. The other pirate waits out of the way meanwhile.
+TEST(PlayTestBrawler, DezaAndRarizaCalledByKeysStrikeThePirates) {
+    struct Row {
+        const char* ally;
+        const char* pirate;
+        const char* other;
+        int start;  // the digit's frame; attack is held from start + 5 to start + 95
+    };
+    const Row rows[] = {{"Deza", "BPirateRed", "BPirateBlack", 30}, {"Rariza", "BPirateBlack", "BPirateRed", 190}};
+    const int N = 340;
+    Scenario s;
+    s.screen(640, 360).atChapter(Step::Dd).frames(N);
+    // The lesson that lets the hero call his allies (the script sets it after the first screen).
+    s.call(20, [] { Game::inst->logic->setFlag(rt::String("PirateHideout.comboVadid"), rt::Value(true)); });
+    for (const Row& row : rows) {
+        s.call(row.start - 5, [row] {
+            standBy(row.pirate, true);
+            standBy(row.other, true);
+            Game::inst->ui->coolDown = 0;  // the first power's cool-down is not waited out
+        });
+        s.call(row.start, [row] { chooseAlly(row.ally, true); });
+        s.call(row.start + 2, [row] { chooseAlly(row.ally, false); });
+        s.keyDown(row.start + 5, SDLK_f);
+        // The pirate steps in front of the hero as the charge is let go: where Deza's dash ends
+        // (her box reaches it from about 2.2 to 3 tiles ahead) and inside Rariza's hit box.
+        s.call(row.start + 94, [row] { standBy(row.pirate, false, 2.6); });
+        s.keyUp(row.start + 95, SDLK_f);
+        s.watch(row.pirate, [row] {
+            auto m = pirateOf(row.pirate);
+            if (!m) return std::string("-");
+            return std::to_string(m->life) + (m->state == ent::dd::MobState::Fall ? " down" : "");
+        });
+    }
+    s.watch("ally", [] {
+        auto& st = *Game::inst->state;
+        return st.currentAlly >= 0 && size_t(st.currentAlly) < st.team.size() ? st.team[size_t(st.currentAlly)].k.utf8() : std::string("-");
+    });
+    s.watch("figures", [] {
+        int n = 0;
+        for (auto& e : Game::inst->entities)
+            if (auto* npc = dynamic_cast<ent::Npc*>(e.get()); npc && !npc->isRemoved())
+                n += npc->npcKind == rt::String("Deza") || npc->npcKind == rt::String("Rariza");
+        return std::to_string(n);
+    });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["ally"].size(), size_t(N)) << r.text();
+    for (const Row& row : rows) {
+        auto& w = r.watches[row.pirate];
+        const int released = row.start + 95;
+        EXPECT_EQ(r.watches["ally"][size_t(released - 1)], row.ally);
+        EXPECT_EQ(r.watches["figures"][size_t(released - 1)], "0") << row.ally;
+        EXPECT_EQ(r.watches["figures"][size_t(released + 2)], "1") << row.ally << " comes";
+        const std::string before = w[size_t(released - 1)];
+        ASSERT_NE(before, "-") << row.pirate;
+        int life = std::stoi(before);
+        int struck = -1;
+        for (int f = released; f < released + 60 && f < N; f++)
+            if (w[size_t(f)] != before) {
+                struck = f;
+                break;
+            }
+        ASSERT_GT(struck, released) << row.ally << " struck nobody: " << w[size_t(std::min(N - 1, released + 59))];
+        EXPECT_EQ(w[size_t(struck)], std::to_string(life - 3) + " down") << row.ally;
+        std::printf("%s struck the %s at frame %d (%d frames after the release)\n", row.ally, row.pirate, struck, struck - released);
+    }
 }
 
 }  // namespace brawler_play_test

@@ -3,11 +3,14 @@
 // Deza's slash kills a slime, which leaves its drop; switched to Vadid, the next charge drops him before the rubble, his
 // ring wounds two monsters once each and its power hook clears the rubble (its flag set); the
 // HUD's cool-down runs; no figure is left. Then the hero's own power slows the game to a tenth and
-// back, and a script's `onUsePower` hook replays a power once.
+// back, and a script's `onUsePower` hook replays a power once. In the futur, Vadid called by keys
+// leaves the 3D scene as he found it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "ent/Drop.h"
@@ -17,7 +20,9 @@
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "h3d/scene/Object.h"
 #include "logic/Logic.h"
+#include "map/Level.h"
 #include "play/harness.h"
 #include "rt/Function.h"
 #include "ui/UI.h"
@@ -57,6 +62,18 @@ int figures(const char* kind) {
 std::string lifeOf(const rt::Ref<ent::z::Mob>& m) {
     if (!m) return "-";
     return m->isRemoved() ? "gone" : std::to_string(m->life);
+}
+
+// Vadid's digit on the keyboard: his place in the team.
+void vadidDigit(bool down) {
+    auto& team = Game::inst->state->team;
+    for (size_t i = 0; i < team.size(); i++)
+        if (team[i].k == rt::String("Vadid")) play::pushKey(down, SDLK_1 + int32_t(i));
+}
+
+std::string allyWatch() {
+    auto& st = *Game::inst->state;
+    return st.currentAlly >= 0 && size_t(st.currentAlly) < st.team.size() ? st.team[size_t(st.currentAlly)].k.utf8() : std::string("-");
 }
 
 bool flag(const char* f) {
@@ -213,6 +230,52 @@ TEST(PlayTestPowers, PicturesOfArrivalsRingsAndStreaks) {
                              .watch("fig", [] { return std::to_string(figures("Rariza")); }));
     ASSERT_EQ(r3.pictures.size(), 2u) << r3.text();
     EXPECT_EQ(r3.watches["fig"][31], "1") << r3.text();
+}
+
+}  // namespace zpowers_play_test
+
+namespace zpowers_play_test {
+
+// Vadid called in the futur's Foreland as a player calls him (his digit, then attack held past the
+// gauge's first level and let go): he drops in among light streaks and leaves among others. Once
+// all has played out, the level's 3D scene holds what it held before the call: no streak of the
+// arrival is left behind when the departure's begin.
+TEST(PlayTestPowers, VadidInTheFuturLeavesNoStreakInTheScene) {
+    constexpr int FRAMES = 300, DIGIT = 10, PRESS = 20, RELEASE = 95;
+    auto r = play::play(
+        Scenario()
+            .screen(480, 270)
+            .frames(FRAMES)
+            .atChapter(Step::Futur)
+            .call(5,
+                  [] {
+                      // On the open sand in the middle of the Foreland.
+                      auto& h = *Game::inst->hero->sprite;
+                      h.set_x(20.5);
+                      h.set_y(5.5);
+                  })
+            .call(DIGIT, [] { vadidDigit(true); })
+            .call(DIGIT + 2, [] { vadidDigit(false); })
+            .keyDown(PRESS, SDLK_f)
+            .keyUp(RELEASE, SDLK_f)
+            .watch("ally", allyWatch)
+            .watch("vadid", [] { return std::to_string(figures("Vadid")); })
+            .watch("scene", [] {
+                auto& lv = *Game::inst->level;
+                return lv.root3d ? std::to_string(lv.root3d->numChildren()) : std::string("-");
+            }));
+    auto& scene = r.watches["scene"];
+    ASSERT_EQ(scene.size(), size_t(FRAMES)) << r.text();
+    EXPECT_EQ(r.watches["ally"][PRESS], "Vadid");
+    auto& v = r.watches["vadid"];
+    EXPECT_EQ(v[RELEASE - 1], "0");
+    EXPECT_EQ(v[RELEASE + 2], "1") << "Vadid comes: " << r.text();
+    EXPECT_EQ(v[FRAMES - 1], "0") << "Vadid has left";
+    int peak = 0;
+    for (int f = RELEASE; f < FRAMES; f++) peak = std::max(peak, std::stoi(scene[size_t(f)]));
+    std::printf("3D children: %s before, %d at most, %s at the end\n", scene[PRESS - 1].c_str(), peak, scene[FRAMES - 1].c_str());
+    EXPECT_GE(peak, std::stoi(scene[PRESS - 1]) + 36) << "the streaks came";
+    EXPECT_EQ(scene[FRAMES - 1], scene[PRESS - 1]);
 }
 
 }  // namespace zpowers_play_test

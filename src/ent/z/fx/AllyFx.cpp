@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ent/Npc.h"
+#include "ent/dd/Fighter.h"
 #include "ent/fx/SpriteFx.h"
 #include "game/Data.h"
 #include "game/Game.h"
@@ -17,6 +18,7 @@
 #include "h3d/scene/Object.h"
 #include "hxd/Math.h"
 #include "map/Level.h"
+#include "rt/ClassCast.h"
 #include "rt/Reflect.h"
 
 namespace ent::z::fx {
@@ -30,6 +32,22 @@ rt::Ref<Npc> makeFigure(const char* name, double x, double y) {
     auto npc = rt::create<Npc>(rt::String(name), rt::String(), rt::String(), x, y);
     npc->scriptValue = rt::Value(rt::String("power"));
     return npc;
+}
+
+int strikeBrawlers(const Npc& figure, const std::function<bool(Entity&)>& touches) {
+    Game* game = Game::inst.get();
+    if (!game) return 0;
+    int struck = 0;
+    // A copy: a fighter struck dead may leave the list.
+    auto fighters = game->fighters;
+    for (auto& f : fighters) {
+        auto* t = rt::classCast<ent::dd::Fighter>(f.get());
+        if (!t || t == game->hero.get() || t->isRemoved() || !t->canBeHit()) continue;
+        if (std::abs(t->sprite->y - figure.sprite->y) >= 0.5 || !touches(*t)) continue;
+        t->ddHurt(game->hero.get(), 3, 0.4, true);
+        struck++;
+    }
+    return struck;
 }
 
 // ---- lines
@@ -230,15 +248,15 @@ AllyFx::Streak AllyFx::newStreak(double x, double y, double z) {
     return st;
 }
 
-void AllyFx::shower(std::function<void(Streak&)> make) {
+void AllyFx::shower(std::vector<Streak> AllyFx::*list, std::function<void(Streak&)> make) {
     rt::Ref<AllyFx> self(this);
     rt::Ref<map::Level> at = game->level;
-    auto one = [self, make, at] {
+    auto one = [self, list, make, at] {
         if (self->game->level != at || self->figure->isRemoved()) return;
         auto& s = *self->figure->sprite;
         Streak st = self->newStreak(s.x, s.y, s.get_z());
         make(st);
-        self->streaks.push_back(std::move(st));
+        ((*self).*list).push_back(std::move(st));
     };
     one();
     for (int i = 0; i < 35; i++) game->event->wait(Math::random() * 0.1, one);
@@ -302,7 +320,7 @@ void AllyFx::appear3D(rt::Callback<void()> play) {
     }
     double face = figure->get_rotation();
     if (dash)
-        shower([self, E, face](Streak& st) {
+        shower(&AllyFx::arriveStreaks, [E, face](Streak& st) {
             st.p->set_x(st.p->x + Math::srand(0.4));
             st.p->set_y(st.p->y + Math::srand(0.4));
             st.p->set_z(st.p->get_z() + Math::srand(1.5));
@@ -315,7 +333,7 @@ void AllyFx::appear3D(rt::Callback<void()> play) {
             st.dy = v * std::sin(face);
         });
     else
-        shower([](Streak& st) {
+        shower(&AllyFx::arriveStreaks, [](Streak& st) {
             st.p->set_x(st.p->x + Math::srand(0.4));
             st.p->set_y(st.p->y + Math::srand(0.4));
             st.p->set_z(st.p->get_z() + 2 + Math::srand(1.5));
@@ -326,7 +344,7 @@ void AllyFx::appear3D(rt::Callback<void()> play) {
             st.dz = -(Math::random() * 0.3 + 0.2);
         });
     game->event->waitUntil([self, at](double dt) {
-        auto& list = self->streaks;
+        auto& list = self->arriveStreaks;
         if (self->game->level != at) {
             for (auto& s : list) s.p->remove();
             list.clear();
@@ -358,7 +376,6 @@ void AllyFx::leave3D() {
     auto& sp = *figure->sprite;
     int dir = sp.dir, E = facingE(dir), H = facingH(dir);
     double face = figure->get_rotation();
-    streaks.clear();
     if (dash) {
         sp.set_blendMode(Sprite::BlendMode::Alpha);
         game->event->waitUntil([self, at, face](double dt) {
@@ -372,7 +389,7 @@ void AllyFx::leave3D() {
             m->set_colorAdd(rt::create<h3d::Vector>(k, k, k));
             return false;
         });
-        shower([E, H, face](Streak& st) {
+        shower(&AllyFx::leaveStreaks, [E, H, face](Streak& st) {
             st.p->set_x(st.p->x + Math::srand(0.4) + 0.5 * E);
             st.p->set_y(st.p->y + Math::srand(0.4) + 0.5 * H);
             st.p->set_z(st.p->get_z() + Math::srand(1.5));
@@ -385,7 +402,7 @@ void AllyFx::leave3D() {
             st.dy = v * std::sin(face);
         });
         game->event->waitUntil([self, at](double dt) {
-            auto& list = self->streaks;
+            auto& list = self->leaveStreaks;
             if (self->game->level != at) {
                 for (auto& s : list) s.p->remove();
                 list.clear();
@@ -413,7 +430,7 @@ void AllyFx::leave3D() {
         });
         return;
     }
-    shower([](Streak& st) {
+    shower(&AllyFx::leaveStreaks, [](Streak& st) {
         st.p->set_x(st.p->x + Math::srand(0.3));
         st.p->set_y(st.p->y + Math::srand(0.3));
         st.p->set_z(st.p->get_z() + Math::srand(1.5));
@@ -425,7 +442,7 @@ void AllyFx::leave3D() {
     });
     auto elapsed = std::make_shared<double>(0);
     game->event->waitUntil([self, at, elapsed](double dt) {
-        auto& list = self->streaks;
+        auto& list = self->leaveStreaks;
         if (self->game->level != at) {
             for (auto& s : list) s.p->remove();
             list.clear();

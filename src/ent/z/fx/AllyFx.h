@@ -31,6 +31,11 @@ inline int facingH(int dir) { return (dir >> 2) - 1; }
 // The figure of an ally: an `ent.Npc` of that kind at (x, y), script value "power".
 rt::Ref<Npc> makeFigure(const char* name, double x, double y);
 
+// An ally's direct strike in the brawler: every brawler fighter but the hero that can be hit,
+// within 0.5 of the figure's depth and touched by it (`touches`), takes 3 hits from the hero with
+// a push of 0.4 and is knocked down. Answers how many were struck.
+int strikeBrawlers(const Npc& figure, const std::function<bool(Entity&)>& touches);
+
 // The figure's frame cut into lines in a sprite batch on the level's 2D root; every element's
 // place and speeds in its record.
 class LineFx : public rt::Object {
@@ -71,7 +76,8 @@ public:
     int arriveLayer = 0;    // the drop arrival's layer
     double leaveSteps = 5;  // the 2D drop departure's steps of movement
     rt::Ref<LineFx> appear, leave;  // the 2D batches, while they play
-    std::vector<Streak> streaks;
+    // Each shower keeps its own list: the departure's may start while the arrival's still fly.
+    std::vector<Streak> arriveStreaks, leaveStreaks;
     bool removed = false;   // the figure has been taken away (once)
     static inline int removals = 0;  // figures removed by departures, for tests
 
@@ -88,8 +94,9 @@ private:
     void appear3D(rt::Callback<void()> play);
     void leave2D();
     void leave3D();
-    // 36 streaks, one now and 35 after random delays below 0.1 s; make places and starts one.
-    void shower(std::function<void(Streak&)> make);
+    // 36 streaks into `list`, one now and 35 after random delays below 0.1 s; make places and
+    // starts one.
+    void shower(std::vector<Streak> AllyFx::*list, std::function<void(Streak&)> make);
     Streak newStreak(double x, double y, double z);
 };
 

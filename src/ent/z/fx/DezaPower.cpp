@@ -11,6 +11,7 @@
 #include "game/Sfx.h"
 #include "game/Sprite.h"
 #include "game/WaitEvent.h"
+#include "h2d/col/Bounds.h"
 #include "map/Level.h"
 #include "rt/Reflect.h"
 
@@ -81,8 +82,14 @@ void strike(const rt::Ref<DezaPower>& self, double dy) {
     auto& f = *self->deza;
     if (f.isRemoved() || !self->game || !self->game->level) return;
     Sfx::playIfPresent(rt::String("sfxBank/powers/deza.ogg"), &f);
-    // The brawler's direct strike belongs to the brawler's fighters, which this mode has none of.
-    if (self->game->mode == Game::Brawler) return;
+    // In the brawler she strikes directly: a box half a tile wide and one deep, ending at her feet.
+    if (self->game->mode == Game::Brawler) {
+        auto box = rt::create<h2d::col::Bounds>();
+        box->set(-0.25, -1, 0.25, 0);
+        double x = f.sprite->x, y = f.sprite->y;
+        strikeBrawlers(f, [&](Entity& t) { return t.hitWith(*box, x, y); });
+        return;
+    }
     rt::create<projectiles::DezaSlash>(self->level, self->deza, f.sprite->x, f.sprite->y + dy);
 }
 }  // namespace

@@ -111,8 +111,10 @@ void RarizaPower::powerPlay2D() {
             return false;
         }
         Sfx::playIfPresent(rt::String("sfxBank/powers/rariza.ogg"), &f);
-        // The brawler's direct strike belongs to the brawler's fighters, which this mode has none of.
-        if (self->game->mode != Game::Brawler) {
+        // In the brawler she strikes around her with her own hit box instead of firing.
+        if (self->game->mode == Game::Brawler) {
+            strikeBrawlers(f, [&](Entity& t) { return t.hit(&f); });
+        } else {
             double a0 = f.get_rotation();
             auto [ox, oy] = fanOffset(s.dir);
             double x = s.x + ox, y = s.y + oy;
