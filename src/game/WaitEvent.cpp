@@ -57,7 +57,16 @@ void WaitEvent::waitUntil(rt::Callback<bool(double)> callb, bool breakable) {
     Entry* self = e.get();
     e->callb = [this, self, callb](double dt) {
         rt::Ref<Entry> keep(self);
-        if (callb(dt)) removeEntry(self);
+        bool done = false;
+        try {
+            done = callb(dt);
+        } catch (...) {
+            // A condition that fails would fail again on every update, holding the queue's later
+            // entries for good: its wait ends with the one failure.
+            removeEntry(self);
+            throw;
+        }
+        if (done) removeEntry(self);
     };
     updateList.push_back(e);
 }

@@ -1442,8 +1442,18 @@ Value Interp::evalFunction(const Expr& e) {
     if (e.access == VarAccess::LocalCell) declare(e, Value());
     const FunctionInfo& info = *e.fn;
     f->cells_.reserve(info.captures.size());
-    for (const Capture& c : info.captures)
-        f->cells_.push_back(c.outer ? closure_->cells_[size_t(c.index)] : rt::Ref<Cell>(&cellAt(c.index)));
+    int32_t nesting = 0;
+    for (const Capture& c : info.captures) {
+        Cell* cell = c.outer ? closure_->cells_[size_t(c.index)].get() : &cellAt(c.index);
+        f->cells_.push_back(rt::Ref<Cell>(cell));
+        if (cell->v.type() == rt::Type::Function)
+            if (auto* held = dynamic_cast<ScriptFunction*>(cell->v.object()); held && held->nesting_ >= nesting)
+                nesting = held->nesting_ + 1;
+    }
+    // Recursion in continuation style nests continuations, not native calls (each one holds the
+    // caller's): the chain is bounded as native nesting is, before it takes seconds and gigabytes.
+    if (nesting > maxDepth) rt::throwError("Stack overflow");
+    f->nesting_ = nesting;
     switch (e.access) {
         case VarAccess::Global: variables[e.name] = Value(f); break;
         case VarAccess::Local: slot(e.slot) = Value(f); break;

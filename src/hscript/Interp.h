@@ -44,6 +44,9 @@ private:
     const Expr* body_;
     const FunctionInfo* info_;
     std::vector<rt::Ref<Cell>> cells_;
+    // How deep it sits in a chain of closures: one more than the deepest script function its
+    // cells held when it was made (a continuation holding its caller's continuation).
+    int32_t nesting_ = 0;
     ScriptFunction* prev_ = nullptr;  // the interpreter's list of its functions, for dispose
     ScriptFunction* next_ = nullptr;
 };
@@ -96,7 +99,8 @@ public:
     bool inTry = false;
     rt::Value returnValue;
     // Native nesting allowed for script calls before "Stack overflow" is raised (besides the
-    // check of the stack itself), so runaway recursion fails before it takes gigabytes.
+    // check of the stack itself), so runaway recursion fails before it takes gigabytes; also the
+    // deepest chain of closures each made holding the last (recursion in continuation style).
     int32_t maxDepth = 1000000;
     // Steps (script calls, calls chained in tail position and loop iterations) one run may take,
     // 0 for no limit. A run is what goes from native code into the interpreter and back

@@ -206,8 +206,11 @@ void Script::load(const String& text) {
     // A script that never waits would hold the game for good: each run between two waits gets a
     // budget of steps (a loop that never waits is a chain of returned calls, each a step) and a
     // depth of nested calls, either ending a runaway script within about a second, naming its line.
+    // The depth bounds endless recursion too (continuations each holding its caller's), whose
+    // every level costs far more than a step: 5000 ends it within a few hundred milliseconds even
+    // in the sanitizer build, far above what a level script nests.
     i->maxSteps = int64_t(1) << 20;
-    i->maxDepth = 20000;
+    i->maxDepth = 5000;
     setVar(String("PI"), Value(M_PI));
     api = rt::create<ScriptGlobals>(rt::Ref<Script>(this));
     bindApi();

@@ -275,6 +275,9 @@ ExprRef Script::toCps(const ExprRef& e, const ExprRef& k, const ExprRef& x) {
             if (e->list.empty()) return b.call1(k, b.id("null"));
             ExprRef c = k;
             for (size_t i = e->list.size(); i-- > 0;) c = ignore(toCps(e->list[i], c, x));
+            // The call that starts the block is its first statement's: what fails in making the
+            // continuations (a recursion too deep) names that line.
+            if (e->list[0]->line) line_ = e->list[0]->line;
             return b.call1(c, b.id("null"));
         }
         case ExprKind::EBinop: {

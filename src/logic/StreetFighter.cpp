@@ -79,6 +79,18 @@ void StreetFighter::wait(double seconds, rt::Callback<void()> then) {
 }
 
 void StreetFighter::construct(bool delayed, rt::Callback<void()> end) {
+    // The opponent and the hero are checked before anything is made: a match that cannot start
+    // leaves no window behind to lock the hero and no pass drawn over the game.
+    if (Game* g = Game::inst.get()) {
+        // The first fighter that is a versus opponent (any other monster is skipped).
+        for (auto& f : g->fighters)
+            if (auto p = rt::Ref<ent::sf::Prophet>(dynamic_cast<ent::sf::Prophet*>(f.get()))) {
+                mob = p;
+                break;
+            }
+        if (!mob) rt::throwError(rt::Value(rt::String("The versus match needs an opponent: create \"SFProphet\" first")));
+        if (!g->hero || !g->hero->sprite) rt::throwError(rt::Value(rt::String("The versus match needs a hero")));
+    }
     powCoeff = 0, phase = 0, heroX = mobX = 0, isKO = false, oz = 12, oy = 47.25;
     Window::construct();
     allowPause = false;
@@ -98,14 +110,6 @@ void StreetFighter::construct(bool delayed, rt::Callback<void()> end) {
             if (!deza && e->kind.name == rt::String("Deza")) deza = e;
             if (!vadid && e->kind.name == rt::String("Vadid")) vadid = e;
         }
-    // The opponent: the first fighter that is a versus opponent (any other monster is skipped).
-    for (auto& f : g.fighters)
-        if (auto p = rt::Ref<ent::sf::Prophet>(dynamic_cast<ent::sf::Prophet*>(f.get()))) {
-            mob = p;
-            break;
-        }
-    if (!mob) rt::throwError(rt::Value(rt::String("The versus match needs an opponent: create \"SFProphet\" first")));
-    if (!g.hero || !g.hero->sprite) rt::throwError(rt::Value(rt::String("The versus match needs a hero")));
     heroX = g.hero->sprite->x;
     double rot = g.hero->targetRotation;
     g.hero->remove();

@@ -93,6 +93,22 @@ TEST_F(QueueTest, EntriesAddedDuringAnUpdateRunFromTheNext) {
     EXPECT_EQ(n, 3);
 }
 
+// A condition that fails ends its wait with that one failure, rather than failing on every update
+// and holding the entries after it; the queue goes on.
+TEST_F(QueueTest, AConditionThatFailsEndsItsWait) {
+    int asked = 0, after = 0;
+    q->waitUntil([&](double) -> bool {
+        asked++;
+        rt::throwError("broken");
+    });
+    q->add([&](double) { after++; });
+    EXPECT_EQ(failure([&] { step(0.01); }), "broken");
+    for (int i = 0; i < 3; i++) step(0.01);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(after, 3);
+    EXPECT_EQ(q->updateList.size(), 1u);
+}
+
 TEST_F(QueueTest, ClearRemoveAndTheirIdentities) {
     int adds = 0;
     rt::Callback<void(double)> cb = [&](double) { adds++; };

@@ -240,11 +240,11 @@ TEST(ScriptRunner, ScriptsThatNeverWaitEndNamingTheirLine) {
     EXPECT_EQ(loadFailure("function init() {\n  var i = 0;\n  while (true) i++;\n}"),
               "extra/script/past/Test.js:3: " + budget);
     EXPECT_EQ(loadFailure("var a = [];\nwhile (true)\n  a.push(a.length);"), "extra/script/past/Test.js:2: " + budget);
-    // Script functions recurse by chained calls (the rewrite), each a step.
-    std::string m0 = loadFailure("function f(n) {\n  return f(n + 1) + 1;\n}\nfunction start() {\n  f(0);\n}\n"
-                                 "function init() {\n  sync(start);\n}");
-    EXPECT_EQ(m0.substr(0, 26), "extra/script/past/Test.js:") << m0;
-    EXPECT_NE(m0.find(": " + budget), std::string::npos) << m0;
+    // Script functions recurse by chained calls (the rewrite), each continuation holding its
+    // caller's: the bound of nested calls ends the recursion long before the budget, at its line.
+    EXPECT_EQ(loadFailure("function f(n) {\n  return f(n + 1) + 1;\n}\nfunction start() {\n  f(0);\n}\n"
+                          "function init() {\n  sync(start);\n}"),
+              "extra/script/past/Test.js:2: Stack overflow");
     // After a wait, with a small budget.
     auto later = [](const std::string& body) {
         Runner r("function main() {\n  wait(0.1);\n" + body + "}\n");
@@ -258,7 +258,8 @@ TEST(ScriptRunner, ScriptsThatNeverWaitEndNamingTheirLine) {
         return r.text();
     };
     EXPECT_EQ(later("  while (true) {}\n"), "extra/script/past/Test.js:3: Script ran 2000" + steps);
-    // Endless recursion of a waiting function: a chain of calls, each a step.
+    // Endless recursion of a waiting function in tail position hands on its continuation: a
+    // chain of calls that nest nothing, each a step.
     std::string m = later("  log(1);\n  again();\n}\nfunction again() {\n  again();\n");
     EXPECT_EQ(m.substr(0, 26), "extra/script/past/Test.js:") << m;
     EXPECT_NE(m.find(": Script ran 2000" + steps), std::string::npos) << m;

@@ -65,7 +65,9 @@ TEST(PlayTestScript, BrokenLevelScriptIsReportedWhileTheGameGoesOn) {
 
 // Scripts that never wait (a loop, an array that grows without end, endless recursion; at the top
 // level, in "init" or after a wait) end with a failure naming their file and line, on the frame
-// they started, and the game goes on.
+// they started, and the game goes on. Endless recursion meets the bound of nested calls (it nests
+// continuations, each holding its caller's) long before the budget of steps: the frame it stalls
+// stays within a few hundred milliseconds, not seconds.
 TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
     const std::string steps = "Script ran " + std::to_string(int64_t(1) << 20) + " steps without waiting";
     struct Case {
@@ -76,7 +78,7 @@ TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
     const Case cases[] = {
         {"function init() {\n\twhile (true) {}\n}\n", ":2: " + steps, 3},
         {"var cells = [];\nwhile (true) cells.push(cells.length);\n", ":2: " + steps, 3},
-        {"function f(n) {\n\treturn f(n + 1) + 1;\n}\nfunction start() {\n\tf(0);\n}\nfunction init() {\n\tsync(start);\n}\n", ":2: " + steps, 3},
+        {"function f(n) {\n\treturn f(n + 1) + 1;\n}\nfunction start() {\n\tf(0);\n}\nfunction init() {\n\tsync(start);\n}\n", ":2: Stack overflow", 3},
         {"function init() {\n\tsync(later);\n}\nfunction later() {\n\twait(0.1);\n\twhile (true) {}\n}\n",
          ":6: " + steps, -1},
     };

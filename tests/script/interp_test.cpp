@@ -453,6 +453,30 @@ TEST(Interp, RunawayRecursionIsAScriptError) {
     EXPECT_EQ(text, "Stack overflow");
 }
 
+// Recursion in continuation style nests continuations, each holding its caller's, in constant
+// native stack: maxDepth bounds that chain too. A chain below the bound unwinds to its result, and
+// a loop in that style, which hands on the same continuation, runs as long as its budget lets it.
+TEST(Interp, ContinuationChainsAreBoundedByTheDepth) {
+    auto interp = rt::create<Interp>();
+    interp->maxDepth = 1000;
+    interp->maxSteps = int64_t(1) << 22;  // so that chained calls do not count toward the depth
+    EXPECT_EQ(failure([&] {
+                  run("function f(k, n) return f(function(r) return k(r + 1), n + 1); f(function(r) return r, 0)",
+                      interp.get());
+              }),
+              "Stack overflow");
+    EXPECT_EQ(run("function g(k, n) return n == 0 ? k(0) : g(function(r) return k(r + 1), n - 1);"
+                  "g(function(r) return r, 900)",
+                  interp.get())
+                  .toInt(),
+              900);
+    EXPECT_EQ(run("function h(k, n) return n == 0 ? k(n) : h(k, n - 1); h(function(r) return 'done', 100000)",
+                  interp.get())
+                  .utf8(),
+              "done");
+    interp->dispose();
+}
+
 // A run that never ends meets its step budget, however it loops; the growing array it leaves holds
 // one element a step, and the next run has a budget of its own.
 TEST(Interp, StepBudgetEndsARunThatNeverEnds) {
