@@ -60,8 +60,6 @@ double num(const rt::Value& rec, const char* f) { return rt::getField(rec, rt::S
 }  // namespace
 }  // namespace spirits_impl
 
-using spirits_impl::opts;
-
 // ---- the ghost
 
 void Ghost::construct(const rt::String& k, double x, double y) {
