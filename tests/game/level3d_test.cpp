@@ -1640,7 +1640,7 @@ TEST(Level3dTreeTops, BorderTable) {
         auto b = map::ZLevel3d::treeBorder(r.code);
         EXPECT_EQ(std::string(b.kind ? b.kind : "-"), std::string(r.kind ? r.kind : "-")) << r.code;
         EXPECT_EQ(b.piece, r.piece) << r.code;
-        if (r.piece >= 0) EXPECT_EQ(b.turns, r.turns) << r.code;
+        if (r.piece >= 0) { EXPECT_EQ(b.turns, r.turns) << r.code; }
     }
 }
 
