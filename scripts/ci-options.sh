@@ -9,6 +9,7 @@
 # Compiled with clang: the same build costs half the CPU time it costs with GCC (410 CPU-seconds
 # against 797), and clang's UndefinedBehaviorSanitizer also checks float-to-int conversions.
 # Developers build with the system's default compiler, GCC.
+# A compiler warning is an error (QV_WERROR): CI stops at the unit that warns and names it.
 qv_ci_options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DCMAKE_UNITY_BUILD=ON
-  -DCMAKE_UNITY_BUILD_BATCH_SIZE=32 -DQV_SHARED_LAYERS=ON
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE=32 -DQV_SHARED_LAYERS=ON -DQV_WERROR=ON
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

@@ -1,6 +1,10 @@
 // Runs one of the maintainers' tools of the build (QV_TOOLS names their folder) as a process, with
 // its arguments through the shell, and gives its exit status and what it printed (standard error
 // included); and the sample content for a suite to read.
+//
+// A test that needs the source tree, the build's tools or a file the build makes fails without
+// them, saying what is missing: a skip would let a run by hand report a pass in which nothing ran.
+// ctest sets QV_SOURCE and QV_TOOLS and runs in the build folder, where res.pak and samples-gen are.
 #pragma once
 
 #include <sys/wait.h>
@@ -11,6 +15,11 @@
 #include <string>
 
 namespace test {
+
+inline constexpr const char* kNeedsEnv =
+    "needs QV_SOURCE (the source folder) and QV_TOOLS (the build's bin/): run through ctest, or set both";
+inline constexpr const char* kNeedsBuildFolder =
+    "needs the build's res.pak and samples-gen in the working folder: run through ctest, or from the build folder";
 
 struct ToolRun {
     int status;  // -1 when the tool did not exit normally

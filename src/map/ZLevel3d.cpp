@@ -493,7 +493,7 @@ void ZLevel3d::sync(double dt) {
             double H0 = backgrounds[0].s && backgrounds[0].s->tile ? backgrounds[0].s->tile->height : 0;
             int w2 = int(W) >> 1;
             bg.s->x = w2 ? std::fmod(root2d->x * dx, double(w2)) : 0;
-            bg.s->y = height * cellSize ? root2d->y * H0 / (double(height) * cellSize) * dy : 0;
+            bg.s->y = height != 0 && cellSize != 0 ? root2d->y * H0 / (double(height) * cellSize) * dy : 0;
         } else {
             bg.s->x += dx * dt, bg.s->y += dy * dt;
             double w2 = int(W) >> 1, h2 = int(H) >> 1;

@@ -1,5 +1,6 @@
 #include "ui/MenuHero.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -193,9 +194,9 @@ void MenuHero::update(double dt) {
     time -= 0.5;
     std::u16string t(timeText->text.data(), size_t(timeText->text.length()));
     size_t colon = t.find(u':');
-    std::u16string from = colon != std::u16string::npos && colon >= 1 ? u":" : u"\u00A0";
-    std::u16string to = from == u":" ? u"\u00A0" : u":";
-    for (size_t p = t.find(from); p != std::u16string::npos; p = t.find(from, p + 1)) t.replace(p, 1, to);
+    char16_t from = colon != std::u16string::npos && colon >= 1 ? u':' : u'\u00A0';
+    char16_t to = from == u':' ? u'\u00A0' : u':';
+    std::replace(t.begin(), t.end(), from, to);
     timeText->set_text(rt::String::fromUnits(t.data(), t.size()));
 }
 

@@ -125,7 +125,7 @@ TEST(FbxModel, SkinnedSampleJointsFollowItsAnimation) {
 }
 
 TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
-    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    if (!std::getenv("QV_TOOLS")) FAIL() << test::kNeedsEnv;
     stdfs::path dir = stdfs::temp_directory_path() / ("qv_fbx_view_" + std::to_string(::getpid()));
     stdfs::remove_all(dir);
     stdfs::create_directories(dir);
@@ -192,7 +192,7 @@ TEST(FbxModel, ViewerShowsModelsOfALocalFolder) {
 // The viewer run in the model's folder with its bare name converts it there; a folder where the
 // converted files cannot go is named in the failure.
 TEST(FbxModel, ViewerOpensAModelByARelativeName) {
-    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    if (!std::getenv("QV_TOOLS")) FAIL() << test::kNeedsEnv;
     stdfs::path dir = stdfs::temp_directory_path() / ("qv_fbx_relative_" + std::to_string(::getpid()));
     stdfs::remove_all(dir);
     stdfs::create_directories(dir);

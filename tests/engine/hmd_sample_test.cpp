@@ -52,7 +52,7 @@ std::string tempPath(const std::string& name) {
 }  // namespace
 
 TEST(HmdSample, WriterToolRegeneratesTheSamples) {
-    if (!std::getenv("QV_TOOLS") || sourceDir().empty()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!std::getenv("QV_TOOLS") || sourceDir().empty()) FAIL() << test::kNeedsEnv;
     std::string out = tempPath("out");
     std::filesystem::create_directories(out);
     auto r = test::runTool("qornval-hmdsample", out);
@@ -73,7 +73,7 @@ TEST(HmdSample, WriterToolRegeneratesTheSamples) {
 }
 
 TEST(HmdSample, ViewerDrawsTheAnimatedModel) {
-    if (!std::getenv("QV_TOOLS") || sourceDir().empty()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!std::getenv("QV_TOOLS") || sourceDir().empty()) FAIL() << test::kNeedsEnv;
     std::string model = sourceDir() + "/samples/models/bend_cylinder.hmd";
     std::string shot1 = tempPath("1.png"), shot30 = tempPath("30.png");
     auto r1 = test::runTool("qornval-view", "--frames 1 --screenshot " + shot1 + " " + model);
@@ -113,7 +113,7 @@ TEST(HmdSample, ViewerDrawsTheAnimatedModel) {
 }
 
 TEST(HmdSample, SkinnedSampleFreesWhatItMade) {
-    if (sourceDir().empty()) GTEST_SKIP() << "QV_SOURCE not set";
+    if (sourceDir().empty()) FAIL() << test::kNeedsEnv;
     auto bytes = hxd::File::getBytes(rt::String(sourceDir() + "/samples/models/bend_cylinder.hmd"));
     rectest::RecordingEngine re;
     // One round first: shader records and the shared fallback texture are made once per program.
@@ -147,7 +147,7 @@ TEST(HmdSample, SkinnedSampleFreesWhatItMade) {
 }
 
 TEST(HmdSample, JointsFollowTheBend) {
-    if (sourceDir().empty()) GTEST_SKIP() << "QV_SOURCE not set";
+    if (sourceDir().empty()) FAIL() << test::kNeedsEnv;
     auto bytes = hxd::File::getBytes(rt::String(sourceDir() + "/samples/models/bend_cylinder.hmd"));
     rectest::RecordingEngine re;
     auto lib = rt::create<hxd::res::Model>(rt::create<hxd::fs::BytesFileEntry>("bend_cylinder.hmd", bytes))->toHmd();

@@ -75,7 +75,7 @@ void collectVars(const ShaderTree& t, std::multimap<int, const ShaderVar*>& out)
 }  // namespace
 
 TEST(HxslGenerated, DescriptionReadsBackIntoTheSameTree) {
-    if (sourcePath("").empty()) GTEST_SKIP() << "QV_SOURCE not set";
+    if (sourcePath("").empty()) FAIL() << test::kNeedsEnv;
     rt::String src = test::shader::Sample::SRC;
     ASSERT_FALSE(src.isNull());
     EXPECT_TRUE(src.startsWith("oy4:namey18:test.shader.Sample")) << src.substr(0, 40).utf8();
@@ -257,8 +257,8 @@ test::ToolRun runShaderTool(const std::string& args) { return test::runTool("qor
 
 TEST(HxslShaderTool, CheckPrintDescribe) {
     const char* tools = std::getenv("QV_TOOLS");
-    if (!tools || !std::filesystem::exists(std::string(tools) + "/qornval-shader")) GTEST_SKIP() << "qornval-shader not built";
-    if (sourcePath("").empty()) GTEST_SKIP() << "QV_SOURCE not set";
+    if (!tools || !std::filesystem::exists(std::string(tools) + "/qornval-shader")) FAIL() << test::kNeedsEnv << ", and qornval-shader built";
+    if (sourcePath("").empty()) FAIL() << test::kNeedsEnv;
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("qv_shadertool_" + std::to_string(::getpid()));
     fs::create_directories(dir);

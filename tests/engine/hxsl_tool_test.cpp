@@ -115,7 +115,7 @@ TEST(HxslTool, PrintsOrWritesTheLinkedProgram) {
 
 // The installed tool itself: its command line reaches the same command.
 TEST(HxslTool, TheProgramRunsTheCommand) {
-    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    if (!std::getenv("QV_TOOLS")) FAIL() << test::kNeedsEnv;
     auto run = [](const std::string& args, int& status) {
         test::ToolRun r = test::runTool("qornval-shader", args);
         status = r.status;

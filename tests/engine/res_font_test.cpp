@@ -5,6 +5,7 @@
 #include "hxd/File.h"
 #include "hxd/res/BitmapFont.h"
 #include "res_fixtures.h"
+#include "tool_run.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace res_font_test {
@@ -194,7 +195,7 @@ TEST(BitmapFont, MissingAtlasIsTheLoadersFailureAndNothingIsKept) {
 
 TEST(BitmapFont, SmallFontOfTheFixtures) {
     const char* src = std::getenv("QV_SOURCE");
-    if (!src) GTEST_SKIP() << "QV_SOURCE not set";
+    if (!src) FAIL() << test::kNeedsEnv;
     FontFixture fx;
     auto bytes = hxd::File::getBytes(rt::String(std::string(src) + "/tests/fixtures/extra/font/small.fnt"));
     auto f = fx.font(bytes->getString(0, bytes->length()).utf8(), "extra/font/small.fnt");

@@ -6,6 +6,7 @@
 #include "res_fixtures.h"
 #include "rt/Stack.h"
 #include "sanitizer.h"
+#include "tool_run.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace res_text_test {
@@ -132,7 +133,7 @@ TEST(DynamicText, DeepNestingIsCapped) {
 
 TEST(DynamicText, SampleTexts) {
     const char* src = std::getenv("QV_SOURCE");
-    if (!src) GTEST_SKIP() << "QV_SOURCE not set";
+    if (!src) FAIL() << test::kNeedsEnv;
     auto b = hxd::File::getBytes(rt::String(std::string(src) + "/samples/res/extra/lang/en.xml"));
     auto doc = DynamicText::parse(b->getString(0, b->length()));
     EXPECT_EQ(str(field(field(rt::Value(doc), "title"), "quit")), "Quit");

@@ -19,7 +19,7 @@ using test::ToolRun;
 ToolRun run(const std::string& args) { return test::runTool("qornval-pak", args); }
 
 TEST(PakTool, BuildListExtractAndRefuse) {
-    if (!std::getenv("QV_TOOLS")) GTEST_SKIP() << "QV_TOOLS not set";
+    if (!std::getenv("QV_TOOLS")) FAIL() << test::kNeedsEnv;
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("qv_paktool_" + std::to_string(::getpid()));
     fs::create_directories(dir / "in/sub");
@@ -48,7 +48,7 @@ TEST(PakTool, BuildListExtractAndRefuse) {
 
 TEST(PakTool, SamplePackHoldsTheSampleFolder) {
     // Made by the build in its own folder, the tests' working directory.
-    if (!std::filesystem::exists("res.pak")) GTEST_SKIP() << "no res.pak in the working directory";
+    if (!std::filesystem::exists("res.pak")) FAIL() << test::kNeedsBuildFolder;
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();
     fs->loadPak("res.pak");
     EXPECT_TRUE(fs->exists("extra/lang/en.xml"));

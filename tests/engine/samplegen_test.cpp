@@ -87,7 +87,7 @@ const Generated* generated() {
 
 #define QV_NEED_GENERATED()                                                          \
     const Generated* g = generated();                                                \
-    if (g->dir.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set";             \
+    if (g->dir.empty()) FAIL() << test::kNeedsEnv;                                   \
     ASSERT_EQ(g->run.status, 0) << g->run.out
 
 bool endsWith(const std::string& s, const std::string& end) {
@@ -132,7 +132,7 @@ TEST(SampleContent, TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget) {
     // physical cores) the same work counts about twice that.
     EXPECT_LT(g->seconds, 45.0);
     // The build's own run (the tests' working directory is the build folder).
-    if (!fs::is_directory("samples-gen")) GTEST_SKIP() << "no samples-gen in the working directory";
+    if (!fs::is_directory("samples-gen")) FAIL() << test::kNeedsBuildFolder;
     auto built = filesUnder("samples-gen");
     ASSERT_EQ(built.size(), g->files.size());
     for (auto& [path, bytes] : g->files) {
@@ -394,7 +394,7 @@ TEST(SampleContent, EverySoundDecodes) {
 // A malformed source fails the run with its file and line (one case per kind of source: each run
 // of a tool costs a second under the sanitizers); a pack whose folders share a path fails.
 TEST(SampleContent, MalformedSourcesNameFileAndLine) {
-    if (!std::getenv("QV_TOOLS") || !std::getenv("QV_SOURCE")) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!std::getenv("QV_TOOLS") || !std::getenv("QV_SOURCE")) FAIL() << test::kNeedsEnv;
     // The database's sources are read first, so each case has the real ones beside its file.
     fs::path content = fs::path(std::getenv("QV_SOURCE")) / "samples" / "content";
     struct Case {

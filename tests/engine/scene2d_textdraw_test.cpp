@@ -20,6 +20,7 @@
 #include "hxd/fs/LocalFileSystem.h"
 #include "hxd/res/BitmapFont.h"
 #include "hxd/res/Loader.h"
+#include "tool_run.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
 namespace scene2d_textdraw_test {
@@ -136,7 +137,7 @@ TEST_F(GpuTest, Scene2dTextInputInsideAMask) {
 // "text2d.png" to look at.
 TEST_F(GpuTest, Scene2dHtmlTextAndConsolePicture) {
     const char* src = std::getenv("QV_SOURCE");
-    if (!src) GTEST_SKIP() << "QV_SOURCE not set";
+    if (!src) FAIL() << test::kNeedsEnv;
     auto fs = rt::create<hxd::fs::LocalFileSystem>(rt::String(std::string(src) + "/tests/fixtures"));
     auto loader = rt::create<hxd::res::Loader>(fs);
     auto font = loader->loadCache<hxd::res::BitmapFont>(rt::String("extra/font/small.fnt"))->toFont();

@@ -32,7 +32,7 @@ std::string fixture(const char* name, const std::string& text) {
 class SerialTool : public testing::Test {
 protected:
     void SetUp() override {
-        if (access(toolPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no " << toolPath() << " (run through ctest)";
+        if (access(toolPath().c_str(), X_OK) != 0) FAIL() << "no " << toolPath() << ": " << test::kNeedsEnv;
     }
 };
 

@@ -16,12 +16,13 @@
 #include "recording_driver.h"
 #include "h3d/anim/LinearAnimation.h"
 #include "h3d/anim/Skin.h"
+#include "tool_run.h"
 
 namespace skin_model_test {
 
 TEST(SkinModel, ColliderFollowsTheSampleBend) {
     const char* src = std::getenv("QV_SOURCE");
-    if (!src) GTEST_SKIP() << "QV_SOURCE not set";
+    if (!src) FAIL() << test::kNeedsEnv;
     auto bytes = hxd::File::getBytes(rt::String((std::string(src) + "/samples/models/bend_cylinder.hmd").c_str()));
     rectest::RecordingEngine re;
     auto lib = rt::create<hxd::res::Model>(rt::create<hxd::fs::BytesFileEntry>("bend_cylinder.hmd", bytes))->toHmd();

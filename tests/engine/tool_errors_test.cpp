@@ -71,7 +71,7 @@ std::string sampleFbx() {
 }  // namespace
 
 TEST(ToolErrors, EveryToolAnswersHelp) {
-    if (!toolsKnown()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!toolsKnown()) FAIL() << test::kNeedsEnv;
     for (const char* tool : {"pak", "model", "script", "serial", "shader", "view", "hmdsample", "level"}) {
         std::string name = std::string("qornval-") + tool;
         auto r = test::runTool(name, "--help");
@@ -82,7 +82,7 @@ TEST(ToolErrors, EveryToolAnswersHelp) {
 
 // Missing files and folders given as files: one line with the reason, status 1.
 TEST(ToolErrors, AMissingOrUnreadableInputIsOneLine) {
-    if (!toolsKnown()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!toolsKnown()) FAIL() << test::kNeedsEnv;
     Scratch s;
     std::string missing = s.file("missing.any");
     std::string dir = s.path.string();
@@ -130,7 +130,7 @@ TEST(ToolErrors, AMissingOrUnreadableInputIsOneLine) {
 
 // Damaged images and models name the file and the reason; a long token is quoted by its start.
 TEST(ToolErrors, DamagedInputsNameTheFileAndTheReason) {
-    if (!toolsKnown()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!toolsKnown()) FAIL() << test::kNeedsEnv;
     Scratch s;
     std::string png = pngBytes(4, 4);
     std::string cut = s.write("cut.png", png.substr(0, png.size() / 2));
@@ -179,7 +179,7 @@ TEST(ToolErrors, DamagedInputsNameTheFileAndTheReason) {
 // An existing output that is a pipe, a folder or a symbolic link is refused, and stays what it
 // was; nothing is written in its place.
 TEST(ToolErrors, OutputsThatAreNotRegularFilesAreRefused) {
-    if (!toolsKnown()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!toolsKnown()) FAIL() << test::kNeedsEnv;
     Scratch s;
     stdfs::create_directories(s.path / "in");
     s.write("in/a.txt", "a");
@@ -232,7 +232,7 @@ TEST(ToolErrors, OutputsThatAreNotRegularFilesAreRefused) {
 // A write that fails (the temporary file leads to a full device) fails the tool, and the file
 // written before stays whole.
 TEST(ToolErrors, AFailedWriteKeepsThePreviousFile) {
-    if (!toolsKnown()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!toolsKnown()) FAIL() << test::kNeedsEnv;
     if (!stdfs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     Scratch s;
     stdfs::create_directories(s.path / "in");
@@ -263,7 +263,7 @@ TEST(ToolErrors, AFailedWriteKeepsThePreviousFile) {
 
 // A picture smaller than the window is shown enlarged by a whole factor, so it fills the window.
 TEST(ToolErrors, SmallImagesAreShownEnlarged) {
-    if (!toolsKnown()) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!toolsKnown()) FAIL() << test::kNeedsEnv;
     Scratch s;
     // 4 x 2 opaque pixels, each of its own colour.
     auto colour = [](int x, int y) { return uint32_t(40 + 60 * x) << 16 | uint32_t(50 + 100 * y) << 8 | 200u; };

@@ -31,7 +31,7 @@ rt::Ref<hxd::Pixels> readPng(const std::string& path) {
 
 TEST(ViewTool, ShowsAFontAndAnImageAndWritesTheFrame) {
     const char* src = std::getenv("QV_SOURCE");
-    if (!std::getenv("QV_TOOLS") || !src) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!std::getenv("QV_TOOLS") || !src) FAIL() << test::kNeedsEnv;
     std::string font = std::string(src) + "/tests/fixtures/extra/font/small.fnt";
     std::string shot = (std::filesystem::temp_directory_path() / ("qv_view_" + std::to_string(::getpid()) + ".png")).string();
     auto r = run("--frames 2 --screenshot " + shot + " " + font);

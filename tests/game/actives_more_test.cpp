@@ -389,7 +389,7 @@ TEST_F(ActivesField, LightWalkPuzzlePaths) {
         }
         EXPECT_EQ(calls, c.cancels + c.solved);
         EXPECT_EQ(ctl->isActive(), c.cancels == 0);
-        if (c.cancels) EXPECT_FALSE(ctl->scriptValue.isNull());
+        if (c.cancels) { EXPECT_FALSE(ctl->scriptValue.isNull()); }
         ctl->remove();
     }
     // Solved: every lit plate walked over once, from the centre; the script runs at each update.
@@ -516,7 +516,7 @@ TEST_F(ActivesField, OverlappingItemReceptionsGiveTheHeroBack) {
         g.logic->getItem(rt::String("Gem"), [&] { ended++; }, false);
         for (int i = 0; i < 20 && ended < 2; i++) {
             step(g, 30, 1);
-            if (ended < 2) EXPECT_TRUE(g.heroApi->isLocked());
+            if (ended < 2) { EXPECT_TRUE(g.heroApi->isLocked()); }
         }
         EXPECT_EQ(ended, 2);
         EXPECT_EQ(g.heroApi->isLocked(), c.lockedBefore);

@@ -655,7 +655,7 @@ TEST_F(EntityTest, EmitterCountsDefaultsFreezeAndStop) {
     int n = em->parts->count;
     em->update(1);
     EXPECT_EQ(em->parts->count, n);
-    if (em->parts->head) EXPECT_DOUBLE_EQ(em->parts->head->z, z);
+    if (em->parts->head) { EXPECT_DOUBLE_EQ(em->parts->head->z, z); }
     em->scriptLock = false;
     // "coldStart" 2 runs 120 steps at once; `stop` removes the emitter once the group is empty.
     int before = em->emitted, ended = 0;
@@ -997,7 +997,7 @@ TEST_F(EntityTest, PlankFloatsOnTheWaterAndSlidesWholeTiles) {
             for (int c = 4; c <= 8; c++) {
                 bool in = c >= c0 && c <= c0 + 1 && r >= r0 && r <= r0 + 1;
                 EXPECT_EQ(l3->getCollide(c, r, true).utf8(), in ? "Bridge" : "No") << c << "," << r;
-                if (in) EXPECT_NEAR(l3->bridgeAt(c + r * w), h, 1e-12) << c << "," << r;
+                if (in) { EXPECT_NEAR(l3->bridgeAt(c + r * w), h, 1e-12) << c << "," << r; }
             }
     };
     bridges(5, 5, 0.3);

@@ -506,7 +506,7 @@ TEST(Actives, RotatorRewriteKeepsToTheRow) {
         std::vector<int32_t> h = c.heights.empty() ? std::vector<int32_t>(9, 0) : c.heights, low = h;
         auto out = R::rewrite(c.col, c.extra, h, low, 3, 2, [](int32_t, int32_t) { return 3.0; });
         EXPECT_EQ(out, c.want);
-        if (!c.wantHeights.empty()) EXPECT_EQ(h, c.wantHeights);
+        if (!c.wantHeights.empty()) { EXPECT_EQ(h, c.wantHeights); }
     }
     // Cells whose ground is below the hero are left alone.
     std::vector<int32_t> h(9, 0), low(9, 0);

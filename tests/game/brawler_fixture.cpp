@@ -68,7 +68,7 @@ void BrawlerTest::TearDownTestSuite() {
 }
 
 void BrawlerTest::SetUp() {
-    if (out.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set, or no qornval-samplegen";
+    if (out.empty()) FAIL() << test::kNeedsEnv << ", and qornval-samplegen built";
     ASSERT_TRUE(genError.empty()) << genError;
     GameTest::SetUp();
     sdl::GL::makeOffscreenContext();

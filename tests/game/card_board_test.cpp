@@ -247,10 +247,10 @@ TEST_F(CardBoard, AnimationsFramesAndTheLifeTint) {
     auto* m = c->partMaterial("Plane003");
     c->doDamage(1);
     EXPECT_EQ(c->life, 2);
-    if (m && m->mshader) EXPECT_NE(m->mshader->color.get(), c->globalColor.get());
+    if (m && m->mshader) { EXPECT_NE(m->mshader->color.get(), c->globalColor.get()); }
     c->heal(5);
     EXPECT_EQ(c->life, 3);
-    if (m && m->mshader) EXPECT_EQ(m->mshader->color.get(), c->globalColor.get());
+    if (m && m->mshader) { EXPECT_EQ(m->mshader->color.get(), c->globalColor.get()); }
     c->doDamage(9);
     EXPECT_EQ(c->life, 0);
 }

@@ -10,11 +10,12 @@
 #include "game/FrameCoverage.h"
 #include "hxd/File.h"
 #include "hxd/fmt/pak/FileSystem.h"
+#include "tool_run.h"
 
 namespace frame_pack_test {
 
 TEST(FramePack, EveryRowBuildsFromThePackedSheets) {
-    if (!hxd::File::exists(rt::String("res.pak"))) GTEST_SKIP() << "no res.pak in the working folder";
+    if (!hxd::File::exists(rt::String("res.pak"))) FAIL() << test::kNeedsBuildFolder;
     scene2dtest::nullEngine();
     framesheets::DataScope keep;
     auto fs = rt::create<hxd::fmt::pak::FileSystem>();

@@ -25,7 +25,7 @@ bool has(const std::string& out, const std::string& text) { return out.find(text
 }  // namespace
 
 TEST(FramesTool, ListsAKindsAnimations) {
-    if (!std::getenv("QV_TOOLS") || !hxd::File::exists(rt::String("res.pak"))) GTEST_SKIP() << "no tools or res.pak";
+    if (!std::getenv("QV_TOOLS") || !hxd::File::exists(rt::String("res.pak"))) FAIL() << test::kNeedsEnv << "; " << test::kNeedsBuildFolder;
     auto r = run("EHero --period 1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "EHero in style 0, period 1: sheet \"present/chars/hero.png\", 53 animations")) << r.out;
@@ -49,7 +49,7 @@ TEST(FramesTool, ListsAKindsAnimations) {
 }
 
 TEST(FramesTool, EveryRowBuildsFromThePack) {
-    if (!std::getenv("QV_TOOLS") || !hxd::File::exists(rt::String("res.pak"))) GTEST_SKIP() << "no tools or res.pak";
+    if (!std::getenv("QV_TOOLS") || !hxd::File::exists(rt::String("res.pak"))) FAIL() << test::kNeedsEnv << "; " << test::kNeedsBuildFolder;
     auto r = run("--all");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, " passed, 0 failed\n")) << r.out;
@@ -58,7 +58,7 @@ TEST(FramesTool, EveryRowBuildsFromThePack) {
 // The hero stands on its pivot in the middle of the window, four times its size: its frame above
 // the pivot, its shadow (drawn under it, a see-through darkening) just below, background beyond.
 TEST(FramesTool, DrawsTheSpriteAndItsShadowAtThePivot) {
-    if (!std::getenv("QV_TOOLS") || !hxd::File::exists(rt::String("res.pak"))) GTEST_SKIP() << "no tools or res.pak";
+    if (!std::getenv("QV_TOOLS") || !hxd::File::exists(rt::String("res.pak"))) FAIL() << test::kNeedsEnv << "; " << test::kNeedsBuildFolder;
     std::string shot = (std::filesystem::temp_directory_path() / ("qv_frames_" + std::to_string(::getpid()) + ".png")).string();
     auto r = run("EHero --period 1 --anim move --frames 3 --screenshot " + shot);
     ASSERT_EQ(r.status, 0) << r.out;

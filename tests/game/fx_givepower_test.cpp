@@ -36,7 +36,7 @@ TEST_F(EntityTest, GivePowerCapturesEveryBoltInOrderAndEndsOnce) {
             g.event->update(dt);
             elapsed += dt;
             // Nothing is captured before the countdown of 160 steps has run out.
-            if (elapsed < 160) EXPECT_TRUE(gp->captured.empty()) << dt;
+            if (elapsed < 160) { EXPECT_TRUE(gp->captured.empty()) << dt; }
         }
         EXPECT_EQ(ends, 1) << dt;
         ASSERT_EQ(gp->captured.size(), 5u) << dt;

@@ -134,7 +134,7 @@ TEST_F(EntityTest, PresentSummonPlaysEachAllysRowsAndEffectsThenEndsOnce) {
             // Deza's first bolt comes before the freeze; the others' effects after it.
             if (std::string(r.kind) == "Deza") EXPECT_LE(firstEffectStep, freezeStep);
             else EXPECT_GT(firstEffectStep, freezeStep + 20) << r.kind;
-            if (std::string(r.kind) == "Vadid") EXPECT_TRUE(loopedBeforeLastRow);
+            if (std::string(r.kind) == "Vadid") { EXPECT_TRUE(loopedBeforeLastRow); }
             EXPECT_FALSE(inv->summon) << r.kind;
             EXPECT_TRUE(inv->effects.empty()) << r.kind;
             EXPECT_TRUE(inv->damaged) << r.kind;
@@ -143,7 +143,7 @@ TEST_F(EntityTest, PresentSummonPlaysEachAllysRowsAndEffectsThenEndsOnce) {
             inv = nullptr;
             effectsSeen.clear();
             for (int i = 0; i < 90; i++) frame();  // the hero's animation and the camera's shake settle
-            if (round == 1) EXPECT_EQ(rt::Object::liveObjects(), live) << r.kind;
+            if (round == 1) { EXPECT_EQ(rt::Object::liveObjects(), live) << r.kind; }
         }
     }
     g.state->currentTime = 0;

@@ -181,7 +181,7 @@ TEST_F(FxTest, ExplosionMakesTheCeilingOfAreaTimesRatioPieces) {
         int steps = until(g, [&ends] { return ends > 0; });
         EXPECT_EQ(ends, 1);
         EXPECT_LE(steps, 40);  // about 20 steps of life in the top-down mode
-        if (c.pieces == 0) EXPECT_EQ(steps, 1);
+        if (c.pieces == 0) { EXPECT_EQ(steps, 1); }
         tick(g, 3);
         EXPECT_EQ(ends, 1);
         e->remove();

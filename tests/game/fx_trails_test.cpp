@@ -160,7 +160,7 @@ TEST_F(FxTrailsTest, SwordLimitShedsWhileTheSlashShowsAndEndsWithItsLastSpark) {
         slash->sprite->set_alpha(0.05);
         EXPECT_LT(settle(g, entries), 200);
         EXPECT_EQ(count(), 0);
-        if (r.time == 2) EXPECT_FALSE(fx->leaves->parent);
+        if (r.time == 2) { EXPECT_FALSE(fx->leaves->parent); }
         slash->remove();
     }
     // A slash already faded sheds nothing and both callbacks stop on their first step.

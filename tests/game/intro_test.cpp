@@ -220,7 +220,7 @@ TEST_F(IntroTest, EndingRunsFourScenesAndSeventeenFlashes) {
         n++;
         if (steps.empty() || steps.back() != s->step) {
             steps.push_back(s->step);
-            if (s->step == 2) EXPECT_EQ(s->stars.size(), 300u);  // type 1 after its warm-up
+            if (s->step == 2) { EXPECT_EQ(s->stars.size(), 300u); }  // type 1 after its warm-up
         }
     }
     EXPECT_TRUE(s->disposed) << n;

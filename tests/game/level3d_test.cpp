@@ -924,7 +924,7 @@ protected:
         out.clear();
     }
     void SetUp() override {
-        if (out.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set, or no qornval-samplegen";
+        if (out.empty()) FAIL() << test::kNeedsEnv << ", and qornval-samplegen built";
         ASSERT_EQ(run.status, 0) << run.out;
         GameTest::SetUp();
         sdl::GL::makeOffscreenContext();
@@ -1640,7 +1640,7 @@ TEST(Level3dTreeTops, BorderTable) {
         auto b = map::ZLevel3d::treeBorder(r.code);
         EXPECT_EQ(std::string(b.kind ? b.kind : "-"), std::string(r.kind ? r.kind : "-")) << r.code;
         EXPECT_EQ(b.piece, r.piece) << r.code;
-        if (r.piece >= 0) EXPECT_EQ(b.turns, r.turns) << r.code;
+        if (r.piece >= 0) { EXPECT_EQ(b.turns, r.turns) << r.code; }
     }
 }
 

@@ -28,7 +28,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 TEST(LevelTool, PrintsTheGroundCellsAndTheCollisionGrid) {
     const char* tools = std::getenv("QV_TOOLS");
-    if (!tools || !std::filesystem::exists("res.pak")) GTEST_SKIP() << "QV_TOOLS not set or no res.pak here";
+    if (!tools || !std::filesystem::exists("res.pak")) FAIL() << test::kNeedsEnv << "; " << test::kNeedsBuildFolder;
     auto r = test::runTool("qornval-level", "FirstVillage");
     ASSERT_EQ(r.status, 0) << r.out;
     auto l = lines(r.out);

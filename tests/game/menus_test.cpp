@@ -594,8 +594,8 @@ TEST_F(MenusTest, ShopPricesGreyingAndTrades) {
     int32_t potion = -1;
     for (size_t i = 0; i < sell->choices.size(); i++) {
         if (sell->choices[i].text == String("RedPotion")) potion = int32_t(i);
-        if (sell->choices[i].text == String("LastSword")) EXPECT_FALSE(sell->choices[i].callb);
-        if (sell->choices[i].text.utf8().rfind("Armor", 0) == 0) EXPECT_FALSE(sell->choices[i].callb);
+        if (sell->choices[i].text == String("LastSword")) { EXPECT_FALSE(sell->choices[i].callb); }
+        if (sell->choices[i].text.utf8().rfind("Armor", 0) == 0) { EXPECT_FALSE(sell->choices[i].callb); }
     }
     ASSERT_GE(potion, 0);
     EXPECT_EQ(*sell->choices[size_t(potion)].count, 8);

@@ -249,7 +249,7 @@ TEST_F(PlatformBossesTest, LaserBotGrowsFliesSpinsDownAndSparesABlinkingHero) {
     for (int i = 1; i <= 40 && flies < 0; i++) {
         double before = l->sprite->get_scaleX();
         tick(g, *l);
-        if (before < 1 && l->sprite->get_scaleX() >= 1) EXPECT_EQ(i, 18) << l->sprite->get_scaleX();
+        if (before < 1 && l->sprite->get_scaleX() >= 1) { EXPECT_EQ(i, 18) << l->sprite->get_scaleX(); }
         if (before >= 1) flies = i;
     }
     EXPECT_EQ(flies, 19);
@@ -311,7 +311,7 @@ TEST_F(GroundBossTest, LandingPointsAnchorsAndTheAttackBag) {
         EXPECT_LE(d, 20);
         EXPECT_TRUE(g.level->collide(p->x, p->y));
         EXPECT_FALSE(g.level->collide(p->x, p->y - 1));
-        if (!near) EXPECT_GE(h->getDistTo(nullptr, p->x - 0.5, p->y), 2);
+        if (!near) { EXPECT_GE(h->getDistTo(nullptr, p->x - 0.5, p->y), 2); }
     }
     // Nothing within reach: none.
     draw(g, room(60, 60));
@@ -401,7 +401,7 @@ TEST_F(GroundBossTest, FiveDashesAtATileAStepAcrossTheArenaPeriod) {
             arrivals++;
             EXPECT_TRUE(g.level->collide(b->sprite->x, b->sprite->y)) << "a dash ends on a landing point";
             EXPECT_FALSE(g.level->collide(b->sprite->x, b->sprite->y - 1));
-            if (arrivals == 2) EXPECT_GT(b->sprite->y, beforeShift + 20) << "it kept to the shifted arena";
+            if (arrivals == 2) { EXPECT_GT(b->sprite->y, beforeShift + 20) << "it kept to the shifted arena"; }
         }
         lx = b->sprite->x, ly = b->sprite->y;
     }

@@ -840,7 +840,7 @@ TEST_F(PlatformMobTest, RollingRocksBounceRestFadeAndRideLifts) {
             EXPECT_NEAR(r->zAcc, -0.38 * std::min(last + 0.018, 0.7), 1e-9);
             bounces++;
         }
-        if (r->zAcc != 0) EXPECT_EQ(r->cpt, 0);
+        if (r->zAcc != 0) { EXPECT_EQ(r->cpt, 0); }
         last = r->zAcc;
     }
     EXPECT_GE(bounces, 1);

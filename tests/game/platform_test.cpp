@@ -332,7 +332,7 @@ TEST_F(EntityTest, PlatformHeroBoxesSpeedsAndImpulsesByEraAndLevel) {
         EXPECT_EQ(h.hitBounds->xMin, c.hitMin) << c.level << c.time;
         EXPECT_EQ(h.hitBounds->yMin, c.hitTop) << c.level << c.time;
         // The flying boss level starts in flight, with the flying box.
-        if (std::string(c.level) == "SFinalBoss") EXPECT_EQ(h.state.kind, HeroState::Fly);
+        if (std::string(c.level) == "SFinalBoss") { EXPECT_EQ(h.state.kind, HeroState::Fly); }
         EXPECT_EQ(h.speed, c.speed) << c.level << c.time;
         EXPECT_EQ(h.ladderDelta, c.ladderDelta) << c.level;
         EXPECT_EQ(h.life, 30);

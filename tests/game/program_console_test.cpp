@@ -12,6 +12,7 @@
 #include <string>
 
 #include "program_fixture.h"
+#include "tool_run.h"
 
 namespace program_console_test {
 
@@ -48,7 +49,7 @@ Streams runSample(const std::string& docs, const std::string& args) {
 
 TEST(ProgramConsole, APlainRunSaysNothingAndVerboseSaysTheRest) {
     const char* tools = std::getenv("QV_TOOLS");
-    if (!tools || !fs::exists(std::string(tools) + "/../res.pak")) GTEST_SKIP() << "QV_TOOLS not set or no res.pak";
+    if (!tools || !fs::exists(std::string(tools) + "/../res.pak")) FAIL() << test::kNeedsEnv << "; " << test::kNeedsBuildFolder;
     char tmpl[] = "/tmp/qv_console_XXXXXX";
     ASSERT_TRUE(::mkdtemp(tmpl));
     std::string docs = std::string(tmpl) + "/docs";
@@ -73,7 +74,7 @@ TEST(ProgramConsole, APlainRunSaysNothingAndVerboseSaysTheRest) {
 // beside it.
 TEST(ProgramFiles, StrayTemporariesGoAndServiceFoldersStayInside) {
     ProgramFolder folder;
-    if (!folder) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!folder) FAIL() << test::kNeedsEnv;
     for (const char* name : {"Qornval21.sav.tmp", "props.sav.tmp", "notes.tmp", "keep.sav.tmp.old"})
         writeFile(folder.file(name), "x");
     fs::create_directory(folder.file("dir.sav.tmp"));

@@ -10,6 +10,7 @@
 #include "hxd/res/Image.h"
 #include "program_fixture.h"
 #include "rt/Bytes.h"
+#include "tool_run.h"
 
 namespace program_screenshot_test {
 
@@ -17,7 +18,7 @@ using namespace progtest;
 
 TEST(ProgramScreenshot, LastFrameIsWrittenAsPng) {
     ProgramFolder folder;
-    if (!folder) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE not set";
+    if (!folder) FAIL() << test::kNeedsEnv;
     std::string png = folder.dir + "/out.png";
     auto o = folder.run("", "--verbose --window 320x200 --screenshot " + png);
     ASSERT_EQ(o.status, 0) << o.out;

@@ -9,6 +9,7 @@
 #include "game/GameProps.h"
 #include "hxd/Save.h"
 #include "program_fixture.h"
+#include "tool_run.h"
 
 namespace program_start_test {
 
@@ -25,7 +26,7 @@ protected:
         folder = nullptr;
     }
     void SetUp() override {
-        if (!*folder) GTEST_SKIP() << "QV_TOOLS or QV_SOURCE is not set";
+        if (!*folder) FAIL() << test::kNeedsEnv << ", and qornval built";
         folder->clearDocuments();
     }
     static std::string props() { return folder->file("props.sav"); }

@@ -126,7 +126,7 @@ protected:
         out.clear();
     }
     void SetUp() override {
-        if (out.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set, or no qornval-samplegen";
+        if (out.empty()) FAIL() << test::kNeedsEnv << ", and qornval-samplegen built";
         ASSERT_EQ(run.status, 0) << run.out;
         keeper_ = std::make_unique<DataKeeper>();
         Data::loadUtf8(bytesOf(fs::path(out) / "data.cdb"), String("data.cdb"));

@@ -287,7 +287,7 @@ TEST_F(ScriptStagedTest, AlarmTimeline) {
     std::string alphas;
     for (int f = 1; f <= 21; f++) {
         frame();
-        if (f == 1) EXPECT_DOUBLE_EQ(api->timerAlert, 130);
+        if (f == 1) { EXPECT_DOUBLE_EQ(api->timerAlert, 130); }
         if (f == 1 || f == 10 || f == 11 || f == 20 || f == 21) alphas += std::to_string(int(std::lround(overlay->alpha * 100))) + " ";
     }
     EXPECT_EQ(alphas, "5 50 50 5 0 ");

@@ -224,7 +224,7 @@ TEST_F(ScriptHandleTest, Scene3dCameraAndModels) {
         EXPECT_EQ(err, *r.error ? std::string("extra/rtc/cut.js:1: ") + r.error : "") << r.code;
         auto& f = s3->camera->follow;
         EXPECT_EQ(f ? f->pos->name.utf8() : "none", r.follow) << r.code;
-        if (f) EXPECT_EQ(f->target->name.utf8(), "Cam.Target");
+        if (f) { EXPECT_EQ(f->target->name.utf8(), "Cam.Target"); }
     }
     level->deform->set_glitch(true);
     level->deform->constModified = false;

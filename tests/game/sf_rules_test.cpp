@@ -277,7 +277,7 @@ TEST(SfPolicy, OrderedStepsFromSnapshots) {
         c.set(s);
         auto d = decide(s, seq(c.draws));
         EXPECT_EQ(d.kind, c.kind) << c.name;
-        if (d.kind == Decision::Enter) EXPECT_EQ(d.state, c.state) << c.name;
+        if (d.kind == Decision::Enter) { EXPECT_EQ(d.state, c.state) << c.name; }
     }
     Snapshot s = base;
     s.heroX = 40;

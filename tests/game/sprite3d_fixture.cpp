@@ -97,7 +97,7 @@ void Sprite3dTest::SetUpTestSuite() {
     const char* src = std::getenv("QV_SOURCE");
     const char* tools = std::getenv("QV_TOOLS");
     if (!src || !tools) {
-        contentError = "QV_SOURCE or QV_TOOLS not set";
+        contentError = test::kNeedsEnv;
         return;
     }
     fs::path out = fs::temp_directory_path() / ("qv_sprite3d_" + std::to_string(::getpid()));
@@ -119,7 +119,7 @@ void Sprite3dTest::SetUpTestSuite() {
 
 void Sprite3dTest::SetUp() {
     GameTest::SetUp();
-    if (!content) GTEST_SKIP() << contentError;
+    if (!content) FAIL() << contentError;
     textureEngine();
     files = rt::create<ContentFs>();
     files->files = *content;

@@ -269,7 +269,7 @@ TEST_F(Sprite3dTest, MaterialPresetsByModeAndSettings) {
             EXPECT_EQ(lum->blendDst, Blend::One);
             EXPECT_FALSE(lum->depthWrite);
         }
-        if (auto* d = m->getPass(String("depthAdd"))) EXPECT_EQ(d->blendDst, Blend::OneMinusSrcAlpha);
+        if (auto* d = m->getPass(String("depthAdd"))) { EXPECT_EQ(d->blendDst, Blend::OneMinusSrcAlpha); }
     }
     g.mode = 0;
     // The settings of a material, each absent field changing nothing.
@@ -442,7 +442,7 @@ TEST_F(Sprite3dTest, AnimationSearchOrderAndRetargeting) {
     auto heroTalk = load(*hero, "talk");
     ASSERT_TRUE(heroTalk);
     for (auto& o : heroTalk->objects)
-        if (o->objectName == "Xtra_cape") EXPECT_GT(dynamic_cast<h3d::anim::LinearObject&>(*o).frames->size(), 1u);
+        if (o->objectName == "Xtra_cape") { EXPECT_GT(dynamic_cast<h3d::anim::LinearObject&>(*o).frames->size(), 1u); }
     // Own before shared: a file of the character's own hides the shared one.
     files->files["futur/chars/Apprentice/Anim_walk.FBX"] = files->files.at("futur/chars/Hero/Anim_run.FBX");
     EXPECT_EQ(load(*npc, "walk")->frameCount, 20);
@@ -677,7 +677,7 @@ TEST_F(Sprite3dTest, DrawingSlots) {
     hero->obj->getMaterials(mats);
     ASSERT_GE(mats.size(), 3u);
     for (auto& m : mats)
-        if (m->name != "Cape") EXPECT_EQ(m->mshader->color.get(), hero->get_color().get()) << m->name.utf8();
+        if (m->name != "Cape") { EXPECT_EQ(m->mshader->color.get(), hero->get_color().get()) << m->name.utf8(); }
     EXPECT_EQ(hero->blendMode, BM::Alpha);  // stored before the model existed
     hero->set_alpha(0.5);
     EXPECT_EQ(hero->blendMode, BM::Alpha);  // unchanged: no new preset

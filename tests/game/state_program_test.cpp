@@ -4,10 +4,11 @@
 #include <fstream>
 
 #include "state_fixture.h"
+#include "tool_run.h"
 
 TEST_F(StateTest, ProgramCreatesAndReadsItsSettingsFile) {
     const char* tools = std::getenv("QV_TOOLS");
-    if (!tools) GTEST_SKIP() << "QV_TOOLS is not set";
+    if (!tools) FAIL() << test::kNeedsEnv;
     std::string run = std::string(tools) + "/qornval --documents " + docs() + " --frames 2 > /dev/null";
     ASSERT_EQ(std::system(run.c_str()), 0);
     std::string props = docs() + "/props.sav";

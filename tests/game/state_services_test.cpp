@@ -11,6 +11,7 @@
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
 #include "state_fixture.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ private:
 };
 
 TEST_F(ProgramServices, RowsComeFromTheLoadedDatabase) {
-    if (!std::getenv("QV_SOURCE")) GTEST_SKIP() << "QV_SOURCE is not set";
+    if (!std::getenv("QV_SOURCE")) FAIL() << test::kNeedsEnv;
     mountSamples();
     auto s = rt::create<State>();
     EXPECT_EQ(s->getName("sage"), rt::String("Old sage"));

@@ -67,7 +67,7 @@ TEST_F(SwapPuzzleTest, PipesShuffleOnlyUnlockedCellsAndLockedTilesNeverSelect) {
         std::multiset<int> shown, target(l.ids.begin(), l.ids.end());
         for (size_t c = 0; c < 25; c++) {
             shown.insert(p->pipes[c]->id);
-            if (l.locked[c]) EXPECT_EQ(p->pipes[c]->id, l.ids[c]) << c;
+            if (l.locked[c]) { EXPECT_EQ(p->pipes[c]->id, l.ids[c]) << c; }
             EXPECT_EQ(bool(p->pipes[c]->square), l.locked[c]);
             EXPECT_EQ(p->pipes[c]->get_x(), 8 + 16 * (c % 5));
         }
@@ -147,7 +147,7 @@ TEST_F(SwapPuzzleTest, MosaicTakesAnyArrangementWithoutRepeats) {
     EXPECT_EQ(p->pipes.size(), 16u);
     EXPECT_EQ(p->tileSize, 24);
     for (size_t c = 0; c < 16; c++) {
-        if (l.locked[c]) EXPECT_EQ(p->pipes[c]->id, l.ids[c]);
+        if (l.locked[c]) { EXPECT_EQ(p->pipes[c]->id, l.ids[c]); }
         EXPECT_TRUE(dynamic_cast<ui::enigma::Piece*>(p->pipes[c].get()));
     }
     EXPECT_NEAR(p->pipes[0]->square->alpha, 0.5, 1e-12);

@@ -171,7 +171,7 @@ TEST(TacticsPowers, PushesOnFixtureBoards) {
     for (auto& r : rows) {
         auto got = pushTarget(r.sx, r.sy, r.dir, 10, 8, wall, blocked);
         EXPECT_EQ(got.has_value(), r.taken.has_value()) << r.sx << "," << r.sy;
-        if (got && r.taken) EXPECT_EQ(*got, *r.taken) << r.sx << "," << r.sy;
+        if (got && r.taken) { EXPECT_EQ(*got, *r.taken) << r.sx << "," << r.sy; }
     }
     // Blocked on the diagonal: the push goes right; blocked there too, it goes down.
     units.push_back({6.5, 5});
@@ -203,7 +203,7 @@ TEST(TacticsPowers, ShotKindByShooter) {
                 {"Deza", false, Shot::None, nullptr}};
     for (auto& r : rows) {
         EXPECT_EQ(shotOf(r.name, r.npc), r.shot) << r.name;
-        if (r.shot != Shot::None) EXPECT_STREQ(shotSound(r.shot), r.sound) << r.name;
+        if (r.shot != Shot::None) { EXPECT_STREQ(shotSound(r.shot), r.sound) << r.name; }
     }
 }
 
@@ -268,7 +268,7 @@ TEST(TacticsPowers, NapalmCells) {
     auto u = napalmCells(5.5, 5, false, 20, 20);
     EXPECT_EQ(std::count_if(u.begin(), u.end(), [](const Fire& f) { return f.burns; }), 8);
     for (auto& f : u)
-        if (!f.burns) EXPECT_EQ(std::make_pair(f.cx, f.cy), std::make_pair(5, 4));
+        if (!f.burns) { EXPECT_EQ(std::make_pair(f.cx, f.cy), std::make_pair(5, 4)); }
     // At the level's corner and edge the cells off the level are left out.
     EXPECT_EQ(napalmCells(0.5, 1, true, 20, 20).size(), 4u);
     EXPECT_EQ(napalmCells(19.5, 20, true, 20, 20).size(), 4u);

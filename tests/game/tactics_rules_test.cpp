@@ -217,7 +217,7 @@ TEST(TacticsRules, TheCursorsHoldToRepeatTimeline) {
     for (int f = 1; f <= 40; f++) {
         int s = stepAxis(wait, held, 1, f == 1 ? 1 : 0, 1);
         if (s) steps.push_back(f * s);
-        if (f == 1) EXPECT_EQ(wait, -4);
+        if (f == 1) { EXPECT_EQ(wait, -4); }
     }
     EXPECT_EQ(steps, (std::vector<int>{1, 26, 31, 36}));
     // Left the same with the signs reversed; reversing resets the counter at once.

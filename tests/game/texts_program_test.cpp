@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include "hxd/fmt/pak/Writer.h"
+#include "tool_run.h"
 
 namespace {
 
 TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
     const char* tools = std::getenv("QV_TOOLS");
-    if (!tools) GTEST_SKIP() << "QV_TOOLS is not set";
+    if (!tools) FAIL() << test::kNeedsEnv;
     auto dir = std::filesystem::temp_directory_path() / ("qv-broken-db-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "docs");

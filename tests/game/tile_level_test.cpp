@@ -84,7 +84,7 @@ protected:
         out.clear();
     }
     void SetUp() override {
-        if (out.empty()) GTEST_SKIP() << "QV_SOURCE or QV_TOOLS not set, or no qornval-samplegen";
+        if (out.empty()) FAIL() << test::kNeedsEnv << ", and qornval-samplegen built";
         ASSERT_EQ(run.status, 0) << run.out;
         savedRoot = Data::root, savedCollide = Data::collide, savedMonster = Data::monster, savedNpc = Data::npc;
         savedEntry = Data::levelEntry, savedData = Data::levelData;

@@ -102,7 +102,7 @@ TEST_F(GameTest, WindowsBannersOfTheRulesService) {
             EXPECT_EQ(shown, String(u"<img src=\"res/ui/nextCursor.png\"/><font color=\"#\">Jump</font><br/><br/>Press \u2191"));
         else
             EXPECT_EQ(shown.utf8(), row.text);
-        if (row.ach) EXPECT_TRUE(unlocked(*g.state, row.ach));
+        if (row.ach) { EXPECT_TRUE(unlocked(*g.state, row.ach)); }
         ASSERT_EQ(g.ui->windows.size(), 1u);
         g.keys->pressed.confirm = true;
         g.ui->update(1);

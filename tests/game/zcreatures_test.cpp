@@ -704,7 +704,7 @@ TEST_F(ZMobTest, IslandChickensChargeLandAndReturnToTheCircle) {
         double x0 = c->sprite->x;
         c->updatePos(1);
         EXPECT_EQ(c->stateKind() == MobState::Stand, cs.stops) << cs.what;
-        if (!cs.stops) EXPECT_NE(c->sprite->x, x0) << cs.what;
+        if (!cs.stops) { EXPECT_NE(c->sprite->x, x0) << cs.what; }
     }
     // Landing: on the hero's ground, never in "dontLandHere".
     c->sprite->set_x(4.5);

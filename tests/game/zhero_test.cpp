@@ -208,8 +208,8 @@ TEST_F(EntityTest, ZHeroAnimationNames) {
         SCOPED_TRACE(std::to_string(r.time) + " " + r.asked + " -> " + r.played);
         EXPECT_EQ(h->lastName, r.played);
         ASSERT_EQ(h->lastSpeed.has_value(), r.playedSpeed.has_value());
-        if (r.playedSpeed) EXPECT_NEAR(*h->lastSpeed, *r.playedSpeed, 1e-12);
-        if (std::string(r.asked) == "attack") EXPECT_EQ(h->lastLoop, std::optional<bool>(false));
+        if (r.playedSpeed) { EXPECT_NEAR(*h->lastSpeed, *r.playedSpeed, 1e-12); }
+        if (std::string(r.asked) == "attack") { EXPECT_EQ(h->lastLoop, std::optional<bool>(false)); }
         EXPECT_TRUE(h->animPlayed);
         h->remove();
     }

@@ -100,7 +100,7 @@ TEST_F(ZMobTest, ContactDamageRules) {
         m->scriptLock = c.locked;
         m->update(1);
         EXPECT_EQ(g.hero->life < 20, c.hurts) << c.what;
-        if (c.hurts) EXPECT_TRUE(m->moveLock) << c.what;  // held for 0.3 s
+        if (c.hurts) { EXPECT_TRUE(m->moveLock) << c.what; }  // held for 0.3 s
         m->remove();
     }
 }

@@ -218,7 +218,7 @@ TEST_F(ZMobTest, MushBombArcBurstAndSmallBombEnds) {
         EXPECT_GE(gone, 0) << r.what;
         EXPECT_LE(gone, r.before) << r.what;
         EXPECT_EQ(g.hero->life < life, r.hurtsHero) << r.what;
-        if (std::string(r.what) == "open floor") EXPECT_GE(gone, 119) << r.what;
+        if (std::string(r.what) == "open floor") { EXPECT_GE(gone, 119) << r.what; }
     }
     boss->remove();
     for (int f = 0; f < 200; f++) run(g, 1);

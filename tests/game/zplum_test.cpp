@@ -113,7 +113,7 @@ TEST_F(ZMobTest, PlumHurtByProfileAttackerAndShield) {
         hit(*p, by.get());
         EXPECT_EQ(p->life < life, r.wounded) << r.what;
         EXPECT_DOUBLE_EQ(p->timerShield, r.timerAfter < 0 ? (r.shieldUp ? 0 : 50) : r.timerAfter) << r.what;
-        if (r.profil == 1 && !r.wounded) EXPECT_EQ(p->stateKind(), MobState::Jump) << r.what;
+        if (r.profil == 1 && !r.wounded) { EXPECT_EQ(p->stateKind(), MobState::Jump) << r.what; }
         p->remove();
         by->remove();
     }

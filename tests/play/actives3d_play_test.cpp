@@ -224,7 +224,7 @@ TEST(PlayTestActives3d, GhostAndHeroSolveTheLightPuzzlePistonAndRotator) {
     ASSERT_EQ(r.pictures.size(), 2u);
     auto& p = r.pictures[0];
     for (int y = p.height / 4; y < p.height; y += 8) {
-        if (y > p.height / 2) EXPECT_FALSE(p.paleSky(1, y)) << p.label << " at the west edge, " << y;
+        if (y > p.height / 2) { EXPECT_FALSE(p.paleSky(1, y)) << p.label << " at the west edge, " << y; }
         EXPECT_FALSE(p.paleSky(p.width - 2, y)) << p.label << " at the east edge, " << y;
     }
     for (int x = 0; x < p.width; x += 8) EXPECT_FALSE(p.paleSky(x, p.height - 2)) << p.label << " at the bottom, " << x;

@@ -11,12 +11,13 @@
 #include <string>
 
 #include "sanitizer.h"
+#include "tool_run.h"
 
 TEST(ScriptTool, ExhaustedMemoryIsAnErrorWithStatusOne) {
     if (test::kAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
     const char* tools = std::getenv("QV_TOOLS");
-    if (!tools) GTEST_SKIP() << "QV_TOOLS is not set";
+    if (!tools) FAIL() << test::kNeedsEnv;
     std::string script = testing::TempDir() + "qv_oom_script.hx";
     std::ofstream(script) << "var s = \"xxxxxxxxxxxxxxxx\";\nwhile (true) s = s + s;\n";
     // At most 400 MB of address space for the tool, so that the doubling text fails soon.

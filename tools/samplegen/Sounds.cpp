@@ -97,7 +97,9 @@ std::vector<uint8_t> wav(const std::vector<float>& s) {
         for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
     };
     auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; i++) b.push_back(uint8_t(t[i]));
+    };
     uint32_t data = uint32_t(s.size() * 2);
     tag("RIFF"), u32(36 + data), tag("WAVE");
     tag("fmt "), u32(16), u16(1), u16(1), u32(RATE), u32(RATE * 2), u16(2), u16(16);

@@ -73,7 +73,7 @@ void Shuriken::construct(double x, double y) {
     zAcc = 0;
     speed = 0.2;
     hitHero = false;
-    Fighter::construct(EntityKind::of(ProjectileKind{ProjectileKind::PShuriken}), x, y);
+    Fighter::construct(EntityKind::of(ProjectileKind{ProjectileKind::PShuriken, nullptr}), x, y);
     Sprite::PlayOptions o;
     o.speed = 4;
     play(rt::String("move"), o);

@@ -220,7 +220,7 @@ void BlockFx::construct(double x, double y, double z, double scaleX) {
 // ---- the fireball
 
 void Hadoken0::construct(Fighter* o, Fighter* t, double x, double y) {
-    Entity::construct(EntityKind::of(ProjectileKind{ProjectileKind::PHadoken0}), x, y);
+    Entity::construct(EntityKind::of(ProjectileKind{ProjectileKind::PHadoken0, nullptr}), x, y);
     owner = o;
     target = t;
     sprite->set_scaleX(o->sprite->get_scaleX());
@@ -255,7 +255,7 @@ void Hadoken0::releaseCallbacks() {
 void Hadoken::construct(Fighter* o, Fighter* t, double x, double y) {
     clear = false;
     speed = 0.12;
-    Entity::construct(EntityKind::of(ProjectileKind{ProjectileKind::PHadoken}), x, y);
+    Entity::construct(EntityKind::of(ProjectileKind{ProjectileKind::PHadoken, nullptr}), x, y);
     owner = o;
     target = t;
     sprite->set_scaleX(o->sprite->get_scaleX());

@@ -270,7 +270,7 @@ void Fighter::landingCheck(State jump, const char* step) {
     double dir = jump == State::JumpFront ? 1 : jump == State::JumpBack ? -1 : 0;
     std::string land = jump == State::Jump ? "jump" : jump == State::JumpFront ? "jump_front" : "jump_back";
     land += step;
-    everyFrame([self, jump, v, dir, land](double dt) {
+    everyFrame([self, v, dir, land](double dt) {
         State st = self->state;
         if (st == State::Hurt || st == State::AirFall || st == State::Fall) return true;
         if (!self->get_isGround()) {

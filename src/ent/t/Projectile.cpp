@@ -68,7 +68,7 @@ void Projectile::construct(const rt::Ref<Entity>& target, const rt::Ref<Fighter>
     auto shot = shooter->kind.tag == EntityKind::ENpc || mob ? tp::shotOf(sname.c_str(), !mob) : tp::Shot::None;
     if (shot == tp::Shot::None) rt::throwError(rt::Value(shooter->toString() + rt::String(" has no projectile")));
     hasZ = shot == tp::Shot::Catapult;
-    Entity::construct(EntityKind::of(ProjectileKind{kindOf(shot)}), x, y + heightOffset);
+    Entity::construct(EntityKind::of(ProjectileKind{kindOf(shot), nullptr}), x, y + heightOffset);
     if (const char* s = tp::shotSound(shot)) sfx(s, this);
     auto f = rt::create<Flight>();
     f->target = target;

@@ -371,7 +371,7 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
         });
         later(1.5, [end] { end(false); });
     } else if (k == "boss_3") {
-        later(0.5, [self, lv, end] {
+        later(0.5, [lv, end] {
             GemList snow = gemsOf(*lv, CellType::Snow);
             while (snow.size() >= 4) snow.erase(snow.begin() + randomBelow(int32_t(snow.size())));
             if (snow.empty()) {

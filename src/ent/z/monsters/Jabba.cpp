@@ -52,8 +52,6 @@ Sprite::PlayOptions opts(double speed, bool loop, rt::Callback<void()> onEnd = n
     return o;
 }
 
-void sound(Entity* e, const char* path) { Sfx::playIfPresent(rt::String(path), e); }
-
 Game* gameOf(Entity* e) { return e->game ? e->game : Game::inst.get(); }
 
 double ground(Entity* e) {

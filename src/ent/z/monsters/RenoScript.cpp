@@ -63,11 +63,6 @@ rt::Ref<h2d::Bitmap> glow(const char* path) {
     return b;
 }
 
-rt::Ref<h3d::pass::ColorMatrixShader> shaderOf(h2d::filter::Ambient* a) {
-    if (!a || !a->pass) return nullptr;
-    return rt::Ref<h3d::pass::ColorMatrixShader>(&a->pass->matrixShader());
-}
-
 void shake(Entity* from, double duration, double strength) {
     Game* g = gameOf(from);
     if (g && g->scroll) g->scroll->shake(rt::Ref<Entity>(from), strength, duration);

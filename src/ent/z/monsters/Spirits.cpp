@@ -55,20 +55,10 @@ void tint(Entity* e, double r, double g, double b) { e->sprite->set_colorAdd(rt:
 namespace spirits_impl {
 namespace {
 
-Sprite::PlayOptions opts(double speed, std::optional<bool> loop = std::nullopt, rt::Callback<void()> onEnd = nullptr) {
-    Sprite::PlayOptions o;
-    o.speed = speed;
-    o.loop = loop;
-    o.onEnd = std::move(onEnd);
-    return o;
-}
-
 double num(const rt::Value& rec, const char* f) { return rt::getField(rec, rt::String(f)).toFloat(); }
 
 }  // namespace
 }  // namespace spirits_impl
-
-using spirits_impl::opts;
 
 // ---- the ghost
 

@@ -110,7 +110,11 @@ GeometryBuffer Library::getBuffers(const Geometry& geom, const std::vector<Geome
                                    const std::optional<std::vector<rt::Ref<h3d::Vector>>>& defaults,
                                    std::optional<int> material) {
     using hmdlib_detail::FormatMap;
-    if (material && *material == 0 && geom.indexCounts.size() == 1) material.reset();
+    // One material group's indexes (a lone group 0 is the whole), else every index. A flag and a
+    // plain int rather than the optional itself: GCC's flow analysis took its payload for unset.
+    bool oneGroup = material.has_value();
+    const int m = material.value_or(0);
+    if (oneGroup && m == 0 && geom.indexCounts.size() == 1) oneGroup = false;
 
     std::vector<FormatMap> map(format.size());
     int stride = 0;
@@ -144,8 +148,7 @@ GeometryBuffer Library::getBuffers(const Geometry& geom, const std::vector<Geome
     const int64_t vbytes = int64_t(geom.vertexCount) * vstride * 4;
     int64_t skipIndexes = 0;
     int64_t count = geom.get_indexCount();
-    if (material) {
-        int m = *material;
+    if (oneGroup) {
         if (m < 0 || m >= int(geom.indexCounts.size())) invalid("material group " + std::to_string(m));
         for (int k = 0; k < m; k++) skipIndexes += geom.indexCounts[size_t(k)];
         count = geom.indexCounts[size_t(m)];
@@ -173,7 +176,7 @@ GeometryBuffer Library::getBuffers(const Geometry& geom, const std::vector<Geome
             }
         }
     };
-    if (!material) {
+    if (!oneGroup) {
         out.vertexes.reserve(size_t(geom.vertexCount) * size_t(stride));
         for (int v = 0; v < geom.vertexCount; v++) writeVertex(v);
     } else {
