@@ -27,6 +27,7 @@
 #include "game/Data.h"
 #include "game/Game.h"
 #include "game/GameProps.h"
+#include "game/MonsterRowCheck.h"
 #include "game/Scroll.h"
 #include "game/State.h"
 #include "h3d/Engine.h"
@@ -298,9 +299,10 @@ TEST(PlayTestShooter, LosingAllLifeEndsInTheGameOver) {
     EXPECT_GT(shown, dead) << r.text();
 }
 
-// Every monster row's attack is the top of the int range: the first blow that reaches the craft,
-// flown by the keys under the monsters, takes its whole life (it dealt 1 when the damage's
-// conversion to an int went past the range).
+// Every monster row's attack is the largest a row may hold (a million): the damage formula's figure
+// for it lies far past the int range, and the first blow that reaches the craft, flown by the keys
+// under the monsters, takes its whole life (it dealt 1 when the conversion to an int went past the
+// range).
 TEST(PlayTestShooter, AGiantsBlowTakesTheCraftsWholeLife) {
     Scenario s;
     const int N = 600;
@@ -309,7 +311,7 @@ TEST(PlayTestShooter, AGiantsBlowTakesTheCraftsWholeLife) {
         return h ? std::to_string(h->life) : std::string("-");
     });
     s.call(5, [] {
-        for (auto& row : Data::monster->all->items) cdb::setMember(row, rt::String("attack"), rt::Value(INT32_MAX));
+        for (auto& row : Data::monster->all->items) cdb::setMember(row, rt::String("attack"), rt::Value(int32_t(monster_row::MAX_FIGURE)));
     });
     for (int f = 10; f < N; f++) s.call(f, steer);
     auto r = play::play(s);
