@@ -218,13 +218,13 @@ void BM_Adventure3dSteadyFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_Adventure3dSteadyFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
-// 20,000 frames in the present Forest, the hero steered at random; resident memory read at frame
-// 2,000 and at the end.
+// 20,000 frames in the present Forest, the hero steered at random; resident memory and the live
+// entities read at frame 2,000 and at the end.
 void BM_AdventureForestRandom20000(benchmark::State& st) {
     Game* g = enter("Forest", 1);
     if (!g) return st.SkipWithError("no sample database");
     hxd::Math::seedRandom(11);
-    long at2000 = 0, at20000 = 0;
+    long at2000 = 0, at20000 = 0, entities2000 = 0, entities20000 = 0;
     for (auto _ : st) {
         uint32_t x = 12345;
         int32_t held = 0;
@@ -239,13 +239,16 @@ void BM_AdventureForestRandom20000(benchmark::State& st) {
             }
             bench_game::setClock();
             g->update(1);
-            if (f == 2000) at2000 = residentKiB();
+            if (f == 2000) at2000 = residentKiB(), entities2000 = long(ent::Entity::liveCount());
         }
         at20000 = residentKiB();
+        entities20000 = long(ent::Entity::liveCount());
     }
     st.counters["rss2000_KiB"] = double(at2000);
     st.counters["rss20000_KiB"] = double(at20000);
     st.counters["growth_KiB"] = double(at20000 - at2000);
+    st.counters["entities2000"] = double(entities2000);
+    st.counters["entities20000"] = double(entities20000);
     st.SetLabel(g->currentLevelId().utf8());
 }
 BENCHMARK(BM_AdventureForestRandom20000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -6,12 +6,13 @@
 //   gives its processor time too, which a loaded machine disturbs less). A table of every level
 //   goes to the standard output; and the futur Capital entered six times, each from the first
 //   village, whose later entries must cost no more than the first;
-// - 20,000 frames of random input (update and draw) in a platform level, the shoot-em-up and a
-//   tactics battle: the memory the program holds at frame 20,000 must be within 2 MiB of frame
-//   2,000, else the benchmark fails with the figures (a line "FAILED" on the standard error, and an
-//   error in the benchmark's report). The memory held is resident memory once the allocator has
-//   given back its free pages (see `Held`); resident memory before that and the heap in use are
-//   reported beside it. The shoot-em-up's run counts from 2,000 frames after its first wave:
+// - 20,000 frames of random input (update and draw) in a platform level, the futur's 3D Foreland,
+//   the shoot-em-up and a tactics battle: the memory the program holds at frame 20,000 must be
+//   within 2 MiB of frame 2,000, else the benchmark fails with the figures (a line "FAILED" on the
+//   standard error, and an error in the benchmark's report). The memory held is resident memory
+//   once the allocator has given back its free pages (see `Held`); resident memory before that and
+//   the heap in use are reported beside it, and so are the live entities at both frames, with
+//   those of them out of the game's list (removed yet alive: what a reference cycle keeps). The shoot-em-up's run counts from 2,000 frames after its first wave:
 //   memory that grows as the first waves fill their pools is no leak. The level script's flight
 //   would end at the pyramid after four rows and a boss, within the lead-in: the run flies rows of
 //   the script's own monsters (its "row") without end instead, with the craft kept alive, so that
@@ -135,9 +136,13 @@ struct Held {
     long residentKiB = 0;  // before the trim
     long heapKiB = 0;      // blocks in use, the mapped ones too
     long heldKiB = 0;      // resident after the trim
+    long entities = 0;     // live entities, those out of the game's list (removed yet alive) too
+    long removedAlive = 0;  // of them, those out of the game's list
 };
 Held heldNow() {
     Held h;
+    h.entities = long(ent::Entity::liveCount());
+    for (auto& [cls, n] : ent::removedEntityCensus()) h.removedAlive += n;
     h.residentKiB = residentKiB();
     auto heap = mallinfo2();
     h.heapKiB = long((heap.uordblks + heap.hblkhd) / 1024);
@@ -485,15 +490,21 @@ void randomRun(benchmark::State& st, Game& g, const char* what, bool (*begun)(Ga
     st.counters["growth_KiB"] = double(growth);
     st.counters["rss_growth_KiB"] = double(at20000.residentKiB - at2000.residentKiB);
     st.counters["heap_growth_KiB"] = double(at20000.heapKiB - at2000.heapKiB);
+    st.counters["entities2000"] = double(at2000.entities);
+    st.counters["entities20000"] = double(at20000.entities);
+    st.counters["removed_alive2000"] = double(at2000.removedAlive);
+    st.counters["removed_alive20000"] = double(at20000.removedAlive);
     st.counters["errors"] = errors;
     if (begun) st.counters["lead_in_frames"] = leadIn;
     std::string levels = level2000 + (level2000 == g.currentLevelId().utf8() ? "" : " to " + g.currentLevelId().utf8());
     st.SetLabel(std::string(what) + " in " + levels + (errors ? "; first error: " + firstError : ""));
     std::printf("%s: %d frames of lead-in; in %s, at frame 2,000 and 20,000: held %ld and %ld KiB (%+ld KiB), "
-                "resident before the trim %ld and %ld KiB (%+ld KiB), heap in use %ld and %ld KiB (%+ld KiB)\n",
+                "resident before the trim %ld and %ld KiB (%+ld KiB), heap in use %ld and %ld KiB (%+ld KiB), "
+                "live entities %ld and %ld (removed yet alive %ld and %ld)\n",
                 what, leadIn, levels.c_str(), at2000.heldKiB, at20000.heldKiB, growth, at2000.residentKiB,
                 at20000.residentKiB, at20000.residentKiB - at2000.residentKiB, at2000.heapKiB, at20000.heapKiB,
-                at20000.heapKiB - at2000.heapKiB);
+                at20000.heapKiB - at2000.heapKiB, at2000.entities, at20000.entities, at2000.removedAlive,
+                at20000.removedAlive);
     std::fflush(stdout);
     if (growth > kBoundKiB) {
         std::fprintf(stderr, "FAILED: %s: the memory held grew by %ld KiB from frame 2,000 to 20,000 (bound %ld)\n",
@@ -509,6 +520,15 @@ void BM_SampleRandom20000Platform(benchmark::State& st) {
     randomRun(st, *g, "platform");
 }
 BENCHMARK(BM_SampleRandom20000Platform)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The futur's 3D Foreland: every swing of the sword there shows a trail effect of its own.
+void BM_SampleRandom20000Level3d(benchmark::State& st) {
+    RepeatableRun repeatable;
+    Game* g = enterLevel("Foreland", 2);
+    if (!g) return st.SkipWithError("no sample database");
+    randomRun(st, *g, "3D level");
+}
+BENCHMARK(BM_SampleRandom20000Level3d)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The shoot-em-up's endless flight: while fewer than two rows are open and none is on its way,
 // the level script's "row" brings the next (each of its four kinds in turn); the craft's life is

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/z/Mob.h"
+#include "ent/fx/BushCut.h"
 #include "ent/fx/Death.h"
 #include "ent/fx/Expand.h"
 #include "ent/fx/Explode.h"
@@ -27,7 +29,10 @@
 #include "ent/fx/Impact.h"
 #include "ent/fx/Invocation.h"
 #include "ent/fx/JailWaterFlow.h"
+#include "ent/fx/Pace.h"
 #include "ent/fx/Puff.h"
+#include "ent/fx/SwordRunner.h"
+#include "ent/fx/SwordTrail.h"
 #include "ent/fx/Warp.h"
 #include "ent/fx/WarpBoss.h"
 #include "game/Data.h"
@@ -113,7 +118,8 @@ protected:
                                     std::tuple{"shoot/past/fx/expand.png", 64, 32}, std::tuple{"past/fx/skadiBolt.png", 64, 16},
                                     std::tuple{"past/fx/SkadiLight.png", 32, 32}, std::tuple{"present/fx/windsumFX.png", 208, 32},
                                     std::tuple{"present/fx/pazuLight.png", 16, 16}, std::tuple{"past/fx/sigma_3.png", 64, 16},
-                                    std::tuple{"past/tactics/powerCharge.png", 48, 16}}) {
+                                    std::tuple{"past/tactics/powerCharge.png", 48, 16},
+                                    std::tuple{"platform/present/fx/swordRunner.png", 64, 64}}) {
             auto px = hxd::Pixels::alloc(pw, ph, hxd::PixelFormat::RGBA);
             std::fill(px->bytes->data.begin(), px->bytes->data.end(), uint8_t(180));
             std::string file = root + "/fx" + std::to_string(pw) + "x" + std::to_string(ph) + ".png";
@@ -540,6 +546,63 @@ TEST_F(FxTest, GuardianSequencesCaptureEveryBoltThenEndOnce) {
         tick(g, 120);
         EXPECT_EQ(ends, 1);
         ally->remove();
+    }
+}
+
+// The effect entities that remove themselves at the end of their own sprite's animation are freed
+// then: their end callback, held by that animation, does not keep them (with their sprite, model
+// and queue) alive until the level changes. The sword trail also leaves its owner's effects. Each
+// case runs twice: the first run fills the caches (frames, model, materials), the second is counted.
+TEST_F(FxTest, EffectsThatEndWithTheirAnimationAreFreedThen) {
+    using Make = std::function<rt::Ref<ent::Entity>(ent::Entity& owner)>;
+    struct Case {
+        const char* what;
+        const char* level;
+        int time;
+        const char* model;  // the 3D model whose own animation the effect plays, none for 2D
+        Make make;
+    };
+    auto frames = [] {
+        auto f = h2d::Tile::fromColor(0xC0C040, 8, 8);
+        return ent::EntityKind::withObject(ent::EntityKind::ESprite, rt::Array::of({rt::Value(f), rt::Value(f), rt::Value(f)}));
+    };
+    const Case cases[] = {
+        {"sword trail", "Castle", 2, "futur/fx/heroattack01/Model.FBX",
+         [](ent::Entity& o) {
+             rt::Ref<ent::Entity> t = rt::create<ent::fx::SwordTrail>(&o);
+             o.addFx(t);
+             return t;
+         }},
+        {"3D bush cut", "Castle", 2, "futur/fx/bushcut/Model.FBX",
+         [](ent::Entity&) { return rt::Ref<ent::Entity>(rt::create<ent::fx::BushCut>(ent::EntityKind::of(ent::FxKind::FxBushCut), 4.0, 4.0)); }},
+        {"2D bush cut", "Pyramid", 0, nullptr,
+         [frames](ent::Entity&) { return rt::Ref<ent::Entity>(rt::create<ent::fx::BushCut>(frames(), 4.0, 4.0)); }},
+        {"platform sword swing", "PWalls", 0, nullptr,
+         [](ent::Entity& o) { return rt::Ref<ent::Entity>(rt::create<ent::fx::SwordRunner>(&o, 4.0, 4.0)); }},
+    };
+    for (const Case& c : cases) {
+        Game& g = start(c.level, c.time);
+        rt::String key = rt::String(c.model ? c.model : "") + rt::String("#");
+        if (c.model) Sprite3d::animations[key] = rt::create<h3d::anim::Animation>(rt::String("move"), 30, 15.0);
+        auto owner = shown(4, 4, 8, 8);
+        long before = 0;
+        for (int round = 0; round < 2; round++) {
+            before = rt::Object::liveObjects();
+            rt::Ref<ent::Entity> fx = c.make(*owner);
+            ASSERT_FALSE(fx->isRemoved()) << c.what;
+            int n = 0;
+            while (!fx->isRemoved() && n < 300) {
+                tick(g);
+                if (c.model) ent::fx::advanceModelAnim(*fx->sprite, 1.0 / 60);
+                n++;
+            }
+            EXPECT_TRUE(fx->isRemoved()) << c.what;
+            EXPECT_TRUE(owner->fxs.empty()) << c.what;
+            fx = nullptr;
+        }
+        EXPECT_EQ(rt::Object::liveObjects(), before) << c.what;
+        Sprite3d::animations.erase(key);
+        owner->remove();
     }
 }
 

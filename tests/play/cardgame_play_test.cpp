@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -415,6 +416,163 @@ TEST(PlayTestCardGame, DragsACardOntoTheBoardWithAFinger) {
     bool placed = false;
     for (auto& w : b) placed = placed || w.rfind("1 on the board", 0) == 0 || w.rfind("2 on the board", 0) == 0;
     EXPECT_TRUE(placed) << r.text();
+}
+
+}  // namespace cardgame_play_test
+
+namespace cardgame_play_test {
+
+namespace {
+
+// The placing arrows as the duel shows them: "-" with no duel; else the phase ("hand" while no
+// card is being placed, "free" while the player may move the cursor, "busy" while a move or the
+// placing runs), the cursor's row and column, each arrow's visibility (U, D, L, R) and how far each
+// has bobbed from where `showUI` put it, outwards for the up and down arrows, towards the card for
+// the side ones, and whether each stands at the card's height.
+std::string arrows() {
+    auto* cg = logic::cg::CardGame::current;
+    if (!cg || !cg->board || !cg->hero) return "-";
+    auto& b = *cg->board;
+    std::string phase = !b.active ? "hand" : cg->state.tag == logic::cg::State::Hero && !cg->lockKeys ? "free" : "busy";
+    std::string out = phase;
+    if (b.cursor) {
+        auto& row = cg->hero->board[size_t(b.cursor->y)];
+        out += " r" + std::to_string(int(b.cursor->y)) + "c" + std::to_string(int(b.cursor->x)) + " s" + (row[0] ? "1" : "0") +
+               (row[1] ? "1" : "0");
+    }
+    for (auto& a : {b.arrowU, b.arrowD, b.arrowL, b.arrowR}) out += a->get_visible() ? " 1" : " 0";
+    if (b.card) {
+        auto& c = *b.card;
+        char bob[160];
+        std::snprintf(bob, sizeof bob, " bob %.7f %.7f %.7f %.7f", (c.y - 0.85) - b.arrowU->y, b.arrowD->y - (c.y + 0.85),
+                      b.arrowL->x - (c.x - 0.65), (c.x + 0.65) - b.arrowR->x);
+        out += bob;
+        bool level = true;
+        for (auto& a : {b.arrowU, b.arrowD, b.arrowL, b.arrowR}) level = level && a->obj && std::abs(a->obj->z - c.get_z()) < 1e-9;
+        out += level ? " level" : " not level";
+    }
+    return out;
+}
+
+// Where the four arrows lie on the window, in 0..1 each way: "x y" four times.
+std::string arrowsOnWindow() {
+    auto* cg = logic::cg::CardGame::current;
+    if (!cg || !cg->board || !cg->board->card) return "-";
+    std::string out;
+    for (auto& a : {cg->board->arrowU, cg->board->arrowD, cg->board->arrowL, cg->board->arrowR}) {
+        auto at = onWindow(a->x, a->y, a->obj->z);
+        out += std::to_string(at.first) + " " + std::to_string(at.second) + " ";
+    }
+    return out;
+}
+
+// The keys' player of the duel above, who stops a while the first time the cursor is free with a
+// card to place: the arrows bob meanwhile.
+constexpr int kLinger = 60;
+int lingered = 0;
+void lingeringDrive() {
+    auto* cg = logic::cg::CardGame::current;
+    bool free = cg && cg->state.tag == logic::cg::State::Hero && !cg->lockKeys && cg->board->active && !heldKey &&
+                Game::inst->ui->windows.empty();
+    if (free && lingered < kLinger) {
+        lingered++;
+        return;
+    }
+    drive(false);
+}
+
+// The bob after n updates of one step each since `showUI`.
+double bobAfter(int n) {
+    double b = 0;
+    for (int k = 0; k < n; k++) b += 0.002 * std::sin(0.15 * k);
+    return b;
+}
+
+// Whether a pixel is the arrows' green: brighter than the table's felt, with red and blue alike
+// (the lit card's glow is bluer).
+bool arrowGreen(uint32_t c) {
+    int r = int(c >> 24), g = int((c >> 16) & 255), b = int((c >> 8) & 255);
+    return g >= 180 && r < 90 && std::abs(r - b) <= 8;
+}
+
+}  // namespace
+
+// The placing arrows of a duel played by keys: while a card is being placed and the cursor is
+// free they surround the card at its height, each shown only where the cursor can go (up unless
+// on the first row, down unless on the last, left or right only to swap with the row's other
+// card), and bob in step; while the cursor moves, while the card is placed and while no card is
+// being placed they are hidden. The picture, taken while the cursor is free, shows the green
+// arrows where they stand.
+TEST(PlayTestCardGame, PlacingArrowsShowWhereTheCursorCanGoAndBob) {
+    constexpr int kFrames = 420, kPicture = 250;
+    Scenario s;
+    s.halfScreen().frames(kFrames).atChapter(Step::Labo);
+    s.call(5, [] {
+        Game& g = *Game::inst;
+        for (const char* c : {"bear", "rat", "squirrel"}) g.state->cards.push_back(rt::String(c));
+        auto hero = g.hero;
+        rt::create<ent::Npc>(rt::String("Gambler"), rt::String(), rt::String("mole"), hero->sprite->x + 1, hero->sprite->y)->heroHit();
+    });
+    for (int f = 6; f < kFrames - 2; f++) s.call(f, lingeringDrive);
+    s.watch("arrows", arrows);
+    s.watch("onWindow", arrowsOnWindow);
+    s.screenshot(kPicture, "placing");
+    auto r = play::play(s);
+    const auto& a = r.watches.at("arrows");
+    ASSERT_EQ(a.size(), size_t(kFrames)) << r.text();
+    int freeFrames = 0, firstFree = -1, shownD = 0;
+    for (int f = 0; f < kFrames; f++) {
+        const std::string& w = a[size_t(f)];
+        if (w == "-") continue;
+        char phase[8] = {};
+        int row = -1, col = -1, front = 0, back = 0, u = 0, d = 0, l = 0, rt = 0;
+        double bob[4] = {};
+        char level[8] = {};
+        std::sscanf(w.c_str(), "%7s r%dc%d s%1d%1d %d %d %d %d bob %lf %lf %lf %lf %7s", phase, &row, &col, &front, &back, &u, &d, &l, &rt,
+                    &bob[0], &bob[1], &bob[2], &bob[3], level);
+        if (std::string(phase) != "free") {
+            // Hidden while no card is being placed, while the cursor moves and while the card goes down.
+            EXPECT_EQ(u + d + l + rt, 0) << f << " " << w;
+            continue;
+        }
+        freeFrames++;
+        if (firstFree < 0) firstFree = f;
+        EXPECT_EQ(u, row != 0) << f << " " << w;
+        EXPECT_EQ(d, row != 2) << f << " " << w;
+        EXPECT_EQ(l, col == 0 && back) << f << " " << w;
+        EXPECT_EQ(rt, col == 1 && front) << f << " " << w;
+        shownD += d;
+        EXPECT_STREQ(level, "level") << f;
+        // All four bob in step, from where they were put: 0.002·sin(ang)·dt a step, ang += 0.15·dt.
+        for (double b : bob) EXPECT_NEAR(b, bob[0], 1e-6) << f;
+        if (f - firstFree < kLinger) EXPECT_NEAR(bob[0], bobAfter(f - firstFree), 1e-6) << f;
+    }
+    ASSERT_GE(freeFrames, kLinger) << r.text();
+    EXPECT_GT(shownD, 0);
+    ASSERT_TRUE(firstFree < kPicture && kPicture < firstFree + kLinger) << firstFree;
+    EXPECT_NEAR(bobAfter(kPicture - firstFree), 0.0266, 1e-3);  // at the top of its swing
+
+    // The picture, the card on the first row: the down arrow's green shows below the card; no
+    // arrow green where the hidden three would stand.
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& pic = r.pictures[0];
+    float at[8] = {};
+    ASSERT_EQ(std::sscanf(r.watches.at("onWindow")[kPicture].c_str(), "%f %f %f %f %f %f %f %f", &at[0], &at[1], &at[2], &at[3],
+                          &at[4], &at[5], &at[6], &at[7]),
+              8);
+    auto arrowPixels = [&](int k) {
+        int cx = int(at[2 * k] * float(pic.width)), cy = int(at[2 * k + 1] * float(pic.height)), n = 0;
+        for (int y = cy - 8; y <= cy + 14; y++)
+            for (int x = cx - 8; x <= cx + 8; x++) n += arrowGreen(pic.at(x, y)) ? 1 : 0;
+        return n;
+    };
+    const char* names[4] = {"up", "down", "left", "right"};
+    for (int k = 0; k < 4; k++) {
+        if (k == 1)
+            EXPECT_GE(arrowPixels(k), 20) << names[k];
+        else
+            EXPECT_EQ(arrowPixels(k), 0) << names[k];
+    }
 }
 
 }  // namespace cardgame_play_test

@@ -1,19 +1,26 @@
 // Play-test of the effects in the real program: the sample effects script's portal takes a
 // character and removes itself; the ice guardian's sequence started by the script ends, removes
-// the guardian and resumes the script.
+// the guardian and resumes the script; the hero's sword swings in a 3D level leave nothing alive.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "ent/fx/Warp.h"
 #include "game/Game.h"
+#include "game/State.h"
 #include "hxd/Res.h"
 #include "hxd/res/Any.h"
 #include "logic/Logic.h"
 #include "logic/Script.h"
+#include "ent/z/Hero.h"
+#include "play/foreland_slot.h"
 #include "play/harness.h"
+#include "rt/Object.h"
 
 namespace fx_play_test {
 
@@ -83,6 +90,78 @@ TEST(PlayTestEffects, GuardianSceneEndsRemovesTheGuardianAndResumesTheScript) {
     EXPECT_EQ(r.watches["flag"][100], "-");  // the script waits for the sequence
     EXPECT_EQ(g.back(), "gone") << r.text();
     EXPECT_EQ(r.watches["flag"].back(), "set") << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+namespace {
+
+// The swinging player: taps the attack key whenever the hero stands ready, until `kSwings` swings.
+// The first `kWarm` swings fill the caches and the renderer's pools (a trail outlasts a few
+// swings: five are drawn at once); the next swing waits until their trails have gone.
+constexpr int kWarm = 5, kSwings = kWarm + 50;
+struct Swinger {
+    play::KeyTaps taps;
+    int swings = 0;
+    bool attacking = false;
+    int settledAfter = 0;  // the swing after whose trail the last count was read
+};
+Swinger swinger;
+
+ent::z::Hero* hero() { return Game::inst ? dynamic_cast<ent::z::Hero*>(Game::inst->hero.get()) : nullptr; }
+
+void swing() {
+    auto* h = hero();
+    bool ready = swinger.taps.tick();
+    if (!h) return;
+    bool attacking = h->state.kind == ent::z::HeroState::Attack;
+    if (attacking && !swinger.attacking) swinger.swings++;
+    swinger.attacking = attacking;
+    bool warming = swinger.swings == kWarm && count("ent.fx.SwordTrail") != "0";
+    if (ready && !attacking && !warming && swinger.swings < kSwings) swinger.taps.tap(SDLK_f);
+}
+
+}  // namespace
+
+// Fifty swings of the sword in the 3D Foreland by the attack key: each shows its trail, and the
+// trail, its model and its wait go with its end. The count is read once the warming swings'
+// trails have gone and again after the last one's.
+TEST(PlayTestEffects, SwordTrailsOfA3DLevelGoWithTheirSwings) {
+    constexpr int kFrames = 2700;
+    Scenario s;
+    s.screen(480, 270).frames(kFrames).inSlot(0, play::forelandSlot());
+    s.call(30, [] {
+        Game::inst->state->equip = {rt::String("Sword")};  // the slot's hero has none
+        rt::Object::setTracking(true);
+    });
+    for (int f = 30; f < kFrames - 2; f++) s.call(f, swing);
+    s.watch("swings", [] { return std::to_string(swinger.swings); });
+    s.watch("trails", [] { return count("ent.fx.SwordTrail"); });
+    // The live objects and entities at the first frame after a swing whose trail has gone and
+    // the hero stands again: after the warming swings and after the last.
+    s.watch("settled", [] {
+        auto* h = hero();
+        bool still = h && !swinger.attacking && h->state.kind == ent::z::HeroState::Stand && count("ent.fx.SwordTrail") == "0";
+        if (!still || (swinger.swings != kWarm && swinger.swings != kSwings) || swinger.settledAfter == swinger.swings)
+            return std::string();
+        swinger.settledAfter = swinger.swings;
+        return std::to_string(swinger.swings) + " " + std::to_string(play::liveObjects()) + " " +
+               std::to_string(ent::Entity::liveCount()) + "; " + play::liveObjectKinds();
+    });
+    auto r = play::play(std::move(s));
+    auto& swings = r.watches["swings"];
+    ASSERT_EQ(swings.size(), size_t(kFrames)) << r.text();
+    ASSERT_EQ(swings.back(), std::to_string(kSwings));
+    int shown = 0;
+    for (auto& t : r.watches["trails"]) shown = std::max(shown, std::stoi(t));
+    EXPECT_GE(shown, 1);  // a swing shows its trail
+    std::vector<std::string> counts;
+    for (auto& c : r.watches["settled"])
+        if (!c.empty()) counts.push_back(c);
+    ASSERT_EQ(counts.size(), 2u) << r.text();
+    auto head = [](const std::string& c) { return c.substr(0, c.find(';')); };
+    auto kinds = [](const std::string& c) { return c.substr(c.find(';') + 2); };
+    EXPECT_EQ(head(counts[1]), std::to_string(kSwings) + head(counts[0]).substr(std::to_string(kWarm).size()))
+        << play::kindsDifference(kinds(counts[0]), kinds(counts[1]));
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 

@@ -31,10 +31,9 @@ void BushCut::init() {
         sprite = rt::create<Sprite3d>(kind);
     else
         sprite = rt::create<Sprite>(kind);
-    rt::Ref<Entity> self(this);
     Sprite::PlayOptions o;
     o.loop = false;
-    o.onEnd = [self] { self->remove(); };
+    o.onEnd = endLink.removal(*this);
     sprite->play(rt::String("move"), o);
     if (futur) {
         sprite->set_blendMode(Sprite::BlendMode::AlphaLight);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ent/Entity.h"
+#include "ent/fx/EndLink.h"
 
 namespace ent::fx {
 
@@ -15,6 +16,9 @@ public:
     void update(double dt) override;
     // The texture the futur bush cut takes in a level (empty: the model's own).
     static rt::String textureFor(const rt::String& levelId);
+
+private:
+    EndLink endLink;  // the end of its animation removes it
 };
 
 }  // namespace ent::fx

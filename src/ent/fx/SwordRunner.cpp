@@ -13,11 +13,10 @@ void SwordRunner::construct(Entity* o, double x, double y) {
     hitBounds->set(0, -1.6, 1.8, -0.8);
     owner = o;
     if (o->sprite->dir == 4) sprite->set_scaleX(-1);
-    rt::Ref<Entity> self(this);
     Sprite::PlayOptions opts;
     opts.speed = 3;
     opts.loop = false;
-    opts.onEnd = [self] { self->remove(); };
+    opts.onEnd = endLink.removal(*this);
     sprite->play(rt::String("move"), opts);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ent/Entity.h"
+#include "ent/fx/EndLink.h"
 
 namespace ent::fx {
 
@@ -13,6 +14,9 @@ public:
     rt::Ref<Entity> owner;
     void construct(Entity* owner, double x, double y);
     void update(double dt) override;
+
+private:
+    EndLink endLink;  // the end of its swing removes it
 };
 
 }  // namespace ent::fx

@@ -1,5 +1,7 @@
 #include "ent/fx/SwordTrail.h"
 
+#include <vector>
+
 #include "ent/fx/Pace.h"
 #include "game/Sprite3d.h"
 #include "rt/Reflect.h"
@@ -18,16 +20,24 @@ void SwordTrail::construct(Entity* o) {
 
 void SwordTrail::init() {
     sprite = rt::create<Sprite3d>(kind);
-    rt::Ref<Entity> self(this);
     Sprite::PlayOptions opts;
     opts.loop = false;
     opts.speed = owner ? owner->sprite->get_currentSpeed() : 1.0;
-    opts.onEnd = [self] { self->remove(); };
+    opts.onEnd = endLink.removal(*this);
     sprite->play(rt::String("move"), opts);
 }
 
 void SwordTrail::update(double dt) {
     if (auto own = modelEffectStep(*this, dt)) Entity::update(*own);
+}
+
+void SwordTrail::remove() {
+    rt::Ref<Entity> keep(this);  // the owner's list may hold the last reference
+    Entity::remove();
+    if (Entity* o = owner) {
+        owner = nullptr;
+        std::erase(o->fxs, keep);
+    }
 }
 
 }  // namespace ent::fx

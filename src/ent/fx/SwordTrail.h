@@ -4,16 +4,24 @@
 #pragma once
 
 #include "ent/Entity.h"
+#include "ent/fx/EndLink.h"
 
 namespace ent::fx {
 
 class SwordTrail : public Entity {
     QV_CLASS(SwordTrail, Entity)
 public:
-    rt::Ref<Entity> owner;
+    // The hero whose swing it shows, which holds the trail among its effects: a back-pointer,
+    // emptied when the trail goes.
+    Entity* owner = nullptr;
     void construct(Entity* owner);
     void init() override;
     void update(double dt) override;
+    // Also leaves its owner's effects, which would hold the trail until the next swing.
+    void remove() override;
+
+private:
+    EndLink endLink;
 };
 
 }  // namespace ent::fx

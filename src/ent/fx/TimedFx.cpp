@@ -9,22 +9,11 @@ namespace ent::fx {
 
 QV_REFLECT(ent::fx::TimedFx, "ent.fx.TimedFx") {}
 
-TimedFx::~TimedFx() {
-    if (endLink) *endLink = nullptr;
-}
-
 void TimedFx::init() {
     sprite = rt::create<Sprite3d>(kind);
-    if (endLink) *endLink = nullptr;
-    endLink = std::make_shared<TimedFx*>(this);
     Sprite::PlayOptions o;
     o.loop = false;
-    o.onEnd = [link = endLink] {
-        if (TimedFx* fx = *link) {
-            rt::Ref<Entity> keep(fx);  // removing may drop the game's last reference
-            fx->remove();
-        }
-    };
+    o.onEnd = endLink.removal(*this);
     sprite->play(rt::String("move"), o);
 }
 

@@ -2,24 +2,19 @@
 // remove themselves at its end (impact and death), keeping full pace while time is stopped.
 #pragma once
 
-#include <memory>
-
 #include "ent/Entity.h"
+#include "ent/fx/EndLink.h"
 
 namespace ent::fx {
 
 class TimedFx : public Entity {
     QV_CLASS(TimedFx, Entity)
 public:
-    ~TimedFx() override;
     void init() override;
     void update(double dt) override;
 
 private:
-    // The end of its animation removes it. The sprite's callback reaches it through this link,
-    // not a reference: the sprite belongs to the effect, and an animation that never ends (a
-    // level left before it does, a held model) would keep the effect and its sprite alive for good.
-    std::shared_ptr<TimedFx*> endLink;
+    EndLink endLink;  // the end of its animation removes it
 };
 
 }  // namespace ent::fx
