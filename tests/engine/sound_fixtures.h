@@ -31,7 +31,10 @@ inline void put16(Bytes& b, int v) {
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
-inline void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+// Byte by byte: GCC 12 takes a range insert of a short literal for an overflow.
+inline void putId(Bytes& b, const char* id) {
+    for (int k = 0; k < 4; k++) b.push_back(uint8_t(id[k]));
+}
 
 struct WavSpec {
     int channels = 1;

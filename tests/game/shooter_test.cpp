@@ -556,8 +556,9 @@ TEST_F(ShooterTest, EntryPreloadsWhatTheScriptsMonstersLoadLater) {
     frames(200);
     // The shots and pick-ups are the hero's and every row's alike: they load with the first shot.
     for (auto& [path, entry] : Sprite3d::meshCache)
-        if (path.indexOf(rt::String("fx/bullet/")) < 0 && path.indexOf(rt::String("drop")) < 0)
+        if (path.indexOf(rt::String("fx/bullet/")) < 0 && path.indexOf(rt::String("drop")) < 0) {
             EXPECT_TRUE(models.count(path)) << "loaded late: " << path.utf8();
+        }
     EXPECT_EQ(Sprite3d::animations.size(), animations);
 }
 

@@ -254,8 +254,9 @@ TEST_F(ZMobTest, CreeperAndMoleDashesStopBesideTheHerosRowOrColumn) {
         bool horizontal = c.dir == 4 || c.dir == 6;
         double off = horizontal ? m->sprite->x - c.hx : m->sprite->y - c.hy;
         EXPECT_LT(std::abs(off), 0.5) << what;
-        if (std::string(c.kind) == "ZCreeper")
+        if (std::string(c.kind) == "ZCreeper") {
             EXPECT_DOUBLE_EQ(static_cast<Creeper*>(m.get())->currentTimeAggro, 0.5) << what << ": cool-down";
+        }
         m->remove();
     }
 }
