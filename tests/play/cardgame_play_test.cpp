@@ -545,7 +545,9 @@ TEST(PlayTestCardGame, PlacingArrowsShowWhereTheCursorCanGoAndBob) {
         EXPECT_STREQ(level, "level") << f;
         // All four bob in step, from where they were put: 0.002·sin(ang)·dt a step, ang += 0.15·dt.
         for (double b : bob) EXPECT_NEAR(b, bob[0], 1e-6) << f;
-        if (f - firstFree < kLinger) EXPECT_NEAR(bob[0], bobAfter(f - firstFree), 1e-6) << f;
+        if (f - firstFree < kLinger) {
+            EXPECT_NEAR(bob[0], bobAfter(f - firstFree), 1e-6) << f;
+        }
     }
     ASSERT_GE(freeFrames, kLinger) << r.text();
     EXPECT_GT(shownD, 0);

@@ -121,8 +121,12 @@ TEST(PlayTestLooks, SpeechBoxHoldsItsTextAtEveryScreenSize) {
         // Nothing of the text's colour in a band of six pixels above the box and beside it.
         for (uint32_t c : {TEXT, SHADOW}) {
             EXPECT_EQ(h.count(bx, by - 6, bx + W, by, c), 0) << "above the box";
-            if (bx > 0) EXPECT_EQ(h.count(bx - 6, by, bx, by + H, c), 0) << "left of the box";
-            if (bx + W < hw) EXPECT_EQ(h.count(bx + W, by, bx + W + 6, by + H, c), 0) << "right of the box";
+            if (bx > 0) {
+                EXPECT_EQ(h.count(bx - 6, by, bx, by + H, c), 0) << "left of the box";
+            }
+            if (bx + W < hw) {
+                EXPECT_EQ(h.count(bx + W, by, bx + W + 6, by + H, c), 0) << "right of the box";
+            }
         }
         // The box's parchment around the text: left of the text column, on the box's middle row.
         int px = int(tx) - 6;

@@ -133,7 +133,9 @@ TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRigh
                     &life, &cx, &bar, &fight, &ch, &down);
         if (entrance < 0 && state == int(ent::p::MobState::Start)) entrance = f;
         if (full < 0 && fight) full = f;
-        if (full == f) EXPECT_EQ(life, 120) << x;
+        if (full == f) {
+            EXPECT_EQ(life, 120) << x;
+        }
         if (chase < 0 && state == int(ent::p::MobState::Special)) chase = f;
         if (gone < 0 && chase >= 0 && !cherry) gone = f;
         died = died || down;

@@ -274,7 +274,7 @@ TEST(PlayTestWorldMap, BetweenTheActsTheCraterSmokesAndTheRocksFloat) {
     EXPECT_GT(parts, 20u) << w[200];
     EXPECT_LT(top, -5) << "the smoke rises: " << w[200];
     EXPECT_EQ(rocks, 6) << w[200];
-    ASSERT_EQ(std::sscanf(w[100].c_str(), "%*zu %*lf %*d %lf", &ys0), 1) << w[100];
+    ASSERT_EQ(std::sscanf(w[100].c_str(), "%*u %*f %*d %lf", &ys0), 1) << w[100];
     EXPECT_NE(ys0, ys1) << "the rocks bob";
 }
 
