@@ -37,6 +37,7 @@
 #include "hxd/Stage.h"
 #include "hxd/System.h"
 #include "hxd/snd/Manager.h"
+#include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
 #include "rt/Startup.h"
@@ -75,6 +76,9 @@ struct Child {
     std::vector<double> frameStarts;
     double framesEnded = 0;  // at the end of the last frame
     double pictures = 0;
+    // Whether the frames are rasterised: only a scenario that reads a picture needs its pixels,
+    // and turning pixels into colour is most of a frame's cost in the software renderer.
+    bool raster = true;
 };
 Child* child = nullptr;
 
@@ -134,6 +138,16 @@ const Scenario::Shot* shotAt(int frame) {
     return nullptr;
 }
 
+// Every draw goes through the whole pipeline but the rasteriser, and clears are skipped, in the
+// GL context current now (a context made again after a loss starts without it).
+void discardPixels() {
+    if (!SDL_GL_GetCurrentContext()) return;
+    using Enable = void (*)(unsigned);
+    static auto enable = reinterpret_cast<Enable>(SDL_GL_GetProcAddress("glEnable"));
+    const unsigned kRasterizerDiscard = 0x8C89;
+    if (enable) enable(kRasterizerDiscard);
+}
+
 void beforeFrame(int frame) {
     child->frameStarts.push_back(cpuNow());
     child->frame = frame;
@@ -145,6 +159,7 @@ void beforeFrame(int frame) {
     }
     for (auto& e : child->scenario->schedule)
         if (e.frame == frame) e.act();
+    if (!child->raster) discardPixels();
     // The engine reads the frame about to be presented while a capture path is set.
     if (shotAt(frame)) {
         h3d::impl::FrameCapture::path = "(play-test)";
@@ -392,6 +407,9 @@ void loadDrivers() {
     c.begun = cpuNow();
     c.scenario = &s;
     child = &c;
+    const char* draw = std::getenv("QV_PLAY_DRAW");
+    c.raster = !s.shots.empty() || (draw && *draw == '1') ||
+               std::find(s.options.begin(), s.options.end(), "--screenshot") != s.options.end();
     // Headless, in the build folder, where res.pak is.
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("ALSOFT_DRIVERS", "null", 1);
@@ -763,6 +781,9 @@ std::string Report::text() const {
 
 Report run(const Scenario& s) {
     harness::loadDrivers();
+    // The classes' member tables are the same for every scenario: built once here, each
+    // scenario's process finds them built (the program's start builds them only once).
+    rt::Registry::registerAll();
     Report r;
     char tmpl[] = "/tmp/qv-play-XXXXXX";
     if (!::mkdtemp(tmpl)) {

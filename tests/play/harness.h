@@ -32,9 +32,10 @@ public:
     Scenario& frames(int n);
     // The seed of the general random source; 1 by default.
     Scenario& seed(uint64_t s);
-    // The screen's size in pixels (the program's --screen); 1920 x 1080 by default. A long run
-    // that reads no picture is cheaper on a small screen. 0 x 0: no device screen, the program's
-    // desktop default (full screen at the display's size).
+    // The screen's size in pixels (the program's --screen); 1920 x 1080 by default. A scenario
+    // without a screenshot shades no pixel whatever its size (its frames are drawn with the
+    // rasteriser off). 0 x 0: no device screen, the program's desktop default (full screen at the
+    // display's size).
     Scenario& screen(int width, int height);
     // Half the desktop's size each way: the game's zooms halve with it, so the camera shows the
     // same part of the world as at the default size, with a quarter of the pixels to draw.
