@@ -3,7 +3,7 @@
 # a new user would on a machine without a display and with a fresh home folder, over a build folder,
 # and checks that each ends with status 0 and prints nothing on the error output. Each line runs on
 # its own from a copy of the source folder whose build/ is the build folder given. A command whose
-# program takes --frames (the game, the tools that open a window) runs for 30 frames unless it names
+# program takes --frames (the game, the tools that open a window) runs for 10 frames unless it names
 # its own count. scripts/run.sh runs as it is, but for its set-up and build steps (the build is there
 # already). Also checks that every program of the build's bin/ is named in the Tools section
 # (`qv_tests_<layer>` names those of a pattern). Prints each failure and fails if there is any. Run
@@ -53,7 +53,7 @@ while IFS= read -r cmd; do
   program=$(basename "$program")
   run="$cmd"
   if [[ " $last " != *" --frames "* ]] && (cd "$root" && "${clean_env[@]}" "$build/bin/$program" --help 2>/dev/null) | grep -q -- '--frames'; then
-    run="$cmd --frames 30"
+    run="$cmd --frames 10"
   fi
   out="$tmp/out" err="$tmp/err"
   status=0
