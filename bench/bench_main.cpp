@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,12 @@ void atEnd(std::function<void()> step) { steps().push_back(std::move(step)); }
 }  // namespace bench_main
 
 int main(int argc, char** argv) {
+    // --help: this program's usage line, then the benchmark library's options (it prints them and
+    // ends the program).
+    for (int i = 1; i < argc; i++)
+        if (std::string(argv[i]) == "--help")
+            std::printf("usage: %s [--benchmark_filter=REGEX] [the benchmark library's options below]\n",
+                        std::filesystem::path(argv[0]).filename().c_str());
     return rt::runWithStack(rt::kGameStackSize, [&] {
         rt::Registry::registerAll();
         rt::StaticInit::runAll(app::startupOrder());

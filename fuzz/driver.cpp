@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help") {
         std::printf("usage: %s FILE|FOLDER...\nRuns this fuzz target once over the empty input and over each file\n"
                     "given and each file of each folder given; a fault in the target ends the run.\n",
-                    argv[0]);
+                    std::filesystem::path(argv[0]).filename().c_str());
         return argc < 2 ? 1 : 0;
     }
     fd::runBytes({});

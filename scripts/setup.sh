@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri glslang-tools
-  libopenal-dev libopenal1
+  libopenal-dev libopenal1 libasound2-dev
   libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev
   libvorbis-dev libogg-dev
   libfreetype-dev fonts-dejavu-core librsvg2-dev libcairo2-dev

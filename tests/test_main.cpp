@@ -123,7 +123,17 @@ public:
 }  // namespace test_main
 
 int main(int argc, char** argv) {
+    // --help: this program's usage line, then the test library's own options (it prints them and
+    // runs nothing).
+    bool help = false;
+    for (int i = 1; i < argc; i++)
+        for (const char* h : {"--help", "-h", "-?", "/?"})
+            if (std::string(argv[i]) == h) help = true;
+    if (help)
+        std::printf("usage: %s [--gtest_filter=PATTERN] [the test library's options below]\n",
+                    std::filesystem::path(argv[0]).filename().c_str());
     ::testing::InitGoogleTest(&argc, argv);
+    if (help) return 0;
     // Listing the cases (what ctest does to find them) needs no start-up.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     const char* caseDirEnv = std::getenv("QV_CASE_DIR");

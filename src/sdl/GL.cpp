@@ -114,6 +114,9 @@ void GL::makeOffscreenContext(int width, int height) {
     if (window && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == context) return;
     window = nullptr;
     context = nullptr;
+    // A hidden context needs no window system: the off-screen driver, unless the library's video
+    // already runs or the user chose a driver (SDL_VIDEODRIVER).
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) rt::throwError(rt::String(std::string("SDL: ") + SDL_GetError()));
     for (int major : {3, 2}) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "rt/Error.h"
 #include "rt/Log.h"
@@ -40,6 +42,29 @@ QV_STATIC_INIT("sdl.Sdl") {
     Sdl::onGlContextError = [] { Sdl::glContextError(); };
 }
 
+namespace {
+// Without a Wayland socket to reach (no XDG_RUNTIME_DIR, WAYLAND_SOCKET or absolute WAYLAND_DISPLAY)
+// the Wayland driver's probe can only fail, and its library prints a line of its own as it does:
+// the library tries its other video drivers alone, in its own order. A driver the user chose
+// (SDL_VIDEODRIVER) stays as chosen.
+void skipUnreachableWayland() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) || set("XDG_RUNTIME_DIR") || set("WAYLAND_SOCKET")) return;
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (display && display[0] == '/') return;
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const char* d = SDL_GetVideoDriver(i);
+        if (std::strcmp(d, "wayland") == 0) continue;
+        others += (others.empty() ? "" : ",") + std::string(d);
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+}
+}  // namespace
+
 void Sdl::init() {
     if (initDone) return;
     initDone = true;
@@ -56,7 +81,9 @@ bool Sdl::initLibrary() {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
     // The library's own log: its warnings and errors, and the rest only on a verbose console.
     SDL_LogSetAllPriority(rt::log::console().info ? SDL_LOG_PRIORITY_VERBOSE : SDL_LOG_PRIORITY_WARN);
-    if (SDL_Init(0xF231) != 0) {
+    skipUnreachableWayland();
+    // Everything but the library's own audio: the sound plays through the sound library alone.
+    if (SDL_Init(0xF231 & ~SDL_INIT_AUDIO) != 0) {
         char buf[512];
         std::snprintf(buf, sizeof buf, "SDL_Init failed: %s", SDL_GetError());
         rt::throwError(buf);

@@ -1,16 +1,19 @@
-// The maintainers' tools on a user's mistakes and a hostile disk: each answers --help; a missing,
-// unreadable or damaged input ends in one line naming the file and the reason (status 1, no call
-// stack, a long token quoted by its start only); an output that is not a regular file is refused
+// The maintainers' tools on a user's mistakes and a hostile disk: every program of the build
+// answers --help; a missing, unreadable or damaged input ends in one line naming the file and the
+// reason (status 1, no call stack, a long token quoted by its start only); an output that is not a regular file is refused
 // and left as it was; a write that fails midway (a full disk) fails and keeps the previous file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "hxd/File.h"
 #include "hxd/Pixels.h"
@@ -70,11 +73,20 @@ std::string sampleFbx() {
 
 }  // namespace
 
-TEST(ToolErrors, EveryToolAnswersHelp) {
+// Every program of the build's bin/ (the game, the tools, the build's generator, the test,
+// benchmark and fuzz programs) answers --help with its usage line first, status 0, and starts
+// nothing else (no input is read).
+TEST(ToolErrors, EveryProgramOfTheBuildAnswersHelp) {
     if (!toolsKnown()) FAIL() << test::kNeedsEnv;
-    for (const char* tool : {"pak", "model", "script", "serial", "shader", "view", "hmdsample", "level"}) {
-        std::string name = std::string("qornval-") + tool;
-        auto r = test::runTool(name, "--help");
+    std::vector<std::string> names;
+    for (const auto& e : stdfs::directory_iterator(std::getenv("QV_TOOLS")))
+        if (e.is_regular_file() && ::access(e.path().c_str(), X_OK) == 0) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const char* known : {"qornval", "qornval-pak", "qornval-mipcache", "qornval-samplegen", "qornval-samplegen-raster",
+                              "qornval-script-level", "qv_shadergen", "qv_tests_engine"})
+        EXPECT_TRUE(std::binary_search(names.begin(), names.end(), known)) << known << " is not in the build's bin/";
+    for (const auto& name : names) {
+        auto r = test::runTool(name, "--help </dev/null");
         EXPECT_EQ(r.status, 0) << name << ": " << r.out;
         EXPECT_EQ(r.out.rfind("usage: " + name + " ", 0), 0u) << name << ": " << r.out;
     }

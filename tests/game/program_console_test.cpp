@@ -1,5 +1,6 @@
 // The program's console and files, run as a player runs it: a plain run of the sample game says
-// nothing (warnings and errors only, none with the sample), --verbose shows the rest; a save's
+// nothing (warnings and errors only, none with the sample), --verbose shows the rest; without a
+// sound device one warning, the sound libraries' own complaints only on a verbose console; a save's
 // temporary file left by a crash is removed at start; the platform stand-ins' folders stay inside
 // the documents folder.
 #include <sys/wait.h>
@@ -26,14 +27,16 @@ struct Streams {
     std::string out, err;
 };
 
-// The program in the build folder, over the sample's packs, its two output streams apart.
-Streams runSample(const std::string& docs, const std::string& args) {
+// The program in the build folder, over the sample's packs, its two output streams apart; `env`
+// (variables set) comes after the silent sound driver, so it may name another. A log level of the
+// sound library's set by the user is dropped.
+Streams runSample(const std::string& docs, const std::string& args, const std::string& env = "") {
     Streams s;
     const char* tools = std::getenv("QV_TOOLS");
     if (!tools) return s;
     std::string errFile = docs + ".err";
-    std::string cmd = "cd " + std::string(tools) + "/.. && env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout -k 5 120 " +
-                      tools + "/qornval --documents " + docs + " " + args + " 2>" + errFile;
+    std::string cmd = "cd " + std::string(tools) + "/.. && env -u ALSOFT_LOGLEVEL SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env +
+                      " timeout -k 5 120 " + tools + "/qornval --documents " + docs + " " + args + " 2>" + errFile;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return s;
     std::array<char, 4096> buf;
@@ -66,6 +69,30 @@ TEST(ProgramConsole, APlainRunSaysNothingAndVerboseSaysTheRest) {
     auto chapter = runSample(docs, "--frames 60 --chapter Village");
     EXPECT_EQ(chapter.status, 0) << chapter.out << chapter.err;
     EXPECT_EQ(chapter.err, "");
+    fs::remove_all(tmpl);
+}
+
+// A machine without a sound device: the device library's configuration names none (an empty one,
+// whatever the machine has), and the sound library has only that device library to try. The game
+// says so in one warning and plays on; the libraries' own lines (a line of each here, nine on a
+// machine without a card) show on a verbose console only. The hero's room plays sound in its first
+// frames.
+TEST(ProgramConsole, WithoutASoundDeviceOneWarningAndNoLibraryLine) {
+    const char* tools = std::getenv("QV_TOOLS");
+    if (!tools || !fs::exists(std::string(tools) + "/../res.pak")) FAIL() << test::kNeedsEnv << "; " << test::kNeedsBuildFolder;
+    char tmpl[] = "/tmp/qv_nosound_XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl));
+    std::string docs = std::string(tmpl) + "/docs", noDevices = std::string(tmpl) + "/alsa.conf";
+    writeFile(noDevices, "");
+    std::string env = "ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=" + noDevices;
+    auto plain = runSample(docs, "--frames 20 --level FirstVillageInterior", env);
+    EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(plain.err, "no sound device: the game plays silent\n");
+    EXPECT_EQ(plain.out, "");
+    auto verbose = runSample(docs, "--frames 20 --level FirstVillageInterior --verbose", env);
+    EXPECT_EQ(verbose.status, 0) << verbose.out << verbose.err;
+    EXPECT_NE(verbose.err.find("no sound device: the game plays silent\n"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("ALSA lib "), std::string::npos) << verbose.err;
     fs::remove_all(tmpl);
 }
 

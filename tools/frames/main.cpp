@@ -2,8 +2,9 @@
 //   qornval-frames KIND [--style N] [--period P]     the animations of a kind: keys, frame counts,
 //                                                    first frame's rectangle and drawing offset
 //   qornval-frames --all                             every row of the catalogue cut from the packs
-//   qornval-frames KIND --anim NAME [--frames N] --screenshot OUT.png
-//                                                    the sprite playing NAME with its shadow
+//   qornval-frames KIND --anim NAME [--frames N] [--screenshot OUT.png]
+//                                                    the sprite playing NAME with its shadow, in a
+//                                                    window (the listing and --all open none)
 // KIND is the kind's text form: EHero, EMob(ZBat), ENpc(Deza), EActive(Chest), EProjectile(PArrow),
 // EFx(FxImpact), EMisc(ILift), EDrop(Life), ESlot, ENull, EDamage(3). The style is the level kind
 // (0 top-down, 1 platform, 2 world map, 3 shoot-em-up, 4 brawler; 0 by default), the period the
@@ -36,6 +37,7 @@
 #include "h2d/Tile.h"
 #include "h3d/Engine.h"
 #include "h3d/impl/FrameCapture.h"
+#include "h3d/impl/GlDriver.h"
 #include "h3d/mat/DepthBuffer.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/App.h"
@@ -57,7 +59,10 @@
 #include "rt/Class.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
+#include "rt/Stack.h"
 #include "rt/Startup.h"
+#include "rt/StaticInit.h"
+#include "sdl/GL.h"
 #include "sdl/Sdl.h"
 #include "ui/UI.h"
 
@@ -149,16 +154,6 @@ public:
     int frames = 0;
 
     void init() override {
-        // Cutting frames needs the engine's textures: the listing and the coverage run here too.
-        if (animName.empty()) {
-            int s = 1;
-            try {
-                s = all ? coverage() : list();
-            } catch (const rt::Error& e) {
-                std::fprintf(stderr, "qornval-frames: %s: %s\n", kindText.c_str(), e.message().utf8().c_str());
-            }
-            hxd::System::exit(s);
-        }
         auto* scene = dynamic_cast<h2d::Scene*>(s2d.get());
         if (!scene) rt::throwError(rt::Value(rt::String("no 2D scene")));
         h3d::Engine::CURRENT->backgroundColor = int(0xFF406080);
@@ -232,10 +227,36 @@ public:
 
 rt::Ref<FramesApp> frameApp;
 
+// The listing and the coverage: cutting frames needs the engine's textures, not a window, so they
+// run on a hidden GL context, with neither a window nor sound.
+int listOrCheckAll() {
+    return rt::runWithStack(rt::kGameStackSize, [&]() -> int {
+        rt::Registry::registerAll();
+        rt::StaticInit::runAll(::app::startupOrder());
+        try {
+            sdl::GL::makeOffscreenContext();
+            auto engine = rt::create<h3d::Engine>(rt::Ref<h3d::impl::Driver>(rt::create<h3d::impl::GlDriver>()), 64, 64);
+            engine->init();
+            engine->begin();
+            tools::mountWorkingPacks();
+        } catch (const rt::Error& e) {
+            std::fprintf(stderr, "qornval-frames: %s\n", e.message().utf8().c_str());
+            return 1;
+        }
+        try {
+            return all ? coverage() : list();
+        } catch (const rt::Error& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "qornval-frames: %s: %s\n", kindText.c_str(), e.message().utf8().c_str());
+            return 1;
+        }
+    });
+}
+
 const char* const kUsage =
     "usage: qornval-frames KIND [--style N] [--period P]\n"
     "       qornval-frames --all\n"
-    "       qornval-frames KIND --anim NAME [--frames N] --screenshot OUT.png [--style N] [--period P]\n";
+    "       qornval-frames KIND --anim NAME [--frames N] [--screenshot OUT.png] [--style N] [--period P]\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -246,7 +267,8 @@ int help() {
     std::fputs(kUsage, stdout);
     std::fputs("Lists the animations the frame catalogue cuts for a kind from the packs of the working directory\n"
                "(keys, frame counts, the first frame's rectangle and drawing offset), checks every row of the\n"
-               "catalogue (--all), or draws the sprite playing an animation with its shadow (--screenshot).\n"
+               "catalogue (--all), or shows the sprite playing an animation with its shadow in a window (--anim),\n"
+               "writing the last frame drawn with --screenshot. The listing and --all open no window.\n"
                "KIND is EHero, EMob(ZBat), ENpc(Deza), EActive(Chest), EProjectile(PArrow), EFx(FxImpact),\n"
                "EMisc(ILift), EDrop(Life), ESlot, ENull or EDamage(3).\n"
                "  --style N      the level kind: 0 top-down (default), 1 platform, 2 world map, 3 shoot-em-up, 4 brawler\n"
@@ -315,6 +337,11 @@ int main(int argc, char** argv) {
         } catch (const rt::Error& e) {
             std::fprintf(stderr, "qornval-frames: %s\n", e.message().utf8().c_str());
             return usage();
+        }
+        if (animName.empty()) {
+            int status = listOrCheckAll();
+            if (h3d::Engine::CURRENT) h3d::Engine::CURRENT->dispose();
+            return status;
         }
         int status = 0;
         try {

@@ -6,7 +6,8 @@
 // them. A file already holding the same bytes is left alone; a missing, short or stale one is
 // written again; other .mmap files in OUT/mmaps/ are removed. --level builds that level only and
 // removes nothing. Prints one line per level and the
-// totals; a failure prints one line and exits with status 1, a wrong command line with 2.
+// totals; a failure prints one line and exits with status 1, a wrong command line with 2; --help prints
+// the usage.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -137,9 +138,21 @@ Totals run() {
     return totals;
 }
 
+const char* const kUsage = "usage: qornval-mipcache [--level ID] OUT DIR...\n";
+
 int usage() {
-    std::fputs("usage: qornval-mipcache [--level ID] OUT DIR...\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs("Builds each 3D level (a futur level drawn in 3D) of the resource folders DIR headless and writes\n"
+               "its texture atlases' mip caches to OUT/mmaps/ (missing, short or stale ones written again, others\n"
+               "removed); the first folder holding a path wins.\n"
+               "  --level ID   that level only (nothing is removed)\n",
+               stdout);
+    return 0;
 }
 
 }  // namespace
@@ -148,6 +161,8 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace mipcache_tool;
     return rt::guardMain("qornval-mipcache", [&]() -> int {
+        for (int i = 1; i < argc; i++)
+            if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return help();
         int first = 1;
         if (argc > 2 && std::string(argv[1]) == "--level") onlyLevel = argv[2], first = 3;
         if (argc - first < 2) return usage();

@@ -11,7 +11,7 @@
 //                                                in OUT_DIR): database, touchpad, sheets, catalogue,
 //                                                sounds, pictures, models, ambient, fonts, check
 // Sources are samples/content/*/; nothing is copied, and the same sources give the same bytes.
-// A malformed source fails with "file:line: message" and status 1.
+// A malformed source fails with "file:line: message" and status 1; --help prints the usage.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -76,18 +76,31 @@ bool chosenSteps(const std::string& list, std::set<std::string>& out) {
 
 int main(int argc, char** argv) {
     return rt::guardMain("qornval-samplegen", [&] {
-        bool check = argc == 4 && std::string(argv[1]) == "--check";
-        bool only = argc == 5 && std::string(argv[1]) == "--only";
-        std::set<std::string> steps;
-        if ((argc != 3 && !check && !only) || (only && !chosenSteps(argv[2], steps))) {
-            std::fprintf(stderr,
+        auto printUsage = [](FILE* f) {
+            std::fprintf(f,
                          "usage: qornval-samplegen SAMPLES_DIR OUT_DIR\n"
                          "       qornval-samplegen --frame-lists OUT_DIR\n"
                          "       qornval-samplegen --check SAMPLES_DIR OUT_DIR\n"
                          "       qornval-samplegen --only STEP[,STEP...] SAMPLES_DIR OUT_DIR\n"
                          "steps:");
-            for (const GeneratorStep& s : kSteps) std::fprintf(stderr, " %s", s.name);
-            std::fprintf(stderr, "\n");
+            for (const GeneratorStep& s : kSteps) std::fprintf(f, " %s", s.name);
+            std::fprintf(f, "\n");
+        };
+        for (int i = 1; i < argc; i++)
+            if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+                printUsage(stdout);
+                std::fputs("Draws the sample content of the resource pack from the plain-text sources of SAMPLES_DIR/content\n"
+                           "into OUT_DIR, by pack path; --frame-lists prints where the sprite sheets drawn in OUT_DIR hold\n"
+                           "frames; --check checks, writing nothing, that what the sources name is in SAMPLES_DIR/res or\n"
+                           "OUT_DIR; --only runs the named steps alone, in a run's order.\n",
+                           stdout);
+                return 0;
+            }
+        bool check = argc == 4 && std::string(argv[1]) == "--check";
+        bool only = argc == 5 && std::string(argv[1]) == "--only";
+        std::set<std::string> steps;
+        if ((argc != 3 && !check && !only) || (only && !chosenSteps(argv[2], steps))) {
+            printUsage(stderr);
             return 2;
         }
         // The database part runs the game's script parser, which needs the registered classes

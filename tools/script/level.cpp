@@ -3,7 +3,7 @@
 // frames a second: its top level, "init", then "main" when it defines one, for SECONDS (10) of
 // frames or until nothing waits. trace(v) lines carry the clock's time; a failure prints
 // "FILE:line: text", status 1. It registers the game and runs its static initialisers, which a
-// plain script does not need.
+// plain script does not need. --help prints the usage.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,7 +53,15 @@ static int runLevel(const std::string& path, double seconds) {
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: qornval-script --level FILE [SECONDS]\n";
+    const char* usage = "usage: qornval-script-level FILE [SECONDS]\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        std::fputs("Runs FILE as a level script with the script API on a simulated clock of 60 frames a second:\n"
+                   "its top level, init, then main if defined, for SECONDS (10) of frames or until nothing waits;\n"
+                   "trace lines carry the clock's time. qornval-script --level FILE [SECONDS] starts it.\n",
+                   stdout);
+        return 0;
+    }
     double seconds = 10;
     if (argc == 3) {
         char* end = nullptr;

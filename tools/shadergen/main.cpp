@@ -3,12 +3,14 @@
 // Reads SOURCE (a class's .hxsl file, with its base's), checks it and writes HEADER (the class's
 // members) and BODY (their definitions and the stored description). A file whose text would not
 // change is left alone, so that what includes it is not rebuilt. DEPFILE names the base sources
-// read. Errors are printed as "file:line:column: message" and end with status 1.
+// read. Errors are printed as "file:line:column: message" and end with status 1; --help prints the
+// usage.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "app/StartupOrder.h"
 #include "hxsl/Generator.h"
@@ -52,8 +54,17 @@ std::string escapeDep(const std::string& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: qv_shadergen SOURCE HEADER BODY DEPFILE\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        std::fputs("The build's generator of shader classes: checks SOURCE (a class's .hxsl file, with its base's)\n"
+                   "and writes HEADER (the class's members), BODY (their definitions and stored description) and\n"
+                   "DEPFILE (the base sources read); a file whose text would not change is left alone.\n",
+                   stdout);
+        return 0;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: qv_shadergen SOURCE HEADER BODY DEPFILE\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     return rt::runWithStack(rt::kGameStackSize, [&] {

@@ -11,6 +11,7 @@
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/openal/Driver.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/StaticInit.h"
 
 namespace hxd::snd {
@@ -77,6 +78,10 @@ void Manager::construct() {
     } catch (const rt::Error& e) {
         if (!e.value().isString()) throw;
         driver = nullptr;
+        // Without a device every channel plays virtually: said once a run, and the game goes on.
+        static bool told = false;
+        if (!told) rt::log::warning("no sound device: the game plays silent");
+        told = true;
     }
     masterVolume = 1.0;
     masterSoundGroup = rt::create<SoundGroup>("master");

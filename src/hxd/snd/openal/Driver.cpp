@@ -5,15 +5,37 @@
 #include <AL/alc.h>
 
 #include <cfloat>
+#include <cstdarg>
+#include <cstdlib>
+
+// ALSA's error handler alone (its error header needs va_list, and its global header first).
+#include <alsa/global.h>
+#include <alsa/error.h>
 
 #include "hxd/snd/effect/Pitch.h"
 #include "hxd/snd/effect/Spatialization.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 
 namespace hxd::snd::openal {
 
+namespace {
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound libraries' own messages (the sound server's and device's complaints on a machine without
+// one) stay off the console unless it is verbose: the sound library reads its log level once, at
+// its first call, and the device library under it reports through the handler set here. A log
+// level the user set is kept.
+void quietSoundLibraries() {
+    if (rt::log::console().info) return;
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    snd_lib_error_set_handler(dropAlsaMessage);
+}
+}  // namespace
+
 void Driver::construct() {
     tmpBytes = rt::Bytes::alloc(24);
+    quietSoundLibraries();
     device = alcOpenDevice(nullptr);
     if (!device) rt::throwError("could not init openAL Driver");
     context = alcCreateContext(device, nullptr);
