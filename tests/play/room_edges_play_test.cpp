@@ -1,8 +1,8 @@
 // Play-test of the small rooms' edges on the small screen: each top-down room smaller than the view
-// is grown with woods or walls on its east and south sides, and the guards' jail stops its view at
-// its rooms' sides, so that no picture shows the level's background past the map. The hero is put
-// in the room's south-east corner (the view follows him as far as it goes), or by the jail's wing
-// west wall, and the picture's four edges are read.
+// is grown with woods or walls on its east and south sides (the hero's house all round), and the
+// guards' jail stops its view at its rooms' sides, so that no picture shows the level's background
+// past the map. The hero is put in the room's south-east corner (the view follows him as far as it
+// goes), or by the jail's wing west wall, and the picture's four edges are read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
