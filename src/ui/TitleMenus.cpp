@@ -41,6 +41,7 @@ constexpr int TEXT_COLOR = 0x5E3928;
 constexpr int GREY = 0xA0A0A0;
 constexpr int PRESSED = 0xFFFFFF;
 constexpr int PLAIN = 0x9B4100;
+constexpr int QUESTION = 0x4B3129;  // the question box's text
 
 rt::Ref<h2d::Tile> tile(const char* path) {
     return hxd::Res::get_loader()->loadCache<hxd::res::Image>(rt::String(path))->toTile();
@@ -353,12 +354,28 @@ void Title::chooseMode(int32_t slot) {
         });
     addMenu(text("title", "back"), [t] { t->mainMenu(); });
     addMenu(rt::String(""), nullptr);
-    onChange = [t] {
+    // The description line is no button: in place of the button frame laid round its empty text
+    // (a small plate over the description), a panel of the question box's parchment holds it, laid
+    // round each description, in the question box's ink: the grey of an entry that cannot be chosen
+    // does not read on the meadow.
+    frameSprites_.back()->set_visible(false);
+    auto panel = rt::create<h2d::ScaleGrid>(title_menus::tile("ui/dialog.png"), 4, 4, cont);
+    frameSprites_.push_back(panel);  // goes with the page
+    h2d::ScaleGrid* box = panel.get();
+    cont->addChild(texts.back().t);  // above its panel
+    texts.back().t->set_textColor(title_menus::QUESTION);
+    onChange = [t, box] {
         auto& last = t->texts.back();
         auto desc = textValue("title", "modes_desc").as<rt::Array>();
         rt::Value d = desc ? desc->get(t->choice) : rt::Value();
         last.t->set_text(d.isNull() ? rt::String("") : d.toString());
         last.t->set_x((W - int(last.t->scaleX * last.t->get_textWidth())) >> 1);
+        double tw = last.t->get_textWidth() * last.t->scaleX, th = last.t->get_textHeight() * last.t->scaleY;
+        int pw = int(tw + 16), ph = int(th + 8);
+        box->set_width(pw);
+        box->set_height(ph);
+        box->setPos(int(last.t->x + tw * 0.5 - pw * 0.5), int(last.t->y + th * 0.5 - ph * 0.5 + (State::isAsia() ? 5 : 0) - 2));
+        box->set_visible(tw > 0);
         if (t->isTouchEnabled && !t->buttons.empty()) {
             auto& holder = t->buttons.back();
             holder->set_x(last.t->x - 9);
@@ -372,7 +389,7 @@ void Title::chooseMode(int32_t slot) {
 
 rt::Ref<h2d::HtmlText> Title::getText(const rt::String& s, rt::Ref<h2d::Sprite> parent, std::optional<bool> answer) {
     auto t = rt::create<h2d::HtmlText>(FontManager::get_UIFont(), parent);
-    t->set_textColor(0x4B3129);
+    t->set_textColor(title_menus::QUESTION);
     t->set_lineSpacing(-1);
     t->dropShadow = h2d::Text::DropShadow{1, 1, 0xD4B898, 1};
     t->loadImage = [](rt::String n) { return loadImage(n); };

@@ -727,7 +727,7 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
          "deck 'desk' names no row of deck"},
         {"tiles/foreland.tiles", "style=tree", "style=palm", 0, "unknown style 'palm'"},
         {"scripts/antik/Foreland.js", "function on_oldStone() {", "function on_oldStone( {", 0, "EUnexpected({)"},
-        {"input/touchpad.presets", "EXPLORATION attack 80 62 18", "EXPLORATION attack 80 62 big", 0,
+        {"input/touchpad.presets", "EXPLORATION attack 80 50 18", "EXPLORATION attack 80 50 big", 0,
          "not a number: \"big\""},
         {"input/touchpad.presets", "MINIGAME dpad 4 70 30 1.2 1.2\n", "MINIGAME dpad 4 70 30 1.2 1.2\nMINIGAME dpad 4 70 30 1.2 1.2\n", 1,
          "MINIGAME dpad given twice"},
@@ -797,7 +797,7 @@ TEST_F(SampleContent, EveryItemHasItsOwnPicture) {
     int rows = 0;
     for (auto& row : Data::item->all->items) {
         std::string id = text(member(row, "id"));
-        int index = member(row, "index").toInt();
+        int index = member(member(row, "icon"), "y").toInt();  // the icon's row of the strip
         ASSERT_LT(index * 16 + 16, info->height + 1) << id;
         std::string f = frame(index);
         EXPECT_NE(f, pouch) << id << " shows the pouch (row " << index << ")";

@@ -345,7 +345,7 @@ TEST(PlayTestAdventureChapters, Intro) {
 TEST(PlayTestAdventureChapters, Start) {
     const int frames = 1300;
     auto o = playStep(Step::Start, Step::Village, frames,
-                      {walkTo(7.5, 3.6), actTowards(RIGHT), walkTo(5.5, 7.6),
+                      {walkTo(16.5, 7.6), actTowards(RIGHT), walkTo(14.5, 11.6),
                        walkUntil(DOWN, [] { return inLevel("FirstVillage"); })});
     expectReached(o, frames);
 }
@@ -408,7 +408,7 @@ TEST(PlayTestAdventure, TheOpeningByKeysAloneFromTheTitleToTheVillage) {
         route = Route();
         route.legs = {readUntil([] { return levelIs("FirstVillageInterior", 1); }),
                       readUntil([] { return !heroHeld() && calmFor >= 20; }),
-                      walkTo(7.5, 3.6), actTowards(RIGHT), walkTo(5.5, 7.6),
+                      walkTo(16.5, 7.6), actTowards(RIGHT), walkTo(14.5, 11.6),
                       walkUntil(DOWN, [] { return inLevel("FirstVillage"); })};
         frameNow = MENU + 40;
     });

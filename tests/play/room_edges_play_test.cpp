@@ -1,8 +1,8 @@
 // Play-test of the small rooms' edges on the small screen: each top-down room smaller than the view
-// is grown with woods or walls on its east and south sides, and the guards' jail stops its view at
-// its rooms' sides, so that no picture shows the level's background past the map. The hero is put
-// in the room's south-east corner (the view follows him as far as it goes), or by the jail's wing
-// west wall, and the picture's four edges are read.
+// is grown with woods or walls on its east and south sides (the hero's house all round), and the
+// guards' jail stops its view at its rooms' sides, so that no picture shows the level's background
+// past the map. The hero is put in the room's south-east corner (the view follows him as far as it
+// goes), or by the jail's wing west wall, and the picture's four edges are read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,7 +34,7 @@ struct Room {
 const Room ROOMS[] = {
     {"Capital", 1, "start", 20.5, 12.5, 0x708090FF},
     {"ClockTower", 1, "start", 14.5, 8.5, 0x405030FF},
-    {"FirstVillageInterior", 1, "start", 10.5, 7.5, 0x201410FF},
+    {"FirstVillageInterior", 1, "start", 19.5, 11.5, 0x201410FF},
     {"Forest", 1, "village", 20.5, 10.5, 0x2E5A2AFF},
     {"Labo", 1, "start", 18.5, 12.5, 0x101018FF},
     // (The antik's laboratory is grown likewise; its blinking lights darken its walls to its
