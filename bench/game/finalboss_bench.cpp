@@ -1,7 +1,8 @@
 // The final boss's room: one frame of the sample room "ZFinalBoss" at the height of the fight: the
 // boss with his three crystals circling and the beams flowing between them, twelve awake robots
 // chasing the hero, and the floor signs lit around him (the room's 7 × 7 square, some fading); the
-// hero stands outside the field. Every entity and the game's queue are updated as the frame does.
+// hero stands outside the field. Every entity and the game's queue are updated as the frame does,
+// and the frame is drawn as the game draws it (its draw calls and processor time).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -70,7 +71,9 @@ void BM_FinalRoomFrameThreeCrystalsTwelveRobotsSigns(benchmark::State& st) {
     Game& g = *r->g;
     hxd::Timer::deltaT = 1.0 / 60;
     g.dt = 1;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         g.hero->life = 1000;
         // The hero walks to and fro along the south of the hall: signs light and fade.
         g.hero->sprite->set_x(4.5 + double(st.iterations() % 240) / 16);
@@ -79,7 +82,11 @@ void BM_FinalRoomFrameThreeCrystalsTwelveRobotsSigns(benchmark::State& st) {
             if (!e->isRemoved()) e->update(1);
         g.event->update(1);
         if (g.level) g.level->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     int signs = 0, awake = 0;
     for (auto& e : g.entities) {
         signs += dynamic_cast<ent::z::objects::LightningPlate*>(e.get()) != nullptr;

@@ -1,6 +1,6 @@
 // The platform mode: one frame of the platform hero walking on a 64 × 24 platform level with three
 // sword waves alive and 100 platform fighters standing on the floor (gravity, hazard cells, the
-// waves' hit tests over every fighter), each entity updated as the game's frame does.
+// waves' hit tests over every fighter), each entity updated and the frame drawn as the game does.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -68,7 +68,9 @@ void BM_PlatformFrameHeroThreeWaves100Fighters(benchmark::State& st) {
     hxd::Timer::deltaT = 1.0 / 60;
     g.dt = 1;
     size_t waves = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         // Three waves alive, launched again as they end.
         while (h->weapons.size() < 3) {
             h->sprite->set_x(30.5);
@@ -79,7 +81,11 @@ void BM_PlatformFrameHeroThreeWaves100Fighters(benchmark::State& st) {
         for (auto& e : list) e->update(1);
         g.event->update(1);
         waves += h->weapons.size();
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["entities"] = double(g.entities.size());
     st.counters["waves"] = double(waves) / double(st.iterations());
 }

@@ -1,7 +1,7 @@
 // The platform monsters: one frame of 200 platform monsters walking to and fro on a 64 × 24
 // platform level (each frame's crush test, ground and wall look-ahead, walk, gravity and hazard
 // cells) with four lifts shuttling under some of them and 300 shell shards in flight (launched
-// again as they end), every entity updated as the game's frame does.
+// again as they end), every entity updated and the frame drawn as the game does.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -80,7 +80,9 @@ void BM_PlatformFrame200WalkingMonsters300ShotsFourLifts(benchmark::State& st) {
     hxd::Timer::deltaT = 1.0 / 60;
     g.dt = 1;
     size_t launched = 0;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         // 300 shards alive, in rows above the walkers.
         for (auto& s : p.shots)
             if (!s || s->isRemoved()) {
@@ -92,7 +94,11 @@ void BM_PlatformFrame200WalkingMonsters300ShotsFourLifts(benchmark::State& st) {
         auto list = g.entities;
         for (auto& e : list) e->update(1);
         g.event->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
     }
+    cost.report(st);
     st.counters["entities"] = double(g.entities.size());
     st.counters["launched"] = double(launched) / double(st.iterations());
 }

@@ -1,7 +1,8 @@
 // The platform monsters' hot path: one frame of 300 monsters of mixed kinds (slimes, rats, fish,
 // bats, eye bats, shells, blue shells, woodlice, trolls, eye blobs, totems and fire slimes) on a
 // 96 × 24 platform level around the hero, each chasing, probing walls, edges and sight and moving
-// as its kind does, every entity updated as the game's frame does (their shots and spores too).
+// as its kind does, every entity updated as the game's frame does (their shots and spores too) and the
+// frame drawn.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -89,14 +90,20 @@ void BM_PlatformFrame300MonstersChasing(benchmark::State& st) {
     auto& mobs = pack();
     hxd::Timer::deltaT = 1.0 / 60;
     g.dt = 1;
+    bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
+        cost.start();
         g.keys->down.xAxis = 0;
         auto list = g.entities;
         for (auto& e : list)
             if (!e->isRemoved()) e->update(1);
         g.event->update(1);
+        st.PauseTiming();
+        cost.drawn(g);
+        st.ResumeTiming();
         // Keeps the crowd: whatever died (slimes bursting, spores landing) is counted, not made again.
     }
+    cost.report(st);
     int alive = 0;
     for (auto& m : mobs) alive += m->isRemoved() ? 0 : 1;
     st.counters["monsters"] = double(alive);
