@@ -411,7 +411,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, folder + "emblem.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0xE0C040, 0x806020)));
             } else if (w[1] == "anim") {
                 if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe]");
-                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away) in place of the sway.
+                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away) in place of the motion the name gives.
                 std::string pose;
                 if (w.back().rfind("pose=", 0) == 0) {
                     pose = w.back().substr(5);
@@ -425,7 +425,12 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
                 }
                 int frames = std::stoi(w[3]);
-                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, 0.3, events)
+                // Without a pose, a stride for a walk or a run (a dash is one), else a breath.
+                auto has = [&](const char* word) { return w[2].find(word) != std::string::npos; };
+                auto motion = has("run") || has("dash") ? hmdsample::FigureMotion::Run
+                              : has("walk")             ? hmdsample::FigureMotion::Walk
+                                                        : hmdsample::FigureMotion::Breath;
+                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, motion, events)
                                          : hmdsample::figurePose(w[2], frames,
                                                                  pose == "guard" ? hmdsample::FigurePose::Guard : hmdsample::FigurePose::Sheathe,
                                                                  events);
