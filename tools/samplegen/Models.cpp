@@ -335,6 +335,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     (key == "tunic" ? tunic : hair) = int(std::stoul(val.substr(1), nullptr, 16));
                     w.pop_back();
                 }
+            // A shape's line may end with "grow=K": the model grown about its origin by K (its
+            // root's scale, under which its parts' animations keep their places).
+            double grow = 1;
+            if (w.size() > 2 && w.back().rfind("grow=", 0) == 0) {
+                grow = std::stod(w.back().substr(5));
+                if (!(grow >= 0.1 && grow <= 10)) line.fail("a model grows 0.1 to 10 times, not \"" + w.back() + "\"");
+                w.pop_back();
+            }
             // "PATH lakeboss CAMERA": the lake boss and its texture.
             if (w.size() >= 2 && w[1] == "lakeboss") {
                 if (w.size() != 3) line.fail("expected: PATH lakeboss CAMERA");
@@ -473,6 +481,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::levelPiece(w[1], ""))));
             } else if (auto piece = hmdsample::levelPiece(w[1], w[1].rfind("leaf", 0) == 0 ? "leaf.png" : w[1].rfind("cliff", 0) == 0 ? "cliff.png" : w[1] + ".png")) {
                 std::string tex = w[1].rfind("leaf", 0) == 0 ? "leaf" : w[1].rfind("cliff", 0) == 0 ? "cliff" : w[1];
+                hxd::fmt::hmd::Position& root = piece->models[0].position;
+                root.sx *= grow, root.sy *= grow, root.sz *= grow;
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
                 for (auto& m : piece->materials)
                     if (m.diffuseTexture == hmdsample::FLAME_TEXTURE) {
