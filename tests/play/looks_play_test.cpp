@@ -119,14 +119,18 @@ std::string eyesOnScreen(const rt::Ref<ent::Entity>& e) {
     if (cw <= 0) return "-";
     double sx = (p->x * m._11 + p->y * m._21 + p->z * m._31 + m._41) / cw;
     double sy = (p->x * m._12 + p->y * m._22 + p->z * m._32 + m._42) / cw;
-    return std::to_string(int((sx + 1) / 2 * 960)) + " " + std::to_string(int((1 - sy) / 2 * 540));
+    return std::to_string(int(std::clamp((sx + 1) / 2 * 960, -1e6, 1e6))) + " " +
+           std::to_string(int(std::clamp((1 - sy) / 2 * 540, -1e6, 1e6)));
 }
 
+// A villager of the futur in green beside the hero (the Foreland's prophet).
 rt::Ref<ent::Entity> villager;
+
+// The shoot-em-up's monsters lined up for the picture.
+std::vector<rt::Ref<ent::Entity>> flock;
 
 // The boxes the 3D models of the shoot-em-up's hero and of `flock` cover on a screen of w x h,
 // "<kind> x0 y0 x1 y1;" each; "-" without a 3D camera.
-std::vector<rt::Ref<ent::Entity>> flock;
 std::string flyerBoxes(int w, int h) {
     auto* g = Game::inst.get();
     auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
@@ -145,7 +149,7 @@ std::string flyerBoxes(int w, int h) {
             double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
             if (cw <= 0) continue;
             double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
-            double px = (sx + 1) / 2 * w, py = (1 - sy) / 2 * h;
+            double px = std::clamp((sx + 1) / 2 * w, -1e6, 1e6), py = std::clamp((1 - sy) / 2 * h, -1e6, 1e6);
             x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
         }
         char t[120];
@@ -153,7 +157,7 @@ std::string flyerBoxes(int w, int h) {
         out += t;
     }
     return out;
-}  // the Foreland's prophet, a villager of the futur in green
+}
 
 const char* const LONG_TEXT =
     "The machines of the old workshop hummed all night long, and nobody in the village knows why they woke up.";
