@@ -39,7 +39,7 @@ struct Content {
         auto fs = rt::create<framesheets::SheetFs>();
         const std::string dir = "futur/chars/Hero/";
         fs->files[dir + "Model.FBX"] = str(hmdsample::encode(*hmdsample::figure("figure.png", "[ALPHA]cape.png")));
-        fs->files[dir + "Anim_run.FBX"] = str(hmdsample::encode(*hmdsample::figureAnimation("run", 20, 0.3, {})));
+        fs->files[dir + "Anim_run.FBX"] = str(hmdsample::encode(*hmdsample::figureAnimation("run", 20, hmdsample::FigureMotion::Run, {})));
         framesheets::Sheet tex(16, 16);
         tex.fill(0, 0, 16, 8).fill(0, 8, 16, 8, 0xfff0f0f0);
         for (const char* t : {"figure.png", "[ALPHA]cape.png", "mouth_neutral.jpg", "eyes_neutral.jpg"}) fs->files[dir + t] = tex.png();

@@ -294,7 +294,7 @@ TEST_F(Sprite3dTest, MaterialPresetsByModeAndSettings) {
     EXPECT_TRUE(m->mainPass()->depthWrite);
     // A material of a blend mode without preset stops the sprite.
     auto s = make(EntityKind::hero());
-    s->setProps(props, String("Face"));
+    s->setProps(props, String("Body"));
     EXPECT_THROW(s->setProps(props, String("Nose")), rt::Error);
 }
 

@@ -288,18 +288,19 @@ TEST(PlayTestAdventureChapters, Library) {
     expectReached(r, frames, "WindvalleyClimb 2");
 }
 
-// The wind valley's climb in 3D: east over the ledge, the pit and the steps, to the sky road at
-// the east end (77, 18), where the flying machine takes off into the shoot-em-up.
+// The wind valley's climb in 3D: east over the first step, the ledge, the pit and the steps, to
+// the sky road at the east end (77, 18), where the flying machine takes off into the shoot-em-up.
 TEST(PlayTestAdventureChapters, WClimb) {
     const int frames = PLAY + 860;
     Scenario s = chapterRun(Step::WClimb, Step::Shoot, frames);
     int t = PLAY;
     hold(s, t, t + 800, SDLK_RIGHT);
-    // The jump held for 15 frames as the hero comes to the ledge, the pit and the two steps.
+    // The jump held for 15 frames as the hero comes to the first step, the ledge, the pit and the
+    // two steps.
     auto jumpAt = std::make_shared<int>(-1);
     for (int f = t; f < t + 800; f++)
         s.call(f, [jumpAt, f] {
-            static const double takeOff[] = {26.0, 44.8, 54.6, 64.4};
+            static const double takeOff[] = {9.0, 26.0, 44.8, 54.6, 64.4};
             Game* g = Game::inst.get();
             if (!g || !g->hero || !g->level || g->level->id() != rt::String("WindvalleyClimb")) return;
             double x = g->hero->sprite->x;

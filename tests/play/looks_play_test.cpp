@@ -1,21 +1,43 @@
 // Play-tests of how the interface reads in a still picture: the speech box holds its typed text
 // (no glyph outside the box, the box behind the text) at the screen sizes of the zoom table, with
-// and without a portrait; the HUD's numbers stay inside their panels.
+// and without a portrait; the HUD's numbers stay inside their panels; the futur's figures hold
+// their heads up and show their faces; the 3D climb opens on a platform; the shoot-em-up's
+// flying machine and monsters are big enough to read.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ent/Entity.h"
 #include "ent/EntityKind.h"
+#include "ent/Npc.h"
+#include "ent/s/Hero.h"
+#include "ent/s/Mob.h"
+#include "ent/z/Fighter.h"
+#include "ent/z/Hero.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
 #include "game/State.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/Vector.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/scene/Scene.h"
+#include "h3d/scene/Skin.h"
+#include "map/ShootLevel3d.h"
+#include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "play/harness.h"
+#include "rt/Error.h"
 #include "play/sample_picture.h"
 #include "ui/Bar.h"
 #include "ui/Dialog.h"
@@ -53,6 +75,89 @@ struct Hud {
         return n;
     }
 };
+
+// The joint "Top" of an entity's 3D figure (neck and head), or null.
+h3d::scene::Joint* headJoint(const rt::Ref<ent::Entity>& e) {
+    auto* s3 = e && !e->isRemoved() ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
+    if (!s3 || !s3->obj) return nullptr;
+    auto* j = dynamic_cast<h3d::scene::Joint*>(s3->obj->getObjectByName(rt::String("Top")).get());
+    if (!j || !j->skin || j->index < 0 || size_t(j->index) >= j->skin->currentAbsPose.size() ||
+        !j->skin->currentAbsPose[size_t(j->index)])
+        return nullptr;
+    return j;
+}
+
+// How far the figure's head leans from upright, in degrees, and its animation: "<degrees> <anim>";
+// "-" without a figure. The joints' poses are the world's (the skin's own place under them).
+std::string headTilt(const rt::Ref<ent::Entity>& e) {
+    auto* j = headJoint(e);
+    if (!j) return "-";
+    const h3d::Matrix& m = *j->skin->currentAbsPose[size_t(j->index)];
+    double up = std::sqrt(m._31 * m._31 + m._32 * m._32 + m._33 * m._33);
+    double deg = std::acos(std::clamp(m._33 / up, -1.0, 1.0)) * 180 / std::numbers::pi;
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f ", deg);
+    return b + e->sprite->get_currentAnim().utf8();
+}
+
+// Where the middle of the figure's eyes shows, "x y" in pixels of a 960 x 540 picture: the front
+// of its head at eye height, carried into the world by the head's joint (bound 2 above the feet),
+// bent down with its distance from the camera as the level draws it; "-" without one.
+std::string eyesOnScreen(const rt::Ref<ent::Entity>& e) {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    auto* j = headJoint(e);
+    if (!scene || !scene->camera || !scene->camera->m || !j) return "-";
+    double x = 0, y = -0.44, z = 2.67 - 2;
+    j->skin->currentAbsPose[size_t(j->index)]->transformPoint(x, y, z);
+    auto p = rt::create<h3d::Vector>(x, y, z);
+    const h3d::Vector& c = *scene->camera->pos;
+    if (auto* level = dynamic_cast<map::ZLevel3d*>(g->level.get()); level && level->deform)
+        p->z += level->deform->bendAt((p->x - c.x) * (p->x - c.x) + (p->y - c.y) * (p->y - c.y) + (p->z - c.z) * (p->z - c.z));
+    const h3d::Matrix& m = *scene->camera->m;
+    double cw = p->x * m._14 + p->y * m._24 + p->z * m._34 + m._44;
+    if (cw <= 0) return "-";
+    double sx = (p->x * m._11 + p->y * m._21 + p->z * m._31 + m._41) / cw;
+    double sy = (p->x * m._12 + p->y * m._22 + p->z * m._32 + m._42) / cw;
+    return std::to_string(int(std::clamp((sx + 1) / 2 * 960, -1e6, 1e6))) + " " +
+           std::to_string(int(std::clamp((1 - sy) / 2 * 540, -1e6, 1e6)));
+}
+
+// A villager of the futur in green beside the hero (the Foreland's prophet).
+rt::Ref<ent::Entity> villager;
+
+// The shoot-em-up's monsters lined up for the picture.
+std::vector<rt::Ref<ent::Entity>> flock;
+
+// The boxes the 3D models of the shoot-em-up's hero and of `flock` cover on a screen of w x h,
+// "<kind> x0 y0 x1 y1;" each; "-" without a 3D camera.
+std::string flyerBoxes(int w, int h) {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!scene || !scene->camera || !scene->camera->m) return "-";
+    const h3d::Matrix& m = *scene->camera->m;
+    std::vector<rt::Ref<ent::Entity>> all{g->hero};
+    all.insert(all.end(), flock.begin(), flock.end());
+    std::string out;
+    for (auto& e : all) {
+        auto* s3 = e && !e->isRemoved() ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
+        if (!s3 || !s3->obj) continue;
+        auto b = s3->obj->getBounds();
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (int k = 0; k < 8; k++) {
+            double x = k & 1 ? b->xMax : b->xMin, y = k & 2 ? b->yMax : b->yMin, z = k & 4 ? b->zMax : b->zMin;
+            double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+            if (cw <= 0) continue;
+            double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
+            double px = std::clamp((sx + 1) / 2 * w, -1e6, 1e6), py = std::clamp((1 - sy) / 2 * h, -1e6, 1e6);
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        char t[120];
+        std::snprintf(t, sizeof t, "%s %d %d %d %d;", e == g->hero ? "hero" : e->kind.name.utf8().c_str(), int(x0), int(y0), int(x1), int(y1));
+        out += t;
+    }
+    return out;
+}
 
 const char* const LONG_TEXT =
     "The machines of the old workshop hummed all night long, and nobody in the village knows why they woke up.";
@@ -183,6 +288,179 @@ TEST(PlayTestLooks, HudNumbersSitInsideTheirPanels) {
         EXPECT_GT(digits(hw - 32, 4, hw, 19), 0) << "the gold count";
         EXPECT_EQ(digits(hw - 32, 0, hw, 4), 0) << "digits above the gold panel";
     }
+}
+
+// The futur's figures in the Foreland: the hero and a villager stand, then walk (the hero by
+// the arrow key), and through every animation their heads stay within ten degrees of upright;
+// the hero turned to the camera, then a quarter of that away (three quarters), shows his eyes
+// on the front of his head: dark pixels where the middle of his eyes falls, not his skin.
+TEST(PlayTestLooks, FuturFiguresHoldTheirHeadsUpAndShowTheirFaces) {
+    constexpr int FRAMES = 110, WALK = 45;
+    Scenario s;
+    s.halfScreen().atChapter(Step::Futur).frames(FRAMES);
+    // The hero turned by a, standing where he is.
+    auto turn = [](double a) {
+        auto& h = *Game::inst->hero;
+        h.targetRotation = a;
+        h.set_rotation(a);
+    };
+    s.call(5, [] {
+        // On the open sand in the middle of the Foreland.
+        play::placeHero(21, 5, 9);
+        villager = rt::create<ent::Npc>(rt::String("Prophet"), rt::String(), rt::String(), 23, 5.5);
+    });
+    // Facing the camera (the turn of facing down, which shows him in profile, and a quarter more).
+    s.call(6, [turn] { turn(ent::z::Fighter::angleOfDir(9) + std::numbers::pi / 2); });
+    s.screenshot(30, "front");
+    s.call(31, [turn] { turn(ent::z::Fighter::angleOfDir(9) + std::numbers::pi / 4); });
+    s.screenshot(34, "three-quarters");
+    s.keyDown(WALK, SDLK_RIGHT).keyUp(FRAMES - 5, SDLK_RIGHT);
+    s.call(WALK, [] { villager->sprite->play(rt::String("walk")); });
+    s.watch("hero", [] { return headTilt(Game::inst ? Game::inst->hero : nullptr); });
+    s.watch("villager", [] { return headTilt(villager); });
+    s.watch("eyes", [] { return eyesOnScreen(Game::inst ? Game::inst->hero : nullptr); });
+    s.call(FRAMES - 1, [] { villager = nullptr; });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["hero"].size(), size_t(FRAMES)) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    for (const char* who : {"hero", "villager"}) {
+        std::set<std::string> anims;
+        double most = 0;
+        std::string worst;
+        for (int f = 10; f < FRAMES - 1; f++) {
+            const std::string& w = r.watches[who][size_t(f)];
+            double deg = 0;
+            char anim[32] = "";
+            ASSERT_EQ(std::sscanf(w.c_str(), "%lf %31s", &deg, anim), 2) << who << " at " << f << ": " << w;
+            anims.insert(anim);
+            if (deg > most) most = deg, worst = "frame " + std::to_string(f) + " in " + anim;
+        }
+        EXPECT_LT(most, 10) << who << "'s head leans most at " << worst;
+        EXPECT_GE(anims.size(), 2u) << who << ": standing and walking";
+        EXPECT_TRUE(anims.count("stand")) << who;
+    }
+    ASSERT_EQ(r.pictures.size(), 2u);
+    for (const auto& p : r.pictures) {
+        int x = 0, y = 0;
+        const std::string& at = r.watches["eyes"][size_t(p.frame)];
+        ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << p.label << ": " << at;
+        int dark = 0;
+        for (int dy = -2; dy <= 2; dy++)
+            for (int dx = -3; dx <= 3; dx++) {
+                uint32_t c = p.at(x + dx, y + dy);
+                int r8 = int(c >> 24), g8 = int(c >> 16 & 0xFF), b8 = int(c >> 8 & 0xFF);
+                dark += std::max({r8, g8, b8}) < 90 && std::max({r8, g8, b8}) - std::min({r8, g8, b8}) < 25;
+            }
+        EXPECT_GT(dark, 12) << p.label << ": the eyes at " << x << "," << y << " show " << std::hex << p.at(x, y);
+    }
+}
+
+// The futur's climb in 3D as a new game of its chapter opens: the view, framed as the platform
+// camera frames the hero at the rock's west end, shows a platform rising from the floor ahead of
+// him (rock and grass, not sky, in the band just above the floor right of him, clear of the HUD
+// and of the touch buttons), not only the floor and the sky.
+TEST(PlayTestLooks, TheClimbIn3DOpensOnAPlatformAhead) {
+    constexpr int FRAMES = 40;
+    auto r = play::play(Scenario().halfScreen().atChapter(Step::WClimb).frames(FRAMES).screenshot(FRAMES - 1, "opening"));
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    const auto& p = r.pictures[0];
+    // The sky: pale (white near the horizon) or blue; the rock's grass and earth are neither.
+    double rock = p.share(p.width * 35 / 100, p.height * 30 / 100, p.width * 95 / 100, p.height * 57 / 100,
+                          [](int red, int green, int blue) { return std::min({red, green, blue}) < 150 && !(blue > red + 20 && blue >= green); });
+    EXPECT_GT(rock, 0.04) << "no platform in the opening view";
+}
+
+// The shoot-em-up: the flying machine and one monster of each kind of the flock, lined up ahead
+// of it. The boxes their models cover on the screen: the machine's longer side a sixth of the
+// screen's height at least (120 pixels at 1280 x 720), the monsters' an eighth on average (90) and
+// a tenth each (72). The 3D camera's field of view is fixed, so a quarter of the pixels shows the
+// same shares.
+TEST(PlayTestLooks, TheShooterFlyersReadAtTheScreensSize) {
+    constexpr int W = 640, H = 360;
+    Scenario s;
+    s.screen(W, H).atChapter(Step::Shoot).frames(40).watch("boxes", [] { return flyerBoxes(W, H); });
+    s.call(15, [] {
+        auto* g = Game::inst.get();
+        auto* h = g ? dynamic_cast<ent::s::Hero*>(g->hero.get()) : nullptr;
+        auto* l = g ? dynamic_cast<map::ShootLevel3d*>(g->level.get()) : nullptr;
+        if (!h || !l) rt::throwError(rt::String("No shoot-em-up"));
+        const char* kinds[] = {"SVovuz", "SZozodevov", "SVedid", "SPumpkin"};
+        for (int i = 0; i < 4; i++) {
+            auto m = ent::s::Mob::create(rt::String(kinds[i]), l->getZ() + 6, h->sprite->x - 4.5 + 3 * i, h->sprite->y - 3);
+            m->scriptLock = true;
+            m->set_state(ent::s::MobState::Stand);
+            flock.push_back(m);
+        }
+    });
+    s.screenshot(35, "flyers");
+    s.call(38, [] { flock.clear(); });
+    auto r = play::play(s);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 1u) << r.text();
+    const std::string& boxes = r.watches["boxes"][35];
+    int seen = 0, monsters = 0;
+    for (size_t at = 0; at < boxes.size();) {
+        char name[32];
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0, used = 0;
+        if (std::sscanf(boxes.c_str() + at, "%31s %d %d %d %d;%n", name, &x0, &y0, &x1, &y1, &used) != 5 || used == 0) break;
+        at += size_t(used);
+        seen++;
+        EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 < W && y1 < H) << name << " out of the view: " << boxes;
+        int side = std::max(x1 - x0, y1 - y0);
+        if (std::string(name) == "hero") {
+            EXPECT_GE(side * 6, H) << "the flying machine covers " << x1 - x0 << " x " << y1 - y0;
+            continue;
+        }
+        monsters += side;
+        EXPECT_GE(side * 10, H) << name << " covers " << x1 - x0 << " x " << y1 - y0;
+    }
+    EXPECT_EQ(seen, 5) << boxes;
+    EXPECT_GE(monsters * 8, 4 * H) << "the monsters' mean side: " << boxes;
+}
+
+// The past's platform hero in "Sewers", standing on the floor clear of the touch pad: the pixels
+// he covers (the picture with him against the same frame without him) show a body as broad as the
+// top-down hero's, a third of his height across from the chest to the knees, not a sliver; each shows
+// one of his sheet's solid colours, sharp, not a blend of his edge with the wall behind.
+TEST(PlayTestLooks, ThePlatformHeroIsBroadAndSharp) {
+    SamplePng sheet("platform/past/chars/hero.png");
+    ASSERT_TRUE(sheet.px) << "run from the build folder after the content generator";
+    std::set<uint32_t> solid;
+    for (int y = 0; y < sheet.h; y++)
+        for (int x = 0; x < sheet.w; x++)
+            if ((sheet.at(x, y) & 0xFF) == 0xFF) solid.insert(sheet.at(x, y));
+    constexpr int W = 640, H = 360;
+    Scenario s;
+    s.screen(W, H).atChapter(Step::Sewers).frames(36);
+    s.call(5, [] { Game::inst->hero->sprite->set_x(Game::inst->hero->sprite->x + 4); });
+    s.screenshot(30, "hero");
+    s.call(31, [] { Game::inst->hero->sprite->set_visible(false); });
+    s.screenshot(32, "bare");
+    auto r = play::play(s);
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u) << r.text();
+    const auto &with = r.pictures[0], &bare = r.pictures[1];
+    // The hero's pixels, in the left half where he stands.
+    int x0 = W, y0 = H, x1 = -1, y1 = -1, blended = 0, count = 0;
+    std::vector<int> rowWidth(H, 0);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W / 2; x++) {
+            if (with.at(x, y) == bare.at(x, y)) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            rowWidth[size_t(y)]++;
+            count++;
+            blended += !solid.count(with.at(x, y));
+        }
+    ASSERT_GT(count, 0) << "the hero does not show";
+    int height = y1 - y0 + 1;
+    EXPECT_GE(height, H / 12) << "the hero is " << x1 - x0 + 1 << " x " << height;
+    // From the chest (two fifths down) to the knees: the middle row's width.
+    std::vector<int> body(rowWidth.begin() + y0 + height * 2 / 5, rowWidth.begin() + y0 + height * 4 / 5);
+    std::sort(body.begin(), body.end());
+    int across = body[body.size() / 2];
+    EXPECT_GE(across * 3, height) << "the hero is " << across << " pixels across his body and " << height << " tall";
+    EXPECT_LE(blended * 20, count) << blended << " of the hero's " << count << " pixels are blends of his edge";
 }
 
 }  // namespace looks_play_test

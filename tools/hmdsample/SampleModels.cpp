@@ -199,20 +199,23 @@ void turnToProfile(double* p) {
     p[1] = x;
 }
 
+// A surface laid over the body and skinned with it: corners (position, normal, uv) in the figure
+// facing -y, and index groups into them, one a material.
+struct Mesh {
+    std::vector<std::array<double, 8>> corners;
+    std::vector<std::vector<int>> groups;
+};
+
 // A cape hanging from the shoulders down the back (+y, where the figure's back is) to the knees:
 // narrow at the neck, wider and further out at its hem, its sides curving forward round the body.
 // Both faces, each wound counter-clockwise round its own normal.
-int addCape(Data& d, Block& data, bool profile) {
+Mesh capeMesh() {
     constexpr int COLS = 6, ROWS = 4;
     auto point = [](double s, double v) {
         double w = 0.26 + 0.3 * v;
         return std::array<double, 3>{s * w, 0.25 + 0.16 * v - 0.14 * s * s * (0.4 + 0.6 * v), 2.08 - 1.2 * v};
     };
-    Geometry g;
-    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
-    g.vertexStride = 8;
-    g.vertexPosition = data.pos();
-    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    Mesh m;
     for (double side : {1.0, -1.0})
         for (int r = 0; r <= ROWS; r++)
             for (int c = 0; c <= COLS; c++) {
@@ -224,27 +227,21 @@ int addCape(Data& d, Block& data, bool profile) {
                 double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0]};
                 double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
                 for (double& x : n) x *= side / l;
-                double pos[3] = {p[0], p[1], p[2]};
-                if (profile) turnToProfile(pos), turnToProfile(n);
-                for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], pos[k]), hi[k] = std::max(hi[k], pos[k]);
-                for (double f : {pos[0], pos[1], pos[2], n[0], n[1], n[2], (s + 1) / 2, v}) data.f32(f);
-                g.vertexCount++;
+                m.corners.push_back({p[0], p[1], p[2], n[0], n[1], n[2], (s + 1) / 2, v});
             }
-    g.indexPosition = data.pos();
     const int sideCount = (ROWS + 1) * (COLS + 1);
+    std::vector<int> ids;
     for (int side = 0; side < 2; side++)
         for (int r = 0; r < ROWS; r++)
             for (int c = 0; c < COLS; c++) {
                 int a = side * sideCount + r * (COLS + 1) + c, b = a + 1, cc = a + COLS + 2, dd = a + COLS + 1;
                 if (side == 0)
-                    for (int k : {a, b, cc, a, cc, dd}) data.u16(k);
+                    for (int k : {a, b, cc, a, cc, dd}) ids.push_back(k);
                 else
-                    for (int k : {a, cc, b, a, dd, cc}) data.u16(k);
+                    for (int k : {a, cc, b, a, dd, cc}) ids.push_back(k);
             }
-    g.indexCounts.push_back(2 * ROWS * COLS * 6);
-    g.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
-    d.geometries.push_back(g);
-    return int(d.geometries.size()) - 1;
+    m.groups.push_back(ids);
+    return m;
 }
 
 }  // namespace
@@ -294,22 +291,25 @@ void addCapsule(const Part& b, double v, Vertex& vertex, std::vector<int>& index
 
 // A body of boxes and rounded parts skinned to the cylinder's three joints by height (so the same animations bend
 // it), model 0 with geometry 0 and material 0. Each part samples one band of the figure's picture
-// (`figureTexture`): trousers, tunic, skin, hair.
+// (`figureTexture`): trousers, tunic, skin, hair. The `layers` lie on the body, skinned by height
+// as it is so that they move with it, each of their groups one more index group of the geometry
+// (for materials after the body's).
 void addBoxes(Data& d, Block& data, const std::string& texture, const char* name, const std::vector<Part>& parts,
-              bool profile = false) {
+              bool profile = false, const std::vector<Mesh>& layers = {}) {
     Geometry g;
     g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}, {"weights", 3}, {"indexes", 9}};
     g.vertexStride = 12;
     g.vertexPosition = data.pos();
     std::vector<int> indexes;
-    auto vertex = [&](const double* at, const double* normal, double v) {
+    auto corner = [&](const double* at, const double* normal, double u, double v) {
         double w[3], p[3] = {at[0], at[1], at[2]}, n[3] = {normal[0], normal[1], normal[2]};
         weightsAt(std::clamp(p[2], 0.0, HEIGHT), w);
         if (profile) turnToProfile(p), turnToProfile(n);
-        for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], 0.5, v, w[0], w[1], w[2]}) data.f32(f);
+        for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v, w[0], w[1], w[2]}) data.f32(f);
         data.raw({0, 1, 2, 0});
         return g.vertexCount++;
     };
+    auto vertex = [&](const double* at, const double* normal, double v) { return corner(at, normal, 0.5, v); };
     for (auto& b : parts) {
         double v = (b.band * 4 + 2) / 16.0;
         if (b.round) {
@@ -338,9 +338,20 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
                     indexes.push_back(base + k);
             }
     }
+    std::vector<std::vector<int>> groups{indexes};
+    for (auto& layer : layers) {
+        int first = g.vertexCount;
+        for (auto& c : layer.corners) corner(&c[0], &c[3], c[6], c[7]);
+        for (auto& ids : layer.groups) {
+            groups.emplace_back();
+            for (int k : ids) groups.back().push_back(first + k);
+        }
+    }
     g.indexPosition = data.pos();
-    for (int i : indexes) data.u16(i);
-    g.indexCounts = {int(indexes.size())};
+    for (auto& ids : groups) {
+        for (int i : ids) data.u16(i);
+        g.indexCounts.push_back(int(ids.size()));
+    }
     g.bounds = {-1.5, -1.5, 0, 1.5, 1.5, HEIGHT};
     d.geometries.push_back(g);
     d.materials.push_back(material("Body", texture.c_str()));
@@ -349,7 +360,9 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     m.name = name;
     m.position = at(0, 0, 0);
     m.geometry = 0;
-    m.materials = std::vector<int>{0};
+    std::vector<int> materials(groups.size());
+    for (size_t i = 0; i < groups.size(); i++) materials[i] = int(i);
+    m.materials = materials;
     Skin s;
     s.name = std::string(name) + "Skin";
     const char* names[3] = {"Base", "Middle", "Top"};
@@ -370,7 +383,7 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
 constexpr Part HEAD{-0.32, 0.32, -0.46, 0.2, 2.15, 2.85, BandSkin, true};
 
 // A person of rounded parts: legs, torso, arms with hands, neck, head with a hair cap.
-void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
+void addBody(Data& d, Block& data, const std::string& texture, bool profile, const std::vector<Mesh>& layers) {
     addBoxes(d, data, texture, "Body",
              {{-0.3, -0.05, -0.15, 0.15, 0, 1.1, BandTrousers, true},
               {0.05, 0.3, -0.15, 0.15, 0, 1.1, BandTrousers, true},
@@ -383,13 +396,14 @@ void addBody(Data& d, Block& data, const std::string& texture, bool profile) {
               HEAD,
               {-0.33, 0.33, -0.34, 0.26, 2.55, 3.0, BandHair, true},
               {-0.31, 0.31, 0.02, 0.26, 2.2, 2.85, BandHair, true}},
-             profile);
+             profile, layers);
 }
 
 // Plates (x from x0, z from z0, w x h, on the head's front) laid on the front (−y) of a rounded part:
 // each cut where the part's faces meet and its corners set just in front of the face they
-// fall on, so that in profile they follow the head's curve instead of standing out of it.
-int addFacePlates(Data& d, Block& data, const Part& head, const std::vector<std::array<double, 4>>& plates, bool profile) {
+// fall on, so that in profile they follow the head's curve instead of standing out of it. One
+// index group a plate, wound counter-clockwise seen from the front.
+Mesh facePlates(const Part& head, const std::vector<std::array<double, 4>>& plates) {
     using P3 = std::array<double, 3>;
     std::vector<P3> points;
     std::vector<int> tris;
@@ -419,12 +433,7 @@ int addFacePlates(Data& d, Block& data, const Part& head, const std::vector<std:
         }
         return best;
     };
-    Geometry g;
-    g.vertexFormat = {{"position", 3}, {"normal", 3}, {"uv", 2}};
-    g.vertexStride = 8;
-    g.vertexPosition = data.pos();
-    std::vector<std::vector<int>> groups;
-    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    Mesh m;
     for (auto& q : plates) {
         // The cuts: the plate's edges and every corner of the part's faces within it.
         std::vector<double> xs{q[0], q[0] + q[2]}, zs{q[1], q[1] + q[3]};
@@ -436,33 +445,59 @@ int addFacePlates(Data& d, Block& data, const Part& head, const std::vector<std:
             std::sort(v->begin(), v->end());
             v->erase(std::unique(v->begin(), v->end(), [](double a, double b) { return std::fabs(a - b) < 1e-6; }), v->end());
         }
-        int first = g.vertexCount, cols = int(xs.size());
+        int first = int(m.corners.size()), cols = int(xs.size());
         for (double z : zs)
             for (double x : xs) {
                 P3 n{0, -1, 0};
                 double y = front(x, z, n) - 0.012;
-                double pos[3] = {x, y, z}, nn[3] = {n[0], n[1], n[2]};
-                if (profile) turnToProfile(pos), turnToProfile(nn);
-                for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], pos[k]), hi[k] = std::max(hi[k], pos[k]);
-                for (double f : {pos[0], pos[1], pos[2], nn[0], nn[1], nn[2], (x - q[0]) / q[2], 1 - (z - q[1]) / q[3]}) data.f32(f);
-                g.vertexCount++;
+                m.corners.push_back({x, y, z, n[0], n[1], n[2], (x - q[0]) / q[2], 1 - (z - q[1]) / q[3]});
             }
         std::vector<int> ids;
         for (size_t r = 0; r + 1 < zs.size(); r++)
             for (int c = 0; c + 1 < cols; c++) {
                 int a = first + int(r) * cols + c, b = a + 1, e = a + cols, f = e + 1;
-                for (int k : {a, e, f, a, f, b}) ids.push_back(k);
+                for (int k : {a, f, e, a, b, f}) ids.push_back(k);
             }
-        groups.push_back(ids);
+        m.groups.push_back(ids);
     }
-    g.indexPosition = data.pos();
-    for (auto& ids : groups) {
-        for (int k : ids) data.u16(k);
-        g.indexCounts.push_back(int(ids.size()));
+    return m;
+}
+
+// A turn of `lean` about x (forward: the figure faces -y, so its top moves towards -y) then of
+// `twist` about z, as the stored x, y, z of a unit quaternion with a positive w.
+std::array<double, 3> leanTwist(double lean, double twist) {
+    double sl = std::sin(lean / 2), cl = std::cos(lean / 2), st = std::sin(twist / 2), ct = std::cos(twist / 2);
+    return {ct * sl, st * sl, st * cl};
+}
+
+// Keys of Base, Middle and Top for a looping motion of the figure. Whatever the waist (Middle)
+// does, the neck (Top) turns it back, so the head stays level and faces ahead.
+Animation motionAnimation(Block& data, const std::string& name, int frames, FigureMotion motion) {
+    const char* names[3] = {"Base", "Middle", "Top"};
+    Animation a = loopingAnimation(data, name, frames);
+    for (int j = 0; j < 3; j++) {
+        a.objects.push_back({names[j], bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        for (int k = 0; k < frames; k++) {
+            double phase = 2 * std::numbers::pi * k / frames, in = (1 - std::cos(phase)) / 2;
+            // A breath: the chest opens a little and the shoulders rise. A stride: bent forward
+            // (more when running), the shoulders swinging against the steps, bobbing up at each.
+            double lean = -0.03 * in, twist = 0, rise = 0.02 * in, bob = 0;
+            if (motion != FigureMotion::Breath) {
+                bool run = motion == FigureMotion::Run;
+                lean = (run ? 0.2 : 0.08) + 0.02 * std::sin(2 * phase);
+                twist = (run ? 0.15 : 0.1) * std::sin(phase);
+                rise = 0;
+                bob = (run ? 0.08 : 0.04) * (1 - std::cos(2 * phase)) / 2;
+            }
+            auto q = leanTwist(lean, twist);
+            double pos[3] = {0, 0, j == 0 ? bob : 1 + (j == 2 ? rise : 0)};
+            // Top's turn is Middle's undone: the conjugate quaternion.
+            double sign = j == 2 ? -1 : 1;
+            if (j == 0) q = {0, 0, 0};
+            for (double f : {pos[0], pos[1], pos[2], sign * q[0], sign * q[1], sign * q[2]}) data.f32(f);
+        }
     }
-    g.bounds = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
-    d.geometries.push_back(g);
-    return int(d.geometries.size()) - 1;
+    return a;
 }
 
 // The figure facing −y, or turned to face +x (`profile`).
@@ -471,7 +506,10 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    addBody(*d, data, texture, profile);
+    // The face, mouth and eyes on the front of the head, narrow enough to lie close on its curve,
+    // and a see-through cape draped from the shoulders behind: both skinned with the body, so that
+    // they move with the head and the back.
+    addBody(*d, data, texture, profile, {facePlates(HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}), capeMesh()});
     Skin& skin = *d->models[0].skin;
     auto place = [profile](double x, double y, double z) {
         double p[3] = {x, y, z};
@@ -492,32 +530,14 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
     Position cape = place(0, 0.45, 0.5);
     cape.sx = cape.sy = cape.sz = 1.25;
     joint("Xtra_cape", 2, cape);
-    // The face: mouth and eyes on the front of the head, narrow enough to lie close on its curve; a see-through cape
-    // draped from the shoulders behind.
-    int face = addFacePlates(*d, data, HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}, profile);
     d->materials.push_back(material("mouth", "mouth_neutral.jpg"));
     d->materials.push_back(material("eyes", "eyes_neutral.jpg"));
-    Model m;
-    m.name = "Face";
-    m.parent = 0;
-    m.position = place(0, 0, 0);
-    m.geometry = face;
-    m.materials = std::vector<int>{1, 2};
-    d->models.push_back(m);
-    int capeGeom = addCape(*d, data, profile);
     Material cm = material("Cape", alphaTexture.c_str());
     cm.blendMode = h2d::BlendMode::Alpha;
     d->materials.push_back(cm);
-    Model c;
-    c.name = "Cape";
-    c.parent = 0;
-    c.position = place(0, 0, 0);
-    c.geometry = capeGeom;
-    c.materials = std::vector<int>{3};
-    d->models.push_back(c);
     // A camera looking at the figure, and its target.
     addCamera(*d, camera, place(0, -8, 3), 40, place(0, 0, 1.5));
-    d->animations.push_back(jointAnimation(data, "Idle", 30, 0.2, 0, true));
+    d->animations.push_back(motionAnimation(data, "Idle", 30, FigureMotion::Breath));
     d->data = rt::Bytes::of(data.bytes);
     return d;
 }
@@ -655,12 +675,12 @@ rt::Ref<hxd::Pixels> lakeBossTexture() {
     });
 }
 
-rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplitude,
+rt::Ref<Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
                               const std::vector<std::pair<int, std::string>>& events) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
-    Animation a = jointAnimation(data, name.c_str(), frames, amplitude, 0, true);
+    Animation a = motionAnimation(data, name, frames, motion);
     // A cape track, which characters other than the hero keep in their rest pose.
     a.objects.push_back({"Xtra_cape", bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
     for (int k = 0; k < frames; k++)
@@ -674,17 +694,6 @@ rt::Ref<Data> figureAnimation(const std::string& name, int frames, double amplit
     d->data = rt::Bytes::of(data.bytes);
     return d;
 }
-
-namespace {
-
-// A turn of `lean` about x (forward: the figure faces -y, so its top moves towards -y) then of
-// `twist` about z, as the stored x, y, z of a unit quaternion with a positive w.
-std::array<double, 3> leanTwist(double lean, double twist) {
-    double sl = std::sin(lean / 2), cl = std::cos(lean / 2), st = std::sin(twist / 2), ct = std::cos(twist / 2);
-    return {ct * sl, st * sl, st * cl};
-}
-
-}  // namespace
 
 rt::Ref<Data> figurePose(const std::string& name, int frames, FigurePose pose,
                          const std::vector<std::pair<int, std::string>>& events) {

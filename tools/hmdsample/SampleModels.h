@@ -41,9 +41,11 @@ rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::stri
 // ("Bip001 Pelvis" ... "Bip001 R Finger1"), and the camera `camera` with its ".Target".
 rt::Ref<hxd::fmt::hmd::Data> lakeBoss(const std::string& texture, const std::string& camera);
 rt::Ref<hxd::Pixels> lakeBossTexture();
-// An animation file for the figure: Base, Middle and Top swinging, and an "Xtra_cape" track;
+// An animation file for the figure: Base, Middle and Top in a looping motion with the head kept
+// level (a breath standing or talking, a stride walking or running), and an "Xtra_cape" track;
 // events as (frame, text).
-rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, double amplitude,
+enum class FigureMotion { Breath, Walk, Run };
+rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
                                              const std::vector<std::pair<int, std::string>>& events);
 // The figure's held poses, as animation files: "Guard" (a battle stance: bent forward, the body
 // turned, breathing; looping) and "Sheathe" (the body turns over its shoulder and back; once).

@@ -49,6 +49,7 @@ struct Figures::Figure {
     std::vector<std::pair<std::string, std::string>> colours;  // template's colour -> figure's
     const Template* tpl = nullptr;
     double size = 0;  // "size=PX": the figure's longer side at most PX pixels, however large its cells
+    bool hardEdges = false;  // "edges=hard": each pixel wholly the figure's or wholly clear
 };
 
 namespace figures_detail {
@@ -384,6 +385,11 @@ Figures::Figures(const fs::path& samplesDir) {
                     for (auto& feature : split(value, ',')) f.features.insert(feature);
                     continue;
                 }
+                if (key == "edges") {
+                    if (value != "hard") line.fail("expected edges=hard, not \"" + value + "\"");
+                    f.hardEdges = true;
+                    continue;
+                }
                 if (key == "size") {
                     f.size = line.toNumber(value);
                     if (f.size < 1) line.fail("expected a size of at least 1 pixel, not \"" + value + "\"");
@@ -478,6 +484,16 @@ Figures::Drawn Figures::render(const Figure& f, const FigureFrame& fr, double sc
                               num(scale) + ") translate(" + num(-t.originX) + " " + num(-t.originY) + ")\">" +
                               recoloured(body, f.colours) + "</g></svg>";
             found = cache_.emplace(key, rasteriser().render(svg, bw, bh, t.name + ".svg")).first;
+            // Hard edges: a pixel the outline half covers or more becomes wholly the figure's, any
+            // other clear, so that magnified by whole steps it shows no soft fringe.
+            if (f.hardEdges) {
+                Picture& pic = found->second;
+                for (int y = 0; y < pic.height; y++)
+                    for (int x = 0; x < pic.width; x++) {
+                        uint32_t c = pic.get(x, y);
+                        pic.set(x, y, (c >> 24) >= 128 ? (c | 0xFF000000u) : 0u);
+                    }
+            }
         }
         out.picture = &found->second;
         out.x = bx, out.y = by;

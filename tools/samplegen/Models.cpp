@@ -335,6 +335,14 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     (key == "tunic" ? tunic : hair) = int(std::stoul(val.substr(1), nullptr, 16));
                     w.pop_back();
                 }
+            // A shape's line may end with "grow=K": the model grown about its origin by K (its
+            // root's scale, under which its parts' animations keep their places).
+            double grow = 1;
+            if (w.size() > 2 && w.back().rfind("grow=", 0) == 0) {
+                grow = std::stod(w.back().substr(5));
+                if (!(grow >= 0.1 && grow <= 10)) line.fail("a model grows 0.1 to 10 times, not \"" + w.back() + "\"");
+                w.pop_back();
+            }
             // "PATH lakeboss CAMERA": the lake boss and its texture.
             if (w.size() >= 2 && w[1] == "lakeboss") {
                 if (w.size() != 3) line.fail("expected: PATH lakeboss CAMERA");
@@ -411,7 +419,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, folder + "emblem.png", models_detail::pngOf(*hmdsample::stripes(16, 16, 4, 0xE0C040, 0x806020)));
             } else if (w[1] == "anim") {
                 if (w.size() < 4) line.fail("expected: PATH anim NAME FRAMES [FRAME:EVENT...] [pose=guard|sheathe]");
-                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away) in place of the sway.
+                // "pose=guard" (a battle stance) or "pose=sheathe" (the sword put away) in place of the motion the name gives.
                 std::string pose;
                 if (w.back().rfind("pose=", 0) == 0) {
                     pose = w.back().substr(5);
@@ -425,7 +433,12 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
                 }
                 int frames = std::stoi(w[3]);
-                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, 0.3, events)
+                // Without a pose, a stride for a walk or a run (a dash is one), else a breath.
+                auto has = [&](const char* word) { return w[2].find(word) != std::string::npos; };
+                auto motion = has("run") || has("dash") ? hmdsample::FigureMotion::Run
+                              : has("walk")             ? hmdsample::FigureMotion::Walk
+                                                        : hmdsample::FigureMotion::Breath;
+                auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, motion, events)
                                          : hmdsample::figurePose(w[2], frames,
                                                                  pose == "guard" ? hmdsample::FigurePose::Guard : hmdsample::FigurePose::Sheathe,
                                                                  events);
@@ -468,6 +481,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::levelPiece(w[1], ""))));
             } else if (auto piece = hmdsample::levelPiece(w[1], w[1].rfind("leaf", 0) == 0 ? "leaf.png" : w[1].rfind("cliff", 0) == 0 ? "cliff.png" : w[1] + ".png")) {
                 std::string tex = w[1].rfind("leaf", 0) == 0 ? "leaf" : w[1].rfind("cliff", 0) == 0 ? "cliff" : w[1];
+                hxd::fmt::hmd::Position& root = piece->models[0].position;
+                root.sx *= grow, root.sy *= grow, root.sz *= grow;
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*piece)));
                 for (auto& m : piece->materials)
                     if (m.diffuseTexture == hmdsample::FLAME_TEXTURE) {
