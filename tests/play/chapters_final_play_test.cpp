@@ -56,13 +56,6 @@ void releaseAll() {
         if (down) hold(sym, false);
 }
 
-// The developer key C switches the hero's collisions off (through walls, out of every blow's
-// reach) or back on: tapped while the settings differ from `off`.
-void collisionsOff(bool off) {
-    bool isOff = GameProps::Props && !GameProps::Props->get(rt::String("collide")).isTrue();
-    hold(SDLK_c, isOff != off && !keysDown[SDLK_c]);
-}
-
 // Shift held runs the game at the developer's speed 8; a window or a new level that puts the
 // speed back to 1 is met by pressing Shift again.
 void fastForward(bool on) {
@@ -383,13 +376,12 @@ TEST(PlayTestAdventureChapters, RebossDD) {
 }
 
 // "ZBoss" → "PBoss": in the final hall the hero walks in (the script raises the boss), breaks the
-// three crystals with the sword, strikes the boss while its field is down until it falls, and the
-// room collapses towards the last hall. In developer mode: C keeps the hero out of the field's and
-// the robots' reach, N adds the hero's blow to the sword's while the field is down, and Shift held
-// plays the collapse eight times faster, to keep the run short.
+// three crystals with the sword, strikes the boss while its field is down until it falls, all by
+// keys, and the room collapses towards the last hall (Shift held plays the collapse eight times
+// faster, to keep the run short).
 TEST(PlayTestAdventureChapters, ZBoss) {
     Scenario s;
-    const int N = 950;
+    const int N = 1150;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.option("--dev");
@@ -408,19 +400,13 @@ TEST(PlayTestAdventureChapters, ZBoss) {
                     if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) b = h;
             if (!b || b->life <= 0 || !g->hero) {
                 // The room's collapse runs ten seconds of its own timers: played eight times faster
-                // (Shift held), with the hero's collisions back.
+                // (Shift held).
                 bool collapse = levelId() == "ZFinalBoss" && (b || fallen);
                 fallen = fallen || b != nullptr;
-                for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f, SDLK_n}) hold(k, false);
-                collisionsOff(false);
+                for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f}) hold(k, false);
                 fastForward(collapse);
                 return;
             }
-            // Out of the field's and the robots' reach by the developer's C.
-            collisionsOff(true);
-            if (keysDown[SDLK_c]) return;
-            // While the field is down the developer's N adds the hero's blow to the sword's.
-            hold(SDLK_n, b->breakable && f % 20 == 0);
             if (interceptCrystal(*b)) return;
             if (b->breakable) return walkAndStrike(b->sprite->x, b->sprite->y, 1.6, f);
             for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f}) hold(k, false);
