@@ -62,15 +62,31 @@ constexpr int32_t DEBUG_SLOT = 3;
     hxd::System::exit(2);
 }
 
+std::string stepName(int i) { return rt::toValue(Step(i)).toString().utf8(); }
+
+// Every chapter step's name, in the story's order, comma-separated.
+std::string chapterNames() {
+    std::string known;
+    for (int i = 0; i <= int(Step::End); i++) known += (i ? ", " : "") + stepName(i);
+    return known;
+}
+
+// --help's list of the chapter steps, wrapped to the width of its option lines.
+std::string chapterHelp() {
+    std::string s = "chapter steps of --chapter, in the story's order:\n", line = " ";
+    for (int i = 0; i <= int(Step::End); i++) {
+        std::string n = stepName(i) + (i < int(Step::End) ? "," : "");
+        if (line.size() + 1 + n.size() > 100) s += line + "\n", line = " ";
+        line += " " + n;
+    }
+    return s + line + "\n";
+}
+
 // --chapter STEP: the chapter's ready-made state, as the debug menu's "Load state" plays it.
 std::function<rt::Ref<State>()> chapterStart(const std::string& name) {
-    std::string known;
-    for (int i = 0; i <= int(Step::End); i++) {
-        std::string n = rt::toValue(Step(i)).toString().utf8();
-        if (n == name) return [i] { return State::get(Step(i)); };
-        known += (i ? ", " : "") + n;
-    }
-    badStart("unknown chapter " + name + "; the chapters: " + known);
+    for (int i = 0; i <= int(Step::End); i++)
+        if (stepName(i) == name) return [i] { return State::get(Step(i)); };
+    badStart("unknown chapter " + name + "; the chapters: " + chapterNames());
 }
 
 // --level NAME[:PERIOD]: a new game in that level, in the period given (a number or a period's
@@ -180,7 +196,7 @@ int Program::run(int argc, char** argv) {
         return 2;
     }
     if (hxd::CommandLine::helpAsked()) {
-        std::fputs(hxd::CommandLine::help("qornval").c_str(), stdout);
+        std::fputs((hxd::CommandLine::help("qornval") + program::chapterHelp()).c_str(), stdout);
         return 0;
     }
     // The console: warnings and errors, one line each, unless --verbose asks for the rest.

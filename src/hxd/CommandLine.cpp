@@ -26,7 +26,7 @@ const OptionDef kOptionDefs[] = {
     {"window", OptionKind::Size, "WxH", "a normal window of that size (default: full screen at the display's size)"},
     {"verbose", OptionKind::Switch, "", "show the library's log, progress notes, traces and call stacks"},
     {"dev", OptionKind::Switch, "", "developer mode: developer keys, the title's debug menu, the game's traces"},
-    {"chapter", OptionKind::Text, "STEP", "start a new game at a chapter state (Pre, Intro, Start, Village, ...)"},
+    {"chapter", OptionKind::Text, "STEP", "start a new game at a chapter state (the steps are listed below)"},
     {"level", OptionKind::Text, "NAME[:PERIOD]", "start a new game in a level (period: a number or past, present, futur, antik)"},
     {"device", OptionKind::Text, "ID", "the device's machine identifier (device facts)"},
     {"screen", OptionKind::Size, "WxH", "the screen's native size in pixels"},

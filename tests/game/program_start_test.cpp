@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "game/GameProps.h"
+#include "game/State.h"
 #include "hxd/Save.h"
 #include "program_fixture.h"
 #include "tool_run.h"
@@ -202,6 +203,15 @@ TEST_F(ProgramStart, OptionsAreReadByName) {
     o = folder->run("", "--help");
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("--screen WxH"), std::string::npos) << o.out;
+    // Every chapter step that --chapter starts at is named, in the story's order.
+    size_t at = o.out.find("chapter steps");
+    ASSERT_NE(at, std::string::npos) << o.out;
+    for (int i = 0; i <= int(Step::End); i++) {
+        std::string name = " " + rt::toValue(Step(i)).toString().utf8() + (i < int(Step::End) ? "," : "\n");
+        size_t next = o.out.find(name, at);
+        EXPECT_NE(next, std::string::npos) << name << " after the step before it\n" << o.out;
+        if (next != std::string::npos) at = next;
+    }
     // A screen size is no frame count: the run still ends after its two frames.
     o = folder->run("", "--screen 800x600 --device iPhone6,1");
     EXPECT_EQ(o.status, 0) << o.out;

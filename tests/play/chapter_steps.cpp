@@ -30,9 +30,12 @@ void loadThroughTitle(play::Scenario& s, int at, std::function<void()> writeSlot
     });
 }
 
-void writeChapter(Step step) {
+void writeChapter(Step step) { writeChapter(step, {}); }
+
+void writeChapter(Step step, const std::function<void(State&)>& after) {
     rt::Ref<State> st = State::get(step);
     st->saveIndex = 0;
+    if (after) after(*st);
     hxd::Save::save(rt::Value(st), State::slotPath(0));
 }
 

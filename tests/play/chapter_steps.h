@@ -31,6 +31,9 @@ constexpr int TURN = LOAD + FADE;
 void loadThroughTitle(play::Scenario& s, int at, std::function<void()> writeSlot);
 // Slot 0 holds the ready-made state of `step`.
 void writeChapter(Step step);
+// Slot 0 holds the ready-made state of `step` as `after` changes it: a case that starts past a
+// long fight of its step (the fight's own play-tests play it) gives what the fight leaves.
+void writeChapter(Step step, const std::function<void(State&)>& after);
 
 // The run stops a few frames after the live record first holds what `next` gives (checked every
 // 5 frames from `from`), so a case costs only the frames its step needs.

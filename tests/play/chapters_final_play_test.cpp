@@ -56,13 +56,6 @@ void releaseAll() {
         if (down) hold(sym, false);
 }
 
-// The developer key C switches the hero's collisions off (through walls, out of every blow's
-// reach) or back on: tapped while the settings differ from `off`.
-void collisionsOff(bool off) {
-    bool isOff = GameProps::Props && !GameProps::Props->get(rt::String("collide")).isTrue();
-    hold(SDLK_c, isOff != off && !keysDown[SDLK_c]);
-}
-
 // Shift held runs the game at the developer's speed 8; a window or a new level that puts the
 // speed back to 1 is met by pressing Shift again.
 void fastForward(bool on) {
@@ -216,27 +209,20 @@ void steerCraft() {
 
 // The flying hero in the sky fights by keys: it rises or sinks level with the part of the boss it
 // is after (head, mouth, chest, corpse, then the bare boss) and holds the attack key, so that its
-// own slashes fly at the part. The hero is kept from harm (the developer's C): the cases check the
-// boss, not a duel.
-void flyAndShoot(bool weak, int frame) {
+// own slashes fly at the part: the slashes alone break the parts and the bare boss.
+void flyAndShoot() {
     auto* h = platformHero();
     auto* b = find<mon::HybridShoot>();
     if (levelId() != "SFinalBoss" || !h || !b || b->state == ent::p::MobState::Dead) {
         releaseAll();
         return;
     }
-    // Out of the bolts' and robots' reach by the developer's C (the sky has no walls to pass).
-    collisionsOff(true);
-    if (keysDown[SDLK_c]) return;
     ent::p::Mob* aim = b;
     for (auto* p : {b->head.get(), b->mouth.get(), b->chest.get(), b->corpse.get()})
         if (p && !p->dead) {
             aim = p;
             break;
         }
-    // The bare boss (with `weak` every part) also takes the developer's N: the hero's blow on all
-    // that shows, once its blinking is over.
-    hold(SDLK_n, (aim == b || weak) && frame % 20 == 0);
     // The middle of the part's hit box, level with the slash's flight, from some tiles to its left.
     double mid = aim->hitBounds ? (aim->hitBounds->yMin + aim->hitBounds->yMax) / 2 : -0.5;
     double dy = aim->sprite->y + mid - (h->sprite->y + (h->collideBounds ? h->collideBounds->yMin * 0.5 : -1));
@@ -390,13 +376,12 @@ TEST(PlayTestAdventureChapters, RebossDD) {
 }
 
 // "ZBoss" → "PBoss": in the final hall the hero walks in (the script raises the boss), breaks the
-// three crystals with the sword, strikes the boss while its field is down until it falls, and the
-// room collapses towards the last hall. In developer mode: C keeps the hero out of the field's and
-// the robots' reach, N adds the hero's blow to the sword's while the field is down, and Shift held
-// plays the collapse eight times faster, to keep the run short.
+// three crystals with the sword, strikes the boss while its field is down until it falls, all by
+// keys, and the room collapses towards the last hall (Shift held plays the collapse eight times
+// faster, to keep the run short).
 TEST(PlayTestAdventureChapters, ZBoss) {
     Scenario s;
-    const int N = 950;
+    const int N = 1150;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.option("--dev");
@@ -415,19 +400,13 @@ TEST(PlayTestAdventureChapters, ZBoss) {
                     if (auto* h = dynamic_cast<ent::z::monsters::Hybrid*>(e.get()); h && !h->isRemoved()) b = h;
             if (!b || b->life <= 0 || !g->hero) {
                 // The room's collapse runs ten seconds of its own timers: played eight times faster
-                // (Shift held), with the hero's collisions back.
+                // (Shift held).
                 bool collapse = levelId() == "ZFinalBoss" && (b || fallen);
                 fallen = fallen || b != nullptr;
-                for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f, SDLK_n}) hold(k, false);
-                collisionsOff(false);
+                for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f}) hold(k, false);
                 fastForward(collapse);
                 return;
             }
-            // Out of the field's and the robots' reach by the developer's C.
-            collisionsOff(true);
-            if (keysDown[SDLK_c]) return;
-            // While the field is down the developer's N adds the hero's blow to the sword's.
-            hold(SDLK_n, b->breakable && f % 20 == 0);
             if (interceptCrystal(*b)) return;
             if (b->breakable) return walkAndStrike(b->sprite->x, b->sprite->y, 1.6, f);
             for (int32_t k : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_f}) hold(k, false);
@@ -474,19 +453,23 @@ TEST(PlayTestAdventureChapters, PBoss) {
 }
 
 // "SBoss" → "KillBoss": in the sky the hero breaks the flying boss's head, mouth, chest and corpse
-// with its own slashes and kills it (its bare form by the developer's N, the hero's blow on all that
-// shows; C keeps the hero out of the bolts' reach); as it dies the game is still in the sky, which
-// is all that "KillBoss" places (its hero level is experience, not compared).
+// with its own slashes and kills its bare form the same way, by keys alone (the game eight times
+// faster by the developer's Shift); as it dies the game is still in the sky, which is all that
+// "KillBoss" places (its hero level is experience, not compared).
 TEST(PlayTestAdventureChapters, SBoss) {
     Scenario s;
-    const int N = 1150;
+    const int N = 700;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::KillBoss); });
     s.watch("sky", skyWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::SBoss); });
-    for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [f] { flyAndShoot(false, f); });
+    for (int f = 5 + chapters::TURN; f < N; f++)
+        s.call(f, [] {
+            flyAndShoot();
+            fastForward(levelId() == "SFinalBoss");
+        });
     auto r = play::play(s);
     auto& sky = r.watches["sky"];
     ASSERT_EQ(sky.size(), size_t(N)) << r.text();
@@ -500,19 +483,22 @@ TEST(PlayTestAdventureChapters, SBoss) {
     std::printf("sky: parts broken by frame %d, boss dead at %d\n", bare, left);
 }
 
-// "KillBoss" → "End": the same fight at the hero level of the end (the "SBoss" case plays it whole;
-// here every part also takes the developer's N); the boss's death sends the hero to the first
-// village's square with the ending's flags.
+// "KillBoss" → "End": the same fight by keys at the hero level of the end (the game eight times
+// faster by the developer's Shift); the boss's death sends the hero to the first village's square
+// with the ending's flags.
 TEST(PlayTestAdventureChapters, KillBoss) {
     Scenario s;
-    const int N = 360;
+    const int N = 480;
     keysDown.clear();
-    s.frames(N).screen(480, 270);
-    s.option("--dev");
+    s.frames(N).screen(480, 270).option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::End); });
     s.watch("sky", skyWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::KillBoss); });
-    for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [f] { flyAndShoot(true, f); });
+    for (int f = 5 + chapters::TURN; f < N; f++)
+        s.call(f, [] {
+            flyAndShoot();
+            fastForward(levelId() == "SFinalBoss");
+        });
     auto r = play::play(s);
     auto& w = r.watches["short"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();

@@ -346,67 +346,31 @@ TEST(PlayTestAdventureChapters, Shoot) {
     expectReached(r, frames, "Pyramid 2");
 }
 
-// The pyramid: the prophet's versus match, both its phases. The player talks to him and closes
-// the pause menu the match opens with by the menu key; each round, once the fighters stand, the
-// developer's blow (N) knocks the prophet out (the fight itself is the versus play-test's), and
-// Shift held plays the match's announcements and his transformation fast. Then back west along the
-// hall, in fast play again: the prophet's welcome, the time stone on the altar by the landing, and
-// the big boat to the magi's island.
+// The pyramid, past the prophet's versus match (the versus play-tests fight it by keys): the case
+// starts with the match won, the hall's "fightDone" that its end sets. Back west along the hall
+// in fast play (Shift): the prophet's welcome, the time stone on the altar by the landing, and the
+// big boat to the magi's island.
 TEST(PlayTestAdventureChapters, SF) {
-    const int frames = PLAY + 2000;
-    Scenario s = chapterRun(Step::SF, Step::MagiIsland, frames);
-    s.option("--dev");
-    int t = PLAY;
-    hold(s, t + 10, t + 40, SDLK_RIGHT);
-    confirms(s, t + 50, t + 110, 15);
-    press(s, t + 160, SDLK_p);
-    struct Player {
-        Reactive keys;
-        int lastBlow = -100;
-    };
-    auto pl = std::make_shared<Player>();
-    for (int f = t + 170; f < frames; f++)
-        s.call(f, [pl, f] {
-            logic::StreetFighter* m = nullptr;
-            if (Game::inst && Game::inst->ui)
-                for (auto& w : Game::inst->ui->windows)
-                    if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) m = sf;
-            Reactive& k = pl->keys;
-            k.settle(f);
-            k.want(SDLK_n, false);
-            Game* g = Game::inst.get();
-            bool won = g && g->logic && g->logic->getFlag(rt::String("Pyramid.fightDone")).isTrue();
-            // Fast play through the match, but for its last win's hand-over, and on the way back.
-            k.want(SDLK_LSHIFT, m ? m->hero && !(m->phase == 1 && m->hero->win == 2) : won);
-            if (!m && won) {
-                // Won: back west along the hall, reading what is said on the way.
-                bool reading = answerWindows(k, f, {});
-                k.want(SDLK_LEFT, !reading);
-                return;
-            }
-            if (!m || !m->hero || !m->mob || m->isKO) return;
-            bool standing = m->hero->state != ent::sf::State::Sleep && m->mob->state != ent::sf::State::Sleep &&
-                            m->mob->canBeHit();
-            if (standing && f - pl->lastBlow >= 12) {
-                pl->lastBlow = f;
-                k.want(SDLK_n, true);
-            }
+    const int frames = PLAY + 700;
+    Scenario s;
+    s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return chapters::shortOf(Step::MagiIsland); });
+    s.watch("level", chapters::levelWatch).watch("hero", heroWatch);
+    chapters::loadThroughTitle(s, BASE, [] {
+        chapters::writeChapter(Step::SF, [](State& st) {
+            st.getLevel(rt::String("Pyramid"))->flags->set(rt::String("fightDone"), rt::Value(true));
         });
-    s.watch("match", [] {
-        logic::StreetFighter* m = nullptr;
-        if (Game::inst && Game::inst->ui)
-            for (auto& w : Game::inst->ui->windows)
-                if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) m = sf;
-        if (!m || !m->hero || !m->mob) return std::string("-");
-        return "phase " + std::to_string(m->phase) + " wins " + std::to_string(m->hero->win) + "-" + std::to_string(m->mob->win) +
-               " states " + std::to_string(int(m->hero->state)) + "/" + std::to_string(int(m->mob->state)) + " lives " +
-               std::to_string(m->hero->life) + "/" + std::to_string(m->mob->life) + (m->isKO ? " KO" : "") +
-               (Game::inst->ui->isPaused() ? " paused" : "") + " speed " + std::to_string(Game::inst->speed);
     });
+    auto keys = std::make_shared<Reactive>();
+    for (int f = PLAY; f < frames; f++)
+        s.call(f, [keys, f] {
+            Reactive& k = *keys;
+            k.settle(f);
+            bool reading = answerWindows(k, f, {});
+            k.want(SDLK_LSHIFT, true);
+            k.want(SDLK_LEFT, !reading);
+        });
     chapters::endOnceReached(s, Step::MagiIsland, PLAY, frames);
     auto r = play::run(s);
-    if (std::getenv("QV_SF_DUMP"))
-        for (size_t f = 0; f < r.watches["match"].size(); f += 10) std::printf("%zu %s\n", f, r.watches["match"][f].c_str());
     expectReachedEarly(r, "MagiIsland 2");
 }
 

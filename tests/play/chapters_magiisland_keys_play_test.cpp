@@ -39,7 +39,6 @@
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "ui/Dialog.h"
-#include "ui/LaboVictory.h"
 #include "ui/SelectMenu.h"
 #include "ui/Shop.h"
 #include "ui/UI.h"
@@ -254,34 +253,8 @@ Goal runTo(const char* level, double x, double y) {
     };
 }
 
-// A long fight that another play-test plays whole, by the developer's keys: Shift held (the game at
-// eight times its speed) and N, which hurts what is on screen with the hero's blow, pressed every
-// few frames, until the level flag `doneFlag` is set; then the lines that open are read.
-Goal strikeUntil(const char* doneFlag) {
-    auto beat = std::make_shared<int>(0);
-    return [doneFlag, beat] {
-        if (flag(doneFlag)) {
-            hold(SDLK_LSHIFT, false);
-            return !readOpen();
-        }
-        if (readOpen()) return false;
-        hold(SDLK_LSHIFT, true);
-        if ((*beat)++ % 4 == 0) tap(SDLK_n);
-        return false;
-    };
-}
-
 Goal until(std::function<bool()> pred) {
     return [pred] { return pred(); };
-}
-
-// A key pressed once.
-Goal press(int32_t sym) {
-    auto done = std::make_shared<bool>(false);
-    return [sym, done] {
-        if (!*done) tap(sym);
-        return std::exchange(*done, true);
-    };
 }
 
 // A goal made when its turn comes, from what the game shows then.
@@ -375,7 +348,9 @@ Goal buyEverything(std::vector<const char*> wanted) {
 // The scenario of a chapter case: slot 0 holds `from`'s state, loaded through the title; the pilot
 // starts when the level shows; the watch "short" says what the record lacks of `next`'s state.
 // With `dev`, the run is in developer mode, whose keys the long journeys and fights take.
-Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals, bool dev = false) {
+// `after` changes the slot's state: the case then starts past a long fight of its step.
+Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals, bool dev = false,
+                     std::function<void(State&)> after = {}) {
     Scenario s;
     s.frames(frames).screen(480, 270);
     if (dev) s.option("--dev");
@@ -418,7 +393,7 @@ Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals, 
         std::snprintf(b, sizeof b, "%.2f %.2f%s", heroX(), heroY(), g->heroApi && g->heroApi->isLocked() ? " locked" : "");
         return std::string(b);
     });
-    chapters::loadThroughTitle(s, 5, [from] { chapters::writeChapter(from); });
+    chapters::loadThroughTitle(s, 5, [from, after] { chapters::writeChapter(from, after); });
     auto shared = std::make_shared<std::vector<Goal>>(std::move(goals));
     s.call(5 + chapters::TURN, [shared] {
         pilot = Pilot{};
@@ -497,121 +472,34 @@ TEST(PlayTestAdventureChapters, Runner) {
     expectNextStep(chapterCase(Step::Runner, Step::Mine, 5 + chapters::TURN + 520, goals), "Mine 1");
 }
 
-// The mine: from the entrance to Plum's arena is a long walk through the mine's halls, run with the
-// developer's keys (C, through the monsters and out of their reach and of her bombs', and Shift).
-// Walking into the arena starts her first fight: her first shape is worn down by her own bombs,
-// which the hero kicks into her with his sword (the game at three times its speed, by T); her
-// shielded shapes, a long fight that the Plum play-test plays, take the developer's N. Going
-// deeper brings her back for the second fight; past the arena lies the road to the laboratory's
+// The mine, past Plum's two fights (the Plum play-tests fight her): the case starts with both
+// won, her "plum1Dead" and "plum2Dead" that the fights' ends set. From the entrance the hero walks
+// the mine's halls east past their monsters (the game eight times faster by Shift, but for each
+// leg's last cell) to her arena, down and east through it, and up to the road to the laboratory's
 // entrance.
 TEST(PlayTestAdventureChapters, Mine) {
-    auto plum = [] {
-        for (auto& e : game()->entities)
-            if (auto* p = dynamic_cast<ent::z::monsters::Plum*>(e.get()); p && !p->isRemoved() && p->life > 0) return p;
-        return static_cast<ent::z::monsters::Plum*>(nullptr);
-    };
-    // Her first shape: the sword does nothing to her, but a bomb of hers kicked into her goes off
-    // on her. The hero takes a bomb come to rest with time left on its fuse, walks up behind it
-    // on the line towards her, and strikes it on.
-    struct Kick {
-        rt::Ref<ent::z::fx::Bomb> bomb;
-        int dx = 0, dy = 0;  // the kick's way
-        bool pushing = false;  // behind the bomb, walking on into it
-        int frames = 0;        // since it was chosen: one not struck in time is given up
-    };
-    auto kick = std::make_shared<Kick>();
-    auto kickBombs = [kick](ent::z::monsters::Plum* p) {
-        Kick& k = *kick;
-        if (k.bomb && (k.bomb->isRemoved() || k.bomb->exploded() || k.bomb->speed > 0 || ++k.frames > 150)) k.bomb = nullptr;
-        if (!k.bomb) {
-            // A bomb he can reach before it goes off (he walks 4 cells a second; the fuse burns 2),
-            // the nearest one best, and best one in line with her.
-            double best = 1e9;
-            for (auto& e : game()->entities) {
-                auto* b = dynamic_cast<ent::z::fx::Bomb*>(e.get());
-                if (!b || b->isRemoved() || b->exploded() || b->sprite->get_z() != 0 || b->speed > 0) continue;
-                double ax = p->sprite->x - b->sprite->x, ay = p->sprite->y - b->sprite->y;
-                bool across = std::abs(ax) > std::abs(ay);
-                int dx = across ? (ax > 0 ? 1 : -1) : 0, dy = across ? 0 : (ay > 0 ? 1 : -1);
-                double walk = std::hypot(b->sprite->x - 1.6 * dx - heroX(), b->sprite->y - 1.6 * dy - heroY());
-                double needed = walk / 4 + 0.7;
-                if (needed > 2 - b->time) continue;
-                double cost = needed + 0.5 * std::min(std::abs(ax), std::abs(ay));
-                if (cost < best) {
-                    best = cost;
-                    k.bomb = b;
-                    k.dx = dx, k.dy = dy;
-                    k.pushing = false;
-                    k.frames = 0;
-                }
-            }
-        }
-        if (!k.bomb) {
-            letGo();
-            return;
-        }
-        // The hero's feet a little above the bomb's: where his sword meets it.
-        double bx = k.bomb->sprite->x, by = k.bomb->sprite->y - 0.15;
-        double along = (bx - heroX()) * k.dx + (by - heroY()) * k.dy;
-        double side = k.dx ? by - heroY() : bx - heroX();
-        if (!k.pushing) {
-            // First behind the bomb, on the line from it to her.
-            double gx = bx - 1.6 * k.dx - heroX(), gy = by - 1.6 * k.dy - heroY();
-            hold(SDLK_RIGHT, gx > 0.15), hold(SDLK_LEFT, gx < -0.15);
-            hold(SDLK_DOWN, gy > 0.15), hold(SDLK_UP, gy < -0.15);
-            k.pushing = std::abs(gx) <= 0.15 && std::abs(gy) <= 0.15;
-            return;
-        }
-        // Then on towards it, facing her, the sword struck once it is within reach.
-        if (along < 0.3 || std::abs(side) > 0.4) {
-            k.bomb = nullptr;
-            return;
-        }
-        hold(SDLK_RIGHT, k.dx > 0), hold(SDLK_LEFT, k.dx < 0), hold(SDLK_DOWN, k.dy > 0), hold(SDLK_UP, k.dy < 0);
-        int facing = k.dx > 0 ? 6 : k.dx < 0 ? 4 : k.dy > 0 ? 9 : 1;
-        if (along < 1.1 && game()->hero->sprite->dir == facing) {
-            tap(SDLK_f);
-            k.bomb = nullptr;
-        }
-    };
-    auto fight = [plum, kickBombs](const char* doneFlag) {
-        auto beat = std::make_shared<int>(0);
-        return Goal([plum, kickBombs, doneFlag, beat] {
-            if (flag(doneFlag)) {
-                hold(SDLK_LSHIFT, false);
-                return !readOpen();
-            }
-            if (readOpen()) return false;
-            auto* p = plum();
-            if (p && p->profil == 1) {
-                // T twice: the game at three times its speed, a pace the hero's steps still fit.
-                if (game()->speed != 3) {
-                    letGo();
-                    if ((*beat)++ % 4 == 0) tap(SDLK_t);
-                    return false;
-                }
-                kickBombs(p);
-                return false;
-            }
-            hold(SDLK_LSHIFT, true);
-            if (p && (*beat)++ % 4 == 0) tap(SDLK_n);
-            return false;
-        });
-    };
     std::vector<Goal> goals = {
-        until([] { return inLevel("Mine"); }), press(SDLK_c),
-        runTo("Mine", 3.5, 6.5), runTo("Mine", 27.5, 6.5), fight("plum1Dead"), runTo("Mine", 28.5, 11.5), runTo("Mine", 36.5, 11.5),
-        fight("plum2Dead"), runTo("Mine", 38.5, 11.5), runTo("Mine", 38.5, 6.5), until([] { return inLevel("LaboEntrance"); }),
+        until([] { return inLevel("Mine"); }), runTo("Mine", 3.5, 6.5), runTo("Mine", 27.5, 6.5), runTo("Mine", 28.5, 11.5),
+        runTo("Mine", 36.5, 11.5), runTo("Mine", 38.5, 11.5), runTo("Mine", 38.5, 6.5),
+        until([] { return inLevel("LaboEntrance"); }),
     };
-    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 720, goals, true), "LaboEntrance 1");
+    auto bothFought = [](State& st) {
+        for (const char* f : {"plum1Dead", "plum2Dead"}) st.getLevel(rt::String("Mine"))->flags->set(rt::String(f), rt::Value(true));
+    };
+    expectNextStep(chapterCase(Step::Mine, Step::Reno, 5 + chapters::TURN + 720, goals, true, bothFought), "LaboEntrance 1");
 }
 
-// The laboratory's entrance: walking into the hall starts Reno's fight. The fight by the sword is
-// the Reno play-test's; here the player takes the developer's keys to it (Shift, and N to strike
-// him and his clones wherever they show). Then the north door opens the laboratory.
+// A level flag of the slot's state set, as a fight's end sets it.
+std::function<void(State&)> fought(const char* level, const char* flag) {
+    return [level, flag](State& st) { st.getLevel(rt::String(level))->flags->set(rt::String(flag), rt::Value(true)); };
+}
+
+// The laboratory's entrance, past Reno's fight (the Reno play-test fights him by the sword): the
+// case starts with him beaten, the level's "done" that his death sets, and the player walks up to
+// the north door, which opens the laboratory.
 TEST(PlayTestAdventureChapters, Reno) {
-    // His body lies where he fell, maybe before the door: the hero goes up by the side of the door
-    // that it leaves free.
+    // He stands where the level places him, maybe before the door: the hero goes up by the side
+    // of the door that he leaves free.
     Goal toTheDoor = later([] {
         double column = 12.9;
         for (auto& f : game()->fighters)
@@ -620,42 +508,22 @@ TEST(PlayTestAdventureChapters, Reno) {
         return runTo("LaboEntrance", column, 1.2);
     });
     std::vector<Goal> goals = {
-        until([] { return inLevel("LaboEntrance"); }), strikeUntil("LaboEntrance.done"), readAll(60), toTheDoor,
-        until([] { return inLevel("Labo"); }),
+        until([] { return inLevel("LaboEntrance"); }), readAll(60), toTheDoor, until([] { return inLevel("Labo"); }),
     };
-    expectNextStep(chapterCase(Step::Reno, Step::Labo, 5 + chapters::TURN + 170, goals, true), "Labo 1");
+    expectNextStep(chapterCase(Step::Reno, Step::Labo, 5 + chapters::TURN + 240, goals, true, fought("LaboEntrance", "done")),
+                   "Labo 1");
 }
 
-// The laboratory: the party walks into the hall and the laboratory battle starts. The battle by
-// its commands is the laboratory play-test's; here the player takes the developer's keys to it
-// (Shift, and N to strike the robots). The tally is confirmed, and the north-east machine takes
-// the hero to the futur.
+// The laboratory, past its battle (the laboratory play-tests fight it by its commands): the case
+// starts with the robots beaten, the level's "won" that the battle's end sets; the north-east
+// machine takes the hero to the futur.
 TEST(PlayTestAdventureChapters, Labo) {
-    Goal intoTheHall = [] {
-        if (!inLevel("Labo")) return false;
-        hold(SDLK_UP, !game()->laboModeIA);
-        return bool(game()->laboModeIA);
-    };
-    // The battle's panel and menus stay open throughout: N goes on until the tally shows, whose
-    // two confirms end the battle.
-    auto beat = std::make_shared<int>(0);
-    Goal battle = [beat] {
-        Game* g = game();
-        if (!g->laboModeIA) {
-            hold(SDLK_LSHIFT, false);
-            return flag("Labo.won") && !openWindows();
-        }
-        bool tally = false;
-        for (auto& w : g->ui->windows) tally = tally || dynamic_cast<ui::LaboVictory*>(w.get());
-        hold(SDLK_LSHIFT, !tally);
-        if ((*beat)++ % (tally ? 8 : 4) == 0) tap(tally ? SDLK_RETURN : SDLK_n);
-        return false;
-    };
     std::vector<Goal> goals = {
-        intoTheHall, battle, readAll(), runTo("Labo", 15.5, 3.5), readAll(),
+        until([] { return inLevel("Labo"); }), readAll(), runTo("Labo", 15.5, 3.5), readAll(),
         until([] { return inLevel("WeaponHearth"); }),
     };
-    expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 240, goals, true), "WeaponHearth 2");
+    expectNextStep(chapterCase(Step::Labo, Step::Act2, 5 + chapters::TURN + 300, goals, true, fought("Labo", "won")),
+                   "WeaponHearth 2");
 }
 
 // The weapons' hearth in the futur, at the start of the second act: walking in plays its cutscene

@@ -350,6 +350,35 @@ TEST(PlayTestAdventureChapters, Start) {
     expectReached(o, frames);
 }
 
+// The house's door waits for the sword: walked to straight from the bed and pushed against, it
+// holds the hero and Deza calls him back; her sword and key taken, the same door leads out.
+TEST(PlayTestAdventure, TheHouseDoorWaitsForTheSword) {
+    const int frames = 1500;
+    constexpr int PUSH = 90;  // frames the hero walks into the shut door
+    auto o = playStep(Step::Start, Step::Village, frames,
+                      {walkTo(14.5, 11.6), walkUntil(DOWN, [] { return route.t >= PUSH; }),
+                       walkTo(14.5, 7.6, true), walkTo(16.5, 7.6), actTowards(RIGHT), walkTo(14.5, 11.6),
+                       walkUntil(DOWN, [] { return inLevel("FirstVillage"); })},
+                      [](Scenario& s) {
+                          s.watch("sword", [] { return std::string(hasItem("Sword") ? "sword" : "-"); });
+                      });
+    expectReached(o, frames);
+    auto& level = o.report.watches["level"];
+    auto& sword = o.report.watches["sword"];
+    for (size_t f = 0; f < level.size(); f++)
+        if (level[f] == "FirstVillage 1") {
+            EXPECT_EQ(sword[f], "sword") << "in the village without the sword at frame " << f;
+            break;
+        }
+    // Deza's call held the hero at the door before he had the sword.
+    auto& hero = o.report.watches["hero"];
+    bool called = false;
+    for (size_t f = 0; f < hero.size() && !called; f++)
+        called = sword[f] == "-" && level[f] == "FirstVillageInterior 1" && hero[f].find("held") != std::string::npos &&
+                 hero[f].rfind("14.", 0) == 0;
+    EXPECT_TRUE(called) << "no call at the door";
+}
+
 // The village: the old stone of the square leant on from below until it slides up, then east along
 // the road to the forest.
 TEST(PlayTestAdventureChapters, Village) {

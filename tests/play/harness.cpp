@@ -25,6 +25,7 @@
 #include <typeinfo>
 
 #include "game/Game.h"
+#include "game/GameProps.h"
 #include "game/Program.h"
 #include "ent/z/Hero.h"
 #include "h3d/Matrix.h"
@@ -32,6 +33,7 @@
 #include "h2d/Console.h"
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Event.h"
+#include "hxd/Key.h"
 #include "hxd/Math.h"
 #include "hxd/Pixels.h"
 #include "hxd/Stage.h"
@@ -64,6 +66,7 @@ double virtualClock() { return now; }
 // Where the scenario's process keeps what it saw; it exists only there.
 struct Child {
     const Scenario* scenario = nullptr;
+    bool refuseDeveloperKeys = false;  // the scenario's, or a chapter case's
     Report report;
     int frame = -1;  // the frame being run; -1 before the frame loop
     bool listening = false;
@@ -113,7 +116,49 @@ const char* kindName(hxd::EventKind k) {
     return i < sizeof names / sizeof *names ? names[i] : "?";
 }
 
+// The developer keys that decide an outcome (Keys::developerKeys and the styles' own), by key code,
+// with the names a failure gives them.
+const char* outcomeKeyName(int code) {
+    switch (code) {
+    case 'N': return "N";
+    case 'C': return "C";
+    case 'E': return "E";
+    case 'V': return "V";
+    case 8: return "Backspace";
+    case 33: return "Page Up";
+    case 34: return "Page Down";
+    default: return nullptr;
+    }
+}
+
+// The prefix of the failure a refused developer key reports.
+constexpr const char* kRefusedKey = "developer key ";
+// The suite of the chapter cases, which always refuse them,
+constexpr const char* kChapterSuite = "PlayTestAdventureChapters";
+// but for those that still take the developer's blow to a long fight of their step: each is to
+// start past its fight (the fight's own play-tests play it) or win it by keys, and leave the list.
+const char* const kChapterCasesStillWithDeveloperKeys[] = {"Dd", "Vq", "RebossDD", "PBoss"};
+
+bool refusesDeveloperKeys(const Scenario& s) {
+    if (s.refuseDeveloperKeys) return true;
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!t || std::string(t->test_suite_name()) != kChapterSuite) return false;
+    for (const char* c : kChapterCasesStillWithDeveloperKeys)
+        if (std::string(t->name()) == c) return false;
+    return true;
+}
+
 void recordEvent(const rt::Ref<hxd::Event>& e) {
+    if (child->refuseDeveloperKeys && e->kind == hxd::EventKind::EKeyDown && GameProps::developerMode()) {
+        // Ctrl with 1, 2 or 3 unlocks an ally's special in the shoot-em-up; the digits alone choose
+        // the ally, as the player does.
+        std::string ctrlDigit = "Ctrl+" + std::string(1, char(e->keyCode));
+        const char* key = e->keyCode >= '1' && e->keyCode <= '3' && hxd::Key::isDown(17) ? ctrlDigit.c_str()
+                                                                                         : outcomeKeyName(e->keyCode);
+        if (key)
+            child->report.errors.push_back({child->frame, std::string(kRefusedKey) + key +
+                                                              " pressed: this case is played by the player's keys"});
+    }
     std::ostringstream o;
     o << child->frame << " " << kindName(e->kind);
     switch (e->kind) {
@@ -406,6 +451,7 @@ void loadDrivers() {
     Child c;
     c.begun = cpuNow();
     c.scenario = &s;
+    c.refuseDeveloperKeys = refusesDeveloperKeys(s);
     child = &c;
     const char* draw = std::getenv("QV_PLAY_DRAW");
     c.raster = !s.shots.empty() || (draw && *draw == '1') ||
@@ -558,6 +604,11 @@ Scenario& Scenario::screen(int width, int height) {
 }
 Scenario& Scenario::timeout(int seconds) {
     timeoutSeconds = seconds;
+    return *this;
+}
+
+Scenario& Scenario::playerKeysOnly() {
+    refuseDeveloperKeys = true;
     return *this;
 }
 
@@ -858,6 +909,9 @@ Report run(const Scenario& s) {
         r.documents[std::filesystem::relative(e.path(), docs).string()] = content.str();
     }
     std::filesystem::remove_all(root);
+    // A refused developer key fails the test, whether the case reads the report's failures or not.
+    for (auto& e : r.errors)
+        if (e.message.rfind(harness::kRefusedKey, 0) == 0) ADD_FAILURE() << "frame " << e.frame << ": " << e.message;
     return r;
 }
 

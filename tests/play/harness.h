@@ -92,6 +92,14 @@ public:
     Scenario& expectStatus(int status);
     // Seconds the run may take before it is ended as hung; 120 by default.
     Scenario& timeout(int seconds);
+    // Refuses the developer keys that decide an outcome, while the developer mode is on: N (hurts
+    // what is on screen, or switches the rhythm duel's automatic play), C (the hero's collisions
+    // off), E (full energy), V (ends the tactics player's turn), Backspace (the developer's save
+    // restored), Page Up and Page Down (the period changed), Ctrl with 1 to 3 (an ally's special in
+    // the shoot-em-up). A press of one fails the test. The chapter cases (the suite
+    // PlayTestAdventureChapters) refuse them without asking: the story is played by the player's
+    // keys; the speed keys (Shift, R, T, Y) stay free for the long walks.
+    Scenario& playerKeysOnly();
 
     struct Entry {
         int frame;
@@ -115,6 +123,7 @@ public:
     std::vector<std::string> expectedErrors;
     int expectedStatus = 0;
     int timeoutSeconds = 120;
+    bool refuseDeveloperKeys = false;
 
 private:
     Scenario& at(int frame, std::function<void()> act);

@@ -2,6 +2,7 @@
 // seeded random source, the report's fields, starting from a slot or a chapter, and failures in
 // play and at the start.
 #include <SDL.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -287,6 +288,24 @@ TEST(PlayTestProgram, AProcessThatDiesFailsItsScenario) {
     auto p = play::problems(dies, r);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], "the program's process killed by signal " + std::to_string(SIGABRT));
+}
+
+// A scenario that plays by the player's keys refuses the developer's outcome keys in developer
+// mode: N pressed fails the test, and so does C; without the developer mode N is only a letter,
+// and the speed keys (Shift, T) stay free.
+TEST(PlayTestProgram, TheDeveloperKeysThatDecideAnOutcomeAreRefusedWhenAsked) {
+    auto pressing = [](bool dev, int32_t sym) {
+        Scenario s;
+        s.screen(480, 270).frames(12).atChapter(Step::Village).playerKeysOnly().keyDown(8, sym).keyUp(10, sym);
+        if (dev) s.option("--dev");
+        return s;
+    };
+    EXPECT_NONFATAL_FAILURE(play::run(pressing(true, SDLK_n)), "developer key N pressed");
+    EXPECT_NONFATAL_FAILURE(play::run(pressing(true, SDLK_c)), "developer key C pressed");
+    for (auto [dev, sym] : {std::pair{false, SDLK_n}, {true, SDLK_LSHIFT}, {true, SDLK_t}}) {
+        auto r = play::run(pressing(dev, sym));
+        EXPECT_TRUE(r.errors.empty()) << sym << (dev ? " in developer mode" : "") << "\n" << r.text();
+    }
 }
 
 }  // namespace program_play_test

@@ -1,12 +1,18 @@
 // FirstVillageInterior, present period: the hero's house, where the story wakes up.
 
+// The door waits for grandfather's sword: without it the door's cell stays shut.
+function init() {
+	if( !hasItem("Sword") )
+		setCollide(14, 12, 1, 1, "Full");
+}
+
 // Once, on the bed, after the opening cutscene.
 function on_wake() {
 	if( hasFlag("introDone") )
 		return;
 	deza.talk("Wake up, sleepyhead! You were dreaming of machines again.");
 	hero.talk("The workshop... the old man... a cog...");
-	deza.talk("The elder waits for us in the village. Take the sword on your way out!");
+	deza.talk("The elder waits for us in the village. Come and take the sword from me before you go out!");
 	setFlag("introDone");
 }
 
@@ -16,6 +22,7 @@ function act_deza() {
 		this.unlockName();
 		this.talk("Here, grandfather's sword. Keep it sharp.");
 		getItem("Sword");
+		setCollide(14, 12, 1, 1, "No");
 		this.talk("And the key of the village gate: the elder wants it back.");
 		getItem("VillageKey");
 		return;
@@ -24,4 +31,11 @@ function act_deza() {
 		this.talk("Then follow me, the door is south.");
 	else
 		this.talk("Take your time, but the elder does not like to wait.");
+}
+
+// Before the door without the sword, once a visit: Deza calls the hero back to her.
+function on_door() {
+	if( hasItem("Sword") )
+		return;
+	deza.talk("Not without grandfather's sword! Come and take it, by the table.");
 }

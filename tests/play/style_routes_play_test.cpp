@@ -1,0 +1,245 @@
+// Play-tests of the ways the story leads into each game style, as README's "Game styles" table
+// gives them: each row starts from its chapter's ready-made state and reaches the style by the
+// player's keys alone (held arrows, the action key beside a character, the sword, yes to a
+// question), steered from the hero's position as the screen shows it. A run quits a few frames
+// after its style shows.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "logic/StreetFighter.h"
+#include "logic/cg/CardGame.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "ui/CapitalGame.h"
+#include "ui/SelectMenu.h"
+#include "ui/UI.h"
+#include "ui/enigma/Puzzle.h"
+#include "ui/vq/VikingQuest.h"
+
+namespace style_routes_play_test {
+
+using play::Scenario;
+using Dir = play::HeldKeys::Dir;
+
+namespace {
+
+Game* game() { return Game::inst.get(); }
+
+template <class T>
+bool windowShows() {
+    Game* g = game();
+    if (!g || !g->ui) return false;
+    for (auto& w : g->ui->windows)
+        if (dynamic_cast<T*>(w.get())) return true;
+    return false;
+}
+
+// The level now and every game style running in it.
+std::string styleWatch() {
+    Game* g = game();
+    if (!g || !g->level) return "-";
+    std::string s = g->level->id().utf8();
+    if (g->tacticsIA) s += " tactics";
+    if (g->laboModeIA) s += " labo";
+    if (g->oldGame) s += " oldgame";
+    if (g->DDR) s += " rhythm";
+    if (logic::cg::CardGame::current) s += " cards";
+    if (ui::vq::VikingQuest::inst) s += " gems";
+    if (windowShows<logic::StreetFighter>()) s += " versus";
+    if (windowShows<ui::enigma::Puzzle>()) s += " puzzle";
+    if (windowShows<ui::CapitalGame>()) s += " chance";
+    return s;
+}
+
+std::string where() {
+    Game* g = game();
+    if (!g || !g->level || !g->hero) return "-";
+    char b[64];
+    std::snprintf(b, sizeof b, " %.2f %.2f", g->hero->sprite->x, g->hero->sprite->y);
+    return g->level->id().utf8() + b;
+}
+
+bool inLevel(const char* id) {
+    Game* g = game();
+    return g && g->level && g->hero && g->level->id() == rt::String(id);
+}
+
+// A leg of a route, walked in its level: to a place (x, y), x first unless `yFirst`; or, with a
+// direction and no key, that arrow held until the level changes; or, with a key, a short step
+// towards the direction (facing it) and the key pressed, again and again, until `until` holds
+// (or the level changes when none is given).
+struct Leg {
+    const char* level;
+    double x = 0, y = 0;
+    bool yFirst = false;
+    Dir dir = Dir::NONE;
+    int32_t key = 0;
+    std::function<bool()> until;
+};
+
+Leg to(const char* level, double x, double y, bool yFirst = false) { return {level, x, y, yFirst, Dir::NONE, 0, {}}; }
+Leg hold(const char* level, Dir d) { return {level, 0, 0, false, d, 0, {}}; }
+Leg press(const char* level, Dir d, int32_t key, std::function<bool()> until = {}) {
+    return {level, 0, 0, false, d, key, std::move(until)};
+}
+
+// The player: walks the legs in turn, reads every line that holds the hero and takes the first
+// offer of a list (yes).
+struct Walker {
+    std::vector<Leg> legs;
+    size_t at = 0;
+    int t = 0, listFor = 0;
+    play::HeldKeys keys;
+    bool striking = false;
+
+    void operator()() {
+        t++;
+        Game* g = game();
+        if (!g || !g->hero || !g->level || !g->ui) return keys.holdDir(Dir::NONE);
+        bool list = windowShows<ui::SelectMenu>();
+        if (list || (g->heroApi && g->heroApi->isLocked())) {
+            keys.holdDir(Dir::NONE);
+            play::holdKey(striking, false, SDLK_f);
+            // A list's keys count after its cool-down: the first line (yes) is taken then.
+            listFor = list ? listFor + 1 : 0;
+            if (!list || listFor > 20) play::holdKey(keys.act, t % 8 < 3, SDLK_g);
+            return;
+        }
+        play::holdKey(keys.act, false, SDLK_g);
+        play::holdKey(striking, false, SDLK_f);
+        if (at >= legs.size()) return keys.holdDir(Dir::NONE);
+        const Leg& l = legs[at];
+        if (!inLevel(l.level)) {
+            // The leg's level is behind: the door was taken.
+            if (l.dir != Dir::NONE) at++;
+            return keys.holdDir(Dir::NONE);
+        }
+        if (l.key) {
+            if (l.until && l.until()) {
+                at++;
+                return keys.holdDir(Dir::NONE);
+            }
+            keys.holdDir(t % 16 < 3 ? l.dir : Dir::NONE);
+            bool down = t % 16 >= 6 && t % 16 < 9;
+            return l.key == SDLK_f ? play::holdKey(striking, down, SDLK_f) : play::holdKey(keys.act, down, l.key);
+        }
+        if (l.dir != Dir::NONE) return keys.holdDir(l.dir);
+        double dx = l.x - g->hero->sprite->x, dy = l.y - g->hero->sprite->y;
+        bool xDone = std::abs(dx) < 0.2, yDone = std::abs(dy) < 0.2;
+        if (xDone && yDone) {
+            at++;
+            return keys.holdDir(Dir::NONE);
+        }
+        bool doX = l.yFirst ? yDone : !xDone;
+        keys.holdDir(doX ? (dx < 0 ? Dir::LEFT : Dir::RIGHT) : (dy < 0 ? Dir::UP : Dir::DOWN));
+    }
+};
+
+struct Route {
+    const char* style;
+    Step chapter;
+    std::vector<Leg> legs;
+    const char* shows;  // what styleWatch holds once the style runs
+    int frames;         // at most, to the style
+};
+
+bool levelFlag(const char* level, const char* flag) {
+    Game* g = game();
+    auto rec = g && g->state ? g->state->getLevel(rt::String(level)) : nullptr;
+    return rec && rec->flags && rec->flags->has(rt::String(flag)) && rec->flags->get(rt::String(flag)).isTrue();
+}
+
+std::vector<Route> routes() {
+    // A character at tile (x, y) is spoken to from the middle of the tile before it, facing it.
+    return {
+        // The styles that are their chapter's level.
+        {"top-down in 3D", Step::Futur, {}, "Foreland", 20},
+        {"platform", Step::Sewers, {}, "Sewers", 20},
+        {"platform in 3D", Step::WClimb, {}, "WindvalleyClimb", 20},
+        {"shoot-em-up", Step::Shoot, {}, "Shooter", 20},
+        {"world map", Step::Keys, {}, "WorldMap", 20},
+        {"world map in 3D", Step::Act3, {}, "WorldMap", 20},
+        {"brawler", Step::Dd, {}, "PirateHideout", 20},
+        // Stepping into the laboratory's hall starts the battle against the robots.
+        {"laboratory", Step::Labo, {hold("Labo", Dir::UP)}, "labo", 200},
+        // The harbour's card master (9, 8): his talk gives the first cards, his challenge comes on
+        // the sword.
+        {"card duel", Step::PCapital,
+         {to("Capital", 8.5, 8.5),
+          press("Capital", Dir::RIGHT, SDLK_g, [] { return levelFlag("CapitalInterior", "introCards"); }),
+          press("Capital", Dir::RIGHT, SDLK_f)},
+         "cards", 700},
+        // The past capital: the engineer (14, 6), the card player (16, 5), and the magus (8, 3) in
+        // his hall behind the north-west door (4, 3).
+        {"puzzle", Step::Capital, {to("Capital", 14.5, 7.5, true), press("Capital", Dir::UP, SDLK_g)}, "puzzle", 600},
+        {"card game of chance", Step::Capital, {to("Capital", 15.5, 5.5, true), press("Capital", Dir::RIGHT, SDLK_g)}, "chance", 600},
+        {"rhythm", Step::Capital,
+         {to("Capital", 4.5, 5.5, true), hold("Capital", Dir::UP), to("MagusHall", 8.5, 4.5), press("MagusHall", Dir::UP, SDLK_g)},
+         "rhythm", 1000},
+        // The antik world map's workshop gate, the yard's door, the console robot (10, 4) inside.
+        {"retro", Step::Antik,
+         {to("WorldMap", 6.2, 8.9), to("WorldMap", 6.2, 10.7, true), to("WorldMap", 13.5, 10.7), to("WorldMap", 13.5, 9.6, true),
+          to("WorldMap", 15.5, 9.6), to("WorldMap", 15.5, 8.6, true), press("WorldMap", Dir::UP, SDLK_g),
+          to("MagiMachines", 8.5, 2.6, true), to("MagiMachines", 6.5, 2.6), hold("MagiMachines", Dir::UP),
+          to("MagiMachinesInterior", 5.5, 5.6, true), to("MagiMachinesInterior", 10.5, 5.5), press("MagiMachinesInterior", Dir::UP, SDLK_g)},
+         "oldgame", 1500},
+        // The pyramid's sage (43, 47), east of the hall's entrance.
+        {"versus", Step::SF, {to("Pyramid", 42.5, 47.5), press("Pyramid", Dir::RIGHT, SDLK_g)}, "versus", 600},
+        // The tournament's first champion, Olaf (7, 7).
+        {"gem quest", Step::Vq, {to("VikingVillage", 7.5, 8.5, true), press("VikingVillage", Dir::UP, SDLK_g)}, "gems", 600},
+        // The demons' land: the middle of its first field.
+        {"tactics", Step::Demonia, {to("Demonia0", 8.5, 6.5, true)}, "tactics", 600},
+    };
+}
+
+}  // namespace
+
+// Each route from its chapter to its style, by keys.
+TEST(PlayTestStyleRoutes, EachStyleIsReachedFromItsChapterByKeys) {
+    const char* only = std::getenv("QV_ROUTE");  // one route alone, while a route is mended
+    for (auto& route : routes()) {
+        if (only && std::string(only) != route.style) continue;
+        auto walker = std::make_shared<Walker>();
+        walker->legs = route.legs;
+        std::string shows = route.shows;
+        Scenario s;
+        s.frames(route.frames + 40).screen(480, 270).atChapter(route.chapter).watch("style", styleWatch).watch("where", where);
+        for (int f = 5; f < route.frames + 40; f++)
+            s.call(f, [walker, shows] {
+                static int shown = 0;
+                shown = styleWatch().find(shows) != std::string::npos ? shown + 1 : 0;
+                if (shown == 0) (*walker)();
+                if (shown == 5) {
+                    SDL_Event e{};
+                    e.type = SDL_QUIT;
+                    SDL_PushEvent(&e);
+                }
+            });
+        auto r = play::run(s);
+        auto& st = r.watches["style"];
+        auto& w = r.watches["where"];
+        int at = -1;
+        for (size_t f = 0; f < st.size() && at < 0; f++)
+            if (st[f].find(shows) != std::string::npos) at = int(f);
+        std::string trace;
+        for (size_t f = 0; f < w.size(); f += 40) trace += std::to_string(f) + ": " + w[f] + " | " + st[f] + "\n";
+        EXPECT_GE(at, 0) << route.style << " from " << rt::toValue(route.chapter).toString().utf8() << ":\n" << trace << r.text();
+        EXPECT_TRUE(r.errors.empty()) << route.style << "\n" << r.text();
+        std::printf("%s: at frame %d\n", route.style, at);
+    }
+}
+
+}  // namespace style_routes_play_test
