@@ -309,5 +309,7 @@ void Sdl::glContextError() {
 
 // Leak checking (sanitizer builds): the window and the library stay open to the end of the
 // process, since closing them unloads the GL driver, whose own start-up allocations would then
-// count as leaked; what the library allocated at its start is therefore not a leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
+// count as leaked; what the library allocated at its start is therefore not a leak. The font
+// configuration library (the content generator's vector pictures set their words through it)
+// likewise keeps its configuration to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\nleak:libfontconfig\n"; }
