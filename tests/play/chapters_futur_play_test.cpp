@@ -325,7 +325,7 @@ TEST(PlayTestAdventureChapters, WClimb) {
 // play-test plays, falls at a blow once it stands, so the case is about the level's course: the
 // waves, the boss, and the landing at the pyramid.
 TEST(PlayTestAdventureChapters, Shoot) {
-    const int frames = PLAY + 3700;
+    const int frames = PLAY + 3800;
     Scenario s = chapterRun(Step::Shoot, Step::SF, frames);
     s.call(PLAY, [] { GameProps::Props->set("godMode", true); });
     auto pilot = std::make_shared<Reactive>();

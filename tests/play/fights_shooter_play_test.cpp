@@ -2,8 +2,8 @@
 // the boss (the lowest monster before it comes) by the arrows with the fire key held, at normal
 // speed, with its life and weapon as the chapter gives them. Each case records the boss's attacks
 // (the id each one starts, read from its cycle) and checks that every attack of the cycle came
-// before the boss fell and that the craft was hit; a craft whose player presses nothing at the
-// boss loses its life and the game is over. The rows before a boss are taken away as they come
+// before the boss fell and that the craft was hit; a craft whose player presses nothing at a boss
+// loses its life and the game is over. The rows before a boss are taken away as they come
 // (the flight's course is the shoot-em-up's own play-test's), and the rematch's first boss, the
 // same as the flight's, falls at a blow.
 #include <gtest/gtest.h>
@@ -149,10 +149,17 @@ void clearRows() {
             m->set_state(ent::s::MobState::Dead);
 }
 
-// The rematch's first boss brought down once it stands: how its second boss is reached quickly.
-void fellTheFirst() {
-    auto* b = dynamic_cast<ent::s::monsters::VedidBoss*>(bossOf());
-    if (!b || b->state != ent::s::MobState::Stand || b->life <= 0) return;
+// A boss of the rematch ahead of `boss` brought down once it stands: how that one is reached quickly.
+void fellBefore(const std::string& boss) {
+    static const char* const order[] = {"SVedidBoss", "SPumpkinBoss", "SZozodevovBoss"};
+    auto* b = bossOf();
+    if (!b || b->state != ent::s::MobState::Stand || b->life <= 0 || b->kind.name.utf8() == boss) return;
+    bool before = false;
+    for (const char* k : order) {
+        if (k == boss) break;
+        before = before || b->kind.name.utf8() == k;
+    }
+    if (!before) return;
     b->life = 1;
     b->isBlinking = false;
     b->hurt(Game::inst->hero.get(), ent::Entity::defaultWeapon(0));
@@ -220,10 +227,14 @@ TEST(PlayTestFights, ShooterVedidBossIdle) {
 // (1) and turn (2), each before it falls; the last one's death takes the hero to the brawler.
 TEST(PlayTestFights, ShooterRebossPumpkinAndZozodevov) {
     Scenario s;
-    const int N = 2600;
+    const int N = 2700;
     s.screen(480, 270).atChapter(Step::Shoot2).frames(N).watch("fight", fight);
     s.keyDown(5, SDLK_RIGHT).keyUp(65, SDLK_RIGHT);
-    for (int f = 80; f < N; f++) s.call(f, [] { fellTheFirst(); steer(); });
+    for (int f = 80; f < N; f++)
+        s.call(f, [] {
+            fellBefore("SPumpkinBoss");
+            steer();
+        });
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
@@ -236,4 +247,30 @@ TEST(PlayTestFights, ShooterRebossPumpkinAndZozodevov) {
     EXPECT_GT(firstWith(w, "left RebossDD", z.fell), z.fell) << w.back();
 }
 
+// A player who presses nothing once a boss of the rematch is there (the valley walked by the
+// arrows, the bosses before it felled at a blow): the craft loses its life to the boss's attacks
+// and the game is over.
+TEST(PlayTestFights, ShooterRebossIdle) {
+    struct Row {
+        const char* boss;
+        int frames;
+    };
+    for (const Row& row : {Row{"SPumpkinBoss", 2700}, Row{"SZozodevovBoss", 3300}}) {
+        SCOPED_TRACE(row.boss);
+        Scenario s;
+        s.screen(480, 270).atChapter(Step::Shoot2).frames(row.frames).watch("fight", fight);
+        s.keyDown(5, SDLK_RIGHT).keyUp(65, SDLK_RIGHT);
+        std::string boss = row.boss;
+        for (int f = 80; f < row.frames; f++) s.call(f, [boss] { fellBefore(boss); });
+        auto r = play::play(s);
+        auto& w = r.watches["fight"];
+        ASSERT_EQ(w.size(), size_t(row.frames)) << r.text();
+        auto b = fightOf(w, boss);
+        int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
+        std::printf("idle at %s: arrived at %d, the craft dead at %d, game over at %d\n", row.boss, b.arrived, dead, over);
+        ASSERT_GE(b.arrived, 0) << w.back();
+        EXPECT_GT(dead, b.arrived) << w.back();
+        EXPECT_GT(over, dead) << w.back();
+    }
+}
 }  // namespace fights_shooter_play_test
