@@ -301,7 +301,7 @@ TEST(PlayTestAdventureChapters, All) {
 // rematch in the present.
 TEST(PlayTestAdventureChapters, Shoot2) {
     Scenario s;
-    const int N = 1280;
+    const int N = 3700;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.watch("short", [] { return chapters::shortOf(Step::RebossDD); });

@@ -40,6 +40,7 @@
 #include "play/harness.h"
 #include "ui/Banners.h"
 #include "ui/Dialog.h"
+#include "ui/LevelUp.h"
 #include "ui/MenuKit.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -321,10 +322,11 @@ TEST(PlayTestAdventureChapters, WClimb) {
 }
 
 // The flight is a long journey: the pilot keeps under the lowest monster, firing, and (as the
-// shoot-em-up's own play-test does) the craft is made unhurt, so the case is about the level's
-// course: the waves, the boss, and the landing at the pyramid.
+// shoot-em-up's own play-test does) the craft is made unhurt and the boss, whose fight the fights'
+// play-test plays, falls at a blow once it stands, so the case is about the level's course: the
+// waves, the boss, and the landing at the pyramid.
 TEST(PlayTestAdventureChapters, Shoot) {
-    const int frames = PLAY + 1110;
+    const int frames = PLAY + 3800;
     Scenario s = chapterRun(Step::Shoot, Step::SF, frames);
     s.call(PLAY, [] { GameProps::Props->set("godMode", true); });
     auto pilot = std::make_shared<Reactive>();
@@ -341,6 +343,16 @@ TEST(PlayTestAdventureChapters, Shoot) {
             pilot->want(SDLK_LEFT, dx < -0.3);
             pilot->want(SDLK_RIGHT, dx > 0.3);
             pilot->want(SDLK_f, true);
+            // The level-up screen a kill may bring waits for confirm.
+            bool levelUp = false;
+            for (auto& w : g->ui ? g->ui->windows : std::vector<rt::Ref<ui::Window>>{})
+                if (auto* u = dynamic_cast<ui::LevelUp*>(w.get()); u && u->waiting) levelUp = true;
+            pilot->want(SDLK_RETURN, levelUp);
+            if (aim && aim->isBoss() && aim->state == ent::s::MobState::Stand && aim->life > 0) {
+                aim->life = 1;
+                aim->isBlinking = false;
+                aim->hurt(h, ent::Entity::defaultWeapon(0));
+            }
         });
     auto r = play::run(s);
     expectReached(r, frames, "Pyramid 2");

@@ -43,6 +43,7 @@
 #include "play/harness.h"
 #include "rt/Error.h"
 #include "sdl/Window.h"
+#include "ui/LevelUp.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -111,12 +112,19 @@ std::string flight() {
 }
 
 struct Pilot {
-    bool left = false, right = false, fire = false;
+    bool left = false, right = false, fire = false, confirm = false;
 };
 Pilot pilot;
 
-// One frame of the keys' flight: under the lowest awake monster (the boss first), firing.
+// One frame of the keys' flight: under the lowest awake monster (the boss first), firing; the
+// level-up screen is closed by confirm.
 void steer() {
+    // The level-up screen a kill may bring waits for confirm.
+    bool levelUp = false;
+    if (Game::inst && Game::inst->ui)
+        for (auto& w : Game::inst->ui->windows)
+            if (auto* u = dynamic_cast<ui::LevelUp*>(w.get()); u && u->waiting) levelUp = true;
+    play::holdKey(pilot.confirm, levelUp, SDLK_RETURN);
     auto* h = heroOf();
     auto* l = levelOf();
     if (!h || !l || h->isDead()) {
@@ -135,6 +143,23 @@ void steer() {
     play::holdKey(pilot.left, dx < -0.3, SDLK_LEFT);
     play::holdKey(pilot.right, dx > 0.3, SDLK_RIGHT);
     play::holdKey(pilot.fire, true, SDLK_f);
+}
+
+// The flight hastened: the rows' monsters die as they come, the boss at a blow once it stands.
+void hasten() {
+    Game* g = Game::inst.get();
+    if (!g) return;
+    for (auto& f : std::vector<rt::Ref<ent::FighterBase>>(g->fighters)) {
+        auto* m = dynamic_cast<ent::s::Mob*>(f.get());
+        if (!m || m->isRemoved() || m->state == ent::s::MobState::Dead) continue;
+        if (!m->isBoss()) {
+            m->set_state(ent::s::MobState::Dead);
+        } else if (m->state == ent::s::MobState::Stand && m->life > 0) {
+            m->life = 1;
+            m->isBlinking = false;
+            m->hurt(g->hero.get(), ent::Entity::defaultWeapon(0));
+        }
+    }
 }
 
 int firstWith(const std::vector<std::string>& w, const std::string& part) {
@@ -195,11 +220,16 @@ double greenShare(const play::Report::Picture& p) {
 
 TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     Scenario s;
-    const int N = 1200;
+    const int N = 3300;
     s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight);
     // The craft keeps its life: this run is about the level's course, the next about dying.
     s.call(5, [] { GameProps::Props->set("godMode", true); });
-    for (int f = 10; f < N; f++) s.call(f, steer);
+    // The boss, whose fight is the fights' play-test's, falls at a blow once it stands.
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            steer();
+            if (bossOf()) hasten();
+        });
     // A weapon pick-up in the craft's way, and Deza's special on the first row.
     s.call(400, [] {
         ent::DropKind k;
@@ -226,6 +256,9 @@ TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     EXPECT_GT(boss, part);
     EXPECT_GT(left, boss) << (boss >= 0 ? w[size_t(boss)] : "") << "\n" << w[size_t(N - 1)];
     EXPECT_EQ(r.facts.level, "Pyramid");
+    // The rows alone last half a minute and more (the boss's whole cycle comes on top).
+    EXPECT_GE(boss, 1800);
+    std::printf("the flight: the boss at frame %d, the pyramid at %d\n", boss, left);
     // The first part's meadow is flown over green: a scrolled part keeps the soils of its own
     // rows (grass along the river), not those of the rows its chunks pass over (the plateau's
     // sand and rock ridges).
@@ -361,7 +394,7 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
             break;
         }
     ASSERT_GE(boss, 0) << w[size_t(N - 1)];
-    EXPECT_EQ(numberAfter(w[size_t(boss)], "boss"), 120) << w[size_t(boss)];  // twice the row's 60
+    EXPECT_EQ(numberAfter(w[size_t(boss)], "boss"), 32000) << w[size_t(boss)];  // twice the row's 16000
     int loot = firstWith(w, "gold105 4");
     EXPECT_GT(loot, boss) << w[size_t(N - 1)];
     if (loot >= 0) {
@@ -373,10 +406,11 @@ TEST(PlayTestShooter, RebossBringsTheBossWithDoubledLifeAndItsLoot) {
 // The GL context is lost twice: while part 0 repeats, and while the script waits for the next
 // part to scroll in. Each time the level is rebuilt on the new context where its scroll stood
 // (offsets, shown chunks, the pending part change), the picture comes back as it was, and the
-// flight goes on to the boss and the pyramid.
+// flight goes on to the boss and the pyramid (hastened past the first loss: the rows and the boss fall
+// at once).
 TEST(PlayTestShooter, ALostContextRebuildsTheLevelWhereItsScrollStood) {
     Scenario s;
-    const int N = 1200, lost = 150;
+    const int N = 1900, lost = 150;
     s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight).watch("parts", partsWatch);
     s.call(5, [] { GameProps::Props->set("godMode", true); });
     static int pendingDrop;
@@ -384,6 +418,9 @@ TEST(PlayTestShooter, ALostContextRebuildsTheLevelWhereItsScrollStood) {
     for (int f = 10; f < N; f++)
         s.call(f, [f] {
             steer();
+            // Past the first loss the flight is hastened: its rows are taken away as they come,
+            // and the boss is felled by a blow once it stands.
+            if (f > lost) hasten();
             auto* l = levelOf();
             if (f == lost || (pendingDrop < 0 && l && l->nextPart > l->currentPart)) {
                 if (f != lost) pendingDrop = f;
