@@ -1222,7 +1222,7 @@ struct Interp::Exec {
 
     // The field an EField node names on the object in its frame slot, in place; null when the
     // object is no plain anonymous object holding it.
-    static Value* slotField(Interp& in, const Expr& t) {
+    [[gnu::always_inline]] static Value* slotField(Interp& in, const Expr& t) {
         const Value& o = in.slot(t.e1.get()->slot);
         if (Value* f = hintedField(o, t)) return f;
         if (rt::Anon* a = plainFields(o)) return fieldAt(*a, t);
@@ -1243,10 +1243,13 @@ struct Interp::Exec {
         return e.slow(in, e);
     }
 
-    // object.field op= numeric operand, for Op 0 to 10, the object in a frame slot.
-    template <int Op, int B, bool Used>
+    // object.field op= numeric operand, for Op 0 to 10, the object in a frame slot; or, Same,
+    // object.field = object.field op numeric operand.
+    template <int Op, int B, bool Used, bool Same>
     static Value updateFieldNum(Interp& in, const Expr& e) {
-        Num b = numOperand<B>(in, *e.e2.get());
+        const Expr* operand = e.e2.get();
+        if constexpr (Same) operand = operand->e2.get();
+        Num b = numOperand<B>(in, *operand);
         if (Value* f = slotField(in, *e.e1.get())) {
             Num r = numArith<Op>(Num::of(*f), b);
             if (!r.none()) [[likely]] {
@@ -1258,11 +1261,35 @@ struct Interp::Exec {
         return e.slow(in, e);
     }
 
-    template <int Op>
+    template <int Op, bool Same>
     static constexpr std::array<Fn, 8> updateFieldNumRow() {
-        return {updateFieldNum<Op, 0, false>, updateFieldNum<Op, 1, false>, updateFieldNum<Op, 2, false>,
-                updateFieldNum<Op, 3, false>, updateFieldNum<Op, 0, true>, updateFieldNum<Op, 1, true>,
-                updateFieldNum<Op, 2, true>, updateFieldNum<Op, 3, true>};
+        return {updateFieldNum<Op, 0, false, Same>, updateFieldNum<Op, 1, false, Same>,
+                updateFieldNum<Op, 2, false, Same>, updateFieldNum<Op, 3, false, Same>,
+                updateFieldNum<Op, 0, true, Same>,  updateFieldNum<Op, 1, true, Same>,
+                updateFieldNum<Op, 2, true, Same>,  updateFieldNum<Op, 3, true, Same>};
+    }
+
+    template <bool Same>
+    static const std::array<std::array<Fn, 8>, 11>& updateFields() {
+        static constexpr std::array<std::array<Fn, 8>, 11> table = {
+            updateFieldNumRow<0, Same>(), updateFieldNumRow<1, Same>(), updateFieldNumRow<2, Same>(),
+            updateFieldNumRow<3, Same>(), updateFieldNumRow<4, Same>(), updateFieldNumRow<5, Same>(),
+            updateFieldNumRow<6, Same>(), updateFieldNumRow<7, Same>(), updateFieldNumRow<8, Same>(),
+            updateFieldNumRow<9, Same>(), updateFieldNumRow<10, Same>(),
+        };
+        return table;
+    }
+
+    // An assignment `o.f = o.f op value` of a field of an object in a frame slot, op 0 to 10 and a
+    // numeric value: read, combined and written back like `o.f op= value`, which it equals when
+    // the object is a plain one (the value reads nothing it could change).
+    static bool sameFieldUpdate(const Expr& e) {
+        const Expr& t = *e.e1;
+        const Expr& v = *e.e2;
+        if (v.kind != ExprKind::EBinop || !v.stdOp || v.op < 0 || v.op > 10 || !v.num) return false;
+        const Expr& r = *v.e1;
+        return r.kind == ExprKind::EField && inSlot(*r.e1) && r.e1->slot == t.e1->slot && r.name == t.name &&
+               numShape(*v.e2) >= 0;
     }
 
     // The truth of a numeric condition; a condition that finds no number is evaluated generically
@@ -1318,6 +1345,12 @@ struct Interp::Exec {
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 bool toField = t.kind == ExprKind::EField && inSlot(*t.e1);
                 if (e.op == 19 && toSlot && b == kNumNode) return withSlow(used ? setLocalNum<true> : setLocalNum<false>);
+                if (e.op == 19 && toField && sameFieldUpdate(e)) {
+                    // object.field = object.field op value: the field found once.
+                    const Expr& v = *e.e2;
+                    size_t i = size_t((used ? 4 : 0) + numShape(*v.e2));
+                    return withSlow(updateFields<true>()[size_t(v.op)][i]);
+                }
                 if (e.op == 19 && toField) {
                     static constexpr std::array<Fn, 8> table = {
                         setFieldNum<0, false>, setFieldNum<1, false>, setFieldNum<2, false>, setFieldNum<3, false>,
@@ -1330,13 +1363,8 @@ struct Interp::Exec {
                         updateLocalNumRow<4>(), updateLocalNumRow<5>(), updateLocalNumRow<6>(), updateLocalNumRow<7>(),
                         updateLocalNumRow<8>(), updateLocalNumRow<9>(), updateLocalNumRow<10>(),
                     };
-                    static constexpr std::array<std::array<Fn, 8>, 11> fields = {
-                        updateFieldNumRow<0>(), updateFieldNumRow<1>(), updateFieldNumRow<2>(), updateFieldNumRow<3>(),
-                        updateFieldNumRow<4>(), updateFieldNumRow<5>(), updateFieldNumRow<6>(), updateFieldNumRow<7>(),
-                        updateFieldNumRow<8>(), updateFieldNumRow<9>(), updateFieldNumRow<10>(),
-                    };
                     size_t i = size_t((used ? 4 : 0) + b);
-                    return withSlow(toSlot ? locals[size_t(e.op - 21)][i] : fields[size_t(e.op - 21)][i]);
+                    return withSlow(toSlot ? locals[size_t(e.op - 21)][i] : updateFields<false>()[size_t(e.op - 21)][i]);
                 }
                 return nullptr;
             }
