@@ -631,7 +631,15 @@ struct Interp::Exec {
         } area{in, at};
         const ExprRef* args = e.list.data();
         for (size_t i = 0; i < n; i++) {
-            Value v = in.expr(*args[i].get());  // may grow the stack: stored by index afterwards
+            const Expr& arg = *args[i].get();
+            if (arg.num) {
+                Num r = arg.num(in, arg);  // runs no script: the stack stays put
+                if (!r.none()) {
+                    in.stack_[at + i] = r.value();
+                    continue;
+                }
+            }
+            Value v = in.expr(arg);  // may grow the stack: stored by index afterwards
             if (in.stop_ != Stop::None) return Value();
             in.stack_[at + i] = std::move(v);
         }
@@ -648,14 +656,13 @@ struct Interp::Exec {
         return in.runCall(*sf, at, n);
     }
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
-    // A block of one statement (as the rest of a body after an if that returns).
+    // A block of one statement (as the rest of a body after an if that returns). Its value is the
+    // statement's as it comes: a caller reads no value while a signal is pending.
     static Value block1(Interp& in, const Expr& e) {
         in.checkStack();
         const Expr& x = *e.list[0].get();
         if (x.line) in.line_ = x.line;
-        Value v = in.expr(x);
-        if (in.stop_ != Stop::None) return Value();
-        return v;
+        return in.expr(x);
     }
     static Value ifElse(Interp& in, const Expr& e) { return in.evalIf(e); }
     static Value ret(Interp& in, const Expr& e) { return in.evalReturn(e); }
@@ -1455,6 +1462,7 @@ void Interp::linkResult(ExprRef& ref) {
                 rest->list.assign(l.begin() + ptrdiff_t(i) + 1, l.end());
                 rest->eval = rest->list.size() == 1 ? Exec::block1 : Exec::block;
                 l.resize(i + 1);
+                if (l.size() == 1) e.eval = Exec::block1;
                 s.e3 = std::move(rest);
                 break;
             }
@@ -1564,9 +1572,7 @@ void Interp::link(Expr& e, bool used) {
     }
     const Expr& x = *list[n - 1].get();
     if (x.line) line_ = x.line;
-    Value last = expr(x);
-    if (stopped()) return Value();
-    return last;
+    return expr(x);  // a caller reads no value while a signal is pending
 }
 
 Value Interp::evalBinop(const Expr& e) {
