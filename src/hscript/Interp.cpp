@@ -43,10 +43,12 @@ Value cSub(const Value& a, const Value& b) { return Value(a.toFloat() - b.toFloa
 Value cMul(const Value& a, const Value& b) { return Value(a.toFloat() * b.toFloat()); }
 Value cDiv(const Value& a, const Value& b) { return Value(a.toFloat() / b.toFloat()); }
 // The remainder is a float, as with fmod: the sign of the dividend, zero kept negative, NaN for 0.
+// A remainder other than zero has the dividend's sign already; copysign gives zero its sign
+// without a branch.
 inline double intModOf(int32_t x, int32_t y) {
     if (y == 0) return std::nan("");
     int32_t r = y == -1 ? 0 : x % y;  // INT32_MIN % -1 would trap
-    return r == 0 && x < 0 ? -0.0 : double(r);
+    return std::copysign(double(r), double(x));
 }
 inline Value intMod(int32_t x, int32_t y) { return Value(intModOf(x, y)); }
 // The same for floats, on ints when both are whole numbers in the int range (fmod is slow).
@@ -55,19 +57,19 @@ inline double floatModOf(double x, double y) {
         int32_t a = int32_t(x), b = int32_t(y);
         if (double(a) == x && double(b) == y && b != 0) {
             int32_t r = b == -1 ? 0 : a % b;
-            return r == 0 ? (std::signbit(x) ? -0.0 : 0.0) : double(r);
+            return std::copysign(double(r), x);
         }
     }
     return std::fmod(x, y);
 }
 inline Value floatMod(double x, double y) { return Value(floatModOf(x, y)); }
 // A float by an int (the remainder of a product, say): on ints when the float is whole.
-inline double floatIntModOf(double x, int32_t y) {
+[[gnu::always_inline]] inline double floatIntModOf(double x, int32_t y) {
     if (x > -2147483648.0 && x < 2147483648.0 && y != 0) {
         int32_t i = int32_t(x);
         if (double(i) == x) {
             int32_t r = y == -1 ? 0 : i % y;
-            return r == 0 ? (std::signbit(x) ? -0.0 : 0.0) : double(r);
+            return std::copysign(double(r), x);
         }
     }
     return floatModOf(x, double(y));
