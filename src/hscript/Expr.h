@@ -139,6 +139,7 @@ public:
     bool hasList = false;  // EMeta: the metadata had parentheses
     int8_t op = -1;        // EBinop: index of the operator among the standard ones, -1 for others
     int32_t line = 0;      // line where the expression began in its text; 0 for built nodes
+    int32_t elseLine = 0;  // EIf made of a returning if and the statement after it: that statement's line
     // Filled in by the resolver on its own copy of a tree, never on a parsed one:
     VarAccess access = VarAccess::None;  // EIdent, EVar, EFor, ETry, named local EFunction
     bool tail = false;                   // ECall: its value is returned, so it reuses the frame

@@ -160,6 +160,11 @@ Value evalGeneric(Interp& in, const Expr& e) { return in.exprSlow(e); }
 
 ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn)
     : interp_(interp), fn_(std::move(fn)), body_(fn_->e1.get()), info_(fn_->fn.get()) {
+    // A body of one statement runs that statement, with the line its block would set.
+    if (const Expr* one = Interp::oneStatement(body_)) {
+        body_ = one;
+        bodyLine_ = one->line;
+    }
     next_ = interp->functions_;
     if (next_) next_->prev_ = this;
     interp->functions_ = this;
@@ -1027,6 +1032,7 @@ struct Interp::Exec {
     static Value ifTest(Interp& in, const Expr& e) {
         in.checkStack();
         if (test<Op, A, B>(in, *e.e1.get())) return in.expr(*e.e2.get());
+        if (e.elseLine) in.line_ = e.elseLine;
         return e.e3 ? in.expr(*e.e3.get()) : Value();
     }
 
@@ -1317,6 +1323,7 @@ struct Interp::Exec {
         bool t = numTruth(in, *e.e1.get(), stop);
         if (stop) return Value();
         if (t) return in.expr(*e.e2.get());
+        if (e.elseLine) in.line_ = e.elseLine;
         return e.e3 ? in.expr(*e.e3.get()) : Value();
     }
 
@@ -1442,6 +1449,10 @@ struct Interp::Exec {
     }
 };
 
+const Expr* Interp::oneStatement(const Expr* body) {
+    return body && body->eval == Exec::block1 ? body->list[0].get() : nullptr;
+}
+
 // The returns whose value is the body's value anyway (the body's last statement, or a branch of
 // an if or ?: standing there) give it as such, with no signal to end the blocks: the return is
 // replaced by its value in the resolved copy. An if with no else whose branch ends in a return,
@@ -1459,10 +1470,17 @@ void Interp::linkResult(ExprRef& ref) {
                                (then.kind == ExprKind::EBlock && !then.list.empty() && then.list.back() &&
                                 then.list.back()->kind == ExprKind::EReturn);
                 if (!returns) continue;
-                ExprRef rest = Expr::make(ExprKind::EBlock);
-                rest->line = l[i + 1]->line;
-                rest->list.assign(l.begin() + ptrdiff_t(i) + 1, l.end());
-                rest->eval = rest->list.size() == 1 ? Exec::block1 : Exec::block;
+                ExprRef rest;
+                if (i + 2 == l.size()) {
+                    // One statement after the if: the if sets its line, as a block of it would.
+                    rest = l[i + 1];
+                    s.elseLine = rest->line;
+                } else {
+                    rest = Expr::make(ExprKind::EBlock);
+                    rest->line = l[i + 1]->line;
+                    rest->list.assign(l.begin() + ptrdiff_t(i) + 1, l.end());
+                    rest->eval = Exec::block;
+                }
                 l.resize(i + 1);
                 if (l.size() == 1) e.eval = Exec::block1;
                 s.e3 = std::move(rest);
@@ -1547,6 +1565,7 @@ void Interp::link(Expr& e, bool used) {
     Value c = expr(*e.e1.get());
     if (stopped()) return Value();
     if (c.isTrue()) return expr(*e.e2.get());
+    if (e.elseLine) line_ = e.elseLine;
     return e.e3 ? expr(*e.e3.get()) : Value();
 }
 
@@ -1771,6 +1790,7 @@ Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) { return runCall(f,
     enterFrame(f, at, n);
     closure_ = &f;
     if (!f.body_) rt::throwNullAccess();
+    if (f.bodyLine_) line_ = f.bodyLine_;
     Value r = expr(*f.body_);
     if (stop_ == Stop::Return) {
         stop_ = Stop::None;
@@ -1808,6 +1828,7 @@ Value Interp::runChain(size_t at, size_t callerBase) {
         enterFrame(*f, at, n);
         closure_ = f;
         if (!f->body_) rt::throwNullAccess();
+        if (f->bodyLine_) line_ = f->bodyLine_;
         Value r = expr(*f->body_);
         if (stop_ != Stop::None) r = takeReturn();
         if (!tailCall_) return r;

@@ -319,6 +319,15 @@ TEST(Interp, ReturnsThatEndABodyKeepTheRules) {
               }),
               "EUnknownVariable(nothing)");
     EXPECT_EQ(interp->line(), 4);
+    // So is it for one statement after such an if, and for a body of one statement.
+    EXPECT_EQ(failure([&] {
+                  interp->execute(p.parseString(String("function f(n) {\n  if (n == 0) return 1;\n  return nothing;\n}\nf(1);")));
+              }),
+              "EUnknownVariable(nothing)");
+    EXPECT_EQ(interp->line(), 3);
+    EXPECT_EQ(failure([&] { interp->execute(p.parseString(String("function g() {\n  nothing;\n}\n\ng();"))); }),
+              "EUnknownVariable(nothing)");
+    EXPECT_EQ(interp->line(), 2);
     interp->dispose();
 }
 
