@@ -319,13 +319,15 @@ TEST(Interp, ReturnsThatEndABodyKeepTheRules) {
               }),
               "EUnknownVariable(nothing)");
     EXPECT_EQ(interp->line(), 4);
-    // So is it for one statement after such an if, and for a body of one statement.
+    // So is it for one statement after such an if, and for a body of one statement (a parser
+    // each: its line counter goes on from text to text).
+    Parser p2, p3;
     EXPECT_EQ(failure([&] {
-                  interp->execute(p.parseString(String("function f(n) {\n  if (n == 0) return 1;\n  return nothing;\n}\nf(1);")));
+                  interp->execute(p2.parseString(String("function f(n) {\n  if (n == 0) return 1;\n  return nothing;\n}\nf(1);")));
               }),
               "EUnknownVariable(nothing)");
     EXPECT_EQ(interp->line(), 3);
-    EXPECT_EQ(failure([&] { interp->execute(p.parseString(String("function g() {\n  nothing;\n}\n\ng();"))); }),
+    EXPECT_EQ(failure([&] { interp->execute(p3.parseString(String("function g() {\n  nothing;\n}\n\ng();"))); }),
               "EUnknownVariable(nothing)");
     EXPECT_EQ(interp->line(), 2);
     interp->dispose();
