@@ -1217,6 +1217,25 @@ struct Interp::Exec {
         else return Value();
     }
 
+    // local = slot op numeric operand, for Op 0 to 4: the operator worked out here.
+    template <int Op, int B, bool Used>
+    static Value setLocalOpNum(Interp& in, const Expr& e) {
+        const Expr& v = *e.e2.get();
+        Num r = numArith<Op>(Num::of(in.slot(v.e1.get()->slot)), numOperand<B>(in, *v.e2.get()));
+        if (r.none()) return e.slow(in, e);
+        Value& to = in.slot(e.e1.get()->slot);
+        to = r.value();
+        if constexpr (Used) return to;
+        else return Value();
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 8> setLocalOpNumRow() {
+        return {setLocalOpNum<Op, 0, false>, setLocalOpNum<Op, 1, false>, setLocalOpNum<Op, 2, false>,
+                setLocalOpNum<Op, 3, false>, setLocalOpNum<Op, 0, true>,  setLocalOpNum<Op, 1, true>,
+                setLocalOpNum<Op, 2, true>,  setLocalOpNum<Op, 3, true>};
+    }
+
     // local op= numeric operand, for Op 0 to 10.
     template <int Op, int B, bool Used>
     static Value updateLocalNum(Interp& in, const Expr& e) {
@@ -1360,7 +1379,17 @@ struct Interp::Exec {
                 if (b < 0) return nullptr;
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 bool toField = t.kind == ExprKind::EField && inSlot(*t.e1);
-                if (e.op == 19 && toSlot && b == kNumNode) return withSlow(used ? setLocalNum<true> : setLocalNum<false>);
+                if (e.op == 19 && toSlot && b == kNumNode) {
+                    const Expr& v = *e.e2;
+                    if (v.kind == ExprKind::EBinop && v.op <= 4 && numShape(*v.e1) == kNumSlot) {
+                        static constexpr std::array<std::array<Fn, 8>, 5> table = {
+                            setLocalOpNumRow<0>(), setLocalOpNumRow<1>(), setLocalOpNumRow<2>(), setLocalOpNumRow<3>(),
+                            setLocalOpNumRow<4>(),
+                        };
+                        return withSlow(table[size_t(v.op)][size_t((used ? 4 : 0) + numShape(*v.e2))]);
+                    }
+                    return withSlow(used ? setLocalNum<true> : setLocalNum<false>);
+                }
                 if (e.op == 19 && toField && sameFieldUpdate(e)) {
                     // object.field = object.field op value: the field found once.
                     const Expr& v = *e.e2;
