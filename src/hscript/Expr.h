@@ -32,6 +32,7 @@ enum class CTypeKind : uint8_t { CTPath, CTFun, CTAnon, CTParent, CTOpt, CTNamed
 class Expr;
 class CType;
 class Interp;
+struct Num;
 using ExprRef = rt::Ref<Expr>;
 using CTypeRef = rt::Ref<CType>;
 
@@ -138,6 +139,7 @@ public:
     bool hasList = false;  // EMeta: the metadata had parentheses
     int8_t op = -1;        // EBinop: index of the operator among the standard ones, -1 for others
     int32_t line = 0;      // line where the expression began in its text; 0 for built nodes
+    int32_t elseLine = 0;  // EIf made of a returning if and the statement after it: that statement's line
     // Filled in by the resolver on its own copy of a tree, never on a parsed one:
     VarAccess access = VarAccess::None;  // EIdent, EVar, EFor, ETry, named local EFunction
     bool tail = false;                   // ECall: its value is returned, so it reuses the frame
@@ -152,6 +154,13 @@ public:
     // How the interpreter evaluates the node, chosen once for its resolved copy (generically
     // until then).
     rt::Value (*eval)(Interp&, const Expr&) = evalGeneric;
+    // A numeric node (an operator on ints and floats read from constants, frame slots and fields
+    // of objects in frame slots): works its number out without making a value, with no effect, or
+    // tells that an operand was no number (Interp.cpp). Null for other nodes.
+    Num (*num)(Interp&, const Expr&) = nullptr;
+    // The handler that `eval` falls back on when it tries the numeric way first and finds no number.
+    rt::Value (*slow)(Interp&, const Expr&) = nullptr;
+    uint8_t numDepth = 0;  // height of a numeric node's tree of numeric nodes
     rt::Value value;       // EConst: an Int, a Float or a String
     rt::String name;
     ExprRef e1, e2, e3;

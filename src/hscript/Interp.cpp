@@ -1,6 +1,7 @@
 #include "hscript/Interp.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <typeinfo>
@@ -42,21 +43,36 @@ Value cSub(const Value& a, const Value& b) { return Value(a.toFloat() - b.toFloa
 Value cMul(const Value& a, const Value& b) { return Value(a.toFloat() * b.toFloat()); }
 Value cDiv(const Value& a, const Value& b) { return Value(a.toFloat() / b.toFloat()); }
 // The remainder is a float, as with fmod: the sign of the dividend, zero kept negative, NaN for 0.
-inline Value intMod(int32_t x, int32_t y) {
-    if (y == 0) return Value(std::nan(""));
+// A remainder other than zero has the dividend's sign already; copysign gives zero its sign
+// without a branch.
+inline double intModOf(int32_t x, int32_t y) {
+    if (y == 0) return std::nan("");
     int32_t r = y == -1 ? 0 : x % y;  // INT32_MIN % -1 would trap
-    return Value(r == 0 && x < 0 ? -0.0 : double(r));
+    return std::copysign(double(r), double(x));
 }
+inline Value intMod(int32_t x, int32_t y) { return Value(intModOf(x, y)); }
 // The same for floats, on ints when both are whole numbers in the int range (fmod is slow).
-inline Value floatMod(double x, double y) {
+inline double floatModOf(double x, double y) {
     if (x > -2147483648.0 && x < 2147483648.0 && y > -2147483648.0 && y < 2147483648.0) {
         int32_t a = int32_t(x), b = int32_t(y);
         if (double(a) == x && double(b) == y && b != 0) {
             int32_t r = b == -1 ? 0 : a % b;
-            return Value(r == 0 ? (std::signbit(x) ? -0.0 : 0.0) : double(r));
+            return std::copysign(double(r), x);
         }
     }
-    return Value(std::fmod(x, y));
+    return std::fmod(x, y);
+}
+inline Value floatMod(double x, double y) { return Value(floatModOf(x, y)); }
+// A float by an int (the remainder of a product, say): on ints when the float is whole.
+[[gnu::always_inline]] inline double floatIntModOf(double x, int32_t y) {
+    if (x > -2147483648.0 && x < 2147483648.0 && y != 0) {
+        int32_t i = int32_t(x);
+        if (double(i) == x) {
+            int32_t r = y == -1 ? 0 : i % y;
+            return std::copysign(double(r), x);
+        }
+    }
+    return floatModOf(x, double(y));
 }
 Value cMod(const Value& a, const Value& b) {
     if (a.isInt() && b.isInt()) return intMod(a.asInt(), b.asInt());
@@ -144,6 +160,11 @@ Value evalGeneric(Interp& in, const Expr& e) { return in.exprSlow(e); }
 
 ScriptFunction::ScriptFunction(Interp* interp, ExprRef fn)
     : interp_(interp), fn_(std::move(fn)), body_(fn_->e1.get()), info_(fn_->fn.get()) {
+    // A body of one statement runs that statement, with the line its block would set.
+    if (const Expr* one = Interp::oneStatement(body_)) {
+        body_ = one;
+        bodyLine_ = one->line;
+    }
     next_ = interp->functions_;
     if (next_) next_->prev_ = this;
     interp->functions_ = this;
@@ -556,8 +577,41 @@ int operandShape(const Expr& x) {
 
 }  // namespace
 
+// A number, or a boolean from a comparison, worked out by a numeric node without making a Value:
+// two words, returned in registers. Its kind is Null when an operand was no int or float; the
+// caller then evaluates the node its generic way, which reads the same operands again (a numeric
+// node has no effect, so nothing happens twice).
+struct Num {
+    uint64_t bits = 0;  // the int (zero-extended), the float's bits, or 0 and 1 for a boolean
+    Type kind = Type::Null;
+
+    static Num ofInt(int32_t i) { return Num{uint32_t(i), Type::Int}; }
+    static Num ofFloat(double f) { return Num{std::bit_cast<uint64_t>(f), Type::Float}; }
+    static Num ofBool(bool b) { return Num{b ? 1u : 0u, Type::Bool}; }
+    // An int or a float; nothing for other values.
+    static Num of(const Value& v) {
+        if (v.isInt()) return ofInt(v.asInt());
+        if (v.isFloat()) return ofFloat(v.asNumber());
+        return Num{};
+    }
+    bool none() const { return kind == Type::Null; }
+    bool isInt() const { return kind == Type::Int; }
+    bool isFloat() const { return kind == Type::Float; }
+    bool number() const { return kind == Type::Int || kind == Type::Float; }
+    bool isTrue() const { return kind == Type::Bool && (bits & 1); }
+    int32_t i() const { return int32_t(uint32_t(bits)); }
+    double f() const { return std::bit_cast<double>(bits); }
+    double toDouble() const { return kind == Type::Int ? double(i()) : f(); }
+    Value value() const {
+        if (kind == Type::Int) return Value(i());
+        if (kind == Type::Float) return Value(f());
+        return Value(isTrue());
+    }
+};
+
 struct Interp::Exec {
     using Fn = Value (*)(Interp&, const Expr&);
+    using NumFn = Num (*)(Interp&, const Expr&);
 
     static Value constant(Interp&, const Expr& e) { return e.value; }
     static Value local(Interp& in, const Expr& e) { return in.slot(e.slot); }
@@ -584,7 +638,15 @@ struct Interp::Exec {
         } area{in, at};
         const ExprRef* args = e.list.data();
         for (size_t i = 0; i < n; i++) {
-            Value v = in.expr(*args[i].get());  // may grow the stack: stored by index afterwards
+            const Expr& arg = *args[i].get();
+            if (arg.num) {
+                Num r = arg.num(in, arg);  // runs no script: the stack stays put
+                if (!r.none()) {
+                    in.stack_[at + i] = r.value();
+                    continue;
+                }
+            }
+            Value v = in.expr(arg);  // may grow the stack: stored by index afterwards
             if (in.stop_ != Stop::None) return Value();
             in.stack_[at + i] = std::move(v);
         }
@@ -601,14 +663,13 @@ struct Interp::Exec {
         return in.runCall(*sf, at, n);
     }
     static Value block(Interp& in, const Expr& e) { return in.evalBlock(e); }
-    // A block of one statement (as the rest of a body after an if that returns).
+    // A block of one statement (as the rest of a body after an if that returns). Its value is the
+    // statement's as it comes: a caller reads no value while a signal is pending.
     static Value block1(Interp& in, const Expr& e) {
         in.checkStack();
         const Expr& x = *e.list[0].get();
         if (x.line) in.line_ = x.line;
-        Value v = in.expr(x);
-        if (in.stop_ != Stop::None) return Value();
-        return v;
+        return in.expr(x);
     }
     static Value ifElse(Interp& in, const Expr& e) { return in.evalIf(e); }
     static Value ret(Interp& in, const Expr& e) { return in.evalReturn(e); }
@@ -665,18 +726,7 @@ struct Interp::Exec {
             else return Value(x < y);
         }
         if constexpr (Op == 4) {
-            // A float by an int (the remainder of a product, say): on ints when the float is whole.
-            if (a.isFloat() && b.isInt()) {
-                double x = a.asNumber();
-                int32_t y = b.asInt();
-                if (x > -2147483648.0 && x < 2147483648.0 && y != 0) {
-                    int32_t i = int32_t(x);
-                    if (double(i) == x) {
-                        int32_t r = y == -1 ? 0 : i % y;
-                        return Value(r == 0 ? (std::signbit(x) ? -0.0 : 0.0) : double(r));
-                    }
-                }
-            }
+            if (a.isFloat() && b.isInt()) return Value(floatIntModOf(a.asNumber(), b.asInt()));
         }
         if constexpr (Op <= 4 || Op >= 11) {
             if (a.isNumber() && b.isNumber()) {
@@ -982,6 +1032,7 @@ struct Interp::Exec {
     static Value ifTest(Interp& in, const Expr& e) {
         in.checkStack();
         if (test<Op, A, B>(in, *e.e1.get())) return in.expr(*e.e2.get());
+        if (e.elseLine) in.line_ = e.elseLine;
         return e.e3 ? in.expr(*e.e3.get()) : Value();
     }
 
@@ -1010,6 +1061,368 @@ struct Interp::Exec {
         int a = operandShape(*c.e1), b = operandShape(*c.e2);
         if (a == kAnyOperand || b == kAnyOperand) return nullptr;
         return table[size_t(c.op - 11)][size_t((loop ? 4 : 0) + a * 2 + b)];
+    }
+
+    // ---- numeric nodes ----
+
+    // Where a numeric node's operand comes from: a constant, a frame slot, a field of an object
+    // in a frame slot, or a numeric node of its own.
+    enum NumShape : int { kNumConst, kNumSlot, kNumField, kNumNode };
+    static constexpr int kMaxNumDepth = 24;  // numeric trees stay shallow on the native stack
+
+    // The shape of x as a numeric operand, or -1 when it is none.
+    static int numShape(const Expr& x) {
+        switch (x.kind) {
+            case ExprKind::EConst: return x.value.isNumber() ? kNumConst : -1;
+            case ExprKind::EIdent: return x.access == VarAccess::Local ? kNumSlot : -1;
+            case ExprKind::EField: return inSlot(*x.e1) ? kNumField : -1;
+            default: return x.num ? kNumNode : -1;
+        }
+    }
+
+    // A field read in place, when the object is a plain anonymous object that has it.
+    static Num numField(Interp& in, const Expr& x) {
+        const Value& o = in.slot(x.e1.get()->slot);
+        if (Value* v = hintedField(o, x)) return Num::of(*v);
+        if (rt::Anon* a = plainFields(o))
+            if (Value* v = fieldAt(*a, x)) return Num::of(*v);
+        return Num{};
+    }
+
+    template <int Shape>
+    [[gnu::always_inline]] static Num numOperand(Interp& in, const Expr& x) {
+        if constexpr (Shape == kNumConst) return Num::of(x.value);
+        else if constexpr (Shape == kNumSlot) return Num::of(in.slot(x.slot));
+        else if constexpr (Shape == kNumField) return numField(in, x);
+        else return x.num(in, x);
+    }
+
+    // Standard operator Op (0 to 16) on two ints.
+    template <int Op>
+    [[gnu::always_inline]] static Num numInts(int32_t x, int32_t y) {
+        if constexpr (Op == 0) return Num::ofInt(int32_t(uint32_t(x) + uint32_t(y)));
+        else if constexpr (Op == 1) return Num::ofFloat(double(x) - double(y));
+        else if constexpr (Op == 2) return Num::ofFloat(double(x) * double(y));
+        else if constexpr (Op == 3) return Num::ofFloat(double(x) / double(y));
+        else if constexpr (Op == 4) return Num::ofFloat(intModOf(x, y));
+        else if constexpr (Op == 5) return Num::ofInt(x & y);
+        else if constexpr (Op == 6) return Num::ofInt(x | y);
+        else if constexpr (Op == 7) return Num::ofInt(x ^ y);
+        else if constexpr (Op == 8) return Num::ofInt(int32_t(uint32_t(x) << (y & 31)));
+        else if constexpr (Op == 9) return Num::ofInt(x >> (y & 31));
+        else if constexpr (Op == 10) return Num::ofInt(int32_t(uint32_t(x) >> (y & 31)));
+        else if constexpr (Op == 11) return Num::ofBool(x == y);
+        else if constexpr (Op == 12) return Num::ofBool(x != y);
+        else if constexpr (Op == 13) return Num::ofBool(x >= y);
+        else if constexpr (Op == 14) return Num::ofBool(x <= y);
+        else if constexpr (Op == 15) return Num::ofBool(x > y);
+        else return Num::ofBool(x < y);
+    }
+
+    // Standard operator Op (0 to 16) on two numbers, by the rules of arith.
+    template <int Op>
+    [[gnu::always_inline]] static Num numArith(Num a, Num b) {
+        if (a.isInt() && b.isInt()) return numInts<Op>(a.i(), b.i());
+        if (!a.number() || !b.number()) return Num{};
+        if constexpr (Op == 4) {
+            if (a.isFloat() && b.isInt()) return Num::ofFloat(floatIntModOf(a.f(), b.i()));
+        }
+        if constexpr (Op >= 5 && Op <= 10) {
+            // Bit operators convert floats to ints by truncation.
+            int32_t x = a.isInt() ? a.i() : rt::truncToInt(a.f());
+            int32_t y = b.isInt() ? b.i() : rt::truncToInt(b.f());
+            return numInts<Op>(x, y);
+        } else {
+            double x = a.toDouble(), y = b.toDouble();
+            if constexpr (Op == 0) return Num::ofFloat(x + y);
+            else if constexpr (Op == 1) return Num::ofFloat(x - y);
+            else if constexpr (Op == 2) return Num::ofFloat(x * y);
+            else if constexpr (Op == 3) return Num::ofFloat(x / y);
+            else if constexpr (Op == 4) return Num::ofFloat(floatModOf(x, y));
+            else if constexpr (Op == 11) return Num::ofBool(x == y);
+            else if constexpr (Op == 12) return Num::ofBool(!(x == y));
+            else if constexpr (Op == 13) return Num::ofBool(x >= y);
+            else if constexpr (Op == 14) return Num::ofBool(!(x > y));  // NaN counts as less
+            else if constexpr (Op == 15) return Num::ofBool(x > y);
+            else return Num::ofBool(!(x >= y));
+        }
+    }
+
+    template <int Op, int A, int B>
+    static Num numBinop(Interp& in, const Expr& e) {
+        Num a = numOperand<A>(in, *e.e1.get());
+        if (a.none()) return a;
+        return numArith<Op>(a, numOperand<B>(in, *e.e2.get()));
+    }
+
+    template <int Shape>
+    static Num numNeg(Interp& in, const Expr& e) {
+        Num v = numOperand<Shape>(in, *e.e1.get());
+        return v.number() ? Num::ofFloat(-v.toDouble()) : Num{};
+    }
+
+    template <int Op>
+    static constexpr std::array<NumFn, 16> numBinopRow() {
+        return {numBinop<Op, 0, 0>, numBinop<Op, 0, 1>, numBinop<Op, 0, 2>, numBinop<Op, 0, 3>,
+                numBinop<Op, 1, 0>, numBinop<Op, 1, 1>, numBinop<Op, 1, 2>, numBinop<Op, 1, 3>,
+                numBinop<Op, 2, 0>, numBinop<Op, 2, 1>, numBinop<Op, 2, 2>, numBinop<Op, 2, 3>,
+                numBinop<Op, 3, 0>, numBinop<Op, 3, 1>, numBinop<Op, 3, 2>, numBinop<Op, 3, 3>};
+    }
+
+    static int numDepthOf(const Expr& x) { return x.num ? x.numDepth : 0; }
+
+    // The numeric handler of a node whose operands are all numeric, or null.
+    static NumFn chooseNum(Expr& e) {
+        static constexpr std::array<std::array<NumFn, 16>, 17> binops = {
+            numBinopRow<0>(), numBinopRow<1>(), numBinopRow<2>(), numBinopRow<3>(), numBinopRow<4>(),
+            numBinopRow<5>(), numBinopRow<6>(), numBinopRow<7>(), numBinopRow<8>(), numBinopRow<9>(),
+            numBinopRow<10>(), numBinopRow<11>(), numBinopRow<12>(), numBinopRow<13>(), numBinopRow<14>(),
+            numBinopRow<15>(), numBinopRow<16>(),
+        };
+        static constexpr NumFn negs[4] = {numNeg<0>, numNeg<1>, numNeg<2>, numNeg<3>};
+        int depth = 0;
+        NumFn f = nullptr;
+        if (e.kind == ExprKind::EBinop && e.stdOp && e.op >= 0 && e.op <= 16) {
+            int a = numShape(*e.e1), b = numShape(*e.e2);
+            if (a < 0 || b < 0) return nullptr;
+            depth = 1 + std::max(numDepthOf(*e.e1), numDepthOf(*e.e2));
+            f = binops[size_t(e.op)][size_t(a * 4 + b)];
+        } else if (e.kind == ExprKind::EUnop && e.stdOp && e.op == kNeg) {
+            int a = numShape(*e.e1);
+            if (a < 0) return nullptr;
+            depth = 1 + numDepthOf(*e.e1);
+            f = negs[a];
+        }
+        if (!f || depth > kMaxNumDepth) return nullptr;
+        e.numDepth = uint8_t(depth);
+        return f;
+    }
+
+    // A numeric node as a value: its number, or its generic handler when it finds no number.
+    static Value numeric(Interp& in, const Expr& e) {
+        Num r = e.num(in, e);
+        if (!r.none()) [[likely]] return r.value();
+        return e.slow(in, e);
+    }
+
+    // local = numeric node
+    template <bool Used>
+    static Value setLocalNum(Interp& in, const Expr& e) {
+        const Expr& v = *e.e2.get();
+        Num r = v.num(in, v);
+        if (r.none()) return e.slow(in, e);
+        Value& to = in.slot(e.e1.get()->slot);
+        to = r.value();
+        if constexpr (Used) return to;
+        else return Value();
+    }
+
+    // local = slot op numeric operand, for Op 0 to 4: the operator worked out here.
+    template <int Op, int B, bool Used>
+    static Value setLocalOpNum(Interp& in, const Expr& e) {
+        const Expr& v = *e.e2.get();
+        Num r = numArith<Op>(Num::of(in.slot(v.e1.get()->slot)), numOperand<B>(in, *v.e2.get()));
+        if (r.none()) return e.slow(in, e);
+        Value& to = in.slot(e.e1.get()->slot);
+        to = r.value();
+        if constexpr (Used) return to;
+        else return Value();
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 8> setLocalOpNumRow() {
+        return {setLocalOpNum<Op, 0, false>, setLocalOpNum<Op, 1, false>, setLocalOpNum<Op, 2, false>,
+                setLocalOpNum<Op, 3, false>, setLocalOpNum<Op, 0, true>,  setLocalOpNum<Op, 1, true>,
+                setLocalOpNum<Op, 2, true>,  setLocalOpNum<Op, 3, true>};
+    }
+
+    // local op= numeric operand, for Op 0 to 10.
+    template <int Op, int B, bool Used>
+    static Value updateLocalNum(Interp& in, const Expr& e) {
+        Value& to = in.slot(e.e1.get()->slot);
+        Num r = numArith<Op>(Num::of(to), numOperand<B>(in, *e.e2.get()));
+        if (r.none()) return e.slow(in, e);  // a string grows in place there
+        to = r.value();
+        if constexpr (Used) return to;
+        else return Value();
+    }
+
+    template <int Op>
+    static constexpr std::array<Fn, 8> updateLocalNumRow() {
+        return {updateLocalNum<Op, 0, false>, updateLocalNum<Op, 1, false>, updateLocalNum<Op, 2, false>,
+                updateLocalNum<Op, 3, false>, updateLocalNum<Op, 0, true>, updateLocalNum<Op, 1, true>,
+                updateLocalNum<Op, 2, true>, updateLocalNum<Op, 3, true>};
+    }
+
+    // The field an EField node names on the object in its frame slot, in place; null when the
+    // object is no plain anonymous object holding it.
+    [[gnu::always_inline]] static Value* slotField(Interp& in, const Expr& t) {
+        const Value& o = in.slot(t.e1.get()->slot);
+        if (Value* f = hintedField(o, t)) return f;
+        if (rt::Anon* a = plainFields(o)) return fieldAt(*a, t);
+        return nullptr;
+    }
+
+    // object.field = numeric operand, the object in a frame slot.
+    template <int B, bool Used>
+    static Value setFieldNum(Interp& in, const Expr& e) {
+        Num r = numOperand<B>(in, *e.e2.get());
+        if (!r.none()) [[likely]] {
+            if (Value* f = slotField(in, *e.e1.get())) {
+                *f = r.value();
+                if constexpr (Used) return *f;
+                else return Value();
+            }
+        }
+        return e.slow(in, e);
+    }
+
+    // object.field op= numeric operand, for Op 0 to 10, the object in a frame slot; or, Same,
+    // object.field = object.field op numeric operand.
+    template <int Op, int B, bool Used, bool Same>
+    static Value updateFieldNum(Interp& in, const Expr& e) {
+        const Expr* operand = e.e2.get();
+        if constexpr (Same) operand = operand->e2.get();
+        Num b = numOperand<B>(in, *operand);
+        if (Value* f = slotField(in, *e.e1.get())) {
+            Num r = numArith<Op>(Num::of(*f), b);
+            if (!r.none()) [[likely]] {
+                *f = r.value();
+                if constexpr (Used) return *f;
+                else return Value();
+            }
+        }
+        return e.slow(in, e);
+    }
+
+    template <int Op, bool Same>
+    static constexpr std::array<Fn, 8> updateFieldNumRow() {
+        return {updateFieldNum<Op, 0, false, Same>, updateFieldNum<Op, 1, false, Same>,
+                updateFieldNum<Op, 2, false, Same>, updateFieldNum<Op, 3, false, Same>,
+                updateFieldNum<Op, 0, true, Same>,  updateFieldNum<Op, 1, true, Same>,
+                updateFieldNum<Op, 2, true, Same>,  updateFieldNum<Op, 3, true, Same>};
+    }
+
+    template <bool Same>
+    static const std::array<std::array<Fn, 8>, 11>& updateFields() {
+        static constexpr std::array<std::array<Fn, 8>, 11> table = {
+            updateFieldNumRow<0, Same>(), updateFieldNumRow<1, Same>(), updateFieldNumRow<2, Same>(),
+            updateFieldNumRow<3, Same>(), updateFieldNumRow<4, Same>(), updateFieldNumRow<5, Same>(),
+            updateFieldNumRow<6, Same>(), updateFieldNumRow<7, Same>(), updateFieldNumRow<8, Same>(),
+            updateFieldNumRow<9, Same>(), updateFieldNumRow<10, Same>(),
+        };
+        return table;
+    }
+
+    // An assignment `o.f = o.f op value` of a field of an object in a frame slot, op 0 to 10 and a
+    // numeric value: read, combined and written back like `o.f op= value`, which it equals when
+    // the object is a plain one (the value reads nothing it could change).
+    static bool sameFieldUpdate(const Expr& e) {
+        const Expr& t = *e.e1;
+        const Expr& v = *e.e2;
+        if (v.kind != ExprKind::EBinop || !v.stdOp || v.op < 0 || v.op > 10 || !v.num) return false;
+        const Expr& r = *v.e1;
+        return r.kind == ExprKind::EField && inSlot(*r.e1) && r.e1->slot == t.e1->slot && r.name == t.name &&
+               numShape(*v.e2) >= 0;
+    }
+
+    // The truth of a numeric condition; a condition that finds no number is evaluated generically
+    // (false with `stop` set when that raised a signal).
+    [[gnu::always_inline]] static bool numTruth(Interp& in, const Expr& c, bool& stop) {
+        Num r = c.num(in, c);
+        if (!r.none()) [[likely]] return r.isTrue();
+        Value v = in.expr(c);
+        stop = in.stop_ != Stop::None;
+        return v.isTrue();
+    }
+
+    static Value ifNum(Interp& in, const Expr& e) {
+        in.checkStack();
+        bool stop = false;
+        bool t = numTruth(in, *e.e1.get(), stop);
+        if (stop) return Value();
+        if (t) return in.expr(*e.e2.get());
+        if (e.elseLine) in.line_ = e.elseLine;
+        return e.e3 ? in.expr(*e.e3.get()) : Value();
+    }
+
+    static Value whileNum(Interp& in, const Expr& e) {
+        for (;;) {
+            bool stop = false;
+            bool t = numTruth(in, *e.e1.get(), stop);
+            if (stop || !t) break;
+            in.step();
+            in.expr(*e.e2.get());
+            if (in.loopSignal()) break;
+        }
+        return Value();
+    }
+
+    // The handler of a node that has a numeric way, with its other handler in e.slow; null when
+    // the numeric way gains nothing.
+    static Fn chooseNumeric(Expr& e, bool used, Fn other) {
+        auto withSlow = [&](Fn f) {
+            e.slow = other;
+            return f;
+        };
+        switch (e.kind) {
+            case ExprKind::EBinop: {
+                if (e.num) {
+                    // Operands read in place already make no value of their own.
+                    if (numShape(*e.e1) >= kNumField || numShape(*e.e2) >= kNumField)
+                        return withSlow(numeric);
+                    return nullptr;
+                }
+                if (!e.stdOp) return nullptr;
+                const Expr& t = *e.e1;
+                int b = numShape(*e.e2);
+                if (b < 0) return nullptr;
+                bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
+                bool toField = t.kind == ExprKind::EField && inSlot(*t.e1);
+                if (e.op == 19 && toSlot && b == kNumNode) {
+                    const Expr& v = *e.e2;
+                    if (v.kind == ExprKind::EBinop && v.op <= 4 && numShape(*v.e1) == kNumSlot) {
+                        static constexpr std::array<std::array<Fn, 8>, 5> table = {
+                            setLocalOpNumRow<0>(), setLocalOpNumRow<1>(), setLocalOpNumRow<2>(), setLocalOpNumRow<3>(),
+                            setLocalOpNumRow<4>(),
+                        };
+                        return withSlow(table[size_t(v.op)][size_t((used ? 4 : 0) + numShape(*v.e2))]);
+                    }
+                    return withSlow(used ? setLocalNum<true> : setLocalNum<false>);
+                }
+                if (e.op == 19 && toField && sameFieldUpdate(e)) {
+                    // object.field = object.field op value: the field found once.
+                    const Expr& v = *e.e2;
+                    size_t i = size_t((used ? 4 : 0) + numShape(*v.e2));
+                    return withSlow(updateFields<true>()[size_t(v.op)][i]);
+                }
+                if (e.op == 19 && toField) {
+                    static constexpr std::array<Fn, 8> table = {
+                        setFieldNum<0, false>, setFieldNum<1, false>, setFieldNum<2, false>, setFieldNum<3, false>,
+                        setFieldNum<0, true>, setFieldNum<1, true>, setFieldNum<2, true>, setFieldNum<3, true>};
+                    return withSlow(table[size_t((used ? 4 : 0) + b)]);
+                }
+                if (e.op >= 21 && (toSlot || toField)) {
+                    static constexpr std::array<std::array<Fn, 8>, 11> locals = {
+                        updateLocalNumRow<0>(), updateLocalNumRow<1>(), updateLocalNumRow<2>(), updateLocalNumRow<3>(),
+                        updateLocalNumRow<4>(), updateLocalNumRow<5>(), updateLocalNumRow<6>(), updateLocalNumRow<7>(),
+                        updateLocalNumRow<8>(), updateLocalNumRow<9>(), updateLocalNumRow<10>(),
+                    };
+                    size_t i = size_t((used ? 4 : 0) + b);
+                    return withSlow(toSlot ? locals[size_t(e.op - 21)][i] : updateFields<false>()[size_t(e.op - 21)][i]);
+                }
+                return nullptr;
+            }
+            case ExprKind::EUnop: return e.num ? withSlow(numeric) : nullptr;
+            case ExprKind::EIf:
+            case ExprKind::ETernary:
+                if (other == ifElse && e.e1->num) return withSlow(ifNum);
+                return nullptr;
+            case ExprKind::EWhile:
+                if (other == whileLoop && e.e1->num) return withSlow(whileNum);
+                return nullptr;
+            default: return nullptr;
+        }
     }
 
     static Fn choose(const Expr& e, bool used) {
@@ -1065,6 +1478,10 @@ struct Interp::Exec {
     }
 };
 
+const Expr* Interp::oneStatement(const Expr* body) {
+    return body && body->eval == Exec::block1 ? body->list[0].get() : nullptr;
+}
+
 // The returns whose value is the body's value anyway (the body's last statement, or a branch of
 // an if or ?: standing there) give it as such, with no signal to end the blocks: the return is
 // replaced by its value in the resolved copy. An if with no else whose branch ends in a return,
@@ -1082,11 +1499,19 @@ void Interp::linkResult(ExprRef& ref) {
                                (then.kind == ExprKind::EBlock && !then.list.empty() && then.list.back() &&
                                 then.list.back()->kind == ExprKind::EReturn);
                 if (!returns) continue;
-                ExprRef rest = Expr::make(ExprKind::EBlock);
-                rest->line = l[i + 1]->line;
-                rest->list.assign(l.begin() + ptrdiff_t(i) + 1, l.end());
-                rest->eval = rest->list.size() == 1 ? Exec::block1 : Exec::block;
+                ExprRef rest;
+                if (i + 2 == l.size()) {
+                    // One statement after the if: the if sets its line, as a block of it would.
+                    rest = l[i + 1];
+                    s.elseLine = rest->line;
+                } else {
+                    rest = Expr::make(ExprKind::EBlock);
+                    rest->line = l[i + 1]->line;
+                    rest->list.assign(l.begin() + ptrdiff_t(i) + 1, l.end());
+                    rest->eval = Exec::block;
+                }
                 l.resize(i + 1);
+                if (l.size() == 1) e.eval = Exec::block1;
                 s.e3 = std::move(rest);
                 break;
             }
@@ -1159,7 +1584,9 @@ void Interp::link(Expr& e, bool used) {
             for (auto& x : e.list) sub(x, true);
             break;
     }
+    e.num = Exec::chooseNum(e);
     e.eval = Exec::choose(e, used);
+    if (Exec::Fn f = Exec::chooseNumeric(e, used, e.eval)) e.eval = f;
 }
 
 [[gnu::always_inline]] inline Value Interp::evalIf(const Expr& e) {
@@ -1167,6 +1594,7 @@ void Interp::link(Expr& e, bool used) {
     Value c = expr(*e.e1.get());
     if (stopped()) return Value();
     if (c.isTrue()) return expr(*e.e2.get());
+    if (e.elseLine) line_ = e.elseLine;
     return e.e3 ? expr(*e.e3.get()) : Value();
 }
 
@@ -1194,9 +1622,7 @@ void Interp::link(Expr& e, bool used) {
     }
     const Expr& x = *list[n - 1].get();
     if (x.line) line_ = x.line;
-    Value last = expr(x);
-    if (stopped()) return Value();
-    return last;
+    return expr(x);  // a caller reads no value while a signal is pending
 }
 
 Value Interp::evalBinop(const Expr& e) {
@@ -1393,6 +1819,7 @@ Value Interp::callAt(ScriptFunction& f, size_t at, size_t n) { return runCall(f,
     enterFrame(f, at, n);
     closure_ = &f;
     if (!f.body_) rt::throwNullAccess();
+    if (f.bodyLine_) line_ = f.bodyLine_;
     Value r = expr(*f.body_);
     if (stop_ == Stop::Return) {
         stop_ = Stop::None;
@@ -1430,6 +1857,7 @@ Value Interp::runChain(size_t at, size_t callerBase) {
         enterFrame(*f, at, n);
         closure_ = f;
         if (!f->body_) rt::throwNullAccess();
+        if (f->bodyLine_) line_ = f->bodyLine_;
         Value r = expr(*f->body_);
         if (stop_ != Stop::None) r = takeReturn();
         if (!tailCall_) return r;

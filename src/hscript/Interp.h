@@ -42,6 +42,7 @@ private:
     ExprRef fn_;
     // The body and frame layout of fn_, which never change: read on every call.
     const Expr* body_;
+    int32_t bodyLine_ = 0;  // the line to set before body_, when body_ is a body's one statement
     const FunctionInfo* info_;
     std::vector<rt::Ref<Cell>> cells_;
     // How deep it sits in a chain of closures: one more than the deepest script function its
@@ -240,6 +241,8 @@ private:
     static void link(Expr& e, bool used);
     // Lets the returns that end a function body give their value without the return signal.
     static void linkResult(ExprRef& e);
+    // The statement of a linked block of one statement; null for other nodes.
+    static const Expr* oneStatement(const Expr* body);
     // Frames live on one stack of values: the running function's slots are [base_, top_).
     void pushFrame(int32_t size);
     void popFrames(size_t base, size_t top) {

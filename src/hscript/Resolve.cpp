@@ -117,6 +117,7 @@ private:
         n->hasList = e.hasList;
         n->op = e.op;
         n->line = e.line;
+        n->elseLine = e.elseLine;
         n->value = e.value;
         n->name = e.name;
         n->type = e.type;

@@ -142,19 +142,47 @@ double Value::toFloat() const {
     }
 }
 
+namespace {
+
+// A string of ASCII characters, without going through UTF-8.
+String asciiString(const char* p, size_t n) {
+    char16_t units[32];
+    for (size_t i = 0; i < n; i++) units[i] = char16_t(p[i]);
+    return String::fromUnits(units, n);
+}
+
+// Decimal digits of i, with "-" when negative, as "%.15g" writes a whole number of fewer than 16
+// digits ("-0" for negative zero).
+String integerString(int64_t i, bool negative) {
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    uint64_t u = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative) *--p = '-';
+    return asciiString(p, size_t(end - p));
+}
+
+}  // namespace
+
 String floatToString(double f) {
     if (std::isnan(f)) return String("NaN");
     if (std::isinf(f)) return String(f > 0 ? "Infinity" : "-Infinity");
+    // Whole numbers below 10^15 are all their digits in "%.15g"; the formatter is slow.
+    if (f > -1e15 && f < 1e15 && f == std::trunc(f)) return integerString(int64_t(f), std::signbit(f));
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", f);
-    return String(buf);
+    int n = std::snprintf(buf, sizeof buf, "%.15g", f);
+    return asciiString(buf, size_t(n));
 }
 
 String Value::toString() const {
     switch (type_) {
         case Type::Null: return String("null");
         case Type::Bool: return String(u_.b ? "true" : "false");
-        case Type::Int: return String(std::to_string(u_.i));
+        case Type::Int: return integerString(u_.i, u_.i < 0);
         case Type::Float: return floatToString(u_.f);
         case Type::String: return u_.s;
         default: return u_.o->toString();

@@ -238,6 +238,62 @@ TEST(Interp, ShortcutsKeepTheRules) {
     });
 }
 
+// Arithmetic, comparisons and field updates worked out on plain numbers (operands read from
+// constants, variables and fields of plain objects) keep the rules when an operand is no number,
+// a field has accessors or is missing, the object is no plain object, or the tree is deep.
+TEST(Interp, NumberShortcutsKeepTheRules) {
+    check({
+        {"var a = 3; var b = 2; var c = a * b + a % b - (a - b); c", "Float:6"},
+        {"var a = 3; var b = 4; (a + b) + (a + b)", "Int:14"},
+        {"var a = 2147483647; var b = 1; (a + b) + 0", "Int:-2147483648"},
+        {"var a = 'x'; var b = 1; (a + b) + (b + b)", "String:x12"},
+        {"var a = null; var b = 1; (a + b) * 2", "Float:2"},
+        {"var a = true; var b = 1; (a & b) | (b + b)", "Int:3"},
+        {"var a = 5.7; var b = -2.9; (a & 7) ^ (b | 0)", "Int:-5"},
+        {"var a = 3000000000.0; (a | 0) + 0", "Int:-2147483648"},
+        {"var a = 1; var b = 2; (a < b) == (b < a)", "Bool:false"},
+        {"var a = 2; -a * 3", "Float:-6"},
+        {"var a = 'x'; -a + 1", "Can't cast String to Float"},
+        {"var a = true; -a + 1", "Float:0"},
+        // Conditions: only true is true; NaN counts as less; an operand that stops being a number.
+        {"var n = 0.0 / 0; var a = 1; if ((n + a) < a) 'lt' else 'ge'", "String:lt"},
+        {"var x = 1; var y = 2; if (x + y) 'yes' else 'no'", "String:no"},
+        {"var i = 0; var n = 3; while (i * 2 < n + n) i++; i", "Int:3"},
+        {"var i = 0; var s = 0; while (i + s < 5) { i++; s = null; } i", "Int:5"},
+        // Assignments of such values to variables, used or dropped.
+        {"var a = 1; var b = (a = a * 2 + 1); b + a", "Float:6"},
+        {"var a = 5; a %= 3; a", "Float:2"},
+        {"var a = 7; a <<= 1.5; a", "Int:14"},
+        {"var s = 'x'; s += 1 + 2; s", "String:x3"},
+        // Fields: plain objects of several layouts, accessors, missing fields, null and numbers.
+        {"var o = { x : 1, y : 2.5 }; o.x = o.x + o.y * 2; o.x", "Float:6"},
+        {"var o = { x : 1 }; var p = { y : 2, x : 3 }; var s = 0; for (q in [o, p, o, p]) s = s + q.x * 2; s", "Float:16"},
+        {"var o = { x : 'a' }; o.x = o.x + 1; o.x", "String:a1"},
+        {"var o = { x : 1 }; o.x = o.y + 1; o.x", "Int:1"},
+        {"var o = { n : 2 }; o.n = o.n * o.n; o.n = o.n + 0.5; o.n", "Float:4.5"},
+        {"var o = {}; o.n = o.n + 1; o.n", "Int:1"},
+        {"var o = { get_n : function() return 3 }; var r = (o.n = o.n + 1); '' + r + o.n", "String:43"},
+        {"var o = { get_x : function() return 10, x : 1 }; var p = { x : 1 }; p.x = o.x + 1; p.x", "Int:11"},
+        {"var log = 0; var o = { set_x : function(v) { log = v; return v + 1; } }; var r = (o.x = 2 * 3); '' + log + r",
+         "String:66"},
+        {"var o = null; o.x + 1", "EInvalidAccess(x)"},
+        {"var o = 5; o.x + 1", "Int:1"},
+        {"var o = { n : 1 }; o.n += 2; o.n *= 3; o.n -= 0.5; o.n", "Float:8.5"},
+        {"var o = { s : 'a' }; o.s += 1; o.s", "String:a1"},
+        {"var o = {}; o.n += 1; o.n", "Int:1"},
+        {"var o = { n : 1 }; var r = (o.n += 4); r + o.n", "Int:10"},
+        {"var v = 1; var o = { get_n : function() return 5, set_n : function(x) { v = x; return x; } }; o.n += 2; v",
+         "Int:7"},
+        {"var o = null; o.n += 1", "EInvalidAccess(n)"},
+    });
+    // A tree deeper than the shortcut takes: the inner part worked out so, the rest as usual.
+    std::string deep = "var a = 1; var b = 0.5; ";
+    for (int i = 0; i < 60; i++) deep += "a + (b * 2 + ";
+    deep += "a";
+    deep += std::string(60, ')');
+    EXPECT_EQ(outcome(deep.c_str()), "Float:121") << deep;
+}
+
 // A return that ends a body gives its value without the return signal, and an if that returns
 // takes the statements after it as its else: values, a body's last value, tail calls, closures
 // made after such an if, returns from loops and the errors of the rest stay as they were.
@@ -263,6 +319,17 @@ TEST(Interp, ReturnsThatEndABodyKeepTheRules) {
               }),
               "EUnknownVariable(nothing)");
     EXPECT_EQ(interp->line(), 4);
+    // So is it for one statement after such an if, and for a body of one statement (a parser
+    // each: its line counter goes on from text to text).
+    Parser p2, p3;
+    EXPECT_EQ(failure([&] {
+                  interp->execute(p2.parseString(String("function f(n) {\n  if (n == 0) return 1;\n  return nothing;\n}\nf(1);")));
+              }),
+              "EUnknownVariable(nothing)");
+    EXPECT_EQ(interp->line(), 3);
+    EXPECT_EQ(failure([&] { interp->execute(p3.parseString(String("function g() {\n  nothing;\n}\n\ng();"))); }),
+              "EUnknownVariable(nothing)");
+    EXPECT_EQ(interp->line(), 2);
     interp->dispose();
 }
 
