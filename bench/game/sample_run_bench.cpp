@@ -170,14 +170,16 @@ void BM_SampleLoadEveryLevel(benchmark::State& st) {
     int over = 0, failed = 0;
     std::string worstName;
     for (auto _ : st) {
-        std::printf("%-24s %6s %10s %10s %14s\n", "level", "period", "first ms", "later ms", "later cpu ms");
+        std::printf("%-24s %6s %10s %14s %10s %14s\n", "level", "period", "first ms", "first cpu ms", "later ms", "later cpu ms");
         for (auto& [name, time] : levels) {
-            double first = -1, later = -1, laterCpu = -1;
+            double first = -1, firstCpu = -1, later = -1, laterCpu = -1;
             std::string error;
             try {
                 auto t0 = std::chrono::steady_clock::now();
+                double f0 = processCpuMs();
                 enterLevel(name, time);
                 first = msSince(t0);
+                firstCpu = processCpuMs() - f0;
                 enterLevel("FirstVillage", 1);
                 t0 = std::chrono::steady_clock::now();
                 double c0 = processCpuMs();
@@ -188,7 +190,7 @@ void BM_SampleLoadEveryLevel(benchmark::State& st) {
                 error = rt::currentFailure().message().utf8();
                 failed++;
             }
-            std::printf("%-24s %6d %10.1f %10.1f %14.1f%s%s\n", name.c_str(), time, first, later, laterCpu,
+            std::printf("%-24s %6d %10.1f %14.1f %10.1f %14.1f%s%s\n", name.c_str(), time, first, firstCpu, later, laterCpu,
                         later >= 100 ? "  over 100 ms" : "", error.empty() ? "" : ("  failed: " + error).c_str());
             if (later >= 100) over++;
             if (later > worst) worst = later, worstName = name + " " + std::to_string(time);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "h3d/Engine.h"
+#include "h3d/impl/Driver.h"
 #include "h3d/mat/Data.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/BitmapData.h"
@@ -273,13 +274,32 @@ void BigTexture::flush() {
     uploadSkipped = !texKey.empty() && tex->width == size && tex->height == size && key == texKey;
     if (!uploadSkipped) {
         texKey.clear();  // a failed upload leaves the content unknown
-        if (tex->width != size) tex->resize(size, size);
-        tex->uploadPixels(*allPixels, 0);
+        bool fresh = tex->width != size;
+        if (fresh) tex->resize(size, size);
+        if (fresh && tex->t && (tex->t->levels & 1))
+            uploadPlaced();
+        else
+            tex->uploadPixels(*allPixels, 0);
         if (mipMap) buildMipMap();
         texKey = std::move(key);
     }
     modified = false;
     isUploaded = true;
+}
+
+void BigTexture::uploadPlaced() {
+    const uint8_t* all = allPixels->bytes->data.data() + allPixels->offset;
+    walk([&](BigTextureQuadTree& n) {
+        auto info = n.texture->getSize();
+        int32_t w = info->width, h = info->height;
+        auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::BGRA);
+        uint8_t* dst = px->bytes->data.data() + px->offset;
+        for (int32_t i = 0; i < h; i++)
+            std::memcpy(dst + size_t(i) * size_t(w) * 4, all + (size_t(n.x) + size_t(n.y + i) * size_t(size)) * 4, size_t(w) * 4);
+        tex->uploadPixelsRect(*px, 0, n.x, n.y);
+        px->dispose();
+    });
+    tex->flags |= h3d::mat::bit(h3d::mat::TextureFlags::WasCleared);
 }
 
 rt::Ref<hxd::Pixels> BigTexture::makeMipMap(int32_t s) {
@@ -312,9 +332,7 @@ rt::String BigTexture::cacheKey() {
 
 rt::String BigTexture::cacheName() { return rt::String(("mmaps/" + rt::md5Hex(cacheKey().utf8()) + ".mmap").c_str()); }
 
-std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
-    using namespace big_texture_impl;
-    std::vector<rt::Ref<hxd::Pixels>> out;
+rt::Ref<rt::Bytes> BigTexture::cachedMips() {
     rt::Ref<rt::Bytes> bytes;
     auto loader = hxd::Res::get_loader();
     rt::String path = cacheName();
@@ -327,7 +345,14 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
     for (int s = size >> 1; s >= 1; s >>= 1) need += int64_t(s) * s * 4;
     mipsFromCache = bytes && int64_t(bytes->length()) >= need;
     // A file shorter than the levels it must hold counts as absent: the chain never reads past it.
-    if (mipsFromCache) {
+    return mipsFromCache ? bytes : nullptr;
+}
+
+std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
+    using namespace big_texture_impl;
+    std::vector<rt::Ref<hxd::Pixels>> out;
+    rt::Ref<rt::Bytes> bytes = cachedMips();
+    if (bytes) {
         size_t offset = 0;
         for (int s = size >> 1; s >= 1; s >>= 1) {
             out.push_back(levelFromCache(bytes->data.data() + offset, s));
@@ -346,6 +371,19 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
 }
 
 void BigTexture::buildMipMap() {
+    // The cache file's levels are already the texture's layout (RGBA, bottom row first): each is
+    // uploaded from the file's bytes, without a copy of its own.
+    if (rt::Ref<rt::Bytes> bytes = cachedMips()) {
+        size_t offset = 0;
+        int k = 1;
+        for (int s = size >> 1; s >= 1; s >>= 1, k++) {
+            auto level = rt::create<hxd::Pixels>(s, s, bytes, hxd::PixelFormat::RGBA, int(offset));
+            level->setFlag(hxd::Flags::FlipY, true);
+            tex->uploadPixels(*level, k);
+            offset += size_t(s) * size_t(s) * 4;
+        }
+        return;
+    }
     auto levels = mipLevels();
     for (size_t k = 0; k < levels.size(); k++) tex->uploadPixels(*levels[k], int(k + 1));
 }

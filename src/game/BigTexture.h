@@ -16,6 +16,9 @@
 namespace h3d::mat {
 class Texture;
 }
+namespace rt {
+class Bytes;
+}
 namespace hxd {
 class BitmapData;
 class Pixels;
@@ -94,6 +97,11 @@ public:
     // The same from a bitmap of the whole atlas made once for every level.
     rt::Ref<hxd::Pixels> makeMipMap(int32_t s, hxd::BitmapData& src);
     void buildMipMap();
+    // The cache file's bytes when the packs hold a whole one (sets mipsFromCache), else null.
+    rt::Ref<rt::Bytes> cachedMips();
+    // Uploads level 0 of a texture whose storage was just made image by image: the rectangles
+    // that hold no image are never read, so the rest of the CPU copy is not sent.
+    void uploadPlaced();
 
     // The digest key of the placed images and its MD5 (the cache file's name).
     rt::String cacheKey();

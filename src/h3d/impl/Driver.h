@@ -127,6 +127,9 @@ public:
     // The bitmap's pixels through uploadTexturePixels.
     void uploadTextureBitmap(mat::Texture* t, const hxd::BitmapData& bitmap, int mipLevel, int side);
     virtual void uploadTexturePixels(mat::Texture* t, const hxd::Pixels& pixels, int mipLevel, int side) {}
+    // Writes the pixels over the rectangle of a 2D texture's level whose top-left corner is (x, y),
+    // counted from the level's top row; the rest of the level keeps what it held.
+    virtual void uploadTextureRect(mat::Texture* t, const hxd::Pixels& pixels, int mipLevel, int x, int y) {}
     virtual void uploadTextureCompressed(mat::Texture* t, std::span<const uint8_t> data, int width, int height, int mipLevel) {}
 
     // Frees the driver's own GL objects and drops what it holds of the engine's (the engine

@@ -178,6 +178,9 @@ public:
     void disposeTexture(mat::Texture* t) override;
     void generateMipMaps(mat::Texture* t) override;
     void uploadTexturePixels(mat::Texture* t, const hxd::Pixels& pixels, int mipLevel, int side) override;
+    void uploadTextureRect(mat::Texture* t, const hxd::Pixels& pixels, int mipLevel, int x, int y) override;
+    // Copies the pixels into the stream buffer in the texture's format, rows flipped when `flip`.
+    const uint8_t* streamPixels(const hxd::Pixels& px, hxd::PixelFormat df, bool flip);
     void uploadTextureCompressed(mat::Texture* t, std::span<const uint8_t> data, int width, int height, int mipLevel) override;
 
     void dispose() override;

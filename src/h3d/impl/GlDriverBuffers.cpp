@@ -336,12 +336,8 @@ void GlDriver::generateMipMaps(mat::Texture* t) {
     restoreBind();
 }
 
-void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int mipLevel, int side) {
-    bool cube = t->has(TextureFlags::Cube);
-    const TextureHandle& h = *t->t;
-    if (cube && (side < 0 || side > 5)) rt::throwError("Invalid cube side");
-    int target = cube ? CUBE_FACES[side] : GL_TEXTURE_2D;
-    PF sf = px.innerFormat, df = t->format;
+const uint8_t* GlDriver::streamPixels(const hxd::Pixels& px, PF df, bool flip) {
+    PF sf = px.innerFormat;
     hxd::Pixels::LayoutChange change = sf == df ? nullptr : hxd::Pixels::layoutChange(sf, df);
     if (sf != df && !change)
         rt::throwError(rt::String("Cannot convert from " + hxd::formatName(sf) + " to " + hxd::formatName(df)));
@@ -349,10 +345,8 @@ void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int m
     int64_t row = int64_t(px.width) * hxd::Pixels::bytesPerPixel(df), len = row * px.height;
     if (!px.bytes || !hxd::Pixels::validSize(px.width, px.height) || !px.bytes->inRange(px.offset, len))
         rt::throwError("OutsideBounds");
-    // 2D textures are stored bottom row first, cube faces top row first. Rows are flipped and the
-    // 4-byte layouts converted on the way into the stream buffer, in one pass that leaves the
-    // caller's pixels as they are (and flips pixels of any size).
-    bool flip = px.hasFlag(hxd::Flags::FlipY) != !cube;
+    // Rows are flipped and the 4-byte layouts converted on the way into the stream buffer, in one
+    // pass that leaves the caller's pixels as they are (and flips pixels of any size).
     int64_t total = (streamPos + len + 7) & ~int64_t(7);
     if (streamLen < total) expandStream(total);
     uint8_t* dst = streamBytes.get() + streamPos;
@@ -372,6 +366,31 @@ void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int m
             }
         }
     }
+    return dst;
+}
+
+void GlDriver::uploadTextureRect(mat::Texture* t, const hxd::Pixels& px, int mipLevel, int x, int y) {
+    const TextureHandle& h = *t->t;
+    int lw = std::max(1, h.width >> std::clamp(mipLevel, 0, 31)), lh = std::max(1, h.height >> std::clamp(mipLevel, 0, 31));
+    if (t->has(TextureFlags::Cube) || mipLevel < 0 || mipLevel >= 32 || !(h.levels >> mipLevel & 1) || x < 0 || y < 0 ||
+        int64_t(x) + px.width > lw || int64_t(y) + px.height > lh)
+        rt::throwError(rt::String("Texture rectangle " + std::to_string(px.width) + "x" + std::to_string(px.height) + " at " +
+                                  std::to_string(x) + "," + std::to_string(y) + " is outside level " +
+                                  std::to_string(mipLevel) + " of the texture's storage"));
+    // 2D textures are stored bottom row first: the rectangle's rows too, from its own bottom row.
+    const uint8_t* dst = streamPixels(px, t->format, !px.hasFlag(hxd::Flags::FlipY));
+    GL::bindTexture(h.bind, h.t);
+    GL::texSubImage2D(GL_TEXTURE_2D, mipLevel, x, lh - y - px.height, px.width, px.height, getChannels(h), h.pixelFmt, dst);
+    restoreBind();
+}
+
+void GlDriver::uploadTexturePixels(mat::Texture* t, const hxd::Pixels& px, int mipLevel, int side) {
+    bool cube = t->has(TextureFlags::Cube);
+    const TextureHandle& h = *t->t;
+    if (cube && (side < 0 || side > 5)) rt::throwError("Invalid cube side");
+    int target = cube ? CUBE_FACES[side] : GL_TEXTURE_2D;
+    // 2D textures are stored bottom row first, cube faces top row first.
+    const uint8_t* dst = streamPixels(px, t->format, px.hasFlag(hxd::Flags::FlipY) != !cube);
     GL::bindTexture(h.bind, h.t);
     // A level whose storage is already there at this size is written in place: making it again
     // costs the driver a fresh allocation (and its clearing) of the whole level.

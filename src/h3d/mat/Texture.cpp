@@ -119,6 +119,12 @@ void Texture::uploadPixels(const hxd::Pixels& pixels, int mipLevel, int side) {
     checkMipMapGen(mipLevel, side);
 }
 
+void Texture::uploadPixelsRect(const hxd::Pixels& pixels, int mipLevel, int x, int y) {
+    texture_detail::drawHeldQuads();
+    alloc();
+    mem->driver->uploadTextureRect(this, pixels, mipLevel, x, y);
+}
+
 void Texture::uploadBitmap(const hxd::BitmapData& bitmap, int mipLevel, int side) {
     texture_detail::drawHeldQuads();
     checkSize(bitmap.get_width(), bitmap.get_height(), mipLevel);

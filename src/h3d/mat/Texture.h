@@ -71,6 +71,10 @@ public:
     void clear(int color, std::optional<double> alpha = std::nullopt);
     // Uploads check the size first (see checkSize) and leave the caller's pixels as they are.
     void uploadPixels(const hxd::Pixels& pixels, int mipLevel = 0, int side = 0);
+    // Writes the pixels over the rectangle of a 2D texture's level at (x, y) from its top-left
+    // corner; the level's storage must exist at its size (a mip chain made at once, or a level
+    // uploaded whole before). The rest of the level keeps what it held.
+    void uploadPixelsRect(const hxd::Pixels& pixels, int mipLevel, int x, int y);
     void uploadBitmap(const hxd::BitmapData& bitmap, int mipLevel = 0, int side = 0);
     void uploadCompressedData(std::span<const uint8_t> data, int w, int h, int mipLevel = 0, int side = 0);
     void checkMipMapGen(int mipLevel, int side);
