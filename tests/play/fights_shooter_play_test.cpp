@@ -255,7 +255,9 @@ TEST(PlayTestFights, ShooterRebossIdle) {
         const char* boss;
         int frames;
     };
-    for (const Row& row : {Row{"SPumpkinBoss", 2700}, Row{"SZozodevovBoss", 3300}}) {
+    // The craft's end comes some hundreds of frames apart from one build to the other (the
+    // compilers' floating-point results differ in the last bits, and the fight amplifies them).
+    for (const Row& row : {Row{"SPumpkinBoss", 3100}, Row{"SZozodevovBoss", 3800}}) {
         SCOPED_TRACE(row.boss);
         Scenario s;
         s.screen(480, 270).atChapter(Step::Shoot2).frames(row.frames).watch("fight", fight);

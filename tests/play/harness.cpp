@@ -864,7 +864,9 @@ Report run(const Scenario& s) {
         r.crash = "fork failed";
     } else {
         // Well under a minute even under the sanitizers; a scenario that hangs is ended.
-        const int timeoutMs = s.timeoutSeconds * 1000;
+        // A long run is given a fifteenth of a second a frame at least, the time a sanitizer
+        // build takes for a frame on a busy machine: the limit is there to end a hung run.
+        const int timeoutMs = std::max(s.timeoutSeconds, s.frameCount / 15) * 1000;
         auto start = std::chrono::steady_clock::now();
         char buf[65536];
         for (;;) {

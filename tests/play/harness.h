@@ -90,7 +90,8 @@ public:
     // other reported failure fails the scenario, and so does an expected one never reported.
     Scenario& expectError(const std::string& text);
     Scenario& expectStatus(int status);
-    // Seconds the run may take before it is ended as hung; 120 by default.
+    // Seconds the run may take before it is ended as hung; 120 by default, and at least a
+    // fifteenth of a second a frame.
     Scenario& timeout(int seconds);
     // Refuses the developer keys that decide an outcome, while the developer mode is on: N (hurts
     // what is on screen, or switches the rhythm duel's automatic play), C (the hero's collisions

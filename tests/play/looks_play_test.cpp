@@ -76,23 +76,25 @@ struct Hud {
     }
 };
 
-// The joint "Top" of an entity's 3D figure (neck and head), or null.
-h3d::scene::Joint* headJoint(const rt::Ref<ent::Entity>& e) {
+// The world pose of the joint "Top" of an entity's 3D figure (neck and head), or null. The joint
+// object the name look-up makes is held while it is read; the pose belongs to the figure's skin.
+const h3d::Matrix* headPose(const rt::Ref<ent::Entity>& e) {
     auto* s3 = e && !e->isRemoved() ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
     if (!s3 || !s3->obj) return nullptr;
-    auto* j = dynamic_cast<h3d::scene::Joint*>(s3->obj->getObjectByName(rt::String("Top")).get());
+    rt::Ref<h3d::scene::Object> top = s3->obj->getObjectByName(rt::String("Top"));
+    auto* j = dynamic_cast<h3d::scene::Joint*>(top.get());
     if (!j || !j->skin || j->index < 0 || size_t(j->index) >= j->skin->currentAbsPose.size() ||
         !j->skin->currentAbsPose[size_t(j->index)])
         return nullptr;
-    return j;
+    return &*j->skin->currentAbsPose[size_t(j->index)];
 }
 
 // How far the figure's head leans from upright, in degrees, and its animation: "<degrees> <anim>";
 // "-" without a figure. The joints' poses are the world's (the skin's own place under them).
 std::string headTilt(const rt::Ref<ent::Entity>& e) {
-    auto* j = headJoint(e);
-    if (!j) return "-";
-    const h3d::Matrix& m = *j->skin->currentAbsPose[size_t(j->index)];
+    const h3d::Matrix* pose = headPose(e);
+    if (!pose) return "-";
+    const h3d::Matrix& m = *pose;
     double up = std::sqrt(m._31 * m._31 + m._32 * m._32 + m._33 * m._33);
     double deg = std::acos(std::clamp(m._33 / up, -1.0, 1.0)) * 180 / std::numbers::pi;
     char b[64];
@@ -106,10 +108,10 @@ std::string headTilt(const rt::Ref<ent::Entity>& e) {
 std::string eyesOnScreen(const rt::Ref<ent::Entity>& e) {
     auto* g = Game::inst.get();
     auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
-    auto* j = headJoint(e);
-    if (!scene || !scene->camera || !scene->camera->m || !j) return "-";
+    const h3d::Matrix* pose = headPose(e);
+    if (!scene || !scene->camera || !scene->camera->m || !pose) return "-";
     double x = 0, y = -0.44, z = 2.67 - 2;
-    j->skin->currentAbsPose[size_t(j->index)]->transformPoint(x, y, z);
+    pose->transformPoint(x, y, z);
     auto p = rt::create<h3d::Vector>(x, y, z);
     const h3d::Vector& c = *scene->camera->pos;
     if (auto* level = dynamic_cast<map::ZLevel3d*>(g->level.get()); level && level->deform)
