@@ -23,6 +23,7 @@
 #include "game/State.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/shooter_pilot.h"
 #include "ui/LevelUp.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -33,18 +34,8 @@ using play::Scenario;
 
 namespace {
 
-ent::s::Hero* heroOf() {
-    Game* g = Game::inst.get();
-    return g ? dynamic_cast<ent::s::Hero*>(g->hero.get()) : nullptr;
-}
-
-ent::s::Mob* bossOf() {
-    Game* g = Game::inst.get();
-    if (!g) return nullptr;
-    for (auto& f : g->fighters)
-        if (auto* m = dynamic_cast<ent::s::Mob*>(f.get()); m && !m->isRemoved() && m->isBoss()) return m;
-    return nullptr;
-}
+using shooter_pilot::bossOf;
+using shooter_pilot::heroOf;
 
 play::HeldKeys keys;
 
@@ -66,12 +57,7 @@ void steer() {
         play::holdKey(keys.attack, false, SDLK_f);
         return;
     }
-    ent::s::Mob* aim = bossOf();
-    if (!aim)
-        for (auto& f : Game::inst->fighters)
-            if (auto* m = dynamic_cast<ent::s::Mob*>(f.get());
-                m && !m->isRemoved() && m->canBeHit() && (!aim || m->sprite->y > aim->sprite->y))
-                aim = m;
+    ent::s::Mob* aim = shooter_pilot::targetOf();
     double dx = aim ? aim->sprite->x - h->sprite->x : 0;
     keys.holdDir(dx < -0.3 ? play::HeldKeys::LEFT : dx > 0.3 ? play::HeldKeys::RIGHT : play::HeldKeys::NONE);
     play::holdKey(keys.attack, true, SDLK_f);

@@ -37,6 +37,7 @@
 #include "map/ZLevel3d.h"
 #include "map/fx/DeformShader.h"
 #include "play/harness.h"
+#include "play/shooter_pilot.h"
 #include "rt/Error.h"
 #include "play/sample_picture.h"
 #include "ui/Bar.h"
@@ -382,19 +383,7 @@ TEST(PlayTestLooks, TheShooterFlyersReadAtTheScreensSize) {
     constexpr int W = 640, H = 360;
     Scenario s;
     s.screen(W, H).atChapter(Step::Shoot).frames(40).watch("boxes", [] { return flyerBoxes(W, H); });
-    s.call(15, [] {
-        auto* g = Game::inst.get();
-        auto* h = g ? dynamic_cast<ent::s::Hero*>(g->hero.get()) : nullptr;
-        auto* l = g ? dynamic_cast<map::ShootLevel3d*>(g->level.get()) : nullptr;
-        if (!h || !l) rt::throwError(rt::String("No shoot-em-up"));
-        const char* kinds[] = {"SVovuz", "SZozodevov", "SVedid", "SPumpkin"};
-        for (int i = 0; i < 4; i++) {
-            auto m = ent::s::Mob::create(rt::String(kinds[i]), l->getZ() + 6, h->sprite->x - 4.5 + 3 * i, h->sprite->y - 3);
-            m->scriptLock = true;
-            m->set_state(ent::s::MobState::Stand);
-            flock.push_back(m);
-        }
-    });
+    s.call(15, [] { shooter_pilot::lineUpFlock(flock, 3); });
     s.screenshot(35, "flyers");
     s.call(38, [] { flock.clear(); });
     auto r = play::play(s);

@@ -41,6 +41,7 @@
 #include "logic/Logic.h"
 #include "map/ShootLevel3d.h"
 #include "play/harness.h"
+#include "play/shooter_pilot.h"
 #include "rt/Error.h"
 #include "sdl/Window.h"
 #include "ui/LevelUp.h"
@@ -53,23 +54,9 @@ using play::Scenario;
 
 namespace {
 
-ent::s::Hero* heroOf() {
-    Game* g = Game::inst.get();
-    return g ? dynamic_cast<ent::s::Hero*>(g->hero.get()) : nullptr;
-}
-
-map::ShootLevel3d* levelOf() {
-    Game* g = Game::inst.get();
-    return g ? dynamic_cast<map::ShootLevel3d*>(g->level.get()) : nullptr;
-}
-
-ent::s::Mob* bossOf() {
-    Game* g = Game::inst.get();
-    if (!g) return nullptr;
-    for (auto& f : g->fighters)
-        if (auto* m = dynamic_cast<ent::s::Mob*>(f.get()); m && !m->isRemoved() && m->isBoss()) return m;
-    return nullptr;
-}
+using shooter_pilot::bossOf;
+using shooter_pilot::heroOf;
+using shooter_pilot::levelOf;
 
 // The flight: part, rows, monsters, hero life and weapon, the boss's life, drops about.
 std::string flight() {
@@ -133,12 +120,7 @@ void steer() {
         play::holdKey(pilot.fire, false, SDLK_f);
         return;
     }
-    ent::s::Mob* aim = bossOf();
-    if (!aim)
-        for (auto& f : Game::inst->fighters)
-            if (auto* m = dynamic_cast<ent::s::Mob*>(f.get());
-                m && !m->isRemoved() && m->canBeHit() && (!aim || m->sprite->y > aim->sprite->y))
-                aim = m;
+    ent::s::Mob* aim = shooter_pilot::targetOf();
     double dx = aim ? aim->sprite->x - h->sprite->x : 0;
     play::holdKey(pilot.left, dx < -0.3, SDLK_LEFT);
     play::holdKey(pilot.right, dx > 0.3, SDLK_RIGHT);
@@ -500,18 +482,7 @@ std::string lineUpWatch() {
 TEST(PlayTestShooter, EachMonsterKindReadsAtTheSizeOfTheOthers) {
     Scenario s;
     s.screen(480, 270).atChapter(Step::Shoot).frames(60).watch("lineUp", lineUpWatch);
-    s.call(20, [] {
-        auto* h = heroOf();
-        auto* l = levelOf();
-        if (!h || !l) rt::throwError(rt::String("No shoot-em-up"));
-        const char* kinds[] = {"SVovuz", "SZozodevov", "SVedid", "SPumpkin"};
-        for (int i = 0; i < 4; i++) {
-            auto m = ent::s::Mob::create(rt::String(kinds[i]), l->getZ() + 6, h->sprite->x - 4.5 + 3 * i, h->sprite->y - 6);
-            m->scriptLock = true;
-            m->set_state(ent::s::MobState::Stand);
-            lineUp.push_back(m);
-        }
-    });
+    s.call(20, [] { shooter_pilot::lineUpFlock(lineUp, 6); });
     s.screenshot(50, "lineUp");
     s.call(55, [] { lineUp.clear(); });
     auto r = play::play(s);
