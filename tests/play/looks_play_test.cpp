@@ -138,27 +138,9 @@ std::string flyerBoxes(int w, int h) {
     auto* g = Game::inst.get();
     auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
     if (!scene || !scene->camera || !scene->camera->m) return "-";
-    const h3d::Matrix& m = *scene->camera->m;
-    std::vector<rt::Ref<ent::Entity>> all{g->hero};
-    all.insert(all.end(), flock.begin(), flock.end());
-    std::string out;
-    for (auto& e : all) {
-        auto* s3 = e && !e->isRemoved() ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
-        if (!s3 || !s3->obj) continue;
-        auto b = s3->obj->getBounds();
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (int k = 0; k < 8; k++) {
-            double x = k & 1 ? b->xMax : b->xMin, y = k & 2 ? b->yMax : b->yMin, z = k & 4 ? b->zMax : b->zMin;
-            double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-            if (cw <= 0) continue;
-            double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
-            double px = std::clamp((sx + 1) / 2 * w, -1e6, 1e6), py = std::clamp((1 - sy) / 2 * h, -1e6, 1e6);
-            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        }
-        char t[120];
-        std::snprintf(t, sizeof t, "%s %d %d %d %d;", e == g->hero ? "hero" : e->kind.name.utf8().c_str(), int(x0), int(y0), int(x1), int(y1));
-        out += t;
-    }
+    std::string out = shooter_pilot::screenBox(g->hero, "hero", w, h);
+    for (auto& e : flock)
+        if (e) out += shooter_pilot::screenBox(e, e->kind.name.utf8(), w, h);
     return out;
 }
 

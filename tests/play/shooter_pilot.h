@@ -2,11 +2,19 @@
 // pilot aims at) and the line of the flock's four kinds the looks checks measure.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ent/s/Hero.h"
 #include "ent/s/Mob.h"
 #include "game/Game.h"
+#include "game/Sprite3d.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/col/Bounds.h"
+#include "h3d/scene/Scene.h"
 #include "map/ShootLevel3d.h"
 #include "rt/Error.h"
 
@@ -55,6 +63,29 @@ void lineUpFlock(std::vector<rt::Ref<T>>& into, double ahead) {
         m->set_state(ent::s::MobState::Stand);
         into.push_back(m);
     }
+}
+
+// The box the 3D model of `e` covers on a screen of w x h, "<name> x0 y0 x1 y1;" in pixels; empty
+// without a model or a 3D camera.
+inline std::string screenBox(const rt::Ref<ent::Entity>& e, const std::string& name, int w, int h) {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    auto* s3 = e && !e->isRemoved() ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
+    if (!scene || !scene->camera || !scene->camera->m || !s3 || !s3->obj) return "";
+    const h3d::Matrix& m = *scene->camera->m;
+    auto b = s3->obj->getBounds();
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (int k = 0; k < 8; k++) {
+        double x = k & 1 ? b->xMax : b->xMin, y = k & 2 ? b->yMax : b->yMin, z = k & 4 ? b->zMax : b->zMin;
+        double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+        if (cw <= 0) continue;
+        double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
+        double px = std::clamp((sx + 1) / 2 * w, -1e6, 1e6), py = std::clamp((1 - sy) / 2 * h, -1e6, 1e6);
+        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+    char t[120];
+    std::snprintf(t, sizeof t, "%s %d %d %d %d;", name.c_str(), int(x0), int(y0), int(x1), int(y1));
+    return t;
 }
 
 }  // namespace shooter_pilot

@@ -457,25 +457,8 @@ std::string lineUpWatch() {
     auto* g = Game::inst.get();
     auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
     if (!scene || !scene->camera || !scene->camera->m) return "-";
-    const h3d::Matrix& m = *scene->camera->m;
     std::string out;
-    for (auto& mob : lineUp) {
-        auto* s3 = dynamic_cast<Sprite3d*>(mob->sprite.get());
-        if (!s3 || !s3->obj) continue;
-        auto b = s3->obj->getBounds();
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (int k = 0; k < 8; k++) {
-            double x = k & 1 ? b->xMax : b->xMin, y = k & 2 ? b->yMax : b->yMin, z = k & 4 ? b->zMax : b->zMin;
-            double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
-            if (cw <= 0) continue;
-            double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
-            double px = (sx + 1) / 2 * 480, py = (1 - sy) / 2 * 270;
-            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        }
-        char t[120];
-        std::snprintf(t, sizeof t, "%s %d %d %d %d;", mob->kind.name.utf8().c_str(), int(x0), int(y0), int(x1), int(y1));
-        out += t;
-    }
+    for (auto& mob : lineUp) out += shooter_pilot::screenBox(mob, mob->kind.name.utf8(), 480, 270);
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include "logic/cg/CardGame.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/style_watch.h"
 #include "ui/CapitalGame.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -38,31 +39,8 @@ namespace {
 
 Game* game() { return Game::inst.get(); }
 
-template <class T>
-bool windowShows() {
-    Game* g = game();
-    if (!g || !g->ui) return false;
-    for (auto& w : g->ui->windows)
-        if (dynamic_cast<T*>(w.get())) return true;
-    return false;
-}
-
-// The level now and every game style running in it.
-std::string styleWatch() {
-    Game* g = game();
-    if (!g || !g->level) return "-";
-    std::string s = g->level->id().utf8();
-    if (g->tacticsIA) s += " tactics";
-    if (g->laboModeIA) s += " labo";
-    if (g->oldGame) s += " oldgame";
-    if (g->DDR) s += " rhythm";
-    if (logic::cg::CardGame::current) s += " cards";
-    if (ui::vq::VikingQuest::inst) s += " gems";
-    if (windowShows<logic::StreetFighter>()) s += " versus";
-    if (windowShows<ui::enigma::Puzzle>()) s += " puzzle";
-    if (windowShows<ui::CapitalGame>()) s += " chance";
-    return s;
-}
+using style_watch::styleWatch;
+using style_watch::windowOf;
 
 std::string where() {
     Game* g = game();
@@ -109,7 +87,7 @@ struct Walker {
         t++;
         Game* g = game();
         if (!g || !g->hero || !g->level || !g->ui) return keys.holdDir(Dir::NONE);
-        bool list = windowShows<ui::SelectMenu>();
+        bool list = windowOf<ui::SelectMenu>() != nullptr;
         if (list || (g->heroApi && g->heroApi->isLocked())) {
             keys.holdDir(Dir::NONE);
             play::holdKey(striking, false, SDLK_f);

@@ -35,6 +35,7 @@
 #include "play/chapter_steps.h"
 #include "play/foreland_slot.h"
 #include "play/harness.h"
+#include "play/style_watch.h"
 #include "rt/Error.h"
 #include "rt/Object.h"
 #include "ui/CapitalGame.h"
@@ -51,14 +52,7 @@ using play::Scenario;
 
 namespace {
 
-template <class T>
-T* stylesWindow() {
-    Game* g = Game::inst.get();
-    if (!g || !g->ui) return nullptr;
-    for (auto& w : g->ui->windows)
-        if (auto* t = dynamic_cast<T*>(w.get())) return t;
-    return nullptr;
-}
+using style_watch::styleWatch;
 
 // The level's character or object of that id.
 ent::Actionable* stylesFind(const char* id) {
@@ -82,22 +76,6 @@ void stylesTravel(const char* level, const char* anchor, std::optional<int32_t> 
 
 void callLevelScript(const char* name) { Game::inst->script->call(rt::String(name), {}, [] {}); }
 
-// The level now and every game style running in it.
-std::string styleWatch() {
-    Game* g = Game::inst.get();
-    if (!g || !g->level) return "-";
-    std::string s = g->level->id().utf8();
-    if (g->tacticsIA) s += " tactics";
-    if (g->laboModeIA) s += " labo";
-    if (g->oldGame) s += " oldgame";
-    if (g->DDR) s += " rhythm";
-    if (logic::cg::CardGame::current) s += " cards";
-    if (ui::vq::VikingQuest::inst) s += " gems";
-    if (stylesWindow<logic::StreetFighter>()) s += " versus";
-    if (stylesWindow<ui::enigma::Puzzle>()) s += " puzzle";
-    if (stylesWindow<ui::CapitalGame>()) s += " chance";
-    return s;
-}
 
 struct Style {
     const char* name;
