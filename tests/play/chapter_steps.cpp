@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,15 @@ std::string joined(const std::vector<std::string>& v) {
     return "[" + out + "]";
 }
 
+// A step's ready-made state replays every step before it: watches compare against it each frame,
+// so each process builds it once (the comparison only reads it).
+const State& readyState(int step) {
+    static auto* built = new std::map<int, rt::Ref<State>>();  // kept to the process's end
+    rt::Ref<State>& s = (*built)[step];
+    if (!s) s = step < 0 ? rt::create<State>() : State::get(Step(step));
+    return *s;
+}
+
 int32_t unlockOf(const State& s, const rt::String& ally) {
     if (!s.teamPersist) return 0;
     auto* r = s.teamPersist->find(ally);
@@ -84,13 +94,8 @@ int32_t unlockOf(const State& s, const rt::String& ally) {
 }  // namespace
 
 std::string shortOf(const State& live, Step next) {
-    rt::Ref<State> want = State::get(next);
-    rt::Ref<State> was;
-    if (int(next) > 0) {
-        was = State::get(Step(int(next) - 1));
-    } else {
-        was = rt::create<State>();
-    }
+    const State* want = &readyState(int(next));
+    const State* was = &readyState(int(next) - 1);
     std::vector<std::string> out;
     auto add = [&out](std::string what, const std::string& wanted, const std::string& got) {
         out.push_back(std::move(what) + " " + wanted + " (is " + got + ")");
@@ -133,9 +138,9 @@ std::string shortOf(const State& live, Step next) {
     }
 
     auto newKeys = [&](const char* what, rt::Ref<rt::StringMap> State::*field) {
-        if (!(want.get()->*field)) return;
-        (want.get()->*field)->map.forEach([&](const rt::String& k, const rt::Value& v) {
-            if (mapGet(was.get()->*field, k) == v) return;
+        if (!(want->*field)) return;
+        (want->*field)->map.forEach([&](const rt::String& k, const rt::Value& v) {
+            if (mapGet(was->*field, k) == v) return;
             rt::Value got = mapGet(live.*field, k);
             if (!(got == v)) add(std::string(what) + " " + k.utf8(), text(v), text(got));
         });
