@@ -46,6 +46,11 @@ function(qv_layer name dirs deps)
     if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/deps-${name}.cmake)
       include(${CMAKE_SOURCE_DIR}/cmake/deps-${name}.cmake)
     endif()
+    # The game's code under test runs in the layers: CI's sanitizer build optimises them alone,
+    # while the programs that call them (tests, benches, fuzz targets) stay cheap to compile.
+    if(QV_LAYER_OPTIMISATION)
+      target_compile_options(${target} PRIVATE ${QV_LAYER_OPTIMISATION})
+    endif()
     qv_precompile(${target})
     qv_unity_groups(${target})
     if(NOT QV_FULL_DEBUG_INFO)

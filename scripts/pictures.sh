@@ -37,7 +37,7 @@ tests=(
     PlayTestOldGame.GalleryOfTheGamesAndThePuzzles
 )
 filter=$(IFS=:; echo "${tests[*]}")
-(cd build && QV_PICTURES="$out" SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./bin/qv_tests_play --gtest_filter="$filter")
+(cd build && QV_PICTURES="$out" QV_PLAY_DRAW=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./bin/qv_tests_play --gtest_filter="$filter")
 mkdir -p docs/pictures/styles
 pick() { cp "$out/$1.png" "docs/pictures/$2.png"; echo "docs/pictures/$2.png"; }
 pick PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds title

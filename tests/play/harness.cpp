@@ -79,8 +79,9 @@ struct Child {
     std::vector<double> frameStarts;
     double framesEnded = 0;  // at the end of the last frame
     double pictures = 0;
-    // Whether the frames are rasterised: only a scenario that reads a picture needs its pixels,
-    // and turning pixels into colour is most of a frame's cost in the software renderer.
+    // Whether every frame is rasterised (a run that writes a screenshot of its own, or
+    // QV_PLAY_DRAW=1); otherwise only the frames leading to a picture the scenario takes are:
+    // turning pixels into colour is most of a frame's cost in the software renderer.
     bool raster = true;
 };
 Child* child = nullptr;
@@ -183,14 +184,27 @@ const Scenario::Shot* shotAt(int frame) {
     return nullptr;
 }
 
-// Every draw goes through the whole pipeline but the rasteriser, and clears are skipped, in the
-// GL context current now (a context made again after a loss starts without it).
-void discardPixels() {
+// Frames drawn in full before each picture: effects that carry pixels from one frame to the next
+// (trails, passes drawn without a clear) settle over them.
+constexpr int kDrawnBeforePicture = 10;
+
+bool drawsPixels(int frame) {
+    if (child->raster) return true;
+    for (auto& s : child->scenario->shots)
+        if (frame <= s.frame && frame >= s.frame - kDrawnBeforePicture) return true;
+    return false;
+}
+
+// With `discard`, every draw goes through the whole pipeline but the rasteriser, and clears are
+// skipped, in the GL context current now (set each frame: a context made again after a loss
+// starts without it).
+void discardPixels(bool discard) {
     if (!SDL_GL_GetCurrentContext()) return;
-    using Enable = void (*)(unsigned);
-    static auto enable = reinterpret_cast<Enable>(SDL_GL_GetProcAddress("glEnable"));
+    using Toggle = void (*)(unsigned);
+    static auto enable = reinterpret_cast<Toggle>(SDL_GL_GetProcAddress("glEnable"));
+    static auto disable = reinterpret_cast<Toggle>(SDL_GL_GetProcAddress("glDisable"));
     const unsigned kRasterizerDiscard = 0x8C89;
-    if (enable) enable(kRasterizerDiscard);
+    if (auto set = discard ? enable : disable) set(kRasterizerDiscard);
 }
 
 void beforeFrame(int frame) {
@@ -204,7 +218,7 @@ void beforeFrame(int frame) {
     }
     for (auto& e : child->scenario->schedule)
         if (e.frame == frame) e.act();
-    if (!child->raster) discardPixels();
+    if (!child->raster) discardPixels(!drawsPixels(frame));
     // The engine reads the frame about to be presented while a capture path is set.
     if (shotAt(frame)) {
         h3d::impl::FrameCapture::path = "(play-test)";
@@ -454,7 +468,7 @@ void loadDrivers() {
     c.refuseDeveloperKeys = refusesDeveloperKeys(s);
     child = &c;
     const char* draw = std::getenv("QV_PLAY_DRAW");
-    c.raster = !s.shots.empty() || (draw && *draw == '1') ||
+    c.raster = (draw && *draw == '1') ||
                std::find(s.options.begin(), s.options.end(), "--screenshot") != s.options.end();
     // Headless, in the build folder, where res.pak is.
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
