@@ -230,9 +230,9 @@ TEST(PlayTestBossesLive, TheRenoFightTwiceLeavesTheObjectsAsBefore) {
     Scenario s;
     s.screen(480, 270).frames(FRAMES).atChapter(Step::Reno);
     s.watch("level", levelNow).watch("live", liveFacts);
-    // The sounds muted: a muted channel runs on the frame clock, an audible one ends when the audio
-    // device has played it, in real time, so the frames it lasts follow how fast they are drawn
-    // (the Labo's turret sound, two objects, was still playing at one count and not the other).
+    // The sounds muted: a muted channel is virtual and runs on the frame clock, as the harness's
+    // output now plays audible ones (the Labo's turret sound, two objects, was still playing on
+    // the real-time device at one count and not the other).
     s.call(1, [] { hxd::snd::Manager::get()->masterChannelGroup->mute = true; });
     s.watch("reno", [] {
         Reno* m = nullptr;

@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <typeinfo>
 
@@ -38,7 +40,10 @@
 #include "hxd/Pixels.h"
 #include "hxd/Stage.h"
 #include "hxd/System.h"
+#include "hxd/snd/Clock.h"
+#include "hxd/snd/EffectDriver.h"
 #include "hxd/snd/Manager.h"
+#include "hxd/snd/openal/Driver.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
 #include "rt/MainLoop.h"
@@ -107,6 +112,148 @@ std::string costLine(const std::string& name) {
                   start, first, rest, child->pictures, cpuNow() - ended);
     return name + line;
 }
+
+// The sound output of the scenario's process: sources play their queued buffers by the run's
+// clock, as a device would by the wall clock. The device (OpenAL's, even its null output) plays in
+// real time on a thread of its own, so how many frames of the stepped clock a sound lasted
+// followed how fast the frames were drawn: a channel, its buffer and its callbacks were still
+// alive when a short run counted them, and not when a slow one (the sanitizers') did.
+class ClockedOutput : public hxd::snd::Driver {
+public:
+    using SourceHandle = hxd::snd::SourceHandle;
+    using BufferHandle = hxd::snd::BufferHandle;
+
+    rt::Ref<SourceHandle> createSource() override {
+        auto h = rt::create<SourceHandle>();
+        h->inst = nextName++;
+        sources[h->inst];
+        return h;
+    }
+    void playSource(SourceHandle& s) override {
+        Src& x = sources[s.inst];
+        x.running = !x.queue.empty() && !x.allProcessed;
+        s.playing = true;
+    }
+    void stopSource(SourceHandle& s) override {
+        Src& x = sources[s.inst];
+        x.running = false;
+        x.pos = 0;
+        x.allProcessed = true;
+        s.playing = false;
+    }
+    void setSourceVolume(SourceHandle&, double) override {}
+    rt::Ref<BufferHandle> createBuffer() override {
+        auto b = rt::create<BufferHandle>();
+        b->inst = nextName++;
+        buffers[b->inst];
+        return b;
+    }
+    void destroyBuffer(BufferHandle& b) override { buffers.erase(b.inst); }
+    void setBufferData(BufferHandle& b, const rt::Bytes&, int size, hxd::snd::SampleFormat format, int channels,
+                       int rate) override {
+        Buf& x = buffers[b.inst];
+        x.frames = size / std::max(1, channels * hxd::snd::Data::formatBytes(format));
+        x.rate = std::max(1, rate);
+    }
+    // As a device's queue: a stopped source starts over at `sampleStart` of its first buffer and
+    // plays again if it was playing.
+    void queueBuffer(SourceHandle& s, BufferHandle& b, int sampleStart, bool endOfStream) override {
+        Src& x = sources[s.inst];
+        x.queue.push_back(b.inst);
+        if (!x.running) {
+            x.allProcessed = false;
+            x.pos = std::max(0, sampleStart);
+            s.sampleOffset = -std::max(0, sampleStart);
+            if (s.playing) x.running = true;
+        }
+        b.isEnd = endOfStream;
+    }
+    void unqueueBuffer(SourceHandle& s, BufferHandle& b) override {
+        Src& x = sources[s.inst];
+        if (x.queue.empty()) return;
+        int frames = framesOf(x.queue.front());
+        x.queue.pop_front();
+        if (x.running) x.pos -= frames;
+        if (x.queue.empty()) x.allProcessed = false;
+        if (b.isEnd)
+            s.sampleOffset = 0;
+        else
+            s.sampleOffset += frames;
+    }
+    int getProcessedBuffers(SourceHandle& s) override {
+        Src& x = sources[s.inst];
+        if (x.allProcessed) return int(x.queue.size());
+        int n = 0;
+        double end = 0;
+        for (unsigned b : x.queue) {
+            end += framesOf(b);
+            if (end > x.pos) break;
+            n++;
+        }
+        return n;
+    }
+    int getPlayedSampleCount(SourceHandle& s) override {
+        Src& x = sources[s.inst];
+        int v = s.sampleOffset + (x.running ? int(x.pos) : 0);
+        return v < 0 ? 0 : v;
+    }
+    void setMasterVolume(double) override {}
+    void setListenerParams(const h3d::Vector&, const h3d::Vector&, h3d::Vector& up, const h3d::Vector*) override {
+        up.normalize();
+    }
+    // Plays what the clock moved on since the last update, at each source's current buffer's rate.
+    void update() override {
+        double t = hxd::snd::Clock::now();
+        double step = std::max(0.0, t - last);
+        last = t;
+        for (auto& [name, x] : sources) {
+            if (!x.running) continue;
+            double end = 0;
+            int rate = 1;
+            for (unsigned b : x.queue) {
+                end += framesOf(b);
+                rate = rateOf(b);
+                if (end > x.pos) break;
+            }
+            x.pos += step * rate;
+            double total = 0;
+            for (unsigned b : x.queue) total += framesOf(b);
+            if (x.pos >= total) {
+                x.running = false;
+                x.allProcessed = true;
+                x.pos = 0;
+            }
+        }
+    }
+    rt::Ref<hxd::snd::EffectDriver> getEffectDriver(const rt::String&) override {
+        return rt::create<hxd::snd::EffectDriver>();
+    }
+
+private:
+    struct Src {
+        std::deque<unsigned> queue;
+        double pos = 0;  // frames from the queue's first buffer's start
+        bool running = false;
+        bool allProcessed = false;  // played to the end (or stopped): every queued buffer is done
+    };
+    struct Buf {
+        int frames = 0;
+        int rate = 1;
+    };
+    std::map<unsigned, Src> sources;
+    std::map<unsigned, Buf> buffers;
+    unsigned nextName = 1;
+    double last = hxd::snd::Clock::now();
+
+    int framesOf(unsigned b) const {
+        auto it = buffers.find(b);
+        return it == buffers.end() ? 0 : it->second.frames;
+    }
+    int rateOf(unsigned b) const {
+        auto it = buffers.find(b);
+        return it == buffers.end() ? 1 : it->second.rate;
+    }
+};
 
 const char* kindName(hxd::EventKind k) {
     static const char* const names[] = {"EPush", "ERelease", "EMove", "EOver", "EOut", "EWheel",
@@ -484,6 +631,7 @@ void loadDrivers() {
         c.pictureBase = std::string(pictures) + "/" + name;
     }
     rt::setClock(&virtualClock);
+    hxd::snd::Manager::createDriver = [] { return rt::Ref<hxd::snd::Driver>(rt::create<ClockedOutput>()); };
     h2d::Console::clock = &virtualClock;  // the console's log fades by its own clock
     // A frame lasts 1/60 s of the virtual clock however long it takes: waiting for the wall clock
     // between frames (the game's frame lock) would only make the run longer.

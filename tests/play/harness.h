@@ -190,9 +190,8 @@ void holdKey(bool& held, bool want, int32_t sym);
 void placeHero(double x, double y, int dir);
 
 // The count of live objects, for the checks that leaving a level gives them back. The sound
-// cache's unused buffers are dropped first: the level change keeps the buffer of a sound still
-// playing on the audio device, which plays by the wall clock, not the run's stepped one, so
-// whether the short door sound has ended by then varies from run to run with the machine's load.
+// cache's unused buffers are dropped first: the cache keeps a buffer past its sound's end (until
+// it is full), so the count would hold the sounds the left level played.
 long liveObjects();
 // The live objects by kind (their C++ type), "Kind n, ..." in the order of the names, among those
 // created since rt::Object::setTracking(true) (the sound cache's unused buffers dropped first, as
