@@ -315,6 +315,7 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
     h << "    void initParams(); \\\n";
     h << "    rt::Value getParamValue(int index) override; \\\n";
     h << "    double getParamFloatValue(int index) override; \\\n";
+    h << "    bool getParamObject(int index, rt::Object*& out) override; \\\n";
     h << "    void updateConstants(hxsl::Globals& globals) override; \\\n";
     h << "    static void reflectShader(rt::ClassBuilder<" << cls << ">& b);\n";
     g.header = h.str();
@@ -386,6 +387,20 @@ GeneratedShader Generator::generate(const LoadedSource& s, const std::string& re
         b << "        default: return 0;\n    }\n";
     } else {
         b << "    (void)index;\n    return 0;\n";
+    }
+    b << "}\n\n";
+
+    b << "bool " << C << "::getParamObject(int index, rt::Object*& out) {\n";
+    bool anyObject = false;
+    for (auto& p : params) anyObject = anyObject || p.cppType.starts_with("rt::Ref<");
+    if (anyObject) {
+        b << "    switch (index) {\n";
+        for (auto& p : params)
+            if (p.cppType.starts_with("rt::Ref<"))
+                b << "        case " << p.index << ": out = " << p.v->name.utf8() << ".get(); return true;\n";
+        b << "        default: return false;\n    }\n";
+    } else {
+        b << "    (void)index;\n    (void)out;\n    return false;\n";
     }
     b << "}\n\n";
 

@@ -52,6 +52,7 @@ void Shader::initialize() {
 
 rt::Value Shader::getParamValue(int) { rt::throwError("assert"); }
 double Shader::getParamFloatValue(int) { rt::throwError("assert"); }
+bool Shader::getParamObject(int, rt::Object*&) { return false; }
 void Shader::updateConstants(Globals&) { rt::throwError("assert"); }
 
 rt::String Shader::toString() const { return getClass()->name(); }

@@ -27,6 +27,12 @@ public:
     // Parameter number `index` over the description's parameters, constants included; null beyond.
     virtual rt::Value getParamValue(int index);
     virtual double getParamFloatValue(int index);
+    // The object parameter number `index` holds, without taking a reference: true, with `out` set
+    // (null when empty), when the parameter is kept as a reference of the class its type names
+    // (h3d::Vector for a vector, h3d::Matrix for a matrix, h3d::mat::Texture for a sampler, rt::Array
+    // for an array); false for a plain value, and always in the base version (getParamValue reads
+    // every kind). Lets a parameter upload read vectors and matrices without making values.
+    virtual bool getParamObject(int index, rt::Object*& out);
     // Packs the per-object constants into constBits, then calls updateConstantsFinal.
     virtual void updateConstants(Globals& globals);
     rt::String toString() const override;

@@ -3,6 +3,7 @@
 // pooled requests and shared globals, the meshes' requests and bounds, and the renderer rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "h3d/scene/Renderer.h"
 #include "h3d/scene/Scene.h"
 #include "hxd/EngineApi.h"
+#include "hxsl/RuntimeShader.h"
+#include "hxsl/ShaderList.h"
 
 namespace scene_walks_test {
 
@@ -131,6 +134,38 @@ TEST_F(SceneWalks, GroupsByPassInPassIdOrder) {
     scene::Scene::groupByPass(ctx->passes, pool, n);
     EXPECT_EQ(n, 0u);
     ctx->done();
+}
+
+// Frames of changing size: after each, every request ever made is back in the pool holding
+// nothing (no pass, object, shader list or program), whichever requests that frame took, and the
+// pool grows only to the largest frame.
+TEST_F(SceneWalks, DoneClearsEveryRequestOfFramesOfAnySize) {
+    auto ctx = rt::create<scene::RenderContext>();
+    auto pass = rt::create<mat::Pass>(rt::String("walks.pool"));
+    auto obj = rt::create<scene::Object>();
+    auto list = rt::create<hxsl::ShaderList>(nullptr, nullptr);
+    auto program = rt::create<hxsl::RuntimeShader>();
+    int32_t passRefs = pass->refCount();
+    size_t largest = 0;
+    for (size_t n : {3u, 1u, 5u, 2u, 5u, 0u, 6u}) {
+        SCOPED_TRACE(n);
+        largest = std::max(largest, n);
+        ctx->start();
+        for (size_t i = 0; i < n; i++) {
+            pass::Object* o = ctx->emitPass(pass.get(), obj.get());
+            o->shaders = list.get();
+            o->shader = program.get();
+            o->index = int(i) + 1;
+            o->texture = 7;
+        }
+        ctx->done();
+        size_t made = 0;
+        for (pass::Object* o = ctx->firstAlloc; o; o = o->nextAlloc, made++)
+            EXPECT_TRUE(!o->pass && !o->obj && !o->next && !o->shaders && !o->shader && o->index == 0 && o->texture == 0);
+        EXPECT_EQ(made, largest);
+        EXPECT_EQ(ctx->pool, ctx->firstAlloc);
+        EXPECT_EQ(pass->refCount(), passRefs);
+    }
 }
 
 TEST_F(SceneWalks, MultiMaterialAndSharedGlobals) {

@@ -234,6 +234,57 @@ TEST_F(GpuTest, ManagerFillsGlobalsParametersAndTextures) {
     EXPECT_EQ(buf.fragment.params.size(), 100u);
 }
 
+// A probe that gives its parameters only as values, as a shader class written by hand may: the
+// manager then reads every parameter through getParamValue.
+namespace {
+class ValuesOnlyProbe : public test::shader::ManagerProbe {
+public:
+    bool getParamObject(int, rt::Object*&) override { return false; }
+};
+}  // namespace
+
+// The fill reads each vector and texture parameter as it stands at that fill: a vector changed in
+// place, a vector replaced and a texture replaced between two fills all show in the second, for a
+// shader whose parameters are read as objects and for one read through values alike; an emptied
+// vector is named as missing.
+TEST_F(GpuTest, ManagerFillReadsParametersAsTheyStandAtEachFill) {
+    auto manager = rt::create<ShaderManager>();
+    manager->globals->set("global.modelView", counting(100));
+    auto red = h3d::mat::Texture::fromColor(0xFF0000), green = h3d::mat::Texture::fromColor(0x00FF00);
+    auto blue = h3d::mat::Texture::fromColor(0x0000FF);
+    rt::Ref<test::shader::ManagerProbe> probes[2] = {rt::create<test::shader::ManagerProbe>(), rt::create<ValuesOnlyProbe>()};
+    for (auto& probe : probes) {
+        SCOPED_TRACE(probe.get() == probes[0].get() ? "objects" : "values");
+        probe->color = vec(0.25, 0.5, 0.75, 1);
+        probe->amount = 3;
+        probe->offset = vec(7, 8, 9, 10);
+        probe->tex = red;
+        probe->tex2 = green;
+        probe->cube = h3d::mat::Texture::defaultCubeTexture();
+        auto list = rt::create<hxsl::ShaderList>(probe, nullptr);
+        hxsl::RuntimeShader* s = manager->compileShaders(list.get());
+        ASSERT_TRUE(s);
+        h3d::shader::Buffers buf(*s);
+        const hxsl::AllocParam *color = paramOf(*s->fragment, 0), *offset = paramOf(*s->vertex, 2);
+        ASSERT_TRUE(color && offset);
+        manager->fillParams(buf, *s, list.get());
+        EXPECT_EQ(at(buf.fragment.params, color->pos, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+        EXPECT_EQ(at(buf.vertex.params, offset->pos, 3), (std::vector<float>{7, 8, 9}));
+        EXPECT_EQ(buf.fragment.tex[0], red);
+
+        probe->color->set(1, 0.5, 0.25, 0.125);
+        probe->offset = vec(-1, -2, -3, 0);
+        probe->tex = blue;
+        manager->fillParams(buf, *s, list.get());
+        EXPECT_EQ(at(buf.fragment.params, color->pos, 4), (std::vector<float>{1, 0.5f, 0.25f, 0.125f}));
+        EXPECT_EQ(at(buf.vertex.params, offset->pos, 3), (std::vector<float>{-1, -2, -3}));
+        EXPECT_EQ(buf.fragment.tex[0], blue);
+
+        probe->offset = nullptr;
+        EXPECT_EQ(errorOf([&] { manager->fillParams(buf, *s, list.get()); }), "Missing param value test.shader.ManagerProbe.offset");
+    }
+}
+
 // Each element of a Vec3[4] parameter drawn as the colour of a quad on the GPU and read back:
 // elements 1 and 2 lie across two uploaded vectors.
 TEST_F(GpuTest, Vec3ArrayElementsReadBackFromTheGpu) {

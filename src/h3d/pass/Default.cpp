@@ -115,6 +115,8 @@ int firstTexture(const hxsl::RuntimeShader& s, const hxsl::ShaderList* shaders, 
         if (it == globals.map.end()) rt::throwError(rt::String("Missing global value ") + t->perObjectGlobal->path);
         v = it->second;
     } else if (hxsl::Shader* sh = hxsl::AllocParam::shaderAt(shaders, t->instance)) {
+        rt::Object* o = nullptr;
+        if (sh->getParamObject(t->index, o)) return o ? static_cast<const mat::Texture*>(o)->id : 0;
         v = sh->getParamValue(t->index);
     }
     auto* tex = dynamic_cast<const mat::Texture*>(v.object());

@@ -86,6 +86,32 @@ rt::Value paramValue(const hxsl::AllocParam& p, const std::vector<hxsl::Shader*>
     rt::throwError(rt::String("Missing param value ") + s.toString() + "." + p.name);
 }
 
+// A shader's vector or matrix parameter written straight from the object its field holds, without
+// making a value of it; false (nothing written) for other kinds, and for shaders that do not give
+// their parameters as objects: the caller then reads the value.
+bool fillObjectParam(const hxsl::AllocParam& p, const std::vector<hxsl::Shader*>& byPos, std::vector<float>& out) {
+    using hxsl::TypeKind;
+    TypeKind k = p.type.kind;
+    if (k != TypeKind::TVec && k != TypeKind::TMat3 && k != TypeKind::TMat4 && k != TypeKind::TMat3x4) return false;
+    if (k == TypeKind::TVec && (p.type.n < 1 || p.type.n > 4)) return false;
+    hxsl::Shader* s = shaderAt(byPos, p.instance);
+    rt::Object* o = nullptr;
+    if (!s || !s->getParamObject(p.index, o)) return false;
+    if (!o) missingParam(*s, p);
+    switch (k) {
+        case TypeKind::TVec: {
+            const auto& v = *static_cast<const Vector*>(o);
+            const double c[4] = {v.x, v.y, v.z, v.w};
+            put(out, p.pos, p.type.n);
+            for (int i = 0; i < p.type.n; i++) out[size_t(p.pos + i)] = float(c[i]);
+            return true;
+        }
+        case TypeKind::TMat3: writeMatrix(*static_cast<const Matrix*>(o), 3, 3, true, out, p.pos); return true;
+        case TypeKind::TMat4: writeMatrix(*static_cast<const Matrix*>(o), 4, 4, false, out, p.pos); return true;
+        default: writeMatrix(*static_cast<const Matrix*>(o), 3, 4, false, out, p.pos); return true;
+    }
+}
+
 }  // namespace shadermanager_detail
 
 using namespace shadermanager_detail;
@@ -202,6 +228,7 @@ void ShaderManager::fillParams(shader::Buffers& buf, const hxsl::RuntimeShader& 
                 b.params[size_t(p->pos)] = float(sh->getParamFloatValue(p->index));
                 continue;
             }
+            if (!p->perObjectGlobal && fillObjectParam(*p, byPos, b.params)) continue;
             hxsl::Shader* owner = nullptr;
             rt::Value v = paramValue(*p, byPos, *globals, &owner);
             if (v.isNull() && owner) missingParam(*owner, *p);
@@ -210,10 +237,18 @@ void ShaderManager::fillParams(shader::Buffers& buf, const hxsl::RuntimeShader& 
         size_t slot = 0;
         for (int cube = 0; cube < 2; cube++) {
             for (const hxsl::AllocParam* p = cube ? d.texturesCube.get() : d.textures2D.get(); p; p = p->next.get()) {
-                hxsl::Shader* owner = nullptr;
-                rt::Value v = paramValue(*p, byPos, *globals, &owner);
-                if (v.isNull() && owner && STRICT) missingParam(*owner, *p);
-                rt::Ref<mat::Texture> t = v.as<mat::Texture>();
+                rt::Ref<mat::Texture> t;
+                rt::Object* o = nullptr;
+                hxsl::Shader* sh = p->perObjectGlobal ? nullptr : shaderAt(byPos, p->instance);
+                if (sh && sh->getParamObject(p->index, o)) {
+                    if (!o && STRICT) missingParam(*sh, *p);
+                    t = static_cast<mat::Texture*>(o);
+                } else {
+                    hxsl::Shader* owner = nullptr;
+                    rt::Value v = paramValue(*p, byPos, *globals, &owner);
+                    if (v.isNull() && owner && STRICT) missingParam(*owner, *p);
+                    t = v.as<mat::Texture>();
+                }
                 if (!t) t = cube ? mat::Texture::defaultCubeTexture() : mat::Texture::fromColor(0xFF00FF);
                 if (b.tex.size() <= slot) b.tex.resize(slot + 1);
                 b.tex[slot++] = std::move(t);

@@ -1,5 +1,7 @@
 #include "h3d/scene/RenderContext.h"
 
+#include <algorithm>
+
 #include "h3d/Camera.h"
 #include "h3d/Engine.h"
 #include "h3d/pass/Object.h"
@@ -33,6 +35,8 @@ pass::Object* RenderContext::emitPass(mat::Pass* pass, scene::Object* obj) {
     pass::Object* o = pool;
     if (o) {
         pool = o->nextAlloc;
+        // The next request is wanted by the next emit: fetched now, while the caller works.
+        if (pool) __builtin_prefetch(pool, 1);
     } else {
         auto made = rt::create<pass::Object>();
         allocated_.push_back(made);
@@ -44,6 +48,7 @@ pass::Object* RenderContext::emitPass(mat::Pass* pass, scene::Object* obj) {
     o->obj = obj;
     o->next = passes;
     passes = o;
+    used_++;
     return o;
 }
 
@@ -71,8 +76,13 @@ hxsl::ShaderList* RenderContext::allocShaderList(hxsl::Shader* s, hxsl::ShaderLi
 
 void RenderContext::done() {
     drawPass = nullptr;
-    // Every request goes back to the pool; the chain through nextAlloc stays as made.
-    for (pass::Object* o = firstAlloc; o; o = o->nextAlloc) {
+    // Every request goes back to the pool; the chain through nextAlloc stays as made. The pool
+    // hands requests out from the newest made, so this frame's are the last `used_` made; they are
+    // cleared from the table of them rather than along the chain, whose steps each wait for the
+    // last (the others were cleared when they last went back).
+    size_t used = std::min(used_, allocated_.size());
+    for (size_t i = allocated_.size() - used; i < allocated_.size(); i++) {
+        pass::Object* o = allocated_[i].get();
         o->next = nullptr;
         o->pass = nullptr;
         o->obj = nullptr;
@@ -82,6 +92,7 @@ void RenderContext::done() {
         o->texture = 0;
     }
     pool = firstAlloc;
+    used_ = 0;
     for (auto& l : cachedShaderList) {
         l->s = nullptr;
         l->next = nullptr;

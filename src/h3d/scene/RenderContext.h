@@ -67,6 +67,7 @@ public:
 
 private:
     std::vector<rt::Ref<pass::Object>> allocated_;  // owns every request of the firstAlloc chain
+    size_t used_ = 0;                                // requests handed out since the last done
 };
 
 }  // namespace h3d::scene
