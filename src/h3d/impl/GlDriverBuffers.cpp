@@ -345,6 +345,9 @@ const uint8_t* GlDriver::streamPixels(const hxd::Pixels& px, PF df, bool flip) {
     int64_t row = int64_t(px.width) * hxd::Pixels::bytesPerPixel(df), len = row * px.height;
     if (!px.bytes || !hxd::Pixels::validSize(px.width, px.height) || !px.bytes->inRange(px.offset, len))
         rt::throwError("OutsideBounds");
+    // Pixels already in the texture's layout and row order are read in place: GL has taken them
+    // when the upload call returns.
+    if (!change && !flip) return px.bytes->data.data() + px.offset;
     // Rows are flipped and the 4-byte layouts converted on the way into the stream buffer, in one
     // pass that leaves the caller's pixels as they are (and flips pixels of any size).
     int64_t total = (streamPos + len + 7) & ~int64_t(7);
