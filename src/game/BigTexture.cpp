@@ -93,6 +93,25 @@ int64_t mipChainBytes(int32_t size) {
     return need;
 }
 
+// A bitmap of the whole atlas for the mip chain's computation: its CPU copy when there is one, else
+// the placed images drawn straight in on transparent black (the copy's content, without the copy).
+rt::Ref<hxd::BitmapData> atlasBitmap(BigTexture& t) {
+    auto src = rt::create<hxd::BitmapData>(t.size, t.size);
+    if (t.allPixels) {
+        src->setPixels(t.allPixels);
+        return src;
+    }
+    auto* dst = reinterpret_cast<uint8_t*>(src->data->pixels.data());
+    t.walk([&](BigTextureQuadTree& n) {
+        if (!n.pixels) return;
+        const uint8_t* p = n.pixels->bytes->data.data() + n.pixels->offset;
+        size_t row = size_t(n.pixels->width) * 4;
+        for (int32_t i = 0; i < n.pixels->height; i++)
+            std::memcpy(dst + (size_t(n.x) + size_t(n.y + i) * size_t(t.size)) * 4, p + size_t(i) * row, row);
+    });
+    return src;
+}
+
 }  // namespace
 }  // namespace big_texture_impl
 
@@ -395,9 +414,7 @@ void BigTexture::uploadPlaced(bool clearFree) {
 }
 
 rt::Ref<hxd::Pixels> BigTexture::makeMipMap(int32_t s) {
-    copyPlaced();
-    auto src = rt::create<hxd::BitmapData>(size, size);
-    src->setPixels(allPixels);
+    auto src = big_texture_impl::atlasBitmap(*this);
     return makeMipMap(s, *src);
 }
 
@@ -459,9 +476,7 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
         }
         return out;
     }
-    copyPlaced();
-    auto src = rt::create<hxd::BitmapData>(size, size);
-    src->setPixels(allPixels);
+    auto src = atlasBitmap(*this);
     for (int s = size >> 1; s >= 1; s >>= 1) {
         auto px = makeMipMap(s, *src);
         px->convert(hxd::PixelFormat::RGBA);

@@ -1,7 +1,6 @@
 // The texture atlas of the 3D levels: images packed into one square GPU texture by a quad tree,
 // each kept decoded until the atlas's one upload writes it to its rectangle, with a mip chain read
-// from a cache file "mmaps/<md5>.mmap" of the packs (or made image by image from a CPU copy of the
-// whole atlas). Each placed image comes back as a BigTextureElement: the atlas, the rectangle in
+// from a cache file "mmaps/<md5>.mmap" of the packs (or made image by image). Each placed image comes back as a BigTextureElement: the atlas, the rectangle in
 // texture coordinates and how to blend its pixels.
 #pragma once
 
@@ -72,9 +71,9 @@ public:
     int32_t loadCount = 0;
     int32_t size = 0;
     rt::Ref<BigTextureQuadTree> space;
-    // The CPU copy of the whole atlas (BGRA, top row first): made for a mip chain computed here, a
-    // texture without level 0's storage and an add after the upload (which rebuilds it), null
-    // otherwise and outside a build.
+    // The CPU copy of the whole atlas (BGRA, top row first): made for a texture without level 0's
+    // storage and an add after the upload (which rebuilds it), null otherwise and outside a build.
+    // A mip chain computed here draws from it when it exists, else from the placed images.
     rt::Ref<hxd::Pixels> allPixels;
     bool modified = false, isDone = false, isUploaded = false, mipMap = false;
     bool mipsFromCache = false;  // the last mip chain was read from a cache file

@@ -31,12 +31,11 @@ const uint8_t* GlDriver::streamCopy(const uint8_t* src, int64_t length) {
 
 void GlDriver::expandStream(int64_t needed) {
     GL::finish();  // every earlier upload has read its source
-    if (needed > 16777216 && (needed >> 1) < streamPos) {
-        // The block is mostly used: start again from its beginning.
-        needed -= streamPos;
-        streamPos = 0;
-        if (needed < streamLen) return;
-    }
+    // So the block starts again from its beginning, and grows only for a copy larger than itself:
+    // growing by the copies of a whole level's entry (one frame) took fresh pages again and again.
+    needed -= streamPos;
+    streamPos = 0;
+    if (needed <= streamLen) return;
     int64_t size = streamLen ? streamLen : 65536;
     while (size < needed) size = (size * 3) >> 1;
     std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(size)]);
