@@ -12,12 +12,14 @@
 #include "hxd/BitmapData.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
+#include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fs/FileEntry.h"
 #include "hxd/fs/NotFound.h"
 #include "hxd/res/Any.h"
 #include "hxd/res/Image.h"
 #include "hxd/res/Loader.h"
 #include "rt/Digest.h"
+#include "rt/ClassCast.h"
 #include "rt/Error.h"
 #include "rt/Reflect.h"
 
@@ -62,6 +64,53 @@ std::vector<SpareAtlasTexture>& spareTextures() {
     return spare;
 }
 constexpr size_t MAX_SPARE_TEXTURES = 2;  // of each size
+
+// The buffer through which the free areas are cleared and the cached mip levels read: a band of
+// rows at a time.
+constexpr size_t kBandBytes = 256 * 1024;
+
+// Copies `len` bytes of a cache file from `pos`: a pack entry's straight from its pack (no buffer
+// of the whole file), any other entry's from its contents (`whole`, read once).
+void readRange(hxd::fs::FileEntry& entry, rt::Ref<rt::Bytes>& whole, int64_t pos, uint8_t* dst, size_t len) {
+    auto* pak = rt::classCast<hxd::fmt::pak::PakEntry>(&entry);
+    if (pak && !pak->cachedBytes && pak->pak && pak->file) {
+        if (pos < 0 || int64_t(len) > int64_t(pak->file->dataSize) - pos) rt::throwOutsideBounds();
+        if (!pak->fs) rt::throwNullAccess();  // the entry outlived its file system
+        pak->fs->totalReadBytes += int32_t(len);
+        pak->fs->totalReadCount += 1;
+        pak->pak->readAt(int64_t(pak->file->dataPosition) + pos, dst, len);
+        return;
+    }
+    if (!whole) whole = entry.getBytes();
+    if (!whole || !whole->inRange(pos, int64_t(len))) rt::throwOutsideBounds();
+    if (len) std::memcpy(dst, whole->data.data() + pos, len);
+}
+
+// The bytes of the levels below 0 of an atlas of side `size` (RGBA).
+int64_t mipChainBytes(int32_t size) {
+    int64_t need = 0;
+    for (int s = size >> 1; s >= 1; s >>= 1) need += int64_t(s) * s * 4;
+    return need;
+}
+
+// A bitmap of the whole atlas for the mip chain's computation: its CPU copy when there is one, else
+// the placed images drawn straight in on transparent black (the copy's content, without the copy).
+rt::Ref<hxd::BitmapData> atlasBitmap(BigTexture& t) {
+    auto src = rt::create<hxd::BitmapData>(t.size, t.size);
+    if (t.allPixels) {
+        src->setPixels(t.allPixels);
+        return src;
+    }
+    auto* dst = reinterpret_cast<uint8_t*>(src->data->pixels.data());
+    t.walk([&](BigTextureQuadTree& n) {
+        if (!n.pixels) return;
+        const uint8_t* p = n.pixels->bytes->data.data() + n.pixels->offset;
+        size_t row = size_t(n.pixels->width) * 4;
+        for (int32_t i = 0; i < n.pixels->height; i++)
+            std::memcpy(dst + (size_t(n.x) + size_t(n.y + i) * size_t(t.size)) * 4, p + size_t(i) * row, row);
+    });
+    return src;
+}
 
 }  // namespace
 }  // namespace big_texture_impl
@@ -195,11 +244,28 @@ void BigTexture::initPixels() {
     }
 }
 
-void BigTexture::releasePixels() {
+void BigTexture::copyPlaced() {
+    initPixels();
+    uint8_t* dst = allPixels->bytes->data.data() + allPixels->offset;
+    walk([&](BigTextureQuadTree& n) {
+        if (!n.pixels) return;
+        const uint8_t* src = n.pixels->bytes->data.data() + n.pixels->offset;
+        size_t row = size_t(n.pixels->width) * 4;
+        for (int32_t i = 0; i < n.pixels->height; i++)
+            std::memcpy(dst + (size_t(n.x) + size_t(n.y + i) * size_t(size)) * 4, src + size_t(i) * row, row);
+    });
+}
+
+void BigTexture::releaseCopy() {
     if (!allPixels) return;
     if (allPixels->bytes && allPixels->offset == 0) big_texture_impl::spareStorage() = std::move(allPixels->bytes->data);
     allPixels->dispose();
     allPixels = nullptr;
+}
+
+void BigTexture::releasePixels() {
+    walk([](BigTextureQuadTree& n) { n.pixels = nullptr; });
+    releaseCopy();
 }
 
 bool BigTexture::upload(hxd::res::Image& image, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -223,7 +289,18 @@ rt::Ref<BigTextureElement> BigTexture::add(const rt::Ref<hxd::res::Image>& image
     // An image larger than the atlas finds no node; nothing of the atlas changes.
     rt::Ref<BigTextureQuadTree> node = allocPos(w, h);
     if (!node) return nullptr;
-    bool transparent = upload(*image, node->x, node->y, w, h);
+    // The image waits decoded in its node for the upload; only a CPU copy that exists (or that an
+    // add after the upload rebuilds) takes it in.
+    bool transparent;
+    if (allPixels || isUploaded) {
+        transparent = upload(*image, node->x, node->y, w, h);
+    } else {
+        rt::Ref<hxd::Pixels> px = image->getPixels();
+        px->convert(hxd::PixelFormat::BGRA);
+        transparent = px->bytes->data[size_t(px->offset) + 3] != 255;
+        node->pixels = px;
+        modified = true;
+    }
     rt::String name = image->entry->get_path();
     AtlasBlend blend = AtlasBlend::Normal;
     if (transparent || lower(image->entry->get_extension()) == rt::String("png"))
@@ -267,7 +344,10 @@ void BigTexture::done() {
 }
 
 void BigTexture::flush() {
-    if (!modified || !allPixels || loadCount > 0) return;
+    if (!modified || loadCount > 0) return;
+    bool placed = false;
+    walk([&](BigTextureQuadTree& n) { placed = placed || n.pixels; });
+    if (!allPixels && !placed) return;
     // A kept texture that holds this very content already (a level entered again) is not
     // written again: its levels and mips are those this upload would make.
     std::string key = cacheKey().utf8();
@@ -276,35 +356,65 @@ void BigTexture::flush() {
         texKey.clear();  // a failed upload leaves the content unknown
         bool fresh = tex->width != size;
         if (fresh) tex->resize(size, size);
-        if (fresh && tex->t && (tex->t->levels & 1))
-            uploadPlaced();
-        else
+        if (tex->t && (tex->t->levels & 1)) {
+            uploadPlaced(!fresh);
+        } else {
+            copyPlaced();
             tex->uploadPixels(*allPixels, 0);
+        }
         if (mipMap) buildMipMap();
         texKey = std::move(key);
     }
+    // Uploaded: an add from now on rebuilds the CPU copy from the images.
+    walk([](BigTextureQuadTree& n) { n.pixels = nullptr; });
     modified = false;
     isUploaded = true;
 }
 
-void BigTexture::uploadPlaced() {
-    const uint8_t* all = allPixels->bytes->data.data() + allPixels->offset;
+void BigTexture::uploadPlaced(bool clearFree) {
+    using namespace big_texture_impl;
+    if (clearFree) {
+        // The free leaves of the packing tree, in bands of rows from one buffer of zeros already in
+        // the texture's layout (read in place).
+        int bpp = hxd::Pixels::bytesPerPixel(tex->format);
+        size_t cap = std::max(size_t(kBandBytes), size_t(size) * size_t(bpp));
+        auto zeros = rt::Bytes::alloc(cap);
+        std::function<void(BigTextureQuadTree*)> clear = [&](BigTextureQuadTree* n) {
+            if (!n) return;
+            if (!n->used && !n->texture && n->width > 0 && n->height > 0) {
+                int32_t rows = std::max<int32_t>(1, int32_t(cap / (size_t(n->width) * size_t(bpp))));
+                for (int32_t y = 0; y < n->height; y += rows) {
+                    auto band = rt::create<hxd::Pixels>(n->width, std::min(rows, n->height - y), zeros, tex->format);
+                    band->setFlag(hxd::Flags::FlipY, true);
+                    tex->uploadPixelsRect(*band, 0, n->x, n->y + y);
+                }
+            }
+            for (auto* c : {n->tl.get(), n->tr.get(), n->bl.get(), n->br.get()}) clear(c);
+        };
+        clear(space.get());
+    }
+    const uint8_t* all = allPixels ? allPixels->bytes->data.data() + allPixels->offset : nullptr;
     walk([&](BigTextureQuadTree& n) {
-        auto info = n.texture->getSize();
-        int32_t w = info->width, h = info->height;
-        auto px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::BGRA);
-        uint8_t* dst = px->bytes->data.data() + px->offset;
-        for (int32_t i = 0; i < h; i++)
-            std::memcpy(dst + size_t(i) * size_t(w) * 4, all + (size_t(n.x) + size_t(n.y + i) * size_t(size)) * 4, size_t(w) * 4);
+        rt::Ref<hxd::Pixels> px = n.pixels;
+        if (!px && all) {
+            auto info = n.texture->getSize();
+            int32_t w = info->width, h = info->height;
+            px = hxd::Pixels::alloc(w, h, hxd::PixelFormat::BGRA);
+            uint8_t* dst = px->bytes->data.data() + px->offset;
+            for (int32_t i = 0; i < h; i++)
+                std::memcpy(dst + size_t(i) * size_t(w) * 4, all + (size_t(n.x) + size_t(n.y + i) * size_t(size)) * 4,
+                            size_t(w) * 4);
+        } else if (!px) {
+            px = n.texture->getPixels();
+            px->convert(hxd::PixelFormat::BGRA);
+        }
         tex->uploadPixelsRect(*px, 0, n.x, n.y);
-        px->dispose();
     });
     tex->flags |= h3d::mat::bit(h3d::mat::TextureFlags::WasCleared);
 }
 
 rt::Ref<hxd::Pixels> BigTexture::makeMipMap(int32_t s) {
-    auto src = rt::create<hxd::BitmapData>(size, size);
-    src->setPixels(allPixels);
+    auto src = big_texture_impl::atlasBitmap(*this);
     return makeMipMap(s, *src);
 }
 
@@ -332,19 +442,25 @@ rt::String BigTexture::cacheKey() {
 
 rt::String BigTexture::cacheName() { return rt::String(("mmaps/" + rt::md5Hex(cacheKey().utf8()) + ".mmap").c_str()); }
 
-rt::Ref<rt::Bytes> BigTexture::cachedMips() {
-    rt::Ref<rt::Bytes> bytes;
+rt::Ref<hxd::fs::FileEntry> BigTexture::cachedMipsEntry() {
+    using namespace big_texture_impl;
+    rt::Ref<hxd::fs::FileEntry> entry;
     auto loader = hxd::Res::get_loader();
     rt::String path = cacheName();
     try {
-        if (loader) bytes = loader->load(path)->entry->getBytes();
+        if (loader) entry = loader->load(path)->entry;
     } catch (rt::Error& e) {
         if (!e.as<hxd::fs::NotFound>()) throw;
     }
-    int64_t need = 0;
-    for (int s = size >> 1; s >= 1; s >>= 1) need += int64_t(s) * s * 4;
-    mipsFromCache = bytes && int64_t(bytes->length()) >= need;
+    mipsFromCache = entry && int64_t(entry->get_size()) >= mipChainBytes(size);
     // A file shorter than the levels it must hold counts as absent: the chain never reads past it.
+    return mipsFromCache ? entry : nullptr;
+}
+
+rt::Ref<rt::Bytes> BigTexture::cachedMips() {
+    rt::Ref<hxd::fs::FileEntry> entry = cachedMipsEntry();
+    rt::Ref<rt::Bytes> bytes = entry ? entry->getBytes() : nullptr;
+    mipsFromCache = bytes && int64_t(bytes->length()) >= big_texture_impl::mipChainBytes(size);
     return mipsFromCache ? bytes : nullptr;
 }
 
@@ -360,8 +476,7 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
         }
         return out;
     }
-    auto src = rt::create<hxd::BitmapData>(size, size);
-    src->setPixels(allPixels);
+    auto src = atlasBitmap(*this);
     for (int s = size >> 1; s >= 1; s >>= 1) {
         auto px = makeMipMap(s, *src);
         px->convert(hxd::PixelFormat::RGBA);
@@ -371,29 +486,53 @@ std::vector<rt::Ref<hxd::Pixels>> BigTexture::mipLevels() {
 }
 
 void BigTexture::buildMipMap() {
-    // The cache file's levels are already the texture's layout (RGBA, bottom row first): each is
-    // uploaded from the file's bytes, without a copy of its own.
-    if (rt::Ref<rt::Bytes> bytes = cachedMips()) {
-        size_t offset = 0;
-        int k = 1;
-        for (int s = size >> 1; s >= 1; s >>= 1, k++) {
-            auto level = rt::create<hxd::Pixels>(s, s, bytes, hxd::PixelFormat::RGBA, int(offset));
-            level->setFlag(hxd::Flags::FlipY, true);
-            tex->uploadPixels(*level, k);
-            offset += size_t(s) * size_t(s) * 4;
-        }
+    if (rt::Ref<hxd::fs::FileEntry> entry = cachedMipsEntry()) {
+        uploadCachedMips(*entry);
         return;
     }
     auto levels = mipLevels();
     for (size_t k = 0; k < levels.size(); k++) tex->uploadPixels(*levels[k], int(k + 1));
 }
 
+void BigTexture::uploadCachedMips(hxd::fs::FileEntry& entry) {
+    using namespace big_texture_impl;
+    // The cache file's levels are already the texture's layout (RGBA, bottom row first): a band of
+    // a level's rows goes up as it was read, in place. Reading the file whole took a fresh buffer
+    // of its size (and its clearing) at every first entry of a level.
+    size_t cap = std::max(size_t(kBandBytes), size_t(size >> 1) * 4);
+    auto band = rt::Bytes::alloc(cap);
+    rt::Ref<rt::Bytes> whole;
+    int64_t offset = 0;
+    int k = 1;
+    for (int s = size >> 1; s >= 1; s >>= 1, k++) {
+        size_t row = size_t(s) * 4;
+        if (tex->t && (tex->t->levels >> k & 1)) {
+            int rows = int(std::min<size_t>(size_t(s), std::max<size_t>(1, cap / row)));
+            for (int r = 0; r < s; r += rows) {  // r counts from the level's bottom row
+                int n = std::min(rows, s - r);
+                readRange(entry, whole, offset + int64_t(r) * int64_t(row), band->data.data(), row * size_t(n));
+                auto px = rt::create<hxd::Pixels>(s, n, band, hxd::PixelFormat::RGBA);
+                px->setFlag(hxd::Flags::FlipY, true);
+                tex->uploadPixelsRect(*px, k, 0, s - r - n);
+            }
+        } else {
+            auto bytes = rt::Bytes::alloc(row * size_t(s));
+            readRange(entry, whole, offset, bytes->data.data(), bytes->data.size());
+            auto level = rt::create<hxd::Pixels>(s, s, bytes, hxd::PixelFormat::RGBA);
+            level->setFlag(hxd::Flags::FlipY, true);
+            tex->uploadPixels(*level, k);
+        }
+        offset += int64_t(s) * int64_t(row);
+    }
+}
+
 std::vector<uint8_t> BigTexture::computeCacheFile() {
     std::vector<uint8_t> out;
     bool release = !allPixels;
     if (release) {
-        initPixels();
+        copyPlaced();
         walk([&](BigTextureQuadTree& n) {
+            if (n.pixels) return;
             auto info = n.texture->getSize();
             upload(*n.texture, n.x, n.y, info->width, info->height);
         });
@@ -406,7 +545,7 @@ std::vector<uint8_t> BigTexture::computeCacheFile() {
         const uint8_t* p = px->bytes->data.data() + px->offset;
         for (int row = s - 1; row >= 0; row--) out.insert(out.end(), p + size_t(row) * size_t(s) * 4, p + size_t(row + 1) * size_t(s) * 4);
     }
-    if (release) releasePixels();
+    if (release) releaseCopy();
     return out;
 }
 

@@ -1,7 +1,7 @@
 // The texture atlas of the 3D levels: images packed into one square GPU texture by a quad tree,
-// copied into a CPU copy of the whole atlas, uploaded once, with a mip chain made image by image
-// (or read from a cache file "mmaps/<md5>.mmap" of the packs). Each placed image comes back as a
-// BigTextureElement: the atlas, the rectangle in texture coordinates and how to blend its pixels.
+// each kept decoded until the atlas's one upload writes it to its rectangle, with a mip chain read
+// from a cache file "mmaps/<md5>.mmap" of the packs (or made image by image). Each placed image comes back as a BigTextureElement: the atlas, the rectangle in
+// texture coordinates and how to blend its pixels.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,9 @@ class Pixels;
 namespace hxd::res {
 class Image;
 }
+namespace hxd::fs {
+class FileEntry;
+}
 
 // How an atlas element's pixels blend (registered as "Blend").
 enum class AtlasBlend { Normal, Add, KillAlpha, AlphaBlend };
@@ -40,6 +43,7 @@ public:
     int32_t x = 0, y = 0, width = 0, height = 0;
     bool used = false;
     rt::Ref<hxd::res::Image> texture;
+    rt::Ref<hxd::Pixels> pixels;  // the image decoded (BGRA), from its add to the atlas's upload
     rt::Ref<BigTextureQuadTree> tr, tl, br, bl;
 
     void construct(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -67,7 +71,10 @@ public:
     int32_t loadCount = 0;
     int32_t size = 0;
     rt::Ref<BigTextureQuadTree> space;
-    rt::Ref<hxd::Pixels> allPixels;  // BGRA, top row first; null outside a build
+    // The CPU copy of the whole atlas (BGRA, top row first): made for a texture without level 0's
+    // storage and an add after the upload (which rebuilds it), null otherwise and outside a build.
+    // A mip chain computed here draws from it when it exists, else from the placed images.
+    rt::Ref<hxd::Pixels> allPixels;
     bool modified = false, isDone = false, isUploaded = false, mipMap = false;
     bool mipsFromCache = false;  // the last mip chain was read from a cache file
     // The content key (cacheKey) of what the texture holds: a kept texture's at construction, then
@@ -91,17 +98,26 @@ public:
     rt::Ref<BigTextureQuadTree> findBest(const rt::Ref<BigTextureQuadTree>& node, int32_t w, int32_t h);
     rt::Ref<BigTextureQuadTree> split(rt::Ref<BigTextureQuadTree> node, int32_t pw, int32_t ph, int32_t w, int32_t h);
     void initPixels();
-    void releasePixels();  // ends a build: the storage is kept for the next atlas of its size
+    // The CPU copy with every placed image in it (made when missing).
+    void copyPlaced();
+    void releasePixels();  // ends a build: the placed images' pixels go, the copy's storage is kept
+    void releaseCopy();    // the CPU copy's storage is kept for the next atlas of its size
     // One mip level of side s, computed image by image (BGRA, top row first).
     rt::Ref<hxd::Pixels> makeMipMap(int32_t s);
     // The same from a bitmap of the whole atlas made once for every level.
     rt::Ref<hxd::Pixels> makeMipMap(int32_t s, hxd::BitmapData& src);
     void buildMipMap();
+    // The cache file's entry when the packs hold a whole one (sets mipsFromCache), else null.
+    rt::Ref<hxd::fs::FileEntry> cachedMipsEntry();
     // The cache file's bytes when the packs hold a whole one (sets mipsFromCache), else null.
     rt::Ref<rt::Bytes> cachedMips();
-    // Uploads level 0 of a texture whose storage was just made image by image: the rectangles
-    // that hold no image are never read, so the rest of the CPU copy is not sent.
-    void uploadPlaced();
+    // Uploads the levels below 0 from the cache file, each read in bands of rows into one small
+    // buffer and written where its storage exists (a level without storage is made whole).
+    void uploadCachedMips(hxd::fs::FileEntry& entry);
+    // Writes level 0 image by image where its storage exists. A texture whose storage was just
+    // made holds zeros elsewhere; on a kept one (`clearFree`) the rectangles that hold no image
+    // are written with zeros first, so that nothing of its last content shows.
+    void uploadPlaced(bool clearFree);
 
     // The digest key of the placed images and its MD5 (the cache file's name).
     rt::String cacheKey();

@@ -168,6 +168,12 @@ TEST_F(GpuTest, StreamBufferGrowsAndResets) {
     driver->streamPos = 0;
     driver->streamCopy(src.data(), 100000);
     EXPECT_EQ(driver->streamLen, 147456);
+    // A copy that does not fit after what the block holds starts again at its beginning: the
+    // block grows only for a copy larger than itself.
+    const uint8_t* again = driver->streamCopy(src.data(), 100000);
+    EXPECT_EQ(again, driver->streamBytes.get());
+    EXPECT_EQ(driver->streamLen, 147456);
+    EXPECT_EQ(driver->streamPos, 100000);
     // A copy that does not fit a mostly used big block restarts at the block's start, and the
     // position follows the copy there (not past the block's end).
     driver->expandStream(24 << 20);

@@ -868,6 +868,85 @@ TEST(Level3dAtlas, AnAtlasBuiltAgainOnItsOwnKeptTextureSkipsTheUpload) {
     for (auto& t : {c0, d1}) t->tex->dispose();
 }
 
+// An atlas built on a kept texture shows its own images and nothing of the texture's last content,
+// though it clears only what its images leave free and makes no CPU copy of the whole atlas.
+TEST(Level3dAtlas, AnAtlasOnAKeptTextureShowsNothingOfTheLastContent) {
+    AtlasOnGl gl;
+    ASSERT_TRUE(gl.engine->ready);
+    framesheets::Fixture& f = gl.f;
+    atlas_spares::take(0, true);  // drops what other engines left
+    while (atlas_spares::take(64, true)) {
+    }
+    // The last level's atlas: red at (0, 0), green beside it.
+    auto a = rt::create<BigTexture>(0, 64, true, 0);
+    EXPECT_TRUE(a->add(image(f, "red.png")));
+    EXPECT_TRUE(a->add(image(f, "green.png")));
+    EXPECT_FALSE(a->allPixels);  // the images wait in their nodes
+    a->done();
+    atlas_spares::recycle(a->tex, a->texKey, a->id);
+    // The next one: green alone, at (0, 0), on that texture.
+    auto b = rt::create<BigTexture>(0, 64, true, 0);
+    EXPECT_EQ(b->tex, a->tex);
+    EXPECT_TRUE(b->add(image(f, "green.png")));
+    b->done();
+    EXPECT_FALSE(b->uploadSkipped);
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        auto px = b->tex->capturePixels(0, level);
+        px->convert(hxd::PixelFormat::RGBA);
+        int side = 64 >> level, green = 0, other = 0;
+        for (int y = 0; y < side; y++)
+            for (int x = 0; x < side; x++) {
+                uint32_t c = uint32_t(px->getPixel(x, y));
+                int r = int((c >> 16) & 255), g = int((c >> 8) & 255);
+                if (g > 0xC0 && r < 0x40)
+                    green++;
+                else if ((c & 0xFFFFFF) != 0)
+                    other++;
+            }
+        EXPECT_EQ(green, (16 >> level) * (16 >> level));
+        EXPECT_EQ(other, 0);
+    }
+    b->tex->dispose();
+}
+
+// The cached mip levels go up as the cache file holds them (RGBA, bottom row first), a level larger
+// than the reading buffer in several bands of rows: each level reads back as its bytes of the file.
+TEST(Level3dAtlas, CachedMipLevelsReadBackAsTheFileHoldsThem) {
+    AtlasOnGl gl;
+    ASSERT_TRUE(gl.engine->ready);
+    framesheets::Fixture& f = gl.f;
+    constexpr int kSize = 1024;
+    auto atlas = [&] {
+        auto t = rt::create<BigTexture>(0, kSize, true, 0);
+        EXPECT_TRUE(t->add(image(f, "red.png")));
+        return t;
+    };
+    std::string name = atlas()->cacheName().utf8();
+    // Bytes that differ from row to row and level to level.
+    std::string file;
+    for (int s = kSize >> 1; s >= 1; s >>= 1)
+        for (int i = 0; i < s * s * 4; i++) file += char((i * 7 + i / (s * 4) * 13 + s) & 255);
+    f.fs->files[name] = file;
+    auto saved = hxd::Res::get_loader();
+    hxd::Res::set_loader(f.ctx.loader);
+    auto t = atlas();
+    t->done();
+    hxd::Res::set_loader(saved);
+    EXPECT_TRUE(t->mipsFromCache);
+    size_t offset = 0;
+    for (int s = kSize >> 1, k = 1; s >= 1; s >>= 1, k++) {
+        auto px = t->tex->capturePixels(0, k);
+        ASSERT_EQ(px->width, s);
+        ASSERT_EQ(px->innerFormat, hxd::PixelFormat::RGBA);
+        size_t n = size_t(s) * size_t(s) * 4;
+        ASSERT_TRUE(px->bytes->inRange(px->offset, int64_t(n)));
+        EXPECT_TRUE(std::memcmp(px->bytes->data.data() + px->offset, file.data() + offset, n) == 0) << "level " << k;
+        offset += n;
+    }
+    t->tex->dispose();
+}
+
 // ---- shaders
 
 TEST(Level3dShaders, ParametersAndEveryVariantCompiles) {

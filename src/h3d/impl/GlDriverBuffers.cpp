@@ -31,12 +31,11 @@ const uint8_t* GlDriver::streamCopy(const uint8_t* src, int64_t length) {
 
 void GlDriver::expandStream(int64_t needed) {
     GL::finish();  // every earlier upload has read its source
-    if (needed > 16777216 && (needed >> 1) < streamPos) {
-        // The block is mostly used: start again from its beginning.
-        needed -= streamPos;
-        streamPos = 0;
-        if (needed < streamLen) return;
-    }
+    // So the block starts again from its beginning, and grows only for a copy larger than itself:
+    // growing by the copies of a whole level's entry (one frame) took fresh pages again and again.
+    needed -= streamPos;
+    streamPos = 0;
+    if (needed <= streamLen) return;
     int64_t size = streamLen ? streamLen : 65536;
     while (size < needed) size = (size * 3) >> 1;
     std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(size)]);
@@ -345,6 +344,9 @@ const uint8_t* GlDriver::streamPixels(const hxd::Pixels& px, PF df, bool flip) {
     int64_t row = int64_t(px.width) * hxd::Pixels::bytesPerPixel(df), len = row * px.height;
     if (!px.bytes || !hxd::Pixels::validSize(px.width, px.height) || !px.bytes->inRange(px.offset, len))
         rt::throwError("OutsideBounds");
+    // Pixels already in the texture's layout and row order are read in place: GL has taken them
+    // when the upload call returns.
+    if (!change && !flip) return px.bytes->data.data() + px.offset;
     // Rows are flipped and the 4-byte layouts converted on the way into the stream buffer, in one
     // pass that leaves the caller's pixels as they are (and flips pixels of any size).
     int64_t total = (streamPos + len + 7) & ~int64_t(7);
