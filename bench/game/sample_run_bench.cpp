@@ -18,7 +18,9 @@
 //   the script's own monsters (its "row") without end instead, with the craft kept alive, so that
 //   every counted frame is the shoot-em-up's. The tactics run fights the camp's battle again
 //   whenever the random orders win it, with the hero's unit kept alive, so that its frames stay in
-//   a battle (it reports the battles and the frames outside one). The report names the levels the
+//   a battle (it reports the battles and the frames outside one); its lead-in wins the first battle
+//   (deadly blows to the enemy units every 300 frames) and counts from 2,000 frames after the
+//   second began, so that what a battle's end and a new battle use first is in place. The report names the levels the
 //   counted frames ran in. Each frame runs the sound manager's pass, as the main loop does; the
 //   tactics run's frames start with the main loop's whole pass (the calls queued for the next
 //   frame, a unit's move among them, and the loop's events), as the frame loop does. A run repeats
@@ -605,8 +607,15 @@ BENCHMARK(BM_SampleRandom20000Shooter)->Iterations(1)->Unit(benchmark::kSecond);
 // nothing), so that the battle is not lost. A battle won (the random blows may beat the camp) is
 // fought again: once its end has run (the fade, the hero's line), the camp is entered again with
 // its flags cleared and the hero on the watch line. The frames outside a battle are counted.
+// The lead-in wins the first battle and counts from 2,000 frames after the second began: a
+// battle's first deaths, last words and victory, the camp entered again and a new battle's first
+// frames draw with state the GL driver compiles once (shader variants, a new program) and load
+// pictures once. Counted from the first battle's frames, that once-only memory fell among the
+// counted frames whenever the random orders first won or killed, and looked like growth; over
+// dozens of battles in a row the memory held stays level.
 struct TacticsRounds {
-    int32_t battles = 0, framesOut = 0;
+    int32_t battles = 0, framesOut = 0;  // both count the lead-in's too
+    int32_t leadInFrames = 0;            // the first battle's frames, where the lead-in deals its blows
     bool inBattle = false;
 };
 TacticsRounds& tacticsRounds() {
@@ -631,6 +640,13 @@ void keepBattling(Game& g) {
     if (auto* ia = g.tacticsIA.get()) {
         if (!r.inBattle) r.inBattle = true, r.battles++;
         if (auto hero = ia->getHero(); hero && hero->life < hero->stats().life) hero->life = hero->stats().life;
+        // The lead-in's first battle is won: every 300 frames the enemy units still standing take
+        // a deadly blow from the hero's unit, through the unit's hurt, so that the deaths, last
+        // words and victory run as in play.
+        if (r.battles < 2 && ++r.leadInFrames % 300 == 0)
+            if (auto hero = ia->getHero())
+                for (auto& m : std::vector<logic::TacticsIA::Unit>(ia->monsters))
+                    if (m->sprite && m->life > 0 && !m->dying) m->life = 1, m->tHurt(hero.get());
         return;
     }
     r.inBattle = false;
@@ -660,7 +676,8 @@ void BM_SampleRandom20000Tactics(benchmark::State& st) {
     }
     if (!g->tacticsIA) return st.SkipWithError("the camp's script started no battle");
     constexpr int32_t kBackspace = 8;  // cancel
-    randomRun(st, *g, "tactics battle", nullptr, keepBattling, kBackspace, true);
+    randomRun(
+        st, *g, "tactics battle", [](Game&) { return tacticsRounds().battles >= 2; }, keepBattling, kBackspace, true);
     st.counters["battles"] = tacticsRounds().battles;
     st.counters["frames_out_of_battle"] = tacticsRounds().framesOut;
     std::printf("tactics battle: %d battles, %d of the 20,000 frames outside a battle\n", tacticsRounds().battles, tacticsRounds().framesOut);
