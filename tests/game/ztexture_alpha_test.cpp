@@ -3,6 +3,7 @@
 // adds.
 #include <gtest/gtest.h>
 
+#include "engine/scene2d_fixture.h"
 #include "ent/z/monsters/TextureAlpha.h"
 #include "h3d/mat/Texture.h"
 #include "h3d/shader/BaseMesh.h"
@@ -13,6 +14,7 @@ namespace ztexture_alpha_test {
 using ent::z::monsters::TextureAlpha;
 
 TEST(TextureAlphaShader, CompilesBehindAMeshAndReadsItsParameters) {
+    scene2dtest::nullEngine();  // the colour texture is made on the current engine
     auto tex = h3d::mat::Texture::fromColor(0xFF4020);
     for (bool additive : {false, true}) {
         SCOPED_TRACE(additive);
