@@ -198,6 +198,11 @@ void setClock() {
     hxd::Timer::deltaT = 1.0 / 60;
 }
 
+void updateFrame(Game& g) {
+    setClock();
+    g.update(1);
+}
+
 void steppedClock(bool on) {
     if (on == stepped) return;
     // It starts where the wall clock is, so that times taken before it still compare.

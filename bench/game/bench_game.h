@@ -51,6 +51,8 @@ std::string levelDocument(const std::string& row, const std::string& tileSet);
 std::string sampleDatabase();
 // A steady clock: every frame one sixtieth of a second, the step factor 1.
 void setClock();
+// One frame of the game's update on that clock (nothing drawn).
+void updateFrame(Game& g);
 // With `on`, the program's clock (rt::stamp, which the frame timer, the sound manager's clock and
 // the main loop's delays read) stands still but for `setClock`, which moves it on by a sixtieth of
 // a second: a run's frames then see the same times however fast the machine draws them. Off, the

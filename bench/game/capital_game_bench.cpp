@@ -16,11 +16,6 @@
 namespace capital_game_bench {
 namespace {
 
-void frame(Game& g) {
-    bench_game::setClock();
-    g.update(1);
-}
-
 void BM_CardGameOfChanceBusiestFrame(benchmark::State& st) {
     static std::string db = bench_game::sampleDatabase();
     if (db.empty()) return st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
@@ -36,16 +31,16 @@ void BM_CardGameOfChanceBusiestFrame(benchmark::State& st) {
         if (at.size() != 2) return st.SkipWithError("the deal holds no four pairs");
         w->play(at[0]);
         w->play(at[1]);
-        for (int f = 0; f < 200 && (w->lock || !w->played.empty()) && id < 4; f++) frame(g);
+        for (int f = 0; f < 200 && (w->lock || !w->played.empty()) && id < 4; f++) bench_game::updateFrame(g);
     }
     // The last turn's cards turn over (about 20 frames) and are judged half a second later: the
     // judgement counts the fourth pair, and the pairs start glowing within a quarter of a second.
-    for (int f = 0; f < 200 && w->win != 4; f++) frame(g);
+    for (int f = 0; f < 200 && w->win != 4; f++) bench_game::updateFrame(g);
     if (w->win != 4 || w->isRemoved()) return st.SkipWithError("the game was not won");
     bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
     for (auto _ : st) {
         cost.start();
-        frame(g);
+        bench_game::updateFrame(g);
         st.PauseTiming();
         cost.drawn(g);
         st.ResumeTiming();
@@ -53,7 +48,7 @@ void BM_CardGameOfChanceBusiestFrame(benchmark::State& st) {
     cost.report(st);
     st.counters["pairs"] = double(w->win);
     // The window closes two seconds after the win: the game back in the capital for a later run.
-    for (int f = 0; f < 300 && !w->isRemoved(); f++) frame(g);
+    for (int f = 0; f < 300 && !w->isRemoved(); f++) bench_game::updateFrame(g);
 }
 // The glows: each lasts about 16 frames, the last starting within 15 frames of the judgement.
 BENCHMARK(BM_CardGameOfChanceBusiestFrame)->Iterations(30);

@@ -23,16 +23,11 @@ namespace {
 
 using bench_game::key;
 
-void frame(Game& g) {
-    bench_game::setClock();
-    g.update(1);
-}
-
 // The attack held until the gauge's first level and let go: the ally the HUD shows comes.
 void callAlly(Game& g) {
     if (g.ui) g.ui->coolDown = 0;
     key(hxd::EventKind::EKeyDown, 'F');
-    for (int i = 0; i < 80; i++) frame(g);
+    for (int i = 0; i < 80; i++) bench_game::updateFrame(g);
     key(hxd::EventKind::EKeyUp, 'F');
 }
 
@@ -48,15 +43,15 @@ void BM_Platform3dBusiestFrame(benchmark::State& st) {
     hero->lastLR = 6;
     hero->sprite->set_dir(6);
     // A first visit loads what the ally's act shows; the measured frames are the second's.
-    for (int i = 0; i < 30; i++) frame(g);
+    for (int i = 0; i < 30; i++) bench_game::updateFrame(g);
     callAlly(g);
-    for (int i = 0; i < 120; i++) frame(g);
+    for (int i = 0; i < 120; i++) bench_game::updateFrame(g);
     callAlly(g);
     bench_game::FrameCost cost("platform3d");
     size_t most = 0;
     for (auto _ : st) {
         cost.start();
-        frame(g);
+        bench_game::updateFrame(g);
         st.PauseTiming();
         cost.drawn(g);
         most = std::max(most, g.entities.size());
@@ -65,7 +60,7 @@ void BM_Platform3dBusiestFrame(benchmark::State& st) {
     cost.report(st);
     st.counters["entities_max"] = double(most);
     // The visit ends before a later run of the bench calls her again.
-    for (int i = 0; i < 120; i++) frame(g);
+    for (int i = 0; i < 120; i++) bench_game::updateFrame(g);
 }
 // The frames of one visit: she is there for about 40 frames after the release.
 BENCHMARK(BM_Platform3dBusiestFrame)->Iterations(40);

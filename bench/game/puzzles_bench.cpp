@@ -33,11 +33,6 @@ Game* capital(benchmark::State& st) {
     return &bench_game::game("puzzles_bench", db.c_str(), Step::Capital);
 }
 
-void frame(Game& g) {
-    bench_game::setClock();
-    g.update(1);
-}
-
 template <class T>
 T* window(Game& g) {
     for (auto& w : g.ui->windows)
@@ -51,7 +46,7 @@ bool readUntil(Game& g, const std::function<bool()>& ready) {
         if (ready()) return true;
         if (f % 10 == 0) key(hxd::EventKind::EKeyDown, 'G');
         if (f % 10 == 2) key(hxd::EventKind::EKeyUp, 'G');
-        frame(g);
+        bench_game::updateFrame(g);
     }
     key(hxd::EventKind::EKeyUp, 'G');
     return ready();
@@ -79,18 +74,18 @@ void BM_PuzzleBusiestFrame(benchmark::State& st) {
     for (auto& pipe : p->pipes) flashes.push_back([pipe] { pipe->win(); });
     p->solved(flashes, 0.3);
     // The flashes start within 0.4 s; the report comes 3 s after the solve.
-    for (int i = 0; i < 40; i++) frame(*g);
+    for (int i = 0; i < 40; i++) bench_game::updateFrame(*g);
     bench_game::FrameCost cost("puzzle");
     for (auto _ : st) {
         cost.start();
-        frame(*g);
+        bench_game::updateFrame(*g);
         st.PauseTiming();
         cost.drawn(*g);
         st.ResumeTiming();
     }
     cost.report(st);
     // The report and its reveal played out: the game back in the capital for a later run.
-    for (int i = 0; i < 1200 && !*ended; i++) frame(*g);
+    for (int i = 0; i < 1200 && !*ended; i++) bench_game::updateFrame(*g);
 }
 // Within the 3 s the solved board stays.
 BENCHMARK(BM_PuzzleBusiestFrame)->Iterations(60);

@@ -17,11 +17,6 @@
 namespace worldmap3d_bench {
 namespace {
 
-void frame(Game& g) {
-    bench_game::setClock();
-    g.update(1);
-}
-
 void BM_WorldMap3dBusiestFrame(benchmark::State& st) {
     static std::string db = bench_game::sampleDatabase();
     if (db.empty()) return st.SkipWithError("no sample database (QV_BENCH_SAMPLES or samples-gen/)");
@@ -33,11 +28,11 @@ void BM_WorldMap3dBusiestFrame(benchmark::State& st) {
     hxd::Math::seedRandom(5);
     g.hero->sprite->set_x(20.5);
     g.hero->sprite->set_y(15.5);
-    for (int i = 0; i < 30; i++) frame(g);
+    for (int i = 0; i < 30; i++) bench_game::updateFrame(g);
     bench_game::FrameCost cost("worldmap3d");
     for (auto _ : st) {
         cost.start();
-        frame(g);
+        bench_game::updateFrame(g);
         st.PauseTiming();
         cost.drawn(g);
         st.ResumeTiming();
