@@ -515,7 +515,8 @@ std::string encode(const Report& r) {
         o.str(p.label);
         o.i32(p.width);
         o.i32(p.height);
-        o.str(std::string(p.rgba.begin(), p.rgba.end()));
+        // By pointer and size: a copy by iterators goes a byte at a time in the unoptimised test build.
+        o.str(std::string(reinterpret_cast<const char*>(p.rgba.data()), p.rgba.size()));
     }
     o.i32(int32_t(r.watches.size()));
     for (auto& [name, v] : r.watches) {
@@ -562,7 +563,8 @@ bool decode(const std::string& bytes, Report& r) {
         p.width = in.i32();
         p.height = in.i32();
         std::string px = in.str();
-        p.rgba.assign(px.begin(), px.end());
+        p.rgba.resize(px.size());
+        if (!px.empty()) std::memcpy(p.rgba.data(), px.data(), px.size());
     }
     for (size_t n = in.count(); n > 0 && in.ok; n--) {
         std::string name = in.str();
