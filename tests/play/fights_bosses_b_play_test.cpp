@@ -1,0 +1,511 @@
+// Play-tests of top-down boss fights won by the keys a player presses: the hero walks by the
+// arrows and swings by the attack key, at normal speed, at the level and with the gear the
+// chapter gives him. A pilot reads the game each frame only to choose its keys, as a player looks:
+// it steps out of a bomb's cross before the fuse ends, kicks a bomb at the boss when it can and
+// strikes the boss when its guard is down. Each case records the boss's moves and checks that
+// every move of its cycle came before the boss fell and that the hero was hurt; a hero whose
+// player presses nothing loses his life and the game is over.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ent/z/Hero.h"
+#include "ent/z/fx/Bomb.h"
+#include "ent/z/monsters/MushBoom.h"
+#include "ent/z/monsters/Plum.h"
+#include "ent/z/monsters/Rocks.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/harness.h"
+
+namespace fights_bosses_b_play_test {
+
+using ent::z::MobState;
+using play::Scenario;
+
+namespace {
+
+play::HeldKeys keys;
+
+Game* game() { return Game::inst.get(); }
+
+ent::z::Hero* heroOf() {
+    Game* g = game();
+    return g && g->hero ? dynamic_cast<ent::z::Hero*>(g->hero.get()) : nullptr;
+}
+
+template <class T>
+T* first() {
+    if (!game()) return nullptr;
+    for (auto& e : game()->entities)
+        if (auto* b = dynamic_cast<T*>(e.get()); b && !b->isRemoved()) return b;
+    return nullptr;
+}
+
+template <class T>
+int alive() {
+    int n = 0;
+    if (game())
+        for (auto& e : game()->entities)
+            if (auto* b = dynamic_cast<T*>(e.get()); b && !b->isRemoved()) n++;
+    return n;
+}
+
+bool gameOver() { return game() && game()->logic && game()->logic->died; }
+
+bool freeAt(double x, double y) {
+    Game* g = game();
+    return g && g->level && g->level->getCollide(int32_t(std::floor(x)), int32_t(std::floor(y))) == rt::String("No");
+}
+
+// Ends the run half a second after `over` first holds: the frames past a fight's outcome are not
+// played.
+void endSoonAfter(bool over) {
+    static int left = -1;
+    if (left < 0 && over) left = 30;
+    if (left > 0 && --left == 0) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+}
+
+bool flagSet(const char* f) { return game() && game()->logic && game()->logic->hasFlag(rt::String(f)); }
+
+// ---- the pilot's hands
+
+void letGo() {
+    keys.holdDir(play::HeldKeys::NONE);
+    play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// A tap of attack: pressed this frame, released the next.
+void strike() { play::holdKey(keys.attack, !keys.attack, SDLK_f); }
+
+// An arrow toward (x, y): the axis whose gap is larger first, unless `rowFirst` asks the other to
+// close first; nothing within `tol` on both.
+void walkTo(double x, double y, double tol = 0.12, bool yFirst = false) {
+    auto* h = heroOf();
+    double dx = x - h->sprite->x, dy = y - h->sprite->y;
+    bool needX = std::abs(dx) > tol, needY = std::abs(dy) > tol;
+    play::HeldKeys::Dir horiz = dx < 0 ? play::HeldKeys::LEFT : play::HeldKeys::RIGHT;
+    play::HeldKeys::Dir vert = dy < 0 ? play::HeldKeys::UP : play::HeldKeys::DOWN;
+    if (needY && (yFirst || !needX || std::abs(dy) > std::abs(dx)))
+        keys.holdDir(vert);
+    else if (needX)
+        keys.holdDir(horiz);
+    else
+        keys.holdDir(play::HeldKeys::NONE);
+}
+
+// ---- bombs
+
+// Where a bomb lies or lands.
+void spotOf(const ent::z::fx::Bomb& b, double& x, double& y) {
+    if (b.sprite->get_z() > 0) {
+        x = b.destX, y = b.destY;
+    } else {
+        x = b.sprite->x, y = b.sprite->y;
+    }
+}
+
+// Whether a bomb's cross, when it goes off, may reach the point (x, y): a cell's margin around
+// its row and column.
+bool inCross(const ent::z::fx::Bomb& b, double x, double y) {
+    double bx = 0, by = 0;
+    spotOf(b, bx, by);
+    double reach = b.maxDist + 0.9;
+    bool row = std::abs(std::floor(y - 0.25) - std::floor(by - 0.25)) < 0.5 || std::abs(y - by) < 0.8;
+    bool col = std::abs(std::floor(x) - std::floor(bx)) < 0.5 || std::abs(x - bx) < 0.8;
+    return (row && std::abs(x - bx) < reach) || (col && std::abs(y - by) < reach);
+}
+
+// A point counts as threatened by a bomb whose fuse runs short, or that has gone off.
+bool threatened(double x, double y, const ent::z::fx::Bomb* except = nullptr) {
+    if (!game()) return false;
+    for (auto& e : game()->entities) {
+        auto* b = dynamic_cast<ent::z::fx::Bomb*>(e.get());
+        if (!b || b->isRemoved() || b == except) continue;
+        if ((b->exploded() || b->time > 0.9 || b->sprite->get_z() > 0) && inCross(*b, x, y)) return true;
+    }
+    return false;
+}
+
+// The nearest free point, a cell or two away, out of every threatening cross; false if none.
+bool shelter(double& x, double& y) {
+    auto* h = heroOf();
+    double best = 1e9;
+    bool found = false;
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++) {
+            double cx = std::floor(h->sprite->x) + dx + 0.5, cy = std::floor(h->sprite->y) + dy + 0.6;
+            if (!freeAt(cx, cy) || threatened(cx, cy)) continue;
+            double d = std::abs(cx - h->sprite->x) + std::abs(cy - h->sprite->y);
+            if (d < best) best = d, x = cx, y = cy, found = true;
+        }
+    return found;
+}
+
+// Steps out of a cross that will burst soon; true while it does.
+bool dodge() {
+    auto* h = heroOf();
+    if (!threatened(h->sprite->x, h->sprite->y)) return false;
+    double x = 0, y = 0;
+    if (!shelter(x, y)) return false;
+    walkTo(x, y, 0.1);
+    play::holdKey(keys.attack, false, SDLK_f);
+    return true;
+}
+
+// ---- Plum
+
+using ent::z::monsters::Plum;
+
+// Kicks a bomb at rest along a row or a column at Plum when she stands in that line: the hero
+// walks behind the bomb, on its line, and swings at it. True while it works at one.
+bool kickAtPlum(Plum& p) {
+    auto* h = heroOf();
+    ent::z::fx::Bomb* pick = nullptr;
+    double best = 1e9;
+    int sx = 0, sy = 0;
+    for (auto& e : game()->entities) {
+        auto* b = dynamic_cast<ent::z::fx::Bomb*>(e.get());
+        if (!b || b->isRemoved() || b->exploded() || b->sprite->get_z() > 0 || b->speed > 0) continue;
+        double bx = b->sprite->x, by = b->sprite->y, px = p.sprite->x, py = p.sprite->y;
+        int kx = 0, ky = 0;
+        if (std::abs(py - by) < 0.7 && std::abs(px - bx) > 0.8 && std::abs(px - bx) < 8)
+            kx = px > bx ? 1 : -1;
+        else if (std::abs(px - bx) < 0.6 && std::abs(py - by) > 0.8 && std::abs(py - by) < 8)
+            ky = py > by ? 1 : -1;
+        else
+            continue;
+        if (!freeAt(bx - kx, by - ky) || threatened(bx - kx, by - ky, b)) continue;
+        // Only from behind the bomb, and only when the walk there ends before its fuse.
+        double along = kx ? (bx - h->sprite->x) * kx : (by - h->sprite->y) * ky;
+        double across = kx ? h->sprite->y - by : h->sprite->x - bx;
+        if (along < 0.5) continue;
+        double steps = (std::abs(across) + std::max(0.0, along - 1.1)) / 0.067 + 12;
+        if (b->time + steps / 60 > 1.9) continue;
+        if (steps < best) best = steps, pick = b, sx = kx, sy = ky;
+    }
+    if (!pick) return false;
+    double bx = pick->sprite->x, by = pick->sprite->y;
+    double hx = h->sprite->x, hy = h->sprite->y;
+    // On the bomb's line first, then toward the bomb until it is within reach.
+    double along = sx ? (bx - hx) * sx : (by - hy) * sy;
+    double across = sx ? hy - by : hx - bx;
+    if (std::abs(across) > 0.2) {
+        walkTo(sx ? hx : bx, sy ? hy : by, 0.15);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return true;
+    }
+    keys.holdDir(sx > 0 ? play::HeldKeys::RIGHT : sx < 0 ? play::HeldKeys::LEFT : sy > 0 ? play::HeldKeys::DOWN : play::HeldKeys::UP);
+    int want = sx > 0 ? 6 : sx < 0 ? 4 : sy > 0 ? 9 : 1;
+    if (along < 1.3 && h->sprite->dir == want)
+        strike();
+    else
+        play::holdKey(keys.attack, false, SDLK_f);
+    return true;
+}
+
+// Strikes a foe at (x, y) from its row or column, next to it and facing it; `reach` is how far
+// from its feet a blow still lands. In the air (`aloft`) it is kept a little away from.
+void strikeAt(double px, double py, bool aloft, double reach = 1.0) {
+    auto* h = heroOf();
+    double hx = h->sprite->x, hy = h->sprite->y;
+    double dx = px - hx, dy = py - hy;
+    bool horizontal = std::abs(dx) >= std::abs(dy);
+    if (aloft) {
+        walkTo(px - (horizontal ? (dx > 0 ? 2 : -2) : 0), py - (horizontal ? 0 : (dy > 0 ? 2 : -2)), 0.3);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return;
+    }
+    int want = horizontal ? (dx > 0 ? 6 : 4) : (dy > 0 ? 9 : 1);
+    if ((horizontal ? std::abs(dy) < 0.45 : std::abs(dx) < 0.4) && std::hypot(dx, dy) < reach + 0.4) {
+        keys.holdDir(play::HeldKeys::NONE);
+        if (h->sprite->dir != want)
+            keys.holdDir(want == 6 ? play::HeldKeys::RIGHT : want == 4 ? play::HeldKeys::LEFT : want == 9 ? play::HeldKeys::DOWN : play::HeldKeys::UP);
+        strike();
+        return;
+    }
+    if (horizontal)
+        walkTo(px - (dx > 0 ? reach : -reach), py, 0.15, true);
+    else
+        walkTo(px, py - (dy > 0 ? reach : -reach), 0.15, false);
+    play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// One frame of the player at Plum's fight.
+void steerPlum() {
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    Plum* p = first<Plum>();
+    if (!p || p->life <= 0) return letGo();
+    if (dodge()) return;
+    if (p->profil == 1) {
+        if (kickAtPlum(*p)) return;
+        // Nothing to kick: keep a few cells from her, level with her.
+        double px = p->sprite->x, py = p->sprite->y;
+        double tx = px + (h->sprite->x < px ? -3 : 3);
+        if (!freeAt(tx, py)) tx = px - (tx - px);
+        walkTo(tx, py, 0.4);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return;
+    }
+    strikeAt(p->sprite->x, p->sprite->y, p->sprite->get_z() > 0.3);
+}
+
+// Walks to the nearest free cell at least `dist` from (x, y); false when standing at one.
+bool keepAway(double x, double y, double dist) {
+    auto* h = heroOf();
+    if (std::hypot(h->sprite->x - x, h->sprite->y - y) >= dist) return false;
+    double best = 1e9, tx = 0, ty = 0;
+    for (int dy = -12; dy <= 12; dy++)
+        for (int dx = -12; dx <= 12; dx++) {
+            double cx = std::floor(h->sprite->x) + dx + 0.5, cy = std::floor(h->sprite->y) + dy + 0.6;
+            if (!freeAt(cx, cy) || !freeAt(cx, cy - 0.5) || std::hypot(cx - x, cy - y) < dist + 0.5) continue;
+            double d = std::hypot(cx - h->sprite->x, cy - h->sprite->y);
+            if (d < best) best = d, tx = cx, ty = cy;
+        }
+    if (best > 1e8) return false;
+    walkTo(tx, ty, 0.2);
+    play::holdKey(keys.attack, false, SDLK_f);
+    return true;
+}
+
+// "hero LIFE plum PROFILE LIFE STATE rocks N", " dead" once the fight's end is set, " over" once
+// the game is over.
+std::string plumFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    std::string s = "hero " + std::to_string(h->life);
+    if (auto* p = first<Plum>()) {
+        char b[128];
+        std::snprintf(b, sizeof b, " plum %d %d %s rocks %d", p->profil, p->life, MobState::name(p->state.kind),
+                      alive<ent::z::monsters::BombRock>());
+        s += b;
+    }
+    if (g->logic && g->logic->hasFlag(rt::String("plum1Dead"))) s += " dead";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+struct Fight {
+    int arrived = -1, fell = -1;  // frames
+    int hurt = 0;                 // the hero's life lost meanwhile
+    std::vector<std::string> moves;  // the moves started, in order
+};
+
+std::string movesText(const std::vector<std::string>& m) {
+    std::string s;
+    for (auto& a : m) s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+// Plum's moves from the watch, by what she does: a bomb thrown at a cell ("throw", her first
+// profile's attack), a volley ("volley"), a hop or a jump ("jump"), a row of bombs ("row", her last
+// profile's attack), rocks called down ("rocks"). The fight starts when she first patrols and ends
+// when her defeat is set.
+Fight plumOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastRocks = 0, lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, profil = 0, plife = 0, rocks = 0;
+        char st[32];
+        if (std::sscanf(w[i].c_str(), "hero %d plum %d %d %31s rocks %d", &life, &profil, &plife, st, &rocks) != 5) continue;
+        if (f.arrived < 0) {
+            if (std::string(st) != "Patrol") continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (w[i].find(" dead") != std::string::npos) {
+            f.fell = int(i);
+            break;
+        }
+        std::string state = st;
+        if (state != lastState) {
+            if (state == "Attack") f.moves.push_back(profil == 4 ? "row" : "throw");
+            if (state == "Special") f.moves.push_back("volley");
+            if (state == "Jump") f.moves.push_back("jump");
+        }
+        if (rocks > lastRocks) f.moves.push_back("rocks");
+        lastState = state, lastRocks = rocks;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
+    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+void expectWholeCycle(const Fight& f, const std::set<std::string>& cycle, const std::string& report) {
+    ASSERT_GE(f.arrived, 0) << report;
+    ASSERT_GT(f.fell, f.arrived) << report;
+    std::set<std::string> seen(f.moves.begin(), f.moves.end());
+    for (auto& m : cycle) EXPECT_TRUE(seen.count(m)) << m << " never came: " << movesText(f.moves);
+    EXPECT_GT(f.hurt, 0);
+}
+
+void printFight(const char* name, const Fight& f) {
+    std::printf("%s: the fight from frame %d, won at %d (%.1f s), moves %s, the hero lost %d life\n", name, f.arrived, f.fell,
+                (f.fell - f.arrived) / 60.0, movesText(f.moves).c_str(), f.hurt);
+}
+
+// The mine with the hero at the gap into Plum's arena; he walks in by the arrow (the arena's edge
+// starts her fight).
+Scenario plumArena(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", plumFight);
+    s.call(5, [] { play::placeHero(23.5, 6.6, 6); });
+    s.keyDown(8, SDLK_RIGHT).keyUp(70, SDLK_RIGHT);
+    return s;
+}
+
+// ---- the giant mushroom
+
+using ent::z::monsters::MushBoom;
+
+// One frame of the player at the mushroom: away from it while it dives (its rings of blasts reach
+// six cells), else at it, sword first.
+void steerMush() {
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    MushBoom* m = first<MushBoom>();
+    if (!m || m->life <= 0 || m->state.kind == MobState::Dead) return letGo();
+    if (m->state.kind == MobState::Special) {
+        if (!keepAway(m->sprite->x, m->sprite->y, 7.5)) letGo();
+        return;
+    }
+    strikeAt(m->sprite->x, m->sprite->y, false, 1.3);
+}
+
+// "hero LIFE mush STATE LIFE", " beaten" once its death is told, " over" once the game is over.
+std::string mushFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    std::string s = "hero " + std::to_string(h->life);
+    if (auto* m = first<MushBoom>()) s += std::string(" mush ") + MobState::name(m->state.kind) + " " + std::to_string(m->life);
+    if (g->logic && g->logic->hasFlag(rt::String("mushBeaten"))) s += " beaten";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+// The mushroom's moves from the watch: the volleys (Attack) and the dives (Special); the fight
+// starts when it first sees the hero and ends when its death is told.
+Fight mushOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, mlife = 0;
+        char st[32];
+        if (std::sscanf(w[i].c_str(), "hero %d mush %31s %d", &life, st, &mlife) != 3) continue;
+        std::string state = st;
+        if (f.arrived < 0) {
+            if (state == "Stand" || state == "Start") continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (w[i].find(" beaten") != std::string::npos) {
+            f.fell = int(i);
+            break;
+        }
+        if (state != lastState && (state == "Attack" || state == "Special")) f.moves.push_back(state);
+        lastState = state;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+// The spore hollow with the present's hero as the mine's chapter gives him (the hollow is off the
+// story's road): he comes in at its west side, where the mushroom is summoned.
+Scenario sporeHollow(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", mushFight);
+    s.call(5, [] { Game::inst->logic->setLevel(rt::String("SporeHollow"), rt::String("start")); });
+    return s;
+}
+
+}  // namespace
+
+// Plum's first stand, in the mine: in her first profile she throws bombs at cells and volleys
+// of them, and only bombs wound her (her own, that she walks into or that the hero kicks at her).
+// At two thirds of her life she raises her shield, calls rocks down, hops and volleys; at a third
+// she also throws rows of bombs. The sword breaks her shield and wounds her while it is down;
+// beaten, she kneels. The moves checked are those of every profile's cycle: the throw, the
+// volley, the jump and the rocks (the row comes when her last profile lasts long enough).
+TEST(PlayTestFights, Plum) {
+    const int N = 6000;
+    Scenario s = plumArena(N);
+    keys = {};
+    for (int f = 45; f < N; f++)
+        s.call(f, [] {
+            steerPlum();
+            endSoonAfter(flagSet("plum1Dead"));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = plumOf(w);
+    printFight("Plum", f);
+    expectWholeCycle(f, {"throw", "volley", "jump", "rocks"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
+// (Attack) and dives at every wound, bursting out in rings of blasts (Special); the sword brings
+// it down and its death is told to the hollow's script.
+TEST(PlayTestFights, MushBoom) {
+    const int N = 3000;
+    Scenario s = sporeHollow(N);
+    keys = {};
+    for (int f = 30; f < N; f++)
+        s.call(f, [] {
+            steerMush();
+            endSoonAfter(flagSet("mushBeaten"));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = mushOf(w);
+    printFight("MushBoom", f);
+    expectWholeCycle(f, {"Attack", "Special"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who walks a few steps in and presses nothing more: the mushroom, risen, comes at the
+// hero and its volleys end him.
+TEST(PlayTestFights, MushBoomIdle) {
+    const int N = 2400;
+    Scenario s = sporeHollow(N);
+    s.keyDown(260, SDLK_RIGHT).keyUp(330, SDLK_RIGHT);
+    for (int f = 30; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = mushOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::printf("idle at the mushroom: the fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead,
+                over, movesText(f.moves).c_str());
+    EXPECT_GT(dead, 0) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
+}
+
+}  // namespace fights_bosses_b_play_test
