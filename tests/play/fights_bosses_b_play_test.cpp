@@ -219,12 +219,14 @@ bool kickAtPlum(Plum& p) {
 }
 
 // Strikes a foe at (x, y) from its row or column, next to it and facing it; `reach` is how far
-// from its feet a blow still lands. In the air (`aloft`) it is kept a little away from.
-void strikeAt(double px, double py, bool aloft, double reach = 1.0) {
+// from its feet a blow still lands. In the air (`aloft`) it is kept a little away from. A tall
+// foe (`fromSide`) is struck from its row only: above it the hero would stand in its body.
+void strikeAt(double px, double py, bool aloft, double reach = 1.0, bool fromSide = false) {
     auto* h = heroOf();
     double hx = h->sprite->x, hy = h->sprite->y;
     double dx = px - hx, dy = py - hy;
-    bool horizontal = std::abs(dx) >= std::abs(dy);
+    bool horizontal = fromSide || std::abs(dx) >= std::abs(dy);
+    if (fromSide && std::abs(dx) < 0.5) dx = hx < px ? 0.5 : -0.5;
     if (aloft) {
         walkTo(px - (horizontal ? (dx > 0 ? 2 : -2) : 0), py - (horizontal ? 0 : (dy > 0 ? 2 : -2)), 0.3);
         play::holdKey(keys.attack, false, SDLK_f);
@@ -239,7 +241,7 @@ void strikeAt(double px, double py, bool aloft, double reach = 1.0) {
         return;
     }
     if (horizontal)
-        walkTo(px - (dx > 0 ? reach : -reach), py, 0.15, true);
+        walkTo(px - (dx > 0 ? reach : -reach), py, 0.15, std::abs(dx) > reach * 0.8);
     else
         walkTo(px, py - (dy > 0 ? reach : -reach), 0.15, false);
     play::holdKey(keys.attack, false, SDLK_f);
@@ -381,7 +383,7 @@ Scenario plumArena(int frames) {
 using ent::z::monsters::MushBoom;
 
 // One frame of the player at the mushroom: away from it while it dives (its rings of blasts reach
-// six cells), else at it, sword first.
+// six cells), else at it from its side, sword first.
 void steerMush() {
     auto* h = heroOf();
     if (!h || h->life <= 0 || gameOver()) return letGo();
@@ -391,16 +393,22 @@ void steerMush() {
         if (!keepAway(m->sprite->x, m->sprite->y, 7.5)) letGo();
         return;
     }
-    strikeAt(m->sprite->x, m->sprite->y, false, 1.3);
+    strikeAt(m->sprite->x, m->sprite->y, false, 1.3, true);
 }
 
-// "hero LIFE mush STATE LIFE", " beaten" once its death is told, " over" once the game is over.
+// "hero LIFE mush STATE LIFE at DISTANCE", " beaten" once its death is told, " over" once the game
+// is over.
 std::string mushFight() {
     Game* g = game();
     auto* h = heroOf();
     if (!g || !h) return "-";
     std::string s = "hero " + std::to_string(h->life);
-    if (auto* m = first<MushBoom>()) s += std::string(" mush ") + MobState::name(m->state.kind) + " " + std::to_string(m->life);
+    if (auto* m = first<MushBoom>()) {
+        char b[96];
+        std::snprintf(b, sizeof b, " mush %s %d at %.0f", MobState::name(m->state.kind), m->life,
+                      std::hypot(m->sprite->x - h->sprite->x, m->sprite->y - h->sprite->y));
+        s += b;
+    }
     if (g->logic && g->logic->hasFlag(rt::String("mushBeaten"))) s += " beaten";
     if (gameOver()) s += " over";
     return s;
@@ -492,9 +500,9 @@ TEST(PlayTestFights, MushBoom) {
 // A player who walks a few steps in and presses nothing more: the mushroom, risen, comes at the
 // hero and its volleys end him.
 TEST(PlayTestFights, MushBoomIdle) {
-    const int N = 2400;
+    const int N = 4800;
     Scenario s = sporeHollow(N);
-    s.keyDown(260, SDLK_RIGHT).keyUp(330, SDLK_RIGHT);
+    s.keyDown(260, SDLK_RIGHT).keyUp(350, SDLK_RIGHT);
     for (int f = 30; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
     auto r = play::play(s);
     auto& w = r.watches["fight"];
