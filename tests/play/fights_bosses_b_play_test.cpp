@@ -21,6 +21,8 @@
 #include "ent/z/monsters/MushBoom.h"
 #include "ent/z/monsters/Plum.h"
 #include "ent/z/monsters/Rocks.h"
+#include "ent/z/monsters/Vadid.h"
+#include "ent/HeroApi.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
@@ -450,6 +452,97 @@ Scenario sporeHollow(int frames) {
     return s;
 }
 
+// ---- the duel against Vadid
+
+using ent::z::monsters::Vadid;
+
+bool heroHeld() { return game() && game()->heroApi && game()->heroApi->isLocked(); }
+
+// While a window holds the hero (the crowd's announcement), the player reads it by the action key.
+bool readWindow() {
+    if (!heroHeld()) {
+        play::holdKey(keys.act, false, SDLK_g);
+        return false;
+    }
+    keys.holdDir(play::HeldKeys::NONE);
+    play::holdKey(keys.attack, false, SDLK_f);
+    play::holdKey(keys.act, !keys.act, SDLK_g);
+    return true;
+}
+
+// Into the arena's middle, whose edge starts the duel: up from the entrance.
+bool enterArena() {
+    auto* h = heroOf();
+    if (!h || flagSet("fightAnnounced")) return false;
+    walkTo(9.5, 9.6, 0.15, true);
+    return true;
+}
+
+// One frame of the player at the duel: at Vadid with the sword, whatever he does (he dodges the
+// blows that miss his windows).
+void steerVadid() {
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    if (readWindow() || enterArena()) return;
+    Vadid* v = first<Vadid>();
+    if (!v || flagSet("vadidBeaten")) return letGo();
+    strikeAt(v->sprite->x, v->sprite->y, v->sprite->get_z() > 0.3, 0.9);
+}
+
+// "hero LIFE vadid STATE LIFE POWER" (POWER 1 while his leap runs), " beaten" once the duel is won,
+// " over" once the game is over.
+std::string vadidFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    std::string s = "hero " + std::to_string(h->life);
+    if (auto* v = first<Vadid>()) {
+        char b[96];
+        std::snprintf(b, sizeof b, " vadid %s %d %d", MobState::name(v->state.kind), v->life, v->powerplay ? 1 : 0);
+        s += b;
+    }
+    if (flagSet("vadidBeaten")) s += " beaten";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+// Vadid's moves from the watch: his charge ("charge", an attack without the leap), his leap
+// ("leap"), his dodge ("dodge") and his flight after a wound ("flee"); the duel starts with his
+// first leap and ends when he is beaten.
+Fight vadidOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastLife = -1, lastPower = 0;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, vlife = 0, power = 0;
+        char st[32];
+        if (std::sscanf(w[i].c_str(), "hero %d vadid %31s %d %d", &life, st, &vlife, &power) != 4) continue;
+        std::string state = st;
+        if (f.arrived < 0) {
+            if (!power) continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (w[i].find(" beaten") != std::string::npos) {
+            f.fell = int(i);
+            break;
+        }
+        if (power && !lastPower) f.moves.push_back("leap");
+        if (state != lastState && state == "Attack" && !power) f.moves.push_back("charge");
+        if (state != lastState && state == "Dodge") f.moves.push_back("dodge");
+        if (state != lastState && state == "Flee") f.moves.push_back("flee");
+        lastState = state, lastPower = power;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+Scenario colosseum(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Col).frames(frames).playerKeysOnly().watch("fight", vadidFight);
+    return s;
+}
+
 }  // namespace
 
 // Plum's first stand, in the mine: in her first profile she throws bombs at cells and volleys
@@ -512,6 +605,53 @@ TEST(PlayTestFights, MushBoomIdle) {
     std::printf("idle at the mushroom: the fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead,
                 over, movesText(f.moves).c_str());
     EXPECT_GT(dead, 0) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
+}
+
+// The duel against Vadid in the colosseum, by the sword: he opens with his leap and its shock
+// wave, lines up and charges or leaps again, and flees after each wound; his life spent, he yields
+// and the duel is won. His dodge answers only a blow outside his windows after a charge or a
+// landing, which a player who strikes when he is at hand seldom gives: it is reported, not
+// required.
+TEST(PlayTestFights, VadidDuel) {
+    const int N = 3000;
+    Scenario s = colosseum(N);
+    keys = {};
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            steerVadid();
+            endSoonAfter(flagSet("vadidBeaten"));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = vadidOf(w);
+    printFight("VadidDuel", f);
+    expectWholeCycle(f, {"leap", "charge", "flee"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who walks into the arena, reads the announcement and presses nothing more: Vadid's
+// charges and leaps end the hero and the game is over.
+TEST(PlayTestFights, VadidDuelIdle) {
+    const int N = 3900;
+    Scenario s = colosseum(N);
+    keys = {};
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            if (!readWindow() && !enterArena()) letGo();
+            endSoonAfter(gameOver());
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = vadidOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::printf("idle at Vadid: the duel from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead, over,
+                movesText(f.moves).c_str());
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_GT(dead, f.arrived) << w.back();
     EXPECT_GE(over, dead) << w.back();
     EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
 }
