@@ -18,6 +18,7 @@
 
 #include "ent/z/Hero.h"
 #include "ent/z/fx/Bomb.h"
+#include "ent/z/monsters/Guard.h"
 #include "ent/z/monsters/MushBoom.h"
 #include "ent/z/monsters/Plum.h"
 #include "ent/z/monsters/Rocks.h"
@@ -543,6 +544,82 @@ Scenario colosseum(int frames) {
     return s;
 }
 
+// ---- the guards' captain
+
+using ent::z::monsters::Captain;
+
+// One frame of the player at the captain: at him with the sword, a blow each three quarters of a
+// second (a player who strikes as fast as he can keeps him reeling, and never sees his sword).
+void steerCaptain() {
+    static int sinceBlow = 1000;
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    if (readWindow()) return;
+    Captain* c = first<Captain>();
+    if (!c || c->life <= 0) return letGo();
+    sinceBlow++;
+    if (sinceBlow < 45) return letGo();
+    bool before = keys.attack;
+    // From his side, clear of the sleeping guard north of him; from any side when that way is shut.
+    strikeAt(c->sprite->x, c->sprite->y, false, 0.8, sinceBlow < 150);
+    if (keys.attack && !before) sinceBlow = 0;
+}
+
+// "hero LIFE captain STATE LIFE" while he stands, "hero LIFE down" once he has fallen, " over"
+// once the game is over.
+std::string captainFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    char at[40];
+    std::snprintf(at, sizeof at, "hero %d at %.0f", h->life, h->sprite->x);
+    std::string s = at;
+    auto* c = first<Captain>();
+    if (c && c->life > 0)
+        s += std::string(" captain ") + MobState::name(c->state.kind) + " " + std::to_string(c->life);
+    else
+        s += " down";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+// The captain's moves from the watch: his chase ("chase", Aggro) and his sword ("sword", Attack);
+// the fight starts when he first chases and ends when he falls.
+Fight captainOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, clife = 0;
+        char st[32];
+        bool standing = std::sscanf(w[i].c_str(), "hero %d at %*d captain %31s %d", &life, st, &clife) == 3;
+        if (f.arrived < 0) {
+            if (!standing || std::string(st) != "Aggro") continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (!standing) {
+            if (w[i].find(" down") != std::string::npos) f.fell = int(i);
+            break;
+        }
+        std::string state = st;
+        if (state != lastState && state == "Aggro") f.moves.push_back("chase");
+        if (state != lastState && state == "Attack") f.moves.push_back("sword");
+        lastState = state;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+// The jail's guards' wing with the hero of the jail's chapter a few steps north of the captain,
+// clear of the patrols' views.
+Scenario guardsWing(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Jail).frames(frames).playerKeysOnly().watch("fight", captainFight);
+    s.call(5, [] { play::placeHero(131.5, 32.6, 9); });
+    return s;
+}
+
 }  // namespace
 
 // Plum's first stand, in the mine: in her first profile she throws bombs at cells and volleys
@@ -654,6 +731,57 @@ TEST(PlayTestFights, VadidDuelIdle) {
     EXPECT_GT(dead, f.arrived) << w.back();
     EXPECT_GE(over, dead) << w.back();
     EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
+}
+
+// The guards' captain, a fighting guard: he chases the hero and swings his sword, again and
+// again, until the hero's sword brings him down.
+TEST(PlayTestFights, GuardCaptain) {
+    const int N = 2400;
+    Scenario s = guardsWing(N);
+    keys = {};
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            steerCaptain();
+            auto* c = first<Captain>();
+            endSoonAfter(!c || c->life <= 0);
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = captainOf(w);
+    printFight("GuardCaptain", f);
+    expectWholeCycle(f, {"chase", "sword"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who steps up to the captain and presses nothing more: the captain's sword wears him
+// down until a guard of the wing sees him and arrests him (the wing starts over, the hero back at
+// the jail's start), or until he falls and the game is over.
+TEST(PlayTestFights, GuardCaptainIdle) {
+    const int N = 900;
+    Scenario s = guardsWing(N);
+    s.keyDown(20, SDLK_DOWN).keyUp(32, SDLK_DOWN);
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            auto* h = heroOf();
+            endSoonAfter(gameOver() || (h && h->sprite->x < 100));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = captainOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over"), arrested = -1;
+    for (size_t i = size_t(std::max(f.arrived, 0)); i < w.size() && arrested < 0; i++) {
+        int x = 999;
+        if (std::sscanf(w[i].c_str(), "hero %*d at %d", &x) == 1 && x < 100) arrested = int(i);
+    }
+    std::printf("idle at the captain: the fight from %d, the hero dead at %d, game over at %d, arrested at %d, he lost %d life, "
+                "moves %s\n",
+                f.arrived, dead, over, arrested, f.hurt, movesText(f.moves).c_str());
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_TRUE(arrested > f.arrived || (dead > f.arrived && over >= dead)) << w.back();
+    EXPECT_GT(f.hurt, 0);
+    EXPECT_EQ(firstWith(w, " down"), -1) << w.back();
 }
 
 }  // namespace fights_bosses_b_play_test
