@@ -4,7 +4,9 @@
 // it steps out of a bomb's cross before the fuse ends, kicks a bomb at the boss when it can and
 // strikes the boss when its guard is down. Each case records the boss's moves and checks that
 // every move of its cycle came before the boss fell and that the hero was hurt; a hero whose
-// player presses nothing loses his life and the game is over.
+// player presses nothing loses: his life and the game, or, in the jail's guards' wing, his
+// freedom (the guards' arrest starts the wing over). Each run ends half a second after its
+// outcome.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ent/HeroApi.h"
 #include "ent/z/Hero.h"
 #include "ent/z/fx/Bomb.h"
 #include "ent/z/monsters/Guard.h"
@@ -23,13 +26,13 @@
 #include "ent/z/monsters/Plum.h"
 #include "ent/z/monsters/Rocks.h"
 #include "ent/z/monsters/Vadid.h"
-#include "ent/HeroApi.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "rt/Number.h"
 
 namespace fights_bosses_b_play_test {
 
@@ -68,7 +71,7 @@ bool gameOver() { return game() && game()->logic && game()->logic->died; }
 
 bool freeAt(double x, double y) {
     Game* g = game();
-    return g && g->level && g->level->getCollide(int32_t(std::floor(x)), int32_t(std::floor(y))) == rt::String("No");
+    return g && g->level && g->level->getCollide(rt::clampToInt(std::floor(x)), rt::clampToInt(std::floor(y))) == rt::String("No");
 }
 
 // Ends the run half a second after `over` first holds: the frames past a fight's outcome are not
@@ -95,8 +98,8 @@ void letGo() {
 // A tap of attack: pressed this frame, released the next.
 void strike() { play::holdKey(keys.attack, !keys.attack, SDLK_f); }
 
-// An arrow toward (x, y): the axis whose gap is larger first, unless `rowFirst` asks the other to
-// close first; nothing within `tol` on both.
+// An arrow toward (x, y): the axis whose gap is larger first, unless `yFirst` asks for the vertical
+// one; nothing within `tol` on both.
 void walkTo(double x, double y, double tol = 0.12, bool yFirst = false) {
     auto* h = heroOf();
     double dx = x - h->sprite->x, dy = y - h->sprite->y;
@@ -629,7 +632,9 @@ Scenario guardsWing(int frames) {
 // beaten, she kneels. The moves checked are those of every profile's cycle: the throw, the
 // volley, the jump and the rocks (the row comes when her last profile lasts long enough).
 TEST(PlayTestFights, Plum) {
-    const int N = 6000;
+    // Her first profile lasts until she has met two bombs, which takes from a few hundred frames to
+    // some thousands as her wanderings and her throws fall; the run ends half a second after the win.
+    const int N = 8000;
     Scenario s = plumArena(N);
     keys = {};
     for (int f = 45; f < N; f++)
