@@ -1,0 +1,792 @@
+// Play-tests of top-down boss fights won by the keys a player presses: the hero walks by the
+// arrows and swings by the attack key, at normal speed, at the level and with the gear the
+// chapter gives him. A pilot reads the game each frame only to choose its keys, as a player looks:
+// it steps out of a bomb's cross before the fuse ends, kicks a bomb at the boss when it can and
+// strikes the boss when its guard is down. Each case records the boss's moves and checks that
+// every move of its cycle came before the boss fell and that the hero was hurt; a hero whose
+// player presses nothing loses: his life and the game, or, in the jail's guards' wing, his
+// freedom (the guards' arrest starts the wing over). Each run ends half a second after its
+// outcome.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ent/HeroApi.h"
+#include "ent/z/Hero.h"
+#include "ent/z/fx/Bomb.h"
+#include "ent/z/monsters/Guard.h"
+#include "ent/z/monsters/MushBoom.h"
+#include "ent/z/monsters/Plum.h"
+#include "ent/z/monsters/Rocks.h"
+#include "ent/z/monsters/Vadid.h"
+#include "game/Game.h"
+#include "game/Sprite.h"
+#include "game/State.h"
+#include "logic/Logic.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "rt/Number.h"
+
+namespace fights_bosses_b_play_test {
+
+using ent::z::MobState;
+using play::Scenario;
+
+namespace {
+
+play::HeldKeys keys;
+
+Game* game() { return Game::inst.get(); }
+
+ent::z::Hero* heroOf() {
+    Game* g = game();
+    return g && g->hero ? dynamic_cast<ent::z::Hero*>(g->hero.get()) : nullptr;
+}
+
+template <class T>
+T* first() {
+    if (!game()) return nullptr;
+    for (auto& e : game()->entities)
+        if (auto* b = dynamic_cast<T*>(e.get()); b && !b->isRemoved()) return b;
+    return nullptr;
+}
+
+template <class T>
+int alive() {
+    int n = 0;
+    if (game())
+        for (auto& e : game()->entities)
+            if (auto* b = dynamic_cast<T*>(e.get()); b && !b->isRemoved()) n++;
+    return n;
+}
+
+bool gameOver() { return game() && game()->logic && game()->logic->died; }
+
+bool freeAt(double x, double y) {
+    Game* g = game();
+    return g && g->level && g->level->getCollide(rt::clampToInt(std::floor(x)), rt::clampToInt(std::floor(y))) == rt::String("No");
+}
+
+// Ends the run half a second after `over` first holds: the frames past a fight's outcome are not
+// played.
+void endSoonAfter(bool over) {
+    static int left = -1;
+    if (left < 0 && over) left = 30;
+    if (left > 0 && --left == 0) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+}
+
+bool flagSet(const char* f) { return game() && game()->logic && game()->logic->hasFlag(rt::String(f)); }
+
+// ---- the pilot's hands
+
+void letGo() {
+    keys.holdDir(play::HeldKeys::NONE);
+    play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// A tap of attack: pressed this frame, released the next.
+void strike() { play::holdKey(keys.attack, !keys.attack, SDLK_f); }
+
+// An arrow toward (x, y): the axis whose gap is larger first, unless `yFirst` asks for the vertical
+// one; nothing within `tol` on both.
+void walkTo(double x, double y, double tol = 0.12, bool yFirst = false) {
+    auto* h = heroOf();
+    double dx = x - h->sprite->x, dy = y - h->sprite->y;
+    bool needX = std::abs(dx) > tol, needY = std::abs(dy) > tol;
+    play::HeldKeys::Dir horiz = dx < 0 ? play::HeldKeys::LEFT : play::HeldKeys::RIGHT;
+    play::HeldKeys::Dir vert = dy < 0 ? play::HeldKeys::UP : play::HeldKeys::DOWN;
+    if (needY && (yFirst || !needX || std::abs(dy) > std::abs(dx)))
+        keys.holdDir(vert);
+    else if (needX)
+        keys.holdDir(horiz);
+    else
+        keys.holdDir(play::HeldKeys::NONE);
+}
+
+// ---- bombs
+
+// Where a bomb lies or lands.
+void spotOf(const ent::z::fx::Bomb& b, double& x, double& y) {
+    if (b.sprite->get_z() > 0) {
+        x = b.destX, y = b.destY;
+    } else {
+        x = b.sprite->x, y = b.sprite->y;
+    }
+}
+
+// Whether a bomb's cross, when it goes off, may reach the point (x, y): a cell's margin around
+// its row and column.
+bool inCross(const ent::z::fx::Bomb& b, double x, double y) {
+    double bx = 0, by = 0;
+    spotOf(b, bx, by);
+    double reach = b.maxDist + 0.9;
+    bool row = std::abs(std::floor(y - 0.25) - std::floor(by - 0.25)) < 0.5 || std::abs(y - by) < 0.8;
+    bool col = std::abs(std::floor(x) - std::floor(bx)) < 0.5 || std::abs(x - bx) < 0.8;
+    return (row && std::abs(x - bx) < reach) || (col && std::abs(y - by) < reach);
+}
+
+// A point counts as threatened by a bomb whose fuse runs short, or that has gone off.
+bool threatened(double x, double y, const ent::z::fx::Bomb* except = nullptr) {
+    if (!game()) return false;
+    for (auto& e : game()->entities) {
+        auto* b = dynamic_cast<ent::z::fx::Bomb*>(e.get());
+        if (!b || b->isRemoved() || b == except) continue;
+        if ((b->exploded() || b->time > 0.9 || b->sprite->get_z() > 0) && inCross(*b, x, y)) return true;
+    }
+    return false;
+}
+
+// The nearest free point, a cell or two away, out of every threatening cross; false if none.
+bool shelter(double& x, double& y) {
+    auto* h = heroOf();
+    double best = 1e9;
+    bool found = false;
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++) {
+            double cx = std::floor(h->sprite->x) + dx + 0.5, cy = std::floor(h->sprite->y) + dy + 0.6;
+            if (!freeAt(cx, cy) || threatened(cx, cy)) continue;
+            double d = std::abs(cx - h->sprite->x) + std::abs(cy - h->sprite->y);
+            if (d < best) best = d, x = cx, y = cy, found = true;
+        }
+    return found;
+}
+
+// Steps out of a cross that will burst soon; true while it does.
+bool dodge() {
+    auto* h = heroOf();
+    if (!threatened(h->sprite->x, h->sprite->y)) return false;
+    double x = 0, y = 0;
+    if (!shelter(x, y)) return false;
+    walkTo(x, y, 0.1);
+    play::holdKey(keys.attack, false, SDLK_f);
+    return true;
+}
+
+// ---- Plum
+
+using ent::z::monsters::Plum;
+
+// Kicks a bomb at rest along a row or a column at Plum when she stands in that line: the hero
+// walks behind the bomb, on its line, and swings at it. True while it works at one.
+bool kickAtPlum(Plum& p) {
+    auto* h = heroOf();
+    ent::z::fx::Bomb* pick = nullptr;
+    double best = 1e9;
+    int sx = 0, sy = 0;
+    for (auto& e : game()->entities) {
+        auto* b = dynamic_cast<ent::z::fx::Bomb*>(e.get());
+        if (!b || b->isRemoved() || b->exploded() || b->sprite->get_z() > 0 || b->speed > 0) continue;
+        double bx = b->sprite->x, by = b->sprite->y, px = p.sprite->x, py = p.sprite->y;
+        int kx = 0, ky = 0;
+        if (std::abs(py - by) < 0.7 && std::abs(px - bx) > 0.8 && std::abs(px - bx) < 8)
+            kx = px > bx ? 1 : -1;
+        else if (std::abs(px - bx) < 0.6 && std::abs(py - by) > 0.8 && std::abs(py - by) < 8)
+            ky = py > by ? 1 : -1;
+        else
+            continue;
+        if (!freeAt(bx - kx, by - ky) || threatened(bx - kx, by - ky, b)) continue;
+        // Only from behind the bomb, and only when the walk there ends before its fuse.
+        double along = kx ? (bx - h->sprite->x) * kx : (by - h->sprite->y) * ky;
+        double across = kx ? h->sprite->y - by : h->sprite->x - bx;
+        if (along < 0.5) continue;
+        double steps = (std::abs(across) + std::max(0.0, along - 1.1)) / 0.067 + 12;
+        if (b->time + steps / 60 > 1.9) continue;
+        if (steps < best) best = steps, pick = b, sx = kx, sy = ky;
+    }
+    if (!pick) return false;
+    double bx = pick->sprite->x, by = pick->sprite->y;
+    double hx = h->sprite->x, hy = h->sprite->y;
+    // On the bomb's line first, then toward the bomb until it is within reach.
+    double along = sx ? (bx - hx) * sx : (by - hy) * sy;
+    double across = sx ? hy - by : hx - bx;
+    if (std::abs(across) > 0.2) {
+        walkTo(sx ? hx : bx, sy ? hy : by, 0.15);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return true;
+    }
+    keys.holdDir(sx > 0 ? play::HeldKeys::RIGHT : sx < 0 ? play::HeldKeys::LEFT : sy > 0 ? play::HeldKeys::DOWN : play::HeldKeys::UP);
+    int want = sx > 0 ? 6 : sx < 0 ? 4 : sy > 0 ? 9 : 1;
+    if (along < 1.3 && h->sprite->dir == want)
+        strike();
+    else
+        play::holdKey(keys.attack, false, SDLK_f);
+    return true;
+}
+
+// Strikes a foe at (x, y) from its row or column, next to it and facing it; `reach` is how far
+// from its feet a blow still lands. In the air (`aloft`) it is kept a little away from. A tall
+// foe (`fromSide`) is struck from its row only: above it the hero would stand in its body.
+void strikeAt(double px, double py, bool aloft, double reach = 1.0, bool fromSide = false) {
+    auto* h = heroOf();
+    double hx = h->sprite->x, hy = h->sprite->y;
+    double dx = px - hx, dy = py - hy;
+    bool horizontal = fromSide || std::abs(dx) >= std::abs(dy);
+    if (fromSide && std::abs(dx) < 0.5) dx = hx < px ? 0.5 : -0.5;
+    if (aloft) {
+        walkTo(px - (horizontal ? (dx > 0 ? 2 : -2) : 0), py - (horizontal ? 0 : (dy > 0 ? 2 : -2)), 0.3);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return;
+    }
+    int want = horizontal ? (dx > 0 ? 6 : 4) : (dy > 0 ? 9 : 1);
+    if ((horizontal ? std::abs(dy) < 0.45 : std::abs(dx) < 0.4) && std::hypot(dx, dy) < reach + 0.4) {
+        keys.holdDir(play::HeldKeys::NONE);
+        if (h->sprite->dir != want)
+            keys.holdDir(want == 6 ? play::HeldKeys::RIGHT : want == 4 ? play::HeldKeys::LEFT : want == 9 ? play::HeldKeys::DOWN : play::HeldKeys::UP);
+        strike();
+        return;
+    }
+    if (horizontal)
+        walkTo(px - (dx > 0 ? reach : -reach), py, 0.15, std::abs(dx) > reach * 0.8);
+    else
+        walkTo(px, py - (dy > 0 ? reach : -reach), 0.15, false);
+    play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// One frame of the player at Plum's fight.
+void steerPlum() {
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    Plum* p = first<Plum>();
+    if (!p || p->life <= 0) return letGo();
+    if (dodge()) return;
+    if (p->profil == 1) {
+        if (kickAtPlum(*p)) return;
+        // Nothing to kick: keep a few cells from her, level with her.
+        double px = p->sprite->x, py = p->sprite->y;
+        double tx = px + (h->sprite->x < px ? -3 : 3);
+        if (!freeAt(tx, py)) tx = px - (tx - px);
+        walkTo(tx, py, 0.4);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return;
+    }
+    strikeAt(p->sprite->x, p->sprite->y, p->sprite->get_z() > 0.3);
+}
+
+// Walks to the nearest free cell at least `dist` from (x, y); false when standing at one.
+bool keepAway(double x, double y, double dist) {
+    auto* h = heroOf();
+    if (std::hypot(h->sprite->x - x, h->sprite->y - y) >= dist) return false;
+    double best = 1e9, tx = 0, ty = 0;
+    for (int dy = -12; dy <= 12; dy++)
+        for (int dx = -12; dx <= 12; dx++) {
+            double cx = std::floor(h->sprite->x) + dx + 0.5, cy = std::floor(h->sprite->y) + dy + 0.6;
+            if (!freeAt(cx, cy) || !freeAt(cx, cy - 0.5) || std::hypot(cx - x, cy - y) < dist + 0.5) continue;
+            double d = std::hypot(cx - h->sprite->x, cy - h->sprite->y);
+            if (d < best) best = d, tx = cx, ty = cy;
+        }
+    if (best > 1e8) return false;
+    walkTo(tx, ty, 0.2);
+    play::holdKey(keys.attack, false, SDLK_f);
+    return true;
+}
+
+// "hero LIFE plum PROFILE LIFE STATE rocks N", " dead" once the fight's end is set, " over" once
+// the game is over.
+std::string plumFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    std::string s = "hero " + std::to_string(h->life);
+    if (auto* p = first<Plum>()) {
+        char b[128];
+        std::snprintf(b, sizeof b, " plum %d %d %s rocks %d", p->profil, p->life, MobState::name(p->state.kind),
+                      alive<ent::z::monsters::BombRock>());
+        s += b;
+    }
+    if (g->logic && g->logic->hasFlag(rt::String("plum1Dead"))) s += " dead";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+struct Fight {
+    int arrived = -1, fell = -1;  // frames
+    int hurt = 0;                 // the hero's life lost meanwhile
+    std::vector<std::string> moves;  // the moves started, in order
+};
+
+std::string movesText(const std::vector<std::string>& m) {
+    std::string s;
+    for (auto& a : m) s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+// Plum's moves from the watch, by what she does: a bomb thrown at a cell ("throw", her first
+// profile's attack), a volley ("volley"), a hop or a jump ("jump"), a row of bombs ("row", her last
+// profile's attack), rocks called down ("rocks"). The fight starts when she first patrols and ends
+// when her defeat is set.
+Fight plumOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastRocks = 0, lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, profil = 0, plife = 0, rocks = 0;
+        char st[32];
+        if (std::sscanf(w[i].c_str(), "hero %d plum %d %d %31s rocks %d", &life, &profil, &plife, st, &rocks) != 5) continue;
+        if (f.arrived < 0) {
+            if (std::string(st) != "Patrol") continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (w[i].find(" dead") != std::string::npos) {
+            f.fell = int(i);
+            break;
+        }
+        std::string state = st;
+        if (state != lastState) {
+            if (state == "Attack") f.moves.push_back(profil == 4 ? "row" : "throw");
+            if (state == "Special") f.moves.push_back("volley");
+            if (state == "Jump") f.moves.push_back("jump");
+        }
+        if (rocks > lastRocks) f.moves.push_back("rocks");
+        lastState = state, lastRocks = rocks;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
+    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+void expectWholeCycle(const Fight& f, const std::set<std::string>& cycle, const std::string& report) {
+    ASSERT_GE(f.arrived, 0) << report;
+    ASSERT_GT(f.fell, f.arrived) << report;
+    std::set<std::string> seen(f.moves.begin(), f.moves.end());
+    for (auto& m : cycle) EXPECT_TRUE(seen.count(m)) << m << " never came: " << movesText(f.moves);
+    EXPECT_GT(f.hurt, 0);
+}
+
+void printFight(const char* name, const Fight& f) {
+    std::printf("%s: the fight from frame %d, won at %d (%.1f s), moves %s, the hero lost %d life\n", name, f.arrived, f.fell,
+                (f.fell - f.arrived) / 60.0, movesText(f.moves).c_str(), f.hurt);
+}
+
+// The mine with the hero at the gap into Plum's arena; he walks in by the arrow (the arena's edge
+// starts her fight).
+Scenario plumArena(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", plumFight);
+    s.call(5, [] { play::placeHero(23.5, 6.6, 6); });
+    s.keyDown(8, SDLK_RIGHT).keyUp(70, SDLK_RIGHT);
+    return s;
+}
+
+// ---- the giant mushroom
+
+using ent::z::monsters::MushBoom;
+
+// One frame of the player at the mushroom: away from it while it dives (its rings of blasts reach
+// six cells), else at it from its side, sword first.
+void steerMush() {
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    MushBoom* m = first<MushBoom>();
+    if (!m || m->life <= 0 || m->state.kind == MobState::Dead) return letGo();
+    if (m->state.kind == MobState::Special) {
+        if (!keepAway(m->sprite->x, m->sprite->y, 7.5)) letGo();
+        return;
+    }
+    strikeAt(m->sprite->x, m->sprite->y, false, 1.3, true);
+}
+
+// "hero LIFE mush STATE LIFE at DISTANCE", " beaten" once its death is told, " over" once the game
+// is over.
+std::string mushFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    std::string s = "hero " + std::to_string(h->life);
+    if (auto* m = first<MushBoom>()) {
+        char b[96];
+        std::snprintf(b, sizeof b, " mush %s %d at %.0f", MobState::name(m->state.kind), m->life,
+                      std::hypot(m->sprite->x - h->sprite->x, m->sprite->y - h->sprite->y));
+        s += b;
+    }
+    if (g->logic && g->logic->hasFlag(rt::String("mushBeaten"))) s += " beaten";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+// The mushroom's moves from the watch: the volleys (Attack) and the dives (Special); the fight
+// starts when it first sees the hero and ends when its death is told.
+Fight mushOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, mlife = 0;
+        char st[32];
+        if (std::sscanf(w[i].c_str(), "hero %d mush %31s %d", &life, st, &mlife) != 3) continue;
+        std::string state = st;
+        if (f.arrived < 0) {
+            if (state == "Stand" || state == "Start") continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (w[i].find(" beaten") != std::string::npos) {
+            f.fell = int(i);
+            break;
+        }
+        if (state != lastState && (state == "Attack" || state == "Special")) f.moves.push_back(state);
+        lastState = state;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+// The spore hollow with the present's hero as the mine's chapter gives him (the hollow is off the
+// story's road): he comes in at its west side, where the mushroom is summoned.
+Scenario sporeHollow(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", mushFight);
+    s.call(5, [] { Game::inst->logic->setLevel(rt::String("SporeHollow"), rt::String("start")); });
+    return s;
+}
+
+// ---- the duel against Vadid
+
+using ent::z::monsters::Vadid;
+
+bool heroHeld() { return game() && game()->heroApi && game()->heroApi->isLocked(); }
+
+// While a window holds the hero (the crowd's announcement), the player reads it by the action key.
+bool readWindow() {
+    if (!heroHeld()) {
+        play::holdKey(keys.act, false, SDLK_g);
+        return false;
+    }
+    keys.holdDir(play::HeldKeys::NONE);
+    play::holdKey(keys.attack, false, SDLK_f);
+    play::holdKey(keys.act, !keys.act, SDLK_g);
+    return true;
+}
+
+// Into the arena's middle, whose edge starts the duel: up from the entrance.
+bool enterArena() {
+    auto* h = heroOf();
+    if (!h || flagSet("fightAnnounced")) return false;
+    walkTo(9.5, 9.6, 0.15, true);
+    return true;
+}
+
+// One frame of the player at the duel: at Vadid with the sword, whatever he does (he dodges the
+// blows that miss his windows).
+void steerVadid() {
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    if (readWindow() || enterArena()) return;
+    Vadid* v = first<Vadid>();
+    if (!v || flagSet("vadidBeaten")) return letGo();
+    strikeAt(v->sprite->x, v->sprite->y, v->sprite->get_z() > 0.3, 0.9);
+}
+
+// "hero LIFE vadid STATE LIFE POWER" (POWER 1 while his leap runs), " beaten" once the duel is won,
+// " over" once the game is over.
+std::string vadidFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    std::string s = "hero " + std::to_string(h->life);
+    if (auto* v = first<Vadid>()) {
+        char b[96];
+        std::snprintf(b, sizeof b, " vadid %s %d %d", MobState::name(v->state.kind), v->life, v->powerplay ? 1 : 0);
+        s += b;
+    }
+    if (flagSet("vadidBeaten")) s += " beaten";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+// Vadid's moves from the watch: his charge ("charge", an attack without the leap), his leap
+// ("leap"), his dodge ("dodge") and his flight after a wound ("flee"); the duel starts with his
+// first leap and ends when he is beaten.
+Fight vadidOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastLife = -1, lastPower = 0;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, vlife = 0, power = 0;
+        char st[32];
+        if (std::sscanf(w[i].c_str(), "hero %d vadid %31s %d %d", &life, st, &vlife, &power) != 4) continue;
+        std::string state = st;
+        if (f.arrived < 0) {
+            if (!power) continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (w[i].find(" beaten") != std::string::npos) {
+            f.fell = int(i);
+            break;
+        }
+        if (power && !lastPower) f.moves.push_back("leap");
+        if (state != lastState && state == "Attack" && !power) f.moves.push_back("charge");
+        if (state != lastState && state == "Dodge") f.moves.push_back("dodge");
+        if (state != lastState && state == "Flee") f.moves.push_back("flee");
+        lastState = state, lastPower = power;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+Scenario colosseum(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Col).frames(frames).playerKeysOnly().watch("fight", vadidFight);
+    return s;
+}
+
+// ---- the guards' captain
+
+using ent::z::monsters::Captain;
+
+// One frame of the player at the captain: at him with the sword, a blow each three quarters of a
+// second (a player who strikes as fast as he can keeps him reeling, and never sees his sword).
+void steerCaptain() {
+    static int sinceBlow = 1000;
+    auto* h = heroOf();
+    if (!h || h->life <= 0 || gameOver()) return letGo();
+    if (readWindow()) return;
+    Captain* c = first<Captain>();
+    if (!c || c->life <= 0) return letGo();
+    sinceBlow++;
+    if (sinceBlow < 45) return letGo();
+    bool before = keys.attack;
+    // From his side, clear of the sleeping guard north of him; from any side when that way is shut.
+    strikeAt(c->sprite->x, c->sprite->y, false, 0.8, sinceBlow < 150);
+    if (keys.attack && !before) sinceBlow = 0;
+}
+
+// "hero LIFE captain STATE LIFE" while he stands, "hero LIFE down" once he has fallen, " over"
+// once the game is over.
+std::string captainFight() {
+    Game* g = game();
+    auto* h = heroOf();
+    if (!g || !h) return "-";
+    char at[40];
+    std::snprintf(at, sizeof at, "hero %d at %.0f", h->life, h->sprite->x);
+    std::string s = at;
+    auto* c = first<Captain>();
+    if (c && c->life > 0)
+        s += std::string(" captain ") + MobState::name(c->state.kind) + " " + std::to_string(c->life);
+    else
+        s += " down";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+// The captain's moves from the watch: his chase ("chase", Aggro) and his sword ("sword", Attack);
+// the fight starts when he first chases and ends when he falls.
+Fight captainOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::string lastState;
+    int lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0, clife = 0;
+        char st[32];
+        bool standing = std::sscanf(w[i].c_str(), "hero %d at %*d captain %31s %d", &life, st, &clife) == 3;
+        if (f.arrived < 0) {
+            if (!standing || std::string(st) != "Aggro") continue;
+            f.arrived = int(i), lastLife = life;
+        }
+        if (!standing) {
+            if (w[i].find(" down") != std::string::npos) f.fell = int(i);
+            break;
+        }
+        std::string state = st;
+        if (state != lastState && state == "Aggro") f.moves.push_back("chase");
+        if (state != lastState && state == "Attack") f.moves.push_back("sword");
+        lastState = state;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+// The jail's guards' wing with the hero of the jail's chapter a few steps north of the captain,
+// clear of the patrols' views.
+Scenario guardsWing(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Jail).frames(frames).playerKeysOnly().watch("fight", captainFight);
+    s.call(5, [] { play::placeHero(131.5, 32.6, 9); });
+    return s;
+}
+
+}  // namespace
+
+// Plum's first stand, in the mine: in her first profile she throws bombs at cells and volleys
+// of them, and only bombs wound her (her own, that she walks into or that the hero kicks at her).
+// At two thirds of her life she raises her shield, calls rocks down, hops and volleys; at a third
+// she also throws rows of bombs. The sword breaks her shield and wounds her while it is down;
+// beaten, she kneels. The moves checked are those of every profile's cycle: the throw, the
+// volley, the jump and the rocks (the row comes when her last profile lasts long enough).
+TEST(PlayTestFights, Plum) {
+    // Her first profile lasts until she has met two bombs, which takes from a few hundred frames to
+    // some thousands as her wanderings and her throws fall; the run ends half a second after the win.
+    const int N = 8000;
+    Scenario s = plumArena(N);
+    keys = {};
+    for (int f = 45; f < N; f++)
+        s.call(f, [] {
+            steerPlum();
+            endSoonAfter(flagSet("plum1Dead"));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = plumOf(w);
+    printFight("Plum", f);
+    expectWholeCycle(f, {"throw", "volley", "jump", "rocks"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
+// (Attack) and dives at every wound, bursting out in rings of blasts (Special); the sword brings
+// it down and its death is told to the hollow's script.
+TEST(PlayTestFights, MushBoom) {
+    const int N = 3000;
+    Scenario s = sporeHollow(N);
+    keys = {};
+    for (int f = 30; f < N; f++)
+        s.call(f, [] {
+            steerMush();
+            endSoonAfter(flagSet("mushBeaten"));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = mushOf(w);
+    printFight("MushBoom", f);
+    expectWholeCycle(f, {"Attack", "Special"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who walks a few steps in and presses nothing more: the mushroom, risen, comes at the
+// hero and its volleys end him.
+TEST(PlayTestFights, MushBoomIdle) {
+    const int N = 4800;
+    Scenario s = sporeHollow(N);
+    s.keyDown(260, SDLK_RIGHT).keyUp(350, SDLK_RIGHT);
+    for (int f = 30; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = mushOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::printf("idle at the mushroom: the fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead,
+                over, movesText(f.moves).c_str());
+    EXPECT_GT(dead, 0) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
+}
+
+// The duel against Vadid in the colosseum, by the sword: he opens with his leap and its shock
+// wave, lines up and charges or leaps again, and flees after each wound; his life spent, he yields
+// and the duel is won. His dodge answers only a blow outside his windows after a charge or a
+// landing, which a player who strikes when he is at hand seldom gives: it is reported, not
+// required.
+TEST(PlayTestFights, VadidDuel) {
+    const int N = 3000;
+    Scenario s = colosseum(N);
+    keys = {};
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            steerVadid();
+            endSoonAfter(flagSet("vadidBeaten"));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = vadidOf(w);
+    printFight("VadidDuel", f);
+    expectWholeCycle(f, {"leap", "charge", "flee"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who walks into the arena, reads the announcement and presses nothing more: Vadid's
+// charges and leaps end the hero and the game is over.
+TEST(PlayTestFights, VadidDuelIdle) {
+    const int N = 3900;
+    Scenario s = colosseum(N);
+    keys = {};
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            if (!readWindow() && !enterArena()) letGo();
+            endSoonAfter(gameOver());
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = vadidOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::printf("idle at Vadid: the duel from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead, over,
+                movesText(f.moves).c_str());
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_GT(dead, f.arrived) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
+}
+
+// The guards' captain, a fighting guard: he chases the hero and swings his sword, again and
+// again, until the hero's sword brings him down.
+TEST(PlayTestFights, GuardCaptain) {
+    const int N = 2400;
+    Scenario s = guardsWing(N);
+    keys = {};
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            steerCaptain();
+            auto* c = first<Captain>();
+            endSoonAfter(!c || c->life <= 0);
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = captainOf(w);
+    printFight("GuardCaptain", f);
+    expectWholeCycle(f, {"chase", "sword"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who steps up to the captain and presses nothing more: the captain's sword wears him
+// down until a guard of the wing sees him and arrests him (the wing starts over, the hero back at
+// the jail's start), or until he falls and the game is over.
+TEST(PlayTestFights, GuardCaptainIdle) {
+    const int N = 900;
+    Scenario s = guardsWing(N);
+    s.keyDown(20, SDLK_DOWN).keyUp(32, SDLK_DOWN);
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            auto* h = heroOf();
+            endSoonAfter(gameOver() || (h && h->sprite->x < 100));
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = captainOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over"), arrested = -1;
+    for (size_t i = size_t(std::max(f.arrived, 0)); i < w.size() && arrested < 0; i++) {
+        int x = 999;
+        if (std::sscanf(w[i].c_str(), "hero %*d at %d", &x) == 1 && x < 100) arrested = int(i);
+    }
+    std::printf("idle at the captain: the fight from %d, the hero dead at %d, game over at %d, arrested at %d, he lost %d life, "
+                "moves %s\n",
+                f.arrived, dead, over, arrested, f.hurt, movesText(f.moves).c_str());
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_TRUE(arrested > f.arrived || (dead > f.arrived && over >= dead)) << w.back();
+    EXPECT_GT(f.hurt, 0);
+    EXPECT_EQ(firstWith(w, " down"), -1) << w.back();
+}
+
+}  // namespace fights_bosses_b_play_test
