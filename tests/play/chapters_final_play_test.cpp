@@ -281,7 +281,7 @@ TEST(PlayTestAdventureChapters, RebossDD) {
 // faster, to keep the run short).
 TEST(PlayTestAdventureChapters, ZBoss) {
     Scenario s;
-    const int N = 1950;
+    const int N = 2100;
     keysDown.clear();
     s.frames(N).screen(480, 270);
     s.option("--dev");

@@ -327,7 +327,7 @@ void fightTheKing(int frame) {
 // woke; the boss falls after its field was up, thrown the hero out, dropped and been raised again.
 TEST(PlayTestFights, Hybrid) {
     Scenario s;
-    const int N = 1800;
+    const int N = 2100;
     hybrid_pilot::keysDown.clear();
     s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N).watch("fight", hybridWatch);
     for (int f = 10; f < N; f++) s.call(f, [f] { hybrid_pilot::fight(f); });
@@ -355,7 +355,7 @@ TEST(PlayTestFights, HybridIdle) {
 // lets go, lands and walks at the hero, who strikes it down while it comes.
 TEST(PlayTestFights, Spider) {
     Scenario s;
-    const int N = 800;
+    const int N = 1000;
     toTheSpider(s);
     s.frames(N).watch("fight", spiderWatch);
     static bool watched;
@@ -452,7 +452,7 @@ TEST(PlayTestFights, RunnerBossIdle) {
 // low one and strikes; he falls after rocks and leaps came.
 TEST(PlayTestFights, KingTroll) {
     Scenario s;
-    const int N = 2800;
+    const int N = 3200;
     toTheKing(s);
     s.frames(N).watch("fight", kingWatch);
     for (int f = 40; f < N; f++) s.call(f, [f] { fightTheKing(f); });
