@@ -137,7 +137,6 @@ Fight fightOf(const std::vector<std::string>& w) {
     return f;
 }
 
-// Every move of the cycle came before the boss fell, and the hero was hurt meanwhile.
 // Every second's line of the watch, for the messages.
 std::string trace(const std::vector<std::string>& w) {
     std::string t;
@@ -145,6 +144,7 @@ std::string trace(const std::vector<std::string>& w) {
     return t;
 }
 
+// Every move of the cycle came before the boss fell, and the hero was hurt meanwhile but lives.
 void expectWon(const Fight& f, const std::string& cycle, const std::vector<std::string>& w) {
     const std::string& last = w.back();
     ASSERT_GE(f.arrived, 0) << last;
@@ -162,6 +162,7 @@ void printFight(const char* name, const Fight& f) {
                 f.fell, f.fell - f.arrived, (f.fell - f.arrived) / 60.0, f.moves.c_str(), f.hurt);
 }
 
+// The hero died while the boss stood, and the game-over menu came.
 void expectLost(const Fight& f, const std::vector<std::string>& w) {
     std::printf("idle: from frame %d, the hero dead at %d, game over at %d\n", f.arrived, f.dead, f.over);
     ASSERT_GE(f.arrived, 0) << w.back();
