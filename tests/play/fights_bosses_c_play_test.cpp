@@ -167,6 +167,7 @@ void expectLost(const Fight& f, const std::vector<std::string>& w) {
     std::printf("idle: from frame %d, the hero dead at %d, game over at %d\n", f.arrived, f.dead, f.over);
     ASSERT_GE(f.arrived, 0) << w.back();
     EXPECT_GT(f.dead, f.arrived) << trace(w);
+    EXPECT_TRUE(f.fell < 0 || f.fell > f.dead) << "the boss fell first, at " << f.fell;
     EXPECT_GT(f.over, f.dead) << w.back();
 }
 
