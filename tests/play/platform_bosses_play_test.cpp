@@ -134,7 +134,7 @@ TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRigh
         if (entrance < 0 && state == int(ent::p::MobState::Start)) entrance = f;
         if (full < 0 && fight) full = f;
         if (full == f) {
-            EXPECT_EQ(life, 120) << x;
+            EXPECT_EQ(life, 25) << x;  // the sample row's life
         }
         if (chase < 0 && state == int(ent::p::MobState::Special)) chase = f;
         if (gone < 0 && chase >= 0 && !cherry) gone = f;
