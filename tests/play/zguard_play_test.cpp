@@ -295,7 +295,7 @@ void stepCourse(int f) {
 // entities and no more objects than the first, and back in the arena after each, nothing of the
 // sewers is alive. Picture to look at: the landing's wave.
 TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
-    constexpr int START = 30, FRAMES = 1400;
+    constexpr int START = 30, FRAMES = 1800;  // six wounds beat Vadid (life 200), then the course's two stays
     course = Course();
     Scenario s;
     s.screen(480, 270).frames(FRAMES).atChapter(Step::Col);
@@ -380,8 +380,9 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     // After the first duel: the waves gone from the scene.
     auto& nw = r.watches["nodes"];
     EXPECT_EQ(nw[size_t(START - 1)], nw[size_t(c.left[0] - 1)]);
-    // In the sewers after each duel (the least counts over 30 frames, the sewers' creatures coming
-    // and going): nothing alive out of the game's lists, and the second stay as the first.
+    // In the sewers after each duel (the least counts over the stay's last 80 frames, the sewers'
+    // creatures coming and going): nothing alive out of the game's lists, and the second stay as
+    // the first.
     auto& ow = r.watches["objects"];
     long o[2], e[2];
     // Entities alive out of the game's list after each stay in the sewers, back in the arena:
@@ -399,7 +400,7 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     for (int k = 0; k < 2; k++) EXPECT_EQ(boxes[size_t(c.left[k])], "") << k;
     for (int k = 0; k < 2; k++) {
         o[k] = e[k] = -1;
-        for (int f = c.left[k] + 70; f < c.left[k] + 100; f++) {
+        for (int f = c.left[k] + 20; f < c.left[k] + 100; f++) {
             EXPECT_EQ(lw[size_t(f)], "Sewers") << f;
             long a = 0, b = 0;
             std::sscanf(ow[size_t(f)].c_str(), "%ld %ld", &a, &b);
