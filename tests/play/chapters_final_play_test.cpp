@@ -340,16 +340,15 @@ TEST(PlayTestAdventureChapters, Shoot2) {
 }
 
 // "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
-// to the pirates' hold; the hero steps in, where the captain and his big mate come back, harder; the
-// hero punches them down by keys (the nearest one lined up, faced and struck), their doubled life
-// cut by the developer's N; their fall parts the allies from the hero, who goes alone to the final
-// hall.
+// to the pirates' hold; the hero steps in by the arrow, where the captain and his big mate come
+// back, harder. Their fight is long (the brawler's own play-tests fight its bosses by keys): the case
+// starts past it, the pair brought down by a blow of the test once they can be hit. Their fall parts
+// the allies from the hero, who goes alone to the final hall.
 TEST(PlayTestAdventureChapters, RebossDD) {
     Scenario s;
-    const int N = 800;
+    const int N = 480;
     keysDown.clear();
     s.frames(N).screen(480, 270);
-    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::ZBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::RebossDD); });
@@ -358,12 +357,13 @@ TEST(PlayTestAdventureChapters, RebossDD) {
             if (levelId() == "Capital") return hold(SDLK_UP, true);
             hold(SDLK_UP, false);
             if (levelId() != "RebossDD") return hold(SDLK_g, false);
-            // Their doubled life cut by the developer's N (the hero's blow on all that shows): the
-            // fight is the brawler cases' own.
             int left = 0;
             for (auto& e : Game::inst->fighters)
-                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved()) left++;
-            hold(SDLK_n, left && f % 20 == 0);
+                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved() && m->life > 0) {
+                    left++;
+                    if (!m->canBeHit()) continue;
+                    m->ddHurt(Game::inst->hero.get(), m->life);
+                }
             if (left) return brawler_pilot::brawlNearest();
             // The hero's own power announced: read with the action key.
             hold(SDLK_g, f % 25 < 3);
