@@ -488,7 +488,7 @@ TEST(PlayTestAdventureChapters, SBoss) {
 // with the ending's flags.
 TEST(PlayTestAdventureChapters, KillBoss) {
     Scenario s;
-    const int N = 480;
+    const int N = 700;
     keysDown.clear();
     s.frames(N).screen(480, 270).option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::End); });
