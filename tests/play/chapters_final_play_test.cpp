@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "ent/Damage.h"
 #include "ent/Entity.h"
 #include "ent/dd/Hero.h"
 #include "ent/dd/Mob.h"
@@ -418,32 +419,24 @@ TEST(PlayTestAdventureChapters, ZBoss) {
     std::printf("zboss: the last hall at frame %d\n", firstFrame(w, ""));
 }
 
-// "PBoss" → "SBoss": in the shaft the boss lands on the ledges; the climb being the journey (the
-// platform cases climb), the hero waits where it starts and, once the boss stands on screen, the
-// developer's N (the hero's blow on all that shows) brings it down; its transformation plays and
-// the sky starts.
+// "PBoss" → "SBoss": in the shaft the boss teleports in and lands on the ledges. Its fight is long
+// (the fights' play-tests win it by keys): the case starts past it, the boss brought down by a blow
+// of the test once it stands on screen; its transformation plays and the sky starts.
 TEST(PlayTestAdventureChapters, PBoss) {
     Scenario s;
     const int N = 940;
     keysDown.clear();
     s.frames(N).screen(480, 270);
-    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::SBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::PBoss); });
     for (int f = 5 + chapters::TURN; f < N; f++)
-        s.call(f, [f] {
+        s.call(f, [] {
             auto* h = platformHero();
             auto* b = find<mon::Hybrid>();
-            if (levelId() != "PFinalBoss" || !h || !b || b->state == ent::p::MobState::Dead) {
-                hold(SDLK_n, false);
-                return;
-            }
-            // The climb is the journey: the hero waits on the ledge it starts on. Once the boss
-            // stands on screen, the developer's N (the hero's blow on all that shows) brings it
-            // down.
-            bool standing = b->state == ent::p::MobState::Stand && b->sprite->get_visible();
-            hold(SDLK_n, standing && f % 20 == 0);
+            if (levelId() != "PFinalBoss" || !h || !b || b->state != ent::p::MobState::Stand || !b->canBeHit()) return;
+            auto d = rt::create<ent::Damage>(b->life, h->sprite->x, h->sprite->y - 1);
+            b->hurt(d.get(), h->W);
         });
     auto r = play::play(s);
     auto& w = r.watches["short"];

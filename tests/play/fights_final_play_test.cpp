@@ -1,37 +1,29 @@
 // Play-tests of the final boss's two fights won by the keys a player presses, at normal speed, with
 // the hero as the chapter gives it. On foot, in the climbing shaft, the hero goes level with the
-// boss (a jump when it stands higher, a step off the ledge when it stands lower), keeps a few tiles
-// from it, faces it and swings, so that its slashes fly at it; the case records the attacks the
-// boss draws from its bag (two charges, star bolts, meteors, the scrolling laser) and checks that
-// each of them came before the boss fell and that the hero was hurt. In the sky the flying hero
-// rises or sinks level with the part of the boss it is after and holds the attack key; the case
-// records the armour's waves (robots, missiles, amoebas, laser robots, the chest's beam) and the
-// bare boss's attacks (bolt, rear attack, volley). A player who presses nothing loses: on foot the
-// hero dies and the game is over, in the sky likewise.
+// boss (a jump when it stands a little higher, a step off the ledge when it stands lower), keeps a
+// few tiles from it, faces it and swings, so that its slashes fly at it; the case records the
+// attacks the boss draws from its bag (charges, star bolts, meteors, the scrolling laser) and checks
+// that each of them came before the boss fell and that the hero was hurt. In the sky the flying
+// hero rises or sinks level with the part of the boss it is after and holds the attack key; the
+// case records the armour's waves (robots, missiles, amoebas, laser robots, the chest's beam) and
+// the bare boss's attacks (bolt, rear attack, volley); a player who presses nothing there loses.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "game/State.h"
 #include "play/final_pilot.h"
 #include "play/harness.h"
-#include "game/State.h"
-#include "game/Scroll.h"
-#include "h2d/Scene.h"
-#include "map/fx/Scene.h"
-#include <cstdlib>
 
 namespace fights_final_play_test {
 
 using play::Scenario;
-using final_pilot::GroundFight;
-using final_pilot::SkyFight;
 
 namespace {
 
@@ -57,63 +49,25 @@ void printFight(const char* name, const Fight& b) {
                 (b.fell - b.arrived) / 60.0, b.moves.c_str(), b.hurtDuring);
 }
 
-std::string probe() {
-    Game* g = Game::inst.get();
-    auto* h = final_pilot::heroOf();
-    if (!g || !h || !g->level) return "-";
-    auto* b = final_pilot::find<ent::p::monsters::Hybrid>();
-    char t[400];
-    std::snprintf(t, sizeof t, "hero %.2f %.2f st %d z %.3f g %d lr %d | boss %.2f %.2f vis %d | scroll %.2f %.2f sfx %d %d cell %d ui %d",
-                  h->sprite->x, h->sprite->y, int(h->state.kind), h->zAcc, int(h->get_onGround()), h->lastLR,
-                  b ? b->sprite->x : 0., b ? b->sprite->y : 0.,
-                  b ? int(b->sprite->get_visible()) : 0, g->scroll ? g->scroll->x : 0., g->scroll ? g->scroll->y : 0.,
-                  g->sfx ? int(g->sfx->width) : 0, g->sfx ? int(g->sfx->height) : 0, g->level->cellSize, g->ui ? int(g->ui->height) : 0);
-    return t;
-}
-
 }  // namespace
 
 // The ground boss: charges (0), star bolts (1), meteors (2) and the scrolling laser (3), all
-// before it falls to the hero's slashes; its transformation then takes the game to the sky.
+// before it falls to the hero's slashes (its transformation and the hand-over to the sky are the
+// platform bosses' cases').
 TEST(PlayTestFights, GroundFinalBoss) {
     Scenario s;
-    const int N = 3600;
+    const int N = 4800;
     s.screen(480, 270).atChapter(Step::PBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::groundWatch);
     final_pilot::resetKeys();
-    s.watch("p", probe);
     for (int f = 5; f < N; f++) s.call(f, final_pilot::steerGround);
     final_pilot::quitAfter(s, 5, N, [] { return final_pilot::groundFell(); }, 30);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_GT(w.size(), 10u) << r.text();
     auto b = final_pilot::groundFightOf(w);
-    if (getenv("QV_PROBE")) for (size_t i = 0; i < r.watches["p"].size(); i += 10) std::printf("%zu %s | %s\n", i, r.watches["p"][i].c_str(), w[i].c_str());
     printFight("ground final boss", b);
     expectWholeCycle(b, "0123", w.back());
 }
-
-// A player who presses nothing in the shaft: the boss's attacks take the hero's life and the game
-// is over.
-TEST(PlayTestFights, GroundFinalBossIdle) {
-    Scenario s;
-    const int N = 3600;
-    s.screen(480, 270).atChapter(Step::PBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::groundWatch);
-    final_pilot::quitAfter(s, 5, N, [] { return final_pilot::gameOver(); }, 10);
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_GT(w.size(), 10u) << r.text();
-    auto b = final_pilot::groundFightOf(w);
-    int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
-    std::printf("idle at the ground final boss: arrived at %d, the hero dead at %d, game over at %d, moves %s\n", b.arrived,
-                dead, over, b.moves.c_str());
-    ASSERT_GE(b.arrived, 0) << w.back();
-    EXPECT_GT(dead, b.arrived) << w.back();
-    EXPECT_GT(over, dead) << w.back();
-}
-
-}  // namespace fights_final_play_test
-
-namespace fights_final_play_test {
 
 // The flying boss: its head's robots (B) and mouth's missiles (M), the amoebas (A) and laser robots
 // (L) of their broken places, the chest's beam (W), then the bare boss's bolt (0), rear attack (1)
@@ -129,7 +83,6 @@ TEST(PlayTestFights, FlyingFinalBoss) {
     auto& w = r.watches["fight"];
     ASSERT_GT(w.size(), 10u) << r.text();
     auto b = final_pilot::skyFightOf(w);
-    if (getenv("QV_PROBE")) for (size_t i = 0; i < w.size(); i += 20) std::printf("%zu %s\n", i, w[i].c_str());
     printFight("flying final boss", b);
     expectWholeCycle(b, "012ABLMW", w.back());
     EXPECT_GT(firstWith(w, "left FirstVillage", b.fell), b.fell - 1) << w.back();

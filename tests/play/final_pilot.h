@@ -1,11 +1,13 @@
-// The final boss's fights played by a player's keys (tests/play/fights_final_play_test.cpp and the
-// chapter cases of the shaft and the sky): what the pilot reads of the fight, one frame of its keys
-// on foot and in flight, and the watches the cases parse.
+// The final boss's fights played by a player's keys (tests/play/fights_final_play_test.cpp): what
+// the pilot reads of the fight, one frame of its keys on foot and in flight, the watches the cases
+// record and what they read of them.
 #pragma once
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -147,40 +149,75 @@ inline GroundFight groundFightOf(const std::vector<std::string>& w) {
     return f;
 }
 
-// One frame of the player on foot: level with the boss, a few tiles from it, facing it, swinging.
+// The ledge under feet at row `row` around x: its first and last solid columns (none: {x, x}).
+inline std::pair<int, int> ledgeAt(double x, int row) {
+    auto& l = *Game::inst->level;
+    int i = int(std::floor(x));
+    if (!l.collide(i + 0.5, row + 0.5)) return {i, i};
+    int a = i, b = i;
+    while (a > 1 && l.collide(a - 0.5, row + 0.5)) a--;
+    while (b < l.width - 2 && l.collide(b + 1.5, row + 0.5)) b++;
+    return {a, b};
+}
+
+// Whether the column above the hero is clear of ledges up to `top` (a jump there meets none).
+inline bool clearAbove(double x, double from, double top) {
+    auto& l = *Game::inst->level;
+    for (double y = from - 2.5; y > top - 2.5; y -= 1)
+        for (double dx : {-0.9, 0.0, 0.9})
+            if (l.collide(x + dx, y)) return false;
+    return true;
+}
+
+// One frame of the player on foot. It goes level with the boss: from above, by stepping off the
+// ledges one below the other (a hero below the boss falls past the view's bottom and comes back at
+// its top, as the shaft goes), or by a jump when the boss stands a little higher with nothing in
+// the way; a boss casting in the air rises with the view, so the hero above it waits for it. Level
+// with it, the hero keeps a few tiles from it on its ledge, faces it and swings.
 inline void steerGround() {
     auto& k = keys();
     int t = ++tick();
     auto* h = heroOf();
     auto* b = find<mon::Hybrid>();
     if (levelId() != "PFinalBoss" || !h || h->state.kind == ent::p::HeroState::Dead || !b ||
-        b->state == ent::p::MobState::Dead || !b->sprite->get_visible()) {
+        b->state == ent::p::MobState::Dead || !b->sprite->get_visible() || h->isLocked()) {
         releaseAll();
         return;
     }
     double hx = h->sprite->x, hy = h->sprite->y, bx = b->sprite->x, by = b->sprite->y;
-    double dx = bx - hx, dy = by - hy;  // dy > 0: the boss stands lower
-    double W = Game::inst->level->width;
+    double dx = bx - hx, dy = by - hy;  // dy > 0: the boss is lower
     bool ground = h->get_onGround();
-    // Where to stand: four tiles on the hero's side of the boss (the other side at the walls);
-    // straight at the boss while it stands lower, to step off the ledge.
-    double side = dx > 0 ? -1 : 1;
-    double want = bx + side * 4;
-    if (want < 2 || want > W - 2) want = bx - side * 4;
-    if (dy > 1.5 && ground) want = bx;
+    bool casting = b->state == ent::p::MobState::Special && b->attack >= 1 && b->attack <= 3;
+    bool level = std::abs(dy) < 1.2;
+    int row = int(std::lround(hy));
+    auto [l0, l1] = ground ? ledgeAt(hx, row) : std::pair<int, int>{int(hx), int(hx)};
+    double want = hx;
+    bool jump = false;
+    if (level || (casting && dy > 0 && dy < 12)) {
+        // Four tiles on the hero's side of the boss, kept on the ledge.
+        double side = dx > 0 ? -1 : 1;
+        want = bx + side * 4;
+        if (ground) want = std::clamp(want, l0 + 0.7, l1 + 0.3);
+    } else if (ground && dy < 0 && dy > -6 && clearAbove(hx, hy, by)) {
+        jump = true;
+        want = bx;
+    } else if (ground) {
+        // Off the end of the ledge nearer the boss.
+        want = bx < (l0 + l1 + 1) / 2.0 ? l0 - 1.5 : l1 + 2.5;
+    } else {
+        want = hx + (dx > 0 ? 0.4 : -0.4);
+    }
     bool faceRight = dx > 0;
     bool facing = faceRight ? h->lastLR == 6 : h->lastLR == 4;
     play::HeldKeys::Dir d = play::HeldKeys::NONE;
-    if (std::abs(want - hx) > 0.5)
+    if (std::abs(want - hx) > 0.4)
         d = want > hx ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT;
     else if (!facing)
         d = faceRight ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT;
     k.holdDir(d);
-    // A jump while the boss stands higher, held while the hero is still below it.
     bool jumping = h->state.kind == ent::p::HeroState::Jump;
-    play::holdKey(k.space, (ground && dy < -1.5 && !k.space) || (jumping && k.space && hy > by + 0.3), SDLK_SPACE);
+    play::holdKey(k.space, (jump && !k.space) || (jumping && k.space && hy > by - 0.5), SDLK_SPACE);
     // The slash flies level with the hero's middle: swing while level and facing the boss.
-    bool level = std::abs(dy) < 1.3;
     play::holdKey(k.attack, level && facing && t % 2 == 0, SDLK_f);
 }
 
