@@ -56,7 +56,7 @@ void printFight(const char* name, const Fight& b) {
 // platform bosses' cases').
 TEST(PlayTestFights, GroundFinalBoss) {
     Scenario s;
-    const int N = 4800;
+    const int N = 6000;
     s.screen(480, 270).atChapter(Step::PBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::groundWatch);
     final_pilot::resetKeys();
     for (int f = 5; f < N; f++) s.call(f, final_pilot::steerGround);

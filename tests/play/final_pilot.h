@@ -169,6 +169,15 @@ inline bool clearAbove(double x, double from, double top) {
     return true;
 }
 
+// Whether a ledge lies under column x within the rows a fall crosses before the view wraps.
+inline bool ledgeBelow(double x, double y) {
+    auto& l = *Game::inst->level;
+    if (x < 1 || x > l.width - 2) return false;
+    for (double dy = 1; dy < 25; dy += 1)
+        if (l.collide(x, y + dy)) return true;
+    return false;
+}
+
 // One frame of the player on foot. It goes level with the boss: from above, by stepping off the
 // ledges one below the other (a hero below the boss falls past the view's bottom and comes back at
 // its top, as the shaft goes), or by a jump when the boss stands a little higher with nothing in
@@ -205,7 +214,20 @@ inline void steerGround() {
         // Off the end of the ledge nearer the boss.
         want = bx < (l0 + l1 + 1) / 2.0 ? l0 - 1.5 : l1 + 2.5;
     } else {
+        // Falling: over a ledge to land on, the nearest (the shaft's middle has none), drifting
+        // towards the boss.
         want = hx + (dx > 0 ? 0.4 : -0.4);
+        if (!ledgeBelow(hx, hy))
+            for (int o = 1; o < 20; o++) {
+                if (ledgeBelow(hx - o, hy)) {
+                    want = hx - o - 1;
+                    break;
+                }
+                if (ledgeBelow(hx + o, hy)) {
+                    want = hx + o + 1;
+                    break;
+                }
+            }
     }
     bool faceRight = dx > 0;
     bool facing = faceRight ? h->lastLR == 6 : h->lastLR == 4;
