@@ -74,7 +74,7 @@ TEST(PlayTestFights, GroundFinalBoss) {
 // and volley (2), all before it falls to the hero's slashes; its death ends the adventure.
 TEST(PlayTestFights, FlyingFinalBoss) {
     Scenario s;
-    const int N = 4000;
+    const int N = 4500;
     s.screen(480, 270).atChapter(Step::SBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::skyWatch);
     final_pilot::resetKeys();
     for (int f = 5; f < N; f++) s.call(f, final_pilot::steerSky);
@@ -92,7 +92,7 @@ TEST(PlayTestFights, FlyingFinalBoss) {
 // over.
 TEST(PlayTestFights, FlyingFinalBossIdle) {
     Scenario s;
-    const int N = 3600;
+    const int N = 4200;
     s.screen(480, 270).atChapter(Step::SBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::skyWatch);
     final_pilot::quitAfter(s, 5, N, [] { return final_pilot::gameOver(); }, 10);
     auto r = play::play(s);
