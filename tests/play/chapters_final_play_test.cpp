@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "ent/Damage.h"
 #include "ent/Entity.h"
 #include "ent/dd/Hero.h"
 #include "ent/dd/Mob.h"
@@ -240,16 +241,15 @@ TEST(PlayTestAdventureChapters, Shoot2) {
 }
 
 // "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
-// to the pirates' hold; the hero steps in, where the captain and his big mate come back, harder; the
-// hero punches them down by keys (the nearest one lined up, faced and struck), their doubled life
-// cut by the developer's N; their fall parts the allies from the hero, who goes alone to the final
-// hall.
+// to the pirates' hold; the hero steps in by the arrow, where the captain and his big mate come
+// back, harder. Their fight is long (the brawler's own play-tests fight its bosses by keys): the case
+// starts past it, the pair brought down by a blow of the test once they can be hit. Their fall parts
+// the allies from the hero, who goes alone to the final hall.
 TEST(PlayTestAdventureChapters, RebossDD) {
     Scenario s;
-    const int N = 800;
+    const int N = 480;
     keysDown.clear();
     s.frames(N).screen(480, 270);
-    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::ZBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::RebossDD); });
@@ -258,12 +258,13 @@ TEST(PlayTestAdventureChapters, RebossDD) {
             if (levelId() == "Capital") return hold(SDLK_UP, true);
             hold(SDLK_UP, false);
             if (levelId() != "RebossDD") return hold(SDLK_g, false);
-            // Their doubled life cut by the developer's N (the hero's blow on all that shows): the
-            // fight is the brawler cases' own.
             int left = 0;
             for (auto& e : Game::inst->fighters)
-                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved()) left++;
-            hold(SDLK_n, left && f % 20 == 0);
+                if (auto* m = dynamic_cast<ent::dd::Mob*>(e.get()); m && !m->isBox() && !m->isRemoved() && m->life > 0) {
+                    left++;
+                    if (!m->canBeHit()) continue;
+                    m->ddHurt(Game::inst->hero.get(), m->life);
+                }
             if (left) return brawler_pilot::brawlNearest();
             // The hero's own power announced: read with the action key.
             hold(SDLK_g, f % 25 < 3);
@@ -313,32 +314,24 @@ TEST(PlayTestAdventureChapters, ZBoss) {
     std::printf("zboss: the last hall at frame %d\n", firstFrame(w, ""));
 }
 
-// "PBoss" → "SBoss": in the shaft the boss lands on the ledges; the climb being the journey (the
-// platform cases climb), the hero waits where it starts and, once the boss stands on screen, the
-// developer's N (the hero's blow on all that shows) brings it down; its transformation plays and
-// the sky starts.
+// "PBoss" → "SBoss": in the shaft the boss teleports in and lands on the ledges. Its fight is long
+// (the fights' play-tests win it by keys): the case starts past it, the boss brought down by a blow
+// of the test once it stands on screen; its transformation plays and the sky starts.
 TEST(PlayTestAdventureChapters, PBoss) {
     Scenario s;
     const int N = 940;
     keysDown.clear();
     s.frames(N).screen(480, 270);
-    s.option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::SBoss); });
     s.watch("level", chapters::levelWatch);
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::PBoss); });
     for (int f = 5 + chapters::TURN; f < N; f++)
-        s.call(f, [f] {
+        s.call(f, [] {
             auto* h = platformHero();
             auto* b = find<mon::Hybrid>();
-            if (levelId() != "PFinalBoss" || !h || !b || b->state == ent::p::MobState::Dead) {
-                hold(SDLK_n, false);
-                return;
-            }
-            // The climb is the journey: the hero waits on the ledge it starts on. Once the boss
-            // stands on screen, the developer's N (the hero's blow on all that shows) brings it
-            // down.
-            bool standing = b->state == ent::p::MobState::Stand && b->sprite->get_visible();
-            hold(SDLK_n, standing && f % 20 == 0);
+            if (levelId() != "PFinalBoss" || !h || !b || b->state != ent::p::MobState::Stand || !b->canBeHit()) return;
+            auto d = rt::create<ent::Damage>(b->life, h->sprite->x, h->sprite->y - 1);
+            b->hurt(d.get(), h->W);
         });
     auto r = play::play(s);
     auto& w = r.watches["short"];
@@ -383,7 +376,7 @@ TEST(PlayTestAdventureChapters, SBoss) {
 // with the ending's flags.
 TEST(PlayTestAdventureChapters, KillBoss) {
     Scenario s;
-    const int N = 480;
+    const int N = 700;
     keysDown.clear();
     s.frames(N).screen(480, 270).option("--dev");
     s.watch("short", [] { return chapters::shortOf(Step::End); });

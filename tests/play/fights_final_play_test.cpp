@@ -1,0 +1,110 @@
+// Play-tests of the final boss's two fights won by the keys a player presses, at normal speed, with
+// the hero as the chapter gives it. On foot, in the climbing shaft, the hero goes level with the
+// boss (a jump when it stands a little higher, a step off the ledge when it stands lower), keeps a
+// few tiles from it, faces it and swings, so that its slashes fly at it; the case records the
+// attacks the boss draws from its bag (charges, star bolts, meteors, the scrolling laser) and checks
+// that each of them came before the boss fell and that the hero was hurt. In the sky the flying
+// hero rises or sinks level with the part of the boss it is after and holds the attack key; the
+// case records the armour's waves (robots, missiles, amoebas, laser robots, the chest's beam) and
+// the bare boss's attacks (bolt, rear attack, volley); a player who presses nothing there loses.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/State.h"
+#include "play/final_pilot.h"
+#include "play/harness.h"
+
+namespace fights_final_play_test {
+
+using play::Scenario;
+
+namespace {
+
+int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
+    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
+        if (w[f].find(part) != std::string::npos) return int(f);
+    return -1;
+}
+
+// Every move of the cycle came before the boss fell, and the hero lost life meanwhile.
+template <class Fight>
+void expectWholeCycle(const Fight& b, const std::string& cycle, const std::string& report) {
+    ASSERT_GE(b.arrived, 0) << report;
+    ASSERT_GT(b.fell, b.arrived) << report;
+    std::set<char> seen(b.moves.begin(), b.moves.end()), want(cycle.begin(), cycle.end());
+    EXPECT_EQ(std::string(seen.begin(), seen.end()), std::string(want.begin(), want.end())) << b.moves;
+    EXPECT_GT(b.hurtDuring, 0);
+}
+
+template <class Fight>
+void printFight(const char* name, const Fight& b) {
+    std::printf("%s: arrived at frame %d, fell at %d (%.1f s), moves %s, the hero lost %d life\n", name, b.arrived, b.fell,
+                (b.fell - b.arrived) / 60.0, b.moves.c_str(), b.hurtDuring);
+}
+
+}  // namespace
+
+// The ground boss: charges (0), star bolts (1), meteors (2) and the scrolling laser (3), all
+// before it falls to the hero's slashes (its transformation and the hand-over to the sky are the
+// platform bosses' cases').
+TEST(PlayTestFights, GroundFinalBoss) {
+    Scenario s;
+    const int N = 6000;
+    s.screen(480, 270).atChapter(Step::PBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::groundWatch);
+    final_pilot::resetKeys();
+    for (int f = 5; f < N; f++) s.call(f, final_pilot::steerGround);
+    final_pilot::quitAfter(s, 5, N, [] { return final_pilot::groundFell(); }, 30);
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_GT(w.size(), 10u) << r.text();
+    auto b = final_pilot::groundFightOf(w);
+    printFight("ground final boss", b);
+    expectWholeCycle(b, "0123", w.back());
+}
+
+// The flying boss: its head's robots (B) and mouth's missiles (M), the amoebas (A) and laser robots
+// (L) of their broken places, the chest's beam (W), then the bare boss's bolt (0), rear attack (1)
+// and volley (2), all before it falls to the hero's slashes; its death ends the adventure.
+TEST(PlayTestFights, FlyingFinalBoss) {
+    Scenario s;
+    const int N = 4500;
+    s.screen(480, 270).atChapter(Step::SBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::skyWatch);
+    final_pilot::resetKeys();
+    for (int f = 5; f < N; f++) s.call(f, final_pilot::steerSky);
+    final_pilot::quitAfter(s, 5, N, [] { return final_pilot::skyFell(); }, 30);
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_GT(w.size(), 10u) << r.text();
+    auto b = final_pilot::skyFightOf(w);
+    printFight("flying final boss", b);
+    expectWholeCycle(b, "012ABLMW", w.back());
+    EXPECT_GT(firstWith(w, "left FirstVillage", b.fell), b.fell - 1) << w.back();
+}
+
+// A player who presses nothing in the sky: the armour's waves take the hero's life and the game is
+// over.
+TEST(PlayTestFights, FlyingFinalBossIdle) {
+    Scenario s;
+    const int N = 4200;
+    s.screen(480, 270).atChapter(Step::SBoss).frames(N).playerKeysOnly().watch("fight", final_pilot::skyWatch);
+    final_pilot::quitAfter(s, 5, N, [] { return final_pilot::gameOver(); }, 10);
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_GT(w.size(), 10u) << r.text();
+    auto b = final_pilot::skyFightOf(w);
+    int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
+    std::printf("idle at the flying final boss: arrived at %d, the hero dead at %d, game over at %d, moves %s\n", b.arrived,
+                dead, over, b.moves.c_str());
+    ASSERT_GE(b.arrived, 0) << w.back();
+    EXPECT_GT(dead, b.arrived) << w.back();
+    EXPECT_GT(over, dead) << w.back();
+}
+
+}  // namespace fights_final_play_test
