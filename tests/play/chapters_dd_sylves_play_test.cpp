@@ -1,6 +1,7 @@
 // The chapter steps from the pirates' hideout to the sylves' forest, each loaded through the title
 // and played by keys to the state of the next step:
-// - Dd: the hideout's captain beaten with Vadid called by holding attack, the way north;
+// - Dd: the hideout's three screens fought, Vadid called by holding attack, the captain beaten, the
+//   way north;
 // - NCave: the north cavern's mammoth beaten, the passage to the vikings, Olaf's gear bought;
 // - Vq: the snow king beaten at the gem board, his tear carrying the hero to the sylves' forest;
 // - Sylves: the prophet's medal and the way to Demonia (the level of the next helper's range).
@@ -148,60 +149,26 @@ std::string levelAndShort(Step next) { return chapters::levelWatch() + " | " + c
 
 }  // namespace
 
-namespace {
-
-// Whether a pirate (not a crate) stands to be hit on the hero's screen.
-bool pirateOnScreen() {
-    auto* h = brawler_pilot::heroOf();
-    if (!h) return false;
-    for (auto& f : Game::inst->fighters)
-        if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()))
-            if (!m->isBox() && !m->isRemoved() && m->canBeHit() && int(m->sprite->x) / 24 == int(h->sprite->x) / 24) return true;
-    return false;
-}
-
-}  // namespace
-
-// Dd: the pirates' hideout, its three screens. The player fights as the brawler's pilot does; the
-// pirates of the first two screens fall to the developer's blow (N: the screens' long fights are
-// the brawler's own play-tests), and the lessons between the screens are played: the spinning
-// kick, then the rising punch; while the script walks the hero on to the next screen, Shift plays
-// it fast. Before the captain the player chooses Vadid on the HUD by his digit, holds attack until
-// the gauge calls him and throws him at the captain, who then falls to the blow. The hideout is
-// destroyed, its gold paid, the way leads north to the cavern of the past.
+// Dd: the pirates' hideout, its three screens, played by keys as the brawler's pilot plays them:
+// punches and kicks lined up with the nearest pirate, then the crates; the lessons between the
+// screens, the spinning kick, then the rising punch; while the script walks the hero on to the next
+// screen, Shift plays it fast. At the second screen's row of pirates the player chooses Vadid on
+// the HUD by his digit, holds attack until the gauge calls him and throws him into the row; the
+// captain falls to his fists. The hideout is destroyed, its gold paid, the way leads north to the cavern of the past.
 TEST(PlayTestAdventureChapters, Dd) {
-    const int frames = 2400;
+    const int frames = 9000;
     Scenario s;
     s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::NCave); });
     s.watch("fight", brawler_pilot::fight);
     chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Dd); });
-    struct Blows {
-        bool carried = false, thrown = false, down = false, fast = false;
-        int last = -100, frame = 0;
-    };
-    auto b = std::make_shared<Blows>();
+    auto fast = std::make_shared<bool>(false);
     for (int f = LOADED + 5; f < frames; f++)
-        s.call(f, [b] {
-            b->frame++;
-            if (b->down) {
-                play::pushKey(false, SDLK_n);
-                b->down = false;
-            }
+        s.call(f, [fast] {
             auto* h = brawler_pilot::heroOf();
-            bool captain = h && h->sprite->x > 48;
-            brawler_pilot::steer(captain, false);
+            brawler_pilot::steer();
             // While the script walks the hero to the next screen, Shift held plays it fast.
             bool walked = h && brawler_pilot::inHideout() && h->lock;
-            if (walked != b->fast) play::pushKey(b->fast = walked, SDLK_LSHIFT);
-            if (!h || !brawler_pilot::inHideout()) return;
-            if (h->hasVadid) b->carried = true;
-            else if (b->carried) b->thrown = true;
-            if (captain && !b->thrown) return;
-            if (b->frame - b->last >= 20 && pirateOnScreen()) {
-                play::pushKey(true, SDLK_n);
-                b->down = true;
-                b->last = b->frame;
-            }
+            if (walked != *fast) play::pushKey(*fast = walked, SDLK_LSHIFT);
         });
     chapters::endOnceReached(s, Step::NCave, LOADED, frames);
     auto r = play::run(s);
