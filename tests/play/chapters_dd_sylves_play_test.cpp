@@ -3,7 +3,8 @@
 // - Dd: the hideout's three screens fought, Vadid called by holding attack, the captain beaten, the
 //   way north;
 // - NCave: the north cavern's mammoth beaten, the passage to the vikings, Olaf's gear bought;
-// - Vq: the snow king beaten at the gem board, his tear carrying the hero to the sylves' forest;
+// - Vq: past the nine champions, the snow king beaten at the gem board by keys, his tear carrying
+//   the hero to the sylves' forest;
 // - Sylves: the prophet's medal and the way to Demonia (the level of the next helper's range).
 // Each run ends a few frames after the live record holds what the next step gives.
 #include <SDL.h>
@@ -31,6 +32,7 @@
 #include "map/Level.h"
 #include "play/brawler_pilot.h"
 #include "play/chapter_steps.h"
+#include "play/gem_pilot.h"
 #include "play/harness.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
@@ -260,11 +262,11 @@ const double championAt[CHAMPIONS][2] = {{7, 7}, {3, 3}, {5, 3}, {7, 3}, {9, 3},
 constexpr double LANE = 9.5;
 
 // A player of the tournament: walks to the champion whose turn has come, talks from below him and
-// says yes; at the gem board, on his first turn, strikes with the developer's blow (the champion
-// kept at one point of life) and then swaps a run of swords when the board has one, any run
-// otherwise. Shift is held for the developer's fast play at the board, over lines and on long walks.
+// says yes (again after a lost battle); at the gem board plays as the gem pilot does (a power
+// whenever he can, else the run of the most worth, swords first). Shift is held for the developer's
+// fast play at the board, over lines and on long walks.
 struct Tourney : Walker {
-    bool struck = false, walkFast = false;
+    bool walkFast = false;
 
     // The champion the hero faces next (the village's count of wins).
     int next() const {
@@ -306,37 +308,12 @@ struct Tourney : Walker {
             tapped = 0;
         }
         if (tapped || frame < nextTap) return;
-        if (w.currPlayer != w.hero || w.lock) return;
         // The board takes a press every third frame.
-        auto tap = [this](int32_t sym) {
-            Walker::tap(sym);
+        if (int32_t key = gem_pilot::nextKey(w)) {
+            Walker::tap(key);
             releaseAt = frame + 1;
             nextTap = frame + 3;
-        };
-        if (!struck && w.mob->life > 1) {
-            struck = true;
-            note("blow");
-            return tap(SDLK_n);
         }
-        if (w.modeSelect != 0) return tap(SDLK_f);
-        auto moves = w.level->getMoves();
-        if (moves.empty()) return;
-        auto swords = [](const ui::vq::Move& m) {
-            return (m.c1->t == ui::vq::CellType::Sword && m.sum1 >= 3) || (m.c2->t == ui::vq::CellType::Sword && m.sum2 >= 3);
-        };
-        auto m = moves.front();
-        for (auto& c : moves)
-            if (swords(c)) {
-                m = c;
-                break;
-            }
-        if (w.swapCell) {
-            note(swords(m) ? "swords" : "run");
-            return tap(m.c2->x > m.c1->x ? SDLK_RIGHT : SDLK_DOWN);
-        }
-        if (w.cursorX != m.c1->x) return tap(w.cursorX < m.c1->x ? SDLK_RIGHT : SDLK_LEFT);
-        if (w.cursorY != m.c1->y) return tap(w.cursorY < m.c1->y ? SDLK_DOWN : SDLK_UP);
-        tap(SDLK_g);
     }
     void step() {
         VikingQuest* w = VikingQuest::inst;
@@ -344,7 +321,6 @@ struct Tourney : Walker {
         if (w) {
             battle(*w);
         } else {
-            struck = false;
             walk();
         }
         fastPlay(w || walkFast || topWindow<ui::Dialog>() || topWindow<ui::SelectMenu>());
@@ -353,14 +329,13 @@ struct Tourney : Walker {
 
 }  // namespace
 
-// Vq: the vikings' tournament. The player beats the ten champions in turn at the gem board, the
-// snow king last: he walks to each, talks and accepts; on his first turn the developer's blow
-// leaves the champion one point of life (ten battles are a long journey, and the gem battle's own
-// play-tests play them whole), and a run of swords ends the battle. Shift is held for fast play
-// at the board, while lines are read and on the long stretches of the walks. The king's tear
-// carries the hero to the sylves' forest of the present.
+// Vq: the vikings' tournament, past its nine champions (the gem battle's fights play each of them
+// by keys): the player walks to the snow king, talks, accepts and beats him at the gem board by
+// keys, as the gem pilot plays. Shift is held for fast play at the board, while lines are read and
+// on the long stretches of the walks. The king's tear carries the hero to the sylves' forest of
+// the present.
 TEST(PlayTestAdventureChapters, Vq) {
-    const int frames = 4000;
+    const int frames = 9000;
     auto p = std::make_shared<Tourney>();
     Scenario s;
     s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::Sylves); });
@@ -369,7 +344,11 @@ TEST(PlayTestAdventureChapters, Vq) {
         VikingQuest* w = VikingQuest::inst;
         return w ? "mob " + std::to_string(w->mob->life) + " mode " + std::to_string(w->modeSelect) : std::string("closed");
     });
-    chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Vq); });
+    chapters::loadThroughTitle(s, START, [] {
+        chapters::writeChapter(Step::Vq, [](State& st) {
+            st.getLevel(rt::String("VikingVillage"))->flags->set(rt::String("tournaStart"), rt::Value(9.0));
+        });
+    });
     for (int f = LOADED + 4; f < frames; f++) s.call(f, [p] { p->step(); });
     chapters::endOnceReached(s, Step::Sylves, LOADED, frames);
     auto r = play::run(s);

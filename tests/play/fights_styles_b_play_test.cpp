@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,18 +24,17 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "game/WaitEvent.h"
 #include "hxd/snd/Clock.h"
 #include "logic/DDR.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/brawler_pilot.h"
+#include "play/gem_pilot.h"
 #include "play/harness.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
-#include "ui/vq/Cell.h"
-#include "ui/vq/Level.h"
-#include "ui/vq/Power.h"
 #include "ui/vq/VikingQuest.h"
 
 namespace fights_styles_b_play_test {
@@ -194,14 +194,18 @@ void beforeChampion(int n) {
     play::placeHero(kChampionAt[n][0] + 0.5 + (n == 9 ? 0.1 : 0), kChampionAt[n][1] + 1.45, 1);
 }
 
-// A player at the keyboard: talks to the champion, reads his lines and says yes; at the board, in
-// each of his turns, swaps by the cursor keys a run of swords when the board has one and the run of
-// the most gems otherwise (a player who strikes as hard as he can), or, `aimless`, the first run
-// the board lists, the weakest.
+// A player at the keyboard: talks to the champion, reads his lines and says yes; at the board plays
+// his turns as the gem pilot does (a power whenever he can, else the run of the most worth, swords
+// first; `aimless`, the weakest run).
 struct GemPlayer : play::KeyTaps {
-    bool aimless = false, talked = false, fast = false, opened = false, quit = false;
-    int closedAt = -1;
+    int champion = 0;
+    bool aimless = false, fast = false, opened = false, quit = false;
+    int closedAt = -1, talkedAt = -1000;
 
+    bool won() const {
+        rt::Value v = Game::inst->logic->getFlag(rt::String("VikingVillage.tournaStart"));
+        return !v.isNull() && int(v.toFloat()) > champion;
+    }
     void step() {
         // The developer's fast play held throughout (Shift): the turns' animations go by eight
         // times as fast, the moves are the same.
@@ -209,7 +213,11 @@ struct GemPlayer : play::KeyTaps {
         bool ready = tick();
         VikingQuest* w = VikingQuest::inst;
         opened = opened || w;
-        if (opened && !w && closedAt < 0) closedAt = frame;
+        if (opened && !w && closedAt < 0) {
+            closedAt = frame;
+            // Beaten, the player who aims talks to the champion again, as the champion asks.
+            if (!aimless && !won()) opened = false, closedAt = -1;
+        }
         // The run ends a second after the board closed: the script has counted the battle.
         if (closedAt >= 0 && frame >= closedAt + 60 && !quit) {
             quit = true;
@@ -219,42 +227,16 @@ struct GemPlayer : play::KeyTaps {
         }
         if (!ready || !Game::inst || !Game::inst->ui) return;
         if (!w) {
-            if (windowOf<ui::SelectMenu>() || windowOf<ui::Dialog>() || !talked) {
-                talked = true;
+            if (windowOf<ui::SelectMenu>() || windowOf<ui::Dialog>()) return tap(SDLK_g);
+            // Nothing shown and no battle: the player talks to the champion (again, a second
+            // later, when his line did not come).
+            if (!opened && frame - talkedAt > 60) {
+                talkedAt = frame;
                 return tap(SDLK_g);
             }
             return;
         }
-        if (w->currPlayer != w->hero || w->lock) return;
-        // Rariza's frost (the third power, used at once) whenever her mana is there: her strike, and
-        // the champion's powers locked for his next turn.
-        auto& rariza = *w->hero->powers[2];
-        bool frost = !aimless && rariza.active && !w->powerLockHero;
-        if (frost && w->modeSelect == 0) return tap(SDLK_f, 1);
-        if (frost && w->modeSelect == 1) return tap(w->powerSelect != 2 ? SDLK_DOWN : SDLK_g, 1);
-        if (w->modeSelect != 0) return tap(SDLK_f, 1);
-        auto moves = w->level->getMoves();
-        if (moves.empty()) return;
-        std::stable_sort(moves.begin(), moves.end(), [](const ui::vq::Move& a, const ui::vq::Move& b) { return a.sum1 + a.sum2 < b.sum1 + b.sum2; });
-        // A run's worth: swords most, then the frost's mana (yellow and blue), a run of four or more
-        // (a turn more) besides.
-        auto worth = [](const ui::vq::Move& m) {
-            int v = 0;
-            for (auto [c, sum] : {std::pair{m.c1, m.sum1}, std::pair{m.c2, m.sum2}}) {
-                if (sum < 3) continue;
-                v += sum * (c->t == ui::vq::CellType::Sword ? 4 : c->t == ui::vq::CellType::YellowMana || c->t == ui::vq::CellType::BlueMana ? 2 : 1);
-                if (sum >= 4) v += 6;
-            }
-            return v;
-        };
-        ui::vq::Move m = moves.front();
-        if (!aimless)
-            for (auto& c : moves)
-                if (worth(c) >= worth(m)) m = c;
-        if (w->swapCell) return tap(m.c2->x > m.c1->x ? SDLK_RIGHT : SDLK_DOWN, 1);
-        if (w->cursorX != m.c1->x) return tap(w->cursorX < m.c1->x ? SDLK_RIGHT : SDLK_LEFT, 1);
-        if (w->cursorY != m.c1->y) return tap(w->cursorY < m.c1->y ? SDLK_DOWN : SDLK_UP, 1);
-        tap(SDLK_g, 1);
+        if (int32_t key = gem_pilot::nextKey(*w, aimless)) tap(key, 1);
     }
 };
 
@@ -275,6 +257,7 @@ std::string gemFight() {
 }
 
 struct GemFight {
+    int attempts = 0;  // the battles fought, the last one read
     int opened = -1, won = -1, closed = -1;
     int heroLost = 0, heroLeft = -1;
     std::set<std::string> moves;  // the champion's powers used, and "swords" for a strike
@@ -284,11 +267,14 @@ struct GemFight {
 // the champion in his turn, a strike of swords by the life the hero lost in a turn without power.
 GemFight gemFightOf(const std::vector<std::string>& w, int n) {
     GemFight f;
+    size_t last = 0;
+    for (size_t i = 0; i < w.size(); i++)
+        if (w[i].rfind("open ", 0) == 0 && (i == 0 || w[i - 1].rfind("open ", 0) != 0)) f.attempts++, last = i;
     const auto& powers = VikingQuest::opponent(n).powers;
     int lastMana[4] = {0, 0, 0, 0}, lastHero = -1, mobTurnLoss = 0;
     bool powerThisTurn = false;
     std::string lastSide;
-    for (size_t i = 0; i < w.size(); i++) {
+    for (size_t i = last; i < w.size(); i++) {
         char side[8];
         int hero = 0, mob = 0, mana[4], beaten = 0;
         if (std::sscanf(w[i].c_str(), "open %7s hero %d mob %d mana %d %d %d %d beaten %d", side, &hero, &mob, &mana[0], &mana[1], &mana[2],
@@ -338,10 +324,48 @@ Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p) {
     s.screen(480, 270).atChapter(Step::Vq).frames(frames).option("--dev").playerKeysOnly().watch("fight", gemFight);
     s.call(3, [n] { beforeChampion(n); });
     for (int f = 5; f < frames; f++) s.call(f, [p] { p->step(); });
+    if (std::getenv("QV_GEM_ROW"))
+        s.watch("debug", [] {
+            VikingQuest* w = VikingQuest::inst;
+            if (!w) return std::string("-");
+            return "run " + std::to_string(w->runningAction) + " sleep " + std::to_string(w->sleep) + " lock " + std::to_string(w->lock) +
+                   " events " + std::to_string(Game::inst->event->updateList.size()) + " wev " + std::to_string(w->event->updateList.size());
+        });
     return s;
 }
 
 }  // namespace
+
+// Each champion of the vikings' tournament, the snow king last, met when his turn has come: the
+// player talks to him, accepts, and swaps runs of swords (the biggest run when there is none) by
+// the cursor keys and confirm. The champion uses each of his powers and strikes with swords before
+// he falls; the village counts the win.
+TEST(PlayTestFights, GemQuest) {
+    for (int n = 0; n < VikingQuest::OPPONENTS; n++) {
+        if (std::getenv("QV_GEM_ROW") && std::atoi(std::getenv("QV_GEM_ROW")) != n) continue;
+        SCOPED_TRACE("champion " + std::to_string(n));
+        const int N = n == 9 ? 10000 : 6000;  // the king's battle is the longest
+        auto p = std::make_shared<GemPlayer>();
+        p->champion = n;
+        auto r = play::play(gemBattle(n, N, p));
+        auto& w = r.watches["fight"];
+        ASSERT_FALSE(w.empty()) << r.text();
+        auto f = gemFightOf(w, n);
+        std::printf("champion %d (%s): battle %d opened at frame %d, won at %d (%d frames at fast play, %.1f s of play), moves %s, the hero "
+                    "lost %d life (%d left)\n",
+                    n, VikingQuest::opponent(n).name, f.attempts, f.opened, f.closed, f.closed - f.opened, (f.closed - f.opened) * 8 / 60.0,
+                    namesText(f.moves).c_str(), f.heroLost, f.heroLeft);
+        ASSERT_GE(f.opened, 0) << w.back();
+        EXPECT_GT(f.won, f.opened) << w.back();
+        std::set<std::string> powers;
+        for (const auto& pw : VikingQuest::opponent(n).powers) powers.insert(pw.kind);
+        int used = 0;
+        for (auto& m : f.moves) used += int(powers.count(m));
+        EXPECT_GT(used, 0) << namesText(f.moves);
+        EXPECT_GT(f.heroLost, 0);
+    }
+}
+
 
 // The gem board waits for the hero's swap without end: a player who presses nothing is never
 // beaten, nor does he win. The nearest to him, a player who swaps the first run the board lists,
@@ -352,6 +376,7 @@ TEST(PlayTestFights, GemQuestIdle) {
         SCOPED_TRACE("champion " + std::to_string(n));
         const int N = 3000;
         auto p = std::make_shared<GemPlayer>();
+        p->champion = n;
         p->aimless = true;
         auto r = play::play(gemBattle(n, N, p));
         auto& w = r.watches["fight"];

@@ -285,7 +285,7 @@ constexpr const char* kRefusedKey = "developer key ";
 constexpr const char* kChapterSuite = "PlayTestAdventureChapters";
 // but for those that still take the developer's blow to a long fight of their step: each is to
 // start past its fight (the fight's own play-tests play it) or win it by keys, and leave the list.
-const char* const kChapterCasesStillWithDeveloperKeys[] = {"Vq", "RebossDD", "PBoss"};
+const char* const kChapterCasesStillWithDeveloperKeys[] = {"RebossDD", "PBoss"};
 
 bool refusesDeveloperKeys(const Scenario& s) {
     if (s.refuseDeveloperKeys) return true;
