@@ -27,6 +27,10 @@
 #include "game/WaitEvent.h"
 #include "hxd/snd/Clock.h"
 #include "logic/DDR.h"
+#include "logic/cg/Board.h"
+#include "logic/cg/CardGame.h"
+#include "logic/cg/CardUI.h"
+#include "logic/cg/Player.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/brawler_pilot.h"
@@ -543,6 +547,172 @@ TEST(PlayTestFights, RhythmDuelIdle) {
     EXPECT_GT(d.over, d.started) << w.back();
     EXPECT_EQ(d.won, -1);
     EXPECT_EQ(r.facts.life, std::optional<int32_t>(0));
+}
+
+namespace {
+
+// ---- The card duel ----
+
+// A player at the keyboard before the harbour's card master: talks to him (his first cards), then
+// strikes him with the sword for a duel; lines read and questions answered yes; in his turn each
+// hand card played when it can be paid (placed in the first row the computer leaves open), sold
+// otherwise; `seller` sells every card, placing none.
+struct CardPlayer {
+    bool seller = false, dueled = false;
+    int32_t held = 0;
+    int cooldown = 0, moves = 0, frame = 0;
+
+    void press(int32_t sym) {
+        play::pushKey(true, sym);
+        held = sym;
+        cooldown = 6;
+    }
+    void step() {
+        frame++;
+        if (held) {
+            play::pushKey(false, held);
+            held = 0;
+            return;
+        }
+        if (cooldown > 0 && --cooldown > 0) return;
+        Game& g = *Game::inst;
+        auto* cg = logic::cg::CardGame::current;
+        if (!cg) {
+            if (!g.ui->windows.empty()) return press(SDLK_RETURN);
+            // Talked to until he has given the cards, then struck for a duel (again after a lost
+            // one, but by the seller) until his card is won; a tap towards him first, that the
+            // hero faces him.
+            rt::Value intro = g.logic->getFlag(rt::String("CapitalInterior.introCards"));
+            if (g.logic->hasCard(rt::String("knight")) || (seller && dueled)) return;
+            if (frame % 60 == 0) return press(SDLK_RIGHT);
+            if (frame % 60 == 20) return press(intro.isNull() || !intro.isTrue() ? SDLK_g : SDLK_f);
+            return;
+        }
+        dueled = true;
+        if (cg->state.tag != logic::cg::State::Hero || cg->lockKeys) return;
+        if (!g.ui->windows.empty()) return press(SDLK_RETURN);
+        if (cg->board->active) {
+            int target = -1;
+            for (int r = 0; r < 3 && target < 0; r++)
+                if (!cg->ia->board[size_t(r)][0] && !logic::cg::Board::isFullRow(cg->hero->board, r)) target = r;
+            int row = cg->board->cursor ? int(cg->board->cursor->y) : 0;
+            if (target >= 0 && target != row && moves < 4) {
+                moves++;
+                return press(target > row ? SDLK_DOWN : SDLK_UP);
+            }
+            moves = 0;
+            return press(SDLK_RETURN);
+        }
+        if (cg->cardUI->active) return press(cg->cardUI->canBePlayed && !seller ? SDLK_RIGHT : SDLK_LEFT);
+        press(SDLK_RETURN);  // the arrows shown
+    }
+};
+
+// "duel TAG hero LIFE ia LIFE gold GOLD placed N" while a duel runs (the computer's gold and the
+// cards on his side of the board), "off" otherwise; " knight" once the master's card is the hero's.
+std::string cardFight() {
+    Game* g = Game::inst.get();
+    if (!g || !g->logic) return "-";
+    std::string s = "off";
+    auto* cg = logic::cg::CardGame::current;
+    if (cg && cg->hero && cg->ia) {
+        int placed = 0;
+        for (auto& row : cg->ia->board)
+            for (auto& c : row) placed += c != nullptr;
+        char t[128];
+        std::snprintf(t, sizeof t, "duel %d hero %d ia %d gold %d placed %d", int(cg->state.tag), cg->hero->life, cg->ia->life, cg->ia->gold,
+                      placed);
+        s = t;
+    }
+    if (g->logic->hasCard(rt::String("knight"))) s += " knight";
+    return s;
+}
+
+struct CardDuel {
+    int duels = 0;  // the duels fought, the last one read
+    int started = -1, ended = -1;
+    int heroLost = 0, iaLeft = -1, heroLeft = -1;
+    std::set<std::string> moves;  // the computer's: "play" a card placed, "sell" a card sold, "strike" the hero struck
+};
+
+// Reads the last duel of the watch (a lost one may come before it).
+CardDuel cardDuelOf(const std::vector<std::string>& w) {
+    CardDuel d;
+    size_t last = 0;
+    for (size_t i = 0; i < w.size(); i++)
+        if (w[i].rfind("duel ", 0) == 0 && (i == 0 || w[i - 1].rfind("duel ", 0) != 0)) d.duels++, last = i;
+    int lastHero = -1, lastGold = -1, lastPlaced = -1, lastTag = -1;
+    for (size_t i = last; i < w.size(); i++) {
+        int tag = 0, hero = 0, ia = 0, gold = 0, placed = 0;
+        if (std::sscanf(w[i].c_str(), "duel %d hero %d ia %d gold %d placed %d", &tag, &hero, &ia, &gold, &placed) != 5) {
+            if (d.started >= 0 && d.ended < 0) d.ended = int(i);
+            continue;
+        }
+        if (d.started < 0) d.started = int(i), lastHero = hero, lastGold = gold, lastPlaced = placed;
+        if (tag == logic::cg::State::IA || lastTag == logic::cg::State::IA) {
+            if (placed > lastPlaced) d.moves.insert("play");
+            if (gold > lastGold) d.moves.insert("sell");
+        }
+        if (hero < lastHero) d.moves.insert("strike"), d.heroLost += lastHero - hero;
+        lastHero = hero, lastGold = gold, lastPlaced = placed, lastTag = tag;
+        d.iaLeft = ia, d.heroLeft = hero;
+    }
+    return d;
+}
+
+Scenario cardDuel(const std::shared_ptr<CardPlayer>& p, int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::PCapital).frames(frames).playerKeysOnly().watch("fight", cardFight);
+    // Before the card master (9, 8), facing him.
+    s.call(30, [] { placeZHero(8.5, 8.5, 6); });
+    for (int f = 40; f < frames; f++) s.call(f, [p] { p->step(); });
+    s.watch("hero", [] {
+        char t[64];
+        std::snprintf(t, sizeof t, "%.2f %.2f", Game::inst->hero->sprite->x, Game::inst->hero->sprite->y);
+        return std::string(t);
+    });
+    return s;
+}
+
+}  // namespace
+
+// The harbour's card master: the player takes his first cards, strikes him for a duel and plays his
+// hand by keys; the master plays and sells his cards and strikes the hero before his life is gone,
+// and his card is given.
+TEST(PlayTestFights, CardDuel) {
+    auto p = std::make_shared<CardPlayer>();
+    const int N = 4000;
+    auto r = play::play(cardDuel(p, N));
+    auto& w = r.watches["fight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    auto d = cardDuelOf(w);
+    std::printf("card duel: duel %d started at frame %d, ended at %d (%.1f s), moves %s, the hero lost %d life (%d left, the master %d)\n",
+                d.duels, d.started, d.ended, (d.ended - d.started) / 60.0, namesText(d.moves).c_str(), d.heroLost, d.heroLeft, d.iaLeft);
+    ASSERT_GE(d.started, 0) << w.back();
+    ASSERT_GT(d.ended, d.started) << w.back();
+    EXPECT_LE(d.iaLeft, 0);
+    EXPECT_TRUE(d.moves.count("play")) << namesText(d.moves);
+    EXPECT_TRUE(d.moves.count("strike")) << namesText(d.moves);
+    EXPECT_NE(w.back().find("knight"), std::string::npos) << w.back();
+}
+
+// A player who sells every card he draws and places none: the master's cards strike him unopposed,
+// the duel is lost, the master keeps his card.
+TEST(PlayTestFights, CardDuelIdle) {
+    auto p = std::make_shared<CardPlayer>();
+    p->seller = true;
+    const int N = 3000;
+    auto r = play::play(cardDuel(p, N));
+    auto& w = r.watches["fight"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    auto d = cardDuelOf(w);
+    std::printf("the seller at the card duel: started at frame %d, ended at %d, moves %s, the hero lost %d life (%d left, the master %d)\n",
+                d.started, d.ended, namesText(d.moves).c_str(), d.heroLost, d.heroLeft, d.iaLeft);
+    ASSERT_GE(d.started, 0) << w.back();
+    ASSERT_GT(d.ended, d.started) << w.back();
+    EXPECT_LE(d.heroLeft, 0);
+    EXPECT_GT(d.iaLeft, 0);
+    EXPECT_EQ(w.back(), "off") << w.back();
 }
 
 }  // namespace fights_styles_b_play_test
