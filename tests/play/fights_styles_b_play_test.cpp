@@ -1,8 +1,9 @@
-// Play-tests of the pirate captain, the gem battle's champions and the magus's rhythm duel won by
-// the keys a player presses, with the hero as the chapter gives him. Each case records the
-// opponent's moves frame by frame and checks that every move of its pattern came before it fell
-// and that the hero was hurt; a player who presses nothing (at the gem board, where nothing happens
-// without him, one who swaps without aiming) loses the same fight.
+// Play-tests of the pirate captain, the gem battle's champions, the magus's rhythm duel and the
+// harbour's card master won by the keys a player presses, with the hero as the chapter gives him.
+// Each case records the opponent's moves frame by frame and checks that every move of its pattern
+// came before it fell and that the hero was hurt; a player who presses nothing (at the gem board
+// and the card table, where nothing happens without him, one who swaps without aiming or sells
+// every card) loses the same fight. QV_GEM_ROW=N plays the gem battle of champion N alone.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -24,7 +25,6 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
-#include "game/WaitEvent.h"
 #include "hxd/snd/Clock.h"
 #include "logic/DDR.h"
 #include "logic/cg/Board.h"
@@ -328,13 +328,6 @@ Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p) {
     s.screen(480, 270).atChapter(Step::Vq).frames(frames).option("--dev").playerKeysOnly().watch("fight", gemFight);
     s.call(3, [n] { beforeChampion(n); });
     for (int f = 5; f < frames; f++) s.call(f, [p] { p->step(); });
-    if (std::getenv("QV_GEM_ROW"))
-        s.watch("debug", [] {
-            VikingQuest* w = VikingQuest::inst;
-            if (!w) return std::string("-");
-            return "run " + std::to_string(w->runningAction) + " sleep " + std::to_string(w->sleep) + " lock " + std::to_string(w->lock) +
-                   " events " + std::to_string(Game::inst->event->updateList.size()) + " wev " + std::to_string(w->event->updateList.size());
-        });
     return s;
 }
 
@@ -666,11 +659,6 @@ Scenario cardDuel(const std::shared_ptr<CardPlayer>& p, int frames) {
     // Before the card master (9, 8), facing him.
     s.call(30, [] { placeZHero(8.5, 8.5, 6); });
     for (int f = 40; f < frames; f++) s.call(f, [p] { p->step(); });
-    s.watch("hero", [] {
-        char t[64];
-        std::snprintf(t, sizeof t, "%.2f %.2f", Game::inst->hero->sprite->x, Game::inst->hero->sprite->y);
-        return std::string(t);
-    });
     return s;
 }
 
