@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,6 +52,21 @@ int firstWith(const std::vector<std::string>& w, const std::string& part, int fr
     for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
         if (w[f].find(part) != std::string::npos) return int(f);
     return -1;
+}
+
+// The run ends half a second after `done` first holds (checked every 5 frames from `from`): a case
+// costs only the frames its outcome needs.
+void endOnce(Scenario& s, int from, int frames, std::function<bool()> done) {
+    auto seen = std::make_shared<int>(-1);
+    for (int f = from; f < frames; f += 5)
+        s.call(f, [seen, done, f] {
+            if (*seen < 0 && done()) *seen = f;
+            if (*seen >= 0 && f >= *seen + 30) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
 }
 
 bool gameOverShown() {
@@ -141,9 +157,10 @@ TEST(PlayTestFights, PirateCaptain) {
     s.watch("level", [] { return Game::inst && Game::inst->level ? Game::inst->level->id().utf8() : std::string("-"); });
     s.call(20, atTheCaptain);
     for (int f = 40; f < N; f++) s.call(f, [] { brawler_pilot::steer(); });
+    endOnce(s, 40, N, [] { return Game::inst->level && Game::inst->level->id() == rt::String("NorthCavern"); });
     auto r = play::play(s);
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto c = captainFightOf(w);
     std::printf("pirate captain: arrived at frame %d, fell at %d (%.1f s), moves %s, the hero lost %d life\n", c.arrived, c.fell,
                 (c.fell - c.arrived) / 60.0, statesText(c.moves).c_str(), c.hurtDuring);
@@ -160,9 +177,10 @@ TEST(PlayTestFights, PirateCaptainIdle) {
     const int N = 5200;
     s.screen(480, 270).atChapter(Step::Dd).frames(N).playerKeysOnly().watch("fight", captainFight);
     s.call(20, atTheCaptain);
+    endOnce(s, 40, N, gameOverShown);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto c = captainFightOf(w);
     int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
     std::printf("idle at the pirate captain: arrived at %d, the hero dead at %d, game over at %d, moves %s\n", c.arrived, dead, over,
@@ -500,6 +518,10 @@ Scenario rhythmDuel(const std::shared_ptr<NotePresser>& p, int frames) {
     s.call(TALK, [] { placeZHero(8.5, 4.3, 1); });
     for (int i = 0; i < 4; i++) s.keyDown(TALK + 50 * i + 4, SDLK_g).keyUp(TALK + 50 * i + 6, SDLK_g);
     for (int f = TALK + 160; f < frames; f++) s.call(f, [p] { (*p)(); });
+    endOnce(s, TALK, frames, [] {
+        Game& g = *Game::inst;
+        return g.hasFlag(rt::String("magusBeaten")) || (g.logic && g.logic->died);
+    });
     return s;
 }
 
@@ -514,7 +536,7 @@ TEST(PlayTestFights, RhythmDuel) {
     const int N = 2500;
     auto r = play::play(rhythmDuel(p, N));
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto d = rhythmDuelOf(w);
     std::printf("rhythm duel: started at frame %d, won at %d (%.1f s), moves %s, the gauge fell from %.2f to %.2f\n", d.started, d.won,
                 (d.won - d.started) / 60.0, namesText(d.moves).c_str(), d.startHp, d.lowestHp);
@@ -533,7 +555,7 @@ TEST(PlayTestFights, RhythmDuelIdle) {
     const int N = 2300;
     auto r = play::play(rhythmDuel(p, N));
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto d = rhythmDuelOf(w);
     std::printf("idle at the rhythm duel: started at frame %d, game over at %d\n", d.started, d.over);
     ASSERT_GE(d.started, 0) << w.back();
@@ -553,7 +575,14 @@ namespace {
 struct CardPlayer {
     bool seller = false, dueled = false;
     int32_t held = 0;
-    int cooldown = 0, moves = 0, frame = 0;
+    int cooldown = 0, moves = 0, frame = 0, duelGoneAt = -1;
+
+    // Whether the case has seen what it needs: the master's card won, or the seller's duel lost
+    // and its lines read.
+    bool over() const {
+        if (Game::inst->logic->hasCard(rt::String("knight"))) return true;
+        return seller && duelGoneAt >= 0 && frame - duelGoneAt > 240 && Game::inst->ui->windows.empty();
+    }
 
     void press(int32_t sym) {
         play::pushKey(true, sym);
@@ -570,6 +599,7 @@ struct CardPlayer {
         if (cooldown > 0 && --cooldown > 0) return;
         Game& g = *Game::inst;
         auto* cg = logic::cg::CardGame::current;
+        if (!cg && dueled && duelGoneAt < 0) duelGoneAt = frame;
         if (!cg) {
             if (!g.ui->windows.empty()) return press(SDLK_RETURN);
             // Talked to until he has given the cards, then struck for a duel (again after a lost
@@ -659,6 +689,7 @@ Scenario cardDuel(const std::shared_ptr<CardPlayer>& p, int frames) {
     // Before the card master (9, 8), facing him.
     s.call(30, [] { placeZHero(8.5, 8.5, 6); });
     for (int f = 40; f < frames; f++) s.call(f, [p] { p->step(); });
+    endOnce(s, 40, frames, [p] { return p->over(); });
     return s;
 }
 
@@ -672,7 +703,7 @@ TEST(PlayTestFights, CardDuel) {
     const int N = 4000;
     auto r = play::play(cardDuel(p, N));
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto d = cardDuelOf(w);
     std::printf("card duel: duel %d started at frame %d, ended at %d (%.1f s), moves %s, the hero lost %d life (%d left, the master %d)\n",
                 d.duels, d.started, d.ended, (d.ended - d.started) / 60.0, namesText(d.moves).c_str(), d.heroLost, d.heroLeft, d.iaLeft);
@@ -692,7 +723,7 @@ TEST(PlayTestFights, CardDuelIdle) {
     const int N = 3000;
     auto r = play::play(cardDuel(p, N));
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto d = cardDuelOf(w);
     std::printf("the seller at the card duel: started at frame %d, ended at %d, moves %s, the hero lost %d life (%d left, the master %d)\n",
                 d.started, d.ended, namesText(d.moves).c_str(), d.heroLost, d.heroLeft, d.iaLeft);
