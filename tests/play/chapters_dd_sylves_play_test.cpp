@@ -338,7 +338,7 @@ TEST(PlayTestAdventureChapters, Vq) {
     const int frames = 9000;
     auto p = std::make_shared<Tourney>();
     Scenario s;
-    s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::Sylves); });
+    s.frames(frames).timeout(300).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::Sylves); });
     s.watch("log", [p] { return p->log; }).watch("hero", heroWatch);
     s.watch("quest", [] {
         VikingQuest* w = VikingQuest::inst;

@@ -343,7 +343,9 @@ struct ChampionRow {
 
 Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p) {
     Scenario s;
-    s.screen(480, 270).atChapter(Step::Vq).frames(frames).option("--dev").playerKeysOnly().watch("fight", gemFight);
+    // A lost battle and its replay may take some thousands of frames: time enough for them in the
+    // sanitizer build.
+    s.screen(480, 270).atChapter(Step::Vq).frames(frames).timeout(300).option("--dev").playerKeysOnly().watch("fight", gemFight);
     s.call(3, [n] { beforeChampion(n); });
     for (int f = 5; f < frames; f++) s.call(f, [p] { p->step(); });
     return s;
