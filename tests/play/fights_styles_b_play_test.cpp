@@ -368,8 +368,8 @@ TEST(PlayTestFights, GemQuest) {
         auto& w = r.watches["fight"];
         ASSERT_FALSE(w.empty()) << r.text();
         auto f = gemFightOf(w, n);
-        std::printf("champion %d (%s): battle %d opened at frame %d, won at %d (%d frames at fast play, %.1f s of play), moves %s, the hero "
-                    "lost %d life (%d left)\n",
+        std::printf("champion %d (%s): battle %d opened at frame %d, won at %d (%d frames at fast play, %.1f s of play), moves %s, "
+                    "the hero lost %d life (%d left)\n",
                     n, VikingQuest::opponent(n).name, f.attempts, f.opened, f.closed, f.closed - f.opened, (f.closed - f.opened) * 8 / 60.0,
                     namesText(f.moves).c_str(), f.heroLost, f.heroLeft);
         ASSERT_GE(f.opened, 0) << w.back();
@@ -645,8 +645,8 @@ std::string cardFight() {
         for (auto& row : cg->ia->board)
             for (auto& c : row) placed += c != nullptr;
         char t[128];
-        std::snprintf(t, sizeof t, "duel %d hero %d ia %d gold %d placed %d", int(cg->state.tag), cg->hero->life, cg->ia->life, cg->ia->gold,
-                      placed);
+        std::snprintf(t, sizeof t, "duel %d hero %d ia %d gold %d placed %d", int(cg->state.tag), cg->hero->life, cg->ia->life,
+                      cg->ia->gold, placed);
         s = t;
     }
     if (g->logic->hasCard(rt::String("knight"))) s += " knight";

@@ -47,7 +47,8 @@ int32_t nextKey(ui::vq::VikingQuest& w, bool aimless) {
     if (w.modeSelect != 0) return SDLK_f;
     auto moves = w.level->getMoves();
     if (moves.empty()) return 0;
-    std::stable_sort(moves.begin(), moves.end(), [](const ui::vq::Move& a, const ui::vq::Move& b) { return a.sum1 + a.sum2 < b.sum1 + b.sum2; });
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const ui::vq::Move& a, const ui::vq::Move& b) { return a.sum1 + a.sum2 < b.sum1 + b.sum2; });
     ui::vq::Move m = moves.front();
     if (!aimless)
         for (auto& c : moves)
