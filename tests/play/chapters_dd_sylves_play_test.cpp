@@ -1,8 +1,10 @@
 // The chapter steps from the pirates' hideout to the sylves' forest, each loaded through the title
 // and played by keys to the state of the next step:
-// - Dd: the hideout's captain beaten with Vadid called by holding attack, the way north;
+// - Dd: the hideout's three screens fought, Vadid called by holding attack, the captain beaten, the
+//   way north;
 // - NCave: the north cavern's mammoth beaten, the passage to the vikings, Olaf's gear bought;
-// - Vq: the snow king beaten at the gem board, his tear carrying the hero to the sylves' forest;
+// - Vq: past the nine champions, the snow king beaten at the gem board by keys, his tear carrying
+//   the hero to the sylves' forest;
 // - Sylves: the prophet's medal and the way to Demonia (the level of the next helper's range).
 // Each run ends a few frames after the live record holds what the next step gives.
 #include <SDL.h>
@@ -30,6 +32,7 @@
 #include "map/Level.h"
 #include "play/brawler_pilot.h"
 #include "play/chapter_steps.h"
+#include "play/gem_pilot.h"
 #include "play/harness.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
@@ -148,60 +151,26 @@ std::string levelAndShort(Step next) { return chapters::levelWatch() + " | " + c
 
 }  // namespace
 
-namespace {
-
-// Whether a pirate (not a crate) stands to be hit on the hero's screen.
-bool pirateOnScreen() {
-    auto* h = brawler_pilot::heroOf();
-    if (!h) return false;
-    for (auto& f : Game::inst->fighters)
-        if (auto* m = dynamic_cast<ent::dd::Mob*>(f.get()))
-            if (!m->isBox() && !m->isRemoved() && m->canBeHit() && int(m->sprite->x) / 24 == int(h->sprite->x) / 24) return true;
-    return false;
-}
-
-}  // namespace
-
-// Dd: the pirates' hideout, its three screens. The player fights as the brawler's pilot does; the
-// pirates of the first two screens fall to the developer's blow (N: the screens' long fights are
-// the brawler's own play-tests), and the lessons between the screens are played: the spinning
-// kick, then the rising punch; while the script walks the hero on to the next screen, Shift plays
-// it fast. Before the captain the player chooses Vadid on the HUD by his digit, holds attack until
-// the gauge calls him and throws him at the captain, who then falls to the blow. The hideout is
-// destroyed, its gold paid, the way leads north to the cavern of the past.
+// Dd: the pirates' hideout, its three screens, played by keys as the brawler's pilot plays them:
+// punches and kicks lined up with the nearest pirate, then the crates; the lessons between the
+// screens, the spinning kick, then the rising punch; while the script walks the hero on to the next
+// screen, Shift plays it fast. At the second screen's row of pirates the player chooses Vadid on
+// the HUD by his digit, holds attack until the gauge calls him and throws him into the row; the
+// captain falls to his fists. The hideout is destroyed, its gold paid, the way leads north to the cavern of the past.
 TEST(PlayTestAdventureChapters, Dd) {
-    const int frames = 2400;
+    const int frames = 9000;
     Scenario s;
     s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::NCave); });
     s.watch("fight", brawler_pilot::fight);
     chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Dd); });
-    struct Blows {
-        bool carried = false, thrown = false, down = false, fast = false;
-        int last = -100, frame = 0;
-    };
-    auto b = std::make_shared<Blows>();
+    auto fast = std::make_shared<bool>(false);
     for (int f = LOADED + 5; f < frames; f++)
-        s.call(f, [b] {
-            b->frame++;
-            if (b->down) {
-                play::pushKey(false, SDLK_n);
-                b->down = false;
-            }
+        s.call(f, [fast] {
             auto* h = brawler_pilot::heroOf();
-            bool captain = h && h->sprite->x > 48;
-            brawler_pilot::steer(captain, false);
+            brawler_pilot::steer();
             // While the script walks the hero to the next screen, Shift held plays it fast.
             bool walked = h && brawler_pilot::inHideout() && h->lock;
-            if (walked != b->fast) play::pushKey(b->fast = walked, SDLK_LSHIFT);
-            if (!h || !brawler_pilot::inHideout()) return;
-            if (h->hasVadid) b->carried = true;
-            else if (b->carried) b->thrown = true;
-            if (captain && !b->thrown) return;
-            if (b->frame - b->last >= 20 && pirateOnScreen()) {
-                play::pushKey(true, SDLK_n);
-                b->down = true;
-                b->last = b->frame;
-            }
+            if (walked != *fast) play::pushKey(*fast = walked, SDLK_LSHIFT);
         });
     chapters::endOnceReached(s, Step::NCave, LOADED, frames);
     auto r = play::run(s);
@@ -293,11 +262,11 @@ const double championAt[CHAMPIONS][2] = {{7, 7}, {3, 3}, {5, 3}, {7, 3}, {9, 3},
 constexpr double LANE = 9.5;
 
 // A player of the tournament: walks to the champion whose turn has come, talks from below him and
-// says yes; at the gem board, on his first turn, strikes with the developer's blow (the champion
-// kept at one point of life) and then swaps a run of swords when the board has one, any run
-// otherwise. Shift is held for the developer's fast play at the board, over lines and on long walks.
+// says yes (again after a lost battle); at the gem board plays as the gem pilot does (a power
+// whenever he can, else the run of the most worth, swords first). Shift is held for the developer's
+// fast play at the board, over lines and on long walks.
 struct Tourney : Walker {
-    bool struck = false, walkFast = false;
+    bool walkFast = false;
 
     // The champion the hero faces next (the village's count of wins).
     int next() const {
@@ -339,37 +308,12 @@ struct Tourney : Walker {
             tapped = 0;
         }
         if (tapped || frame < nextTap) return;
-        if (w.currPlayer != w.hero || w.lock) return;
         // The board takes a press every third frame.
-        auto tap = [this](int32_t sym) {
-            Walker::tap(sym);
+        if (int32_t key = gem_pilot::nextKey(w)) {
+            Walker::tap(key);
             releaseAt = frame + 1;
             nextTap = frame + 3;
-        };
-        if (!struck && w.mob->life > 1) {
-            struck = true;
-            note("blow");
-            return tap(SDLK_n);
         }
-        if (w.modeSelect != 0) return tap(SDLK_f);
-        auto moves = w.level->getMoves();
-        if (moves.empty()) return;
-        auto swords = [](const ui::vq::Move& m) {
-            return (m.c1->t == ui::vq::CellType::Sword && m.sum1 >= 3) || (m.c2->t == ui::vq::CellType::Sword && m.sum2 >= 3);
-        };
-        auto m = moves.front();
-        for (auto& c : moves)
-            if (swords(c)) {
-                m = c;
-                break;
-            }
-        if (w.swapCell) {
-            note(swords(m) ? "swords" : "run");
-            return tap(m.c2->x > m.c1->x ? SDLK_RIGHT : SDLK_DOWN);
-        }
-        if (w.cursorX != m.c1->x) return tap(w.cursorX < m.c1->x ? SDLK_RIGHT : SDLK_LEFT);
-        if (w.cursorY != m.c1->y) return tap(w.cursorY < m.c1->y ? SDLK_DOWN : SDLK_UP);
-        tap(SDLK_g);
     }
     void step() {
         VikingQuest* w = VikingQuest::inst;
@@ -377,7 +321,6 @@ struct Tourney : Walker {
         if (w) {
             battle(*w);
         } else {
-            struck = false;
             walk();
         }
         fastPlay(w || walkFast || topWindow<ui::Dialog>() || topWindow<ui::SelectMenu>());
@@ -386,23 +329,26 @@ struct Tourney : Walker {
 
 }  // namespace
 
-// Vq: the vikings' tournament. The player beats the ten champions in turn at the gem board, the
-// snow king last: he walks to each, talks and accepts; on his first turn the developer's blow
-// leaves the champion one point of life (ten battles are a long journey, and the gem battle's own
-// play-tests play them whole), and a run of swords ends the battle. Shift is held for fast play
-// at the board, while lines are read and on the long stretches of the walks. The king's tear
-// carries the hero to the sylves' forest of the present.
+// Vq: the vikings' tournament, past its nine champions (the gem battle's fights play each of them
+// by keys): the player walks to the snow king, talks, accepts and beats him at the gem board by
+// keys, as the gem pilot plays. Shift is held for fast play at the board, while lines are read and
+// on the long stretches of the walks. The king's tear carries the hero to the sylves' forest of
+// the present.
 TEST(PlayTestAdventureChapters, Vq) {
-    const int frames = 4000;
+    const int frames = 9000;
     auto p = std::make_shared<Tourney>();
     Scenario s;
-    s.frames(frames).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::Sylves); });
+    s.frames(frames).timeout(300).screen(480, 270).option("--dev").watch("short", [] { return levelAndShort(Step::Sylves); });
     s.watch("log", [p] { return p->log; }).watch("hero", heroWatch);
     s.watch("quest", [] {
         VikingQuest* w = VikingQuest::inst;
         return w ? "mob " + std::to_string(w->mob->life) + " mode " + std::to_string(w->modeSelect) : std::string("closed");
     });
-    chapters::loadThroughTitle(s, START, [] { chapters::writeChapter(Step::Vq); });
+    chapters::loadThroughTitle(s, START, [] {
+        chapters::writeChapter(Step::Vq, [](State& st) {
+            st.getLevel(rt::String("VikingVillage"))->flags->set(rt::String("tournaStart"), rt::Value(9.0));
+        });
+    });
     for (int f = LOADED + 4; f < frames; f++) s.call(f, [p] { p->step(); });
     chapters::endOnceReached(s, Step::Sylves, LOADED, frames);
     auto r = play::run(s);

@@ -281,19 +281,14 @@ const char* outcomeKeyName(int code) {
 
 // The prefix of the failure a refused developer key reports.
 constexpr const char* kRefusedKey = "developer key ";
-// The suite of the chapter cases, which always refuse them,
+// The suite of the chapter cases, which always refuse them: a step's long fight is played by keys
+// or proven by its own fight case, the chapter case starting past it.
 constexpr const char* kChapterSuite = "PlayTestAdventureChapters";
-// but for those that still take the developer's blow to a long fight of their step: each is to
-// start past its fight (the fight's own play-tests play it) or win it by keys, and leave the list.
-const char* const kChapterCasesStillWithDeveloperKeys[] = {"Dd", "Vq"};
 
 bool refusesDeveloperKeys(const Scenario& s) {
     if (s.refuseDeveloperKeys) return true;
     const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!t || std::string(t->test_suite_name()) != kChapterSuite) return false;
-    for (const char* c : kChapterCasesStillWithDeveloperKeys)
-        if (std::string(t->name()) == c) return false;
-    return true;
+    return t && std::string(t->test_suite_name()) == kChapterSuite;
 }
 
 void recordEvent(const rt::Ref<hxd::Event>& e) {

@@ -751,6 +751,31 @@ TEST(PlayTestVikingQuest, SwordsByTurn) {
     EXPECT_EQ(r.watches["out"].back(), "hero strikes 30 mob strikes 60");
 }
 
+// Two runs of the opponent's fighter queued at once (a strike of his power, then his swords): the
+// second starts once the first is back home, so both strike and he ends at home, the window free
+// of running actions. Starting while the first still returned, the two pulled him between them and
+// neither ever arrived.
+TEST(PlayTestVikingQuest, TwoRunsOfOneFighterEndHome) {
+    Scenario s;
+    s.screen(480, 270).frames(400).atChapter(Step::Vq);
+    s.call(10, [] {
+        Game::inst->state->gameMode = 1;  // no factor on the hero's damage
+        VikingQuest& w = open(7, 5);
+        w.hero->life = w.hero->maxLife = 200;
+        w.mob->fighters[0]->attack(10, [] {});
+        w.mob->fighters[0]->attack(7, [] {});
+    });
+    s.watch("runs", [] {
+        VikingQuest* w = vq();
+        if (!w) return std::string("-");
+        auto& f = *w->mob->fighters[0];
+        bool home = std::abs(f.x - f.ox) < 0.01 && std::abs(f.y - f.oy) < 0.01;
+        return "hero " + n(w->hero->life) + " running " + n(w->runningAction) + (home ? " home" : " away");
+    });
+    auto r = play::play(s);
+    EXPECT_EQ(r.watches["runs"].back(), "hero 183 running 0 home");
+}
+
 // The keys in the hero's turn: the power column browsed from no choice (down gives the first, up
 // the one before last) and wrapping, Vadid's block cut at the board's edge, Rariza used at once,
 // and cancel opening the leave question without the swap asked in the same frame.

@@ -168,8 +168,9 @@ void Fighter::attack(int32_t damage, rt::Callback<void()> onDone) {
         Fighter& f = *self;
         switch (r->phase) {
             case Waiting: {
-                if (w->runningAction > 0) return false;
+                if (w->runningAction > 0 || f.onRun) return false;
                 w->runningAction++;
+                f.onRun = true;
                 r->side = f.isMob ? w->hero.get() : w->mob.get();
                 r->target = r->side->fighters[0];
                 Fighter& t = *r->target;
@@ -224,6 +225,7 @@ void Fighter::attack(int32_t damage, rt::Callback<void()> onDone) {
                 f.set_y(r->ty + r->p + f.z);
                 if (std::abs(f.ox - f.x) >= 0.1 || std::abs(f.oy - f.y) >= 0.1) return false;
                 f.setPos(f.ox, f.oy);
+                f.onRun = false;
                 if (onDone) onDone();
                 return true;
             }

@@ -32,6 +32,9 @@ public:
     double z = 0;
     rt::Ref<h2d::Anim> shield;
     bool hasShield = false;
+    // On an attack run, from its start to its return home: a second run of the same fighter waits
+    // for it (started during the return, the two would pull him between them for ever).
+    bool onRun = false;
 
     void construct(const ent::EntityKind& kind, VikingQuest* vq, double x, double y);
     void play(const rt::String& pose = rt::String(""), double speed = 1, bool loop = false, rt::Callback<void()> onEnd = nullptr);
