@@ -24,12 +24,17 @@
 #include "ent/z/Hero.h"
 #include "game/Game.h"
 #include "game/State.h"
+#include "ent/l/Ally.h"
+#include "ent/l/Mob.h"
+#include "logic/LaboModeIA.h"
+#include "logic/LaboUI.h"
 #include "logic/Logic.h"
 #include "logic/StreetFighter.h"
 #include "logic/TacticsIA.h"
 #include "play/harness.h"
 #include "rt/Enum.h"
 #include "ui/Dialog.h"
+#include "ui/LaboVictory.h"
 #include "ui/SelectMenu.h"
 #include "ui/TacticsLifeBar.h"
 #include "ui/UI.h"
@@ -403,6 +408,113 @@ TacticsFight tacticsOf(const std::vector<std::string>& w) {
     return f;
 }
 
+// ---- the laboratory battle
+
+// "lab HERO ALLY... robots N" with " act KIND" while a robot's action runs, " won" once the tally
+// shows; "off" outside the battle; " died" once the rules' death sequence ran.
+std::string labo() {
+    auto* g = Game::inst.get();
+    if (!g) return "-";
+    std::string s = "off";
+    if (auto ia = g->laboModeIA) {
+        s = "lab";
+        for (auto& a : ia->allies) s += " " + std::to_string(a->life);
+        s += " robots " + std::to_string(ia->monsters.size());
+        if (auto f = ia->isActionRunning; f && dynamic_cast<ent::l::Mob*>(f.get())) s += " act " + f->kind.name.utf8();
+    }
+    if (g->ui)
+        for (auto& w : g->ui->windows)
+            if (dynamic_cast<ui::LaboVictory*>(w.get())) s += " won";
+    if (g->logic && g->logic->died) s += " died";
+    return s;
+}
+
+// The player at the keyboard, choosing from the command lists as they open: the hero strikes
+// together with a waiting ally (the combo) when one waits, else alone; an ally uses its power
+// when its charge allows one, charges while it has none, and otherwise strikes. Every blow goes
+// to the Mother Brain, whose death takes the other robots with it. The tally is closed by
+// confirm. `dark`: the blows miss in the dark, so the allies only charge and use their powers.
+struct LaboPilot : play::KeyTaps {
+    bool dark = false;
+    void step() {
+        if (!tick()) return;
+        auto* g = Game::inst.get();
+        if (!g || !g->ui) return;
+        for (auto& w : g->ui->windows)
+            if (auto* v = dynamic_cast<ui::LaboVictory*>(w.get())) {
+                if (v->get_y() == ui::LaboVictory::REST_Y && !v->finish) tap(SDLK_RETURN);
+                return;
+            }
+        auto ia = g->laboModeIA;
+        if (!ia || !ia->laboUI) return;
+        auto& ui = *ia->laboUI;
+        if (ui.choiceMode) {
+            auto& m = ia->monsters;
+            bool onBrain = !ui.chosingAllyTarget && ui.curMonster >= 0 && size_t(ui.curMonster) < m.size() &&
+                           m[size_t(ui.curMonster)]->kind.name == rt::String("ZMotherBrain");
+            bool brainLeft = false;
+            for (auto& r : m) brainLeft = brainLeft || r->kind.name == rt::String("ZMotherBrain");
+            return tap(ui.chosingAllyTarget || onBrain || !brainLeft ? SDLK_RETURN : SDLK_RIGHT);
+        }
+        auto menu = ui.selectMenu;
+        if (!ui.owner || !menu || menu->isRemoved() || menu->isHidding || menu->get_x() < 4 || menu->coolDown > 0) return;
+        auto& a = *ui.owner;
+        auto& c = menu->choices;
+        int want = 0;
+        std::string what = "attack";
+        if (a.kind.tag == ent::EntityKind::EHero) {
+            if (c.size() > 1 && c[1].callb) want = 1, what = "combo";
+        } else if (a.ap >= 1 && !c.empty() && c[0].callb && a.ap <= 3) {
+            what = "power";
+        } else if ((a.ap == 0 || dark) && c.size() > 1 && c[1].callb) {
+            want = 1, what = "charge";
+        }
+        if (menu->curChoice < want) return tap(SDLK_DOWN);
+        if (menu->curChoice > want) return tap(SDLK_UP);
+        note(what);
+        tap(SDLK_RETURN);
+    }
+};
+
+struct LaboFight {
+    std::set<std::string> moves;  // the robots that acted
+    int start = -1, won = -1, died = -1, partyLost = 0;
+};
+
+LaboFight laboOf(const std::vector<std::string>& w) {
+    LaboFight f;
+    std::vector<int> last;
+    for (size_t i = 0; i < w.size(); i++) {
+        const std::string& l = w[i];
+        if (l.rfind("lab", 0) != 0) continue;
+        if (f.start < 0) f.start = int(i);
+        if (f.won < 0 && l.find(" won") != std::string::npos) f.won = int(i);
+        if (f.died < 0 && l.find(" died") != std::string::npos) f.died = int(i);
+        std::vector<int> lives;
+        const char* p = l.c_str() + 3;
+        for (int v = 0, n = 0; std::sscanf(p, " %d%n", &v, &n) == 1; p += n) lives.push_back(v);
+        if (lives.size() == last.size())
+            for (size_t k = 0; k < lives.size(); k++) f.partyLost += std::max(0, last[k] - lives[k]);
+        last = lives;
+        if (auto a = l.find(" act "); a != std::string::npos) {
+            char k[64];
+            if (std::sscanf(l.c_str() + a, " act %63s", k) == 1) f.moves.insert(k);
+        }
+    }
+    return f;
+}
+
+Scenario toTheLab(int frames, bool lit) {
+    Scenario s;
+    s.screen(480, 270).frames(frames).atChapter(Step::Labo).playerKeysOnly().timeout(600);
+    s.watch("battle", labo);
+    if (lit)
+        s.keyDown(40, SDLK_UP).keyUp(100, SDLK_UP);
+    else
+        s.keyDown(40, SDLK_LEFT).keyUp(170, SDLK_LEFT).keyDown(171, SDLK_UP).keyUp(200, SDLK_UP);
+    return s;
+}
+
 }  // namespace
 
 // The whole match by the keys: the first phase won in two rounds, the prophet's fury and
@@ -503,6 +615,85 @@ TEST(PlayTestFights, TacticsIdle) {
     // The great priest, out of reach of the party, charges his fireball and throws it.
     for (const char* m : {"walk", "strike", "shoot", "charge", "throw"})
         EXPECT_TRUE(t.moves.count(m)) << m << " not among " << joined(t.moves);
+}
+
+// The laboratory's battle in its light, by the keys: combos, attacks and the allies' charge bring
+// the Mother Brain down, and the other robots with it; before that every kind of robot acted, and
+// the party was hurt.
+TEST(PlayTestFights, LaboLit) {
+    const int N = 2700;
+    auto s = toTheLab(N, true);
+    auto pilot = std::make_shared<LaboPilot>();
+    s.watch("pilot", [pilot] {
+        pilot->step();
+        return pilot->log;
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["battle"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    auto l = laboOf(w);
+    std::printf("pilot: %s\n", r.watches["pilot"].back().c_str());
+    std::printf("LaboLit: started at frame %d, won at %d (%.1f s), robots that acted %s, the party lost %d life\n", l.start,
+                l.won, (l.won - l.start) / 60.0, joined(l.moves).c_str(), l.partyLost);
+    ASSERT_GE(l.start, 0) << w.back();
+    ASSERT_GT(l.won, l.start) << w.back();
+    EXPECT_LT(l.died, 0);
+    for (const char* m : {"ZSoldierBot", "ZSpiderBot", "ZTankBot", "ZTurret", "ZMotherBrain"})
+        EXPECT_TRUE(l.moves.count(m)) << m << " not among " << joined(l.moves);
+    EXPECT_GT(l.partyLost, 0);
+    for (const char* c : {"attack", "combo"})
+        EXPECT_NE(r.watches["pilot"].back().find(c), std::string::npos) << c << ": " << r.watches["pilot"].back();
+}
+
+// A player who leaves the command lists open and presses nothing, in the light or in the dark:
+// the robots' bars run on, they strike the party until the hero falls, and the death sequence
+// follows.
+void laboIdle(bool lit, int N) {
+    auto s = toTheLab(N, lit);
+    auto r = play::play(s);
+    auto& w = r.watches["battle"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    auto l = laboOf(w);
+    std::printf("idle in the %s laboratory: started at %d, dead at %d, robots that acted %s\n", lit ? "lit" : "dark", l.start,
+                l.died, joined(l.moves).c_str());
+    ASSERT_GE(l.start, 0) << w.back();
+    EXPECT_GT(l.died, l.start) << w.back();
+    EXPECT_LT(l.won, 0);
+    for (const char* m : {"ZSoldierBot", "ZSpiderBot", "ZTankBot", "ZTurret", "ZMotherBrain"})
+        EXPECT_TRUE(l.moves.count(m)) << m << " not among " << joined(l.moves);
+}
+
+TEST(PlayTestFights, LaboLitIdle) { laboIdle(true, 7300); }
+
+TEST(PlayTestFights, LaboDarkIdle) { laboIdle(false, 4600); }
+
+// The laboratory's battle in the dark west end, by the keys: the blows miss in the dark, so the
+// allies charge and spend their charge on their powers, which strike all the same, until the
+// Mother Brain falls; every kind of robot acted before, and the party was hurt.
+TEST(PlayTestFights, LaboDark) {
+    const int N = 5400;
+    auto s = toTheLab(N, false);
+    auto pilot = std::make_shared<LaboPilot>();
+    pilot->dark = true;
+    s.watch("pilot", [pilot] {
+        pilot->step();
+        return pilot->log;
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["battle"];
+    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    auto l = laboOf(w);
+    std::printf("pilot: %s\n", r.watches["pilot"].back().c_str());
+    std::printf("LaboDark: started at frame %d, won at %d (%.1f s), robots that acted %s, the party lost %d life\n", l.start,
+                l.won, (l.won - l.start) / 60.0, joined(l.moves).c_str(), l.partyLost);
+    ASSERT_GE(l.start, 0) << w.back();
+    ASSERT_GT(l.won, l.start) << w.back();
+    EXPECT_LT(l.died, 0);
+    for (const char* m : {"ZSoldierBot", "ZSpiderBot", "ZTankBot", "ZTurret", "ZMotherBrain"})
+        EXPECT_TRUE(l.moves.count(m)) << m << " not among " << joined(l.moves);
+    EXPECT_GT(l.partyLost, 0);
+    for (const char* c : {"charge", "power"})
+        EXPECT_NE(r.watches["pilot"].back().find(c), std::string::npos) << c << ": " << r.watches["pilot"].back();
 }
 
 }  // namespace fights_styles_a_play_test
