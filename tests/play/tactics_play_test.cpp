@@ -244,7 +244,7 @@ Scenario toTheCamp(int frames, std::shared_ptr<Player> player) {
 // fade, a top-down hero at the script's cell, the Fame credited, and the script goes on; nothing
 // of the battle is left in the game's queue.
 TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
-    constexpr int FRAMES = 4800;
+    constexpr int FRAMES = 3300;
     auto player = std::make_shared<Player>();
     auto s = toTheCamp(FRAMES, player);
     // The README's picture of the battle. The residue below is read 60 frames before the battle:
@@ -314,7 +314,7 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         }
         return t;
     });
-    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(1160, "enemyBanner");
+    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(700, "enemyBanner");
     auto r = play::play(s);
     // The tip's name and figures read on its cream box: none is white.
     const std::string& tipTexts = r.watches["tipTexts"][240];
