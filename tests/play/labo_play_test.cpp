@@ -1,8 +1,9 @@
 // Play-tests of the laboratory battle in the real program, from the chapter in the present-era
 // laboratory: the hero walks into the hall, the level script starts the battle over its electric
 // plates, and a player's keys (pushed as the menus ask for them) command attacks, a combo, a spell
-// and a power until no robot is left; the tally takes two confirms and the script goes on. In the
-// dark west end every blow of the party misses and the battle ends in the death sequence.
+// and a power, their blows on the Mother Brain, until no robot is left; the tally takes two
+// confirms and the script goes on. In the dark west end every blow of the party misses and the
+// battle ends in the death sequence.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -126,7 +127,15 @@ void drive() {
     if (!ia || !ia->laboUI) return;
     auto& ui = *ia->laboUI;
     if (ui.choiceMode) {
-        press(SDLK_RETURN);
+        // A robot's blow goes to the Mother Brain, whose death takes the other robots with it.
+        bool toRight = false;
+        if (!dark && !ui.chosingAllyTarget) {
+            bool brainLeft = false;
+            for (auto& m : ia->monsters) brainLeft = brainLeft || m->kind.name == rt::String("ZMotherBrain");
+            auto cur = size_t(ui.curMonster);
+            toRight = brainLeft && (cur >= ia->monsters.size() || ia->monsters[cur]->kind.name != rt::String("ZMotherBrain"));
+        }
+        press(toRight ? SDLK_RIGHT : SDLK_RETURN);
         cooldown = 6;
         return;
     }
@@ -173,7 +182,7 @@ std::string battleState() {
 // battle are gone. Pictures: the battle with its panel and
 // a menu, a live plate, the tally.
 TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
-    constexpr int WALK = 40, FRAMES = 2300;
+    constexpr int WALK = 40, FRAMES = 2900;
     Scenario s;
     s.halfScreen().frames(FRAMES).atChapter(Step::Labo);
     s.call(5, [] {
@@ -269,7 +278,7 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
             }
         return std::string("-");
     });
-    s.screenshot(250, "menu").screenshot(1420, "bolts").screenshot(1918, "tally");
+    s.screenshot(250, "menu").screenshot(2150, "bolts").screenshot(2522, "tally");
     auto r = play::play(s);
     ASSERT_EQ(r.watches["party"].size(), size_t(FRAMES)) << "the run ended early";
     // The party stands apart: no two of its figures closer than a tile both ways (walked in from
@@ -289,21 +298,21 @@ TEST(PlayTestLabo, TheBattleIsWonAndTallied) {
     // ends before the heart.
     {
         int lx = 0, ly = 0, lw = 0, mx = 0, mw = 0, heart = 0, hw = 0;
-        ASSERT_EQ(std::sscanf(r.watches["figures"][1420].c_str(), "%d %d %d %d %d %d %d", &lx, &ly, &lw, &mx, &mw, &heart, &hw), 7)
-            << r.watches["figures"][1420];
-        EXPECT_LE(mx + mw, heart) << r.watches["figures"][1420];
+        ASSERT_EQ(std::sscanf(r.watches["figures"][2150].c_str(), "%d %d %d %d %d %d %d", &lx, &ly, &lw, &mx, &mw, &heart, &hw), 7)
+            << r.watches["figures"][2150];
+        EXPECT_LE(mx + mw, heart) << r.watches["figures"][2150];
         ASSERT_EQ(r.pictures.size(), 3u);
         uint32_t darkest = 0xFF;
         for (int y = ly; y < ly + 8; y++)
             for (int x = lx; x < mx + mw; x++) darkest = std::min(darkest, play::hudPixel(r.pictures[1], hw, x, y) >> 24);
         EXPECT_LT(darkest, 0x80u) << "the life figures' darkest red";
         // The life and its "/maximum" keep a column of the cream between them.
-        EXPECT_EQ(lx + lw, mx - 1) << r.watches["figures"][1420];
+        EXPECT_EQ(lx + lw, mx - 1) << r.watches["figures"][2150];
         uint32_t gap = 0xFF;
         for (int y = ly; y < ly + 8; y++) gap = std::min(gap, play::hudPixel(r.pictures[1], hw, mx - 1, y) >> 24);
         EXPECT_GE(gap, 0x80u) << "ink between the life and its maximum";
         // The magic and its "/maximum" likewise.
-        const std::string& m = r.watches["mp"][1420];
+        const std::string& m = r.watches["mp"][2150];
         int px = 0, py = 0, pw = 0, sx = 0;
         ASSERT_EQ(std::sscanf(m.c_str(), "%d %d %d %d", &px, &py, &pw, &sx), 4) << m;
         EXPECT_EQ(px + pw, sx - 1) << m;

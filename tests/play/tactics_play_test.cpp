@@ -244,7 +244,7 @@ Scenario toTheCamp(int frames, std::shared_ptr<Player> player) {
 // fade, a top-down hero at the script's cell, the Fame credited, and the script goes on; nothing
 // of the battle is left in the game's queue.
 TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
-    constexpr int FRAMES = 1900;
+    constexpr int FRAMES = 5200;
     auto player = std::make_shared<Player>();
     auto s = toTheCamp(FRAMES, player);
     // The README's picture of the battle. The residue below is read 60 frames before the battle:
@@ -314,7 +314,7 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         }
         return t;
     });
-    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(1160, "enemyBanner");
+    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(700, "enemyBanner");
     auto r = play::play(s);
     // The tip's name and figures read on its cream box: none is white.
     const std::string& tipTexts = r.watches["tipTexts"][240];
@@ -473,9 +473,9 @@ TEST(PlayTestTactics, ASummonsBlowReachesTheEnemiesNearTheCompanion) {
     auto& b = r.watches["battle"];
     ASSERT_EQ(b.size(), size_t(FRAMES)) << r.text();
     // Deza stands at (7, 10): the soldier at (8, 7) is within 5, the others are not.
-    EXPECT_NE(b[230].find("TBadSoldier@8,7:14"), std::string::npos) << b[230];
-    EXPECT_EQ(b[240].find("TBadSoldier@8,7:14"), std::string::npos) << b[240];
-    for (const char* other : {"TBadArcher@12,5:10", "TLieutenant@4,5:18", "TGreatPriest@8,3:14"})
+    EXPECT_NE(b[230].find("TBadSoldier@8,7:60"), std::string::npos) << b[230];
+    EXPECT_EQ(b[240].find("TBadSoldier@8,7:60"), std::string::npos) << b[240];
+    for (const char* other : {"TBadArcher@12,5:24", "TLieutenant@4,5:48", "TGreatPriest@8,3:32"})
         EXPECT_NE(b[240].find(other), std::string::npos) << other << ": " << b[240];
     EXPECT_EQ(r.watches["summon"][240], "0 Deza");
     EXPECT_EQ(r.watches["summon"].back().substr(0, 2), "1 ");
