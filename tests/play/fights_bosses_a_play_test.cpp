@@ -208,9 +208,11 @@ std::string renoFight() {
     return s;
 }
 
+// A Reno a blow can reach, and worth going for: not in his special (blows do nothing then), nor
+// standing after a split (he teleports away from a hero who comes near).
 bool hittable(Reno* r) {
     return !r->isRemoved() && r->sprite->get_visible() && r->isCollide && r->state.kind != MobState::Dead &&
-           !(r->phase == 1 && r->state.kind == MobState::Special);
+           !(r->phase == 1 && r->state.kind == MobState::Special) && !(r->phase == 2 && r->state.kind == MobState::Stand);
 }
 
 // One frame of the player against Reno: a bolt about to reach him is struck back towards the
@@ -246,6 +248,12 @@ void renoPilot() {
         keys.holdDir(h->sprite->dir != dirCode(d2) ? d2 : HeldKeys::NONE);
         play::holdKey(keys.attack, false, SDLK_f);
         return;
+    }
+    // His transformation draws the spheres into him: the hero keeps to the far side of the hall.
+    if (m->sprite->get_visible() && m->sprite->get_currentAnim().utf8().rfind("power", 0) == 0) {
+        double ux = m->ax - m->sprite->x, uy = m->ay - m->sprite->y, d = std::max(std::hypot(ux, uy), 0.1);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return walkTo(h, m->ax + ux / d * 3, m->ay + uy / d * 3, 0.3);
     }
     // A Reno about to charge, in line with the hero: a step aside, across his way.
     for (auto& r : Reno::renos()) {
