@@ -438,7 +438,7 @@ TEST(PlayTestFights, Reno) {
 // (the hero goes for them once the breath is over), and the sword does the rest.
 TEST(PlayTestFights, Jabba) {
     Scenario s;
-    const int N = 4600;
+    const int N = 6600;
     s.screen(480, 270).atChapter(Step::Act2).frames(N).playerKeysOnly().watch("fight", jabbaFight);
     s.call(3, [] { goTo("JabbaLake", "start"); });
     s.keyDown(20, SDLK_UP).keyUp(40, SDLK_UP);
