@@ -78,7 +78,13 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     constexpr int SHORE = 500, BALL = 840, STRIKE = 920, KILL = 1152, FRAMES = 1400;
     Scenario s;
     s.screen(480, 270).frames(FRAMES).inSlot(0, LAKE);
-    s.call(3, [] { Game::inst->state->equip = {rt::String("Sword")}; });
+    // The hero of this slot is a beginner's: his life is raised so that he lives through the
+    // boss's blows, which the test does not look at.
+    s.call(3, [] {
+        Game::inst->state->equip = {rt::String("Sword")};
+        Game::inst->state->level->life = 5000;
+        Game::inst->hero->life = 5000;
+    });
     s.watch("hero", [] {
         auto j = boss();
         auto& h = *Game::inst->hero->sprite;
@@ -135,7 +141,7 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     // Stunned: a blow of the hero's that takes him into the next third of his life.
     s.call(STRIKE, [] {
         auto j = boss();
-        j->life = 21;
+        j->life = j->rowLife() * 2 / 3 + 1;  // the last point of his first third
         rt::Ref<ent::FighterBase> h = Game::inst->hero;
         j->hurt(h.get(), h->W);
     });
@@ -174,12 +180,13 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
     int stun = firstFrame(jabba, "Stun stun01", BALL);
     ASSERT_GE(stun, 0) << r.text();
     EXPECT_LT(stun, BALL + 60);
-    EXPECT_LT(std::stoi(r.watches["life"][size_t(stun)]), 30);
+    const int full = std::stoi(r.watches["life"][0]), third = full * 2 / 3 + 1;
+    EXPECT_LT(std::stoi(r.watches["life"][size_t(stun)]), full);
     // The sword's blow counts while he is stunned; into the next third the stun ends, the script's
     // scream runs, and he dives back to his circuit.
     int hurt = -1;
     for (int f = STRIKE; f < KILL && hurt < 0; f++)
-        if (std::stoi(r.watches["life"][size_t(f)]) < 21) hurt = f;
+        if (std::stoi(r.watches["life"][size_t(f)]) < third) hurt = f;
     ASSERT_GE(hurt, 0) << r.text();
     int scream = firstFrame(jabba, "Stun scream", hurt);
     EXPECT_GE(scream, 0) << r.text();
@@ -214,7 +221,7 @@ void workTables() {
     // The attack plan: 3 or 4 swim attacks, then the shore attack; power from the life; hits cleared.
     {
         std::string out;
-        for (int life : {30, 15, 5}) {
+        for (int life : {j->rowLife(), j->rowLife() / 2, j->rowLife() / 6}) {
             j->atkList.clear();
             j->life = life;
             j->hitTime = 2;
@@ -224,7 +231,7 @@ void workTables() {
             out += (plan == "1112" || plan == "11112" ? std::string("plan") : plan) + " p" + std::to_string(j->power) + " h" +
                    std::to_string(j->hitTime) + "; ";
         }
-        j->life = 30;
+        j->life = j->rowLife();
         j->atkList.clear();
         t["plan"] = out;
     }

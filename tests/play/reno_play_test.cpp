@@ -119,7 +119,7 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     // At half life, with a bolt hovering just above the hero: the hero strikes it back upwards.
     s.call(HALF, [] {
         auto r = master();
-        r->life = 10;
+        r->life /= 2;  // half his life: the returned bolt takes him below it
         r->sprite->set_x(13);
         r->sprite->set_y(7);
         r->sprite->set_visible(true);
@@ -182,7 +182,7 @@ TEST(PlayTestReno, TheFightFromStartToDefeat) {
     int hurt = firstPrefix(reno, "1 Hurt ", STRIKE);
     ASSERT_GE(hurt, 0) << r.text();
     EXPECT_LT(hurt, STRIKE + 40);
-    EXPECT_LT(std::stoi(reno[size_t(hurt)].substr(7)), 10);
+    EXPECT_LT(std::stoi(reno[size_t(hurt)].substr(7)), std::stoi(reno[1].substr(8)) / 2);
     EXPECT_NE(r.watches["bolts"][size_t(STRIKE + 5)].find("back"), std::string::npos) << r.watches["bolts"][size_t(STRIKE + 5)];
     int power = firstPrefix(reno, "1 Tp", hurt);
     for (const char* anim : {"power", "power_loop", "power_blink", "power_full"}) {
@@ -300,12 +300,12 @@ void workTables() {
         auto hero = g.hero;
         auto row = [&](const char* name, int phase, MobState::Kind state, ent::Entity* by) {
             r->phase = phase;
-            r->life = 100;
+            r->life = 1000;
             r->specialMove = false;
             r->state = MobState(state);
             r->set_isCollide(true);
             r->hurt(by, hero->W);
-            out += std::string(name) + ": " + (r->life < 100 ? "hurt" : "unhurt") + " " + kindName(r->state.kind) + " " +
+            out += std::string(name) + ": " + (r->life < 1000 ? "hurt" : "unhurt") + " " + kindName(r->state.kind) + " " +
                    (r->specialMove ? "special" : "-") + "; ";
             r->hurtLock = false;
             r->isBlinking = false;
@@ -341,6 +341,7 @@ void workTables() {
         std::string out;
         for (int phase : {1, 2}) {
             r->phase = 1;
+            r->life = 100000;  // alive after the bolt, whatever it takes
             r->state = MobState(MobState::Laugh);
             r->set_isCollide(true);
             r->sprite->set_visible(true);

@@ -209,7 +209,9 @@ void JabbaBall::update(double dt) {
         }
         Game* g = jabba_shots::gameOf(this);
         auto* l3 = g ? dynamic_cast<map::ZLevel3d*>(g->level.get()) : nullptr;
-        if (l3 && s.get_z() < l3->getWaterLevel()) {
+        // The level's water level counts from the floor of its cell: a ball sinks only in a water
+        // cell, below that cell's surface; on dry ground it stays.
+        if (l3 && l3->isWater(s.x, s.y) && s.get_z() < jabba_shots::groundAt(this, s.x, s.y) + l3->getWaterLevel()) {
             clear -= dt;
             if (clear < 0) remove();
         }
