@@ -225,6 +225,7 @@ sdl::GLTable drawTimed;
 const sdl::GLTable* drawInner = nullptr;
 double inDrawNs = 0;
 long clearCount = 0;
+long timedDraws = 0;
 
 // With `logging`, each draw call is written to the standard error with its time, the program and
 // the first unit's texture bound for it (named through the engine's texture registry).
@@ -258,6 +259,7 @@ void timedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* off)
     drawInner->DrawElements(mode, count, type, off);
     double ns = threadNs() - t0;
     inDrawNs += ns;
+    timedDraws++;
     logDraw(count, 1, ns);
 }
 void timedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* off, GLsizei n) {
@@ -265,6 +267,7 @@ void timedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const v
     drawInner->DrawElementsInstanced(mode, count, type, off, n);
     double ns = threadNs() - t0;
     inDrawNs += ns;
+    timedDraws++;
     logDraw(count, n, ns);
 }
 void trackedUseProgram(GLuint p) {
@@ -310,6 +313,23 @@ double DrawTimer::ns() { return inDrawNs; }
 
 long DrawTimer::clears() { return clearCount; }
 
+long DrawTimer::draws() { return timedDraws; }
+
+double DrawTimer::clockNs() {
+    // The least of a few runs of back-to-back reads: what one read costs at least (a system call
+    // on some machines, a microsecond or more), so that the correction never takes out more.
+    static double cost = -1;
+    if (cost >= 0) return cost;
+    constexpr int kReads = 200;
+    for (int run = 0; run < 5; run++) {
+        double t0 = threadNs();
+        for (int i = 0; i < kReads; i++) threadNs();
+        double each = (threadNs() - t0) / (kReads + 1);
+        if (cost < 0 || each < cost) cost = each;
+    }
+    return cost;
+}
+
 void DrawTimer::log(bool on) {
     if (logging && !on) std::fprintf(stderr, "%d draws, %ld triangles, %.1f us\n", loggedDraws, loggedTriangles, loggedNs / 1e3);
     logging = on;
@@ -339,6 +359,8 @@ void FrameCost::drawn(Game& g) {
     auto* engine = h3d::Engine::CURRENT.get();
     double drawNs0 = DrawTimer::ns();
     long clears0 = DrawTimer::clears();
+    long draws0 = DrawTimer::draws();
+    double clock = DrawTimer::clockNs();
     // QV_BENCH_DRAWS set: the draw calls of a bench's second frame are listed.
     bool logFrame = frames_ == 1 && std::getenv("QV_BENCH_DRAWS");
     {
@@ -349,8 +371,12 @@ void FrameCost::drawn(Game& g) {
         engine->end();
         if (logFrame) DrawTimer::log(false);
     }
-    cpuNs_ += threadNs() - startNs_;
-    inDrawNs_ += DrawTimer::ns() - drawNs0;
+    // Each timed draw read the clock twice: a read's cost fell inside the timed span and another's
+    // outside it, in the frame's time; both are the measure's, not the game's.
+    double timed = double(DrawTimer::draws() - draws0);
+    cpuNs_ += threadNs() - startNs_ - 2 * clock * timed;
+    clockNs_ += 2 * clock * timed;
+    inDrawNs_ += DrawTimer::ns() - drawNs0 - clock * timed;
     clears_ += DrawTimer::clears() - clears0;
     calls_ += engine->drawCalls;
     triangles_ += engine->drawTriangles;

@@ -87,6 +87,11 @@ public:
     static double ns();
     // The glClear calls made while one lived, so far (a call clearing colour and depth counts once).
     static long clears();
+    // The draw calls timed so far, and what one read of the thread's processor clock costs (its
+    // least over a few runs of reads, measured once): the timing's own cost, which FrameCost takes
+    // out of the frame's times.
+    static long draws();
+    static double clockNs();
     // While on, each draw call is written to the standard error (its program, triangles and
     // instances, its time and the texture of the first unit); turned off, the totals.
     static void log(bool on);
@@ -99,16 +104,19 @@ private:
 // What a bench's frames cost as the game draws them: `start` before the frame's update, `drawn`
 // after it, which draws the frame through the engine and adds its draw calls and this thread's
 // processor time since `start` (update and draw submission: a software GL driver's rasterizing
-// threads are left out). `report` sets the counters "drawCalls" (mean), "drawCalls_max",
-// "triangles" (mean, each instance counted: the vertex work a software driver does on this thread),
-// "frame_cpu_ms", "gl_draw_ms" (of it, the time inside GL's draw calls), "game_cpu_ms" (the rest:
-// the game's update, its scene and the GL state it sets) and "glClears" (per frame). With QV_BENCH_DRAWS
-// set, the second frame's draw calls are listed on the standard error (DrawTimer::log). With
-// QV_BENCH_PICTURES=DIR set, that frame is also written as DIR/<picture>.png when the bench names
-// it: a look at what the bench measures.
+// threads are left out), less the clock reads that timed its draw calls. `report` sets the
+// counters "drawCalls" (mean), "drawCalls_max", "triangles" (mean, each instance counted: the
+// vertex work a software driver does on this thread), "frame_cpu_ms", "gl_draw_ms" (of it, the
+// time inside GL's draw calls), "game_cpu_ms" (the rest: the game's update, its scene and the GL
+// state it sets), "glClears" (per frame) and "clock_ms" (what the timed draw calls' clock reads
+// cost, taken out of frame_cpu_ms: half of it out of gl_draw_ms, half out of game_cpu_ms). With
+// QV_BENCH_DRAWS set, the second frame's draw calls are listed on the standard error
+// (DrawTimer::log). With QV_BENCH_PICTURES=DIR set, that frame is also written as
+// DIR/<picture>.png when the bench names it: a look at what the bench measures.
 class FrameCost {
 public:
-    explicit FrameCost(std::string picture = {}) : picture_(std::move(picture)) {}
+    // Measures the clock's cost here, before the frames (once per process).
+    explicit FrameCost(std::string picture = {}) : picture_(std::move(picture)) { DrawTimer::clockNs(); }
     void start();
     void drawn(Game& g);
     template <class State>
@@ -121,11 +129,12 @@ public:
         st.counters["gl_draw_ms"] = inDrawNs_ / n / 1e6;
         st.counters["game_cpu_ms"] = (cpuNs_ - inDrawNs_) / n / 1e6;
         st.counters["glClears"] = double(clears_) / n;
+        st.counters["clock_ms"] = clockNs_ / n / 1e6;
     }
 
 private:
     std::string picture_;
-    double startNs_ = 0, cpuNs_ = 0, inDrawNs_ = 0;
+    double startNs_ = 0, cpuNs_ = 0, inDrawNs_ = 0, clockNs_ = 0;
     long calls_ = 0, maxCalls_ = 0, frames_ = 0, triangles_ = 0, clears_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "game/WaitEvent.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "hxd/Timer.h"
@@ -86,7 +88,17 @@ void WaitEvent::clear(bool all) {
 
 void WaitEvent::update(double dt) {
     if (updateList.empty()) return;
-    // Callbacks may add and remove entries: walk a copy.
+    // Callbacks may add and remove entries: walk a copy. A short list (an entity's few waits,
+    // every frame) is copied on the stack, not the heap.
+    constexpr size_t kShort = 8;
+    if (updateList.size() <= kShort) {
+        std::array<rt::Ref<Entry>, kShort> copy;
+        size_t n = updateList.size();
+        std::copy(updateList.begin(), updateList.end(), copy.begin());
+        for (size_t i = 0; i < n; i++) copy[i]->callb(dt);
+        for (size_t i = 0; i < n; i++) copy[i] = nullptr;  // let go in the list's order, as the vector did
+        return;
+    }
     std::vector<rt::Ref<Entry>> copy = updateList;
     for (auto& e : copy) e->callb(dt);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ent/Damage.h"
 #include "ent/HeroApi.h"
@@ -37,7 +38,11 @@ void Fighter::construct(const EntityKind& k, double x, double y) {
 
 bool Fighter::prop(const char* name, bool absent) {
     if (!Game::Props) return absent;
-    rt::Value v = Game::Props->get(rt::String(name));
+    // The two names every fighter asks for on every frame are made once.
+    static const rt::String collide("collide"), godMode("godMode");
+    rt::Value v = std::strcmp(name, "collide") == 0   ? Game::Props->get(collide)
+                  : std::strcmp(name, "godMode") == 0 ? Game::Props->get(godMode)
+                                                      : Game::Props->get(rt::String(name));
     return v.isNull() ? absent : v.isTrue();
 }
 
@@ -66,7 +71,8 @@ void Fighter::updateZ(double dt) {
     } else {
         g = is3D ? 0.012 : 0.025;
     }
-    if (kind.tag == EntityKind::EMob && kind.name == rt::String("PShell")) g = 0.02;
+    static const rt::String shell("PShell");
+    if (kind.tag == EntityKind::EMob && kind.name == shell) g = 0.02;
     zAcc = std::min(zAcc + dtc * g, 0.7);
     if (!move(0, dtc * zAcc)) zAcc = 0;
 }

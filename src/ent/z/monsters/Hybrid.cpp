@@ -378,7 +378,10 @@ void Hybrid::updateParts(double dt) {
     // beam's world angle would turn them across the beams seen from the side).
     auto* scene = game ? dynamic_cast<h3d::scene::Scene*>(game->s3d.get()) : nullptr;
     const h3d::Camera* cam = scene ? scene->camera.get() : nullptr;
-    for (size_t i = 0; i < parts.size();) {
+    // Finished streaks leave in one pass that keeps the others' order (erasing each one moved
+    // the hundreds behind it).
+    size_t kept = 0;
+    for (size_t i = 0; i < parts.size(); i++) {
         auto& hp = parts[i];
         hp.k += hp.sp * dt;
         if (hp.p) {
@@ -394,11 +397,12 @@ void Hybrid::updateParts(double dt) {
         }
         if (hp.k > 0.98) {
             if (hp.p) hp.p->remove();
-            parts.erase(parts.begin() + long(i));
-        } else {
-            i++;
+            continue;
         }
+        if (kept != i) parts[kept] = std::move(hp);
+        kept++;
     }
+    parts.erase(parts.begin() + long(kept), parts.end());
 }
 
 // ---- blows and states
