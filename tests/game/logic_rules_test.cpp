@@ -19,6 +19,7 @@
 #include "ent/EntityKind.h"
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "ent/p/Projectile.h"
 #include "ent/z/Hero.h"
 #include "game/Data.h"
 #include "game/Keys.h"
@@ -231,6 +232,13 @@ TEST_F(GameTest, RulesDamageExamples) {
     bat->sprite->freezeFactor = 0;
     EXPECT_EQ(r.calcDamages(bat.get(), hero.get()), 14);
     bat->sprite->freezeFactor = 1;
+    // A platform projectile hurts as the monster that fired it, one without owner as little as can be.
+    auto shot = rt::create<ent::p::Projectile>(ent::ProjectileKind::PRock, bat.get(), 1.0, 1.0);
+    EXPECT_EQ(r.calcDamages(hero.get(), shot.get()), 12);
+    shot->remove();
+    auto stray = rt::create<ent::p::Projectile>(ent::ProjectileKind::PRock, nullptr, 1.0, 1.0);
+    EXPECT_EQ(r.calcDamages(hero.get(), stray.get()), 1);
+    stray->remove();
     // Bombs.
     auto bomb = rt::create<ent::Entity>(ent::EntityKind::of(ent::MiscKind::IBomb), 1, 1);
     bomb->remove();

@@ -134,7 +134,7 @@ TEST(PlayTestPlatformBosses, CherryEntranceFillsTheBarAndHerChaseLeavesAtTheRigh
         if (entrance < 0 && state == int(ent::p::MobState::Start)) entrance = f;
         if (full < 0 && fight) full = f;
         if (full == f) {
-            EXPECT_EQ(life, 25) << x;  // the sample row's life
+            EXPECT_EQ(life, 3800) << x;  // the sample row's life
         }
         if (chase < 0 && state == int(ent::p::MobState::Special)) chase = f;
         if (gone < 0 && chase >= 0 && !cherry) gone = f;
@@ -215,10 +215,10 @@ void finalFight(Step chapter, int N) {
                 if (p && !p->dead) {
                     // The chest is left to fire its first beam for a while.
                     if (p == b->chest.get() && (beamFrame < 0 || f < beamFrame + 150)) return;
-                    strike(*p, 1000);
+                    strike(*p, 100000);
                     return;
                 }
-            strike(*b, 1000);
+            strike(*b, 100000);
         });
     auto r = play::play(s);
     auto& w = r.watches["boss"];

@@ -115,7 +115,8 @@ void steer() {
     if (l && !l->lift.empty()) {
         auto& lift = *l->lift[0];
         if (x > 18.6 && x < 20 && !(lift.sprite->x < 20.3)) right = false;
-        if (h->onLift && x < 29 && lift.sprite->x < 26.9) right = false;
+        // On the lift itself (past the pit's edge: the shaking ledge before it is a lift too).
+        if (h->onLift && x > 18.6 && x < 29 && lift.sprite->x < 26.9) right = false;
     }
     // The fan: a jump into its column from just before it.
     if (pilot.jumpFrames > 0) {

@@ -10,7 +10,11 @@
 
 namespace ent::p {
 
-QV_REFLECT(ent::p::Projectile, "ent.p.Projectile") { b.field("speed", &Projectile::speed); }
+// The owner is read by name by the damage rule: a projectile hurts as the one who fired it.
+QV_REFLECT(ent::p::Projectile, "ent.p.Projectile") {
+    b.field("owner", &Projectile::owner);
+    b.field("speed", &Projectile::speed);
+}
 
 void Projectile::construct(ProjectileKind::Tag k, Entity* o, double x, double y) {
     speed = 0.02;
