@@ -1015,3 +1015,26 @@ TEST(PlayTestFights, DarkDoubleIdle) {
 }
 
 }  // namespace fights_bosses_b_play_test
+
+namespace fights_bosses_b_play_test {
+
+// A player who walks into Plum's arena and presses nothing more: her bombs and her touch wear the
+// hero down until the game is over.
+TEST(PlayTestFights, PlumIdle) {
+    const int N = 6000;
+    Scenario s = plumArena(N);
+    for (int f = 45; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = plumOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::printf("idle at Plum: the fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead, over,
+                movesText(f.moves).c_str());
+    for (size_t i = 0; i < w.size(); i += 300) std::printf("%zu %s\n", i, w[i].c_str());
+    EXPECT_GT(dead, f.arrived) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " dead"), -1) << w.back();
+}
+
+}  // namespace fights_bosses_b_play_test
