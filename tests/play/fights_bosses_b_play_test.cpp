@@ -837,6 +837,27 @@ TEST(PlayTestFights, Plum) {
     EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
 }
 
+// A player who walks into the middle of Plum's arena and presses nothing more: her bombs wear the
+// hero down, nine life a blast, until the game is over. It is slow: her first profile's bombs
+// land on random cells of the whole hall, and her later ones keep her own arena.
+TEST(PlayTestFights, PlumIdle) {
+    const int N = 30000;
+    Scenario s = plumArena(N);
+    s.keyDown(72, SDLK_RIGHT).keyUp(110, SDLK_RIGHT);
+    for (int f = 45; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = plumOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::set<std::string> seen(f.moves.begin(), f.moves.end());
+    std::printf("idle at Plum: the fight from %d, the hero dead at %d (%.0f s), game over at %d, moves %s\n", f.arrived, dead,
+                (dead - f.arrived) / 60.0, over, movesText({seen.begin(), seen.end()}).c_str());
+    EXPECT_GT(dead, f.arrived) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " dead"), -1) << w.back();
+}
+
 // The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
 // (Attack) and dives at every wound, bursting out in rings of blasts (Special); the sword brings
 // it down and its death is told to the hollow's script.
@@ -1012,29 +1033,6 @@ TEST(PlayTestFights, DarkDoubleIdle) {
     EXPECT_GT(dead, 0) << w.back();
     EXPECT_GE(over, dead) << w.back();
     EXPECT_EQ(firstWith(w, " won"), -1) << w.back();
-}
-
-}  // namespace fights_bosses_b_play_test
-
-namespace fights_bosses_b_play_test {
-
-// A player who walks into Plum's arena and presses nothing more: her bombs and her touch wear the
-// hero down until the game is over.
-TEST(PlayTestFights, PlumIdle) {
-    const int N = 6000;
-    Scenario s = plumArena(N);
-    for (int f = 45; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = plumOf(w);
-    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
-    std::printf("idle at Plum: the fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead, over,
-                movesText(f.moves).c_str());
-    for (size_t i = 0; i < w.size(); i += 300) std::printf("%zu %s\n", i, w[i].c_str());
-    EXPECT_GT(dead, f.arrived) << w.back();
-    EXPECT_GE(over, dead) << w.back();
-    EXPECT_EQ(firstWith(w, " dead"), -1) << w.back();
 }
 
 }  // namespace fights_bosses_b_play_test
