@@ -2,11 +2,12 @@
 // arrows and swings by the attack key, at normal speed, at the level and with the gear the
 // chapter gives him. A pilot reads the game each frame only to choose its keys, as a player looks:
 // it steps out of a bomb's cross before the fuse ends, kicks a bomb at the boss when it can and
-// strikes the boss when its guard is down. Each case records the boss's moves and checks that
-// every move of its cycle came before the boss fell and that the hero was hurt; a hero whose
-// player presses nothing loses: his life and the game, or, in the jail's guards' wing, his
-// freedom (the guards' arrest starts the wing over). Each run ends half a second after its
-// outcome.
+// strikes the boss when its guard is down; at the dark doubles it steps out of a swing and strikes
+// during the recovery, and in the arena's side-scrolling form turns it back by a blow on the rotator.
+// Each case records the boss's moves and checks that every move of its cycle came before the boss
+// fell and that the hero was hurt; a hero whose player presses nothing loses: his life and the
+// game, or, in the jail's guards' wing, his freedom (the guards' arrest starts the wing over).
+// Each run ends half a second after its outcome.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -743,16 +744,15 @@ std::string doublesFight() {
     if (!g || !g->hero || !g->state || g->state->currentLevel != rt::String("DarkArena")) return "-";
     std::string s = "hero " + std::to_string(g->hero->life) + (platformForm() ? " side" : " top");
     int n = 0;
-    if (g->fighters.size())
-        for (auto& f : g->fighters)
-            if (auto* d = dynamic_cast<DarkZido*>(f.get()); d && !dynamic_cast<ent::z::monsters::DarkZidoContainer*>(d)) {
-                if (d->isRemoved()) continue;
-                char b[96];
-                std::snprintf(b, sizeof b, " d %s%s %d", MobState::name(d->state.kind), d->willOfChangeMode ? "+rotator" : "",
-                              d->life);
-                s += b;
-                n += d->life > 0;
-            }
+    for (auto& f : g->fighters)
+        if (auto* d = dynamic_cast<DarkZido*>(f.get());
+            d && !dynamic_cast<ent::z::monsters::DarkZidoContainer*>(d) && !d->isRemoved()) {
+            char b[96];
+            std::snprintf(b, sizeof b, " d %s%s %d", MobState::name(d->state.kind), d->willOfChangeMode ? "+rotator" : "",
+                          d->life);
+            s += b;
+            n += d->life > 0;
+        }
     if (n == 0) s += " won";
     if (gameOver()) s += " over";
     return s;
