@@ -716,10 +716,21 @@ void steerDoubles() {
         else if (!swingFrom.count(d)) swingFrom[d] = frame;
         bool swinging = attack && frame - swingFrom[d] < 45;
         bool ready = d->state.kind == MobState::Patrol && d->sprite->get_alpha() == 1 && d->attackDelay < 15;
-        if ((swinging && distTo(d) < 3.4) || (ready && distTo(d) < 3.0)) threats.push_back(d);
+        // A faded double about to come back to full alpha may swing at once.
+        bool recovering = d->state.kind == MobState::Patrol && d->sprite->get_alpha() >= 0.68 && d->sprite->get_alpha() < 1;
+        if ((swinging && distTo(d) < 2.8) || (ready && distTo(d) < 2.2) || (recovering && distTo(d) < 2.6))
+            threats.push_back(d);
         else if (d->sprite->get_alpha() == 1 && !swinging && !ready) targets.push_back(d);
     }
     if (!threats.empty()) return stepAway(threats);
+    // Away from the rotator first (back from the side-scrolling form the hero stands by it).
+    auto* r = rotatorOf();
+    double byRotator = r ? std::hypot(r->sprite->x - hx, r->sprite->y - hy) : 1e9;
+    if (byRotator < 2.2) {
+        walkTo(hx, r->sprite->y - 3, 0.2);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return;
+    }
     DarkZido* aim = nullptr;
     for (auto* d : targets)
         if (!aim || distTo(d) < distTo(aim)) aim = d;
@@ -728,13 +739,11 @@ void steerDoubles() {
         DarkZido* near = ds[0];
         for (auto* d : ds)
             if (distTo(d) < distTo(near)) near = d;
-        if (distTo(near) < 3.4) return stepAway({near});
+        if (distTo(near) < 2.2) return stepAway({near});
         return letGo();
     }
-    auto* r = rotatorOf();
-    bool byRotator = r && std::hypot(r->sprite->x - hx, r->sprite->y - hy) < 3.5;
     strikeAt(aim->sprite->x, aim->sprite->y, false, 1.1);
-    if (byRotator) play::holdKey(keys.attack, false, SDLK_f);
+    if (byRotator < 3.2) play::holdKey(keys.attack, false, SDLK_f);
 }
 
 // "hero LIFE FORM d STATE[ rotator] LIFE ... turns N", " won" once no double stands, " over" once
@@ -1001,7 +1010,7 @@ TEST(PlayTestFights, GuardCaptainIdle) {
 // cannot be wounded; the hero's blow on the rotator turns it back. The fight needs that whole
 // cycle before the last double falls.
 TEST(PlayTestFights, DarkDouble) {
-    const int N = 4000;
+    const int N = 6000;
     Scenario s = darkArena(N);
     keys = {};
     for (int f = 10; f < N; f++)
