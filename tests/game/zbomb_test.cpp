@@ -169,6 +169,33 @@ TEST_F(ZMobTest, TheFlameHurtsTheHeroOncePerBombAndKillsAMonster) {
     EXPECT_TRUE(rat->isRemoved());
 }
 
+// The hero standing in a piece's cell is hurt wherever his feet are in it; beside the cross he is
+// not. The bomb at (8.5, 8.5) lies in cell (8, 8) and its arms reach four cells.
+TEST_F(ZMobTest, TheFlameHurtsTheHeroStandingAnywhereInItsCells) {
+    struct Case {
+        double x, y;
+        bool hurt;
+    };
+    const Case cases[] = {
+        {8.5, 8.3, true},    // the centre, his feet high in the cell
+        {8.5, 8.6, true},    // the centre
+        {11.5, 8.5, true},   // the right arm's third piece
+        {9.2, 8.4, true},    // the right arm's first piece
+        {8.5, 11.5, true},   // the lower arm
+        {13.5, 8.6, false},  // past the right arm's end
+        {10.5, 7.5, false},  // between the arms
+        {10.5, 10.5, false},
+    };
+    for (auto& c : cases) {
+        Game& g = open(c.x, c.y);
+        g.hero->life = 1000;
+        auto b = rt::create<Bomb>(false, false, 8.5, 8.5);
+        b->doExplode();
+        for (int f = 0; f < 200 && !b->isRemoved(); f++) step(g);
+        EXPECT_EQ(g.hero->life < 1000, c.hurt) << "hero at " << c.x << ", " << c.y;
+    }
+}
+
 TEST_F(ZMobTest, LaunchBombThrowsEightInTheOpenAndTwoBeforeAWall) {
     {
         Game& g = open(3.5, 5.9);

@@ -2,11 +2,12 @@
 // arrows and swings by the attack key, at normal speed, at the level and with the gear the
 // chapter gives him. A pilot reads the game each frame only to choose its keys, as a player looks:
 // it steps out of a bomb's cross before the fuse ends, kicks a bomb at the boss when it can and
-// strikes the boss when its guard is down. Each case records the boss's moves and checks that
-// every move of its cycle came before the boss fell and that the hero was hurt; a hero whose
-// player presses nothing loses: his life and the game, or, in the jail's guards' wing, his
-// freedom (the guards' arrest starts the wing over). Each run ends half a second after its
-// outcome.
+// strikes the boss when its guard is down; at the dark doubles it steps out of a swing and strikes
+// during the recovery, and in the arena's side-scrolling form turns it back by a blow on the rotator.
+// Each case records the boss's moves and checks that every move of its cycle came before the boss
+// fell and that the hero was hurt; a hero whose player presses nothing loses: his life and the
+// game, or, in the jail's guards' wing, his freedom (the guards' arrest starts the wing over).
+// Each run ends half a second after its outcome.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -14,13 +15,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ent/HeroApi.h"
+#include "ent/active/Rotator.h"
 #include "ent/z/Hero.h"
 #include "ent/z/fx/Bomb.h"
+#include "ent/z/monsters/DarkZido.h"
 #include "ent/z/monsters/Guard.h"
 #include "ent/z/monsters/MushBoom.h"
 #include "ent/z/monsters/Plum.h"
@@ -623,6 +627,197 @@ Scenario guardsWing(int frames) {
     return s;
 }
 
+// ---- the dark doubles
+
+using ent::z::monsters::DarkZido;
+
+ent::active::Rotator* rotatorOf() {
+    if (!game()) return nullptr;
+    for (auto& e : game()->entities)
+        if (auto* r = dynamic_cast<ent::active::Rotator*>(e.get()); r && !r->isRemoved()) return r;
+    return nullptr;
+}
+
+bool platformForm() { return game() && game()->forcePlatform; }
+
+// The doubles still standing (the hidden container is none of them).
+std::vector<DarkZido*> doubles() {
+    std::vector<DarkZido*> v;
+    if (game())
+        for (auto& f : game()->fighters)
+            if (auto* d = dynamic_cast<DarkZido*>(f.get());
+                d && !dynamic_cast<ent::z::monsters::DarkZidoContainer*>(d) && !d->isRemoved() && d->life > 0)
+                v.push_back(d);
+    return v;
+}
+
+// One frame of the player in the side-scrolling form: along the floor to the rotator, facing it,
+// the sword at it, which turns the arena back.
+void steerPlatform() {
+    auto* r = rotatorOf();
+    auto* h = game() ? game()->hero.get() : nullptr;
+    if (!r || !h || r->changing) return letGo();
+    double dx = r->sprite->x - h->sprite->x;
+    if (std::abs(dx) > 1.3) {
+        keys.holdDir(dx < 0 ? play::HeldKeys::LEFT : play::HeldKeys::RIGHT);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return;
+    }
+    bool facing = std::abs(std::cos(h->get_rotation()) - (dx < 0 ? -1 : 1)) < 0.5;
+    keys.holdDir(facing ? play::HeldKeys::NONE : dx < 0 ? play::HeldKeys::LEFT : play::HeldKeys::RIGHT);
+    if (facing)
+        strike();
+    else
+        play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// Steps away from the doubles that threaten: the free arrow that leaves the hero farthest from the
+// nearest of them.
+void stepAway(const std::vector<DarkZido*>& from) {
+    auto* h = heroOf();
+    double hx = h->sprite->x, hy = h->sprite->y, best = -1;
+    play::HeldKeys::Dir pick = play::HeldKeys::NONE;
+    const play::HeldKeys::Dir dirs[] = {play::HeldKeys::LEFT, play::HeldKeys::RIGHT, play::HeldKeys::UP, play::HeldKeys::DOWN};
+    const double steps[][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int k = 0; k < 4; k++) {
+        double x = hx + steps[k][0] * 0.8, y = hy + steps[k][1] * 0.8;
+        if (!freeAt(x, y) || !freeAt(x + steps[k][0] * 0.8, y + steps[k][1] * 0.8)) continue;
+        double nearest = 1e9;
+        for (auto* d : from) nearest = std::min(nearest, std::hypot(x - d->sprite->x, y - d->sprite->y));
+        if (nearest > best) best = nearest, pick = dirs[k];
+    }
+    keys.holdDir(pick);
+    play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// One frame of the player at the doubles, in the top-down form: out of reach of a double whose
+// blow is coming (its swing starts, or it may start one, at full alpha with its blow ready), then
+// at one whose swing has passed, sword first; never swinging by the rotator (a blow on it turns
+// the arena). In the side-scrolling form, to the rotator to turn it back. A swing sweeps in the
+// first half second of the double's Attack; the rest of it is its recovery.
+void steerDoubles() {
+    static std::map<const void*, int> swingFrom;
+    static int frame = 0;
+    frame++;
+    auto* h = heroOf();
+    Game* g = game();
+    if (!g || !g->hero || g->hero->life <= 0 || gameOver()) return letGo();
+    if (g->heroApi && g->heroApi->isLocked()) return letGo();
+    if (platformForm()) return steerPlatform();
+    if (!h) return letGo();
+    auto ds = doubles();
+    if (ds.empty()) return letGo();
+    double hx = h->sprite->x, hy = h->sprite->y;
+    auto distTo = [&](const DarkZido* d) { return std::hypot(d->sprite->x - hx, d->sprite->y - hy); };
+    std::vector<DarkZido*> threats, targets;
+    for (auto* d : ds) {
+        bool attack = d->state.kind == MobState::Attack;
+        if (!attack) swingFrom.erase(d);
+        else if (!swingFrom.count(d)) swingFrom[d] = frame;
+        bool swinging = attack && frame - swingFrom[d] < 45;
+        bool ready = d->state.kind == MobState::Patrol && d->sprite->get_alpha() == 1 && d->attackDelay < 15;
+        // A faded double about to come back to full alpha may swing at once.
+        bool recovering = d->state.kind == MobState::Patrol && d->sprite->get_alpha() >= 0.68 && d->sprite->get_alpha() < 1;
+        if ((swinging && distTo(d) < 2.8) || (ready && distTo(d) < 2.2) || (recovering && distTo(d) < 2.6))
+            threats.push_back(d);
+        else if (d->sprite->get_alpha() == 1 && !swinging && !ready) targets.push_back(d);
+    }
+    if (!threats.empty()) return stepAway(threats);
+    // Away from the rotator first (back from the side-scrolling form the hero stands by it).
+    auto* r = rotatorOf();
+    double byRotator = r ? std::hypot(r->sprite->x - hx, r->sprite->y - hy) : 1e9;
+    if (byRotator < 2.2) {
+        walkTo(hx, r->sprite->y - 3, 0.2);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return;
+    }
+    DarkZido* aim = nullptr;
+    for (auto* d : targets)
+        if (!aim || distTo(d) < distTo(aim)) aim = d;
+    if (!aim) {
+        // None to strike: a little apart from the nearest, waiting for its swing.
+        DarkZido* near = ds[0];
+        for (auto* d : ds)
+            if (distTo(d) < distTo(near)) near = d;
+        if (distTo(near) < 2.2) return stepAway({near});
+        return letGo();
+    }
+    strikeAt(aim->sprite->x, aim->sprite->y, false, 1.1);
+    if (byRotator < 3.2) play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// "hero LIFE FORM d STATE[ rotator] LIFE ... turns N", " won" once no double stands, " over" once
+// the game is over. FORM is "top" or "side".
+std::string doublesFight() {
+    Game* g = game();
+    if (!g || !g->hero || !g->state || g->state->currentLevel != rt::String("DarkArena")) return "-";
+    std::string s = "hero " + std::to_string(g->hero->life) + (platformForm() ? " side" : " top");
+    int n = 0;
+    for (auto& f : g->fighters)
+        if (auto* d = dynamic_cast<DarkZido*>(f.get());
+            d && !dynamic_cast<ent::z::monsters::DarkZidoContainer*>(d) && !d->isRemoved()) {
+            char b[96];
+            std::snprintf(b, sizeof b, " d %s%s %d", MobState::name(d->state.kind), d->willOfChangeMode ? "+rotator" : "",
+                          d->life);
+            s += b;
+            n += d->life > 0;
+        }
+    if (n == 0) s += " won";
+    if (gameOver()) s += " over";
+    return s;
+}
+
+// The doubles' moves from the watch: their runs at the hero ("run", Patrol), their blows at him
+// ("sword", Attack), a run for the rotator ("rotator"), the arena turned by a double's blow on it
+// ("turn") and turned back ("back"). The fight starts with the first frame that shows a double and
+// ends when none stands.
+Fight doublesOf(const std::vector<std::string>& w) {
+    Fight f;
+    std::vector<std::string> last;
+    std::string lastForm;
+    int lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        int life = 0;
+        char form[8];
+        if (std::sscanf(w[i].c_str(), "hero %d %7s", &life, form) != 2) continue;
+        if (f.arrived < 0) {
+            if (w[i].find(" d ") == std::string::npos) continue;
+            f.arrived = int(i), lastLife = life, lastForm = form;
+        }
+        if (w[i].find(" won") != std::string::npos) {
+            f.fell = int(i);
+            break;
+        }
+        std::vector<std::string> states;
+        for (size_t at = w[i].find(" d "); at != std::string::npos; at = w[i].find(" d ", at + 3)) {
+            char st[40];
+            if (std::sscanf(w[i].c_str() + at + 3, "%39s", st) == 1) states.push_back(st);
+        }
+        for (size_t k = 0; k < states.size(); k++) {
+            std::string was = k < last.size() ? last[k] : "";
+            if (states[k] == was) continue;
+            if (states[k] == "Patrol") f.moves.push_back("run");
+            if (states[k] == "Attack") f.moves.push_back("sword");
+            if (states[k] == "Patrol+rotator") f.moves.push_back("rotator");
+        }
+        if (lastForm == "top" && std::string(form) == "side") f.moves.push_back("turn");
+        if (lastForm == "side" && std::string(form) == "top") f.moves.push_back("back");
+        last = states, lastForm = form;
+        if (life < lastLife) f.hurt += lastLife - life;
+        lastLife = life;
+    }
+    return f;
+}
+
+// The dark arena with the hero of the second act (the futur's hero at the level the story gives
+// him after the laboratory), come in at its start.
+Scenario darkArena(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Act2).frames(frames).playerKeysOnly().watch("fight", doublesFight);
+    s.call(5, [] { Game::inst->logic->setLevel(rt::String("DarkArena"), rt::String("start")); });
+    return s;
+}
+
 }  // namespace
 
 // Plum's first stand, in the mine: in her first profile she throws bombs at cells and volleys
@@ -649,6 +844,27 @@ TEST(PlayTestFights, Plum) {
     printFight("Plum", f);
     expectWholeCycle(f, {"throw", "volley", "jump", "rocks"}, w.back());
     EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who walks into the middle of Plum's arena and presses nothing more: her bombs wear the
+// hero down, nine life a blast, until the game is over. It is slow: her first profile's bombs
+// land on random cells of the whole hall, and her later ones keep her own arena.
+TEST(PlayTestFights, PlumIdle) {
+    const int N = 30000;
+    Scenario s = plumArena(N);
+    s.keyDown(72, SDLK_RIGHT).keyUp(110, SDLK_RIGHT);
+    for (int f = 45; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = plumOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::set<std::string> seen(f.moves.begin(), f.moves.end());
+    std::printf("idle at Plum: the fight from %d, the hero dead at %d (%.0f s), game over at %d, moves %s\n", f.arrived, dead,
+                (dead - f.arrived) / 60.0, over, movesText({seen.begin(), seen.end()}).c_str());
+    EXPECT_GT(dead, f.arrived) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " dead"), -1) << w.back();
 }
 
 // The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
@@ -787,6 +1003,45 @@ TEST(PlayTestFights, GuardCaptainIdle) {
     EXPECT_TRUE(arrested > f.arrived || (dead > f.arrived && over >= dead)) << w.back();
     EXPECT_GT(f.hurt, 0);
     EXPECT_EQ(firstWith(w, " down"), -1) << w.back();
+}
+
+// The dark doubles in their arena, by the sword: they run at the hero and strike, and one of them
+// sets off for the rotator, strikes it and the arena turns to its side-scrolling form, where they
+// cannot be wounded; the hero's blow on the rotator turns it back. The fight needs that whole
+// cycle before the last double falls.
+TEST(PlayTestFights, DarkDouble) {
+    const int N = 6000;
+    Scenario s = darkArena(N);
+    keys = {};
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            steerDoubles();
+            endSoonAfter(game() && game()->level && game()->state->currentLevel == rt::String("DarkArena") && doubles().empty());
+        });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = doublesOf(w);
+    printFight("DarkDouble", f);
+    expectWholeCycle(f, {"run", "sword", "rotator", "turn", "back"}, w.back());
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who comes into the arena and presses nothing more: the doubles' blows end the hero and
+// the game is over.
+TEST(PlayTestFights, DarkDoubleIdle) {
+    const int N = 1500;
+    Scenario s = darkArena(N);
+    for (int f = 10; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
+    auto r = play::play(s);
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = doublesOf(w);
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::printf("idle at the doubles: the hero dead at %d, game over at %d, moves %s\n", dead, over, movesText(f.moves).c_str());
+    EXPECT_GT(dead, 0) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, " won"), -1) << w.back();
 }
 
 }  // namespace fights_bosses_b_play_test

@@ -348,13 +348,23 @@ void Bomb::update(double dt) {
             double ddx = f->sprite->x - sprite->x, ddy = f->sprite->y - sprite->y;
             if (ddx * ddx + ddy * ddy >= 49 || f->isRemoved() || !f->canBeHit()) continue;
             if (std::find(hitList.begin(), hitList.end(), f) != hitList.end()) continue;
-            bool touched = f.get() == game->hero.get() ? f->collide(nullptr, sprite->x, sprite->y) : f->hit(this);
+            bool touched = f.get() == game->hero.get() ? heroInFlame(*f) : f->hit(this);
             if (!touched) continue;
             hitList.push_back(f);
             f->hurt(this, Const::defaultWeapon());
         }
     }
     if (explode->empty()) remove();
+}
+
+// The hero is in a flame when its point (at the foot of its cell) lies in his collision box, or,
+// for a bomb's cell-sized pieces, when he stands in the piece's cell: the point alone misses a hero
+// whose feet are higher in the cell, and the flame drawn over him would leave him whole.
+bool Bomb::heroInFlame(Entity& hero) {
+    if (hero.collide(nullptr, sprite->x, sprite->y)) return true;
+    if (isDynamite) return false;
+    double feetY = hero.is3D ? hero.sprite->y : hero.sprite->y - hero.sprite->get_z();
+    return std::floor(hero.sprite->x) == std::floor(sprite->x) && std::floor(feetY) == std::floor(sprite->y);
 }
 
 void Bomb::remove() {

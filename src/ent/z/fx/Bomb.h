@@ -71,6 +71,8 @@ protected:
     rt::Ref<h2d::Anim> addPiece(int32_t k, double px, double py);
     // Removes what the bomb shows beside its sprite: the target marker and the flame pieces.
     void removeShown();
+    // Whether the hero stands in the flame piece the bomb's sprite is placed on.
+    bool heroInFlame(Entity& hero);
     void releaseCallbacks() override;
     rt::Ref<h2d::Anim> cross;  // the target marker of a lobbed bomb
 };
