@@ -29,6 +29,7 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/rhythm_presser.h"
 #include "ui/UI.h"
 
 namespace ddr_play_test {
@@ -49,33 +50,9 @@ void placeHero(double x, double y, int dir) {
     if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
 }
 
-// Presses each note's lane key so that the press lands on the frame of its hit time (the pushed
-// event is read by the next frame); `skip` leaves out some notes.
-struct Presser {
-    std::set<std::pair<double, int>> seen;
-    std::vector<int32_t> up;
-    int notes = 0;
-    int every = 0;  // every n-th note is left alone (0: none)
-    bool never = false;
-    void operator()() {
-        for (int32_t k : up) play::pushKey(false, k);
-        up.clear();
-        Game* g = Game::inst.get();
-        if (never || !g || !g->DDR) return;
-        static const int32_t lanes[] = {SDLK_LEFT, SDLK_DOWN, SDLK_UP, SDLK_RIGHT};
-        logic::DDR& d = *g->DDR;
-        double next = hxd::snd::Clock::now() + 1.0 / 60 - d.songStartedAt;
-        for (auto& b : d.musicBalls) {
-            if (b->isBack || b->col < 0 || b->col > 3) continue;
-            auto id = std::make_pair(b->startTime, int(b->col));
-            if (seen.count(id) || next < b->startTime + b->approachTime - 0.5 / 60) continue;
-            seen.insert(id);
-            if (every && ++notes % every == 0) continue;
-            play::pushKey(true, lanes[b->col]);
-            up.push_back(lanes[b->col]);
-        }
-    }
-};
+// Presses each note's lane key so that the press lands on the frame of its hit time; every
+// `every`-th note is left alone (0: none).
+using Presser = rhythm_presser::NotePresser;
 
 // The duel's phase, the flag, the game over and the pad and HUD states.
 std::string duelWatch() {

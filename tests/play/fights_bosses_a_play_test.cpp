@@ -24,6 +24,7 @@
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -41,6 +42,9 @@ using play::Scenario;
 
 namespace {
 
+using fight_watch::firstWith;
+using fight_watch::gameOverShown;
+
 play::HeldKeys keys;
 
 ent::FighterBase* heroOf() {
@@ -51,14 +55,6 @@ ent::FighterBase* heroOf() {
 bool heroDown(ent::FighterBase* h) {
     auto* z = dynamic_cast<ent::z::Hero*>(h);
     return !z || z->life <= 0 || z->state.kind == ent::z::HeroState::Dead;
-}
-
-bool gameOverShown() {
-    Game* g = Game::inst.get();
-    if (g && g->ui)
-        for (auto& w : g->ui->windows)
-            if (dynamic_cast<ui::SelectMenu*>(w.get())) return true;
-    return false;
 }
 
 void letGo() {
@@ -141,12 +137,6 @@ Fight fightOf(const std::vector<std::string>& w) {
         if (blife <= 0) f.fell = int(i);
     }
     return f;
-}
-
-int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
-    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
-        if (w[f].find(part) != std::string::npos) return int(f);
-    return -1;
 }
 
 void expectWholeCycle(const Fight& f, const std::string& cycle, const std::string& report) {

@@ -35,6 +35,7 @@
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 #include "rt/Number.h"
 
@@ -44,6 +45,8 @@ using ent::z::MobState;
 using play::Scenario;
 
 namespace {
+
+using fight_watch::firstWith;
 
 play::HeldKeys keys;
 
@@ -357,12 +360,6 @@ Fight plumOf(const std::vector<std::string>& w) {
         lastLife = life;
     }
     return f;
-}
-
-int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
-    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
-        if (w[f].find(part) != std::string::npos) return int(f);
-    return -1;
 }
 
 void expectWholeCycle(const Fight& f, const std::set<std::string>& cycle, const std::string& report) {

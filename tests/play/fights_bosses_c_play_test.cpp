@@ -24,6 +24,7 @@
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 #include "play/hybrid_pilot.h"
 #include "ui/SelectMenu.h"
@@ -35,17 +36,11 @@ using play::Scenario;
 
 namespace {
 
+using fight_watch::gameOverShown;
+
 std::string levelId() {
     Game* g = Game::inst.get();
     return g && g->level ? g->level->id().utf8() : "";
-}
-
-bool gameOverShown() {
-    Game* g = Game::inst.get();
-    if (g && g->ui)
-        for (auto& w : g->ui->windows)
-            if (dynamic_cast<ui::SelectMenu*>(w.get())) return true;
-    return false;
 }
 
 ent::p::Hero* platformHero() {

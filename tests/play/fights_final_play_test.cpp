@@ -19,6 +19,7 @@
 
 #include "game/State.h"
 #include "play/final_pilot.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 
 namespace fights_final_play_test {
@@ -27,11 +28,7 @@ using play::Scenario;
 
 namespace {
 
-int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
-    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
-        if (w[f].find(part) != std::string::npos) return int(f);
-    return -1;
-}
+using fight_watch::firstWith;
 
 // Every move of the cycle came before the boss fell, and the hero lost life meanwhile.
 template <class Fight>

@@ -22,6 +22,7 @@
 #include "game/Game.h"
 #include "game/State.h"
 #include "map/Level.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 #include "play/shooter_pilot.h"
 #include "ui/LevelUp.h"
@@ -33,6 +34,8 @@ namespace fights_shooter_play_test {
 using play::Scenario;
 
 namespace {
+
+using fight_watch::firstWith;
 
 using shooter_pilot::bossOf;
 using shooter_pilot::heroOf;
@@ -149,12 +152,6 @@ void fellBefore(const std::string& boss) {
     b->life = 1;
     b->isBlinking = false;
     b->hurt(Game::inst->hero.get(), ent::Entity::defaultWeapon(0));
-}
-
-int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
-    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
-        if (w[f].find(part) != std::string::npos) return int(f);
-    return -1;
 }
 
 // Every attack of the cycle came before the boss fell, and the craft was hit meanwhile.

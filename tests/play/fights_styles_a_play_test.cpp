@@ -31,6 +31,7 @@
 #include "logic/Logic.h"
 #include "logic/StreetFighter.h"
 #include "logic/TacticsIA.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 #include "rt/Enum.h"
 #include "ui/Dialog.h"
@@ -45,11 +46,7 @@ using play::Scenario;
 
 namespace {
 
-int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
-    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
-        if (w[f].find(part) != std::string::npos) return int(f);
-    return -1;
-}
+using fight_watch::firstWith;
 
 std::string joined(const std::set<std::string>& s) {
     std::string t;

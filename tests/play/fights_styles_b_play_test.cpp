@@ -36,7 +36,9 @@
 #include "map/Level.h"
 #include "play/brawler_pilot.h"
 #include "play/gem_pilot.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
+#include "play/rhythm_presser.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -48,11 +50,9 @@ using play::Scenario;
 
 namespace {
 
-int firstWith(const std::vector<std::string>& w, const std::string& part, int from = 0) {
-    for (size_t f = size_t(std::max(from, 0)); f < w.size(); f++)
-        if (w[f].find(part) != std::string::npos) return int(f);
-    return -1;
-}
+using fight_watch::firstWith;
+using fight_watch::gameOverShown;
+using rhythm_presser::NotePresser;
 
 // The run ends half a second after `done` first holds (checked every 5 frames from `from`): a case
 // costs only the frames its outcome needs.
@@ -67,14 +67,6 @@ void endOnce(Scenario& s, int from, int frames, std::function<bool()> done) {
                 SDL_PushEvent(&e);
             }
         });
-}
-
-bool gameOverShown() {
-    Game* g = Game::inst.get();
-    if (g && g->ui)
-        for (auto& w : g->ui->windows)
-            if (dynamic_cast<ui::SelectMenu*>(w.get())) return true;
-    return false;
 }
 
 // ---- The pirate captain ----
@@ -420,33 +412,6 @@ void placeZHero(double x, double y, int dir) {
     g.hero->sprite->set_y(y);
     if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
 }
-
-// A player at the keyboard who presses each note's lane key as it reaches the line (the pushed
-// event is read by the next frame), and lets every `every`-th note go by; `never`: presses nothing.
-struct NotePresser {
-    std::set<std::pair<double, int>> seen;
-    std::vector<int32_t> up;
-    int notes = 0, every = 0;
-    bool never = false;
-    void operator()() {
-        for (int32_t k : up) play::pushKey(false, k);
-        up.clear();
-        Game* g = Game::inst.get();
-        if (never || !g || !g->DDR) return;
-        static const int32_t lanes[] = {SDLK_LEFT, SDLK_DOWN, SDLK_UP, SDLK_RIGHT};
-        logic::DDR& d = *g->DDR;
-        double next = hxd::snd::Clock::now() + 1.0 / 60 - d.songStartedAt;
-        for (auto& b : d.musicBalls) {
-            if (b->isBack || b->col < 0 || b->col > 3) continue;
-            auto id = std::make_pair(b->startTime, int(b->col));
-            if (seen.count(id) || next < b->startTime + b->approachTime - 0.5 / 60) continue;
-            seen.insert(id);
-            if (every && ++notes % every == 0) continue;
-            play::pushKey(true, lanes[b->col]);
-            up.push_back(lanes[b->col]);
-        }
-    }
-};
 
 // "duel HP HITS/NOTES" and, for each note on its way, " LANE:APPROACH" (the approach time in
 // hundredths of a second: the chart's speed there); " chart" and the chart's own lanes and speeds
