@@ -31,6 +31,7 @@
 #include "map/Level.h"
 #include "play/brawler_pilot.h"
 #include "play/chapter_steps.h"
+#include "play/final_pilot.h"
 #include "play/harness.h"
 #include "play/hybrid_pilot.h"
 #include "ui/Intro.h"
@@ -105,33 +106,6 @@ void steerCraft() {
     double dx = aim ? aim->sprite->x - h->sprite->x : 0;
     hold(SDLK_LEFT, dx < -0.3);
     hold(SDLK_RIGHT, dx > 0.3);
-    hold(SDLK_f, true);
-}
-
-// The flying hero in the sky fights by keys: it rises or sinks level with the part of the boss it
-// is after (head, mouth, chest, corpse, then the bare boss) and holds the attack key, so that its
-// own slashes fly at the part: the slashes alone break the parts and the bare boss.
-void flyAndShoot() {
-    auto* h = platformHero();
-    auto* b = find<mon::HybridShoot>();
-    if (levelId() != "SFinalBoss" || !h || !b || b->state == ent::p::MobState::Dead) {
-        releaseAll();
-        return;
-    }
-    ent::p::Mob* aim = b;
-    for (auto* p : {b->head.get(), b->mouth.get(), b->chest.get(), b->corpse.get()})
-        if (p && !p->dead) {
-            aim = p;
-            break;
-        }
-    // The middle of the part's hit box, level with the slash's flight, from some tiles to its left.
-    double mid = aim->hitBounds ? (aim->hitBounds->yMin + aim->hitBounds->yMax) / 2 : -0.5;
-    double dy = aim->sprite->y + mid - (h->sprite->y + (h->collideBounds ? h->collideBounds->yMin * 0.5 : -1));
-    double dx = aim->sprite->x - 7 - h->sprite->x;
-    hold(SDLK_UP, dy < -0.3);
-    hold(SDLK_DOWN, dy > 0.3);
-    hold(SDLK_LEFT, dx < -1.5);
-    hold(SDLK_RIGHT, dx > 1.5);
     hold(SDLK_f, true);
 }
 
@@ -355,7 +329,7 @@ TEST(PlayTestAdventureChapters, SBoss) {
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::SBoss); });
     for (int f = 5 + chapters::TURN; f < N; f++)
         s.call(f, [] {
-            flyAndShoot();
+            final_pilot::steerSky();  // the slashes alone break the parts and the bare boss
             fastForward(levelId() == "SFinalBoss");
         });
     auto r = play::play(s);
@@ -384,7 +358,7 @@ TEST(PlayTestAdventureChapters, KillBoss) {
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::KillBoss); });
     for (int f = 5 + chapters::TURN; f < N; f++)
         s.call(f, [] {
-            flyAndShoot();
+            final_pilot::steerSky();  // the slashes alone break the parts and the bare boss
             fastForward(levelId() == "SFinalBoss");
         });
     auto r = play::play(s);
