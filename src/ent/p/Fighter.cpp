@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "ent/Damage.h"
 #include "ent/HeroApi.h"
@@ -36,14 +35,24 @@ void Fighter::construct(const EntityKind& k, double x, double y) {
     weapons.clear();
 }
 
-bool Fighter::prop(const char* name, bool absent) {
+namespace {
+// A debug flag of the settings record, `absent` when unset.
+bool debugFlag(const rt::String& name, bool absent) {
     if (!Game::Props) return absent;
-    // The two names every fighter asks for on every frame are made once.
-    static const rt::String collide("collide"), godMode("godMode");
-    rt::Value v = std::strcmp(name, "collide") == 0   ? Game::Props->get(collide)
-                  : std::strcmp(name, "godMode") == 0 ? Game::Props->get(godMode)
-                                                      : Game::Props->get(rt::String(name));
+    rt::Value v = Game::Props->get(name);
     return v.isNull() ? absent : v.isTrue();
+}
+}  // namespace
+
+// Asked by every fighter on every frame: the names are made once.
+bool Fighter::collides() {
+    static const rt::String name("collide");
+    return debugFlag(name, true);
+}
+
+bool Fighter::godMode() {
+    static const rt::String name("godMode");
+    return debugFlag(name, false);
 }
 
 map::CollideKind Fighter::kindAt(double x, double y, bool extra) const {
@@ -135,7 +144,7 @@ bool Fighter::isStalactite(double x, double y) {
 
 bool Fighter::isKillTag(double x, double y) {
     using map::CollideKind;
-    if (prop("godMode", false)) return false;
+    if (godMode()) return false;
     double row = std::trunc(y);
     if ((kindAt(hitBounds->xMin + x, row) == CollideKind::Kill || kindAt(hitBounds->xMax + x, row) == CollideKind::Kill) &&
         zAcc >= 0 && y - row > 0.5)

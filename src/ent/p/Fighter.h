@@ -39,8 +39,9 @@ public:
 
     // The gravity of a step: 0.015 under water, 0.012 in 3D, 0.025 in 2D.
     double gravity() const;
-    // A debug flag of the settings record, `absent` when unset.
-    static bool prop(const char* name, bool absent);
+    // The settings record's debug flags: "collide" (true when unset) and "godMode" (false when unset).
+    static bool collides();
+    static bool godMode();
 
 protected:
     void releaseCallbacks() override;

@@ -210,7 +210,7 @@ void Hero::update(double dt) {
         }
     }
     if (id == rt::String("SFinalBoss")) sprite->set_x(std::min(sw / cs - 1, sprite->x));
-    autoScroll = game->level->hasFlag(3) && prop("collide", true);
+    autoScroll = game->level->hasFlag(3) && collides();
     if (autoScroll) {
         targetRotation = 0;
         set_rotation(0);

@@ -107,7 +107,7 @@ void Hero::play(const rt::String& name, std::optional<Sprite::PlayOptions> optio
 }
 
 bool Hero::canBeHit() {
-    return Fighter::canBeHit() && !isLocked() && prop("collide", true) && !prop("godMode", false);
+    return Fighter::canBeHit() && !isLocked() && collides() && !godMode();
 }
 
 bool Hero::canAttack() {
@@ -170,7 +170,7 @@ void Hero::attack(bool onLadder) {
 }
 
 void Hero::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra) {
-    if (state.kind == HeroState::Dead || isLocked() || !doCollide || !prop("collide", true)) return;
+    if (state.kind == HeroState::Dead || isLocked() || !doCollide || !collides()) return;
     Fighter::hurt(attacker, weapon, extra);
     if (game && game->ui) game->ui->cancelCharge();
     if (state.kind != HeroState::Fly) set_state(HeroState::hurt(attacker, weapon));

@@ -110,7 +110,7 @@ void Hero::updatePos(double dt, bool force) {
             if (game->forcePlatform && lcollide(x + cb.xMax + 0.1, y)) o = 0;
         }
     }
-    if (!prop("collide", true)) l = speed * dt * down.yAxis;
+    if (!collides()) l = speed * dt * down.yAxis;
     if (levelId() == rt::String("BigThing")) {
         double wind = 0;
         if (auto* pl = dynamic_cast<map::PlatformLevel*>(game->level.get())) wind = pl->wind;
@@ -120,7 +120,7 @@ void Hero::updatePos(double dt, bool force) {
 }
 
 bool Hero::move(double dx, double dy) {
-    if (doCollide && prop("collide", true)) {
+    if (doCollide && collides()) {
         if (underwater) dx *= 0.7, dy *= 0.7;
         return Fighter::move(moveAcc * dx, dy);
     }
@@ -131,7 +131,7 @@ bool Hero::move(double dx, double dy) {
 }
 
 void Hero::updateZ(double dt) {
-    if (!doCollide || !prop("collide", true)) {
+    if (!doCollide || !collides()) {
         zAcc = 0;
         return;
     }

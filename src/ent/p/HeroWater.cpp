@@ -93,7 +93,7 @@ bool Hero::isLadder(double x, double y) const {
 }
 
 bool Hero::isGrid(double x, double y, bool both) {
-    if (!prop("collide", true)) {
+    if (!collides()) {
         set_state(HeroState::Stand);
         return false;
     }
@@ -107,7 +107,7 @@ bool Hero::isGrid(double x, double y, bool both) {
 }
 
 bool Hero::canClimb(double dy) {
-    if (!prop("collide", true)) {
+    if (!collides()) {
         set_state(HeroState::Stand);
         return false;
     }

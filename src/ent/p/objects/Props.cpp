@@ -74,7 +74,7 @@ bool onlyVadid(const rt::String& power) { return power == rt::String("Vadid"); }
 // The crush, side push and (for rising rocks) lift of the hero by a rock; true when it crushed.
 void rockContact(Mob& r, bool needGround, bool rising) {
     Hero* h = heroOf(r);
-    if (!h || !Fighter::prop("collide", true) || !h->canBeHit() || !r.isCollide) return;
+    if (!h || !Fighter::collides() || !h->canBeHit() || !r.isCollide) return;
     auto& hs = *h->sprite;
     if (r.sprite->y < hs.y && r.hit(h) && (!needGround || h->get_onGround())) {
         crushHero(r, 10000, Mob::pushWeapon(0));
