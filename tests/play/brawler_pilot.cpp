@@ -12,6 +12,7 @@
 #include "ent/dd/Hero.h"
 #include "ent/dd/Mob.h"
 #include "ent/dd/PirateBoss.h"
+#include "ent/dd/Pirates.h"
 #include "game/Game.h"
 #include "game/Keys.h"
 #include "game/Sprite.h"
@@ -226,6 +227,91 @@ void brawlNearest() {
     }
     if (best) return brawl(*h, *best);
     idle();
+}
+
+namespace {
+
+int actions = 0;
+int walking = 0;  // frames walked towards the target without lining up
+bool bigHopped = false;
+
+// The nearest pirate that a blow can reach now (standing, not lying or hurt), or with none, the
+// nearest still alive.
+ent::dd::Mob* nearestFoe(ent::dd::Hero& h) {
+    ent::dd::Mob* best = nullptr;
+    bool bestHittable = false;
+    double bestD = 1e9;
+    for (auto& f : Game::inst->fighters) {
+        auto* m = dynamic_cast<ent::dd::Mob*>(f.get());
+        if (!m || m->isRemoved() || m->life <= 0 || m->isBox()) continue;
+        bool hittable = m->canBeHit();
+        double d = std::abs(m->sprite->x - h.sprite->x) + std::abs(m->sprite->y - h.sprite->y);
+        if ((hittable && !bestHittable) || (hittable == bestHittable && d < bestD)) best = m, bestHittable = hittable, bestD = d;
+    }
+    return best;
+}
+
+}  // namespace
+
+void brawlSpinning() {
+    tick++;
+    auto* h = heroOf();
+    if (!h || h->isDead() || h->lock || !Game::inst) return idle();
+    for (auto& f : Game::inst->fighters)
+        if (auto* b = dynamic_cast<ent::dd::PirateBig*>(f.get()); b && b->state == ent::dd::MobState::Special) bigHopped = true;
+    // In the air: both buttons let go, then jump again at the top of the arc.
+    if (h->state == ent::dd::State::Jump || h->state == ent::dd::State::ComboJump) {
+        stick(0, 0);
+        return buttons(false, h->state == ent::dd::State::Jump && h->canCombo && std::abs(h->zAcc) < 0.025);
+    }
+    // Landed: jump again at once for the rising punch, out of reach of blows until it lands.
+    if (h->state == ent::dd::State::Land) {
+        stick(0, 0);
+        return buttons(false, h->canCombo && h->allowCombo);
+    }
+    if (h->state != ent::dd::State::Stand) return idle();
+    auto* m = nearestFoe(*h);
+    if (!m) return idle();
+    // The captain winding up a punch at the hero: a spinning kick takes him out of its reach (the
+    // others' blows are met by the hero's own).
+    for (auto& f : Game::inst->fighters) {
+        auto* o = dynamic_cast<ent::dd::PirateBoss*>(f.get());
+        if (!o || o->isRemoved() || o->life <= 0 || o->state != ent::dd::MobState::Attack) continue;
+        double ox = h->sprite->x - o->sprite->x;
+        if (std::abs(o->sprite->y - h->sprite->y) < 0.5 && std::abs(ox) < 2.2 && ox * o->facing() > 0) {
+            stick(0, 0);
+            return buttons(false, !pad.jump);
+        }
+    }
+    // From the hero's side of it; from the other when two seconds of walking did not line up
+    // (a wall or a crate in the way).
+    double side = (h->sprite->x < m->sprite->x ? -1 : 1) * (walking > 120 ? -1 : 1);
+    double reach = m->mkind == rt::String("BPirateBoss") ? 1.1 : 0.65;
+    double dx = m->sprite->x + side * reach - h->sprite->x, dy = m->sprite->y - h->sprite->y;
+    // Near enough in front already (against a wall the place on the far side may not exist).
+    double ax = std::abs(m->sprite->x - h->sprite->x);
+    bool close = ax < reach + 0.2;
+    if (std::abs(dy) >= 0.2 || (std::abs(dx) >= 0.3 && !close)) {
+        if (++walking > 240) walking = 0;
+        stick(std::abs(dx) > 0.1 ? dx : 0, std::abs(dy) > 0.1 ? dy : 0);
+        return buttons(false, false);
+    }
+    walking = 0;
+    // Facing it: a tap towards it turns the hero (not when they stand on one spot: the kick reaches
+    // both ways, and each tap would only step past it).
+    double towards = m->sprite->x < h->sprite->x ? -1 : 1;
+    if (h->facing() != towards && ax > 0.2) {
+        stick(towards, 0);
+        return buttons(false, false);
+    }
+    stick(0, 0);
+    // Buttons up for a frame between two presses.
+    if (pad.attack || pad.jump) return buttons(false, false);
+    // A plain punch, then a spinning kick; the big pirate is tried with punches until he has hopped
+    // back from one, then kicked.
+    bool big = m->mkind == rt::String("BPirateBig");
+    bool punch = big ? !bigHopped : actions++ % 2 == 0;
+    buttons(punch, !punch);
 }
 
 }  // namespace brawler_pilot

@@ -25,5 +25,10 @@ void steer(bool vadidAnywhere = false, bool vadidAtTheRow = true);
 // One frame of the player's keys in any brawler level: the nearest standing fighter of the whole
 // level lined up with, faced and punched; nothing held once none is left.
 void brawlNearest();
+// One frame of the player's keys against the pirates of any brawler level, as one who has learned
+// the combos: the nearest pirate that can be struck lined up with and faced, then plain punches
+// and spinning kicks (a jump, both buttons let go, jump again at the top) in turn, the rising
+// punch out of each landing, and a spinning kick as the captain winds up a punch at the hero.
+void brawlSpinning();
 
 }  // namespace brawler_pilot
