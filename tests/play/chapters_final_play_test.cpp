@@ -216,9 +216,9 @@ TEST(PlayTestAdventureChapters, Shoot2) {
 
 // "RebossDD" → "ZBoss": a save of the rematch comes back in the capital, before the west door down
 // to the pirates' hold; the hero steps in by the arrow, where the captain and his big mate come
-// back, harder. Their fight is long (the brawler's own play-tests fight its bosses by keys): the case
-// starts past it, the pair brought down by a blow of the test once they can be hit. Their fall parts
-// the allies from the hero, who goes alone to the final hall.
+// back, harder. Their fight is long (`PlayTestFights.PirateRematch` wins it by keys in 1,300 to 2,500
+// frames): the case starts past it, the pair brought down by a blow of the test once they can be
+// hit. Their fall parts the allies from the hero, who goes alone to the final hall.
 TEST(PlayTestAdventureChapters, RebossDD) {
     Scenario s;
     const int N = 480;
