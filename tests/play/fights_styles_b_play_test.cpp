@@ -227,8 +227,9 @@ struct GemPlayer : play::KeyTaps {
             // Beaten, the player who aims talks to the champion again, as the champion asks.
             if (!aimless && !won()) opened = false, closedAt = -1;
         }
-        // The run ends a second after the board closed: the script has counted the battle.
-        if (closedAt >= 0 && frame >= closedAt + 60 && !quit) {
+        // The run ends as the board closes on a win (the village counts it as the board closes),
+        // or a second after it closed on a loss: the script has counted the battle.
+        if (closedAt >= 0 && (won() || frame >= closedAt + 60) && !quit) {
             quit = true;
             SDL_Event e{};
             e.type = SDL_QUIT;
@@ -245,7 +246,12 @@ struct GemPlayer : play::KeyTaps {
             }
             return;
         }
-        if (int32_t key = gem_pilot::nextKey(*w, aimless)) tap(key, 1);
+        // The board reads each press as it comes (no cool-down): a key held one frame, the next
+        // one the frame after its release.
+        if (int32_t key = gem_pilot::nextKey(*w, aimless)) {
+            tap(key, 1);
+            nextTap = frame + 2;
+        }
     }
 };
 
