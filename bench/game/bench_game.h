@@ -124,7 +124,7 @@ public:
     // `report`.
     template <class State, class After>
     void wholeFrames(State& st, Game& g, After after) {
-        for (auto _ : st) {
+        for ([[maybe_unused]] auto _ : st) {
             start();
             updateFrame(g);
             st.PauseTiming();
