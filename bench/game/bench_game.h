@@ -119,6 +119,25 @@ public:
     explicit FrameCost(std::string picture = {}) : picture_(std::move(picture)) { DrawTimer::clockNs(); }
     void start();
     void drawn(Game& g);
+    // Runs a bench's iterations as the game's whole frames: `updateFrame`, timed, then the draw
+    // (`drawn`) and `after` (what the bench reads of the drawn frame) out of the timing; then
+    // `report`.
+    template <class State, class After>
+    void wholeFrames(State& st, Game& g, After after) {
+        for ([[maybe_unused]] auto _ : st) {
+            start();
+            updateFrame(g);
+            st.PauseTiming();
+            drawn(g);
+            after();
+            st.ResumeTiming();
+        }
+        report(st);
+    }
+    template <class State>
+    void wholeFrames(State& st, Game& g) {
+        wholeFrames(st, g, [] {});
+    }
     template <class State>
     void report(State& st) const {
         double n = frames_ ? double(frames_) : 1.0;

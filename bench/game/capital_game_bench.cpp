@@ -38,14 +38,7 @@ void BM_CardGameOfChanceBusiestFrame(benchmark::State& st) {
     for (int f = 0; f < 200 && w->win != 4; f++) bench_game::updateFrame(g);
     if (w->win != 4 || w->isRemoved()) return st.SkipWithError("the game was not won");
     bench_game::FrameCost cost;  // the frame as drawn: draw calls and processor time
-    for (auto _ : st) {
-        cost.start();
-        bench_game::updateFrame(g);
-        st.PauseTiming();
-        cost.drawn(g);
-        st.ResumeTiming();
-    }
-    cost.report(st);
+    cost.wholeFrames(st, g);
     st.counters["pairs"] = double(w->win);
     // The window closes two seconds after the win: the game back in the capital for a later run.
     for (int f = 0; f < 300 && !w->isRemoved(); f++) bench_game::updateFrame(g);

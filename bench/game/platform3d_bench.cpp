@@ -49,15 +49,7 @@ void BM_Platform3dBusiestFrame(benchmark::State& st) {
     callAlly(g);
     bench_game::FrameCost cost("platform3d");
     size_t most = 0;
-    for (auto _ : st) {
-        cost.start();
-        bench_game::updateFrame(g);
-        st.PauseTiming();
-        cost.drawn(g);
-        most = std::max(most, g.entities.size());
-        st.ResumeTiming();
-    }
-    cost.report(st);
+    cost.wholeFrames(st, g, [&] { most = std::max(most, g.entities.size()); });
     st.counters["entities_max"] = double(most);
     // The visit ends before a later run of the bench calls her again.
     for (int i = 0; i < 120; i++) bench_game::updateFrame(g);

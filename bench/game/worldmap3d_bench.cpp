@@ -30,14 +30,7 @@ void BM_WorldMap3dBusiestFrame(benchmark::State& st) {
     g.hero->sprite->set_y(15.5);
     for (int i = 0; i < 30; i++) bench_game::updateFrame(g);
     bench_game::FrameCost cost("worldmap3d");
-    for (auto _ : st) {
-        cost.start();
-        bench_game::updateFrame(g);
-        st.PauseTiming();
-        cost.drawn(g);
-        st.ResumeTiming();
-    }
-    cost.report(st);
+    cost.wholeFrames(st, g);
     size_t clouds = 0;
     for (auto& group : l->clouds) clouds += group.size();
     st.counters["clouds"] = double(clouds);

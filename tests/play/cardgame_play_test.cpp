@@ -27,6 +27,7 @@
 #include "h3d/Camera.h"
 #include "h3d/Matrix.h"
 #include "h3d/scene/Scene.h"
+#include "play/card_pilot.h"
 #include "play/harness.h"
 #include "ui/Menu.h"
 #include "ui/MenuCards.h"
@@ -38,58 +39,28 @@ using play::Scenario;
 
 namespace {
 
-int32_t heldKey = 0;
-int cooldown = 0;
+card_pilot::CardKeys keys;
 std::string result = "none";  // how the duel ended, as the driver saw it
 bool sawDuel = false;
 int turns = 0;
-int moves = 0;  // cursor moves for the card being placed
-
-void press(int32_t sym) {
-    play::pushKey(true, sym);
-    heldKey = sym;
-    cooldown = 6;
-}
 
 // One frame of the player: keys let go, then the next key the screen asks for.
 void drive(bool quit) {
-    if (heldKey) {
-        play::pushKey(false, heldKey);
-        heldKey = 0;
-        return;
-    }
-    if (cooldown > 0 && --cooldown > 0) return;
+    if (!keys.ready()) return;
     Game& g = *Game::inst;
     auto* cg = logic::cg::CardGame::current;
     if (cg) sawDuel = true;
     if (cg && cg->state.tag == logic::cg::State::Hero && !cg->lockKeys && g.ui->windows.empty()) {
         if (quit) {
-            press(SDLK_ESCAPE);
+            keys.press(SDLK_ESCAPE);
             return;
         }
-        if (cg->board->active) {
-            // Place it in the first row the gambler leaves open, else where the cursor stands.
-            int target = -1;
-            for (int r = 0; r < 3 && target < 0; r++)
-                if (!cg->ia->board[size_t(r)][0] && !logic::cg::Board::isFullRow(cg->hero->board, r)) target = r;
-            int row = cg->board->cursor ? int(cg->board->cursor->y) : 0;
-            if (target >= 0 && target != row && moves < 4) {
-                moves++;
-                press(target > row ? SDLK_DOWN : SDLK_UP);
-            } else {
-                moves = 0;
-                press(SDLK_RETURN);
-            }
-        }
-        else if (cg->cardUI->active)
-            press(cg->cardUI->canBePlayed ? SDLK_RIGHT : SDLK_LEFT);
-        else
-            press(SDLK_RETURN);  // show the arrows
+        keys.playTurn(*cg);
         turns++;
         return;
     }
     // Questions and lines: yes, go on.
-    if (!g.ui->windows.empty()) press(SDLK_RETURN);
+    if (!g.ui->windows.empty()) keys.press(SDLK_RETURN);
 }
 
 }  // namespace
@@ -472,7 +443,7 @@ constexpr int kLinger = 60;
 int lingered = 0;
 void lingeringDrive() {
     auto* cg = logic::cg::CardGame::current;
-    bool free = cg && cg->state.tag == logic::cg::State::Hero && !cg->lockKeys && cg->board->active && !heldKey &&
+    bool free = cg && cg->state.tag == logic::cg::State::Hero && !cg->lockKeys && cg->board->active && !keys.held &&
                 Game::inst->ui->windows.empty();
     if (free && lingered < kLinger) {
         lingered++;

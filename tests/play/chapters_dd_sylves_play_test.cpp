@@ -34,6 +34,7 @@
 #include "play/chapter_steps.h"
 #include "play/gem_pilot.h"
 #include "play/harness.h"
+#include "play/style_watch.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -52,14 +53,7 @@ namespace {
 constexpr int START = 5;
 constexpr int LOADED = START + chapters::TURN;
 
-template <class W>
-W* topWindow() {
-    Game* g = Game::inst.get();
-    if (!g || !g->ui) return nullptr;
-    for (auto& w : g->ui->windows)
-        if (auto* x = dynamic_cast<W*>(w.get())) return x;
-    return nullptr;
-}
+using style_watch::windowOf;
 
 // A player of the top-down levels: reads every line and answers yes to every question by the
 // confirm key; otherwise walks to a place, faces a way and does what the case asks there.
@@ -94,12 +88,12 @@ struct Walker {
             tapped = 0;
         }
         if (tapped || frame < nextTap) return false;
-        if (topWindow<ui::SelectMenu>()) {
+        if (windowOf<ui::SelectMenu>()) {
             note("yes");
             tap(SDLK_g);
             return false;
         }
-        if (topWindow<ui::Dialog>()) {
+        if (windowOf<ui::Dialog>()) {
             tap(SDLK_g);
             return false;
         }
@@ -136,7 +130,7 @@ std::string heroWatch() {
     if (!g || !g->hero || !g->hero->sprite) return "-";
     char b[160];
     std::snprintf(b, sizeof b, "%.2f %.2f dir %d%s%s", g->hero->sprite->x, g->hero->sprite->y, int(g->hero->sprite->dir),
-                  topWindow<ui::Dialog>() ? " dialog" : "", topWindow<ui::SelectMenu>() ? " menu" : "");
+                  windowOf<ui::Dialog>() ? " dialog" : "", windowOf<ui::SelectMenu>() ? " menu" : "");
     return b;
 }
 
@@ -323,7 +317,7 @@ struct Tourney : Walker {
         } else {
             walk();
         }
-        fastPlay(w || walkFast || topWindow<ui::Dialog>() || topWindow<ui::SelectMenu>());
+        fastPlay(w || walkFast || windowOf<ui::Dialog>() || windowOf<ui::SelectMenu>());
     }
 };
 

@@ -21,6 +21,7 @@
 #include "logic/TacticsIA.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
+#include "play/tactics_pilot.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/TacticsStrategy.h"
@@ -51,34 +52,11 @@ std::string demoniaUnitName(const ent::Entity& u) { return u.kind.name.isNull() 
 struct DemoniaPlayer : play::KeyTaps {
     int recruits = 0;
 
-
-    bool cursorTo(logic::TacticsIA& ia, int32_t x, int32_t y) {
-        if (ia.cx < x) tap(SDLK_RIGHT);
-        else if (ia.cx > x) tap(SDLK_LEFT);
-        else if (ia.cy < y) tap(SDLK_DOWN);
-        else if (ia.cy > y) tap(SDLK_UP);
-        else return true;
-        return false;
-    }
-
     // The reachable free cell next to an enemy that the flood reaches with the most moves left.
-    logic::tactics::Cell goal(logic::TacticsIA& ia, ent::t::Fighter& u) {
-        auto free = [&](int32_t x, int32_t y) {
-            if (ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width) < 1) return false;
-            for (auto& o : ia.fighters)
-                if (o.get() != &u && o->get_px() == x && o->get_py() == y) return false;
-            return true;
-        };
-        static const int d[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
-        int best = 1000;
-        logic::tactics::Cell g{u.get_px(), u.get_py()};
-        for (auto& m : ia.monsters)
-            for (auto& s : d) {
-                int32_t x = m->get_px() + s[0], y = m->get_py() + s[1];
-                int v = ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width);
-                if (free(x, y) && v < best) best = v, g = {x, y};
-            }
-        return g;
+    static logic::tactics::Cell goal(logic::TacticsIA& ia, ent::t::Fighter& u) {
+        tactics_pilot::Goal g{ia, u};
+        for (auto& m : ia.monsters) g.beside(*m);
+        return g.cell;
     }
 
     void army(Game& g, ui::TacticsStrategy& s) {
@@ -117,7 +95,7 @@ struct DemoniaPlayer : play::KeyTaps {
         if (ia->curf) return tap(SDLK_SPACE);
         if (ia->action && ia->lastAlly) {
             auto c = goal(*ia, *ia->lastAlly);
-            if (cursorTo(*ia, c.x, c.y)) {
+            if (tactics_pilot::cursorTo(*this, *ia, c.x, c.y)) {
                 note("move " + std::to_string(c.x) + "," + std::to_string(c.y));
                 tap(SDLK_SPACE);
             }

@@ -26,6 +26,7 @@
 #include "play/actives_play.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
+#include "play/walk_arrow.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -119,11 +120,9 @@ Leg walkTo(double x, double y, bool yFirst = false) {
             return false;
         }
         play::holdKey(held.act, false, SDLK_g);
-        double dx = x - heroX(), dy = y - heroY();
-        bool xDone = std::abs(dx) < 0.2, yDone = std::abs(dy) < 0.2;
-        if (xDone && yDone) return true;
-        bool doX = yFirst ? yDone : !xDone;
-        holdDir(doX ? (dx < 0 ? LEFT : RIGHT) : (dy < 0 ? UP : DOWN));
+        Dir d = walk_arrow::towards(x - heroX(), y - heroY(), yFirst, 0.2);
+        if (d == NONE) return true;
+        holdDir(d);
         return false;
     };
 }

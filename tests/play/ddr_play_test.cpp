@@ -38,17 +38,9 @@ using play::Scenario;
 
 namespace {
 
-constexpr int HALL = 40;     // the frame the hero walks into the hall's door
-constexpr int TALK = 300;    // the frame he speaks to the magus
+using rhythm_presser::TALK;  // the frame the hero speaks to the magus
 constexpr int FRAMES = 2800;
 constexpr int BANNER = 2500;  // a frame of the open banner
-
-void placeHero(double x, double y, int dir) {
-    Game& g = *Game::inst;
-    g.hero->sprite->set_x(x);
-    g.hero->sprite->set_y(y);
-    if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
-}
 
 // Presses each note's lane key so that the press lands on the frame of its hit time; every
 // `every`-th note is left alone (0: none).
@@ -77,16 +69,8 @@ std::string scoreWatch() {
 
 Scenario duel(const std::shared_ptr<Presser>& p, int frames) {
     Scenario s;
-    s.screen(480, 270).atChapter(Step::Capital).frames(frames).watch("duel", duelWatch).watch("score", scoreWatch);
-    s.call(1, [] { logic::DDR::followSoundClock(); });
-    // Through the door north-west of the square.
-    s.call(HALL, [] { placeHero(4.5, 4.6, 1); });
-    s.keyDown(HALL + 2, SDLK_UP).keyUp(HALL + 30, SDLK_UP);
-    // Before the magus, who asks; the answer is yes.
-    s.call(TALK, [] { placeHero(8.5, 4.3, 1); });
-    // Talk; the question typed out whole; the answers shown; yes.
-    for (int i = 0; i < 4; i++) s.keyDown(TALK + 50 * i + 4, SDLK_g).keyUp(TALK + 50 * i + 6, SDLK_g);
-    for (int f = TALK + 160; f < frames; f++) s.call(f, [p] { (*p)(); });
+    s.screen(480, 270).frames(frames).watch("duel", duelWatch).watch("score", scoreWatch);
+    rhythm_presser::toTheDuel(s, p, frames);
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,8 @@
 #include "logic/TacticsIA.h"
 #include "play/fight_watch.h"
 #include "play/harness.h"
+#include "play/style_watch.h"
+#include "play/tactics_pilot.h"
 #include "rt/Enum.h"
 #include "ui/Dialog.h"
 #include "ui/LaboVictory.h"
@@ -60,13 +63,7 @@ std::string stateName(ent::sf::State s) {
     return rt::EnumLink<ent::sf::State>::info().constant(int(s))->constructorName().utf8();
 }
 
-logic::StreetFighter* match() {
-    Game* g = Game::inst.get();
-    if (!g || !g->ui) return nullptr;
-    for (auto& w : g->ui->windows)
-        if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) return sf;
-    return nullptr;
-}
+logic::StreetFighter* match() { return style_watch::windowOf<logic::StreetFighter>(); }
 
 // "vs PHASE HWIN MWIN HLIFE MLIFE HSTATE MSTATE [KO]" while the match runs, "topdown" once the
 // hero is back on foot, " died" once the rules' death sequence ran.
@@ -264,15 +261,6 @@ std::string tactics() {
 struct TacticsPilot : play::KeyTaps {
     bool idle = false;
 
-    bool cursorTo(logic::TacticsIA& ia, int32_t x, int32_t y) {
-        if (ia.cx < x) tap(SDLK_RIGHT);
-        else if (ia.cx > x) tap(SDLK_LEFT);
-        else if (ia.cy < y) tap(SDLK_DOWN);
-        else if (ia.cy > y) tap(SDLK_UP);
-        else return true;
-        return false;
-    }
-
     static bool heroHurt(logic::TacticsIA& ia) {
         auto h = ia.getHero();
         return h && h->life < h->stats().life * 2 / 3;
@@ -280,28 +268,13 @@ struct TacticsPilot : play::KeyTaps {
 
     // The cell the unit walks to: beside the nearest enemy it reaches (Deza: beside the hurt hero).
     logic::tactics::Cell goal(logic::TacticsIA& ia, ent::t::Fighter& u) {
-        logic::tactics::Cell g{u.get_px(), u.get_py()};
-        if (idle) return g;
-        auto free = [&](int32_t x, int32_t y) {
-            if (ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width) < 1) return false;
-            for (auto& o : ia.fighters)
-                if (o.get() != &u && o->get_px() == x && o->get_py() == y) return false;
-            return true;
-        };
-        static const int d[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
-        int best = 1000;
-        auto beside = [&](const ent::t::Fighter& m) {
-            for (auto& s : d) {
-                int32_t x = m.get_px() + s[0], y = m.get_py() + s[1];
-                int v = ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width);
-                if (free(x, y) && v < best) best = v, g = {x, y};
-            }
-        };
+        tactics_pilot::Goal g{ia, u};
+        if (idle) return g.cell;
         if (u.isNpc("Deza") && heroHurt(ia))
-            if (auto h = ia.getHero()) beside(*h);
-        if (best == 1000)
-            for (auto& m : ia.monsters) beside(*m);
-        return g;
+            if (auto h = ia.getHero()) g.beside(*h);
+        if (!g.found())
+            for (auto& m : ia.monsters) g.beside(*m);
+        return g.cell;
     }
 
     void step() {
@@ -328,7 +301,7 @@ struct TacticsPilot : play::KeyTaps {
         if (ia->curf || ia->curfheal) return tap(SDLK_SPACE);
         if (ia->action && ia->lastAlly) {
             auto c = goal(*ia, *ia->lastAlly);
-            if (cursorTo(*ia, c.x, c.y)) tap(SDLK_SPACE);
+            if (tactics_pilot::cursorTo(*this, *ia, c.x, c.y)) tap(SDLK_SPACE);
             return;
         }
         if (ia->target && ia->target->pSide && !ia->target->played) return tap(SDLK_SPACE);
@@ -615,13 +588,13 @@ TEST(PlayTestFights, TacticsIdle) {
         EXPECT_TRUE(t.moves.count(m)) << m << " not among " << joined(t.moves);
 }
 
-// The laboratory's battle in its light, by the keys: attacks with a combo or the allies' powers
-// through their charge bring the Mother Brain down, and the other robots with it; before that
-// every kind of robot acted, and the party was hurt.
-TEST(PlayTestFights, LaboLit) {
-    const int N = 4700;
-    auto s = toTheLab(N, true);
+// The laboratory's battle won by the pilot (`dark`: in the dark west end), case `name`: the Mother
+// Brain falls, the party still standing; before that every kind of robot acted, and the party was
+// hurt. `checkSaid` checks what the pilot did, read from its log.
+void laboWon(const char* name, bool dark, int N, const std::function<void(const std::string&)>& checkSaid) {
+    auto s = toTheLab(N, !dark);
     auto pilot = std::make_shared<LaboPilot>();
+    pilot->dark = dark;
     s.watch("pilot", [pilot] {
         pilot->step();
         return pilot->log;
@@ -631,7 +604,7 @@ TEST(PlayTestFights, LaboLit) {
     ASSERT_EQ(w.size(), size_t(N)) << r.text();
     auto l = laboOf(w);
     std::printf("pilot: %s\n", r.watches["pilot"].back().c_str());
-    std::printf("LaboLit: started at frame %d, won at %d (%.1f s), robots that acted %s, the party lost %d life\n", l.start,
+    std::printf("%s: started at frame %d, won at %d (%.1f s), robots that acted %s, the party lost %d life\n", name, l.start,
                 l.won, (l.won - l.start) / 60.0, joined(l.moves).c_str(), l.partyLost);
     ASSERT_GE(l.start, 0) << w.back();
     ASSERT_GT(l.won, l.start) << w.back();
@@ -639,9 +612,16 @@ TEST(PlayTestFights, LaboLit) {
     for (const char* m : {"ZSoldierBot", "ZSpiderBot", "ZTankBot", "ZTurret", "ZMotherBrain"})
         EXPECT_TRUE(l.moves.count(m)) << m << " not among " << joined(l.moves);
     EXPECT_GT(l.partyLost, 0);
-    const std::string& said = r.watches["pilot"].back();
-    EXPECT_NE(said.find("attack"), std::string::npos) << said;
-    EXPECT_TRUE(said.find("combo") != std::string::npos || said.find("power") != std::string::npos) << said;
+    checkSaid(r.watches["pilot"].back());
+}
+
+// The laboratory's battle in its light, by the keys: attacks with a combo or the allies' powers
+// through their charge bring the Mother Brain down, and the other robots with it.
+TEST(PlayTestFights, LaboLit) {
+    laboWon("LaboLit", false, 4700, [](const std::string& said) {
+        EXPECT_NE(said.find("attack"), std::string::npos) << said;
+        EXPECT_TRUE(said.find("combo") != std::string::npos || said.find("power") != std::string::npos) << said;
+    });
 }
 
 // A player who leaves the command lists open and presses nothing, in the light or in the dark:
@@ -668,31 +648,11 @@ TEST(PlayTestFights, LaboDarkIdle) { laboIdle(false, 7400); }
 
 // The laboratory's battle in the dark west end, by the keys: the blows miss in the dark, so the
 // allies charge and spend their charge on their powers, which strike all the same, until the
-// Mother Brain falls; every kind of robot acted before, and the party was hurt.
+// Mother Brain falls.
 TEST(PlayTestFights, LaboDark) {
-    const int N = 6000;
-    auto s = toTheLab(N, false);
-    auto pilot = std::make_shared<LaboPilot>();
-    pilot->dark = true;
-    s.watch("pilot", [pilot] {
-        pilot->step();
-        return pilot->log;
+    laboWon("LaboDark", true, 6000, [](const std::string& said) {
+        for (const char* c : {"charge", "power"}) EXPECT_NE(said.find(c), std::string::npos) << c << ": " << said;
     });
-    auto r = play::play(s);
-    auto& w = r.watches["battle"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto l = laboOf(w);
-    std::printf("pilot: %s\n", r.watches["pilot"].back().c_str());
-    std::printf("LaboDark: started at frame %d, won at %d (%.1f s), robots that acted %s, the party lost %d life\n", l.start,
-                l.won, (l.won - l.start) / 60.0, joined(l.moves).c_str(), l.partyLost);
-    ASSERT_GE(l.start, 0) << w.back();
-    ASSERT_GT(l.won, l.start) << w.back();
-    EXPECT_LT(l.died, 0);
-    for (const char* m : {"ZSoldierBot", "ZSpiderBot", "ZTankBot", "ZTurret", "ZMotherBrain"})
-        EXPECT_TRUE(l.moves.count(m)) << m << " not among " << joined(l.moves);
-    EXPECT_GT(l.partyLost, 0);
-    for (const char* c : {"charge", "power"})
-        EXPECT_NE(r.watches["pilot"].back().find(c), std::string::npos) << c << ": " << r.watches["pilot"].back();
 }
 
 }  // namespace fights_styles_a_play_test

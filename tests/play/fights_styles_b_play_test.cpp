@@ -35,10 +35,12 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/brawler_pilot.h"
+#include "play/card_pilot.h"
 #include "play/gem_pilot.h"
 #include "play/fight_watch.h"
 #include "play/harness.h"
 #include "play/rhythm_presser.h"
+#include "play/style_watch.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -193,14 +195,7 @@ using ui::vq::VikingQuest;
 // place below him from which the hero talks to him.
 const double kChampionAt[VikingQuest::OPPONENTS][2] = {{7, 7}, {3, 3}, {5, 3}, {7, 3}, {9, 3}, {11, 3}, {3, 5}, {5, 5}, {11, 5}, {8, 2}};
 
-template <class W>
-W* windowOf() {
-    Game* g = Game::inst.get();
-    if (g && g->ui)
-        for (auto& w : g->ui->windows)
-            if (auto* x = dynamic_cast<W*>(w.get())) return x;
-    return nullptr;
-}
+using style_watch::windowOf;
 
 // The champions before `n` beaten, the hero below `n`, facing him: how his turn is reached quickly.
 void beforeChampion(int n) {
@@ -232,8 +227,9 @@ struct GemPlayer : play::KeyTaps {
             // Beaten, the player who aims talks to the champion again, as the champion asks.
             if (!aimless && !won()) opened = false, closedAt = -1;
         }
-        // The run ends a second after the board closed: the script has counted the battle.
-        if (closedAt >= 0 && frame >= closedAt + 60 && !quit) {
+        // The run ends as the board closes on a win (the village counts it as the board closes),
+        // or a second after it closed on a loss: the script has counted the battle.
+        if (closedAt >= 0 && (won() || frame >= closedAt + 60) && !quit) {
             quit = true;
             SDL_Event e{};
             e.type = SDL_QUIT;
@@ -250,7 +246,12 @@ struct GemPlayer : play::KeyTaps {
             }
             return;
         }
-        if (int32_t key = gem_pilot::nextKey(*w, aimless)) tap(key, 1);
+        // The board reads each press as it comes (no cool-down): a key held one frame, the next
+        // one the frame after its release.
+        if (int32_t key = gem_pilot::nextKey(*w, aimless)) {
+            tap(key, 1);
+            nextTap = frame + 2;
+        }
     }
 };
 
@@ -405,14 +406,6 @@ namespace {
 
 // ---- The rhythm duel ----
 
-// The hero placed at (x, y) facing `dir`: the walks of the capital and the hall taken at once.
-void placeZHero(double x, double y, int dir) {
-    Game& g = *Game::inst;
-    g.hero->sprite->set_x(x);
-    g.hero->sprite->set_y(y);
-    if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
-}
-
 // "duel HP HITS/NOTES" and, for each note on its way, " LANE:APPROACH" (the approach time in
 // hundredths of a second: the chart's speed there); " chart" and the chart's own lanes and speeds
 // the first frame of the duel; " beaten" once the magus is beaten, " over" on the game over.
@@ -475,17 +468,10 @@ RhythmDuel rhythmDuelOf(const std::vector<std::string>& w) {
 }
 
 Scenario rhythmDuel(const std::shared_ptr<NotePresser>& p, int frames) {
-    constexpr int HALL = 40, TALK = 300;
     Scenario s;
-    s.screen(480, 270).atChapter(Step::Capital).frames(frames).playerKeysOnly().watch("fight", rhythmFight);
-    s.call(1, [] { logic::DDR::followSoundClock(); });
-    // Through the door north-west of the square, then before the magus, who asks; yes.
-    s.call(HALL, [] { placeZHero(4.5, 4.6, 1); });
-    s.keyDown(HALL + 2, SDLK_UP).keyUp(HALL + 30, SDLK_UP);
-    s.call(TALK, [] { placeZHero(8.5, 4.3, 1); });
-    for (int i = 0; i < 4; i++) s.keyDown(TALK + 50 * i + 4, SDLK_g).keyUp(TALK + 50 * i + 6, SDLK_g);
-    for (int f = TALK + 160; f < frames; f++) s.call(f, [p] { (*p)(); });
-    endOnce(s, TALK, frames, [] {
+    s.screen(480, 270).frames(frames).playerKeysOnly().watch("fight", rhythmFight);
+    rhythm_presser::toTheDuel(s, p, frames);
+    endOnce(s, rhythm_presser::TALK, frames, [] {
         Game& g = *Game::inst;
         return g.hasFlag(rt::String("magusBeaten")) || (g.logic && g.logic->died);
     });
@@ -539,10 +525,9 @@ namespace {
 // strikes him with the sword for a duel; lines read and questions answered yes; in his turn each
 // hand card played when it can be paid (placed in the first row the computer leaves open), sold
 // otherwise; `seller` sells every card, placing none.
-struct CardPlayer {
+struct CardPlayer : card_pilot::CardKeys {
     bool seller = false, dueled = false;
-    int32_t held = 0;
-    int cooldown = 0, moves = 0, frame = 0, duelGoneAt = -1;
+    int frame = 0, duelGoneAt = -1;
 
     // Whether the case has seen what it needs: the master's card won, or the seller's duel lost
     // and its lines read.
@@ -551,19 +536,9 @@ struct CardPlayer {
         return seller && duelGoneAt >= 0 && frame - duelGoneAt > 240 && Game::inst->ui->windows.empty();
     }
 
-    void press(int32_t sym) {
-        play::pushKey(true, sym);
-        held = sym;
-        cooldown = 6;
-    }
     void step() {
         frame++;
-        if (held) {
-            play::pushKey(false, held);
-            held = 0;
-            return;
-        }
-        if (cooldown > 0 && --cooldown > 0) return;
+        if (!ready()) return;
         Game& g = *Game::inst;
         auto* cg = logic::cg::CardGame::current;
         if (!cg && dueled && duelGoneAt < 0) duelGoneAt = frame;
@@ -581,20 +556,7 @@ struct CardPlayer {
         dueled = true;
         if (cg->state.tag != logic::cg::State::Hero || cg->lockKeys) return;
         if (!g.ui->windows.empty()) return press(SDLK_RETURN);
-        if (cg->board->active) {
-            int target = -1;
-            for (int r = 0; r < 3 && target < 0; r++)
-                if (!cg->ia->board[size_t(r)][0] && !logic::cg::Board::isFullRow(cg->hero->board, r)) target = r;
-            int row = cg->board->cursor ? int(cg->board->cursor->y) : 0;
-            if (target >= 0 && target != row && moves < 4) {
-                moves++;
-                return press(target > row ? SDLK_DOWN : SDLK_UP);
-            }
-            moves = 0;
-            return press(SDLK_RETURN);
-        }
-        if (cg->cardUI->active) return press(cg->cardUI->canBePlayed && !seller ? SDLK_RIGHT : SDLK_LEFT);
-        press(SDLK_RETURN);  // the arrows shown
+        playTurn(*cg, seller);
     }
 };
 
@@ -653,8 +615,8 @@ CardDuel cardDuelOf(const std::vector<std::string>& w) {
 Scenario cardDuel(const std::shared_ptr<CardPlayer>& p, int frames) {
     Scenario s;
     s.screen(480, 270).atChapter(Step::PCapital).frames(frames).playerKeysOnly().watch("fight", cardFight);
-    // Before the card master (9, 8), facing him.
-    s.call(30, [] { placeZHero(8.5, 8.5, 6); });
+    // Before the card master (9, 8), facing him, placed as the way to the rhythm duel places the hero.
+    s.call(30, [] { rhythm_presser::placeHero(8.5, 8.5, 6); });
     for (int f = 40; f < frames; f++) s.call(f, [p] { p->step(); });
     endOnce(s, 40, frames, [p] { return p->over(); });
     return s;

@@ -28,6 +28,7 @@
 #include "map/Level.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
+#include "play/style_watch.h"
 #include "ui/Banners.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
@@ -42,14 +43,7 @@ using play::Scenario;
 
 namespace {
 
-template <class W>
-W* openWindow() {
-    Game* g = Game::inst.get();
-    if (!g || !g->ui) return nullptr;
-    for (auto& w : g->ui->windows)
-        if (auto* d = dynamic_cast<W*>(w.get())) return d;
-    return nullptr;
-}
+using style_watch::windowOf;
 
 std::string hudSize() {
     auto& hud = *Game::inst->ui;
@@ -88,7 +82,7 @@ TEST(PlayTestLooks, SpeechBoxIsClearOfTheTouchPad) {
                             .watch("hud", hudSize)
                             .watch("box",
                                    [] {
-                                       ui::Dialog* d = openWindow<ui::Dialog>();
+                                       ui::Dialog* d = windowOf<ui::Dialog>();
                                        if (!d) return std::string("-");
                                        return std::to_string(int(d->cont->x)) + " " + std::to_string(int(d->cont->y)) + " " +
                                               (d->left ? "left" : "right");
@@ -157,7 +151,7 @@ TEST(PlayTestLooks, ItemPopUpShowsTheItemsOwnIconAndText) {
                             .watch("hud", hudSize)
                             .watch("popup",
                                    [] {
-                                       auto* a = openWindow<ui::Achieve>();
+                                       auto* a = windowOf<ui::Achieve>();
                                        if (!a) return std::string("-");
                                        std::string text;
                                        for (auto& c : a->cont->children)
@@ -198,12 +192,12 @@ TEST(PlayTestLooks, VersusMoveListShowsTheMovesAndItsTabTheArrow) {
                             // takes longer to reach); it has slid in by frame 28.
                             .call(10,
                                   [] {
-                                      if (auto* m = openWindow<ui::Menu>()) m->switchTo(5, false);
+                                      if (auto* m = windowOf<ui::Menu>()) m->switchTo(5, false);
                                   })
                             .watch("hud", hudSize)
                             .watch("menu",
                                    [] {
-                                       auto* m = openWindow<ui::Menu>();
+                                       auto* m = windowOf<ui::Menu>();
                                        if (!m || !m->win) return std::string("-");
                                        char b[96];
                                        std::snprintf(b, sizeof b, "%d %d %d %d %d %d %d", m->curWindow, int(m->win->cont->x),

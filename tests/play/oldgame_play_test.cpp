@@ -26,6 +26,7 @@
 #include "logic/OldGame.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/style_watch.h"
 #include "rt/Class.h"
 #include "ui/CapitalGame.h"
 #include "ui/Dialog.h"
@@ -58,14 +59,7 @@ void travel(const char* level, int time, const char* anchor) {
     g.changeLevel();
 }
 
-template <class T>
-T* window() {
-    Game* g = Game::inst.get();
-    if (!g || !g->ui) return nullptr;
-    for (auto& w : g->ui->windows)
-        if (auto* t = dynamic_cast<T*>(w.get())) return t;
-    return nullptr;
-}
+using style_watch::windowOf;
 
 // Presses keys for one frame each, holds others, and runs a plan every frame.
 struct Driver {
@@ -98,7 +92,7 @@ struct Driver {
             wait--;
             return;
         }
-        if (window<ui::SelectMenu>()) {
+        if (windowOf<ui::SelectMenu>()) {
             // A yes/no list: yes is the first line, no the second; keys count after its cool-down.
             hold({});
             if (!listSeen) {
@@ -120,7 +114,7 @@ struct Driver {
             wait = 8;
             return;
         }
-        if (inGame && (g->oldGame || window<ui::CapitalGame>() || started())) {
+        if (inGame && (g->oldGame || windowOf<ui::CapitalGame>() || started())) {
             inGame(*this);
             return;
         }
@@ -148,7 +142,7 @@ struct Driver {
     bool movedDown = false;
     bool listSeen = false;
     static bool started() {
-        auto* p = window<ui::enigma::Puzzle>();
+        auto* p = windowOf<ui::enigma::Puzzle>();
         return p && (p->start || p->resolved);
     }
 };
@@ -159,8 +153,8 @@ std::string modeWatch() {
     if (!g || !g->level) return "none";
     std::string s = g->level->id().utf8();
     if (g->oldGame) s += " oldgame";
-    if (window<ui::CapitalGame>()) s += " cards";
-    if (window<ui::enigma::Puzzle>()) s += " puzzle";
+    if (windowOf<ui::CapitalGame>()) s += " cards";
+    if (windowOf<ui::enigma::Puzzle>()) s += " puzzle";
     if (g->input) s += g->input->currentState == InputState::MINIGAME ? " minipad" : g->input->currentState == InputState::EXPLORATION ? " explore" : " otherpad";
     if (!g->scriptData.isNull()) {
         auto w = rt::getField(g->scriptData, rt::String("win"));
@@ -288,7 +282,7 @@ Scenario inCapital(const std::shared_ptr<Driver>& d, int frames, double hx, doub
 
 // Picks pairs by their identities: the cursor moved with the arrows, then confirm.
 void pickPairs(Driver& dr) {
-    auto* w = window<ui::CapitalGame>();
+    auto* w = windowOf<ui::CapitalGame>();
     if (!w || w->lock || w->gameOver || dr.wait > 0) return;
     int target = -1;
     if (w->played.size() == 1) {
@@ -342,7 +336,7 @@ namespace {
 
 // The pipes: each wrong cell swapped with a later cell showing the image it needs.
 void solvePipes(Driver& dr) {
-    auto* p = window<ui::enigma::Engineer>();
+    auto* p = windowOf<ui::enigma::Engineer>();
     if (!p || !p->start || p->resolved || dr.wait > 0) return;
     auto l = ui::enigma::Engineer::pipesLayout();
     int target = -1;
@@ -377,7 +371,7 @@ TEST(PlayTestOldGame, ThePipesSolvedByKeysAndTheMirrorsGivenUp) {
     // Then the optician, whose mirrors are given up: cancel, and yes to the question.
     s.call(1700, [] { placeHero(6.5, 12.3, 1); });
     s.call(1702, [d] { d->talksLeft = 1; d->inGame = [](Driver& dr) {
-        auto* p = window<ui::enigma::Enigma08>();
+        auto* p = windowOf<ui::enigma::Enigma08>();
         if (p && p->start && !p->resolved && dr.wait == 0) dr.tap(SDLK_ESCAPE), dr.wait = 20;
     }; });
     auto report = play::play(s);
@@ -419,7 +413,7 @@ void startMinigame(const char* name) {
 void solvedPuzzle(const char* name) {
     Game& g = *Game::inst;
     g.logic->enigma(nullptr, rt::String(name), [](bool) {});
-    auto* p = window<ui::enigma::Puzzle>();
+    auto* p = windowOf<ui::enigma::Puzzle>();
     if (!p) return;
     if (auto* m = dynamic_cast<ui::enigma::Enigma08*>(p)) {
         const int target[6] = {0, 23, 33, 3, 21, 30};
@@ -452,7 +446,7 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
     });
     s.screenshot(470, "cards");
     s.call(480, [] {
-        if (auto* w = window<ui::CapitalGame>()) w->remove();
+        if (auto* w = windowOf<ui::CapitalGame>()) w->remove();
     });
     const char* puzzles[] = {"engineer", "peintura", "optic"};
     for (int i = 0; i < 3; i++) {
@@ -463,7 +457,7 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
         s.call(500 + 150 * i + 110, [] { Game::inst->logic->enigmaClear(); });
     }
     s.watch("title", [] {
-        auto* p = window<ui::enigma::Puzzle>();
+        auto* p = windowOf<ui::enigma::Puzzle>();
         if (!p) return std::string("-");
         return (p->pos < 0 ? "typed " : "typing ") + p->pageText.utf8();
     });

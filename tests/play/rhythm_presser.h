@@ -1,14 +1,17 @@
-// The rhythm duel's player at the keyboard, shared by its play-tests.
+// The rhythm duel's player at the keyboard and the way to the duel, shared by its play-tests.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "ent/z/Hero.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
 #include "hxd/snd/Clock.h"
 #include "logic/DDR.h"
 #include "play/harness.h"
@@ -41,5 +44,30 @@ struct NotePresser {
         }
     }
 };
+
+constexpr int HALL = 40;   // the frame the hero walks into the music hall's door
+constexpr int TALK = 300;  // the frame he speaks to the magus
+
+// The hero placed at (x, y) facing `dir`: the capital's walks taken at once.
+inline void placeHero(double x, double y, int dir) {
+    Game& g = *Game::inst;
+    g.hero->sprite->set_x(x);
+    g.hero->sprite->set_y(y);
+    if (auto* h = dynamic_cast<ent::z::Hero*>(g.hero.get())) h->setDir(dir);
+}
+
+// The way to the duel from the past capital's state (`Step::Capital`): the song follows the sound
+// system's clock; the hero goes through the door north-west of the square, then stands before the
+// magus, talks, reads the question typed out whole and the answers shown, and says yes; `p` plays
+// every frame from then on.
+inline void toTheDuel(play::Scenario& s, const std::shared_ptr<NotePresser>& p, int frames) {
+    s.atChapter(Step::Capital);
+    s.call(1, [] { logic::DDR::followSoundClock(); });
+    s.call(HALL, [] { placeHero(4.5, 4.6, 1); });
+    s.keyDown(HALL + 2, SDLK_UP).keyUp(HALL + 30, SDLK_UP);
+    s.call(TALK, [] { placeHero(8.5, 4.3, 1); });
+    for (int i = 0; i < 4; i++) s.keyDown(TALK + 50 * i + 4, SDLK_g).keyUp(TALK + 50 * i + 6, SDLK_g);
+    for (int f = TALK + 160; f < frames; f++) s.call(f, [p] { (*p)(); });
+}
 
 }  // namespace rhythm_presser

@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "map/Level.h"
 #include "play/harness.h"
 #include "play/style_watch.h"
+#include "play/walk_arrow.h"
 #include "ui/CapitalGame.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -115,14 +115,9 @@ struct Walker {
             return l.key == SDLK_f ? play::holdKey(striking, down, SDLK_f) : play::holdKey(keys.act, down, l.key);
         }
         if (l.dir != Dir::NONE) return keys.holdDir(l.dir);
-        double dx = l.x - g->hero->sprite->x, dy = l.y - g->hero->sprite->y;
-        bool xDone = std::abs(dx) < 0.2, yDone = std::abs(dy) < 0.2;
-        if (xDone && yDone) {
-            at++;
-            return keys.holdDir(Dir::NONE);
-        }
-        bool doX = l.yFirst ? yDone : !xDone;
-        keys.holdDir(doX ? (dx < 0 ? Dir::LEFT : Dir::RIGHT) : (dy < 0 ? Dir::UP : Dir::DOWN));
+        Dir d = walk_arrow::towards(l.x - g->hero->sprite->x, l.y - g->hero->sprite->y, l.yFirst, 0.2);
+        if (d == Dir::NONE) at++;
+        keys.holdDir(d);
     }
 };
 

@@ -35,6 +35,7 @@
 #include "map/Level.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
+#include "play/tactics_pilot.h"
 #include "rt/Class.h"
 #include "rt/Object.h"
 #include "ui/Bar.h"
@@ -107,44 +108,19 @@ struct Player : play::KeyTaps {
         return false;
     }
 
-    // Taps toward the cell; true once the cursor is on it.
-    bool cursorTo(logic::TacticsIA& ia, int32_t x, int32_t y) {
-        if (ia.cx < x) tap(SDLK_RIGHT);
-        else if (ia.cx > x) tap(SDLK_LEFT);
-        else if (ia.cy < y) tap(SDLK_DOWN);
-        else if (ia.cy > y) tap(SDLK_UP);
-        else return true;
-        return false;
-    }
-
     // The cell the unit walks to: next to the nearest enemy it can reach, else (Deza, for her heal)
     // next to the hero, else where it stands.
     tactics_cell goal(logic::TacticsIA& ia, ent::t::Fighter& u) {
-        auto free = [&](int32_t x, int32_t y) {
-            if (ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width) < 1) return false;
-            for (auto& o : ia.fighters)
-                if (o.get() != &u && o->get_px() == x && o->get_py() == y) return false;
-            return true;
-        };
-        static const int d[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
-        int best = 1000;
-        tactics_cell g{u.get_px(), u.get_py()};
-        auto near = [&](const ent::t::Fighter& m) {
-            for (auto& s : d) {
-                int32_t x = m.get_px() + s[0], y = m.get_py() + s[1];
-                int v = ia.pathFind.get(int64_t(x) + int64_t(y) * ia.width);
-                if (free(x, y) && v < best) best = v, g = {x, y};
-            }
-        };
+        tactics_pilot::Goal g{ia, u};
         if (u.isNpc("Deza")) {
             // Deza heals once, then waits.
             if (heal && !healed)
-                if (auto h = ia.getHero()) near(*h);
-            return g;
+                if (auto h = ia.getHero()) g.beside(*h);
+            return g.cell;
         }
         if (attack)
-            for (auto& m : ia.monsters) near(*m);
-        return g;
+            for (auto& m : ia.monsters) g.beside(*m);
+        return g.cell;
     }
 
     void step() {
@@ -180,7 +156,7 @@ struct Player : play::KeyTaps {
         }
         if (ia->action && ia->lastAlly) {
             auto c = goal(*ia, *ia->lastAlly);
-            if (cursorTo(*ia, c.x, c.y)) {
+            if (tactics_pilot::cursorTo(*this, *ia, c.x, c.y)) {
                 moved = moved || c.x != ia->lastAlly->get_px() || c.y != ia->lastAlly->get_py();
                 note("move " + std::to_string(c.x) + "," + std::to_string(c.y));
                 tap(SDLK_SPACE);

@@ -31,6 +31,7 @@
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
 #include "play/harness.h"
+#include "play/style_watch.h"
 #include "ui/UI.h"
 
 namespace versus_play_test {
@@ -39,13 +40,7 @@ using play::Scenario;
 
 namespace {
 
-logic::StreetFighter* match() {
-    Game* g = Game::inst.get();
-    if (!g || !g->ui) return nullptr;
-    for (auto& w : g->ui->windows)
-        if (auto* sf = dynamic_cast<logic::StreetFighter*>(w.get())) return sf;
-    return nullptr;
-}
+logic::StreetFighter* match() { return style_watch::windowOf<logic::StreetFighter>(); }
 
 bool levelFlag(const char* f) {
     Game* g = Game::inst.get();

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "logic/OldGame.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/walk_arrow.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -90,14 +90,9 @@ struct Walker {
             return play::holdKey(keys.act, t % 16 >= 6 && t % 16 < 9, SDLK_g);
         }
         if (l.dir != Dir::NONE) return keys.holdDir(l.dir);
-        double dx = l.x - g->hero->sprite->x, dy = l.y - g->hero->sprite->y;
-        bool xDone = std::abs(dx) < 0.25, yDone = std::abs(dy) < 0.25;
-        if (xDone && yDone) {
-            at++;
-            return keys.holdDir(Dir::NONE);
-        }
-        bool doX = l.yFirst ? yDone : !xDone;
-        keys.holdDir(doX ? (dx < 0 ? Dir::LEFT : Dir::RIGHT) : (dy < 0 ? Dir::UP : Dir::DOWN));
+        Dir d = walk_arrow::towards(l.x - g->hero->sprite->x, l.y - g->hero->sprite->y, l.yFirst, 0.25);
+        if (d == Dir::NONE) at++;
+        keys.holdDir(d);
     }
 };
 

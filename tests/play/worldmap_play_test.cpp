@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "map/PWorldMap.h"
 #include "map/WorldMap3d.h"
 #include "play/harness.h"
+#include "play/walk_arrow.h"
 #include "rt/ClassDecl.h"
 
 namespace worldmap_play_test {
@@ -116,13 +116,9 @@ struct MapWalker {
         }
         if (at < points.size()) {
             play::holdKey(keys.act, false, SDLK_g);
-            double dx = points[at].x - g->hero->sprite->x, dy = points[at].y - g->hero->sprite->y;
-            bool xDone = std::abs(dx) < 0.25, yDone = std::abs(dy) < 0.25;
-            if (xDone && yDone) {
-                at++;
-                return keys.holdDir(Dir::NONE);
-            }
-            return keys.holdDir(!xDone ? (dx < 0 ? Dir::LEFT : Dir::RIGHT) : (dy < 0 ? Dir::UP : Dir::DOWN));
+            Dir d = walk_arrow::towards(points[at].x - g->hero->sprite->x, points[at].y - g->hero->sprite->y, false, 0.25);
+            if (d == Dir::NONE) at++;
+            return keys.holdDir(d);
         }
         keys.holdDir(t % 16 < 3 ? dir : Dir::NONE);
         play::holdKey(keys.act, t % 16 >= 6 && t % 16 < 9, SDLK_g);

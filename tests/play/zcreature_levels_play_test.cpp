@@ -27,6 +27,7 @@
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
 #include "play/harness.h"
+#include "play/walk_arrow.h"
 
 namespace zcreature_levels_play {
 
@@ -99,11 +100,9 @@ Leg walkTo(double x, double y, bool yFirst = false, int limit = 400) {
         Game* g = game();
         if (t > limit) return true;
         if (!g || !g->hero || !g->level || readWhileHeld(t)) return false;
-        double dx = x - g->hero->sprite->x, dy = y - g->hero->sprite->y;
-        bool xDone = std::abs(dx) < 0.2, yDone = std::abs(dy) < 0.2;
-        if (xDone && yDone) return true;
-        bool doX = yFirst ? yDone : !xDone;
-        holdDir(doX ? (dx < 0 ? LEFT : RIGHT) : (dy < 0 ? UP : DOWN));
+        Dir d = walk_arrow::towards(x - g->hero->sprite->x, y - g->hero->sprite->y, yFirst, 0.2);
+        if (d == NONE) return true;
+        holdDir(d);
         return false;
     };
 }
