@@ -854,9 +854,10 @@ Scenario darkArena(int frames) {
 // beaten, she kneels. The moves checked are those of every profile's cycle: the throw, the
 // volley, the jump, the rocks and the row.
 TEST(PlayTestFights, Plum) {
-    // Her first profile lasts until she has met two bombs, which takes from a few hundred frames to
-    // some thousands as her wanderings and her throws fall; the run ends half a second after the win.
-    auto r = fight(plumArena(8000), 45, steerPlum, [] { return flagSet("plum1Dead"); });
+    // Her first profile lasts until she has met three bombs, which takes from a few hundred frames
+    // to some thousands as her wanderings and her throws fall, and her last one until her row came;
+    // the run ends half a second after the win.
+    auto r = fight(plumArena(11000), 45, steerPlum, [] { return flagSet("plum1Dead"); });
     auto& w = r.watches["fight"];
     expectWon("Plum", w, plumOf(w), {"throw", "volley", "jump", "rocks", "row"});
 }
