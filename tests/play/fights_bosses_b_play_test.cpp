@@ -544,10 +544,11 @@ bool enterArena() {
     return true;
 }
 
-// One frame of the player at the duel: at Vadid with the sword in his windows after a charge or a
-// landing. Until he has dodged once, the player also strikes him as a window closes, as one who
-// does not know his windows yet would: he stays at hand through the window and strikes as soon as
-// Vadid, back on his feet, turns to go (a blow outside his windows, which he dodges).
+// One frame of the player at the duel: at Vadid with the sword whenever he is at hand. Until Vadid
+// has dodged once, the player, who does not know his windows yet, stays at hand through a window
+// after a landing or a charge without striking, and strikes as it closes, as Vadid turns to go: a
+// blow outside his windows, which he dodges (a fast player's blows mostly fall inside the windows
+// or miss him as he flees, and show the dodge only on some courses).
 void steerVadid() {
     static bool dodged = false, held = false;
     static int windowsHeld = 0;
