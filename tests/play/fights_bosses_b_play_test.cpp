@@ -95,6 +95,9 @@ void endSoonAfter(bool over) {
 
 bool flagSet(const char* f) { return game() && game()->logic && game()->logic->hasFlag(rt::String(f)); }
 
+// The end of a fight's watch line: `mark` once the foe is beaten, " over" once the game is over.
+std::string outcome(bool beaten, const char* mark) { return std::string(beaten ? mark : "") + (gameOver() ? " over" : ""); }
+
 // ---- the pilot's hands
 
 void letGo() {
@@ -233,8 +236,9 @@ bool kickAtPlum(Plum& p) {
 
 // Strikes a foe at (x, y) from its row or column, next to it and facing it; `reach` is how far
 // from its feet a blow still lands. In the air (`aloft`) it is kept a little away from. A tall
-// foe (`fromSide`) is struck from its row only: above it the hero would stand in its body.
-void strikeAt(double px, double py, bool aloft, double reach = 1.0, bool fromSide = false) {
+// foe (`fromSide`) is struck from its row only: above it the hero would stand in its body. Without
+// `swing` the hero only takes his place, facing it.
+void strikeAt(double px, double py, bool aloft, double reach = 1.0, bool fromSide = false, bool swing = true) {
     auto* h = heroOf();
     double hx = h->sprite->x, hy = h->sprite->y;
     double dx = px - hx, dy = py - hy;
@@ -250,7 +254,10 @@ void strikeAt(double px, double py, bool aloft, double reach = 1.0, bool fromSid
         keys.holdDir(play::HeldKeys::NONE);
         if (h->sprite->dir != want)
             keys.holdDir(want == 6 ? play::HeldKeys::RIGHT : want == 4 ? play::HeldKeys::LEFT : want == 9 ? play::HeldKeys::DOWN : play::HeldKeys::UP);
-        strike();
+        if (swing)
+            strike();
+        else
+            play::holdKey(keys.attack, false, SDLK_f);
         return;
     }
     if (horizontal)
@@ -260,23 +267,35 @@ void strikeAt(double px, double py, bool aloft, double reach = 1.0, bool fromSid
     play::holdKey(keys.attack, false, SDLK_f);
 }
 
-// One frame of the player at Plum's fight.
+// A few cells from a foe at (x, y), level with it.
+void levelWith(double x, double y) {
+    auto* h = heroOf();
+    double tx = x + (h->sprite->x < x ? -3 : 3);
+    if (!freeAt(tx, y)) tx = x - (tx - x);
+    walkTo(tx, y, 0.4);
+    play::holdKey(keys.attack, false, SDLK_f);
+}
+
+// One frame of the player at Plum's fight. In her last profile he holds back a blow that may end
+// her until she has thrown her row of bombs, as a player meets an attack he does not know yet: he
+// reads a blow's worth on her life bar.
 void steerPlum() {
+    static bool rowSeen = false;
+    static int lastLife = -1, blow = 0;
     auto* h = heroOf();
     if (!h || h->life <= 0 || gameOver()) return letGo();
     Plum* p = first<Plum>();
     if (!p || p->life <= 0) return letGo();
+    if (p->profil == 4 && p->state.kind == MobState::Attack) rowSeen = true;
+    if (p->profil >= 3 && lastLife > p->life) blow = std::max(blow, lastLife - p->life);
+    lastLife = p->life;
     if (dodge()) return;
     if (p->profil == 1) {
         if (kickAtPlum(*p)) return;
-        // Nothing to kick: keep a few cells from her, level with her.
-        double px = p->sprite->x, py = p->sprite->y;
-        double tx = px + (h->sprite->x < px ? -3 : 3);
-        if (!freeAt(tx, py)) tx = px - (tx - px);
-        walkTo(tx, py, 0.4);
-        play::holdKey(keys.attack, false, SDLK_f);
-        return;
+        // Nothing to kick: keep away from her.
+        return levelWith(p->sprite->x, p->sprite->y);
     }
+    if (p->profil == 4 && !rowSeen && p->life <= blow) return levelWith(p->sprite->x, p->sprite->y);
     strikeAt(p->sprite->x, p->sprite->y, p->sprite->get_z() > 0.3);
 }
 
@@ -301,9 +320,8 @@ bool keepAway(double x, double y, double dist) {
 // "hero LIFE plum PROFILE LIFE STATE rocks N", " dead" once the fight's end is set, " over" once
 // the game is over.
 std::string plumFight() {
-    Game* g = game();
     auto* h = heroOf();
-    if (!g || !h) return "-";
+    if (!h) return "-";
     std::string s = "hero " + std::to_string(h->life);
     if (auto* p = first<Plum>()) {
         char b[128];
@@ -311,9 +329,7 @@ std::string plumFight() {
                       alive<ent::z::monsters::BombRock>());
         s += b;
     }
-    if (g->logic && g->logic->hasFlag(rt::String("plum1Dead"))) s += " dead";
-    if (gameOver()) s += " over";
-    return s;
+    return s + outcome(flagSet("plum1Dead"), " dead");
 }
 
 struct Fight {
@@ -328,51 +344,110 @@ std::string movesText(const std::vector<std::string>& m) {
     return s;
 }
 
+// What a frame of a fight's watch shows: the hero and his life, whether the fight may start there
+// and whether the foe is beaten there.
+struct Frame {
+    bool shown = false;
+    int life = 0;
+    bool starts = false, ends = false;
+};
+
+// A fight read from its watch. `see(line, nullptr)` tells what a frame shows; `see(line, &moves)`
+// also adds the moves the frame starts, and is called on each frame of the fight, in order, from
+// its start to the frame before the foe is beaten. The hero's life lost sums his falls in life.
+template <class See>
+Fight readFight(const std::vector<std::string>& w, See see) {
+    Fight f;
+    int lastLife = -1;
+    for (size_t i = 0; i < w.size(); i++) {
+        Frame fr = see(w[i], nullptr);
+        if (!fr.shown) continue;
+        if (f.arrived < 0) {
+            if (!fr.starts) continue;
+            f.arrived = int(i), lastLife = fr.life;
+        }
+        if (fr.ends) {
+            f.fell = int(i);
+            break;
+        }
+        see(w[i], &f.moves);
+        if (fr.life < lastLife) f.hurt += lastLife - fr.life;
+        lastLife = fr.life;
+    }
+    return f;
+}
+
+// The moves a foe's state starts, by name, when it changes from the frame before.
+void movesByState(const std::string& state, std::string& last, const std::map<std::string, std::string>& names,
+                  std::vector<std::string>& moves) {
+    if (state != last)
+        if (auto m = names.find(state); m != names.end()) moves.push_back(m->second);
+    last = state;
+}
+
 // Plum's moves from the watch, by what she does: a bomb thrown at a cell ("throw", her first
 // profile's attack), a volley ("volley"), a hop or a jump ("jump"), a row of bombs ("row", her last
 // profile's attack), rocks called down ("rocks"). The fight starts when she first patrols and ends
 // when her defeat is set.
 Fight plumOf(const std::vector<std::string>& w) {
-    Fight f;
     std::string lastState;
-    int lastRocks = 0, lastLife = -1;
-    for (size_t i = 0; i < w.size(); i++) {
-        int life = 0, profil = 0, plife = 0, rocks = 0;
+    int lastRocks = 0;
+    return readFight(w, [&](const std::string& line, std::vector<std::string>* moves) {
+        Frame fr;
+        int profil = 0, plife = 0, rocks = 0;
         char st[32];
-        if (std::sscanf(w[i].c_str(), "hero %d plum %d %d %31s rocks %d", &life, &profil, &plife, st, &rocks) != 5) continue;
-        if (f.arrived < 0) {
-            if (std::string(st) != "Patrol") continue;
-            f.arrived = int(i), lastLife = life;
-        }
-        if (w[i].find(" dead") != std::string::npos) {
-            f.fell = int(i);
-            break;
-        }
+        if (std::sscanf(line.c_str(), "hero %d plum %d %d %31s rocks %d", &fr.life, &profil, &plife, st, &rocks) != 5) return fr;
         std::string state = st;
+        fr.shown = true, fr.starts = state == "Patrol", fr.ends = line.find(" dead") != std::string::npos;
+        if (!moves) return fr;
         if (state != lastState) {
-            if (state == "Attack") f.moves.push_back(profil == 4 ? "row" : "throw");
-            if (state == "Special") f.moves.push_back("volley");
-            if (state == "Jump") f.moves.push_back("jump");
+            if (state == "Attack") moves->push_back(profil == 4 ? "row" : "throw");
+            if (state == "Special") moves->push_back("volley");
+            if (state == "Jump") moves->push_back("jump");
         }
-        if (rocks > lastRocks) f.moves.push_back("rocks");
+        if (rocks > lastRocks) moves->push_back("rocks");
         lastState = state, lastRocks = rocks;
-        if (life < lastLife) f.hurt += lastLife - life;
-        lastLife = life;
-    }
-    return f;
+        return fr;
+    });
 }
 
-void expectWholeCycle(const Fight& f, const std::set<std::string>& cycle, const std::string& report) {
-    ASSERT_GE(f.arrived, 0) << report;
-    ASSERT_GT(f.fell, f.arrived) << report;
+// Runs a fight: `steer` (when given) plays each frame from `from` on, and the run ends half a
+// second after `over` first holds.
+play::Report fight(Scenario s, int from, void (*steer)(), bool (*over)()) {
+    for (int f = from; f < s.frameCount; f++)
+        s.call(f, [steer, over] {
+            if (steer) steer();
+            endSoonAfter(over());
+        });
+    return play::play(s);
+}
+
+// A fight won: every move of `cycle` came before the foe fell, the hero was hurt and the game
+// never ended. Prints the fight's line.
+void expectWon(const char* name, const std::vector<std::string>& w, const Fight& f, const std::set<std::string>& cycle) {
+    std::printf("%s: the fight from frame %d, won at %d (%.1f s), moves %s, the hero lost %d life\n", name, f.arrived, f.fell,
+                (f.fell - f.arrived) / 60.0, movesText(f.moves).c_str(), f.hurt);
+    ASSERT_FALSE(w.empty());
+    ASSERT_GE(f.arrived, 0) << w.back();
+    ASSERT_GT(f.fell, f.arrived) << w.back();
     std::set<std::string> seen(f.moves.begin(), f.moves.end());
     for (auto& m : cycle) EXPECT_TRUE(seen.count(m)) << m << " never came: " << movesText(f.moves);
     EXPECT_GT(f.hurt, 0);
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
 }
 
-void printFight(const char* name, const Fight& f) {
-    std::printf("%s: the fight from frame %d, won at %d (%.1f s), moves %s, the hero lost %d life\n", name, f.arrived, f.fell,
-                (f.fell - f.arrived) / 60.0, movesText(f.moves).c_str(), f.hurt);
+// A fight lost by a player who does nothing: the hero dead once the fight began, the game over
+// after, and the foe never beaten (its watch never shows `beaten`). Prints the outcome.
+void expectIdleLoss(const char* name, const std::vector<std::string>& w, const Fight& f, const char* beaten) {
+    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
+    std::set<std::string> seen(f.moves.begin(), f.moves.end());
+    std::printf("idle at %s: the fight from %d, the hero dead at %d (%.1f s), game over at %d, moves %s\n", name, f.arrived,
+                dead, (dead - f.arrived) / 60.0, over, movesText({seen.begin(), seen.end()}).c_str());
+    ASSERT_FALSE(w.empty());
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_GT(dead, f.arrived) << w.back();
+    EXPECT_GE(over, dead) << w.back();
+    EXPECT_EQ(firstWith(w, beaten), -1) << w.back();
 }
 
 // The mine with the hero at the gap into Plum's arena; he walks in by the arrow (the arena's edge
@@ -406,9 +481,8 @@ void steerMush() {
 // "hero LIFE mush STATE LIFE at DISTANCE", " beaten" once its death is told, " over" once the game
 // is over.
 std::string mushFight() {
-    Game* g = game();
     auto* h = heroOf();
-    if (!g || !h) return "-";
+    if (!h) return "-";
     std::string s = "hero " + std::to_string(h->life);
     if (auto* m = first<MushBoom>()) {
         char b[96];
@@ -416,36 +490,23 @@ std::string mushFight() {
                       std::hypot(m->sprite->x - h->sprite->x, m->sprite->y - h->sprite->y));
         s += b;
     }
-    if (g->logic && g->logic->hasFlag(rt::String("mushBeaten"))) s += " beaten";
-    if (gameOver()) s += " over";
-    return s;
+    return s + outcome(flagSet("mushBeaten"), " beaten");
 }
 
 // The mushroom's moves from the watch: the volleys (Attack) and the dives (Special); the fight
 // starts when it first sees the hero and ends when its death is told.
 Fight mushOf(const std::vector<std::string>& w) {
-    Fight f;
-    std::string lastState;
-    int lastLife = -1;
-    for (size_t i = 0; i < w.size(); i++) {
-        int life = 0, mlife = 0;
+    std::string last;
+    return readFight(w, [&](const std::string& line, std::vector<std::string>* moves) {
+        Frame fr;
+        int mlife = 0;
         char st[32];
-        if (std::sscanf(w[i].c_str(), "hero %d mush %31s %d", &life, st, &mlife) != 3) continue;
+        if (std::sscanf(line.c_str(), "hero %d mush %31s %d", &fr.life, st, &mlife) != 3) return fr;
         std::string state = st;
-        if (f.arrived < 0) {
-            if (state == "Stand" || state == "Start") continue;
-            f.arrived = int(i), lastLife = life;
-        }
-        if (w[i].find(" beaten") != std::string::npos) {
-            f.fell = int(i);
-            break;
-        }
-        if (state != lastState && (state == "Attack" || state == "Special")) f.moves.push_back(state);
-        lastState = state;
-        if (life < lastLife) f.hurt += lastLife - life;
-        lastLife = life;
-    }
-    return f;
+        fr.shown = true, fr.starts = state != "Stand" && state != "Start", fr.ends = line.find(" beaten") != std::string::npos;
+        if (moves) movesByState(state, last, {{"Attack", "Attack"}, {"Special", "Special"}}, *moves);
+        return fr;
+    });
 }
 
 // The spore hollow with the present's hero as the mine's chapter gives him (the hollow is off the
@@ -483,63 +544,62 @@ bool enterArena() {
     return true;
 }
 
-// One frame of the player at the duel: at Vadid with the sword, whatever he does (he dodges the
-// blows that miss his windows).
+// One frame of the player at the duel: at Vadid with the sword whenever he is at hand. Until Vadid
+// has dodged once, the player, who does not know his windows yet, stays at hand through a window
+// after a landing or a charge without striking, and strikes as it closes, as Vadid turns to go: a
+// blow outside his windows, which he dodges (a fast player's blows mostly fall inside the windows
+// or miss him as he flees, and show the dodge only on some courses).
 void steerVadid() {
+    static bool dodged = false, held = false;
+    static int windowsHeld = 0;
     auto* h = heroOf();
     if (!h || h->life <= 0 || gameOver()) return letGo();
     if (readWindow() || enterArena()) return;
     Vadid* v = first<Vadid>();
     if (!v || flagSet("vadidBeaten")) return letGo();
-    strikeAt(v->sprite->x, v->sprite->y, v->sprite->get_z() > 0.3, 0.9);
+    if (v->state.kind == MobState::Dodge) dodged = true;
+    bool aloft = v->sprite->get_z() > 0.3;
+    // A few windows at most: he may flee out of reach as one closes.
+    bool hold = !dodged && v->hurtAllowed && !aloft && windowsHeld < 3;
+    if (hold && !held) windowsHeld++;
+    held = hold;
+    strikeAt(v->sprite->x, v->sprite->y, aloft, 0.9, false, !hold);
 }
 
 // "hero LIFE vadid STATE LIFE POWER" (POWER 1 while his leap runs), " beaten" once the duel is won,
 // " over" once the game is over.
 std::string vadidFight() {
-    Game* g = game();
     auto* h = heroOf();
-    if (!g || !h) return "-";
+    if (!h) return "-";
     std::string s = "hero " + std::to_string(h->life);
     if (auto* v = first<Vadid>()) {
         char b[96];
         std::snprintf(b, sizeof b, " vadid %s %d %d", MobState::name(v->state.kind), v->life, v->powerplay ? 1 : 0);
         s += b;
     }
-    if (flagSet("vadidBeaten")) s += " beaten";
-    if (gameOver()) s += " over";
-    return s;
+    return s + outcome(flagSet("vadidBeaten"), " beaten");
 }
 
 // Vadid's moves from the watch: his charge ("charge", an attack without the leap), his leap
 // ("leap"), his dodge ("dodge") and his flight after a wound ("flee"); the duel starts with his
 // first leap and ends when he is beaten.
 Fight vadidOf(const std::vector<std::string>& w) {
-    Fight f;
-    std::string lastState;
-    int lastLife = -1, lastPower = 0;
-    for (size_t i = 0; i < w.size(); i++) {
-        int life = 0, vlife = 0, power = 0;
+    std::string last;
+    int lastPower = 0;
+    return readFight(w, [&](const std::string& line, std::vector<std::string>* moves) {
+        Frame fr;
+        int vlife = 0, power = 0;
         char st[32];
-        if (std::sscanf(w[i].c_str(), "hero %d vadid %31s %d %d", &life, st, &vlife, &power) != 4) continue;
-        std::string state = st;
-        if (f.arrived < 0) {
-            if (!power) continue;
-            f.arrived = int(i), lastLife = life;
-        }
-        if (w[i].find(" beaten") != std::string::npos) {
-            f.fell = int(i);
-            break;
-        }
-        if (power && !lastPower) f.moves.push_back("leap");
-        if (state != lastState && state == "Attack" && !power) f.moves.push_back("charge");
-        if (state != lastState && state == "Dodge") f.moves.push_back("dodge");
-        if (state != lastState && state == "Flee") f.moves.push_back("flee");
-        lastState = state, lastPower = power;
-        if (life < lastLife) f.hurt += lastLife - life;
-        lastLife = life;
-    }
-    return f;
+        if (std::sscanf(line.c_str(), "hero %d vadid %31s %d %d", &fr.life, st, &vlife, &power) != 4) return fr;
+        fr.shown = true, fr.starts = power, fr.ends = line.find(" beaten") != std::string::npos;
+        if (!moves) return fr;
+        if (power && !lastPower) moves->push_back("leap");
+        // An attack without the leap is his charge.
+        if (st != last && std::string(st) == "Attack" && !power) moves->push_back("charge");
+        movesByState(st, last, {{"Dodge", "dodge"}, {"Flee", "flee"}}, *moves);
+        lastPower = power;
+        return fr;
+    });
 }
 
 Scenario colosseum(int frames) {
@@ -572,9 +632,8 @@ void steerCaptain() {
 // "hero LIFE captain STATE LIFE" while he stands, "hero LIFE down" once he has fallen, " over"
 // once the game is over.
 std::string captainFight() {
-    Game* g = game();
     auto* h = heroOf();
-    if (!g || !h) return "-";
+    if (!h) return "-";
     char at[40];
     std::snprintf(at, sizeof at, "hero %d at %.0f", h->life, h->sprite->x);
     std::string s = at;
@@ -583,36 +642,23 @@ std::string captainFight() {
         s += std::string(" captain ") + MobState::name(c->state.kind) + " " + std::to_string(c->life);
     else
         s += " down";
-    if (gameOver()) s += " over";
-    return s;
+    return s + outcome(false, "");
 }
 
 // The captain's moves from the watch: his chase ("chase", Aggro) and his sword ("sword", Attack);
 // the fight starts when he first chases and ends when he falls.
 Fight captainOf(const std::vector<std::string>& w) {
-    Fight f;
-    std::string lastState;
-    int lastLife = -1;
-    for (size_t i = 0; i < w.size(); i++) {
-        int life = 0, clife = 0;
+    std::string last;
+    return readFight(w, [&](const std::string& line, std::vector<std::string>* moves) {
+        Frame fr;
+        int clife = 0;
         char st[32];
-        bool standing = std::sscanf(w[i].c_str(), "hero %d at %*d captain %31s %d", &life, st, &clife) == 3;
-        if (f.arrived < 0) {
-            if (!standing || std::string(st) != "Aggro") continue;
-            f.arrived = int(i), lastLife = life;
-        }
-        if (!standing) {
-            if (w[i].find(" down") != std::string::npos) f.fell = int(i);
-            break;
-        }
-        std::string state = st;
-        if (state != lastState && state == "Aggro") f.moves.push_back("chase");
-        if (state != lastState && state == "Attack") f.moves.push_back("sword");
-        lastState = state;
-        if (life < lastLife) f.hurt += lastLife - life;
-        lastLife = life;
-    }
-    return f;
+        bool standing = std::sscanf(line.c_str(), "hero %d at %*d captain %31s %d", &fr.life, st, &clife) == 3;
+        fr.ends = !standing && std::sscanf(line.c_str(), "hero %d", &fr.life) == 1 && line.find(" down") != std::string::npos;
+        fr.shown = standing || fr.ends, fr.starts = standing && std::string(st) == "Aggro";
+        if (moves) movesByState(st, last, {{"Aggro", "chase"}, {"Attack", "sword"}}, *moves);
+        return fr;
+    });
 }
 
 // The jail's guards' wing with the hero of the jail's chapter a few steps north of the captain,
@@ -759,9 +805,7 @@ std::string doublesFight() {
             s += b;
             n += d->life > 0;
         }
-    if (n == 0) s += " won";
-    if (gameOver()) s += " over";
-    return s;
+    return s + outcome(n == 0, " won");
 }
 
 // The doubles' moves from the watch: their runs at the hero ("run", Patrol), their blows at him
@@ -769,41 +813,28 @@ std::string doublesFight() {
 // ("turn") and turned back ("back"). The fight starts with the first frame that shows a double and
 // ends when none stands.
 Fight doublesOf(const std::vector<std::string>& w) {
-    Fight f;
     std::vector<std::string> last;
     std::string lastForm;
-    int lastLife = -1;
-    for (size_t i = 0; i < w.size(); i++) {
-        int life = 0;
+    return readFight(w, [&](const std::string& line, std::vector<std::string>* moves) {
+        Frame fr;
         char form[8];
-        if (std::sscanf(w[i].c_str(), "hero %d %7s", &life, form) != 2) continue;
-        if (f.arrived < 0) {
-            if (w[i].find(" d ") == std::string::npos) continue;
-            f.arrived = int(i), lastLife = life, lastForm = form;
-        }
-        if (w[i].find(" won") != std::string::npos) {
-            f.fell = int(i);
-            break;
-        }
+        if (std::sscanf(line.c_str(), "hero %d %7s", &fr.life, form) != 2) return fr;
+        fr.shown = true, fr.starts = line.find(" d ") != std::string::npos, fr.ends = line.find(" won") != std::string::npos;
+        if (!moves) return fr;
         std::vector<std::string> states;
-        for (size_t at = w[i].find(" d "); at != std::string::npos; at = w[i].find(" d ", at + 3)) {
+        for (size_t at = line.find(" d "); at != std::string::npos; at = line.find(" d ", at + 3)) {
             char st[40];
-            if (std::sscanf(w[i].c_str() + at + 3, "%39s", st) == 1) states.push_back(st);
+            if (std::sscanf(line.c_str() + at + 3, "%39s", st) == 1) states.push_back(st);
         }
         for (size_t k = 0; k < states.size(); k++) {
             std::string was = k < last.size() ? last[k] : "";
-            if (states[k] == was) continue;
-            if (states[k] == "Patrol") f.moves.push_back("run");
-            if (states[k] == "Attack") f.moves.push_back("sword");
-            if (states[k] == "Patrol+rotator") f.moves.push_back("rotator");
+            movesByState(states[k], was, {{"Patrol", "run"}, {"Attack", "sword"}, {"Patrol+rotator", "rotator"}}, *moves);
         }
-        if (lastForm == "top" && std::string(form) == "side") f.moves.push_back("turn");
-        if (lastForm == "side" && std::string(form) == "top") f.moves.push_back("back");
+        if (lastForm == "top" && std::string(form) == "side") moves->push_back("turn");
+        if (lastForm == "side" && std::string(form) == "top") moves->push_back("back");
         last = states, lastForm = form;
-        if (life < lastLife) f.hurt += lastLife - life;
-        lastLife = life;
-    }
-    return f;
+        return fr;
+    });
 }
 
 // The dark arena with the hero of the second act (the futur's hero at the level the story gives
@@ -822,169 +853,85 @@ Scenario darkArena(int frames) {
 // At two thirds of her life she raises her shield, calls rocks down, hops and volleys; at a third
 // she also throws rows of bombs. The sword breaks her shield and wounds her while it is down;
 // beaten, she kneels. The moves checked are those of every profile's cycle: the throw, the
-// volley, the jump and the rocks (the row comes when her last profile lasts long enough).
+// volley, the jump, the rocks and the row.
 TEST(PlayTestFights, Plum) {
-    // Her first profile lasts until she has met two bombs, which takes from a few hundred frames to
-    // some thousands as her wanderings and her throws fall; the run ends half a second after the win.
-    const int N = 8000;
-    Scenario s = plumArena(N);
-    keys = {};
-    for (int f = 45; f < N; f++)
-        s.call(f, [] {
-            steerPlum();
-            endSoonAfter(flagSet("plum1Dead"));
-        });
-    auto r = play::play(s);
+    // Her first profile lasts until she has met three bombs, which takes from a few hundred frames
+    // to some thousands as her wanderings and her throws fall, and her last one until her row came;
+    // the run ends half a second after the win.
+    auto r = fight(plumArena(11000), 45, steerPlum, [] { return flagSet("plum1Dead"); });
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = plumOf(w);
-    printFight("Plum", f);
-    expectWholeCycle(f, {"throw", "volley", "jump", "rocks"}, w.back());
-    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+    expectWon("Plum", w, plumOf(w), {"throw", "volley", "jump", "rocks", "row"});
 }
 
 // A player who walks into the middle of Plum's arena and presses nothing more: her bombs wear the
-// hero down, nine life a blast, until the game is over. It is slow: her first profile's bombs
-// land on random cells of the whole hall, and her later ones keep her own arena.
+// hero down, nine life a blast, until the game is over.
 TEST(PlayTestFights, PlumIdle) {
-    const int N = 30000;
-    Scenario s = plumArena(N);
+    Scenario s = plumArena(30000);
     s.keyDown(72, SDLK_RIGHT).keyUp(110, SDLK_RIGHT);
-    for (int f = 45; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
-    auto r = play::play(s);
+    auto r = fight(s, 45, nullptr, gameOver);
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = plumOf(w);
-    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
-    std::set<std::string> seen(f.moves.begin(), f.moves.end());
-    std::printf("idle at Plum: the fight from %d, the hero dead at %d (%.0f s), game over at %d, moves %s\n", f.arrived, dead,
-                (dead - f.arrived) / 60.0, over, movesText({seen.begin(), seen.end()}).c_str());
-    EXPECT_GT(dead, f.arrived) << w.back();
-    EXPECT_GE(over, dead) << w.back();
-    EXPECT_EQ(firstWith(w, " dead"), -1) << w.back();
+    expectIdleLoss("Plum", w, plumOf(w), " dead");
 }
 
 // The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
 // (Attack) and dives at every wound, bursting out in rings of blasts (Special); the sword brings
 // it down and its death is told to the hollow's script.
 TEST(PlayTestFights, MushBoom) {
-    const int N = 3000;
-    Scenario s = sporeHollow(N);
-    keys = {};
-    for (int f = 30; f < N; f++)
-        s.call(f, [] {
-            steerMush();
-            endSoonAfter(flagSet("mushBeaten"));
-        });
-    auto r = play::play(s);
+    auto r = fight(sporeHollow(3000), 30, steerMush, [] { return flagSet("mushBeaten"); });
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = mushOf(w);
-    printFight("MushBoom", f);
-    expectWholeCycle(f, {"Attack", "Special"}, w.back());
-    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+    expectWon("MushBoom", w, mushOf(w), {"Attack", "Special"});
 }
 
 // A player who walks a few steps in and presses nothing more: the mushroom, risen, comes at the
 // hero and its volleys end him.
 TEST(PlayTestFights, MushBoomIdle) {
-    const int N = 4800;
-    Scenario s = sporeHollow(N);
+    Scenario s = sporeHollow(4800);
     s.keyDown(260, SDLK_RIGHT).keyUp(350, SDLK_RIGHT);
-    for (int f = 30; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
-    auto r = play::play(s);
+    auto r = fight(s, 30, nullptr, gameOver);
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = mushOf(w);
-    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
-    std::printf("idle at the mushroom: the fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead,
-                over, movesText(f.moves).c_str());
-    EXPECT_GT(dead, 0) << w.back();
-    EXPECT_GE(over, dead) << w.back();
-    EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
+    expectIdleLoss("the mushroom", w, mushOf(w), " beaten");
 }
 
 // The duel against Vadid in the colosseum, by the sword: he opens with his leap and its shock
 // wave, lines up and charges or leaps again, and flees after each wound; his life spent, he yields
-// and the duel is won. His dodge answers only a blow outside his windows after a charge or a
-// landing, which a player who strikes when he is at hand seldom gives: it is reported, not
-// required.
+// and the duel is won. His dodge answers a blow outside his windows after a charge or a landing.
 TEST(PlayTestFights, VadidDuel) {
-    const int N = 3000;
-    Scenario s = colosseum(N);
-    keys = {};
-    for (int f = 10; f < N; f++)
-        s.call(f, [] {
-            steerVadid();
-            endSoonAfter(flagSet("vadidBeaten"));
-        });
-    auto r = play::play(s);
+    auto r = fight(colosseum(3000), 10, steerVadid, [] { return flagSet("vadidBeaten"); });
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = vadidOf(w);
-    printFight("VadidDuel", f);
-    expectWholeCycle(f, {"leap", "charge", "flee"}, w.back());
-    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+    expectWon("VadidDuel", w, vadidOf(w), {"leap", "charge", "dodge", "flee"});
 }
 
 // A player who walks into the arena, reads the announcement and presses nothing more: Vadid's
 // charges and leaps end the hero and the game is over.
 TEST(PlayTestFights, VadidDuelIdle) {
-    const int N = 3900;
-    Scenario s = colosseum(N);
-    keys = {};
-    for (int f = 10; f < N; f++)
-        s.call(f, [] {
-            if (!readWindow() && !enterArena()) letGo();
-            endSoonAfter(gameOver());
-        });
-    auto r = play::play(s);
+    auto r = fight(colosseum(3900), 10, [] {
+        if (!readWindow() && !enterArena()) letGo();
+    }, gameOver);
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = vadidOf(w);
-    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
-    std::printf("idle at Vadid: the duel from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead, over,
-                movesText(f.moves).c_str());
-    ASSERT_GE(f.arrived, 0) << w.back();
-    EXPECT_GT(dead, f.arrived) << w.back();
-    EXPECT_GE(over, dead) << w.back();
-    EXPECT_EQ(firstWith(w, " beaten"), -1) << w.back();
+    expectIdleLoss("Vadid", w, vadidOf(w), " beaten");
 }
 
 // The guards' captain, a fighting guard: he chases the hero and swings his sword, again and
 // again, until the hero's sword brings him down.
 TEST(PlayTestFights, GuardCaptain) {
-    const int N = 2400;
-    Scenario s = guardsWing(N);
-    keys = {};
-    for (int f = 10; f < N; f++)
-        s.call(f, [] {
-            steerCaptain();
-            auto* c = first<Captain>();
-            endSoonAfter(!c || c->life <= 0);
-        });
-    auto r = play::play(s);
+    auto r = fight(guardsWing(2400), 10, steerCaptain, [] {
+        auto* c = first<Captain>();
+        return !c || c->life <= 0;
+    });
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = captainOf(w);
-    printFight("GuardCaptain", f);
-    expectWholeCycle(f, {"chase", "sword"}, w.back());
-    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+    expectWon("GuardCaptain", w, captainOf(w), {"chase", "sword"});
 }
 
 // A player who steps up to the captain and presses nothing more: the captain's sword wears him
 // down until a guard of the wing sees him and arrests him (the wing starts over, the hero back at
 // the jail's start), or until he falls and the game is over.
 TEST(PlayTestFights, GuardCaptainIdle) {
-    const int N = 900;
-    Scenario s = guardsWing(N);
+    Scenario s = guardsWing(900);
     s.keyDown(20, SDLK_DOWN).keyUp(32, SDLK_DOWN);
-    for (int f = 10; f < N; f++)
-        s.call(f, [] {
-            auto* h = heroOf();
-            endSoonAfter(gameOver() || (h && h->sprite->x < 100));
-        });
-    auto r = play::play(s);
+    auto r = fight(s, 10, nullptr, [] {
+        auto* h = heroOf();
+        return gameOver() || (h && h->sprite->x < 100);
+    });
     auto& w = r.watches["fight"];
     ASSERT_FALSE(w.empty()) << r.text();
     auto f = captainOf(w);
@@ -1007,38 +954,19 @@ TEST(PlayTestFights, GuardCaptainIdle) {
 // cannot be wounded; the hero's blow on the rotator turns it back. The fight needs that whole
 // cycle before the last double falls.
 TEST(PlayTestFights, DarkDouble) {
-    const int N = 6000;
-    Scenario s = darkArena(N);
-    keys = {};
-    for (int f = 10; f < N; f++)
-        s.call(f, [] {
-            steerDoubles();
-            endSoonAfter(game() && game()->level && game()->state->currentLevel == rt::String("DarkArena") && doubles().empty());
-        });
-    auto r = play::play(s);
+    auto r = fight(darkArena(6000), 10, steerDoubles, [] {
+        return game() && game()->level && game()->state->currentLevel == rt::String("DarkArena") && doubles().empty();
+    });
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = doublesOf(w);
-    printFight("DarkDouble", f);
-    expectWholeCycle(f, {"run", "sword", "rotator", "turn", "back"}, w.back());
-    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+    expectWon("DarkDouble", w, doublesOf(w), {"run", "sword", "rotator", "turn", "back"});
 }
 
 // A player who comes into the arena and presses nothing more: the doubles' blows end the hero and
 // the game is over.
 TEST(PlayTestFights, DarkDoubleIdle) {
-    const int N = 1500;
-    Scenario s = darkArena(N);
-    for (int f = 10; f < N; f++) s.call(f, [] { endSoonAfter(gameOver()); });
-    auto r = play::play(s);
+    auto r = fight(darkArena(1500), 10, nullptr, gameOver);
     auto& w = r.watches["fight"];
-    ASSERT_FALSE(w.empty()) << r.text();
-    auto f = doublesOf(w);
-    int dead = firstWith(w, "hero 0 "), over = firstWith(w, " over");
-    std::printf("idle at the doubles: the hero dead at %d, game over at %d, moves %s\n", dead, over, movesText(f.moves).c_str());
-    EXPECT_GT(dead, 0) << w.back();
-    EXPECT_GE(over, dead) << w.back();
-    EXPECT_EQ(firstWith(w, " won"), -1) << w.back();
+    expectIdleLoss("the doubles", w, doublesOf(w), " won");
 }
 
 }  // namespace fights_bosses_b_play_test
