@@ -75,10 +75,11 @@ TEST(PlayTestFights, GroundFinalBoss) {
     expectWholeCycle(b, "0123", w.back());
 }
 
-// A player who presses nothing in the shaft: the boss's charges, bolts, meteors and laser take the
-// hero's life and the game is over.
+// A player who presses nothing in the shaft: the boss's meteors, laser, charges and bolts take the
+// hero's life within 160 s (about 85 to 130 s by the seeds tried; the won fight takes 30 to 90 s)
+// and the game is over.
 TEST(PlayTestFights, GroundFinalBossIdle) {
-    const int N = 12000;
+    const int N = 9600;
     auto r = playFight(Step::PBoss, N, final_pilot::groundWatch, nullptr, final_pilot::gameOverShown, 10);
     auto& w = r.watches["fight"];
     ASSERT_GT(w.size(), 10u) << r.text();
