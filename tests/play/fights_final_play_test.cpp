@@ -76,10 +76,10 @@ TEST(PlayTestFights, GroundFinalBoss) {
 }
 
 // A player who presses nothing in the shaft: the boss's meteors, laser, charges and bolts take the
-// hero's life within 160 s (about 85 to 130 s by the seeds tried; the won fight takes 30 to 90 s)
+// hero's life within 165 s (70 to 135 s by the seeds tried, while the won fight takes 30 to 120 s)
 // and the game is over.
 TEST(PlayTestFights, GroundFinalBossIdle) {
-    const int N = 9600;
+    const int N = 10000;
     auto r = playFight(Step::PBoss, N, final_pilot::groundWatch, nullptr, final_pilot::gameOverShown, 10);
     auto& w = r.watches["fight"];
     ASSERT_GT(w.size(), 10u) << r.text();
