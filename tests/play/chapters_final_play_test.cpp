@@ -45,6 +45,8 @@ namespace mon = ent::p::monsters;
 
 namespace {
 
+using final_pilot::find;
+using final_pilot::levelId;
 using hybrid_pilot::hold;
 using hybrid_pilot::keysDown;
 using hybrid_pilot::releaseAll;
@@ -56,24 +58,6 @@ void fastForward(bool on) {
     hold(SDLK_LSHIFT, on);
 }
 
-std::string levelId() {
-    Game* g = Game::inst.get();
-    return g && g->level ? g->level->id().utf8() : "";
-}
-
-template <class T>
-T* find() {
-    Game* g = Game::inst.get();
-    if (!g) return nullptr;
-    for (auto& e : g->entities)
-        if (auto* t = dynamic_cast<T*>(e.get()); t && !t->isRemoved()) return t;
-    return nullptr;
-}
-
-ent::p::Hero* platformHero() {
-    Game* g = Game::inst.get();
-    return g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
-}
 
 ui::Intro* slideshow() {
     Game* g = Game::inst.get();
@@ -301,7 +285,7 @@ TEST(PlayTestAdventureChapters, PBoss) {
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::PBoss); });
     for (int f = 5 + chapters::TURN; f < N; f++)
         s.call(f, [] {
-            auto* h = platformHero();
+            auto* h = final_pilot::heroOf();
             auto* b = find<mon::Hybrid>();
             if (levelId() != "PFinalBoss" || !h || !b || b->state != ent::p::MobState::Stand || !b->canBeHit()) return;
             auto d = rt::create<ent::Damage>(b->life, h->sprite->x, h->sprite->y - 1);

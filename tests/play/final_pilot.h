@@ -20,10 +20,10 @@
 #include "ent/p/monsters/HybridShoot.h"
 #include "ent/p/projectiles/HybridShots.h"
 #include "game/Game.h"
+#include "game/Scroll.h"
 #include "map/Level.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
-#include "ui/SelectMenu.h"
-#include "ui/UI.h"
 
 namespace final_pilot {
 
@@ -71,13 +71,7 @@ int countOf() {
     return n;
 }
 
-inline bool gameOver() {
-    Game* g = Game::inst.get();
-    if (g && g->ui)
-        for (auto& w : g->ui->windows)
-            if (dynamic_cast<ui::SelectMenu*>(w.get())) return true;
-    return false;
-}
+using fight_watch::gameOverShown;
 
 inline void releaseAll() {
     auto& k = keys();
@@ -120,7 +114,7 @@ inline std::string groundWatch() {
         std::snprintf(t, sizeof t, " boss %d %d %d", int(b->state), b->attack, b->life);
         s += t;
     }
-    if (gameOver()) s += " over";
+    if (gameOverShown()) s += " over";
     return s;
 }
 
@@ -128,6 +122,7 @@ struct GroundFight {
     int arrived = -1, fell = -1;  // frames
     int hurtDuring = 0;           // the hero's life lost meanwhile
     std::string moves;            // the attacks started, in order ('0' to '3'; '4' the teleport)
+    std::string wounds;           // per wound, the attack last started ('-' before the first)
 };
 
 inline GroundFight groundFightOf(const std::vector<std::string>& w) {
@@ -143,7 +138,10 @@ inline GroundFight groundFightOf(const std::vector<std::string>& w) {
         }
         if (st == int(ent::p::MobState::Special) && lastState != st && atk >= 0) f.moves += char('0' + atk);
         lastState = st;
-        if (life < lastLife) f.hurtDuring += lastLife - life;
+        if (life < lastLife) {
+            f.hurtDuring += lastLife - life;
+            f.wounds += f.moves.empty() ? '-' : f.moves.back();
+        }
         lastLife = life;
     }
     return f;
@@ -178,11 +176,43 @@ inline bool ledgeBelow(double x, double y) {
     return false;
 }
 
+// A star bolt coming at the hero: a flying one whose line passes within reach of his middle in
+// the next steps, or one still circling the view's middle near him (it flies off outwards).
+struct BoltThreat {
+    bool flying = false, circling = false, above = false;
+};
+
+inline BoltThreat boltThreat(double hx, double hy) {
+    using ent::p::projectiles::HybridBolt;
+    BoltThreat t;
+    Game* g = Game::inst.get();
+    double hc = hy - 1, cx = g->scroll ? g->scroll->x : hx, cy = g->scroll ? g->scroll->y : hy;
+    for (auto& e : g->entities) {
+        auto* m = dynamic_cast<HybridBolt*>(e.get());
+        if (!m || m->isRemoved() || m->sprite->get_currentAnim().utf8().rfind("explode", 0) == 0) continue;
+        if (m->sleep > 0) {
+            if (std::hypot(hx - cx, hc - (cy - 0.5)) < m->dist + 2.5) t.circling = true;
+            continue;
+        }
+        double vx = std::cos(m->ang) * m->speed, vy = std::sin(m->ang) * m->speed, rx = m->sprite->x - hx, ry = m->sprite->y - hc;
+        double vv = vx * vx + vy * vy, at = vv > 0 ? std::clamp(-(rx * vx + ry * vy) / vv, 0.0, 24.0) : 0;
+        if (std::hypot(rx + vx * at, ry + vy * at) < 1.6) {
+            t.flying = true;
+            t.above = t.above || vy > std::abs(vx);
+        }
+    }
+    return t;
+}
+
 // One frame of the player on foot. It goes level with the boss: from above, by stepping off the
 // ledges one below the other (a hero below the boss falls past the view's bottom and comes back at
 // its top, as the shaft goes), or by a jump when the boss stands a little higher with nothing in
 // the way; a boss casting in the air rises with the view, so the hero above it waits for it. Level
-// with it, the hero keeps a few tiles from it on its ledge, faces it and swings.
+// with it, the hero keeps a few tiles from it on its ledge, faces it and swings. It dodges as a
+// player who looks: it jumps the star bolts flying level at it and steps away from those coming
+// from above or still circling the view's middle; through the laser it keeps its ledge, which the
+// climbing view carries down through the beams once; through the charge it keeps its ledge too,
+// far from the boss; and it falls beside the boss, never onto it.
 inline void steerGround() {
     auto& k = keys();
     int t = ++tick();
@@ -202,7 +232,28 @@ inline void steerGround() {
     auto [l0, l1] = ground ? ledgeAt(hx, row) : std::pair<int, int>{int(hx), int(hx)};
     double want = hx;
     bool jump = false;
-    if (level || (casting && dy > 0 && dy < 12)) {
+    bool laser = b->state == ent::p::MobState::Special && b->attack == 3;
+    bool charge = b->state == ent::p::MobState::Special && b->attack == 0;
+    auto bolts = boltThreat(hx, hy);
+    double cx = Game::inst->scroll ? Game::inst->scroll->x : hx;
+    bool dodge = false;
+    if (bolts.flying && ground && !bolts.above) {
+        // A bolt coming level with the hero: jumped.
+        jump = dodge = true;
+    } else if ((bolts.flying || bolts.circling) && ground) {
+        // Bolts coming from above, or circling the view's middle: away from the middle.
+        want = std::clamp(hx + (hx > cx ? 3.0 : -3.0), l0 + 0.7, l1 + 0.3);
+        dodge = true;
+    } else if (laser && ground) {
+        // The laser: the climbing view carries the hero's ledge down through its beams once;
+        // going down after the boss, which rides at the view's bottom, would cross them again.
+        // The hero stays on his ledge, clear of the boss's body as it rides up past him.
+        if (std::abs(dx) < 2.5) want = std::clamp(bx + (dx > 0 ? -3.0 : 3.0), l0 + 0.7, l1 + 0.3);
+    } else if (charge && ground) {
+        // The charge: its dashes end on the ledges' tops; the hero keeps to his own ledge (off its
+        // end he would fall through their lines), as far from the boss as it lets him.
+        want = std::clamp(bx + (dx > 0 ? -7.0 : 7.0), l0 + 0.7, l1 + 0.3);
+    } else if (level || (casting && dy > 0 && dy < 12)) {
         // Four tiles on the hero's side of the boss, kept on the ledge.
         double side = dx > 0 ? -1 : 1;
         want = bx + side * 4;
@@ -215,8 +266,8 @@ inline void steerGround() {
         want = bx < (l0 + l1 + 1) / 2.0 ? l0 - 1.5 : l1 + 2.5;
     } else {
         // Falling: over a ledge to land on, the nearest (the shaft's middle has none), drifting
-        // towards the boss.
-        want = hx + (dx > 0 ? 0.4 : -0.4);
+        // towards the boss but not onto it, whose body hurts.
+        want = hx + (std::abs(dx) < 3 && dy > 0 ? (dx > 0 ? -0.6 : 0.6) : dx > 0 ? 0.4 : -0.4);
         if (!ledgeBelow(hx, hy))
             for (int o = 1; o < 20; o++) {
                 if (ledgeBelow(hx - o, hy)) {
@@ -238,7 +289,7 @@ inline void steerGround() {
         d = faceRight ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT;
     k.holdDir(d);
     bool jumping = h->state.kind == ent::p::HeroState::Jump;
-    play::holdKey(k.space, (jump && !k.space) || (jumping && k.space && hy > by - 0.5), SDLK_SPACE);
+    play::holdKey(k.space, (jump && !k.space) || (jumping && k.space && (dodge || hy > by - 0.5)), SDLK_SPACE);
     // The slash flies level with the hero's middle: swing while level and facing the boss.
     play::holdKey(k.attack, level && facing && t % 2 == 0, SDLK_f);
 }
@@ -269,7 +320,7 @@ inline std::string skyWatch() {
                       b->amibes.size(), b->lasers.size(), countOf<ent::p::projectiles::HybridMissile>(), b->beams);
         s += t;
     }
-    if (gameOver()) s += " over";
+    if (gameOverShown()) s += " over";
     return s;
 }
 
