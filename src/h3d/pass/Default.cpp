@@ -1,6 +1,7 @@
 #include "h3d/pass/Default.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 #include "h3d/Camera.h"
@@ -145,7 +146,7 @@ void prefetchShaderLists(pass::Object* passes, std::vector<const hxsl::ShaderLis
             const hxsl::ShaderList* l = links[i];
             if (const hxsl::Shader* s = l->s.get()) {
                 __builtin_prefetch(s);
-                __builtin_prefetch(reinterpret_cast<const char*>(s) + 64);
+                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(s) + 64));  // its fields
             }
             if (const hxsl::ShaderList* n = l->next.get()) {
                 __builtin_prefetch(n);
