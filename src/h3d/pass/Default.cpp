@@ -1,6 +1,7 @@
 #include "h3d/pass/Default.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 #include "h3d/Camera.h"
@@ -125,7 +126,41 @@ int firstTexture(const hxsl::RuntimeShader& s, const hxsl::ShaderList* shaders, 
 
 }  // namespace default_detail
 
+namespace default_detail {
+
+// Asks for the requests' passes, the links of their shader lists and the shaders on them before
+// the walk that compiles them: these records lie all over the heap, and that walk otherwise waits
+// for each of their loads in turn. Level by level (every request's pass, then every list's first
+// link and its shader, then every second link, ...), the loads of one level are in flight together.
+void prefetchShaderLists(pass::Object* passes, std::vector<const hxsl::ShaderList*>& links) {
+    links.clear();
+    for (pass::Object* p = passes; p; p = p->next) __builtin_prefetch(p->pass.get());
+    for (pass::Object* p = passes; p; p = p->next)
+        if (const hxsl::ShaderList* l = p->pass->shaders.get()) {
+            __builtin_prefetch(l);
+            links.push_back(l);
+        }
+    while (!links.empty()) {
+        size_t k = 0;
+        for (size_t i = 0; i < links.size(); i++) {
+            const hxsl::ShaderList* l = links[i];
+            if (const hxsl::Shader* s = l->s.get()) {
+                __builtin_prefetch(s);
+                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(s) + 64));  // its fields
+            }
+            if (const hxsl::ShaderList* n = l->next.get()) {
+                __builtin_prefetch(n);
+                links[k++] = n;
+            }
+        }
+        links.resize(k);
+    }
+}
+
+}  // namespace default_detail
+
 void Default::setupShaders(pass::Object* passes) {
+    default_detail::prefetchShaderLists(passes, prefetchLinks_);
     for (pass::Object* p = passes; p; p = p->next) {
         hxsl::ShaderList* list = processShaders(*p, p->pass->getShadersRec());
         if (p->pass->enableLights && ctx->lightSystem) list = ctx->lightSystem->computeLight(*p->obj, list);
@@ -209,9 +244,14 @@ void Default::drawObject(pass::Object& p) {
 }
 
 void Default::setObjectGlobals(pass::Object& p) {
-    auto& g = manager->globals->map;
-    g[globalModelView_id] = rt::Value(p.obj->getAbsPos());
-    if (p.shader->globals.count(globalModelViewInverse_id)) g[globalModelViewInverse_id] = rt::Value(p.obj->getInvPos());
+    hxsl::Globals* globals = manager->globals.get();
+    if (globals != objectGlobals_.of) objectGlobals_ = {globals, &globals->map[globalModelView_id], nullptr, false};
+    *objectGlobals_.modelView = rt::Value(p.obj->getAbsPos());
+    if (p.shader != objectGlobals_.program) {
+        objectGlobals_.program = p.shader;
+        objectGlobals_.inverse = p.shader->globals.count(globalModelViewInverse_id) != 0;
+    }
+    if (objectGlobals_.inverse) globals->map[globalModelViewInverse_id] = rt::Value(p.obj->getInvPos());
 }
 
 namespace default_detail {
@@ -361,6 +401,7 @@ pass::Object* Default::drawInstanced(pass::Object& first) {
 }
 
 pass::Object* Default::draw(pass::Object* passes) {
+    objectGlobals_ = {};
     for (auto& s : ctx->sharedGlobals) manager->globals->map[s.gid] = s.value;
     setGlobals();
     setupShaders(passes);

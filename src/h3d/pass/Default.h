@@ -76,6 +76,15 @@ private:
     void setObjectGlobals(pass::Object& p);
     std::vector<float> instanceVertex_, instanceFragment_;
     std::vector<rt::Ref<mat::Texture>> instanceVertexTex_, instanceFragmentTex_;
+    // The per-request globals' slot in the manager's map and whether the last program reads the
+    // inverse, kept through one draw: two hash look-ups a request fewer.
+    struct ObjectGlobals {
+        hxsl::Globals* of = nullptr;
+        rt::Value* modelView = nullptr;
+        const hxsl::RuntimeShader* program = nullptr;
+        bool inverse = false;
+    } objectGlobals_;
+    std::vector<const hxsl::ShaderList*> prefetchLinks_;
     std::vector<pass::Object*> groupRecords_;
     std::vector<std::pair<int, pass::Object*>> groupKeys_;
     struct GroupFirst {

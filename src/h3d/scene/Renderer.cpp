@@ -67,6 +67,10 @@ void Renderer::resetTarget() {
 pass::Object* Renderer::depthSort(pass::Object* chain, bool frontToBack) {
     if (!chain) return nullptr;
     const Matrix& m = *ctx->camera->m;
+    // The objects and their matrices lie all over the heap: asked for in two walks ahead of the
+    // one that reads them, their loads overlap in place of following one another.
+    for (pass::Object* p = chain; p; p = p->next) __builtin_prefetch(p->obj);
+    for (pass::Object* p = chain; p; p = p->next) __builtin_prefetch(p->obj->absPos.get());
     for (pass::Object* p = chain; p; p = p->next) {
         const Matrix& a = *p->obj->absPos;
         double x = a._41, y = a._42, z = a._43;
