@@ -298,6 +298,15 @@ void noteJabbaMoves(Jabba* j) {
     if (a == rt::String("attack01")) sawMove('K');
 }
 
+// The balls the hero's sword sent back.
+std::vector<rt::Ref<JabbaBall>> returned;
+void noteReturns() {
+    for (auto& e : Game::inst->entities)
+        if (auto* b = dynamic_cast<JabbaBall*>(e.get()); b && b->heroShoot &&
+            std::none_of(returned.begin(), returned.end(), [b](const rt::Ref<JabbaBall>& r) { return r.get() == b; }))
+            returned.push_back(rt::Ref<JabbaBall>(b));
+}
+
 std::string jabbaFight() {
     Game* g = Game::inst.get();
     if (!g) return "-";
@@ -305,93 +314,202 @@ std::string jabbaFight() {
     std::string s = h ? "life " + std::to_string(h->life) : "nohero";
     if (Jabba* j = jabbaOf(); j && j->state.kind != MobState::Stand) {
         noteJabbaMoves(j);
+        noteReturns();
         s += " boss " + std::to_string(j->life) + " " + (movesSeen.empty() ? "-" : movesSeen) + " " +
-             MobState::name(j->state.kind) + " " + j->sprite->get_currentAnim().utf8() + " p" + std::to_string(j->power);
+             MobState::name(j->state.kind) + " " + j->sprite->get_currentAnim().utf8() + " p" + std::to_string(j->power) +
+             " returned " + std::to_string(returned.size());
+        char b[96];
+        if (h) std::snprintf(b, sizeof b, " @%.1f,%.1f j%.1f,%.1f", h->sprite->x, h->sprite->y, j->sprite->x, j->sprite->y), s += b;
     }
     if (gameOverShown()) s += " over";
     return s;
 }
 
-// One frame of the player against Jabba: while he is stunned, the sword on him; while he stands
-// on the shore, the nearest ball lying on the island struck back at him from behind it; else the
-// hero keeps out of the meteors' marks, near the middle of the island.
+// The arrows of one of the eight ways nearest to (vx, vy), two for a diagonal; none for a null way.
+void holdWay(double vx, double vy) {
+    bool l = false, r = false, u = false, d = false;
+    if (std::hypot(vx, vy) > 1e-6) {
+        static const int xs[8] = {1, 1, 0, -1, -1, -1, 0, 1}, ys[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+        int o = int(std::lround(std::atan2(vy, vx) / (M_PI / 4))) & 7;
+        r = xs[o] > 0, l = xs[o] < 0, d = ys[o] > 0, u = ys[o] < 0;
+    }
+    play::holdKey(keys.left, l, SDLK_LEFT);
+    play::holdKey(keys.right, r, SDLK_RIGHT);
+    play::holdKey(keys.up, u, SDLK_UP);
+    play::holdKey(keys.down, d, SDLK_DOWN);
+}
+
+// What the hero keeps away from on Jabba's island: a place, how near it hurts and how hard it
+// pushes him off; `fire` for his burning breath on the ground.
+struct Hazard {
+    double x, y, reach, weight;
+    bool fire = false;
+};
+
+// The island's edge, kept within `margin` of: the lake's water around it.
+struct Island {
+    double x0, y0, x1, y1;
+    bool holds(double x, double y, double margin) const {
+        return x > x0 + margin && x < x1 - margin && y > y0 + margin && y < y1 - margin;
+    }
+};
+
+// One frame towards (tx, ty), kept off the hazards: each one within its reach pushes the hero
+// away from it, and round it when it lies on his way; the island's edge pushes him back in.
+// Still once within `near` of the place with nothing pushing.
+void steer(ent::FighterBase* h, double tx, double ty, const std::vector<Hazard>& hazards, const Island& isl, double near) {
+    double hx = h->sprite->x, hy = h->sprite->y;
+    double vx = tx - hx, vy = ty - hy, d = std::hypot(vx, vy);
+    double wx = 0, wy = 0;
+    if (d >= near) wx = vx / d * std::min(1.0, d / 0.6), wy = vy / d * std::min(1.0, d / 0.6);
+    double px = 0, py = 0;
+    for (auto& z : hazards) {
+        double ex = hx - z.x, ey = hy - z.y, e = std::hypot(ex, ey);
+        if (e >= z.reach) continue;
+        if (e < 1e-3) ex = 1, ey = 0, e = 1;
+        double k = (z.reach - e) / z.reach * z.weight;
+        px += ex / e * k, py += ey / e * k;
+        // On the way: round it on the side the hero already is.
+        if (d >= near && ex * vx + ey * vy < 0) {
+            double side = ex * vy - ey * vx >= 0 ? 1 : -1;
+            px += side * vy / d * k * 0.8, py += -side * vx / d * k * 0.8;
+        }
+    }
+    const double m = 0.9;
+    if (hx < isl.x0 + m) px += 2;
+    if (hx > isl.x1 - m) px -= 2;
+    if (hy < isl.y0 + m) py += 2;
+    if (hy > isl.y1 - m) py -= 2;
+    wx += px, wy += py;
+    if (std::hypot(wx, wy) < 0.2) wx = wy = 0;
+    holdWay(wx, wy);
+}
+
+// The angle from a to b, within [-pi, pi].
+double angleBetween(double a, double b) { return std::remainder(b - a, 2 * M_PI); }
+
+// Turns to (dx, dy) and swings: a frame on the arrows of that way while the hero looks more
+// than a little aside, and the sword key pressed and let go on alternate frames once he looks
+// that way.
+void swingTowards(ent::FighterBase* h, double dx, double dy) {
+    if (std::abs(angleBetween(h->targetRotation, std::atan2(dy, dx))) > 0.45) {
+        play::holdKey(keys.attack, false, SDLK_f);
+        return holdWay(dx, dy);
+    }
+    holdWay(0, 0);
+    play::holdKey(keys.attack, !keys.attack, SDLK_f);
+}
+
+// What the pilot keeps from frame to frame: the ball it goes for and the shore stay's clock.
+struct JabbaPlan {
+    rt::Ref<JabbaBall> ball;
+    int stay = -1;  // frames since his meteor rain began on this stay; -1 off the shore
+    int stays = 0;  // his stays on the shore so far, this one counted
+    bool breathed = false;
+};
+JabbaPlan plan;
+
+// One frame of the player against Jabba. While he is stunned, the sword on him. While he
+// stands on the shore, a ball lying on the island is struck back at him from behind it (the
+// one whose striking place is nearest, kept until it goes), and his fire's way ahead of him is
+// left before he breathes; his first stay is only watched, from out of that way, until he has
+// breathed (the player learns his moves before fighting them). Throughout, the hero keeps out of the meteors' marks, off the balls,
+// the burning ground and his bite, and waits near the middle of the island while he swims.
 void jabbaPilot() {
     auto* h = heroOf();
     Jabba* j = jabbaOf();
     if (heroDown(h) || !j || j->state.kind == MobState::Stand || j->state.kind == MobState::Dead) return letGo();
+    Game* g = Game::inst.get();
     double hx = h->sprite->x, hy = h->sprite->y;
     double fx = 0, fy = 0;
     j->facing(fx, fy);
+    double half = j->ray - 3;
+    Island isl{j->ox - half, j->oy - half, j->ox + half, j->oy + half};
+    rt::String anim = j->sprite->get_currentAnim();
+    bool onShore = j->state.kind == MobState::Attack && anim != rt::String("swim_to_stand");
+    if (j->state.kind != MobState::Attack) plan.stay = -1, plan.breathed = false;
+    else if (plan.stay >= 0) plan.stay++;
+    else if (anim == rt::String("attack03_01")) plan.stay = 0, plan.stays++;
+    if (anim == rt::String("attack02")) plan.breathed = true;
+
+    std::vector<Hazard> hazards;
+    std::vector<JabbaBall*> balls;
+    for (auto& e : g->entities) {
+        if (e->isRemoved()) continue;
+        if (auto* m = dynamic_cast<JabbaMeteor*>(e.get()); m && m->canExplode && m->zone) hazards.push_back({m->tx, m->ty, 1.8, 3});
+        if (auto* b = dynamic_cast<JabbaBall*>(e.get()); b && b->ground) {
+            hazards.push_back({b->sprite->x, b->sprite->y, 0.9, 2});
+            balls.push_back(b);
+        }
+        if (auto* f = dynamic_cast<ent::z::projectiles::JabbaBreathe*>(e.get())) hazards.push_back({f->sprite->x, f->sprite->y, 1.1, 2, true});
+    }
+    double jx = j->sprite->x, jy = j->sprite->y;
     if (j->isVulnerable) {
         // His body, pushed forward while he is stunned.
-        double bx = j->sprite->x + 2 * fx, by = j->sprite->y + 2 * fy;
+        double bx = jx + 2 * fx, by = jy + 2 * fy;
         double dx = bx - hx, dy = by - hy;
-        if (std::hypot(dx, dy) <= 3.3) return strikeTowards(h, dx, dy);
+        if (std::hypot(dx, dy) <= 3.0) return swingTowards(h, dx, dy);
         play::holdKey(keys.attack, false, SDLK_f);
-        return walkTo(h, bx + fx * 2.6, by + fy * 2.6, 0.3);
-    }
-    Game* g = Game::inst.get();
-    // Out of the marks of the meteors on their way down.
-    double ax = 0, ay = 0;
-    for (auto& e : g->entities) {
-        auto* m = dynamic_cast<JabbaMeteor*>(e.get());
-        if (!m || m->isRemoved() || !m->canExplode) continue;
-        double dx = hx - m->tx, dy = hy - m->ty, d = std::hypot(dx, dy);
-        if (d < 1.8) ax += d > 0.01 ? dx / d : 1, ay += d > 0.01 ? dy / d : 0;
-    }
-    if (ax != 0 || ay != 0) {
-        play::holdKey(keys.attack, false, SDLK_f);
-        return walkTo(h, hx + ax * 2, hy + ay * 2, 0.05);
-    }
-    // On the shore he breathes fire ahead of him once in each stay: the hero keeps to the far side
-    // of the island until that is over, then goes for the balls.
-    static bool breathing = false, breathed = false;
-    rt::String anim = j->sprite->get_currentAnim();
-    if (j->state.kind != MobState::Attack) breathing = breathed = false;
-    if (anim == rt::String("attack02")) breathing = true;
-    else if (breathing) breathed = true;
-    bool onShore = j->state.kind == MobState::Attack && anim != rt::String("swim_to_stand");
-    if (onShore && !breathed) {
-        play::holdKey(keys.attack, false, SDLK_f);
-        return walkTo(h, j->ox + fx * 4, j->oy + fy * 4, 0.5);
-    }
-    if (onShore) {
-        JabbaBall* ball = nullptr;
-        double best = 1e9;
-        for (auto& e : g->entities) {
-            auto* b = dynamic_cast<JabbaBall*>(e.get());
-            if (!b || b->isRemoved() || b->heroShoot || !b->ground) continue;
-            if (std::abs(b->sprite->x - j->ox) > j->ray - 3.5 || std::abs(b->sprite->y - j->oy) > j->ray - 3.5) continue;
-            double d = std::hypot(b->sprite->x - hx, b->sprite->y - hy);
-            if (d < best) best = d, ball = b;
-        }
-        if (ball) {
-            double ux = ball->sprite->x - j->sprite->x, uy = ball->sprite->y - j->sprite->y, d = std::hypot(ux, uy);
-            ux /= d, uy /= d;
-            double px = ball->sprite->x + ux * 1.6, py = ball->sprite->y + uy * 1.6;
-            double dx = ball->sprite->x - hx, dy = ball->sprite->y - hy;
-            double db = std::hypot(dx, dy);
-            if (std::hypot(px - hx, py - hy) > 0.5 || db < 1.1 || db > 2.0) {
-                // Round the ball rather than walk into it: by its side when the way to the
-                // point behind it passes close to it.
-                double sx = px - hx, sy = py - hy, len2 = sx * sx + sy * sy;
-                double t = std::clamp(((ball->sprite->x - hx) * sx + (ball->sprite->y - hy) * sy) / len2, 0.0, 1.0);
-                double cx = hx + sx * t - ball->sprite->x, cy = hy + sy * t - ball->sprite->y;
-                if (std::hypot(cx, cy) < 0.9) {
-                    double side = (hx - ball->sprite->x) * -uy + (hy - ball->sprite->y) * ux;
-                    double nx = side >= 0 ? -uy : uy, ny = side >= 0 ? ux : -ux;
-                    walkTo(h, ball->sprite->x + nx * 1.6 + ux * 0.6, ball->sprite->y + ny * 1.6 + uy * 0.6, 0.2);
-                } else {
-                    walkTo(h, px, py, 0.2);
-                }
-                play::holdKey(keys.attack, false, SDLK_f);
-                return;
-            }
-            return strikeTowards(h, dx, dy);
-        }
+        return steer(h, bx + fx * 2.3, by + fy * 2.3, hazards, isl, 0.2);
     }
     play::holdKey(keys.attack, false, SDLK_f);
-    walkTo(h, j->ox, j->oy + 2, 1.0);
+    if (j->state.kind == MobState::Attack) hazards.push_back({jx, jy, 4.3, 3});
+    // His fire's way: ahead of him, ten tiles out, from a little before the breath to its end.
+    bool fireSoon = j->state.kind == MobState::Attack && !plan.breathed && plan.stay > 240;
+    auto inFire = [&](double x, double y) {
+        double ux = x - jx, uy = y - jy, d = std::hypot(ux, uy);
+        return d < 10.5 && (ux * fx + uy * fy) > d * std::cos(1.05);
+    };
+    bool watching = plan.stays <= 1 && !plan.breathed;
+    if (onShore && !watching) {
+        // Where the hero strikes a ball from: behind it on his line.
+        auto placeBehind = [&](JabbaBall* b, double& px, double& py) {
+            double bx = b->sprite->x, by = b->sprite->y, d = std::max(std::hypot(bx - jx, by - jy), 1e-3);
+            px = bx + (bx - jx) / d * 1.3, py = by + (by - jy) / d * 1.3;
+        };
+        auto usable = [&](JabbaBall* b) {
+            double bx = b->sprite->x, by = b->sprite->y, d = std::hypot(bx - jx, by - jy), px, py;
+            if (!isl.holds(bx, by, 0.3) || d < 2.6 || d > 12.5) return false;
+            placeBehind(b, px, py);
+            if (!isl.holds(px, py, 0.4)) return false;
+            if (fireSoon && (inFire(bx, by) || inFire(px, py))) return false;
+            for (auto& z : hazards)
+                if (z.fire && std::hypot(z.x - px, z.y - py) < 1.2) return false;
+            return true;
+        };
+        JabbaBall* ball = plan.ball && !plan.ball->isRemoved() && plan.ball->ground && !plan.ball->heroShoot ? plan.ball.get() : nullptr;
+        if (ball && !usable(ball)) ball = nullptr;
+        if (!ball) {
+            double best = 1e9;
+            for (auto* b : balls) {
+                if (!usable(b)) continue;
+                double px, py;
+                placeBehind(b, px, py);
+                double c = std::hypot(px - hx, py - hy);
+                if (c < best) best = c, ball = b;
+            }
+        }
+        plan.ball = ball ? rt::Ref<JabbaBall>(ball) : nullptr;
+        if (ball) {
+            double bx = ball->sprite->x, by = ball->sprite->y, px, py;
+            placeBehind(ball, px, py);
+            double dx = bx - hx, dy = by - hy, db = std::hypot(dx, dy);
+            // Behind the ball on his line (well within the cone that sends it home), near enough
+            // for the sword: the blow.
+            double off = std::abs(angleBetween(std::atan2(jy - by, jx - bx), std::atan2(dy, dx)));
+            if (db > 0.9 && db < 1.7 && off < 0.35) return swingTowards(h, dx, dy);
+            std::vector<Hazard> others;
+            for (auto& z : hazards)
+                if (!(z.x == bx && z.y == by)) others.push_back(z);
+            others.push_back({bx, by, 1.0, 2});
+            return steer(h, px, py, others, isl, 0.15);
+        }
+    }
+    // Waiting: near the middle, out of his fire's way while he stands on the shore.
+    double wx = j->ox, wy = j->oy + 1;
+    if (j->state.kind == MobState::Attack) wx = j->ox + fx * 3, wy = j->oy + fy * 3;
+    if (fireSoon || (j->state.kind == MobState::Attack && (plan.breathed || watching))) wx = jx + fx * 12, wy = jy + fy * 12;
+    steer(h, wx, wy, hazards, isl, 0.6);
 }
 
 void goTo(const char* level, const char* anchor) {
@@ -399,6 +517,67 @@ void goTo(const char* level, const char* anchor) {
     g.state->currentLevel = rt::String(level);
     g.state->startAnchor = rt::String(anchor);
     g.changeLevel();
+}
+
+// Ends the run half a second after `over` first holds: the frames past a fight's outcome are not
+// played.
+void endSoonAfter(bool over) {
+    static int left = -1;
+    if (left < 0 && over) left = 30;
+    if (left > 0 && --left == 0) {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+}
+
+// Jabba's fall, for the end of a won run.
+bool jabbaFell() {
+    Jabba* j = jabbaOf();
+    return j && j->life <= 0;
+}
+
+// Jabba's lake arena, entered from the second act's first state; the run ends soon after
+// `over` holds.
+Scenario atLake(int frames, bool (*over)()) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Act2).frames(frames).playerKeysOnly().watch("fight", jabbaFight);
+    s.call(3, [] { goTo("JabbaLake", "start"); });
+    for (int f = 4; f < frames; f++) s.call(f, [over] { endSoonAfter(over()); });
+    return s;
+}
+
+// Plays a fight's scenario and gives its watch "fight", one line a frame up to the run's end.
+std::vector<std::string> fightPlayed(const Scenario& s, int frames) {
+    auto r = play::play(s);
+    auto w = r.watches["fight"];
+    EXPECT_GT(w.size(), size_t(0)) << r.text();
+    EXPECT_LE(w.size(), size_t(frames)) << r.text();
+    return w;
+}
+
+// A fight won by the pilot: every move of the boss's cycle came before he fell, and the hero
+// was hurt on the way.
+void expectWon(const char* name, const Scenario& s, int frames, const std::string& cycle) {
+    auto w = fightPlayed(s, frames);
+    if (w.empty()) return;
+    auto f = fightOf(w);
+    printFight(name, f);
+    expectWholeCycle(f, cycle, w.back());
+}
+
+// A player who presses nothing once the fight has started: the hero dies in it, and the game is
+// over.
+void expectIdleLoss(const char* name, const Scenario& s, int frames) {
+    auto w = fightPlayed(s, frames);
+    if (w.empty()) return;
+    auto f = fightOf(w);
+    int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
+    std::printf("idle at %s: fight from %d, the hero dead at %d, game over at %d, moves %s\n", name, f.arrived, dead, over,
+                f.moves.c_str());
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_GT(dead, f.arrived) << w.back();
+    EXPECT_GT(over, dead) << w.back();
 }
 
 }  // namespace
@@ -413,35 +592,21 @@ TEST(PlayTestFights, Reno) {
     s.screen(480, 270).atChapter(Step::Reno).frames(N).playerKeysOnly().watch("fight", renoFight);
     s.keyDown(5, SDLK_UP).keyUp(40, SDLK_UP);
     for (int f = 40; f < N; f++) s.call(f, renoPilot);
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto f = fightOf(w);
-    printFight("Reno", f);
-    expectWholeCycle(f, "ALSPDCB", w.back());
+    expectWon("Reno", s, N, "ALSPDCB");
 }
 
 // Jabba, in the lake arena of the futur with the hero as the second act makes him (the lake is
 // reached from the act's first state): the volleys from the water (V), and from the shore the
 // meteor rain (R) and the fire breath (F), all before he falls; the bite (K) comes when the hero
-// is near him on the shore. His balls struck back at him while he stands on the shore stun him
-// (the hero goes for them once the breath is over), and the sword does the rest.
-// Disabled: the pilot's returns of his balls hold only on the plain build's course; on the
-// sanitizer build's (its floating point differs in the last bits) every ball of a shore stay
-// misses and he never falls. The pilot's approach to a ball is what is left to make sturdy.
-TEST(PlayTestFights, DISABLED_Jabba) {
-    Scenario s;
-    const int N = 6600;
-    s.screen(480, 270).atChapter(Step::Act2).frames(N).playerKeysOnly().watch("fight", jabbaFight);
-    s.call(3, [] { goTo("JabbaLake", "start"); });
+// is near him on the shore. The hero watches his first stay on the shore from out of his fire's
+// way; from then on his balls, struck back at him while he stands there, stun him, and the sword
+// does the rest. The run ends half a second after his fall.
+TEST(PlayTestFights, Jabba) {
+    const int N = 7500;
+    Scenario s = atLake(N, jabbaFell);
     s.keyDown(20, SDLK_UP).keyUp(40, SDLK_UP);
     for (int f = 40; f < N; f++) s.call(f, jabbaPilot);
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto f = fightOf(w);
-    printFight("Jabba", f);
-    expectWholeCycle(f, "VRF", w.back());
+    expectWon("Jabba", s, N, "VRF");
 }
 
 // A player who presses nothing once Reno's fight has started: his spheres and shots take the
@@ -450,35 +615,14 @@ TEST(PlayTestFights, RenoIdle) {
     Scenario s;
     const int N = 3400;
     s.screen(480, 270).atChapter(Step::Reno).frames(N).playerKeysOnly().watch("fight", renoFight);
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto f = fightOf(w);
-    int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
-    std::printf("idle at Reno: fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead, over,
-                f.moves.c_str());
-    ASSERT_GE(f.arrived, 0) << w.back();
-    EXPECT_GT(dead, f.arrived) << w.back();
-    EXPECT_GT(over, dead) << w.back();
+    expectIdleLoss("Reno", s, N);
 }
 
 // A player who presses nothing in Jabba's arena: his meteors take the hero's life and the game
 // is over.
 TEST(PlayTestFights, JabbaIdle) {
-    Scenario s;
     const int N = 4100;
-    s.screen(480, 270).atChapter(Step::Act2).frames(N).playerKeysOnly().watch("fight", jabbaFight);
-    s.call(3, [] { goTo("JabbaLake", "start"); });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto f = fightOf(w);
-    int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
-    std::printf("idle at Jabba: fight from %d, the hero dead at %d, game over at %d, moves %s\n", f.arrived, dead, over,
-                f.moves.c_str());
-    ASSERT_GE(f.arrived, 0) << w.back();
-    EXPECT_GT(dead, f.arrived) << w.back();
-    EXPECT_GT(over, dead) << w.back();
+    expectIdleLoss("Jabba", atLake(N, gameOverShown), N);
 }
 
 }  // namespace fights_bosses_a_play_test
