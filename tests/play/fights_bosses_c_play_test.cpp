@@ -463,6 +463,7 @@ TEST(PlayTestFights, HybridIdle) {
     Scenario s;
     const int N = 2600;
     s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N).watch("fight", hybridWatch);
+    endAfter(s, 10, N, gameOverShown);
     playLost(s);
 }
 
@@ -509,6 +510,7 @@ TEST(PlayTestFights, SpiderIdle) {
             under = under || !sp || !h || h->sprite->x > sp->sprite->x - 0.2;
             keys.holdDir(under ? play::HeldKeys::NONE : play::HeldKeys::RIGHT);
         });
+    endAfter(s, 10, N, gameOverShown);
     playLost(s);
 }
 
@@ -543,6 +545,7 @@ TEST(PlayTestFights, RunnerBossIdle) {
             auto* h = platformHero();
             keys.holdDir(h && h->sprite->x < 20 ? play::HeldKeys::RIGHT : play::HeldKeys::NONE);
         });
+    endAfter(s, 10, N, gameOverShown);
     playLost(s);
 }
 
