@@ -309,17 +309,17 @@ void toTheKing(Scenario& s) {
     });
 }
 
-// The troll king's hazards as a player sees them. The side (-1 left, 1 right, 0 none) of a big
-// rock rolling or bouncing at the hero along its floor, near enough to be jumped now.
-int rockComing(double hx, double hy) {
+// The troll king's hazards as a player sees them. A big rock rolling or bouncing at the hero along
+// its floor, near enough to be jumped now.
+bool rockComing(double hx, double hy) {
     for (auto& e : Game::inst->entities)
         if (auto* r = dynamic_cast<ent::p::projectiles::BigRock*>(e.get()); r && !r->isRemoved()) {
             double dx = r->sprite->x - hx;
             bool towards = r->sprite->dir == (dx < 0 ? 6 : 4);
             if (r->sprite->y > hy - 3 && r->sprite->y < hy + 0.5 && r->zAcc < 0.25 && towards && std::abs(dx) < 3.0)
-                return dx < 0 ? -1 : 1;
+                return true;
         }
-    return 0;
+    return false;
 }
 
 // Whether a rock falling through the air would come down on a hero that from now on walks `dir`
@@ -378,8 +378,9 @@ void jumpKey(bool want, bool onGround, int frame) {
 
 // One frame of the king's fight. He is out of the sword's reach but on the lowest perches (the
 // floors of row 31 round the columns 523 and 548): there the hero jumps up beside him from the
-// hall's floor and strikes; elsewhere it waits on the floor between the columns, jumping the rocks
-// that roll at it and stepping out from under the stalactites his landings shake loose.
+// hall's floor and strikes, once the rock he throws from there has gone by; elsewhere it waits on
+// the floor between the columns, jumping the rocks that roll at it and stepping out from under the
+// rocks falling at it and the stalactites his landings shake loose.
 void fightTheKing(int frame) {
     auto* k = find<ent::p::monsters::KingTroll>();
     auto* h = platformHero();
@@ -410,9 +411,7 @@ void fightTheKing(int frame) {
     }
     // A rock coming: jumped where the hero stands, high over it while it rolls or bounces by.
     static int dodgeUntil = -1;
-    if (int side = rockComing(hx, hy); side && onGround && !keys.space) {
-        dodgeUntil = frame + 24;
-    }
+    if (rockComing(hx, hy) && onGround && !keys.space) dodgeUntil = frame + 24;
     if (frame < dodgeUntil) {
         keys.holdDir(play::HeldKeys::NONE);
         play::holdKey(keys.attack, false, SDLK_f);
