@@ -8,8 +8,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "ent/p/monsters/Cherry.h"
 #include "ent/p/monsters/Spider.h"
 #include "ent/p/monsters/Trolls.h"
+#include "ent/p/objects/Lift.h"
 #include "ent/p/projectiles/MonsterShots.h"
 #include "ent/z/Hero.h"
 #include "ent/z/monsters/Hybrid.h"
@@ -27,6 +31,7 @@
 #include "play/fight_watch.h"
 #include "play/harness.h"
 #include "play/hybrid_pilot.h"
+#include "play/platform_look.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -38,29 +43,11 @@ namespace {
 
 using fight_watch::gameOverShown;
 
-std::string levelId() {
-    Game* g = Game::inst.get();
-    return g && g->level ? g->level->id().utf8() : "";
-}
+using platform_look::find;
+using platform_look::flag;
+using platform_look::levelId;
 
-ent::p::Hero* platformHero() {
-    Game* g = Game::inst.get();
-    return g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
-}
-
-template <class T>
-T* find() {
-    Game* g = Game::inst.get();
-    if (!g) return nullptr;
-    for (auto& e : g->entities)
-        if (auto* t = dynamic_cast<T*>(e.get()); t && !t->isRemoved()) return t;
-    return nullptr;
-}
-
-bool flag(const char* f) {
-    Game* g = Game::inst.get();
-    return g && g->logic && g->logic->hasFlag(rt::String(f));
-}
+ent::p::Hero* platformHero() { return platform_look::hero(); }
 
 // The platform hero's keys: the arrows, the attack key (F) and the jump (Space).
 play::HeldKeys keys;
@@ -166,6 +153,45 @@ void expectLost(const Fight& f, const std::vector<std::string>& w) {
     EXPECT_GT(f.over, f.dead) << w.back();
 }
 
+// Ends the run `margin` frames after `done` first holds (checked from frame `from` on): the frames
+// past a fight's outcome are not played.
+void endAfter(Scenario& s, int from, int frames, std::function<bool()> done, int margin = 30) {
+    auto at = std::make_shared<int>(-1);
+    for (int f = from; f < frames; f++)
+        s.call(f, [at, done, f, margin] {
+            if (*at < 0 && done()) *at = f;
+            if (*at >= 0 && f == *at + margin) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+}
+
+// Plays a fight whose watch is "fight" and reads it back.
+std::vector<std::string> playFight(const Scenario& s) {
+    auto r = play::play(s);
+    auto w = r.watches["fight"];
+    EXPECT_GT(w.size(), 10u) << r.text();
+    return w;
+}
+
+// A won fight: every move of `cycle` came before the boss fell, the hero hurt but alive.
+void playWon(const Scenario& s, const char* name, const std::string& cycle) {
+    auto w = playFight(s);
+    ASSERT_GT(w.size(), 10u);
+    auto b = fightOf(w);
+    printFight(name, b);
+    expectWon(b, cycle, w);
+}
+
+// A lost fight: the hero dead while the boss stood, then the game-over menu.
+void playLost(const Scenario& s) {
+    auto w = playFight(s);
+    ASSERT_GT(w.size(), 10u);
+    expectLost(fightOf(w), w);
+}
+
 // The final hall's boss: its moves are U (its field up, "controlling" the hall), R (a hero in the
 // field thrown out of it), D (the field down, the crystals broken), H (hurt while open) and S (the
 // field raised again, the crystals restored, the shockwave).
@@ -241,7 +267,8 @@ std::string cherryWatch() {
 }
 
 // The troll king in his hall: A (a rock thrown), J (a leap to another perch, stalactites falling
-// where he lands), S (standing on a perch or on the floor).
+// where he lands), S (standing on a perch or on the floor); then where the hero and the king are,
+// the nearest rock (its x from the hero's) and the stalactites (x/y), for the messages.
 std::string kingWatch() {
     static bool seen = false;
     Game* g = Game::inst.get();
@@ -255,10 +282,22 @@ std::string kingWatch() {
     std::string line =
         fightLine(k && k->phase == 1 && k->life > 0 && k->state != ent::p::MobState::Dead ? k : nullptr, move, seen);
     auto* h = platformHero();
-    char at[80];
-    std::snprintf(at, sizeof at, " at %.1f %.1f king %.1f %.1f", h ? h->sprite->x : 0.0, h ? h->sprite->y : 0.0,
-                  k ? k->sprite->x : 0.0, k ? k->sprite->y : 0.0);
-    return line + at;
+    double rock = 99;
+    std::string stalactites;
+    for (auto& e : g->entities) {
+        if (auto* r = dynamic_cast<ent::p::projectiles::BigRock*>(e.get()); r && !r->isRemoved() && h &&
+            std::abs(r->sprite->x - h->sprite->x) < std::abs(rock))
+            rock = r->sprite->x - h->sprite->x;
+        if (auto* t = dynamic_cast<ent::p::objects::Stalactite*>(e.get()); t && !t->isRemoved()) {
+            char b[40];
+            std::snprintf(b, sizeof b, " s%.0f/%.0f", t->sprite->x, t->sprite->y);
+            stalactites += b;
+        }
+    }
+    char at[120];
+    std::snprintf(at, sizeof at, " at %.2f %.1f king %.1f %.1f rock %.1f", h ? h->sprite->x : 0.0, h ? h->sprite->y : 0.0,
+                  k ? k->sprite->x : 0.0, k ? k->sprite->y : 0.0, rock);
+    return line + at + stalactites;
 }
 
 // Into the troll king's hall at its corridor's end, from the sewers' state.
@@ -270,10 +309,78 @@ void toTheKing(Scenario& s) {
     });
 }
 
+// The troll king's hazards as a player sees them. A big rock rolling or bouncing at the hero along
+// its floor, near enough to be jumped now.
+bool rockComing(double hx, double hy) {
+    for (auto& e : Game::inst->entities)
+        if (auto* r = dynamic_cast<ent::p::projectiles::BigRock*>(e.get()); r && !r->isRemoved()) {
+            double dx = r->sprite->x - hx;
+            bool towards = r->sprite->dir == (dx < 0 ? 6 : 4);
+            if (r->sprite->y > hy - 3 && r->sprite->y < hy + 0.5 && r->zAcc < 0.25 && towards && std::abs(dx) < 3.0)
+                return true;
+        }
+    return false;
+}
+
+// Whether a rock falling through the air would come down on a hero that from now on walks `dir`
+// (-1, 0 or 1) at its speed: each falling rock's flight followed a second ahead, down to the floor.
+bool rockFallsOn(double hx, double hy, int dir, double speed) {
+    for (auto& e : Game::inst->entities)
+        if (auto* r = dynamic_cast<ent::p::projectiles::BigRock*>(e.get()); r && !r->isRemoved()) {
+            double x = r->sprite->x, y = r->sprite->y, v = r->zAcc, step = r->sprite->dir == 6 ? 0.15 : -0.15;
+            if (y > hy - 1.5 && v < 0.25) continue;  // on the floor or bouncing low: jumped instead
+            for (int t = 1; t <= 60 && y < hy; t++) {
+                x += step;
+                v = std::min(v + 0.018, 0.7);
+                y += v;
+                if (std::abs(x - (hx + dir * speed * t)) < 1.2 && y > hy - 2.2) return true;
+            }
+        }
+    return false;
+}
+
+// Whether a hero standing at x would be under a stalactite still above its head (with a margin).
+bool underStalactite(double x, double hy) {
+    auto* h = platformHero();
+    auto& hb = *h->collideBounds;
+    for (auto& e : Game::inst->entities)
+        if (auto* t = dynamic_cast<ent::p::objects::Stalactite*>(e.get()); t && !t->isRemoved()) {
+            auto& b = *t->collideBounds;
+            double sx = t->sprite->x;
+            if (t->sprite->y + b.yMin > hy) continue;  // already past the hero's feet
+            if (x + hb.xMax > sx + b.xMin - 0.2 && x + hb.xMin < sx + b.xMax + 0.2) return true;
+        }
+    return false;
+}
+
+// The place nearest to `want` (within the hall's floor between the columns) out from under every
+// stalactite; `want` itself when none hangs over it.
+double clearOf(double want, double hy) {
+    double best = want, gap = 1e9;
+    for (double x = 526; x <= 545; x += 0.05) {
+        if (underStalactite(x, hy)) continue;
+        if (std::abs(x - want) < gap) best = x, gap = std::abs(x - want);
+    }
+    return best;
+}
+
+// The jump key: pressed when `want` and the hero stands, then held through the jump's rise (its
+// height grows while the key is down) and let go, so that the next jump is a new press.
+void jumpKey(bool want, bool onGround, int frame) {
+    static int pressedAt = -100;
+    if (keys.space) {
+        if (frame - pressedAt >= 16) play::holdKey(keys.space, false, SDLK_SPACE);
+    } else if (want && onGround) {
+        play::holdKey(keys.space, true, SDLK_SPACE);
+        pressedAt = frame;
+    }
+}
+
 // One frame of the king's fight. He is out of the sword's reach but on the lowest perches (the
 // floors of row 31 round the columns 523 and 548): there the hero jumps up beside him from the
-// hall's floor and strikes; elsewhere it waits on the floor between the columns, jumping the rocks
-// that roll at it.
+// hall's floor and strikes, once the rock he throws from there has gone by; elsewhere it waits on
+// the floor between the columns, jumping the rocks that roll at it and stepping out from under the
+// rocks falling at it and the stalactites his landings shake loose.
 void fightTheKing(int frame) {
     auto* k = find<ent::p::monsters::KingTroll>();
     auto* h = platformHero();
@@ -281,39 +388,57 @@ void fightTheKing(int frame) {
     double hx = h->sprite->x, hy = h->sprite->y;
     bool onGround = h->state.kind == ent::p::HeroState::Stand;
     bool low = k->phase == 1 && k->state != ent::p::MobState::Jump && std::abs(k->sprite->y - 31) < 0.2;
-    // A rock rolling at the hero on its floor: jumped.
-    bool rock = false;
-    for (auto& e : Game::inst->entities)
-        if (auto* r = dynamic_cast<ent::p::projectiles::BigRock*>(e.get()); r && !r->isRemoved())
-            rock = rock || (std::abs(r->sprite->y - hy) < 1 && std::abs(r->sprite->x - hx) < 2.2);
     bool onPerch = std::abs(hy - 31) < 0.3;
-    if (!low) {
-        // Off the perch to the floor's middle, between the columns.
-        double wait = 535.5;
-        keys.holdDir(onPerch ? (hx < 535 ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT)
-                             : std::abs(hx - wait) > 0.5 ? (hx < wait ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT)
-                                                         : play::HeldKeys::NONE);
+    bool falling = underStalactite(hx, hy);
+    auto toward = [&](double x) {
+        keys.holdDir(std::abs(hx - x) < 0.1 ? play::HeldKeys::NONE : hx < x ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT);
+    };
+    if (onPerch && low) {
+        jumpKey(false, onGround, frame);
+        return closeAndStrike(k->sprite->x, 2.3, frame);
+    }
+    // A rock falling on the hero: out from under it, standing still if that is enough.
+    static int evadeUntil = -1;
+    static play::HeldKeys::Dir evade = play::HeldKeys::NONE;
+    if (onGround && frame >= evadeUntil && rockFallsOn(hx, hy, 0, h->speed)) {
+        evade = !rockFallsOn(hx, hy, -1, h->speed) ? play::HeldKeys::LEFT : play::HeldKeys::RIGHT;
+        evadeUntil = frame + 20;
+    }
+    if (frame < evadeUntil) {
+        keys.holdDir(evade);
         play::holdKey(keys.attack, false, SDLK_f);
-        // On the ground a press (released on the next frame if it did not take); in the air held.
-        play::holdKey(keys.space, onGround ? rock && !keys.space : keys.space, SDLK_SPACE);
-        return;
+        return jumpKey(false, onGround, frame);
+    }
+    // A rock coming: jumped where the hero stands, high over it while it rolls or bounces by.
+    static int dodgeUntil = -1;
+    if (rockComing(hx, hy) && onGround && !keys.space) dodgeUntil = frame + 24;
+    if (frame < dodgeUntil) {
+        keys.holdDir(play::HeldKeys::NONE);
+        play::holdKey(keys.attack, false, SDLK_f);
+        return jumpKey(true, onGround, frame);
     }
     bool left = k->sprite->x < 535;
-    if (onPerch) {
-        play::holdKey(keys.space, false, SDLK_SPACE);
-        closeAndStrike(k->sprite->x, 2.3, frame);
-        return;
+    double launch = left ? 529.2 : 542.8;
+    // The rock he throws from the low perch rolls off its edge past the launch place: let go by first.
+    bool rockInWay = false;
+    for (auto& e : Game::inst->entities)
+        if (auto* r = dynamic_cast<ent::p::projectiles::BigRock*>(e.get()); r && !r->isRemoved())
+            rockInWay = rockInWay || std::abs(r->sprite->x - launch) < 3.5 || std::abs(r->sprite->x - k->sprite->x) < 7;
+    if (!low || falling || rockInWay || k->state == ent::p::MobState::Attack || underStalactite(launch, hy)) {
+        // Off the perch to the floor between the columns, clear of the stalactites.
+        play::holdKey(keys.attack, false, SDLK_f);
+        if (onPerch) keys.holdDir(hx < 535 ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT);
+        else toward(clearOf(falling || low ? hx : std::clamp(hx, 530.0, 541.0), hy));
+        return jumpKey(false, onGround, frame);
     }
     // From the floor beside the perch's inner edge: a jump towards the perch.
-    double launch = left ? 529.2 : 542.8;
     bool there = std::abs(hx - launch) < 0.4;
     if (onGround && !there) {
-        keys.holdDir(hx < launch ? play::HeldKeys::RIGHT : play::HeldKeys::LEFT);
-        play::holdKey(keys.space, false, SDLK_SPACE);
-        return;
+        toward(launch);
+        return jumpKey(false, onGround, frame);
     }
     keys.holdDir(there && onGround ? play::HeldKeys::NONE : left ? play::HeldKeys::LEFT : play::HeldKeys::RIGHT);
-    play::holdKey(keys.space, onGround ? there && !keys.space : true, SDLK_SPACE);
+    jumpKey(there, onGround, frame);
     play::holdKey(keys.attack, false, SDLK_f);
 }
 
@@ -328,12 +453,7 @@ TEST(PlayTestFights, Hybrid) {
     hybrid_pilot::keysDown.clear();
     s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N).watch("fight", hybridWatch);
     for (int f = 10; f < N; f++) s.call(f, [f] { hybrid_pilot::fight(f); });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto b = fightOf(w);
-    printFight("final boss in its hall", b);
-    expectWon(b, "URDHS", w);
+    playWon(s, "final boss in its hall", "URDHS");
 }
 
 // A player who presses nothing in the final hall: the field sweeping over the hero and the robots
@@ -342,10 +462,8 @@ TEST(PlayTestFights, HybridIdle) {
     Scenario s;
     const int N = 2600;
     s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N).watch("fight", hybridWatch);
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    expectLost(fightOf(w), w);
+    endAfter(s, 10, N, gameOverShown);
+    playLost(s);
 }
 
 // The cave's spider: the hero watches it drop and climb back, then walks in under its thread; it
@@ -372,12 +490,7 @@ TEST(PlayTestFights, Spider) {
             }
             closeAndStrike(sp->sprite->x, 1.6, f);
         });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto b = fightOf(w);
-    printFight("spider", b);
-    expectWon(b, "RDUFW", w);
+    playWon(s, "spider", "RDUFW");
 }
 
 // A player who walks in under the spider's thread and then presses nothing: it lets go, lands and
@@ -396,10 +509,8 @@ TEST(PlayTestFights, SpiderIdle) {
             under = under || !sp || !h || h->sprite->x > sp->sprite->x - 0.2;
             keys.holdDir(under ? play::HeldKeys::NONE : play::HeldKeys::RIGHT);
         });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    expectLost(fightOf(w), w);
+    endAfter(s, 10, N, gameOverShown);
+    playLost(s);
 }
 
 // Cherry's fight on the roof: the hero steps on (her entrance fills her bar), then keeps at her and
@@ -419,12 +530,7 @@ TEST(PlayTestFights, RunnerBoss) {
             }
             closeAndStrike(std::min(c->sprite->x, 44.0), 1.6, f);
         });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto b = fightOf(w);
-    printFight("Cherry on the roofs", b);
-    expectWon(b, "01234", w);
+    playWon(s, "Cherry on the roofs", "01234");
 }
 
 // A player who walks to the roof's middle and then presses nothing: Cherry's kicks, bolts and leaps wear
@@ -438,27 +544,46 @@ TEST(PlayTestFights, RunnerBossIdle) {
             auto* h = platformHero();
             keys.holdDir(h && h->sprite->x < 20 ? play::HeldKeys::RIGHT : play::HeldKeys::NONE);
         });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    expectLost(fightOf(w), w);
+    endAfter(s, 10, N, gameOverShown);
+    playLost(s);
+}
+
+// The troll king's fall, or the game over: where his cases' runs end.
+bool kingFightOver() {
+    auto* k = find<ent::p::monsters::KingTroll>();
+    return gameOverShown() || (flag("kingFight") && (!k || k->state == ent::p::MobState::Dead));
 }
 
 // The troll king: the hero walks into the hall (the script wakes his second phase), waits on the
-// floor while he throws rocks and leaps between his perches, jumps up to him when he stands on a
-// low one and strikes; he falls after rocks and leaps came.
+// floor while he throws rocks and leaps between his perches, jumping the rocks and stepping out from
+// under the stalactites, jumps up to him when he stands on a low perch and strikes; he falls after
+// rocks and leaps came. Which perches he leaps to is his own draw: the wait for a low one runs from
+// 20 s to well over a minute.
 TEST(PlayTestFights, KingTroll) {
     Scenario s;
-    const int N = 3200;
+    const int N = 8000;
     toTheKing(s);
     s.frames(N).watch("fight", kingWatch);
     for (int f = 40; f < N; f++) s.call(f, [f] { fightTheKing(f); });
-    auto r = play::play(s);
-    auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
-    auto b = fightOf(w);
-    printFight("troll king", b);
-    expectWon(b, "AJS", w);
+    endAfter(s, 40, N, kingFightOver);
+    playWon(s, "troll king", "AJS");
+}
+
+// A player who walks into the hall as far as its floor goes (to the lowest perch's edge, past where
+// the fight starts) and then presses nothing: the rocks the king throws roll into the hero until it
+// dies, and the game is over.
+TEST(PlayTestFights, KingTrollIdle) {
+    Scenario s;
+    const int N = 3000;
+    toTheKing(s);
+    s.frames(N).watch("fight", kingWatch);
+    for (int f = 40; f < 400; f++)
+        s.call(f, [] {
+            auto* h = platformHero();
+            keys.holdDir(h && h->sprite->x < 518 ? play::HeldKeys::RIGHT : play::HeldKeys::NONE);
+        });
+    endAfter(s, 40, N, kingFightOver);
+    playLost(s);
 }
 
 }  // namespace fights_bosses_c_play_test

@@ -26,6 +26,7 @@
 #include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/platform_look.h"
 #include "ui/Bar.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
@@ -37,29 +38,11 @@ namespace mon = ent::p::monsters;
 
 namespace {
 
-ent::p::Hero* heroOf() {
-    Game* g = Game::inst.get();
-    return g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
-}
+using platform_look::find;
+using platform_look::flag;
+using platform_look::levelId;
 
-std::string levelId() {
-    Game* g = Game::inst.get();
-    return g && g->level ? g->level->id().utf8() : "";
-}
-
-template <class T>
-T* find() {
-    Game* g = Game::inst.get();
-    if (!g) return nullptr;
-    for (auto& e : g->entities)
-        if (auto* t = dynamic_cast<T*>(e.get()); t && !t->isRemoved()) return t;
-    return nullptr;
-}
-
-bool flag(const char* f) {
-    Game* g = Game::inst.get();
-    return g && g->logic && g->logic->hasFlag(rt::String(f));
-}
+ent::p::Hero* heroOf() { return platform_look::hero(); }
 
 // Keys held down, pressed and released only on a change.
 void key(int32_t sym, bool want) {

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -76,10 +77,12 @@ TEST(PlayTestTrollHall, TheScriptStartsThePhaseTheKingLeapsAndDiesToTheSword) {
         Game::inst->logic->setLevel(rt::String("TrollHall"), rt::String("start"));
     });
     // The hero waits at the corridor's end while the king throws from the floor, then walks in
-    // (his stay is over by then: his first move in the second phase is a leap).
+    // (his stay is over by then: his first move in the second phase is a leap); his rolling rocks
+    // hurt, so the hero is kept alive as it walks.
     for (int f = 560; f < 760; f++)
         s.call(f, [] {
             auto* k = kingOf();
+            if (auto* h = heroOf()) h->life = std::max(h->life, 30);
             key(0, k && k->phase == 0, SDLK_RIGHT);
         });
     // Once he has landed on a perch, the hero goes up to him and strikes; his life is cut to a few
