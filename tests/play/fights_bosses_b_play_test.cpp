@@ -864,9 +864,10 @@ TEST(PlayTestFights, Plum) {
 }
 
 // A player who walks into the middle of Plum's arena and presses nothing more: her bombs wear the
-// hero down, nine life a blast, until the game is over.
+// hero down, nine life a blast, until the game is over (in 7,000 to 16,000 frames as her blasts
+// fall, most of them in her shielded profile; the run ends half a second after).
 TEST(PlayTestFights, PlumIdle) {
-    Scenario s = plumArena(30000);
+    Scenario s = plumArena(20000);
     s.keyDown(72, SDLK_RIGHT).keyUp(110, SDLK_RIGHT);
     auto r = fight(s, 45, nullptr, gameOver);
     auto& w = r.watches["fight"];
