@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What .ci/run costs on a machine of N cores (QV_COST_CORES, 2 by default), worked out from what a
 # run left behind, without building or testing again:
-# - the build: its CPU time divided among the cores. The CPU time is scripts/build-cost.sh --ci's
-#   (its folder, build-cost/ unless QV_COST_DIR names another, when it was configured as CI's),
-#   else the summed durations of the last build's steps in the build folder's .ninja_log (right
-#   for a build that had the machine to itself);
+# - the build: scripts/build-cost.sh --ci's CPU time divided among the cores (its folder,
+#   build-cost/ unless QV_COST_DIR names another, when it was configured as CI's), else the wall
+#   time the steps of the build folder's .ninja_log take on the cores (below; right for a build
+#   that had its cores to itself);
 # - the test run: every CTest entry of the last run (Testing/Temporary/LastTest.log), a batch
 #   entry costing the CPU time of its cases (the case files' "qv-case-cost" lines, see
 #   tests/test_main.cpp: the processes a case starts are counted in, and a busy machine does not
@@ -27,18 +27,68 @@ trap 'rm -rf "$tmp"' EXIT
 # The build's steps: "seconds name", and where they come from.
 if [ -f "$cost_dir/total.txt" ] && grep -q '^QV_SANITIZE:STRING=address,undefined' "$cost_dir/CMakeCache.txt" 2>/dev/null; then
   build_cpu=$(awk '{ print $1 + $2 }' "$cost_dir/total.txt")
+  build_wall=""
   cp "$cost_dir/units.txt" "$tmp/steps.txt"
   build_from="the CPU time scripts/build-cost.sh --ci measured in $cost_dir/"
 else
-  # .ninja_log: "start end mtime output hash" in milliseconds, a line per output (a step of
-  # several outputs has as many lines, with the same times); a step built again appears again,
-  # the last line counting.
-  awk '!/^#/ { step[$4] = $1 " " $2 }
+  # .ninja_log: "start end mtime output hash" in milliseconds from the start of the ninja run that
+  # wrote it, a line per output as its step ends (a step of several outputs has as many lines, with
+  # the same times); each run appends its own, and a step built again appears again, the last line
+  # counting. ninja runs cores + 2 steps at once, so the steps' own durations overlap and stretch:
+  # their sum counts the same seconds several times. Each step is charged instead its share of the
+  # machine while it ran (P cores shared by the a steps running: min(a, P) / a of each second), and
+  # on N cores that share takes min(a, N) at once: a log written on N cores gives back its own wall
+  # time, one from a larger machine the time its work takes on N. P is QV_COST_LOG_CORES, else the
+  # most steps the log's runs had at once less two (ninja's default number of jobs).
+  awk -v cores="$cores" -v log_cores="${QV_COST_LOG_CORES:-0}" '
+    !/^#/ {
+      # A run starts where the end times, written in order, go back.
+      if (n == 0 || $2 < last_end) runs++
+      last_end = $2
+      # The outputs of one step: its times and command hash.
+      k = $1 " " $2 " " $5 " " runs
+      if (!(k in step)) { n++; st[n] = $1; en[n] = $2; run[n] = runs; step[k] = n }
+      last[$4] = step[k]
+    }
     END {
-      for (o in step) if (!(step[o] in seen)) { seen[step[o]] = 1; split(step[o], t, " "); print (t[2] - t[1]) / 1000, o }
-    }' "$dir/.ninja_log" > "$tmp/steps.txt"
-  build_cpu=$(awk '{ s += $1 } END { print s + 0 }' "$tmp/steps.txt")
-  build_from="the summed step times of $dir/.ninja_log"
+      # The steps kept: those whose last line of an output it holds.
+      for (o in last) if (!(last[o] in kept)) kept[last[o]] = o
+      # The times where the number of running steps changes, per run, and the most at once.
+      most = 0
+      for (r = 1; r <= runs; r++) {
+        m = 0
+        for (i = 1; i <= n; i++) if (run[i] == r) { t[++m] = st[i]; t[++m] = en[i] }
+        asort_n(t, m)
+        for (k = 1; k < m; k++) {
+          if (t[k + 1] == t[k]) continue
+          a = 0
+          for (i = 1; i <= n; i++) if (run[i] == r && st[i] <= t[k] && en[i] >= t[k + 1]) a++
+          span[r, k] = t[k] " " t[k + 1] " " a
+          if (a > most) most = a
+        }
+        intervals[r] = m
+        delete t
+      }
+      p = log_cores > 0 ? log_cores : (most > 2 ? most - 2 : 1)
+      for (i in kept) {
+        w = 0
+        for (k = 1; k < intervals[run[i]]; k++) {
+          if (!((run[i], k) in span)) continue
+          split(span[run[i], k], s, " ")
+          if (s[1] < st[i] || s[2] > en[i] || s[3] == 0) continue
+          a = s[3]
+          w += (s[2] - s[1]) * (a < p ? a : p) / a / (a < cores ? a : cores)
+        }
+        printf "%.3f %.3f %s\n", (en[i] - st[i]) / 1000, w / 1000, kept[i]
+      }
+      print p > "/dev/stderr"
+    }
+    function asort_n(v, m,   i, j, x) {
+      for (i = 2; i <= m; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
+    }' "$dir/.ninja_log" > "$tmp/shares.txt" 2> "$tmp/log-cores.txt"
+  awk '{ print $1, $3 }' "$tmp/shares.txt" > "$tmp/steps.txt"
+  build_wall=$(awk '{ s += $2 } END { print s + 0 }' "$tmp/shares.txt")
+  build_from="the steps of $dir/.ninja_log, built on $(cat "$tmp/log-cores.txt") cores"
 fi
 
 # The entries of the last run: "name seconds" (wall time).
@@ -58,7 +108,7 @@ for f in "$dir"/test-cases/*/*.txt; do
     END { print layer, name, cpu, wall, shard }' "$f" >> "$tmp/cases.txt"
 done
 
-awk -v cores="$cores" -v build_cpu="$build_cpu" -v build_from="$build_from" -v tmp="$tmp" '
+awk -v cores="$cores" -v build_cpu="${build_cpu:-}" -v build_wall="$build_wall" -v build_from="$build_from" -v tmp="$tmp" '
   FILENAME ~ /cases.txt$/ {
     iscase[$1 "." $2] = 1
     if ($3 == "-") next
@@ -93,9 +143,14 @@ awk -v cores="$cores" -v build_cpu="$build_cpu" -v build_from="$build_from" -v t
     }
     span = 0
     for (c = 1; c <= cores; c++) if (free_at[c] > span) span = free_at[c]
-    build = build_cpu / cores
     printf ".ci/run on %d cores:\n", cores
-    printf "  build: %.0f CPU-seconds / %d = %.1f min (from %s)\n", build_cpu, cores, build / 60, build_from
+    if (build_wall != "") {
+      build = build_wall
+      printf "  build: %.1f min (from %s)\n", build / 60, build_from
+    } else {
+      build = build_cpu / cores
+      printf "  build: %.0f CPU-seconds / %d = %.1f min (from %s)\n", build_cpu, cores, build / 60, build_from
+    }
     printf "  tests: %.0f s of %d entries = %.1f min on %d cores (%.0f s of work)\n", span, n, span / 60, cores, total
     printf "  in all: %.1f min\n", (build + span) / 60
     print "ten slowest entries of the test run (seconds):"

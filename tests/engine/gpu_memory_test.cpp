@@ -2,6 +2,8 @@
 // texture rules, on a real context.
 #include "gpu_fixture.h"
 
+#include <algorithm>
+
 #include "rt/Error.h"
 
 // Its own namespace, so that the file can share a unit with others (unity build).
@@ -187,6 +189,51 @@ TEST_F(GpuTest, StreamBufferGrowsAndResets) {
     EXPECT_FALSE(driver->streamKeep.empty());
     driver->begin(engine->frameCount + 2);
     EXPECT_EQ(driver->streamKeep.size(), 0u);
+}
+
+// A dynamic buffer let go keeps its storage for the next buffer of the same rounded size, from the
+// next frame on (a draw of its own frame may still read it), and what is kept stays bounded
+// however the sizes change, until nothing takes it again for a while.
+TEST_F(GpuTest, FreedDynamicBuffersAreReusedFromTheNextFrameWithinBounds) {
+    using G = impl::GlDriver;
+    auto made = [](const std::vector<std::string>& calls) {
+        return std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("glBufferData(", 0) == 0; });
+    };
+    auto dynamic = [](int vertices) { return rt::create<Buffer>(vertices, 10, Flags{BufferFlag::Dynamic}); };
+    auto nextFrame = [&] {
+        engine->end();
+        engine->begin();
+    };
+    auto first = dynamic(100);  // 4,000 bytes, kept as 4,096
+    sdl::GLName name = first->buffer->vbuf->b;
+    first->dispose();
+    rt::Ref<Buffer> b;
+    EXPECT_EQ(made(record([&] { b = dynamic(100); })), 1);
+    EXPECT_NE(b->buffer->vbuf->b, name);
+    b->dispose();
+    nextFrame();
+    EXPECT_EQ(made(record([&] { b = dynamic(90); })), 0);
+    EXPECT_EQ(b->buffer->vbuf->b, name);
+    b->dispose();
+    // A static buffer is never taken from them.
+    EXPECT_EQ(made(record([&] { b = rt::create<Buffer>(100, 10); })), 1);
+    b->dispose();
+
+    for (int f = 0; f < 50; f++) {
+        std::vector<rt::Ref<Buffer>> frame;
+        for (int k = 0; k < 20; k++) frame.push_back(dynamic(1 + (f * 7919 + k * 104729) % 30000));
+        for (auto& x : frame) x->dispose();
+        int64_t sum = 0;
+        for (const auto& e : driver->freeVertexes) sum += e.bytes;
+        ASSERT_LE(driver->freeVertexes.size(), G::kMaxFreeVertexes) << f;
+        ASSERT_LE(driver->freeVertexBytes, G::kMaxFreeVertexBytes) << f;
+        ASSERT_EQ(driver->freeVertexBytes, sum) << f;
+        nextFrame();
+    }
+    EXPECT_FALSE(driver->freeVertexes.empty());
+    for (int f = 0; f <= G::kFreeVertexFrames; f++) nextFrame();
+    EXPECT_TRUE(driver->freeVertexes.empty());
+    EXPECT_EQ(driver->freeVertexBytes, 0);
 }
 
 TEST_F(GpuTest, TextureSizesFlagsAndUploadRule) {

@@ -286,6 +286,36 @@ TEST_F(ParticlesDraw, QuadsShowWhereTheParticlesAre) {
     EXPECT_EQ(at(0, 0, 0), fx3dtest::rgb(kBackground));
 }
 
+// Drawn again in the next frame with one particle fewer and one moved, the system refills last
+// frame's buffer without new storage: the quads past the new count, still in it, do not show.
+TEST_F(ParticlesDraw, FewerParticlesInLastFramesBufferShowOnlyTheLiveOnes) {
+    makeScene();
+    auto ps = rt::create<Particles>(h3d::mat::Texture::fromColor(0xFFFFFF), s3d);
+    ps->set_hasColor(true);
+    ps->globalSize = 0.15;
+    const double xs[] = {-2, -0.7, 0.7, 2};
+    const int colors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    std::vector<Particle*> live;
+    for (int i = 0; i < 4; i++) {
+        Particle* p = ps->alloc();
+        p->x = xs[i], p->y = 0, p->z = 0;
+        p->r = ((colors[i] >> 16) & 255) / 255.0, p->g = ((colors[i] >> 8) & 255) / 255.0, p->b = (colors[i] & 255) / 255.0;
+        live.push_back(p);
+    }
+    render();
+    for (int i = 0; i < 4; i++) EXPECT_EQ(at(xs[i], 0, 0), fx3dtest::rgb(colors[i])) << xs[i];
+    live[3]->remove();
+    live[0]->z = 1.5;
+    engine->end();
+    engine->begin();
+    auto calls = record([&] { render(); });
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("glBufferData(", 0) == 0; }), 0);
+    EXPECT_EQ(at(-2, 0, 1.5), fx3dtest::rgb(colors[0]));
+    EXPECT_EQ(at(-2, 0, 0), fx3dtest::rgb(kBackground));
+    for (int i = 1; i < 3; i++) EXPECT_EQ(at(xs[i], 0, 0), fx3dtest::rgb(colors[i])) << xs[i];
+    EXPECT_EQ(at(2, 0, 0), fx3dtest::rgb(kBackground));
+}
+
 // Without texture and frames, the quads are magenta.
 TEST_F(ParticlesDraw, WithoutTextureTheQuadsAreMagenta) {
     makeScene();

@@ -64,6 +64,7 @@ class VertexBufferHandle : public rt::Object {
 public:
     sdl::GLName b = 0;
     int stride = 0;  // floats per vertex
+    int64_t bytes = 0;  // storage of a dynamic buffer, rounded up for reuse; 0 for a static one
 };
 
 // An index buffer is its GL buffer name alone; 0 is none.

@@ -70,6 +70,7 @@ void GlDriver::init(rt::Callback<void(bool)> onCreate, bool) {
 void GlDriver::begin(int f) {
     frame = f;
     resetStream();
+    trimFreeVertexes();
     GL::useProgram(0);
     curShader = nullptr;
     curBuffer = nullptr;
@@ -255,6 +256,7 @@ void GlDriver::dispose() {
     programs.clear();  // GL frees the programs with the context
     instancedPrograms.clear();
     streamKeep.clear();
+    trimFreeVertexes(true);
     if (commonFB) GL::deleteFramebuffer(commonFB);
     commonFB = 0;
 }
@@ -283,6 +285,9 @@ void GlDriver::restoreContext() {
     programs.clear();
     instancedPrograms.clear();
     streamKeep.clear();
+    // The kept buffers' names belonged to the old context: forgotten, never deleted.
+    freeVertexes.clear();
+    freeVertexBytes = 0;
     commonFB = GL::createFramebuffer();
     GL::pixelStorei(GL_PACK_ALIGNMENT, 1);
     GL::pixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -291,6 +296,9 @@ void GlDriver::restoreContext() {
     // is made before.
     int w = bufferWidth, h = bufferHeight, lr = lowRes;
     if (onCreate_) onCreate_(true);
+    // So are the old buffers the engine let go just now (kept in this frame, none was reused).
+    freeVertexes.clear();
+    freeVertexBytes = 0;
     // The engine's rebuild sizes the screen at full resolution; the size and resolution drawn at
     // come back, with the default depth buffer (kept as the same object: render targets may hold
     // it as theirs) at that size.

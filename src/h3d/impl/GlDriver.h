@@ -108,6 +108,22 @@ public:
     int64_t streamLen = 0;
     int64_t streamPos = 0;
 
+    // Dynamic vertex buffers let go, kept for reuse by their storage size (a power of two): a
+    // buffer made and freed every frame (a particle system's) takes last frame's storage again
+    // instead of fresh memory that the software renderer clears. One freed in this frame waits for
+    // the next, as a draw of this frame may still read it. The oldest go first beyond
+    // kMaxFreeVertexes buffers or kMaxFreeVertexBytes, and any not taken again for kFreeVertexFrames.
+    struct FreeVertexes {
+        sdl::GLName b;
+        int64_t bytes;
+        int f;  // frame in which it was let go
+    };
+    static constexpr size_t kMaxFreeVertexes = 32;
+    static constexpr int64_t kMaxFreeVertexBytes = int64_t(16) << 20;
+    static constexpr int kFreeVertexFrames = 60;
+    std::vector<FreeVertexes> freeVertexes;  // oldest first
+    int64_t freeVertexBytes = 0;
+
     // Creates the common framebuffer, detects the GL version and sets the pixel alignment.
     void construct();
 
@@ -164,6 +180,8 @@ public:
     IndexBuffer allocIndexes(int count) override;
     void disposeVertexes(VertexBufferHandle* v) override;
     void disposeIndexes(IndexBuffer i) override;
+    // Deletes the kept dynamic buffers beyond the bounds, or all of them.
+    void trimFreeVertexes(bool all = false);
     void uploadIndexBuffer(IndexBuffer i, int startIndex, int count, std::span<const uint16_t> data, int dataPos) override;
     void uploadIndexBytes(IndexBuffer i, int startIndex, int count, std::span<const uint8_t> data, int dataPos) override;
     void uploadVertexBuffer(VertexBufferHandle* v, int startVertex, int count, std::span<const float> data, int dataPos) override;

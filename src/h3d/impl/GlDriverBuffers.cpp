@@ -1,6 +1,7 @@
 // GL driver storage: the stream buffer through which every upload passes, vertex and index
 // buffers, attribute binding, the indexed draw call, and textures.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "h3d/impl/GlDriver.h"
@@ -57,20 +58,41 @@ void GlDriver::resetStream() {
 // ---- Vertex and index buffers ----
 
 rt::Ref<VertexBufferHandle> GlDriver::allocVertexes(ManagedBuffer* m) {
+    const bool dynamic = m->has(BufferFlag::Dynamic);
+    int64_t bytes = int64_t(m->size) * m->stride * 4;
+    if (dynamic && bytes > 0) {
+        // Rounded up, so that a size changing a little from frame to frame finds last frame's buffer.
+        bytes = int64_t(std::bit_ceil(uint64_t(bytes)));
+        for (auto it = freeVertexes.begin(); it != freeVertexes.end(); ++it) {
+            if (it->bytes != bytes || it->f >= frame) continue;
+            rt::Ref<VertexBufferHandle> h(new VertexBufferHandle());
+            h->b = it->b;
+            h->stride = m->stride;
+            h->bytes = bytes;
+            freeVertexBytes -= bytes;
+            freeVertexes.erase(it);
+            return h;
+        }
+    }
     sdl::GLName b = GL::createBuffer();
     GL::bindBuffer(GL_ARRAY_BUFFER, b);
-    if (int64_t(m->size) * m->stride == 0) rt::throwError("assert");
-    GL::bufferDataSize(GL_ARRAY_BUFFER, int64_t(m->size) * m->stride * 4,
-                       m->has(BufferFlag::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (bytes == 0) rt::throwError("assert");
+    GL::bufferDataSize(GL_ARRAY_BUFFER, bytes, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     int err = GL::getError();
     GL::bindBuffer(GL_ARRAY_BUFFER, 0);
     if (err == GL_OUT_OF_MEMORY) {
         GL::deleteBuffer(b);
+        // The kept buffers are the first memory to give back.
+        if (!freeVertexes.empty()) {
+            trimFreeVertexes(true);
+            return allocVertexes(m);
+        }
         return nullptr;
     }
     rt::Ref<VertexBufferHandle> h(new VertexBufferHandle());
     h->b = b;
     h->stride = m->stride;
+    h->bytes = dynamic ? bytes : 0;
     return h;
 }
 
@@ -88,7 +110,28 @@ IndexBuffer GlDriver::allocIndexes(int count) {
     return b;
 }
 
-void GlDriver::disposeVertexes(VertexBufferHandle* v) { GL::deleteBuffer(v->b); }
+void GlDriver::disposeVertexes(VertexBufferHandle* v) {
+    if (v->bytes == 0) {
+        GL::deleteBuffer(v->b);
+        return;
+    }
+    freeVertexes.push_back({v->b, v->bytes, frame});
+    freeVertexBytes += v->bytes;
+    v->b = 0;  // the storage may go to another buffer: this handle no longer reaches it
+    trimFreeVertexes();
+}
+
+void GlDriver::trimFreeVertexes(bool all) {
+    size_t n = 0;
+    while (n < freeVertexes.size() &&
+           (all || freeVertexes.size() - n > kMaxFreeVertexes || freeVertexBytes > kMaxFreeVertexBytes ||
+            freeVertexes[n].f < frame - kFreeVertexFrames)) {
+        GL::deleteBuffer(freeVertexes[n].b);
+        freeVertexBytes -= freeVertexes[n].bytes;
+        n++;
+    }
+    freeVertexes.erase(freeVertexes.begin(), freeVertexes.begin() + long(n));
+}
 
 void GlDriver::disposeIndexes(IndexBuffer i) {
     GL::deleteBuffer(i);
