@@ -2,11 +2,16 @@
 // run plays. Shared by the fights' files.
 #pragma once
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/Game.h"
+#include "play/harness.h"
 #include "ui/SelectMenu.h"
 #include "ui/UI.h"
 
@@ -26,6 +31,27 @@ inline bool gameOverShown() {
         for (auto& w : g->ui->windows)
             if (dynamic_cast<ui::SelectMenu*>(w.get())) return true;
     return false;
+}
+
+// Ends the run `margin` frames after `done` first holds, checked every `every` frames from `from`
+// on: a case plays only the frames its outcome needs.
+inline void endAfter(play::Scenario& s, int from, int frames, std::function<bool()> done, int margin = 30,
+                     int every = 1) {
+    struct End {
+        int at = -1;
+        bool sent = false;
+    };
+    auto end = std::make_shared<End>();
+    for (int f = from; f < frames; f += every)
+        s.call(f, [end, done, f, margin] {
+            if (end->at < 0 && done()) end->at = f;
+            if (end->at >= 0 && f >= end->at + margin && !end->sent) {
+                end->sent = true;
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
 }
 
 }  // namespace fight_watch

@@ -519,18 +519,6 @@ void goTo(const char* level, const char* anchor) {
     g.changeLevel();
 }
 
-// Ends the run half a second after `over` first holds: the frames past a fight's outcome are not
-// played.
-void endSoonAfter(bool over) {
-    static int left = -1;
-    if (left < 0 && over) left = 30;
-    if (left > 0 && --left == 0) {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
-}
-
 // Jabba's fall, for the end of a won run.
 bool jabbaFell() {
     Jabba* j = jabbaOf();
@@ -543,7 +531,7 @@ Scenario atLake(int frames, bool (*over)()) {
     Scenario s;
     s.screen(480, 270).atChapter(Step::Act2).frames(frames).playerKeysOnly().watch("fight", jabbaFight);
     s.call(3, [] { goTo("JabbaLake", "start"); });
-    for (int f = 4; f < frames; f++) s.call(f, [over] { endSoonAfter(over()); });
+    fight_watch::endAfter(s, 4, frames, over);
     return s;
 }
 

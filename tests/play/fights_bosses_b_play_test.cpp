@@ -81,18 +81,6 @@ bool freeAt(double x, double y) {
     return g && g->level && g->level->getCollide(rt::clampToInt(std::floor(x)), rt::clampToInt(std::floor(y))) == rt::String("No");
 }
 
-// Ends the run half a second after `over` first holds: the frames past a fight's outcome are not
-// played.
-void endSoonAfter(bool over) {
-    static int left = -1;
-    if (left < 0 && over) left = 30;
-    if (left > 0 && --left == 0) {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
-}
-
 bool flagSet(const char* f) { return game() && game()->logic && game()->logic->hasFlag(rt::String(f)); }
 
 // The end of a fight's watch line: `mark` once the foe is beaten, " over" once the game is over.
@@ -414,11 +402,9 @@ Fight plumOf(const std::vector<std::string>& w) {
 // Runs a fight: `steer` (when given) plays each frame from `from` on, and the run ends half a
 // second after `over` first holds.
 play::Report fight(Scenario s, int from, void (*steer)(), bool (*over)()) {
-    for (int f = from; f < s.frameCount; f++)
-        s.call(f, [steer, over] {
-            if (steer) steer();
-            endSoonAfter(over());
-        });
+    if (steer)
+        for (int f = from; f < s.frameCount; f++) s.call(f, steer);
+    fight_watch::endAfter(s, from, s.frameCount, over);
     return play::play(s);
 }
 

@@ -41,6 +41,7 @@ using play::Scenario;
 
 namespace {
 
+using fight_watch::endAfter;
 using fight_watch::gameOverShown;
 
 using platform_look::find;
@@ -151,21 +152,6 @@ void expectLost(const Fight& f, const std::vector<std::string>& w) {
     EXPECT_GT(f.dead, f.arrived) << trace(w);
     EXPECT_TRUE(f.fell < 0 || f.fell > f.dead) << "the boss fell first, at " << f.fell;
     EXPECT_GT(f.over, f.dead) << w.back();
-}
-
-// Ends the run `margin` frames after `done` first holds (checked from frame `from` on): the frames
-// past a fight's outcome are not played.
-void endAfter(Scenario& s, int from, int frames, std::function<bool()> done, int margin = 30) {
-    auto at = std::make_shared<int>(-1);
-    for (int f = from; f < frames; f++)
-        s.call(f, [at, done, f, margin] {
-            if (*at < 0 && done()) *at = f;
-            if (*at >= 0 && f == *at + margin) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
 }
 
 // Plays a fight whose watch is "fight" and reads it back.

@@ -56,7 +56,7 @@ play::Report playFight(Step step, int frames, std::string (*watch)(), void (*ste
     final_pilot::resetKeys();
     if (steer)
         for (int f = 5; f < frames; f++) s.call(f, steer);
-    final_pilot::quitAfter(s, 5, frames, done, margin);
+    fight_watch::endAfter(s, 5, frames, done, margin);
     return play::play(s);
 }
 

@@ -36,6 +36,7 @@ using play::Scenario;
 namespace {
 
 using fight_watch::firstWith;
+using fight_watch::endAfter;
 using fight_watch::gameOverShown;
 
 std::string levelId() {
@@ -44,21 +45,6 @@ std::string levelId() {
 }
 
 bool inHold() { return levelId() == "RebossDD"; }
-
-// The run ends half a second after `done` first holds (checked every 5 frames from `from`): a case
-// costs only the frames its outcome needs.
-void endOnce(Scenario& s, int from, int frames, std::function<bool()> done) {
-    auto seen = std::make_shared<int>(-1);
-    for (int f = from; f < frames; f += 5)
-        s.call(f, [seen, done, f] {
-            if (*seen < 0 && done()) *seen = f;
-            if (*seen >= 0 && f >= *seen + 30) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
-}
 
 template <class T>
 T* foe() {
@@ -193,7 +179,7 @@ TEST(PlayTestFights, PirateRematch) {
     const int N = 4500;
     uint64_t seed = seedOf();
     Scenario s = rematch(N, seed, [] { brawler_pilot::brawlSpinning(); });
-    endOnce(s, 40, N, [] { return brawler_pilot::flag("RebossDD.bossBeaten"); });
+    endAfter(s, 40, N, [] { return brawler_pilot::flag("RebossDD.bossBeaten"); }, 30, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_FALSE(w.empty()) << r.text();
@@ -215,7 +201,7 @@ TEST(PlayTestFights, PirateRematch) {
 TEST(PlayTestFights, PirateRematchIdle) {
     const int N = 9000;
     Scenario s = rematch(N, seedOf(), [] {});
-    endOnce(s, 40, N, gameOverShown);
+    endAfter(s, 40, N, gameOverShown, 30, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_FALSE(w.empty()) << r.text();

@@ -53,23 +53,9 @@ using play::Scenario;
 namespace {
 
 using fight_watch::firstWith;
+using fight_watch::endAfter;
 using fight_watch::gameOverShown;
 using rhythm_presser::NotePresser;
-
-// The run ends half a second after `done` first holds (checked every 5 frames from `from`): a case
-// costs only the frames its outcome needs.
-void endOnce(Scenario& s, int from, int frames, std::function<bool()> done) {
-    auto seen = std::make_shared<int>(-1);
-    for (int f = from; f < frames; f += 5)
-        s.call(f, [seen, done, f] {
-            if (*seen < 0 && done()) *seen = f;
-            if (*seen >= 0 && f >= *seen + 30) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
-}
 
 // ---- The pirate captain ----
 
@@ -151,7 +137,7 @@ TEST(PlayTestFights, PirateCaptain) {
     s.watch("level", [] { return Game::inst && Game::inst->level ? Game::inst->level->id().utf8() : std::string("-"); });
     s.call(20, atTheCaptain);
     for (int f = 40; f < N; f++) s.call(f, [] { brawler_pilot::steer(); });
-    endOnce(s, 40, N, [] { return Game::inst->level && Game::inst->level->id() == rt::String("NorthCavern"); });
+    endAfter(s, 40, N, [] { return Game::inst->level && Game::inst->level->id() == rt::String("NorthCavern"); }, 30, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_FALSE(w.empty()) << r.text();
@@ -171,7 +157,7 @@ TEST(PlayTestFights, PirateCaptainIdle) {
     const int N = 5200;
     s.screen(480, 270).atChapter(Step::Dd).frames(N).playerKeysOnly().watch("fight", captainFight);
     s.call(20, atTheCaptain);
-    endOnce(s, 40, N, gameOverShown);
+    endAfter(s, 40, N, gameOverShown, 30, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
     ASSERT_FALSE(w.empty()) << r.text();
@@ -471,10 +457,13 @@ Scenario rhythmDuel(const std::shared_ptr<NotePresser>& p, int frames) {
     Scenario s;
     s.screen(480, 270).frames(frames).playerKeysOnly().watch("fight", rhythmFight);
     rhythm_presser::toTheDuel(s, p, frames);
-    endOnce(s, rhythm_presser::TALK, frames, [] {
-        Game& g = *Game::inst;
-        return g.hasFlag(rt::String("magusBeaten")) || (g.logic && g.logic->died);
-    });
+    endAfter(
+        s, rhythm_presser::TALK, frames,
+        [] {
+            Game& g = *Game::inst;
+            return g.hasFlag(rt::String("magusBeaten")) || (g.logic && g.logic->died);
+        },
+        30, 5);
     return s;
 }
 
@@ -618,7 +607,7 @@ Scenario cardDuel(const std::shared_ptr<CardPlayer>& p, int frames) {
     // Before the card master (9, 8), facing him, placed as the way to the rhythm duel places the hero.
     s.call(30, [] { rhythm_presser::placeHero(8.5, 8.5, 6); });
     for (int f = 40; f < frames; f++) s.call(f, [p] { p->step(); });
-    endOnce(s, 40, frames, [p] { return p->over(); });
+    endAfter(s, 40, frames, [p] { return p->over(); }, 30, 5);
     return s;
 }
 

@@ -24,6 +24,7 @@
 #include "map/Level.h"
 #include "play/fight_watch.h"
 #include "play/harness.h"
+#include "play/platform_look.h"
 
 namespace final_pilot {
 
@@ -42,24 +43,9 @@ inline void resetKeys() {
     tick() = 0;
 }
 
-inline ent::p::Hero* heroOf() {
-    Game* g = Game::inst.get();
-    return g ? dynamic_cast<ent::p::Hero*>(g->hero.get()) : nullptr;
-}
-
-inline std::string levelId() {
-    Game* g = Game::inst.get();
-    return g && g->level ? g->level->id().utf8() : "";
-}
-
-template <class T>
-T* find() {
-    Game* g = Game::inst.get();
-    if (!g) return nullptr;
-    for (auto& e : g->entities)
-        if (auto* t = dynamic_cast<T*>(e.get()); t && !t->isRemoved()) return t;
-    return nullptr;
-}
+inline ent::p::Hero* heroOf() { return platform_look::hero(); }
+using platform_look::find;
+using platform_look::levelId;
 
 template <class T>
 int countOf() {
@@ -78,20 +64,6 @@ inline void releaseAll() {
     k.holdDir(play::HeldKeys::NONE);
     play::holdKey(k.attack, false, SDLK_f);
     play::holdKey(k.space, false, SDLK_SPACE);
-}
-
-// Ends the run `margin` frames after `done` first holds (checked from frame `from` on).
-inline void quitAfter(play::Scenario& s, int from, int frames, std::function<bool()> done, int margin) {
-    auto at = std::make_shared<int>(-1);
-    for (int f = from; f < frames; f++)
-        s.call(f, [at, done, f, margin] {
-            if (*at < 0 && done()) *at = f;
-            if (*at >= 0 && f == *at + margin) {
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
-        });
 }
 
 // ---------------------------------------------------------------- on foot
