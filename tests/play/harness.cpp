@@ -78,6 +78,9 @@ struct Child {
     std::string pictureBase;  // QV_PICTURES/<Suite>.<Case>, empty without QV_PICTURES
     SDL_Joystick* pad = nullptr;
     int padIndex = -1;
+    // The schedule's entries by frame, in the scenario's order within a frame: a long scenario
+    // has an entry or more in every frame, too many to look through each frame.
+    std::vector<const Scenario::Entry*> byFrame;
     // Processor time (all of the process's threads, the renderer's too) at its start, at the start
     // of each frame, and spent taking pictures: QV_PLAY_COSTS (see costLine).
     double begun = 0;
@@ -358,8 +361,9 @@ void beforeFrame(int frame) {
         hxd::Stage::getInstance()->addEventTarget(
             rt::Callback<void(rt::Ref<hxd::Event>)>([](rt::Ref<hxd::Event> e) { recordEvent(e); }));
     }
-    for (auto& e : child->scenario->schedule)
-        if (e.frame == frame) e.act();
+    auto& due = child->byFrame;
+    auto from = std::lower_bound(due.begin(), due.end(), frame, [](const Scenario::Entry* e, int f) { return e->frame < f; });
+    for (auto it = from; it != due.end() && (*it)->frame == frame; ++it) (*it)->act();
     if (!child->raster) discardPixels(!drawsPixels(frame));
     // The engine reads the frame about to be presented while a capture path is set.
     if (shotAt(frame)) {
@@ -610,6 +614,8 @@ void loadDrivers() {
     c.begun = cpuNow();
     c.scenario = &s;
     c.refuseDeveloperKeys = refusesDeveloperKeys(s);
+    for (auto& e : s.schedule) c.byFrame.push_back(&e);
+    std::stable_sort(c.byFrame.begin(), c.byFrame.end(), [](const Scenario::Entry* a, const Scenario::Entry* b) { return a->frame < b->frame; });
     child = &c;
     const char* draw = std::getenv("QV_PLAY_DRAW");
     c.raster = (draw && *draw == '1') ||
