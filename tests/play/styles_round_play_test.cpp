@@ -124,24 +124,27 @@ std::vector<Style> styles() {
     };
 }
 
-// As chapters::loadThroughTitle, but the slot written only once the game is gone (a game may save
-// to its slot as it ends).
+// The title's "Load game" on slot 0, the slot written only now that the game is gone (a game may
+// save to its slot as it ends).
+void loadStyle(const std::function<void()>& writeSlot) {
+    // Each visit from the same random state: a round plays as the one before it, so that what a
+    // visit first loads for good (a sound its fight happened to play) is loaded in the first.
+    hxd::Math::seedRandom(1);
+    writeSlot();
+    CloudSave::reset();
+    rt::Ref<State> st = CloudSave::load(0);
+    if (!ui::Title::current || !st) rt::throwError("no title or no slot to load");
+    st->saveIndex = 0;
+    ui::Title::current->startGame(st);
+}
+
+// As chapters::loadThroughTitle, but by loadStyle.
 void loadStyleThroughTitle(Scenario& s, int at, std::function<void()> writeSlot) {
     s.call(at, [] {
         ui::Title::quickStart.reset();
         Game::gotoTitle(true);
     });
-    s.call(at + chapters::LOAD, [writeSlot] {
-        // Each visit from the same random state: a round plays as the one before it, so that what a
-        // visit first loads for good (a sound its fight happened to play) is loaded in the first.
-        hxd::Math::seedRandom(1);
-        writeSlot();
-        CloudSave::reset();
-        rt::Ref<State> st = CloudSave::load(0);
-        if (!ui::Title::current || !st) rt::throwError("no title or no slot to load");
-        st->saveIndex = 0;
-        ui::Title::current->startGame(st);
-    });
+    s.call(at + chapters::LOAD, [writeSlot] { loadStyle(writeSlot); });
 }
 
 // Per frame of a visit: once the level shows, the style's entry; then every question answered
@@ -181,14 +184,83 @@ struct Visitor {
         play::pushKey(true, tapped);
         wait = 30;
     }
+    // Lets go of a key still held as the visit ends.
+    void release() {
+        if (tapped) play::pushKey(false, tapped), tapped = 0;
+    }
 };
 
-// Frames of one visit: the title, the load, the style's entry and a few frames of it. The rhythm
-// duel opens only after its talk, its question and the camera's slow move to the stage; the retro
-// game after the room's greeting, the robot's talk and its question.
+// Frames a style runs once it shows, in every visit of every round alike: long enough for what
+// runs in a style to start and be under way as it is left (the futur map's birds have turns
+// waiting on the game's queue, a fight its sounds).
+constexpr int STAY = 90;
+// Frames a visit may take, from the title to its style shown: the rhythm duel opens only after its
+// talk, its question and the camera's slow move to the stage; the retro game after the room's
+// greeting, the robot's talk and its question. A visit whose style has not shown by then ends.
 constexpr int VISIT = 450;
 // Frames at the title after a round.
 constexpr int REST = 40;
+
+// The rounds, played frame by frame from frame 5: each visit from the title (loaded as
+// loadStyleThroughTitle does) into its style, which then runs STAY frames; after a round, REST
+// frames at the title; after the last, the program quits. `phase` tells the parent which part each
+// frame belongs to: "load <round> <visit>" from the title to the load, "<round> <visit>" from the
+// frame after, "rest <round>", or "end".
+struct RoundPlayer {
+    std::vector<Style> list;
+    int rounds = 0;
+    int k = 0, i = 0, t = 0, shown = 0;
+    bool resting = false, ended = false, quit = false;
+    std::shared_ptr<Visitor> visitor;
+
+    std::string phase() const {
+        if (ended) return "end";
+        if (resting) return "rest " + std::to_string(k);
+        return (t <= chapters::LOAD + 1 ? "load " : "") + std::to_string(k) + " " + std::to_string(i);
+    }
+    void operator()() {
+        if (ended) {
+            // The frame that takes the quit is not watched: it comes a frame after "end" shows.
+            if (!quit) {
+                quit = true;
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+            return;
+        }
+        int at = t++;
+        if (resting) {
+            if (at < REST - 1) return;
+            resting = false;
+            t = 0;
+            ended = ++k == rounds;
+            return;
+        }
+        if (at == 0) {
+            ui::Title::quickStart.reset();
+            Game::gotoTitle(true);
+            return;
+        }
+        if (at < chapters::LOAD) return;
+        if (at == chapters::LOAD) {
+            loadStyle(list[size_t(i)].writeSlot);
+            visitor = std::make_shared<Visitor>(Visitor{list[size_t(i)]});
+            shown = 0;
+            return;
+        }
+        (*visitor)();
+        if (styleWatch().find(list[size_t(i)].shows) != std::string::npos) shown++;
+        if (shown < STAY && at < VISIT) return;
+        // The visit ends: the next style's, or out of the last style to the title, which waits.
+        visitor->release();
+        t = 0;
+        if (++i < int(list.size())) return;
+        i = 0;
+        resting = true;
+        Game::gotoTitle(true);
+    }
+};
 
 // The styles of `names` (all when empty), each visited from the title as the round does, the
 // whole round `rounds` times, then the title. Answers the live objects and entities ("objects
@@ -198,41 +270,49 @@ std::vector<std::string> liveAfterRounds(const std::vector<std::string>& names, 
     for (auto& st : styles())
         if (names.empty() || std::find(names.begin(), names.end(), st.name) != names.end()) list.push_back(st);
     EXPECT_EQ(list.size(), names.empty() ? styles().size() : names.size()) << "a style named is not in the round";
-    const int round = int(list.size()) * VISIT + REST;
-    const int frames = 5 + rounds * round;
+    // At most: every visit as long as it may be; the rounds end sooner, as the program quits.
+    const int frames = 5 + rounds * (int(list.size()) * (VISIT + 1) + REST) + 10;
+    auto player = std::make_shared<RoundPlayer>();
+    player->list = list;
+    player->rounds = rounds;
     Scenario s;
-    // Some 14,400 frames with 32 level loads for the whole round twice: more than the harness's
+    // Some 8,500 frames with 32 level loads for the whole round twice: more than the harness's
     // usual two minutes.
     s.frames(frames).timeout(600).screen(480, 270).atChapter(Step::Village).watch("style", styleWatch).watch("objects", [] {
         return std::to_string(play::liveObjects()) + " " + std::to_string(ent::Entity::liveCount());
     });
-    for (int k = 0; k < rounds; k++) {
-        int at = 5 + k * round;
-        for (auto& st : list) {
-            loadStyleThroughTitle(s, at, st.writeSlot);
-            auto v = std::make_shared<Visitor>(Visitor{st});
-            for (int f = at + chapters::LOAD + 1; f < at + VISIT; f++) s.call(f, [v] { (*v)(); });
-            at += VISIT;
-        }
-        // Out of the last style to the title, which waits.
-        s.call(at, [] { Game::gotoTitle(true); });
-    }
+    s.watch("phase", [player] { return player->phase(); });
+    for (int f = 5; f < frames; f++) s.call(f, [player] { (*player)(); });
     auto r = play::play(s);
     auto& w = r.watches["objects"];
     auto& style = r.watches["style"];
-    if (w.size() != size_t(frames)) {
-        ADD_FAILURE() << r.text();
+    auto& phase = r.watches["phase"];
+    if (phase.empty() || phase.back() != "end" || w.size() != phase.size()) {
+        ADD_FAILURE() << "the rounds did not end\n" << r.text();
         return {};
     }
+    std::printf("the rounds ended at frame %d\n", r.framesRun);
     std::vector<std::string> atTitle;
     for (int k = 0; k < rounds; k++) {
         for (size_t i = 0; i < list.size(); i++) {
-            int from = 5 + k * round + int(i) * VISIT, to = from + VISIT;
+            std::string visit = std::to_string(k) + " " + std::to_string(i);
             bool seen = false;
-            for (int f = from; f < to && !seen; f++) seen = style[size_t(f)].find(list[i].shows) != std::string::npos;
-            EXPECT_TRUE(seen) << list[i].name << " in round " << k + 1 << ": " << style[size_t(to - 1)];
+            int last = -1;
+            for (size_t f = 0; f < phase.size(); f++)
+                if (phase[f] == visit) {
+                    last = int(f);
+                    seen = seen || style[f].find(list[i].shows) != std::string::npos;
+                }
+            EXPECT_TRUE(seen) << list[i].name << " in round " << k + 1 << ": " << (last < 0 ? "no visit" : style[size_t(last)]);
         }
-        int title = 5 + (k + 1) * round - 1;
+        // The title's last frame before the next round (or the end).
+        int title = -1;
+        for (size_t f = 0; f < phase.size(); f++)
+            if (phase[f] == "rest " + std::to_string(k)) title = int(f);
+        if (title < 0) {
+            ADD_FAILURE() << "no title after round " << k + 1;
+            return {};
+        }
         EXPECT_EQ(style[size_t(title)], "-") << "after round " << k + 1;
         atTitle.push_back(w[size_t(title)]);
     }
