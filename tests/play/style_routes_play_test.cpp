@@ -15,17 +15,20 @@
 
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
+#include "game/CloudSave.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
 #include "logic/StreetFighter.h"
 #include "logic/cg/CardGame.h"
 #include "map/Level.h"
+#include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "play/style_watch.h"
 #include "play/walk_arrow.h"
 #include "ui/CapitalGame.h"
 #include "ui/SelectMenu.h"
+#include "ui/Title.h"
 #include "ui/UI.h"
 #include "ui/enigma/Puzzle.h"
 #include "ui/vq/VikingQuest.h"
@@ -178,12 +181,91 @@ std::vector<Route> routes() {
     };
 }
 
+// The routes whose style is their chapter's level, in one run: the first from the program's start
+// in its chapter, each next from its chapter's ready-made state loaded by the title's "Load game"
+// (as a player's program goes from a game to another), once the style before has shown a few
+// frames. `phase` tells which route each frame belongs to: "load <route>" while the title loads
+// it, "<route>" from the frame after, "end" once all have run.
+struct LevelRoutes {
+    // The title's fade to black and the level's load, from the title's "Load game" on.
+    static constexpr int FADE = 150;
+
+    std::vector<Route> list;
+    size_t i = 0;
+    int t = 0, shown = 0;
+    bool ended = false, quit = false;
+
+    std::string phase() const {
+        if (ended) return "end";
+        return (i > 0 && t <= chapters::LOAD + 1 ? "load " : "") + std::to_string(i);
+    }
+    void operator()() {
+        if (ended) {
+            // The frame that takes the quit is not watched: it comes a frame after "end" shows.
+            if (!quit) {
+                quit = true;
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+            return;
+        }
+        int at = t++;
+        if (i > 0 && at == 0) {
+            chapters::writeChapter(list[i].chapter);
+            CloudSave::reset();
+            ui::Title::quickStart.reset();
+            Game::gotoTitle(true);
+        }
+        if (i > 0 && at < chapters::LOAD) return;
+        if (i > 0 && at == chapters::LOAD) {
+            rt::Ref<State> st = CloudSave::load(0);
+            if (!ui::Title::current || !st) rt::throwError("no title or no slot to load");
+            st->saveIndex = 0;
+            ui::Title::current->startGame(st);
+            return;
+        }
+        shown = styleWatch().find(list[i].shows) != std::string::npos ? shown + 1 : 0;
+        if (shown < 5 && at < (i > 0 ? chapters::LOAD + FADE : 0) + list[i].frames + 35) return;
+        t = shown = 0;
+        ended = ++i == list.size();
+    }
+};
+
 }  // namespace
 
 // Each route from its chapter to its style, by keys.
 TEST(PlayTestStyleRoutes, EachStyleIsReachedFromItsChapterByKeys) {
     const char* only = std::getenv("QV_ROUTE");  // one route alone, while a route is mended
+    auto levels = std::make_shared<LevelRoutes>();
+    for (auto& route : routes())
+        if (route.legs.empty() && (!only || std::string(only) == route.style)) levels->list.push_back(route);
+    if (!levels->list.empty()) {
+        int frames = 5;
+        for (auto& route : levels->list) frames += chapters::LOAD + LevelRoutes::FADE + route.frames + 40;
+        Scenario s;
+        s.frames(frames).screen(480, 270).atChapter(levels->list[0].chapter).watch("style", styleWatch);
+        s.watch("phase", [levels] { return levels->phase(); });
+        for (int f = 5; f < frames; f++) s.call(f, [levels] { (*levels)(); });
+        auto r = play::run(s);
+        auto& st = r.watches["style"];
+        auto& phase = r.watches["phase"];
+        EXPECT_TRUE(!phase.empty() && phase.back() == "end") << r.text();
+        EXPECT_TRUE(r.errors.empty()) << r.text();
+        for (size_t k = 0; k < levels->list.size(); k++) {
+            const Route& route = levels->list[k];
+            int from = -1, at = -1;
+            for (size_t f = 0; f < st.size() && at < 0; f++) {
+                if (phase[f] != std::to_string(k)) continue;
+                if (from < 0) from = int(f);
+                if (st[f].find(route.shows) != std::string::npos) at = int(f);
+            }
+            EXPECT_GE(at, 0) << route.style << " from " << rt::toValue(route.chapter).toString().utf8() << "\n" << r.text();
+            std::printf("%s: at frame %d (its run from frame %d)\n", route.style, at, from);
+        }
+    }
     for (auto& route : routes()) {
+        if (route.legs.empty()) continue;
         if (only && std::string(only) != route.style) continue;
         auto walker = std::make_shared<Walker>();
         walker->legs = route.legs;
