@@ -180,6 +180,22 @@ int firstWith(const std::vector<std::string>& w, const std::string& text, int fr
     return -1;
 }
 
+// Ends the run `after` frames once the open speech box's text has held `text`: what follows the
+// last line a case checks is not played. The scenario's frames stay the bound of a run that never
+// gets there.
+void quitAfterText(Scenario& s, int from, int frames, const std::string& text, int after = 10) {
+    auto seen = std::make_shared<int>(-1);
+    for (int f = from; f < frames; f++)
+        s.call(f, [seen, text, f, after] {
+            if (*seen < 0 && textWatch().find(text) != std::string::npos) *seen = f;
+            if (*seen >= 0 && f == *seen + after) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+}
+
 constexpr int ARRIVE = 60, TALK = 120;
 
 Scenario atConsole(const std::shared_ptr<Driver>& d, int frames) {
@@ -207,11 +223,11 @@ TEST(PlayTestOldGame, SnakeLostAtTheBorderTheScriptGoesOnAndAPauseFreezesIt) {
     // The pause menu over the running game, and closed again.
     s.call(560, [] { play::pushKey(true, SDLK_p); }).call(562, [] { play::pushKey(false, SDLK_p); });
     s.call(640, [] { play::pushKey(true, SDLK_ESCAPE); }).call(642, [] { play::pushKey(false, SDLK_ESCAPE); });
-    s.screenshot(520, "snake");
+    quitAfterText(s, TALK, frames, "Game over");
     auto report = play::play(s);
     auto& m = report.watches["mode"];
     auto& x = report.watches["snake"];
-    ASSERT_EQ(int(m.size()), frames) << report.text();
+    ASSERT_FALSE(m.empty()) << report.text();
     int start = firstWith(m, "oldgame");
     ASSERT_GT(start, 0) << m[100] << " / " << m[500] << " / " << report.watches["text"][300] << report.text();
     EXPECT_NE(m[size_t(start)].find("minipad"), std::string::npos) << m[size_t(start)];
@@ -252,10 +268,10 @@ TEST(PlayTestOldGame, InvadersWonByAimingAtTheNearestMonster) {
     };
     const int frames = 3600;
     auto s = atConsole(d, frames);
-    s.screenshot(1200, "invaders");
+    quitAfterText(s, TALK, frames, "High score");
     auto report = play::play(s);
     auto& m = report.watches["mode"];
-    ASSERT_EQ(int(m.size()), frames) << report.text();
+    ASSERT_FALSE(m.empty()) << report.text();
     int won = firstWith(m, "win=true");
     ASSERT_GT(won, 0) << report.text();
     EXPECT_NE(m[size_t(won)].find("oldgame"), std::string::npos);
@@ -310,12 +326,12 @@ TEST(PlayTestOldGame, TheDealersFairGameGivesFourPairsAndTheSecondIsLost) {
     d->talksLeft = 2;  // a second game once the first is over
     const int frames = 2600;
     auto s = inCapital(d, frames, 16.5, 6.3);
-    s.screenshot(400, "cards");
+    quitAfterText(s, TALK, frames, "The joker! 3 pairs");
     auto report = play::play(s);
     auto& m = report.watches["mode"];
     auto& t = report.watches["text"];
     auto& gold = report.watches["gold"];
-    ASSERT_EQ(int(m.size()), frames) << report.text();
+    ASSERT_FALSE(m.empty()) << report.text();
     int first = firstWith(m, "cards");
     ASSERT_GT(first, 0) << report.text();
     int end1 = firstWith(t, "All four pairs", first);
@@ -368,16 +384,29 @@ TEST(PlayTestOldGame, ThePipesSolvedByKeysAndTheMirrorsGivenUp) {
     // Mid-solve: the engineer's window is open from frame 140 to 600.
     constexpr int PICTURE = 300;
     s.screenshot(PICTURE, "pipes");
-    // Then the optician, whose mirrors are given up: cancel, and yes to the question.
-    s.call(1700, [] { placeHero(6.5, 12.3, 1); });
-    s.call(1702, [d] { d->talksLeft = 1; d->inGame = [](Driver& dr) {
-        auto* p = windowOf<ui::enigma::Enigma08>();
-        if (p && p->start && !p->resolved && dr.wait == 0) dr.tap(SDLK_ESCAPE), dr.wait = 20;
-    }; });
+    // Then, once the engineer's thanks are read and the street is free again, the optician, whose
+    // mirrors are given up: cancel, and yes to the question.
+    auto thanked = std::make_shared<int>(-1);
+    for (int f = TALK; f < frames; f++)
+        s.call(f, [d, thanked, f] {
+            Game* g = Game::inst.get();
+            if (*thanked == -1 && textWatch().find("The steam flows again") != std::string::npos) *thanked = 0;
+            if (*thanked == 0 && g && g->ui && g->ui->windows.empty() && !windowOf<ui::enigma::Puzzle>()) *thanked = f;
+            if (*thanked <= 0) return;
+            if (f == *thanked + 30) placeHero(6.5, 12.3, 1);
+            if (f == *thanked + 32) {
+                d->talksLeft = 1;
+                d->inGame = [](Driver& dr) {
+                    auto* p = windowOf<ui::enigma::Enigma08>();
+                    if (p && p->start && !p->resolved && dr.wait == 0) dr.tap(SDLK_ESCAPE), dr.wait = 20;
+                };
+            }
+        });
+    quitAfterText(s, TALK, frames, "Light is a tricky thing");
     auto report = play::play(s);
     auto& m = report.watches["mode"];
     auto& t = report.watches["text"];
-    ASSERT_EQ(int(m.size()), frames) << report.text();
+    ASSERT_FALSE(m.empty()) << report.text();
     int pipes = firstWith(m, "puzzle");
     ASSERT_GT(pipes, 0) << report.text();
     // The picture shows the puzzle, not the capital: left of the board stands the boiler, red,
@@ -387,7 +416,7 @@ TEST(PlayTestOldGame, ThePipesSolvedByKeysAndTheMirrorsGivenUp) {
     EXPECT_TRUE(play::near(report.pictures[0].at(188, 165), 0x8a3a2aff, 8)) << std::hex << report.pictures[0].at(188, 165);
     int solved = firstWith(t, "The steam flows again", pipes);
     ASSERT_GT(solved, pipes) << report.text();
-    int mirrors = firstWith(m, "puzzle", 1700);
+    int mirrors = firstWith(m, "puzzle", solved);
     ASSERT_GT(mirrors, solved) << report.text();
     EXPECT_GT(firstWith(t, "Give up", mirrors), mirrors) << report.text();
     EXPECT_GT(firstWith(t, "Light is a tricky thing", mirrors), mirrors) << report.text();
