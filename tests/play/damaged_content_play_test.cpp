@@ -149,9 +149,9 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scenario s;
-        // The flight's second row comes a second and more after the first; the keys come after
-        // the failure in both styles.
-        const int keys = c.flight ? 150 : 40, frames = keys + 50;
+        // The flight's second row, which runs the damaged line, comes some 70 frames in; the keys
+        // come after the failure in both styles.
+        const int keys = c.flight ? 90 : 25, frames = keys + 50;
         s.frames(frames).screen(480, 270).expectError(c.error).watch("hero", hero);
         if (c.flight)
             s.atChapter(Step::Shoot).call(0, c.damage);

@@ -107,7 +107,7 @@ std::string heroWatch() {
 // A style whose start fails in a continuation that a wait of the game's queue runs: the failure is
 // reported once, with the script's file and line, the wait ends, and the hero walks again.
 TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalksOn) {
-    constexpr int ENTER = 3, WALK = 40, FRAMES = 70;
+    constexpr int ENTER = 3, WALK = 15, FRAMES = 35;
     const std::string at = std::string(SCRIPT) + ":6: ";
     const Case cases[] = {
         {"a truncated chart", "startDDR(0);", [] { return sampleChart().substr(0, 60); },
