@@ -88,6 +88,10 @@ struct Child {
     // QV_PLAY_DRAW=1); otherwise only the frames leading to a picture the scenario takes are:
     // turning pixels into colour is most of a frame's cost in the software renderer.
     bool raster = true;
+    // The schedule's entries by frame, in the order they were scheduled within a frame: a frame
+    // finds its own without a walk of the whole schedule (a pilot's case schedules one or two
+    // calls a frame, thousands of them).
+    std::vector<const Scenario::Entry*> byFrame;
 };
 Child* child = nullptr;
 
@@ -358,8 +362,9 @@ void beforeFrame(int frame) {
         hxd::Stage::getInstance()->addEventTarget(
             rt::Callback<void(rt::Ref<hxd::Event>)>([](rt::Ref<hxd::Event> e) { recordEvent(e); }));
     }
-    for (auto& e : child->scenario->schedule)
-        if (e.frame == frame) e.act();
+    auto& by = child->byFrame;
+    auto at = std::lower_bound(by.begin(), by.end(), frame, [](const Scenario::Entry* e, int f) { return e->frame < f; });
+    for (; at != by.end() && (*at)->frame == frame; ++at) (*at)->act();
     if (!child->raster) discardPixels(!drawsPixels(frame));
     // The engine reads the frame about to be presented while a capture path is set.
     if (shotAt(frame)) {
@@ -609,6 +614,9 @@ void loadDrivers() {
     Child c;
     c.begun = cpuNow();
     c.scenario = &s;
+    for (auto& e : s.schedule) c.byFrame.push_back(&e);
+    std::stable_sort(c.byFrame.begin(), c.byFrame.end(),
+                     [](const Scenario::Entry* a, const Scenario::Entry* b) { return a->frame < b->frame; });
     c.refuseDeveloperKeys = refusesDeveloperKeys(s);
     child = &c;
     const char* draw = std::getenv("QV_PLAY_DRAW");
