@@ -603,6 +603,7 @@ TEST(PlayTestFights, RenoIdle) {
     Scenario s;
     const int N = 3400;
     s.screen(480, 270).atChapter(Step::Reno).frames(N).playerKeysOnly().watch("fight", renoFight);
+    fight_watch::endAfter(s, 4, N, gameOverShown);
     expectIdleLoss("Reno", s, N);
 }
 

@@ -439,6 +439,10 @@ TEST(PlayTestFights, Hybrid) {
     hybrid_pilot::keysDown.clear();
     s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N).watch("fight", hybridWatch);
     for (int f = 10; f < N; f++) s.call(f, [f] { hybrid_pilot::fight(f); });
+    endAfter(s, 10, N, [] {
+        auto* b = hybrid_pilot::bossOf();
+        return gameOverShown() || (b && b->life <= 0);
+    });
     playWon(s, "final boss in its hall", "URDHS");
 }
 
