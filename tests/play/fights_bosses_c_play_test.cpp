@@ -432,7 +432,8 @@ void fightTheKing(int frame) {
 
 // The final hall: the hero breaks the three crystals where they come by, strikes the boss while its
 // field is down, is thrown out of the field raised again over it and meets the robots the crystals
-// woke; the boss falls after its field was up, thrown the hero out, dropped and been raised again.
+// woke; the boss falls after its field was up, thrown the hero out, dropped and been raised again. The run
+// ends half a second after its fall.
 TEST(PlayTestFights, Hybrid) {
     Scenario s;
     const int N = 2100;
