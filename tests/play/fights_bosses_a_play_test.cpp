@@ -573,13 +573,17 @@ void expectIdleLoss(const char* name, const Scenario& s, int frames) {
 // Reno, from the laboratory's entrance with the hero as the story brings him there: the bolt
 // volley (A), the laugh (L) and the special (S) of his first phase, his transformation (P), then
 // the split into clones (D), the charge (C) and the single bolt (B) of the second, all before he
-// falls to the hero's sword and his own bolts struck back.
+// falls to the hero's sword and his own bolts struck back. The run ends half a second after his fall.
 TEST(PlayTestFights, Reno) {
     Scenario s;
     const int N = 2700;
     s.screen(480, 270).atChapter(Step::Reno).frames(N).playerKeysOnly().watch("fight", renoFight);
     s.keyDown(5, SDLK_UP).keyUp(40, SDLK_UP);
     for (int f = 40; f < N; f++) s.call(f, renoPilot);
+    fight_watch::endAfter(s, 40, N, [] {
+        Reno* m = renoMaster();
+        return gameOverShown() || (m && m->phase > 0 && m->life <= 0);
+    });
     expectWon("Reno", s, N, "ALSPDCB");
 }
 
@@ -598,11 +602,12 @@ TEST(PlayTestFights, Jabba) {
 }
 
 // A player who presses nothing once Reno's fight has started: his spheres and shots take the
-// hero's life and the game is over.
+// hero's life and the game is over; the run ends half a second after.
 TEST(PlayTestFights, RenoIdle) {
     Scenario s;
     const int N = 3400;
     s.screen(480, 270).atChapter(Step::Reno).frames(N).playerKeysOnly().watch("fight", renoFight);
+    fight_watch::endAfter(s, 4, N, gameOverShown);
     expectIdleLoss("Reno", s, N);
 }
 

@@ -432,13 +432,18 @@ void fightTheKing(int frame) {
 
 // The final hall: the hero breaks the three crystals where they come by, strikes the boss while its
 // field is down, is thrown out of the field raised again over it and meets the robots the crystals
-// woke; the boss falls after its field was up, thrown the hero out, dropped and been raised again.
+// woke; the boss falls after its field was up, thrown the hero out, dropped and been raised again. The run
+// ends half a second after its fall.
 TEST(PlayTestFights, Hybrid) {
     Scenario s;
     const int N = 2100;
     hybrid_pilot::keysDown.clear();
     s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N).watch("fight", hybridWatch);
     for (int f = 10; f < N; f++) s.call(f, [f] { hybrid_pilot::fight(f); });
+    endAfter(s, 10, N, [] {
+        auto* b = hybrid_pilot::bossOf();
+        return gameOverShown() || (b && b->life <= 0);
+    });
     playWon(s, "final boss in its hall", "URDHS");
 }
 

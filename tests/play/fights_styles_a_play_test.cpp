@@ -254,6 +254,12 @@ std::string tactics() {
     return s;
 }
 
+// The rules' death sequence ran (the watches' " died").
+bool diedNow() {
+    auto* g = Game::inst.get();
+    return g && g->logic && g->logic->died;
+}
+
 // The player at the keyboard: each unit of the party in turn is selected (confirm), walks next to
 // the nearest enemy it can reach and strikes it from the action menu; Deza mends the hero when he
 // is hurt and she can reach him. `idle`: every unit only waits (the menu's "wait"), so that the
@@ -325,6 +331,11 @@ Scenario toTheCamp(int frames, std::shared_ptr<TacticsPilot> pilot) {
         h.sprite->set_y(5.5);
     });
     s.keyDown(11, SDLK_UP).keyUp(170, SDLK_UP);
+    // The run ends half a second after the battle's outcome: no enemy left, or the hero's death.
+    fight_watch::endAfter(s, 1, frames, [] {
+        auto* g = Game::inst.get();
+        return diedNow() || (g && g->tacticsIA && g->tacticsIA->finished);
+    });
     return s;
 }
 
@@ -482,6 +493,14 @@ Scenario toTheLab(int frames, bool lit) {
         s.keyDown(40, SDLK_UP).keyUp(100, SDLK_UP);
     else
         s.keyDown(40, SDLK_LEFT).keyUp(170, SDLK_LEFT).keyDown(171, SDLK_UP).keyUp(200, SDLK_UP);
+    // The run ends half a second after the battle's outcome: the tally shown, or the hero's death.
+    fight_watch::endAfter(s, 1, frames, [] {
+        auto* g = Game::inst.get();
+        if (g && g->ui)
+            for (auto& w : g->ui->windows)
+                if (dynamic_cast<ui::LaboVictory*>(w.get())) return true;
+        return diedNow();
+    });
     return s;
 }
 
@@ -554,7 +573,8 @@ TEST(PlayTestFights, Tactics) {
     auto s = toTheCamp(N, pilot);
     auto r = play::play(s);
     auto& w = r.watches["battle"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
+    ASSERT_LE(w.size(), size_t(N)) << r.text();
     auto t = tacticsOf(w);
     std::printf("pilot: %s\n", r.watches["pilot"].back().c_str());
     std::printf("Tactics: started at frame %d, won at %d (%.1f s), moves %s, actors %s, the hero lost %d life\n", t.start,
@@ -575,7 +595,8 @@ TEST(PlayTestFights, TacticsIdle) {
     auto s = toTheCamp(N, pilot);
     auto r = play::play(s);
     auto& w = r.watches["battle"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
+    ASSERT_LE(w.size(), size_t(N)) << r.text();
     auto t = tacticsOf(w);
     std::printf("idle at the tactics battle: started at %d, the hero dead at %d, moves %s\n", t.start, t.died,
                 joined(t.moves).c_str());
@@ -601,7 +622,8 @@ void laboWon(const char* name, bool dark, int N, const std::function<void(const 
     });
     auto r = play::play(s);
     auto& w = r.watches["battle"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
+    ASSERT_LE(w.size(), size_t(N)) << r.text();
     auto l = laboOf(w);
     std::printf("pilot: %s\n", r.watches["pilot"].back().c_str());
     std::printf("%s: started at frame %d, won at %d (%.1f s), robots that acted %s, the party lost %d life\n", name, l.start,
@@ -631,7 +653,8 @@ void laboIdle(bool lit, int N) {
     auto s = toTheLab(N, lit);
     auto r = play::play(s);
     auto& w = r.watches["battle"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
+    ASSERT_LE(w.size(), size_t(N)) << r.text();
     auto l = laboOf(w);
     std::printf("idle in the %s laboratory: started at %d, dead at %d, robots that acted %s\n", lit ? "lit" : "dark", l.start,
                 l.died, joined(l.moves).c_str());
