@@ -25,6 +25,8 @@
 #include <map>
 #include <sstream>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "game/Game.h"
 #include "game/GameProps.h"
@@ -88,6 +90,9 @@ struct Child {
     // QV_PLAY_DRAW=1); otherwise only the frames leading to a picture the scenario takes are:
     // turning pixels into colour is most of a frame's cost in the software renderer.
     bool raster = true;
+    // The schedule's entries as (frame, index), in order: a frame finds its own entries without
+    // reading the whole schedule (a pilot's run schedules a call on each of thousands of frames).
+    std::vector<std::pair<int, size_t>> byFrame;
 };
 Child* child = nullptr;
 
@@ -358,8 +363,9 @@ void beforeFrame(int frame) {
         hxd::Stage::getInstance()->addEventTarget(
             rt::Callback<void(rt::Ref<hxd::Event>)>([](rt::Ref<hxd::Event> e) { recordEvent(e); }));
     }
-    for (auto& e : child->scenario->schedule)
-        if (e.frame == frame) e.act();
+    const auto& b = child->byFrame;
+    for (auto it = std::lower_bound(b.begin(), b.end(), std::pair<int, size_t>(frame, 0)); it != b.end() && it->first == frame; ++it)
+        child->scenario->schedule[it->second].act();
     if (!child->raster) discardPixels(!drawsPixels(frame));
     // The engine reads the frame about to be presented while a capture path is set.
     if (shotAt(frame)) {
@@ -609,6 +615,8 @@ void loadDrivers() {
     Child c;
     c.begun = cpuNow();
     c.scenario = &s;
+    for (size_t i = 0; i < s.schedule.size(); i++) c.byFrame.emplace_back(s.schedule[i].frame, i);
+    std::sort(c.byFrame.begin(), c.byFrame.end());
     c.refuseDeveloperKeys = refusesDeveloperKeys(s);
     child = &c;
     const char* draw = std::getenv("QV_PLAY_DRAW");
