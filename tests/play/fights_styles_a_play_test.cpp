@@ -524,9 +524,19 @@ TEST(PlayTestFights, Versus) {
     });
     auto pilot = std::make_shared<VersusPilot>();
     for (int f = 200; f < N; f++) s.call(f, [pilot] { pilot->step(); });
+    // The run ends a second after the hero is back on foot, the match won.
+    auto won = std::make_shared<bool>(false);
+    fight_watch::endAfter(
+        s, 200, N,
+        [won] {
+            auto* m = match();
+            *won = *won || (m && m->hero && m->phase == 1 && m->hero->win == 2);
+            return *won && !m && dynamic_cast<ent::z::Hero*>(Game::inst->hero.get());
+        },
+        60, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto v = versusOf(w);
     std::printf("Versus: won at frame %d (%.1f s), on foot at %d, rounds %d-%d, moves %s, the hero lost %d life\n", v.won,
                 v.won / 60.0, v.over, v.roundsWon, v.roundsLost, joined(v.moves).c_str(), v.heroLost);
@@ -552,9 +562,11 @@ TEST(PlayTestFights, VersusIdle) {
     s.screen(480, 270).atChapter(Step::SF).seed(7).frames(N).playerKeysOnly().timeout(600);
     talkToProphet(s);
     s.watch("fight", versus);
+    // The run ends half a second after the death sequence ran.
+    fight_watch::endAfter(s, 200, N, [] { return Game::inst->logic && Game::inst->logic->died; }, 30, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     auto v = versusOf(w);
     int died = firstWith(w, " died");
     std::printf("idle at the versus match: rounds %d-%d, moves %s, the hero lost %d life, dead at %d\n", v.roundsWon,

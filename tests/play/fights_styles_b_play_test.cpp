@@ -3,7 +3,8 @@
 // Each case records the opponent's moves frame by frame and checks that every move of its pattern
 // came before it fell and that the hero was hurt; a player who presses nothing (at the gem board
 // and the card table, where nothing happens without him, one who swaps without aiming or sells
-// every card) loses the same fight. QV_GEM_ROW=N plays the gem battle of champion N alone.
+// every card) loses the same fight. Each gem battle is a case of its own (PlayTestGemQuest, one per
+// champion), so that they run side by side.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -335,32 +336,33 @@ Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p) {
 // Each champion of the vikings' tournament, the snow king last, met when his turn has come: the
 // player talks to him, accepts, and swaps runs of swords (the biggest run when there is none) by
 // the cursor keys and confirm. The champion uses each of his powers and strikes with swords before
-// he falls; the village counts the win.
-TEST(PlayTestFights, GemQuest) {
-    for (int n = 0; n < VikingQuest::OPPONENTS; n++) {
-        if (std::getenv("QV_GEM_ROW") && std::atoi(std::getenv("QV_GEM_ROW")) != n) continue;
-        SCOPED_TRACE("champion " + std::to_string(n));
-        const int N = n == 9 ? 10000 : 6000;  // the king's battle is the longest
-        auto p = std::make_shared<GemPlayer>();
-        p->champion = n;
-        auto r = play::play(gemBattle(n, N, p));
-        auto& w = r.watches["fight"];
-        ASSERT_FALSE(w.empty()) << r.text();
-        auto f = gemFightOf(w, n);
-        std::printf("champion %d (%s): battle %d opened at frame %d, won at %d (%d frames at fast play, %.1f s of play), moves %s, "
-                    "the hero lost %d life (%d left)\n",
-                    n, VikingQuest::opponent(n).name, f.attempts, f.opened, f.closed, f.closed - f.opened, (f.closed - f.opened) * 8 / 60.0,
-                    namesText(f.moves).c_str(), f.heroLost, f.heroLeft);
-        ASSERT_GE(f.opened, 0) << w.back();
-        EXPECT_GT(f.won, f.opened) << w.back();
-        std::set<std::string> powers;
-        for (const auto& pw : VikingQuest::opponent(n).powers) powers.insert(pw.kind);
-        int used = 0;
-        for (auto& m : f.moves) used += int(powers.count(m));
-        EXPECT_GT(used, 0) << namesText(f.moves);
-        EXPECT_GT(f.heroLost, 0);
-    }
+// he falls; the village counts the win. One case per champion.
+class PlayTestGemQuest : public testing::TestWithParam<int> {};
+
+TEST_P(PlayTestGemQuest, ChampionBeatenByKeys) {
+    const int n = GetParam();
+    const int N = n == 9 ? 10000 : 6000;  // the king's battle is the longest
+    auto p = std::make_shared<GemPlayer>();
+    p->champion = n;
+    auto r = play::play(gemBattle(n, N, p));
+    auto& w = r.watches["fight"];
+    ASSERT_FALSE(w.empty()) << r.text();
+    auto f = gemFightOf(w, n);
+    std::printf("champion %d (%s): battle %d opened at frame %d, won at %d (%d frames at fast play, %.1f s of play), moves %s, "
+                "the hero lost %d life (%d left)\n",
+                n, VikingQuest::opponent(n).name, f.attempts, f.opened, f.closed, f.closed - f.opened, (f.closed - f.opened) * 8 / 60.0,
+                namesText(f.moves).c_str(), f.heroLost, f.heroLeft);
+    ASSERT_GE(f.opened, 0) << w.back();
+    EXPECT_GT(f.won, f.opened) << w.back();
+    std::set<std::string> powers;
+    for (const auto& pw : VikingQuest::opponent(n).powers) powers.insert(pw.kind);
+    int used = 0;
+    for (auto& m : f.moves) used += int(powers.count(m));
+    EXPECT_GT(used, 0) << namesText(f.moves);
+    EXPECT_GT(f.heroLost, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, PlayTestGemQuest, testing::Range(0, int(VikingQuest::OPPONENTS)));
 
 
 // The gem board waits for the hero's swap without end: a player who presses nothing is never

@@ -30,6 +30,7 @@
 #include "map/Chunk.h"
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 #include "play/style_watch.h"
 #include "ui/UI.h"
@@ -161,6 +162,15 @@ TEST(PlayTestVersus, InjectedInputWinsFirstPhase) {
     auto bot = std::make_shared<Bot>();
     for (int f = 200; f < frames; f++) s.call(f, [bot] { botFrame(*bot); });
     lowerEachRound(s, 200, frames, true, 1);
+    // The run ends half a second after the second phase's fighters stand.
+    fight_watch::endAfter(
+        s, 200, frames,
+        [] {
+            auto* m = match();
+            return m && m->hero && m->mob && m->phase == 1 && m->hero->win == 0 && m->mob->win == 0 &&
+                   m->hero->state == ent::sf::State::Stand;
+        },
+        30, 5);
     auto r = play::play(s);
     auto& m = r.watches["match"];
     ASSERT_FALSE(m.empty()) << r.text();
