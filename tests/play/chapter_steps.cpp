@@ -188,10 +188,14 @@ std::string shortOf(Step next) {
 }
 
 void endOnceReached(play::Scenario& s, Step next, int from, int frames) {
+    endOnce(s, [next] { return shortOf(next).empty(); }, from, frames);
+}
+
+void endOnce(play::Scenario& s, std::function<bool()> done, int from, int frames) {
     auto reached = std::make_shared<int>(-1);
     for (int f = from; f < frames; f += 5)
-        s.call(f, [reached, next, f] {
-            if (*reached < 0 && shortOf(next).empty()) *reached = f;
+        s.call(f, [reached, done, f] {
+            if (*reached < 0 && done()) *reached = f;
             if (*reached >= 0 && f >= *reached + 10) {
                 SDL_Event e{};
                 e.type = SDL_QUIT;

@@ -38,6 +38,8 @@ void writeChapter(Step step, const std::function<void(State&)>& after);
 // The run stops a few frames after the live record first holds what `next` gives (checked every
 // 5 frames from `from`), so a case costs only the frames its step needs.
 void endOnceReached(play::Scenario& s, Step next, int from, int frames);
+// The same once `done` first holds.
+void endOnce(play::Scenario& s, std::function<bool()> done, int from, int frames);
 
 // "<level> <period>" of the game now, or "-" without a level.
 std::string levelWatch();

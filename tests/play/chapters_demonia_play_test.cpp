@@ -126,8 +126,9 @@ std::string demoniaFameWatch() {
            std::to_string(t.Catapult);
 }
 
-// Loads `step` through the title and lets the player fight its battle for `frames` frames; the
-// live record must then hold the state of `next`, and the run reports no error. The party's two
+// Loads `step` through the title and lets the player fight its battle, for at most `frames` frames:
+// the run ends a few frames after the live record holds the state of `next`; it must hold it at
+// the end, and the run reports no error. The party's two
 // units strike once each.
 void playDemoniaStep(Step step, Step next, int frames, int recruits = 0) {
     auto player = std::make_shared<DemoniaPlayer>();
@@ -141,12 +142,13 @@ void playDemoniaStep(Step step, Step next, int frames, int recruits = 0) {
     });
     s.watch("short", [next] { return chapters::shortOf(next); });
     chapters::loadThroughTitle(s, 5, [step] { chapters::writeChapter(step); });
+    chapters::endOnceReached(s, next, 5 + chapters::TURN, frames);
     auto r = play::run(s);
     auto& shortLines = r.watches["short"];
-    ASSERT_EQ(shortLines.size(), size_t(frames)) << r.text();
+    ASSERT_FALSE(shortLines.empty()) << r.text();
     int reached = -1;
-    for (int f = 0; f < frames && reached < 0; f++)
-        if (shortLines[size_t(f)].empty()) reached = f;
+    for (size_t f = 0; f < shortLines.size() && reached < 0; f++)
+        if (shortLines[f].empty()) reached = int(f);
     std::printf("reached at frame %d; player: %s\n", reached, r.watches["player"].back().c_str());
     EXPECT_EQ(shortLines.back(), "");
     // The player runs in the scenario's process: its orders are read from its log. Two strikes;
@@ -163,9 +165,9 @@ void playDemoniaStep(Step step, Step next, int frames, int recruits = 0) {
     EXPECT_EQ(count(" recruit;"), recruits) << log;
     EXPECT_TRUE(r.errors.empty()) << r.text();
     if (::testing::Test::HasFailure())
-        for (int f = 0; f < frames; f += 50)
-            std::printf("%d %s | %s | %s\n", f, r.watches["level"][size_t(f)].c_str(), r.watches["army"][size_t(f)].c_str(),
-                        r.watches["board"][size_t(f)].c_str());
+        for (size_t f = 0; f < shortLines.size(); f += 50)
+            std::printf("%zu %s | %s | %s\n", f, r.watches["level"][f].c_str(), r.watches["army"][f].c_str(),
+                        r.watches["board"][f].c_str());
 }
 
 }  // namespace

@@ -128,9 +128,10 @@ TEST(PlayTestAdventureChapters, Final) {
             hold(SDLK_UP, g->hero->sprite->y > 5.6 && !there);
             hold(SDLK_g, there && f % 25 < 3);
         });
+    chapters::endOnceReached(s, Step::All, start, N);
     auto r = play::play(s);
     auto& w = r.watches["short"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     EXPECT_EQ(w.back(), "") << r.watches["level"].back();
     std::printf("final: all at frame %d\n", firstFrame(w, ""));
 }
@@ -147,9 +148,10 @@ TEST(PlayTestAdventureChapters, All) {
     chapters::loadThroughTitle(s, 5, [] { chapters::writeChapter(Step::All); });
     const int start = 5 + chapters::TURN;
     for (int f = start; f < N; f++) s.call(f, [] { hold(SDLK_RIGHT, levelId() == "WorldMap"); });
+    chapters::endOnceReached(s, Step::Shoot2, start, N);
     auto r = play::play(s);
     auto& w = r.watches["short"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     EXPECT_EQ(w.back(), "") << r.watches["level"].back();
     std::printf("all: the rematch at frame %d\n", firstFrame(w, ""));
 }
@@ -227,9 +229,10 @@ TEST(PlayTestAdventureChapters, RebossDD) {
             // The hero's own power announced: read with the action key.
             hold(SDLK_g, f % 25 < 3);
         });
+    chapters::endOnceReached(s, Step::ZBoss, 5 + chapters::TURN, N);
     auto r = play::play(s);
     auto& w = r.watches["short"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     EXPECT_EQ(w.back(), "") << r.watches["level"].back();
     std::printf("rebossdd: the final hall at frame %d\n", firstFrame(w, ""));
 }
@@ -265,9 +268,10 @@ TEST(PlayTestAdventureChapters, ZBoss) {
             }
             hybrid_pilot::fight(f);
         });
+    chapters::endOnceReached(s, Step::PBoss, start, N);
     auto r = play::play(s);
     auto& w = r.watches["short"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     EXPECT_EQ(w.back(), "") << r.watches["level"].back();
     std::printf("zboss: the last hall at frame %d\n", firstFrame(w, ""));
 }
@@ -291,9 +295,10 @@ TEST(PlayTestAdventureChapters, PBoss) {
             auto d = rt::create<ent::Damage>(b->life, h->sprite->x, h->sprite->y - 1);
             b->hurt(d.get(), h->W);
         });
+    chapters::endOnceReached(s, Step::SBoss, 5 + chapters::TURN, N);
     auto r = play::play(s);
     auto& w = r.watches["short"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     EXPECT_EQ(w.back(), "") << r.watches["level"].back();
     std::printf("pboss: the sky at frame %d\n", firstFrame(w, ""));
 }
@@ -316,12 +321,13 @@ TEST(PlayTestAdventureChapters, SBoss) {
             final_pilot::steerSky();  // the slashes alone break the parts and the bare boss
             fastForward(levelId() == "SFinalBoss");
         });
+    chapters::endOnce(s, [] { return levelId() == "FirstVillage"; }, 5 + chapters::TURN, N);
     auto r = play::play(s);
     auto& sky = r.watches["sky"];
-    ASSERT_EQ(sky.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(sky.empty()) << r.text();
     // The boss's death runs the script's ending at once: the next frame is in the village.
     int bare = -1, left = firstFrame(sky, "FirstVillage");
-    for (int f = 0; f < N && bare < 0; f++)
+    for (int f = 0; f < int(sky.size()) && bare < 0; f++)
         if (sky[size_t(f)].find("parts xxxx") != std::string::npos) bare = f;
     ASSERT_GT(bare, 0) << "the parts were not all broken: " << sky.back();
     ASSERT_GT(left, bare) << sky.back();
@@ -345,9 +351,10 @@ TEST(PlayTestAdventureChapters, KillBoss) {
             final_pilot::steerSky();  // the slashes alone break the parts and the bare boss
             fastForward(levelId() == "SFinalBoss");
         });
+    chapters::endOnceReached(s, Step::End, 5 + chapters::TURN, N);
     auto r = play::play(s);
     auto& w = r.watches["short"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
     EXPECT_EQ(w.back(), "") << r.watches["sky"].back();
     std::printf("kill: in the village at frame %d\n", firstFrame(w, ""));
 }
@@ -375,11 +382,14 @@ TEST(PlayTestAdventureChapters, End) {
     for (int f = 5 + chapters::TURN; f < N; f++) s.call(f, [] { fastForward(Game::inst != nullptr); });
     // The credits between the bars, and the ending's first portrait over its stars.
     s.screenshot(150, "ending-credits").screenshot(280, "ending-slideshow");
+    // Back on the title, the player quits (long after the pictures).
+    chapters::endOnce(s, [] { return !Game::inst && ui::Title::current; }, 300, N);
     auto r = play::play(s);
     auto& w = r.watches["where"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_FALSE(w.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 2u) << r.text();
     int village = firstFrame(w, "FirstVillage 1"), show = firstFrame(w, "FirstVillage 1 slideshow"), title = -1;
-    for (int f = std::max(show, 0); f < N && title < 0; f++)
+    for (int f = std::max(show, 0); f < int(w.size()) && title < 0; f++)
         if (w[size_t(f)] == "title") title = f;
     ASSERT_GT(village, 0) << r.text();
     EXPECT_GT(show, village + 30) << "the credits roll first";

@@ -153,12 +153,13 @@ std::string heroWatch() {
 }
 
 // A case's run: the chapter loaded through the title, the watches of the next step's record, the
-// level and the hero.
+// level and the hero; it ends a few frames after the record holds the next step's state.
 Scenario chapterRun(Step step, Step next, int frames) {
     Scenario s;
     s.frames(frames).screen(480, 270).watch("short", [next] { return chapters::shortOf(next); });
     s.watch("level", chapters::levelWatch).watch("hero", heroWatch);
     chapters::loadThroughTitle(s, BASE, [step] { chapters::writeChapter(step); });
+    chapters::endOnceReached(s, next, PLAY, frames);
     return s;
 }
 
@@ -169,9 +170,9 @@ int firstAt(const std::vector<std::string>& w, const std::string& value) {
     return -1;
 }
 
-// Whether the run reached the next step's record and level, with no error; for a run that ends
-// once the next step's record is held.
-void expectReachedEarly(const play::Report& r, const char* level) {
+// Whether the run reached the next step's record and level, with no error; the run ends once the
+// next step's record is held.
+void expectReached(const play::Report& r, const char* level) {
     ASSERT_TRUE(r.watches.count("short") && r.watches.count("hero")) << r.text();
     auto& shortW = r.watches.at("short");
     ASSERT_FALSE(shortW.empty()) << r.text();
@@ -182,13 +183,6 @@ void expectReachedEarly(const play::Report& r, const char* level) {
     EXPECT_EQ(r.watches.at("level").back(), level);
     EXPECT_TRUE(r.errors.empty()) << r.text();
     std::printf("reached %s at frame %d, ended at frame %d\n", level, firstAt(shortW, ""), r.framesRun);
-}
-
-// The same for a run of all its frames.
-void expectReached(const play::Report& r, int frames, const char* level) {
-    ASSERT_TRUE(r.watches.count("short")) << r.text();
-    ASSERT_EQ(r.watches.at("short").size(), size_t(frames)) << r.text();
-    expectReachedEarly(r, level);
 }
 
 }  // namespace
@@ -209,7 +203,7 @@ TEST(PlayTestAdventureChapters, Futur) {
     hold(s, t + 657, t + 668, SDLK_UP);
     hold(s, t + 670, t + 740, SDLK_LEFT);
     auto r = play::run(s);
-    expectReached(r, frames, "Catacombs 2");
+    expectReached(r, "Catacombs 2");
 }
 
 // The Catacombs: up the aisle between the pillars to the seal at the back of the vault, where
@@ -224,7 +218,7 @@ TEST(PlayTestAdventureChapters, Catacombs) {
     hold(s, t + 620, t + 860, SDLK_RIGHT);
     confirms(s, t + 660, t + 760, 20);
     auto r = play::run(s);
-    expectReached(r, frames, "Capital 2");
+    expectReached(r, "Capital 2");
 }
 
 // The capital of the futur: Smug's man (7, 10) sells the belt and the boots (each equipped as it
@@ -274,7 +268,7 @@ TEST(PlayTestAdventureChapters, FCapital) {
             }
         });
     auto r = play::run(s);
-    expectReached(r, frames, "Library 2");
+    expectReached(r, "Library 2");
 }
 
 // The library: up the aisle between the shelves to the prophet (8, 2), who tells his name and
@@ -286,7 +280,7 @@ TEST(PlayTestAdventureChapters, Library) {
     hold(s, t, t + 90, SDLK_UP);
     confirms(s, t + 95, t + 450);
     auto r = play::run(s);
-    expectReached(r, frames, "WindvalleyClimb 2");
+    expectReached(r, "WindvalleyClimb 2");
 }
 
 // The wind valley's climb in 3D: east over the first step, the ledge, the pit and the steps, to
@@ -318,7 +312,7 @@ TEST(PlayTestAdventureChapters, WClimb) {
         });
     confirms(s, t + 800, t + 880, 20);
     auto r = play::run(s);
-    expectReached(r, frames, "Shooter 2");
+    expectReached(r, "Shooter 2");
 }
 
 // The flight is a long journey: the pilot keeps under the lowest monster, firing, and (as the
@@ -355,7 +349,7 @@ TEST(PlayTestAdventureChapters, Shoot) {
             }
         });
     auto r = play::run(s);
-    expectReached(r, frames, "Pyramid 2");
+    expectReached(r, "Pyramid 2");
 }
 
 // The pyramid, past the prophet's versus match (the versus play-tests fight it by keys): the case
@@ -383,7 +377,7 @@ TEST(PlayTestAdventureChapters, SF) {
         });
     chapters::endOnceReached(s, Step::MagiIsland, PLAY, frames);
     auto r = play::run(s);
-    expectReachedEarly(r, "MagiIsland 2");
+    expectReached(r, "MagiIsland 2");
 }
 
 }  // namespace chapters_futur_play_test

@@ -346,7 +346,8 @@ Goal buyEverything(std::vector<const char*> wanted) {
 }
 
 // The scenario of a chapter case: slot 0 holds `from`'s state, loaded through the title; the pilot
-// starts when the level shows; the watch "short" says what the record lacks of `next`'s state.
+// starts when the level shows; the watch "short" says what the record lacks of `next`'s state, and
+// the run ends a few frames after it lacks nothing.
 // With `dev`, the run is in developer mode, whose keys the long journeys and fights take.
 // `after` changes the slot's state: the case then starts past a long fight of its step.
 Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals, bool dev = false,
@@ -400,6 +401,7 @@ Scenario chapterCase(Step from, Step next, int frames, std::vector<Goal> goals, 
         pilot.goals = *shared;
     });
     for (int f = 6 + chapters::TURN; f < frames; f++) s.call(f, fly);
+    chapters::endOnceReached(s, next, 5 + chapters::TURN, frames);
     return s;
 }
 

@@ -62,13 +62,14 @@ Scenario& readLines(Scenario& s, int from, int count) {
     return s;
 }
 
-// The step's state loaded through the title; the next step's shortfall watched over the last
-// frames only (each reading builds two ready-made states).
+// The step's state loaded through the title; the next step's shortfall watched, and the run ended
+// a few frames after nothing is short.
 Scenario chapter(Step step, Step next, int frames) {
     Scenario s;
     s.frames(frames).screen(480, 270).watch("level", chapters::levelWatch).watch("hero", heroWatch);
-    s.watch("short", [next, frames, n = 0]() mutable { return ++n >= frames - 1 ? chapters::shortOf(next) : std::string("-"); });
+    s.watch("short", [next] { return chapters::shortOf(next); });
     chapters::loadThroughTitle(s, BASE, [step] { chapters::writeChapter(step); });
+    chapters::endOnceReached(s, next, PLAY, frames);
     return s;
 }
 
