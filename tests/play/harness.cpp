@@ -71,6 +71,11 @@ double virtualClock() { return now; }
 // Where the scenario's process keeps what it saw; it exists only there.
 struct Child {
     const Scenario* scenario = nullptr;
+    // The schedule's entries in the order they run (by frame, then as scheduled), and the next one
+    // to run: a long case schedules a call on every frame, and looking through all of them on each
+    // frame cost as much as some of the frames themselves under the sanitizers.
+    std::vector<const Scenario::Entry*> scheduled;
+    size_t nextScheduled = 0;
     bool refuseDeveloperKeys = false;  // the scenario's, or a chapter case's
     Report report;
     int frame = -1;  // the frame being run; -1 before the frame loop
@@ -358,8 +363,14 @@ void beforeFrame(int frame) {
         hxd::Stage::getInstance()->addEventTarget(
             rt::Callback<void(rt::Ref<hxd::Event>)>([](rt::Ref<hxd::Event> e) { recordEvent(e); }));
     }
-    for (auto& e : child->scenario->schedule)
-        if (e.frame == frame) e.act();
+    auto& order = child->scheduled;
+    if (order.empty() && !child->scenario->schedule.empty()) {
+        for (auto& e : child->scenario->schedule) order.push_back(&e);
+        std::stable_sort(order.begin(), order.end(), [](const Scenario::Entry* a, const Scenario::Entry* b) { return a->frame < b->frame; });
+    }
+    size_t& next = child->nextScheduled;
+    while (next < order.size() && order[next]->frame < frame) next++;
+    for (; next < order.size() && order[next]->frame == frame; next++) order[next]->act();
     if (!child->raster) discardPixels(!drawsPixels(frame));
     // The engine reads the frame about to be presented while a capture path is set.
     if (shotAt(frame)) {
