@@ -120,7 +120,9 @@ Level::Level() = default;
 Level::~Level() = default;
 
 rt::String Level::id() const {
-    rt::Value v = cdb::member(entry, "id");
+    // Asked many times a frame: the name is made once.
+    static const rt::String name("id");
+    rt::Value v = cdb::member(entry, name);
     return v.isString() ? v.asString() : rt::String();
 }
 

@@ -80,7 +80,29 @@ String::String(std::u16string_view units) : String(fromUnits(units.data(), units
 String::String(const char16_t* units) : String(std::u16string_view(units)) {}
 String::String(const std::string& utf8) : String(std::string_view(utf8)) {}
 
-String::String(std::string_view utf8) : String(std::u16string_view(utf8ToUtf16(utf8))) {}
+namespace {
+bool isAscii(std::string_view s) noexcept {
+    for (char c : s)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
+// ASCII text, most names made from literals, is widened straight into the buffer: no
+// intermediate UTF-16 copy.
+String::String(std::string_view utf8) {
+    if (!isAscii(utf8)) {
+        *this = String(std::u16string_view(utf8ToUtf16(utf8)));
+        return;
+    }
+    if (utf8.empty()) {
+        rep_ = emptyRep();
+        ++rep_->refs;
+        return;
+    }
+    rep_ = alloc(utf8.size());
+    for (size_t i = 0; i < utf8.size(); i++) rep_->data[i] = char16_t(uint8_t(utf8[i]));
+}
 String::String(const char* utf8) {
     if (utf8) *this = String(std::string_view(utf8));
 }

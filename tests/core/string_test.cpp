@@ -45,6 +45,34 @@ TEST(String, NullDiffersFromEmpty) {
     EXPECT_EQ((String("a") + String()).utf8(), "anull");
 }
 
+// Comparing with UTF-8 text: ASCII is widened straight into units, other text decoded.
+TEST(String, EqualsUtf8Text) {
+    struct Row {
+        String s;
+        const char* utf8;
+        bool equal;
+    };
+    const Row rows[] = {
+        {String("collide"), "collide", true},
+        {String("collide"), "collid", false},
+        {String("collid"), "collide", false},
+        {String("Collide"), "collide", false},
+        {String(""), "", true},
+        {String(), "", false},
+        {String(""), nullptr, false},
+        {String(), nullptr, true},
+        {String(std::string_view("a\0b", 3)), "a", false},  // a unit 0 inside the string
+        {String("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9", true},
+        {String("\xC3\xA9t\xC3\xA9"), "ete", false},
+        {String("ete"), "\xC3\xA9t\xC3\xA9", false},
+        {String("a\xFFz"), "a\xFFz", true},  // both sides read the invalid byte as U+FFFD
+    };
+    for (auto& r : rows) {
+        EXPECT_EQ(r.s == r.utf8, r.equal) << (r.utf8 ? r.utf8 : "(null)");
+        EXPECT_EQ(r.s == r.utf8, r.s == String(r.utf8)) << (r.utf8 ? r.utf8 : "(null)");
+    }
+}
+
 TEST(String, Operations) {
     String s("hello world");
     EXPECT_EQ(s.indexOf("o"), 4);

@@ -174,7 +174,8 @@ void printFight(const char* name, const BossFight& b) {
 // before it falls to the craft's fire; its death ends the flight at the pyramid.
 TEST(PlayTestFights, ShooterVedidBoss) {
     Scenario s;
-    const int N = 3500;
+    // The flight leaves for the pyramid at frame 3,277 in both builds.
+    const int N = 3420;
     s.screen(480, 270).atChapter(Step::Shoot).frames(N).watch("fight", fight);
     for (int f = 10; f < N; f++) s.call(f, [] { clearRows(); steer(); });
     auto r = play::play(s);
@@ -239,8 +240,10 @@ TEST(PlayTestFights, ShooterRebossIdle) {
         int frames;
     };
     // The craft's end comes some hundreds of frames apart from one build to the other (the
-    // compilers' floating-point results differ in the last bits, and the fight amplifies them).
-    for (const Row& row : {Row{"SPumpkinBoss", 3100}, Row{"SZozodevovBoss", 3800}}) {
+    // compilers' floating-point results differ in the last bits, and the fight amplifies them):
+    // the game over came at frame 2,502 at the Pumpkin boss in both builds, and at 3,068 and
+    // 3,409 at the Zozodevov boss.
+    for (const Row& row : {Row{"SPumpkinBoss", 2800}, Row{"SZozodevovBoss", 3800}}) {
         SCOPED_TRACE(row.boss);
         Scenario s;
         s.screen(480, 270).atChapter(Step::Shoot2).frames(row.frames).watch("fight", fight);

@@ -202,7 +202,8 @@ double greenShare(const play::Report::Picture& p) {
 
 TEST(PlayTestShooter, KeysFlyTheWavesTheBossAndLeave) {
     Scenario s;
-    const int N = 3300;
+    // The pyramid comes at frame 2,998 in both builds.
+    const int N = 3150;
     s.screen(640, 360).atChapter(Step::Shoot).frames(N).watch("flight", flight);
     // The craft keeps its life: this run is about the level's course, the next about dying.
     s.call(5, [] { GameProps::Props->set("godMode", true); });

@@ -42,9 +42,10 @@ namespace {
 
 map::ShootLevel3d* levelOf(Game* g) { return g ? dynamic_cast<map::ShootLevel3d*>(g->level.get()) : nullptr; }
 
-bool prop(const char* name, bool absent) {
+// Asked by every bullet near the craft on every frame: callers make the names once.
+bool prop(const rt::String& name, bool absent) {
     if (!GameProps::Props) return absent;
-    rt::Value v = GameProps::Props->get(rt::String(name));
+    rt::Value v = GameProps::Props->get(name);
     return v.isNull() ? absent : v.isTrue();
 }
 
@@ -248,7 +249,8 @@ void Hero::update(double dt) {
     move(vx * dt, vy * dt);
     vx *= std::pow(0.7, dt);
     vy *= std::pow(0.7, dt);
-    if (shoot_hero::prop("dev", false) && hxd::Key::isDown(17)) {
+    static const rt::String dev("dev");
+    if (shoot_hero::prop(dev, false) && hxd::Key::isDown(17)) {
         static const char* const ALLIES[] = {"Deza", "Vadid", "Rariza"};
         for (int k = 0; k < 3; k++)
             if (hxd::Key::isPressed(49 + k)) {
@@ -259,7 +261,8 @@ void Hero::update(double dt) {
 }
 
 bool Hero::canBeHit() {
-    return Fighter::canBeHit() && !moveLock && shoot_hero::prop("collide", true) && !shoot_hero::prop("godMode", false);
+    static const rt::String collide("collide"), godMode("godMode");
+    return Fighter::canBeHit() && !moveLock && shoot_hero::prop(collide, true) && !shoot_hero::prop(godMode, false);
 }
 
 void Hero::hurt(Entity* attacker, const rt::Ref<rt::Anon>& weapon, const rt::Value& extra) {

@@ -210,16 +210,17 @@ void GlDriver::setAttribPointers(const VertexBufferHandle& h, bool raw) {
     }
     // The standard layout: position at 0, normal at 3, uv at 6, the other inputs from 8 on.
     int next = 8;
+    static const rt::String normal("normal"), position("position"), uv("uv");
     for (size_t i = 0; i < p.attribs.size(); i++) {
         const CompiledAttribute& a = p.attribs[i];
         const rt::String& name = p.attribNames[i];
         int pos;
-        if (name == rt::String("normal")) {
+        if (name == normal) {
             if (h.stride < 6) rt::throwError("Buffer is missing NORMAL data, set it to RAW format ?");
             pos = 3;
-        } else if (name == rt::String("position")) {
+        } else if (name == position) {
             pos = 0;
-        } else if (name == rt::String("uv")) {
+        } else if (name == uv) {
             if (h.stride < 8) rt::throwError("Buffer is missing UV data, set it to RAW format ?");
             pos = 6;
         } else {

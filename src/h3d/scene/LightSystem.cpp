@@ -29,8 +29,11 @@ bool LightSystem::set_additiveLighting(bool b) {
 bool LightSystem::get_additiveLighting() const { return ambientShader->additive; }
 
 void LightSystem::initGlobals(hxsl::Globals& globals) {
-    globals.set("global.ambientLight", rt::Value(ambientLight));
-    globals.set("global.perPixelLighting", rt::Value(perPixelLighting));
+    // Set before every drawn list: the ids are looked up once.
+    static const int ambientId = hxsl::Globals::allocID("global.ambientLight");
+    static const int perPixelId = hxsl::Globals::allocID("global.perPixelLighting");
+    globals.map[ambientId] = rt::Value(ambientLight);
+    globals.map[perPixelId] = rt::Value(perPixelLighting);
 }
 
 int LightSystem::sortLight(const Light& a, const Light& b) {

@@ -77,7 +77,7 @@ void setOpaque(h3d::Vector& v, int32_t c) {
 
 bool isOneOf(const rt::String& s, std::initializer_list<const char*> names) {
     for (const char* n : names)
-        if (s == rt::String(n)) return true;
+        if (s == n) return true;
     return false;
 }
 
@@ -88,16 +88,58 @@ const int SHADOW_PASSES[4] = {2, 3, 2, 2};
 const int DOF_REDUCTION[4] = {0, 2, 1, 1};
 const int DOF_PASSES[4] = {0, 1, 1, 2};
 
-rt::Value gfxOption(const char* name) {
-    rt::Ref<rt::Anon> props = Game::Props;
-    if (!props) return rt::Value();
-    rt::Ref<rt::Anon> gfx = props->get(rt::String("gfx")).as<rt::Anon>();
-    return gfx ? gfx->get(rt::String(name)) : rt::Value();
+// The options' names, made once: the options are read on every frame.
+struct OptionNames {
+    rt::String gfx{"gfx"}, waterHD{"waterHD"}, shadowsQuality{"shadowsQuality"}, dofQuality{"dofQuality"}, lowRes{"lowRes"},
+        fog{"fog"}, debugFill{"debugFill"}, fxaa{"fxaa"};
+};
+
+const OptionNames& optionNames() {
+    static const OptionNames n;
+    return n;
 }
 
-int intOption(const char* name) {
+rt::Value gfxOption(const rt::String& name) {
+    rt::Ref<rt::Anon> props = Game::Props;
+    if (!props) return rt::Value();
+    rt::Ref<rt::Anon> gfx = props->get(optionNames().gfx).as<rt::Anon>();
+    return gfx ? gfx->get(name) : rt::Value();
+}
+
+int intOption(const rt::String& name) {
     rt::Value v = gfxOption(name);
     return v.isNumber() ? v.toInt() : 0;
+}
+
+// The pass lists, targets and parameters the composition names on every frame, made once.
+struct Names {
+    rt::String additive{"additive"};
+    rt::String alpha{"alpha"};
+    rt::String alphaLum{"alphaLum"};
+    rt::String color{"color"};
+    rt::String colorBlur{"colorBlur"};
+    rt::String colorBlurTmp{"colorBlurTmp"};
+    rt::String colorFilter{"colorFilter"};
+    rt::String decal{"decal"};
+    rt::String defaults{"default"};
+    rt::String depth{"depth"};
+    rt::String depthAdd{"depthAdd"};
+    rt::String depthMap{"depthMap"};
+    rt::String fxAlpha{"fxAlpha"};
+    rt::String fxMap{"fxMap"};
+    rt::String fxaaTmp{"fxaaTmp"};
+    rt::String outline{"outline"};
+    rt::String shadow{"shadow"};
+    rt::String soil{"soil"};
+    rt::String water{"water"};
+    rt::String waterColor{"waterColor"};
+    rt::String waterHD{"waterHD"};
+    rt::String waterReflect{"waterReflect"};
+};
+
+const Names& names() {
+    static const Names n;
+    return n;
 }
 
 }  // namespace
@@ -114,14 +156,15 @@ std::vector<hxsl::Output> CustomDepth::getOutputs() {
 
 Composite::Options Composite::Options::read() {
     using namespace composite_impl;
+    const OptionNames& n = optionNames();
     Options o;
-    o.waterHD = gfxOption("waterHD").isTrue();
-    o.shadowsQuality = intOption("shadowsQuality");
-    o.dofQuality = std::clamp(intOption("dofQuality"), 0, 3);
-    o.lowRes = gfxOption("lowRes").isTrue();
-    o.fog = gfxOption("fog").isTrue();
-    o.debugFill = gfxOption("debugFill").isTrue();
-    o.fxaa = gfxOption("fxaa").isTrue();
+    o.waterHD = gfxOption(n.waterHD).isTrue();
+    o.shadowsQuality = intOption(n.shadowsQuality);
+    o.dofQuality = std::clamp(intOption(n.dofQuality), 0, 3);
+    o.lowRes = gfxOption(n.lowRes).isTrue();
+    o.fog = gfxOption(n.fog).isTrue();
+    o.debugFill = gfxOption(n.debugFill).isTrue();
+    o.fxaa = gfxOption(n.fxaa).isTrue();
     return o;
 }
 
@@ -190,7 +233,7 @@ void Composite::render() {
     cullSprites(*game, *ctx->camera);
 
     // Water light colour: x, y, z added on water, w the border's strength.
-    if (id == rt::String("Catacombs"))
+    if (id == "Catacombs")
         waterLightColor->set(0.2, 0.2, 0.2, 1.5);
     else if (isOneOf(id, {"FortuneCamp", "GhostForest", "Shooter"}))
         waterLightColor->set(-0.2, -0.2, -0.2, 0.6);
@@ -213,7 +256,7 @@ void Composite::render() {
         else
             wreflect->color->load(*waterLightColor);
     }
-    if (wshader) rt::set(rt::Value(wshader), rt::String("waterHD"), rt::Value(o.waterHD));
+    if (wshader) rt::set(rt::Value(wshader), names().waterHD, rt::Value(o.waterHD));
     // The camera's direction, which the reflection reads as a global.
     {
         h3d::Camera& cam = *ctx->camera;
@@ -234,7 +277,7 @@ void Composite::render() {
         shadow->blur->set_quality(2);
         shadow->blur->passes = shadowBlurPasses(q);
         shadow->set_size(shadowMapSize(q));
-        shadow->draw(get(rt::String("shadow")));
+        shadow->draw(get(names().shadow));
     }
 
     // Depth.
@@ -243,19 +286,19 @@ void Composite::render() {
         auto* dp = static_cast<h3d::scene::DepthPass*>(depth.get());
         dp->enableSky = true;
         dp->reduceSize = s;
-        depth->draw(getSort(rt::String("depth"), true));
-        if (has(rt::String("depthAdd"))) {
-            engine.pushTarget(ctx->textures->getNamed(rt::String("depthMap")));
-            customDepth->draw(get(rt::String("depthAdd")));
+        depth->draw(getSort(names().depth, true));
+        if (has(names().depthAdd)) {
+            engine.pushTarget(ctx->textures->getNamed(names().depthMap));
+            customDepth->draw(get(names().depthAdd));
             engine.popTarget();
         }
         hasDepth = true;
     } else {
-        get(rt::String("depth"));
+        get(names().depth);
     }
 
     // Colour.
-    rt::Ref<h3d::mat::Texture> color = ctx->textures->allocTarget(rt::String("color"), w, h, true);
+    rt::Ref<h3d::mat::Texture> color = ctx->textures->allocTarget(names().color, w, h, true);
     setTarget(color);
     engine.clear(engine.backgroundColor, 1.0);
     lumShader->bloomPower = env.bloomPower;
@@ -269,7 +312,7 @@ void Composite::render() {
 
     // Per-object fog when there is no depth map to fog the composition with.
     rt::Ref<hxsl::ShaderList> F, V;
-    if (o.dofQuality < 1 && !cardGame && (o.fog || id == rt::String("Shooter"))) {
+    if (o.dofQuality < 1 && !cardGame && (o.fog || id == "Shooter")) {
         if (!fogShader) fogShader = rt::create<FogShader>();
         fogShader->fogStart = projectedDepth(env.fog->dist);
         fogShader->fogPower = env.fog->power;
@@ -297,58 +340,58 @@ void Composite::render() {
 
     // Opaque and blended lists.
     ctx->extraShaders = V;
-    defaultPass->draw(getSort(rt::String("default"), true));
-    defaultPass->draw(getSort(rt::String("soil"), true));
+    defaultPass->draw(getSort(names().defaults, true));
+    defaultPass->draw(getSort(names().soil, true));
     ctx->extraShaders = F;
-    defaultPass->draw(getSort(rt::String("decal")));
+    defaultPass->draw(getSort(names().decal));
     if (!o.waterHD) {
         if (wshader) {
             auto c = rt::create<h3d::Vector>();
             setColor(*c, env.waterColorLowQ);
-            rt::set(rt::Value(wshader), rt::String("waterColor"), rt::Value(c));
+            rt::set(rt::Value(wshader), names().waterColor, rt::Value(c));
         }
-        draw(rt::String("water"));
+        draw(names().water);
         ctx->extraShaders = V;
-        draw(rt::String("waterReflect"));
+        draw(names().waterReflect);
         ctx->extraShaders = F;
     }
-    defaultPass->draw(getSort(rt::String("alpha")));
+    defaultPass->draw(getSort(names().alpha));
     ctx->extraShaders = V;
     if (bloom)
-        defaultPass->draw(getSort(rt::String("alphaLum")));
+        defaultPass->draw(getSort(names().alphaLum));
     else
-        get(rt::String("alphaLum"));
-    draw(rt::String("additive"));
+        get(names().alphaLum);
+    draw(names().additive);
     ctx->extraShaders = nullptr;
 
     // Effects, reflections and water depth in their own targets.
     if (o.waterHD) {
-        setTarget(ctx->textures->allocTarget(rt::String("fxMap"), w, h, true));
+        setTarget(ctx->textures->allocTarget(names().fxMap, w, h, true));
         engine.clear(0);
-        defaultPass->draw(getSort(rt::String("fxAlpha")));
-        draw(rt::String("outline"));
+        defaultPass->draw(getSort(names().fxAlpha));
+        draw(names().outline);
         if (auto* l3 = dynamic_cast<ZLevel3d*>(game->level.get()); l3 && !cardGame) overlayBackgrounds(*l3, w, h);
-        setTarget(ctx->textures->allocTarget(rt::String("waterReflect"), w, h, true));
+        setTarget(ctx->textures->allocTarget(names().waterReflect, w, h, true));
         engine.clear(0);
-        draw(rt::String("waterReflect"));
-        setTarget(ctx->textures->allocTarget(rt::String("water"), w, h, true));
+        draw(names().waterReflect);
+        setTarget(ctx->textures->allocTarget(names().water, w, h, true));
         engine.clear(0);
-        draw(rt::String("water"));
+        draw(names().water);
     } else {
-        defaultPass->draw(getSort(rt::String("fxAlpha")));
-        get(rt::String("outline"));
+        defaultPass->draw(getSort(names().fxAlpha));
+        get(names().outline);
     }
 
     // Depth of field: the colour, copied and blurred.
     if (hasDepth) {
         int r = dofReduction(o.dofQuality);
         int bw = engine.width >> (s + r), bh = engine.height >> (s + r);
-        auto colorBlur = ctx->textures->allocTarget(rt::String("colorBlur"), bw, bh, false);
+        auto colorBlur = ctx->textures->allocTarget(names().colorBlur, bw, bh, false);
         h3d::pass::Copy::run(color, colorBlur);
         blur->passes = dofBlurPasses(o.dofQuality);
         blur->set_quality(2);
         blur->set_sigma(100);
-        blur->apply(colorBlur, ctx->textures->allocTarget(rt::String("colorBlurTmp"), bw, bh, false));
+        blur->apply(colorBlur, ctx->textures->allocTarget(names().colorBlurTmp, bw, bh, false));
     }
 
     compose(o, color, hasDepth, s);
@@ -364,7 +407,7 @@ void Composite::overlayBackgrounds(const ZLevel3d& level, int w, int h) {
     auto uv = rt::create<h3d::shader::UVDelta>(0.0);
     uv->setPriority(-100);
     pass->addShader(uv);
-    rt::Ref<h3d::mat::Texture> fxMap = ctx->textures->getNamed(rt::String("fxMap"));
+    rt::Ref<h3d::mat::Texture> fxMap = ctx->textures->getNamed(composite_impl::names().fxMap);
     const h3d::Vector& c = *ctx->camera->target;
     double t = ctx->time;
     for (auto& bg : level.backgrounds) {
@@ -449,8 +492,8 @@ void Composite::compose(const Options& o, const rt::Ref<h3d::mat::Texture>& colo
 
     if (o.waterHD) {
         c.set_waterHD(true);
-        c.water = ctx->textures->getNamed(rt::String("water"));
-        c.waterReflect = ctx->textures->getNamed(rt::String("waterReflect"));
+        c.water = ctx->textures->getNamed(names().water);
+        c.waterReflect = ctx->textures->getNamed(names().waterReflect);
         c.waterLightColor->load(*waterLightColor);
         c.set_waterTransparency(!game->level->hasFlag(4));
     } else {
@@ -458,32 +501,32 @@ void Composite::compose(const Options& o, const rt::Ref<h3d::mat::Texture>& colo
         c.water = nullptr;
         c.waterReflect = nullptr;
     }
-    c.fxMap = ctx->textures->getNamed(rt::String("fxMap"));
+    c.fxMap = ctx->textures->getNamed(names().fxMap);
     c.set_hasFx(bool(c.fxMap));
     c.color = color;
     if (hasDepth) {
         c.set_hasDOF(true);
-        c.depth = ctx->textures->getNamed(rt::String("depthMap"));
-        c.colorBlur = ctx->textures->getNamed(rt::String("colorBlur"));
+        c.depth = ctx->textures->getNamed(names().depthMap);
+        c.colorBlur = ctx->textures->getNamed(names().colorBlur);
     } else {
         c.set_hasDOF(false);
         c.depth = nullptr;
         c.colorBlur = nullptr;
     }
 
-    bool capitalFog = id == rt::String("Capital") &&
+    bool capitalFog = id == "Capital" &&
                       !(game->state && game->state->heroFlags && (*game->state->heroFlags & (1 << 4)));
     if (!cardGame && (capitalFog || isOneOf(id, {"GhostForest", "WeaponHearth", "FortuneCamp"}))) {
         c.set_volumetricFog(true);
         c.perlin = loadTexture(perlin_, "extra/perlin.png", true);
         c.cameraInverseViewProj->load(*ctx->camera->getInverseViewProj());
-        c.fogSpeed = id == rt::String("WeaponHearth") ? 5 : 1;
+        c.fogSpeed = id == "WeaponHearth" ? 5 : 1;
     } else {
         c.set_volumetricFog(false);
         c.perlin = nullptr;
     }
 
-    if (colorFilter) target = ctx->textures->allocTarget(rt::String("colorFilter"), ctx->engine->width >> s,
+    if (colorFilter) target = ctx->textures->allocTarget(names().colorFilter, ctx->engine->width >> s,
                                                          ctx->engine->height >> s, false);
 }
 
@@ -497,7 +540,7 @@ void Composite::present(const Options& o, int s) {
         if (target) setTarget(target);
         fx->render();
     } else {
-        auto tmp = ctx->textures->allocTarget(rt::String("fxaaTmp"), engine.width >> s, engine.height >> s, false);
+        auto tmp = ctx->textures->allocTarget(composite_impl::names().fxaaTmp, engine.width >> s, engine.height >> s, false);
         setTarget(tmp);
         fx->render();
         resetTarget();
