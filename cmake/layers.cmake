@@ -36,6 +36,11 @@ function(qv_layer name dirs deps)
   if(sources)
     if(QV_SHARED_LAYERS)
       add_library(${target} SHARED ${sources})
+      # Its calls into other libraries are bound as it loads rather than at each one's first
+      # call: the play-tests' processes, forked from a program that loaded the layers, then find
+      # them bound, where each bound again the thousands its start calls (a fiftieth of its
+      # start-up under the sanitizers), for no start-up cost a program's start measures.
+      target_link_options(${target} PRIVATE -Wl,-z,now)
     else()
       add_library(${target} OBJECT ${sources})
     endif()

@@ -587,13 +587,15 @@ void writeAll(int fd, const std::string& bytes) {
 // it links: tens of megabytes of code to map and relocate) loaded once, in this process, before the
 // first scenario's process is made: each then finds them loaded rather than loading them itself,
 // a fifth of its start-up under the sanitizers. Loading runs their constructors only; each
-// scenario's process still opens its own display and context. One that is missing is left to
-// load as it would (or not) without this.
+// scenario's process still opens its own display and context. The device library the platform
+// layer opens as its input starts (libudev) is loaded here too, for the same reason; each process
+// still enumerates its own devices. One that is missing is left to load as it would (or not)
+// without this.
 void loadDrivers() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (const char* lib : {"libEGL.so.1", "libGLESv2.so.2"}) ::dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+    for (const char* lib : {"libEGL.so.1", "libGLESv2.so.2", "libudev.so.1"}) ::dlopen(lib, RTLD_NOW | RTLD_LOCAL);
     void* mesa = ::dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
     // The renderer is found where the driver loader looks: LIBGL_DRIVERS_PATH, else dri/ beside
     // the EGL library.
