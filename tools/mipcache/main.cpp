@@ -8,11 +8,11 @@
 // removes nothing. Prints one line per level and the
 // totals; a failure prints one line and exits with status 1, a wrong command line with 2; --help prints
 // the usage.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,9 +51,16 @@ struct Totals {
     int levels = 0, atlases = 0, written = 0, removed = 0;
 };
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// A file's bytes, read whole (byte by byte, tens of megabytes cost seconds in a checked build).
+std::vector<uint8_t> readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes;
+    if (!in) return bytes;
+    bytes.resize(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
 }
 
 void mount() {
@@ -84,15 +91,14 @@ bool writeCache(BigTexture& t, std::set<std::string>& kept) {
     fs::path p = fs::path(outDir) / name;
     // Levels sharing a tileset share their atlases: each is computed once a run.
     if (!kept.insert(p.filename().string()).second) return false;
-    std::vector<uint8_t> bytes = t.computeCacheFile();
-    std::string want(bytes.begin(), bytes.end());
+    std::vector<uint8_t> want = t.computeCacheFile();
     if (fs::exists(p) && fs::file_size(p) == want.size() && readFile(p) == want) return false;
     fs::create_directories(p.parent_path());
     fs::path tmp = p;
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(want.data(), std::streamsize(want.size()));
+        out.write(reinterpret_cast<const char*>(want.data()), std::streamsize(want.size()));
         if (!out) rt::throwError(rt::Value(rt::String((tmp.string() + ": cannot write").c_str())));
     }
     fs::rename(tmp, p);

@@ -13,6 +13,7 @@
 
 #include "Figures.h"
 #include "Picture.h"
+#include "Rasteriser.h"
 #include "Source.h"
 #include "Svg.h"
 #include "cdb/Index.h"

@@ -12,9 +12,8 @@
 #include <string_view>
 
 #include <pugixml.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "Rasteriser.h"
 #include "Source.h"
 #include "Svg.h"
 
@@ -264,76 +263,6 @@ std::string viewOf(int direction) {
     }
 }
 
-// The rasteriser beside this program (qornval-samplegen-raster), started once and fed one
-// document at a time through pipes; without it (or when it fails to start) the documents are
-// drawn here.
-class Rasteriser {
-public:
-    Rasteriser() {
-        std::error_code ec;
-        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        if (ec) return;
-        fs::path helper = exe.parent_path() / "qornval-samplegen-raster";
-        if (!fs::exists(helper)) return;
-        int in[2], out[2];
-        if (::pipe(in) != 0) return;
-        if (::pipe(out) != 0) {
-            ::close(in[0]), ::close(in[1]);
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-            std::string path = helper.string();
-            char* argv[] = {path.data(), nullptr};
-            ::execv(path.c_str(), argv);
-            ::_exit(127);
-        }
-        ::close(in[0]), ::close(out[1]);
-        if (pid_ < 0) {
-            ::close(in[1]), ::close(out[0]);
-            return;
-        }
-        to_ = ::fdopen(in[1], "w");
-        from_ = ::fdopen(out[0], "r");
-    }
-    ~Rasteriser() {
-        if (to_) std::fclose(to_);
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-
-    Picture render(const std::string& svg, int w, int h, const std::string& where) {
-        if (!to_ || !from_) return renderSvg(svg, w, h, where);
-        std::fprintf(to_, "%d %d %zu\n", w, h, svg.size());
-        std::fwrite(svg.data(), 1, svg.size(), to_);
-        std::fflush(to_);
-        char line[512];
-        if (!std::fgets(line, sizeof line, from_)) throw std::runtime_error(where + ": the rasteriser stopped");
-        std::string answer = line;
-        if (answer.rfind("error ", 0) == 0) {
-            answer.pop_back();
-            throw std::runtime_error(where + ": " + answer.substr(6));
-        }
-        Picture p(w, h);
-        if (answer != "ok\n" || std::fread(p.pixels.data(), sizeof(uint32_t), p.pixels.size(), from_) != p.pixels.size())
-            throw std::runtime_error(where + ": the rasteriser's answer is cut");
-        return p;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
-};
-
-Rasteriser& rasteriser() {
-    static Rasteriser r;
-    return r;
-}
-
 // The figure's colours in place of the template's, in one pass (a new colour may be another
 // name's old one).
 std::string recoloured(const std::string& body, const std::vector<std::pair<std::string, std::string>>& colours) {
@@ -483,7 +412,7 @@ Figures::Drawn Figures::render(const Figure& f, const FigureFrame& fr, double sc
                               "\"><g transform=\"translate(" + num(fx - bx) + " " + num(fy - by) + ") scale(" + num(sx) + " " +
                               num(scale) + ") translate(" + num(-t.originX) + " " + num(-t.originY) + ")\">" +
                               recoloured(body, f.colours) + "</g></svg>";
-            found = cache_.emplace(key, rasteriser().render(svg, bw, bh, t.name + ".svg")).first;
+            found = cache_.emplace(key, rasterise(svg, bw, bh, t.name + ".svg")).first;
             // Hard edges: a pixel the outline half covers or more becomes wholly the figure's, any
             // other clear, so that magnified by whole steps it shows no soft fringe.
             if (f.hardEdges) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Picture.h"
+#include "Rasteriser.h"
 #include "Source.h"
 #include "Svg.h"
 

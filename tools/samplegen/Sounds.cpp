@@ -52,11 +52,13 @@ std::vector<float> synthesise(const Line& line, const std::vector<std::string>& 
         need(4, "tone HZ SECONDS");
         double f = frequencyOf(line, w[2]);
         int n = samplesOf(line, w[3]);
+        out.reserve(size_t(n));
         for (int i = 0; i < n; i++) out.push_back(float(0.5 * std::sin(tau * f * i / RATE) * envelope(i, n)));
     } else if (recipe == "sweep") {
         need(5, "sweep FROM_HZ TO_HZ SECONDS");
         double a = frequencyOf(line, w[2]), b = frequencyOf(line, w[3]), phase = 0;
         int n = samplesOf(line, w[4]);
+        out.reserve(size_t(n));
         for (int i = 0; i < n; i++) {
             phase += tau * (a + (b - a) * i / n) / RATE;
             out.push_back(float(0.5 * std::sin(phase) * envelope(i, n)));
@@ -64,6 +66,7 @@ std::vector<float> synthesise(const Line& line, const std::vector<std::string>& 
     } else if (recipe == "noise") {
         need(3, "noise SECONDS");
         int n = samplesOf(line, w[2]);
+        out.reserve(size_t(n));
         uint32_t seed = 0x2545F491u;  // a fixed seed: the same noise every run
         for (int i = 0; i < n; i++) {
             seed = seed * 1664525u + 1013904223u;
@@ -78,6 +81,7 @@ std::vector<float> synthesise(const Line& line, const std::vector<std::string>& 
             chords.emplace_back();
             for (auto& f : split(w[k], '+')) chords.back().push_back(frequencyOf(line, f));
         }
+        out.reserve(size_t(n));
         for (int i = 0; i < n; i++) {
             auto& c = chords[size_t(i / step) % chords.size()];
             int j = i % step;
@@ -93,6 +97,7 @@ std::vector<float> synthesise(const Line& line, const std::vector<std::string>& 
 
 std::vector<uint8_t> wav(const std::vector<float>& s) {
     std::vector<uint8_t> b;
+    b.reserve(44 + s.size() * 2);
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
     };

@@ -4,9 +4,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 namespace samplegen {
@@ -48,20 +46,6 @@ Picture renderSvg(const std::string& svgText, int width, int height, const std::
         }
     }
     return p;
-}
-
-Picture renderSvgFile(const std::filesystem::path& file, int width, int height, bool cover) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot read");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string svg = text.str();
-    if (cover) {
-        size_t root = svg.find("<svg");
-        if (root == std::string::npos) throw std::runtime_error(file.filename().string() + ": no <svg> element");
-        svg.insert(root + 4, " preserveAspectRatio=\"xMidYMid slice\"");
-    }
-    return renderSvg(svg, width, height, file.filename().string());
 }
 
 void blit(Picture& dst, const Picture& src, int x, int y) {

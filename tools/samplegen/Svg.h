@@ -2,7 +2,6 @@
 // figure in any SVG editor and rebuilds. The same document gives the same pixels on every run.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "Picture.h"
@@ -12,8 +11,6 @@ namespace samplegen {
 // Draws the document scaled from its viewBox (or its width and height) to width x height pixels.
 // `where` names the source in errors ("file.svg", or "file.frames:12").
 Picture renderSvg(const std::string& svgText, int width, int height, const std::string& where);
-// With `cover` the document fills the whole picture, its overflow cut evenly at both sides.
-Picture renderSvgFile(const std::filesystem::path& file, int width, int height, bool cover = false);
 
 // Copies `src` over `dst` at (x, y), blending by the source's alpha.
 void blit(Picture& dst, const Picture& src, int x, int y);

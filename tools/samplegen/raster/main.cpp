@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
             std::fputs("ok\n", stdout);
             std::fwrite(p.pixels.data(), sizeof(uint32_t), p.pixels.size(), stdout);
         } catch (const std::exception& e) {
+            // The asking program names the document: the message goes without this one's name.
             std::string m = e.what();
+            if (m.rfind("figure: ", 0) == 0) m.erase(0, 8);
             for (auto& c : m)
                 if (c == '\n') c = ' ';
             std::fprintf(stdout, "error %s\n", m.c_str());

@@ -78,10 +78,18 @@ void writeTree(const Writer::Node& n, std::vector<uint8_t>& tree, std::vector<ui
     data.insert(data.end(), n.contents.begin(), n.contents.end());
 }
 
+size_t contentsSize(const Writer::Node& n) {
+    size_t size = n.contents.size();
+    for (auto& c : n.children) size += contentsSize(*c);
+    return size;
+}
+
 std::vector<uint8_t> pack(const Writer::Node& root) {
     std::vector<uint8_t> tree, data;
+    data.reserve(contentsSize(root));
     writeTree(root, tree, data);
     std::vector<uint8_t> out = {'P', 'A', 'K', 1};
+    out.reserve(16 + tree.size() + data.size());
     if (tree.size() > size_t(INT32_MAX) - 16) throw std::runtime_error("Pack entry tree too large");
     put32(out, uint32_t(tree.size() + 16));
     put32(out, uint32_t(data.size()));
@@ -209,8 +217,15 @@ Writer Writer::fromDirectories(const std::vector<std::string>& dirs) {
             w.addDirectory(rel.generic_string());
             continue;
         }
-        std::ifstream in(p, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read whole: byte by byte, a pack's tens of megabytes cost seconds in a checked build.
+        std::ifstream in(p, std::ios::binary | std::ios::ate);
+        std::vector<uint8_t> bytes;
+        if (in.is_open()) {
+            bytes.resize(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+            in.seekg(0);
+            in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+            bytes.resize(size_t(in.gcount()));
+        }
         if (!in.is_open() || in.bad()) throw std::runtime_error("Can't read " + p.string() + ": " + std::strerror(errno));
         w.add(rel.generic_string(), std::move(bytes));
     }
