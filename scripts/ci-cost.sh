@@ -34,13 +34,19 @@ else
   # .ninja_log: "start end mtime output hash" in milliseconds from the start of the ninja run that
   # wrote it, a line per output as its step ends (a step of several outputs has as many lines, with
   # the same times); each run appends its own, and a step built again appears again, the last line
-  # counting. ninja runs cores + 2 steps at once, so the steps' own durations overlap and stretch:
-  # their sum counts the same seconds several times. Each step is charged instead its share of the
-  # machine while it ran (P cores shared by the a steps running: min(a, P) / a of each second), and
-  # on N cores that share takes min(a, N) at once: a log written on N cores gives back its own wall
-  # time, one from a larger machine the time its work takes on N. P is QV_COST_LOG_CORES, else the
-  # most steps the log's runs had at once less two (ninja's default number of jobs).
-  awk -v cores="$cores" -v log_cores="${QV_COST_LOG_CORES:-0}" '
+  # counting. ninja runs more steps than cores at once (cores + 2; 3 on two cores, 2 on one), so
+  # the steps' own durations overlap and stretch: their sum counts the same seconds several times.
+  # Each step is charged instead its share of the machine while it ran (P cores shared by the a
+  # steps running: min(a, P) / a of each second), and on N cores that share takes min(a, N) at
+  # once: a log written on N cores gives back its own wall time, one from a larger machine the time
+  # its work takes on N. P is QV_COST_LOG_CORES, else the cores scripts/test.sh recorded its build
+  # ran on (ci-cores.txt), else a guess from the most steps the log's runs had at once (ninja's
+  # default number of jobs undone), which a run that never had that many steps ready makes small.
+  log_cores=${QV_COST_LOG_CORES:-}
+  if [ -z "$log_cores" ] && [ -f "$dir/ci-cores.txt" ]; then
+    log_cores=$(cat "$dir/ci-cores.txt")
+  fi
+  awk -v cores="$cores" -v log_cores="${log_cores:-0}" '
     !/^#/ {
       # A run starts where the end times, written in order, go back.
       if (n == 0 || $2 < last_end) runs++
@@ -69,7 +75,7 @@ else
         intervals[r] = m
         delete t
       }
-      p = log_cores > 0 ? log_cores : (most > 2 ? most - 2 : 1)
+      p = log_cores > 0 ? log_cores : (most > 3 ? most - 2 : (most == 3 ? 2 : 1))
       for (i in kept) {
         w = 0
         for (k = 1; k < intervals[run[i]]; k++) {

@@ -17,5 +17,8 @@ if [ -f build-asan/CMakeCache.txt ] && [ "$(cat build-asan/ci-options.txt 2>/dev
 fi
 cmake -S . -B build-asan -G Ninja "${qv_ci_options[@]}" > /dev/null
 echo "${qv_ci_options[*]}" > build-asan/ci-options.txt
+# The cores the build runs on: scripts/ci-cost.sh works out the build's wall time from .ninja_log
+# with them.
+echo "$jobs" > build-asan/ci-cores.txt
 ninja -C build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
