@@ -2,8 +2,6 @@
 // run plays. Shared by the fights' files.
 #pragma once
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -45,12 +43,7 @@ inline void endAfter(play::Scenario& s, int from, int frames, std::function<bool
     for (int f = from; f < frames; f += every)
         s.call(f, [end, done, f, margin] {
             if (end->at < 0 && done()) end->at = f;
-            if (end->at >= 0 && f >= end->at + margin && !end->sent) {
-                end->sent = true;
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
+            if (end->at >= 0 && f >= end->at + margin) play::pushQuitOnce(end->sent);
         });
 }
 

@@ -1160,6 +1160,14 @@ void holdKey(bool& held, bool want, int32_t sym) {
     pushKey(want, sym);
 }
 
+void pushQuitOnce(bool& sent) {
+    if (sent) return;
+    sent = true;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
 void placeHero(double x, double y, int dir) {
     auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
     h.sprite->set_x(x);

@@ -184,6 +184,8 @@ void pushKey(bool down, int32_t sym);
 void pushFinger(uint32_t type, float x, float y, int64_t finger);
 // A held key: pressed or released only when `want` differs from `held`, which then follows it.
 void holdKey(bool& held, bool want, int32_t sym);
+// Ends the run as a closed window does: a quit pushed the first time (`sent` then true), nothing after.
+void pushQuitOnce(bool& sent);
 
 // Puts the top-down hero at (x, y) facing `dir` (1 up, 4 left, 6 right, 9 down), turned there at
 // once.

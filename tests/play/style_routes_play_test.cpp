@@ -202,12 +202,7 @@ struct LevelRoutes {
     void operator()() {
         if (ended) {
             // The frame that takes the quit is not watched: it comes a frame after "end" shows.
-            if (!quit) {
-                quit = true;
-                SDL_Event e{};
-                e.type = SDL_QUIT;
-                SDL_PushEvent(&e);
-            }
+            play::pushQuitOnce(quit);
             return;
         }
         int at = t++;
