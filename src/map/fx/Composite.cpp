@@ -88,31 +88,10 @@ const int SHADOW_PASSES[4] = {2, 3, 2, 2};
 const int DOF_REDUCTION[4] = {0, 2, 1, 1};
 const int DOF_PASSES[4] = {0, 1, 1, 2};
 
-// The options' names, made once: the options are read on every frame.
-struct OptionNames {
-    rt::String gfx{"gfx"}, waterHD{"waterHD"}, shadowsQuality{"shadowsQuality"}, dofQuality{"dofQuality"}, lowRes{"lowRes"},
-        fog{"fog"}, debugFill{"debugFill"}, fxaa{"fxaa"};
-};
-
-const OptionNames& optionNames() {
-    static const OptionNames n;
-    return n;
-}
-
-rt::Value gfxOption(const rt::String& name) {
-    rt::Ref<rt::Anon> props = Game::Props;
-    if (!props) return rt::Value();
-    rt::Ref<rt::Anon> gfx = props->get(optionNames().gfx).as<rt::Anon>();
-    return gfx ? gfx->get(name) : rt::Value();
-}
-
-int intOption(const rt::String& name) {
-    rt::Value v = gfxOption(name);
-    return v.isNumber() ? v.toInt() : 0;
-}
-
-// The pass lists, targets and parameters the composition names on every frame, made once.
+// The options, pass lists, targets and parameters the composition names on every frame, made once.
 struct Names {
+    rt::String gfx{"gfx"}, shadowsQuality{"shadowsQuality"}, dofQuality{"dofQuality"}, lowRes{"lowRes"}, fog{"fog"},
+        debugFill{"debugFill"}, fxaa{"fxaa"};
     rt::String additive{"additive"};
     rt::String alpha{"alpha"};
     rt::String alphaLum{"alphaLum"};
@@ -142,6 +121,18 @@ const Names& names() {
     return n;
 }
 
+rt::Value gfxOption(const rt::String& name) {
+    rt::Ref<rt::Anon> props = Game::Props;
+    if (!props) return rt::Value();
+    rt::Ref<rt::Anon> gfx = props->get(names().gfx).as<rt::Anon>();
+    return gfx ? gfx->get(name) : rt::Value();
+}
+
+int intOption(const rt::String& name) {
+    rt::Value v = gfxOption(name);
+    return v.isNumber() ? v.toInt() : 0;
+}
+
 }  // namespace
 }  // namespace composite_impl
 
@@ -156,7 +147,7 @@ std::vector<hxsl::Output> CustomDepth::getOutputs() {
 
 Composite::Options Composite::Options::read() {
     using namespace composite_impl;
-    const OptionNames& n = optionNames();
+    const Names& n = names();
     Options o;
     o.waterHD = gfxOption(n.waterHD).isTrue();
     o.shadowsQuality = intOption(n.shadowsQuality);
