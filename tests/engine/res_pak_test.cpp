@@ -214,6 +214,28 @@ TEST(Pak, ReadCacheEvictsTheLeastRecentlyUsed) {
     }
 }
 
+// A pack mounted over an entry already read (and kept in the read cache, or open) gives its own
+// bytes from then on, not the earlier pack's.
+TEST(Pak, APackMountedLaterReplacesBytesAlreadyRead) {
+    Writer first, second;
+    first.add("chart.png", "first");
+    second.add("chart.png", "second, longer");
+    auto fs = mount({first.build()});
+    auto e = fs->get("chart.png");
+    e->open();
+    e->close();
+    ASSERT_TRUE(e.cast<PakEntry>()->cachedBytes);
+    fs->addPak(inputOf(second.build()));
+    EXPECT_EQ(contents(fs, "chart.png"), "second, longer");
+    EXPECT_EQ(fs->currentCacheSize, 0);
+    auto buf = rt::Bytes::alloc(14);
+    e->open();
+    e->read(*buf, 0, 14);
+    EXPECT_EQ(buf->getString(0, 14).utf8(), "second, longer");
+    e->close();
+    EXPECT_EQ(fs->currentCacheSize, 14);
+}
+
 // Offsets in a pack holding the one file "a.txt" (root record 6 bytes from 12, then the file's).
 constexpr int kHeaderSize = 4, kRootCount = 14, kNameLen = 18, kFlags = 24, kDataPos = 25, kDataSize = 29, kMarker = 37;
 

@@ -187,8 +187,10 @@ void FileSystem::addRec(PakEntry* parent, const rt::String& path, const rt::Ref<
     PakEntry* e;
     auto it = dict.find(path);
     if (it != dict.end()) {
-        // A later pack overrides the record; the entry keeps its place, parent and children.
+        // A later pack overrides the record; the entry keeps its place, parent and children, and
+        // the bytes read from the earlier pack are forgotten (an open entry is opened again).
         e = it->second.get();
+        dropCached(e);
         e->file = file;
         e->pak = input;
     } else {
@@ -214,6 +216,15 @@ rt::Ref<rt::Bytes> FileSystem::getCached(PakEntry* e) {
     if (readCacheSize == 0 || !e->inCache) return nullptr;
     if (std::next(e->cacheSlot) != readCache.end()) readCache.splice(readCache.end(), readCache, e->cacheSlot);
     return e->cachedBytes;
+}
+
+void FileSystem::dropCached(PakEntry* e) {
+    e->openedBytes = nullptr;
+    if (!e->inCache) return;
+    readCache.erase(e->cacheSlot);
+    e->inCache = false;
+    currentCacheSize -= e->cachedBytes->length();
+    e->cachedBytes = nullptr;
 }
 
 void FileSystem::saveCached(PakEntry* e) {

@@ -81,6 +81,9 @@ public:
 
     rt::Ref<rt::Bytes> getCached(PakEntry* e);
     void saveCached(PakEntry* e);
+    // Forgets the bytes read for e, open or in the read cache (its file was replaced by a later
+    // pack's).
+    void dropCached(PakEntry* e);
     void addRec(PakEntry* parent, const rt::String& path, const rt::Ref<File>& file, const rt::Ref<Input>& input, int32_t delta);
 };
 
