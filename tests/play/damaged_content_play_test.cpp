@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -42,16 +43,17 @@ namespace {
 const char* const kYardScript = "extra/script/antik/MagiMachines.js";
 const char* const kFlightScript = "extra/script/futur/Shooter.js";
 
-// Mounts a pack of the test's own holding `text` at `path` over the sample; a level already in
-// play starts its script again from it (before the level, the level reads it when it loads).
-void mountScript(const std::string& path, const std::string& text) {
+// Mounts a pack of the test's own holding `text` at `path` over the sample (and over the packs
+// mounted before it); a level already in play starts its script again from it when `restart` says
+// so (before the level, the level reads it when it loads).
+void mountScript(const std::string& path, const std::string& text, bool restart = true) {
     hxd::fmt::pak::Writer w;
     w.add(path, std::string_view(text));
     std::string pak = "/tmp/qv-play-damaged-" + std::to_string(::getpid()) + ".pak";
     w.writeFile(pak);
     dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get())->loadPak(rt::String(pak));
     ::unlink(pak.c_str());
-    if (Game::inst && Game::inst->level) Game::inst->initScript();
+    if (restart && Game::inst && Game::inst->level) Game::inst->initScript();
 }
 
 // The yard's script reduced to one line, run as the level's script starts.
@@ -59,17 +61,31 @@ void yardLine(const std::string& line) {
     mountScript(kYardScript, "function init() {\n\tsync(later);\n}\nfunction later() {\n\t" + line + "\n}\n");
 }
 
-// The sample's flight script with one line changed. The flight's first row is left whole: the
-// event that starts the flight hands the craft back once the flight first waits, and the damaged
-// line runs after that wait.
+// The sample's flight script (read once, before a pack of the test's is mounted over it) with one
+// line changed. The flight's first row is left whole: the event that starts the flight hands the
+// craft back once the flight first waits, and the damaged line runs after that wait. A flight in
+// play is entered again, so that it starts from its beginning with the damaged line.
 void flightLine(const std::string& from, const std::string& to) {
-    std::string text = hxd::Res::load(rt::String(kFlightScript))->toText().utf8();
+    static const std::string sample = hxd::Res::load(rt::String(kFlightScript))->toText().utf8();
+    std::string text = sample;
     size_t at = text.find(from);
     if (at == std::string::npos) rt::throwError(rt::String("Not in the flight script: ") + rt::String(from));
-    mountScript(kFlightScript, text.replace(at, from.size(), to));
+    bool inFlight = Game::inst && Game::inst->level;
+    mountScript(kFlightScript, text.replace(at, from.size(), to), !inFlight);
+    if (inFlight) Game::inst->changeLevel();
 }
 
 rt::Value monsterRow(const char* kind) { return Data::monster->resolve(rt::Value(rt::String(kind))); }
+
+// Sets a column of the rat's row, the columns an earlier case of the run set given back their
+// sample's figures first.
+void setRatColumn(const char* column, const rt::Value& v) {
+    static std::map<std::string, rt::Value> sample;
+    rt::Value row = monsterRow("ZRat");
+    for (auto& [name, figure] : sample) cdb::setMember(row, rt::String(name), figure);
+    if (!sample.count(column)) sample[column] = cdb::member(row, rt::String(column));
+    cdb::setMember(row, rt::String(column), v);
+}
 
 rt::Value levelRow(const char* level, int32_t time) {
     for (auto& row : Data::levelData->all->items)
@@ -112,7 +128,7 @@ struct Case {
 TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn) {
     auto rat = [](const char* column, rt::Value v) {
         return [column, v] {
-            cdb::setMember(monsterRow("ZRat"), rt::String(column), v);
+            setRatColumn(column, v);
             yardLine("new ZRat(hero.x + 2, hero.y);");
         };
     };
@@ -145,30 +161,46 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
         {"a monster speed of NaN", false, rat("speed", rt::Value(std::nan(""))),
          "in sheet monster, row ZRat, column speed", true},
     };
+    // The cases of each style follow one another in one run: the flight's entered again with each
+    // damaged script, the yard's script started again with each line. The flight's second row,
+    // which runs the damaged line, comes some 70 frames in; the keys come after the failure in both
+    // styles.
     const std::regex named("^extra/script/[a-z]+/[A-Za-z0-9]+\\.js:[0-9]+: .*");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (bool flight : {true, false}) {
+        SCOPED_TRACE(flight ? "the flight" : "the yard");
+        const int keys = flight ? 90 : 25, span = keys + 50;
+        std::vector<const Case*> run;
+        for (const Case& c : cases)
+            if (c.flight == flight) run.push_back(&c);
+        const int frames = int(run.size()) * span;
         Scenario s;
-        // The flight's second row, which runs the damaged line, comes some 70 frames in; the keys
-        // come after the failure in both styles.
-        const int keys = c.flight ? 90 : 25, frames = keys + 50;
-        s.frames(frames).screen(480, 270).expectError(c.error).watch("hero", hero);
-        if (c.flight)
-            s.atChapter(Step::Shoot).call(0, c.damage);
-        else
-            s.call(10, c.damage);
-        s.keyDown(keys, SDLK_RIGHT).keyUp(keys + 20, SDLK_RIGHT).keyDown(keys + 25, SDLK_LEFT).keyUp(keys + 45, SDLK_LEFT);
-        auto r = play::play(s);
-        ASSERT_EQ(r.errors.size(), 1u) << r.text();
-        EXPECT_LT(r.errors[0].frame, keys);
-        if (c.scriptLine) {
-            EXPECT_TRUE(std::regex_match(r.errors[0].message, named)) << r.errors[0].message;
+        s.frames(frames).screen(480, 270).watch("hero", hero);
+        if (flight) s.atChapter(Step::Shoot);
+        for (size_t i = 0; i < run.size(); i++) {
+            const int base = int(i) * span;
+            s.expectError(run[i]->error).call(base + (flight ? 0 : 10), run[i]->damage);
+            s.keyDown(base + keys, SDLK_RIGHT).keyUp(base + keys + 20, SDLK_RIGHT);
+            s.keyDown(base + keys + 25, SDLK_LEFT).keyUp(base + keys + 45, SDLK_LEFT);
         }
+        auto r = play::play(s);
+        ASSERT_EQ(r.errors.size(), run.size()) << r.text();
         auto& w = r.watches["hero"];
         ASSERT_EQ(w.size(), size_t(frames));
-        EXPECT_EQ(w[size_t(frames - 1)].rfind(c.flight ? "Shooter " : "MagiMachines ", 0), 0u) << w[size_t(frames - 1)];
-        EXPECT_FALSE(movedBetween(w, keys - 10, keys)) << r.text();
-        EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
+        for (size_t i = 0; i < run.size(); i++) {
+            const Case& c = *run[i];
+            SCOPED_TRACE(c.what);
+            const int base = int(i) * span;
+            EXPECT_NE(r.errors[i].message.find(c.error), std::string::npos) << r.errors[i].message;
+            EXPECT_GE(r.errors[i].frame, base);
+            EXPECT_LT(r.errors[i].frame, base + keys);
+            if (c.scriptLine) {
+                EXPECT_TRUE(std::regex_match(r.errors[i].message, named)) << r.errors[i].message;
+            }
+            const std::string& last = w[size_t(base + span - 1)];
+            EXPECT_EQ(last.rfind(flight ? "Shooter " : "MagiMachines ", 0), 0u) << last;
+            EXPECT_FALSE(movedBetween(w, base + keys - 10, base + keys)) << r.text();
+            EXPECT_TRUE(movedBetween(w, base + keys, base + span)) << r.text();
+        }
     }
 }
 

@@ -45,10 +45,14 @@ std::string hallScript(const std::string& line) {
            "}\n";
 }
 
-// The sample's first chart, as the game reads it.
-std::string sampleChart() {
-    auto bytes = hxd::Res::load(rt::String(CHART))->entry->getBytes();
-    return std::string(bytes->data.begin(), bytes->data.end());
+// The sample's first chart, as the game reads it before any pack of the test's is mounted over it
+// (read once, by the first case).
+const std::string& sampleChart() {
+    static const std::string chart = [] {
+        auto bytes = hxd::Res::load(rt::String(CHART))->entry->getBytes();
+        return std::string(bytes->data.begin(), bytes->data.end());
+    }();
+    return chart;
 }
 
 uint32_t crc32(const std::string& s) {
@@ -77,17 +81,22 @@ struct Case {
     const char* error;                   // what the one failure reported says
 };
 
-// Mounts the case's pack, then enters the hall by its door.
+// Mounts the case's pack, then enters the hall by its door. A case without a chart of its own
+// carries the sample's, over the chart an earlier case of the run mounted.
 void enterDamagedHall(const Case& c) {
     hxd::fmt::pak::Writer w;
     std::string script = hallScript(c.line);
     w.add(SCRIPT, std::string_view(script));
-    std::string chart = c.chart ? c.chart() : std::string();
-    if (c.chart) w.add(CHART, std::string_view(chart));
+    std::string chart = c.chart ? c.chart() : sampleChart();
+    w.add(CHART, std::string_view(chart));
     std::string pak = "/tmp/qv-play-damaged-scripts-" + std::to_string(::getpid()) + ".pak";
     w.writeFile(pak);
-    dynamic_cast<hxd::fmt::pak::FileSystem*>(hxd::Res::get_loader()->fs.get())->loadPak(rt::String(pak));
+    rt::Ref<hxd::res::Loader> loader = hxd::Res::get_loader();
+    dynamic_cast<hxd::fmt::pak::FileSystem*>(loader->fs.get())->loadPak(rt::String(pak));
     ::unlink(pak.c_str());
+    // The chart an earlier case of the run read stays cached by its path: dropped, so that the
+    // hall reads the one just mounted.
+    loader->cache.erase(rt::String(CHART));
     Game& g = *Game::inst;
     g.state->currentLevel = rt::String("MagusHall");
     g.state->startAnchor = rt::String("door");
@@ -105,7 +114,8 @@ std::string heroWatch() {
 }  // namespace
 
 // A style whose start fails in a continuation that a wait of the game's queue runs: the failure is
-// reported once, with the script's file and line, the wait ends, and the hero walks again.
+// reported once, with the script's file and line, the wait ends, and the hero walks again. The
+// cases follow one another in one run, each entering the hall again by its door with its own pack.
 TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalksOn) {
     constexpr int ENTER = 3, WALK = 15, FRAMES = 35;
     const std::string at = std::string(SCRIPT) + ":6: ";
@@ -122,21 +132,29 @@ TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalks
         {"a versus match without an opponent", "startStreetFighter(false);", nullptr,
          "The versus match needs an opponent: create \"SFProphet\" first"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scenario s;
-        s.screen(480, 270).atChapter(Step::Capital).frames(FRAMES).expectError(at + c.error).watch("hero", heroWatch);
-        s.call(ENTER, [c] { enterDamagedHall(c); });
-        s.keyDown(WALK, SDLK_UP).keyUp(FRAMES - 5, SDLK_UP);
-        auto r = play::play(s);
-        ASSERT_EQ(r.errors.size(), 1u) << r.text();
-        EXPECT_EQ(r.errors[0].message, at + c.error);
-        EXPECT_LT(r.errors[0].frame, WALK) << r.text();
-        EXPECT_EQ(r.framesRun, FRAMES);
-        auto& w = r.watches["hero"];
-        ASSERT_EQ(w.size(), size_t(FRAMES));
-        EXPECT_EQ(w[WALK - 1].rfind("MagusHall ", 0), 0u) << r.text();
-        EXPECT_NE(w[WALK - 1], w[FRAMES - 1]) << "the hero never walked\n" << r.text();
+    const int count = int(std::size(cases));
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Capital).frames(count * FRAMES).watch("hero", heroWatch);
+    for (int i = 0; i < count; i++) {
+        const Case& c = cases[i];
+        const int base = i * FRAMES;
+        s.expectError(at + c.error);
+        s.call(base + ENTER, [c] { enterDamagedHall(c); });
+        s.keyDown(base + WALK, SDLK_UP).keyUp(base + FRAMES - 5, SDLK_UP);
+    }
+    auto r = play::play(s);
+    EXPECT_EQ(r.framesRun, count * FRAMES);
+    ASSERT_EQ(r.errors.size(), size_t(count)) << r.text();
+    auto& w = r.watches["hero"];
+    ASSERT_EQ(w.size(), size_t(count * FRAMES));
+    for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].what);
+        const int base = i * FRAMES;
+        EXPECT_EQ(r.errors[size_t(i)].message, at + cases[i].error);
+        EXPECT_GE(r.errors[size_t(i)].frame, base + ENTER) << r.text();
+        EXPECT_LT(r.errors[size_t(i)].frame, base + WALK) << r.text();
+        EXPECT_EQ(w[size_t(base + WALK - 1)].rfind("MagusHall ", 0), 0u) << r.text();
+        EXPECT_NE(w[size_t(base + WALK - 1)], w[size_t(base + FRAMES - 1)]) << "the hero never walked\n" << r.text();
     }
 }
 

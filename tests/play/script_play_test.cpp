@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 
 #include "game/Game.h"
@@ -67,13 +68,14 @@ TEST(PlayTestScript, BrokenLevelScriptIsReportedWhileTheGameGoesOn) {
 // level, in "init" or after a wait) end with a failure naming their file and line, on the frame
 // they started, and the game goes on. Endless recursion meets the bound of nested calls (it nests
 // continuations, each holding its caller's) long before the budget of steps: the frame it stalls
-// stays within a few hundred milliseconds, not seconds.
+// stays within a few hundred milliseconds, not seconds. The scripts follow one another in one run,
+// each mounted over the one before and started again in the level.
 TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
     const std::string steps = "Script ran " + std::to_string(int64_t(1) << 20) + " steps without waiting";
     struct Case {
         const char* text;
         std::string error;
-        int frame;  // of the failure
+        int frame;  // of the failure, from the case's first frame
     };
     const Case cases[] = {
         {"function init() {\n\twhile (true) {}\n}\n", ":2: " + steps, 3},
@@ -82,30 +84,42 @@ TEST(PlayTestScript, ScriptsThatNeverWaitEndAndTheGameGoesOn) {
         {"function init() {\n\tsync(later);\n}\nfunction later() {\n\twait(0.1);\n\twhile (true) {}\n}\n",
          ":6: " + steps, -1},
     };
-    for (const Case& c : cases) {
-        std::string text = c.text;
-        std::string error = "extra/script/antik/MagiMachines.js" + c.error;
-        auto r = play::play(Scenario()
-                                .screen(480, 270)
-                                .frames(30)
-                                .call(3, [text] { mountBrokenScript(text); })
-                                .expectError(error)
-                                .watch("level", [] {
-                                    return Game::inst && Game::inst->level ? Game::inst->currentLevelId().utf8()
-                                                                           : std::string("none");
-                                }));
-        ASSERT_EQ(r.errors.size(), 1u) << c.text << r.text();
-        if (c.frame >= 0) {
-            EXPECT_EQ(r.errors[0].frame, c.frame) << c.text;
-        } else {
-            EXPECT_GT(r.errors[0].frame, 3) << c.text;
-        }
-        EXPECT_EQ(r.framesRun, 30) << c.text;
-        auto& w = r.watches["level"];
-        ASSERT_EQ(w.size(), 30u) << c.text;
-        EXPECT_EQ(w[29], "MagiMachines") << c.text;
-        EXPECT_TRUE(r.facts.hero) << c.text;
+    constexpr int SPAN = 30;
+    const int count = int(std::size(cases));
+    Scenario s;
+    s.screen(480, 270).frames(count * SPAN);
+    s.watch("level", [] {
+        return Game::inst && Game::inst->level ? Game::inst->currentLevelId().utf8() : std::string("none");
+    });
+    s.watch("hero", [] { return std::string(Game::inst && Game::inst->hero ? "hero" : "none"); });
+    for (int i = 0; i < count; i++) {
+        std::string text = cases[i].text;
+        s.call(i * SPAN + 3, [text] { mountBrokenScript(text); });
+        s.expectError("extra/script/antik/MagiMachines.js" + cases[i].error);
     }
+    auto r = play::play(s);
+    EXPECT_EQ(r.framesRun, count * SPAN);
+    ASSERT_EQ(r.errors.size(), size_t(count)) << r.text();
+    auto& w = r.watches["level"];
+    auto& hero = r.watches["hero"];
+    ASSERT_EQ(w.size(), size_t(count * SPAN));
+    ASSERT_EQ(hero.size(), size_t(count * SPAN));
+    for (int i = 0; i < count; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.text);
+        const int base = i * SPAN;
+        EXPECT_NE(r.errors[size_t(i)].message.find("extra/script/antik/MagiMachines.js" + c.error), std::string::npos)
+            << r.errors[size_t(i)].message;
+        if (c.frame >= 0) {
+            EXPECT_EQ(r.errors[size_t(i)].frame, base + c.frame);
+        } else {
+            EXPECT_GT(r.errors[size_t(i)].frame, base + 3);
+            EXPECT_LT(r.errors[size_t(i)].frame, base + SPAN);
+        }
+        EXPECT_EQ(w[size_t(base + SPAN - 1)], "MagiMachines");
+        EXPECT_EQ(hero[size_t(base + SPAN - 1)], "hero");
+    }
+    EXPECT_TRUE(r.facts.hero);
 }
 
 }  // namespace script_play_test

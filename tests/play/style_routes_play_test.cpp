@@ -1,8 +1,8 @@
 // Play-tests of the ways the story leads into each game style, as README's "Game styles" table
 // gives them: each row starts from its chapter's ready-made state and reaches the style by the
 // player's keys alone (held arrows, the action key beside a character, the sword, yes to a
-// question), steered from the hero's position as the screen shows it. A run quits a few frames
-// after its style shows.
+// question), steered from the hero's position as the screen shows it. The routes follow one another
+// in one run: each next chapter is loaded by the title a few frames after the style before shows.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -85,6 +85,13 @@ struct Walker {
     int t = 0, listFor = 0;
     play::HeldKeys keys;
     bool striking = false;
+
+    // Lets go of every key the walker holds.
+    void release() {
+        keys.holdDir(Dir::NONE);
+        play::holdKey(keys.act, false, SDLK_g);
+        play::holdKey(striking, false, SDLK_f);
+    }
 
     void operator()() {
         t++;
@@ -181,12 +188,13 @@ std::vector<Route> routes() {
     };
 }
 
-// The routes whose style is their chapter's level, in one run: the first from the program's start
-// in its chapter, each next from its chapter's ready-made state loaded by the title's "Load game"
-// (as a player's program goes from a game to another), once the style before has shown a few
-// frames. `phase` tells which route each frame belongs to: "load <route>" while the title loads
-// it, "<route>" from the frame after, "end" once all have run.
-struct LevelRoutes {
+// Every route in one run: the first from the program's start in its chapter, each next from its
+// chapter's ready-made state loaded by the title's "Load game" (as a player's program goes from a
+// game to another), once the style before has shown a few frames. A route with legs is walked by a
+// walker of its own, whose keys are let go when its style has shown. `phase` tells which route each
+// frame belongs to: "load <route>" while the title loads it, "<route>" from the frame after, "end"
+// once all have run.
+struct RouteRun {
     // The title's fade to black and the level's load, from the title's "Load game" on.
     static constexpr int FADE = 150;
 
@@ -194,7 +202,14 @@ struct LevelRoutes {
     size_t i = 0;
     int t = 0, shown = 0;
     bool ended = false, quit = false;
+    Walker walker;
 
+    // The frames the run needs (its calls start at frame 5).
+    int frames() const {
+        int n = 5;
+        for (size_t k = 0; k < list.size(); k++) n += (k > 0 ? chapters::LOAD + FADE : 0) + list[k].frames + 40;
+        return n;
+    }
     std::string phase() const {
         if (ended) return "end";
         return (i > 0 && t <= chapters::LOAD + 1 ? "load " : "") + std::to_string(i);
@@ -206,14 +221,20 @@ struct LevelRoutes {
             return;
         }
         int at = t++;
+        if (at == 0) {
+            walker = Walker();
+            walker.legs = list[i].legs;
+        }
         if (i > 0 && at == 0) {
-            chapters::writeChapter(list[i].chapter);
-            CloudSave::reset();
             ui::Title::quickStart.reset();
             Game::gotoTitle(true);
         }
         if (i > 0 && at < chapters::LOAD) return;
         if (i > 0 && at == chapters::LOAD) {
+            // The slot is written only now that the game is gone: a game may save to its slot as
+            // it ends (the retro game does).
+            chapters::writeChapter(list[i].chapter);
+            CloudSave::reset();
             rt::Ref<State> st = CloudSave::load(0);
             if (!ui::Title::current || !st) rt::throwError("no title or no slot to load");
             st->saveIndex = 0;
@@ -221,7 +242,9 @@ struct LevelRoutes {
             return;
         }
         shown = styleWatch().find(list[i].shows) != std::string::npos ? shown + 1 : 0;
+        if (shown == 0 && !list[i].legs.empty()) walker();
         if (shown < 5 && at < (i > 0 ? chapters::LOAD + FADE : 0) + list[i].frames + 35) return;
+        walker.release();
         t = shown = 0;
         ended = ++i == list.size();
     }
@@ -232,63 +255,33 @@ struct LevelRoutes {
 // Each route from its chapter to its style, by keys.
 TEST(PlayTestStyleRoutes, EachStyleIsReachedFromItsChapterByKeys) {
     const char* only = std::getenv("QV_ROUTE");  // one route alone, while a route is mended
-    auto levels = std::make_shared<LevelRoutes>();
+    auto run = std::make_shared<RouteRun>();
     for (auto& route : routes())
-        if (route.legs.empty() && (!only || std::string(only) == route.style)) levels->list.push_back(route);
-    if (!levels->list.empty()) {
-        int frames = 5;
-        for (auto& route : levels->list) frames += chapters::LOAD + LevelRoutes::FADE + route.frames + 40;
-        Scenario s;
-        s.frames(frames).screen(480, 270).atChapter(levels->list[0].chapter).watch("style", styleWatch);
-        s.watch("phase", [levels] { return levels->phase(); });
-        for (int f = 5; f < frames; f++) s.call(f, [levels] { (*levels)(); });
-        auto r = play::run(s);
-        auto& st = r.watches["style"];
-        auto& phase = r.watches["phase"];
-        EXPECT_TRUE(!phase.empty() && phase.back() == "end") << r.text();
-        EXPECT_TRUE(r.errors.empty()) << r.text();
-        for (size_t k = 0; k < levels->list.size(); k++) {
-            const Route& route = levels->list[k];
-            int from = -1, at = -1;
-            for (size_t f = 0; f < st.size() && at < 0; f++) {
-                if (phase[f] != std::to_string(k)) continue;
-                if (from < 0) from = int(f);
-                if (st[f].find(route.shows) != std::string::npos) at = int(f);
-            }
-            EXPECT_GE(at, 0) << route.style << " from " << rt::toValue(route.chapter).toString().utf8() << "\n" << r.text();
-            std::printf("%s: at frame %d (its run from frame %d)\n", route.style, at, from);
-        }
-    }
-    for (auto& route : routes()) {
-        if (route.legs.empty()) continue;
-        if (only && std::string(only) != route.style) continue;
-        auto walker = std::make_shared<Walker>();
-        walker->legs = route.legs;
-        std::string shows = route.shows;
-        Scenario s;
-        s.frames(route.frames + 40).screen(480, 270).atChapter(route.chapter).watch("style", styleWatch).watch("where", where);
-        for (int f = 5; f < route.frames + 40; f++)
-            s.call(f, [walker, shows] {
-                static int shown = 0;
-                shown = styleWatch().find(shows) != std::string::npos ? shown + 1 : 0;
-                if (shown == 0) (*walker)();
-                if (shown == 5) {
-                    SDL_Event e{};
-                    e.type = SDL_QUIT;
-                    SDL_PushEvent(&e);
-                }
-            });
-        auto r = play::run(s);
-        auto& st = r.watches["style"];
-        auto& w = r.watches["where"];
-        int at = -1;
-        for (size_t f = 0; f < st.size() && at < 0; f++)
-            if (st[f].find(shows) != std::string::npos) at = int(f);
+        if (!only || std::string(only) == route.style) run->list.push_back(route);
+    ASSERT_FALSE(run->list.empty()) << "no route " << only;
+    const int frames = run->frames();
+    Scenario s;
+    s.frames(frames).screen(480, 270).atChapter(run->list[0].chapter).watch("style", styleWatch).watch("where", where);
+    s.watch("phase", [run] { return run->phase(); });
+    for (int f = 5; f < frames; f++) s.call(f, [run] { (*run)(); });
+    auto r = play::run(s);
+    auto& st = r.watches["style"];
+    auto& w = r.watches["where"];
+    auto& phase = r.watches["phase"];
+    EXPECT_TRUE(!phase.empty() && phase.back() == "end") << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+    for (size_t k = 0; k < run->list.size(); k++) {
+        const Route& route = run->list[k];
+        int from = -1, at = -1;
         std::string trace;
-        for (size_t f = 0; f < w.size(); f += 40) trace += std::to_string(f) + ": " + w[f] + " | " + st[f] + "\n";
-        EXPECT_GE(at, 0) << route.style << " from " << rt::toValue(route.chapter).toString().utf8() << ":\n" << trace << r.text();
-        EXPECT_TRUE(r.errors.empty()) << route.style << "\n" << r.text();
-        std::printf("%s: at frame %d\n", route.style, at);
+        for (size_t f = 0; f < st.size() && at < 0; f++) {
+            if (phase[f] != std::to_string(k)) continue;
+            if (from < 0) from = int(f);
+            if ((f - size_t(from)) % 40 == 0) trace += std::to_string(f) + ": " + w[f] + " | " + st[f] + "\n";
+            if (st[f].find(route.shows) != std::string::npos) at = int(f);
+        }
+        EXPECT_GE(at, 0) << route.style << " from " << rt::toValue(route.chapter).toString().utf8() << ":\n" << trace;
+        std::printf("%s: at frame %d (its run from frame %d)\n", route.style, at, from);
     }
 }
 
