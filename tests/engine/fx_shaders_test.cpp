@@ -96,13 +96,14 @@ TEST(FxShaders, EveryCombinationCompiles) {
     rows.push_back({"outline", [] { return FxShaders{rt::create<BaseMesh>(), rt::create<Outline>()}; }});
     rows.push_back({"depth cut", [] { return FxShaders{rt::create<BaseMesh>(), rt::create<ZCut>()}; }});
     rows.push_back({"depth cut over a texture", [] { return FxShaders{rt::create<BaseMesh>(), rt::create<Texture>(), rt::create<ZCut>()}; }});
+    hxtest::CompileBatch batch;
     for (auto& row : rows) {
         SCOPED_TRACE(row.what);
         hxsl::Globals g;
         hxsl::RuntimeShader* r = nullptr;
         std::string err = hxtest::shaderError([&] { r = linkFx(row.shaders(), g); });
         ASSERT_EQ(err, "(no failure)");
-        hxtest::expectCompiles(*r);
+        batch.add(*r, row.what);
     }
 }
 

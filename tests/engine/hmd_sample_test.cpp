@@ -102,7 +102,7 @@ TEST(HmdSample, ViewerDrawsTheAnimatedModel) {
         for (int x = 0; x < a->width; x++) changed += a->getPixel(x, y) != b->getPixel(x, y);
     EXPECT_GT(changed, 5000);
 
-    auto swing = test::runTool("qornval-view", "--frames 1 --anim Swing --screenshot " + shot1 + " " + model);
+    auto swing = test::runTool("qornval-view", "--frames 1 --anim Swing " + model);
     EXPECT_EQ(swing.status, 0) << swing.out;
     EXPECT_NE(swing.out.find("playing \"Swing\""), std::string::npos) << swing.out;
     auto unknown = test::runTool("qornval-view", "--frames 1 --anim Run " + model);

@@ -193,8 +193,9 @@ TEST(HxslCache, EqualCodeIsOneProgramAndListsAreFoundAgain) {
     RuntimeShader* rc = p.link(list({base, a}));
     EXPECT_NE(rc, ra);
     EXPECT_EQ(rc->id, ra->id);
-    expectCompiles(*ra);
-    expectCompiles(*rc);
+    CompileBatch batch;
+    batch.add(*ra, "a, base");
+    batch.add(*rc, "base, a");
 }
 
 TEST(HxslCache, AListKeepsItsProgramWhileItsInstancesStay) {
@@ -246,7 +247,8 @@ TEST(HxslCache, TwoShadersOfOneParameterNameAndPriorities) {
     auto low = TreeShader::make(colorTree("test.Low")), high = TreeShader::make(colorTree("test.High"), 1);
     auto drawn = list({low, high, base});
     RuntimeShader* r = p.link(drawn);
-    expectCompiles(*r);
+    CompileBatch batch;
+    batch.add(*r, "low, high, base");
     ASSERT_TRUE(r->fragment->params);
     EXPECT_FALSE(r->fragment->params->next) << "the overwritten colour is dead code";
     EXPECT_EQ(AllocParam::shaderAt(drawn.get(), r->fragment->params->instance), low.get());
@@ -263,7 +265,7 @@ TEST(HxslCache, TwoShadersOfOneParameterNameAndPriorities) {
     auto c0 = TreeShader::make(colorTree("test.C0"));
     auto drawn2 = list({m1, m2, c0, base});
     RuntimeShader* r2 = p.link(drawn2);
-    expectCompiles(*r2);
+    batch.add(*r2, "m1, m2, c0, base");
     std::vector<std::string> slots;
     for (AllocParam* a = r2->fragment->params.get(); a; a = a->next.get())
         slots.push_back(a->name.utf8() + "@" + std::to_string(a->pos) + ":" + AllocParam::shaderAt(drawn2.get(), a->instance)->toString().utf8() +
@@ -327,7 +329,8 @@ TEST(HxslCache, SupportFunctionsCompileInEveryVersion) {
                        add(call(TGlobal::Vec4, {call(TGlobal::Mod, {read(f), num(2)}, FLOAT)}, VEC4)),
                        assign(read(ocolor), read(c))})});
     RuntimeShader* r = p.link(list({TreeShader::make(t), base}));
-    expectCompiles(*r);
+    CompileBatch batch;
+    batch.add(*r, "test.Support");
     EXPECT_EQ(r->fragment->textures2DCount, 1);
     EXPECT_EQ(r->fragment->texturesCubeCount, 1);
     EXPECT_EQ(r->fragment->paramsSize, 4) << "f with n, then the 3-by-4 matrix";
@@ -339,7 +342,7 @@ TEST(HxslCache, SupportFunctionsCompileInEveryVersion) {
                         {assign(read(ocolor), op(BinopKind::OpAdd, call(TGlobal::Texture2DLod, {read(tex), swiz(read(n), "xy"), num(1)}, VEC4),
                                                  call(TGlobal::TextureCubeLod, {read(cube), read(n), num(2)}, VEC4), VEC4))})});
     RuntimeShader* rl = p.link(list({TreeShader::make(lod), base}));
-    expectCompiles(*rl, false);
+    batch.add(*rl, "test.Lod", false);
     auto [v3, f3] = glsl(*rl, 3.0, 300);
     EXPECT_NE(f3.find("textureLod(fragmentTexturesCube[0], fragmentParams[0].xyz, 2.)"), std::string::npos) << f3;
     auto [v2, f2] = glsl(*rl, 2.0, 100);

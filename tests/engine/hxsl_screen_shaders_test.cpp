@@ -135,16 +135,15 @@ TEST(ScreenShaders, BlurQualityOutOfRange) {
 // colour matrix alone and all together, the blur's variants at a few kernel sizes (every size from
 // 0 to 8 links), the other shaders, and the picking colour behind a shader that places vertices.
 TEST(ScreenShaders, EveryVariantCompiles) {
+    hxtest::CompileBatch batch;
     for (int bits : {0, 1, 2, 4, 8, 15}) {
         auto s = make<h3d::shader::Base2d>();
         s->isRelative = bits & 1, s->hasUVPos = bits & 2, s->killAlpha = bits & 4, s->pixelAlign = bits & 8;
-        SCOPED_TRACE("Base2d " + std::to_string(bits));
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({s}));
+        batch.add(*hxtest::linkBehindOutput({s}), "Base2d " + std::to_string(bits));
         auto c = make<h3d::pass::ColorMatrixShader>();
         c->useAlpha = bits & 1, c->useMask = bits & 2, c->maskInvert = bits & 4, c->hasSecondMatrix = bits & 8;
         if (bits & 12) c->useMask = true;  // the inversion and the second matrix act through the mask
-        SCOPED_TRACE("ColorMatrixShader " + std::to_string(bits));
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({c}));
+        batch.add(*hxtest::linkBehindOutput({c}), "ColorMatrixShader " + std::to_string(bits));
     }
     struct Variant {
         bool depth, depthDependant, fixed, smooth;
@@ -155,17 +154,17 @@ TEST(ScreenShaders, EveryVariantCompiles) {
             auto s = make<h3d::shader::Blur>();
             s->Quality = q, s->isDepth = v.depth, s->isDepthDependant = v.depthDependant;
             s->hasFixedColor = v.fixed, s->smoothFixedColor = v.smooth;
-            SCOPED_TRACE("Blur Quality " + std::to_string(q) + " depth " + std::to_string(v.depth) + " depthDependant " +
-                         std::to_string(v.depthDependant) + " fixed " + std::to_string(v.fixed) + std::to_string(v.smooth));
+            std::string what = "Blur Quality " + std::to_string(q) + " depth " + std::to_string(v.depth) + " depthDependant " +
+                               std::to_string(v.depthDependant) + " fixed " + std::to_string(v.fixed) + std::to_string(v.smooth);
+            SCOPED_TRACE(what);
             Ref<RuntimeShader> r = hxtest::linkBehindOutput({s});
             ASSERT_TRUE(r);
-            if (q == 0 || q == 3 || (q == 8 && !v.fixed)) hxtest::expectCompiles(*r);
+            if (q == 0 || q == 3 || (q == 8 && !v.fixed)) batch.add(*r, what);
         }
-    for (Ref<Shader> s : std::vector<Ref<Shader>>{make<h3d::shader::Bloom>(), make<h3d::pass::FXAAShader>(), make<h3d::pass::BorderShader>()}) {
-        SCOPED_TRACE(s->toString().utf8());
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({s}));
-    }
-    hxtest::expectCompiles(*hxtest::linkBehindOutput({make<h3d::shader::Base2d>(), make<h3d::pass::FixedColor>()}, {Output::val("output.colorID")}));
+    for (Ref<Shader> s : std::vector<Ref<Shader>>{make<h3d::shader::Bloom>(), make<h3d::pass::FXAAShader>(), make<h3d::pass::BorderShader>()})
+        batch.add(*hxtest::linkBehindOutput({s}), s->toString().utf8());
+    batch.add(*hxtest::linkBehindOutput({make<h3d::shader::Base2d>(), make<h3d::pass::FixedColor>()}, {Output::val("output.colorID")}),
+              "Base2d and FixedColor");
 }
 
 }  // namespace hxsl_screen_shaders_test

@@ -123,6 +123,7 @@ TEST(MeshShaders, EveryDrawnCombinationCompiles) {
         {"shadow per vertex", [&] { return Shaders{dir(false), ambient(false), base(), shadow(false)}; }, true},
         {"shadow per pixel", [&] { return Shaders{dir(false), ambient(false), base(), shadow(true)}; }, false},
     };
+    hxtest::CompileBatch batch;
     for (auto& row : rows) {
         SCOPED_TRACE(row.what);
         hxsl::Globals g;
@@ -130,7 +131,7 @@ TEST(MeshShaders, EveryDrawnCombinationCompiles) {
         hxsl::RuntimeShader* r = nullptr;
         std::string err = hxtest::shaderError([&] { r = linkMesh(row.shaders(), g); });
         ASSERT_EQ(err, "(no failure)");
-        hxtest::expectCompiles(*r);
+        batch.add(*r, row.what);
     }
     // The depth and normal passes write packed values of the same lists.
     for (auto out : {hxsl::Output::packFloat(hxsl::Output::val("output.depth")),
@@ -139,7 +140,7 @@ TEST(MeshShaders, EveryDrawnCombinationCompiles) {
         hxsl::RuntimeShader* r = nullptr;
         std::string err = hxtest::shaderError([&] { r = linkMesh({base(), tex(false, true, false)}, g, {out}); });
         ASSERT_EQ(err, "(no failure)");
-        hxtest::expectCompiles(*r);
+        batch.add(*r, "packed " + out.toString().utf8());
     }
 }
 

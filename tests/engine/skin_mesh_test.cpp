@@ -316,9 +316,11 @@ TEST(SkinMesh, ShaderLinksAndCompiles) {
     EXPECT_TRUE(skin->constModified);
     EXPECT_EQ(skin->getParamValue(0), rt::Value(34));
     EXPECT_TRUE(skin->getParamValue(2).isNull());
+    hxtest::CompileBatch batch;
     for (int bones : {34, 255}) {
         for (bool lit : {false, true}) {
-            SCOPED_TRACE(std::to_string(bones) + (lit ? " lit" : ""));
+            std::string what = std::to_string(bones) + (lit ? " lit" : "");
+            SCOPED_TRACE(what);
             auto s = rt::create<h3d::shader::Skin>();
             s->set_MaxBones(bones);
             std::vector<Ref<hxsl::Shader>> list;
@@ -334,7 +336,7 @@ TEST(SkinMesh, ShaderLinksAndCompiles) {
             auto head = rt::create<hxsl::ShaderList>(cache.getLinkShader({hxsl::Output::val("output.color")}), drawn);
             hxsl::RuntimeShader* r = nullptr;
             ASSERT_EQ(hxtest::shaderError([&] { r = cache.link(head.get()); }), "(no failure)");
-            hxtest::expectCompiles(*r);
+            batch.add(*r, what);
         }
     }
     auto s = rt::create<h3d::shader::Skin>();

@@ -39,10 +39,11 @@ struct Sheet {
         img.width = png_uint_32(w);
         img.height = png_uint_32(h);
         img.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+        // Written once into room for the largest file such a picture can give (asking the size
+        // first would compress it twice).
+        png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(img);
         std::string out(size, '\0');
-        png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
+        if (!png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
         out.resize(size);
         return out;
     }

@@ -965,25 +965,26 @@ TEST(Level3dShaders, ParametersAndEveryVariantCompiles) {
     EXPECT_NEAR(deform->bendAt(200), 0, 1e-12);
     EXPECT_NEAR(deform->bendAt(300), -0.0045 * 100, 1e-12);
     auto mesh = [] { return Ref<hxsl::Shader>(rt::create<h3d::shader::BaseMesh>()); };
+    hxtest::CompileBatch batch;
     for (bool on : {false, true}) {
-        SCOPED_TRACE(on);
+        std::string o = on ? " on" : " off";
         auto s = rt::create<map::fx::SoilShader>();
         s->set_isModel(on);
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), s}));
+        batch.add(*hxtest::linkBehindOutput({mesh(), s}), "SoilShader isModel" + o);
         auto d = rt::create<map::fx::DeformShader>();
         d->set_glitch(on);
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), d}));
+        batch.add(*hxtest::linkBehindOutput({mesh(), d}), "DeformShader glitch" + o);
         auto w = rt::create<map::fx::WindShader>();
         w->set_platform(on);
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), w, rt::create<map::fx::DeformShader>()}));
+        batch.add(*hxtest::linkBehindOutput({mesh(), w, rt::create<map::fx::DeformShader>()}), "WindShader platform" + o);
         for (bool hd : {false, true}) {
             auto ws = rt::create<map::fx::WaterShader>();
             ws->set_animOnly(on);
             ws->set_waterHD(hd);
-            hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), ws}));
+            batch.add(*hxtest::linkBehindOutput({mesh(), ws}), "WaterShader animOnly" + o + (hd ? " waterHD on" : " waterHD off"));
         }
     }
-    hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), rt::create<map::DepthBias>(0.002)}));
+    batch.add(*hxtest::linkBehindOutput({mesh(), rt::create<map::DepthBias>(0.002)}), "DepthBias");
 }
 
 // ---- the sample level

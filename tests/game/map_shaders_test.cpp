@@ -180,28 +180,27 @@ TEST(MapShaders, ParametersConstantBitsAndInitialValues) {
 // Every variant behind the output shader (the mesh shaders behind the mesh base), validated for
 // ES 2 and ES 3 and compiled on the context; the water and debug flags select other programs.
 TEST(MapShaders, EveryVariantCompiles) {
-    for (int bits : {0, 1, 2, 4, 8, 16, 4 | 2, 16 | 1, 16 | 4, 16 | 4 | 2, 31}) {
-        SCOPED_TRACE("CompoShader " + std::to_string(bits));
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({compo(bits)}));
-    }
-    hxtest::expectCompiles(*hxtest::linkBehindOutput({make<map::fx::SkyShader>()}));
+    hxtest::CompileBatch batch;
+    for (int bits : {0, 1, 2, 4, 8, 16, 4 | 2, 16 | 1, 16 | 4, 16 | 4 | 2, 31})
+        batch.add(*hxtest::linkBehindOutput({compo(bits)}), "CompoShader " + std::to_string(bits));
+    batch.add(*hxtest::linkBehindOutput({make<map::fx::SkyShader>()}), "SkyShader");
     auto mesh = [] { return Ref<hxsl::Shader>(make<h3d::shader::BaseMesh>()); };
     for (bool on : {false, true}) {
-        SCOPED_TRACE(on);
+        std::string o = on ? " on" : " off";
         auto lum = make<map::fx::LumShader>();
         lum->set_debugFill(on);
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), lum}));
+        batch.add(*hxtest::linkBehindOutput({mesh(), lum}), "LumShader debugFill" + o);
         auto refl = make<map::fx::WaterReflect>();
         refl->set_waterHD(on);
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), refl}));
+        batch.add(*hxtest::linkBehindOutput({mesh(), refl}), "WaterReflect waterHD" + o);
         // The custom depth pass's output: the packed depth's first three bytes and the alpha.
         std::vector<Output> depthOut = {Output::vec(4, {Output::swiz(Output::packFloat(Output::val("output.depth")),
                                                                      {hxsl::Component::X, hxsl::Component::Y, hxsl::Component::Z}),
                                                         Output::val("output.depthAlpha", 1)})};
-        hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), make<map::fx::DepthAlpha>(on)}, depthOut));
+        batch.add(*hxtest::linkBehindOutput({mesh(), make<map::fx::DepthAlpha>(on)}, depthOut), "DepthAlpha" + o);
     }
-    hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), make<map::fx::FogShader>()}));
-    hxtest::expectCompiles(*hxtest::linkBehindOutput({mesh(), make<map::fx::ClothShader>()}));
+    batch.add(*hxtest::linkBehindOutput({mesh(), make<map::fx::FogShader>()}), "FogShader");
+    batch.add(*hxtest::linkBehindOutput({mesh(), make<map::fx::ClothShader>()}), "ClothShader");
 
     auto plain = hxtest::linkBehindOutput({compo(0)}), water = hxtest::linkBehindOutput({compo(4)});
     EXPECT_NE(plain->id, water->id);

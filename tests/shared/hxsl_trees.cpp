@@ -202,27 +202,47 @@ rt::Ref<RuntimeShader> linkBehindOutput(const std::vector<rt::Ref<hxsl::Shader>>
     return cache.compileRuntimeShader(head.get());
 }
 
-void expectCompiles(const RuntimeShader& r, bool es2Context) {
+void CompileBatch::add(const RuntimeShader& r, std::string label, bool es2Context) {
     static bool context = false;
     if (!context) {
         sdl::GL::makeOffscreenContext();
         context = true;
     }
-    std::vector<std::pair<std::string, std::string>> texts;
+    Program p{std::move(label), {}};
     for (auto [es, version] : {std::pair{2.0, 100}, std::pair{3.0, 300}, std::pair{3.2, 320}}) {
         auto [v, f] = glsl(r, es, version);
-        texts.push_back({"vert", v});
-        texts.push_back({"frag", f});
+        p.texts.push_back({"vert", v});
+        p.texts.push_back({"frag", f});
         if (version == 100 && !es2Context) continue;
         std::string e = treesCompile(v, f);
-        EXPECT_EQ(e, "") << "version " << version << ":\n" << v << "\n----\n" << f;
+        EXPECT_EQ(e, "") << p.label << (p.label.empty() ? "" : ": ") << "version " << version << ":\n" << v << "\n----\n" << f;
     }
-    std::string e = treesValidate(texts);
-    if (!e.empty()) {
+    programs_.push_back(std::move(p));
+}
+
+void CompileBatch::check() {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (auto& p : programs_) texts.insert(texts.end(), p.texts.begin(), p.texts.end());
+    std::vector<Program> programs = std::move(programs_);
+    programs_.clear();
+    if (texts.empty()) return;
+    std::string batchError = treesValidate(texts);
+    if (batchError.empty()) return;
+    bool named = false;
+    for (auto& p : programs) {
+        std::string e = treesValidate(p.texts);
+        if (e.empty()) continue;
+        named = true;
         std::string all;
-        for (auto& [stage, text] : texts) all += "---- " + stage + "\n" + text;
-        ADD_FAILURE() << e << "\n" << all;
+        for (auto& [stage, text] : p.texts) all += "---- " + stage + "\n" + text;
+        ADD_FAILURE() << p.label << (p.label.empty() ? "" : ": ") << e << "\n" << all;
     }
+    if (!named) ADD_FAILURE() << batchError;  // the run itself failed (no validator, no room)
+}
+
+void expectCompiles(const RuntimeShader& r, bool es2Context) {
+    CompileBatch one;
+    one.add(r, "", es2Context);
 }
 
 }  // namespace hxtest

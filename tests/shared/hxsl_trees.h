@@ -69,6 +69,27 @@ std::string shaderError(const std::function<void()>& f);
 // `es2Context` false skips only the GL ES context's compile of the #version 100 text (for texts
 // needing an extension this context does not offer to version 100 shaders).
 void expectCompiles(const hxsl::RuntimeShader& r, bool es2Context = true);
+// The same checks for many programs: each is compiled and linked on the GL ES context as it is
+// added, and the validator reads the texts of all of them in one run when the batch ends (its
+// start, which builds its tables of built-in functions, costs more than a program's texts). When
+// that run fails, each program is validated again alone, so that a failure names its label.
+class CompileBatch {
+public:
+    CompileBatch() = default;
+    CompileBatch(const CompileBatch&) = delete;
+    CompileBatch& operator=(const CompileBatch&) = delete;
+    ~CompileBatch() { check(); }
+    void add(const hxsl::RuntimeShader& r, std::string label, bool es2Context = true);
+    // Validates the programs added since the last check.
+    void check();
+
+private:
+    struct Program {
+        std::string label;
+        std::vector<std::pair<std::string, std::string>> texts;  // (stage, text)
+    };
+    std::vector<Program> programs_;
+};
 // A shader's chain of constants, head first, checked row by row (name, bit position, bit count,
 // whether a global supplies it) and then its end.
 struct ConstRow {
