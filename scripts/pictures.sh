@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-ninja -C build qv_tests_play
+ninja -C build qv_tests_play qv_res_pak
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 tests=(
