@@ -135,12 +135,16 @@ void optionStart() {
     if (chapter)
         ui::Title::quickState = chapterStart(*chapter);
     else
-        ui::Title::quickState = [arg = *level] { return levelState(arg); };
+        ui::Title::quickState = Program::levelStart(*level);
     ui::Title::quickStart = DEBUG_SLOT;
 }
 
 }  // namespace
 }  // namespace program
+
+std::function<rt::Ref<State>()> Program::levelStart(const std::string& arg) {
+    return [arg] { return program::levelState(arg); };
+}
 
 void Program::gameMain() {
     hxd::System::frameLimit = hxd::CommandLine::frameLimit();

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "rt/Object.h"
+
+class State;
 enum class Step;
 
 class Program {
@@ -27,6 +31,10 @@ public:
 
     // The program with its arguments (argv[0] is its name); returns the exit status.
     static int run(int argc, char** argv);
+    // The state --level NAME[:PERIOD] hands the title (a new game in that level, read when the
+    // title takes it; an unknown level or period ends the program with status 2). Play-tests hand
+    // it over again in a running program, through the title, to enter one level after another.
+    static std::function<rt::Ref<State>()> levelStart(const std::string& arg);
     // The function the runtime calls once its start-up is done.
     static void gameMain();
 };

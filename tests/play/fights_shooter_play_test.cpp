@@ -189,15 +189,18 @@ TEST(PlayTestFights, ShooterVedidBoss) {
 
 // A player at the keyboard who presses nothing once the boss is there: the craft neither moves nor
 // fires (a first key tap takes the touch pad's own fire away), loses its life and the game is over.
+// The run ends half a second after the game over.
 TEST(PlayTestFights, ShooterVedidBossIdle) {
     Scenario s;
     const int N = 5600;
     s.screen(480, 270).atChapter(Step::Shoot).frames(N).watch("fight", fight);
     s.keyDown(10, SDLK_LEFT).keyUp(12, SDLK_LEFT);
     for (int f = 10; f < N; f++) s.call(f, clearRows);
+    fight_watch::endAfter(s, 10, N, fight_watch::gameOverShown, 30, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), size_t(N)) << r.text();
+    ASSERT_GT(w.size(), size_t(0)) << r.text();
+    ASSERT_LE(w.size(), size_t(N)) << r.text();
     auto b = fightOf(w, "SVedidBoss");
     int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
     std::printf("idle at the Vedid boss: arrived at %d, the craft dead at %d, game over at %d\n", b.arrived, dead, over);
@@ -242,7 +245,7 @@ TEST(PlayTestFights, ShooterRebossIdle) {
     // The craft's end comes some hundreds of frames apart from one build to the other (the
     // compilers' floating-point results differ in the last bits, and the fight amplifies them):
     // the game over came at frame 2,502 at the Pumpkin boss in both builds, and at 3,068 and
-    // 3,409 at the Zozodevov boss.
+    // 3,409 at the Zozodevov boss. The run ends half a second after the game over.
     for (const Row& row : {Row{"SPumpkinBoss", 2800}, Row{"SZozodevovBoss", 3800}}) {
         SCOPED_TRACE(row.boss);
         Scenario s;
@@ -250,9 +253,11 @@ TEST(PlayTestFights, ShooterRebossIdle) {
         s.keyDown(5, SDLK_RIGHT).keyUp(65, SDLK_RIGHT);
         std::string boss = row.boss;
         for (int f = 80; f < row.frames; f++) s.call(f, [boss] { fellBefore(boss); });
+        fight_watch::endAfter(s, 80, row.frames, fight_watch::gameOverShown, 30, 5);
         auto r = play::play(s);
         auto& w = r.watches["fight"];
-        ASSERT_EQ(w.size(), size_t(row.frames)) << r.text();
+        ASSERT_GT(w.size(), size_t(0)) << r.text();
+        ASSERT_LE(w.size(), size_t(row.frames)) << r.text();
         auto b = fightOf(w, boss);
         int dead = firstWith(w, "life 0 "), over = firstWith(w, " over");
         std::printf("idle at %s: arrived at %d, the craft dead at %d, game over at %d\n", row.boss, b.arrived, dead, over);

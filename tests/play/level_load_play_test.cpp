@@ -6,15 +6,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cdb/Parser.h"
+#include "game/CloudSave.h"
 #include "game/Data.h"
 #include "game/Game.h"
+#include "game/GameFacts.h"
+#include "game/State.h"
 #include "hxd/EngineApi.h"
 #include "hxd/Res.h"
+#include "hxd/Save.h"
 #include "hxd/fmt/pak/FileSystem.h"
 #include "hxd/fmt/pak/Writer.h"
 #include "hxd/res/Loader.h"
@@ -61,6 +69,43 @@ rt::Value firstOf(const rt::Value& row, const char* list) {
     return a && !a->items.empty() ? a->items[0] : rt::Value();
 }
 
+// Sets a column of a row, the columns set before given back their sample's values first: each case
+// of a run damages the database anew.
+void damageColumn(const rt::Value& row, const char* column, const rt::Value& v) {
+    struct Kept {
+        rt::Value row;
+        rt::String column;
+        rt::Value value;
+    };
+    static std::vector<Kept> kept;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) cdb::setMember(it->row, it->column, it->value);
+    kept.clear();
+    if (row.isNull()) return;
+    kept.push_back({row, rt::String(column), cdb::member(row, rt::String(column))});
+    cdb::setMember(row, rt::String(column), v);
+}
+void undamage() { damageColumn(rt::Value(), "", rt::Value()); }
+
+// The game started again as the program starts it (the title hands slot 0's state over at once):
+// from a slot file holding `text`, or a new game when it is empty (the slot's file removed).
+void startAgain(const std::string& text) {
+    std::string path = hxd::Save::savePath(State::slotPath(0)).utf8();
+    if (text.empty())
+        std::remove(path.c_str());
+    else
+        hxd::Save::writeFileAtomic(path, text);
+    CloudSave::reset();
+    ui::Title::quickState = nullptr;
+    ui::Title::quickStart = 0;
+    Game::gotoTitle(true);
+}
+
+// The level and whether a hero is in it, as the report's facts say at the end of a frame.
+std::string levelFacts() {
+    GameFacts f = GameFacts::read();
+    return f.level.value_or("-") + (f.hero ? " hero" : "");
+}
+
 // Into the first level again, at the anchor where a new game starts.
 void reenter() { Game::inst->logic->setLevel(rt::String("MagiMachines"), rt::String("pre")); }
 
@@ -73,10 +118,34 @@ void mountPack(const std::string& path, const std::string& bytes) {
     ::unlink(pak.c_str());
 }
 
+// Plays a run of cases that follow one another, case i in the frames [i * span, (i + 1) * span):
+// each case's one failure (`failures`: what the case is, the text its failure holds) comes in its
+// span, in order; `check` then reads the case's last frame of the watches "where" and "facts"
+// (the run's report for its messages).
+void playInSpans(const Scenario& s, int span, const std::vector<std::pair<const char*, const char*>>& failures,
+                 const std::function<void(size_t i, const std::string& where, const std::string& facts,
+                                                   const std::string& report)>& check) {
+    auto r = play::play(s);
+    ASSERT_EQ(r.errors.size(), failures.size()) << r.text();
+    auto& w = r.watches["where"];
+    auto& facts = r.watches["facts"];
+    ASSERT_EQ(w.size(), failures.size() * size_t(span));
+    for (size_t i = 0; i < failures.size(); i++) {
+        SCOPED_TRACE(failures[i].first);
+        const int base = int(i) * span, last = base + span - 1;
+        EXPECT_NE(r.errors[i].message.find(failures[i].second), std::string::npos) << r.errors[i].message;
+        EXPECT_GE(r.errors[i].frame, base);
+        EXPECT_LE(r.errors[i].frame, last);
+        std::vector<std::string> frames(w.begin() + std::max(base - 1, 0), w.begin() + last + 1);
+        EXPECT_EQ(drawnWithoutLevel(frames), std::vector<int>{}) << r.text();
+        check(i, w[size_t(last)], facts[size_t(last)], r.text());
+    }
+}
+
 struct Case {
     const char* what;
     std::string slot;                  // a slot's text to start from; the new game when empty
-    std::function<void()> damage;      // at frame 10, in the running game
+    std::function<void()> damage;      // 10 frames into the case, in the running game
     const char* error;                 // the one failure reported
     const char* after;                 // "title", or "level": the game goes on in its level
 };
@@ -94,49 +163,56 @@ TEST(PlayTestLevelLoad, AFailedLoadIsReportedOnceAndNeverLeavesAGameWithoutALeve
          "Can't load level MagiMachines (antik): Missing anchor#nowhere for MagiMachines", "title"},
         {"a text in a number column", "",
          [] {
-             cdb::setMember(dataRow(), rt::String("width"), rt::Value(rt::String("abc")));
+             damageColumn(dataRow(), "width", rt::Value(rt::String("abc")));
              reenter();
          },
          "Can't cast String to Int in sheet levelData, row MagiMachines (antik), column width", "level"},
         {"unknown interactive object kind", "",
          [] {
-             cdb::setMember(firstOf(dataRow(), "actives"), rt::String("type"), rt::Value(rt::String("Frobnicator")));
+             damageColumn(firstOf(dataRow(), "actives"), "type", rt::Value(rt::String("Frobnicator")));
              reenter();
          },
          "Can't load level MagiMachines (antik): Unknown interactive object kind Frobnicator", "title"},
         {"missing tile set", "",
          [] {
-             cdb::setMember(cdb::member(firstOf(dataRow(), "layers"), "data"), rt::String("file"),
-                            rt::Value(rt::String("nowhere/tiles.png")));
+             damageColumn(cdb::member(firstOf(dataRow(), "layers"), "data"), "file", rt::Value(rt::String("nowhere/tiles.png")));
              reenter();
          },
          "Can't load level MagiMachines (antik): ", "title"},
         {"bad layer data", "",
          [] {
-             cdb::setMember(cdb::member(firstOf(dataRow(), "layers"), "data"), rt::String("data"),
-                            rt::Value(rt::String("%%not layer data%%")));
+             damageColumn(cdb::member(firstOf(dataRow(), "layers"), "data"), "data", rt::Value(rt::String("%%not layer data%%")));
              reenter();
          },
          "Can't load level MagiMachines (antik): ", "title"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scenario s;
-        s.frames(40).screen(480, 270).expectError(c.error).watch("where", where);
-        if (!c.slot.empty()) s.inSlot(0, c.slot);
-        if (c.damage) s.call(10, c.damage);
-        auto r = play::play(s);
-        ASSERT_EQ(r.errors.size(), 1u) << r.text();
-        auto& w = r.watches["where"];
-        ASSERT_EQ(w.size(), 40u);
-        EXPECT_EQ(drawnWithoutLevel(w), std::vector<int>{}) << r.text();
-        EXPECT_EQ(state(w[39]), c.after) << r.text();
-        if (std::string(c.after) == "level") {
-            ASSERT_TRUE(r.facts.level);
-            EXPECT_EQ(*r.facts.level, "MagiMachines");
-            EXPECT_TRUE(r.facts.hero);
+    // The cases follow one another in one run, each in a span of its own: the first from the
+    // program's start, each next one from the game started again (the database's damage undone).
+    constexpr int SPAN = 40;
+    const int n = int(std::size(cases)), frames = n * SPAN;
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("where", where).watch("facts", levelFacts);
+    if (!cases[0].slot.empty()) s.inSlot(0, cases[0].slot);
+    for (int i = 0; i < n; i++) {
+        const Case& c = cases[size_t(i)];
+        s.expectError(c.error);
+        if (i > 0) {
+            std::string slot = c.slot;
+            s.call(i * SPAN, [slot] {
+                undamage();
+                startAgain(slot);
+            });
         }
+        if (c.damage) s.call(i * SPAN + 10, c.damage);
     }
+    std::vector<std::pair<const char*, const char*>> failures;
+    for (const Case& c : cases) failures.push_back({c.what, c.error});
+    playInSpans(s, SPAN, failures, [&](size_t i, const std::string& where, const std::string& facts, const std::string& report) {
+        EXPECT_EQ(state(where), cases[i].after) << report;
+        if (std::string(cases[i].after) == "level") {
+            EXPECT_EQ(facts, "MagiMachines hero");
+        }
+    });
 }
 
 // A level whose music file is missing, or holds no sound it can decode, is entered all the same;
@@ -151,29 +227,28 @@ TEST(PlayTestLevelLoad, ALevelWithoutItsMusicPlaysWithoutIt) {
         {"missing", "music/nowhere.mp3", "music/nowhere.ogg"},
         {"undecodable", "music/broken.mp3", "music/broken.ogg"},
     };
-    for (const Music& m : cases) {
-        SCOPED_TRACE(m.what);
-        std::string music = m.music;
-        auto r = play::play(Scenario()
-                                .frames(60)
-                                .screen(480, 270)
-                                .call(10,
-                                      [music] {
-                                          mountPack("music/broken.ogg", std::string(4000, 'x'));
-                                          cdb::setMember(entryRow(), rt::String("music"), rt::Value(rt::String(music)));
-                                          reenter();
-                                      })
-                                .call(30, reenter)
-                                .expectError(m.error)
-                                .watch("where", where));
-        EXPECT_EQ(r.errors.size(), 1u) << r.text();
-        auto& w = r.watches["where"];
-        ASSERT_EQ(w.size(), 60u);
-        EXPECT_EQ(state(w[59]), "level") << r.text();
-        ASSERT_TRUE(r.facts.level);
-        EXPECT_EQ(*r.facts.level, "MagiMachines");
-        EXPECT_TRUE(r.facts.hero);
+    // Both in one run, each in a span of its own: the level entered with the music changed, then
+    // entered again.
+    constexpr int SPAN = 60;
+    const int n = int(std::size(cases)), frames = n * SPAN;
+    Scenario s;
+    s.frames(frames).screen(480, 270).watch("where", where).watch("facts", levelFacts);
+    for (int i = 0; i < n; i++) {
+        std::string music = cases[size_t(i)].music;
+        s.expectError(cases[size_t(i)].error);
+        s.call(i * SPAN + 10, [music] {
+            mountPack("music/broken.ogg", std::string(4000, 'x'));
+            cdb::setMember(entryRow(), rt::String("music"), rt::Value(rt::String(music)));
+            reenter();
+        });
+        s.call(i * SPAN + 30, reenter);
     }
+    std::vector<std::pair<const char*, const char*>> failures;
+    for (const Music& m : cases) failures.push_back({m.what, m.error});
+    playInSpans(s, SPAN, failures, [](size_t, const std::string& where, const std::string& facts, const std::string& report) {
+        EXPECT_EQ(state(where), "level") << report;
+        EXPECT_EQ(facts, "MagiMachines hero");
+    });
 }
 
 }  // namespace level_load_play_test

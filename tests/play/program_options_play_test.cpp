@@ -6,10 +6,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "game/Game.h"
+#include "game/Program.h"
 #include "h2d/HtmlText.h"
 #include "hxd/Pixels.h"
 #include "hxd/res/Image.h"
@@ -99,9 +101,11 @@ TEST(PlayTestProgramOptions, ChapterAndLevelStartInTheDebugSlot) {
 
 // --level enters each platform and shoot-em-up level of the sample (the level's first period, or
 // the one named) and stays there: the level's own class from the first frame that shows a level to
-// the last. The flight "BigThing" is not taken for a stuck save and sent to the world map.
+// the last. The flight "BigThing" is not taken for a stuck save and sent to the world map. The
+// levels follow one another in one run: the first from the program's --level, each next one from
+// the state --level would start, handed to the title again as the game is left for it.
 TEST(PlayTestProgramOptions, LevelEntersEachPlatformAndShooterLevel) {
-    constexpr int FRAMES = 12;
+    constexpr int SPAN = 12;
     const std::pair<const char*, const char*> cases[] = {
         {"AlliesRidge", "AlliesRidge map.PlatformLevel"},
         {"BigThing", "BigThing map.PlatformLevel"},
@@ -115,21 +119,38 @@ TEST(PlayTestProgramOptions, LevelEntersEachPlatformAndShooterLevel) {
         {"WindvalleyClimb:futur", "WindvalleyClimb map.Platform3d"},
         {"Shooter", "Shooter map.ShootLevel3d"},
     };
-    for (auto [arg, want] : cases) {
-        auto r = play::play(Scenario().screen(480, 270).frames(FRAMES).option("--level").option(arg).watch("level", [] {
-            Game* g = Game::inst.get();
-            if (!g || !g->level) return std::string("-");
-            return g->level->id().utf8() + " " + g->level->getClass()->name().utf8();
-        }));
-        auto& level = r.watches["level"];
-        ASSERT_EQ(level.size(), size_t(FRAMES)) << arg << "\n" << r.text();
-        size_t first = 0;
-        while (first < level.size() && level[first] == "-") first++;
-        ASSERT_LT(first, level.size()) << arg << ": no level entered";
+    const int frames = int(std::size(cases)) * SPAN;
+    Scenario s;
+    s.screen(480, 270).frames(frames).option("--level").option(cases[0].first).watch("level", [] {
+        Game* g = Game::inst.get();
+        if (!g || !g->level) return std::string("-");
+        return g->level->id().utf8() + " " + g->level->getClass()->name().utf8();
+    });
+    for (size_t i = 1; i < std::size(cases); i++) {
+        std::string arg = cases[i].first;
+        s.call(int(i) * SPAN, [arg] {
+            ui::Title::quickState = Program::levelStart(arg);
+            Game::gotoTitle(true);
+        });
+    }
+    auto r = play::play(s);
+    auto& level = r.watches["level"];
+    ASSERT_EQ(level.size(), size_t(frames)) << r.text();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        auto [arg, want] = cases[i];
+        const size_t end = (i + 1) * SPAN;
+        // Past the level before, then the frames of the game left for this one.
+        size_t first = i * SPAN;
+        if (i > 0) {
+            while (first < end && level[first] != "-") first++;
+            ASSERT_LT(first, end) << arg << ": the level before was never left";
+        }
+        while (first < end && level[first] == "-") first++;
+        ASSERT_LT(first, end) << arg << ": no level entered";
         size_t stayed = first;
-        while (stayed < level.size() && level[stayed] == want) stayed++;
-        EXPECT_EQ(stayed, level.size()) << arg << ": from frame " << first << " " << level[first] << ", at frame " << stayed << " "
-                                         << (stayed < level.size() ? level[stayed] : "");
+        while (stayed < end && level[stayed] == want) stayed++;
+        EXPECT_EQ(stayed, end) << arg << ": from frame " << first << " " << level[first] << ", at frame " << stayed << " "
+                               << (stayed < end ? level[stayed] : "");
     }
 }
 

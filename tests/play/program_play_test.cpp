@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -294,18 +295,52 @@ TEST(PlayTestProgram, AProcessThatDiesFailsItsScenario) {
 // mode: N pressed fails the test, and so does C; without the developer mode N is only a letter,
 // and the speed keys (Shift, T) stay free.
 TEST(PlayTestProgram, TheDeveloperKeysThatDecideAnOutcomeAreRefusedWhenAsked) {
-    auto pressing = [](bool dev, int32_t sym) {
+    // The developer mode's keys one after another in one run, each pressed at its own frame; the
+    // failures the refused ones give are caught to be read.
+    struct Press {
+        const char* key;
+        int32_t sym;
+        bool refused;
+    };
+    const Press presses[] = {{"N", SDLK_n, true}, {"C", SDLK_c, true}, {"Shift", SDLK_LSHIFT, false}, {"T", SDLK_t, false}};
+    constexpr int SPAN = 6;
+    auto pressing = [](int frames) {
         Scenario s;
-        s.screen(480, 270).frames(12).atChapter(Step::Village).playerKeysOnly().keyDown(8, sym).keyUp(10, sym);
-        if (dev) s.option("--dev");
+        s.screen(480, 270).frames(frames).atChapter(Step::Village).playerKeysOnly();
         return s;
     };
-    EXPECT_NONFATAL_FAILURE(play::run(pressing(true, SDLK_n)), "developer key N pressed");
-    EXPECT_NONFATAL_FAILURE(play::run(pressing(true, SDLK_c)), "developer key C pressed");
-    for (auto [dev, sym] : {std::pair{false, SDLK_n}, {true, SDLK_LSHIFT}, {true, SDLK_t}}) {
-        auto r = play::run(pressing(dev, sym));
-        EXPECT_TRUE(r.errors.empty()) << sym << (dev ? " in developer mode" : "") << "\n" << r.text();
+    Scenario dev = pressing(8 + int(std::size(presses)) * SPAN);
+    dev.option("--dev");
+    for (size_t i = 0; i < std::size(presses); i++) dev.keyDown(8 + int(i) * SPAN, presses[i].sym).keyUp(10 + int(i) * SPAN, presses[i].sym);
+    ::testing::TestPartResultArray failures;
+    play::Report r;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catcher(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                            &failures);
+        r = play::run(dev);
     }
+    int refused = 0;
+    for (size_t i = 0; i < std::size(presses); i++) {
+        const Press& p = presses[i];
+        const int at = 8 + int(i) * SPAN;
+        std::string want = std::string("developer key ") + p.key + " pressed";
+        int reported = 0;
+        for (auto& e : r.errors)
+            if (e.frame >= at && e.frame < at + SPAN) {
+                reported++;
+                EXPECT_EQ(e.message.rfind(want, 0), 0u) << p.key << ": " << e.message;
+            }
+        EXPECT_EQ(reported, p.refused ? 1 : 0) << p.key << " in developer mode\n" << r.text();
+        int failed = 0;
+        for (int k = 0; k < failures.size(); k++)
+            if (std::string(failures.GetTestPartResult(k).message()).find(want) != std::string::npos) failed++;
+        EXPECT_EQ(failed, p.refused ? 1 : 0) << p.key << ": the failures given for it";
+        refused += p.refused;
+    }
+    EXPECT_EQ(int(r.errors.size()), refused) << r.text();
+    EXPECT_EQ(failures.size(), refused);
+    auto plain = play::run(pressing(12).keyDown(8, SDLK_n).keyUp(10, SDLK_n));
+    EXPECT_TRUE(plain.errors.empty()) << "N without the developer mode\n" << plain.text();
 }
 
 }  // namespace program_play_test
