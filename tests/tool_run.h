@@ -1,6 +1,6 @@
 // Runs one of the maintainers' tools of the build (QV_TOOLS names their folder) as a process, with
 // its arguments through the shell, and gives its exit status and what it printed (standard error
-// included); and the sample content for a suite to read.
+// included); and the build's generated sample content for a suite to read.
 //
 // A test that needs the source tree, the build's tools or a file the build makes fails without
 // them, saying what is missing: a skip would let a run by hand report a pass in which nothing ran.
@@ -40,26 +40,32 @@ inline ToolRun runTool(const std::string& tool, const std::string& args) {
     return r;
 }
 
-// The generated sample content, in `dir` (emptied first): a copy of the build's own (samples-gen
-// beside QV_TOOLS, when its last run finished: its stamp is no older than its data.cdb), which
-// SampleContent.TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget finds equal to a fresh run, or
-// else a fresh run of the generator over QV_SOURCE's samples. A copy, so that a case may add files.
+// The build's generated sample content: samples-gen in the working folder (the build folder, as
+// ctest runs the tests), when its last run finished (its stamp is no older than its data.cdb);
+// empty when it is not there. SampleContent.TwoRunsGiveTheSameBytesWellWithinTheBuildsBudget
+// finds a fresh run of the generator equal to it: that is the one whole run the tests make, the
+// suites read the build's.
+inline std::string builtSamples() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path built = fs::absolute("samples-gen", ec), stamp = fs::absolute("samples-gen.stamp", ec);
+    if (ec || !fs::exists(built / "data.cdb", ec) || !fs::exists(stamp, ec) ||
+        fs::last_write_time(stamp, ec) < fs::last_write_time(built / "data.cdb", ec))
+        return "";
+    return built.string();
+}
+
+// A copy of the build's generated sample content in `dir` (emptied first), so that a case may add
+// files; a failure naming what is missing when the build's is not there.
 inline ToolRun generatedSamples(const std::string& dir) {
     namespace fs = std::filesystem;
     fs::remove_all(dir);
-    const char* tools = std::getenv("QV_TOOLS");
-    fs::path build = fs::path(tools ? tools : "bin").parent_path();
-    fs::path built = build / "samples-gen", stamp = build / "samples-gen.stamp";
+    std::string built = builtSamples();
+    if (built.empty()) return {1, kNeedsBuildFolder};
     std::error_code ec;
-    if (fs::exists(built / "data.cdb", ec) && fs::exists(stamp, ec) &&
-        fs::last_write_time(stamp, ec) >= fs::last_write_time(built / "data.cdb", ec)) {
-        fs::copy(built, dir, fs::copy_options::recursive, ec);
-        if (!ec) return {0, ""};
-        fs::remove_all(dir);
-    }
-    fs::create_directories(dir);
-    const char* src = std::getenv("QV_SOURCE");
-    return runTool("qornval-samplegen", std::string(src ? src : ".") + "/samples " + dir);
+    fs::copy(built, dir, fs::copy_options::recursive, ec);
+    if (ec) return {1, "copying " + built + " to " + dir + ": " + ec.message()};
+    return {0, ""};
 }
 
 }  // namespace test

@@ -46,30 +46,15 @@ double testClock = 0;
 }  // namespace
 
 void BrawlerTest::SetUpTestSuite() {
-    const char* src = std::getenv("QV_SOURCE");
-    const char* tools = std::getenv("QV_TOOLS");
-    if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
-    // The build's own generated content when it is there, else a fresh one.
-    fs::path built = fs::path(tools).parent_path() / "samples-gen";
-    if (fs::exists(built / "data.cdb")) {
-        out = built.string();
-        return;
-    }
-    out = (fs::temp_directory_path() / ("qv_brawler_" + std::to_string(::getpid()))).string();
-    fs::remove_all(out);
-    fs::create_directories(out);
-    auto run = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out);
-    if (run.status != 0) genError = run.out;
+    out = test::builtSamples();  // read in place: no case writes there
 }
 
 void BrawlerTest::TearDownTestSuite() {
-    if (out.find("qv_brawler_") != std::string::npos) fs::remove_all(out);
     out.clear();
 }
 
 void BrawlerTest::SetUp() {
-    if (out.empty()) FAIL() << test::kNeedsEnv << ", and qornval-samplegen built";
-    ASSERT_TRUE(genError.empty()) << genError;
+    if (out.empty()) FAIL() << test::kNeedsBuildFolder;
     GameTest::SetUp();
     sdl::GL::makeOffscreenContext();
     gl = rt::create<h3d::Engine>(rt::create<h3d::impl::GlDriver>(), 320, 240);

@@ -37,7 +37,6 @@ protected:
     int fighters() const;
 
     static inline std::string out;
-    static inline std::string genError;
     rt::Ref<h3d::Engine> gl;
     rt::Ref<map::Level> level;
     rt::Ref<ent::dd::Hero> hero;

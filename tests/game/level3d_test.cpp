@@ -993,9 +993,7 @@ class Level3dSample : public GameTest {
 protected:
     static constexpr int W = 320, H = 240;
     static void SetUpTestSuite() {
-        const char* src = std::getenv("QV_SOURCE");
-        const char* tools = std::getenv("QV_TOOLS");
-        if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
+        if (!std::getenv("QV_TOOLS")) return;  // the mip cache tool's case runs it
         out = (fs::temp_directory_path() / ("qv_level3d_" + std::to_string(::getpid()))).string();
         run = test::generatedSamples(out);
     }
@@ -1004,7 +1002,7 @@ protected:
         out.clear();
     }
     void SetUp() override {
-        if (out.empty()) FAIL() << test::kNeedsEnv << ", and qornval-samplegen built";
+        if (out.empty()) FAIL() << test::kNeedsEnv;
         ASSERT_EQ(run.status, 0) << run.out;
         GameTest::SetUp();
         sdl::GL::makeOffscreenContext();

@@ -36,7 +36,6 @@ protected:
     static bool ready() { return !out.empty(); }
 
     static inline std::string out;
-    static inline std::string genError;
     rt::Ref<h3d::Engine> gl;
     rt::Ref<map::ShootLevel3d> level;
     rt::Ref<ent::s::Hero> hero;

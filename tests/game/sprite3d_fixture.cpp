@@ -94,16 +94,9 @@ bool ContentFs::exists(const rt::String& path) {
 
 void Sprite3dTest::SetUpTestSuite() {
     if (content) return;
-    const char* src = std::getenv("QV_SOURCE");
-    const char* tools = std::getenv("QV_TOOLS");
-    if (!src || !tools) {
-        contentError = test::kNeedsEnv;
-        return;
-    }
-    fs::path out = fs::temp_directory_path() / ("qv_sprite3d_" + std::to_string(::getpid()));
-    auto r = test::runTool("qornval-samplegen", std::string(src) + "/samples " + out.string());
-    if (r.status != 0) {
-        contentError = "qornval-samplegen failed: " + r.out;
+    fs::path out = test::builtSamples();
+    if (out.empty()) {
+        contentError = test::kNeedsBuildFolder;
         return;
     }
     content = new std::map<std::string, rt::Ref<rt::Bytes>>();
@@ -114,7 +107,6 @@ void Sprite3dTest::SetUpTestSuite() {
             std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             (*content)[fs::relative(e.path(), out).generic_string()] = rt::Bytes::of(bytes);
         }
-    fs::remove_all(out);
 }
 
 void Sprite3dTest::SetUp() {

@@ -73,9 +73,6 @@ rt::Value variantOf(const char* level, int time) {
 class TileLevel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* src = std::getenv("QV_SOURCE");
-        const char* tools = std::getenv("QV_TOOLS");
-        if (!src || !tools || !fs::exists(std::string(tools) + "/qornval-samplegen")) return;
         out = (fs::temp_directory_path() / ("qv_tilelevel_" + std::to_string(::getpid()))).string();
         run = test::generatedSamples(out);
     }
@@ -84,7 +81,6 @@ protected:
         out.clear();
     }
     void SetUp() override {
-        if (out.empty()) FAIL() << test::kNeedsEnv << ", and qornval-samplegen built";
         ASSERT_EQ(run.status, 0) << run.out;
         savedRoot = Data::root, savedCollide = Data::collide, savedMonster = Data::monster, savedNpc = Data::npc;
         savedEntry = Data::levelEntry, savedData = Data::levelData;
