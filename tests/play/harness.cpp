@@ -34,6 +34,7 @@
 #include "map/fx/Scene.h"
 #include "h2d/Console.h"
 #include "h3d/impl/FrameCapture.h"
+#include "sdl/GL.h"
 #include "hxd/Event.h"
 #include "hxd/Key.h"
 #include "hxd/Math.h"
@@ -340,16 +341,37 @@ bool drawsPixels(int frame) {
     return false;
 }
 
-// With `discard`, every draw goes through the whole pipeline but the rasteriser, and clears are
-// skipped, in the GL context current now (set each frame: a context made again after a loss
-// starts without it).
-void discardPixels(bool discard) {
+// One frame in this many hands its draws to GL even when it draws no pixels (see discardPixels).
+constexpr int kRealDrawsEvery = 600;
+
+// The table of GL calls for the frames that draw no pixels: the real one without its draws.
+const sdl::GLTable& withoutDraws() {
+    static const sdl::GLTable t = [] {
+        sdl::GLTable r = sdl::GL::real();
+        r.DrawElements = [](GLenum, GLsizei, GLenum, const void*) {};
+        r.DrawElementsInstanced = [](GLenum, GLsizei, GLenum, const void*, GLsizei) {};
+        return r;
+    }();
+    return t;
+}
+
+// With `discard`, the rasteriser is off and clears are skipped, in the GL context current now (set
+// each frame: a context made again after a loss starts without it), and unless `drawCalls` the
+// draw calls themselves are left out too: every draw still goes through the engine and the driver
+// (states, shaders, uniforms, buffers) up to the GL call, but the software renderer's vertex stage,
+// which with the rasteriser off is most of a frame's cost and makes nothing anyone reads (the
+// engine reads GL's error state only for its allocations), is not run. A table put in place by
+// someone else (a trace) is left as it is.
+void discardPixels(bool discard, bool drawCalls) {
     if (!SDL_GL_GetCurrentContext()) return;
     using Toggle = void (*)(unsigned);
     static auto enable = reinterpret_cast<Toggle>(SDL_GL_GetProcAddress("glEnable"));
     static auto disable = reinterpret_cast<Toggle>(SDL_GL_GetProcAddress("glDisable"));
     const unsigned kRasterizerDiscard = 0x8C89;
     if (auto set = discard ? enable : disable) set(kRasterizerDiscard);
+    bool skipDraws = discard && !drawCalls;
+    if (skipDraws && sdl::GL::table() == &sdl::GL::real()) sdl::GL::setTable(&withoutDraws());
+    else if (!skipDraws && sdl::GL::table() == &withoutDraws()) sdl::GL::setTable(nullptr);
 }
 
 void beforeFrame(int frame) {
@@ -364,7 +386,7 @@ void beforeFrame(int frame) {
     auto& due = child->byFrame;
     auto from = std::lower_bound(due.begin(), due.end(), frame, [](const Scenario::Entry* e, int f) { return e->frame < f; });
     for (auto it = from; it != due.end() && (*it)->frame == frame; ++it) (*it)->act();
-    if (!child->raster) discardPixels(!drawsPixels(frame));
+    if (!child->raster) discardPixels(!drawsPixels(frame), frame % kRealDrawsEvery == 0);
     // The engine reads the frame about to be presented while a capture path is set.
     if (shotAt(frame)) {
         h3d::impl::FrameCapture::path = "(play-test)";
