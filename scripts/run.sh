@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the game. Arguments go to the program (--frames N, --documents DIR).
-# The program runs in build/, its resource folder, where the build leaves res.pak (made from
-# samples/res); relative paths among the arguments are taken from there.
+# The program finds its resource folder, build/, where the build leaves res.pak (made from
+# samples/res), from its own location; relative paths among the arguments are taken from the
+# folder this script was started in.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
-cd build
-exec ./bin/qornval "$@"
+root=$(cd "$(dirname "$0")/.." && pwd)
+(cd "$root" && scripts/setup.sh && scripts/build.sh)
+exec "$root/build/bin/qornval" "$@"

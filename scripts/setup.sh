@@ -10,7 +10,7 @@ packages=(
   libvorbis-dev libogg-dev
   libfreetype-dev fonts-dejavu-core librsvg2-dev libcairo2-dev
   libpcre2-dev libpugixml-dev libsimdjson-dev nlohmann-json3-dev liblz4-dev lz4
-  lua5.4
+  lua5.4 desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,7 @@
 #include "h3d/Engine.h"
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/CommandLine.h"
+#include "hxd/ResourceFolder.h"
 #include "hxd/Save.h"
 #include "hxd/System.h"
 #include "hxd/snd/Manager.h"
@@ -207,6 +208,14 @@ int Program::run(int argc, char** argv) {
     bool verbose = hxd::CommandLine::flag("verbose");
     rt::log::console() = {verbose, verbose, verbose};
     GameProps::devOption = hxd::CommandLine::flag("dev");
+    // The resource folder becomes the working directory before the game's main: the packs are
+    // found there whatever folder the program was started from.
+    try {
+        hxd::ResourceFolder::enter(hxd::CommandLine::option("resources"));
+    } catch (const rt::Error& e) {
+        std::fprintf(stderr, "qornval: %s\n", e.message().utf8().c_str());
+        return 1;
+    }
     int status;
     try {
         status = rt::startProgram(argc, argv, ::app::startupOrder(), gameMain);

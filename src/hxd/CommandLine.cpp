@@ -21,6 +21,7 @@ struct OptionDef {
 
 const OptionDef kOptionDefs[] = {
     {"documents", OptionKind::Path, "DIR", "the document folder for saves and settings"},
+    {"resources", OptionKind::Path, "DIR", "the folder of the game's packs (default: found from the program's location)"},
     {"frames", OptionKind::Count, "N", "end after N frames"},
     {"screenshot", OptionKind::Path, "FILE.png", "write the last frame drawn to a PNG file at the end"},
     {"window", OptionKind::Size, "WxH", "a normal window of that size (default: full screen at the display's size)"},
@@ -158,6 +159,19 @@ std::string documentFolder() {
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir, ec)) return "";
     return dir;
+}
+
+void anchorPaths(const std::string& from) {
+    ensureParsed();
+    if (from.empty()) return;
+    auto anchored = [&](const std::string& v) {
+        std::filesystem::path p(v);
+        return p.is_absolute() ? v : (std::filesystem::path(from) / p).string();
+    };
+    for (auto& [name, value] : options)
+        for (auto& d : kOptionDefs)
+            if (name == d.name && d.kind == OptionKind::Path) value = anchored(value);
+    if (!documents.empty()) documents = anchored(documents);
 }
 
 void setDocumentFolder(const std::string& dir) {

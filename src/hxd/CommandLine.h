@@ -1,6 +1,8 @@
 // The program's settings from its command line, read by name ("--name value"):
 //   --documents DIR  the document folder (saves, settings, presets); by default the user's data
 //                    folder for this game ($XDG_DATA_HOME/qornval or ~/.local/share/qornval)
+//   --resources DIR  the game's resource folder (hxd/ResourceFolder.h: by default found from the
+//                    program's location)
 //   --frames N       end the program after N frames (tests and CI)
 //   --screenshot FILE.png  write the last frame drawn as a PNG when the program ends (every
 //                    drawing tool takes it: h3d::impl::FrameCapture)
@@ -11,7 +13,7 @@
 //   --gameservice DIR, --account on|off, --landscape-left on|off, --silence-audio on|off
 //                    settings of the local platform services
 //   --help           the list of options
-// The resource folder is the working directory.
+// The resource folder is the working directory (the game enters it at start: hxd/ResourceFolder.h).
 #pragma once
 
 #include <optional>
@@ -30,6 +32,9 @@ std::string help(const std::string& program);
 // The document folder without a trailing "/", created when missing; empty when there is none.
 // Reads the program's arguments on first use when parse was not called.
 std::string documentFolder();
+// Makes the values of the path options (--documents, --screenshot, ...) that are relative absolute
+// against `from`, so that they keep their meaning once the working directory changes.
+void anchorPaths(const std::string& from);
 // Replaces the document folder (tests).
 void setDocumentFolder(const std::string& dir);
 // The frame limit, -1 when none was given.

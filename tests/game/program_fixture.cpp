@@ -42,7 +42,7 @@ void ProgramFolder::clearDocuments() const {
 
 Outcome ProgramFolder::run(const std::string& env, const std::string& args) const {
     std::string cmd = "cd " + dir + " && env -u LC_ALL -u LC_MESSAGES -u LANG SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " +
-                      env + " timeout -k 5 60 " + std::getenv("QV_TOOLS") + "/qornval --documents " + docs +
+                      env + " timeout -k 5 60 " + std::getenv("QV_TOOLS") + "/qornval --resources . --documents " + docs +
                       " --frames 2 --verbose " + args + " 2>&1";
     Outcome o;
     FILE* p = ::popen(cmd.c_str(), "r");

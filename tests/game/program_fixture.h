@@ -22,7 +22,8 @@ public:
     ~ProgramFolder();
     explicit operator bool() const { return !dir.empty(); }
 
-    // Runs "qornval --documents <docs> --frames 2 --verbose" (the progress lines the tests read)
+    // Runs "qornval --resources . --documents <docs> --frames 2 --verbose" in the working folder
+    // (the progress lines the tests read)
     // with the extra arguments and environment
     // assignments ("LANG=de_DE.UTF-8"); the locale variables are otherwise unset.
     Outcome run(const std::string& env = "", const std::string& args = "") const;

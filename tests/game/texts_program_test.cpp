@@ -24,7 +24,7 @@ TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
     w.add("sfxConfig.cdb", std::string_view(R"({"sheets": [{"name": "sfxConfig", "columns": [], "lines": []}], "customTypes": []})"));
     w.writeFile((dir / "res.pak").string());
     std::string cmd = "cd " + dir.string() + " && " + std::filesystem::absolute(tools).string() +
-                      "/qornval --documents " + (dir / "docs").string() + " --frames 2 2>&1";
+                      "/qornval --resources . --documents " + (dir / "docs").string() + " --frames 2 2>&1";
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);

@@ -1,4 +1,5 @@
-// qornval-frames: the frame catalogue over the packs of the working directory ("res.pak", ...).
+// qornval-frames: the frame catalogue over the packs of the working directory ("res.pak", ...; without
+// them, the game's resource folder).
 //   qornval-frames KIND [--style N] [--period P]     the animations of a kind: keys, frame counts,
 //                                                    first frame's rectangle and drawing offset
 //   qornval-frames --all                             every row of the catalogue cut from the packs
@@ -266,9 +267,10 @@ int usage() {
 int help() {
     std::fputs(kUsage, stdout);
     std::fputs("Lists the animations the frame catalogue cuts for a kind from the packs of the working directory\n"
-               "(keys, frame counts, the first frame's rectangle and drawing offset), checks every row of the\n"
-               "catalogue (--all), or shows the sprite playing an animation with its shadow in a window (--anim),\n"
-               "writing the last frame drawn with --screenshot. The listing and --all open no window.\n"
+               "(or, when it has none, the game's resource folder): keys, frame counts, the first frame's\n"
+               "rectangle and drawing offset; checks every row of the catalogue (--all), or shows the sprite\n"
+               "playing an animation with its shadow in a window (--anim), writing the last frame drawn with\n"
+               "--screenshot. The listing and --all open no window.\n"
                "KIND is EHero, EMob(ZBat), ENpc(Deza), EActive(Chest), EProjectile(PArrow), EFx(FxImpact),\n"
                "EMisc(ILift), EDrop(Life), ESlot, ENull or EDamage(3).\n"
                "  --style N      the level kind: 0 top-down (default), 1 platform, 2 world map, 3 shoot-em-up, 4 brawler\n"

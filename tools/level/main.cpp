@@ -1,5 +1,5 @@
-// qornval-level: a level built from the packs of the working directory ("res.pak", ...), as the
-// game builds it, printed for a maintainer.
+// qornval-level: a level built from the packs of the working directory ("res.pak", ...; without
+// them, the game's resource folder), as the game builds it, printed for a maintainer.
 //   qornval-level NAME [--period P]
 // prints the ground layer's auto-tiled cells, "x y tile" a line in build order, then the collision
 // grid after the build, a row a line, each cell's kind by name. P is a period's number (0 past,
@@ -114,9 +114,9 @@ int main(int argc, char** argv) {
             std::string a = argv[i];
             if (a == "--help" || a == "-h") {
                 std::fputs(kUsage, stdout);
-                std::fputs("Builds a level from the packs of the working directory and prints its ground layer's\n"
-                           "auto-tiled cells (\"x y tile\" a line, in build order), then its collision grid after the\n"
-                           "build (a row a line, kinds by name).\n"
+                std::fputs("Builds a level from the packs of the working directory (or, when it has none, the game's\n"
+                           "resource folder) and prints its ground layer's auto-tiled cells (\"x y tile\" a line, in\n"
+                           "build order), then its collision grid after the build (a row a line, kinds by name).\n"
                            "  --period P   0 past, 1 present, 2 futur, 3 antik, or the name (default: the level's first)\n",
                            stdout);
                 return 0;

@@ -10,6 +10,8 @@
 //                                                (a step reading what an earlier one wrote finds it
 //                                                in OUT_DIR): database, touchpad, sheets, catalogue,
 //                                                sounds, pictures, models, ambient, fonts, check
+//   qornval-samplegen --icons SAMPLES_DIR OUT_DIR   draw the desktop's icon of the game
+//                                                (samples/icon/) as OUT_DIR/<N>x<N>/apps/qornval.png
 // Sources are samples/content/*/; nothing is copied, and the same sources give the same bytes.
 // A malformed source fails with "file:line: message" and status 1; --help prints the usage.
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "CatalogueSheets.h"
 #include "Database.h"
 #include "Fonts.h"
+#include "Icons.h"
 #include "Models.h"
 #include "ResourceCheck.h"
 #include "Sheets.h"
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
                          "       qornval-samplegen --frame-lists OUT_DIR\n"
                          "       qornval-samplegen --check SAMPLES_DIR OUT_DIR\n"
                          "       qornval-samplegen --only STEP[,STEP...] SAMPLES_DIR OUT_DIR\n"
+                         "       qornval-samplegen --icons SAMPLES_DIR OUT_DIR\n"
                          "steps:");
             for (const GeneratorStep& s : kSteps) std::fprintf(f, " %s", s.name);
             std::fprintf(f, "\n");
@@ -92,16 +96,22 @@ int main(int argc, char** argv) {
                 std::fputs("Draws the sample content of the resource pack from the plain-text sources of SAMPLES_DIR/content\n"
                            "into OUT_DIR, by pack path; --frame-lists prints where the sprite sheets drawn in OUT_DIR hold\n"
                            "frames; --check checks, writing nothing, that what the sources name is in SAMPLES_DIR/res or\n"
-                           "OUT_DIR; --only runs the named steps alone, in a run's order.\n",
+                           "OUT_DIR; --only runs the named steps alone, in a run's order; --icons draws the desktop's\n"
+                           "icon of the game into OUT_DIR/<N>x<N>/apps/qornval.png.\n",
                            stdout);
                 return 0;
             }
         bool check = argc == 4 && std::string(argv[1]) == "--check";
         bool only = argc == 5 && std::string(argv[1]) == "--only";
+        bool icons = argc == 4 && std::string(argv[1]) == "--icons";
         std::set<std::string> steps;
-        if ((argc != 3 && !check && !only) || (only && !chosenSteps(argv[2], steps))) {
+        if ((argc != 3 && !check && !only && !icons) || (only && !chosenSteps(argv[2], steps))) {
             printUsage(stderr);
             return 2;
+        }
+        if (icons) {
+            samplegen::makeIcons(argv[2], argv[3]);
+            return 0;
         }
         // The database part runs the game's script parser, which needs the registered classes
         // and their static defaults, on the game's stack.

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs a build as a user would (`cmake --install BUILD --prefix DIR`, into a temporary prefix)
+# and checks what it put there: the game and the maintainers' tools in bin/ and no test, benchmark
+# or fuzz program; the packs in share/qornval/; the desktop entry, which desktop-file-validate
+# accepts; the icon in each of the theme's sizes. Then starts the installed game from another
+# folder for 30 frames, with a relative --documents and --screenshot, which must land in that
+# folder, and once more without its packs, which must end in one line naming the folder searched.
+# Run by CTest (the entry `install`).
+#   scripts/check-install.sh BUILD_DIR [CMAKE]
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: scripts/check-install.sh BUILD_DIR [CMAKE]" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+cmake=${2:-cmake}
+tmp=$(mktemp -d /tmp/qv_install_XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+prefix="$tmp/prefix"
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+"$cmake" --install "$build" --prefix "$prefix" > "$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
+
+# bin/: the game and the tools, nothing else of the build's bin/.
+[ -x "$prefix/bin/qornval" ] || fail "bin/qornval is not installed"
+for p in "$build"/bin/*; do
+  name=$(basename "$p")
+  case "$name" in
+    qornval | qornval-*) [ -x "$prefix/bin/$name" ] || fail "bin/$name is not installed" ;;
+    *) [ ! -e "$prefix/bin/$name" ] || fail "bin/$name is installed, but is no program of the game's" ;;
+  esac
+done
+for f in res.pak res1.pak; do
+  cmp -s "$build/$f" "$prefix/share/qornval/$f" || fail "share/qornval/$f is not the build's"
+done
+
+# The desktop entry and its icon.
+entry="$prefix/share/applications/qornval.desktop"
+if [ -f "$entry" ]; then
+  desktop-file-validate "$entry" > "$tmp/validate.log" 2>&1 || { fail "desktop-file-validate $entry"; cat "$tmp/validate.log"; }
+  grep -qx "Exec=\"$prefix/bin/qornval\"" "$entry" || fail "the desktop entry does not start $prefix/bin/qornval"
+  grep -qx "Icon=qornval" "$entry" || fail "the desktop entry names no icon qornval"
+  grep -q "^Categories=Game;" "$entry" || fail "the desktop entry is not in the Game category"
+else
+  fail "share/applications/qornval.desktop is not installed"
+fi
+for n in 16 32 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${n}x${n}/apps/qornval.png"
+  file -b "$icon" 2>/dev/null | grep -q "PNG image data, $n x $n," || fail "no $n x $n PNG icon at $icon"
+done
+
+# The installed game, started from another folder: its paths are that folder's.
+clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_DATA_HOME -u SDL_VIDEODRIVER
+  HOME="$tmp/home" SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null)
+mkdir -p "$tmp/elsewhere" "$tmp/home"
+status=0
+(cd "$tmp/elsewhere" && "${clean_env[@]}" timeout -k 5 300 "$prefix/bin/qornval" --frames 30 --verbose \
+  --documents docs --screenshot shot.png) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
+if [ "$status" -ne 0 ] || ! grep -q "^qornval: 30 frames$" "$tmp/out"; then
+  fail "the installed qornval, started from another folder, did not run 30 frames (status $status)"
+  tail -n 20 "$tmp/err" | sed 's/^/    /'
+fi
+[ -f "$tmp/elsewhere/docs/props.sav" ] || fail "--documents docs did not name the folder it was started in's docs/"
+[ -f "$tmp/elsewhere/shot.png" ] || fail "--screenshot shot.png did not land in the folder it was started in"
+
+# Without its packs: one line that names the folder searched.
+mv "$prefix/share/qornval/res.pak" "$tmp/res.pak"
+status=0
+(cd "$tmp/elsewhere" && "${clean_env[@]}" "$prefix/bin/qornval" --frames 2) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
+[ "$status" -eq 1 ] || fail "without res.pak the installed qornval ended with status $status, not 1"
+[ "$(wc -l < "$tmp/err")" -eq 1 ] && grep -q "^qornval: no res.pak in $prefix/share/qornval" "$tmp/err" ||
+  { fail "without res.pak the installed qornval did not say so in one line naming $prefix/share/qornval"; cat "$tmp/err"; }
+
+echo "install: $failures failure(s)"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,58 @@
+#include "hxd/ResourceFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "hxd/CommandLine.h"
+#include "rt/Error.h"
+
+namespace hxd::ResourceFolder {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+bool holdsPacks(const stdfs::path& dir) {
+    std::error_code ec;
+    return stdfs::is_regular_file(dir / "res.pak", ec);
+}
+
+[[noreturn]] void fail(const std::string& text) { rt::throwError(rt::Value(rt::String(text))); }
+
+}  // namespace
+
+std::vector<std::string> candidates() {
+    std::error_code ec;
+    stdfs::path exe = stdfs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    stdfs::path prefix = exe.parent_path().parent_path();
+    return {(prefix / "share" / "qornval").string(), prefix.string()};
+}
+
+std::string find() {
+    for (auto& dir : candidates())
+        if (holdsPacks(dir)) return dir;
+    return "";
+}
+
+void enter(const std::optional<std::string>& given) {
+    std::error_code ec;
+    std::string dir;
+    if (given) {
+        dir = stdfs::absolute(*given, ec).lexically_normal().string();
+        if (ec || !holdsPacks(dir)) fail("no res.pak in " + dir);
+    } else {
+        dir = find();
+        if (dir.empty()) {
+            std::string searched;
+            for (auto& c : candidates()) searched += (searched.empty() ? "" : " nor in ") + c;
+            if (searched.empty()) searched = "the program's folder (its location is unknown)";
+            fail("no res.pak in " + searched + "; --resources DIR names the folder of the game's packs");
+        }
+    }
+    CommandLine::anchorPaths(stdfs::current_path(ec).string());
+    stdfs::current_path(dir, ec);
+    if (ec) fail("Can't enter " + dir + ": " + ec.message());
+}
+
+}  // namespace hxd::ResourceFolder

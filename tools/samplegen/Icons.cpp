@@ -1,0 +1,43 @@
+#include "Icons.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "Picture.h"
+#include "Rasteriser.h"
+
+namespace samplegen {
+
+namespace icons_detail {
+namespace {
+
+// The picture magnified `k` times, each pixel a square of k x k: the larger sizes show the 32-pixel
+// drawing as the game shows its sprites, pixels kept sharp.
+Picture magnified(const Picture& p, int k) {
+    Picture out(p.width * k, p.height * k);
+    for (int y = 0; y < out.height; y++)
+        for (int x = 0; x < out.width; x++) out.set(x, y, p.get(x / k, y / k));
+    return out;
+}
+
+}  // namespace
+}  // namespace icons_detail
+
+void makeIcons(const std::filesystem::path& samplesDir, const std::filesystem::path& outDir) {
+    std::filesystem::path source = samplesDir / "icon" / "qornval.svg";
+    // The drawing is made for 32 pixels; the sizes that are multiples of it magnify that, the
+    // others are drawn at their own size.
+    Picture base = renderSvgFile(source, 32, 32);
+    for (int size : kIconSizes) {
+        Picture p = size % 32 == 0 ? icons_detail::magnified(base, size / 32) : renderSvgFile(source, size, size);
+        std::filesystem::path dir = outDir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+        std::filesystem::create_directories(dir);
+        std::vector<uint8_t> png = p.png();
+        std::ofstream out(dir / "qornval.png", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        if (!out.flush()) throw std::runtime_error((dir / "qornval.png").string() + ": cannot write");
+    }
+}
+
+}  // namespace samplegen
