@@ -13,6 +13,7 @@ function(qv_install_programs)
 endfunction()
 
 if(QV_SHARED_LAYERS)
+  set_target_properties(qv_core qv_shaderlang qv_engine qv_script qv_data qv_game PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS qv_core qv_shaderlang qv_engine qv_script qv_data qv_game LIBRARY DESTINATION lib/qornval)
 endif()
 install(FILES ${CMAKE_BINARY_DIR}/res.pak ${CMAKE_BINARY_DIR}/res1.pak DESTINATION share/qornval)

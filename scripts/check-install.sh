@@ -2,9 +2,10 @@
 # Installs a build as a user would (`cmake --install BUILD --prefix DIR`, into a temporary prefix)
 # and checks what it put there: the game and the maintainers' tools in bin/ and no test, benchmark
 # or fuzz program; the packs in share/qornval/; the desktop entry, which desktop-file-validate
-# accepts; the icon in each of the theme's sizes. Then starts the installed game from another
-# folder for 30 frames, with a relative --documents and --screenshot, which must land in that
-# folder, and once more without its packs, which must end in one line naming the folder searched.
+# accepts; the icon in each of the theme's sizes, as the installed generator draws it again. Then
+# starts the installed game from another folder for 30 frames, with a relative --documents and
+# --screenshot, which must land in that folder, and once more without its packs, which must end in
+# one line naming the folder searched.
 # Run by CTest (the entry `install`).
 #   scripts/check-install.sh BUILD_DIR [CMAKE]
 set -euo pipefail
@@ -42,9 +43,12 @@ if [ -f "$entry" ]; then
 else
   fail "share/applications/qornval.desktop is not installed"
 fi
+# The icon in each size, the same bytes as the generator draws again.
+"$prefix/bin/qornval-samplegen" --icons "$(dirname "$0")/../samples" "$tmp/icons" || fail "qornval-samplegen --icons"
 for n in 16 32 48 64 128 256; do
   icon="$prefix/share/icons/hicolor/${n}x${n}/apps/qornval.png"
   file -b "$icon" 2>/dev/null | grep -q "PNG image data, $n x $n," || fail "no $n x $n PNG icon at $icon"
+  cmp -s "$icon" "$tmp/icons/${n}x${n}/apps/qornval.png" || fail "the $n x $n icon differs from the generator's second drawing"
 done
 
 # The installed game, started from another folder: its paths are that folder's.
