@@ -17,6 +17,13 @@ trap 'rm -rf "$tmp"' EXIT
 prefix="$tmp/prefix"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+# A PNG file's "WxH" from its header; nothing for a file that is no PNG.
+png_size() {
+  [ "$(head -c 4 "$1" 2>/dev/null | tail -c 3)" = PNG ] || return 0
+  local b
+  read -r -a b <<< "$(od -An -tu1 -j16 -N8 "$1")"
+  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
 
 "$cmake" --install "$build" --prefix "$prefix" > "$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
 
@@ -47,7 +54,7 @@ fi
 "$prefix/bin/qornval-samplegen" --icons "$(dirname "$0")/../samples" "$tmp/icons" || fail "qornval-samplegen --icons"
 for n in 16 32 48 64 128 256; do
   icon="$prefix/share/icons/hicolor/${n}x${n}/apps/qornval.png"
-  file -b "$icon" 2>/dev/null | grep -q "PNG image data, $n x $n," || fail "no $n x $n PNG icon at $icon"
+  [ "$(png_size "$icon")" = "${n}x${n}" ] || fail "no $n x $n PNG icon at $icon"
   cmp -s "$icon" "$tmp/icons/${n}x${n}/apps/qornval.png" || fail "the $n x $n icon differs from the generator's second drawing"
 done
 

@@ -1,6 +1,7 @@
-// The whole program: its options, the resource folder entered (hxd/ResourceFolder.h), the runtime's
-// start-up with the game's main, and the end (the screenshot, the engine's disposal). `src/app/main.cpp` hands over to `Program::run`; play-tests
-// run the same function in a process of their own.
+// The whole program: its options, the resource folder entered (hxd/ResourceFolder.h), the
+// runtime's start-up with the game's main, and the end (the screenshot, the engine's disposal).
+// `src/app/main.cpp` hands over to `Program::run`; play-tests run the same function in a process
+// of their own.
 #pragma once
 
 #include <cstdint>
