@@ -627,8 +627,7 @@ TEST(PlayTestFights, CardDuel) {
     ASSERT_GE(d.started, 0) << w.back();
     ASSERT_GT(d.ended, d.started) << w.back();
     EXPECT_LE(d.iaLeft, 0);
-    EXPECT_TRUE(d.moves.count("play")) << namesText(d.moves);
-    EXPECT_TRUE(d.moves.count("strike")) << namesText(d.moves);
+    for (const char* m : {"play", "sell", "strike"}) EXPECT_TRUE(d.moves.count(m)) << m << " not among " << namesText(d.moves);
     EXPECT_NE(w.back().find("knight"), std::string::npos) << w.back();
 }
 
