@@ -305,9 +305,9 @@ bool keepAway(double x, double y, double dist) {
     return true;
 }
 
-// "hero LIFE plum PROFILE LIFE STATE rocks N", " dead" once the fight's end is set, " over" once
-// the game is over.
-std::string plumFight() {
+// "hero LIFE plum PROFILE LIFE STATE rocks N", " dead" once the fight's end (the level flag
+// `beaten`) is set, " over" once the game is over.
+std::string plumFight(const char* beaten) {
     auto* h = heroOf();
     if (!h) return "-";
     std::string s = "hero " + std::to_string(h->life);
@@ -317,7 +317,7 @@ std::string plumFight() {
                       alive<ent::z::monsters::BombRock>());
         s += b;
     }
-    return s + outcome(flagSet("plum1Dead"), " dead");
+    return s + outcome(flagSet(beaten), " dead");
 }
 
 struct Fight {
@@ -440,9 +440,23 @@ void expectIdleLoss(const char* name, const std::vector<std::string>& w, const F
 // starts her fight).
 Scenario plumArena(int frames) {
     Scenario s;
-    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", plumFight);
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", [] { return plumFight("plum1Dead"); });
     s.call(5, [] { play::placeHero(23.5, 6.6, 6); });
     s.keyDown(8, SDLK_RIGHT).keyUp(70, SDLK_RIGHT);
+    return s;
+}
+
+// The mine after Plum's first stand (her "plum1Dead" set, as her first fight's end sets it) with the
+// hero in her arena, west of where she gets up again; he walks on east by the arrow (the arena's
+// deeper edge starts her second stand).
+Scenario plumSecondArena(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", [] { return plumFight("plum2Dead"); });
+    s.call(5, [] {
+        Game::inst->logic->setFlag(rt::String("plum1Dead"));
+        play::placeHero(34.5, 6.6, 6);
+    });
+    s.keyDown(8, SDLK_RIGHT).keyUp(40, SDLK_RIGHT);
     return s;
 }
 
@@ -858,6 +872,28 @@ TEST(PlayTestFights, PlumIdle) {
     auto r = fight(s, 45, nullptr, gameOver);
     auto& w = r.watches["fight"];
     expectIdleLoss("Plum", w, plumOf(w), " dead");
+}
+
+// Plum's second stand, deeper in the mine's arena: knelt after her first fight, she gets up in her
+// shielded profile (rocks called down, hops, volleys), and at a third of her life throws rows of
+// bombs; the sword breaks her shield and wounds her while it is down, until she kneels again.
+TEST(PlayTestFights, PlumSecondStand) {
+    auto r = fight(plumSecondArena(8000), 45, steerPlum, [] { return flagSet("plum2Dead"); });
+    auto& w = r.watches["fight"];
+    expectWon("Plum's second stand", w, plumOf(w), {"volley", "jump", "rocks", "row"});
+}
+
+// A player who walks on into the arena's depth, which gets Plum up again, then back into the
+// arena's middle, and presses nothing more: her bombs wear the hero down until the game is over. He
+// comes worn from her first stand, with a fifth of his life (at full life her blasts take some
+// 10,000 frames to end him).
+TEST(PlayTestFights, PlumSecondStandIdle) {
+    Scenario s = plumSecondArena(8000);
+    s.call(6, [] { Game::inst->hero->life = std::max(1, Game::inst->hero->life / 5); });
+    s.keyDown(50, SDLK_LEFT).keyUp(125, SDLK_LEFT);
+    auto r = fight(s, 45, nullptr, gameOver);
+    auto& w = r.watches["fight"];
+    expectIdleLoss("Plum's second stand", w, plumOf(w), " dead");
 }
 
 // The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
