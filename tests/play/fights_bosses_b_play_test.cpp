@@ -460,6 +460,57 @@ Scenario plumSecondArena(int frames) {
     return s;
 }
 
+// ---- the stone golem
+
+// The north cavern's golem while it stands.
+ent::z::Mob* golemOf() {
+    if (!game()) return nullptr;
+    for (auto& f : game()->fighters)
+        if (auto* m = dynamic_cast<ent::z::Mob*>(f.get()); m && !m->isRemoved() && m->kindKey() == rt::String("ZGolem")) return m;
+    return nullptr;
+}
+
+// "hero LIFE gold G golem LIFE STATE" while it stands, " beaten" once the cavern's "bossDone" is set
+// (its fall), " over" once the game is over.
+std::string golemFight() {
+    auto* h = heroOf();
+    if (!h || !game()->state) return "-";
+    std::string s = "hero " + std::to_string(h->life) + " gold " + std::to_string(game()->state->gold);
+    if (auto* m = golemOf()) s += " golem " + std::to_string(m->life) + " " + MobState::name(m->state.kind);
+    return s + outcome(flagSet("bossDone"), " beaten");
+}
+
+// The golem's moves from the watch: it stands guard ("guard") and is knocked back by a blow
+// ("knocked"). The fight starts with the first frame that shows it and ends with its fall.
+Fight golemFightOf(const std::vector<std::string>& w) {
+    std::string last;
+    return readFight(w, [&](const std::string& line, std::vector<std::string>* moves) {
+        Frame fr;
+        int gold = 0, life = 0;
+        char st[32] = "";
+        int n = std::sscanf(line.c_str(), "hero %d gold %d golem %d %31s", &fr.life, &gold, &life, st);
+        if (n < 2) return fr;
+        fr.shown = true, fr.starts = n == 4, fr.ends = line.find(" beaten") != std::string::npos;
+        if (moves && n == 4) movesByState(st, last, {{"Stand", "guard"}, {"Hurt", "knocked"}}, *moves);
+        return fr;
+    });
+}
+
+// One frame of the player at the golem: below it, facing it, the sword swung.
+void steerGolem() {
+    auto* h = heroOf();
+    auto* m = golemOf();
+    if (!h || h->life <= 0 || !m || m->life <= 0) return letGo();
+    strikeAt(m->sprite->x, m->sprite->y, false);
+}
+
+// The north cavern as the chapter has it, the hero at its south entrance below the golem.
+Scenario northCavern(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::NCave).frames(frames).playerKeysOnly().watch("fight", golemFight);
+    return s;
+}
+
 // ---- the giant mushroom
 
 using ent::z::monsters::MushBoom;
@@ -896,6 +947,42 @@ TEST(PlayTestFights, PlumSecondStandIdle) {
     expectIdleLoss("Plum's second stand", w, plumOf(w), " dead");
 }
 
+// The north cavern's stone golem, the boss that guards the passage north: it stands guard and never
+// leaves its place (the sample's generic monster of its row: no moves of its own); the hero walks up
+// below it and strikes it, the blow knocks it back (the chapter's hero fells it with one), and its
+// fall pays its hoard (1,050 gold) and sets the cavern's end.
+TEST(PlayTestFights, StoneGolem) {
+    auto r = fight(northCavern(2000), 10, steerGolem, [] { return flagSet("bossDone"); });
+    auto& w = r.watches["fight"];
+    auto f = golemFightOf(w);
+    std::printf("the golem: the fight from frame %d, won at %d (%.1f s), moves %s, the hero lost %d life\n", f.arrived, f.fell,
+                (f.fell - f.arrived) / 60.0, movesText(f.moves).c_str(), f.hurt);
+    ASSERT_GE(f.arrived, 0) << w.back();
+    ASSERT_GT(f.fell, f.arrived) << w.back();
+    std::set<std::string> seen(f.moves.begin(), f.moves.end());
+    for (const char* m : {"guard", "knocked"}) EXPECT_TRUE(seen.count(m)) << m << " never came: " << movesText(f.moves);
+    int before = 0, after = 0, life = 0;
+    ASSERT_EQ(std::sscanf(w[size_t(f.arrived)].c_str(), "hero %d gold %d", &life, &before), 2);
+    ASSERT_EQ(std::sscanf(w.back().c_str(), "hero %d gold %d", &life, &after), 2);
+    EXPECT_EQ(after - before, 1050) << w.back();
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who presses nothing in the north cavern: the golem stands guard where it is and never
+// comes at the hero, so he is neither beaten nor let through: after half a minute it stands at full
+// life, the hero unhurt, and the passage north stays closed.
+TEST(PlayTestFights, StoneGolemIdle) {
+    auto r = fight(northCavern(1800), 10, nullptr, gameOver);
+    auto& w = r.watches["fight"];
+    ASSERT_EQ(w.size(), 1800u) << r.text();
+    auto f = golemFightOf(w);
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_EQ(f.fell, -1) << w.back();
+    EXPECT_EQ(f.hurt, 0) << w.back();
+    EXPECT_EQ(w.back(), w[size_t(f.arrived)]);
+    EXPECT_EQ(r.facts.level, std::optional<std::string>("NorthCavern"));
+}
+
 // The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
 // (Attack) and dives at every wound, bursting out in rings of blasts (Special); the sword brings
 // it down and its death is told to the hollow's script.
@@ -993,3 +1080,4 @@ TEST(PlayTestFights, DarkDoubleIdle) {
 }
 
 }  // namespace fights_bosses_b_play_test
+
