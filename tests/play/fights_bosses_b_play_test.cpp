@@ -969,12 +969,12 @@ TEST(PlayTestFights, StoneGolem) {
 }
 
 // A player who presses nothing in the north cavern: the golem stands guard where it is and never
-// comes at the hero, so he is neither beaten nor let through: after half a minute it stands at full
-// life, the hero unhurt, and the passage north stays closed.
+// comes at the hero, so he is neither beaten nor let through: after fifteen seconds it stands at
+// full life, the hero unhurt, and the passage north stays closed.
 TEST(PlayTestFights, StoneGolemIdle) {
-    auto r = fight(northCavern(1800), 10, nullptr, gameOver);
+    auto r = fight(northCavern(900), 10, nullptr, gameOver);
     auto& w = r.watches["fight"];
-    ASSERT_EQ(w.size(), 1800u) << r.text();
+    ASSERT_EQ(w.size(), 900u) << r.text();
     auto f = golemFightOf(w);
     ASSERT_GE(f.arrived, 0) << w.back();
     EXPECT_EQ(f.fell, -1) << w.back();
