@@ -351,7 +351,8 @@ TEST_F(ZHybridTest, FloorSignGlow) {
 }
 
 // The developer's switch (dev on and collide off) lets the hero stand inside the field unhurt;
-// every other setting leaves the field pushing him out.
+// every other setting leaves the field pushing him out, hurt unless he cannot be hit (collide off
+// alone makes him so: the push of 0 it then deals hurts him not at all).
 TEST_F(ZHybridTest, FieldHonoursTheDevelopersCollideSwitch) {
     Game& g = room(2.5, 2.5);
     auto h = make<Hybrid>("ZHybrid", 15, 10);
@@ -364,12 +365,12 @@ TEST_F(ZHybridTest, FieldHonoursTheDevelopersCollideSwitch) {
     struct Case {
         const char* what;
         rt::Value dev, collide;
-        bool pushed;
+        bool pushed, hurt;
     } cases[] = {
-        {"settings untouched", rt::Value(), rt::Value(), true},
-        {"dev, collide off", rt::Value(true), rt::Value(false), false},
-        {"dev, collide on", rt::Value(true), rt::Value(true), true},
-        {"collide off without dev", rt::Value(false), rt::Value(false), true},
+        {"settings untouched", rt::Value(), rt::Value(), true, true},
+        {"dev, collide off", rt::Value(true), rt::Value(false), false, false},
+        {"dev, collide on", rt::Value(true), rt::Value(true), true, true},
+        {"collide off without dev", rt::Value(false), rt::Value(false), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,7 +383,7 @@ TEST_F(ZHybridTest, FieldHonoursTheDevelopersCollideSwitch) {
         int pushes = h->repulses;
         run(g, 1);
         EXPECT_EQ(h->repulses - pushes, c.pushed ? 1 : 0);
-        if (c.pushed)
+        if (c.hurt)
             EXPECT_LT(g.hero->life, 100);
         else
             EXPECT_EQ(g.hero->life, 100);

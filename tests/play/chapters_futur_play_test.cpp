@@ -278,7 +278,7 @@ TEST(PlayTestAdventureChapters, Library) {
     Scenario s = chapterRun(Step::Library, Step::WClimb, frames);
     int t = PLAY;
     hold(s, t, t + 90, SDLK_UP);
-    confirms(s, t + 95, t + 450);
+    confirms(s, t + 95, frames - 2);  // the last press released inside the run
     auto r = play::run(s);
     expectReached(r, "WindvalleyClimb 2");
 }
@@ -310,7 +310,7 @@ TEST(PlayTestAdventureChapters, WClimb) {
                 *jumpAt = -1;
             }
         });
-    confirms(s, t + 800, t + 880, 20);
+    confirms(s, t + 800, frames - 2, 20);
     auto r = play::run(s);
     expectReached(r, "Shooter 2");
 }

@@ -406,6 +406,7 @@ struct JabbaPlan {
     int stay = -1;  // frames since his meteor rain began on this stay; -1 off the shore
     int stays = 0;  // his stays on the shore so far, this one counted
     bool breathed = false;
+    bool closing = false;  // walking up to him on the shore, until his bite comes
 };
 JabbaPlan plan;
 
@@ -413,8 +414,9 @@ JabbaPlan plan;
 // stands on the shore, a ball lying on the island is struck back at him from behind it (the
 // one whose striking place is nearest, kept until it goes), and his fire's way ahead of him is
 // left before he breathes; his first stay is only watched, from out of that way, until he has
-// breathed (the player learns his moves before fighting them). Throughout, the hero keeps out of the meteors' marks, off the balls,
-// the burning ground and his bite, and waits near the middle of the island while he swims.
+// breathed (the player learns his moves before fighting them), and on a later stay walked up to
+// until he bites. Throughout, the hero keeps out of the meteors' marks, off the balls, the burning
+// ground and (once bitten) his bite, and waits near the middle of the island while he swims.
 void jabbaPilot() {
     auto* h = heroOf();
     Jabba* j = jabbaOf();
@@ -461,6 +463,15 @@ void jabbaPilot() {
         return d < 10.5 && (ux * fx + uy * fy) > d * std::cos(1.05);
     };
     bool watching = plan.stays <= 1 && !plan.breathed;
+    // Past his first stay, the player walks up to him as he stands on the shore, before his fire,
+    // and so learns his bite (it reaches three tiles and a half); from then on he keeps out of it.
+    bool bitten = movesSeen.find('K') != std::string::npos;
+    if (!onShore || fireSoon || bitten) plan.closing = false;
+    else if (!watching && anim == rt::String("stand")) plan.closing = true;
+    if (plan.closing) {
+        std::vector<Hazard> others(hazards.begin(), hazards.end() - 1);  // all but his own reach
+        return steer(h, jx, jy, others, isl, 3.0);
+    }
     if (onShore && !watching) {
         // Where the hero strikes a ball from: behind it on his line.
         auto placeBehind = [&](JabbaBall* b, double& px, double& py) {
@@ -589,16 +600,16 @@ TEST(PlayTestFights, Reno) {
 
 // Jabba, in the lake arena of the futur with the hero as the second act makes him (the lake is
 // reached from the act's first state): the volleys from the water (V), and from the shore the
-// meteor rain (R) and the fire breath (F), all before he falls; the bite (K) comes when the hero
-// is near him on the shore. The hero watches his first stay on the shore from out of his fire's
-// way; from then on his balls, struck back at him while he stands there, stun him, and the sword
-// does the rest. The run ends half a second after his fall.
+// meteor rain (R), the fire breath (F) and the bite (K), which comes when the hero is near him on
+// the shore, all before he falls. The hero watches his first stay on the shore from out of his
+// fire's way and walks up to him on a later one; from then on his balls, struck back at him while
+// he stands there, stun him, and the sword does the rest. The run ends half a second after his fall.
 TEST(PlayTestFights, Jabba) {
     const int N = 7500;
     Scenario s = atLake(N, jabbaFell);
     s.keyDown(20, SDLK_UP).keyUp(40, SDLK_UP);
     for (int f = 40; f < N; f++) s.call(f, jabbaPilot);
-    expectWon("Jabba", s, N, "VRF");
+    expectWon("Jabba", s, N, "VRFK");
 }
 
 // A player who presses nothing once Reno's fight has started: his spheres and shots take the

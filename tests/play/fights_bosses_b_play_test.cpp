@@ -305,9 +305,9 @@ bool keepAway(double x, double y, double dist) {
     return true;
 }
 
-// "hero LIFE plum PROFILE LIFE STATE rocks N", " dead" once the fight's end is set, " over" once
-// the game is over.
-std::string plumFight() {
+// "hero LIFE plum PROFILE LIFE STATE rocks N", " dead" once the fight's end (the level flag
+// `beaten`) is set, " over" once the game is over.
+std::string plumFight(const char* beaten) {
     auto* h = heroOf();
     if (!h) return "-";
     std::string s = "hero " + std::to_string(h->life);
@@ -317,7 +317,7 @@ std::string plumFight() {
                       alive<ent::z::monsters::BombRock>());
         s += b;
     }
-    return s + outcome(flagSet("plum1Dead"), " dead");
+    return s + outcome(flagSet(beaten), " dead");
 }
 
 struct Fight {
@@ -440,9 +440,74 @@ void expectIdleLoss(const char* name, const std::vector<std::string>& w, const F
 // starts her fight).
 Scenario plumArena(int frames) {
     Scenario s;
-    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", plumFight);
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", [] { return plumFight("plum1Dead"); });
     s.call(5, [] { play::placeHero(23.5, 6.6, 6); });
     s.keyDown(8, SDLK_RIGHT).keyUp(70, SDLK_RIGHT);
+    return s;
+}
+
+// The mine after Plum's first stand (her "plum1Dead" set, as her first fight's end sets it) with the
+// hero in her arena, west of where she gets up again; he walks on east by the arrow (the arena's
+// deeper edge starts her second stand).
+Scenario plumSecondArena(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::Mine).frames(frames).playerKeysOnly().watch("fight", [] { return plumFight("plum2Dead"); });
+    s.call(5, [] {
+        Game::inst->logic->setFlag(rt::String("plum1Dead"));
+        play::placeHero(34.5, 6.6, 6);
+    });
+    s.keyDown(8, SDLK_RIGHT).keyUp(40, SDLK_RIGHT);
+    return s;
+}
+
+// ---- the stone golem
+
+// The north cavern's golem while it stands.
+ent::z::Mob* golemOf() {
+    if (!game()) return nullptr;
+    for (auto& f : game()->fighters)
+        if (auto* m = dynamic_cast<ent::z::Mob*>(f.get()); m && !m->isRemoved() && m->kindKey() == rt::String("ZGolem")) return m;
+    return nullptr;
+}
+
+// "hero LIFE gold G golem LIFE STATE" while it stands, " beaten" once the cavern's "bossDone" is set
+// (its fall), " over" once the game is over.
+std::string golemFight() {
+    auto* h = heroOf();
+    if (!h || !game()->state) return "-";
+    std::string s = "hero " + std::to_string(h->life) + " gold " + std::to_string(game()->state->gold);
+    if (auto* m = golemOf()) s += " golem " + std::to_string(m->life) + " " + MobState::name(m->state.kind);
+    return s + outcome(flagSet("bossDone"), " beaten");
+}
+
+// The golem's moves from the watch: it stands guard ("guard") and is knocked back by a blow
+// ("knocked"). The fight starts with the first frame that shows it and ends with its fall.
+Fight golemFightOf(const std::vector<std::string>& w) {
+    std::string last;
+    return readFight(w, [&](const std::string& line, std::vector<std::string>* moves) {
+        Frame fr;
+        int gold = 0, life = 0;
+        char st[32] = "";
+        int n = std::sscanf(line.c_str(), "hero %d gold %d golem %d %31s", &fr.life, &gold, &life, st);
+        if (n < 2) return fr;
+        fr.shown = true, fr.starts = n == 4, fr.ends = line.find(" beaten") != std::string::npos;
+        if (moves && n == 4) movesByState(st, last, {{"Stand", "guard"}, {"Hurt", "knocked"}}, *moves);
+        return fr;
+    });
+}
+
+// One frame of the player at the golem: below it, facing it, the sword swung.
+void steerGolem() {
+    auto* h = heroOf();
+    auto* m = golemOf();
+    if (!h || h->life <= 0 || !m || m->life <= 0) return letGo();
+    strikeAt(m->sprite->x, m->sprite->y, false);
+}
+
+// The north cavern as the chapter has it, the hero at its south entrance below the golem.
+Scenario northCavern(int frames) {
+    Scenario s;
+    s.screen(480, 270).atChapter(Step::NCave).frames(frames).playerKeysOnly().watch("fight", golemFight);
     return s;
 }
 
@@ -860,6 +925,64 @@ TEST(PlayTestFights, PlumIdle) {
     expectIdleLoss("Plum", w, plumOf(w), " dead");
 }
 
+// Plum's second stand, deeper in the mine's arena: knelt after her first fight, she gets up in her
+// shielded profile (rocks called down, hops, volleys), and at a third of her life throws rows of
+// bombs; the sword breaks her shield and wounds her while it is down, until she kneels again.
+TEST(PlayTestFights, PlumSecondStand) {
+    auto r = fight(plumSecondArena(8000), 45, steerPlum, [] { return flagSet("plum2Dead"); });
+    auto& w = r.watches["fight"];
+    expectWon("Plum's second stand", w, plumOf(w), {"volley", "jump", "rocks", "row"});
+}
+
+// A player who walks on into the arena's depth, which gets Plum up again, then back into the
+// arena's middle, and presses nothing more: her bombs wear the hero down until the game is over. He
+// comes worn from her first stand, with a fifth of his life (at full life her blasts take some
+// 10,000 frames to end him).
+TEST(PlayTestFights, PlumSecondStandIdle) {
+    Scenario s = plumSecondArena(8000);
+    s.call(6, [] { Game::inst->hero->life = std::max(1, Game::inst->hero->life / 5); });
+    s.keyDown(50, SDLK_LEFT).keyUp(125, SDLK_LEFT);
+    auto r = fight(s, 45, nullptr, gameOver);
+    auto& w = r.watches["fight"];
+    expectIdleLoss("Plum's second stand", w, plumOf(w), " dead");
+}
+
+// The north cavern's stone golem, the boss that guards the passage north: it stands guard and never
+// leaves its place (the sample's generic monster of its row: no moves of its own); the hero walks up
+// below it and strikes it, the blow knocks it back (the chapter's hero fells it with one), and its
+// fall pays its hoard (1,050 gold) and sets the cavern's end.
+TEST(PlayTestFights, StoneGolem) {
+    auto r = fight(northCavern(2000), 10, steerGolem, [] { return flagSet("bossDone"); });
+    auto& w = r.watches["fight"];
+    auto f = golemFightOf(w);
+    std::printf("the golem: the fight from frame %d, won at %d (%.1f s), moves %s, the hero lost %d life\n", f.arrived, f.fell,
+                (f.fell - f.arrived) / 60.0, movesText(f.moves).c_str(), f.hurt);
+    ASSERT_GE(f.arrived, 0) << w.back();
+    ASSERT_GT(f.fell, f.arrived) << w.back();
+    std::set<std::string> seen(f.moves.begin(), f.moves.end());
+    for (const char* m : {"guard", "knocked"}) EXPECT_TRUE(seen.count(m)) << m << " never came: " << movesText(f.moves);
+    int before = 0, after = 0, life = 0;
+    ASSERT_EQ(std::sscanf(w[size_t(f.arrived)].c_str(), "hero %d gold %d", &life, &before), 2);
+    ASSERT_EQ(std::sscanf(w.back().c_str(), "hero %d gold %d", &life, &after), 2);
+    EXPECT_EQ(after - before, 1050) << w.back();
+    EXPECT_EQ(firstWith(w, " over"), -1) << w.back();
+}
+
+// A player who presses nothing in the north cavern: the golem stands guard where it is and never
+// comes at the hero, so he is neither beaten nor let through: after fifteen seconds it stands at
+// full life, the hero unhurt, and the passage north stays closed.
+TEST(PlayTestFights, StoneGolemIdle) {
+    auto r = fight(northCavern(900), 10, nullptr, gameOver);
+    auto& w = r.watches["fight"];
+    ASSERT_EQ(w.size(), 900u) << r.text();
+    auto f = golemFightOf(w);
+    ASSERT_GE(f.arrived, 0) << w.back();
+    EXPECT_EQ(f.fell, -1) << w.back();
+    EXPECT_EQ(f.hurt, 0) << w.back();
+    EXPECT_EQ(w.back(), w[size_t(f.arrived)]);
+    EXPECT_EQ(r.facts.level, std::optional<std::string>("NorthCavern"));
+}
+
 // The giant mushroom, summoned as the hero comes in: it throws its volleys of spore bombs
 // (Attack) and dives at every wound, bursting out in rings of blasts (Special); the sword brings
 // it down and its death is told to the hollow's script.
@@ -957,3 +1080,4 @@ TEST(PlayTestFights, DarkDoubleIdle) {
 }
 
 }  // namespace fights_bosses_b_play_test
+

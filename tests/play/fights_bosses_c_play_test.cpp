@@ -25,6 +25,7 @@
 #include "ent/z/Hero.h"
 #include "ent/z/monsters/Hybrid.h"
 #include "game/Game.h"
+#include "game/GameProps.h"
 #include "game/State.h"
 #include "logic/Logic.h"
 #include "map/Level.h"
@@ -455,6 +456,67 @@ TEST(PlayTestFights, HybridIdle) {
     s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N).watch("fight", hybridWatch);
     endAfter(s, 10, N, gameOverShown);
     playLost(s);
+}
+
+// The field's push: a hero who walks into the crystals' triangle is thrown out of it, hurt for 15
+// (the difficulty's share of it) when he can be hit and not at all when he cannot. The hero walks at
+// the boss by the arrows, in god mode for the first three pushes and without it for three more, the
+// later ones of which find him still blinking from the blow before: none of those hurts him either.
+TEST(PlayTestFights, HybridFieldPushesAHeroWhoCannotBeHitOutUnhurt) {
+    Scenario s;
+    const int N = 2000, GOD = 3, ALL = 6;
+    hybrid_pilot::keysDown.clear();
+    s.screen(480, 270).atChapter(Step::ZBoss).playerKeysOnly().frames(N);
+    s.call(10, [] { GameProps::Props->set("godMode", true); });
+    for (int f = 10; f < N; f++)
+        s.call(f, [] {
+            Game* g = Game::inst.get();
+            auto* b = hybrid_pilot::bossOf();
+            if (!b || !g->hero || b->scriptLock || b->repulses >= ALL) return hybrid_pilot::releaseAll();
+            if (b->repulses >= GOD) GameProps::Props->set("godMode", false);
+            double dx = b->sprite->x - g->hero->sprite->x, dy = b->sprite->y - g->hero->sprite->y;
+            hybrid_pilot::hold(SDLK_LEFT, dx < -0.3);
+            hybrid_pilot::hold(SDLK_RIGHT, dx > 0.3);
+            hybrid_pilot::hold(SDLK_UP, dy < -0.3);
+            hybrid_pilot::hold(SDLK_DOWN, dy > 0.3);
+        });
+    endAfter(s, 10, N, [] {
+        auto* b = hybrid_pilot::bossOf();
+        return b && b->repulses >= ALL;
+    });
+    // "life L pushes R god G blow D": the hero's life, the pushes so far, god mode, and what a blow of
+    // 15 takes from the hero at the game's difficulty.
+    s.watch("push", [] {
+        Game* g = Game::inst.get();
+        auto* b = hybrid_pilot::bossOf();
+        if (!g || !g->hero || !b || levelId() != "ZFinalBoss") return std::string("-");
+        bool god = GameProps::Props->get(rt::String("godMode")).isTrue();
+        int blow = int(std::ceil(15 * g->logic->getDamages()));
+        return "life " + std::to_string(g->hero->life) + " pushes " + std::to_string(b->repulses) + " god " +
+               std::to_string(god) + " blow " + std::to_string(blow);
+    });
+    auto r = play::play(s);
+    auto& w = r.watches["push"];
+    int lastLife = -1, lastPushes = 0, godPushes = 0, hits = 0, pushes = 0;
+    std::string drops;
+    for (size_t f = 0; f < w.size(); f++) {
+        int life = 0, n = 0, god = 0, blow = 0;
+        if (std::sscanf(w[f].c_str(), "life %d pushes %d god %d blow %d", &life, &n, &god, &blow) != 4) continue;
+        if (n > lastPushes && god) godPushes += n - lastPushes;
+        if (lastLife >= 0 && life < lastLife) {
+            drops += std::to_string(f) + ": " + std::to_string(lastLife - life) + (god ? " in god mode" : "") + "; ";
+            EXPECT_FALSE(god) << "frame " << f << ": hurt in god mode";
+            EXPECT_EQ(lastLife - life, blow) << "frame " << f;
+            if (lastLife - life == blow) hits++;
+        }
+        lastLife = life, lastPushes = n, pushes = n;
+    }
+    std::printf("pushes %d (%d in god mode), blows %d: %s\n", pushes, godPushes, hits, drops.c_str());
+    EXPECT_EQ(pushes, ALL) << w.back();
+    EXPECT_GE(godPushes, GOD);
+    // Hurt by a push without god mode, and thrown out unhurt while blinking from that blow.
+    EXPECT_GE(hits, 1) << drops;
+    EXPECT_LT(hits, ALL - GOD) << drops;
 }
 
 // The cave's spider: the hero watches it drop and climb back, then walks in under its thread; it

@@ -149,10 +149,10 @@ std::string statesText(const std::set<int>& m) {
     return s;
 }
 
-// The random source's seed: 1, or QV_REMATCH_SEED's.
-uint64_t seedOf() {
+// The random source's seed: `plain`, or QV_REMATCH_SEED's.
+uint64_t seedOf(uint64_t plain) {
     const char* given = std::getenv("QV_REMATCH_SEED");
-    return given ? std::strtoull(given, nullptr, 10) : 1;
+    return given ? std::strtoull(given, nullptr, 10) : plain;
 }
 
 // The rematch from its chapter's state: the capital by the hold's door, the hero walked in by the
@@ -177,7 +177,9 @@ Scenario rematch(int frames, uint64_t seed, std::function<void()> fight) {
 // script holds them beaten.
 TEST(PlayTestFights, PirateRematch) {
     const int N = 4500;
-    uint64_t seed = seedOf();
+    // A seed whose fight brings the captain's grab and slam (with 1 he charges but never catches
+    // the hero).
+    uint64_t seed = seedOf(4);
     Scenario s = rematch(N, seed, [] { brawler_pilot::brawlSpinning(); });
     endAfter(s, 40, N, [] { return brawler_pilot::flag("RebossDD.bossBeaten"); }, 30, 5);
     auto r = play::play(s);
@@ -192,6 +194,8 @@ TEST(PlayTestFights, PirateRematch) {
     ASSERT_GT(m.fell(), m.arrived) << w.back();
     for (int mv : kCaptainCycle) EXPECT_TRUE(m.captain.moves.count(mv)) << "the captain's " << statesText({mv}) << " never came: " << statesText(m.captain.moves);
     for (int mv : kMateCycle) EXPECT_TRUE(m.mate.moves.count(mv)) << "the mate's " << statesText({mv}) << " never came: " << statesText(m.mate.moves);
+    EXPECT_TRUE(m.grabbed) << "the captain's charge never grabbed the hero";
+    EXPECT_TRUE(m.slammed) << "the captain never slammed the hero down";
     EXPECT_GT(m.hurt, 0);
     EXPECT_GT(firstWith(w, " beaten", m.fell()), m.fell()) << w.back();
 }
@@ -200,7 +204,7 @@ TEST(PlayTestFights, PirateRematch) {
 // is over.
 TEST(PlayTestFights, PirateRematchIdle) {
     const int N = 9000;
-    Scenario s = rematch(N, seedOf(), [] {});
+    Scenario s = rematch(N, seedOf(1), [] {});
     endAfter(s, 40, N, gameOverShown, 30, 5);
     auto r = play::play(s);
     auto& w = r.watches["fight"];

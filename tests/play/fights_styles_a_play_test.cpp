@@ -578,7 +578,8 @@ TEST(PlayTestFights, VersusIdle) {
 
 // The camp's battle by the keys: the hero and Deza walk to the enemies and strike from the action
 // menu, Deza mends the hero when he is hurt; in the enemy phases the troops walk, strike and
-// shoot before the last of them falls, and the hero is hurt.
+// shoot, and the great priest charges his fireball and throws it, before the last of them falls,
+// and the hero is hurt.
 TEST(PlayTestFights, Tactics) {
     const int N = 5000;
     auto pilot = std::make_shared<TacticsPilot>();
@@ -594,7 +595,8 @@ TEST(PlayTestFights, Tactics) {
     ASSERT_GE(t.start, 0) << w.back();
     ASSERT_GT(t.won, t.start) << w.back();
     EXPECT_LT(t.died, 0);
-    for (const char* m : {"walk", "strike", "shoot"}) EXPECT_TRUE(t.moves.count(m)) << m << " not among " << joined(t.moves);
+    for (const char* m : {"walk", "strike", "shoot", "charge", "throw"})
+        EXPECT_TRUE(t.moves.count(m)) << m << " not among " << joined(t.moves);
     EXPECT_GT(t.heroLost, 0);
 }
 

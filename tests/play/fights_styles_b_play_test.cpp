@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -316,16 +317,15 @@ std::string namesText(const std::set<std::string>& m) {
     return s;
 }
 
-struct ChampionRow {
-    int n;
-    int frames;  // for the keys' win
-};
+// The seed of each champion's battle won by keys: one whose board lets him use each of his powers
+// and strike with swords before he falls (the board's gems are a random draw).
+const uint64_t kChampionSeed[VikingQuest::OPPONENTS] = {4, 3, 1, 1, 3, 3, 3, 1, 1, 1};
 
-Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p) {
+Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p, uint64_t seed = 1) {
     Scenario s;
     // A lost battle and its replay may take some thousands of frames: time enough for them in the
     // sanitizer build.
-    s.screen(480, 270).atChapter(Step::Vq).frames(frames).timeout(300).option("--dev").playerKeysOnly().watch("fight", gemFight);
+    s.screen(480, 270).atChapter(Step::Vq).seed(seed).frames(frames).timeout(300).option("--dev").playerKeysOnly().watch("fight", gemFight);
     s.call(3, [n] { beforeChampion(n); });
     for (int f = 5; f < frames; f++) s.call(f, [p] { p->step(); });
     return s;
@@ -344,7 +344,7 @@ TEST_P(PlayTestGemQuest, ChampionBeatenByKeys) {
     const int N = n == 9 ? 10000 : 6000;  // the king's battle is the longest
     auto p = std::make_shared<GemPlayer>();
     p->champion = n;
-    auto r = play::play(gemBattle(n, N, p));
+    auto r = play::play(gemBattle(n, N, p, kChampionSeed[n]));
     auto& w = r.watches["fight"];
     ASSERT_FALSE(w.empty()) << r.text();
     auto f = gemFightOf(w, n);
@@ -354,11 +354,8 @@ TEST_P(PlayTestGemQuest, ChampionBeatenByKeys) {
                 namesText(f.moves).c_str(), f.heroLost, f.heroLeft);
     ASSERT_GE(f.opened, 0) << w.back();
     EXPECT_GT(f.won, f.opened) << w.back();
-    std::set<std::string> powers;
-    for (const auto& pw : VikingQuest::opponent(n).powers) powers.insert(pw.kind);
-    int used = 0;
-    for (auto& m : f.moves) used += int(powers.count(m));
-    EXPECT_GT(used, 0) << namesText(f.moves);
+    for (const auto& pw : VikingQuest::opponent(n).powers) EXPECT_TRUE(f.moves.count(pw.kind)) << pw.kind << " never used: " << namesText(f.moves);
+    EXPECT_TRUE(f.moves.count("swords")) << "never struck with swords: " << namesText(f.moves);
     EXPECT_GT(f.heroLost, 0);
 }
 
@@ -630,8 +627,7 @@ TEST(PlayTestFights, CardDuel) {
     ASSERT_GE(d.started, 0) << w.back();
     ASSERT_GT(d.ended, d.started) << w.back();
     EXPECT_LE(d.iaLeft, 0);
-    EXPECT_TRUE(d.moves.count("play")) << namesText(d.moves);
-    EXPECT_TRUE(d.moves.count("strike")) << namesText(d.moves);
+    for (const char* m : {"play", "sell", "strike"}) EXPECT_TRUE(d.moves.count(m)) << m << " not among " << namesText(d.moves);
     EXPECT_NE(w.back().find("knight"), std::string::npos) << w.back();
 }
 

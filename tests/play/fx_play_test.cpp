@@ -136,6 +136,15 @@ TEST(PlayTestEffects, SwordTrailsOfA3DLevelGoWithTheirSwings) {
     for (int f = 30; f < kFrames - 2; f++) s.call(f, swing);
     s.watch("swings", [] { return std::to_string(swinger.swings); });
     s.watch("trails", [] { return count("ent.fx.SwordTrail"); });
+    // The trails the hero's list of effects holds, counted apart: a trail gone from the game must be
+    // gone from the list too (the next swing's would clear it, so the live counts alone miss it).
+    s.watch("held", [] {
+        int n = 0;
+        if (auto* h = hero())
+            for (auto& f : h->fxs)
+                if (f->getClass()->name() == rt::String("ent.fx.SwordTrail")) n++;
+        return std::to_string(n);
+    });
     // The live objects and entities at the first frame after a swing whose trail has gone and
     // the hero stands again: after the warming swings and after the last.
     s.watch("settled", [] {
@@ -154,6 +163,14 @@ TEST(PlayTestEffects, SwordTrailsOfA3DLevelGoWithTheirSwings) {
     int shown = 0;
     for (auto& t : r.watches["trails"]) shown = std::max(shown, std::stoi(t));
     EXPECT_GE(shown, 1);  // a swing shows its trail
+    auto& held = r.watches["held"];
+    ASSERT_EQ(held.size(), size_t(kFrames));
+    int heldGone = -1;
+    for (size_t f = 0; f < held.size() && heldGone < 0; f++)
+        if (std::stoi(held[f]) > std::stoi(r.watches["trails"][f])) heldGone = int(f);
+    EXPECT_EQ(heldGone, -1) << "the hero holds " << held[size_t(std::max(heldGone, 0))] << " trails, the game "
+                            << r.watches["trails"][size_t(std::max(heldGone, 0))];
+    EXPECT_EQ(held.back(), "0");
     std::vector<std::string> counts;
     for (auto& c : r.watches["settled"])
         if (!c.empty()) counts.push_back(c);

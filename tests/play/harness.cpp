@@ -1103,6 +1103,16 @@ Report run(const Scenario& s) {
     // A refused developer key fails the test, whether the case reads the report's failures or not.
     for (auto& e : r.errors)
         if (e.message.rfind(harness::kRefusedKey, 0) == 0) ADD_FAILURE() << "frame " << e.frame << ": " << e.message;
+    // So does every other problem of the run (a failure or an exit status the scenario did not
+    // declare expected, a process that did not end normally), whatever the case reads of the
+    // report: a case cannot pass over a failure it never looked at.
+    bool failed = false;
+    for (auto& p : problems(s, r)) {
+        if (p.find(harness::kRefusedKey) != std::string::npos) continue;  // failed above
+        ADD_FAILURE() << p;
+        failed = true;
+    }
+    if (failed) ADD_FAILURE() << "report:\n" << r.text();
     return r;
 }
 
@@ -1135,9 +1145,6 @@ Report play(const Scenario& s) {
     // The account goes to the test's output, to read beside any failure the test finds in it.
     std::printf("play: report\n%s", r.text().c_str());
     std::fflush(stdout);
-    auto list = problems(s, r);
-    for (auto& p : list) ADD_FAILURE() << p;
-    if (!list.empty()) ADD_FAILURE() << "report:\n" << r.text();
     return r;
 }
 

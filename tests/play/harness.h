@@ -167,12 +167,14 @@ struct Report {
     bool operator==(const Report&) const = default;
 };
 
-// Runs the scenario in a process of its own and reports what happened.
+// Runs the scenario in a process of its own and reports what happened, with one test failure per
+// problem (and the report beside them): every run fails its case on a failure line or an exit
+// status the scenario did not declare (expectError, expectStatus), whatever the case reads after.
 Report run(const Scenario& s);
 // What makes the report a failed play of the scenario: the process's end, an exit status or a
 // reported failure not expected, an expected failure missing, a schedule past the last frame.
 std::vector<std::string> problems(const Scenario& s, const Report& r);
-// run, then one test failure per problem, with the report.
+// run, with the report's account printed to the test's output.
 Report play(const Scenario& s);
 
 inline std::string downUp(bool down) { return down ? "down" : "up"; }

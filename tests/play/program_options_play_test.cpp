@@ -157,11 +157,11 @@ TEST(PlayTestProgramOptions, LevelEntersEachPlatformAndShooterLevel) {
 // A chapter or level that does not exist ends the program with status 2 and a line naming it.
 TEST(PlayTestProgramOptions, UnknownChapterOrLevelEndsTheRun) {
     for (const char* opt : {"--chapter", "--level"}) {
-        auto r = play::run(Scenario().screen(480, 270).frames(10).option(opt).option("Nowhere"));
+        auto r = play::run(Scenario().screen(480, 270).frames(10).option(opt).option("Nowhere").expectStatus(2));
         EXPECT_EQ(r.status, 2) << opt << "\n" << r.text();
         EXPECT_EQ(r.facts.level, std::nullopt) << opt;
     }
-    auto r = play::run(Scenario().screen(480, 270).frames(10).option("--level").option("Forest:futur"));
+    auto r = play::run(Scenario().screen(480, 270).frames(10).option("--level").option("Forest:futur").expectStatus(2));
     EXPECT_EQ(r.status, 2) << r.text();
 }
 

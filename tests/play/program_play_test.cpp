@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/Game.h"
 #include "game/GameFacts.h"
@@ -26,6 +27,7 @@
 #include "hxd/System.h"
 #include "hxd/Timer.h"
 #include "play/harness.h"
+#include "rt/Error.h"
 #include "rt/MainLoop.h"
 
 namespace program_play_test {
@@ -157,11 +159,37 @@ TEST(PlayTestProgram, AScenarioRepeatsExactly) {
     EXPECT_NE(a.watches["random"], c.watches["random"]);
 }
 
+namespace {
+
+// The test failures a run gives, caught to be read.
+std::vector<std::string> failuresOf(const Scenario& s, play::Report& r) {
+    ::testing::TestPartResultArray caught;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catcher(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                            &caught);
+        r = play::run(s);
+    }
+    std::vector<std::string> out;
+    // Each as ADD_FAILURE words it, without the "Failed" line it starts with.
+    for (int k = 0; k < caught.size(); k++) {
+        std::string m = caught.GetTestPartResult(k).message();
+        if (m.rfind("Failed\n", 0) == 0) m.erase(0, 7);
+        out.push_back(m);
+    }
+    return out;
+}
+
+}  // namespace
+
 // A resource missing in play is a failure the frame loop reports; the loop goes on with the next
 // frame. Unexpected, it fails the scenario.
 TEST(PlayTestProgram, AResourceMissingInPlayIsAReportedError) {
     auto missing = Scenario().screen(480, 270).frames(6).call(3, [] { hxd::Res::load(rt::String("sfxBank/missing.wav")); });
-    auto r = play::run(missing);
+    play::Report r;
+    auto failed = failuresOf(missing, r);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0], "unexpected error in frame 3: Resource file not found 'sfxBank/missing.wav'");
+    EXPECT_EQ(failed[1].rfind("report:\n", 0), 0u) << failed[1];
     ASSERT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_EQ(r.errors[0].frame, 3);
     EXPECT_EQ(r.errors[0].message, "Resource file not found 'sfxBank/missing.wav'");
@@ -172,6 +200,23 @@ TEST(PlayTestProgram, AResourceMissingInPlayIsAReportedError) {
     EXPECT_EQ(p[0], "unexpected error in frame 3: Resource file not found 'sfxBank/missing.wav'");
     EXPECT_TRUE(play::problems(Scenario(missing).expectError("missing.wav"), r).empty());
     EXPECT_EQ(play::problems(Scenario(missing).expectError("missing.png"), r).size(), 2u);
+}
+
+// Every run fails its case on a failure or an exit status its scenario did not declare, whether the
+// case reads the report's failures and status or not: a call that raises at frame 20, a program
+// that ends with status 2. Declared, neither fails it.
+TEST(PlayTestProgram, ARunFailsItsCaseOnAnUndeclaredFailureOrStatus) {
+    auto raises = Scenario().screen(480, 270).frames(22).call(20, [] { rt::throwError("raised at frame 20"); });
+    play::Report r;
+    auto failed = failuresOf(raises, r);
+    ASSERT_EQ(failed.size(), 2u) << r.text();
+    EXPECT_EQ(failed[0], "unexpected error in frame 20: raised at frame 20");
+    EXPECT_TRUE(play::problems(Scenario(raises).expectError("raised at frame 20"), r).empty());
+    auto ends = Scenario().screen(480, 270).frames(10).option("--level").option("Nowhere");
+    failed = failuresOf(ends, r);
+    ASSERT_EQ(failed.size(), 2u) << r.text();
+    EXPECT_EQ(failed[0], "exit status 2, expected 0");
+    EXPECT_TRUE(play::problems(Scenario(ends).expectStatus(2), r).empty()) << r.text();
 }
 
 // Pointer input arrives as fingers: a finger is pointer button 0 at its place in the window; the
@@ -283,7 +328,10 @@ TEST(PlayTestProgram, AChapterWithLevelUpsStarts) {
 // A process that dies fails its scenario, and says how it ended.
 TEST(PlayTestProgram, AProcessThatDiesFailsItsScenario) {
     auto dies = Scenario().screen(480, 270).frames(5).call(2, [] { std::abort(); });
-    auto r = play::run(dies);
+    play::Report r;
+    auto failed = failuresOf(dies, r);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0], "the program's process killed by signal " + std::to_string(SIGABRT));
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.crash, "killed by signal " + std::to_string(SIGABRT));
     auto p = play::problems(dies, r);

@@ -52,14 +52,8 @@ std::string gameWatch() {
            (s.gameMode ? std::to_string(*s.gameMode) : std::string("-"));
 }
 
-// Runs the scenario and fails the test for each problem, except the base's known failure of the
-// first level's monsters ("Null access" while their frames load), which is not the title's.
-play::Report playGame(const Scenario& s) {
-    auto r = play::run(s);
-    for (auto& p : play::problems(s, r))
-        if (p.find("Null access") == std::string::npos) ADD_FAILURE() << p << "\n" << r.text();
-    return r;
-}
+// Runs the scenario, which fails the test for each problem.
+play::Report playGame(const Scenario& s) { return play::run(s); }
 
 // A press of a key over two frames.
 Scenario& press(Scenario& s, int frame, int32_t sym) { return s.keyDown(frame, sym).keyUp(frame + 2, sym); }
@@ -319,8 +313,6 @@ TEST(PlayTestSlideshow, ScenesShowTheirPictures) {
         .watch("step", [] { return slides ? std::to_string(slides->step) : std::string("-"); })
         .watch("caption", [] { return slides && slides->curText ? slides->curText->text.utf8() : std::string("-"); });
     auto r = play::run(s);
-    for (auto& p : play::problems(s, r))
-        if (p.find("Null access") == std::string::npos) ADD_FAILURE() << p;
     ASSERT_EQ(r.pictures.size(), 4u) << r.text();
     auto& w = r.watches["step"];
     EXPECT_EQ(w[356], "1") << r.text();

@@ -6,6 +6,7 @@
 
 #include "ent/Damage.h"
 #include "ent/HeroApi.h"
+#include "ent/z/Hero.h"
 #include "ent/z/monsters/Bot.h"
 #include "ent/z/objects/Crystal.h"
 #include "game/Game.h"
@@ -289,9 +290,15 @@ void Hybrid::repulse() {
     double H = pushAngle(xs[i1], ys[i1], xs[i2], ys[i2], i1, i2);
     double px = h.x + std::cos(H + M_PI), py = h.y + std::sin(H + M_PI);
     auto hero = game->hero;
-    int32_t amount = hero->canBeHit() ? 15 : 0;
-    auto dmg = rt::create<ent::Damage>(amount, px, py);
-    hero->hurt(dmg.get(), Entity::defaultWeapon(0.5));
+    bool hittable = hero->canBeHit();
+    auto dmg = rt::create<ent::Damage>(hittable ? 15 : 0, px, py);
+    if (hittable) {
+        hero->hurt(dmg.get(), Entity::defaultWeapon(0.5));
+    } else if (auto* zh = dynamic_cast<ent::z::Hero*>(hero.get()); zh && !zh->isLocked()) {
+        // A hero who cannot be hit (blinking, in god mode) is pushed out all the same, unharmed: the
+        // damage rule gives every hit at least 1, so no hurt is dealt for a push of 0.
+        zh->set_state(ent::z::HeroState::hurt(dmg.get(), Entity::defaultWeapon(0.5)));
+    }
     dmg->remove();
     repulses++;
     // The spray of crystal energy, when there is a 3D scene to draw it in.
