@@ -5,13 +5,14 @@
 // - a lost rhythm duel: the player presses every lane at once and misses; the hero dies, the
 //   game-over menu comes, its confirm restarts the game and the arrows walk the hero again;
 // - the workshop yard's machine: the hero walks onto its pad, Old Ferro's line opens once, confirm
-//   closes it and the arrows walk the hero off the pad.
+//   closes it and the arrows walk the hero off the pad; and so with the other pads that say a line.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "ent/FighterBase.h"
 #include "ent/HeroApi.h"
 #include "game/Game.h"
+#include "game/Program.h"
 #include "game/Sprite.h"
 #include "logic/DDR.h"
 #include "logic/Logic.h"
@@ -30,6 +32,7 @@
 #include "ui/Banners.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
+#include "ui/Title.h"
 #include "ui/UI.h"
 
 namespace dead_ends_play_test {
@@ -52,6 +55,17 @@ std::string lineShown() {
     if (!g || !g->ui) return "";
     for (auto& w : g->ui->windows)
         if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->text.utf8();
+    return "";
+}
+
+// The open line's or announcement's text, "" without one.
+std::string textOpen() {
+    Game* g = game();
+    if (!g || !g->ui) return "";
+    for (auto& w : g->ui->windows) {
+        if (auto* d = dynamic_cast<ui::Dialog*>(w.get())) return d->text.utf8();
+        if (auto* a = dynamic_cast<ui::Announce*>(w.get())) return a->text.utf8();
+    }
     return "";
 }
 
@@ -105,14 +119,13 @@ struct Walker {
     std::vector<Leg> legs;
     size_t at = 0;
     int t = 0;
-    bool reads = true;
     play::HeldKeys keys;
 
     void operator()() {
         t++;
         Game* g = game();
         if (!g || !g->hero || !g->hero->sprite || !g->level || !g->ui) return keys.holdDir(Dir::NONE);
-        if (reads && (textShown() || (g->heroApi && g->heroApi->isLocked()))) {
+        if (textShown() || (g->heroApi && g->heroApi->isLocked())) {
             keys.holdDir(Dir::NONE);
             return play::holdKey(keys.act, t % 8 < 2, SDLK_g);
         }
@@ -288,6 +301,57 @@ TEST(PlayTestDeadEnds, AMachinePadLineLetsTheHeroStepOff) {
     EXPECT_EQ(last.level, "MagiMachines") << w.back();
     EXPECT_GT(last.x, 5.5) << "off the pad: " << w.back() << "\n" << trace(w, 30);
     EXPECT_EQ(lines.back(), "");
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
+// The other pads that say a line, each entered as `--level` enters it, the hero set two steps from
+// the pad: walked onto by an arrow, the line opens once; confirm closes it and the opposite arrow
+// walks him off. The items follow one another in one run, each a span of frames.
+TEST(PlayTestDeadEnds, EveryLinePadLetsTheHeroStepOff) {
+    struct Pad {
+        const char* level;  // --level's argument
+        const char* id;     // the level's id
+        const char* line;   // the start of what the pad says
+        double x, y, onX;   // the hero set at (x, y); the pad's side he walks to, along x
+    };
+    static const Pad pads[] = {
+        {"Foreland:antik", "Foreland", "An old stone.", 22.5, 5.5, 24.5},
+        {"Capital:futur", "Capital", "Locked. The library's key", 1.6, 6.9, 0.5},
+        {"Pyramid:futur", "Pyramid", "The old man in the middle", 33.0, 47.5, 31.5},
+    };
+    constexpr int SPAN = 330, PLACE = 130;
+    const int frames = int(std::size(pads)) * SPAN;
+    Scenario s;
+    s.screen(480, 270).frames(frames).option("--level").option(pads[0].level).watch("hero", heroWatch).watch("text", textOpen);
+    for (size_t i = 0; i < std::size(pads); i++) {
+        const Pad pad = pads[i];
+        const int b = int(i) * SPAN;
+        if (i > 0)
+            s.call(b, [pad] {
+                ui::Title::quickState = Program::levelStart(pad.level);
+                Game::gotoTitle(true);
+            });
+        s.call(b + PLACE, [pad] { play::placeHero(pad.x, pad.y, pad.onX < pad.x ? 4 : 6); });
+        auto walker = std::make_shared<Walker>();
+        walker->legs = {{pad.id, pad.onX, pad.y}, {pad.id, pad.x, pad.y}};
+        for (int f = b + PLACE + 2; f < b + SPAN; f++) s.call(f, [walker] { (*walker)(); });
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["hero"];
+    auto& text = r.watches["text"];
+    ASSERT_EQ(int(w.size()), frames) << r.text();
+    for (size_t i = 0; i < std::size(pads); i++) {
+        const Pad& pad = pads[i];
+        int opened = 0;
+        for (int f = int(i) * SPAN + PLACE; f < int(i + 1) * SPAN; f++)
+            if (text[size_t(f)].rfind(pad.line, 0) == 0 && text[size_t(f - 1)].rfind(pad.line, 0) != 0) opened++;
+        std::vector<std::string> span(w.begin() + long(i) * SPAN, w.begin() + long(i + 1) * SPAN);
+        EXPECT_EQ(opened, 1) << pad.level << "\n" << trace(span, 20);
+        Seen end = seen(w[size_t(i + 1) * SPAN - 1]);
+        EXPECT_EQ(end.level, pad.id);
+        EXPECT_LT(std::abs(end.x - pad.x), 0.5) << pad.level << ": walked off the pad, " << w[size_t(i + 1) * SPAN - 1];
+        EXPECT_EQ(text[size_t(i + 1) * SPAN - 1], "") << pad.level;
+    }
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
