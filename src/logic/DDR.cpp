@@ -364,8 +364,13 @@ void DDR::strike(const rt::Ref<ent::Entity>& who) {
     o.speed = 3.0;
     o.loop = false;
     ent::Entity* raw = who.get();
-    o.onEnd = [raw] { raw->play(rt::String("stand")); };
+    o.onEnd = [raw] { standAgain(raw); };
     who->play(rt::String("ddr"), o);
+}
+
+void DDR::standAgain(ent::Entity* who) {
+    if (who->sprite && who->sprite->get_currentAnim() == rt::String("death")) return;
+    who->play(rt::String("stand"));
 }
 
 void DDR::dezaHit() {

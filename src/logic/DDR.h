@@ -173,6 +173,10 @@ public:
     void goodHit(int32_t lane, double x, double y);
     void perfectHit(int32_t lane, double x, double y);
 
+    // A character's "stand" after its strike or its hurt, left out while it plays its death: the
+    // lost duel's hero falls, and the end of that fall opens the game over.
+    static void standAgain(ent::Entity* who);
+
     void addSceneObjects();
     void removeBarrier();
     void closeStage();

@@ -196,7 +196,7 @@ void MusicBall::hurt() {
     ent::Entity* raw = o.get();
     opt.onEnd = [raw, g] {
         rt::Ref<ent::Entity> keep(raw);
-        g->event->wait(0.2, [keep] { keep->play(rt::String("stand")); });
+        g->event->wait(0.2, [keep] { DDR::standAgain(keep.get()); });
     };
     o->play(rt::String("hurt"), opt);
     if (game->scroll) game->scroll->shake(o, 1.0, 0.2);

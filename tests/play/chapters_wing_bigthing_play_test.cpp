@@ -4,8 +4,8 @@
 // - Wing: in the wind valley of the futur, the hero walks into the ring of the old time stone, which
 //   throws him back to the antik world map.
 // - Antik: on the antik world map the hero walks east into the glitch and falls into the futur's.
-// - Glitch: the hero steps out of the lane of the breaker that charges him, takes the five magic keys
-//   and the wing, and the glitch lets him out into the weapon's hearth.
+// - Glitch: the hero walks from the landing, out of every breaker's line, onto the glow, takes the
+//   five magic keys and the wing, and the glitch lets him out into the weapon's hearth.
 // - GotKeys: the keys laid in the hearth begin the third act; the hero is back on the futur's world
 //   map by the capital.
 // - Act3: on the world map the hero walks to the laboratory's exit and boards the big machine.
@@ -113,8 +113,8 @@ TEST(PlayTestAdventureChapters, Antik) {
 TEST(PlayTestAdventureChapters, Glitch) {
     const int frames = PLAY + 80;
     Scenario s = chapter(Step::Glitch, Step::GotKeys, frames);
-    // The breaker charges as soon as the level shows (a little before PLAY): the keys are held
-    // from then, down out of its lane and left onto the glow.
+    // The keys are held from a little before PLAY, as the level shows: down a step and left onto
+    // the glow.
     hold(s, PLAY - 14, PLAY - 4, SDLK_DOWN);
     hold(s, PLAY - 10, PLAY + 10, SDLK_LEFT);
     readLines(s, PLAY + 20, 4);

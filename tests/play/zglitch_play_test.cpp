@@ -1,8 +1,11 @@
 // Play-test of the glitch level's creatures in the real program: from the glitch's chapter the
-// breaker down the hero's lane charges him and kills him at the first touch (the game is over),
+// breaker at the far end of the hero's lane rests while he stands at the landing, charges him once
+// he walks east along the lane and kills him at the first touch (the game is over),
 // then fades; the level's script has woken the sentinel and steers the top; leaving the level
 // leaves nothing behind. Picture to look at (QV_PICTURES): the landing, woods round the glade.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <cstdio>
 #include <string>
@@ -65,6 +68,7 @@ TEST(PlayTestGlitch, ABreakerChargesTheHeroInLineAndKillsHimAtTheFirstTouch) {
     Scenario s;
     s.screen(480, 270).atChapter(Step::Glitch).frames(FRAMES).watch("breaker", watch).watch("creatures", creatures);
     s.screenshot(20, "glitch");
+    s.keyDown(30, SDLK_RIGHT).keyUp(60, SDLK_RIGHT);
     auto r = play::play(s);
     auto& w = r.watches["breaker"];
     ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
@@ -73,7 +77,8 @@ TEST(PlayTestGlitch, ABreakerChargesTheHeroInLineAndKillsHimAtTheFirstTouch) {
     char m[16], over[16];
     int life = 0;
     ASSERT_EQ(std::sscanf(w[5].c_str(), "%lf %15s %d %15s", &x0, m, &life, over), 4) << w[5];
-    EXPECT_STREQ(m, "charge") << "the hero stands in its lane: " << r.text();
+    EXPECT_STREQ(m, "rest") << "the landing is out of its sight: " << r.text();
+    for (int f = 5; f < 30; f++) EXPECT_NE(w[size_t(f)].find("rest"), std::string::npos) << f << ": " << w[size_t(f)];
     // The first touch takes the whole life at once; the game is over after the fall.
     int hitAt = -1, overAt = -1;
     for (int f = 5; f < FRAMES; f++) {
@@ -85,8 +90,8 @@ TEST(PlayTestGlitch, ABreakerChargesTheHeroInLineAndKillsHimAtTheFirstTouch) {
         }
         if (overAt < 0 && w[size_t(f)].find(" over") != std::string::npos) overAt = f;
     }
-    ASSERT_GT(hitAt, 5) << r.text();
-    EXPECT_LT(hitAt, 90);
+    ASSERT_GT(hitAt, 30) << r.text();
+    EXPECT_LT(hitAt, 150);
     std::sscanf(w[size_t(hitAt)].c_str(), "%lf", &x1);
     EXPECT_LT(x1, x0 - 5) << "it charged across the lane before the touch";
     EXPECT_GT(overAt, hitAt) << r.text();

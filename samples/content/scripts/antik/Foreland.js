@@ -5,7 +5,10 @@ function init() {
 }
 
 function on_oldStone() {
+	var pad = this;  // the trigger, read before the first wait
 	announce("An old stone. Someone carved a cog into it.");
+	// Said once: the stone speaks again only once the hero has stepped off and back.
+	waitUntil(function() { return !pad.hit(hero.x, hero.y); });
 }
 
 function act_prophet() {

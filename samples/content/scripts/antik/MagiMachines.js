@@ -13,17 +13,18 @@ function on_welcome() {
 	ferro.talk("One of them lost a cog. Have a look around the yard.");
 }
 
-// The machine in the yard.
+// The machine in the yard, whose pad says its line once as the hero steps onto it: the line waits
+// for him to step off before the pad speaks again (the pad fires on every frame he stands on it).
 function on_machine() {
-	if( hasFlag("machineFixed") ) {
+	var pad = this;  // the trigger, read before the first wait
+	if( hasFlag("machineFixed") )
 		announce("The machine hums quietly.");
-		return;
-	}
-	if( hasItem("Cog") ) {
+	else if( hasItem("Cog") ) {
 		announce("You put the cog back in place. The machine starts turning!");
 		setFlag("machineFixed");
 	} else
 		ferro.talk("Without its cog, that machine won't turn.");
+	waitUntil(function() { return !pad.hit(hero.x, hero.y); });
 }
 
 function act_ferro() {

@@ -32,10 +32,14 @@ function act_girl() {
 
 // The library's door, locked without its key.
 function on_library() {
+	var pad = this;  // the trigger, read before the first wait
 	if( hasItem("LibKey") ) {
 		goto("Library", "start");
 		// The trigger's script goes on in the new level: the hero is handed back.
 		hero.lock = false;
-	} else
+	} else {
 		hero.talk("Locked. The library's key must be somewhere in town.");
+		// Said once: the door speaks again only once the hero has stepped off and back.
+		waitUntil(function() { return !pad.hit(hero.x, hero.y); });
+	}
 }

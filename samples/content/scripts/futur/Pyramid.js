@@ -36,8 +36,11 @@ function rtc_welcome(first) {
 }
 
 function on_landing() {
+	var pad = this;  // the trigger, read before the first wait
 	if( !hasFlag("fightDone") ) {
 		hero.talk("The old man in the middle of the hall is waiting for me.");
+		// Said once: the landing speaks again only once the hero has stepped off and back.
+		waitUntil(function() { return !pad.hit(hero.x, hero.y); });
 		return;
 	}
 	if( !hasFlag("gotStone") ) {
