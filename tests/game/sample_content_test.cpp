@@ -985,7 +985,8 @@ TEST_F(SampleContent, TheFuturCreaturesAndPickUpsHaveModelsOfTheirOwnShape) {
     EXPECT_EQ(battle.size(), calm.size());
     EXPECT_NE(battle, calm);
     // The body's joint ("Middle", the second track: position then rotation x, y, z a frame) is
-    // bent forward and turned in every frame of the battle stance; the calm one sways both ways.
+    // bent forward (about y: the figure faces +x) and turned in every frame of the battle stance;
+    // the calm one sways both ways.
     auto middle = [&](const std::string& path) {
         auto d = header(path);
         std::vector<std::array<float, 3>> q;
@@ -1002,11 +1003,11 @@ TEST_F(SampleContent, TheFuturCreaturesAndPickUpsHaveModelsOfTheirOwnShape) {
     auto guard = middle("futur/chars/Hero/Anim_stand_battle.FBX"), sway = middle("futur/chars/Hero/Anim_stand.FBX");
     ASSERT_EQ(guard.size(), size_t(30));
     for (auto& r : guard) {
-        EXPECT_GT(r[0], std::sin(0.35 / 2)) << "bent forward";
+        EXPECT_GT(r[1], std::sin(0.35 / 2)) << "bent forward";
         EXPECT_GT(r[2], std::sin(0.5 / 2)) << "turned";
     }
     ASSERT_FALSE(sway.empty());
-    EXPECT_LT(std::min_element(sway.begin(), sway.end())->at(0), 0);
+    EXPECT_LT(std::min_element(sway.begin(), sway.end(), [](auto& a, auto& b) { return a[1] < b[1]; })->at(1), 0);
     EXPECT_FALSE(header("futur/chars/Hero/Anim_sheathe.FBX")->animations[0].loop) << "put away once";
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 #include "game/Game.h"
@@ -86,6 +87,8 @@ TEST_F(Sprite3dDrawTest, TheHeroUnderTheGamesRenderer) {
     auto hero = make(EntityKind::hero());
     s3d->addChild(hero->obj);
     hero->set_alpha(1);
+    // Turned to face -y (the model faces +x, the angle 0): its face and cape in the view.
+    hero->set_rotation(-std::numbers::pi / 2);
     render();
     auto plain = pixels;
     // Where the hero shows: the pixels that differ from the background.

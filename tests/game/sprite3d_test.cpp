@@ -432,7 +432,7 @@ TEST_F(Sprite3dTest, AnimationSearchOrderAndRetargeting) {
             ASSERT_TRUE(lo && lo->frames);
             // One key: the bone's rest pose, scaled as the model has it.
             EXPECT_EQ(lo->frames->size(), 1u);
-            EXPECT_NEAR((*lo->frames)[0].ty, 0.45, 1e-6);
+            EXPECT_NEAR((*lo->frames)[0].tx, -0.45, 1e-6);  // behind the back (the figure faces +x)
             EXPECT_TRUE(lo->hasScale);
         }
     EXPECT_TRUE(cape);

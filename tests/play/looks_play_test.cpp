@@ -111,7 +111,7 @@ std::string eyesOnScreen(const rt::Ref<ent::Entity>& e) {
     auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
     const h3d::Matrix* pose = headPose(e);
     if (!scene || !scene->camera || !scene->camera->m || !pose) return "-";
-    double x = 0, y = -0.44, z = 2.67 - 2;
+    double x = 0.44, y = 0, z = 2.67 - 2;  // before the face (the figure faces +x)
     pose->transformPoint(x, y, z);
     auto p = rt::create<h3d::Vector>(x, y, z);
     const h3d::Vector& c = *scene->camera->pos;
@@ -294,10 +294,10 @@ TEST(PlayTestLooks, FuturFiguresHoldTheirHeadsUpAndShowTheirFaces) {
         play::placeHero(21, 5, 9);
         villager = rt::create<ent::Npc>(rt::String("Prophet"), rt::String(), rt::String(), 23, 5.5);
     });
-    // Facing the camera (the turn of facing down, which shows him in profile, and a quarter more).
-    s.call(6, [turn] { turn(ent::z::Fighter::angleOfDir(9) + std::numbers::pi / 2); });
+    // Facing the camera (facing down, towards the viewer), then an eighth of a turn east of it.
+    s.call(6, [turn] { turn(ent::z::Fighter::angleOfDir(9)); });
     s.screenshot(30, "front");
-    s.call(31, [turn] { turn(ent::z::Fighter::angleOfDir(9) + std::numbers::pi / 4); });
+    s.call(31, [turn] { turn(ent::z::Fighter::angleOfDir(9) - std::numbers::pi / 4); });
     s.screenshot(34, "three-quarters");
     s.keyDown(WALK, SDLK_RIGHT).keyUp(FRAMES - 5, SDLK_RIGHT);
     s.call(WALK, [] { villager->sprite->play(rt::String("walk")); });

@@ -190,9 +190,9 @@ rt::Ref<Data> cylinder(const std::string& texture) {
 
 namespace {
 
-// Flat quads facing -y (the front), one index group each: x from x0, z from z0, w x h.
 // Turns a point or direction a quarter about the vertical axis, so that what faced −y faces +x:
-// the fighters, seen from the side, are built facing along x.
+// the characters are drawn facing −y and stored facing +x, the way a sprite turned to the angle 0
+// looks (east), so that every figure faces the way it walks.
 void turnToProfile(double* p) {
     double x = p[0];
     p[0] = -p[1];
@@ -463,12 +463,18 @@ Mesh facePlates(const Part& head, const std::vector<std::array<double, 4>>& plat
     return m;
 }
 
-// A turn of `lean` about x (forward: the figure faces -y, so its top moves towards -y) then of
-// `twist` about z, as the stored x, y, z of a unit quaternion with a positive w.
+// A turn of `lean` forward then of `twist` about z, as the stored x, y, z of a unit quaternion with
+// a positive w. Forward is +x, where the characters face: the lean is about y, so the top moves
+// towards +x (the turn about x of a figure facing −y, turned as its body is, `turnToProfile`).
 std::array<double, 3> leanTwist(double lean, double twist) {
     double sl = std::sin(lean / 2), cl = std::cos(lean / 2), st = std::sin(twist / 2), ct = std::cos(twist / 2);
-    return {ct * sl, st * sl, st * cl};
+    double q[3] = {ct * sl, st * sl, st * cl};
+    turnToProfile(q);
+    return {q[0], q[1], q[2]};
 }
+
+// The cape's key: swung out behind the back, about the figure's side axis (y, as it faces +x).
+constexpr double CAPE_SWING[3] = {0.0, 0.3, 0.0};
 
 // Keys of Base, Middle and Top for a looping motion of the figure. Whatever the waist (Middle)
 // does, the neck (Top) turns it back, so the head stays level and faces ahead.
@@ -500,20 +506,19 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
     return a;
 }
 
-// The figure facing −y, or turned to face +x (`profile`).
-rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaTexture, const std::string& camera,
-                           bool profile) {
+// The figure, built facing −y and turned to face +x.
+rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
     // The face, mouth and eyes on the front of the head, narrow enough to lie close on its curve,
     // and a see-through cape draped from the shoulders behind: both skinned with the body, so that
     // they move with the head and the back.
-    addBody(*d, data, texture, profile, {facePlates(HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}), capeMesh()});
+    addBody(*d, data, texture, true, {facePlates(HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}), capeMesh()});
     Skin& skin = *d->models[0].skin;
-    auto place = [profile](double x, double y, double z) {
+    auto place = [](double x, double y, double z) {
         double p[3] = {x, y, z};
-        if (profile) turnToProfile(p);
+        turnToProfile(p);
         return at(p[0], p[1], p[2]);
     };
     auto joint = [&](const char* name, int parent, Position p) {
@@ -545,11 +550,11 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
 }  // namespace
 
 rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
-    return figureFacing(texture, alphaTexture, camera, false);
+    return figureFacing(texture, alphaTexture, camera);
 }
 
 rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture) {
-    auto d = figureFacing(texture, alphaTexture, "Cam", true);
+    auto d = figureFacing(texture, alphaTexture, "Cam");
     // About two units tall, as the fighters' bodies are.
     d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = 0.65;
     Skin& skin = *d->models[0].skin;
@@ -684,7 +689,7 @@ rt::Ref<Data> figureAnimation(const std::string& name, int frames, FigureMotion 
     // A cape track, which characters other than the hero keep in their rest pose.
     a.objects.push_back({"Xtra_cape", bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
     for (int k = 0; k < frames; k++)
-        for (double f : {0.0, 0.0, 0.0, 0.3, 0.0, 0.0}) data.f32(f);
+        for (double f : {0.0, 0.0, 0.0, CAPE_SWING[0], CAPE_SWING[1], CAPE_SWING[2]}) data.f32(f);
     if (!events.empty()) {
         std::vector<AnimationEvent> ev;
         for (auto& [f, t] : events) ev.push_back({f, rt::String(t.c_str())});
@@ -725,7 +730,7 @@ rt::Ref<Data> figurePose(const std::string& name, int frames, FigurePose pose,
     }
     a.objects.push_back({"Xtra_cape", bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
     for (int k = 0; k < frames; k++)
-        for (double f : {0.0, 0.0, 0.0, 0.3, 0.0, 0.0}) data.f32(f);
+        for (double f : {0.0, 0.0, 0.0, CAPE_SWING[0], CAPE_SWING[1], CAPE_SWING[2]}) data.f32(f);
     if (pose == FigurePose::Sheathe) a.loop = false;
     if (!events.empty()) {
         std::vector<AnimationEvent> ev;
@@ -1131,6 +1136,23 @@ rt::Ref<Data> partsModel(const std::vector<std::pair<const char*, std::vector<Qu
     }
     d->data = rt::Bytes::of(data);
     return d;
+}
+
+// The parts of a creature drawn facing `from` (+1: +y, -1: -y) turned a quarter about the vertical
+// axis to face +x, the way a 3D sprite at the angle 0 looks, so that it faces the way it walks.
+std::vector<std::pair<const char*, std::vector<Quad>>> facingX(std::vector<std::pair<const char*, std::vector<Quad>>> parts,
+                                                               int from) {
+    auto turn = [from](double* p) {
+        double x = p[0], y = p[1];
+        p[0] = from * y;
+        p[1] = -from * x;
+    };
+    for (auto& [name, quads] : parts)
+        for (auto& q : quads) {
+            turn(q.o), turn(q.u), turn(q.v);
+            for (int k = 0; k < 4; k++) turn(q.p[k]), turn(q.n[k]);
+        }
+    return parts;
 }
 
 // A flame's sheet of height h standing on (x, y, z) along (vx, vy): the first cell of the flame
@@ -1607,7 +1629,8 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
     // The monsters of the 3D levels, in named parts that their "partsanim" animations sway: a
     // spider (a round body, a head and four legs a side, each out and down to the floor), the
     // thread it hangs on (one unit down from its top, stretched by the game), a skeleton standing and the
-    // same bones scattered on the floor, and a fish lying along x.
+    // same bones scattered on the floor, and a fish lying along x. Those the game turns (the spider,
+    // the skeleton) are drawn facing +y or -y and turned to face +x (`facingX`).
     if (shape == "spider") {
         // A round body and head, each leg a thigh rising out to its knee and a shin down to the floor.
         std::vector<std::pair<const char*, std::vector<Quad>>> parts = {{"body01", rounded(-0.28, -0.3, 0.22, 0.28, 0.3, 0.55, 10, 5)},
@@ -1621,7 +1644,7 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
             q.insert(q.end(), shin.begin(), shin.end());
             parts.push_back({legs[i], q});
         }
-        return partsModel(parts, texture);
+        return partsModel(facingX(parts, 1), texture);
     }
     if (shape == "yarn") {
         // Silk that catches what little light there is: unlit, so that it shows in a dark vault
@@ -1631,8 +1654,8 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         return d;
     }
     if (shape == "rat") {
-        // Long and low: a pointed snout and round ears in front (+y), a thin tail trailing behind.
-        return partsModel({{"body01", rounded(-0.17, -0.36, 0.08, 0.17, 0.3, 0.4, 10, 5)},
+        // Long and low: a pointed snout and round ears in front (+y, turned to +x), a thin tail trailing behind.
+        return partsModel(facingX({{"body01", rounded(-0.17, -0.36, 0.08, 0.17, 0.3, 0.4, 10, 5)},
                            {"head01", pebble(-0.12, 0.22, 0.13, 0.12, 0.5, 0.37)},
                            {"snout01", cone({0, 0.44, 0.24}, 0.07, {0, 0.66, 0.2}, 6)},
                            {"earL01", pebble(-0.18, 0.3, 0.32, -0.04, 0.36, 0.5)},
@@ -1641,34 +1664,34 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
                            {"legL01", pebble(-0.15, 0.1, 0, -0.05, 0.22, 0.14)},
                            {"legR01", pebble(0.05, 0.1, 0, 0.15, 0.22, 0.14)},
                            {"legL02", pebble(-0.16, -0.28, 0, -0.05, -0.14, 0.14)},
-                           {"legR02", pebble(0.05, -0.28, 0, 0.16, -0.14, 0.14)}},
+                           {"legR02", pebble(0.05, -0.28, 0, 0.16, -0.14, 0.14)}}, 1),
                           texture);
     }
     if (shape == "blueshell") {
-        // A stepped dome of shell, a small head poking out in front (+y), four stubby feet.
+        // A stepped dome of shell, a small head poking out in front (+y, turned to +x), four stubby feet.
         // The dome is ribbed in six plates, cut in three bands from its rim to its crown.
         auto dome = [](double v0, double v1, int bands) { return ribbed(0, 0, 0.12, 0.46, 0.5, 6, v0, v1, bands); };
         auto rim = dome(0.5, 0.7, 2), belly = puff(0, 0, 0.14, 0.44, 0.44, 0.05, -1e9, 12, 2);
         rim.insert(rim.end(), belly.begin(), belly.end());
-        return partsModel({{"shell01", rim},
+        return partsModel(facingX({{"shell01", rim},
                            {"shell02", dome(0.7, 0.86, 2)},
                            {"shell03", dome(0.86, 1, 2)},
                            {"head01", pebble(-0.12, 0.36, 0.1, 0.12, 0.64, 0.32)},
                            {"legL01", pebble(-0.36, 0.18, 0, -0.2, 0.34, 0.14)},
                            {"legR01", pebble(0.2, 0.18, 0, 0.36, 0.34, 0.14)},
                            {"legL02", pebble(-0.36, -0.34, 0, -0.2, -0.18, 0.14)},
-                           {"legR02", pebble(0.2, -0.34, 0, 0.36, -0.18, 0.14)}},
+                           {"legR02", pebble(0.2, -0.34, 0, 0.36, -0.18, 0.14)}}, 1),
                           texture);
     }
     if (shape == "skeleton")
-        return partsModel({{"skull01", puffs({rounded(-0.16, -0.17, 1.34, 0.16, 0.15, 1.64, 10, 5), pebble(-0.1, -0.2, 1.26, 0.1, 0.04, 1.42)})},
+        return partsModel(facingX({{"skull01", puffs({rounded(-0.16, -0.17, 1.34, 0.16, 0.15, 1.64, 10, 5), pebble(-0.1, -0.2, 1.26, 0.1, 0.04, 1.42)})},
                            {"ribs01", ribbed(0, 0, 1.02, 0.24, 0.24, 5, 0.1, 0.9, 4)},
                            {"spine01", cone({0, 0.02, 0.55}, 0.05, {0, 0.02, 0.86}, 4)},
                            {"pelvis01", pebble(-0.2, -0.08, 0.5, 0.2, 0.08, 0.66)},
                            {"armL01", puffs({pebble(-0.33, -0.04, 0.85, -0.23, 0.04, 1.22), pebble(-0.34, -0.05, 0.52, -0.24, 0.03, 0.88)})},
                            {"armR01", puffs({pebble(0.23, -0.04, 0.85, 0.33, 0.04, 1.22), pebble(0.24, -0.05, 0.52, 0.34, 0.03, 0.88)})},
                            {"legL01", puffs({pebble(-0.17, -0.04, 0.22, -0.07, 0.04, 0.56), pebble(-0.17, -0.05, 0, -0.07, 0.04, 0.26)})},
-                           {"legR01", puffs({pebble(0.07, -0.04, 0.22, 0.17, 0.04, 0.56), pebble(0.07, -0.05, 0, 0.17, 0.04, 0.26)})}},
+                           {"legR01", puffs({pebble(0.07, -0.04, 0.22, 0.17, 0.04, 0.56), pebble(0.07, -0.05, 0, 0.17, 0.04, 0.26)})}}, -1),
                           texture);
     if (shape == "bones")
         return partsModel({{"skull01", rounded(-0.3, 0.1, 0, -0.02, 0.38, 0.28, 10, 5)},
@@ -2570,7 +2593,8 @@ rt::Ref<Data> propModel(const std::string& shape) {
         // The column reads its own picture, full light up to near its top, where it fades out; its
         // rows are read from their middles (the picture repeats: its edge rows would mix with the
         // other end).
-        auto column = propBand(0.35, 0, 3.2, 10);
+        // Wide enough to hold his head whole, the face turned to the camera.
+        auto column = propBand(0.5, 0, 3.2, 10);
         for (auto& q : column)
             for (auto& uv : q.uv) uv[1] = uv[1] > 0 ? 15.5 / 16 : 0.5 / 16;
         parts.push_back({"column01", column});

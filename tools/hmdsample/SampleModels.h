@@ -24,14 +24,14 @@ namespace hmdsample {
 // animations at 30 frames per second, "Bend" (60 frames: it bends sideways, most at frame 30;
 // events "start" and "half") and "Swing" (30 frames), its material textured with `texture`.
 rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
-// A character: a body of rounded parts (legs, torso, arms, head) skinned like the cylinder, whose skin also holds the weapon bones ("Bone_weapon_hand01",
+// A character facing +x (the way a 3D sprite at the angle 0 looks): a body of rounded parts (legs, torso, arms, head) skinned like the cylinder, whose skin also holds the weapon bones ("Bone_weapon_hand01",
 // "Bone_weapon_hand02", "Bone_weapon_world02", "Bip001_Weapon_Back01") and a cape bone
 // "Xtra_cape", a face of two materials "mouth" and "eyes" lying on the head's front (textures "mouth_neutral.jpg" and
 // "eyes_neutral.jpg"), an alpha-blended "Cape" textured with `alphaTexture`, a camera named
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
                                     const std::string& camera = "Cam");
-// A fighter: the figure facing +x (seen from the side in the match) at two thirds of its size with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"), the hands
+// A fighter: the figure (facing +x, seen from the side in the match) at two thirds of its size with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"), the hands
 // held forward at chest height and the feet forward at the shins, so a blow's point reaches in
 // front of the body.
 rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture);

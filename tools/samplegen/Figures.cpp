@@ -71,7 +71,7 @@ bool isColour(const std::string& c) {
 }
 
 // What an animation does, by its name.
-enum class Act { Stand, Move, Attack, Hurt, Active, Sink };
+enum class Act { Stand, Move, Attack, Hurt, Active, Sink, Punch, Kick };
 
 Act actOf(const std::string& anim) {
     std::string a = lower(anim);
@@ -83,6 +83,10 @@ Act actOf(const std::string& anim) {
     // Sinking into the ground and back (the forest's mushrooms): the frames go from whole to flat.
     if (a == "hide" || a == "show") return Act::Sink;
     if (has({"hurt", "dead", "die", "death", "fall", "stun", "damage", "ko"})) return Act::Hurt;
+    // Blows without a weapon (the brawler's): the fist thrust out, the foot kicked up in front.
+    auto starts = [&](const char* w) { return a.rfind(w, 0) == 0; };
+    if (starts("punch") || starts("airpunch")) return Act::Punch;
+    if ((starts("kick") && !has({"jump"})) || starts("airkick")) return Act::Kick;
     if (has({"attack", "hit", "shoot", "throw", "slash", "swing", "strike", "fire", "cast", "punch", "kick",
              "bite", "charge", "spell", "special", "smash", "summon"}))
         return Act::Attack;
@@ -110,6 +114,18 @@ std::string poseOf(const std::string& part, Act act, const std::string& view, do
         return "translate(" + num(px) + " " + num(py) + ") scale(" + num(x) + " " + num(y) + ") translate(" + num(-px) + " " + num(-py) + ")";
     };
     double sign = part.back() == 'R' || part.back() == 'B' ? -1 : 1;
+    if (act == Act::Punch || act == Act::Kick) {
+        // Seen from the side: the near arm (armR) or leg (legR) straight out in front from the
+        // first frame, the other limbs set for the blow; otherwise as any attack.
+        double k = std::min(1.0, 0.8 + 0.4 * t);
+        bool punch = act == Act::Punch;
+        if (side && part == "armR") return rot(punch ? -90 * k : -30 * k);
+        if (side && part == "armL") return rot(punch ? -35 * k : 25 * k);
+        if (side && part == "legR") return rot(punch ? -12 * k : -85 * k);
+        if (side && part == "legL") return rot(punch ? 14 * k : 10 * k);
+        if (side && part == "body") return move(punch ? 0.8 * k : -0.5 * k, 0);
+        act = Act::Attack;
+    }
     if (part == "legL" || part == "legR") {
         if (act == Act::Move) return side ? rot(sign * 30 * s) : move(0, -1.6 * std::max(0.0, sign * s));
         if (act == Act::Attack) return side ? rot(sign * 18 * t) : move(sign * 0.6 * t, 0);
