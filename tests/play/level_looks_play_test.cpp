@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <set>
 #include <string>
@@ -127,6 +128,58 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         double flat = flatShare(r.pictures[i]);
         EXPECT_LE(flat, 0.4) << "blocks of one flat colour: " << flat;
         std::printf("%s: %.2f flat, %s\n", levels[i].c_str(), flat, seen.c_str());
+    }
+}
+
+// The rooms whose tiles were the tile tests' flat colour codes, as the gallery shows them, at a
+// screen of 960 x 540 once the spore hollow's mushroom has risen: each on drawn ground, with its
+// boss (the workings have none) standing drawn (a figure grown to its size, shown and opaque, with a frame to draw).
+TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
+    constexpr int STAY = 260;  // the mushroom's summoning is over by 3.5 s
+    const char* const levels[] = {"Mine:1", "SporeHollow:1", "Workings:1", "LaboEntrance:1"};
+    const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno"};  // the workings have none
+    const int n = int(std::size(levels));
+    Scenario s;
+    s.halfScreen().frames(n * STAY).option("--level").option(levels[0]).watch("level", [] {
+        std::string out = levelAndBosses();
+        Game* g = Game::inst.get();
+        if (!g) return out;
+        for (auto& e : g->entities) {
+            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+            if (!f || e->isRemoved() || !f->isBoss() || !e->sprite) continue;
+            Sprite& sp = *e->sprite;
+            if (sp.get_scaleX() < 1 || sp.get_scaleY() < 1 || !sp.get_visible() || sp.get_alpha() < 1) out += " hidden";
+        }
+        return out;
+    });
+    for (int i = 0; i < n; i++) {
+        if (i > 0) {
+            std::string arg = levels[i];
+            s.call(i * STAY, [arg] {
+                ui::Title::quickState = Program::levelStart(arg);
+                Game::gotoTitle(true);
+            });
+        }
+        // In the mine, the hero walks into Plum's arena.
+        if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
+        std::string label = levels[i];
+        s.screenshot((i + 1) * STAY - 1, label.substr(0, label.find(':')));
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["level"];
+    ASSERT_EQ(w.size(), size_t(n * STAY)) << r.text();
+    ASSERT_EQ(r.pictures.size(), size_t(n)) << r.text();
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(levels[i]);
+        const std::string& seen = w[size_t((i + 1) * STAY - 1)];
+        std::string name = std::string(levels[i]).substr(0, std::string(levels[i]).find(':'));
+        EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
+        if (bosses[i]) {
+            EXPECT_NE(seen.find(std::string(" ") + bosses[i]), std::string::npos) << seen;
+        }
+        EXPECT_EQ(seen.find(" !"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
+        EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
     }
 }
 
