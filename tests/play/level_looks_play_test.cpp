@@ -131,13 +131,13 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     }
 }
 
-// The rooms whose tiles were the tile tests' flat colour codes, as the gallery shows them, at a
-// screen of 960 x 540 once the spore hollow's mushroom has risen: each on drawn ground, with its
-// boss (the workings have none) standing drawn (a figure grown to its size, shown and opaque, with a frame to draw).
+// The rooms whose tiles were the tile tests' flat colour codes, and the sewers and the cave, as the
+// gallery shows them, at a screen of 960 x 540 once the spore hollow's mushroom has risen: each on
+// drawn ground, with its boss (where it has one) standing drawn (a figure grown to its size, shown and opaque, with a frame to draw).
 TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     constexpr int STAY = 260;  // the mushroom's summoning is over by 3.5 s
-    const char* const levels[] = {"Mine:1", "SporeHollow:1", "Workings:1", "LaboEntrance:1"};
-    const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno"};  // the workings have none
+    const char* const levels[] = {"Mine:1", "SporeHollow:1", "Workings:1", "LaboEntrance:1", "Sewers:0", "GhostForestCave:0"};
+    const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno", nullptr, nullptr};
     const int n = int(std::size(levels));
     Scenario s;
     s.halfScreen().frames(n * STAY).option("--level").option(levels[0]).watch("level", [] {

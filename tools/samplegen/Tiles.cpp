@@ -158,14 +158,14 @@ void earth(Canvas& c, Rect r, int rgb) {
         }
 }
 
-// A rock face: stones of about eight pixels around jittered centres, each lit on its upper left
-// and dark along its joints.
+// A rock face: stones of half a tile around jittered centres (at least three pixels), each lit on
+// its upper left and dark along its joints.
 void rock(Canvas& c, Rect r, int rgb) {
-    const int cell = 8;
+    const int cell = std::max(3, TILE / 2);
     auto centre = [&](int cx, int cy, double& ox, double& oy) {
         uint32_t n = noise(cx, cy, rgb + 3);
-        ox = cx * cell + 1 + double(n % 6);
-        oy = cy * cell + 1 + double(n / 6 % 6);
+        ox = cx * cell + 1 + double(n % uint32_t(cell - 2));
+        oy = cy * cell + 1 + double(n / 8 % uint32_t(cell - 2));
     };
     for (int y = r.y; y < r.y + r.h; y++)
         for (int x = r.x; x < r.x + r.w; x++) {
@@ -183,7 +183,7 @@ void rock(Canvas& c, Rect r, int rgb) {
             double joint = std::sqrt(second) - std::sqrt(best);
             double tone = 0.85 + 0.05 * double(noise(bcx, bcy, rgb + 4) % 5);
             double lit = ((bx - x) + (by - y)) / (2.0 * cell);  // toward the stone's upper left: lighter
-            int col = joint < 1.0 ? scaled(rgb, 0.45) : scaled(rgb, tone * (1 + 0.25 * std::clamp(lit, -1.0, 1.0)));
+            int col = joint < 1.0 ? scaled(rgb, 0.6) : scaled(rgb, tone * (1 + 0.25 * std::clamp(lit, -1.0, 1.0)));
             c.put(x, y, opaque(col));
         }
 }
