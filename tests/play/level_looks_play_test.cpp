@@ -2,6 +2,8 @@
 // a ground drawn in tiles, not one flat colour, and every boss it holds has a figure that draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "h2d/Tile.h"
+#include "h3d/mat/Texture.h"
+#include "hxd/Pixels.h"
 #include "map/Level.h"
 #include "play/harness.h"
 #include "ui/Title.h"
@@ -89,19 +93,44 @@ std::string levelAndBosses() {
     return out;
 }
 
+// The bosses of the level whose frame shown holds no opaque pixel in its sheet, "!<boss>" each,
+// read from the sheets' textures (once per picture: a read-back costs).
+std::string emptyBossFrames() {
+    Game* g = Game::inst.get();
+    std::string out;
+    if (!g) return out;
+    for (auto& e : g->entities) {
+        auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+        if (!f || e->isRemoved() || !f->isBoss() || !e->sprite || dynamic_cast<Sprite3d*>(e->sprite.get())) continue;
+        auto t = e->sprite->getCurrentTile();
+        h3d::mat::Texture* tex = t ? t->getTexture() : nullptr;
+        if (!tex) continue;  // the cheaper watch tells of it
+        auto px = tex->capturePixels();
+        bool opaque = false;
+        for (int y = std::max(0, t->y); px && y < std::min(px->height, t->y + t->height) && !opaque; y++)
+            for (int x = std::max(0, t->x); x < std::min(px->width, t->x + t->width) && !opaque; x++)
+                opaque = (uint32_t(px->getPixel(x, y)) >> 24) != 0;
+        if (!opaque) out += " !" + e->kind.name.utf8();
+    }
+    return out;
+}
+
+std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
+
 }  // namespace
 
 // Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
 // next from the state --level would start, handed to the title again): its start's picture has at
 // most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
 // had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
-// frame to draw.
+// frame to draw or shows one without an opaque pixel.
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     const int frames = int(levels.size()) * SPAN;
     Scenario s;
     s.screen(480, 270).frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
+    s.watch("empty", [] { return emptyFrames; });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -114,6 +143,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         for (char& c : label)
             if (c == ':') c = '-';
         s.screenshot(int(i + 1) * SPAN - 1, label);
+        s.call(int(i + 1) * SPAN - 1, [] { emptyFrames = emptyBossFrames(); });
     }
     auto r = play::play(s);
     auto& w = r.watches["level"];
@@ -124,7 +154,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         const std::string& seen = w[(i + 1) * SPAN - 1];
         std::string name = levels[i].substr(0, levels[i].find(':'));
         EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
-        EXPECT_EQ(seen.find(" !"), std::string::npos) << "a boss whose figure draws nothing: " << seen;
+        EXPECT_EQ(seen.find(" !"), std::string::npos) << "a boss without a frame: " << seen;
+        EXPECT_EQ(r.watches["empty"][(i + 1) * SPAN - 1], "") << "a boss whose frame is empty in its sheet";
         double flat = flatShare(r.pictures[i]);
         EXPECT_LE(flat, 0.4) << "blocks of one flat colour: " << flat;
         std::printf("%s: %.2f flat, %s\n", levels[i].c_str(), flat, seen.c_str());
