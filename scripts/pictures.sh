@@ -3,7 +3,8 @@
 # title's main menu, a level with the HUD and a speech, the pause menu's hero page, the 3D Foreland
 # of the futur period) and one of each other screen (the first village, the items page, the
 # level-up panel, the merchant's list, the touch-pad page, the intro's and the ending's scenes),
-# and one of each game style for the README's "Game styles" (docs/pictures/styles/).
+# one of each game style for the README's "Game styles" (docs/pictures/styles/) and the caves and
+# halls with their bosses (docs/pictures/levels/).
 # Builds the play-tests in build/ (as scripts/build.sh configures it, unless it is configured
 # already) and writes them into docs/pictures/.
 set -euo pipefail
@@ -35,10 +36,11 @@ tests=(
     PlayTestCardGame.TheDuelInPictures
     PlayTestVikingQuest.BossBoardHasSnow
     PlayTestOldGame.GalleryOfTheGamesAndThePuzzles
+    PlayTestLevelLooks.TheCavesAndHallsAsTheGalleryShowsThem
 )
 filter=$(IFS=:; echo "${tests[*]}")
 (cd build && QV_PICTURES="$out" QV_PLAY_DRAW=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ./bin/qv_tests_play --gtest_filter="$filter")
-mkdir -p docs/pictures/styles
+mkdir -p docs/pictures/styles docs/pictures/levels
 pick() { cp "$out/$1.png" "docs/pictures/$2.png"; echo "docs/pictures/$2.png"; }
 pick PlayTestTitle.OpensOnTheMainMenuWhichACloudSyncRebuilds title
 pick PlayTestAdventure.TheVillageWithItsHud-village village
@@ -67,3 +69,9 @@ pick PlayTestVikingQuest.BossBoardHasSnow-boss styles/gemquest
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-pacman styles/minigame
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-engineer styles/puzzle
 pick PlayTestOldGame.GalleryOfTheGamesAndThePuzzles-cards styles/chance
+pick PlayTestLevelLooks.TheCavesAndHallsAsTheGalleryShowsThem-Mine levels/mine
+pick PlayTestLevelLooks.TheCavesAndHallsAsTheGalleryShowsThem-SporeHollow levels/sporeHollow
+pick PlayTestLevelLooks.TheCavesAndHallsAsTheGalleryShowsThem-Workings levels/workings
+pick PlayTestLevelLooks.TheCavesAndHallsAsTheGalleryShowsThem-LaboEntrance levels/laboEntrance
+pick PlayTestLevelLooks.TheCavesAndHallsAsTheGalleryShowsThem-Sewers levels/sewers
+pick PlayTestLevelLooks.TheCavesAndHallsAsTheGalleryShowsThem-GhostForestCave levels/cave

@@ -743,7 +743,20 @@ void bothFaces(h3d::scene::Object& o) {
 void ZLevel3d::finishTouches(std::optional<double> given) {
     using namespace zlevel3d_build;
     rt::String id = levelId();
-    auto find = [&](const char* n) { return root3d ? root3d->getObjectByName(rt::String(n)) : nullptr; };
+    // A named part of the level's scene, or of a model it placed as an entity (an animated object):
+    // such a model joins the level's scene only when the level is the game's, and a level built
+    // apart (the mip cache tool's, before the level change) keeps it on its chunk alone.
+    auto find = [&](const char* n) -> rt::Ref<h3d::scene::Object> {
+        rt::String name(n);
+        if (root3d)
+            if (auto o = root3d->getObjectByName(name)) return o;
+        for (auto& c : chunks)
+            if (c)
+                for (auto& e : c->entities)
+                    if (auto* s3 = e ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr; s3 && s3->obj)
+                        if (auto o = s3->obj->getObjectByName(name)) return o;
+        return nullptr;
+    };
     auto notFound = [](const char* n) { rt::trace(rt::Value(rt::String(n) + rt::String(" not found"))); };
     if (is(id, "Allcomplete")) {
         Game* g = Game::inst.get();

@@ -1757,6 +1757,30 @@ TEST_F(Level3dSample, OversizedImagesAndModelsAreRefused) {
     l->dispose();
 }
 
+// The weapon hearth's smoke "fog01" is a part of the hearth, an animated object the level places
+// as an entity: it is found and drawn from both sides whether the level is built as the game's
+// (its models in the level's scene) or apart, as the mip cache tool builds it (on its chunk only).
+TEST_F(Level3dSample, TheWeaponHearthsSmokeIsFoundBuiltAsTheGamesLevelOrApart) {
+    for (bool current : {false, true}) {
+        SCOPED_TRACE(current ? "the game's level" : "built apart");
+        std::vector<std::string> traces;
+        rt::setTraceHandler([&](const rt::String& v, const rt::TracePos&) { traces.push_back(v.utf8()); });
+        auto l = build("WeaponHearth", current);
+        rt::setTraceHandler(nullptr);
+        for (auto& t : traces) EXPECT_EQ(t.find("not found"), std::string::npos) << t;
+        rt::Ref<h3d::scene::Object> fog;
+        for (auto& c : l->chunks)
+            for (auto& e : c ? c->entities : std::vector<rt::Ref<ent::Entity>>{})
+                if (auto* s3 = dynamic_cast<Sprite3d*>(e->sprite.get()); s3 && s3->obj && !fog)
+                    fog = s3->obj->getObjectByName(rt::String("fog01"));
+        ASSERT_TRUE(fog && fog->asMesh());
+        EXPECT_EQ(fog->asMesh()->material->mainPass()->culling, h3d::mat::Face::Both);
+        l->dispose();
+        level = nullptr;
+        if (current) Game::inst->level = nullptr;
+    }
+}
+
 TEST_F(Level3dSample, DisposeGivesBackObjectsAndGpuMemory) {
     auto* mem = gl->mem.get();
     // The level's entities (its monster and character) leave with the level change, as the game

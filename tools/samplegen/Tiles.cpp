@@ -8,6 +8,8 @@
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "h3d/impl/FrameCapture.h"
 #include "hxd/Pixels.h"
@@ -137,6 +139,111 @@ void shade(Canvas& c, Rect r) {
         }
 }
 
+// Trodden earth: blotches of four pixels a little lighter or darker, a speckle, and here and
+// there a pebble lit from above with its shadow under it.
+void earth(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            double f = 0.92 + 0.04 * double(noise(x / 4, y / 4, rgb + 1) % 5);
+            uint32_t n = noise(x, y, rgb) % 19;
+            c.put(x, y, opaque(scaled(rgb, n == 0 ? f * 1.15 : n == 1 ? f * 0.82 : f)));
+        }
+    for (int y = r.y + 1; y < r.y + r.h - 2; y += 5)
+        for (int x = r.x + 1; x < r.x + r.w - 3; x += 5) {
+            uint32_t n = noise(x, y, rgb + 2);
+            if (n % 3) continue;
+            int px = x + int(n / 3 % 3), py = y + int(n / 9 % 3) % 2;
+            box(c, {px, py, 2, 1}, opaque(scaled(rgb, 1.3)));
+            box(c, {px, py + 1, 2, 1}, opaque(scaled(rgb, 0.6)));
+        }
+}
+
+// A rock face: stones of half a tile around jittered centres (at least three pixels), each lit on
+// its upper left and dark along its joints.
+void rock(Canvas& c, Rect r, int rgb) {
+    const int cell = std::max(3, TILE / 2);
+    auto centre = [&](int cx, int cy, double& ox, double& oy) {
+        uint32_t n = noise(cx, cy, rgb + 3);
+        ox = cx * cell + 1 + double(n % uint32_t(cell - 2));
+        oy = cy * cell + 1 + double(n / 8 % uint32_t(cell - 2));
+    };
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            double best = 1e9, second = 1e9, bx = 0, by = 0;
+            int bcx = 0, bcy = 0;
+            for (int j = -1; j <= 1; j++)
+                for (int i = -1; i <= 1; i++) {
+                    int cx = x / cell + i, cy = y / cell + j;
+                    double ox, oy;
+                    centre(cx, cy, ox, oy);
+                    double d = (x + 0.5 - ox) * (x + 0.5 - ox) + (y + 0.5 - oy) * (y + 0.5 - oy);
+                    if (d < best) second = best, best = d, bx = ox, by = oy, bcx = cx, bcy = cy;
+                    else if (d < second) second = d;
+                }
+            double joint = std::sqrt(second) - std::sqrt(best);
+            double tone = 0.85 + 0.05 * double(noise(bcx, bcy, rgb + 4) % 5);
+            double lit = ((bx - x) + (by - y)) / (2.0 * cell);  // toward the stone's upper left: lighter
+            int col = joint < 1.0 ? scaled(rgb, 0.6) : scaled(rgb, tone * (1 + 0.25 * std::clamp(lit, -1.0, 1.0)));
+            c.put(x, y, opaque(col));
+        }
+}
+
+// Boards laid across: four-pixel planks with dark seams, a grain and a nail at their ends.
+void planks(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int row = (y - r.y) / 4, ly = (y - r.y) % 4;
+            int lx = (x - r.x + row * 5) % TILE;
+            bool seam = ly == 3 || lx == 0;
+            bool grain = noise(x / 3, y, rgb) % 4 == 0;
+            bool nail = ly == 1 && (lx == 2 || lx == TILE - 2);
+            c.put(x, y, opaque(seam ? scaled(rgb, 0.55) : nail ? scaled(rgb, 0.4) : grain ? scaled(rgb, 0.9) : rgb));
+        }
+}
+
+// Steel plates: a bevel lit on top and left, rivets in the corners, a faint brushed line.
+void plates(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int lx = (x - r.x) % TILE, ly = (y - r.y) % TILE;
+            double f = lx == 0 || ly == 0 ? 1.3 : lx == TILE - 1 || ly == TILE - 1 ? 0.55 : (ly % 3 == 1 ? 0.96 : 1.0);
+            bool rivet = (lx == 2 || lx == TILE - 3) && (ly == 2 || ly == TILE - 3);
+            c.put(x, y, opaque(scaled(rgb, rivet ? 0.5 : f)));
+        }
+}
+
+// A toadstool on a transparent tile: a stem and a domed cap in the colour with pale spots.
+void mushroom(Canvas& c, Rect r, int rgb) {
+    double cx = r.x + r.w / 2.0;
+    box(c, {int(cx) - 2, r.y + r.h / 2, 4, r.h / 2 - 2}, opaque(0xE8DCC0));
+    box(c, {int(cx) - 2, r.y + r.h - 3, 4, 1}, opaque(0xB0A080));
+    Rect top{r.x, r.y, r.w, r.h / 2 + 2};
+    disc(c, cx, r.y + r.h / 2.0 + 1, r.w * 0.45, opaque(scaled(rgb, 0.7)), top);
+    disc(c, cx, r.y + r.h / 2.0 + 1.5, r.w * 0.40, opaque(rgb), top);
+    for (auto [dx, dy] : {std::pair{-3.0, -3.0}, {2.5, -4.5}, {3.5, -1.0}, {-0.5, -6.0}})
+        disc(c, cx + dx * r.w / 16, r.y + r.h / 2.0 + dy * r.h / 16, 1.0, opaque(0xF8F0E0), top);
+}
+
+// A lantern hung on a wall, on a transparent tile: a bracket, a dark frame and a warm glass.
+void lantern(Canvas& c, Rect r, int rgb) {
+    int cx = r.x + r.w / 2;
+    box(c, {cx - 1, r.y + 2, 2, 3}, opaque(0x302820));
+    box(c, {cx - 4, r.y + 5, 8, 8}, opaque(0x302820));
+    box(c, {cx - 3, r.y + 6, 6, 6}, opaque(rgb));
+    box(c, {cx - 1, r.y + 7, 2, 3}, opaque(scaled(rgb, 1.4)));
+    box(c, {cx - 5, r.y + 13, 10, 1}, opaque(0x302820));
+}
+
+// A few loose stones on a transparent tile, each lit on top.
+void stones(Canvas& c, Rect r, int rgb) {
+    for (auto [sx, sy, rad] : {std::tuple{4.5, 11.0, 2.6}, {10.5, 12.0, 3.2}, {8.0, 6.5, 1.8}}) {
+        double x = r.x + sx * r.w / 16, y = r.y + sy * r.h / 16;
+        disc(c, x, y, rad, opaque(scaled(rgb, 0.6)), r);
+        disc(c, x - 0.4, y - 0.5, rad - 0.8, opaque(rgb), r);
+        disc(c, x - 0.8, y - 1.0, rad * 0.35, opaque(scaled(rgb, 1.3)), r);
+    }
+}
+
 void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rect r, int rgb, int frame) {
     if (style == "speckle") speckle(c, r, rgb);
     else if (style == "floor") floorTiles(c, r, rgb);
@@ -147,6 +254,13 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "machine") machine(c, r, rgb);
     else if (style == "door") door(c, r, rgb);
     else if (style == "shade") shade(c, r);
+    else if (style == "earth") earth(c, r, rgb);
+    else if (style == "rock") rock(c, r, rgb);
+    else if (style == "planks") planks(c, r, rgb);
+    else if (style == "plates") plates(c, r, rgb);
+    else if (style == "mushroom") mushroom(c, r, rgb);
+    else if (style == "lantern") lantern(c, r, rgb);
+    else if (style == "stones") stones(c, r, rgb);
     else if (style == "clear") return;  // transparent: a water layer's tile where there is no water
     else line.fail("unknown style '" + style + "'");
 }

@@ -1,0 +1,217 @@
+// Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
+// a ground drawn in tiles, not one flat colour, and every boss it holds has a figure that draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ent/Entity.h"
+#include "ent/FighterBase.h"
+#include "game/Game.h"
+#include "game/Program.h"
+#include "game/Sprite.h"
+#include "game/Sprite3d.h"
+#include "h2d/Tile.h"
+#include "h3d/mat/Texture.h"
+#include "hxd/Pixels.h"
+#include "map/Level.h"
+#include "play/harness.h"
+#include "ui/Title.h"
+
+namespace level_looks_play_test {
+
+using play::Scenario;
+
+namespace {
+
+// Frames per level: entered within the first few, then drawn for the picture on the last.
+constexpr int SPAN = 16;
+
+// Every level and period of the sample's level sources ("NAME:VARIANT", the variant being the
+// period), in the order of their files. Left out: the tile yard, whose tiles are the tile tests'
+// colour codes, and the brawler's rematch, where a game started resumes in the capital (the
+// fights' cases play it from its chapter).
+std::vector<std::string> sampleLevels() {
+    std::vector<std::string> out;
+    const char* src = std::getenv("QV_SOURCE");
+    std::filesystem::path dir = std::filesystem::path(src ? src : "..") / "samples/content/levels";
+    std::set<std::filesystem::path> files;
+    for (auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".level") files.insert(f.path());
+    for (auto& f : files) {
+        std::ifstream in(f);
+        std::string line, name;
+        while (std::getline(in, line)) {
+            if (line.rfind("level ", 0) == 0) name = line.substr(6);
+            else if (line.rfind("variant ", 0) == 0 && !name.empty() && name != "TileYard" && name != "RebossDD")
+                out.push_back(name + ":" + line.substr(8));
+        }
+    }
+    return out;
+}
+
+// The share of the picture's 16-pixel blocks (the HUD's top band left out) that are one colour.
+double flatShare(const play::Report::Picture& p) {
+    int flat = 0, all = 0;
+    for (int by = 48; by + 16 <= p.height; by += 16)
+        for (int bx = 0; bx + 16 <= p.width; bx += 16) {
+            uint32_t c = p.at(bx, by);
+            bool same = true;
+            for (int y = by; y < by + 16 && same; y++)
+                for (int x = bx; x < bx + 16 && same; x++) same = p.at(x, y) == c;
+            flat += same;
+            all++;
+        }
+    return all ? double(flat) / all : 1;
+}
+
+// The level shown and its bosses, "!" before one whose figure draws nothing: "<level> <class>[ [!]<boss>...]".
+std::string levelAndBosses() {
+    Game* g = Game::inst.get();
+    if (!g || !g->level) return "-";
+    std::string out = g->level->id().utf8() + " " + g->level->getClass()->name().utf8();
+    for (auto& e : g->entities) {
+        auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+        if (!f || e->isRemoved() || !f->isBoss() || !e->sprite) continue;
+        bool draws;
+        if (auto* s3 = dynamic_cast<Sprite3d*>(e->sprite.get())) draws = s3->obj != nullptr;
+        else {
+            auto t = e->sprite->getCurrentTile();
+            draws = t && t->width > 0 && t->height > 0;
+        }
+        out += (draws ? " " : " !") + e->kind.name.utf8();
+    }
+    return out;
+}
+
+// The bosses of the level whose frame shown holds no opaque pixel in its sheet, "!<boss>" each,
+// read from the sheets' textures (once per picture: a read-back costs).
+std::string emptyBossFrames() {
+    Game* g = Game::inst.get();
+    std::string out;
+    if (!g) return out;
+    for (auto& e : g->entities) {
+        auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+        if (!f || e->isRemoved() || !f->isBoss() || !e->sprite || dynamic_cast<Sprite3d*>(e->sprite.get())) continue;
+        auto t = e->sprite->getCurrentTile();
+        h3d::mat::Texture* tex = t ? t->getTexture() : nullptr;
+        if (!tex) continue;  // the cheaper watch tells of it
+        auto px = tex->capturePixels();
+        bool opaque = false;
+        for (int y = std::max(0, t->y); px && y < std::min(px->height, t->y + t->height) && !opaque; y++)
+            for (int x = std::max(0, t->x); x < std::min(px->width, t->x + t->width) && !opaque; x++)
+                opaque = (uint32_t(px->getPixel(x, y)) >> 24) != 0;
+        if (!opaque) out += " !" + e->kind.name.utf8();
+    }
+    return out;
+}
+
+std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
+
+}  // namespace
+
+// Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
+// next from the state --level would start, handed to the title again): its start's picture has at
+// most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
+// had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
+// frame to draw or shows one without an opaque pixel.
+TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
+    const std::vector<std::string> levels = sampleLevels();
+    ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
+    const int frames = int(levels.size()) * SPAN;
+    Scenario s;
+    s.screen(480, 270).frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
+    s.watch("empty", [] { return emptyFrames; });
+    for (size_t i = 0; i < levels.size(); i++) {
+        if (i > 0) {
+            std::string arg = levels[i];
+            s.call(int(i) * SPAN, [arg] {
+                ui::Title::quickState = Program::levelStart(arg);
+                Game::gotoTitle(true);
+            });
+        }
+        std::string label = levels[i];
+        for (char& c : label)
+            if (c == ':') c = '-';
+        s.screenshot(int(i + 1) * SPAN - 1, label);
+        s.call(int(i + 1) * SPAN - 1, [] { emptyFrames = emptyBossFrames(); });
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["level"];
+    ASSERT_EQ(w.size(), size_t(frames)) << r.text();
+    ASSERT_EQ(r.pictures.size(), levels.size()) << r.text();
+    for (size_t i = 0; i < levels.size(); i++) {
+        SCOPED_TRACE(levels[i]);
+        const std::string& seen = w[(i + 1) * SPAN - 1];
+        std::string name = levels[i].substr(0, levels[i].find(':'));
+        EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
+        EXPECT_EQ(seen.find(" !"), std::string::npos) << "a boss without a frame: " << seen;
+        EXPECT_EQ(r.watches["empty"][(i + 1) * SPAN - 1], "") << "a boss whose frame is empty in its sheet";
+        double flat = flatShare(r.pictures[i]);
+        EXPECT_LE(flat, 0.4) << "blocks of one flat colour: " << flat;
+        std::printf("%s: %.2f flat, %s\n", levels[i].c_str(), flat, seen.c_str());
+    }
+}
+
+// The rooms whose tiles were the tile tests' flat colour codes, and the sewers and the cave, as the
+// gallery shows them, at a screen of 960 x 540 once the spore hollow's mushroom has risen: each on
+// drawn ground, with its boss (where it has one) standing drawn (a figure grown to its size, shown and opaque, with a frame to draw).
+TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
+    constexpr int STAY = 260;  // the mushroom's summoning is over by 3.5 s
+    const char* const levels[] = {"Mine:1", "SporeHollow:1", "Workings:1", "LaboEntrance:1", "Sewers:0", "GhostForestCave:0"};
+    const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno", nullptr, nullptr};
+    const int n = int(std::size(levels));
+    Scenario s;
+    s.halfScreen().frames(n * STAY).option("--level").option(levels[0]).watch("level", [] {
+        std::string out = levelAndBosses();
+        Game* g = Game::inst.get();
+        if (!g) return out;
+        for (auto& e : g->entities) {
+            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+            if (!f || e->isRemoved() || !f->isBoss() || !e->sprite) continue;
+            Sprite& sp = *e->sprite;
+            if (sp.get_scaleX() < 1 || sp.get_scaleY() < 1 || !sp.get_visible() || sp.get_alpha() < 1) out += " hidden";
+        }
+        return out;
+    });
+    for (int i = 0; i < n; i++) {
+        if (i > 0) {
+            std::string arg = levels[i];
+            s.call(i * STAY, [arg] {
+                ui::Title::quickState = Program::levelStart(arg);
+                Game::gotoTitle(true);
+            });
+        }
+        // In the mine, the hero walks into Plum's arena.
+        if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
+        std::string label = levels[i];
+        s.screenshot((i + 1) * STAY - 1, label.substr(0, label.find(':')));
+    }
+    auto r = play::play(s);
+    auto& w = r.watches["level"];
+    ASSERT_EQ(w.size(), size_t(n * STAY)) << r.text();
+    ASSERT_EQ(r.pictures.size(), size_t(n)) << r.text();
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(levels[i]);
+        const std::string& seen = w[size_t((i + 1) * STAY - 1)];
+        std::string name = std::string(levels[i]).substr(0, std::string(levels[i]).find(':'));
+        EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
+        if (bosses[i]) {
+            EXPECT_NE(seen.find(std::string(" ") + bosses[i]), std::string::npos) << seen;
+        }
+        EXPECT_EQ(seen.find(" !"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
+        EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
+    }
+}
+
+}  // namespace level_looks_play_test
