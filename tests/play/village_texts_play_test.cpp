@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,42 @@ TEST(PlayTestVillageTexts, EveryTextOfTheFirstVillagesObjectsIsInTheLanguage) {
     // The checkpoint's tip and the chest's find were read.
     EXPECT_NE(seen.find("Saved"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Green"), std::string::npos) << seen;
+}
+
+}  // namespace village_texts_play_test
+
+namespace village_texts_play_test {
+
+// From the first village's start, by the keys: east along the grass south of the road and then
+// along the village's north edge, the arrow held long after the hero stops. The woods east of the
+// village close both ways: the hero never stands at the map's east edge, where half his figure
+// would be off the screen.
+TEST(PlayTestVillageTexts, TheHeroStopsBeforeTheWoodsAtTheVillagesEastSide) {
+    auto walker = std::make_shared<Walker>();
+    walker->stops = {{12.5, 8.5, Dir::NONE}, {27.5, 8.5, Dir::NONE}};
+    auto north = std::make_shared<Walker>();
+    north->stops = {{12.5, 2.5, Dir::NONE}, {27.5, 2.5, Dir::NONE}};
+    const int frames = 900;
+    Scenario s;
+    s.frames(frames).screen(480, 270).atChapter(Step::Village).screenshot(430, "south");
+    s.watch("x", [] {
+        Game* g = game();
+        return g && g->hero ? std::to_string(g->hero->sprite->x) + " " + std::to_string(g->hero->sprite->y) : std::string("-");
+    });
+    // Each leg gives up on its last place after a while: the woods stop the hero before it.
+    for (int f = 5; f < 440; f++) s.call(f, [walker] { (*walker)(); });
+    s.call(440, [walker] { walker->keys.holdDir(Dir::NONE); });
+    for (int f = 445; f < frames; f++) s.call(f, [north] { (*north)(); });
+    auto r = play::play(s);
+    auto& x = r.watches["x"];
+    double most = 0;
+    int mostAt = 0;
+    for (size_t f = 0; f < x.size(); f++) {
+        double hx = 0, hy = 0;
+        if (std::sscanf(x[f].c_str(), "%lf %lf", &hx, &hy) == 2 && hx > most) most = hx, mostAt = int(f);
+    }
+    EXPECT_LT(most, 21.0) << "frame " << mostAt << ": " << x[size_t(mostAt)];
+    EXPECT_GT(most, 19.0) << "the hero did not walk east";
 }
 
 }  // namespace village_texts_play_test
