@@ -2,6 +2,13 @@
 // font set of each language.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "cdb/Parser.h"
 #include "failure.h"
 #include "engine/res_fixtures.h"
@@ -207,6 +214,59 @@ TEST(FontManager, FontsFollowTheLanguage) {
 
 
 namespace {
+
+// The interface texts of each language the sample ships, as the paths of their entries: a named
+// entry by its id, an unnamed one by its place in its group ("save_tuto/1").
+std::set<std::string> textPaths(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string xml = ss.str();
+    std::set<std::string> out;
+    std::vector<std::pair<std::string, int>> groups;  // the open groups, each with its entries' count
+    std::regex tag(R"re(<(/?)([gt])(?:\s+id="([^"]*)")?\s*(/?)>)re");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        bool closing = m[1].length() > 0, group = m[2] == "g";
+        if (closing) {
+            if (group && !groups.empty()) groups.pop_back();
+            continue;
+        }
+        std::string path;
+        for (auto& g : groups) path += g.first + "/";
+        std::string name = m[3].matched ? m[3].str() : std::to_string(groups.empty() ? 0 : groups.back().second);
+        if (!groups.empty()) groups.back().second++;
+        out.insert(path + name);
+        if (group && m[4].length() == 0) groups.push_back({name, 0});
+    }
+    return out;
+}
+
+// Every interface text the sample shows is in each of its languages: the three languages hold the
+// same entries, and the entries the game looks up by name are among them.
+TEST(TextsInit, EverySampleLanguageHoldsEveryText) {
+    const char* src = std::getenv("QV_SOURCE");
+    if (!src) FAIL() << "needs QV_SOURCE";
+    std::string dir = std::string(src) + "/samples/res/extra/lang/";
+    auto en = textPaths(dir + "en.xml");
+    for (const char* name : {"save_tuto/0", "save_tuto/1", "empty_chest", "empty", "found_gold", "door_locked",
+                             "cant_open_door", "cards/fight_tip", "cards/defy_confirm", "cards/give_card",
+                             "cards/loose_texts/0", "cards/win_texts/0", "power2_tuto/0", "power2_tuto/1",
+                             "power2_tuto_other", "power3_tuto", "zido_power_tuto", "team_join"})
+        EXPECT_TRUE(en.count(name)) << name;
+    // The intro's captions are the one list told in a number of lines of each language's own (the
+    // German telling has two more, and the slideshow times them apart).
+    auto told = [](std::set<std::string> paths) {
+        std::erase_if(paths, [](const std::string& p) { return p.rfind("intro/", 0) == 0; });
+        return paths;
+    };
+    en = told(en);
+    for (const char* lang : {"de", "fr"}) {
+        auto other = told(textPaths(dir + lang + ".xml"));
+        for (auto& p : en) EXPECT_TRUE(other.count(p)) << lang << " lacks " << p;
+        for (auto& p : other) EXPECT_TRUE(en.count(p)) << lang << " has " << p << ", English does not";
+    }
+}
 
 // The fixture resources (tests/game/fixtures/res), packed as the build packs a folder, in French.
 TEST(TextsInit, SampleResourcesInFrench) {

@@ -119,8 +119,8 @@ TEST(PlayTestLevel3d, ASaveInTheFuturPeriodEntersThe3DForeland) {
         for (int x = -20; x <= 20; x += 4)
             if ((p.at(p.width / 2 + x, p.height / 2 + y) >> 8) != 0) lit++;
     EXPECT_GT(lit, 100) << r.text();
-    // The hero and the character are models in the level's 3D root.
-    EXPECT_EQ(r.watches["models"][39], "ENpc(Prophet)=futur/chars/NPC/npcmen01/Model.FBX EHero=futur/chars/Hero/Model.FBX") << r.text();
+    // The hero and the character (the prophet, in his own figure) are models in the level's 3D root.
+    EXPECT_EQ(r.watches["models"][39], "ENpc(Prophet)=futur/chars/Prophet/Model.FBX EHero=futur/chars/Hero/Model.FBX") << r.text();
     // The hero's model stands, runs while the key is held, and stands again.
     auto& anim = r.watches["anim"];
     EXPECT_EQ(anim[39], "stand") << r.text();

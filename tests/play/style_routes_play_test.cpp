@@ -1,6 +1,6 @@
 // Play-tests of the ways the story leads into each game style, as README's "Game styles" table
-// gives them: each row starts from its chapter's ready-made state and reaches the style by the
-// player's keys alone (held arrows, the action key beside a character, the sword, yes to a
+// gives them (read from README.md, each row matched with a route of keys of its own): each row
+// starts from its chapter's ready-made state and reaches the style by the player's keys alone (held arrows, the action key beside a character, the sword, yes to a
 // question), steered from the hero's position as the screen shows it. The routes follow one another
 // in one run: each next chapter is loaded by the title a few frames after the style before shows.
 #include <SDL.h>
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "logic/StreetFighter.h"
 #include "logic/cg/CardGame.h"
 #include "map/Level.h"
+#include "map/ZLevel3d.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
 #include "play/style_watch.h"
@@ -51,6 +53,19 @@ std::string where() {
     char b[64];
     std::snprintf(b, sizeof b, " %.2f %.2f", g->hero->sprite->x, g->hero->sprite->y);
     return g->level->id().utf8() + b;
+}
+
+// styleWatch's answer, then the kind of game the level plays: its controller's mode and, for the
+// modes that walk a map, whether the level is a 3D one.
+std::string kindWatch() {
+    Game* g = game();
+    std::string s = styleWatch();
+    if (!g || !g->level) return s;
+    static const char* const modes[] = {"top-down", "platform", "world map", "shoot-em-up", "brawler"};
+    s += " ";
+    s += g->mode >= 0 && g->mode < 5 ? modes[g->mode] : "?";
+    s += dynamic_cast<map::ZLevel3d*>(g->level.get()) ? " 3D" : " 2D";
+    return s;
 }
 
 bool inLevel(const char* id) {
@@ -132,8 +147,9 @@ struct Walker {
 };
 
 struct Route {
-    const char* style;
-    Step chapter;
+    const char* style;  // the README row's style
+    Step chapter;       // its chapter step
+    const char* words;  // what the row's third column says the route's keys do
     std::vector<Leg> legs;
     const char* shows;  // what styleWatch holds once the style runs
     int frames;         // at most, to the style
@@ -149,44 +165,111 @@ std::vector<Route> routes() {
     // A character at tile (x, y) is spoken to from the middle of the tile before it, facing it.
     return {
         // The styles that are their chapter's level.
-        {"top-down in 3D", Step::Futur, {}, "Foreland", 20},
-        {"platform", Step::Sewers, {}, "Sewers", 20},
-        {"platform in 3D", Step::WClimb, {}, "WindvalleyClimb", 20},
-        {"shoot-em-up", Step::Shoot, {}, "Shooter", 20},
-        {"world map", Step::Keys, {}, "WorldMap", 20},
-        {"world map in 3D", Step::Act3, {}, "WorldMap", 20},
-        {"brawler", Step::Dd, {}, "PirateHideout", 20},
+        {"top-down, 2D", Step::Village, "the first village is one", {}, "FirstVillage top-down 2D", 20},
+        {"top-down, 3D", Step::Futur, "the Foreland is one", {}, "Foreland top-down 3D", 20},
+        {"platform", Step::Sewers, "the sewers are one", {}, "Sewers platform 2D", 20},
+        {"platform, 3D", Step::WClimb, "the wind valley's climb", {}, "WindvalleyClimb platform 3D", 20},
+        {"shoot-em-up", Step::Shoot, "the futur's sky is one", {}, "Shooter shoot-em-up", 20},
+        {"world map", Step::Keys, "the present's map", {}, "WorldMap world map 2D", 20},
+        {"world map", Step::Act3, "in 3D", {}, "WorldMap world map 3D", 20},
+        {"brawler", Step::Dd, "the pirates' hideout is one", {}, "PirateHideout brawler", 20},
         // Stepping into the laboratory's hall starts the battle against the robots.
-        {"laboratory", Step::Labo, {hold("Labo", Dir::UP)}, "labo", 200},
+        {"laboratory", Step::Labo, "walk north into the laboratory's hall", {hold("Labo", Dir::UP)}, "labo", 200},
         // The harbour's card master (9, 8): his talk gives the first cards, his challenge comes on
         // the sword.
-        {"card duel", Step::PCapital,
+        {"card duel", Step::PCapital, "the card master by the quay: confirm (the first three cards), then strike him with the sword and say yes",
          {to("Capital", 8.5, 8.5),
           press("Capital", Dir::RIGHT, SDLK_g, [] { return levelFlag("CapitalInterior", "introCards"); }),
           press("Capital", Dir::RIGHT, SDLK_f)},
          "cards", 700},
         // The past capital: the engineer (14, 6), the card player (16, 5), and the magus (8, 3) in
         // his hall behind the north-west door (4, 3).
-        {"puzzle", Step::Capital, {to("Capital", 14.5, 7.5, true), press("Capital", Dir::UP, SDLK_g)}, "puzzle", 600},
-        {"card game of chance", Step::Capital, {to("Capital", 15.5, 5.5, true), press("Capital", Dir::RIGHT, SDLK_g)}, "chance", 600},
-        {"rhythm", Step::Capital,
+        {"puzzles", Step::Capital, "the engineer in the square", {to("Capital", 14.5, 7.5, true), press("Capital", Dir::UP, SDLK_g)}, "puzzle", 600},
+        {"card game of chance", Step::Capital, "the card player east of the square: face him, confirm, yes",
+         {to("Capital", 15.5, 5.5, true), press("Capital", Dir::RIGHT, SDLK_g)}, "chance", 600},
+        {"rhythm duel", Step::Capital, "the north-west door of the square, the magus on the stage: stand below him, face him, confirm, yes",
          {to("Capital", 4.5, 5.5, true), hold("Capital", Dir::UP), to("MagusHall", 8.5, 4.5), press("MagusHall", Dir::UP, SDLK_g)},
          "rhythm", 1000},
         // The antik world map's workshop gate, the yard's door, the console robot (10, 4) inside.
-        {"retro", Step::Antik,
+        {"retro minigames", Step::Antik,
+         "round the glitch to the workshop's gate (confirm); in the yard, the door north-west; inside, the console robot in the east: face it, confirm, yes",
          {to("WorldMap", 6.2, 8.9), to("WorldMap", 6.2, 10.7, true), to("WorldMap", 13.5, 10.7), to("WorldMap", 13.5, 9.6, true),
           to("WorldMap", 15.5, 9.6), to("WorldMap", 15.5, 8.6, true), press("WorldMap", Dir::UP, SDLK_g),
           to("MagiMachines", 8.5, 2.6, true), to("MagiMachines", 6.5, 2.6), hold("MagiMachines", Dir::UP),
           to("MagiMachinesInterior", 5.5, 5.6, true), to("MagiMachinesInterior", 10.5, 5.5), press("MagiMachinesInterior", Dir::UP, SDLK_g)},
          "oldgame", 1500},
-        // The pyramid's sage (43, 47), east of the hall's entrance.
-        {"versus", Step::SF, {to("Pyramid", 42.5, 47.5), press("Pyramid", Dir::RIGHT, SDLK_g)}, "versus", 600},
+        // The pyramid's prophet (43, 47), three tiles east of where the hero lands in the hall.
+        {"versus", Step::SF, "walk east to the old man in the middle of the pyramid's hall, three tiles from where the hero lands; stop before him, facing him, and confirm",
+         {to("Pyramid", 42.6, 47.9), press("Pyramid", Dir::RIGHT, SDLK_g)}, "versus", 600},
         // The tournament's first champion, Olaf (7, 7).
-        {"gem quest", Step::Vq, {to("VikingVillage", 7.5, 8.5, true), press("VikingVillage", Dir::UP, SDLK_g)}, "gems", 600},
+        {"gem quest", Step::Vq, "Olaf, in front of the village's ring: face him, confirm, yes",
+         {to("VikingVillage", 7.5, 8.5, true), press("VikingVillage", Dir::UP, SDLK_g)}, "gems", 600},
         // The demons' land: the middle of its first field.
-        {"tactics", Step::Demonia, {to("Demonia0", 8.5, 6.5, true)}, "tactics", 600},
+        {"tactics", Step::Demonia, "the battle starts where the hero stands in it", {to("Demonia0", 8.5, 6.5, true)}, "tactics", 600},
     };
 }
+
+// A row of README's route table: its style, the chapter steps its second column names and the
+// words of its second and third columns.
+struct Row {
+    std::string style;
+    std::vector<std::string> steps;
+    std::string does;
+};
+
+// The cells of a table line "| a | b | ... |", trimmed.
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = line.find('|');
+    while (at != std::string::npos) {
+        size_t next = line.find('|', at + 1);
+        if (next == std::string::npos) break;
+        std::string c = line.substr(at + 1, next - at - 1);
+        size_t b = c.find_first_not_of(' '), e = c.find_last_not_of(' ');
+        out.push_back(b == std::string::npos ? "" : c.substr(b, e - b + 1));
+        at = next;
+    }
+    return out;
+}
+
+// The route table of README.md's "Game styles" section: the table whose head names the style and
+// the `--chapter` step.
+std::vector<Row> readmeRows(std::string& problem) {
+    const char* src = std::getenv("QV_SOURCE");
+    if (!src) {
+        problem = "needs QV_SOURCE";
+        return {};
+    }
+    std::ifstream in(std::string(src) + "/README.md");
+    if (!in) {
+        problem = std::string("no README.md in ") + src;
+        return {};
+    }
+    std::vector<Row> rows;
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        auto c = cells(line);
+        if (!inTable) {
+            inTable = c.size() >= 3 && c[0] == "style" && c[1] == "`--chapter`";
+            continue;
+        }
+        if (c.size() < 3) break;
+        if (c[0].find("---") == 0) continue;
+        Row r{c[0], {}, c[1] + " " + c[2]};
+        for (size_t b = c[1].find('`'); b != std::string::npos; b = c[1].find('`', b + 1)) {
+            size_t e = c[1].find('`', b + 1);
+            if (e == std::string::npos) break;
+            r.steps.push_back(c[1].substr(b + 1, e - b - 1));
+            b = e;
+        }
+        rows.push_back(r);
+    }
+    if (rows.empty()) problem = "README.md has no route table";
+    return rows;
+}
+
+std::string stepName(Step s) { return rt::toValue(s).toString().utf8(); }
 
 // Every route in one run: the first from the program's start in its chapter, each next from its
 // chapter's ready-made state loaded by the title's "Load game" (as a player's program goes from a
@@ -250,18 +333,61 @@ struct RouteRun {
     }
 };
 
+// The routes README's table gives, in its order: each row's steps, each with the route of its
+// style and step. What does not match (a row or a step without a route, a route of a step its row
+// does not name, a route whose words its row does not say) is a problem.
+std::vector<Route> readmeRoutes(std::vector<std::string>& problems) {
+    std::string problem;
+    auto rows = readmeRows(problem);
+    if (!problem.empty()) problems.push_back(problem);
+    auto all = routes();
+    std::vector<Route> out;
+    for (auto& row : rows) {
+        if (row.steps.empty()) problems.push_back("row \"" + row.style + "\" names no chapter step");
+        for (auto& step : row.steps) {
+            const Route* found = nullptr;
+            for (auto& r : all)
+                if (row.style == r.style && step == stepName(r.chapter)) found = &r;
+            if (!found) {
+                problems.push_back("row \"" + row.style + "\", step " + step + ": no route");
+                continue;
+            }
+            if (row.does.find(found->words) == std::string::npos)
+                problems.push_back("row \"" + row.style + "\" does not say \"" + found->words + "\"");
+            out.push_back(*found);
+        }
+    }
+    for (auto& r : all) {
+        bool named = false;
+        for (auto& row : rows)
+            for (auto& step : row.steps) named = named || (row.style == r.style && step == stepName(r.chapter));
+        if (!named) problems.push_back(std::string("route \"") + r.style + "\" from " + stepName(r.chapter) + ": no such row and step");
+    }
+    return out;
+}
+
 }  // namespace
 
-// Each route from its chapter to its style, by keys.
+// README's route table and the routes the play below walks name the same styles and steps, and
+// each route walks what its row says.
+TEST(PlayTestStyleRoutes, EveryRowOfReadmesRouteTableHasItsRoute) {
+    std::vector<std::string> problems;
+    auto list = readmeRoutes(problems);
+    for (auto& p : problems) ADD_FAILURE() << p;
+    EXPECT_EQ(list.size(), routes().size());
+}
+
+// Each route of README's table from its chapter to its style, by keys.
 TEST(PlayTestStyleRoutes, EachStyleIsReachedFromItsChapterByKeys) {
     const char* only = std::getenv("QV_ROUTE");  // one route alone, while a route is mended
+    std::vector<std::string> problems;
     auto run = std::make_shared<RouteRun>();
-    for (auto& route : routes())
+    for (auto& route : readmeRoutes(problems))
         if (!only || std::string(only) == route.style) run->list.push_back(route);
-    ASSERT_FALSE(run->list.empty()) << "no route " << only;
+    ASSERT_FALSE(run->list.empty()) << "no route " << (only ? only : "in README.md");
     const int frames = run->frames();
     Scenario s;
-    s.frames(frames).screen(480, 270).atChapter(run->list[0].chapter).watch("style", styleWatch).watch("where", where);
+    s.frames(frames).screen(480, 270).atChapter(run->list[0].chapter).watch("style", kindWatch).watch("where", where);
     s.watch("phase", [run] { return run->phase(); });
     for (int f = 5; f < frames; f++) s.call(f, [run] { (*run)(); });
     auto r = play::run(s);
@@ -280,8 +406,8 @@ TEST(PlayTestStyleRoutes, EachStyleIsReachedFromItsChapterByKeys) {
             if ((f - size_t(from)) % 40 == 0) trace += std::to_string(f) + ": " + w[f] + " | " + st[f] + "\n";
             if (st[f].find(route.shows) != std::string::npos) at = int(f);
         }
-        EXPECT_GE(at, 0) << route.style << " from " << rt::toValue(route.chapter).toString().utf8() << ":\n" << trace;
-        std::printf("%s: at frame %d (its run from frame %d)\n", route.style, at, from);
+        EXPECT_GE(at, 0) << route.style << " from " << stepName(route.chapter) << ":\n" << trace;
+        std::printf("%s from %s: at frame %d (its run from frame %d)\n", route.style, stepName(route.chapter).c_str(), at, from);
     }
 }
 

@@ -411,8 +411,12 @@ Figures::Drawn Figures::render(const Figure& f, const FigureFrame& fr, double sc
                       view.c_str(), phase, progress, sx, fx - bx, fy - by, bw, bh);
         auto found = cache_.find(key);
         if (found == cache_.end()) {
+            // "drawn": the weapon shows only while the figure strikes (a hero whose sword is not
+            // his from the start).
+            bool sheathed = f.features.count("drawn") && act != Act::Attack;
             for (auto& part : t.parts) {
-                part.shown = fr.index >= part.stage && (part.views.empty() || part.views.count(view)) &&
+                bool weapon = std::find(part.show.begin(), part.show.end(), "sword") != part.show.end();
+                part.shown = fr.index >= part.stage && (part.views.empty() || part.views.count(view)) && !(weapon && sheathed) &&
                              std::all_of(part.show.begin(), part.show.end(), [&](const std::string& s) { return f.features.count(s) != 0; }) &&
                              std::none_of(part.hide.begin(), part.hide.end(), [&](const std::string& s) { return f.features.count(s) != 0; });
                 if (part.shown && !part.move.empty()) {

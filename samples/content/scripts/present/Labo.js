@@ -25,6 +25,14 @@ function fight(light) {
 	// stood alone by the wall, far from the party and from where his blows bring him back.
 	hero.x = 14.5;
 	hero.y = 9.9;
+	// The characters the hall holds who are not of the party stand aside: the battle's row is the
+	// party the panel lists.
+	if( !hasTeam("Deza") )
+		deza.remove();
+	if( !hasTeam("Vadid") )
+		vadid.remove();
+	if( !hasTeam("Rariza") )
+		rariza.remove();
 	startElectric([{x: 1, y: 5}, {x: 14, y: 5}]);
 	global.data.light = light;
 	// Without its lights the hall goes dark at once, and takes its own colours back after the battle.
