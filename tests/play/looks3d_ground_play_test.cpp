@@ -1,0 +1,110 @@
+// Play-tests of how the 3D levels' ground and walls read in a still picture, in one run that
+// visits the Foreland, the lake arena, the Glitch and the light works: the cliff pieces read their
+// picture only inside the window the level's shifted reads leave in their atlas element (past it
+// they showed the atlas's neighbours, seams along the blend map's edges across the walls); the
+// lake arena's island is sand inside a grass rim, not a zig-zag of grass and sand; the Glitch's
+// breakers, the piston, the light plates and the pedestals wear pictures of their own, not bands;
+// the catacombs' walls show no gaps (the same cliff pieces' reads past their window).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "game/BigTexture.h"
+#include "game/Game.h"
+#include "logic/Logic.h"
+#include "map/ZLevel3d.h"
+#include "play/foreland_slot.h"
+#include "play/harness.h"
+#include "play/sample_picture.h"
+
+namespace looks3d_ground_play_test {
+
+using play::SamplePng;
+using play::Scenario;
+
+namespace {
+
+// The Foreland's cliff pieces' vertexes, as the level flattens them into its atlas, whose texture
+// coordinates shifted by the cliff shader's windows (half the element's width, a quarter of its
+// height) leave their atlas element: "<bad> of <all>"; "-" outside a 3D level.
+std::string cliffWindows() {
+    auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;
+    if (!l) return "-";
+    rt::String was = l->tilePath;
+    l->tilePath = rt::String("futur/maps/foreland/");
+    int bad = 0, all = 0;
+    for (const char* shape : {"cliff", "cliffcorner", "cliffcurve", "cliffdiagonal"})
+        for (auto& a : l->loadAssets(rt::String(shape))) {
+            if (!a || !a->buf || a->textures.empty() || !a->textures[0]) continue;
+            const BigTextureElement& e = *a->textures[0];
+            const double eps = 1e-4;
+            for (size_t v = 0; v + map::ZLevel3d::ASTRIDE <= a->buf->size(); v += map::ZLevel3d::ASTRIDE) {
+                double u = (*a->buf)[v + 6] - e.du, w = (*a->buf)[v + 7] - e.dv;
+                all++;
+                bad += u < -eps || w < -eps || u + e.su * 0.5 > e.su + eps || w + e.sv * 0.25 > e.sv + eps;
+            }
+        }
+    l->tilePath = was;
+    return std::to_string(bad) + " of " + std::to_string(all);
+}
+
+// What `cliffWindows` found in the Foreland.
+std::string cliffs;
+
+bool grass(int r, int g, int b) { return g > r + 25 && g > b + 25; }
+
+}  // namespace
+
+TEST(PlayTestLooks3dGround, CliffsIslandAndBlocksReadAsDrawn) {
+    struct Place {
+        const char* level;
+        const char* anchor;
+    };
+    const Place places[] = {{"Foreland", "hilltop"}, {"JabbaLake", "start"}, {"Glitch", "start"}, {"Lightworks", "start"},
+                            {"Catacombs", "start"}, {"FishPond", "west"}, {"SylvesForest", "start"}};
+    constexpr int STEP = 10;
+    Scenario s;
+    s.halfScreen().frames(6 + STEP * int(std::size(places))).inSlot(0, play::forelandSlot());
+    s.call(4, [] { cliffs = cliffWindows(); });
+    s.watch("cliffs", [] { return cliffs; });
+    for (int i = 0; i < int(std::size(places)); i++) {
+        std::string id = places[i].level, anchor = places[i].anchor;
+        if (i > 0) s.call(4 + STEP * i, [=] { Game::inst->logic->setLevel(rt::String(id.c_str()), rt::String(anchor.c_str())); });
+        s.screenshot(4 + STEP * i + STEP - 1, id);
+    }
+    auto r = play::play(s);
+    ASSERT_EQ(r.pictures.size(), std::size(places)) << r.text();
+    // The Foreland's cliffs (the Glitch's deep ones are the same tile set's).
+    int bad = -1, all = 0;
+    ASSERT_EQ(std::sscanf(r.watches["cliffs"].back().c_str(), "%d of %d", &bad, &all), 2) << r.watches["cliffs"].back();
+    EXPECT_GT(all, 0);
+    EXPECT_EQ(bad, 0) << "cliff vertexes reading past their window";
+    // The arena's island round the hero: sand, the grass only at its rim (the zig-zag was a third
+    // green).
+    const auto& lake = r.pictures[1];
+    EXPECT_LT(lake.share(lake.width / 4, lake.height / 4, lake.width * 3 / 4, lake.height * 3 / 4, grass), 0.05) << "the island's ground";
+    // The vault's back wall, above the floor and right of the HUD: rock all along, no gap of the
+    // dark clear colour between its pieces.
+    const auto& vault = r.pictures[4];
+    EXPECT_LT(vault.share(vault.width / 4, 0, vault.width, vault.height / 5, [](int red, int green, int blue) { return std::max({red, green, blue}) < 40; }),
+              0.01)
+        << "gaps in the catacombs' wall";
+    // Every row of a block's, the piston's or a plate's picture is one colour in a banded picture.
+    for (const char* path : {"futur/monsters/Breaker/block.png", "futur/objects/piston/piston.png", "futur/objects/magiDalle/plate.png",
+                             "futur/objects/multiPod/sides.png"}) {
+        SamplePng png(path);
+        ASSERT_TRUE(png.px) << path;
+        int mixed = 0;
+        for (int y = 0; y < png.h; y++) {
+            std::set<uint32_t> row;
+            for (int x = 0; x < png.w; x++) row.insert(png.at(x, y));
+            mixed += row.size() > 1;
+        }
+        EXPECT_GT(mixed * 2, png.h) << path << ": a banded picture";
+    }
+}
+
+}  // namespace looks3d_ground_play_test
