@@ -4,7 +4,8 @@
 // they showed the atlas's neighbours, seams along the blend map's edges across the walls); the
 // lake arena's island is sand inside a grass rim, not a zig-zag of grass and sand; the Glitch's
 // breakers, the piston, the light plates and the pedestals wear pictures of their own, not bands;
-// the catacombs' walls show no gaps (the same cliff pieces' reads past their window).
+// the catacombs' walls show no gaps (the same cliff pieces' reads past their window); the futur
+// forest's moss reads as a lighter green, not as shadows with nothing casting them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +93,14 @@ TEST(PlayTestLooks3dGround, CliffsIslandAndBlocksReadAsDrawn) {
     EXPECT_LT(vault.share(vault.width / 4, 0, vault.width, vault.height / 5, [](int red, int green, int blue) { return std::max({red, green, blue}) < 40; }),
               0.01)
         << "gaps in the catacombs' wall";
+    // The futur forest's open ground before the hero (no shadows are drawn at the play-tests'
+    // settings): grass and moss, no patch of a shadow's dark green (the moss was drawn so, in
+    // squares of its cells).
+    const auto& forest = r.pictures[6];
+    EXPECT_LT(forest.share(forest.width * 2 / 10, forest.height / 15, forest.width * 7 / 10, forest.height * 37 / 100,
+                           [](int red, int green, int blue) { return green > red + 15 && green > blue + 15 && green < 95; }),
+              0.01)
+        << "dark patches on the forest's ground";
     // Every row of a block's, the piston's or a plate's picture is one colour in a banded picture.
     for (const char* path : {"futur/monsters/Breaker/block.png", "futur/objects/piston/piston.png", "futur/objects/magiDalle/plate.png",
                              "futur/objects/multiPod/sides.png"}) {
