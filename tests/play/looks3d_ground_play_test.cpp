@@ -5,12 +5,14 @@
 // lake arena's island is sand inside a grass rim, not a zig-zag of grass and sand; the Glitch's
 // breakers, the piston, the light plates and the pedestals wear pictures of their own, not bands;
 // the catacombs' walls show no gaps (the same cliff pieces' reads past their window); the futur
-// forest's moss reads as a lighter green, not as shadows with nothing casting them.
+// forest's moss reads as a lighter green, not as shadows with nothing casting them; the fish
+// pond's shore is wet mud, not the bank's earth showing below the water like its basin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "game/BigTexture.h"
@@ -63,9 +65,11 @@ TEST(PlayTestLooks3dGround, CliffsIslandAndBlocksReadAsDrawn) {
     struct Place {
         const char* level;
         const char* anchor;
+        double x = -1, y = -1;  // where the hero is put, facing up, if anywhere
     };
+    // (the fish pond's hero on the meadow south of the water)
     const Place places[] = {{"Foreland", "hilltop"}, {"JabbaLake", "start"}, {"Glitch", "start"}, {"Lightworks", "start"},
-                            {"Catacombs", "start"}, {"FishPond", "west"}, {"SylvesForest", "start"}};
+                            {"Catacombs", "start"}, {"FishPond", "west", 20, 13}, {"SylvesForest", "start"}};
     constexpr int STEP = 10;
     Scenario s;
     s.halfScreen().frames(6 + STEP * int(std::size(places))).inSlot(0, play::forelandSlot());
@@ -74,6 +78,7 @@ TEST(PlayTestLooks3dGround, CliffsIslandAndBlocksReadAsDrawn) {
     for (int i = 0; i < int(std::size(places)); i++) {
         std::string id = places[i].level, anchor = places[i].anchor;
         if (i > 0) s.call(4 + STEP * i, [=] { Game::inst->logic->setLevel(rt::String(id.c_str()), rt::String(anchor.c_str())); });
+        if (places[i].x >= 0) s.call(4 + STEP * i + 4, [p = places[i]] { play::placeHero(p.x, p.y, 8); });
         s.screenshot(4 + STEP * i + STEP - 1, id);
     }
     auto r = play::play(s);
@@ -101,6 +106,13 @@ TEST(PlayTestLooks3dGround, CliffsIslandAndBlocksReadAsDrawn) {
                            [](int red, int green, int blue) { return green > red + 15 && green > blue + 15 && green < 95; }),
               0.01)
         << "dark patches on the forest's ground";
+    // The fish pond's south shore, below the water and either side of the hero: wet mud, none of
+    // the bank's dark earth (in which the shore was drawn, as if the pond's basin showed below the
+    // water).
+    const auto& pond = r.pictures[5];
+    auto earth = [](int red, int green, int blue) { return red > green + 20 && green > blue + 12 && red < 150; };
+    for (auto [x0, x1] : {std::pair{pond.width * 29 / 100, pond.width * 47 / 100}, std::pair{pond.width * 56 / 100, pond.width * 79 / 100}})
+        EXPECT_LT(pond.share(x0, pond.height * 47 / 100, x1, pond.height * 61 / 100, earth), 0.01) << "the pond's shore from x " << x0;
     // Every row of a block's, the piston's or a plate's picture is one colour in a banded picture.
     for (const char* path : {"futur/monsters/Breaker/block.png", "futur/objects/piston/piston.png", "futur/objects/magiDalle/plate.png",
                              "futur/objects/multiPod/sides.png"}) {
