@@ -1,5 +1,6 @@
 // Play-tests of how the 3D levels' ground and walls read in a still picture, in one run that
-// visits the Foreland, the lake arena, the Glitch and the light works: the cliff pieces read their
+// visits the Foreland, the lake arena, the Glitch, the light works, the catacombs, the fish pond
+// and the futur forest: the cliff pieces read their
 // picture only inside the window the level's shifted reads leave in their atlas element (past it
 // they showed the atlas's neighbours, seams along the blend map's edges across the walls); the
 // lake arena's island is sand inside a grass rim, not a zig-zag of grass and sand; the Glitch's
@@ -12,8 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "game/BigTexture.h"
 #include "game/Game.h"
@@ -61,7 +62,7 @@ bool grass(int r, int g, int b) { return g > r + 25 && g > b + 25; }
 
 }  // namespace
 
-TEST(PlayTestLooks3dGround, CliffsIslandAndBlocksReadAsDrawn) {
+TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
     struct Place {
         const char* level;
         const char* anchor;
