@@ -1332,13 +1332,15 @@ std::optional<CliffShape> cliffShape(const std::string& shape) {
 
 }  // namespace
 
-rt::Ref<Data> bankPiece(const std::string& shape, const std::string& texture) {
-    auto c = cliffShape(shape);
-    if (!c) return nullptr;
-    // The level reads a wall's picture through windows shifted by half its width and by a quarter
-    // and a half of its height: each part keeps to the first window (A u 0 to 0.25, B 0.25 to 0.5,
-    // v 0 to 0.25), so every shifted read stays on the picture's repeats of it.
-    for (auto& g : c->groups) {
+namespace {
+
+// The level reads a wall's picture through windows shifted by half its width and by a quarter and
+// a half of its height, mixed by its blend map: each textured part keeps to the first window (A u
+// 0 to 0.25, B 0.25 to 0.5, v 0 to 0.25), so that every shifted read stays on the picture's
+// repeats of it; texture coordinates past the window read the atlas's neighbours, seams that
+// follow the blend map's edges across the wall.
+CliffShape inFirstWindow(CliffShape c) {
+    for (auto& g : c.groups) {
         if (!g.textured) continue;
         double u0 = g.material == std::string("A") ? 0 : 0.25;
         for (auto& q : g.quads) {
@@ -1352,12 +1354,24 @@ rt::Ref<Data> bankPiece(const std::string& shape, const std::string& texture) {
             for (auto& uv : q.uv) uv[0] = u0 + 0.25 * std::clamp(uv[0], 0.0, 1.0), uv[1] = 0.25 * std::clamp(uv[1], 0.0, 1.0);
         }
     }
-    return quadModel(c->name, c->groups, texture, false);
+    return c;
+}
+
+}  // namespace
+
+rt::Ref<Data> bankPiece(const std::string& shape, const std::string& texture) {
+    auto c = cliffShape(shape);
+    if (!c) return nullptr;
+    CliffShape w = inFirstWindow(*c);
+    return quadModel(w.name, w.groups, texture, false);
 }
 
 // The level pieces at the size their parts give; levelPiece scales some of them as a whole.
 static rt::Ref<Data> piece(const std::string& shape, const std::string& texture) {
-    if (auto c = cliffShape(shape)) return quadModel(c->name, c->groups, texture, false);
+    if (auto c = cliffShape(shape)) {
+        CliffShape w = inFirstWindow(*c);
+        return quadModel(w.name, w.groups, texture, false);
+    }
     if (shape == "tree") {
         // A fir: a six-sided trunk and three stacked eight-sided cones of foliage. The trunk reads
         // the texture's bark (its upper half), the cones its leaves. Only the top cone is closed
@@ -2394,6 +2408,41 @@ rt::Ref<hxd::Pixels> bankTexture() {
     });
 }
 
+rt::Ref<hxd::Pixels> cliffTexture() {
+    // Two by four repeats of a rock face 32 pixels high (x, from the foot up) and 16 along (y):
+    // layers of sandstone, each a shade of its own, split by dark joints, with cracks down them
+    // and the meadow's grass over the top edge.
+    return opaque(64, 64, [](int x, int y) -> uint32_t {
+        int h = x % 32, a = y % 16;
+        int n = (h * 11 + a * 7 + (h * a) % 7) % 13;
+        if (h >= 30 - (a * 3 % 5) / 2) return n < 4 ? 0x5C9A48 : 0x4C8A3C;
+        if (h == 9 || h == 19) return 0x4A3826;                          // the joints between layers
+        if ((h < 9 && a == 5) || (h > 9 && h < 19 && a == 12) || (h > 19 && a == 2)) return 0x56422E;  // cracks
+        uint32_t layer = h < 9 ? 0x7A5C40 : h < 19 ? 0x8C6C4C : 0x96785A;
+        return n == 0 ? 0xA88C6C : n < 3 ? layer - 0x0C0A08 : layer;
+    });
+}
+
+rt::Ref<hxd::Pixels> plateTexture() {
+    // A light plate's top: speckled slate with a few blue glints, even all over, since the
+    // light-walk's plates each show it shifted by fifths (their rims frame them); dark enough
+    // that a lit plate, drawn twice as bright, still shows it.
+    return opaque(16, 16, [](int x, int y) -> uint32_t {
+        int n = (x * 7 + y * 13 + x * y * 3) % 17;
+        return n == 0 ? 0x3060B0 : n < 4 ? 0x48505E : n < 6 ? 0x687080 : 0x586070;
+    });
+}
+
+rt::Ref<hxd::Pixels> blockTexture() {
+    // Dressed stone: courses of blocks of two greys in dark mortar, a chisel mark on some.
+    return opaque(16, 16, [](int x, int y) -> uint32_t {
+        int row = y / 4, col = (x + (row % 2) * 4) / 8;
+        if (y % 4 == 3 || (x + (row % 2) * 4) % 8 == 7) return 0x3C4048;
+        if ((x * 3 + y * 5) % 13 == 0) return 0x5E6470;
+        return (row + col) % 2 ? 0x8A909C : 0x767C88;
+    });
+}
+
 rt::Ref<hxd::Pixels> reedsTexture() {
     // Left half: a cattail, a brown head over a green stalk, clear around them; right half: a
     // leaf, dark at the foot and lighter to the tip with a pale middle line.
@@ -2406,7 +2455,16 @@ rt::Ref<hxd::Pixels> reedsTexture() {
 }
 
 rt::Ref<hxd::Pixels> cylinderTexture() { return stripes(16, 16, 4, 0xE07020, 0xF0F0E0); }
-rt::Ref<hxd::Pixels> pedestalTexture() { return stripes(8, 8, 2, 0x707880, 0x9098A0); }
+rt::Ref<hxd::Pixels> pedestalTexture() {
+    // Worked grey stone: a carved groove round each face's edge and a speckled middle, so that a
+    // flat top reads as stone and not as one flat colour.
+    return opaque(16, 16, [](int x, int y) -> uint32_t {
+        if (x == 0 || y == 0 || x == 15 || y == 15) return 0x5C6470;
+        if (x == 2 || y == 2 || x == 13 || y == 13) return 0x4A515C;
+        int n = (x * 5 + y * 11 + x * y) % 13;
+        return n == 0 ? 0x6A7280 : n < 3 ? 0x9AA2AE : 0x848C98;
+    });
+}
 
 // ---- the futur's creatures and pick-up effects (`propModel`)
 

@@ -129,6 +129,12 @@ rt::Ref<hxd::Pixels> cylinderTexture();
 rt::Ref<hxd::Pixels> foliageTexture();
 // A pond's bank for `bankPiece`: mud, earth and a grass lip, two by four repeats.
 rt::Ref<hxd::Pixels> bankTexture();
+// The cliff pieces' rock face (layers, joints and cracks under a grass lip), two by four repeats
+// as the bank's.
+rt::Ref<hxd::Pixels> cliffTexture();
+// The light plates' speckled stone and the stone blocks' dressed stone.
+rt::Ref<hxd::Pixels> plateTexture();
+rt::Ref<hxd::Pixels> blockTexture();
 // The reeds' blades: a cattail on the left half, a leaf on the right, clear around the cattail.
 rt::Ref<hxd::Pixels> reedsTexture();
 // The figure's picture: bands of trousers, the tunic's colour, skin and the hair's (0xRRGGBB).
@@ -138,6 +144,7 @@ rt::Ref<hxd::Pixels> treeTexture();
 // The capital's house: red roof tiles over pale plaster on the left three quarters; in the right
 // quarter the flag's cloth (blue with a gold band) over its pole's dark wood.
 rt::Ref<hxd::Pixels> houseTexture();
+// The pedestal's worked stone (a groove round each face, a speckled middle).
 rt::Ref<hxd::Pixels> pedestalTexture();
 // The flames of the level pieces (the house's lantern, the statue's, the light pillar's) draw with
 // this picture of their own beside the model: 16 cells of 32 x 32 pixels, four a row, a flame

@@ -543,6 +543,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                  : tex == "reeds"                 ? *hmdsample::reedsTexture()
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
                                                  : tex == "house" ? *hmdsample::houseTexture()
+                                                 : tex == "cliff" ? *hmdsample::cliffTexture()
+                                                 : tex == "plate" ? *hmdsample::plateTexture()
+                                                 : tex == "block" || tex == "piston" ? *hmdsample::blockTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
             } else {
                 line.fail("unknown model \"" + w[1] + "\" (cylinder, pedestal, figure, mushroom, mushroomfly, anim, ktx, or a level piece)");

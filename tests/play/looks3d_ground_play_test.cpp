@@ -1,0 +1,132 @@
+// Play-tests of how the 3D levels' ground and walls read in a still picture, in one run that
+// visits the Foreland, the lake arena, the Glitch, the light works, the catacombs, the fish pond
+// and the futur forest: the cliff pieces read their
+// picture only inside the window the level's shifted reads leave in their atlas element (past it
+// they showed the atlas's neighbours, seams along the blend map's edges across the walls); the
+// lake arena's island is sand inside a grass rim, not a zig-zag of grass and sand; the Glitch's
+// breakers, the piston, the light plates and the pedestals wear pictures of their own, not bands;
+// the catacombs' walls show no gaps (the same cliff pieces' reads past their window); the futur
+// forest's moss reads as a lighter green, not as shadows with nothing casting them; the fish
+// pond's shore is wet mud, not the bank's earth showing below the water like its basin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "game/BigTexture.h"
+#include "game/Game.h"
+#include "logic/Logic.h"
+#include "map/ZLevel3d.h"
+#include "play/foreland_slot.h"
+#include "play/harness.h"
+#include "play/sample_picture.h"
+
+namespace looks3d_ground_play_test {
+
+using play::SamplePng;
+using play::Scenario;
+
+namespace {
+
+// The Foreland's cliff pieces' vertexes, as the level flattens them into its atlas, whose texture
+// coordinates shifted by the cliff shader's windows (half the element's width, a quarter of its
+// height) leave their atlas element: "<bad> of <all>"; "-" outside a 3D level.
+std::string cliffWindows() {
+    auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;
+    if (!l) return "-";
+    rt::String was = l->tilePath;
+    l->tilePath = rt::String("futur/maps/foreland/");
+    int bad = 0, all = 0;
+    for (const char* shape : {"cliff", "cliffcorner", "cliffcurve", "cliffdiagonal"})
+        for (auto& a : l->loadAssets(rt::String(shape))) {
+            if (!a || !a->buf || a->textures.empty() || !a->textures[0]) continue;
+            const BigTextureElement& e = *a->textures[0];
+            const double eps = 1e-4;
+            for (size_t v = 0; v + map::ZLevel3d::ASTRIDE <= a->buf->size(); v += map::ZLevel3d::ASTRIDE) {
+                double u = (*a->buf)[v + 6] - e.du, w = (*a->buf)[v + 7] - e.dv;
+                all++;
+                bad += u < -eps || w < -eps || u + e.su * 0.5 > e.su + eps || w + e.sv * 0.25 > e.sv + eps;
+            }
+        }
+    l->tilePath = was;
+    return std::to_string(bad) + " of " + std::to_string(all);
+}
+
+// What `cliffWindows` found in the Foreland.
+std::string cliffs;
+
+bool grass(int r, int g, int b) { return g > r + 25 && g > b + 25; }
+
+}  // namespace
+
+TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
+    struct Place {
+        const char* level;
+        const char* anchor;
+        double x = -1, y = -1;  // where the hero is put, facing up, if anywhere
+    };
+    // (the fish pond's hero on the meadow south of the water)
+    const Place places[] = {{"Foreland", "hilltop"}, {"JabbaLake", "start"}, {"Glitch", "start"}, {"Lightworks", "start"},
+                            {"Catacombs", "start"}, {"FishPond", "west", 20, 13}, {"SylvesForest", "start"}};
+    constexpr int STEP = 10;
+    Scenario s;
+    s.halfScreen().frames(6 + STEP * int(std::size(places))).inSlot(0, play::forelandSlot());
+    s.call(4, [] { cliffs = cliffWindows(); });
+    s.watch("cliffs", [] { return cliffs; });
+    for (int i = 0; i < int(std::size(places)); i++) {
+        std::string id = places[i].level, anchor = places[i].anchor;
+        if (i > 0) s.call(4 + STEP * i, [=] { Game::inst->logic->setLevel(rt::String(id.c_str()), rt::String(anchor.c_str())); });
+        if (places[i].x >= 0) s.call(4 + STEP * i + 4, [p = places[i]] { play::placeHero(p.x, p.y, 8); });
+        s.screenshot(4 + STEP * i + STEP - 1, id);
+    }
+    auto r = play::play(s);
+    ASSERT_EQ(r.pictures.size(), std::size(places)) << r.text();
+    // The Foreland's cliffs (the Glitch's deep ones are the same tile set's).
+    int bad = -1, all = 0;
+    ASSERT_EQ(std::sscanf(r.watches["cliffs"].back().c_str(), "%d of %d", &bad, &all), 2) << r.watches["cliffs"].back();
+    EXPECT_GT(all, 0);
+    EXPECT_EQ(bad, 0) << "cliff vertexes reading past their window";
+    // The arena's island round the hero: sand, the grass only at its rim (the zig-zag was a third
+    // green).
+    const auto& lake = r.pictures[1];
+    EXPECT_LT(lake.share(lake.width / 4, lake.height / 4, lake.width * 3 / 4, lake.height * 3 / 4, grass), 0.05) << "the island's ground";
+    // The vault's back wall, above the floor and right of the HUD: rock all along, no gap of the
+    // dark clear colour between its pieces.
+    const auto& vault = r.pictures[4];
+    EXPECT_LT(vault.share(vault.width / 4, 0, vault.width, vault.height / 5, [](int red, int green, int blue) { return std::max({red, green, blue}) < 40; }),
+              0.01)
+        << "gaps in the catacombs' wall";
+    // The futur forest's open ground before the hero (no shadows are drawn at the play-tests'
+    // settings): grass and moss, no patch of a shadow's dark green (the moss was drawn so, in
+    // squares of its cells).
+    const auto& forest = r.pictures[6];
+    EXPECT_LT(forest.share(forest.width * 2 / 10, forest.height / 15, forest.width * 7 / 10, forest.height * 37 / 100,
+                           [](int red, int green, int blue) { return green > red + 15 && green > blue + 15 && green < 95; }),
+              0.01)
+        << "dark patches on the forest's ground";
+    // The fish pond's south shore, below the water and either side of the hero: wet mud, none of
+    // the bank's dark earth (in which the shore was drawn, as if the pond's basin showed below the
+    // water).
+    const auto& pond = r.pictures[5];
+    auto earth = [](int red, int green, int blue) { return red > green + 20 && green > blue + 12 && red < 150; };
+    for (auto [x0, x1] : {std::pair{pond.width * 29 / 100, pond.width * 47 / 100}, std::pair{pond.width * 56 / 100, pond.width * 79 / 100}})
+        EXPECT_LT(pond.share(x0, pond.height * 47 / 100, x1, pond.height * 61 / 100, earth), 0.01) << "the pond's shore from x " << x0;
+    // Every row of a block's, the piston's or a plate's picture is one colour in a banded picture.
+    for (const char* path : {"futur/monsters/Breaker/block.png", "futur/objects/piston/piston.png", "futur/objects/magiDalle/plate.png",
+                             "futur/objects/multiPod/sides.png"}) {
+        SamplePng png(path);
+        ASSERT_TRUE(png.px) << path;
+        int mixed = 0;
+        for (int y = 0; y < png.h; y++) {
+            std::set<uint32_t> row;
+            for (int x = 0; x < png.w; x++) row.insert(png.at(x, y));
+            mixed += row.size() > 1;
+        }
+        EXPECT_GT(mixed * 2, png.h) << path << ": a banded picture";
+    }
+}
+
+}  // namespace looks3d_ground_play_test
