@@ -420,6 +420,11 @@ Value Interp::execute(const ExprRef& e) {
     return result;
 }
 
+void Interp::outOfText() {
+    rt::throwError(Value(String("Script memory full: more than ") + String(std::to_string(maxTextUnits >> 19)) +
+                         String(" MiB of text")));
+}
+
 void Interp::outOfSteps() {
     budget_ = -1;  // stays spent until the run ends, so a handler that goes on fails again
     rt::throwError(Value(String("Script ran ") + String(std::to_string(maxSteps)) + String(" steps without waiting")));
@@ -1933,6 +1938,11 @@ Value Interp::runChain(size_t at, size_t callerBase) {
             tailArgs_.clear();
             if (maxSteps > 0) outOfSteps();
             rt::throwError("Stack overflow");
+        }
+        if (maxTextUnits > 0 && rt::String::liveUnits() > maxTextUnits) {
+            tailFn_ = nullptr;
+            tailArgs_.clear();
+            outOfText();
         }
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
         popFrames(callerBase, at);

@@ -28,6 +28,7 @@
 #include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
 #include "logic/Logic.h"
+#include "logic/Script.h"
 #include "map/Level.h"
 #include "play/harness.h"
 #include "rt/Array.h"
@@ -162,6 +163,14 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
          "Figure 2000000000 outside 0 to 1000000 in sheet monster, row ZRat, column attack", true},
         {"a monster speed of NaN", false, rat("speed", rt::Value(std::nan(""))),
          "in sheet monster, row ZRat, column speed", true},
+        // 1,000,000 appends of a kilobyte; the bound set 16 MiB above the text alive now, so
+        // that the case stays cheap.
+        {"a script that keeps growing its text", false,
+         [] {
+             logic::Script::maxTextUnits = rt::String::liveUnits() + (int64_t(8) << 20);
+             yardLine("var k = 'x'; for (j in 0...10) k += k; var s = ''; for (i in 0...1000000) s += k;");
+         },
+         "Script memory full: more than ", true},
     };
     // The cases of each style follow one another in one run: the flight's entered again with each
     // damaged script, the yard's script started again with each line. The flight's second row,

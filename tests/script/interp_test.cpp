@@ -482,6 +482,21 @@ TEST(Interp, DisposeFreesArraysAndObjectsThatContainThemselves) {
     EXPECT_EQ(rt::Object::liveObjects(), before);
 }
 
+// A script whose text keeps growing fails at its bound, with its own line, before the system's
+// memory runs out; a try does not help it, as its next step fails again.
+TEST(Interp, TextPastTheBoundFailsTheScript) {
+    auto interp = rt::create<Interp>();
+    interp->maxTextUnits = rt::String::liveUnits() + (int64_t(4) << 20);
+    std::string text = failure([&] {
+        run("var k = 'x'; for (j in 0...10) k += k; var s = ''; var kept = [];\n"
+            "for (i in 0...1000000) { try { s += k; } catch (e:Dynamic) kept.push(e); }",
+            interp.get());
+    });
+    EXPECT_EQ(text.rfind("Script memory full: more than ", 0), 0u) << text;
+    EXPECT_EQ(interp->line(), 2);
+    interp->dispose();
+}
+
 // A loop of many steps written in continuation style nests one native call chain per step.
 TEST(Interp, HundredThousandNestedSteps) {
     const char* src =
