@@ -1200,12 +1200,26 @@ void Game::save(bool quiet) {
 }
 
 void Game::doSave() {
-    state->prevSave = rt::String();
     state->heroFlags = state->heroFlags.value_or(0) & ~(64 | 128);
-    prevStates.push_back(hxd::Save::serialize(rt::Value(state)));
-    state->prevSave = prevStates.front();
+    // The copy of this state that the next save keeps; a state the slot cannot hold is not saved,
+    // and the copies stay those of the last save.
+    rt::String kept = state->prevSave;
+    state->prevSave = rt::String();
+    rt::String now;
+    try {
+        now = hxd::Save::serialize(rt::Value(state));
+    } catch (const rt::Error& e) {
+        state->prevSave = kept;
+        State::refuseSave(*state, e.message());
+        return;
+    }
+    state->prevSave = prevStates.empty() ? now : prevStates.front();
+    if (!State::saveGame(state)) {
+        state->prevSave = kept;
+        return;
+    }
+    prevStates.push_back(now);
     prevStates.erase(prevStates.begin());
-    State::saveGame(state);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,12 @@
 // The program's start-up sequence, handing over to the game object's entry, Game.main.
 #include "game/Program.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +39,15 @@ Program::Start Program::start;
 
 namespace program {
 namespace {
+
+// Why the documents folder given (--documents, QV_DOCUMENTS) cannot hold the game's files, or
+// empty: it is a folder, or one is made there.
+std::string documentsProblem(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return "not a folder";
+    if (!hxd::Save::makeFolders(dir)) return std::string("the folder cannot be made: ") + std::strerror(errno);
+    return "";
+}
 
 // A start straight in the game: the slot's file goes into the documents folder first, as the
 // game reads it from there.
@@ -203,6 +216,15 @@ int Program::run(int argc, char** argv) {
     if (hxd::CommandLine::helpAsked()) {
         std::fputs((hxd::CommandLine::help("qornval") + program::chapterHelp()).c_str(), stdout);
         return 0;
+    }
+    // A documents folder that cannot be one ends the start before anything is read or written:
+    // the settings, slots and stores would otherwise go to the working folder.
+    if (auto docs = mobile::Settings::get("documents")) {
+        std::string why = program::documentsProblem(*docs);
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", *docs, why).c_str());
+            return 1;
+        }
     }
     // The console: warnings and errors, one line each, unless --verbose asks for the rest.
     bool verbose = hxd::CommandLine::flag("verbose");

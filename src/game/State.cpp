@@ -15,6 +15,7 @@
 #include "rt/Record.h"
 #include "rt/Reflect.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/StaticInit.h"
 #include "rt/Trace.h"
 
@@ -476,16 +477,31 @@ rt::Value State::load(const rt::Value& def, const rt::String& name) {
 
 hxd::Save::Read State::read(const rt::String& name) { return hxd::Save::read(PREFIX_SAVE_PATH + name, false, READ_ALLOWED); }
 
-void State::saveGame(const rt::Ref<State>& s) {
+bool State::saveGame(const rt::Ref<State>& s) {
     // A state that belongs to no slot has no file to go to: never "Qornval2null".
     if (!s->saveIndex) {
         rt::trace("Can't save a state without a slot number");
-        return;
+        return false;
     }
     rt::String key = SAVE_NAME + rt::String(std::to_string(*s->saveIndex));
+    // The text is made, and checked against what a read takes, before anything is written.
+    std::string text;
+    try {
+        text = hxd::Save::saveData(rt::Value(s)).utf8();
+    } catch (const rt::Error& e) {
+        refuseSave(*s, e.message());
+        return false;
+    }
     CloudSave::save(key, s);
-    hxd::Save::save(rt::Value(s), PREFIX_SAVE_PATH + key, false);
+    hxd::Save::saveText(text, PREFIX_SAVE_PATH + key);
     updateMainTimePlayed(s);
+    return true;
+}
+
+void State::refuseSave(const State& s, const rt::String& why) {
+    std::string slot = s.saveIndex ? std::to_string(*s.saveIndex) : std::string("-");
+    std::string path = hxd::Save::savePath(PREFIX_SAVE_PATH + SAVE_NAME + rt::String(slot)).utf8();
+    rt::log::warning("Can't save slot " + slot + " (" + path + "): " + why.utf8() + "; the slot keeps its last save");
 }
 
 void State::saveProps() { GameProps::save(); }

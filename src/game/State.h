@@ -161,7 +161,12 @@ public:
     static rt::Value load(const rt::Value& def, const rt::String& name = "save");
     // The same read, telling an absent file from a damaged one (which is set aside).
     static hxd::Save::Read read(const rt::String& name);
-    static void saveGame(const rt::Ref<State>& s);
+    // Saves the state in its slot: the cloud copy, then the slot's file. A state whose text a read
+    // would refuse (nested too deep, too large) is not saved at all: one line says so and the
+    // slot keeps its last save. False when nothing was saved.
+    static bool saveGame(const rt::Ref<State>& s);
+    // The line of a save refused for `why`.
+    static void refuseSave(const State& s, const rt::String& why);
     static void saveProps();
     static void updateMainTimePlayed(const rt::Ref<State>& s);
     static bool hasSave();

@@ -6,6 +6,7 @@
 #include "global/Date.h"
 #include "global/List.h"
 #include "global/SerialFormat.h"
+#include "global/Unserializer.h"
 #include "rt/Reflect.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
@@ -20,8 +21,10 @@ std::vector<char16_t> Serializer::BASE64_CODES;
 
 namespace {
 
-// A value graph that refers to itself would otherwise recurse until the stack runs out.
-constexpr int kMaxDepth = 10000;
+// Whatever is written reads back: the writer nests no deeper than the reader allows, one level
+// kept for the names (of a class, an enumeration, a constructor) the reader reads inside an item.
+// A value graph that refers to itself ends here too, rather than when the stack runs out.
+constexpr int kMaxDepth = Unserializer::Limits{}.maxDepth - 1;
 
 bool keptAsIs(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
@@ -138,7 +141,7 @@ bool Serializer::serializeRef(const rt::Value& v) {
 
 void Serializer::serialize(const rt::Value& v) {
     serial::DepthGuard guard(depth_);
-    if (depth_ > kMaxDepth) rt::throwError("Stack overflow");
+    if (depth_ > kMaxDepth) rt::throwError("Nesting too deep");
     rt::checkStack();
     switch (v.type()) {
         case rt::Type::Null: buf.push_back(u'n'); break;

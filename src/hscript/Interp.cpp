@@ -5,7 +5,10 @@
 #include <cmath>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "rt/Array.h"
 #include "rt/Class.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
@@ -256,9 +259,89 @@ Interp::Binop Interp::findBinop(const String& op) const {
     return it == extraOps_.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// The arrays, anonymous objects and cells reachable from `values` and `cells` (what an
+// interpreter drops: a run's variables as it ends, everything as it is disposed) that nothing else
+// holds, cycles among them included, are emptied: counted references would never free an array
+// that contains itself. What something outside holds (its
+// count is more than the references found here), and all it reaches, is kept as it is.
+void emptyUnheldContainers(const std::vector<const rt::Value*>& values, const std::vector<rt::Object*>& cells) {
+    // A script function is followed to its cells (it is freed with its last holder, not emptied).
+    auto isContainer = [](rt::Object* o) {
+        return dynamic_cast<rt::Array*>(o) || dynamic_cast<rt::Anon*>(o) || dynamic_cast<Cell*>(o) ||
+               dynamic_cast<ScriptFunction*>(o);
+    };
+    std::unordered_map<rt::Object*, int32_t> found;  // references from the roots and the containers
+    std::vector<rt::Object*> order, work;
+    auto reach = [&](rt::Object* o) {
+        if (!o || !isContainer(o)) return;
+        if (found[o]++ == 0) {
+            order.push_back(o);
+            work.push_back(o);
+        }
+    };
+    auto each = [](rt::Object* o, const auto& f) {
+        if (auto* a = dynamic_cast<rt::Array*>(o)) {
+            for (auto& v : a->items) f(v.object());
+        } else if (auto* n = dynamic_cast<rt::Anon*>(o)) {
+            for (auto& [k, v] : n->fields()) f(v.object());
+        } else if (auto* c = dynamic_cast<Cell*>(o)) {
+            f(c->v.object());
+        } else if (auto* fn = dynamic_cast<ScriptFunction*>(o)) {
+            for (auto& cell : Interp::cellsOf(*fn)) f(cell.get());
+        }
+    };
+    for (auto* v : values) reach(v->object());
+    for (auto* c : cells) reach(c);
+    while (!work.empty()) {
+        rt::Object* o = work.back();
+        work.pop_back();
+        each(o, reach);
+    }
+    std::unordered_set<rt::Object*> kept;
+    for (rt::Object* o : order) {
+        if (o->refCount() <= found[o] || kept.count(o)) continue;
+        kept.insert(o);
+        work.push_back(o);
+        while (!work.empty()) {
+            rt::Object* k = work.back();
+            work.pop_back();
+            each(k, [&](rt::Object* x) {
+                if (x && found.count(x) && kept.insert(x).second) work.push_back(x);
+            });
+        }
+    }
+    std::vector<rt::Ref<rt::Object>> gone;
+    for (rt::Object* o : order)
+        if (!kept.count(o)) gone.push_back(rt::Ref<rt::Object>(o));
+    for (auto& o : gone) {
+        if (auto* a = dynamic_cast<rt::Array*>(o.get())) {
+            a->items.clear();
+        } else if (auto* n = dynamic_cast<rt::Anon*>(o.get())) {
+            for (auto& k : n->keys()) n->remove(k);
+        } else if (auto* c = dynamic_cast<Cell*>(o.get())) {
+            c->v = rt::Value();
+        }
+    }
+}
+
+}  // namespace
+
 void Interp::dispose() {
     std::vector<rt::Ref<ScriptFunction>> all;
     for (ScriptFunction* f = functions_; f; f = f->next_) all.push_back(rt::Ref<ScriptFunction>(f));
+    {
+        std::vector<const rt::Value*> values;
+        std::vector<rt::Object*> cells;
+        for (auto& [name, v] : variables) values.push_back(&v);
+        for (auto& v : stack_) values.push_back(&v);
+        for (auto& v : tailArgs_) values.push_back(&v);
+        values.push_back(&returnValue);
+        for (auto& f : all)
+            for (auto& c : f->cells_) cells.push_back(c.get());
+        emptyUnheldContainers(values, cells);
+    }
     variables.clear();
     returnValue = Value();
     tailFn_ = nullptr;
@@ -328,7 +411,18 @@ Value Interp::execute(const ExprRef& e) {
     line_ = e->line;
     pushFrame(t.frameSize);
     closure_ = nullptr;
-    return exprReturn(*root);
+    Value result = exprReturn(*root);
+    // The run's own variables end with it: what only they held, a cycle among it included (an
+    // array that contains itself), is emptied; the result and what else holds them are kept.
+    std::vector<const Value*> locals;
+    for (size_t i = base_; i < top_; i++) locals.push_back(&stack_[i]);
+    emptyUnheldContainers(locals, {});
+    return result;
+}
+
+void Interp::outOfText() {
+    rt::throwError(Value(String("Script memory full: more than ") + String(std::to_string(maxTextUnits >> 19)) +
+                         String(" MiB of text")));
 }
 
 void Interp::outOfSteps() {
@@ -1844,6 +1938,11 @@ Value Interp::runChain(size_t at, size_t callerBase) {
             tailArgs_.clear();
             if (maxSteps > 0) outOfSteps();
             rt::throwError("Stack overflow");
+        }
+        if (maxTextUnits > 0 && rt::String::liveUnits() > maxTextUnits) {
+            tailFn_ = nullptr;
+            tailArgs_.clear();
+            outOfText();
         }
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
         popFrames(callerBase, at);

@@ -109,6 +109,11 @@ public:
     // with "Script ran N steps without waiting", which a script's "try" does not catch. Without a
     // budget, chained calls count toward maxDepth instead, so that a chain still ends.
     int64_t maxSteps = 0;
+    // The program's text in memory (rt::String::liveUnits, 16-bit units) past which a step of a
+    // script fails with "Script memory full: more than N MiB of text", 0 for no bound: a script
+    // that keeps growing its strings, across waits too, ends there rather than at the system's
+    // memory.
+    int64_t maxTextUnits = 0;
 
     Interp() = default;
     ~Interp() override;
@@ -210,8 +215,10 @@ private:
     // One step of the run's budget.
     void step() {
         if (--budget_ < 0) outOfSteps();
+        if (maxTextUnits > 0 && rt::String::liveUnits() > maxTextUnits) outOfText();
     }
     [[noreturn]] void outOfSteps();
+    [[noreturn]] void outOfText();
     // Marks a run from native code; the outermost one starts the budget afresh.
     struct RunScope {
         Interp& in;

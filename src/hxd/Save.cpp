@@ -54,11 +54,18 @@ rt::String Save::savePath(const rt::String& name) { return name + rt::String(".s
 rt::String Save::saveData(const rt::Value& value, bool checksum) {
     rt::String data = serialize(value);
     if (checksum) data = data + rt::String("#") + makeCRC(data);
+    // Whatever is written reads back: a text past what a read takes is refused before any file is
+    // touched (the text is printable ASCII, a unit a byte).
+    if (size_t(data.length()) > maxFileSize)
+        rt::throwError(rt::Value(rt::String("Saved text larger than " + std::to_string(maxFileSize >> 20) + " MiB")));
     return data;
 }
 
 bool Save::save(const rt::Value& value, const rt::String& name, bool checksum) {
-    std::string data = saveData(value, checksum).utf8();
+    return saveText(saveData(value, checksum).utf8(), name);
+}
+
+bool Save::saveText(const std::string& data, const rt::String& name) {
     std::string path = savePath(name).utf8();
     auto old = readFile(path);
     if (old && *old == data) return false;

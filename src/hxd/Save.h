@@ -17,9 +17,13 @@ public:
     // Class and enumeration names that a read may create; everything else in the text is refused.
     using Allowed = std::vector<std::string>;
 
-    // Writes the value to name + ".sav"; false when the file already held exactly this text.
+    // Writes the value to name + ".sav"; false when the file already held exactly this text. A
+    // value whose text a read would refuse (nested too deep, larger than maxFileSize) raises
+    // before anything is written.
     static bool save(const rt::Value& value, const rt::String& name = "save", bool checksum = false);
     static rt::String saveData(const rt::Value& value, bool checksum = false);
+    // Writes a text made by saveData to name + ".sav", as save does.
+    static bool saveText(const std::string& data, const rt::String& name);
     static rt::String savePath(const rt::String& name);
     // The value read from name + ".sav", or `def` itself when anything fails.
     static rt::Value load(const rt::Value& def, const rt::String& name = "save", bool checksum = false,

@@ -211,6 +211,8 @@ void Script::load(const String& text) {
     // in the sanitizer build, far above what a level script nests.
     i->maxSteps = int64_t(1) << 20;
     i->maxDepth = 5000;
+    // Nor may a script that waits keep growing its text until the system's memory runs out.
+    i->maxTextUnits = maxTextUnits;
     setVar(String("PI"), Value(M_PI));
     api = rt::create<ScriptGlobals>(rt::Ref<Script>(this));
     bindApi();
@@ -477,6 +479,8 @@ bool Script::unreachable(int heldByCaller) const {
         if (o->refCount() != n) return false;
     return true;
 }
+
+int64_t Script::maxTextUnits = int64_t(128) << 20;
 
 size_t Script::liveCount() { return script_runner::registry().size(); }
 

@@ -96,6 +96,9 @@ public:
     // captured variables, API object and handles) is disposed, so that it is freed: a runner lives
     // as long as anything holds its functions. Runs once per game update.
     static void collect();
+    // The program's text in memory (16-bit units) past which a script's step fails: 256 MiB, far
+    // past what the game and its scripts hold (tests lower it to stay cheap).
+    static int64_t maxTextUnits;
     // Whether nothing outside the runner's own structure holds it or its functions; `heldByCaller`
     // references to the runner itself are the caller's.
     bool unreachable(int heldByCaller) const;

@@ -57,6 +57,21 @@ using Args = ScriptGlobals::Args;
 namespace script_globals {
 namespace {
 
+// The monsters a top-down level holds at most, past what any level places or its script makes: a
+// script's loop of `new` ends here, naming its line, instead of stalling the game for minutes
+// (each monster costs a few kilobytes and its share of every frame).
+constexpr size_t kMaxLevelMonsters = 256;
+
+void roomForMonster(const Game* game, const rt::String& kind) {
+    if (!game) return;
+    size_t n = 0;
+    for (auto& e : game->entities)
+        if (e && e->kind.tag == ent::EntityKind::EMob) n++;
+    if (n >= kMaxLevelMonsters)
+        rt::throwError(rt::Value(rt::String("A level holds at most " + std::to_string(kMaxLevelMonsters) +
+                                            " monsters: no room for ") + kind));
+}
+
 const ScriptGlobals::Entry kOps[] = {
     {"a_wait", &ScriptGlobals::a_wait},
     {"a_waitUntil", &ScriptGlobals::a_waitUntil},
@@ -620,6 +635,7 @@ Value ScriptGlobals::__new__(Args a) {
         if (mode == 3)
             return handle(ent::s::Mob::create(cl, extra.isNull() ? std::nullopt : std::optional<double>(extra.toFloat()), x, y));
         if (mode == 4) return handle(ent::dd::Mob::create(cl, x, y, extra));
+        if (mode == 0) script_globals::roomForMonster(game.get(), cl);
         if (mode == 0 && game && game->get_inTactics()) return handle(rt::create<ent::t::Mob>(cl, x, y));
         else if (mode == 0 && game && game->get_inLaboMode())
             return handle(rt::create<ent::l::Mob>(rt::getField(Data::monster->resolve(Value(cl), false), String("id")).toString(), x, y));

@@ -21,6 +21,7 @@ String::Rep* String::alloc(size_t length) {
     r->capacity = static_cast<int32_t>(length);
     r->data[length] = 0;
     ++liveReps_;
+    liveUnits_ += int64_t(length);
     return r;
 }
 
@@ -40,6 +41,7 @@ String::Rep* String::emptyRep() noexcept {
 
 void String::release() noexcept {
     if (rep_ && --rep_->refs == 0) {
+        liveUnits_ -= rep_->capacity;
         std::free(rep_);
         --liveReps_;
     }
@@ -258,6 +260,7 @@ String& String::append(const String& o) {
         auto* r = static_cast<Rep*>(std::realloc(rep_, sizeof(Rep) + cap * sizeof(char16_t)));
         if (!r) throw std::bad_alloc();
         rep_ = r;
+        liveUnits_ += int64_t(cap) - rep_->capacity;
         rep_->capacity = int32_t(cap);
     }
     if (!b.empty()) std::memcpy(rep_->data + rep_->length, b.data(), b.size() * 2);

@@ -77,6 +77,8 @@ public:
 
     // Live string buffers, for leak tests.
     static long liveBuffers() noexcept { return liveReps_; }
+    // The 16-bit units those buffers hold room for: the program's text in memory.
+    static int64_t liveUnits() noexcept { return liveUnits_; }
 
 private:
     struct Rep {
@@ -95,6 +97,7 @@ private:
 
     Rep* rep_ = nullptr;
     static inline long liveReps_ = 0;
+    static inline int64_t liveUnits_ = 0;
 };
 
 // UTF-8 to UTF-16: invalid bytes become U+FFFD; a 3-byte encoded surrogate is kept as that unit,

@@ -184,8 +184,10 @@ void MenuItems::update(double dt) {
 
 void MenuItems::remove() {
     Super::remove();
-    if (a) a->remove();
-    if (sel) sel->remove();
+    // The banner's and the question's callbacks hold this page: dropped with them, or the page
+    // and its windows would keep each other alive.
+    if (rt::Ref<Window> w = std::move(a)) w->remove();
+    if (rt::Ref<Window> w = std::move(sel)) w->remove();
 }
 
 void MenuItems::showCursor() {

@@ -245,10 +245,53 @@ TEST(Serializer, Failures) {
     // A graph that contains itself ends as a failure, not a crash.
     auto loop = create<Array>();
     loop->push(Value(loop));
-    EXPECT_EQ(failure([&] { write(Value(loop)); }), "Stack overflow");
+    EXPECT_EQ(failure([&] { write(Value(loop)); }), "Nesting too deep");
     EXPECT_EQ(failure([] { write(Value(Date::fromTime(NAN))); }), "Cannot serialize Invalid Date");
     EXPECT_EQ(Date::fromTime(1e300)->toString().utf8(), "Invalid Date");  // past what dates print
     loop->items.clear();
+}
+
+// Whatever the writer writes, the reader reads: around the reader's nesting bound, a value nested
+// in lists, in arrays of enumeration values or of records without fields either reads back or is
+// refused by the writer already, with the reader's own text.
+TEST(Serializer, WritesNothingTheReaderRefusesForItsNesting) {
+    const int bound = Unserializer::Limits{}.maxDepth;
+    auto nested = [](int depth, const Value& leaf, bool lists) {
+        Value v = leaf;
+        for (int i = 1; i < depth; i++) {
+            if (lists) {
+                auto l = create<List>();
+                l->add(v);
+                v = Value(l);
+            } else {
+                auto a = create<Array>();
+                a->push(v);
+                v = Value(a);
+            }
+        }
+        return v;
+    };
+    int written = 0;
+    for (int depth = bound - 3; depth <= bound + 3; depth++) {
+        for (const Value& leaf : {Value(1), Value(toValue(Mood::Angry)), Value(create<serialtest::Base>())}) {
+            for (bool lists : {true, false}) {
+                SCOPED_TRACE(std::to_string(depth) + (lists ? " lists" : " arrays"));
+                Value v = nested(depth, leaf, lists);
+                std::string text;
+                std::string why = failure([&] { text = write(v); });
+                if (why != "(no failure)") {
+                    EXPECT_EQ(why, "Nesting too deep");
+                    EXPECT_GE(depth, bound - 1);  // a record's field is one deeper
+                    continue;
+                }
+                written++;
+                EXPECT_EQ(failure([&] { read(text.c_str()); }), "(no failure)");
+            }
+        }
+    }
+    EXPECT_GT(written, 0);
+    // Far past the bound: refused at once, as before the stack runs out.
+    EXPECT_EQ(failure([&] { write(nested(3000, Value(1), true)); }), "Nesting too deep");
 }
 
 TEST(Unserializer, ReadsEveryTag) {

@@ -337,7 +337,7 @@ TEST(SoundManager, MonoGroupsAndFormatConversion) {
     EXPECT_EQ(int16_t(md[20] | (md[21] << 8)), 510);
 }
 
-TEST(SoundManager, UndecodableSoundIsNotCached) {
+TEST(SoundManager, UndecodableSoundIsNotCachedAndReportedOnce) {
     ManagerFixture f;
     Bytes mp3;
     for (int k = 0; k < 20; k++) {
@@ -352,13 +352,18 @@ TEST(SoundManager, UndecodableSoundIsNotCached) {
     EXPECT_EQ(f.m->soundBufferCount, 0);
     EXPECT_FALSE(c->manager);  // stopped: the failure is not repeated at every update
     f.m->update();
-    // A later play fails the same way instead of playing an empty cached buffer.
-    s->play();
-    EXPECT_EQ(failure([&] { f.m->update(); }), "MP3 decoding is not available for this platform");
+    // A later play is silent: reported once, it plays no empty cached buffer and reports nothing.
+    auto again = s->play();
+    EXPECT_FALSE(again->manager);
+    EXPECT_EQ(failure([&] { f.m->update(); }), "(no failure)");
     EXPECT_TRUE(f.m->soundBufferMap.empty());
     EXPECT_EQ(f.driver->busySources(), 0);
-    // A sound without samples is refused at play.
-    EXPECT_EQ(failure([&] { sound("empty.wav", toneWav(0))->play(); }), "empty.wav has no samples");
+    // A sound without samples is refused at its first play, and silent at the next ones.
+    auto empty = sound("empty.wav", toneWav(0));
+    EXPECT_EQ(failure([&] { empty->play(); }), "empty.wav has no samples");
+    EXPECT_EQ(failure([&] { empty->play(true, 0.5)->stop(); }), "(no failure)");
+    EXPECT_EQ(failure([&] { f.m->update(); }), "(no failure)");
+    EXPECT_EQ(f.driver->busySources(), 0);
 }
 
 TEST(SoundData, ConversionAndRanges) {

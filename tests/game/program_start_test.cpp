@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "game/GameProps.h"
 #include "game/State.h"
@@ -191,6 +194,37 @@ TEST_F(ProgramStart, ADamagedPackEndsWithOneLine) {
     }
     writeFile(pack, kept);
     EXPECT_EQ(folder->run().status, 0);
+}
+
+// A documents folder given as a file, or below one, ends the start with one line naming it and
+// status 1, and nothing is written anywhere: the settings, slots and cloud store went to the
+// working folder before.
+TEST_F(ProgramStart, ADocumentsFolderThatIsAFileEndsWithOneLineAndWritesNothing) {
+    auto everything = [] {
+        std::vector<std::string> all;
+        for (auto& e : std::filesystem::recursive_directory_iterator(folder->dir))
+            all.push_back(e.path().string() + " " + std::to_string(e.is_regular_file() ? e.file_size() : 0));
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    std::string file = folder->file("notes.txt");
+    writeFile(file, "not a folder");
+    const auto before = everything();
+    struct Row {
+        std::string documents;
+        std::string line;
+    };
+    const Row rows[] = {
+        {file, "qornval: " + file + ": not a folder\n"},
+        {file + "/docs", "qornval: " + file + "/docs: the folder cannot be made: Not a directory\n"},
+    };
+    for (auto& r : rows) {
+        auto o = folder->run("", "--documents " + r.documents);
+        EXPECT_EQ(o.status, 1) << r.documents << "\n" << o.out;
+        EXPECT_EQ(o.out, r.line) << r.documents;
+        EXPECT_EQ(everything(), before) << r.documents << "\n" << o.out;
+    }
+    EXPECT_EQ(contentOf(file), "not a folder");
 }
 
 TEST_F(ProgramStart, OptionsAreReadByName) {

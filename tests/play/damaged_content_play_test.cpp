@@ -28,11 +28,14 @@
 #include "hxd/res/Any.h"
 #include "hxd/res/Loader.h"
 #include "logic/Logic.h"
+#include "logic/Script.h"
 #include "map/Level.h"
 #include "play/harness.h"
 #include "rt/Array.h"
 #include "rt/Error.h"
+#include "ui/SelectMenu.h"
 #include "ui/Title.h"
+#include "ui/UI.h"
 
 namespace damaged_content_play_test {
 
@@ -160,6 +163,14 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
          "Figure 2000000000 outside 0 to 1000000 in sheet monster, row ZRat, column attack", true},
         {"a monster speed of NaN", false, rat("speed", rt::Value(std::nan(""))),
          "in sheet monster, row ZRat, column speed", true},
+        // 1,000,000 appends of a kilobyte; the bound set 16 MiB above the text alive now, so
+        // that the case stays cheap.
+        {"a script that keeps growing its text", false,
+         [] {
+             logic::Script::maxTextUnits = rt::String::liveUnits() + (int64_t(8) << 20);
+             yardLine("var k = 'x'; for (j in 0...10) k += k; var s = ''; for (i in 0...1000000) s += k;");
+         },
+         "Script memory full: more than ", true},
     };
     // The cases of each style follow one another in one run: the flight's entered again with each
     // damaged script, the yard's script started again with each line. The flight's second row,
@@ -265,6 +276,39 @@ TEST(PlayTestDamagedContent, AJunkCollisionLayerFailsTheLevelCleanly) {
                             }));
     ASSERT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+}
+
+// A damaged sound is reported once, and then plays silent: the pause menu's settings list moves
+// its pointer seven times by the keys, each move playing the junk cursor sound of a pack mounted
+// over the sample, and one failure is reported (with a display, each report opens a box that
+// stops the game).
+TEST(PlayTestDamagedContent, ADamagedSoundIsReportedOnceAndThenPlaysSilent) {
+    Scenario s;
+    s.frames(90).screen(480, 270).call(5, [] {
+        mountScript("sfxBank/ui/cursor.wav", std::string("RIFF\x24\0\0\0WAVEfmt junk of a sound", 28), false);
+        Game::inst->state->menu = 4;  // the pause menu opens on the settings page, its list of four lines
+    });
+    auto key = [&s](int frame, int32_t sym) { s.keyDown(frame, sym).keyUp(frame + 1, sym); };
+    key(10, SDLK_p);
+    for (int f : {40, 44, 48, 52}) key(f, SDLK_DOWN);
+    for (int f : {60, 64, 68}) key(f, SDLK_UP);
+    s.watch("line", [] {
+        for (auto& w : Game::inst->ui->windows)
+            if (auto* l = dynamic_cast<ui::SelectMenu*>(w.get()); l && l->choices.size() == 4) return std::to_string(l->curChoice);
+        return std::string("-");
+    });
+    s.expectError("WAV");
+    auto r = play::play(s);
+    auto& line = r.watches["line"];
+    ASSERT_EQ(line.size(), 90u) << r.text();
+    // The first press ended in the report; the pointer then went down three lines and back up,
+    // a silent sound each time.
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    EXPECT_EQ(r.errors[0].frame, 40) << r.text();
+    EXPECT_EQ(line[43], "0") << r.text();
+    EXPECT_EQ(line[46], "1") << r.text();
+    EXPECT_EQ(line[56], "3") << r.text();
+    EXPECT_EQ(line[80], "0") << r.text();
 }
 
 }  // namespace damaged_content_play_test

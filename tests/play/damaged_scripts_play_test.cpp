@@ -131,6 +131,9 @@ TEST(PlayTestDamagedScripts, AStyleThatFailsToStartIsReportedOnceAndTheHeroWalks
         {"a chart index that is no number", "startDDR(0 / 0);", nullptr, "startDDR: no rhythm pattern has the index -2147483648"},
         {"a versus match without an opponent", "startStreetFighter(false);", nullptr,
          "The versus match needs an opponent: create \"SFProphet\" first"},
+        // Below the hero, who walks up afterwards.
+        {"a loop of 100000 monsters", "for (i in 0...100000) new ZRat(hero.x, hero.y + 4);", nullptr,
+         "A level holds at most 256 monsters: no room for ZRat"},
     };
     const int count = int(std::size(cases));
     Scenario s;

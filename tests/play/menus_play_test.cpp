@@ -403,6 +403,48 @@ TEST(PlayTestMenus, LeaveQuestionOfASlidingPageThenPauseClosed) {
     EXPECT_TRUE(r.errors.empty()) << r.text();
 }
 
+// The items page closed while its equip question is open, twenty times by the keys: the page and
+// its question go with the pause menu each time (the question's choices held the page, and the
+// page held the question), so the live objects come back to their count.
+TEST(PlayTestMenus, TheItemsPageClosedWithItsEquipQuestionOpenLeavesNothing) {
+    constexpr int CYCLES = 20, SPAN = 40, FIRST = 10;
+    Scenario s;
+    s.screen(480, 270).frames(FIRST + CYCLES * SPAN).call(5, [] {
+        auto& st = *Game::inst->state;
+        st.inventory.clear();
+        // The old sword first, then the steel one, which the hero wears: the first line is a
+        // weapon the hero does not wear, whose banner asks to equip it.
+        Game::inst->logic->quickAddItem(rt::String("Sword"));
+        Game::inst->logic->quickAddItem(rt::String("SteelSword"));
+    });
+    for (int i = 0; i < CYCLES; i++) {
+        const int base = FIRST + i * SPAN;
+        s.call(base - 1, [] { Game::inst->state->menu = 0; });
+        key(s, base, SDLK_p);
+        key(s, base + 8, SDLK_RIGHT);    // to the items page
+        key(s, base + 20, SDLK_RETURN);  // the old sword: its banner and the equip question
+        key(s, base + 28, SDLK_p);       // the pause closes, the question still open
+    }
+    s.watch("windows", openWindows);
+    s.watch("page", menuPage);
+    s.watch("live", [] { return std::to_string(play::liveObjects()); });
+    auto r = playMenus(s);
+    auto& w = r.watches["windows"];
+    ASSERT_EQ(w.size(), size_t(FIRST + CYCLES * SPAN)) << r.text();
+    for (int i = 0; i < CYCLES; i++) {
+        const int base = FIRST + i * SPAN;
+        EXPECT_EQ(r.watches["page"][size_t(base + 26)], "1") << i << " " << r.text();
+        EXPECT_NE(w[size_t(base + 26)].find("list2"), std::string::npos) << i << " " << w[size_t(base + 26)];
+        EXPECT_EQ(w[size_t(base + SPAN - 2)], "playing") << i << " " << r.text();
+    }
+    // Counted as the last cycle ends, against the same moment of the second (the first made what
+    // the page keeps for later opens).
+    long second = std::stol(r.watches["live"][size_t(FIRST + 2 * SPAN - 2)]);
+    long last = std::stol(r.watches["live"][size_t(FIRST + CYCLES * SPAN - 2)]);
+    EXPECT_EQ(last, second) << r.text();
+    EXPECT_TRUE(r.errors.empty()) << r.text();
+}
+
 TEST(PlayTestMenus, LevelUpPanelRises) {
     SamplePng sheet("ui/HUDsheet.png");
     ASSERT_TRUE(sheet.px);

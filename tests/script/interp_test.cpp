@@ -445,6 +445,58 @@ TEST(Interp, DisposeFreesSelfReferringClosures) {
     EXPECT_EQ(rt::Object::liveObjects(), before);
 }
 
+// The script's own cycles go with the interpreter: an array that contains itself, an object that
+// holds itself, a closure's cell that its array holds, in a global, a captured local or an object's
+// field. A cycle that native code still holds is kept whole.
+TEST(Interp, DisposeFreesArraysAndObjectsThatContainThemselves) {
+    const char* scripts[] = {
+        "var a = []; a.push(a); 0",
+        "var o = {}; o.self = o; 0",
+        "var o = {}; o.list = [o, 1]; 0",
+        "function make() { var c = []; var f = function() return c; c.push(f); return f; } var g = make(); 0",
+        "function make() { var c = []; c.push(c); return function() return c.length; } var g = make(); 0",
+    };
+    for (const char* src : scripts) {
+        SCOPED_TRACE(src);
+        long before = rt::Object::liveObjects();
+        {
+            auto interp = rt::create<Interp>();
+            run(src, interp.get());
+            interp->dispose();
+        }
+        EXPECT_EQ(rt::Object::liveObjects(), before);
+    }
+    long before = rt::Object::liveObjects();
+    rt::Ref<rt::Array> held;
+    {
+        auto interp = rt::create<Interp>();
+        interp->variables[String("keep")] = Value(rt::fn([&](rt::Ref<rt::Array> a) { held = a; }));
+        run("var mine = [1]; mine.push(mine); keep(mine); 0", interp.get());
+        interp->dispose();
+    }
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->length(), 2);
+    EXPECT_EQ(held->get(1).object(), held.get());
+    held->items.clear();
+    held = nullptr;
+    EXPECT_EQ(rt::Object::liveObjects(), before);
+}
+
+// A script whose text keeps growing fails at its bound, with its own line, before the system's
+// memory runs out; a try does not help it, as its next step fails again.
+TEST(Interp, TextPastTheBoundFailsTheScript) {
+    auto interp = rt::create<Interp>();
+    interp->maxTextUnits = rt::String::liveUnits() + (int64_t(4) << 20);
+    std::string text = failure([&] {
+        run("var k = 'x'; for (j in 0...10) k += k; var s = ''; var kept = [];\n"
+            "for (i in 0...1000000) { try { s += k; } catch (e:Dynamic) kept.push(e); }",
+            interp.get());
+    });
+    EXPECT_EQ(text.rfind("Script memory full: more than ", 0), 0u) << text;
+    EXPECT_EQ(interp->line(), 2);
+    interp->dispose();
+}
+
 // A loop of many steps written in continuation style nests one native call chain per step.
 TEST(Interp, HundredThousandNestedSteps) {
     const char* src =

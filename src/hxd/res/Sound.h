@@ -15,6 +15,9 @@ class Sound : public Resource {
 public:
     rt::Ref<snd::Data> data;        // made on first use
     rt::Ref<snd::Channel> channel;  // of the last play
+    // Its data could not be read or decoded: the failure was reported once, and every later play
+    // is silent (a channel already stopped) rather than reporting it again.
+    bool failed = false;
     double lastPlay = 0;            // clock seconds of the last play
 
     // MP3 (an ID3 tag or a frame sync), Ogg Vorbis or WAV by the first byte.

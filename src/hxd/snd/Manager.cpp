@@ -99,8 +99,22 @@ rt::Ref<Channel> Manager::play(const rt::Ref<res::Sound>& sound, rt::Ref<Channel
                                rt::Ref<SoundGroup> soundGroup) {
     if (!soundGroup) soundGroup = masterSoundGroup;
     if (!channelGroup) channelGroup = masterChannelGroup;
-    auto data = sound->getData();
-    if (data->samples == 0) rt::throwError(rt::Value(sound->toString() + " has no samples"));
+    if (sound->failed) {
+        // Reported when it failed: a stopped channel, which plays and ends nothing.
+        auto silent = rt::create<Channel>();
+        silent->sound = sound;
+        silent->soundGroup = soundGroup;
+        silent->channelGroup = channelGroup;
+        return silent;
+    }
+    rt::Ref<Data> data;
+    try {
+        data = sound->getData();
+        if (data->samples == 0) rt::throwError(rt::Value(sound->toString() + " has no samples"));
+    } catch (...) {
+        sound->failed = true;
+        throw;
+    }
     auto c = rt::create<Channel>();
     c->sound = sound;
     c->duration = data->get_duration();
@@ -219,12 +233,20 @@ void Manager::update() {
             c->positionChanged = false;
             if (int(s->buffers.size()) < BUFFER_QUEUE_LENGTH) {
                 rt::Ref<Buffer> b = s->buffers.back();
-                if (!b->isEnd) {
-                    queueBuffer(*s, b->sound, b->start + b->samples);
-                } else if (!c->queue.empty()) {
-                    if (queueBuffer(*s, c->queue.front(), 0)) c->queue.erase(c->queue.begin());
-                } else if (c->loop) {
-                    queueBuffer(*s, b->sound, 0);
+                rt::Ref<res::Sound> next = !b->isEnd ? b->sound : !c->queue.empty() ? c->queue.front() : b->sound;
+                try {
+                    if (!b->isEnd) {
+                        queueBuffer(*s, b->sound, b->start + b->samples);
+                    } else if (!c->queue.empty()) {
+                        if (queueBuffer(*s, c->queue.front(), 0)) c->queue.erase(c->queue.begin());
+                    } else if (c->loop) {
+                        queueBuffer(*s, b->sound, 0);
+                    }
+                } catch (...) {
+                    // A stream that cannot be decoded further is stopped and reported once.
+                    next->failed = true;
+                    releaseChannel(*c);
+                    throw;
                 }
             }
             continue;
@@ -298,7 +320,8 @@ void Manager::update() {
             queueBuffer(*s, c->sound, s->start);
         } catch (...) {
             // A sound that cannot be decoded is stopped, so that its failure is reported once
-            // rather than at every update.
+            // rather than at every update, and it plays silent from then on.
+            c->sound->failed = true;
             releaseChannel(*c);
             throw;
         }

@@ -1,0 +1,109 @@
+// Play-tests of the saves the game's own reader would refuse, in the real program on the sample
+// yard ClockTower: a state whose slot text would pass the reader's 16 MiB, and one whose flag nests
+// deeper than the reader reads. Each save is refused before anything is written, with one line,
+// and the slot keeps its last save, which the next start loads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/Game.h"
+#include "game/State.h"
+#include "hxd/Save.h"
+#include "play/harness.h"
+#include "rt/Array.h"
+#include "rt/Map.h"
+
+namespace save_limits_play_test {
+
+using play::Scenario;
+
+namespace {
+
+const char* const kSlot = "cy5:Statey12:currentLevely10:ClockTowery11:currentTimezy9:saveIndexzy5:heroXd3.5y5:heroYd6.5g";
+
+std::string slotFile() { return std::string(std::getenv("QV_DOCUMENTS")) + "/" + "Qornval20.sav"; }
+
+// The program's error output from then on goes to a file of the documents folder, which the
+// report carries back.
+void errorsToDocuments() {
+    std::string path = std::string(std::getenv("QV_DOCUMENTS")) + "/errors.txt";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+}
+
+void setFlag(const char* name, const rt::Value& v) {
+    auto& s = *Game::inst->state;
+    if (!s.globalFlags) s.globalFlags = rt::create<rt::StringMap>();
+    if (v.isNull())
+        s.globalFlags->remove(rt::String(name));
+    else
+        s.globalFlags->set(rt::String(name), v);
+}
+
+rt::Value nestedLists(int depth) {
+    auto inner = rt::create<rt::Array>();
+    rt::Ref<rt::Array> top = inner;
+    for (int i = 1; i < depth; i++) {
+        auto outer = rt::create<rt::Array>();
+        outer->push(rt::Value(top));
+        top = outer;
+    }
+    return rt::Value(top);
+}
+
+int count(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
+    return n;
+}
+
+}  // namespace
+
+TEST(PlayTestSaves, ASaveTheReaderWouldRefuseIsNotWrittenAndTheSlotLoadsAfter) {
+    Scenario s;
+    s.screen(480, 270).frames(16).inSlot(0, kSlot);
+    s.call(1, errorsToDocuments);
+    // 17 MiB of flag: the slot's text would pass the reader's 16 MiB.
+    s.call(4, [] { setFlag("big", rt::Value(rt::String(std::string(17u << 20, 'a')))); });
+    s.call(5, [] { Game::inst->save(true); });
+    s.call(6, [] { setFlag("big", rt::Value()); });
+    // A flag of 3,000 nested lists: deeper than the reader reads.
+    s.call(8, [] { setFlag("deep", nestedLists(3000)); });
+    s.call(9, [] { Game::inst->save(true); });
+    s.call(10, [] { setFlag("deep", rt::Value()); });
+    s.watch("slot", [] {
+        struct stat st;
+        return ::stat(slotFile().c_str(), &st) == 0 ? std::to_string(st.st_size) : std::string("none");
+    });
+    auto r = play::play(s);
+    ASSERT_EQ(r.watches["slot"].size(), 16u) << r.text();
+    // The slot file never changed: what was there is what the game started from.
+    for (auto& size : r.watches["slot"]) EXPECT_EQ(size, std::to_string(std::string(kSlot).size()));
+    EXPECT_EQ(r.documents["Qornval20.sav"], kSlot);
+    const std::string& errors = r.documents["errors.txt"];
+    EXPECT_EQ(count(errors, "\n"), 2) << errors;
+    EXPECT_NE(errors.find("Can't save slot 0 ("), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Qornval20.sav): Saved text larger than 16 MiB; the slot keeps its last save\n"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("Qornval20.sav): Nesting too deep; the slot keeps its last save\n"), std::string::npos) << errors;
+    // Nothing of the refused states reached the cloud's copy either.
+    for (auto& [name, content] : r.documents) EXPECT_LT(content.size(), size_t(1) << 20) << name;
+
+    // The next start reads the slot as it is: the yard, not a damaged file set aside.
+    auto again = play::play(Scenario().screen(480, 270).frames(4).inSlot(0, r.documents["Qornval20.sav"]).watch("slot", [] {
+        auto read = State::read(State::SAVE_NAME + rt::String("0"));
+        return read.found == hxd::Save::Found::Value ? std::string("read") : "not read: " + read.problem;
+    }));
+    EXPECT_EQ(again.facts.level, "ClockTower") << again.text();
+    EXPECT_EQ(again.watches["slot"].back(), "read") << again.text();
+    for (auto& [name, content] : again.documents) EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+}
+
+}  // namespace save_limits_play_test
