@@ -1,6 +1,7 @@
 // Play-test of the 3D hero's facing: in the Foreland (top-down in 3D), the 3D world map and the
 // 3D climb (side view), each arrow held walks him that way, and his model's front (where his face
-// is: the model's own camera stands before it) turns the way he walks.
+// is: the model's own camera stands before it) turns the way he walks; the Catacombs' spiders and
+// the lake boss face the way they go.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -171,6 +172,65 @@ TEST(PlayTestHero3dFacing, TheCatacombsSpidersFaceTheWayTheyWalk) {
         }
     }
     EXPECT_GT(steps, 5) << "the spiders walked: " << w[FRAMES - 1];
+}
+
+}  // namespace hero3d_facing_play_test
+
+namespace hero3d_facing_play_test {
+
+namespace {
+
+// "<x> <y> <mouth x> <mouth y> <animation>": the lake boss's place, the way from his model's root
+// to his mouth (the joint his breath leaves from) in tiles along the floor, and what he plays;
+// "-" before he is there.
+std::string lakeBossWatch() {
+    Game* g = Game::inst.get();
+    if (!g || !dynamic_cast<map::ZLevel3d*>(g->level.get())) return "-";
+    for (auto& f : g->fighters) {
+        auto* s3 = dynamic_cast<Sprite3d*>(f->sprite.get());
+        if (!s3 || !s3->obj || f->isRemoved() || f->kind.name != rt::String("ZJabba")) continue;
+        auto mouth = s3->obj->getObjectByName(rt::String("Bip001 Xtra01"));
+        if (!mouth) return "-";
+        auto p = mouth->localToGlobal();
+        const auto& o = s3->obj->getAbsPos();
+        char b[96];
+        std::snprintf(b, sizeof b, "%.3f %.3f %.3f %.3f", s3->x, s3->y, p->x - o->_41, p->y - o->_42);
+        return std::string(b) + " " + s3->get_currentAnim().utf8();
+    }
+    return "-";
+}
+
+}  // namespace
+
+// The lake boss swims up to the island, then, as his fight begins, his circuit round it: whenever
+// he swims a step, his mouth is ahead of him, the way he goes (his dive, which carries him
+// backwards into the lake, aside).
+TEST(PlayTestHero3dFacing, TheLakeBossFacesTheWayHeSwims) {
+    constexpr int FRAMES = 420;
+    Scenario s;
+    s.screen(480, 270).frames(FRAMES).inSlot(0, "cy5:Statey12:currentLevely9:JabbaLakey11:currentTimei2y11:startAnchory5:starty9:saveIndexzg");
+    s.watch("boss", lakeBossWatch);
+    s.screenshot(195, "his rise");
+    auto r = play::play(s);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["boss"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    int steps = 0;
+    for (int f = 4; f < FRAMES; f += 4) {
+        double x0, y0, x1, y1, mx, my, nx, ny;
+        char a0[32], a1[32];
+        if (std::sscanf(w[size_t(f - 4)].c_str(), "%lf %lf %lf %lf %31s", &x0, &y0, &nx, &ny, a0) != 5 ||
+            std::sscanf(w[size_t(f)].c_str(), "%lf %lf %lf %lf %31s", &x1, &y1, &mx, &my, a1) != 5)
+            continue;
+        auto swimming = [](const char* a) { return std::string(a).rfind("swim", 0) == 0; };
+        if (!swimming(a0) || !swimming(a1)) continue;
+        double dx = x1 - x0, dy = y1 - y0, d = std::hypot(dx, dy), m = std::hypot(mx, my);
+        if (d < 0.1 || m < 0.3) continue;
+        steps++;
+        EXPECT_GT((dx * mx + dy * my) / (d * m), 0.7)
+            << "frame " << f << ": swims (" << dx << ", " << dy << "), mouth at (" << mx << ", " << my << ")";
+    }
+    EXPECT_GT(steps, 60) << "he swam: " << w[FRAMES - 1];
 }
 
 }  // namespace hero3d_facing_play_test

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -355,3 +356,102 @@ TEST(PlayTestWorldMap, ThePresentMapAsTheReadmeShowsIt) {
 }
 
 }  // namespace worldmap_play_test
+
+namespace worldmap_play_test {
+
+namespace {
+
+// "<x> <y> foot|boat <boat model shown>": the hero on the future map.
+std::string sailWatch() {
+    Game* g = Game::inst.get();
+    auto* h = g ? dynamic_cast<ent::z::Hero*>(g->hero.get()) : nullptr;
+    if (!h || !g->level || g->level->id() != rt::String("WorldMap")) return "-";
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f %.2f %s %s", h->sprite->x, h->sprite->y, h->onBoat ? "boat" : "foot",
+                  h->boat && h->boat->obj && h->boat->obj->parent ? "shown" : "none");
+    return b;
+}
+
+// The clouds drift over the map at random, and the hero stands in the middle of every picture:
+// both hidden for a picture of the ground and its marks.
+void groundAlone() {
+    for (auto& e : Game::inst->entities)
+        if (dynamic_cast<map::Cloud3d*>(e.get())) e->sprite->set_visible(false);
+    Game::inst->hero->sprite->set_visible(false);
+}
+
+// The share of a picture's middle (the hero's surroundings, the HUD's corners left out) that is
+// neither the land's grass or road nor the sky or the sea: what a place's mark adds to the empty
+// land.
+double markShare(const play::Report::Picture& p) {
+    auto plain = [](int r, int g, int b) {
+        bool grass = g > r + 15 && g > b + 15;
+        bool road = r > g && g > b && r - b > 40 && r < 190;
+        bool sky = b > 200 && g > 170 && b > r + 20;
+        bool sea = b > r + 40 && b > g + 40;
+        return grass || road || sky || sea;
+    };
+    return 1 - p.share(p.width / 5, p.height / 5, p.width * 4 / 5, p.height * 4 / 5, plain);
+}
+
+}  // namespace
+
+// The future's map as a player finds it: by each place the roads lead to (the capital's gate, the
+// catacombs' stair, the laboratory's exit, the weapon hearth's gate, the craft's pad) a mark
+// stands out of the grass (seen with the clouds and the hero hidden); and walked down the road's
+// south end over the jetty, the hero boards the boat on a sea drawn as water, the boat's model
+// under him.
+TEST(PlayTestWorldMap, TheFutureMapShowsItsPlacesItsSeaAndItsBoat) {
+    struct Place {
+        const char* name;
+        double x, y;
+    };
+    // Beside each place, off its trigger's cells (walked onto, they lead in).
+    const Place places[] = {{"capital", 10.5, 16.5}, {"catacombs", 7.5, 18.5}, {"laboratory", 17.5, 16.5},
+                            {"hearth", 20.5, 7.5}, {"pad", 34.5, 17.5}};
+    constexpr int EACH = 20, WALK = 90;
+    const int places0 = 30, walk0 = places0 + EACH * int(std::size(places)) + 10, frames = walk0 + WALK + 2;
+    Scenario s;
+    s.frames(frames).screen(480, 270).atChapter(Step::Act3).watch("hero", sailWatch);
+    for (size_t i = 0; i < std::size(places); i++) {
+        int at = places0 + EACH * int(i);
+        Place p = places[i];
+        s.call(at, [p] { play::placeHero(p.x, p.y, 1); });
+        s.call(at + EACH - 4, groundAlone);
+        s.screenshot(at + EACH - 2, p.name);
+    }
+    s.call(walk0 - 5, [] {
+        play::placeHero(20.5, 25.3, 1);
+        Game::inst->hero->sprite->set_visible(true);
+    });
+    s.keyDown(walk0, SDLK_DOWN).keyUp(walk0 + WALK - 1, SDLK_DOWN);
+    s.screenshot(walk0 + WALK - 2, "sea");
+    auto r = play::play(s);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["hero"];
+    ASSERT_EQ(w.size(), size_t(frames)) << r.text();
+    ASSERT_EQ(r.pictures.size(), std::size(places) + 1) << r.text();
+    for (size_t i = 0; i < std::size(places); i++) {
+        double m = markShare(r.pictures[i]);
+        std::printf("%s: mark share %.3f\n", places[i].name, m);
+        EXPECT_GT(m, 0.1) << places[i].name << ": nothing marks the place";
+    }
+    // On the sea past the jetty, in the boat.
+    std::string end = w[size_t(walk0 + WALK - 2)];
+    double x, y;
+    char on[8], boat[8];
+    ASSERT_EQ(std::sscanf(end.c_str(), "%lf %lf %7s %7s", &x, &y, on, boat), 4) << end;
+    EXPECT_GT(y, 27.5) << end;
+    EXPECT_EQ(std::string(on) + " " + boat, "boat shown") << end;
+    // The sea round him is water: blue, not the land's green.
+    const auto& p = r.pictures.back();
+    auto water = [](int red, int green, int blue) { return blue > red + 30 && blue > green; };
+    auto grass = [](int red, int green, int blue) { return green > red + 15 && green > blue + 15; };
+    double sea = p.share(0, p.height / 2, p.width, p.height, water), land = p.share(0, p.height / 2, p.width, p.height, grass);
+    std::printf("sea: water %.3f grass %.3f\n", sea, land);
+    EXPECT_GT(sea, 0.4) << "the sea under the hero";
+    EXPECT_GT(sea, 2 * land) << "the sea under the hero";
+}
+
+}  // namespace worldmap_play_test
+

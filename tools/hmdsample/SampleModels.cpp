@@ -631,8 +631,9 @@ rt::Ref<Data> lakeBoss(const std::string& texture, const std::string& camera) {
         {-0.25, 0.25, 1.85, 2.8, 0.4, 0.7, SCALES, true},
         {-0.7, 0.7, 2.6, 3.0, 0.5, 0.6, GLOW, true},
     };
-    addBoxes(*d, data, texture, "Body", parts);
-    d->geometries[0].bounds = {-1.8, -1.5, 0, 1.8, 3.0, HEIGHT};
+    // Drawn facing -y, stored turned to face +x as the figure.
+    addBoxes(*d, data, texture, "Body", parts, true);
+    d->geometries[0].bounds = {-3.0, -1.8, 0, 1.5, 1.8, HEIGHT};
     // The body sits low: in the water he shows from the chest up.
     d->models[0].position = at(0, 0, LAKE_BOSS_DEPTH);
     Skin& skin = *d->models[0].skin;
@@ -663,11 +664,13 @@ rt::Ref<Data> lakeBoss(const std::string& texture, const std::string& camera) {
         SkinJoint j;
         j.name = b.name;
         j.parent = b.parent;
-        j.position = at(b.x, b.y, b.z - b.parent);
+        double p[3] = {b.x, b.y, b.z - b.parent};
+        turnToProfile(p);
+        j.position = at(p[0], p[1], p[2]);
         skin.joints.push_back(j);
     }
     // The introduction's camera: low over the water in front of him, looking up at his head.
-    addCamera(*d, camera, at(0, -7, 1.6), 45, at(0, 0, 2.2));
+    addCamera(*d, camera, at(7, 0, 1.6), 45, at(0, 0, 2.2));
     d->animations.push_back(jointAnimation(data, "Idle", 30, 0.15, 0, true));
     d->data = rt::Bytes::of(data.bytes);
     return d;
