@@ -33,7 +33,8 @@ struct KeptReader {
             input.reset(new char[need]);
             capacity = need;
         }
-        std::memcpy(input.get(), utf8.data(), utf8.size());
+        // An empty text may have no storage at all: nothing to copy.
+        if (!utf8.empty()) std::memcpy(input.get(), utf8.data(), utf8.size());
         std::memset(input.get() + utf8.size(), 0, simdjson::SIMDJSON_PADDING);
         return parser.parse_into_document(doc, reinterpret_cast<const uint8_t*>(input.get()), utf8.size(), false)
             .get(root);
