@@ -41,7 +41,7 @@ TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
 
 // A damaged interface font or touch-pad configuration, in a pack mounted over the sample's, ends
 // the program as it sets up the game (a chapter start, no title) with one line naming the file and
-// a failing status, not a frame loop drawing nothing for good.
+// a failing status, not a frame loop drawing nothing for good; so does an empty database.
 TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
     const char* tools = std::getenv("QV_TOOLS");
     if (!tools) FAIL() << test::kNeedsEnv;
@@ -58,6 +58,7 @@ TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
         {"extra/font/huitBit.fnt", "JUNKJUNK", "qornval: Unknown font signature 4B4E554A in extra/font/huitBit.fnt\n"},
         {"extra/inputConfig.txt", "{\"inputDatas\": [\"abc",
          "qornval: extra/inputConfig.txt: A string is opened, but never closed.\n"},
+        {"data.cdb", "", "qornval: Empty: no JSON found in data.cdb\n"},
     };
     auto dir = fs::temp_directory_path() / ("qv-damaged-start-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
