@@ -43,6 +43,7 @@
 #include "rt/Array.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Map.h"
 #include "rt/Number.h"
 #include "rt/Reflect.h"
@@ -827,6 +828,10 @@ Value ScriptGlobals::loadScript(Args a) {
         text = hxd::Res::load(path)->toText();
     } catch (const rt::Error& e) {
         if (!e.as<hxd::fs::NotFound>()) throw;
+        // A library that is not there loads empty, with one line naming the caller's line.
+        std::string at;
+        if (script && script->i) at = (script->path.isNull() ? script->name : script->path).utf8() + ":" + std::to_string(script->i->line()) + ": ";
+        rt::log::warning(at + "loadScript: no library " + path.utf8() + ", an empty one is loaded");
     }
     auto lib = rt::create<Script>(name, path);
     lib->initialize = false;
