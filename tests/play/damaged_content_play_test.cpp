@@ -269,4 +269,21 @@ TEST(PlayTestDamagedContent, AJunkCollisionLayerFailsTheLevelCleanly) {
     EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
 }
 
+// A collision layer whose compressed text does not decode (a frame of another version) fails the
+// level's build naming the level and the layer, and the program goes back to the title.
+TEST(PlayTestDamagedContent, ALayerThatDoesNotDecodeNamesItsLevelAndLayer) {
+    auto r = play::play(Scenario()
+                            .frames(60)
+                            .screen(480, 270)
+                            .expectError("Can't load level MagiMachines (antik): Level MagiMachines, layer collide: Invalid version 2")
+                            .watch("hero", hero)
+                            .call(10, [] {
+                                cdb::setMember(levelRow("MagiMachines", 3), rt::String("collide"),
+                                               rt::Value(rt::String("BCJNGIBAAAAAAA==")));
+                                Game::inst->logic->setLevel(rt::String("MagiMachines"), rt::String("pre"));
+                            }));
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+}
+
 }  // namespace damaged_content_play_test
