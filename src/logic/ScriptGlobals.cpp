@@ -554,6 +554,9 @@ Value ScriptGlobals::dumpStack(Args) {
 Value ScriptGlobals::setEvent(Args a) {
     Script& level = script_globals::levelRunner(*this);
     Value fn = arg(a, 1);
+    // Refused here, naming this line: stored, it would fail only when the event comes.
+    if (!fn.isNull() && !fn.as<rt::Function>())
+        rt::throwError(Value(String("setEvent: ") + fn.toString() + String(" is not a function")));
     level.setEventHandler(str(a, 0), fn.isNull() ? nullptr
                                                  : rt::Ref<rt::Function>(new EventHandler(rt::Ref<ScriptGlobals>(this), fn)));
     return Value();

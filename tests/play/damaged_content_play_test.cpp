@@ -124,7 +124,8 @@ struct Case {
 // Each damaged script line or database row ends in its error line, and the hero flies or walks
 // on by the keys: a row of monsters without room or with none, a scroll that is no speed, a
 // tactics battle that would put the hero off the level, a laboratory battle without robots,
-// monster rows with a text for a number or figures out of range, and a hero moved to no place.
+// monster rows with a text for a number or figures out of range, a hero moved to no place and an
+// event handler that is no function.
 TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn) {
     auto rat = [](const char* column, rt::Value v) {
         return [column, v] {
@@ -162,6 +163,7 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
          "in sheet monster, row ZRat, column speed", true},
         {"the hero moved to 0/0", false, [] { yardLine("hero.x = 0/0;"); }, "x: NaN is not a position", true},
         {"the hero moved to 1/0", false, [] { yardLine("hero.y = 1/0;"); }, "y: Infinity is not a position", true},
+        {"an event handler that is a number", false, [] { yardLine("setEvent('bell', 1);"); }, "setEvent: 1 is not a function", true},
     };
     // The cases of each style follow one another in one run: the flight's entered again with each
     // damaged script, the yard's script started again with each line. The flight's second row,
