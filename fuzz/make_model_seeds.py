@@ -7,6 +7,7 @@ hmd_library_fuzz/index_past_vertices.hmd   a triangle whose last index is 65535 
 hmd_library_fuzz/joint_past_palette.hmd    a skinned triangle with a weighted joint byte 200 (palette 3)
 hmd_library_fuzz/stride_zero.hmd           a geometry of stride 0 with 520 million vertices
 hmd_library_fuzz/transition_frames.hmd     two single-key animations of 2147483647 and 2147483646 frames
+hmd_library_fuzz/event_frames.hmd          animations of 67108864 frames with an event, and one with an event at frame 2e9
 hmd_fuzz/cut_header.hmd                    the first 40 bytes of a one-geometry file
 fbx_fuzz/non_finite.fbx                    a triangle with positions 1e999 and -1e300, a normal -e and a UV 1e999
 """
@@ -50,10 +51,12 @@ def model(n, geom, mats, skin=b"\xff"):
     return out
 
 
-def animation(n, frames, objects, dpos):
-    out = b"\x00" + name(n) + i32(frames) + f32(30, 1) + b"\x01" + i32(dpos) + i32(len(objects))
+def animation(n, frames, objects, dpos, events=()):
+    out = b"\x00" + name(n) + i32(frames) + f32(30, 1) + bytes([1 | (2 if events else 0)]) + i32(dpos) + i32(len(objects))
     for o, flags in objects:
         out += name(o) + bytes([flags])
+    if events:
+        out += i32(len(events)) + b"".join(i32(frame) + name(text) for frame, text in events)
     return out
 
 
@@ -101,6 +104,11 @@ def main():
         [], [], [model("Node", -1, [])],
         [animation("Long", 2147483647, [("Node", single)], 0), animation("Longer", 2147483646, [("Node", single)], 12)],
         f32(0, 0, 0, 1, 1, 1))
+
+    files["hmd_library_fuzz/event_frames.hmd"] = hmd(
+        [], [], [model("Node", -1, [])],
+        [animation("Claimed", 67108864, [], 0, [(0, "hit")]), animation("Late", 2147483647, [], 0, [(2000000000, "end")])],
+        b"")
 
     data, ipos = triangle_data([0, 1, 2])
     whole = hmd([geometry(3, 3, [("position", 3)], 0, [3], ipos)], [material("m")], [model("Tri", 0, [0])], [], data)

@@ -1,5 +1,7 @@
 #include "cdb/Index.h"
 
+#include <algorithm>
+
 #include "cdb/Parser.h"
 #include "cdb/Record.h"
 #include "rt/Reflect.h"
@@ -82,6 +84,7 @@ void IndexId::construct(const rt::Value& root, const rt::String& sheetName) {
             }
             if (s.hash == h && ids_[s.at - 1] == text) {
                 rows_[s.at - 1] = row;
+                if (std::find(duplicates.begin(), duplicates.end(), text) == duplicates.end()) duplicates.push_back(text);
                 break;
             }
         }

@@ -33,6 +33,8 @@ public:
     // request (scripts read it as the member "byId"); from then on `resolve` reads this map, so
     // changes made to it are seen.
     rt::Ref<rt::StringMap> get_byId();
+    // The ids found on more than one row, each once, in document order.
+    std::vector<rt::String> duplicates;
 
 private:
     // The ids as the index is built: each id once, with its row, and an open-addressed table of

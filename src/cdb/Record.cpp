@@ -33,12 +33,56 @@ struct KeptReader {
             input.reset(new char[need]);
             capacity = need;
         }
-        std::memcpy(input.get(), utf8.data(), utf8.size());
+        // An empty text may have no storage at all: nothing to copy.
+        if (!utf8.empty()) std::memcpy(input.get(), utf8.data(), utf8.size());
         std::memset(input.get() + utf8.size(), 0, simdjson::SIMDJSON_PADDING);
         return parser.parse_into_document(doc, reinterpret_cast<const uint8_t*>(input.get()), utf8.size(), false)
             .get(root);
     }
 };
+
+namespace record_reading {
+namespace {
+
+// The text with every integer of more than 18 digits written as a decimal ("...0" + ".0"), so
+// that the reader takes it as the double every JSON number may be; strings are left alone.
+std::string bigIntegersAsDecimals(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() + 16);
+    bool inString = false;
+    for (size_t i = 0; i < utf8.size();) {
+        char c = utf8[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < utf8.size()) out += utf8[++i];
+            else if (c == '"') inString = false;
+            i++;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+            i++;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = i + 1, digits = c == '-' ? 0 : 1;
+            bool decimal = false;
+            for (; end < utf8.size(); end++) {
+                char d = utf8[end];
+                if (d >= '0' && d <= '9') digits++;
+                else if (d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-') decimal = true;
+                else break;
+            }
+            out.append(utf8.substr(i, end - i));
+            if (!decimal && digits > 18) out += ".0";
+            i = end;
+        } else {
+            out += c;
+            i++;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+}  // namespace record_reading
 
 // One document: its parsed form, the memory of its records and arrays, its shapes and interned
 // strings. Objects with the same members share a shape: the shape found last at the same place
@@ -320,10 +364,17 @@ rt::Value readDocument(std::string_view utf8) {
     } hold{store};
     dom::element root;
     auto err = reader.parse(utf8, store->doc(), root);
+    std::string clean;
     if (err == simdjson::UTF8_ERROR) {
         // As a text would read: bytes that are not UTF-8 become U+FFFD.
-        std::string clean = rt::String(utf8).utf8();
+        clean = rt::String(utf8).utf8();
         err = reader.parse(clean, store->doc(), root);
+        utf8 = clean;
+    }
+    if (err == simdjson::NUMBER_ERROR) {
+        // An integer past 64 bits is still a number: read as a double, as any JSON reader may.
+        std::string decimals = record_reading::bigIntegersAsDecimals(utf8);
+        if (decimals.size() != utf8.size()) err = reader.parse(decimals, store->doc(), root);
     }
     if (err) rt::throwError(rt::Value(rt::String(simdjson::error_message(err))));
     return store->convert(root, nullptr, 0);

@@ -7,6 +7,8 @@
 #include "rt/Array.h"
 #include "rt/Enum.h"
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
+#include "rt/Log.h"
 #include "rt/StaticInit.h"
 
 QV_STATIC_INIT("Const") {
@@ -50,6 +52,12 @@ void Data::loadUtf8(std::string_view utf8, const rt::String& origin) {
         } catch (const rt::Error& e) {
             rt::throwError(rt::Value(e.message() + rt::String(" in ") + origin));
         }
+        // Two rows of one id: the later is used, as the index says; the file is damaged all the same.
+        for (auto* index : {collide.get(), monster.get(), npc.get(), active.get(), item.get(), enigma.get(), card.get(),
+                            deck.get(), levelEntry.get()})
+            for (auto& id : index->duplicates)
+                rt::log::warning("Duplicate id " + rt::excerpt(id).utf8() + " in sheet " + index->name.utf8() + " of " +
+                                 origin.utf8() + ": the later row is used");
         return;
     }
     root = cdb::Parser::parseUtf8(utf8);

@@ -1,11 +1,14 @@
 #include "game/ExtractTexts.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "hscript/Tools.h"
 #include "rt/Reflect.h"
 #include "rt/Digest.h"
 #include "rt/Error.h"
+#include "rt/Excerpt.h"
 #include "rt/StaticInit.h"
 #include "rt/Trace.h"
 
@@ -33,6 +36,26 @@ QV_STATIC_INIT("ExtractTexts") {
 }
 
 namespace {
+
+// Cells of a damaged file as a message quotes them: control characters as \xNN, the whole list by
+// its start only.
+rt::String quotedCells(const std::vector<rt::String>& cells) {
+    std::string out;
+    for (size_t k = 0; k < cells.size(); k++) {
+        if (k) out += ',';
+        for (unsigned char c : cells[k].utf8()) {
+            if (c < 0x20 || c == 0x7F) {
+                static const char* HEX = "0123456789ABCDEF";
+                out += "\\x";
+                out += HEX[c >> 4];
+                out += HEX[c & 15];
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return rt::String(rt::excerpt(out, size_t(80)));
+}
 
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 11 || c == 12; }
 
@@ -116,8 +139,7 @@ void ExtractTexts::endRow(std::vector<rt::String>& cells) {
     bool fr = lang == rt::String("fr");
     if (cells.size() == 3) cells.push_back(fr ? cells[2] : rt::String(u""));
     if (cells.size() != 4) {
-        std::vector<rt::String> parts(cells.begin(), cells.end());
-        rt::throwError(rt::Value(rt::String("Missing values [") + rt::String::join(parts, rt::String(",")) + rt::String("]")));
+        rt::throwError(rt::Value(rt::String("Missing values [") + quotedCells(cells) + rt::String("]")));
     }
     Entry e{cells[0], cells[1], cells[2], rt::String()};
     auto t = trimView((fr ? cells[2] : cells[3]).view());

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "cdb/Parser.h"
@@ -135,6 +136,19 @@ void openTitleApp(bool skipLogo) {
 // A delayed call that must not keep the game alive: it acts only while this game is current.
 bool isCurrent(const Game* g) { return Game::inst.get() == g; }
 
+// A set-up step that reads files the game cannot run without (the interface's font and sheets,
+// the touch pad's configuration): a failure ends the program with its one line, naming the file,
+// and a failing status, since nothing would be left to play or draw.
+void essential(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const rt::Error& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", rt::inputFailure("qornval", "", e.message().utf8()).c_str());
+        hxd::System::exit(1);
+    }
+}
+
 }  // namespace
 }  // namespace game_object
 
@@ -257,16 +271,20 @@ void Game::init() {
     event = rt::create<WaitEvent>();
     logic = rt::create<logic::Logic>();
     if (engine) engine->setOnContextLost(rt::bind(this, &Game::onLost));
-    ui = rt::create<ui::UI>();
-    ui->init();
+    game_object::essential([this] {
+        ui = rt::create<ui::UI>();
+        ui->init();
+    });
     entities.clear();
     collides.clear();
     fighters.clear();
     keys = rt::create<Keys>();
     scroll = rt::create<Scroll>();
     if (TOUCH) {
-        input = rt::create<Input>();
-        input->init();
+        game_object::essential([this] {
+            input = rt::create<Input>();
+            input->init();
+        });
     }
     // A first level that fails to load sends the player back to the title (changeLevel).
     changeLevel();

@@ -77,7 +77,13 @@ rt::Ref<h2d::Tile> tileOf(const char* path) {
 rt::Ref<rt::Array> parseConfig() {
     std::string file = Input::CONFIG_PATH;
     rt::Ref<rt::Bytes> bytes = hxd::Res::load(rt::String(file))->entry->getBytes();
-    rt::Value root = cdb::parseJson(std::string_view(reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size()));
+    rt::Value root;
+    try {
+        root = cdb::parseJson(std::string_view(reinterpret_cast<const char*>(bytes->data.data()), bytes->data.size()));
+    } catch (const rt::Error& e) {
+        if (!e.value().isString()) throw;
+        rt::throwError(rt::Value(rt::String(file + ": ") + e.message()));
+    }
     auto datas = root.isNull() ? nullptr : rt::getField(root, rt::String("inputDatas")).as<rt::Array>();
     if (!datas) rt::throwError(rt::Value(rt::String(file + ": no \"inputDatas\" array")));
     return datas;

@@ -209,6 +209,13 @@ bool platform(const ScriptEntity& h) { return h.game && h.game->mode == 1; }
 bool futur(const ScriptEntity& h) {
     return h.game && h.game->state && h.game->state->currentTime && *h.game->state->currentTime == 2;
 }
+// A coordinate a script gives an object: a number that is no place (NaN, infinite) is refused,
+// since the camera follows the hero there and the view would be lost.
+double place(Args a, const char* what) {
+    double v = script_api::num(a, 0);
+    if (!std::isfinite(v)) rt::throwError(Value(String(what) + String(": ") + Value(v).toString() + String(" is not a position")));
+    return v;
+}
 // The angle brought into (-pi, pi].
 double wrap(double a) {
     a = std::fmod(a, 2 * kPi);
@@ -285,18 +292,21 @@ Value ScriptEntity::get_collide(Args) { return Value(entityOf(*this).doRecal); }
 Value ScriptEntity::set_collide(Args a) { return Value(entityOf(*this).doRecal = script_api::arg(a, 0).isTrue()); }
 Value ScriptEntity::get_x(Args) { return Value(spriteOf(*this).x); }
 Value ScriptEntity::set_x(Args a) {
-    spriteOf(*this).set_x(script_api::num(a, 0));
-    return Value(script_api::num(a, 0));
+    double v = script_entity::place(a, "x");
+    spriteOf(*this).set_x(v);
+    return Value(v);
 }
 Value ScriptEntity::get_y(Args) { return Value(spriteOf(*this).y); }
 Value ScriptEntity::set_y(Args a) {
-    spriteOf(*this).set_y(script_api::num(a, 0));
-    return Value(script_api::num(a, 0));
+    double v = script_entity::place(a, "y");
+    spriteOf(*this).set_y(v);
+    return Value(v);
 }
 Value ScriptEntity::get_z(Args) { return Value(spriteOf(*this).get_z()); }
 Value ScriptEntity::set_z(Args a) {
-    spriteOf(*this).set_z(script_api::num(a, 0));
-    return Value(script_api::num(a, 0));
+    double v = script_entity::place(a, "z");
+    spriteOf(*this).set_z(v);
+    return Value(v);
 }
 Value ScriptEntity::get_rot(Args) { return Value(script_entity::wrap(entityOf(*this).targetRotation) / script_entity::kPi); }
 Value ScriptEntity::set_rot(Args a) {

@@ -43,6 +43,7 @@
 #include "rt/Array.h"
 #include "rt/Dynamic.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Map.h"
 #include "rt/Number.h"
 #include "rt/Reflect.h"
@@ -568,6 +569,9 @@ Value ScriptGlobals::dumpStack(Args) {
 Value ScriptGlobals::setEvent(Args a) {
     Script& level = script_globals::levelRunner(*this);
     Value fn = arg(a, 1);
+    // Refused here, naming this line: stored, it would fail only when the event comes.
+    if (!fn.isNull() && !fn.as<rt::Function>())
+        rt::throwError(Value(String("setEvent: ") + fn.toString() + String(" is not a function")));
     level.setEventHandler(str(a, 0), fn.isNull() ? nullptr
                                                  : rt::Ref<rt::Function>(new EventHandler(rt::Ref<ScriptGlobals>(this), fn)));
     return Value();
@@ -843,6 +847,10 @@ Value ScriptGlobals::loadScript(Args a) {
         text = hxd::Res::load(path)->toText();
     } catch (const rt::Error& e) {
         if (!e.as<hxd::fs::NotFound>()) throw;
+        // A library that is not there loads empty, with one line naming the caller's line.
+        std::string at;
+        if (script && script->i) at = (script->path.isNull() ? script->name : script->path).utf8() + ":" + std::to_string(script->i->line()) + ": ";
+        rt::log::warning(at + "loadScript: no library " + path.utf8() + ", an empty one is loaded");
     }
     auto lib = rt::create<Script>(name, path);
     lib->initialize = false;

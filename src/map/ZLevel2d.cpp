@@ -167,6 +167,15 @@ void ZLevel2d::buildFailure(const rt::String& layer, int32_t key, const rt::Stri
 
 void ZLevel2d::decode() {
     using namespace zlevel2d_impl;
+    // A layer's text that does not decode names the level and the layer.
+    auto layerNamed = [this](const rt::String& layer, auto read) -> decltype(read()) {
+        try {
+            return read();
+        } catch (const rt::Error& e) {
+            if (!e.value().isString()) throw;
+            rt::throwError(rt::Value("Level " + levelId() + ", layer " + layer + ": " + e.message()));
+        }
+    };
     // The size comes first: a grid past the bounds would make every per-cell table (and a loop
     // over them) without limit, and cell keys overflow an int.
     int32_t w = cdb::member(data, "width").toInt(), h = cdb::member(data, "height").toInt();
@@ -182,7 +191,7 @@ void ZLevel2d::decode() {
             l.name = str(cdb::member(row, "name"));
             rt::Value d = cdb::member(row, "data");
             l.res = loadImage(str(cdb::member(d, "file")));
-            l.data = decodeTiles(cdb::member(d, "data"));
+            l.data = layerNamed(l.name, [&] { return decodeTiles(cdb::member(d, "data")); });
             l.props = cdb::Types::getLayer(props, l.name);
             l.inf = row;
             layersData.push_back(std::move(l));
@@ -193,7 +202,8 @@ void ZLevel2d::decode() {
     auto decodeCollide = [&](const rt::Value& text, bool fill) {
         std::vector<rt::Value> rows = collideRows();
         std::vector<rt::Value> out;
-        if (text.isString() && text.asString().length() > 0) out = cdb::Types::decodeLayer(text.asString(), rows);
+        if (text.isString() && text.asString().length() > 0)
+            out = layerNamed(S("collide"), [&] { return cdb::Types::decodeLayer(text.asString(), rows); });
         // A collision layer is one value a cell: any other length is damage, not a smaller map.
         if (!out.empty() && out.size() != size_t(cells))
             rt::throwError(rt::Value("Level " + levelId() + ": layer collide holds " + rt::Value(int32_t(out.size())).toString() +

@@ -166,6 +166,24 @@ TEST(CdbRecord, BytesAsTheyAre) {
     EXPECT_NE(failure([] { cdb::parseJson(std::string_view("{\"a\": }")); }), "(no failure)");
 }
 
+// An integer past 64 bits is a valid number: it reads as the nearest double, and the rest of the
+// document with it (texts that look like numbers stay texts); a number that is no number still fails.
+TEST(CdbRecord, AnIntegerPast64BitsReadsAsADouble) {
+    Value v = cdb::parseJson(std::string_view(
+        R"({"big": 123456789012345678901234567890, "low": -99999999999999999999, "t": "123456789012345678901234567890", "n": 7})"));
+    EXPECT_EQ(cdb::member(v, "big").toFloat(), 123456789012345678901234567890.0);
+    EXPECT_EQ(cdb::member(v, "low").toFloat(), -99999999999999999999.0);
+    EXPECT_EQ(cdb::member(v, "t").toString(), String("123456789012345678901234567890"));
+    EXPECT_EQ(cdb::member(v, "n").toInt(), 7);
+    EXPECT_EQ(failure([] { cdb::parseJson(std::string_view("{\"a\": 12345678901234567890123--4}")); }),
+              "Problem while parsing a number");
+}
+
+// An empty text (one without storage, as an empty pack entry gives) fails as an empty document.
+TEST(CdbRecord, AnEmptyTextIsAnEmptyDocument) {
+    EXPECT_EQ(failure([] { cdb::parseJson(std::string_view()); }), "Empty: no JSON found");
+}
+
 }  // namespace
 
 }  // namespace cdb_test

@@ -3,7 +3,9 @@
 // sync writes into the scene, and the transitions, blends and smoothing built on them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -203,9 +205,30 @@ TEST(AnimTimeline, EventsFireOncePerLoopInOrder) {
     b->setFrame(1.5);
     EXPECT_NEAR(b->update(0.2), 0.15, 1e-12);
     EXPECT_EQ(b->frame, 2);
-    // An event list past the frame count lengthens the list; frames beyond the end never fire.
+    // An event past the frame count is kept; frames beyond the end never fire.
     b->setEvents({{12, "never"}});
-    EXPECT_EQ(b->events->size(), 13u);
+    EXPECT_EQ(b->events->count(12), 1u);
+    bool fired12 = false;
+    b->onEvent = [&](rt::String) { fired12 = true; };
+    for (int i = 0; i < 30; i++) play(*b, 0.1);
+    EXPECT_FALSE(fired12);
+}
+
+// The events hold what the list gave, whatever the frame count says: an animation of 2^31 - 1
+// frames with one event at frame 2e9 holds one frame of texts (not a slot per frame), and the
+// event fires when its frame comes.
+TEST(AnimTimeline, EventsHoldOnlyTheirFramesWhateverTheFrameCount) {
+    auto a = rt::create<Animation>("long", INT32_MAX, 30);
+    a->setEvents({{2000000000, "late"}, {-3, "before"}});
+    ASSERT_TRUE(a->events);
+    EXPECT_EQ(a->events->size(), 1u);
+    a->initInstance();
+    std::vector<std::string> fired;
+    a->onEvent = [&](rt::String t) { fired.push_back(t.utf8() + "@" + std::to_string(int64_t(a->frame))); };
+    a->setFrame(2000000000 - 15);
+    play(*a, 1);
+    EXPECT_EQ(fired, (std::vector<std::string>{"late@2000000000"}));
+    EXPECT_NEAR(a->frame, 2000000015, 1e-3) << "the rest of the second plays on past the event";
 }
 
 TEST(AnimTimeline, EndCallbackLoopAndPause) {

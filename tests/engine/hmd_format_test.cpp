@@ -256,7 +256,10 @@ TEST(HmdFormat, ModelResourceReadsItsHeader) {
     EXPECT_EQ(lib->entry.get(), res->entry.get());
     EXPECT_NE(res->toHmd()->header.get(), lib->header.get());  // read again on every call
     auto text = rt::create<hxd::res::Model>(entryOf({';', ' ', 'F', 'B', 'X'}));
-    EXPECT_EQ(failure([&] { text->toHmd(); }), "FBX was not converted to HMD");
+    EXPECT_EQ(failure([&] { text->toHmd(); }), "FBX was not converted to HMD in model.FBX");
+    // A damaged header names the file, whatever the reader's reason.
+    auto cut = rt::create<hxd::res::Model>(entryOf({'H', 'M', 'D', 2, 0}));
+    EXPECT_EQ(failure([&] { cut->toHmd(); }), "Eof in model.FBX");
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(KtxUploadTest, RefusedFilesMakeNoTexture) {
     h.glInternalFormat = 0x8058;
     int before = Texture::UID;
     EXPECT_EQ(errorOf([&] { Texture::fromKTX(bytesOf(build(h, {{etcBlock(0, 0)}})), rt::String("x.ktx")); }),
-              "[KTX] Unsupported glInternalFormat 0x8058");
+              "[KTX] Unsupported glInternalFormat 0x8058 in x.ktx");
     EXPECT_EQ(Texture::UID, before);
     // Array elements change the level's height: the upload's size check refuses it, and the
     // texture made for the file gives its GPU memory back.
@@ -192,10 +192,10 @@ TEST_F(KtxUploadTest, MissingFileIsTracedAndNothingUploaded) {
     EXPECT_EQ(log[0].line, 393);
     EXPECT_EQ(log[0].function, "h3d.mat.Texture.loadRes");
 
-    // Failures other than a missing file reach the caller.
+    // Failures other than a missing file reach the caller, naming the file.
     auto whole = etc2File(4, 4, 1);
     putFile("broken.ktx", std::vector<uint8_t>(whole.begin(), whole.begin() + 70));
-    EXPECT_EQ(errorOf([&] { t->loadRes(rt::String("broken.ktx")); }), "Eof");
+    EXPECT_EQ(errorOf([&] { t->loadRes(rt::String("broken.ktx")); }), "Eof in broken.ktx");
 }
 
 }  // namespace ktx_upload_test

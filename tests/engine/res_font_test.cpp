@@ -179,7 +179,8 @@ TEST(BitmapFont, Failures) {
         FontFixture fx;
         std::string got = failure([&] { fx.font(r.description); });
         if (r.failure == "(parsed)") continue;  // the reader drops comments: either outcome is clean
-        EXPECT_EQ(got, r.failure) << r.what;
+        // A failure names the description's file.
+        EXPECT_EQ(got, r.failure == "(no failure)" ? r.failure : r.failure + " in f/a.fnt") << r.what;
     }
 }
 

@@ -300,6 +300,12 @@ TEST(SoundResource, FormatByFirstByte) {
     EXPECT_TRUE(sound("b.mp3", id3)->getData().cast<hxd::snd::Mp3Data>());
     EXPECT_EQ(failure([&] { sound("sfx/a.zip", {'P', 'K', 3, 4})->getData(); }), "Unsupported sound format sfx/a.zip");
     EXPECT_EQ(failure([&] { sound("empty.wav", {})->getData(); }), "Unsupported sound format empty.wav");
+    // A damaged file of a known format names its file.
+    EXPECT_EQ(failure([&] { sound("sfx/cut.ogg", {'O', 'g', 'g'})->getData(); }), "Failed to decode OGG data in sfx/cut.ogg");
+    WavSpec none;
+    none.channels = 0;
+    EXPECT_EQ(failure([&] { sound("sfx/mute.wav", makeWav(none, Bytes(30)))->getData(); }),
+              "Invalid WAV header: no channels in sfx/mute.wav");
     auto s = sound("a.wav", toneWav(100));
     EXPECT_EQ(s->getData().get(), s->getData().get());
     EXPECT_TRUE(hxd::res::Sound::supportedFormat(hxd::res::SoundFormat::Wav));

@@ -119,6 +119,24 @@ TEST(DataLoad, FromTheBytesAsThePackHoldsThem) {
     Data::load(fixtureText());
 }
 
+// Two level rows of one id: the later is used, and the file is said to be damaged in one line
+// naming the id, the sheet and the file.
+TEST(DataLoad, ADuplicateLevelIdIsOneLine) {
+    std::string text = fixtureText().utf8();
+    const std::string forest = "\"id\": \"forest\",\n\t\t\t\t\t\"names\": \"Forest\"";
+    size_t at = text.find(forest);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, forest.size(), "\"id\": \"village\",\n\t\t\t\t\t\"names\": \"Forest\"");
+    testing::internal::CaptureStderr();
+    Data::loadUtf8(text, String("data.cdb"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Duplicate id village in sheet levelEntry of data.cdb: the later row is used\n");
+    EXPECT_EQ(cdb::member(Data::levelEntry->resolve(Value("village")), "names").asString(), String("Forest"));
+    testing::internal::CaptureStderr();
+    Data::loadUtf8(fixtureText().utf8(), String("data.cdb"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a database without duplicates says nothing";
+}
+
 TEST(Const, DefaultWeapon) {
     EXPECT_EQ(Const::defaultWeapon()->get("pushback").toFloat(), 0.3);
     EXPECT_EQ(Const::defaultWeapon(1.5)->get("pushback").toFloat(), 1.5);

@@ -4,6 +4,8 @@
 // (non-finite durations, a missing file, a profile that does not decode).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -279,12 +281,14 @@ TEST_F(EnvTest, UnknownBrokenAndMissingProfiles) {
     EXPECT_EQ(ends, 0);  // still runs, after the duration, on the game's queue
     for (int i = 0; i < 40; i++) frame();
     EXPECT_EQ(ends, 1);
-    // A profile that does not decode is reported by its name and changes nothing.
-    traces.clear();
+    // A profile that does not decode is reported by its name and file, once, on every console,
+    // and changes nothing.
+    testing::internal::CaptureStderr();
     env.goto_(rt::String("broken"), nullptr, 0);
     env.setTarget(rt::String("broken"));
-    ASSERT_GE(traces.size(), 1u);
-    EXPECT_EQ(traces[0].rfind("Invalid profile broken: ", 0), 0u) << traces[0];
+    std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warned.rfind("Invalid profile broken in extra/ambient.txt: ", 0), 0u) << warned;
+    EXPECT_EQ(std::count(warned.begin(), warned.end(), '\n'), 1) << warned;
     EXPECT_EQ(env.gamma, gamma);
     EXPECT_TRUE(Env::getProfile(rt::String("broken")).isNull());
     env.setTarget(rt::String("ok"));

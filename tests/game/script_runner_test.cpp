@@ -505,6 +505,20 @@ TEST_F(ScriptGameTest, LoadScriptGivesALibrarysVariables) {
     cut->dispose();
 }
 
+// A library that is not there loads empty, as before, and says so in one line naming the
+// calling script's line.
+TEST_F(ScriptGameTest, LoadScriptOfAMissingLibrarySaysSo) {
+    startGame(stateAt("Library", 0));
+    auto cut = rt::create<logic::Script>(String("cut"), String("extra/rtc/cut.js"));
+    cut->load(String("function main() {\n\tvar lib = loadScript('Missing');\n}"));
+    testing::internal::CaptureStderr();
+    cut->call(String("main"), {}, [] {});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "extra/rtc/cut.js:2: loadScript: no library extra/script/" + Game::inst->getTimeString().utf8() +
+                       "/Missing.js, an empty one is loaded\n");
+    cut->dispose();
+}
+
 // "on_" functions become the level runner's event handlers, run with "this" bound; event marks
 // the rules service's current event until its function ends.
 TEST_F(ScriptGameTest, EventsAndTheCurrentEvent) {

@@ -181,6 +181,13 @@ TEST(TextsInit, FailuresNameTheirFile) {
     EXPECT_EQ(test::failure([] { Data::load(R"({"customTypes": []})"); }), "Missing sheets");
 }
 
+// An empty database (a text without storage) is a failure naming the file, with nothing read
+// from the text.
+TEST(TextsInit, AnEmptyDatabaseIsAFailureNamingIt) {
+    EXPECT_EQ(test::failure([] { Data::loadUtf8(std::string_view(), String("data.cdb")); }),
+              "Empty: no JSON found in data.cdb");
+}
+
 TEST(FontManager, FontsFollowTheLanguage) {
     LangFixture fx;
     hxd::res::BitmapFont::atlasTile = [](const Ref<hxd::res::Any>& a) {

@@ -1,11 +1,14 @@
 // The program names the file whose contents fail at start-up: a pack with a broken game database,
-// mounted from the program's working directory.
+// mounted from the program's working directory; the sample's packs with a damaged file the game
+// cannot run without mounted over them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "hxd/fmt/pak/Writer.h"
@@ -34,6 +37,52 @@ TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("Missing sheets in data.cdb"), std::string::npos) << out;
     std::filesystem::remove_all(dir);
+}
+
+// A damaged interface font or touch-pad configuration, in a pack mounted over the sample's, ends
+// the program as it sets up the game (a chapter start, no title) with one line naming the file and
+// a failing status, not a frame loop drawing nothing for good; so does an empty database.
+TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
+    const char* tools = std::getenv("QV_TOOLS");
+    if (!tools) FAIL() << test::kNeedsEnv;
+    namespace fs = std::filesystem;
+    if (!fs::exists("res.pak") || !fs::exists("res1.pak")) FAIL() << test::kNeedsBuildFolder;
+    struct Case {
+        const char* path;
+        const char* content;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"extra/font/huitBit.fnt", "<?xml version=\"1.0\"?><font><a></b></font>",
+         "qornval: XML error: Start-end tags mismatch at byte 32 in extra/font/huitBit.fnt\n"},
+        {"extra/font/huitBit.fnt", "JUNKJUNK", "qornval: Unknown font signature 4B4E554A in extra/font/huitBit.fnt\n"},
+        {"extra/inputConfig.txt", "{\"inputDatas\": [\"abc",
+         "qornval: extra/inputConfig.txt: A string is opened, but never closed.\n"},
+        {"data.cdb", "", "qornval: Empty: no JSON found in data.cdb\n"},
+    };
+    auto dir = fs::temp_directory_path() / ("qv-damaged-start-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + std::string(": ") + c.content);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "docs");
+        fs::create_symlink(fs::absolute("res.pak"), dir / "res.pak");
+        fs::create_symlink(fs::absolute("res1.pak"), dir / "res1.pak");
+        hxd::fmt::pak::Writer w;
+        w.add(c.path, std::string_view(c.content));
+        w.writeFile((dir / "res2.pak").string());
+        std::string cmd = "cd " + dir.string() + " && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout -k 5 120 " +
+                          fs::absolute(tools).string() + "/qornval --documents " + (dir / "docs").string() +
+                          " --chapter Start --screen 480x270 --frames 30 2>&1";
+        std::string out;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_TRUE(p);
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << out;
+        EXPECT_EQ(out, c.line);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ TEST(TranslationFile, CellSplitting) {
     EXPECT_EQ(failure([] { table("de", "a;b;c;d;e\n"); }), "Missing values [a,b,c,d,e]");
     EXPECT_EQ(failure([] { table("de", "k;w;o;t"); }), "Unclosed value @6");
     EXPECT_EQ(failure([] { table("de", "k;w;\"open"); }), "Unclosed value @5");
+    // A binary file's bytes are quoted, never sent to the console as they are: control characters
+    // as \xNN, a long row by its start.
+    EXPECT_EQ(failure([] { table("de", "a\x01\x1b[31m;b;\n"); }), "Missing values [a\\x01\\x1B[31m,b]");
+    EXPECT_EQ(failure([] { table("de", (std::string(200, 'z') + ";b;\n").c_str()); }),
+              "Missing values [" + std::string(80, 'z') + "...]");
     // Rows read before a failure stay.
     auto t = create<ExtractTexts>(String("de"));
     EXPECT_NE(failure([&] { t->load("a;w;o;t\nb;c\n"); }), "(no failure)");

@@ -126,8 +126,9 @@ struct Case {
 
 // Each damaged script line or database row ends in its error line, and the hero flies or walks
 // on by the keys: a row of monsters without room or with none, a scroll that is no speed, a
-// tactics battle that would put the hero off the level, a laboratory battle without robots, and
-// monster rows with a text for a number or figures out of range.
+// tactics battle that would put the hero off the level, a laboratory battle without robots,
+// monster rows with a text for a number or figures out of range, a hero moved to no place and an
+// event handler that is no function.
 TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn) {
     auto rat = [](const char* column, rt::Value v) {
         return [column, v] {
@@ -171,6 +172,9 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
              yardLine("var k = 'x'; for (j in 0...10) k += k; var s = ''; for (i in 0...1000000) s += k;");
          },
          "Script memory full: more than ", true},
+        {"the hero moved to 0/0", false, [] { yardLine("hero.x = 0/0;"); }, "x: NaN is not a position", true},
+        {"the hero moved to 1/0", false, [] { yardLine("hero.y = 1/0;"); }, "y: Infinity is not a position", true},
+        {"an event handler that is a number", false, [] { yardLine("setEvent('bell', 1);"); }, "setEvent: 1 is not a function", true},
     };
     // The cases of each style follow one another in one run: the flight's entered again with each
     // damaged script, the yard's script started again with each line. The flight's second row,
@@ -309,6 +313,23 @@ TEST(PlayTestDamagedContent, ADamagedSoundIsReportedOnceAndThenPlaysSilent) {
     EXPECT_EQ(line[46], "1") << r.text();
     EXPECT_EQ(line[56], "3") << r.text();
     EXPECT_EQ(line[80], "0") << r.text();
+}
+
+// A collision layer whose compressed text does not decode (a frame of another version) fails the
+// level's build naming the level and the layer, and the program goes back to the title.
+TEST(PlayTestDamagedContent, ALayerThatDoesNotDecodeNamesItsLevelAndLayer) {
+    auto r = play::play(Scenario()
+                            .frames(60)
+                            .screen(480, 270)
+                            .expectError("Can't load level MagiMachines (antik): Level MagiMachines, layer collide: Invalid version 2")
+                            .watch("hero", hero)
+                            .call(10, [] {
+                                cdb::setMember(levelRow("MagiMachines", 3), rt::String("collide"),
+                                               rt::Value(rt::String("BCJNGIBAAAAAAA==")));
+                                Game::inst->logic->setLevel(rt::String("MagiMachines"), rt::String("pre"));
+                            }));
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
 }
 
 }  // namespace damaged_content_play_test

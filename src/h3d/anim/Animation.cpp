@@ -1,5 +1,7 @@
 #include "h3d/anim/Animation.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "h3d/anim/Skin.h"
@@ -44,11 +46,10 @@ void Animation::construct(const rt::String& n, int32_t fc, double s) {
 }
 
 void Animation::setEvents(const std::vector<AnimationEvent>& list) {
-    auto ev = std::make_shared<AnimationEvents>(size_t(std::max(frameCount, 0)));
+    auto ev = std::make_shared<AnimationEvents>();
     for (auto& e : list) {
         if (e.frame < 0) continue;  // no frame before the first
-        if (size_t(e.frame) >= ev->size()) ev->resize(size_t(e.frame) + 1);
-        (*ev)[size_t(e.frame)].push_back(e.data);
+        (*ev)[e.frame].push_back(e.data);
     }
     events = std::move(ev);
 }
@@ -141,26 +142,35 @@ double Animation::update(double dt) {
     if (!isInstance) rt::throwError("You must instanciate this animation first");
     if (!isPlaying()) return 0;
     if (events && onEvent) {
-        int32_t f0 = int32_t(frame);
-        int32_t f1 = int32_t(frame + dt * speed * sampling);
+        auto frameOf = [](double v) { return std::isnan(v) ? 0 : int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX))); };
+        int32_t f0 = frameOf(frame);
+        int32_t f1 = frameOf(frame + dt * speed * sampling);
         if (f1 >= frameCount) f1 = frameCount - 1;
-        for (int32_t f = f0; f <= f1; f++) {
-            if (f == lastEvent) continue;
+        // The frames from f0 to f1 are passed in order, each becoming `lastEvent`; f0 is skipped
+        // when it is `lastEvent` already. The first passed that has texts stops the pass.
+        int64_t start = f0 == lastEvent ? int64_t(f0) + 1 : f0;
+        auto it = events->end();
+        if (start <= f1) {
+            lastEvent = f1;
+            it = events->lower_bound(int32_t(std::max<int64_t>(start, 0)));
+            while (it != events->end() && it->first <= f1 && it->second.empty()) ++it;
+            if (it != events->end() && it->first > f1) it = events->end();
+        }
+        if (it != events->end()) {
+            int32_t f = it->first;
             lastEvent = f;
-            if (f < 0 || size_t(f) >= events->size() || (*events)[size_t(f)].empty()) continue;
             double old = frame;
             double remaining = dt - (f - old) / (speed * sampling);
             frame = f;
             // A copy: the handler may change the animation's events. This animation is held too:
             // a handler may play another animation in its place, its owner letting it go.
-            std::vector<rt::String> texts = (*events)[size_t(f)];
+            std::vector<rt::String> texts = it->second;
             rt::Ref<Animation> self(this);
             for (auto& t : texts) onEvent(t);
-            if (frame == f && f == frameCount - 1) {
+            if (frame == f && f == frameCount - 1)
                 frame = old;
-                break;
-            }
-            return remaining;
+            else
+                return remaining;
         }
     }
     if (onAnimEnd) {

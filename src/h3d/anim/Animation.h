@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,9 @@ public:
     void clearTargets();
 };
 
-// Event texts by frame, shared by a template and its instances; an empty list is no event.
-using AnimationEvents = std::vector<std::vector<rt::String>>;
+// Event texts by frame, shared by a template and its instances; a frame without texts is no
+// event. Only the frames that have events are held: a frame count read from a file costs nothing.
+using AnimationEvents = std::map<int32_t, std::vector<rt::String>>;
 
 struct AnimationEvent {
     int32_t frame = 0;

@@ -6,6 +6,7 @@
 #include "hxd/Res.h"
 #include "hxd/fs/NotFound.h"
 #include "hxd/res/Image.h"
+#include "hxd/res/LoadFailure.h"
 #include "rt/Error.h"
 #include "rt/StaticInit.h"
 #include "rt/Trace.h"
@@ -263,7 +264,7 @@ static void uploadLevels(Texture& t, const ktx::File& file) {
 }
 
 rt::Ref<Texture> Texture::fromKTX(const rt::Ref<rt::Bytes>& bytes, const rt::String& resPath) {
-    auto file = ktx::parse(bytes);
+    auto file = hxd::res::namingFile(resPath, [&] { return ktx::parse(bytes); });
     if (!file) return nullptr;
     std::initializer_list<TextureFlags> compressed{TextureFlags::CompressedTexture},
         mipMapped{TextureFlags::CompressedTexture, TextureFlags::MipMapped};
@@ -291,7 +292,7 @@ void Texture::loadRes(const rt::String& path) {
         return;
     }
     // The file's format is not compared with this texture's: the driver takes the blocks as given.
-    if (auto file = ktx::parse(bytes)) uploadLevels(*this, *file);
+    if (auto file = hxd::res::namingFile(path, [&] { return ktx::parse(bytes); })) uploadLevels(*this, *file);
 }
 
 // ---- Image resources' textures ----

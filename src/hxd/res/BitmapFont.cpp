@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hxd/res/LoadFailure.h"
 #include "hxd/res/XmlAccess.h"
 #include "rt/Reflect.h"
 #include "rt/Error.h"
@@ -39,6 +40,12 @@ void BitmapFont::construct(rt::Ref<fs::FileEntry> entry) {
 
 rt::Ref<h2d::Font> BitmapFont::toFont() {
     if (font) return font;
+    // A damaged description names its file (a failure of the atlas names the atlas).
+    font = namingFile(entry->get_path(), [this] { return build(); });
+    return font;
+}
+
+rt::Ref<h2d::Font> BitmapFont::build() {
     rt::String path = entry->get_path();
     rt::Ref<Any> atlas = loader->load(path.substr(0, path.length() - 3) + rt::String("png"));
     rt::Ref<h2d::Tile> tile = atlasTile ? atlasTile(atlas) : rt::fromValue<rt::Ref<h2d::Tile>>(atlas->toTile());
@@ -111,8 +118,7 @@ rt::Ref<h2d::Font> BitmapFont::toFont() {
         f->defaultChar = d;
     else if (auto sq = f->getChar(0x25A1))
         f->defaultChar = sq;
-    font = f;
-    return font;
+    return f;
 }
 
 }  // namespace hxd::res

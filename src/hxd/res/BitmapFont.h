@@ -25,6 +25,9 @@ public:
     void construct(rt::Ref<fs::FileEntry> entry);
     // The font, built on the first call; a failure keeps nothing, so the next call tries again.
     rt::Ref<h2d::Font> toFont();
+
+private:
+    rt::Ref<h2d::Font> build();
 };
 
 }  // namespace hxd::res

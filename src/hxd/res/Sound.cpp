@@ -1,6 +1,7 @@
 // Sound resources: format detection and playing through the sound manager.
 #include "hxd/res/Sound.h"
 
+#include "hxd/res/LoadFailure.h"
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/Manager.h"
 #include "hxd/snd/Mp3Data.h"
@@ -16,13 +17,16 @@ namespace hxd::res {
 rt::Ref<snd::Data> Sound::getData() {
     if (data) return data;
     auto bytes = entry->getBytes();
-    switch (bytes->get(0)) {
-        case 73:
-        case 255: data = rt::create<snd::Mp3Data>(bytes); break;
-        case 79: data = rt::create<snd::OggData>(bytes); break;
-        case 82: data = rt::create<snd::WavData>(bytes); break;
-        default: rt::throwError(rt::Value("Unsupported sound format " + toString()));
-    }
+    // A damaged sound names its file.
+    data = namingFile(entry->get_path(), [&]() -> rt::Ref<snd::Data> {
+        switch (bytes->get(0)) {
+            case 73:
+            case 255: return rt::create<snd::Mp3Data>(bytes);
+            case 79: return rt::create<snd::OggData>(bytes);
+            case 82: return rt::create<snd::WavData>(bytes);
+            default: rt::throwError(rt::Value("Unsupported sound format " + toString()));
+        }
+    });
     return data;
 }
 

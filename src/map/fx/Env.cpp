@@ -15,6 +15,7 @@
 #include "map/fx/Scene.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Number.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
@@ -94,7 +95,8 @@ Profile* findProfile(const rt::String& name) {
             why = err.message();
         }
         if (!why.isNull()) {
-            rt::trace(rt::Value(rt::String("Invalid profile ") + name + rt::String(": ") + why));
+            // Damaged content: said on every console, once per profile.
+            rt::log::warning("Invalid profile " + name.utf8() + " in " + PROFILE_FILE + ": " + why.utf8());
             e.state = rt::Value();
             e.broken = true;
         }

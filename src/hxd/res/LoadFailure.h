@@ -1,0 +1,21 @@
+// A failure while reading a resource's file, named by its path: "<reason> in <path>". Typed
+// failures (a missing file's NotFound) and reasons that name the file already pass unchanged.
+#pragma once
+
+#include "rt/Error.h"
+#include "rt/String.h"
+#include "rt/Value.h"
+
+namespace hxd::res {
+
+template <class F>
+auto namingFile(const rt::String& path, F&& read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const rt::Error& e) {
+        if (!e.value().isString() || e.message().indexOf(path) >= 0) throw;
+        rt::throwError(rt::Value(e.message() + rt::String(" in ") + path));
+    }
+}
+
+}  // namespace hxd::res
