@@ -621,11 +621,11 @@ LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
         return {(first ? -0.3 : 0.3) * bump(t, 0, 1), 0};
     case M::Throw:
         if (arm) {
-            // Drawn back, then pushed out ahead at the release, held, and lowered.
-            double back = bump(t, 0, 0.4), out = t < 0.4 ? 0 : t < 0.55 ? (t - 0.4) / 0.15 : t < 0.85 ? 1 : (1 - t) / 0.15;
-            return {0.7 * back - 1.5 * out, 0.15 * side * (1 - out)};
+            // Drawn back, then pushed out ahead by the release (a fifth of the way in), held, and lowered.
+            double back = bump(t, 0, 0.24), out = t < 0.1 ? 0 : t < 0.2 ? (t - 0.1) / 0.1 : t < 0.8 ? 1 : (1 - t) / 0.2;
+            return {0.6 * back - 1.5 * out, 0.15 * side * (1 - out)};
         }
-        return {(first ? -0.4 : 0.35) * bump(t, 0.3, 1), 0};
+        return {(first ? -0.4 : 0.35) * bump(t, 0.1, 1), 0};
     case M::Kick:
         if (!arm && first) return {-1.4 * bump(t, 0.1, 0.9), 0};
         if (!arm) return {0.2 * bump(t, 0.1, 0.9), 0};
