@@ -4,6 +4,7 @@
 // arms and legs on joints of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -14,8 +15,9 @@
 #include "ent/z/Fighter.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
-#include "h3d/col/Bounds.h"
-#include "h3d/prim/Primitive.h"
+#include "h3d/prim/HMDModel.h"
+#include "hxd/fmt/hmd/Data.h"
+#include "hxd/fmt/hmd/Library.h"
 #include "h3d/scene/Mesh.h"
 #include "h3d/scene/Object.h"
 #include "play/harness.h"
@@ -27,22 +29,30 @@ using play::Scenario;
 namespace {
 
 // The characters beside the hero, by the names the game gives them.
-const char* const CAST[] = {"Deza", "Vadid", "Rariza", "Apprentice", "Prophet", "Hybrid"};
+const char* const CAST[] = {"Hybrid", "Deza", "Vadid", "Rariza", "Apprentice", "Prophet"};
 
 std::vector<rt::Ref<ent::Entity>> cast;
 
-// "<model> <triangles> <width> <depth> <height> <limbs 1/0>" of a character's body, "-" without one.
+// "<model> <triangles> <depth> <width> <height> <sum of heights> <limbs 1/0>" of a character's
+// body as its model stores it (its corners' extents and the sum of their heights, which tells two
+// shapes apart), "-" without one.
 std::string bodyOf(const rt::Ref<ent::Entity>& e) {
     auto* s3 = e ? dynamic_cast<Sprite3d*>(e->sprite.get()) : nullptr;
     if (!s3 || !s3->obj) return "-";
     auto* body = dynamic_cast<h3d::scene::Mesh*>(s3->obj->getObjectByName(rt::String("Body")).get());
-    if (!body || !body->primitive) return "-";
-    auto b = body->primitive->getBounds();
+    auto* model = body ? dynamic_cast<h3d::prim::HMDModel*>(body->primitive.get()) : nullptr;
+    if (!model || !model->lib || !model->data) return "-";
+    auto corners = model->lib->getBuffers(*model->data, {{"position", 3}}).vertexes;
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9}, heights = 0;
+    for (size_t i = 0; i + 2 < corners.size(); i += 3) {
+        for (size_t k = 0; k < 3; k++) lo[k] = std::min(lo[k], double(corners[i + k])), hi[k] = std::max(hi[k], double(corners[i + k]));
+        heights += corners[i + 2];
+    }
     bool limbs = true;
     for (const char* j : {"Arm01", "Arm02", "Leg01", "Leg02"}) limbs = limbs && s3->obj->getObjectByName(rt::String(j));
-    char d[160];
-    std::snprintf(d, sizeof d, "%s %d %.2f %.2f %.2f %d", s3->modelPath.utf8().c_str(), body->primitive->triCount(), b->xMax - b->xMin,
-                  b->yMax - b->yMin, b->zMax - b->zMin, limbs ? 1 : 0);
+    char d[200];
+    std::snprintf(d, sizeof d, "%s %d %.2f %.2f %.2f %.1f %d", s3->modelPath.utf8().c_str(), model->triCount(), hi[0] - lo[0], hi[1] - lo[1],
+                  hi[2] - lo[2], heights, limbs ? 1 : 0);
     return d;
 }
 
@@ -52,10 +62,11 @@ TEST(PlayTestFigures3d, EachCharacterStandsInAFigureOfItsOwn) {
     Scenario s;
     s.halfScreen().atChapter(Step::Futur).frames(40);
     s.call(5, [] {
-        play::placeHero(20, 4, 9);
+        // In a row on the open sand, the hero in the middle (the fourth place).
+        play::placeHero(19.3 + 0.9 * 3, 5.6, 9);
         cast.clear();
         for (size_t i = 0; i < std::size(CAST); i++)
-            cast.push_back(rt::create<ent::Npc>(rt::String(CAST[i]), rt::String(), rt::String(), 17.6 + 1.35 * double(i), 5.6));
+            cast.push_back(rt::create<ent::Npc>(rt::String(CAST[i]), rt::String(), rt::String(), 19.3 + 0.9 * double(i < 3 ? i : i + 1), 5.6));
     });
     // All turned to the camera.
     s.call(6, [] {
