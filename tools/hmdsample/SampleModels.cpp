@@ -470,12 +470,14 @@ std::vector<Part> bodyParts(FigureBody body) {
              {sh - 0.1, sh + arm + 0.06, -0.18, 0.18, 1.85, 2.2, BandHair, true, LIMB_ARM1},
              {-sh - arm - 0.06, -sh + 0.1, -0.18, 0.18, 1.85, 2.2, BandHair, true, LIMB_ARM2}});
         break;
-    case B::Boss:  // a long robe, a high collar, broad shoulder plates and two horns
+    case B::Boss:  // a long robe, a high collar, broad shoulder plates and two horns curving out (the plates and horns in the trousers' colour)
         add({longHair, {-0.44, 0.44, -0.32, 0.32, 0.08, 1.6, BandTunic, true}, {-0.42, 0.42, -0.1, 0.34, 1.95, 2.45, BandTunic, true},
-             {sh - 0.1, sh + arm + 0.1, -0.2, 0.2, 1.85, 2.25, BandHair, true, LIMB_ARM1},
-             {-sh - arm - 0.1, -sh + 0.1, -0.2, 0.2, 1.85, 2.25, BandHair, true, LIMB_ARM2},
-             {0.12, 0.26, -0.22, -0.02, 2.85, 3.25, BandHair, true}, {0.22, 0.36, -0.24, -0.06, 3.15, 3.55, BandHair, true},
-             {-0.26, -0.12, -0.22, -0.02, 2.85, 3.25, BandHair, true}, {-0.36, -0.22, -0.24, -0.06, 3.15, 3.55, BandHair, true}});
+             {sh - 0.1, sh + arm + 0.12, -0.22, 0.22, 1.9, 2.2, BandTrousers, true, LIMB_ARM1},
+             {-sh - arm - 0.12, -sh + 0.1, -0.22, 0.22, 1.9, 2.2, BandTrousers, true, LIMB_ARM2},
+             {0.16, 0.34, -0.24, 0.0, 2.8, 3.12, BandTrousers, true}, {0.28, 0.5, -0.22, -0.04, 3.0, 3.22, BandTrousers, true},
+             {0.44, 0.58, -0.2, -0.06, 3.1, 3.42, BandTrousers, true},
+             {-0.34, -0.16, -0.24, 0.0, 2.8, 3.12, BandTrousers, true}, {-0.5, -0.28, -0.22, -0.04, 3.0, 3.22, BandTrousers, true},
+             {-0.58, -0.44, -0.2, -0.06, 3.1, 3.42, BandTrousers, true}});
         break;
     }
     return p;

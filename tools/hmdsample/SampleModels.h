@@ -61,7 +61,8 @@ enum class FigureMotion { Breath, Walk, Run, Strike, Punch, Throw, Kick, Hurt, C
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
                                              const std::vector<std::pair<int, std::string>>& events);
 // The figure's held poses, as animation files: "Guard" (a battle stance: bent forward, the body
-// turned, breathing; looping) and "Sheathe" (the body turns over its shoulder and back; once).
+// turned, breathing, the sword arm held out ahead; looping) and "Sheathe" (the body turns over its
+// shoulder and back, the sword arm reaching up behind it; once).
 enum class FigurePose { Guard, Sheathe };
 rt::Ref<hxd::fmt::hmd::Data> figurePose(const std::string& name, int frames, FigurePose pose,
                                         const std::vector<std::pair<int, std::string>>& events);
