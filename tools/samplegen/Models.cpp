@@ -97,9 +97,11 @@ hmdsample::FigureMotion motionOf(const std::string& name) {
 }
 
 // The figure's face pictures on the skin's colour, 16 x 8: open eyes (whites, dark irises with
-// a light, brows of the hair's colour `hair`) or shut ones; a closed mouth or a smile.
-std::vector<uint8_t> facePicture(const std::string& name, int hair) {
-    const uint32_t skin = 0xFFF0C8A0, white = 0xFFF8F8F0, iris = 0xFF202428, lip = 0xFF8A2A28, brow = 0xFF000000u | uint32_t(hair);
+// a light, brows of the hair's colour `hair`; `fierce`: red irises under brows frowning down to
+// the middle) or shut ones; a closed mouth or a smile.
+std::vector<uint8_t> facePicture(const std::string& name, int hair, bool fierce) {
+    const uint32_t skin = 0xFFF0C8A0, white = 0xFFF8F8F0, iris = fierce ? 0xFFB01818 : 0xFF202428, lip = 0xFF8A2A28,
+                   brow = 0xFF000000u | uint32_t(hair);
     Picture p(16, 8);
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 16; x++) {
@@ -107,7 +109,7 @@ std::vector<uint8_t> facePicture(const std::string& name, int hair) {
             int ex = x < 8 ? x - 1 : 14 - x;  // across an eye, from its outer corner (0 to 5)
             bool inEye = ex >= 0 && ex <= 5;
             if (name == "eyes_neutral") {
-                if (inEye && y == 0) c = brow;
+                if (inEye && y == (fierce && ex >= 3 ? 1 : 0)) c = brow;
                 if (inEye && y >= 2 && y <= 6 && !((ex == 0 || ex == 5) && (y == 2 || y == 6))) c = white;
                 if (inEye && ex >= 1 && ex <= 4 && y >= 2 && y <= 6 && !((ex == 1 || ex == 4) && (y == 2 || y == 6))) c = iris;
                 if (inEye && ex == 2 && y == 3) c = white;
@@ -476,7 +478,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 writeOutput(outDir, folder + "[ALPHA]cape.png",
                             body == hmdsample::FigureBody::Hero ? models_detail::cape() : models_detail::flat(8, 8, 0));
                 for (const char* name : {"mouth_neutral", "mouth_smile", "eyes_neutral", "eyes_blink"})
-                    writeOutput(outDir, folder + name + ".jpg", models_detail::facePicture(name, hair));
+                    writeOutput(outDir, folder + name + ".jpg", models_detail::facePicture(name, hair, body == hmdsample::FigureBody::Boss));
             } else if (w[1] == "emblem" || w[1] == "fullscreen") {
                 // A summon's emblem filmed by its camera object, or its full-screen emblem.
                 if (w[1] == "emblem" && w.size() != 3) line.fail("expected: PATH emblem CAMERA");
