@@ -918,6 +918,45 @@ TEST_F(SampleContent, ThePondsBankPiecesKeepToTheFirstRepeatOfTheirPicture) {
     EXPECT_TRUE(files.count("futur/maps/pond.png"));
 }
 
+// The figures' arms and legs move in the animations the game plays: each limb's track turns
+// it by at least the angle given over the animation (the most of any frame), and standing they
+// hardly move; the versus throw pushes both arms out.
+TEST_F(SampleContent, TheFiguresLimbsMoveInWalksBlowsThrowsAndHurts) {
+    struct Row {
+        const char* anim;
+        const char* limb;
+        double least, most;  // radians
+    };
+    const Row rows[] = {
+        {"futur/chars/Hero/Anim_walk.FBX", "Leg01", 0.35, 1},      {"futur/chars/Hero/Anim_walk.FBX", "Arm02", 0.3, 1},
+        {"futur/chars/Hero/Anim_run.FBX", "Leg02", 0.6, 1.2},      {"futur/chars/Hero/Anim_attack.FBX", "Arm01", 2, 3.1},
+        {"futur/chars/Hero/Anim_hurt.FBX", "Arm02", 0.8, 2},       {"futur/chars/Hero/Anim_stand.FBX", "Arm01", 0, 0.25},
+        {"futur/chars/Hero/Anim_stand.FBX", "Leg01", 0, 0.1},      {"futur/chars/Deza/Anim_special_attack01.FBX", "Arm01", 2, 3.1},
+        {"futur/chars/HeroSf/Anim_hadoken.FBX", "Arm01", 1.3, 2},  {"futur/chars/HeroSf/Anim_hadoken.FBX", "Arm02", 1.3, 2},
+        {"futur/chars/HeroSf/Anim_kick02.FBX", "Leg01", 1.2, 2},   {"futur/chars/Hybrid/Anim_shockwave.FBX", "Arm02", 1.3, 2},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(std::string(r.anim) + " " + r.limb);
+        std::string bytes = bytesOf(fs::path(out) / r.anim);
+        auto entry = create<hxd::fs::BytesFileEntry>(String(r.anim), Bytes::of(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        auto d = create<hxd::fmt::hmd::Reader>(create<hxd::fs::FileInput>(entry))->readHeader();
+        ASSERT_TRUE(d && !d->animations.empty());
+        auto& a = d->animations[0];
+        // Every track holds a position and a rotation (x, y, z) a frame.
+        size_t track = 0;
+        while (track < a.objects.size() && a.objects[track].name.utf8() != r.limb) track++;
+        ASSERT_LT(track, a.objects.size()) << "no track of the limb";
+        double most = 0;
+        for (int f = 0; f < a.frames; f++) {
+            float q[3];
+            std::memcpy(q, bytes.data() + size_t(d->dataPosition + a.dataPosition) + (track * size_t(a.frames) + size_t(f)) * 24 + 12, 12);
+            most = std::max(most, 2 * std::asin(std::min(1.0, std::sqrt(double(q[0] * q[0] + q[1] * q[1] + q[2] * q[2])))));
+        }
+        EXPECT_GE(most, r.least);
+        EXPECT_LE(most, r.most);
+    }
+}
+
 // The futur's creatures and pick-up effects that the test cylinder once stood for: each is a
 // model of its own parts with its own pictures; the monsters' animations sway those parts; the
 // effects play an animation of their own (a model without one would end at once). The hero has

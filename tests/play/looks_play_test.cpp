@@ -278,7 +278,8 @@ TEST(PlayTestLooks, HudNumbersSitInsideTheirPanels) {
 // The futur's figures in the Foreland: the hero and a villager stand, then walk (the hero by
 // the arrow key), and through every animation their heads stay within ten degrees of upright;
 // the hero turned to the camera, then a quarter of that away (three quarters), shows his eyes
-// on the front of his head: dark pixels where the middle of his eyes falls, not his skin.
+// on the front of his head: dark irises about the middle of his eyes, not his skin, and seen from
+// the front two of them, one either side.
 TEST(PlayTestLooks, FuturFiguresHoldTheirHeadsUpAndShowTheirFaces) {
     constexpr int FRAMES = 110, WALK = 45;
     Scenario s;
@@ -329,14 +330,20 @@ TEST(PlayTestLooks, FuturFiguresHoldTheirHeadsUpAndShowTheirFaces) {
         int x = 0, y = 0;
         const std::string& at = r.watches["eyes"][size_t(p.frame)];
         ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << p.label << ": " << at;
-        int dark = 0;
+        // The dark irises either side of the middle, counted on each side, and skin between them.
+        int left = 0, right = 0, middle = 0;
         for (int dy = -2; dy <= 2; dy++)
-            for (int dx = -3; dx <= 3; dx++) {
+            for (int dx = -8; dx <= 8; dx++) {
                 uint32_t c = p.at(x + dx, y + dy);
                 int r8 = int(c >> 24), g8 = int(c >> 16 & 0xFF), b8 = int(c >> 8 & 0xFF);
-                dark += std::max({r8, g8, b8}) < 90 && std::max({r8, g8, b8}) - std::min({r8, g8, b8}) < 25;
+                bool dark = std::max({r8, g8, b8}) < 90 && std::max({r8, g8, b8}) - std::min({r8, g8, b8}) < 25;
+                if (dark) (dx < 0 ? left : dx > 0 ? right : middle)++;
             }
-        EXPECT_GT(dark, 12) << p.label << ": the eyes at " << x << "," << y << " show " << std::hex << p.at(x, y);
+        EXPECT_GE(left + right, 6) << p.label << ": the eyes at " << x << "," << y << " show " << std::hex << p.at(x, y);
+        if (p.label == "front") {
+            EXPECT_TRUE(left >= 2 && right >= 2 && middle <= 1)
+                << "two eyes, not one bar: " << left << " and " << right << " dark, " << middle << " between";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -13,12 +14,14 @@
 
 #include "ent/sf/Hero.h"
 #include "ent/sf/Prophet.h"
+#include "ent/sf/State.h"
 #include "game/Game.h"
 #include "game/Sprite3d.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Tile.h"
 #include "h3d/Matrix.h"
 #include "h3d/scene/Object.h"
+#include "h3d/scene/Skin.h"
 #include "logic/StreetFighter.h"
 #include "play/harness.h"
 #include "play/style_watch.h"
@@ -52,7 +55,68 @@ std::string matchWatch() {
     return b;
 }
 
+// How far the fighter's hand bone `bone` reaches ahead of its body (towards its front) and rises
+// over its feet, in world units, "-1 -1" without one.
+std::array<double, 2> handReach(ent::Entity& e, const char* bone) {
+    auto* s3 = dynamic_cast<Sprite3d*>(e.sprite.get());
+    if (!s3 || !s3->obj) return {-1, -1};
+    auto* j = dynamic_cast<h3d::scene::Joint*>(s3->obj->getObjectByName(rt::String(bone)).get());
+    if (!j || !j->skin || j->index < 0 || size_t(j->index) >= j->skin->currentAbsPose.size() ||
+        !j->skin->currentAbsPose[size_t(j->index)])
+        return {-1, -1};
+    const h3d::Matrix& hand = *j->skin->currentAbsPose[size_t(j->index)];
+    const h3d::Matrix& body = *s3->obj->getAbsPos();
+    double ahead = (hand._41 - body._41) * (frontX(e) < 0 ? -1 : 1);
+    return {ahead, hand._43 - body._43};
+}
+
+// The hero's animation and both hands' reach and rise: "<anim> <ahead1> <up1> <ahead2> <up2>".
+std::string handsWatch() {
+    auto* m = match();
+    if (!m || !m->hero) return "none";
+    auto a = handReach(*m->hero, "Bone_weapon_hand01"), b = handReach(*m->hero, "Bone_weapon_hand02");
+    char d[128];
+    std::snprintf(d, sizeof d, "%s %.2f %.2f %.2f %.2f", m->hero->sprite->get_currentAnim().utf8().c_str(), a[0], a[1], b[0], b[1]);
+    return d;
+}
+
 }  // namespace
+
+// The hero throws his fireball with both arms pushed out ahead of him at chest height, and
+// stands with them at his sides.
+TEST(PlayTestVersusBlows, TheFireballIsThrownWithBothArmsAhead) {
+    constexpr int FRAMES = 260;
+    Scenario s;
+    s.screen(640, 360).atChapter(Step::SF).seed(7).frames(FRAMES).watch("hands", handsWatch);
+    s.keyDown(20, SDLK_RIGHT).keyUp(50, SDLK_RIGHT);
+    for (int f = 60; f < 120; f += 15) s.keyDown(f, SDLK_g).keyUp(f + 3, SDLK_g);
+    s.keyDown(170, SDLK_ESCAPE).keyUp(172, SDLK_ESCAPE);
+    s.call(215, [] {
+        if (auto* m = match(); m && m->hero) m->hero->set_state(ent::sf::State::Hadoken);
+    });
+    s.screenshot(232, "throw");
+    auto r = play::play(s);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    auto& w = r.watches["hands"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    double standing = -1;
+    int throwFrames = 0, thrown = 0;
+    for (int f = 180; f < FRAMES; f++) {
+        char anim[32] = "";
+        double a1 = 0, u1 = 0, a2 = 0, u2 = 0;
+        if (std::sscanf(w[size_t(f)].c_str(), "%31s %lf %lf %lf %lf", anim, &a1, &u1, &a2, &u2) != 5) continue;
+        std::string name = anim;
+        // Both hands together: the nearer of the two, and the lower.
+        double reach = std::min(a1, a2), up = std::min(u1, u2);
+        // Ahead by more than half an arm and raised to the chest (the hands hang at 0.8) at once.
+        if (name == "hadoken") throwFrames++, thrown += reach > 0.4 && up > 1.05;
+        if (name == "stand") standing = std::max(standing, std::max(a1, a2));
+    }
+    ASSERT_GT(throwFrames, 5) << w[216];
+    EXPECT_GT(thrown, 10) << "arms not pushed out in the throw: " << w[232];
+    ASSERT_GE(standing, -0.5) << "no stand seen: " << w[200];
+    EXPECT_LT(standing, 0.3) << "standing, the hands hang at the sides";
+}
 
 TEST(PlayTestVersusBlows, ThePlayersBlowsTakeTheOpponentsLifeAndTheFightersFaceEachOther) {
     constexpr int FRAMES = 560;

@@ -255,7 +255,23 @@ struct Part {
     // A rounded part: a capsule standing in the box, elliptic across, its ends half spheres
     // (as wide as its narrow side, at most half its height), in place of the box itself.
     bool round = false;
+    // The limb joint it hangs from wholly (`LIMB_ARM1` ...), or 0: skinned to the trunk by height.
+    int limb = 0;
 };
+
+// The figure's limb joints, by their palette numbers after Base, Middle and Top: the arms turn
+// at the shoulders (children of Middle, so they follow the chest), the legs at the hips (of
+// Base). Pivots in the figure facing −y; the "1" limbs on its +x side (its left once turned).
+constexpr int LIMB_ARM1 = 3, LIMB_ARM2 = 4, LIMB_LEG1 = 5, LIMB_LEG2 = 6;
+struct Limb {
+    const char* name;
+    int bind, parent;
+    double x, z;
+};
+constexpr Limb LIMBS[4] = {{"Arm01", LIMB_ARM1, 1, 0.47, 2.0},
+                           {"Arm02", LIMB_ARM2, 1, -0.47, 2.0},
+                           {"Leg01", LIMB_LEG1, 0, 0.17, 1.0},
+                           {"Leg02", LIMB_LEG2, 0, -0.17, 1.0}};
 
 // A capsule in the part's box: rings from the bottom pole to the top one (the middle ring twice,
 // at the ends of the straight side), each an ellipse of SIDES segments; faces counter-clockwise
@@ -301,17 +317,25 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
     g.vertexStride = 12;
     g.vertexPosition = data.pos();
     std::vector<int> indexes;
+    int limb = 0;  // the limb joint of the part being laid, or 0
     auto corner = [&](const double* at, const double* normal, double u, double v) {
         double w[3], p[3] = {at[0], at[1], at[2]}, n[3] = {normal[0], normal[1], normal[2]};
         weightsAt(std::clamp(p[2], 0.0, HEIGHT), w);
+        if (limb) w[0] = 1, w[1] = w[2] = 0;
         if (profile) turnToProfile(p), turnToProfile(n);
         for (double f : {p[0], p[1], p[2], n[0], n[1], n[2], u, v, w[0], w[1], w[2]}) data.f32(f);
-        data.raw({0, 1, 2, 0});
+        if (limb)
+            data.raw({uint8_t(limb), 0, 0, 0});
+        else
+            data.raw({0, 1, 2, 0});
         return g.vertexCount++;
     };
     auto vertex = [&](const double* at, const double* normal, double v) { return corner(at, normal, 0.5, v); };
+    bool limbs = false;
     for (auto& b : parts) {
         double v = (b.band * 4 + 2) / 16.0;
+        limb = b.limb;
+        limbs = limbs || limb;
         if (b.round) {
             addCapsule(b, v, vertex, indexes);
             continue;
@@ -338,6 +362,7 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
                     indexes.push_back(base + k);
             }
     }
+    limb = 0;
     std::vector<std::vector<int>> groups{indexes};
     for (auto& layer : layers) {
         int first = g.vertexCount;
@@ -352,7 +377,7 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
         for (int i : ids) data.u16(i);
         g.indexCounts.push_back(int(ids.size()));
     }
-    g.bounds = {-1.5, -1.5, 0, 1.5, 1.5, HEIGHT};
+    g.bounds = {-1.5, -1.5, 0, 1.5, 1.5, HEIGHT + 0.6};  // hats and horns rise over the head
     d.geometries.push_back(g);
     d.materials.push_back(material("Body", texture.c_str()));
 
@@ -375,6 +400,18 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
         jr.transpos = at(0, 0, -j);
         s.joints.push_back(jr);
     }
+    if (limbs)
+        for (auto& l : LIMBS) {
+            double p[3] = {l.x, 0, l.z - l.parent}, back[3] = {-l.x, 0, -l.z};
+            if (profile) turnToProfile(p), turnToProfile(back);
+            SkinJoint jr;
+            jr.name = l.name;
+            jr.parent = l.parent;
+            jr.position = at(p[0], p[1], p[2]);
+            jr.bind = l.bind;
+            jr.transpos = at(back[0], back[1], back[2]);
+            s.joints.push_back(jr);
+        }
     m.skin = s;
     d.models.push_back(m);
 }
@@ -382,21 +419,68 @@ void addBoxes(Data& d, Block& data, const std::string& texture, const char* name
 // The person's head, which the face's plates lie on.
 constexpr Part HEAD{-0.32, 0.32, -0.46, 0.2, 2.15, 2.85, BandSkin, true};
 
-// A person of rounded parts: legs, torso, arms with hands, neck, head with a hair cap.
-void addBody(Data& d, Block& data, const std::string& texture, bool profile, const std::vector<Mesh>& layers) {
-    addBoxes(d, data, texture, "Body",
-             {{-0.3, -0.05, -0.15, 0.15, 0, 1.1, BandTrousers, true},
-              {0.05, 0.3, -0.15, 0.15, 0, 1.1, BandTrousers, true},
-              {-0.38, 0.38, -0.23, 0.23, 0.9, 2.15, BandTunic, true},
-              {-0.58, -0.36, -0.12, 0.12, 1.15, 2.1, BandTunic, true},
-              {0.36, 0.58, -0.12, 0.12, 1.15, 2.1, BandTunic, true},
-              {-0.58, -0.38, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
-              {0.38, 0.58, -0.11, 0.11, 0.9, 1.25, BandSkin, true},
-              {-0.07, 0.07, -0.07, 0.07, 2.0, 2.25, BandSkin, true},
-              HEAD,
-              {-0.33, 0.33, -0.34, 0.26, 2.55, 3.0, BandHair, true},
-              {-0.31, 0.31, 0.02, 0.26, 2.2, 2.85, BandHair, true}},
-             profile, layers);
+// A person of rounded parts as `body` has it: legs with feet and arms with hands (each on its
+// limb joint, so that the animations swing them), a trunk, a neck, the head with a nose, and
+// the hair and clothes that tell the characters apart.
+std::vector<Part> bodyParts(FigureBody body) {
+    using B = FigureBody;
+    const bool broad = body == B::Broad, slim = body == B::Slim;
+    const double sh = broad ? 0.48 : slim ? 0.32 : 0.38, arm = broad ? 0.26 : slim ? 0.18 : 0.22, depth = broad ? 0.28 : 0.23;
+    std::vector<Part> p = {
+        {0.05, 0.3, -0.15, 0.15, 0.1, 1.1, BandTrousers, true, LIMB_LEG1},
+        {-0.3, -0.05, -0.15, 0.15, 0.1, 1.1, BandTrousers, true, LIMB_LEG2},
+        {0.07, 0.28, -0.34, 0.12, 0, 0.17, BandTrousers, false, LIMB_LEG1},  // the feet, toes forward
+        {-0.28, -0.07, -0.34, 0.12, 0, 0.17, BandTrousers, false, LIMB_LEG2},
+        {-sh, sh, -depth, depth, 0.9, 2.15, BandTunic, true},
+        {sh - 0.02, sh - 0.02 + arm, -0.12, 0.12, 1.15, 2.1, BandTunic, true, LIMB_ARM1},
+        {-sh + 0.02 - arm, -sh + 0.02, -0.12, 0.12, 1.15, 2.1, BandTunic, true, LIMB_ARM2},
+        {sh, sh + arm - 0.02, -0.11, 0.11, 0.9, 1.25, BandSkin, true, LIMB_ARM1},
+        {-sh - arm + 0.02, -sh, -0.11, 0.11, 0.9, 1.25, BandSkin, true, LIMB_ARM2},
+        {-0.07, 0.07, -0.07, 0.07, 2.0, 2.25, BandSkin, true},
+        HEAD,
+        {-0.035, 0.035, -0.52, -0.4, 2.49, 2.59, BandSkin, false},  // the nose
+    };
+    auto add = [&p](std::initializer_list<Part> more) { p.insert(p.end(), more); };
+    // The hair: a cap over the crown and down the back of the head, longer for some.
+    const Part cap{-0.33, 0.33, -0.34, 0.26, 2.55, 3.0, BandHair, true};
+    const Part nape{-0.31, 0.31, 0.02, 0.26, 2.2, 2.85, BandHair, true};
+    const Part longHair{-0.32, 0.32, 0.0, 0.3, 1.5, 2.9, BandHair, true};
+    switch (body) {
+    case B::Hero:  // a fringe over the brow
+        add({cap, nape, {-0.3, 0.3, -0.44, -0.18, 2.76, 2.94, BandHair, true}});
+        break;
+    case B::Tail:  // the hair tied in a tail behind
+        add({cap, nape, {-0.09, 0.09, 0.18, 0.42, 1.85, 2.75, BandHair, true}});
+        break;
+    case B::People:  // a round hat with a brim
+        add({nape, {-0.44, 0.44, -0.56, 0.4, 2.8, 2.92, BandTrousers, true}, {-0.3, 0.3, -0.3, 0.24, 2.82, 3.12, BandTrousers, true}});
+        break;
+    case B::Slim:  // long hair and a skirt flaring over the legs
+        add({cap, longHair, {-0.42, 0.42, -0.3, 0.3, 0.55, 1.35, BandTunic, true}});
+        break;
+    case B::Broad:  // a beard under the mouth
+        add({cap, nape, {-0.24, 0.24, -0.5, -0.16, 2.08, 2.39, BandHair, true}});
+        break;
+    case B::Robe:  // a robe to the ankles and a pointed hat
+        add({longHair, {-0.44, 0.44, -0.32, 0.32, 0.08, 1.6, BandTunic, true}, {-0.44, 0.44, -0.56, 0.4, 2.8, 2.92, BandTunic, true},
+             {-0.25, 0.25, -0.3, 0.16, 2.86, 3.3, BandTunic, true}, {-0.12, 0.12, -0.16, 0.06, 3.2, 3.6, BandTunic, true}});
+        break;
+    case B::Helmet:  // a helmet with a crest, and shoulder plates
+        add({{-0.36, 0.36, -0.4, 0.3, 2.6, 3.05, BandHair, true}, {-0.04, 0.04, -0.3, 0.3, 2.95, 3.2, BandHair, false},
+             {sh - 0.1, sh + arm + 0.06, -0.18, 0.18, 1.85, 2.2, BandHair, true, LIMB_ARM1},
+             {-sh - arm - 0.06, -sh + 0.1, -0.18, 0.18, 1.85, 2.2, BandHair, true, LIMB_ARM2}});
+        break;
+    case B::Boss:  // a long robe, a high collar, broad shoulder plates and two horns curving out (the plates and horns in the trousers' colour)
+        add({longHair, {-0.44, 0.44, -0.32, 0.32, 0.08, 1.6, BandTunic, true}, {-0.42, 0.42, -0.1, 0.34, 1.95, 2.45, BandTunic, true},
+             {sh - 0.1, sh + arm + 0.12, -0.22, 0.22, 1.9, 2.2, BandTrousers, true, LIMB_ARM1},
+             {-sh - arm - 0.12, -sh + 0.1, -0.22, 0.22, 1.9, 2.2, BandTrousers, true, LIMB_ARM2},
+             {0.16, 0.34, -0.24, 0.0, 2.8, 3.12, BandTrousers, true}, {0.28, 0.5, -0.22, -0.04, 3.0, 3.22, BandTrousers, true},
+             {0.44, 0.58, -0.2, -0.06, 3.1, 3.42, BandTrousers, true},
+             {-0.34, -0.16, -0.24, 0.0, 2.8, 3.12, BandTrousers, true}, {-0.5, -0.28, -0.22, -0.04, 3.0, 3.22, BandTrousers, true},
+             {-0.58, -0.44, -0.2, -0.06, 3.1, 3.42, BandTrousers, true}});
+        break;
+    }
+    return p;
 }
 
 // Plates (x from x0, z from z0, w x h, on the head's front) laid on the front (−y) of a rounded part:
@@ -476,6 +560,100 @@ std::array<double, 3> leanTwist(double lean, double twist) {
 // The cape's key: swung out behind the back, about the figure's side axis (y, as it faces +x).
 constexpr double CAPE_SWING[3] = {0.0, 0.3, 0.0};
 
+// A limb's turn: `pitch` about the figure's side axis (positive swings it back, negative forward
+// and up), then `roll` about its forward axis (positive lifts it out to the figure's left, the
+// "1" side).
+struct LimbTurn {
+    double pitch = 0, roll = 0;
+};
+
+// Appends the four limb tracks: each limb at its pivot, turned as `turn(limb, frame)` says.
+void addLimbTracks(Animation& a, Block& data, const std::function<LimbTurn(int, int)>& turn) {
+    for (int l = 0; l < 4; l++) {
+        const Limb& limb = LIMBS[l];
+        a.objects.push_back({limb.name, bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
+        double p[3] = {limb.x, 0, limb.z - limb.parent};
+        turnToProfile(p);
+        for (int k = 0; k < a.frames; k++) {
+            LimbTurn t = turn(l, k);
+            // The roll after the pitch, both in the turned figure's axes (+x ahead, +y its left).
+            double sp = std::sin(t.pitch / 2), cp = std::cos(t.pitch / 2), sr = std::sin(t.roll / 2), cr = std::cos(t.roll / 2);
+            double q[4] = {sr * cp, cr * sp, sr * sp, cr * cp};  // roll (x) times pitch (y): x, y, z, w
+            if (q[3] < 0)
+                for (double& c : q) c = -c;
+            for (double f : {p[0], p[1], p[2], q[0], q[1], q[2]}) data.f32(f);
+        }
+    }
+}
+
+// 0 to 1 and back over [a, b] of t, smoothly.
+double bump(double t, double a, double b) {
+    if (t <= a || t >= b) return 0;
+    return std::sin(std::numbers::pi * (t - a) / (b - a));
+}
+
+// How the limbs move in a motion at t (0 to 1 over its frames): strides swing legs and arms
+// against each other; a strike raises the first arm over the head and brings it down ahead; a
+// punch thrusts it straight ahead; a throw draws both arms back and pushes them out ahead; a
+// kick lifts the first leg ahead; a hurt flings the arms out and up; a cheer raises them over
+// the head; a jump tucks the legs; a guard holds the arms up before the chest.
+LimbTurn limbTurn(FigureMotion motion, int limb, double t) {
+    using M = FigureMotion;
+    const double phase = 2 * std::numbers::pi * t, swing = std::sin(phase);
+    const bool arm = limb < 2, first = limb % 2 == 0;
+    const double side = first ? 1 : -1;  // which way is out for this limb
+    switch (motion) {
+    case M::Walk:
+    case M::Run: {
+        double a = motion == M::Run ? (arm ? 0.75 : 0.8) : (arm ? 0.4 : 0.45);
+        // The first leg goes ahead as the first arm goes back.
+        return {a * swing * side * (arm ? 1 : -1), arm ? 0.08 * side : 0};
+    }
+    case M::Strike:
+        if (arm && first) {
+            // Raised back over the head, then brought down ahead and back to the side.
+            double up = t < 0.35 ? t / 0.35 : 0, down = t >= 0.35 ? std::max(0.0, 1 - (t - 0.35) / 0.65) : 0;
+            return {-2.6 * up - (t >= 0.35 ? 1.3 * down + 1.3 * bump(t, 0.35, 0.6) : 0), 0.1};
+        }
+        if (arm) return {-0.5 * bump(t, 0.2, 1), -0.25};
+        return {(first ? -0.35 : 0.3) * bump(t, 0.1, 1), 0};
+    case M::Punch:
+        if (arm && first) return {-1.55 * bump(t, 0, 1), 0.05};
+        if (arm) return {-0.9, -0.15};
+        return {(first ? -0.3 : 0.3) * bump(t, 0, 1), 0};
+    case M::Throw:
+        if (arm) {
+            // Drawn back, then pushed out ahead by the release (a fifth of the way in), held, and lowered.
+            double back = bump(t, 0, 0.24), out = t < 0.1 ? 0 : t < 0.2 ? (t - 0.1) / 0.1 : t < 0.8 ? 1 : (1 - t) / 0.2;
+            return {0.6 * back - 1.5 * out, 0.15 * side * (1 - out)};
+        }
+        return {(first ? -0.4 : 0.35) * bump(t, 0.1, 1), 0};
+    case M::Kick:
+        if (!arm && first) return {-1.4 * bump(t, 0.1, 0.9), 0};
+        if (!arm) return {0.2 * bump(t, 0.1, 0.9), 0};
+        return {0.3 * side * bump(t, 0, 1), 0.5 * side};
+    case M::Hurt: {
+        double jolt = bump(t, 0, 0.7);
+        if (arm) return {-0.9 * jolt, (0.2 + 0.9 * jolt) * side};
+        return {(first ? -0.35 : 0.25) * jolt, 0.08 * side * jolt};
+    }
+    case M::Cheer:
+        if (arm) return {-2.8 * (0.75 + 0.25 * bump(t, 0, 1)), 0.3 * side};
+        return {0, 0.05 * side};
+    case M::Jump:
+        if (arm) return {-0.9, 0.35 * side};
+        return {first ? -0.9 : -0.4, 0};
+    case M::Block:
+        if (arm) return {-1.3, -0.35 * side};
+        return {first ? -0.25 : 0.25, 0};
+    case M::Breath:
+        break;
+    }
+    // At rest: the arms hang a little out from the body and sway with the breath.
+    if (arm) return {0.04 * swing * side, 0.1 * side};
+    return {0, 0.02 * side};
+}
+
 // Keys of Base, Middle and Top for a looping motion of the figure. Whatever the waist (Middle)
 // does, the neck (Top) turns it back, so the head stays level and faces ahead.
 Animation motionAnimation(Block& data, const std::string& name, int frames, FigureMotion motion) {
@@ -488,7 +666,15 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
             // A breath: the chest opens a little and the shoulders rise. A stride: bent forward
             // (more when running), the shoulders swinging against the steps, bobbing up at each.
             double lean = -0.03 * in, twist = 0, rise = 0.02 * in, bob = 0;
-            if (motion != FigureMotion::Breath) {
+            if (motion == FigureMotion::Hurt) {
+                // Knocked back: the chest thrown back and the knees giving.
+                lean = -0.3 * bump(double(k) / frames, 0, 0.7);
+                bob = -0.06 * bump(double(k) / frames, 0, 0.7);
+            } else if (motion == FigureMotion::Strike || motion == FigureMotion::Punch || motion == FigureMotion::Throw) {
+                // Leaning into the blow.
+                lean = 0.2 * bump(double(k) / frames, 0.3, 1);
+                twist = motion == FigureMotion::Throw ? 0 : 0.25 * bump(double(k) / frames, 0.2, 1);
+            } else if (motion == FigureMotion::Walk || motion == FigureMotion::Run) {
                 bool run = motion == FigureMotion::Run;
                 lean = (run ? 0.2 : 0.08) + 0.02 * std::sin(2 * phase);
                 twist = (run ? 0.15 : 0.1) * std::sin(phase);
@@ -503,18 +689,21 @@ Animation motionAnimation(Block& data, const std::string& name, int frames, Figu
             for (double f : {pos[0], pos[1], pos[2], sign * q[0], sign * q[1], sign * q[2]}) data.f32(f);
         }
     }
+    addLimbTracks(a, data, [&](int limb, int k) { return limbTurn(motion, limb, double(k) / frames); });
     return a;
 }
 
 // The figure, built facing −y and turned to face +x.
-rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
+rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaTexture, const std::string& camera,
+                           FigureBody body) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
     // The face, mouth and eyes on the front of the head, narrow enough to lie close on its curve,
     // and a see-through cape draped from the shoulders behind: both skinned with the body, so that
     // they move with the head and the back.
-    addBody(*d, data, texture, true, {facePlates(HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}), capeMesh()});
+    addBoxes(*d, data, texture, "Body", bodyParts(body), true,
+             {facePlates(HEAD, {{-0.1, 2.4, 0.2, 0.09}, {-0.16, 2.6, 0.32, 0.14}}), capeMesh()});
     Skin& skin = *d->models[0].skin;
     auto place = [](double x, double y, double z) {
         double p[3] = {x, y, z};
@@ -528,9 +717,11 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
         j.position = p;
         skin.joints.push_back(j);
     };
-    joint("Bone_weapon_hand01", 1, place(0.5, 0, 0.2));
-    joint("Bone_weapon_hand02", 1, place(-0.5, 0, 0.2));
-    joint("Bone_weapon_world02", 1, place(0.5, -0.2, 0.2));
+    // The hands' bones hang from the arms (joints 3 and 4, "Arm01" and "Arm02"), so that a
+    // weapon swings with its arm.
+    joint("Bone_weapon_hand01", 3, place(0.03, 0, -0.8));
+    joint("Bone_weapon_hand02", 4, place(-0.03, 0, -0.8));
+    joint("Bone_weapon_world02", 3, place(0.03, -0.2, -0.8));
     joint("Bip001_Weapon_Back01", 1, place(0, 0.45, 0.3));
     Position cape = place(0, 0.45, 0.5);
     cape.sx = cape.sy = cape.sz = 1.25;
@@ -549,12 +740,12 @@ rt::Ref<Data> figureFacing(const std::string& texture, const std::string& alphaT
 
 }  // namespace
 
-rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera) {
-    return figureFacing(texture, alphaTexture, camera);
+rt::Ref<Data> figure(const std::string& texture, const std::string& alphaTexture, const std::string& camera, FigureBody body) {
+    return figureFacing(texture, alphaTexture, camera, body);
 }
 
-rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture) {
-    auto d = figureFacing(texture, alphaTexture, "Cam");
+rt::Ref<Data> fighter(const std::string& texture, const std::string& alphaTexture, FigureBody body) {
+    auto d = figureFacing(texture, alphaTexture, "Cam", body);
     // About two units tall, as the fighters' bodies are.
     d->models[0].position.sx = d->models[0].position.sy = d->models[0].position.sz = 0.65;
     Skin& skin = *d->models[0].skin;
@@ -731,6 +922,17 @@ rt::Ref<Data> figurePose(const std::string& name, int frames, FigurePose pose,
             for (double f : {0.0, 0.0, j == 0 ? 0.0 : 1.0, q[0], q[1], q[2]}) data.f32(f);
         }
     }
+    // On guard the sword arm is held out ahead, the other raised before the chest, the legs
+    // astride; sheathing, the sword arm reaches up over the shoulder.
+    addLimbTracks(a, data, [&](int limb, int k) {
+        double t = double(k) / frames;
+        if (pose == FigurePose::Guard) {
+            const LimbTurn guard[4] = {{-1.0, 0.1}, {-0.6, -0.2}, {-0.3, 0.05}, {0.3, -0.05}};
+            return guard[limb];
+        }
+        double reach = std::sin(std::numbers::pi * std::min(1.0, t * 1.15));
+        return limb == 0 ? LimbTurn{-2.6 * reach, 0.2 * reach} : limbTurn(FigureMotion::Breath, limb, t);
+    });
     a.objects.push_back({"Xtra_cape", bit(AnimationFlag::HasPosition) | bit(AnimationFlag::HasRotation), std::nullopt});
     for (int k = 0; k < frames; k++)
         for (double f : {0.0, 0.0, 0.0, CAPE_SWING[0], CAPE_SWING[1], CAPE_SWING[2]}) data.f32(f);
@@ -2380,9 +2582,9 @@ rt::Ref<hxd::Pixels> flameTexture() {
     });
 }
 
-rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair) {
-    // Four bands of four rows: trousers, tunic, skin, hair (the bands `addBody` samples).
-    const int bands[4] = {0x383C50, tunic, 0xF0C8A0, hair};
+rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair, int legs) {
+    // Four bands of four rows: trousers, tunic, skin, hair (the bands `bodyParts` samples).
+    const int bands[4] = {legs, tunic, 0xF0C8A0, hair};
     return opaque(16, 16, [&bands](int, int y) { return uint32_t(bands[y / 4]); });
 }
 

@@ -24,17 +24,28 @@ namespace hmdsample {
 // animations at 30 frames per second, "Bend" (60 frames: it bends sideways, most at frame 30;
 // events "start" and "half") and "Swing" (30 frames), its material textured with `texture`.
 rt::Ref<hxd::fmt::hmd::Data> cylinder(const std::string& texture);
-// A character facing +x (the way a 3D sprite at the angle 0 looks): a body of rounded parts (legs, torso, arms, head) skinned like the cylinder, whose skin also holds the weapon bones ("Bone_weapon_hand01",
-// "Bone_weapon_hand02", "Bone_weapon_world02", "Bip001_Weapon_Back01") and a cape bone
+// The characters' bodies: the hero (a fringe), a youth with a tail of hair, the people (a round
+// hat), a slim one (long hair, a skirt), a broad one (a beard), a mage (a robe to the ankles, a
+// pointed hat), a guard (a helmet with a crest, shoulder plates) and the final boss (a long
+// robe, a high collar, shoulder plates, two horns).
+enum class FigureBody { Hero, Tail, People, Slim, Broad, Robe, Helmet, Boss };
+// A character facing +x (the way a 3D sprite at the angle 0 looks): a body of rounded parts
+// (legs with feet, trunk, arms with hands, a head with a nose and its hair and clothes as `body`
+// has them) skinned like the cylinder, the arms on joints "Arm01" and "Arm02" (turning at the
+// shoulders, under Middle) and the legs on "Leg01" and "Leg02" (at the hips, under Base), the
+// "01" ones on the figure's left; its skin also holds the weapon bones ("Bone_weapon_hand01"
+// and "Bone_weapon_world02" in the left hand, "Bone_weapon_hand02" in the right,
+// "Bip001_Weapon_Back01") and a cape bone
 // "Xtra_cape", a face of two materials "mouth" and "eyes" lying on the head's front (textures "mouth_neutral.jpg" and
 // "eyes_neutral.jpg"), an alpha-blended "Cape" textured with `alphaTexture`, a camera named
 // `camera` (field of view 40) with its `camera` + ".Target", and an animation "Idle".
 rt::Ref<hxd::fmt::hmd::Data> figure(const std::string& texture, const std::string& alphaTexture,
-                                    const std::string& camera = "Cam");
+                                    const std::string& camera = "Cam", FigureBody body = FigureBody::Hero);
 // A fighter: the figure (facing +x, seen from the side in the match) at two thirds of its size with the biped bones ("Bip001 Spine" ... "Bip001 R Foot"), the hands
 // held forward at chest height and the feet forward at the shins, so a blow's point reaches in
 // front of the body.
-rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture);
+rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::string& alphaTexture,
+                                     FigureBody body = FigureBody::Hero);
 // The lake boss: a horned water creature of rounded parts skinned like the figure (so the figure's
 // animations bend it), its body sunk below its origin; with the bones of its volleys ("Bone001",
 // "Bone003"), breath ("Bip001 Xtra01"), wake ("Bip001 Xtra0202" to "Bip001 Xtra0209") and body
@@ -42,13 +53,16 @@ rt::Ref<hxd::fmt::hmd::Data> fighter(const std::string& texture, const std::stri
 rt::Ref<hxd::fmt::hmd::Data> lakeBoss(const std::string& texture, const std::string& camera);
 rt::Ref<hxd::Pixels> lakeBossTexture();
 // An animation file for the figure: Base, Middle and Top in a looping motion with the head kept
-// level (a breath standing or talking, a stride walking or running), and an "Xtra_cape" track;
-// events as (frame, text).
-enum class FigureMotion { Breath, Walk, Run };
+// level, the arms and legs moving with it (a breath standing or talking, a stride walking or
+// running, a sword's strike, a punch, a throw with both arms pushed ahead, a kick, a hurt's
+// recoil, a cheer with the arms raised, a jump, a guard), and an "Xtra_cape" track; events as
+// (frame, text).
+enum class FigureMotion { Breath, Walk, Run, Strike, Punch, Throw, Kick, Hurt, Cheer, Jump, Block };
 rt::Ref<hxd::fmt::hmd::Data> figureAnimation(const std::string& name, int frames, FigureMotion motion,
                                              const std::vector<std::pair<int, std::string>>& events);
 // The figure's held poses, as animation files: "Guard" (a battle stance: bent forward, the body
-// turned, breathing; looping) and "Sheathe" (the body turns over its shoulder and back; once).
+// turned, breathing, the sword arm held out ahead; looping) and "Sheathe" (the body turns over its
+// shoulder and back, the sword arm reaching up behind it; once).
 enum class FigurePose { Guard, Sheathe };
 rt::Ref<hxd::fmt::hmd::Data> figurePose(const std::string& name, int frames, FigurePose pose,
                                         const std::vector<std::pair<int, std::string>>& events);
@@ -137,8 +151,9 @@ rt::Ref<hxd::Pixels> plateTexture();
 rt::Ref<hxd::Pixels> blockTexture();
 // The reeds' blades: a cattail on the left half, a leaf on the right, clear around the cattail.
 rt::Ref<hxd::Pixels> reedsTexture();
-// The figure's picture: bands of trousers, the tunic's colour, skin and the hair's (0xRRGGBB).
-rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair);
+// The figure's picture: bands of the trousers' colour (with the shoes and hats), the tunic's,
+// skin and the hair's (0xRRGGBB).
+rt::Ref<hxd::Pixels> figureTexture(int tunic, int hair, int legs = 0x383C50);
 // The fir's texture: bark above, needles below.
 rt::Ref<hxd::Pixels> treeTexture();
 // The capital's house: red roof tiles over pale plaster on the left three quarters; in the right

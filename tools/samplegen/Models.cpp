@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,66 @@ std::vector<uint8_t> flat(int w, int h, uint32_t c) {
     Picture p(w, h);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) p.set(x, y, c);
+    return p.png();
+}
+
+// The figure's build by its name ("body=NAME"), or none.
+std::optional<hmdsample::FigureBody> figureBody(const std::string& name) {
+    using B = hmdsample::FigureBody;
+    const std::pair<const char*, B> bodies[] = {{"hero", B::Hero}, {"tail", B::Tail},     {"people", B::People},
+                                                {"slim", B::Slim}, {"broad", B::Broad},   {"robe", B::Robe},
+                                                {"helmet", B::Helmet}, {"boss", B::Boss}};
+    for (auto& [n, b] : bodies)
+        if (name == n) return b;
+    return std::nullopt;
+}
+
+// The figure's motion for an animation's name: a stride for a walk or a run (a dash is one), the
+// arms and legs in a blow, a hurt, a cheer, a jump or a guard, else a breath.
+hmdsample::FigureMotion motionOf(const std::string& name) {
+    using M = hmdsample::FigureMotion;
+    auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+    if (has("run") || has("dash")) return M::Run;
+    if (has("walk")) return M::Walk;
+    if (has("hurt") || has("catched")) return M::Hurt;
+    if (has("hadoken") || has("catch") || has("shockwave")) return M::Throw;
+    if (has("kick") || has("katkat")) return M::Kick;
+    if (has("punch") || has("shoryuken")) return M::Punch;
+    if (has("attack") || has("super")) return M::Strike;
+    if (has("cheer") || has("levelup") || has("victory") || has("getItem")) return M::Cheer;
+    if (has("jump")) return M::Jump;
+    if (has("guard")) return M::Block;
+    return M::Breath;
+}
+
+// The figure's face pictures on the skin's colour, 16 x 8: open eyes (whites, dark irises with
+// a light, brows of the hair's colour `hair`; `fierce`: red irises under brows frowning down to
+// the middle) or shut ones; a closed mouth or a smile.
+std::vector<uint8_t> facePicture(const std::string& name, int hair, bool fierce) {
+    const uint32_t skin = 0xFFF0C8A0, white = 0xFFF8F8F0, iris = fierce ? 0xFFB01818 : 0xFF202428, lip = 0xFF8A2A28,
+                   brow = 0xFF000000u | uint32_t(hair);
+    Picture p(16, 8);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++) {
+            uint32_t c = skin;
+            int ex = x < 8 ? x - 1 : 14 - x;  // across an eye, from its outer corner (0 to 5)
+            bool inEye = ex >= 0 && ex <= 5;
+            if (name == "eyes_neutral") {
+                if (inEye && y == (fierce && ex >= 3 ? 1 : 0)) c = brow;
+                if (inEye && y >= 2 && y <= 6 && !((ex == 0 || ex == 5) && (y == 2 || y == 6))) c = white;
+                if (inEye && ex >= 1 && ex <= 4 && y >= 2 && y <= 6 && !((ex == 1 || ex == 4) && (y == 2 || y == 6))) c = iris;
+                if (inEye && ex == 2 && y == 3) c = white;
+            } else if (name == "eyes_blink") {
+                if (inEye && y == 0) c = brow;
+                if (inEye && y == 5) c = iris;
+            } else if (name == "mouth_neutral") {
+                if (x >= 4 && x <= 11 && (y == (x == 4 || x == 11 ? 3 : 4) || (y == 5 && x >= 6 && x <= 9))) c = lip;
+            } else {  // a smile, open over the teeth
+                int half = x < 8 ? 7 - x : x - 8;
+                if (half <= 5 && y >= 2 + (half > 3) && y <= 6 - half / 2) c = y == 2 + (half > 3) ? white : lip;
+            }
+            p.set(x, y, c);
+        }
     return p.png();
 }
 
@@ -322,18 +383,26 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / w[1], pw, ph, px);
                 continue;
             }
-            // "figure" and "fighter" lines may end with "tunic=#RRGGBB" and "hair=#RRGGBB": the character's colours.
-            int tunic = 0x3060C0, hair = 0x5A3418;
+            // "figure" and "fighter" lines may end with "tunic=#RRGGBB", "hair=#RRGGBB" and
+            // "legs=#RRGGBB" (the character's colours) and "body=NAME" (its build and clothes).
+            int tunic = 0x3060C0, hair = 0x5A3418, legs = 0x383C50;
+            auto body = hmdsample::FigureBody::Hero;
             if (w.size() >= 2 && (w[1] == "figure" || w[1] == "fighter" || w[1] == "ktx"))
                 while (w.size() > 2 && w.back().find('=') != std::string::npos) {
                     std::string o = w.back();
                     size_t eq = o.find('=');
                     std::string key = o.substr(0, eq), val = o.substr(eq + 1);
-                    if ((key != "tunic" && key != "hair") || val.size() != 7 || val[0] != '#' ||
-                        val.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-                        line.fail("expected: tunic=#RRGGBB or hair=#RRGGBB, not \"" + o + "\"");
-                    (key == "tunic" ? tunic : hair) = int(std::stoul(val.substr(1), nullptr, 16));
                     w.pop_back();
+                    if (key == "body") {
+                        auto b = models_detail::figureBody(val);
+                        if (!b) line.fail("expected: body=hero|tail|people|slim|broad|robe|helmet|boss, not \"" + o + "\"");
+                        body = *b;
+                        continue;
+                    }
+                    if ((key != "tunic" && key != "hair" && key != "legs") || val.size() != 7 || val[0] != '#' ||
+                        val.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                        line.fail("expected: tunic=#RRGGBB, hair=#RRGGBB, legs=#RRGGBB or body=NAME, not \"" + o + "\"");
+                    (key == "tunic" ? tunic : key == "hair" ? hair : legs) = int(std::stoul(val.substr(1), nullptr, 16));
                 }
             // A shape's line may end with "grow=K": the model grown about its origin by K (its
             // root's scale, under which its parts' animations keep their places).
@@ -401,16 +470,15 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             } else if (w[1] == "figure" || w[1] == "fighter") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
-                auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png")
-                                               : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam");
+                auto model = w[1] == "fighter" ? hmdsample::fighter("figure.png", "[ALPHA]cape.png", body)
+                                               : hmdsample::figure("figure.png", "[ALPHA]cape.png", w.size() == 3 ? w[2] : "Cam", body);
                 writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*model)));
-                writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::figureTexture(tunic, hair)));
+                writeOutput(outDir, folder + "figure.png", models_detail::pngOf(*hmdsample::figureTexture(tunic, hair, legs)));
+                // The hero's red cape; the others wear none (a clear one).
                 writeOutput(outDir, folder + "[ALPHA]cape.png",
-                            w[1] == "fighter" ? models_detail::cape() : models_detail::flat(8, 8, 0x80C02020));
-                for (auto& [name, c] : std::vector<std::pair<std::string, uint32_t>>{
-                         {"mouth_neutral", 0xFF802020}, {"mouth_smile", 0xFFE04040}, {"eyes_neutral", 0xFF202020},
-                         {"eyes_blink", 0xFF606060}})
-                    writeOutput(outDir, folder + name + ".jpg", models_detail::flat(4, 4, c));
+                            body == hmdsample::FigureBody::Hero ? models_detail::cape() : models_detail::flat(8, 8, 0));
+                for (const char* name : {"mouth_neutral", "mouth_smile", "eyes_neutral", "eyes_blink"})
+                    writeOutput(outDir, folder + name + ".jpg", models_detail::facePicture(name, hair, body == hmdsample::FigureBody::Boss));
             } else if (w[1] == "emblem" || w[1] == "fullscreen") {
                 // A summon's emblem filmed by its camera object, or its full-screen emblem.
                 if (w[1] == "emblem" && w.size() != 3) line.fail("expected: PATH emblem CAMERA");
@@ -433,11 +501,8 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                     events.push_back({std::stoi(w[i].substr(0, colon)), w[i].substr(colon + 1)});
                 }
                 int frames = std::stoi(w[3]);
-                // Without a pose, a stride for a walk or a run (a dash is one), else a breath.
-                auto has = [&](const char* word) { return w[2].find(word) != std::string::npos; };
-                auto motion = has("run") || has("dash") ? hmdsample::FigureMotion::Run
-                              : has("walk")             ? hmdsample::FigureMotion::Walk
-                                                        : hmdsample::FigureMotion::Breath;
+                // Without a pose, the motion its name gives.
+                auto motion = models_detail::motionOf(w[2]);
                 auto anim = pose.empty() ? hmdsample::figureAnimation(w[2], frames, motion, events)
                                          : hmdsample::figurePose(w[2], frames,
                                                                  pose == "guard" ? hmdsample::FigurePose::Guard : hmdsample::FigurePose::Sheathe,
@@ -449,7 +514,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 // its four bands in one row of blocks each.
                 int c = 0x0F0;
                 if (w.size() == 3 && w[2] == "figure") {
-                    const int bands[4] = {0x383C50, tunic, 0xF0C8A0, hair};  // figureTexture's, from its top
+                    const int bands[4] = {legs, tunic, 0xF0C8A0, hair};  // figureTexture's, from its top
                     std::vector<int> rows;
                     for (int b = 3; b >= 0; b--) rows.push_back(models_detail::rgb12(bands[b]));
                     writeOutput(outDir, path, models_detail::ktxOf(16, 16, rows));
