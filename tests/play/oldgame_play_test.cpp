@@ -493,10 +493,11 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
     auto report = play::play(s);
     EXPECT_EQ(report.pictures.size(), 8u) << report.text();
     EXPECT_TRUE(report.errors.empty()) << report.text();
-    // Each puzzle's picture shows its whole title, numbered.
+    // Each puzzle's picture shows its whole title, with no label of the sheet's row before it.
+    const char* titles[] = {"The engineer's pipes", "The painter's mosaic", "The mirrors"};
     for (int i = 0; i < 3; i++) {
         const std::string& title = report.watches["title"][size_t(500 + 150 * i + 100)];
-        EXPECT_EQ(title.rfind("typed N 0", 0), 0u) << title;
+        EXPECT_EQ(title.rfind(std::string("typed ") + titles[i] + " <br/>", 0), 0u) << title;  // the page's breaks after it
     }
     // The optician's mirrors are played on the pieces: the platform level's sword button, which
     // stood over the puzzle's right side, is gone with the rest of the pad, and the puzzle's dark
