@@ -503,6 +503,13 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
     ASSERT_EQ(r.pictures.size(), 1u);
     uint32_t seen = hudPixel(r.pictures[0], hw, px + 45, py + 19), want = sheet.at(60, 408 + 19);
     EXPECT_TRUE(play::near(seen, want, 3)) << std::hex << seen << " " << want;
+    // The divider between the title's cream and the counters' brown (row 17) and the row under it
+    // keep their colours across the panel: the gains' markers and "+N" stand clear of it.
+    for (int y : {17, 18}) {
+        int off = 0;
+        for (int x = 2; x < 137; x++) off += !play::near(hudPixel(r.pictures[0], hw, px + x, py + y), sheet.at(60, 408 + y), 6);
+        EXPECT_EQ(off, 0) << "pixels on the panel's row " << y;
+    }
     // The new level reads on the panel's cream: its digits are drawn dark (white ones were lost).
     int nx = 0, ny = 0, nw = 0;
     ASSERT_EQ(sscanf(r.watches["number"][230].c_str(), "%d %d %d", &nx, &ny, &nw), 3) << r.text();
