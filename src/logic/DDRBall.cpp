@@ -250,11 +250,19 @@ void Combo::reset() {
 void Combo::glow() {
     auto copy = getText(count);
     copy->alpha = 1;
+    // A flare behind the count, not a second count: gold (white over the floor read as a copy of
+    // the number, "29x 9 x"), smoothed, and widening about the counter's middle rather than from
+    // its left end.
+    copy->set_textColor(0xFFC830);
+    copy->smooth = true;
+    double middle = copy->x + copy->get_textWidth() * copy->scaleX / 2;
+    if (auto* layers = dynamic_cast<h2d::Layers*>(text->parent)) layers->over(text.get());  // the count over its flare
     // Gone within a sixth of a second: a slower, exponential fade left a wide grey copy standing.
-    game->event->waitUntil([copy](double dt) {
+    game->event->waitUntil([copy, middle](double dt) {
         double k = 0.2 * dt;
         copy->alpha -= 0.1 * dt;
         copy->set_scaleX(copy->scaleX + k * (7 - copy->scaleX));
+        copy->x = middle - copy->get_textWidth() * copy->scaleX / 2;
         if (copy->alpha > 0) return false;
         copy->remove();
         return true;

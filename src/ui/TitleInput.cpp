@@ -344,7 +344,8 @@ void Title::initVisualInputOptions() {
         box->set_width(rt::clampToInt(std::floor(tw + 16 + 0.5)));
         box->set_height(rt::clampToInt(std::floor(ty + 0.5)));
         for (auto& t : ts) t->set_x((box->width - t->get_textWidth() * 1.5) / 2);
-        box->setPos((W - box->width) / 2, Hs - box->height);
+        // Centred, a few pixels above the bottom: flush with it, its lower rim read as cut off.
+        box->setPos((W - box->width) / 2, Hs - box->height - 6);
         auto left = std::make_shared<double>(3);
         rt::Ref<h2d::ScaleGrid> b = box;  // held: the editor may close before the tip is gone
         waitEvent->waitUntil([left, b](double) {

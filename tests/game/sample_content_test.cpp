@@ -636,7 +636,7 @@ TEST_F(SampleContent, TouchPadConfigAndPictures) {
     };
     std::set<uint32_t> cells;
     for (int c = 0; c < 4; c++) {
-        cells.insert(pixel(c * 64 + 4, 4));
+        cells.insert(pixel(c * 64 + 48, 48));  // the round face, below right of the arrow
         EXPECT_EQ(pixel(c * 64 + 32, 32), 0xFFFFFFFFu) << "the arrow of cell " << c;
     }
     EXPECT_EQ(cells.size(), 4u);
@@ -722,7 +722,8 @@ TEST_F(SampleContent, BadSourcesNameTheirFileAndLine) {
         {"input/touchpad.presets", "MINIGAME dpad 4 70 30 1.2 1.2\n", "MINIGAME dpad 4 70 30 1.2 1.2\nMINIGAME dpad 4 70 30 1.2 1.2\n", 1,
          "MINIGAME dpad given twice"},
         {"input/touchpad.presets", "SHOOTER cancel", "SHOOTR cancel", 0, "unknown input state \"SHOOTR\""},
-        {"sheets/hud.rects", "arrow 64 0 64 64 right", "arrow 64 0 64 64 sideways", 0, "unknown direction \"sideways\""},
+        {"sheets/hud.rects", "svg 0 0 256 64 ui/ddrDirections.svg\n", "svg 0 0 256 64 ui/ddrDirections.svg\narrow 64 0 64 64 sideways\n", 1,
+         "unknown direction \"sideways\""},
         {"figures/figures.list", "\nchest                 chest", "\nchest                 box", 1, "no template \"box.svg\""},
         {"figures/figures.list", "lever                 lever", "lever                 lever knob=red", 0,
          "expected a colour #rrggbb, not \"red\""},

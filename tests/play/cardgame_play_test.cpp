@@ -147,15 +147,43 @@ std::vector<int> whiteBlobs(const play::Report::Picture& p, int x0, int y0, int 
     return blobs;
 }
 
+// The runs of columns of [x0, x1) x [y0, y1) holding near-white pixels, left to right, as
+// [first, last] pairs: a number's digits, one run each.
+std::vector<std::pair<int, int>> whiteColumns(const play::Report::Picture& p, int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> runs;
+    bool in = false;
+    for (int x = x0; x < x1; x++) {
+        bool any = false;
+        for (int y = y0; y < y1 && !any; y++) {
+            uint32_t c = p.at(x, y);
+            any = (c >> 24) >= 200 && ((c >> 16) & 255) >= 200 && ((c >> 8) & 255) >= 200;
+        }
+        if (any && !in) runs.push_back({x, x});
+        if (any) runs.back().second = x;
+        in = any;
+    }
+    return runs;
+}
+
 }  // namespace
 
 // The same duel's first turns in pictures, on a screen fit for the README (the whole duel above runs
 // on a small one): a card being placed, the battle of the rows, the board after it. The board's
-// counters read as whole digits: the hero's life "20" is two white blobs, the gambler's life "3"
-// and gold "0" one each (digits of separate segments broke into specks at the board's size).
+// counters read as whole digits: the hero's life "20" is two white blobs standing as one number
+// (the gap between them narrower than a digit), the gambler's life "3" and gold "0" one each
+// (digits of separate segments broke into specks at the board's size). In the battle, the damage
+// burst on the gambler's side leaves his life and gold whole.
 TEST(PlayTestCardGame, TheDuelInPictures) {
     auto s = duel(false, 710);
     s.halfScreen();
+    s.watch("burst", [] {
+        auto* scene = dynamic_cast<h3d::scene::Scene*>(Game::inst->s3d.get());
+        int n = 0;
+        if (scene)
+            for (auto& c : scene->children)
+                if (c && c->getObjectByName(rt::String("FX")) && c->get_visible()) n++;
+        return std::to_string(n);
+    });
     s.screenshot(225, "placing").screenshot(372, "battle").screenshot(700, "board");
     auto r = play::play(s);
     ASSERT_EQ(r.pictures.size(), 3u) << r.text();
@@ -164,17 +192,26 @@ TEST(PlayTestCardGame, TheDuelInPictures) {
     for (int f : {225, 372, 700}) std::printf("%d %s\n", f, t[size_t(f)].c_str());
     EXPECT_NE(t[225].find("placing"), std::string::npos) << t[225];
     EXPECT_EQ(r.watches.at("duel")[700], "on seen");
-    const auto& placing = r.pictures[0];
+    EXPECT_EQ(r.watches.at("burst")[372], "1") << "the damage burst in the battle's picture";
     struct Counter {
         const char* what;
         int x0, y0, x1, y1;
         size_t digits;
     };
-    for (const Counter& c : {Counter{"the hero's life", 300, 25, 375, 65, 2}, Counter{"the gambler's life", 592, 25, 665, 65, 1},
-                             Counter{"the gambler's gold", 592, 68, 665, 108, 1}}) {
-        auto blobs = whiteBlobs(placing, c.x0, c.y0, c.x1, c.y1);
-        ASSERT_EQ(blobs.size(), c.digits) << c.what << ": " << ::testing::PrintToString(blobs);
-        EXPECT_GE(blobs.back(), 100) << c.what;
+    const Counter hero{"the hero's life", 385, 25, 465, 62, 2};
+    for (size_t k : {size_t(0), size_t(1)}) {
+        const auto& p = r.pictures[k];
+        SCOPED_TRACE(p.label);
+        for (const Counter& c : {hero, Counter{"the gambler's life", 505, 25, 585, 62, 1}, Counter{"the gambler's gold", 505, 66, 585, 106, 1}}) {
+            auto blobs = whiteBlobs(p, c.x0, c.y0, c.x1, c.y1);
+            ASSERT_EQ(blobs.size(), c.digits) << c.what << ": " << ::testing::PrintToString(blobs);
+            EXPECT_GE(blobs.back(), 100) << c.what;
+        }
+        auto runs = whiteColumns(p, hero.x0, hero.y0, hero.x1, hero.y1);
+        ASSERT_EQ(runs.size(), 2u) << ::testing::PrintToString(runs);
+        int gap = runs[1].first - runs[0].second - 1;
+        int narrower = std::min(runs[0].second - runs[0].first, runs[1].second - runs[1].first) + 1;
+        EXPECT_LT(gap, narrower) << "\"20\" drawn as two numbers: " << ::testing::PrintToString(runs);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -134,6 +135,20 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
         *ages = now;
         return std::to_string(oldest);
     });
+    // The counter itself (the "x" text at full alpha): its box in the HUD, and the HUD's width.
+    s.watch("counter", [] {
+        auto* g = Game::inst.get();
+        if (!g || !g->ui || !g->ui->s2d) return std::string("-");
+        for (int i = 0; i < g->ui->s2d->numChildren(); i++) {
+            auto* t = dynamic_cast<h2d::Text*>(g->ui->s2d->getChildAt(i).get());
+            if (!t || t->alpha < 1 || !t->text.endsWith(rt::String("x"))) continue;
+            char b[96];
+            std::snprintf(b, sizeof b, "%d %d %d %d %d", g->ui->width, int(t->x), int(t->y), int(t->get_textWidth() * t->scaleX),
+                          int(t->get_textHeight() * t->scaleY));
+            return std::string(b);
+        }
+        return std::string("-");
+    });
     auto report = play::play(s);
     // A hit's glow is gone within ten frames, before it stands wide and grey beside the counter.
     {
@@ -148,6 +163,37 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
     ASSERT_EQ(report.pictures.size(), 1u) << report.text();
     const auto& stage = report.pictures[0];
     EXPECT_EQ(stage.width, 960);
+    // The counter reads alone: its white ink inside its box, none beside it on its band (a hit's
+    // glow in the counter's white read as a second, offset count, "29x 9 x").
+    {
+        int hw = 0, cx = 0, cy = 0, cw = 0, ch = 0;
+        ASSERT_EQ(std::sscanf(report.watches["counter"][TALK + 900].c_str(), "%d %d %d %d %d", &hw, &cx, &cy, &cw, &ch), 5)
+            << report.watches["counter"][TALK + 900];
+        auto white = [](int red, int green, int blue) { return red >= 225 && green >= 225 && blue >= 225; };
+        double k = double(stage.width) / hw;
+        int x0 = int(cx * k), x1 = int((cx + cw) * k), y0 = int(cy * k), y1 = int((cy + ch) * k), x2 = x1 + int(100 * k);
+        double ink = stage.share(x0, y0, x1, y1, white);
+        EXPECT_GT(ink, 0.02) << "the counter's digits";
+        // Beside it the floor's two tiles: no pixel lighter than both in every channel (white
+        // ink over the floor, however faded).
+        std::map<uint32_t, int> seen;
+        for (int y = y0; y < y1; y++)
+            for (int x = x1 + 2; x < x2; x++) seen[stage.at(x, y)]++;
+        std::vector<std::pair<int, uint32_t>> common;
+        for (auto [c, n] : seen) common.push_back({n, c});
+        std::sort(common.rbegin(), common.rend());
+        ASSERT_GE(common.size(), 2u);
+        int top[3] = {};
+        for (int i = 0; i < 2; i++)
+            for (int ch3 = 0; ch3 < 3; ch3++) top[ch3] = std::max(top[ch3], int(common[size_t(i)].second >> (24 - 8 * ch3) & 255));
+        int ghost = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x1 + 2; x < x2; x++) {
+                uint32_t c = stage.at(x, y);
+                ghost += int(c >> 24) >= top[0] + 12 && int(c >> 16 & 255) >= top[1] + 12 && int(c >> 8 & 255) >= top[2] + 12;
+            }
+        EXPECT_EQ(ghost, 0) << "a copy of the count beside the counter";
+    }
     // The judge's panel: its bar's red, amber and green thirds; the stage's red carpet behind the
     // notes.
     for (auto [x, c] : {std::pair{700, 0xC02020FFu}, std::pair{780, 0xE0B020FFu}, std::pair{890, 0x30B040FFu}})

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,7 +20,9 @@
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/State.h"
+#include "h2d/Bitmap.h"
 #include "h2d/Scene.h"
+#include "h2d/col/Point.h"
 #include "h2d/Text.h"
 #include "hxd/Pixels.h"
 #include "hxd/Res.h"
@@ -34,6 +37,7 @@
 #include "ui/Dialog.h"
 #include "ui/LevelUp.h"
 #include "ui/Menu.h"
+#include "ui/MenuItems.h"
 #include "ui/SelectMenu.h"
 #include "ui/Shop.h"
 #include "ui/UI.h"
@@ -181,11 +185,66 @@ TEST(PlayTestMenus, TheLaterItemsOnTheItemsPage) {
     s.screenshot(45, "items");
     s.watch("page", menuPage);
     s.watch("count", [] { return std::to_string(Game::inst->state->inventory.size()); });
+    // The HUD's width, then each shown line's icon and name: where they stand on the screen.
+    s.watch("lines", [] {
+        auto& hud = *Game::inst->ui;
+        auto* m = hud.pause ? dynamic_cast<ui::Menu*>(hud.pause->win.get()) : nullptr;
+        auto* page = m ? dynamic_cast<ui::MenuItems*>(m->win.get()) : nullptr;
+        if (!page) return std::string("-");
+        std::string out = std::to_string(hud.s2d->width);
+        for (auto& row : page->scroll->children) {
+            h2d::Sprite *icon = nullptr, *name = nullptr;
+            for (auto& c : row->children) {
+                if (!icon && dynamic_cast<h2d::Bitmap*>(c.get())) icon = c.get();
+                if (!name && dynamic_cast<h2d::Text*>(c.get())) name = c.get();
+            }
+            if (!icon || !name) continue;
+            auto a = icon->localToGlobal(), b = name->localToGlobal();
+            out += " " + std::to_string(int(a->x)) + "," + std::to_string(int(a->y)) + "," + std::to_string(int(b->x));
+        }
+        return out;
+    });
     auto r = playMenus(s);
     ASSERT_EQ(r.watches["page"].size(), 60u) << r.text();
     EXPECT_EQ(r.watches["page"][45], "1");
     EXPECT_EQ(r.watches["count"][45], "16");
-    EXPECT_EQ(r.pictures.size(), 1u);
+    ASSERT_EQ(r.pictures.size(), 1u);
+    // Each of the first seven lines (those the page's window shows) keeps a gap of three columns of
+    // its bar between its icon and its name: the columns just left of the name's first ink are
+    // the bar's colour from top to bottom of the icon.
+    const auto& p = r.pictures[0];
+    std::vector<int> v;
+    {
+        const std::string& w = r.watches["lines"][45];
+        for (size_t i = 0; i <= w.size();) {
+            size_t j = w.find_first_of(" ,", i);
+            if (j == std::string::npos) j = w.size();
+            if (j > i) v.push_back(std::stoi(w.substr(i, j - i)));
+            i = j + 1;
+        }
+    }
+    ASSERT_GE(v.size(), 1u + 3 * 7) << r.watches["lines"][45];
+    double k = double(p.width) / v[0];
+    auto differs = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int sh : {24, 16, 8}) d += std::abs(int(a >> sh & 255) - int(b >> sh & 255));
+        return d > 40;
+    };
+    for (int line = 0; line < 7; line++) {
+        int ix = int(v[size_t(1 + 3 * line)] * k), iy = int(v[size_t(2 + 3 * line)] * k), nx = int(v[size_t(3 + 3 * line)] * k);
+        int y0 = iy + int(2 * k), y1 = iy + int(14 * k);  // inside the line's bar, clear of the next one
+        uint32_t bar = p.at(nx + int(150 * k), y0 + 1);  // past the longest name
+        auto ink = [&](int x) {
+            for (int y = y0; y < y1; y++)
+                if (differs(p.at(x, y), bar) && differs(p.at(x, y), p.at(nx + int(150 * k), y))) return true;
+            return false;
+        };
+        int first = nx;
+        while (first < nx + int(8 * k) && !ink(first)) first++;
+        int blank = 0;
+        while (first - blank - 1 > ix && !ink(first - blank - 1)) blank++;
+        EXPECT_GE(blank, int(3 * k)) << "line " << line << ": the icon touches its name (" << blank << " columns between)";
+    }
 }
 
 namespace {
@@ -486,6 +545,13 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
     ASSERT_EQ(r.pictures.size(), 1u);
     uint32_t seen = hudPixel(r.pictures[0], hw, px + 45, py + 19), want = sheet.at(60, 408 + 19);
     EXPECT_TRUE(play::near(seen, want, 3)) << std::hex << seen << " " << want;
+    // The divider between the title's cream and the counters' brown (row 17) and the row under it
+    // keep their colours across the panel: the gains' markers and "+N" stand clear of it.
+    for (int y : {17, 18}) {
+        int off = 0;
+        for (int x = 2; x < 137; x++) off += !play::near(hudPixel(r.pictures[0], hw, px + x, py + y), sheet.at(60, 408 + y), 6);
+        EXPECT_EQ(off, 0) << "pixels on the panel's row " << y;
+    }
     // The new level reads on the panel's cream: its digits are drawn dark (white ones were lost).
     int nx = 0, ny = 0, nw = 0;
     ASSERT_EQ(sscanf(r.watches["number"][230].c_str(), "%d %d %d", &nx, &ny, &nw), 3) << r.text();

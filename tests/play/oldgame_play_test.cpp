@@ -26,6 +26,7 @@
 #include "logic/OldGame.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/sample_picture.h"
 #include "play/style_watch.h"
 #include "rt/Class.h"
 #include "ui/CapitalGame.h"
@@ -493,10 +494,21 @@ TEST(PlayTestOldGame, GalleryOfTheGamesAndThePuzzles) {
     auto report = play::play(s);
     EXPECT_EQ(report.pictures.size(), 8u) << report.text();
     EXPECT_TRUE(report.errors.empty()) << report.text();
-    // Each puzzle's picture shows its whole title, numbered.
+    // The pipes' six squares hold none of the lock mark's grey (its rim once spilt a grey column
+    // onto the last elbow, a stray segment on the board wherever that piece lay).
+    {
+        play::SamplePng strip("extra/enigma/pipes.png");
+        ASSERT_TRUE(strip.px);
+        int grey = 0;
+        for (int y = 0; y < strip.h; y++)
+            for (int x = 0; x < 96; x++) grey += play::near(strip.at(x, y) | 0xFF, 0xD0D0D8FF, 40) && (strip.at(x, y) & 0xFF) > 0x40;
+        EXPECT_EQ(grey, 0) << "the lock mark's grey on the pipes";
+    }
+    // Each puzzle's picture shows its whole title, with no label of the sheet's row before it.
+    const char* titles[] = {"The engineer's pipes", "The painter's mosaic", "The mirrors"};
     for (int i = 0; i < 3; i++) {
         const std::string& title = report.watches["title"][size_t(500 + 150 * i + 100)];
-        EXPECT_EQ(title.rfind("typed N 0", 0), 0u) << title;
+        EXPECT_EQ(title.rfind(std::string("typed ") + titles[i] + " <br/>", 0), 0u) << title;  // the page's breaks after it
     }
     // The optician's mirrors are played on the pieces: the platform level's sword button, which
     // stood over the puzzle's right side, is gone with the rest of the pad, and the puzzle's dark

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ent/Entity.h"
 #include "game/Game.h"
@@ -16,6 +17,7 @@
 #include "h2d/HtmlText.h"
 #include "h2d/Mask.h"
 #include "h2d/ScaleGrid.h"
+#include "h2d/col/Bounds.h"
 #include "h2d/Scene.h"
 #include "h3d/Engine.h"
 #include "mobile/Social.h"
@@ -79,7 +81,28 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
             Texts::DATA->set(rt::String("mode_description_exploration"), rt::Value(lines));
             ui::Title::current->initConfigInputOptions();
         })
-        .screenshot(OPEN + 4, "page");
+        .screenshot(OPEN + 4, "long")
+        .screenshot(OPEN + 48, "page");
+    // The page's texts each inside the frame's mask and clear of the others: "ok" and their count,
+    // or the first text out of place.
+    s.watch("texts", [] {
+        ui::Title* t = ui::Title::current;
+        auto* mask = t && t->configContent ? dynamic_cast<h2d::Mask*>(t->configContent->parent) : nullptr;
+        if (!mask) return std::string("-");
+        auto m = mask->getBounds();
+        std::vector<rt::Ref<h2d::col::Bounds>> seen;
+        for (auto& e : t->texts) {
+            bool onPage = false;  // the page's own, not the heading above its frame
+            for (h2d::Sprite* a = e.t ? e.t->parent : nullptr; a && !onPage; a = a->parent) onPage = a == t->configContent.get();
+            if (!onPage || !e.t->visible || e.t->text.utf8().empty()) continue;
+            auto b = e.t->getBounds();
+            if (b->xMin < m->xMin || b->xMax > m->xMax || b->yMin < m->yMin || b->yMax > m->yMax) return "outside: " + e.t->text.utf8();
+            for (auto& o : seen)
+                if (b->xMin < o->xMax && o->xMin < b->xMax && b->yMin < o->yMax && o->yMin < b->yMax) return "over another: " + e.t->text.utf8();
+            seen.push_back(b);
+        }
+        return std::string("ok ") + std::to_string(seen.size());
+    });
     // Inside the frame (15 % to 85 % of the height), left of the entries.
     s.fingerDown(OPEN + 6, 0.08f, 0.7f, 3).fingerMove(OPEN + 8, 0.08f, 0.5f, 3);
     s.fingerMove(OPEN + 10, 0.08f, 0.8f, 4);  // not the recorded finger
@@ -128,7 +151,11 @@ TEST(PlayTestTitlePages, TouchPadPageScrollsAndFlipsTheDpadSwitch) {
     EXPECT_NE(r.watches["dpad"][OPEN + 41], r.watches["dpad"][OPEN + 40]);
     EXPECT_NE(page[OPEN + 42], "none");
     EXPECT_NE(r.watches["choice"][OPEN + 42], "0");
-    ASSERT_EQ(r.pictures.size(), 1u);
+    // Two pictures: the long page of the scroll, and the rhythm page as the sample writes it (the
+    // README's picture: the long page repeats its filler lines).
+    ASSERT_EQ(r.pictures.size(), 2u);
+    EXPECT_EQ(r.watches["texts"][OPEN + 48].rfind("ok ", 0), 0u) << r.watches["texts"][OPEN + 48];
+    EXPECT_NE(r.watches["texts"][OPEN + 48], "ok 0");
 }
 
 // The configuration page waits for the logo to slide up off the screen, and is shown with the

@@ -405,6 +405,11 @@ TEST(PlayTestTitle, TouchPadEditorKeepsThePresetAndStoresADrag) {
     for (int y = pic.height * 8 / 9; y < pic.height * 49 / 50; y++)
         for (int x = pic.width * 3 / 10; x < pic.width * 7 / 10; x++) white += play::near(pic.at(x, y), 0xFFFFFFFF, 20);
     EXPECT_EQ(white, 0);
+    // The tip's box stands whole above the screen's bottom edge: rows under its middle, above the
+    // edge's last few, are the editor's background, as above the box.
+    uint32_t above = pic.at(pic.width / 2, pic.height * 4 / 5);
+    for (int y = pic.height - 10; y < pic.height - 4; y++)
+        EXPECT_TRUE(play::near(pic.at(pic.width / 2, y), above, 8)) << y << ": " << std::hex << pic.at(pic.width / 2, y) << " under the tip";
 }
 
 }  // namespace title_play_test

@@ -15,6 +15,7 @@
 #include "h2d/Graphics.h"
 #include "h2d/Scene.h"
 #include "map/fx/Scene.h"
+#include "logic/DDR.h"
 #include "play/harness.h"
 #include "rt/Array.h"
 #include "rt/Class.h"
@@ -204,16 +205,17 @@ TEST(PlayTestTouchPad, ThePadAsDrawnExploringAndInTheRhythmMode) {
     EXPECT_NE(base, background);
     EXPECT_GT(base >> 24, 0x20u);  // paler than the level's red
     EXPECT_NE(explore.at(int(e[4]) + 20, int(e[5])), background);
-    // Rhythm mode: no joystick; four buttons, each drawn with its own colour (read in the picture's
-    // corner, away from its white arrow).
+    // Rhythm mode: no joystick; four buttons, each drawn in the colour of its lane's notes (the
+    // notes' white orb, its rim 0xE8, tinted by the lane), read on its face below right of its
+    // white arrow: action the down lane, attack the left, up the up lane, cancel the right.
     auto& rhythm = r.pictures[1];
     EXPECT_EQ(rhythm.at(int(g[0]), int(g[1])), background);
-    std::vector<uint32_t> lanes;
+    const int laneOf[4] = {2, 0, 1, 3};
     for (int b = 0; b < 4; b++) {
-        uint32_t c = rhythm.at(int(g[2 + 2 * b]) - 50, int(g[3 + 2 * b]) - 50);
-        EXPECT_NE(c, background) << b;
-        for (uint32_t other : lanes) EXPECT_NE(c, other) << b;
-        lanes.push_back(c);
+        uint32_t c = rhythm.at(int(g[2 + 2 * b]) + 28, int(g[3 + 2 * b]) + 28);
+        uint32_t tint = uint32_t(logic::MusicBall::colors[laneOf[b]]), note = 0xFF;
+        for (int k = 0; k < 3; k++) note |= (((tint >> (16 - 8 * k)) & 255) * 0xE8 / 255) << (24 - 8 * k);
+        EXPECT_TRUE(play::near(c, note, 12)) << b << ": " << std::hex << c << " for the notes' " << note;
     }
 }
 

@@ -292,7 +292,7 @@ TEST(PlayTestVersus, DeveloperBlowKnocksTheOpponentOut) {
 TEST(PlayTestVersus, MatchPictures) {
     for (int width : {1920, 1040}) {
         Scenario s;
-        s.screen(width, width * 9 / 16).atChapter(Step::SF).seed(7).frames(400);
+        s.screen(width, width * 9 / 16).atChapter(Step::SF).seed(7).frames(425);
         talkToProphet(s);
         auto bot = std::make_shared<Bot>();
         for (int f = 200; f < 400; f++) s.call(f, [bot] { botFrame(*bot); });
@@ -321,12 +321,32 @@ TEST(PlayTestVersus, MatchPictures) {
             bool whole = box->xMin == 0 && box->yMin == 0 && box->xMax == l->width && box->yMax == l->height;
             return std::string(triangles > 0 && triangles <= l->width * l->height / 8 && whole ? "merged" : "cells");
         });
-        s.screenshot(362, "fireball" + std::to_string(width)).screenshot(395, "ko" + std::to_string(width));
+        // The announcer's letters on screen, with their alphas.
+        s.watch("letters", [] {
+            auto* m = match();
+            if (!m) return std::string("-");
+            std::string out = std::to_string(m->announcer.size());
+            for (auto& b : m->announcer) out += " " + std::to_string(int(b->alpha * 100));
+            return out;
+        });
+        // The knock-out falls at frame 369, its "O" half a second after its "K": both stand at 420.
+        s.screenshot(362, "fireball" + std::to_string(width)).screenshot(420, "ko" + std::to_string(width));
         auto r = play::play(s);
         ASSERT_EQ(r.pictures.size(), 2u) << r.text();
         EXPECT_TRUE(r.errors.empty()) << r.text();
         EXPECT_EQ(r.watches["aim"][362], "0.00 8.50") << width;
         EXPECT_EQ(r.watches["floor"][362], "merged") << width;
+        // The knock-out reads "KO": both letters up, one each side of the screen's middle, in the
+        // letters' orange (not only the "K").
+        EXPECT_EQ(r.watches["letters"][420], "2 100 100") << width;
+        {
+            auto& ko = r.pictures[1];
+            auto orange = [](int red, int green, int blue) { return red > 200 && red > green + 50 && blue < 120; };
+            int mid = ko.width / 2, y0 = ko.height * 7 / 20, y1 = ko.height * 13 / 20;
+            double k = ko.share(mid - ko.width / 6, y0, mid, y1, orange), o = ko.share(mid, y0, mid + ko.width / 6, y1, orange);
+            EXPECT_GT(k, 0.05) << width << " the K";
+            EXPECT_GT(o, 0.05) << width << " the O";
+        }
         auto& p = r.pictures[0];
         // The left bar's portrait and the timer ring are drawn (not the scene's colour there).
         int differ = 0;
