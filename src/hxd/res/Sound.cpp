@@ -33,10 +33,13 @@ rt::Ref<snd::Data> Sound::getData() {
 rt::Ref<snd::Channel> Sound::play(bool loop, double volume, rt::Ref<snd::ChannelGroup> channelGroup,
                                   rt::Ref<snd::SoundGroup> soundGroup) {
     lastPlay = snd::Clock::now();
-    channel = snd::Manager::get()->play(rt::Ref<Sound>(this), std::move(channelGroup), std::move(soundGroup));
-    channel->loop = loop;
-    channel->set_volume(volume);
-    return channel;
+    auto c = snd::Manager::get()->play(rt::Ref<Sound>(this), std::move(channelGroup), std::move(soundGroup));
+    c->loop = loop;
+    c->set_volume(volume);
+    // The silent channel of a sound that failed is never live, so the manager never releases it:
+    // kept here, it and the sound would hold each other.
+    channel = c->manager ? c : nullptr;
+    return c;
 }
 
 void Sound::stop() {
