@@ -26,9 +26,8 @@ struct ToolRun {
     std::string out;
 };
 
-inline ToolRun runTool(const std::string& tool, const std::string& args) {
-    const char* tools = std::getenv("QV_TOOLS");
-    std::string cmd = std::string(tools ? tools : "bin") + "/" + tool + " " + args + " 2>&1";
+// Runs a shell command line as it is (its standard error joined to its output by the caller).
+inline ToolRun runCommand(const std::string& cmd) {
     ToolRun r{-1, ""};
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -38,6 +37,11 @@ inline ToolRun runTool(const std::string& tool, const std::string& args) {
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+inline ToolRun runTool(const std::string& tool, const std::string& args) {
+    const char* tools = std::getenv("QV_TOOLS");
+    return runCommand(std::string(tools ? tools : "bin") + "/" + tool + " " + args + " 2>&1");
 }
 
 // The build's generated sample content: samples-gen in the working folder (the build folder, as

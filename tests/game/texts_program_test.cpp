@@ -28,14 +28,9 @@ TEST(ProgramFiles, BrokenDatabaseNamesItsFile) {
     w.writeFile((dir / "res.pak").string());
     std::string cmd = "cd " + dir.string() + " && " + std::filesystem::absolute(tools).string() +
                       "/qornval --resources . --documents " + (dir / "docs").string() + " --frames 2 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_TRUE(p);
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    int status = ::pclose(p);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(out.find("Missing sheets in data.cdb"), std::string::npos) << out;
+    auto run = test::runCommand(cmd);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.out.find("Missing sheets in data.cdb"), std::string::npos) << run.out;
     std::filesystem::remove_all(dir);
 }
 
@@ -71,16 +66,11 @@ TEST(ProgramFiles, ADamagedStartUpFileEndsTheProgramWithALineNamingIt) {
         w.add(c.path, std::string_view(c.content));
         w.writeFile((dir / "res2.pak").string());
         std::string cmd = "cd " + dir.string() + " && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout -k 5 120 " +
-                          fs::absolute(tools).string() + "/qornval --documents " + (dir / "docs").string() +
+                          fs::absolute(tools).string() + "/qornval --resources . --documents " + (dir / "docs").string() +
                           " --chapter Start --screen 480x270 --frames 30 2>&1";
-        std::string out;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        ASSERT_TRUE(p);
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        int status = ::pclose(p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << out;
-        EXPECT_EQ(out, c.line);
+        auto run = test::runCommand(cmd);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(run.out, c.line);
     }
     fs::remove_all(dir);
 }

@@ -60,7 +60,9 @@ std::string matchWatch() {
 std::array<double, 2> handReach(ent::Entity& e, const char* bone) {
     auto* s3 = dynamic_cast<Sprite3d*>(e.sprite.get());
     if (!s3 || !s3->obj) return {-1, -1};
-    auto* j = dynamic_cast<h3d::scene::Joint*>(s3->obj->getObjectByName(rt::String(bone)).get());
+    // A skin's joint node may be made by the look-up itself: hold it while it is read.
+    auto node = s3->obj->getObjectByName(rt::String(bone));
+    auto* j = dynamic_cast<h3d::scene::Joint*>(node.get());
     if (!j || !j->skin || j->index < 0 || size_t(j->index) >= j->skin->currentAbsPose.size() ||
         !j->skin->currentAbsPose[size_t(j->index)])
         return {-1, -1};
@@ -80,6 +82,14 @@ std::string handsWatch() {
     return d;
 }
 
+// To the prophet, three tiles east of the landing, talk to him and close the pause menu the match
+// opens with.
+void toTheMatch(Scenario& s) {
+    s.keyDown(20, SDLK_RIGHT).keyUp(50, SDLK_RIGHT);
+    for (int f = 60; f < 120; f += 15) s.keyDown(f, SDLK_g).keyUp(f + 3, SDLK_g);
+    s.keyDown(170, SDLK_ESCAPE).keyUp(172, SDLK_ESCAPE);
+}
+
 }  // namespace
 
 // The hero throws his fireball with both arms pushed out ahead of him at chest height, and
@@ -88,9 +98,7 @@ TEST(PlayTestVersusBlows, TheFireballIsThrownWithBothArmsAhead) {
     constexpr int FRAMES = 260;
     Scenario s;
     s.screen(640, 360).atChapter(Step::SF).seed(7).frames(FRAMES).watch("hands", handsWatch);
-    s.keyDown(20, SDLK_RIGHT).keyUp(50, SDLK_RIGHT);
-    for (int f = 60; f < 120; f += 15) s.keyDown(f, SDLK_g).keyUp(f + 3, SDLK_g);
-    s.keyDown(170, SDLK_ESCAPE).keyUp(172, SDLK_ESCAPE);
+    toTheMatch(s);
     s.call(215, [] {
         if (auto* m = match(); m && m->hero) m->hero->set_state(ent::sf::State::Hadoken);
     });
@@ -122,10 +130,7 @@ TEST(PlayTestVersusBlows, ThePlayersBlowsTakeTheOpponentsLifeAndTheFightersFaceE
     constexpr int FRAMES = 560;
     Scenario s;
     s.screen(640, 360).atChapter(Step::SF).seed(7).frames(FRAMES).watch("match", matchWatch);
-    // To the prophet, talk, close the pause menu the match opens with.
-    s.keyDown(20, SDLK_RIGHT).keyUp(50, SDLK_RIGHT);
-    for (int f = 60; f < 120; f += 15) s.keyDown(f, SDLK_g).keyUp(f + 3, SDLK_g);
-    s.keyDown(170, SDLK_ESCAPE).keyUp(172, SDLK_ESCAPE);
+    toTheMatch(s);
     // Then at him: the arrow towards him while he is far, the sword key pressed every fifth of a
     // second once close.
     auto keys = std::make_shared<play::HeldKeys>();
