@@ -108,10 +108,6 @@ TEST(PlayTestHero3dFacing, TheHeroFacesTheWayHeWalksInEach3DStyle) {
     }
 }
 
-}  // namespace hero3d_facing_play_test
-
-namespace hero3d_facing_play_test {
-
 namespace {
 
 // "<x> <y> <head x> <head y>;" for each spider and skeleton of the level: its place and the way
@@ -173,10 +169,6 @@ TEST(PlayTestHero3dFacing, TheCatacombsSpidersFaceTheWayTheyWalk) {
     }
     EXPECT_GT(steps, 5) << "the spiders walked: " << w[FRAMES - 1];
 }
-
-}  // namespace hero3d_facing_play_test
-
-namespace hero3d_facing_play_test {
 
 namespace {
 
