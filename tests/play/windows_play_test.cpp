@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "game/Game.h"
 #include "logic/Logic.h"
+#include "h2d/Bitmap.h"
 #include "h2d/HtmlText.h"
 #include "h2d/Scene.h"
 #include "h2d/Sprite.h"
+#include "h2d/Tile.h"
+#include "h2d/col/Bounds.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
 #include "ui/Dialog.h"
@@ -129,6 +134,72 @@ TEST(PlayTestWindows, LampsPuzzleSolvedThroughItsCursor) {
     for (int y = reveal.height / 2 - 20; y < reveal.height / 2 + 20; y++)
         for (int x = reveal.width / 2 - 20; x < reveal.width / 2 + 20; x++) colours.insert(reveal.at(x, y));
     EXPECT_GT(colours.size(), 12u) << "the reveal's picture is a flat shape";
+}
+
+}  // namespace windows_play_test
+
+namespace windows_play_test {
+
+namespace {
+
+// The lamps puzzle's picture in the HUD: "x y width height hudWidth", "-" before it shows.
+std::string lampsBoard() {
+    auto* ui = Game::inst && Game::inst->ui ? Game::inst->ui.get() : nullptr;
+    if (!ui || !ui->s2d) return "-";
+    std::function<h2d::Bitmap*(h2d::Sprite&)> find = [&](h2d::Sprite& s) -> h2d::Bitmap* {
+        if (auto* b = dynamic_cast<h2d::Bitmap*>(&s); b && b->tile && b->tile->width == 168 && b->tile->height == 100) return b;
+        for (int i = 0; i < s.numChildren(); i++)
+            if (auto* b = find(*s.getChildAt(i))) return b;
+        return nullptr;
+    };
+    h2d::Bitmap* b = find(*ui->s2d);
+    if (!b) return "-";
+    auto r = b->getBounds(ui->s2d.get());
+    char t[96];
+    std::snprintf(t, sizeof t, "%d %d %d %d %d", int(r->xMin), int(r->yMin), int(r->xMax - r->xMin), int(r->yMax - r->yMin), ui->width);
+    return t;
+}
+
+int distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {24, 16, 8}) d += std::abs(int((a >> shift) & 255) - int((b >> shift) & 255));
+    return d;
+}
+
+}  // namespace
+
+// The lamps puzzle on the 960 x 540 screen: its board covers a good part of the screen (it was a
+// 64 x 40 strip), and each of its six lamps is a round bulb: the glass either side of its middle one
+// colour, the corners of the square round it another (six flat squares had their corners the
+// glass's colour), and the board's own dark between neighbouring bulbs.
+TEST(PlayTestWindows, TheLampsPuzzleShowsSixRoundBulbsOnABoardOfASize) {
+    auto sc = Scenario().halfScreen().frames(60).call(5, [] { Game::inst->logic->enigma(nullptr, rt::String("lamps"), [](bool) {}); });
+    for (int f : {12, 16, 20, 24}) sc.keyDown(f, SDLK_RETURN).keyUp(f + 1, SDLK_RETURN);
+    sc.watch("board", lampsBoard).screenshot(50, "lamps");
+    auto r = play::play(sc);
+    ASSERT_TRUE(r.errors.empty()) << r.text();
+    ASSERT_EQ(r.pictures.size(), 1u);
+    const auto& p = r.pictures[0];
+    int bx = 0, by = 0, bw = 0, bh = 0, hudW = 0;
+    ASSERT_EQ(std::sscanf(r.watches["board"][50].c_str(), "%d %d %d %d %d", &bx, &by, &bw, &bh, &hudW), 5) << r.watches["board"][50];
+    double zoom = double(p.width) / hudW;
+    EXPECT_GT(bw * bh * zoom * zoom, 0.2 * p.width * p.height) << "the board is " << bw << " x " << bh << " on a HUD " << hudW << " wide";
+    // The bulbs' middles in the picture, and their radius (10).
+    auto px = [&](double x, double y) { return play::hudPixel(p, hudW, bx + x, by + y); };
+    int k = 0;
+    for (double cy : {25.0, 77.0})
+        for (double cx : {52.0, 96.0, 140.0}) {
+            k++;
+            uint32_t glass = px(cx + 6, cy);
+            EXPECT_LT(distance(glass, px(cx - 6, cy)), 40) << "lamp " << k << ": its glass";
+            for (double dx : {-9.0, 9.0})
+                for (double dy : {-9.0, 9.0}) {
+                    EXPECT_GT(distance(glass, px(cx + dx, cy + dy)), 60) << "lamp " << k << ": a square's corner";
+                }
+            if (cx < 140) {
+                EXPECT_GT(distance(glass, px(cx + 22, cy)), 60) << "lamp " << k << ": joined to its neighbour";
+            }
+        }
 }
 
 }  // namespace windows_play_test
