@@ -453,16 +453,25 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
     // Rariza's frost on its way: her attack frames.
     for (int f : {380, 400, 420, 440, 460}) s.screenshot(f, "rariza" + std::to_string(f));
     // The description bar on this 960 x 540 screen (a HUD 180 high): its text's last line ends
-    // inside the bar, and the bar inside the screen.
+    // inside the bar, the bar inside the screen, and none of the six power panels nor the board
+    // under it (at the screen's bottom edge it covered Rariza's price and the board's last row).
     s.watch("bar", [] {
         VikingQuest* w = vq();
         if (!w || !w->powerInfos || w->powerInfos->numChildren() < 2) return std::string("-");
         auto* t = dynamic_cast<h2d::Text*>(w->powerInfos->getChildAt(1).get());
         if (!t) return std::string("no text");
-        auto bar = w->powerInfos->getChildAt(0)->getBounds(w->powerInfos.get());
-        double textBottom = t->y + t->get_textHeight();
-        return "bar " + n(long(w->powerInfos->y)) + " " + n(long(std::lround(bar->yMax))) + " text " +
-               n(long(std::lround(textBottom))) + " hud " + n(Game::inst->ui->height);
+        auto bar = w->powerInfos->getChildAt(0)->getBounds(w->root.get());
+        double textBottom = w->powerInfos->y + t->y + t->get_textHeight();
+        int covered = 0;
+        std::vector<h2d::Sprite*> under{w->board.get()};
+        for (auto* side : {w->hero.get(), w->mob.get()})
+            for (auto& pw : side->powers) under.push_back(pw.get());
+        for (auto* u : under) {
+            auto b = u->getBounds(w->root.get());
+            covered += b->xMin < bar->xMax && bar->xMin < b->xMax && b->yMin < bar->yMax && bar->yMin < b->yMax;
+        }
+        return "bar " + n(std::lround(bar->yMin)) + " " + n(std::lround(bar->yMax)) + " text " + n(std::lround(textBottom)) + " hud " +
+               n(Game::inst->ui->height) + " covers " + n(covered) + " of " + n(long(under.size()));
     });
     auto r = play::play(s);
     auto& q = r.watches["quest"];
@@ -471,12 +480,16 @@ TEST(PlayTestVikingQuest, WonByASwapAndAPower) {
     std::printf("%s\n", r.watches["log"].back().c_str());
     int bars = 0;
     for (auto& b : r.watches["bar"]) {
-        long y = 0, barBottom = 0, textBottom = 0, hud = 0;
-        if (std::sscanf(b.c_str(), "bar %ld %ld text %ld hud %ld", &y, &barBottom, &textBottom, &hud) != 4) continue;
+        long top = 0, bottom = 0, textBottom = 0, hud = 0, covered = 0, under = 0;
+        if (std::sscanf(b.c_str(), "bar %ld %ld text %ld hud %ld covers %ld of %ld", &top, &bottom, &textBottom, &hud, &covered, &under) != 6)
+            continue;
         bars++;
         EXPECT_EQ(hud, 180) << b;
-        EXPECT_LE(textBottom, barBottom) << b;
-        EXPECT_EQ(y + barBottom, hud) << b;
+        EXPECT_LE(textBottom, bottom) << b;
+        EXPECT_GE(top, 0) << b;
+        EXPECT_LE(bottom, hud) << b;
+        EXPECT_GE(under, 6) << b;  // the board, the hero's three panels, the champion's two
+        EXPECT_EQ(covered, 0) << b;
     }
     EXPECT_GT(bars, 0) << "the description bar was never shown";
     int opened = firstWith(q, "open");

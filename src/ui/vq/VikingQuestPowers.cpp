@@ -14,6 +14,7 @@
 #include "h2d/Anim.h"
 #include "h2d/Bitmap.h"
 #include "h2d/Graphics.h"
+#include "h2d/col/Bounds.h"
 #include "h2d/Scene.h"
 #include "h2d/SpriteBatch.h"
 #include "h2d/Text.h"
@@ -90,7 +91,14 @@ void VikingQuest::setPowerInfo(const std::vector<rt::String>& texts) {
     g->beginFill(0x000000, 0.7);
     g->drawRect(0, 0, W, barH);
     g->endFill();
-    powerInfos->setPos(0, Hh - barH);
+    // The bar's place is the screen's bottom edge. A HUD too low for it under the board and the
+    // power columns (one 180 high leaves 3 pixels there) would have it cover the last panels and
+    // the board's bottom row: it then goes to the top edge, over the arena's sky.
+    double below = 0;
+    for (h2d::Sprite* s : {static_cast<h2d::Sprite*>(board.get()), static_cast<h2d::Sprite*>(leftSide.get()),
+                           static_cast<h2d::Sprite*>(rightSide.get())})
+        if (s && s->parent) below = std::max(below, s->getBounds(root.get())->yMax);
+    powerInfos->setPos(0, Hh - barH >= below ? Hh - barH : 0);
 }
 
 void VikingQuest::unsetPowerInfo() {
