@@ -1,6 +1,7 @@
 // Play-tests of how the 3D levels' ground and walls read in a still picture, in one run that
 // visits the Foreland, the lake arena, the Glitch, the light works, the catacombs, the fish pond
-// and the futur forest: the cliff pieces read their
+// and the futur forest: the light works' pod and portal wear pictures of their own, not a white
+// top; the cliff pieces read their
 // picture only inside the window the level's shifted reads leave in their atlas element (past it
 // they showed the atlas's neighbours, seams along the blend map's edges across the walls); the
 // lake arena's island is sand inside a grass rim, not a zig-zag of grass and sand; the Glitch's
@@ -15,11 +16,19 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "ent/active/Active.h"
 #include "game/BigTexture.h"
 #include "game/Game.h"
+#include "game/Sprite.h"
+#include "h3d/Camera.h"
+#include "h3d/Matrix.h"
+#include "h3d/Vector.h"
+#include "h3d/scene/Scene.h"
 #include "logic/Logic.h"
 #include "map/ZLevel3d.h"
+#include "map/fx/DeformShader.h"
 #include "play/foreland_slot.h"
 #include "play/harness.h"
 #include "play/sample_picture.h"
@@ -60,6 +69,27 @@ std::string cliffs;
 
 bool grass(int r, int g, int b) { return g > r + 25 && g > b + 25; }
 
+// Where the middle of the top of the object of that id shows in a 960 x 540 picture, "x y", bent
+// down with its distance from the camera as the level draws it; "-" without it or a 3D camera.
+std::string topOnScreen(const char* id) {
+    auto* g = Game::inst.get();
+    auto* scene = g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
+    if (!scene || !scene->camera || !scene->camera->m) return "-";
+    ent::active::Active* a = nullptr;
+    for (auto& e : g->entities)
+        if (auto* x = dynamic_cast<ent::active::Active*>(e.get()); x && x->id == rt::String(id)) a = x;
+    if (!a || !a->sprite) return "-";
+    double x = a->sprite->x, y = a->sprite->y, z = a->sprite->get_z() + 0.4;  // the pedestal's top
+    const h3d::Matrix& m = *scene->camera->m;
+    const h3d::Vector& cp = *scene->camera->pos;
+    if (auto* level = dynamic_cast<map::ZLevel3d*>(g->level.get()); level && level->deform)
+        z += level->deform->bendAt((x - cp.x) * (x - cp.x) + (y - cp.y) * (y - cp.y) + (z - cp.z) * (z - cp.z));
+    double cw = x * m._14 + y * m._24 + z * m._34 + m._44;
+    if (cw <= 0) return "-";
+    double sx = (x * m._11 + y * m._21 + z * m._31 + m._41) / cw, sy = (x * m._12 + y * m._22 + z * m._32 + m._42) / cw;
+    return std::to_string(int((sx + 1) / 2 * 960)) + " " + std::to_string(int((1 - sy) / 2 * 540));
+}
+
 }  // namespace
 
 TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
@@ -67,21 +97,29 @@ TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
         const char* level;
         const char* anchor;
         double x = -1, y = -1;  // where the hero is put, facing up, if anywhere
+        int wait = 10;          // frames in the place (the camera eases to a hero put far away)
     };
-    // (the fish pond's hero on the meadow south of the water)
-    const Place places[] = {{"Foreland", "hilltop"}, {"JabbaLake", "start"}, {"Glitch", "start"}, {"Lightworks", "start"},
-                            {"Catacombs", "start"}, {"FishPond", "west", 20, 13}, {"SylvesForest", "start"}};
-    constexpr int STEP = 10;
+    // (the fish pond's hero on the meadow south of the water; the light works' second hero south of
+    // the pod, the lit pillar behind him)
+    const Place places[] = {{"Foreland", "hilltop"},     {"JabbaLake", "start"},        {"Glitch", "start"},
+                            {"Lightworks", "start"},     {"Catacombs", "start"},        {"FishPond", "west", 20, 13},
+                            {"SylvesForest", "start"},   {"Lightworks", "start", 21, 6, 60}};
     Scenario s;
-    s.halfScreen().frames(6 + STEP * int(std::size(places))).inSlot(0, play::forelandSlot());
+    int frame = 4;
+    std::vector<int> shots;
     s.call(4, [] { cliffs = cliffWindows(); });
     s.watch("cliffs", [] { return cliffs; });
     for (int i = 0; i < int(std::size(places)); i++) {
         std::string id = places[i].level, anchor = places[i].anchor;
-        if (i > 0) s.call(4 + STEP * i, [=] { Game::inst->logic->setLevel(rt::String(id.c_str()), rt::String(anchor.c_str())); });
-        if (places[i].x >= 0) s.call(4 + STEP * i + 4, [p = places[i]] { play::placeHero(p.x, p.y, 8); });
-        s.screenshot(4 + STEP * i + STEP - 1, id);
+        if (i > 0) s.call(frame, [=] { Game::inst->logic->setLevel(rt::String(id.c_str()), rt::String(anchor.c_str())); });
+        if (places[i].x >= 0) s.call(frame + 4, [p = places[i]] { play::placeHero(p.x, p.y, 8); });
+        frame += places[i].wait;
+        s.screenshot(frame - 1, id + std::to_string(i));
+        shots.push_back(frame - 1);
     }
+    // Where the pod's and the portal's tops show.
+    s.watch("pod", [] { return topOnScreen("pod"); }).watch("portal", [] { return topOnScreen("portal"); });
+    s.halfScreen().frames(frame + 2).inSlot(0, play::forelandSlot());
     auto r = play::play(s);
     ASSERT_EQ(r.pictures.size(), std::size(places)) << r.text();
     // The Foreland's cliffs (the Glitch's deep ones are the same tile set's).
@@ -114,6 +152,30 @@ TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
     auto earth = [](int red, int green, int blue) { return red > green + 20 && green > blue + 12 && red < 150; };
     for (auto [x0, x1] : {std::pair{pond.width * 29 / 100, pond.width * 47 / 100}, std::pair{pond.width * 56 / 100, pond.width * 79 / 100}})
         EXPECT_LT(pond.share(x0, pond.height * 47 / 100, x1, pond.height * 61 / 100, earth), 0.01) << "the pond's shore from x " << x0;
+    // The light works' pod and portal, round the middles of their tops: no white (both stood on a
+    // blank white top, the portal's added to the ground), and each its own colours: the pod's ring
+    // of cyan lights on steel, the portal's blue swirl over the grass. The start shows the portal, the
+    // second hero the pod.
+    auto white = [](int red, int green, int blue) { return red > 235 && green > 235 && blue > 235; };
+    struct Look {
+        const char* id;
+        size_t shot;
+        bool (*own)(int, int, int);
+    };
+    const Look looks[] = {{"pod", 7, [](int red, int green, int blue) { return blue > red + 60 && green > red + 40; }},
+                          {"portal", 3, [](int red, int green, int blue) { return blue > red + 80 && blue > 150; }}};
+    for (const Look& l : looks) {
+        const auto& pic = r.pictures[l.shot];
+        int x = -1, y = -1;
+        ASSERT_EQ(std::sscanf(r.watches[l.id][size_t(shots[l.shot])].c_str(), "%d %d", &x, &y), 2) << l.id;
+        ASSERT_TRUE(x >= 30 && y >= 20 && x < pic.width - 30 && y < pic.height - 20) << l.id << " at " << x << ", " << y;
+        EXPECT_LT(pic.share(x - 30, y - 20, x + 30, y + 20, white), 0.03) << l.id << " drawn white";
+        EXPECT_GT(pic.share(x - 30, y - 20, x + 30, y + 20, l.own), 0.08) << l.id << " without its colours";
+        std::set<uint32_t> colours;
+        for (int j = y - 20; j < y + 20; j++)
+            for (int i = x - 30; i < x + 30; i++) colours.insert(pic.at(i, j) >> 12);  // shades apart, not noise
+        EXPECT_GT(colours.size(), 30u) << l.id << ": a flat shape";
+    }
     // Every row of a block's, the piston's or a plate's picture is one colour in a banded picture.
     for (const char* path : {"futur/monsters/Breaker/block.png", "futur/objects/piston/piston.png", "futur/objects/magiDalle/plate.png",
                              "futur/objects/multiPod/sides.png"}) {

@@ -2363,7 +2363,7 @@ rt::Ref<Data> fullscreenEmblem(const std::string& texture) {
     return d;
 }
 
-rt::Ref<Data> pedestal(const std::string& texture) {
+rt::Ref<Data> pedestal(const std::string& texture, const std::string& topTexture) {
     auto d = rt::create<Data>();
     d->version = 2;
     Block data;
@@ -2394,7 +2394,7 @@ rt::Ref<Data> pedestal(const std::string& texture) {
     g.indexCounts = {6, 30};
     g.bounds = {-1, -1, 0, 1, 1, 0.4};
     d->geometries.push_back(g);
-    d->materials.push_back(material("Top", nullptr));
+    d->materials.push_back(material("Top", topTexture.empty() ? nullptr : topTexture.c_str()));
     d->materials.push_back(material("Sides", texture.c_str()));
     Model m;
     m.name = "Pedestal";
@@ -2672,6 +2672,54 @@ rt::Ref<hxd::Pixels> pedestalTexture() {
         int n = (x * 5 + y * 11 + x * y) % 13;
         return n == 0 ? 0x6A7280 : n < 3 ? 0x9AA2AE : 0x848C98;
     });
+}
+
+rt::Ref<hxd::Pixels> pedestalTop(const std::string& kind) {
+    constexpr int N = 32;
+    auto polar = [](int x, int y, double& r, double& a) {
+        double dx = x + 0.5 - N / 2.0, dy = y + 0.5 - N / 2.0;
+        r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+    };
+    if (kind == "pod")
+        // A recording pod's pad: dark steel, a ring of cyan lights about a round lens, a bolt in
+        // each corner.
+        return opaque(N, N, [&](int x, int y) -> uint32_t {
+            double r = 0, a = 0;
+            polar(x, y, r, a);
+            if ((x == 3 || x == 28) && (y == 3 || y == 28)) return 0xA8B0BC;
+            if (x == 0 || y == 0 || x == N - 1 || y == N - 1) return 0x22262E;
+            if (r < 4) return r < 2 ? 0x9AD8F0 : 0x3C7890;
+            if (r < 6) return 0x1C2028;
+            if (r >= 10 && r < 13) return int(std::floor((a + std::numbers::pi) / (std::numbers::pi / 6))) % 2 ? 0x30B0D0 : 0x186878;
+            if (r >= 13 && r < 14) return 0x1C2028;
+            return (x / 4 + y / 4) % 2 ? 0x404858 : 0x3A4250;
+        });
+    // A portal drawn added to the ground behind it: black adds nothing, so the ground shows round a
+    // blue swirl whose arms wind in to a brighter core. Blue is what the grass and the earth lack:
+    // added to them it glows, where red and green would wash the ground out to white.
+    return opaque(N, N, [&](int x, int y) -> uint32_t {
+        double r = 0, a = 0;
+        polar(x, y, r, a);
+        if (r > 15) return 0;
+        double arm = 0.5 + 0.5 * std::cos(3 * a + r * 0.7), fade = r < 12 ? 1 : (15 - r) / 3;
+        double core = r < 5 ? (5 - r) / 5 : 0;
+        double k = std::clamp(arm * arm * fade * 0.85 + core * 0.7, 0.0, 1.0);
+        auto ch = [&](double lo, double hi) { return uint32_t(std::lround(std::clamp(lo + (hi - lo) * core, 0.0, 255.0) * k)); };
+        return ch(0x18, 0x40) << 16 | ch(0x10, 0x48) << 8 | ch(0xD0, 0xF0);
+    });
+}
+
+rt::Ref<hxd::Pixels> pedestalSides(const std::string& kind) {
+    if (kind == "pod")
+        // Steel panels with a row of small blue lights along the top.
+        return opaque(16, 16, [](int x, int y) -> uint32_t {
+            if (y <= 1) return 0x22262E;
+            if (y <= 4) return x % 4 == 1 ? 0x40C0E0 : 0x2A3038;
+            if (x == 7 || x == 8) return 0x2A3038;
+            return y % 5 == 0 ? 0x4A5262 : 0x5A6272;
+        });
+    // The portal's rim: black, which adds nothing (the swirl lies on the ground).
+    return opaque(16, 16, [](int, int) -> uint32_t { return 0; });
 }
 
 // ---- the futur's creatures and pick-up effects (`propModel`)

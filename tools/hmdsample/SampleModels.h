@@ -69,9 +69,9 @@ rt::Ref<hxd::fmt::hmd::Data> figurePose(const std::string& name, int frames, Fig
 // An animation of a model made of named parts (as the level pieces below): each part listed
 // swaying gently in place, looping over `frames` frames at 30 per second.
 rt::Ref<hxd::fmt::hmd::Data> partsAnimation(const std::string& name, int frames, const std::vector<std::string>& parts);
-// A static box 2 x 2 x 0.4 of two materials (a plain top, sides textured with `texture`) with
-// an empty "Marker" node on top.
-rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture);
+// A static box 2 x 2 x 0.4 of two materials (a top, plain or textured with `topTexture`, and
+// sides textured with `texture`) with an empty "Marker" node on top.
+rt::Ref<hxd::fmt::hmd::Data> pedestal(const std::string& texture, const std::string& topTexture = "");
 // A flash: three crossed squares of side 2 x `half` (1.6 by default) about (0, 0, height), an object and
 // its alpha-blended material both named `material`, with an animation "Burst" of `frames` frames
 // turning them a quarter. Their uv spans `uSpan` x `vSpan` of the texture (one cell of a sheet of
@@ -161,6 +161,11 @@ rt::Ref<hxd::Pixels> treeTexture();
 rt::Ref<hxd::Pixels> houseTexture();
 // The pedestal's worked stone (a groove round each face, a speckled middle).
 rt::Ref<hxd::Pixels> pedestalTexture();
+// The tops (32 x 32) and sides (16 x 16) of the pedestals the futur's objects stand on: "pod", the
+// recording pod (a lens in a ring of lights on steel), and "portal", drawn added to the ground (a
+// blue swirl on black, which adds nothing).
+rt::Ref<hxd::Pixels> pedestalTop(const std::string& kind);
+rt::Ref<hxd::Pixels> pedestalSides(const std::string& kind);
 // The flames of the level pieces (the house's lantern, the statue's, the light pillar's) draw with
 // this picture of their own beside the model: 16 cells of 32 x 32 pixels, four a row, a flame
 // (pale yellow heart, orange, red rim) on a transparent ground that flickers and sways from cell

@@ -422,8 +422,9 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
             }
             if (w.size() < 2 || (w.size() != 2 && w[1] != "anim" && !(w[1] == "orb" && w.size() == 5) && w[1] != "burst" &&
                                  !((w[1] == "ktx" || w[1] == "emblem" || w[1] == "figure" || w[1] == "slash") && w.size() == 3) &&
-                                 !(w[1] == "slash" && w.size() == 4) && !(w.size() == 3 && w[2] == "bank")))
-                line.fail("expected: PATH cylinder|pedestal|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT [SIZE]]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB|figure [tunic=#RGB] [hair=#RGB]]|emblem CAMERA|<level piece>|<wall piece> bank, "
+                                 !(w[1] == "slash" && w.size() == 4) && !(w.size() == 3 && w[2] == "bank") &&
+                                 !(w[1] == "pedestal" && w.size() == 3)))
+                line.fail("expected: PATH cylinder|pedestal [pod|portal]|figure [CAMERA] [tunic=#RGB] [hair=#RGB]|fighter [tunic=#RGB] [hair=#RGB]|orb CORE HALO #RRGGBB|burst MATERIAL SHAPE #RRGGBB FRAMES [HEIGHT [SIZE]]|slash #RRGGBB [MATERIAL]|fullscreen|ktx [#RGB|figure [tunic=#RGB] [hair=#RGB]]|emblem CAMERA|<level piece>|<wall piece> bank, "
                           "or PATH anim NAME FRAMES [FRAME:EVENT...]");
             std::string path = w[0], folder = path.substr(0, path.rfind('/') + 1);
             if (w[1] == "cylinder") {
@@ -465,8 +466,13 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                 data::writePicture(outDir / (folder + "[ALPHA]slash.png"), 256, 128,
                                    models_detail::slashSheet(models_detail::colourWord(line, w[2])));
             } else if (w[1] == "pedestal") {
-                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png"))));
-                writeOutput(outDir, folder + "sides.png", models_detail::pngOf(*hmdsample::pedestalTexture()));
+                // "PATH pedestal [pod|portal]": grey stone with a plain top, or the pod's or the
+                // portal's pictures.
+                if (w.size() == 3 && w[2] != "pod" && w[2] != "portal") line.fail("expected: PATH pedestal [pod|portal]");
+                std::string kind = w.size() == 3 ? w[2] : "";
+                writeOutput(outDir, path, models_detail::bytesOf(hmdsample::encode(*hmdsample::pedestal("sides.png", kind.empty() ? "" : "top.png"))));
+                writeOutput(outDir, folder + "sides.png", models_detail::pngOf(kind.empty() ? *hmdsample::pedestalTexture() : *hmdsample::pedestalSides(kind)));
+                if (!kind.empty()) writeOutput(outDir, folder + "top.png", models_detail::pngOf(*hmdsample::pedestalTop(kind)));
             } else if (w[1] == "figure" || w[1] == "fighter") {
                 // The character and its textures (the face ones are PNG data under their ".jpg"
                 // names: pictures are told apart by their first bytes).
