@@ -334,7 +334,7 @@ struct VariantReader {
             double b = lattice(ix, iy + 1) + (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1)) * fx;
             return a + (b - a) * fy;
         };
-        const int P = 8;  // pixels a cell
+        const int P = 4;  // pixels a cell, as the level allocates a map it does not find
         Level::Blend out;
         out.width = width * P;
         out.height = height * P;
