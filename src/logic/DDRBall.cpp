@@ -248,23 +248,33 @@ void Combo::reset() {
 }
 
 void Combo::glow() {
-    auto copy = getText(count);
-    copy->alpha = 1;
-    // A flare behind the count, not a second count: gold (white over the floor read as a copy of
-    // the number, "29x 9 x"), smoothed, and widening about the counter's middle rather than from
-    // its left end.
-    copy->set_textColor(0xFFC830);
-    copy->smooth = true;
-    double middle = copy->x + copy->get_textWidth() * copy->scaleX / 2;
+    // A flare: a burst of gold light behind the count that widens and fades within a sixth of a
+    // second. A copy of the number stretched wide read as a second count beside it ("29x 9 x").
+    auto S = game->ui->s2d;
+    auto flare = rt::create<h2d::Bitmap>(duel::picture("past/DDR/comboFlare.png"), S);
+    flare->name = rt::String("comboFlare");
+    flare->blendMode = h2d::BlendMode::Alpha;
+    flare->smooth = true;
+    flare->alpha = 0.9;
+    double w = text->get_textWidth() * text->scaleX, h = text->get_textHeight() * text->scaleY;
+    double cx = text->x + w / 2, cy = text->y + h / 2;
+    // At first as wide as the count and twice as high, growing half as much again.
+    double tw = std::max(1, flare->tile ? flare->tile->width : 1), th = std::max(1, flare->tile ? flare->tile->height : 1);
+    double base = std::max(w * 1.2 / tw, h * 2 / th);
+    auto place = [flare, cx, cy, tw, th](double scale) {
+        flare->setScale(scale);
+        flare->x = cx - tw * scale / 2;
+        flare->y = cy - th * scale / 2;
+    };
+    place(base);
     if (auto* layers = dynamic_cast<h2d::Layers*>(text->parent)) layers->over(text.get());  // the count over its flare
-    // Gone within a sixth of a second: a slower, exponential fade left a wide grey copy standing.
-    game->event->waitUntil([copy, middle](double dt) {
-        double k = 0.2 * dt;
-        copy->alpha -= 0.1 * dt;
-        copy->set_scaleX(copy->scaleX + k * (7 - copy->scaleX));
-        copy->x = middle - copy->get_textWidth() * copy->scaleX / 2;
-        if (copy->alpha > 0) return false;
-        copy->remove();
+    auto grown = std::make_shared<double>(0);
+    game->event->waitUntil([flare, place, base, grown](double dt) {
+        *grown = std::min(1.0, *grown + 0.1 * dt);
+        flare->alpha = 0.9 * (1 - *grown);
+        place(base * (1 + 0.5 * *grown));
+        if (*grown < 0.999) return false;
+        flare->remove();
         return true;
     });
 }

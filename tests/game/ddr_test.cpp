@@ -3,6 +3,7 @@
 // end (with the live objects back to their count) or to the hero's death.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -177,7 +178,7 @@ protected:
         } pictures[] = {{"past/DDR/musicBall.png", 64, 16},         {"past/DDR/musicBallDeath.png", 64, 64},
                         {"past/DDR/fullComboBox.png", 120, 40},     {"present/fx/teleportPuff.png", 336, 48},
                         {"past/objects/amplis.png", 64, 48},       {"past/tactics/fire.png", 64, 16},
-                        {"past/maps/magi demon lab.png", 128, 208}};
+                        {"past/maps/magi demon lab.png", 128, 208}, {"past/DDR/comboFlare.png", 64, 32}};
         for (auto& p : pictures) w.add(p.path, png(*solid(p.w, p.h, 200), root + "/ddr.png"));
         // Charts: one note each (the tests put the notes they need in place of the decoded ones).
         auto c = hxd::Pixels::alloc(4, 4, hxd::PixelFormat::RGBA);
@@ -458,6 +459,16 @@ TEST_F(DDRTest, ComboCounterTextAndGlow) {
     EXPECT_EQ(d.combo->text->text.utf8(), "10x");
     auto& s2d = *Game::inst->ui->s2d;
     int texts = s2d.numChildren();
+    // Each hit a flare under the counter, and the count alone on screen: no copy of it.
+    int flares = 0, counts = 0, counter = -1, lowestFlare = 1 << 30;
+    for (int i = 0; i < s2d.numChildren(); i++) {
+        auto* o = s2d.getChildAt(i).get();
+        if (auto* b = dynamic_cast<h2d::Bitmap*>(o); b && b->name == rt::String("comboFlare")) flares++, lowestFlare = std::min(lowestFlare, i);
+        if (auto* t = dynamic_cast<h2d::Text*>(o); t && t->text.endsWith(rt::String("x"))) counts++, counter = i;
+    }
+    EXPECT_EQ(flares, 10);
+    EXPECT_EQ(counts, 1);
+    EXPECT_GT(counter, lowestFlare);  // drawn over its flares
     d.combo->reset();
     EXPECT_EQ(d.combo->text->text.utf8(), "0x");
     EXPECT_EQ(d.combo->text->scaleX, 2);
@@ -466,7 +477,7 @@ TEST_F(DDRTest, ComboCounterTextAndGlow) {
     EXPECT_LE(t.y + 2 * t.get_textHeight(), s2d.height - 5);
     EXPECT_GT(t.y + 2 * t.get_textHeight(), s2d.height - 6);
     step(200);
-    EXPECT_LT(s2d.numChildren(), texts - 9);  // the glowing copies are gone
+    EXPECT_LT(s2d.numChildren(), texts - 9);  // the flares are gone
 }
 
 TEST_F(DDRTest, FullComboBanner) {

@@ -22,6 +22,7 @@
 #include "game/Game.h"
 #include "game/Input.h"
 #include "game/Sprite.h"
+#include "h2d/Bitmap.h"
 #include "h2d/Scene.h"
 #include "h2d/Text.h"
 #include "game/State.h"
@@ -118,7 +119,9 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
     auto s = duel(p, frames);
     s.halfScreen();
     s.screenshot(TALK + 900, "stage");
-    // The fading copies of the combo counter: the most frames any one of them has stood.
+    // The combo counter's flares (a hit's burst behind the count): the most frames any one of
+    // them has stood; and the counts on screen, which must stay one (a fading copy of the number
+    // read as a second, offset count).
     auto ages = std::make_shared<std::map<const void*, int>>();
     s.watch("glows", [ages] {
         auto* g = Game::inst.get();
@@ -126,14 +129,25 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
         std::map<const void*, int> now;
         int oldest = 0;
         for (int i = 0; i < g->ui->s2d->numChildren(); i++) {
-            auto* t = dynamic_cast<h2d::Text*>(g->ui->s2d->getChildAt(i).get());
-            if (!t || t->alpha >= 1 || !t->text.endsWith(rt::String("x"))) continue;
-            int age = (*ages)[t] + 1;
-            now[t] = age;
+            auto* b = dynamic_cast<h2d::Bitmap*>(g->ui->s2d->getChildAt(i).get());
+            if (!b || b->name != rt::String("comboFlare")) continue;
+            int age = (*ages)[b] + 1;
+            now[b] = age;
             oldest = std::max(oldest, age);
         }
         *ages = now;
         return std::to_string(oldest);
+    });
+    s.watch("counts", [] {
+        auto* g = Game::inst.get();
+        if (!g || !g->ui || !g->ui->s2d) return std::string("0");
+        int counts = 0;
+        for (int i = 0; i < g->ui->s2d->numChildren(); i++) {
+            auto* t = dynamic_cast<h2d::Text*>(g->ui->s2d->getChildAt(i).get());
+            counts += t && t->visible && t->alpha > 0 && t->text.endsWith(rt::String("x")) && t->text.length() > 1 &&
+                      t->text.charCodeAt(0) >= '0' && t->text.charCodeAt(0) <= '9';
+        }
+        return std::to_string(counts);
     });
     // The counter itself (the "x" text at full alpha): its box in the HUD, and the HUD's width.
     s.watch("counter", [] {
@@ -150,15 +164,18 @@ TEST(PlayTestDDR, TheStageInPlayInAPicture) {
         return std::string("-");
     });
     auto report = play::play(s);
-    // A hit's glow is gone within ten frames, before it stands wide and grey beside the counter.
+    // A hit's flare is gone within ten frames, before it stands wide beside the counter; and
+    // never a second count on screen.
     {
-        int oldest = 0, glows = 0;
+        int oldest = 0, glows = 0, most = 0;
         for (auto& v : report.watches["glows"]) {
             oldest = std::max(oldest, std::stoi(v));
             glows += v == "1";
         }
+        for (auto& v : report.watches["counts"]) most = std::max(most, std::stoi(v));
         EXPECT_GT(glows, 0);
         EXPECT_LE(oldest, 10);
+        EXPECT_EQ(most, 1) << "a copy of the count beside the counter";
     }
     ASSERT_EQ(report.pictures.size(), 1u) << report.text();
     const auto& stage = report.pictures[0];

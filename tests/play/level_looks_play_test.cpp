@@ -59,15 +59,17 @@ std::vector<std::string> sampleLevels() {
     return out;
 }
 
-// The share of the picture's 16-pixel blocks (the HUD's top band left out) that are one colour.
+// The share of the picture's blocks (the HUD's top band left out) that are one colour: blocks of
+// 16 pixels on a screen 480 pixels wide, as many across on a larger one, whose zoom is larger.
 double flatShare(const play::Report::Picture& p) {
     int flat = 0, all = 0;
-    for (int by = 48; by + 16 <= p.height; by += 16)
-        for (int bx = 0; bx + 16 <= p.width; bx += 16) {
+    const int b = std::max(16, 16 * p.width / 480);
+    for (int by = 3 * b; by + b <= p.height; by += b)
+        for (int bx = 0; bx + b <= p.width; bx += b) {
             uint32_t c = p.at(bx, by);
             bool same = true;
-            for (int y = by; y < by + 16 && same; y++)
-                for (int x = bx; x < bx + 16 && same; x++) same = p.at(x, y) == c;
+            for (int y = by; y < by + b && same; y++)
+                for (int x = bx; x < bx + b && same; x++) same = p.at(x, y) == c;
             flat += same;
             all++;
         }
@@ -129,7 +131,9 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     const int frames = int(levels.size()) * SPAN;
     Scenario s;
-    s.screen(480, 270).frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
+    // On half the desktop's size: the touch pad's pictures and margins keep their pixels, and on
+    // 480 x 270 its action button covered a third of the screen's height and the figures under it.
+    s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {

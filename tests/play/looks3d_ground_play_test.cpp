@@ -8,7 +8,8 @@
 // breakers, the piston, the light plates and the pedestals wear pictures of their own, not bands;
 // the catacombs' walls show no gaps (the same cliff pieces' reads past their window); the futur
 // forest's moss reads as a lighter green, not as shadows with nothing casting them; the fish
-// pond's shore is wet mud, not the bank's earth showing below the water like its basin.
+// pond's shore is wet mud, not the bank's earth showing below the water like its basin; the
+// forest's moss and the pond's mud lie in soft, ragged patches, not in squares of their cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,22 @@ std::string cliffWindows() {
 // What `cliffWindows` found in the Foreland.
 std::string cliffs;
 
+// The level's blend map as its soils read it, its first channel (the grass over the other soils):
+// "<pixels between none and full> of <all>"; "-" outside a 3D level. Painted in whole cells only,
+// every pixel is none or full, and the moss and the mud show as squares of their cells.
+std::string blendEdges() {
+    auto* l = Game::inst ? dynamic_cast<map::ZLevel3d*>(Game::inst->level.get()) : nullptr;
+    if (!l || !l->blendData) return "-";
+    int partial = 0, all = 0;
+    for (int y = 0; y < l->blendData->height; y++)
+        for (int x = 0; x < l->blendData->width; x++) {
+            int red = int(uint32_t(l->blendData->getPixel(x, y)) >> 16 & 255);
+            partial += red > 24 && red < 232;
+            all++;
+        }
+    return std::to_string(partial) + " of " + std::to_string(all);
+}
+
 bool grass(int r, int g, int b) { return g > r + 25 && g > b + 25; }
 
 // Where the middle of the top of the object of that id shows in a 960 x 540 picture, "x y", bent
@@ -109,6 +126,7 @@ TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
     std::vector<int> shots;
     s.call(4, [] { cliffs = cliffWindows(); });
     s.watch("cliffs", [] { return cliffs; });
+    s.watch("blend", blendEdges);
     for (int i = 0; i < int(std::size(places)); i++) {
         std::string id = places[i].level, anchor = places[i].anchor;
         if (i > 0) s.call(frame, [=] { Game::inst->logic->setLevel(rt::String(id.c_str()), rt::String(anchor.c_str())); });
@@ -175,6 +193,14 @@ TEST(PlayTestLooks3dGround, GroundAndWallsReadAsDrawn) {
         for (int j = y - 20; j < y + 20; j++)
             for (int i = x - 30; i < x + 30; i++) colours.insert(pic.at(i, j) >> 12);  // shades apart, not noise
         EXPECT_GT(colours.size(), 30u) << l.id << ": a flat shape";
+    }
+    // The forest's moss and the pond's mud: patches whose edges the grass frays and fades into,
+    // not squares of their cells (the blend map held only none and full).
+    for (int i : {5, 6}) {
+        int partial = -1, all = 0;
+        const std::string& b = r.watches["blend"][size_t(shots[size_t(i)])];
+        ASSERT_EQ(std::sscanf(b.c_str(), "%d of %d", &partial, &all), 2) << places[i].level << ": " << b;
+        EXPECT_GT(partial * 100, all) << places[i].level << ": the moss and the mud in squares of their cells";
     }
     // Every row of a block's, the piston's or a plate's picture is one colour in a banded picture.
     for (const char* path : {"futur/monsters/Breaker/block.png", "futur/objects/piston/piston.png", "futur/objects/magiDalle/plate.png",

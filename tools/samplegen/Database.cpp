@@ -173,6 +173,7 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
             same->triggerLines.push_back(std::move(l.triggerLines[i]));
         }
         for (auto& b : l.backdrops) same->backdrops.push_back(b);
+        for (auto& b : l.blends) same->blends.push_back(std::move(b));
     }
     checkDoors(levels);
 
@@ -206,6 +207,12 @@ void makeDatabase(const std::filesystem::path& samplesDir, const std::filesystem
                 for (int x = 0; x < b.width; x++)
                     px[size_t(y) * size_t(b.width) + size_t(x)] = 0xFF000000u | uint32_t(((x / 8 + y / 8) % 2) ? dark : b.colour);
             writePicture(outDir / b.image, b.width, b.height, px);
+        }
+    std::set<std::string> blends;
+    for (auto& l : levels)
+        for (auto& b : l.blends) {
+            if (!blends.insert(b.path).second) throw std::runtime_error(l.source + ":0: two 3D variants of " + l.id + " paint " + b.path);
+            writePicture(outDir / b.path, b.width, b.height, b.pixels);
         }
     int w = 0, h = 0;
     auto icons = paintCollideIcons(sources.collideKinds, w, h);

@@ -4,7 +4,10 @@
 #include <lz4frame.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -284,6 +287,94 @@ struct VariantReader {
         backgrounds.push(std::move(row));
     }
 
+    // The blend map of a 3D variant's grounds, which the level reads before it paints each
+    // cell's soil over it: the grass reaches into the moss and mud cells beside it, to a distance
+    // that noise makes ragged and that fades over a fifth of a cell, so that moss and mud read as
+    // soft-edged patches, not as squares of their cells. Its pixels lie where the level's soil
+    // shader reads them: a fifth of a cell higher for each unit of the cell's height.
+    std::optional<Level::Blend> blend() const {
+        const MapBlock* ground = nullptr;
+        const MapBlock* heightMap = nullptr;
+        for (auto& b : layers) {
+            if (b.isObjects() || b.options.positional.empty()) continue;
+            const std::string& name = b.options.positional[0];
+            auto mode = b.options.named.find("mode");
+            if (name == "height") heightMap = &b;
+            else if (!ground && name != "_trees" && mode != b.options.named.end() && mode->second == "ground") ground = &b;
+        }
+        if (!ground) return std::nullopt;
+        const Tileset& ts = tilesetOf(ground->head, ground->options.named.count("tileset") ? ground->options.named.at("tileset") : tileset);
+        if (!ts.soilSize) return std::nullopt;
+        auto named = [&](const char* n) { auto it = ts.names.find(n); return it == ts.names.end() ? -2 : it->second; };
+        const int grass = named("grass"), moss = named("moss"), mud = named("mud");
+        std::vector<int> tiles = mapValues(*ground, ts), heights;
+        if (heightMap) heights = mapValues(*heightMap, ts);
+        static const int HEIGHTS[15] = {-2, 0, 2, 4, 6, 8, 10, 12, 14, -4, -6, -8, -10, 2, -20};
+        auto tileAt = [&](int x, int y) { return x < 0 || y < 0 || x >= width || y >= height ? -1 : tiles[size_t(y * width + x)] - 1; };
+        auto heightAt = [&](int x, int y) {
+            int v = heights.empty() ? 1 : heights[size_t(y * width + x)];
+            return v < 0 || v > 14 ? 0 : HEIGHTS[v];
+        };
+        // Smooth value noise from -1 to 1, the same on every run.
+        uint32_t seed = 2166136261u;
+        for (char c : levelId) seed = (seed ^ uint8_t(c)) * 16777619u;
+        auto lattice = [seed](int x, int y) {
+            uint32_t h = seed ^ (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u);
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            return double(h & 0xFFFF) / 32767.5 - 1;
+        };
+        auto noise = [&](double x, double y) {
+            int ix = int(std::floor(x)), iy = int(std::floor(y));
+            double fx = x - ix, fy = y - iy;
+            fx = fx * fx * (3 - 2 * fx);
+            fy = fy * fy * (3 - 2 * fy);
+            double a = lattice(ix, iy) + (lattice(ix + 1, iy) - lattice(ix, iy)) * fx;
+            double b = lattice(ix, iy + 1) + (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1)) * fx;
+            return a + (b - a) * fy;
+        };
+        const int P = 4;  // pixels a cell, as the level allocates a map it does not find
+        Level::Blend out;
+        out.width = width * P;
+        out.height = height * P;
+        out.pixels.assign(size_t(out.width) * size_t(out.height), 0xFF000000u);
+        bool any = false;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                int t = tileAt(x, y);
+                if (t != moss && t != mud) continue;
+                any = true;
+                double shift = 0.2 * heightAt(x, y);
+                for (int sy = 0; sy < P; sy++)
+                    for (int sx = 0; sx < P; sx++) {
+                        double fx = x + (sx + 0.5) / P, fy = y + (sy + 0.5) / P;
+                        double d = 2;  // to the nearest grass cell, in cells
+                        for (int dy = -1; dy <= 1; dy++)
+                            for (int dx = -1; dx <= 1; dx++) {
+                                if ((dx || dy) && tileAt(x + dx, y + dy) == grass) {
+                                    double ox = std::max({0.0, x + dx - fx, fx - (x + dx + 1)});
+                                    double oy = std::max({0.0, y + dy - fy, fy - (y + dy + 1)});
+                                    d = std::min(d, std::hypot(ox, oy));
+                                }
+                            }
+                        double reach = 0.3 + 0.16 * noise(fx * 2.1, fy * 2.1) + 0.06 * noise(fx * 5.3 + 17, fy * 5.3 + 5);
+                        double v = std::clamp((reach - d) / 0.2 + 0.5, 0.0, 1.0);
+                        v = v * v * (3 - 2 * v);
+                        int py = int(std::floor((fy - shift) * P)), px = x * P + sx;
+                        if (py < 0 || py >= out.height) continue;
+                        uint32_t& c = out.pixels[size_t(py) * size_t(out.width) + size_t(px)];
+                        uint32_t red = std::max((c >> 16) & 255u, uint32_t(std::lround(v * 255)));
+                        c = (c & 0xFF00FFFFu) | red << 16;
+                    }
+            }
+        if (!any) return std::nullopt;
+        std::string id = levelId;
+        if (!id.empty()) id[0] = char(std::tolower(uint8_t(id[0])));
+        out.path = "futur/blends/" + id + ".png";
+        return out;
+    }
+
     Json finish() {
         if (layers.empty()) head.fail("a variant without layers");
         if (width < 0) head.fail("a variant without a map");
@@ -436,6 +527,7 @@ Level readLevel(const std::filesystem::path& file, const LevelSources& sources) 
     for (auto& v : variants) {
         for (auto& b : v->pictures) level.backdrops.push_back(b);
         level.triggerLines.push_back(v->triggerLines);
+        if (auto b = v->blend()) level.blends.push_back(std::move(*b));
         level.variants.push_back(v->finish());
     }
     return level;

@@ -48,6 +48,13 @@ struct Level {
         int width = 0, height = 0, colour = 0;
     };
     std::vector<Backdrop> backdrops;
+    // The blend maps of the 3D variants' grounds ("futur/blends/<level>.png", 0xAARRGGBB pixels).
+    struct Blend {
+        std::string path;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Blend> blends;
 };
 
 Level readLevel(const std::filesystem::path& file, const LevelSources& sources);
