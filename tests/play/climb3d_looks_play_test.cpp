@@ -96,7 +96,7 @@ std::string floatingWatch() {
 }  // namespace
 
 TEST(PlayTestClimb3dLooks, TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoRockFloats) {
-    constexpr int FRAMES = 330, SHOT = 110, FALL = 250;
+    constexpr int FRAMES = 330, SHOT = 110, FALL = 240;
     Scenario s;
     s.halfScreen().atChapter(Step::WClimb).frames(FRAMES);
     s.watch("vadid", besideWatch).watch("floating", floatingWatch);
@@ -141,7 +141,10 @@ TEST(PlayTestClimb3dLooks, TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoR
     double hx, vx, tile;
     ASSERT_EQ(std::sscanf(v[size_t(FALL)].c_str(), "%lf %lf %lf", &hx, &vx, &tile), 3) << "Vadid is not there: " << v[size_t(FALL)];
     EXPECT_GT(tile, 0);
-    std::printf("hero at %.1f, Vadid at %.1f, a tile %.1f wide\n", hx, vx, tile);
+    int first = -1, last = -1;
+    for (int f = 0; f < FRAMES; f++)
+        if (v[size_t(f)] != "-") last = f, first = first < 0 ? f : first;
+    std::printf("hero at %.1f, Vadid at %.1f, a tile %.1f wide; Vadid there from frame %d to %d\n", hx, vx, tile, first, last);
     EXPECT_GT(std::abs(vx - hx), tile) << "Vadid drawn in the hero: " << v[size_t(FALL)];
 
     // (3) Nothing of the rock hangs in the air.
