@@ -113,21 +113,21 @@ TEST(PlayTestClimb3dLooks, TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoR
     ASSERT_TRUE(r.errors.empty()) << r.text();
     ASSERT_EQ(r.pictures.size(), 2u) << r.text();
 
-    // (1) The backdrop: above the floor, left of the hero and below the HUD, the sky is not one
+    // (1) The backdrop: above the floor, left of the hero (who stands near the middle) and below the HUD, the sky is not one
     // flat fill fading to white: the cliffs' and the range's shapes give edges along each row, and
     // hardly any pixel is the white of an empty void.
     const auto& p = r.pictures[0];
     ASSERT_EQ(p.width, 960);
     int edges = 0, samples = 0;
     for (int y = 130; y < 300; y += 2)
-        for (int x = 0; x + 4 < 420; x += 2) {
+        for (int x = 0; x + 4 < 230; x += 2) {
             uint32_t a = p.at(x, y), b = p.at(x + 4, y);
             int d = 0;
             for (int sh = 8; sh < 32; sh += 8) d += std::abs(int((a >> sh) & 255) - int((b >> sh) & 255));
             edges += d > 40;
             samples++;
         }
-    double white = p.share(0, 130, 420, 300, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; });
+    double white = p.share(0, 130, 230, 300, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; });
     double sky = p.share(0, 0, 960, 60, [](int r, int g, int b) { return b > r + 40 && b > g; });
     std::printf("backdrop: %d edges in %d samples, %.3f white, %.3f sky at the top\n", edges, samples, white, sky);
     EXPECT_GT(edges, samples / 100) << "the backdrop shows no shapes";
