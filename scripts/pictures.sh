@@ -25,6 +25,7 @@ tests=(
     PlayTestSlideshow.ScenesShowTheirPictures
     PlayTestWindvalley.TheClimbWithItsScenery
     PlayTestHero3dAnims.TheClimbIn3DAsTheReadmeShowsIt
+    PlayTestClimb3dLooks.TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoRockFloats
     PlayTestWorldMap.ThePresentMapAsTheReadmeShowsIt
     PlayTestWorldMap.TheFutureMapAsTheReadmeShowsIt
     PlayTestShooter.KeysFlyTheWavesTheBossAndLeave
@@ -56,6 +57,7 @@ pick PlayTestSlideshow.ScenesShowTheirPictures-armies intro-armies
 pick PlayTestSlideshow.ScenesShowTheirPictures-ending ending
 pick PlayTestWindvalley.TheClimbWithItsScenery-ledge styles/platform
 pick PlayTestHero3dAnims.TheClimbIn3DAsTheReadmeShowsIt-climb styles/platform3d
+pick PlayTestClimb3dLooks.TheClimbShowsItsBackdropVadidLandsBesideTheHeroAndNoRockFloats-vadid levels/climb3d
 pick PlayTestWorldMap.ThePresentMapAsTheReadmeShowsIt-present styles/worldmap2d
 pick PlayTestWorldMap.TheFutureMapAsTheReadmeShowsIt-futur styles/worldmap
 pick PlayTestShooter.KeysFlyTheWavesTheBossAndLeave-flight styles/shooter

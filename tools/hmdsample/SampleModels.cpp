@@ -1580,6 +1580,34 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         CliffShape w = inFirstWindow(*c);
         return quadModel(w.name, w.groups, texture, false);
     }
+    if (shape == "farridge" || shape == "farcliffs") {
+        // A side view's backdrop, standing up in x and z and seen from either side: a range's
+        // skyline over a face that reaches well below its foot (the nearer ground hides it), in
+        // columns a unit wide whose texture runs from the skyline (v 0) down to the foot (v 1),
+        // so the picture's snow or grass lip follows the skyline. The ridge peaks; the cliffs
+        // are mesas, their tops flat.
+        bool ridge = shape == "farridge";
+        const double W = ridge ? 130 : 100, foot = ridge ? -14 : -10;
+        auto top = [ridge](double x) {
+            if (ridge) return 6.5 + 2.8 * std::abs(std::sin(0.085 * x + 0.4)) + 1.1 * std::sin(0.23 * x + 1.3) + 0.5 * std::sin(0.71 * x + 2.1);
+            double m = std::clamp(2.5 * std::sin(0.21 * x + 0.7) + 0.8 * std::sin(0.47 * x), -1.0, 1.0);
+            return 3.9 + 1.5 * m + 0.25 * std::sin(0.93 * x) + 0.15 * std::sin(2.3 * x + 1);
+        };
+        std::vector<Quad> face;
+        for (int i = 0; i < int(W); i++) {
+            double x0 = -W / 2 + i, x1 = x0 + 1;
+            Quad q{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+            q.free = true;
+            const double pts[4][3] = {{x0, 0, foot}, {x1, 0, foot}, {x1, 0, top(x1)}, {x0, 0, top(x0)}};
+            const double uv[4][2] = {{i / W, 1}, {(i + 1) / W, 1}, {(i + 1) / W, 0}, {i / W, 0}};
+            for (int k = 0; k < 4; k++) {
+                std::copy(pts[k], pts[k] + 3, q.p[k]);
+                std::copy(uv[k], uv[k] + 2, q.uv[k]);
+            }
+            face.push_back(q);
+        }
+        return quadModel(ridge ? "Ridge" : "Cliffs", {{"Face", true, twoSided(face)}}, texture, false);
+    }
     if (shape == "tree") {
         // A fir: a six-sided trunk and three stacked eight-sided cones of foliage. The trunk reads
         // the texture's bark (its upper half), the cones its leaves. Only the top cone is closed
@@ -2628,6 +2656,32 @@ rt::Ref<hxd::Pixels> cliffTexture() {
         if ((h < 9 && a == 5) || (h > 9 && h < 19 && a == 12) || (h > 19 && a == 2)) return 0x56422E;  // cracks
         uint32_t layer = h < 9 ? 0x7A5C40 : h < 19 ? 0x8C6C4C : 0x96785A;
         return n == 0 ? 0xA88C6C : n < 3 ? layer - 0x0C0A08 : layer;
+    });
+}
+
+rt::Ref<hxd::Pixels> backdropTexture(bool ridge) {
+    // The backdrop's face from its skyline (the top row) to its foot: the far range snow over
+    // blue-grey rock streaked down its gullies, paler towards the foot as the haze thickens; the
+    // nearer cliffs a grass lip over layers of warm rock split by dark joints.
+    return opaque(256, 64, [ridge](int x, int y) -> uint32_t {
+        int n = (x * 13 + y * 7 + (x * y) % 11) % 17;
+        auto mix = [](uint32_t a, uint32_t b, double t) {
+            uint32_t r = 0;
+            for (int s = 0; s < 24; s += 8) r |= uint32_t(((a >> s) & 255) * (1 - t) + ((b >> s) & 255) * t) << s;
+            return r;
+        };
+        if (ridge) {
+            double snow = 7 + 3 * std::sin(x * 0.21) + 2 * std::sin(x * 0.53 + 1);
+            if (y < snow) return n < 3 ? 0xD8E4F0 : 0xF0F6FC;
+            bool gully = y < snow + 6 && (x * 5 + y / 3) % 19 == 0;
+            uint32_t rock = gully ? 0xC8D6E6 : n < 4 ? 0x8298B8 : 0x90A6C4;
+            return mix(rock, 0xB8CCE0, y / 64.0 * 0.8);
+        }
+        if (y < 3 + (x * 3 % 4) / 2) return n < 5 ? 0x4C8A3C : 0x5C9A48;
+        if (y % 14 == 13) return 0x5A4634;
+        if ((x * 3 + y / 14 * 5) % 29 == 0) return 0x604C3A;
+        uint32_t layer = (y / 14) % 2 ? 0x9C7C5C : 0x8A6C4E;
+        return mix(n == 0 ? 0xB09070 : layer, 0xA0A8B8, y / 64.0 * 0.35);
     });
 }
 

@@ -146,6 +146,9 @@ rt::Ref<hxd::Pixels> bankTexture();
 // The cliff pieces' rock face (layers, joints and cracks under a grass lip), two by four repeats
 // as the bank's.
 rt::Ref<hxd::Pixels> cliffTexture();
+// The side view's backdrop faces, from their skyline down: the far range's snow and blue-grey
+// rock ("farridge"), the nearer cliffs' grass lip and warm rock ("farcliffs").
+rt::Ref<hxd::Pixels> backdropTexture(bool ridge);
 // The light plates' speckled stone and the stone blocks' dressed stone.
 rt::Ref<hxd::Pixels> plateTexture();
 rt::Ref<hxd::Pixels> blockTexture();

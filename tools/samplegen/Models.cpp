@@ -615,6 +615,7 @@ void makeModels(const std::filesystem::path& samplesDir, const std::filesystem::
                                                  : tex == "leaf" || tex == "bush" ? *hmdsample::foliageTexture()
                                                  : tex == "house" ? *hmdsample::houseTexture()
                                                  : tex == "cliff" ? *hmdsample::cliffTexture()
+                                                 : tex == "farridge" || tex == "farcliffs" ? *hmdsample::backdropTexture(tex == "farridge")
                                                  : tex == "plate" ? *hmdsample::plateTexture()
                                                  : tex == "block" || tex == "piston" ? *hmdsample::blockTexture()
                                                                                   : *hmdsample::stripes(16, 16, 4, int(pair[0]), int(pair[1]))));
