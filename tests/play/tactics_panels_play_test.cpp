@@ -29,6 +29,7 @@
 #include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
 #include "logic/TacticsIA.h"
+#include "map/Level.h"
 #include "play/harness.h"
 #include "play/tactics_pilot.h"
 #include "ui/Bar.h"
@@ -202,13 +203,14 @@ struct Pilot : play::KeyTaps {
 
     // Two free cells side by side near the hero, for the Dalkin and the catapult he strikes.
     static bool freeCell(logic::TacticsIA& ia, int32_t x, int32_t y) {
-        if (x < 1 || y < 1 || x > ia.width - 2 || y > 40) return false;
+        int32_t h = Game::inst && Game::inst->level ? Game::inst->level->height : 0;
+        if (x < 1 || y < 1 || x > ia.width - 2 || y > h - 2) return false;
         for (auto& f : ia.fighters)
             if (f->get_px() == x && f->get_py() == y) return false;
         return true;
     }
 
-    void setUp(Game& g, logic::TacticsIA& ia) {
+    void setUp(logic::TacticsIA& ia) {
         auto hero = ia.getHero();
         // The figures as the battle starts, before the new units join: every unit standing.
         std::map<h3d::mat::Texture*, rt::Ref<hxd::Pixels>> sheets;
@@ -249,7 +251,6 @@ struct Pilot : play::KeyTaps {
         }
         hero->life = std::min(hero->stats().life, 999);
         if (hero->life < 100) hero->stats().life = hero->life = 188;
-        (void)g;
     }
 
     void step(int frame) {
@@ -257,7 +258,7 @@ struct Pilot : play::KeyTaps {
         auto* g = Game::inst.get();
         auto* ia = g ? g->tacticsIA.get() : nullptr;
         if (!ia || !g->ui) return;
-        if (frame == SETUP && atRest(*g, *ia)) setUp(*g, *ia);
+        if (frame == SETUP && atRest(*g, *ia)) setUp(*ia);
         if (units.empty() || !ready) return;
         if (dialogOpen(*g)) return tap(SDLK_SPACE);
         if (frame < DUEL) {
