@@ -258,7 +258,10 @@ struct Pilot : play::KeyTaps {
         auto* g = Game::inst.get();
         auto* ia = g ? g->tacticsIA.get() : nullptr;
         if (!ia || !g->ui) return;
-        if (frame == SETUP && atRest(*g, *ia)) setUp(*ia);
+        if (frame >= SETUP && units.empty() && atRest(*g, *ia)) {
+            setUp(*ia);
+            note("set up");
+        }
         if (units.empty() || !ready) return;
         if (dialogOpen(*g)) return tap(SDLK_SPACE);
         if (frame < DUEL) {
@@ -361,6 +364,8 @@ TEST(PlayTestTacticsPanels, LongNamesAndThreeDigitLivesStayInsideTheirBoxesAndFi
         fields.push_back(w.back().substr(a, b - a));
     }
     ASSERT_EQ(fields.size(), size_t(TIPS + 2)) << w.back();
+    // The battle was at rest by then: the units joined on time for the stages.
+    EXPECT_EQ(r.watches["pilot"].back().rfind(std::to_string(SETUP) + " set up", 0), 0u) << r.watches["pilot"].back();
     for (int k = 0; k < TIPS; k++) EXPECT_EQ(fields[size_t(k + 1)].rfind("ok ", 0), 0u) << fields[size_t(k + 1)];
     EXPECT_NE(fields[TIPS + 1].find(" ok "), std::string::npos) << fields[TIPS + 1];
     // The heights: "+Kind:H" for the party, "-Kind:H" for the enemies.
