@@ -331,29 +331,21 @@ void TacticsIA::initTip() {
     int tw = grosPortrait->tile ? grosPortrait->tile->width : 0, th = grosPortrait->tile ? grosPortrait->tile->height : 0;
     grosPortrait->set_y(H - th - 28);
     // The box widens to hold its name, which ends two pixels before the side plate (17 pixels from
-    // the box's right edge), up to half the HUD. A name reaching over the life bar's number lowers
-    // the bar and the figures below its letters; one wider than that room takes the duel boxes' fit.
+    // the box's right edge), up to half the HUD, past which the name is cut. A name reaching over
+    // the life bar's number lowers the bar and the figures below its letters, with a row between.
     constexpr int MIN_W = 74, MIN_H = 36, PLATE_R = 17;
     auto box = hud->box(MIN_W, MIN_H, rt::Ref<h2d::Sprite>(s2d.get()));
     tip = box;
     auto name = rt::create<h2d::Text>(tactics_menu::font("extra/font/small.fnt"), box);
     name->set_textColor(0x4B3129);
     name->setPos(6, 4);
-    name->set_text(info.name.isNull() ? rt::String("") : info.name);
     auto bar = rt::create<ui::Bar>(ui::BarKind::Life, box);
     bar->setPos(15, 14);
-    // The number's plate stands above the bar's frame, crossing no border.
-    bar->numberY = -7;
+    // The number's plate stands a row above the bar's frame, touching neither it nor the name.
+    bar->numberY = -8;
     double room = std::floor(W * 0.5) - PLATE_R - 2;
-    int widestLife = std::max(target->life, target->stats().life);
-    int drop = 0;
-    if (name->x + name->get_textWidth() > room) {
-        ui::TacticsLifeBar::fitName(*name, info.name, *bar, widestLife, room);
-    } else if (name->x + name->get_textWidth() > ui::TacticsLifeBar::numberLeft(*bar, widestLife) - 2) {
-        // Down to the row below the name's lowest letter pixel (the digits' top row is empty).
-        int ink = ui::TacticsLifeBar::inkBottom(*name->font, name->text);
-        drop = std::max(0, rt::clampToInt(std::ceil(name->y + ink - (bar->y + bar->numberY + 1))));
-    }
+    ui::TacticsLifeBar::fitName(*name, info.name, room);
+    int drop = ui::TacticsLifeBar::dropBelow(*name, *bar, std::max(target->life, target->stats().life));
     int boxW = std::max(MIN_W, rt::clampToInt(std::ceil(name->x + name->get_textWidth() + 2 + PLATE_R)));
     box->set_width(boxW);
     box->set_height(MIN_H + drop);

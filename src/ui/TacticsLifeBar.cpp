@@ -65,19 +65,17 @@ double TacticsLifeBar::numberLeft(const Bar& bar, int life) {
     return bar.x + 33 - 4 * digits;
 }
 
-// Sets a unit's name on its box. It keeps the small face at its place while it ends 2 pixels
-// before the bar's number. A longer name takes the mini face, raised until its letters end above
-// the digits' first row (their pictures leave the top row empty), which gives it the room up to
-// `right`; past that it is cut and ends with an ellipsis. A pixel face is never scaled: it would
-// drop whole columns of its letters.
-void TacticsLifeBar::fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, double right) {
+// Sets a unit's name on its box in the small face; a name past `right` takes the mini face and
+// is cut there with an ellipsis. A pixel face is never scaled: it would drop whole columns of its
+// letters.
+void TacticsLifeBar::fitName(h2d::Text& t, const rt::String& name, double right) {
     const rt::String ellipsis(u"\u2026");
     rt::String text = name.isNull() ? rt::String("") : name;
     t.setScale(1);
     if (auto small = life_bar::font("extra/font/small.fnt")) t.set_font(small);
     t.set_y(4);
     t.set_text(text);
-    if (t.x + t.get_textWidth() <= numberLeft(bar, life) - 2) return;
+    if (t.x + t.get_textWidth() <= right) return;
     auto mini = life_bar::font("extra/font/mini.fnt");
     if (!mini) return;
     t.set_font(mini);
@@ -90,7 +88,14 @@ void TacticsLifeBar::fitName(h2d::Text& t, const rt::String& name, const Bar& ba
         shown = text.substr(0, n) + ellipsis;
     }
     t.set_text(shown);
-    t.set_y(bar.y + bar.numberY + 1 - inkBottom(*mini, shown));
+}
+
+// The number's first drawn row is the one below its pictures' empty top row.
+int TacticsLifeBar::dropBelow(const h2d::Text& name, const Bar& bar, int life) {
+    auto& t = const_cast<h2d::Text&>(name);
+    if (!t.font || t.x + t.get_textWidth() <= numberLeft(bar, life) - 1) return 0;
+    double need = t.y + inkBottom(*t.font, t.text) + 1 - (bar.y + bar.numberY + 1);
+    return std::max(0, rt::clampToInt(std::ceil(need)));
 }
 
 void TacticsLifeBar::construct() {
@@ -104,11 +109,11 @@ void TacticsLifeBar::construct() {
     boxE = hud->box(80, 25, cont);
     placeBoxes();
     barP = rt::create<Bar>(BarKind::Life, boxP);
-    barP->setPos(15, 15);
+    barP->setPos(15, BAR_Y);
     barE = rt::create<Bar>(BarKind::Life, boxE);
-    barE->setPos(30, 15);
-    // The numbers' plates stand above the bars' frames, crossing no border.
-    barP->numberY = barE->numberY = -7;
+    barE->setPos(30, BAR_Y);
+    // The numbers' plates stand a row above the bars' frames, touching neither.
+    barP->numberY = barE->numberY = -8;
     auto font = life_bar::font("extra/font/small.fnt");
     nameP = rt::create<h2d::Text>(font, boxP);
     nameP->setPos(6, 4);
@@ -161,9 +166,19 @@ void TacticsLifeBar::show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Re
     // each box widens to its whole name, up to its half of the screen.
     double half = std::floor(game->ui->s2d->width * 0.5) - 3;
     int banW = banP->tile->width;
-    fitName(*nameP, Dialog::getNpcInfos(P.get(), false).name, *barP, std::max(P->life, P->stats().life),
-            half - 6 - banW - 2);
-    fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, *barE, std::max(E->life, E->stats().life), half - 4);
+    fitName(*nameP, Dialog::getNpcInfos(P.get(), false).name, half - 6 - banW - 2);
+    fitName(*nameE, Dialog::getNpcInfos(E.get(), false).name, half - 4);
+    // A name over its number's columns takes the bar down below its letters, the box growing with
+    // it; both boxes keep one height.
+    barP->set_y(BAR_Y);
+    barE->set_y(BAR_Y);
+    int drop = std::max(dropBelow(*nameP, *barP, std::max(P->life, P->stats().life)),
+                        dropBelow(*nameE, *barE, std::max(E->life, E->stats().life)));
+    barP->set_y(BAR_Y + drop);
+    barE->set_y(BAR_Y + drop);
+    height = 25 + drop;
+    boxP->set_height(height);
+    boxE->set_height(height);
     boxP->set_width(std::max(80, rt::clampToInt(std::ceil(nameP->x + nameP->get_textWidth() + 2 + banW + 6))));
     boxE->set_width(std::max(80, rt::clampToInt(std::ceil(nameE->x + nameE->get_textWidth() + 4))));
     banP->set_x(boxP->width - 6 - banW);

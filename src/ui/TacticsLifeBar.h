@@ -28,6 +28,8 @@ class Bar;
 class TacticsLifeBar : public Window {
     QV_CLASS(TacticsLifeBar, Window)
 public:
+    // The life bars' row in the boxes, under a name that ends before the bar's number.
+    static constexpr int BAR_Y = 15;
     rt::Ref<h2d::ScaleGrid> boxE, boxP;
     rt::Ref<Bar> barP, barE;
     rt::Ref<h2d::Text> nameP, nameE;
@@ -43,10 +45,12 @@ public:
     void show(const rt::Ref<ent::t::Fighter>& attacker, const rt::Ref<ent::t::Fighter>& target, bool firstBlow);
     void maj(const rt::Ref<ent::t::Fighter>& attacker, const rt::Ref<ent::t::Fighter>& hurt);
     bool isVisible() const;
-    // Sets a unit's name on a box above its life bar (the bar's number never under the name): the
-    // small face while it ends before the number, else the mini face raised above the digits,
-    // cut with an ellipsis past `right`. Also the tactics tip's name.
-    static void fitName(h2d::Text& t, const rt::String& name, const Bar& bar, int life, double right);
+    // Sets a unit's name on the first row of a box above its life bar: the small face while it
+    // ends before `right`, else the mini face cut with an ellipsis. Also the tactics tip's name.
+    static void fitName(h2d::Text& t, const rt::String& name, double right);
+    // How many rows a life bar must go down so that its number (for the widest count `life` can
+    // show) keeps an empty row below the name's letters; 0 when the name ends before the number.
+    static int dropBelow(const h2d::Text& name, const Bar& bar, int life);
     // The row below the lowest pixel the letters of `text` reach, from the text's top.
     static int inkBottom(const h2d::Font& f, const rt::String& text);
     // The left edge of a life bar's number for the widest count `life` can show.

@@ -19,6 +19,7 @@
 #include "h2d/Mask.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "hxd/Event.h"
@@ -40,6 +41,7 @@ struct TouchEditor {
         rt::Ref<h2d::Interactive> input;
         double size = 0;  // the drawn diameter in pixels
         bool movable = false;
+        rt::Ref<h2d::Text> label;  // the name of a control the pad draws without a picture
     };
     rt::Ref<h2d::Bitmap> background;
     std::map<int, Element> shown;  // by InputType index
@@ -93,6 +95,36 @@ void drawButton(h2d::Graphics& g, double size) {
     g.beginFill(0xffffff, 0.4);
     g.drawCircle(0, 0, size / 2);
     g.endFill();
+}
+
+// The interface text naming each control type, by InputType index.
+const char* const kControlNames[] = {"control_action", "control_attack", "control_up", "control_cancel", "control_dpad",
+                                     "control_pad"};
+
+// Centres a control's name on its drawn shape, at the largest of the pixel font's half steps up to
+// 2 whose letters stay within the middle of a circle of that diameter (a small control takes a
+// smaller step rather than letters over its edge).
+void fitLabel(h2d::Text& t, double size) {
+    t.setScale(1);
+    double w = t.get_textWidth(), h = t.get_textHeight();
+    double scale = 0.5;
+    for (double s : {2.0, 1.5, 1.0})
+        if (w * s <= size * 0.7 && h * s <= size * 0.45) {
+            scale = s;
+            break;
+        }
+    t.setScale(scale);
+    t.setPos(std::round(-w * scale * 0.5), std::round(-h * scale * 0.5));
+}
+
+// The name of the control of InputType index `type`, in dark ink on its drawn shape.
+rt::Ref<h2d::Text> label(const rt::Ref<h2d::Graphics>& display, int type, double size) {
+    auto t = rt::create<h2d::Text>(FontManager::get_UIFont(), rt::Ref<h2d::Sprite>(display));
+    t->set_textColor(0x4B3129);
+    t->set_letterSpacing(0);
+    t->set_text(Title::text("input_config", kControlNames[type]));
+    fitLabel(*t, size);
+    return t;
 }
 
 }  // namespace
@@ -308,6 +340,8 @@ void Title::initVisualInputOptions() {
             e.input->height = Hs * 0.5;
             e.input->setPos(0, Hs * 0.5);
             e.display->setPos(e.input->width / 2, e.input->height / 2);
+            // Fixed as it is, the zone says what it is for.
+            e.label = title_input::label(e.display, i, e.size);
             ed->shown[i] = e;
             continue;
         }
@@ -322,28 +356,38 @@ void Title::initVisualInputOptions() {
         e.input->setPos(-e.input->width / 2, -e.input->height / 2);
         e.display->setPos(touch_layout::centreX(W, Hs, p->position->x, p->diameter), touch_layout::centreY(Hs, p->position->y));
         putCustomImageOnDisplay(e.display, currentModifiedState, type);
+        // A control the pad draws without a picture says what it is.
+        bool pictured = false;
+        for (auto& c : e.display->children) pictured = pictured || dynamic_cast<h2d::Bitmap*>(c.get());
+        if (!pictured) e.label = title_input::label(e.display, i, e.size);
         ed->shown[i] = e;
     }
     // Tooltip, three seconds.
     if (auto lines = textValue("input_config", "tooltip").as<rt::Array>()) {
         auto box = rt::create<h2d::ScaleGrid>(title_input::tile("ui/dialog.png"), 4, 4, bg);
-        double ty = 5, tw = 0;
+        double widest = 0;
         std::vector<rt::Ref<h2d::HtmlText>> ts;
         for (auto& l : lines->items) {
             auto t = rt::create<h2d::HtmlText>(FontManager::get_UIFont(), rt::Ref<h2d::Sprite>(box));
             // The dialog box is pale: its lines in the dark ink of the other boxes' texts.
             t->set_textColor(0x4B3129);
             t->set_letterSpacing(0);
-            t->setScale(1.5);
             t->set_text(l.toString());
-            t->setPos(8, ty);
-            ty += t->get_textHeight() * 1.5 + 5;
-            tw = std::max(tw, t->get_textWidth() * 1.5);
+            widest = std::max(widest, double(t->get_textWidth()));
             ts.push_back(t);
         }
-        box->set_width(rt::clampToInt(std::floor(tw + 16 + 0.5)));
+        // At 1.5, unless a line would then reach past the screen's sides (a narrow screen, a long
+        // language).
+        double k = widest > 0 ? std::min(1.5, (W - 12 - 16) / widest) : 1.5;
+        double ty = 5;
+        for (auto& t : ts) {
+            t->setScale(k);
+            t->setPos(8, ty);
+            ty += t->get_textHeight() * k + 5;
+        }
+        box->set_width(rt::clampToInt(std::floor(widest * k + 16 + 0.5)));
         box->set_height(rt::clampToInt(std::floor(ty + 0.5)));
-        for (auto& t : ts) t->set_x((box->width - t->get_textWidth() * 1.5) / 2);
+        for (auto& t : ts) t->set_x((box->width - t->get_textWidth() * k) / 2);
         // Centred, a few pixels above the bottom: flush with it, its lower rim read as cut off.
         box->setPos((W - box->width) / 2, Hs - box->height - 6);
         auto left = std::make_shared<double>(3);
@@ -435,6 +479,7 @@ void Title::editorMove(TouchEditor& E, hxd::Event& ev) {
     else if (E.selected != int(InputType::SMALLPAD_INPUT) || e.input->parent == e.display.get())
         title_input::drawButton(*e.display, size);
     e.size = size;
+    if (e.label) title_input::fitLabel(*e.label, size);
     if (p) {
         e.input->width = size * p->inputMargin->x;
         e.input->height = size * p->inputMargin->y;

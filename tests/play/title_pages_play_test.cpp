@@ -5,6 +5,8 @@
 // program's objects as they were.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,7 +16,12 @@
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Texts.h"
+#include "h2d/Bitmap.h"
+#include "h2d/Graphics.h"
 #include "h2d/HtmlText.h"
+#include "h2d/Interactive.h"
+#include "h2d/Text.h"
+#include "h2d/Tile.h"
 #include "h2d/Mask.h"
 #include "h2d/ScaleGrid.h"
 #include "h2d/col/Bounds.h"
@@ -272,6 +279,129 @@ TEST(PlayTestTitlePages, GameTitleGameLeavesTheObjectsAsBefore) {
     std::string first = settled(60 + CYCLE), second = settled(60 + 2 * CYCLE), third = settled(60 + 3 * CYCLE);
     EXPECT_EQ(second, first);
     EXPECT_EQ(third, first);
+}
+
+namespace {
+
+// The touch rectangle's colour of a control the editor lets the player move.
+constexpr int MOVABLE = 0x6616ba8e;
+
+// Every movable control of the open editor, "x0 y0 x1 y1 what;" in window pixels: its touch box
+// and what names it inside that box ("label TEXT", "icon", or "nothing"); then "| help" and the
+// help box's rectangle, or "| no help".
+std::string editorBoxes() {
+    ui::Title* t = ui::Title::current;
+    auto* scene = t ? dynamic_cast<h2d::Scene*>(t->s2d.get()) : nullptr;
+    if (!t || !t->editor || !scene) return "-";
+    int winW = 0, winH = 0;
+    if (SDL_Window* w = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(w, &winW, &winH);
+    double k = scene->width ? double(winW) / scene->width : 1;
+    std::string out;
+    auto rect = [&](const h2d::col::Bounds& b) {
+        char s[64];
+        std::snprintf(s, sizeof s, "%d %d %d %d ", int(std::ceil(b.xMin * k)), int(std::ceil(b.yMin * k)), int(b.xMax * k), int(b.yMax * k));
+        return std::string(s);
+    };
+    std::string help = "| no help";
+    std::vector<h2d::Sprite*> todo{scene};
+    while (!todo.empty()) {
+        h2d::Sprite* s = todo.back();
+        todo.pop_back();
+        for (auto& c : s->children) todo.push_back(c.get());
+        if (auto* grid = dynamic_cast<h2d::ScaleGrid*>(s); grid && grid->parent && dynamic_cast<h2d::Bitmap*>(grid->parent) && grid->alpha > 0)
+            help = "| help " + rect(*grid->getBounds());
+        auto* box = dynamic_cast<h2d::Interactive*>(s);
+        if (!box || box->backgroundColor != MOVABLE || !box->parent) continue;
+        auto b = box->getBounds();
+        std::string what = "nothing";
+        for (auto& c : box->parent->children) {
+            if (c.get() == box) continue;
+            auto cb = c->getBounds();
+            bool inside = cb->xMin >= b->xMin && cb->yMin >= b->yMin && cb->xMax <= b->xMax && cb->yMax <= b->yMax;
+            if (auto* text = dynamic_cast<h2d::Text*>(c.get()); text && inside && !text->text.utf8().empty()) what = "label " + text->text.utf8();
+            else if (dynamic_cast<h2d::Bitmap*>(c.get()) && inside) what = "icon";
+        }
+        out += rect(*b) + what + ";";
+    }
+    return out + help;
+}
+
+}  // namespace
+
+// The touch-pad editor opened by the keys (Options, Touch controls, Edit the layout): every
+// control the player can move names itself inside its box, by its picture or by a label, whose
+// dark letters show in the picture; the help box stands whole on the screen.
+TEST(PlayTestTitlePages, TheTouchPadEditorsBoxesEachSayWhatTheyAre) {
+    constexpr int FRAMES = MENU + 200;
+    struct Pilot : play::KeyTaps {
+        std::vector<std::string> path{"Options", "Touch controls", "Edit the layout"};
+        size_t at = 0;
+        void step() {
+            ui::Title* t = ui::Title::current;
+            if (!tick() || !t || at >= path.size() || t->editor) return;
+            for (size_t i = 0; i < t->texts.size(); i++) {
+                if (!t->texts[i].t || t->texts[i].t->text.utf8() != path[at] || !t->texts[i].callb) continue;
+                if (t->choice < int32_t(i)) return tap(SDLK_DOWN);
+                if (t->choice > int32_t(i)) return tap(SDLK_UP);
+                note(path[at++]);
+                return tap(SDLK_RETURN);
+            }
+        }
+    };
+    auto pilot = std::make_shared<Pilot>();
+    Scenario s;
+    s.throughTitle().frames(FRAMES);
+    s.watch("pilot", [pilot] {
+        pilot->step();
+        return pilot->log;
+    });
+    s.watch("boxes", editorBoxes);
+    s.screenshot(FRAMES - 60, "editor");
+    auto r = play::play(s);
+    auto& w = r.watches["boxes"];
+    ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
+    const std::string& seen = w[FRAMES - 60];
+    std::printf("pilot: %s\nboxes: %s\n", r.watches["pilot"].back().c_str(), seen.c_str());
+    ASSERT_NE(seen, "-") << "the editor is not open: " << r.watches["pilot"].back();
+    // The help box, read on the editor's first frame (it fades away after three seconds).
+    std::string help;
+    for (auto& line : w)
+        if (line.find("| help ") != std::string::npos) {
+            help = line.substr(line.find("| help ") + 7);
+            break;
+        }
+    ASSERT_FALSE(help.empty()) << "no help box";
+    ASSERT_EQ(r.pictures.size(), 1u);
+    auto& pic = r.pictures[0];
+    int hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+    ASSERT_EQ(std::sscanf(help.c_str(), "%d %d %d %d", &hx0, &hy0, &hx1, &hy1), 4) << help;
+    EXPECT_GE(hx0, 0) << help;
+    EXPECT_GE(hy0, 0) << help;
+    EXPECT_LE(hx1, pic.width) << help;
+    EXPECT_LE(hy1, pic.height) << help;
+    int boxes = 0, labels = 0;
+    std::string list = seen.substr(0, seen.find('|'));
+    for (size_t a = 0, b; (b = list.find(';', a)) != std::string::npos; a = b + 1) {
+        std::string one = list.substr(a, b - a);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0, n = 0;
+        ASSERT_EQ(std::sscanf(one.c_str(), "%d %d %d %d %n", &x0, &y0, &x1, &y1, &n), 4) << one;
+        std::string what = one.substr(size_t(n));
+        boxes++;
+        EXPECT_NE(what, "nothing") << one;
+        if (what.rfind("label ", 0) != 0) continue;
+        labels++;
+        // The label's dark letters show inside the box: pixels much darker than the box's own
+        // colour (the cross's lie under the fixed pad's tinted zone, as the editor lays them).
+        auto sum = [](uint32_t c) { return int(c >> 24) + int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF); };
+        int box = sum(pic.at(x0 + 2, y0 + 2)), ink = 0;
+        for (int y = std::max(0, y0); y < std::min(pic.height, y1); y++)
+            for (int x = std::max(0, x0); x < std::min(pic.width, x1); x++) ink += sum(pic.at(x, y)) < box - 80;
+        EXPECT_GT(ink, 20) << "no dark letters in " << one;
+    }
+    // The adventure's preset: its action, up-lane and cancel buttons and its cross are movable and
+    // drawn without pictures, the attack button with its own.
+    EXPECT_EQ(boxes, 5) << seen;
+    EXPECT_EQ(labels, 4) << seen;
 }
 
 }  // namespace title_pages_play_test
