@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -128,14 +129,14 @@ struct MapWalker {
 
 }  // namespace
 
-// The present's map walked by keys alone: from the start anchor the hero follows the road north
-// and west to the mine's entrance, and the action key there takes him into the mine at its "start"
-// anchor.
+// The present's map walked by keys alone: from the start anchor on the long road the hero follows
+// it north and the road west to the mine's entrance in the rocks' face, and the action key there
+// takes him into the mine at its "start" anchor.
 TEST(PlayTestWorldMap, ThePresentMapIsWalkedToTheMineByKeys) {
     constexpr int FRAMES = 600;
     auto walker = std::make_shared<MapWalker>();
-    walker->points = {{5.5, 4.5}, {5.5, 2.6}, {0.7, 2.6}};
-    walker->dir = play::HeldKeys::LEFT;
+    walker->points = {{5.5, 7.5}, {2.5, 7.5}, {2.5, 7.0}};
+    walker->dir = play::HeldKeys::UP;
     Scenario s;
     s.frames(FRAMES).screen(480, 270).inSlot(0, WORLD).watch("hero", heroWatch);
     for (int f = 5; f < FRAMES; f++) s.call(f, [walker] { (*walker)(); });
@@ -143,15 +144,20 @@ TEST(PlayTestWorldMap, ThePresentMapIsWalkedToTheMineByKeys) {
     auto& w = r.watches["hero"];
     ASSERT_EQ(w.size(), size_t(FRAMES)) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
-    EXPECT_NE(w[4].find("WorldMap 4.5"), std::string::npos) << w[4];
-    // On foot round the road's bend, then by the entrance, whose action names the mine, and in.
+    EXPECT_NE(w[4].find("WorldMap 5.5"), std::string::npos) << w[4];
+    // On foot round the roads' corner, then by the entrance, whose action names the mine, and in.
     auto first = [&](const std::function<bool(const std::string&)>& is) {
         for (size_t f = 0; f < w.size(); f++)
             if (is(w[f])) return int(f);
         return -1;
     };
-    int bend = first([](const std::string& x) { return x.rfind("WorldMap 5.3 2.8 foot", 0) == 0; });
-    int door = first([](const std::string& x) { return x.rfind("WorldMap 0.", 0) == 0 && x.find(" Mine") != std::string::npos; });
+    int bend = first([](const std::string& x) {
+        double hx = 0, hy = 0;
+        char foot[8] = {};
+        return std::sscanf(x.c_str(), "WorldMap %lf %lf %7s", &hx, &hy, foot) == 3 && std::abs(hx - 5.5) < 0.3 &&
+               std::abs(hy - 7.5) < 0.3 && std::string(foot) == "foot";
+    });
+    int door = first([](const std::string& x) { return x.rfind("WorldMap 2.", 0) == 0 && x.find(" Mine") != std::string::npos; });
     int entered = first([](const std::string& x) { return x.rfind("Mine ", 0) == 0; });
     EXPECT_GT(bend, 4) << r.text();
     EXPECT_GT(door, bend) << r.text();

@@ -129,6 +129,33 @@ void door(Canvas& c, Rect r, int rgb) {
     disc(c, r.x + r.w - 5.5, r.y + r.h * 0.55, 1.5, opaque(0xE0C040), r);
 }
 
+// A place's doorway on a map, transparent around it: an arch of pale stone in a dark outline over
+// a door of boards in the colour with a gold ring, and a dark step under it, so that it reads on
+// grass, sand and rock alike. Over a region two tiles tall it is one tall gate.
+void doorway(Canvas& c, Rect r, int rgb) {
+    double cx = r.x + r.w / 2.0, spring = r.y + r.w / 2.0;  // the arch's centre
+    auto inside = [&](int x, int y, double inset) {
+        double px = x + 0.5, py = y + 0.5, half = r.w / 2.0 - inset;
+        if (px < cx - half || px > cx + half || py < r.y + inset) return false;
+        if (py >= spring) return true;
+        return (px - cx) * (px - cx) + (py - spring) * (py - spring) <= half * half;
+    };
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            if (y == r.y + r.h - 1) {
+                if (inside(x, y, 0.5)) c.put(x, y, opaque(0x201810));
+            } else if (inside(x, y, 3.5)) {
+                bool seam = (x - r.x) % 3 == 1;
+                c.put(x, y, opaque(seam ? scaled(rgb, 0.6) : rgb));
+            } else if (inside(x, y, 1.5)) {
+                c.put(x, y, opaque(noise(x, y, 11) % 5 == 0 ? 0xC8BEA0 : 0xF0E8D0));
+            } else if (inside(x, y, 0.5)) {
+                c.put(x, y, opaque(0x201810));
+            }
+        }
+    disc(c, r.x + r.w - 5.5, r.y + r.h * 0.6, 1.3, opaque(0xFFD840), r);
+}
+
 // A soft shadow: black at a third of its strength inside an ellipse over the region.
 void shade(Canvas& c, Rect r) {
     double cx = r.x + r.w / 2.0, cy = r.y + r.h / 2.0, rx = r.w / 2.0, ry = r.h / 2.0;
@@ -253,6 +280,7 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "tree") tree(c, r, rgb);
     else if (style == "machine") machine(c, r, rgb);
     else if (style == "door") door(c, r, rgb);
+    else if (style == "doorway") doorway(c, r, rgb);
     else if (style == "shade") shade(c, r);
     else if (style == "earth") earth(c, r, rgb);
     else if (style == "rock") rock(c, r, rgb);

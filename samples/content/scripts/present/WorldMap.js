@@ -2,11 +2,19 @@
 
 function init() {
 	setFlag("worldMapSeen");
+	// A door that does not lead in is not shown: the pirates' layer waits out of sight above the
+	// map until their flag is found, and again once their hideout has fallen.
+	if( !hasFlag("openPirate") || hasFlag("pirateDestroy") )
+		setLayerY("pirateDoor", -100000);
 }
 
-// The pirates' door, open once the story has found their hideout.
+function pirateOpen() {
+	return hasFlag("openPirate") && !hasFlag("pirateDestroy");
+}
+
+// The pirates' door, open once the story has found their hideout and until it falls.
 function on_pirate() {
-	if( hasFlag("openPirate") )
+	if( pirateOpen() )
 		goto("PirateHideout", "start");
 }
 
@@ -18,6 +26,7 @@ function on_pirateFlag() {
 	announceItem("PirateFlag");
 	hero.talk("The pirates' flag! Their hideout lies by the western shore.");
 	setFlag("openPirate");
+	setLayerY("pirateDoor", 0);
 }
 
 // The wing compass: on the wing, the world map of the next era (futur) or of the one before
