@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
@@ -282,6 +284,44 @@ TEST(PlayTestDamagedContent, AJunkCollisionLayerFailsTheLevelCleanly) {
                             }));
     ASSERT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+}
+
+// A model of a 3D level damaged past its header, its data block junk or its vertices without the
+// input the level reads, fails the level's build with one line naming the model's file.
+TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFile) {
+    static const char* const kModel = "futur/maps/capital/cliff01.FBX";
+    struct Case {
+        const char* what;
+        void (*damage)(std::string& bytes);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a data block of junk",
+         [](std::string& b) {
+             int32_t at = 0;
+             std::memcpy(&at, b.data() + 4, 4);  // the data block's position
+             std::fill(b.begin() + at, b.end(), '\xFF');
+         },
+         "Can't load level Capital (futur): Invalid HMD data: futur/maps/capital/cliff01.FBX geometry 0: index 65535 of "},
+        {"vertices without positions", [](std::string& b) { b.replace(b.find("position"), 8, "pozition"); },
+         "Can't load level Capital (futur): Missing required position in futur/maps/capital/cliff01.FBX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = play::play(Scenario().frames(60).screen(480, 270).expectError(c.error).watch("hero", hero).call(10, [&c] {
+            auto bytes = hxd::Res::load(rt::String(kModel))->entry->getBytes();
+            std::string model(bytes->data.begin(), bytes->data.end());
+            c.damage(model);
+            mountScript(kModel, model, false);
+            Game* g = Game::inst.get();
+            g->state->currentLevel = rt::String("Capital");
+            g->state->currentTime = 2;
+            g->changeLevel();
+        }));
+        ASSERT_EQ(r.errors.size(), 1u) << r.text();
+        EXPECT_NE(r.errors[0].message.find(c.error), std::string::npos) << r.errors[0].message;
+        EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+    }
 }
 
 // A damaged sound is reported once, and then plays silent: the pause menu's settings list moves
