@@ -80,6 +80,21 @@ void flightLine(const std::string& from, const std::string& to) {
     if (inFlight) Game::inst->changeLevel();
 }
 
+// The sample's Ogg sound at `path` with 1,500 bytes taken out from the start of its second page
+// of sound (the first whose frames reach past its first page's): the decoder meets a hole there.
+std::string secondSoundPageCut(const char* path) {
+    auto bytes = hxd::Res::load(rt::String(path))->entry->getBytes();
+    std::string ogg(bytes->data.begin(), bytes->data.end());
+    int64_t first = 0;
+    for (size_t at = ogg.find("OggS"); at != std::string::npos && at + 14 < ogg.size(); at = ogg.find("OggS", at + 4)) {
+        int64_t granule = 0;
+        std::memcpy(&granule, ogg.data() + at + 6, 8);
+        if (first == 0) first = granule;
+        else if (granule > first && at + 1500 < ogg.size()) return ogg.erase(at, 1500);
+    }
+    rt::throwError(rt::String("No second page of sound in ") + rt::String(path));
+}
+
 rt::Value monsterRow(const char* kind) { return Data::monster->resolve(rt::Value(rt::String(kind))); }
 
 // Sets a column of the rat's row, the columns an earlier case of the run set given back their
@@ -322,6 +337,36 @@ TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFil
         EXPECT_NE(r.errors[0].message.find(c.error), std::string::npos) << r.errors[0].message;
         EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
     }
+}
+
+// A music that stops decoding as it streams (bytes lost from its second page of sound, some three
+// seconds in, while its second part decodes) is reported once naming its file, its channel stops
+// and the yard goes on: the hero walks by the keys.
+TEST(PlayTestDamagedContent, AMusicThatStopsDecodingAsItStreamsIsReportedOnceAndTheYardGoesOn) {
+    Scenario s;
+    const int keys = 80, frames = 150;
+    s.frames(frames).screen(480, 270).watch("hero", hero);
+    s.watch("music", [] {
+        auto* l = Game::inst ? Game::inst->logic.get() : nullptr;
+        if (!l || !l->currentMusic) return std::string("none");
+        return std::string(l->currentMusic->manager ? "on" : "off");
+    });
+    s.expectError("Failed to decode OGG data in music/intro.ogg").call(10, [] {
+        mountScript("music/intro.ogg", secondSoundPageCut("music/intro.ogg"), false);
+        yardLine("music('intro');");
+    });
+    s.keyDown(keys, SDLK_RIGHT).keyUp(keys + 20, SDLK_RIGHT).keyDown(keys + 25, SDLK_LEFT).keyUp(keys + 45, SDLK_LEFT);
+    auto r = play::play(s);
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    auto& music = r.watches["music"];
+    ASSERT_EQ(music.size(), size_t(frames));
+    // It played before the failure, and not after.
+    EXPECT_GT(r.errors[0].frame, 12) << r.text();
+    EXPECT_EQ(music[size_t(r.errors[0].frame - 1)], "on") << r.text();
+    EXPECT_EQ(music[size_t(frames - 1)], "off") << r.text();
+    auto& w = r.watches["hero"];
+    EXPECT_EQ(w[size_t(frames - 1)].rfind("MagiMachines ", 0), 0u) << w[size_t(frames - 1)];
+    EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
 }
 
 // A damaged sound is reported once, and then plays silent: the pause menu's settings list moves
