@@ -1,9 +1,11 @@
 // Fuzz target: any bytes read as an HMD model, then everything the model library reads from the
 // data block without a GPU: every geometry's buffers (whole, per group, positions for the
 // collider), every skin with its weights, every animation and transitions between them. A bad
-// file must end in an rt::Error, never a read outside the data or an index followed outside a list.
+// file must end in an rt::Error, never a read outside the data or an index followed outside a list,
+// and each failure of the library names the file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -31,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const rt::Error&) {
         return 0;
     }
-    auto attempt = [](auto f) {
+    auto attempt = [](auto f, bool library = true) {
         try {
             f();
-        } catch (const rt::Error&) {
+        } catch (const rt::Error& e) {
+            if (library && e.value().isString() && e.message().indexOf(rt::String("fuzz.hmd")) < 0) std::abort();
         }
     };
     for (size_t g = 0; g < lib->header->geometries.size(); g++) {
@@ -59,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Transitions between the first few: their common frame count comes from the file's counts.
     for (size_t i = 0; i < anims.size() && i < 4; i++)
         for (size_t k = 0; k < anims.size() && k < 4; k++)
-            attempt([&] { rt::create<h3d::anim::Transition>(rt::String("t"), anims[i], anims[k]); });
+            attempt([&] { rt::create<h3d::anim::Transition>(rt::String("t"), anims[i], anims[k]); }, false);
     return 0;
 }

@@ -227,6 +227,9 @@ void Script::load(const String& text) {
     if (!initialize) return;
     // 12. "init" is a plain function.
     Value init = getVar(String("init"));
+    // Set to something else at the top level, it has no line of its own to name: the file is named.
+    if (!init.isNull() && !init.as<rt::Function>())
+        rt::throwError(Value((path.isNull() ? name : path) + String(": init: ") + init.toString() + String(" is not a function")));
     if (!init.isNull()) script_runner::callValue(init, {});
     // 13. Event handlers go to the level runner.
     std::vector<String> names;

@@ -113,9 +113,9 @@ TEST(HmdLibrary, BuffersInTheRequestedLayout) {
         const char* message;
     };
     for (const Bad& b : std::vector<Bad>{
-             {{{"uv", 3}}, std::nullopt, "Requested uv data has only 2 regs instead of 3"},
-             {{{"color", 3}}, std::nullopt, "Missing required color"},
-             {{{"position", 3}}, 2, "Invalid HMD data: material group 2"},
+             {{{"uv", 3}}, std::nullopt, "Requested uv data has only 2 regs instead of 3 in model.FBX"},
+             {{{"color", 3}}, std::nullopt, "Missing required color in model.FBX"},
+             {{{"position", 3}}, 2, "Invalid HMD data: material group 2 in model.FBX"},
          })
         EXPECT_EQ(failure([&] { lib->getBuffers(g, b.format, std::nullopt, b.material); }), b.message);
 }
@@ -443,11 +443,11 @@ TEST(HmdLibrary, ObjectTreeAndProperties) {
     EXPECT_EQ(lib->getModelProperty("Root", Property::cameraFOVY(0), rt::Value(60.0)).toFloat(), 60);
     EXPECT_TRUE(lib->getModelProperty("Root", Property::cameraFOVY(0)).isNull());
     EXPECT_EQ(lib->getModelProperty("Nobody", Property::cameraFOVY(0), rt::Value(50.0)).toFloat(), 50);
-    EXPECT_EQ(failure([&] { lib->getModelProperty("Nobody", Property::cameraFOVY(0)); }), "Model Nobody not found");
+    EXPECT_EQ(failure([&] { lib->getModelProperty("Nobody", Property::cameraFOVY(0)); }), "Model Nobody not found in model.FBX");
 
     d->models.clear();
     auto empty = open(d, data);
-    EXPECT_EQ(failure([&] { empty->makeObject(); }), "This file does not contain any model");
+    EXPECT_EQ(failure([&] { empty->makeObject(); }), "This file does not contain any model in model.FBX");
 }
 
 TEST(HmdLibrary, ModelObjectsFreeWhatTheyMade) {
@@ -618,7 +618,7 @@ TEST(HmdLibrary, AnimationsFromRecords) {
     EXPECT_EQ(lib->loadAnimation("Walk").get(), first.get()) << "cached under its name too";
     EXPECT_EQ(first->resPath.utf8(), "model.FBX");
     EXPECT_NE(lib->loadAnimation("Idle").get(), first.get());
-    EXPECT_EQ(failure([&] { lib->loadAnimation("Run"); }), "Animation Run not found !");
+    EXPECT_EQ(failure([&] { lib->loadAnimation("Run"); }), "Animation Run not found ! in model.FBX");
 
     EXPECT_EQ(first->frameCount, 3);
     EXPECT_EQ(first->sampling, 30);

@@ -347,7 +347,7 @@ TEST(SoundManager, UndecodableSoundIsNotCachedAndReportedOnce) {
     auto s = sound("x.mp3", mp3);
     auto c = s->play();
     EXPECT_NEAR(c->duration, 20 * 1152 / 44100.0, 1e-9);
-    EXPECT_EQ(failure([&] { f.m->update(); }), "MP3 decoding is not available for this platform");
+    EXPECT_EQ(failure([&] { f.m->update(); }), "MP3 decoding is not available for this platform in x.mp3");
     EXPECT_TRUE(f.m->soundBufferMap.empty());
     EXPECT_EQ(f.m->soundBufferCount, 0);
     EXPECT_FALSE(c->manager);  // stopped: the failure is not repeated at every update
@@ -364,6 +364,34 @@ TEST(SoundManager, UndecodableSoundIsNotCachedAndReportedOnce) {
     EXPECT_EQ(failure([&] { empty->play(true, 0.5)->stop(); }), "(no failure)");
     EXPECT_EQ(failure([&] { f.m->update(); }), "(no failure)");
     EXPECT_EQ(f.driver->busySources(), 0);
+}
+
+// An Ogg stream damaged past its first seconds (bytes lost from the first page past the middle, so
+// the decoder meets a hole near three seconds in): its first parts play, the failure names the file
+// once, the channel stops and later plays are silent.
+TEST(SoundManager, AnOggThatFailsWhileStreamingIsReportedOnceNamingItsFile) {
+    ManagerFixture f;
+    Bytes ogg = makeOgg(44100 * 7);
+    size_t page = ogg.size() / 2;
+    while (page + 4 < ogg.size() && !(ogg[page] == 'O' && ogg[page + 1] == 'g' && ogg[page + 2] == 'g' && ogg[page + 3] == 'S')) page++;
+    ASSERT_LT(page + 1500, ogg.size());
+    ogg.erase(ogg.begin() + long(page), ogg.begin() + long(page) + 1500);
+    auto s = sound("music/long.ogg", ogg);
+    auto c = s->play();
+    std::vector<std::string> failures;
+    int queued = 0;
+    for (int i = 0; i < 60 * 9; i++) {
+        std::string text = failure([&] { f.run(1.0 / 60); });
+        if (text != "(no failure)") failures.push_back(text);
+        if (c->source) queued = std::max(queued, c->source->buffers.empty() ? 0 : c->source->buffers.back()->start + 1);
+    }
+    ASSERT_EQ(failures, std::vector<std::string>{"Failed to decode OGG data in music/long.ogg"});
+    EXPECT_GT(queued, 44100) << "the stream's first parts were played before the failure";
+    EXPECT_FALSE(c->manager);
+    EXPECT_EQ(f.driver->busySources(), 0);
+    auto again = s->play();
+    EXPECT_FALSE(again->manager);
+    EXPECT_EQ(failure([&] { f.run(1.0 / 60); }), "(no failure)");
 }
 
 TEST(SoundData, ConversionAndRanges) {

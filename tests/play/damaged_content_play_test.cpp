@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
@@ -76,6 +78,21 @@ void flightLine(const std::string& from, const std::string& to) {
     bool inFlight = Game::inst && Game::inst->level;
     mountScript(kFlightScript, text.replace(at, from.size(), to), !inFlight);
     if (inFlight) Game::inst->changeLevel();
+}
+
+// The sample's Ogg sound at `path` with 1,500 bytes taken out from the start of its second page
+// of sound (the first whose frames reach past its first page's): the decoder meets a hole there.
+std::string secondSoundPageCut(const char* path) {
+    auto bytes = hxd::Res::load(rt::String(path))->entry->getBytes();
+    std::string ogg(bytes->data.begin(), bytes->data.end());
+    int64_t first = 0;
+    for (size_t at = ogg.find("OggS"); at != std::string::npos && at + 14 < ogg.size(); at = ogg.find("OggS", at + 4)) {
+        int64_t granule = 0;
+        std::memcpy(&granule, ogg.data() + at + 6, 8);
+        if (first == 0) first = granule;
+        else if (granule > first && at + 1500 < ogg.size()) return ogg.erase(at, 1500);
+    }
+    rt::throwError(rt::String("No second page of sound in ") + rt::String(path));
 }
 
 rt::Value monsterRow(const char* kind) { return Data::monster->resolve(rt::Value(rt::String(kind))); }
@@ -175,6 +192,8 @@ TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn
         {"the hero moved to 0/0", false, [] { yardLine("hero.x = 0/0;"); }, "x: NaN is not a position", true},
         {"the hero moved to 1/0", false, [] { yardLine("hero.y = 1/0;"); }, "y: Infinity is not a position", true},
         {"an event handler that is a number", false, [] { yardLine("setEvent('bell', 1);"); }, "setEvent: 1 is not a function", true},
+        {"an init that is a number", false, [] { mountScript(kYardScript, "init = 1;\n"); },
+         "extra/script/antik/MagiMachines.js: init: 1 is not a function", false},
     };
     // The cases of each style follow one another in one run: the flight's entered again with each
     // damaged script, the yard's script started again with each line. The flight's second row,
@@ -280,6 +299,74 @@ TEST(PlayTestDamagedContent, AJunkCollisionLayerFailsTheLevelCleanly) {
                             }));
     ASSERT_EQ(r.errors.size(), 1u) << r.text();
     EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+}
+
+// A model of a 3D level damaged past its header, its data block junk or its vertices without the
+// input the level reads, fails the level's build with one line naming the model's file.
+TEST(PlayTestDamagedContent, AModelDamagedPastItsHeaderFailsItsLevelNamingTheFile) {
+    static const char* const kModel = "futur/maps/capital/cliff01.FBX";
+    struct Case {
+        const char* what;
+        void (*damage)(std::string& bytes);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a data block of junk",
+         [](std::string& b) {
+             int32_t at = 0;
+             std::memcpy(&at, b.data() + 4, 4);  // the data block's position
+             std::fill(b.begin() + at, b.end(), '\xFF');
+         },
+         "Can't load level Capital (futur): Invalid HMD data: futur/maps/capital/cliff01.FBX geometry 0: index 65535 of "},
+        {"vertices without positions", [](std::string& b) { b.replace(b.find("position"), 8, "pozition"); },
+         "Can't load level Capital (futur): Missing required position in futur/maps/capital/cliff01.FBX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = play::play(Scenario().frames(60).screen(480, 270).expectError(c.error).watch("hero", hero).call(10, [&c] {
+            auto bytes = hxd::Res::load(rt::String(kModel))->entry->getBytes();
+            std::string model(bytes->data.begin(), bytes->data.end());
+            c.damage(model);
+            mountScript(kModel, model, false);
+            Game* g = Game::inst.get();
+            g->state->currentLevel = rt::String("Capital");
+            g->state->currentTime = 2;
+            g->changeLevel();
+        }));
+        ASSERT_EQ(r.errors.size(), 1u) << r.text();
+        EXPECT_NE(r.errors[0].message.find(c.error), std::string::npos) << r.errors[0].message;
+        EXPECT_EQ(r.watches["hero"][59], "title") << r.text();
+    }
+}
+
+// A music that stops decoding as it streams (bytes lost from its second page of sound, some three
+// seconds in, while its second part decodes) is reported once naming its file, its channel stops
+// and the yard goes on: the hero walks by the keys.
+TEST(PlayTestDamagedContent, AMusicThatStopsDecodingAsItStreamsIsReportedOnceAndTheYardGoesOn) {
+    Scenario s;
+    const int keys = 80, frames = 150;
+    s.frames(frames).screen(480, 270).watch("hero", hero);
+    s.watch("music", [] {
+        auto* l = Game::inst ? Game::inst->logic.get() : nullptr;
+        if (!l || !l->currentMusic) return std::string("none");
+        return std::string(l->currentMusic->manager ? "on" : "off");
+    });
+    s.expectError("Failed to decode OGG data in music/intro.ogg").call(10, [] {
+        mountScript("music/intro.ogg", secondSoundPageCut("music/intro.ogg"), false);
+        yardLine("music('intro');");
+    });
+    s.keyDown(keys, SDLK_RIGHT).keyUp(keys + 20, SDLK_RIGHT).keyDown(keys + 25, SDLK_LEFT).keyUp(keys + 45, SDLK_LEFT);
+    auto r = play::play(s);
+    ASSERT_EQ(r.errors.size(), 1u) << r.text();
+    auto& music = r.watches["music"];
+    ASSERT_EQ(music.size(), size_t(frames));
+    // It played before the failure, and not after.
+    EXPECT_GT(r.errors[0].frame, 12) << r.text();
+    EXPECT_EQ(music[size_t(r.errors[0].frame - 1)], "on") << r.text();
+    EXPECT_EQ(music[size_t(frames - 1)], "off") << r.text();
+    auto& w = r.watches["hero"];
+    EXPECT_EQ(w[size_t(frames - 1)].rfind("MagiMachines ", 0), 0u) << w[size_t(frames - 1)];
+    EXPECT_TRUE(movedBetween(w, keys, frames)) << r.text();
 }
 
 // A damaged sound is reported once, and then plays silent: the pause menu's settings list moves

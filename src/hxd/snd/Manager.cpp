@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "hxd/impl/Tmp.h"
+#include "hxd/res/LoadFailure.h"
 #include "hxd/res/Sound.h"
 #include "hxd/snd/Clock.h"
 #include "hxd/snd/openal/Driver.h"
@@ -608,18 +609,21 @@ bool Manager::progressiveDecodeBuffer(Source& s, const rt::Ref<res::Sound>& soun
 }
 
 bool Manager::queueBuffer(Source& s, const rt::Ref<res::Sound>& sound, int start) {
-    auto data = sound->getData();
-    rt::Ref<Buffer> b;
-    if (data->get_duration() <= STREAM_DURATION) {
-        b = getSoundBuffer(sound, *s.channel->soundGroup);
-        driver->queueBuffer(*s.handle, *b->handle, start, true);
-    } else {
-        if (!s.buffers.empty() && BUFFER_STREAM_SPLIT > 1 && !progressiveDecodeBuffer(s, sound, start)) return false;
-        b = getStreamBuffer(s, sound, *s.channel->soundGroup, start);
-        driver->queueBuffer(*s.handle, *b->handle, 0, b->isEnd);
-    }
-    s.buffers.push_back(b);
-    return true;
+    // A sound that does not decode, at its start or further on in a stream, names its file.
+    return res::namingFile(sound->entry->get_path(), [&] {
+        auto data = sound->getData();
+        rt::Ref<Buffer> b;
+        if (data->get_duration() <= STREAM_DURATION) {
+            b = getSoundBuffer(sound, *s.channel->soundGroup);
+            driver->queueBuffer(*s.handle, *b->handle, start, true);
+        } else {
+            if (!s.buffers.empty() && BUFFER_STREAM_SPLIT > 1 && !progressiveDecodeBuffer(s, sound, start)) return false;
+            b = getStreamBuffer(s, sound, *s.channel->soundGroup, start);
+            driver->queueBuffer(*s.handle, *b->handle, 0, b->isEnd);
+        }
+        s.buffers.push_back(b);
+        return true;
+    });
 }
 
 rt::Ref<Buffer> Manager::unqueueBuffer(Source& s) {

@@ -1,7 +1,8 @@
 // One opened HMD model file: its header and the file entry holding its data block. It builds engine
 // objects from the header's records on demand (vertex buffers in a layout the caller names, GPU
 // primitives, materials with textures, skins, the object tree, animations) and reads the data block
-// only when asked; primitives, skins and animations are made once and cached.
+// only when asked; primitives, skins and animations are made once and cached. Every failure of its
+// public calls names the model's file ("<reason> in <path>", the geometry checks' own form aside).
 #pragma once
 
 #include <functional>
@@ -98,6 +99,9 @@ public:
     void checkJoints(const Geometry& geom, const h3d::anim::Skin& skin);
 
 private:
+    // Runs read, a failure that does not name the entry's path given " in <path>".
+    template <class F>
+    auto named(F&& read) -> decltype(read());
     [[noreturn]] void invalidGeometry(const Geometry& geom, const std::string& what);
     // The skin's weights and joint bytes (three per vertex), checked against its palette.
     void readJoints(const Geometry& geom, const h3d::anim::Skin& skin, std::vector<float>& weights, std::vector<int32_t>& joints);
