@@ -436,6 +436,22 @@ void Interp::spentStep() {
     outOfSteps();
 }
 
+void Interp::spentChainStep() {
+    if (maxSteps > 0 || textFull_) {
+        try {
+            spentStep();
+            return;
+        } catch (...) {
+            tailFn_ = nullptr;
+            tailArgs_.clear();
+            throw;
+        }
+    }
+    tailFn_ = nullptr;
+    tailArgs_.clear();
+    rt::throwError("Stack overflow");
+}
+
 void Interp::watchText() noexcept {
     if (maxTextUnits > 0 && rt::String::liveUnits() <= maxTextUnits) {
         rt::String::watchUnits(maxTextUnits, &Interp::textPassed);
@@ -1965,20 +1981,7 @@ Value Interp::runChain(size_t at, size_t callerBase) {
     int32_t chained = 0;
     for (;;) {
         tailCall_ = false;
-        if ((maxSteps > 0 || textFull_) && --budget_ < 0) {
-            try {
-                spentStep();
-            } catch (...) {
-                tailFn_ = nullptr;
-                tailArgs_.clear();
-                throw;
-            }
-        }
-        if (maxSteps <= 0 && nesting_ + ++chained > maxDepth) {
-            tailFn_ = nullptr;
-            tailArgs_.clear();
-            rt::throwError("Stack overflow");
-        }
+        if (maxSteps > 0 || textFull_ ? --budget_ < 0 : nesting_ + ++chained > maxDepth) spentChainStep();
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
         popFrames(callerBase, at);
         held = std::move(next);

@@ -219,7 +219,10 @@ private:
     }
     // A step past the budget: it fails, for its steps or its text; or, when the text that spent
     // the budget is back within the bound, it goes on.
-    void spentStep();
+    [[gnu::cold]] void spentStep();
+    // The same for a chained call (runChain), which counts toward maxDepth instead without a
+    // budget: its waiting call is dropped when it fails.
+    [[gnu::cold]] void spentChainStep();
     [[noreturn]] void outOfSteps();
     [[noreturn]] void outOfText();
     // The text bound of the running interpreter (textWatcher_) is watched where strings grow
