@@ -41,7 +41,10 @@ public:
     // not reach: a shard clears those of its own cases (the other shards write the rest of the
     // folder), a whole run the folder.
     void OnTestProgramStart(const ::testing::UnitTest& unit) override {
-        bool sharded = std::getenv("GTEST_TOTAL_SHARDS") != nullptr;
+        // QV_SHARD names a shard of the ctest entries (cmake/test-cases.cmake: its cases in the
+        // filter), GTEST_SHARD_INDEX one of gtest's own shards.
+        const char* qvShard = std::getenv("QV_SHARD");
+        bool sharded = qvShard || std::getenv("GTEST_TOTAL_SHARDS") != nullptr;
         if (!sharded) std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         if (sharded)
@@ -50,8 +53,10 @@ public:
                 for (int j = 0; j < suite.total_test_count(); j++)
                     if (suite.GetTestInfo(j)->should_run()) std::filesystem::remove(path(*suite.GetTestInfo(j)));
             }
-        if (const char* i = std::getenv("GTEST_SHARD_INDEX"); sharded && i) shard_ = i;
+        if (qvShard) shard_ = qvShard;
+        else if (const char* i = std::getenv("GTEST_SHARD_INDEX"); sharded && i) shard_ = i;
         // Programs that cases start (this one again, with a filter) run whole.
+        unsetenv("QV_SHARD");
         unsetenv("GTEST_TOTAL_SHARDS");
         unsetenv("GTEST_SHARD_INDEX");
     }

@@ -425,6 +425,54 @@ void Interp::outOfText() {
                          String(" MiB of text")));
 }
 
+void Interp::spentStep() {
+    if (textFull_) {
+        textFull_ = false;
+        budget_ = heldBudget_ - 1;  // with this step
+        watchText();
+        if (textFull_) outOfText();
+        if (budget_ >= 0) return;
+    }
+    outOfSteps();
+}
+
+void Interp::spentChainStep() {
+    if (maxSteps > 0 || textFull_) {
+        try {
+            spentStep();
+            return;
+        } catch (...) {
+            tailFn_ = nullptr;
+            tailArgs_.clear();
+            throw;
+        }
+    }
+    tailFn_ = nullptr;
+    tailArgs_.clear();
+    rt::throwError("Stack overflow");
+}
+
+void Interp::watchText() noexcept {
+    if (maxTextUnits > 0 && rt::String::liveUnits() <= maxTextUnits) {
+        rt::String::watchUnits(maxTextUnits, &Interp::textPassed);
+        return;
+    }
+    rt::String::watchUnits(INT64_MAX, nullptr);
+    if (maxTextUnits > 0) tripText();
+}
+
+void Interp::tripText() noexcept {
+    // A spent budget fails the next step anyway (and stays spent).
+    if (textFull_ || budget_ < 0) return;
+    textFull_ = true;
+    heldBudget_ = budget_;
+    budget_ = 0;
+}
+
+void Interp::textPassed() noexcept {
+    if (textWatcher_) textWatcher_->tripText();
+}
+
 void Interp::outOfSteps() {
     budget_ = -1;  // stays spent until the run ends, so a handler that goes on fails again
     rt::throwError(Value(String("Script ran ") + String(std::to_string(maxSteps)) + String(" steps without waiting")));
@@ -1933,17 +1981,7 @@ Value Interp::runChain(size_t at, size_t callerBase) {
     int32_t chained = 0;
     for (;;) {
         tailCall_ = false;
-        if (maxSteps > 0 ? --budget_ < 0 : nesting_ + ++chained > maxDepth) {
-            tailFn_ = nullptr;
-            tailArgs_.clear();
-            if (maxSteps > 0) outOfSteps();
-            rt::throwError("Stack overflow");
-        }
-        if (maxTextUnits > 0 && rt::String::liveUnits() > maxTextUnits) {
-            tailFn_ = nullptr;
-            tailArgs_.clear();
-            outOfText();
-        }
+        if (maxSteps > 0 || textFull_ ? --budget_ < 0 : nesting_ + ++chained > maxDepth) spentChainStep();
         rt::Ref<ScriptFunction> next = std::move(tailFn_);
         popFrames(callerBase, at);
         held = std::move(next);

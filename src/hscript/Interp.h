@@ -212,20 +212,49 @@ private:
     friend struct Exec;
     enum class Stop : uint8_t { None, Break, Continue, Return };
 
-    // One step of the run's budget.
+    // One step of the run's budget. Text grown past maxTextUnits spends the budget too
+    // (tripText), so that a step checks one count.
     void step() {
-        if (--budget_ < 0) outOfSteps();
-        if (maxTextUnits > 0 && rt::String::liveUnits() > maxTextUnits) outOfText();
+        if (--budget_ < 0) spentStep();
     }
+    // A step past the budget: it fails, for its steps or its text; or, when the text that spent
+    // the budget is back within the bound, it goes on.
+    [[gnu::cold]] void spentStep();
+    // The same for a chained call (runChain), which counts toward maxDepth instead without a
+    // budget: its waiting call is dropped when it fails.
+    [[gnu::cold]] void spentChainStep();
     [[noreturn]] void outOfSteps();
     [[noreturn]] void outOfText();
-    // Marks a run from native code; the outermost one starts the budget afresh.
+    // The text bound of the running interpreter (textWatcher_) is watched where strings grow
+    // (rt::String::watchUnits): past it, tripText holds the budget left and spends it, so that the
+    // next step fails, as it goes on failing while the text stays past the bound. watchText
+    // watches for this interpreter, or trips it at once when its text is past the bound already.
+    void watchText() noexcept;
+    void tripText() noexcept;
+    static void textPassed() noexcept;
+    // Marks a run from native code; the outermost one starts the budget afresh. The text is
+    // watched for the interpreter that runs, and again for the one before as it ends.
     struct RunScope {
         Interp& in;
-        explicit RunScope(Interp& i) : in(i) {
-            if (in.runs_++ == 0) in.budget_ = in.maxSteps > 0 ? in.maxSteps : INT64_MAX;
+        Interp* watched;  // whose text was watched before
+        explicit RunScope(Interp& i) : in(i), watched(textWatcher_) {
+            if (in.runs_++ == 0) {
+                in.budget_ = in.maxSteps > 0 ? in.maxSteps : INT64_MAX;
+                in.textFull_ = false;
+            }
+            if (watched != &in) {
+                textWatcher_ = &in;
+                in.watchText();
+            }
         }
-        ~RunScope() { in.runs_--; }
+        ~RunScope() {
+            in.runs_--;
+            if (watched != &in) {
+                textWatcher_ = watched;
+                if (watched) watched->watchText();
+                else rt::String::watchUnits(INT64_MAX, nullptr);
+            }
+        }
         RunScope(const RunScope&) = delete;
         RunScope& operator=(const RunScope&) = delete;
     };
@@ -352,6 +381,9 @@ private:
     int32_t nesting_ = 0;  // native nesting of script calls
     int32_t runs_ = 0;     // runs from native code in progress
     int64_t budget_ = INT64_MAX;  // steps left to the run
+    bool textFull_ = false;       // the text passed the bound: budget_ spent, heldBudget_ left
+    int64_t heldBudget_ = 0;
+    static inline Interp* textWatcher_ = nullptr;  // whose text bound is watched
     ScriptFunction* functions_ = nullptr;
 };
 

@@ -21,8 +21,15 @@ String::Rep* String::alloc(size_t length) {
     r->capacity = static_cast<int32_t>(length);
     r->data[length] = 0;
     ++liveReps_;
-    liveUnits_ += int64_t(length);
+    grew(int64_t(length));
     return r;
+}
+
+void String::unitsPassed() noexcept {
+    void (*hook)() = unitsHook_;
+    unitsWatched_ = INT64_MAX;
+    unitsHook_ = nullptr;
+    if (hook) hook();
 }
 
 String::Rep* String::emptyRep() noexcept {
@@ -260,8 +267,9 @@ String& String::append(const String& o) {
         auto* r = static_cast<Rep*>(std::realloc(rep_, sizeof(Rep) + cap * sizeof(char16_t)));
         if (!r) throw std::bad_alloc();
         rep_ = r;
-        liveUnits_ += int64_t(cap) - rep_->capacity;
+        int64_t more = int64_t(cap) - rep_->capacity;
         rep_->capacity = int32_t(cap);
+        grew(more);
     }
     if (!b.empty()) std::memcpy(rep_->data + rep_->length, b.data(), b.size() * 2);
     rep_->length = int32_t(n);

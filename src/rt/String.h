@@ -79,6 +79,13 @@ public:
     static long liveBuffers() noexcept { return liveReps_; }
     // The 16-bit units those buffers hold room for: the program's text in memory.
     static int64_t liveUnits() noexcept { return liveUnits_; }
+    // Calls `hook` once, as soon as liveUnits grows past `units` (INT64_MAX and no hook: nothing
+    // watched), replacing what was watched before; the hook must not throw. A bound on the text is
+    // checked so where text grows rather than wherever it matters.
+    static void watchUnits(int64_t units, void (*hook)()) noexcept {
+        unitsWatched_ = units;
+        unitsHook_ = hook;
+    }
 
 private:
     struct Rep {
@@ -89,6 +96,12 @@ private:
         char16_t data[1];
     };
     static Rep* alloc(size_t length);
+    // liveUnits_ grew by `n`.
+    static void grew(int64_t n) noexcept {
+        liveUnits_ += n;
+        if (liveUnits_ > unitsWatched_) [[unlikely]] unitsPassed();
+    }
+    static void unitsPassed() noexcept;
     bool sameUnits(const String& o) const noexcept;
     static Rep* emptyRep() noexcept;
     void retain() noexcept { if (rep_) ++rep_->refs; }
@@ -98,6 +111,8 @@ private:
     Rep* rep_ = nullptr;
     static inline long liveReps_ = 0;
     static inline int64_t liveUnits_ = 0;
+    static inline int64_t unitsWatched_ = INT64_MAX;
+    static inline void (*unitsHook_)() = nullptr;
 };
 
 // UTF-8 to UTF-16: invalid bytes become U+FFFD; a 3-byte encoded surrogate is kept as that unit,

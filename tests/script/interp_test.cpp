@@ -497,6 +497,57 @@ TEST(Interp, TextPastTheBoundFailsTheScript) {
     interp->dispose();
 }
 
+// The text bound is found wherever the run goes on: along a chain of tail calls without a step
+// budget, at a budget's last steps, after a nested run of another interpreter made the text (the
+// outer one's next step fails), and not once a handler has let the text go again.
+TEST(Interp, TextPastTheBoundIsFoundWhereverTheRunGoesOn) {
+    const char* grow = "var k = 'x'; for (j in 0...10) k += k;";  // a kilobyte
+    struct Case {
+        const char* name;
+        std::string src;
+        int64_t maxSteps;
+        const char* expected;  // the failure's start, or the script's value
+    };
+    const Case cases[] = {
+        // (A captured string is copied as it grows: 64 kilobytes a call keeps the copies few.)
+        {"tail calls", std::string(grow) +
+                           "for (j in 0...6) k += k; var s = '';"
+                           "function more(n) { s += k; if (n == 0) return 0; return more(n - 1); } more(200)",
+         0, "Script memory full: more than "},
+        {"steps left", std::string(grow) + "var s = ''; for (i in 0...10000) s += k;", 4200,
+         "Script memory full: more than "},
+        {"the budget spent first", std::string(grow) + "var s = ''; for (i in 0...10000) s += k;", 1500,
+         "Script ran 1500 steps without waiting"},
+        {"a nested run", "inner(); var n = 0; for (i in 0...10000) n++; n", 0, "Script memory full: more than "},
+        {"text let go", std::string(grow) +
+                            "var s = ''; var ok = 0;"
+                            "try { for (i in 0...10000) s += k; } catch (e:Dynamic) { s = ''; }"
+                            "for (i in 0...100) ok++; ok",
+         0, "100"},
+    };
+    std::vector<String> kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto interp = rt::create<Interp>();
+        auto other = rt::create<Interp>();
+        interp->maxTextUnits = rt::String::liveUnits() + (int64_t(4) << 20);
+        interp->maxSteps = c.maxSteps;
+        // The other interpreter, unbounded, leaves 4200 kilobytes of text.
+        interp->variables[String("inner")] = Value(rt::fn([&] {
+            kept.push_back(run("var k = 'x'; for (j in 0...10) k += k; var s = ''; for (i in 0...4200) s += k; s",
+                               other.get())
+                               .toString());
+        }));
+        std::string text = failure([&] { EXPECT_EQ(run(c.src.c_str(), interp.get()).toString().utf8(), c.expected); });
+        if (text != "(no failure)") {
+            EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+        }
+        kept.clear();
+        interp->dispose();
+        other->dispose();
+    }
+}
+
 // A loop of many steps written in continuation style nests one native call chain per step.
 TEST(Interp, HundredThousandNestedSteps) {
     const char* src =
