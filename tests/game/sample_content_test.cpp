@@ -1194,17 +1194,9 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
                     faults.push_back(name + ": free cell " + std::to_string(x) + "," + std::to_string(y) + " wholly hidden");
     }
     EXPECT_GE(levels, 40);
-    // Corners not mended yet: each still has a fault here (a mended one leaves this list).
-    const std::set<std::string> leftToMend = {"Foreland.3", "MagiMachines.3", "Townsquare.3"};
-    std::set<std::string> stillFaulty;
     std::string all;
-    for (auto& f : faults) {
-        std::string level = f.substr(0, f.find(':'));
-        if (leftToMend.count(level)) stillFaulty.insert(level);
-        else all += "\n  " + f;
-    }
-    EXPECT_TRUE(all.empty()) << "under the HUD's panels:" << all;
-    for (auto& level : leftToMend) EXPECT_TRUE(stillFaulty.count(level)) << level << " is mended: take it off the list";
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " under the HUD's panels:" << all;
 }
 
 }  // namespace sample_content_test
