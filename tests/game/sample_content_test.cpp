@@ -30,9 +30,11 @@
 #include "cdb/Types.h"
 #include "ent/EntityKind.h"
 #include "failure.h"
+#include "game/Action.h"
 #include "game/Data.h"
 #include "game/ExtractTexts.h"
 #include "game/FrameCatalogue.h"
+#include "game/Game.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
 #include "hscript/Parser.h"
@@ -50,6 +52,7 @@
 #include "hxd/res/Image.h"
 #include "rt/Dynamic.h"
 #include "tool_run.h"
+#include "ui/UI.h"
 
 namespace sample_content_test {
 
@@ -346,6 +349,25 @@ TEST_F(SampleContent, LayersDecodeInBothEncodingsAndDressWithTheirTileSets) {
     EXPECT_GT(objects, 0);
 }
 
+// The cells of a level row that its tiles make solid, each by the name of its layer ("" when free).
+std::vector<std::string> solidCells(const Value& row) {
+    int width = member(row, "width").toInt(), height = member(row, "height").toInt();
+    std::vector<std::string> solid(size_t(width * height));
+    for (auto& layer : items(member(row, "layers"))) {
+        Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
+        if (text(member(p, "mode")) == "objects") continue;
+        Value data = member(layer, "data");
+        Value tileProps = cdb::member(cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString()), "props");
+        auto values = cdb::Types::decodeTileLayer(member(data, "data").asString());
+        for (size_t i = 0; i < values.size() && i < solid.size(); i++) {
+            if (values[i] == 0) continue;
+            std::string kind = text(member(tileProps.as<Array>()->get(values[i] - 1), "collide"));
+            if (kind == "Full") solid[i] = text(member(layer, "name"));
+        }
+    }
+    return solid;
+}
+
 // In the 2D variants, nothing is placed on a cell that its tiles make solid: every monster,
 // character, object and anchor can stand where it is put, and every door can be walked into.
 TEST_F(SampleContent, EntitiesAnchorsAndDoorsAreOnFreeCells) {
@@ -354,19 +376,7 @@ TEST_F(SampleContent, EntitiesAnchorsAndDoorsAreOnFreeCells) {
         if (member(row, "time").toInt() == 2) continue;  // the 3D period has heights instead
         std::string name = text(member(row, "level")) + "." + std::to_string(member(row, "time").toInt());
         int width = member(row, "width").toInt(), height = member(row, "height").toInt();
-        std::vector<std::string> solid(size_t(width * height));
-        for (auto& layer : items(member(row, "layers"))) {
-            Value p = cdb::Types::getLayer(member(row, "props"), member(layer, "name").asString());
-            if (text(member(p, "mode")) == "objects") continue;
-            Value data = member(layer, "data");
-            Value tileProps = cdb::member(cdb::Types::getTileset(Value(), *Data::levelData, member(data, "file").asString()), "props");
-            auto values = cdb::Types::decodeTileLayer(member(data, "data").asString());
-            for (size_t i = 0; i < values.size() && i < solid.size(); i++) {
-                if (values[i] == 0) continue;
-                std::string kind = text(member(tileProps.as<Array>()->get(values[i] - 1), "collide"));
-                if (kind == "Full") solid[i] = text(member(layer, "name"));
-            }
-        }
+        std::vector<std::string> solid = solidCells(row);
         auto check = [&](const Value& e, const std::string& what) {
             int x = member(e, "x").toInt(), y = member(e, "y").toInt();
             ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << name << ": " << what;
@@ -1094,6 +1104,99 @@ TEST_F(SampleContent, TheFuturesEffectsHaveTheirOwnModels) {
         bool found = std::any_of(model->models.begin(), model->models.end(), [&](auto& m) { return m.name == o.name; });
         EXPECT_TRUE(found) << o.name.utf8();
     }
+}
+
+// The view stops at a level's top and left edges, so the HUD's panels in the screen's top left
+// corner (the status panel with its life tab, the menu icon at its right edge and the power gauge
+// under it, as UI::init places them) lie over the level's top left corner. In the 2D top-down
+// variants nothing a player needs lies under them there: no character, monster or object, no door,
+// anchor or trigger he walks into, and no free cell a hero could stand on wholly hidden. The panels
+// are measured in cells at the player's screens' zooms (the HUD's, and the world's by period:
+// past and antik 6 and 8, present 4 and 6), the widest of them.
+TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCorner) {
+    struct Rect {
+        double x0, y0, x1, y1;
+        bool meets(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+        bool inside(const std::vector<Rect>& all) const {
+            // Wholly covered: every quarter of it lies in a panel (the panels overlap one another).
+            for (double fx : {0.25, 0.75})
+                for (double fy : {0.25, 0.75}) {
+                    double px = x0 + (x1 - x0) * fx, py = y0 + (y1 - y0) * fy;
+                    bool in = false;
+                    for (auto& r : all) in = in || (px > r.x0 && px < r.x1 && py > r.y0 && py < r.y1);
+                    if (!in) return false;
+                }
+            return true;
+        }
+    };
+    const Rect hudPanels[] = {{0, 0, 57, 25}, {52, 7, 67, 23}, {2, 27, 51, 39}};  // HUD pixels
+    struct Screen {
+        int w, h, past, present;
+    };
+    const Screen screens[] = {{1280, 720, 6, 4}, {1920, 1080, 8, 6}};
+    // A period's panels in cells of 16 pixels: the widest over the screens.
+    auto panelsIn = [&](int time, const std::string& level) {
+        double scale = 0;
+        for (auto& s : screens) {
+            bool past = (time == 0 || time == 3) && level != "SylvesForest" && level != "PFinalBoss";
+            scale = std::max(scale, double(ui::UI::zoomFor(s.w, s.h)) / (past ? s.past : s.present) / 16);
+        }
+        std::vector<Rect> out;
+        for (auto& r : hudPanels) out.push_back({r.x0 * scale, r.y0 * scale, r.x1 * scale, r.y1 * scale});
+        return out;
+    };
+    int levels = 0;
+    std::vector<std::string> faults;
+    for (auto& row : Data::levelData->all->items) {
+        int time = member(row, "time").toInt();
+        std::string level = text(member(row, "level"));
+        Value entry = Data::levelEntry->resolve(Value(String(level)), true);
+        if (time == 2 || entry.isNull() || member(entry, "kind").toInt() != Game::TopDown) continue;
+        levels++;
+        std::string name = level + "." + std::to_string(time);
+        auto panels = panelsIn(time, level);
+        auto under = [&](const Rect& r) {
+            for (auto& p : panels)
+                if (p.meets(r)) return true;
+            return false;
+        };
+        auto place = [&](const Value& e, const std::string& what, double rise) {
+            double x = member(e, "x").toInt(), y = member(e, "y").toInt();
+            if (under({x, y - rise, x + 1, y + 1}))
+                faults.push_back(name + ": " + what + " at " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+        };
+        // A figure stands a cell above its own.
+        for (auto& e : items(member(row, "monsters"))) place(e, "monster " + text(member(e, "kind")), 1);
+        for (auto& e : items(member(row, "npcs"))) place(e, "character " + text(member(e, "kind")), 1);
+        for (auto& e : items(member(row, "actives"))) place(e, "object " + text(member(e, "kind")), 0);
+        for (auto& t : items(member(row, "triggers"))) {
+            auto action = items(member(t, "action"));
+            int a = action.empty() ? -1 : action[0].toInt();
+            static const std::set<int> passive = {Action::ScrollStop, Action::TacticalStop, Action::Patrol, Action::CamPoint,
+                                                  Action::BattleArea, Action::Mask, Action::Lava, Action::FastPowerRecover};
+            if (passive.count(a)) continue;
+            // The trigger is met where any of its cells is clear of the panels.
+            bool clear = false;
+            int x = member(t, "x").toInt(), y = member(t, "y").toInt();
+            for (int dy = 0; dy < member(t, "height").toInt(); dy++)
+                for (int dx = 0; dx < member(t, "width").toInt(); dx++)
+                    clear = clear || !under({double(x + dx), double(y + dy - (a == Action::Anchor ? 1 : 0)), double(x + dx + 1), double(y + dy + 1)});
+            if (!clear)
+                faults.push_back(name + ": trigger of action " + std::to_string(a) + " at " + std::to_string(x) + "," +
+                                 std::to_string(y));
+        }
+        int width = member(row, "width").toInt();
+        auto solid = solidCells(row);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 6 && x < width; x++)
+                if (size_t(x + y * width) < solid.size() && solid[size_t(x + y * width)].empty() &&
+                    Rect{double(x), double(y), double(x + 1), double(y + 1)}.inside(panels))
+                    faults.push_back(name + ": free cell " + std::to_string(x) + "," + std::to_string(y) + " wholly hidden");
+    }
+    EXPECT_GE(levels, 40);
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " under the HUD's panels:" << all;
 }
 
 }  // namespace sample_content_test

@@ -485,7 +485,7 @@ TEST(PlayTestAdventureChapters, MPass) {
 TEST(PlayTestAdventureChapters, Jail) {
     const int frames = 1000;
     auto o = playStep(Step::Jail, Step::Col, frames,
-                      {walkTo(1.5, 2.6), actTowards(UP), walkTo(4.5, 2.6), walkTo(4.5, 5.6), walkTo(10.5, 5.6),
+                      {walkTo(4.5, 2.6), actTowards(UP), walkTo(4.5, 5.6), walkTo(10.5, 5.6),
                        walkTo(10.5, 3.6), actTowards(UP), walkTo(12.5, 5.6, true),
                        walkThrough(RIGHT, 5.6, [] { return inLevel("Colosseum"); })},
                       [](Scenario& s) {

@@ -98,7 +98,7 @@ constexpr int START = 10;
 }  // namespace
 
 // Into the sentry's cone (the floor row between the shade and the sentry, which faces up): the mark, the lock, the arrest, "dark",
-// and the level loads again with the hero at its start (2.5, 2.9), free to move; twice, the
+// and the level loads again with the hero at its start (3.5, 3.9), free to move; twice, the
 // second reload leaving as many objects and entities as the first.
 TEST(PlayTestGuards, WalkingIntoTheConeEndsInArrestAndTheLevelStartsOver) {
     constexpr int CYCLE = 330, FRAMES = START + 3 * CYCLE;
@@ -137,13 +137,13 @@ TEST(PlayTestGuards, WalkingIntoTheConeEndsInArrestAndTheLevelStartsOver) {
     EXPECT_NEAR(reload - dark, 60, 4);
     std::printf("mark %d lock %d dark %d reload %d: hero %s -> %s\n", mark, locked, dark, reload,
                 hw[size_t(reload - 1)].c_str(), hw[size_t(reload + 1)].c_str());
-    EXPECT_EQ(hw[size_t(reload + 1)], "2.50 2.90");
+    EXPECT_EQ(hw[size_t(reload + 1)], "3.50 3.90");
     EXPECT_EQ(ew[size_t(reload + 40)], ew[size_t(START)]);  // the level's own profile again
     EXPECT_NE(ew[size_t(START)], "dark");
     // The second run ends the same way, and the objects come back to the same count.
     int reload2 = firstFrame(lw, "Jail 3", START + CYCLE);
     ASSERT_GE(reload2, 0) << r.text();
-    EXPECT_EQ(hw[size_t(reload2 + 1)], "2.50 2.90");
+    EXPECT_EQ(hw[size_t(reload2 + 1)], "3.50 3.90");
     auto& ow = r.watches["objects"];
     // The least counts over 100 frames after each reload (the guards' patrols come and go meanwhile,
     // their animations with them): the entities exactly, the objects within that noise, not growing
