@@ -94,7 +94,8 @@ struct Child {
     bool raster = true;
     // QV_PLAY_TRACE=FILE: one line a frame of the general random source's draws and where every
     // entity stands, exactly (hexadecimal floats), to find the first frame where two builds play
-    // a scenario apart (diff the two files).
+    // a scenario apart (diff the two files). Each scenario run writes the file afresh: a case of
+    // several leaves its last one's.
     std::FILE* trace = nullptr;
 };
 Child* child = nullptr;
