@@ -56,7 +56,7 @@ rt::Ref<Sprite3d> effectSprite(const char* model, double x, double y, double z) 
     return s;
 }
 
-double r(double s) { return hxd::Math::srand(s); }
+double jitter(double s) { return hxd::Math::srand(s); }
 
 constexpr const char* POWER_MODEL = "futur/fx/getPower/Model.FBX";
 
@@ -281,7 +281,9 @@ void Npc::scriptSpecial(const rt::String& name, const rt::Value& args, rt::Callb
         auto parts = std::make_shared<std::vector<Part>>();
         auto spawn = [self, parts] {
             auto& s = *self->sprite;
-            auto p = effectSprite("futur/fx/particles/TpPart.FBX", s.x + r(0.3), s.y + r(0.3), s.get_z() + r(1.5));
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double dz = jitter(1.5), dy = jitter(0.3), dx = jitter(0.3);
+            auto p = effectSprite("futur/fx/particles/TpPart.FBX", s.x + dx, s.y + dy, s.get_z() + dz);
             if (p->obj) p->obj->setRotate(M_PI / 2, 0, 0);
             p->set_scaleX(0.05);
             p->set_scaleY(0);

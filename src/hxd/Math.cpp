@@ -13,12 +13,21 @@ std::mt19937_64& generator() {
     static std::mt19937_64 gen{std::random_device{}()};
     return gen;
 }
+uint64_t drawn = 0;
 }  // namespace
 }  // namespace math_random
 
-double Math::random() { return std::uniform_real_distribution<double>(0.0, 1.0)(math_random::generator()); }
+double Math::random() {
+    math_random::drawn++;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(math_random::generator());
+}
 
-void Math::seedRandom(uint64_t seed) { math_random::generator().seed(seed); }
+void Math::seedRandom(uint64_t seed) {
+    math_random::generator().seed(seed);
+    math_random::drawn = 0;
+}
+
+uint64_t Math::draws() { return math_random::drawn; }
 
 double Math::srand(double v) { return (random() - 0.5) * 2 * v; }
 

@@ -14,6 +14,9 @@ public:
     static double random();
     // Restarts the general random source from a seed, so that its sequence repeats (play-tests).
     static void seedRandom(uint64_t seed);
+    // How many numbers the general random source gave since it was last seeded: a trace of two
+    // runs that should play alike shows the first frame where they drew differently.
+    static uint64_t draws();
     // Each 8-bit channel of two ARGB colours blended by k, truncated, without clamping.
     static int32_t colorLerp(int32_t c1, int32_t c2, double k);
     // About four significant digits.

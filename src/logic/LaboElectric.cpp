@@ -90,7 +90,9 @@ void LaboModeIA::arcGenerator(const rt::Ref<h2d::Anim>& plate) {
             arc->loop = false;
             auto img = ui::resTile("present/fx/electric2.png");
             int w = std::max(1, int(img->width) - 64), h = std::max(1, int(img->height) - 32);
-            arc->setPos(plate->x + int(hxd::Math::random() * w), plate->y + int(hxd::Math::random() * h));
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            int dy = int(hxd::Math::random() * h), dx = int(hxd::Math::random() * w);
+            arc->setPos(plate->x + dx, plate->y + dy);
             addUnder(self->game, arc);
             self->arcElectrics.push_back(arc);
             h2d::Anim* raw = arc.get();

@@ -259,8 +259,10 @@ void CapitalGame::gameLost(Card& card) {
     double rx = cont->x, ry = cont->y;
     auto amp = std::make_shared<double>(2.5);
     minigame::every(game, alive, [self, rx, ry, amp](double dt) {
-        auto r = [] { return std::floor(hxd::Math::srand(1) + 0.5); };
-        self->cont->setPos(rx + *amp * r(), ry + *amp * r());
+        auto shake = [] { return std::floor(hxd::Math::srand(1) + 0.5); };
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        double dy = shake(), dx = shake();
+        self->cont->setPos(rx + *amp * dx, ry + *amp * dy);
         *amp *= std::pow(0.93, dt);
         if (*amp >= 0.05) return false;
         self->cont->setPos(rx, ry);

@@ -381,7 +381,9 @@ void Intro::setTears() {
             b->smooth = true;
             b->blendMode = h2d::BlendMode::Add;
             b->setScale(0);
-            b->setPos(points[i][0] + intro_ending::srand(4), points[i][1] + intro_ending::srand(4));
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double dy = intro_ending::srand(4), dx = intro_ending::srand(4);
+            b->setPos(points[i][0] + dx, points[i][1] + dy);
             b->set_rotation(0.5 * M_PI + intro_ending::srand());
             self->tears.push_back({b, 0, intro_ending::random() < 0.5 ? 0.1 : -0.1, 0});
         }

@@ -114,7 +114,9 @@ std::vector<rt::Ref<h2d::Bitmap>> Pacman::newPacballs() {
         // The flicker ends with its pellet, or with the window.
         minigame::every(game, alive, [b](double) {
             if (!b->parent) return true;
-            b->set_colorAdd(rt::create<h3d::Vector>(hxd::Math::random() * 0.5, 1, hxd::Math::random() * 0.5, 1));
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double blue = hxd::Math::random() * 0.5, red = hxd::Math::random() * 0.5;
+            b->set_colorAdd(rt::create<h3d::Vector>(red, 1, blue, 1));
             return false;
         });
     }

@@ -73,7 +73,9 @@ void Snake::construct() {
 
 void Snake::newBall() {
     for (;;) {
-        ball->setPos(8 * minigame::randInt(20) + 2, 8 * minigame::randInt(10) + 2);
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        int32_t row = minigame::randInt(10), col = minigame::randInt(20);
+        ball->setPos(8 * col + 2, 8 * row + 2);
         minigame::Rect b = minigame::boxOf(*ball);
         bool free = !b.touches(minigame::boxOf(*snake));
         for (size_t i = 0; free && i < queue.size(); i++) free = !b.touches(minigame::boxOf(*queue[i].bitmap));

@@ -607,8 +607,7 @@ TEST(PlayTestFights, Reno) {
 TEST(PlayTestFights, Jabba) {
     const int N = 7500;
     Scenario s = atLake(N, jabbaFell);
-    // The plain and the sanitizer builds play one seed apart after some thousands of frames: with
-    // seed 1 the bite missed the hero in the sanitizer build. With 3 his moves hurt him in both.
+    // With seed 3 his moves hurt the hero (with 1 the bite misses him).
     s.seed(3);
     s.keyDown(20, SDLK_UP).keyUp(40, SDLK_UP);
     for (int f = 40; f < N; f++) s.call(f, jabbaPilot);
@@ -628,8 +627,8 @@ TEST(PlayTestFights, RenoIdle) {
 // A player who presses nothing in Jabba's arena: his meteors take the hero's life and the game
 // is over.
 TEST(PlayTestFights, JabbaIdle) {
-    // The hero falls at about frame 3,600 in the plain build and 4,150 in the sanitizer build (the
-    // two play the fight apart); the run ends soon after the game-over menu shows.
+    // The hero falls at frame 3,615 in both builds; the run ends soon after the game-over menu
+    // shows.
     const int N = 4800;
     expectIdleLoss("Jabba", atLake(N, gameOverShown), N);
 }

@@ -318,9 +318,7 @@ std::string namesText(const std::set<std::string>& m) {
 }
 
 // The seed of each champion's battle won by keys: one whose board lets him use each of his powers
-// and strike with swords before he falls (the board's gems are a random draw). The plain and the
-// sanitizer builds play the same seed apart after some hundreds of frames, so each seed is one that
-// makes every move happen in both (champion 6 with 3 never struck with swords under the sanitizers).
+// and strike with swords before he falls (the board's gems are a random draw).
 const uint64_t kChampionSeed[VikingQuest::OPPONENTS] = {4, 3, 1, 1, 3, 3, 15, 1, 1, 1};
 
 Scenario gemBattle(int n, int frames, const std::shared_ptr<GemPlayer>& p, uint64_t seed = 1) {

@@ -92,8 +92,26 @@ struct Child {
     // QV_PLAY_DRAW=1); otherwise only the frames leading to a picture the scenario takes are:
     // turning pixels into colour is most of a frame's cost in the software renderer.
     bool raster = true;
+    // QV_PLAY_TRACE=FILE: one line a frame of the general random source's draws and where every
+    // entity stands, exactly (hexadecimal floats), to find the first frame where two builds play
+    // a scenario apart (diff the two files). Each scenario run writes the file afresh: a case of
+    // several leaves its last one's.
+    std::FILE* trace = nullptr;
 };
 Child* child = nullptr;
+
+void traceFrame(std::FILE* f, int frame) {
+    std::fprintf(f, "%d draws %llu", frame, (unsigned long long)hxd::Math::draws());
+    if (Game* g = Game::inst.get()) {
+        for (auto& e : g->entities) {
+            if (!e || !e->sprite) continue;
+            const ent::Entity& what = *e;
+            std::fprintf(f, " | %s %a %a", typeid(what).name(), e->sprite->x, e->sprite->y);
+            if (auto* fb = dynamic_cast<ent::FighterBase*>(e.get())) std::fprintf(f, " L%d", int(fb->life));
+        }
+    }
+    std::fputc('\n', f);
+}
 
 double cpuNow() {
     timespec t{};
@@ -419,6 +437,7 @@ void afterFrame(int frame) {
         }
         child->report.watches[name].push_back(answer);
     }
+    if (child->trace) traceFrame(child->trace, frame);
     child->report.facts = GameFacts::read();
     if (const Scenario::Shot* shot = shotAt(frame)) {
         double taking = cpuNow();
@@ -663,7 +682,10 @@ void loadDrivers() {
     // A frame lasts 1/60 s of the virtual clock however long it takes: waiting for the wall clock
     // between frames (the game's frame lock) would only make the run longer.
     sdl::Sdl::frameLockSuspended = true;
-    hxd::Math::seedRandom(s.randomSeed);
+    // QV_PLAY_SEED=N plays the scenario on another seed than its own, to try a case on other draws.
+    const char* seed = std::getenv("QV_PLAY_SEED");
+    hxd::Math::seedRandom(seed && *seed ? std::strtoull(seed, nullptr, 10) : s.randomSeed);
+    if (const char* trace = std::getenv("QV_PLAY_TRACE"); trace && *trace) c.trace = std::fopen(trace, "w");
     Program::start = {s.slot, s.slotText, s.chapter, !s.viaTitle};
     hxd::System::beforeFrame = beforeFrame;
     hxd::System::afterFrame = afterFrame;
@@ -685,6 +707,7 @@ void loadDrivers() {
     argv.push_back(nullptr);
     c.report.status = rt::guardMain("qornval", [&] { return Program::run(int(args.size()), argv.data()); });
     c.report.framesRun = hxd::System::framesRun;
+    if (c.trace) std::fclose(c.trace);
     std::fflush(stdout);
     std::fflush(stderr);
     writeAll(fd, encode(c.report));

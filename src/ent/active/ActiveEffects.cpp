@@ -173,7 +173,9 @@ void Active::specialDisappear(rt::Callback<void()> onEnd) {
                 auto e = b.front();
                 b.pop_front();
                 c->waiting--;
-                c->parts.push_back(rt::create<CraterPart>(e, hxd::Math::random() * 0.15 + 0.1, hxd::Math::random() * 30 + 90));
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                double life = hxd::Math::random() * 30 + 90, speed = hxd::Math::random() * 0.15 + 0.1;
+                c->parts.push_back(rt::create<CraterPart>(e, speed, life));
             }
         }
         // Levels missing from the noise leave nothing in motion for a while: the break-up ends
@@ -193,8 +195,9 @@ void Active::specialDisappear(rt::Callback<void()> onEnd) {
             if (!part->swap) continue;
             size_t cellIx = size_t(std::trunc(part->ox / 2 + std::trunc(part->oy / 2) * c->underW));
             if (cellIx < c->cells.size() && c->cells[cellIx]) {
-                c->subs.push_back(
-                    rt::create<SubCraterPart>(c->cells[cellIx], hxd::Math::random() * 0.15 + 0.1, hxd::Math::random() * 60 + 150));
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                double life = hxd::Math::random() * 60 + 150, speed = hxd::Math::random() * 0.15 + 0.1;
+                c->subs.push_back(rt::create<SubCraterPart>(c->cells[cellIx], speed, life));
                 c->cells[cellIx] = nullptr;
             }
         }

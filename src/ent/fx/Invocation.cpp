@@ -57,7 +57,9 @@ void number2d(Game& g, Entity& f, int32_t dmg) {
     auto n = rt::create<ui::BigNumber>(dmg);
     n->set_align(rt::String("center"));
     n->set_color(rt::create<h3d::Vector>(1, 72.0 / 255, 0, 1));
-    n->setPos((f.sprite->x + hxd::Math::srand(0.2)) * cell, (f.sprite->y - 1 + hxd::Math::srand(0.2)) * cell);
+    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+    double dy = hxd::Math::srand(0.2), dx = hxd::Math::srand(0.2);
+    n->setPos((f.sprite->x + dx) * cell, (f.sprite->y - 1 + dy) * cell);
     g.level->root2d->addChildAt(n, Const::LAYER_HERO + 1);
     auto rise = std::make_shared<double>(0.25);
     g.event->waitUntil([n, rise](double dt) {

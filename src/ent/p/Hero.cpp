@@ -237,9 +237,12 @@ void Hero::update(double dt) {
             if (bursts->value <= elapsed->value) {
                 bursts->value += 1;
                 int n = bursts->value <= 4 ? 2 : 1;
-                for (int i = 0; i < n; i++)
-                    fx::Bubble::construct(hxd::Math::random() < 0.6, self->sprite->x + hxd::Math::srand(1) * 0.8,
-                                           self->sprite->y);
+                for (int i = 0; i < n; i++) {
+                    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                    double dx = hxd::Math::srand(1) * 0.8;
+                    bool big = hxd::Math::random() < 0.6;
+                    fx::Bubble::construct(big, self->sprite->x + dx, self->sprite->y);
+                }
             }
             return false;
         });
@@ -263,8 +266,9 @@ void Hero::update(double dt) {
     if (underwater && game->dt > 0) {
         double s = (sprite->dir & 3) - 1;
         auto bubble = [&] {
-            fx::Bubble::construct(false, sprite->x + (0.4 + hxd::Math::random() * 0.5) * s,
-                                   sprite->y + collideBounds->yMin + 0.7 + hxd::Math::random() * 0.3);
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double dy = hxd::Math::random() * 0.3, dx = (0.4 + hxd::Math::random() * 0.5) * s;
+            fx::Bubble::construct(false, sprite->x + dx, sprite->y + collideBounds->yMin + 0.7 + dy);
         };
         if (hxd::Math::random() / game->dt < 0.035) {
             bubble();

@@ -265,9 +265,11 @@ void Prophet::enterSpecial() {
                                 self->shakeAt(nullptr, 0.05, 0.1);
                                 auto t = self->target;
                                 t->doDamage(3);
-                                auto f = rt::create<HitFx>(t->sprite->x - hxd::Math::random() * self->scaleX(),
+                                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                                double dz = 0.75 * hxd::Math::random(), dx = hxd::Math::random() * self->scaleX();
+                                auto f = rt::create<HitFx>(t->sprite->x - dx,
                                                            t->sprite->y + 2.5,
-                                                           t->sprite->get_z() + 1 + 0.75 * hxd::Math::random(),
+                                                           t->sprite->get_z() + 1 + dz,
                                                            self->scaleX());
                                 if (auto* s3 = dynamic_cast<Sprite3d*>(f->sprite.get()); s3 && s3->obj)
                                     s3->obj->setRotate(0, hxd::Math::random() * 2 * M_PI, 0);

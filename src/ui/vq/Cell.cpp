@@ -237,7 +237,9 @@ void Cell::explode(rt::Callback<void()> onDone, std::optional<Target> target) {
             if (hxd::Math::random() < 0.5) {
                 auto s = rt::create<h2d::Anim>(sparkles, 15.0, w->sparkleLayer);
                 s->loop = false;
-                s->setPos(p->e->x + hxd::Math::srand(3), p->e->y + hxd::Math::srand(3));
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                double dy = hxd::Math::srand(3), dx = hxd::Math::srand(3);
+                s->setPos(p->e->x + dx, p->e->y + dy);
                 h2d::Anim* sp = s.get();
                 s->onAnimEnd = [sp] { sp->remove(); };
             }

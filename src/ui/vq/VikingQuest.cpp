@@ -670,7 +670,10 @@ void VikingQuest::healing(QuestSide* side, int32_t amount) {
         for (int i = 0; i < 12; i++)
             w.event->wait(hxd::Math::random() * 0.5, [self, f, fr] {
                 auto a = rt::create<h2d::Anim>(fr, 15.0, self->scene->arena);
-                a->setPos(f->x - 2 + hxd::Math::srand(8), f->y - 4 - int(hxd::Math::random() * 10));
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                int dy = int(hxd::Math::random() * 10);
+                double dx = hxd::Math::srand(8);
+                a->setPos(f->x - 2 + dx, f->y - 4 - dy);
                 double rise = hxd::Math::random() * 0.3 + 0.05;
                 auto left = std::make_shared<double>(hxd::Math::random() * 40 + 40);
                 self->event->waitUntil([a, rise, left](double dt) {

@@ -45,7 +45,9 @@ int32_t randomBelow(int32_t n) { return int32_t(hxd::Math::random() * n); }
 GemList randomGems(Level& l, size_t n) {
     GemList out;
     while (out.size() < n) {
-        Cell* c = l.at(int32_t(hxd::Math::random() * Level::W), int32_t(hxd::Math::random() * Level::H));
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        int32_t y = int32_t(hxd::Math::random() * Level::H), x = int32_t(hxd::Math::random() * Level::W);
+        Cell* c = l.at(x, y);
         if (c && std::none_of(out.begin(), out.end(), [c](const rt::Ref<Cell>& x) { return x.get() == c; }))
             out.push_back(rt::Ref<Cell>(c));
     }
@@ -367,7 +369,9 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                 return false;
             };
             for (int32_t n = 6; n > 0 && anyFree();) {
-                Cell* c = lv->at(int32_t(hxd::Math::random() * Level::W), int32_t(hxd::Math::random() * Level::H));
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                int32_t y = int32_t(hxd::Math::random() * Level::H), x = int32_t(hxd::Math::random() * Level::W);
+                Cell* c = lv->at(x, y);
                 if (!c || c->freezed) continue;
                 rt::Ref<Cell> cell(c);
                 self->event->wait(0.05 * n, [cell] {
@@ -426,7 +430,9 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
             later(hxd::Math::random() * 0.7, [self, keep, tile, flying, i, mobRef, heroRef] {
                 kit::sound("sfxBank/vq/snowball_attack.wav");
                 auto b = rt::create<h2d::Bitmap>(tile, self->scene->arena);
-                b->setPos(mobRef->x - 12 - 8 * hxd::Math::random(), mobRef->y - 4 - 10 * hxd::Math::random());
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                double dy = 10 * hxd::Math::random(), dx = 8 * hxd::Math::random();
+                b->setPos(mobRef->x - 12 - dx, mobRef->y - 4 - dy);
                 auto speed = std::make_shared<double>(0);
                 self->game->event->waitUntil([self, keep, b, speed, flying, i, heroRef](double dt) {
                     if (b->x < heroRef->x) {
@@ -465,7 +471,9 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                         if (b->y <= stop) return false;
                         b->remove();
                         if (!self->closedDown) {
-                            auto px = b->tile->sub(7 + randomBelow(2), 7 + randomBelow(2), 1, 1);
+                            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                            int32_t py = 7 + randomBelow(2), pxx = 7 + randomBelow(2);
+                            auto px = b->tile->sub(pxx, py, 1, 1);
                             self->burst(0, 3, b->x, b->y, 1, px, b->y + 0.1);
                         }
                         return true;
@@ -549,7 +557,9 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                     for (int i = 0; i < 4; i++) fr.push_back(s->sub(5 * i, 15, 5, 5));
                 }
                 auto a = rt::create<h2d::Anim>(fr, 20.0, self->scene->arena);
-                a->setPos(mobRef->x - 30 * hxd::Math::random(), mobRef->y - 30 - 10 * hxd::Math::random());
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                double dy = 10 * hxd::Math::random(), dx = 30 * hxd::Math::random();
+                a->setPos(mobRef->x - dx, mobRef->y - 30 - dy);
                 double aim = heroRef->y - 16 * hxd::Math::random(), speed = 2 + 4 * hxd::Math::random();
                 auto life = std::make_shared<double>(20 + 20 * hxd::Math::random());
                 self->game->event->waitUntil([a, aim, speed, life](double dt) {
@@ -579,7 +589,9 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                     kit::sound("sfxBank/vq/sword_attack.wav");
                     auto b = rt::create<h2d::Bitmap>(tile, self->scene->arena);
                     b->set_rotation(-M_PI / 4);
-                    b->setPos(mobRef->x - 12 - 8 * hxd::Math::random(), mobRef->y - 4 - 10 * hxd::Math::random());
+                    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                    double dy = 10 * hxd::Math::random(), dx = 8 * hxd::Math::random();
+                    b->setPos(mobRef->x - 12 - dx, mobRef->y - 4 - dy);
                     auto glow = std::make_shared<double>(1), speed = std::make_shared<double>(0);
                     auto red = std::make_shared<double>(0.8);
                     self->game->event->waitUntil([self, keep, b, glow, speed, red, flying, n, heroRef](double dt) {
@@ -623,13 +635,17 @@ void VikingQuest::runPower(const rt::Ref<Power>& p, const rt::Ref<QuestSide>& us
                 for (auto& f : fr) f->dx -= 8, f->dy -= 16;
                 for (int j = 0; j < 8; j++) {
                     auto r = rt::create<h2d::Bitmap>(fr[size_t(j == 0 ? 0 : j <= 3 ? 1 : 2)], self->scene->arena);
-                    r->setPos(heroRef->x + hxd::Math::srand(8), heroRef->y - 60 - 20 * hxd::Math::random());
+                    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                    double dy = 20 * hxd::Math::random(), dx = hxd::Math::srand(8);
+                    r->setPos(heroRef->x + dx, heroRef->y - 60 - dy);
                     if (hxd::Math::random() < 0.5) r->set_scaleX(-1);
                     double speed = 1.5 + hxd::Math::random(), stop = heroRef->y - randomBelow(6);
                     self->event->waitUntil([self, r, speed, stop, j, n, sheet](double dt) {
                         r->set_y(r->y + speed * dt);
                         if (r->y <= stop) return false;
-                        self->burst(0, 8, r->x, r->y, 2, sheet->sub(5 + randomBelow(7), 9 + randomBelow(4), 1, 1), r->y + 0.1);
+                        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                        int32_t py = 9 + randomBelow(4), px = 5 + randomBelow(7);
+                        self->burst(0, 8, r->x, r->y, 2, sheet->sub(px, py, 1, 1), r->y + 0.1);
                         kit::sound("sfxBank/break_rock.wav");
                         r->remove();
                         if (j == 0) {

@@ -95,8 +95,10 @@ void Armor::die() {
                     root->addChildAt(a, Const::LAYER_HERO + 1);
                     auto& b = *self->collideBounds;
                     double cs = cellOf(*self);
-                    a->setPos((self->sprite->x + b.xMin + rnd() * (b.xMax - b.xMin)) * cs,
-                              (self->sprite->y + b.yMin + rnd() * (b.yMax - b.yMin)) * cs);
+                    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                    double v = rnd(), u = rnd();
+                    a->setPos((self->sprite->x + b.xMin + u * (b.xMax - b.xMin)) * cs,
+                              (self->sprite->y + b.yMin + v * (b.yMax - b.yMin)) * cs);
                     h2d::Anim* raw = a.get();
                     std::weak_ptr<Chain> wc = c;
                     a->onAnimEnd = [raw, wc] {
@@ -213,7 +215,9 @@ void HybridAmibe::die() {
     if (rnd() * 5 < 1) {
         DropKind k;
         k.tag = DropKind::Life;
-        rt::create<ent::Drop>(k, x + srnd(1), y + srnd(0.4));
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        double dy = srnd(0.4), dx = srnd(1);
+        rt::create<ent::Drop>(k, x + dx, y + dy);
     }
 }
 

@@ -286,7 +286,9 @@ void HybridShoot::tp(double tx, double ty, double facing, rt::Callback<void()> t
 void HybridShoot::backRight() {
     double W = viewW(), H = levelH();
     HybridShoot* self = this;
-    tp(W - 2 - 0.2 * W * rnd(), H / 2 + srnd(2), M_PI, [self] {
+    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+    double dy = srnd(2), u = rnd();
+    tp(W - 2 - 0.2 * W * u, H / 2 + dy, M_PI, [self] {
         self->play(rt::String("stand"));
         self->attackDelay = self->W ? self->W->get(rt::String("reload")).toFloat() : 30;
         self->set_state(MobState::Stand);
@@ -296,7 +298,9 @@ void HybridShoot::backRight() {
 void HybridShoot::rearAttack() {
     double H = levelH();
     HybridShoot* self = this;
-    tp(1 + rnd(), H / 2 + srnd(2), 0, [self] {
+    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+    double dy = srnd(2), u = rnd();
+    tp(1 + u, H / 2 + dy, 0, [self] {
         self->play(rt::String("rear_attack"));
         self->event->wait(0.15, [self] {
             double W = self->viewW(), H = self->levelH();

@@ -435,7 +435,9 @@ void EyeBatBolt::updateParts(double dt) {
     double c = game && game->level ? game->level->cellSize : 16;
     if (!kill && game && Math::random() / (game->dt > 0 ? game->dt : 1) < 0.99) {
         double th = 2 * M_PI * Math::random(), rho = 0.2 * Math::random();
-        auto el = s->alloc(tile->sub(int(Math::random() * tile->width), int(Math::random() * tile->height), 1, 1));
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        int py = int(Math::random() * tile->height), px = int(Math::random() * tile->width);
+        auto el = s->alloc(tile->sub(px, py, 1, 1));
         el->x = (sprite->x + rho * std::cos(th)) * c;
         el->y = (sprite->y - sprite->get_z() + rho * std::sin(th)) * c;
         parts.push_back(Spark{el, 0, std::min(Math::random() * 0.0012, Math::random() * 0.0012) + 0.0002,

@@ -52,7 +52,9 @@ void drop(DropKind::Tag tag, int32_t amount, double x, double y) {
     DropKind k;
     k.tag = tag;
     k.amount = amount;
-    rt::create<Drop>(k, x + hxd::Math::srand(1), y + hxd::Math::srand(0.4));
+    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+    double dy = hxd::Math::srand(0.4), dx = hxd::Math::srand(1);
+    rt::create<Drop>(k, x + dx, y + dy);
 }
 
 }  // namespace
@@ -471,7 +473,9 @@ void ZozodevovBoss::salvo() {
                 continue;
             }
             double toHero = g && g->hero ? m.b->getAngTo(g->hero.get()) : bosses_impl::PI / 2;
-            ZozodevovBoss::steer(m.b->speed, m.b->ang, m.lock, toHero, dt, hxd::Math::srand(0.15), hxd::Math::srand(0.1));
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double turn = hxd::Math::srand(0.1), pace = hxd::Math::srand(0.15);
+            ZozodevovBoss::steer(m.b->speed, m.b->ang, m.lock, toHero, dt, pace, turn);
             k++;
         }
         return s->fired >= 20 && s->list.empty();

@@ -622,8 +622,9 @@ void Hybrid::tp() {
     rt::Ref<Hybrid> self(this);
     auto emit = [self, beams] {
         Hybrid& h = *self;
-        auto p = rt::create<Entity>(hy::modelKind("futur/fx/particles/TpPart.FBX"), h.sprite->x + hxd::Math::srand(0.3),
-                                    h.sprite->y + hxd::Math::srand(0.3));
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        double dy = hxd::Math::srand(0.3), dx = hxd::Math::srand(0.3);
+        auto p = rt::create<Entity>(hy::modelKind("futur/fx/particles/TpPart.FBX"), h.sprite->x + dx, h.sprite->y + dy);
         p->sprite->set_z(h.sprite->get_z() + hxd::Math::srand(1.5));
         if (auto* s3 = dynamic_cast<Sprite3d*>(p->sprite.get()); s3 && s3->obj) s3->obj->setRotate(M_PI / 2, 0, 0);
         p->sprite->set_scaleX(0.05);
@@ -718,8 +719,9 @@ void Hybrid::collapse() {
         }
         if (g->hero && hxd::Math::random() / (g->dt > 0 ? g->dt : 1) < rate->value) {
             const char* m = hxd::Math::random() < 0.5 ? "futur/fx/parallax01/Model01.FBX" : "futur/fx/parallax01/Model02.FBX";
-            auto p = rt::create<Entity>(hy::modelKind(m), g->hero->sprite->x + hxd::Math::srand(12),
-                                        g->hero->sprite->y + hxd::Math::srand(6));
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double dy = hxd::Math::srand(6), dx = hxd::Math::srand(12);
+            auto p = rt::create<Entity>(hy::modelKind(m), g->hero->sprite->x + dx, g->hero->sprite->y + dy);
             p->sprite->set_z(-5);
             p->sprite->set_blendMode(Sprite::BlendMode::Add);
             p->sprite->setScale(hxd::Math::random() * 0.2 + 0.8);

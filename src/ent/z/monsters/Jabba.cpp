@@ -528,8 +528,11 @@ void Jabba::volley() {
     for (int i = 0; i < v.points; i++) points.push_back({ox + hxd::Math::srand(reach), oy + hxd::Math::srand(reach)});
     std::vector<rt::Ref<Entity>> thrown;
     for (int i = 0; i < v.pairs; i++) {
-        meteor("Bone001", b1x, b1y, b1z, std::nullopt, ox + hxd::Math::srand(reach), oy + hxd::Math::srand(reach), &thrown);
-        meteor("Bone003", b3x, b3y, b3z, std::nullopt, ox + hxd::Math::srand(reach), oy + hxd::Math::srand(reach), &thrown);
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        double dy1 = hxd::Math::srand(reach), dx1 = hxd::Math::srand(reach);
+        meteor("Bone001", b1x, b1y, b1z, std::nullopt, ox + dx1, oy + dy1, &thrown);
+        double dy3 = hxd::Math::srand(reach), dx3 = hxd::Math::srand(reach);
+        meteor("Bone003", b3x, b3y, b3z, std::nullopt, ox + dx3, oy + dy3, &thrown);
     }
     for (auto& [px, py] : points)
         for (int i = 0; i < v.perPoint; i++) {
@@ -550,7 +553,9 @@ void Jabba::volley() {
             Game* g = jabba_impl::gameOf(self.get());
             double hx = g && g->hero ? g->hero->sprite->x : self->ox, hy = g && g->hero ? g->hero->sprite->y : self->oy;
             double e = 1.0 / (p + 1);
-            self->meteor("Bone003", b3x, b3y, b3z, 0.0, hx + hxd::Math::srand(e), hy + hxd::Math::srand(e));
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double dy = hxd::Math::srand(e), dx = hxd::Math::srand(e);
+            self->meteor("Bone003", b3x, b3y, b3z, 0.0, hx + dx, hy + dy);
             time->value = gap;
             count->value += 1;
         }

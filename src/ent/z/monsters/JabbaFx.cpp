@@ -92,7 +92,9 @@ void Jabba::updateEmitters(double dt) {
         double rot = get_rotation();
         for (auto& e : emitters) {
             if (hxd::Math::random() >= 0.99 * dt) continue;
-            auto v = rt::create<h3d::Vector>(e.dx + hxd::Math::srand(e.r), e.dy + hxd::Math::srand(e.r), 0.0);
+            // Drawn one by one, the last argument's first: a call's arguments have no set order.
+            double oy = hxd::Math::srand(e.r), ox = hxd::Math::srand(e.r);
+            auto v = rt::create<h3d::Vector>(e.dx + ox, e.dy + oy, 0.0);
             auto p = e.b->localToGlobal(v);
             if (std::abs(p->z - waterZ) > 0.5) continue;
             auto* q = parts->alloc();

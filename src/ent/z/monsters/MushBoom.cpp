@@ -225,8 +225,9 @@ void MushBoom::deathChain() {
             m.game->event->wait(i * 0.2, [self] {
                 MushBoom& b = *self;
                 mi::sound(&b, "sfxBank/mobs/mushboss_energy.wav");
-                rt::create<projectiles::MushEnergy>(rt::Ref<Entity>(self), b.sprite->x + hxd::Math::srand(1),
-                                                    b.sprite->y - 2 + hxd::Math::srand(1), hxd::Math::srand(1) * M_PI);
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                double a = hxd::Math::srand(1) * M_PI, dy = hxd::Math::srand(1), dx = hxd::Math::srand(1);
+                rt::create<projectiles::MushEnergy>(rt::Ref<Entity>(self), b.sprite->x + dx, b.sprite->y - 2 + dy, a);
             });
     });
     for (int i = 0; i < 6; i++) event->wait(i * 0.3 + hxd::Math::random() * 0.2, [self] { self->explosionFx(); });
@@ -245,7 +246,9 @@ void MushBoom::explosionFx() {
     auto a = rt::create<h2d::Anim>(frames, 15.0);
     a->loop = false;
     a->setScale(0.8);
-    a->setPos((sprite->x + hxd::Math::srand(0.8)) * 16, (sprite->y - 0.5 - 2 * hxd::Math::random()) * 16);
+    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+    double dy = 2 * hxd::Math::random(), dx = hxd::Math::srand(0.8);
+    a->setPos((sprite->x + dx) * 16, (sprite->y - 0.5 - dy) * 16);
     // Hidden at its end and taken off the scene on the game's next update: the handler holds the
     // animation by a plain pointer and does not free it while it runs.
     h2d::Anim* raw = a.get();
@@ -279,7 +282,9 @@ void MushBoom::summon(rt::Callback<void()> onEnd) {
                 auto f = rt::create<h2d::Anim>(std::vector<rt::Ref<h2d::Tile>>{light}, 15.0);
                 f->blendMode = h2d::BlendMode::Add;
                 f->setScale(0);
-                f->setPos((m.sprite->x + hxd::Math::srand(1)) * cs, (m.sprite->y - 1.5 + hxd::Math::srand(1)) * cs);
+                // Drawn one by one, the last argument's first: a call's arguments have no set order.
+                double dy = hxd::Math::srand(1), dx = hxd::Math::srand(1);
+                f->setPos((m.sprite->x + dx) * cs, (m.sprite->y - 1.5 + dy) * cs);
                 m.game->level->root2d->add(f, Const::LAYER_HERO + 1);
                 auto t = makeCell(0.0);
                 m.game->event->waitUntil([f, t](double dt) {

@@ -106,7 +106,9 @@ void spinModel(Entity* e, h3d::Vector* R, h3d::Vector* vr, double dt) {
 }
 
 rt::Ref<h3d::Vector> spinSpeed() {
-    return rt::create<h3d::Vector>(hxd::Math::srand(0.2), hxd::Math::srand(0.2), hxd::Math::srand(0.2));
+    // Drawn one by one, the last argument's first: a call's arguments have no set order.
+    double z = hxd::Math::srand(0.2), y = hxd::Math::srand(0.2), x = hxd::Math::srand(0.2);
+    return rt::create<h3d::Vector>(x, y, z);
 }
 
 // The frame index against a share of the animation's frames.

@@ -169,8 +169,11 @@ void SEvil::killHero() {
     sound(this, "sfxBank/mobs/evil_scream.wav");
     play(rt::String("attack"), evilOpts(3));
     rt::Ref<Entity> self(this);
-    for (int i = 0; i < 8; i++)
-        rt::create<SEvilBullet>(self, sprite->x + hxd::Math::srand(2), sprite->y + hxd::Math::srand(2) - 1.5);
+    for (int i = 0; i < 8; i++) {
+        // Drawn one by one, the last argument's first: a call's arguments have no set order.
+        double dy = hxd::Math::srand(2), dx = hxd::Math::srand(2);
+        rt::create<SEvilBullet>(self, sprite->x + dx, sprite->y + dy - 1.5);
+    }
     rt::Ref<FighterBase> hero = game->hero;
     if (game->scroll)
         game->scroll->shake(self, 2, 1, [hero] {
