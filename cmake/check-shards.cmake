@@ -3,6 +3,8 @@
 # left out of a run nor run twice.
 #   cmake -DQV_EXE=<test program> -DQV_FILTERS=|<filter of shard 0>|<filter of shard 1>... -P check-shards.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/gtest-list.cmake")
+
 # The cases a listing names, "Suite.Case" each, in the list named by `out`.
 function(qv_listed out)
   execute_process(COMMAND "${QV_EXE}" --gtest_list_tests ${ARGN}
@@ -10,22 +12,7 @@ function(qv_listed out)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${QV_EXE} --gtest_list_tests ${ARGN} failed (${rc})")
   endif()
-  string(REPLACE ";" "\\;" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
-  set(suite "")
-  set(names "")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "  #.*" "" line "${line}")
-    if(line STREQUAL "")
-      continue()
-    endif()
-    if(NOT line MATCHES "^ ")
-      set(suite "${line}")
-      continue()
-    endif()
-    string(STRIP "${line}" name)
-    list(APPEND names "${suite}${name}")
-  endforeach()
+  qv_listed_cases("${text}" names)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 

@@ -112,6 +112,9 @@ protected:
     Game& start3d() {
         Game& g = startGame(stateAt("Castle", 2));
         EXPECT_TRUE(dynamic_cast<map::ZLevel3d*>(g.level.get()));
+        // The emitters' chances are per step of one frame; the frame time a start measured
+        // (and what earlier cases left) would scale them.
+        g.dt = 1;
         return g;
     }
 };
