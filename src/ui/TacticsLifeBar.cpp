@@ -91,8 +91,7 @@ void TacticsLifeBar::fitName(h2d::Text& t, const rt::String& name, double right)
 }
 
 // The number's first drawn row is the one below its pictures' empty top row.
-int TacticsLifeBar::dropBelow(const h2d::Text& name, const Bar& bar, int life) {
-    auto& t = const_cast<h2d::Text&>(name);
+int TacticsLifeBar::dropBelow(h2d::Text& t, const Bar& bar, int life) {
     if (!t.font || t.x + t.get_textWidth() <= numberLeft(bar, life) - 1) return 0;
     double need = t.y + inkBottom(*t.font, t.text) + 1 - (bar.y + bar.numberY + 1);
     return std::max(0, rt::clampToInt(std::ceil(need)));

@@ -50,7 +50,7 @@ public:
     static void fitName(h2d::Text& t, const rt::String& name, double right);
     // How many rows a life bar must go down so that its number (for the widest count `life` can
     // show) keeps an empty row below the name's letters; 0 when the name ends before the number.
-    static int dropBelow(const h2d::Text& name, const Bar& bar, int life);
+    static int dropBelow(h2d::Text& name, const Bar& bar, int life);
     // The row below the lowest pixel the letters of `text` reach, from the text's top.
     static int inkBottom(const h2d::Font& f, const rt::String& text);
     // The left edge of a life bar's number for the widest count `life` can show.

@@ -2,6 +2,7 @@
 // erase, done and back) and the visual editor that moves and resizes the preset's controls.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,7 @@ void drawButton(h2d::Graphics& g, double size) {
 // The interface text naming each control type, by InputType index.
 const char* const kControlNames[] = {"control_action", "control_attack", "control_up", "control_cancel", "control_dpad",
                                      "control_pad"};
+static_assert(std::size(kControlNames) == InputData::TYPES, "a name for each control type");
 
 // Centres a control's name on its drawn shape, at the largest of the pixel font's half steps up to
 // 2 whose letters stay within the middle of a circle of that diameter (a small control takes a
