@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -23,12 +22,11 @@
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
-#include "h2d/col/Bounds.h"
 #include "map/Level.h"
-#include "map/fx/Scene.h"
 #include "play/actives_play.h"
 #include "play/chapter_steps.h"
 #include "play/harness.h"
+#include "play/hud_panels.h"
 #include "play/walk_arrow.h"
 #include "ui/Dialog.h"
 #include "ui/SelectMenu.h"
@@ -466,25 +464,7 @@ TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
     Scenario s;
     s.frames(frames).screen(1280, 720).watch("level", chapters::levelWatch).watch("hero", heroWatch);
     s.watch("leg", [] { return std::to_string(route.at); });
-    s.watch("hud", [] {
-        Game* g = game();
-        if (!inLevel("MountainPass") || !g->ui || !g->sfx || !g->ui->s2d || !g->hero->sprite->anim) return std::string("-");
-        auto onScreen = [](h2d::Sprite& sp, double zoom) {
-            auto b = sp.getBounds();
-            return std::array<double, 4>{b->xMin * zoom, b->yMin * zoom, b->xMax * zoom, b->yMax * zoom};
-        };
-        auto hero = onScreen(*g->hero->sprite->anim, g->sfx->get_zoom());
-        std::string met;
-        auto test = [&](const char* name, h2d::Sprite* p) {
-            if (!p || !p->visible || !p->parent) return;
-            auto b = onScreen(*p, g->ui->s2d->get_zoom());
-            if (b[0] < hero[2] && hero[0] < b[2] && b[1] < hero[3] && hero[1] < b[3]) met += std::string(" ") + name;
-        };
-        test("status", g->ui->statusBg.get());
-        test("menu", g->ui->menuIcon.get());
-        if (g->ui->energyBar) test("power", g->ui->energyBar->root.get());
-        return met;
-    });
+    s.watch("hud", [] { return inLevel("MountainPass") ? hud_panels::heroMeets() : std::string("-"); });
     chapters::loadThroughTitle(s, 5, [] {
         chapters::writeChapter(Step::Forest2, [](State& st) {
             st.level = State::get(Step::Forest)->level;

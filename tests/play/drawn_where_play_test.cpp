@@ -127,15 +127,20 @@ TEST(PlayTestDrawnWhere, TheVillagesWestEdgeAndTreeTopsHideNothingAndCutNothing)
 
 namespace {
 
+ent::Entity* houseChicken() {
+    Game* g = game();
+    if (g)
+        for (auto& e : g->entities)
+            if (auto* m = dynamic_cast<ent::z::Mob*>(e.get()); m && m->kindKey() == rt::String("ZChicken")) return m;
+    return nullptr;
+}
+
 // The share of the house chicken's drawn pixels (its frame's opaque ones) that lie over the
 // level's solid cells; "-" without a chicken.
 std::string chickenOverWalls() {
     Game* g = game();
-    if (!g || !g->level) return "-";
-    ent::z::Mob* c = nullptr;
-    for (auto& e : g->entities)
-        if (auto* m = dynamic_cast<ent::z::Mob*>(e.get()); m && m->kindKey() == rt::String("ZChicken")) c = m;
-    if (!c || !c->sprite->anim || !c->sprite->anim->getFrame()) return "-";
+    ent::Entity* c = houseChicken();
+    if (!g || !g->level || !c || !c->sprite->anim || !c->sprite->anim->getFrame()) return "-";
     static play::SamplePng sheet("present/monsters/chicken.png");
     if (!sheet.px) return "no sheet";
     h2d::Tile* t = c->sprite->anim->getFrame();
@@ -168,9 +173,7 @@ TEST(PlayTestDrawnWhere, TheHouseChickenStandsAtTheWallsFootAndNeverOnItsStones)
             if (!g || !g->hero || !g->heroApi) return;
             // A line that holds him (Deza's call by the door) is read.
             play::holdKey(held.act, g->heroApi->isLocked() && f % 8 < 3, SDLK_g);
-            ent::Entity* c = nullptr;
-            for (auto& e : g->entities)
-                if (auto* m = dynamic_cast<ent::z::Mob*>(e.get()); m && m->kindKey() == rt::String("ZChicken")) c = m;
+            ent::Entity* c = houseChicken();
             if (!c) return;
             // Down and east of it first (by Deza at the table), then under it and up at it.
             if (!beside) beside = walkTo(17.5, 9.4, true);

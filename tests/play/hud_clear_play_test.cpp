@@ -18,6 +18,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/hud_panels.h"
 #include "ui/UI.h"
 
 namespace hud_clear_play_test {
@@ -26,30 +27,11 @@ using play::Scenario;
 
 namespace {
 
-// The screen rectangle of a drawn sprite, in device pixels.
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-Box onScreen(h2d::Sprite& s, int zoom) {
-    auto b = s.getBounds();
-    return {b->xMin * zoom, b->yMin * zoom, b->xMax * zoom, b->yMax * zoom};
-}
-
 // "<level> <x> <y> | <the panels the hero's figure meets>": empty after the bar when none.
 std::string overlap() {
     Game* g = Game::inst.get();
-    if (!g || !g->hero || !g->level || !g->ui || !g->sfx || !g->ui->s2d) return "-";
-    if (!g->hero->sprite->anim) return "-";
-    Box hero = onScreen(*g->hero->sprite->anim, g->sfx->get_zoom());
-    int hz = g->ui->s2d->get_zoom();
-    std::string met;
-    auto test = [&](const char* name, h2d::Sprite* s) {
-        if (s && s->visible && s->parent && onScreen(*s, hz).meets(hero)) met += std::string(" ") + name;
-    };
-    test("status", g->ui->statusBg.get());
-    test("menu", g->ui->menuIcon.get());
-    if (g->ui->energyBar) test("power", g->ui->energyBar->root.get());
+    std::string met = hud_panels::heroMeets();
+    if (met == "-" || !g->level) return "-";
     char b[96];
     std::snprintf(b, sizeof b, "%s %.2f %.2f |", g->level->id().utf8().c_str(), g->hero->sprite->x, g->hero->sprite->y);
     return b + met;
