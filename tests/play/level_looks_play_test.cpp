@@ -31,6 +31,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/screen_box.h"
 #include "ui/Bar.h"
 #include "ui/Title.h"
 #include "ui/UI.h"
@@ -126,15 +127,8 @@ std::string emptyBossFrames() {
 
 std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
 
-// The screen rectangle of a drawn sprite, in device pixels.
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-Box onScreen(h2d::Sprite& s, int zoom) {
-    auto b = s.getBounds();
-    return {b->xMin * zoom, b->yMin * zoom, b->xMax * zoom, b->yMax * zoom};
-}
+using play::Box;
+using play::onScreen;
 
 // Whether the level shown is seen from above in 2D (a top-down level or a world map, not of the
 // futur): where its water meets grass, and where its hero and bosses stand, are read.
