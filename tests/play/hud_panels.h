@@ -1,6 +1,6 @@
 // The HUD's panels in the screen's top left corner (the status panel, the menu icon at its edge and
-// the power gauge under it) that the hero's drawn figure meets on the screen, shared by the
-// play-tests that walk him into a level's corner.
+// the power gauge under it) that a drawn figure meets on the screen, shared by the play-tests that
+// walk the hero into a level's corner or read where he stands in the view.
 #pragma once
 
 #include <string>
@@ -9,36 +9,33 @@
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "h2d/Scene.h"
-#include "h2d/col/Bounds.h"
 #include "map/fx/Scene.h"
+#include "play/screen_box.h"
 #include "ui/UI.h"
 
 namespace hud_panels {
 
-// " status", " menu", " power" for each panel the hero's figure meets ("" when none); "-" without
-// a hero drawn in 2D.
+// `before` and the panel's name ("status", "menu", "power") for each panel the screen box meets.
+inline std::string meeting(const play::Box& b, const std::string& before) {
+    Game* g = Game::inst.get();
+    if (!g || !g->ui || !g->ui->s2d) return "";
+    int hz = g->ui->s2d->get_zoom();
+    std::string met;
+    auto panel = [&](const char* name, h2d::Sprite* p) {
+        if (p && p->visible && p->parent && play::onScreen(*p, hz).meets(b)) met += before + name;
+    };
+    panel("status", g->ui->statusBg.get());
+    panel("menu", g->ui->menuIcon.get());
+    if (g->ui->energyBar) panel("power", g->ui->energyBar->root.get());
+    return met;
+}
+
+// " status", " menu", " power" for each panel the hero's drawn figure meets ("" when none); "-"
+// without a hero drawn in 2D.
 inline std::string heroMeets() {
     Game* g = Game::inst.get();
     if (!g || !g->hero || !g->ui || !g->sfx || !g->ui->s2d || !g->hero->sprite->anim) return "-";
-    struct Box {
-        double x0, y0, x1, y1;
-    };
-    auto onScreen = [](h2d::Sprite& s, double zoom) {
-        auto b = s.getBounds();
-        return Box{b->xMin * zoom, b->yMin * zoom, b->xMax * zoom, b->yMax * zoom};
-    };
-    Box hero = onScreen(*g->hero->sprite->anim, g->sfx->get_zoom());
-    double hz = g->ui->s2d->get_zoom();
-    std::string met;
-    auto test = [&](const char* name, h2d::Sprite* s) {
-        if (!s || !s->visible || !s->parent) return;
-        Box b = onScreen(*s, hz);
-        if (b.x0 < hero.x1 && hero.x0 < b.x1 && b.y0 < hero.y1 && hero.y0 < b.y1) met += std::string(" ") + name;
-    };
-    test("status", g->ui->statusBg.get());
-    test("menu", g->ui->menuIcon.get());
-    if (g->ui->energyBar) test("power", g->ui->energyBar->root.get());
-    return met;
+    return meeting(play::onScreen(*g->hero->sprite->anim, g->sfx->get_zoom()), " ");
 }
 
 }  // namespace hud_panels
