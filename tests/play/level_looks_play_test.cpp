@@ -32,8 +32,6 @@
 #include "map/fx/Scene.h"
 #include "play/harness.h"
 #include "play/hud_panels.h"
-#include "play/screen_box.h"
-#include "ui/Bar.h"
 #include "ui/Title.h"
 #include "ui/UI.h"
 
@@ -128,9 +126,6 @@ std::string emptyBossFrames() {
 
 std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
 
-using play::Box;
-using play::onScreen;
-
 // Whether the level shown is seen from above in 2D (a top-down level or a world map, not of the
 // futur): where its water meets grass, and where its hero and bosses stand, are read.
 bool seenFromAbove2d() {
@@ -138,35 +133,9 @@ bool seenFromAbove2d() {
     return g && g->level && (g->mode == Game::TopDown || g->mode == Game::WorldMap) && !(g->state && g->state->currentTime == 2);
 }
 
-// In a 2D level seen from above, where the hero and the bosses stand on the screen: " hero out"
-// when the hero's figure is not wholly in the view, " hero under <panel>" when a HUD panel or the
-// boss bar covers it, and the same for each boss whose bar is shown ("<boss> out", "<boss> under
-// bar"); empty when all are in the view, clear of the HUD.
-std::string framing() {
-    Game* g = Game::inst.get();
-    if (!seenFromAbove2d() || !g->hero || !g->ui || !g->sfx || !g->ui->s2d) return "";
-    int zoom = g->sfx->get_zoom(), hz = g->ui->s2d->get_zoom();
-    Box screen{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
-    Box bar;
-    bool barShown = g->ui->bossBar && g->ui->bossBar->visible && g->ui->bossBar->parent;
-    if (barShown) bar = onScreen(*g->ui->bossBar, hz);
-    std::string out;
-    auto check = [&](const std::string& who, ent::Entity& e, bool isHero) {
-        h2d::Sprite* s = e.sprite && e.sprite->anim ? static_cast<h2d::Sprite*>(e.sprite->anim.get()) : nullptr;
-        if (!s || !e.sprite->get_visible()) return;
-        Box b = onScreen(*s, zoom);
-        if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
-        if (barShown && b.meets(bar)) out += " " + who + " under bar";
-        if (isHero) out += hud_panels::meeting(b, " " + who + " under ");
-    };
-    check("hero", *g->hero, true);
-    if (barShown)
-        for (auto& e : g->entities) {
-            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
-            if (f && !e->isRemoved() && f->isBoss()) check(e->kind.name.utf8(), *e, false);
-        }
-    return out;
-}
+// In a 2D level seen from above, where the hero and the bosses stand on the screen (hud_panels):
+// empty when all are wholly in the view, clear of the HUD's panels and the boss bar.
+std::string framing() { return seenFromAbove2d() ? hud_panels::framing() : std::string(); }
 
 // Straight runs of a shore where water meets grass with nothing between them, each at least `run`
 // pixels long, along the picture's rows and columns: a pond cut out of the grass as a rectangle.
@@ -204,12 +173,13 @@ int hardShores(const play::Report::Picture& p, int run) {
 // water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
 // without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
 // grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
-// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss whose bar is
-// shown too (the north cavern's golem waited out of the view, under the bar, as the hero came in).
+// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss too (the north
+// cavern's golem waited out of the view, under the bar, as the hero came in; the arena's Vadid
+// under the bar, the laboratory's Reno out of the view above it).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
-    const std::set<std::string> bossRooms = {"NorthCavern:0"};
+    const std::set<std::string> bossRooms = {"NorthCavern:0", "Colosseum:0", "LaboEntrance:1"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     const int frames = int(levels.size()) * SPAN;
     Scenario s;
@@ -261,7 +231,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
 
 // The rooms whose tiles were the tile tests' flat colour codes, and the sewers and the cave, as the
 // gallery shows them, at a screen of 960 x 540 once the spore hollow's mushroom has risen: each on
-// drawn ground, with its boss (where it has one) standing drawn (a figure grown to its size, shown and opaque, with a frame to draw).
+// drawn ground, with its boss (where it has one) standing drawn (a figure grown to its size, shown
+// and opaque, with a frame to draw), and the hero alive.
 TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     constexpr int STAY = 260;  // the mushroom's summoning is over by 3.5 s
     const char* const levels[] = {"Mine:1", "SporeHollow:1", "Workings:1", "LaboEntrance:1", "Sewers:0", "GhostForestCave:0"};
@@ -280,6 +251,7 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         }
         return out;
     });
+    s.watch("life", [] { return Game::inst && Game::inst->hero ? std::to_string(Game::inst->hero->life) : std::string("-"); });
     for (int i = 0; i < n; i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -307,6 +279,9 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         }
         EXPECT_EQ(seen.find(" !"), std::string::npos) << seen;
         EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
+        // The hero standing where he came in is alive (in the laboratory's hall he lay dead by the
+        // second second, the fight started round him with him on the spheres' way).
+        EXPECT_GT(std::atoi(r.watches["life"][size_t((i + 1) * STAY - 1)].c_str()), 0);
         EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
     }
 }
