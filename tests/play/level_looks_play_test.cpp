@@ -1,6 +1,6 @@
 // Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
-// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, the hero and the
-// bosses in the view clear of the HUD, and every boss it holds has a figure that draws.
+// a ground drawn in tiles, not one flat colour, no pond or lava pit cut out of the ground, the hero
+// and the bosses in the view clear of the HUD, and every boss it holds has a figure that draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,21 +137,23 @@ bool seenFromAbove2d() {
 // empty when all are wholly in the view, clear of the HUD's panels and the boss bar.
 std::string framing() { return seenFromAbove2d() ? hud_panels::framing() : std::string(); }
 
-// Straight runs of a shore where water meets grass with nothing between them, each at least `run`
-// pixels long, along the picture's rows and columns: a pond cut out of the grass as a rectangle.
-int hardShores(const play::Report::Picture& p, int run) {
+using Rgb = std::array<int, 3>;
+
+// Straight runs of an edge where a liquid meets its shore with nothing between them, each at least
+// `run` pixels long, along the picture's columns (the sides of a pool) and, unless only its sides
+// are read (seen from the side, a pool's surface lies flat), its rows: a pond or a pit cut out of
+// the ground as a rectangle.
+int hardEdges(const play::Report::Picture& p, int run, bool (*liquid)(const Rgb&), bool (*shore)(const Rgb&), bool sidesOnly) {
     auto rgb = [&](int x, int y) {
         uint32_t c = p.at(x, y);
-        return std::array<int, 3>{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
+        return Rgb{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
     };
-    auto water = [](const std::array<int, 3>& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; };
-    auto grass = [](const std::array<int, 3>& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; };
     auto meet = [&](int x0, int y0, int x1, int y1) {
         auto a = rgb(x0, y0), b = rgb(x1, y1);
-        return (water(a) && grass(b)) || (grass(a) && water(b));
+        return (liquid(a) && shore(b)) || (shore(a) && liquid(b));
     };
     int runs = 0;
-    for (int y = 0; y + 1 < p.height; y++)
+    for (int y = 0; y + 1 < p.height && !sidesOnly; y++)
         for (int x = 0, n = 0; x <= p.width; x++) {
             bool m = x < p.width && meet(x, y, x, y + 1);
             n = m ? n + 1 : (runs += n >= run, 0);
@@ -162,6 +164,15 @@ int hardShores(const play::Report::Picture& p, int run) {
             n = m ? n + 1 : (runs += n >= run, 0);
         }
     return runs;
+}
+
+bool water(const Rgb& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; }
+bool grass(const Rgb& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; }
+bool lava(const Rgb& c) { return c[0] > 180 && c[0] > c[1] + 80 && c[1] > 50 && c[2] < 90; }
+// Grey rock, lit or in shade: not the dark crust of a rim, whose red stands out.
+bool stone(const Rgb& c) {
+    auto [lo, hi] = std::minmax({c[0], c[1], c[2]});
+    return hi - lo < 32 && hi > 50 && hi < 180;
 }
 
 }  // namespace
@@ -175,7 +186,10 @@ int hardShores(const play::Report::Picture& p, int run) {
 // grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
 // the HUD's panels and the boss bar, and in the boss rooms mended for it the boss too (the north
 // cavern's golem waited out of the view, under the bar, as the hero came in; the arena's Vadid
-// under the bar, the laboratory's Reno out of the view above it).
+// under the bar, the laboratory's Reno out of the view above it). In a side view: no straight side
+// of a pool where lava meets stone (the sewers' pit was a rectangle of lava cut into the rock; the
+// surface lies flat, and the lava of the levels seen from above meets the fortresses' walls, which
+// are built straight).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
@@ -188,7 +202,10 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
     s.watch("framing", framing);
-    s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
+    s.watch("view", [] {
+        Game* g = Game::inst.get();
+        return std::string(seenFromAbove2d() ? "above" : g && g->level && g->mode == Game::Platform ? "side" : "-");
+    });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -216,16 +233,20 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         EXPECT_EQ(r.watches["empty"][(i + 1) * SPAN - 1], "") << "a boss whose frame is empty in its sheet";
         double flat = flatShare(r.pictures[i]);
         EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
-        bool above = r.watches["above"][(i + 1) * SPAN - 1] == "2d";
-        // A shore of three quarters of a tile's side at the past's zoom on this screen.
-        int shores = above ? hardShores(r.pictures[i], 48) : 0;
+        const std::string& view = r.watches["view"][(i + 1) * SPAN - 1];
+        // A shore of three quarters of a tile's side at the past's zoom on this screen, and a lava
+        // pit's side of most of a platform cell of the past.
+        int shores = view == "above" ? hardEdges(r.pictures[i], 48, water, grass, false) : 0;
         EXPECT_EQ(shores, 0) << "straight shores of water on grass";
+        int lavaEdges = view == "side" ? hardEdges(r.pictures[i], 24, lava, stone, true) : 0;
+        EXPECT_EQ(lavaEdges, 0) << "straight edges of lava on stone";
         const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
         EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
         if (bossRooms.count(levels[i])) {
             EXPECT_EQ(framed, "") << "the boss in the view, clear of the bar";
         }
-        std::printf("%s: %.2f flat, %d shores,%s %s\n", levels[i].c_str(), flat, shores, framed.c_str(), seen.c_str());
+        std::printf("%s: %.2f flat, %d shores, %d lava edges,%s %s\n", levels[i].c_str(), flat, shores, lavaEdges, framed.c_str(),
+                    seen.c_str());
     }
 }
 
