@@ -1,9 +1,12 @@
 // Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
-// a ground drawn in tiles, not one flat colour, a side view its backdrop rather than an empty sky,
-// every boss it holds has a figure that draws, and a boss room frames the boss with the hero.
+// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, a side view its
+// backdrop rather than an empty sky, the hero and the bosses in the view clear of the HUD (and in
+// the side views redrawn clear of the touch pad), and every boss it holds has a figure that draws;
+// a boss room of a side view frames the boss with the hero below his bar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/screen_box.h"
 #include "ui/Bar.h"
 #include "ui/Title.h"
 #include "ui/UI.h"
@@ -48,9 +52,8 @@ namespace {
 constexpr int SPAN = 16;
 
 // Every level and period of the sample's level sources ("NAME:VARIANT", the variant being the
-// period), in the order of their files. Left out: the tile yard, whose tiles are the tile tests'
-// colour codes, and the brawler's rematch, where a game started resumes in the capital (the
-// fights' cases play it from its chapter).
+// period), in the order of their files. Left out: the brawler's rematch, where a game started
+// resumes in the capital (the fights' cases play it from its chapter).
 std::vector<std::string> sampleLevels() {
     std::vector<std::string> out;
     const char* src = std::getenv("QV_SOURCE");
@@ -63,7 +66,7 @@ std::vector<std::string> sampleLevels() {
         std::string line, name;
         while (std::getline(in, line)) {
             if (line.rfind("level ", 0) == 0) name = line.substr(6);
-            else if (line.rfind("variant ", 0) == 0 && !name.empty() && name != "TileYard" && name != "RebossDD")
+            else if (line.rfind("variant ", 0) == 0 && !name.empty() && name != "RebossDD")
                 out.push_back(name + ":" + line.substr(8));
         }
     }
@@ -85,94 +88,6 @@ double flatShare(const play::Report::Picture& p) {
             all++;
         }
     return all ? double(flat) / all : 1;
-}
-
-// The share of the picture's rows of blocks (the HUD's top band left out) that are one colour
-// across: three blocks in four each nearly all (85 %) of one same colour. An empty sky of dotted
-// tiles or a wall of one tile reads so; a backdrop's hills and clouds, a ground of earth and
-// stones, the village's paths and trees do not.
-double plainRows(const play::Report::Picture& p) {
-    const int b = std::max(16, 16 * p.width / 480);
-    int rows = 0, plain = 0;
-    std::vector<uint32_t> px(size_t(b) * size_t(b));
-    for (int by = 3 * b; by + b <= p.height; by += b) {
-        std::map<uint32_t, int> blocks;  // blocks of the row by their colour
-        int n = 0;
-        for (int bx = 0; bx + b <= p.width; bx += b, n++) {
-            size_t k = 0;
-            for (int y = by; y < by + b; y++)
-                for (int x = bx; x < bx + b; x++) px[k++] = p.at(x, y);
-            std::sort(px.begin(), px.end());
-            size_t best = 0, run = 0;
-            uint32_t colour = 0;
-            for (size_t i = 0; i < px.size(); i++) {
-                run = i > 0 && px[i] == px[i - 1] ? run + 1 : 1;
-                if (run > best) best = run, colour = px[i];
-            }
-            if (best * 100 >= px.size() * 85) blocks[colour]++;
-        }
-        int most = 0;
-        for (auto& [c, count] : blocks) most = std::max(most, count);
-        rows++;
-        plain += most * 4 >= n * 3;
-    }
-    return rows ? double(plain) / rows : 1;
-}
-
-// A box on the screen, in shares of its width and height.
-struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-
-// Where an entity of a 2D level stands on the screen: its collision box through the level's scroll.
-std::optional<Box> onScreen(const ent::Entity& e) {
-    Game* g = Game::inst.get();
-    if (!g || !g->level || !g->level->root2d || !g->sfx || g->sfx->width <= 0 || !e.sprite || !e.collideBounds) return std::nullopt;
-    const map::Level& l = *g->level;
-    const double cs = l.cellSize, w = g->sfx->width, h = g->sfx->height;
-    const auto& c = *e.collideBounds;
-    auto sx = [&](double x) { return (l.root2d->x + x * cs) / w; };
-    auto sy = [&](double y) { return (l.root2d->y + y * cs) / h; };
-    return Box{sx(e.sprite->x + c.xMin), sy(e.sprite->y + c.yMin), sx(e.sprite->x + c.xMax), sy(e.sprite->y + c.yMax)};
-}
-
-// How the hero and the bosses of a 2D level stand in the picture: "hero" and "boss" each followed
-// by what is wrong with it: "out" (not wholly inside the screen), "bar" (reaching up into the boss
-// bar), "pad" (under a control of the touch pad), "hidden" (a boss not drawn); "-" outside a 2D
-// level or without a hero.
-std::string framing() {
-    Game* g = Game::inst.get();
-    if (!g || !g->hero || !g->level || (g->state && g->state->currentTime == 2)) return "-";
-    std::vector<Box> pads;
-    if (g->input && g->input->s2d && g->input->s2d->width > 0) {
-        double iw = g->input->s2d->width, ih = g->input->s2d->height;
-        for (auto& b : g->input->shownControls()) pads.push_back({b.x / iw, b.y / ih, (b.x + b.w) / iw, (b.y + b.h) / ih});
-    }
-    double bar = 0;
-    if (g->ui && g->ui->bossBar && g->ui->bossBar->visible && g->ui->height > 0)
-        bar = g->ui->bossBar->getBounds()->yMax / g->ui->height;
-    auto judge = [&](const ent::Entity& e, const char* name) {
-        std::string out = std::string(" ") + name;
-        auto b = onScreen(e);
-        if (!b) return out + " ?";
-        if (b->x0 < 0 || b->y0 < 0 || b->x1 > 1 || b->y1 > 1) out += " out";
-        if (b->y0 < bar) out += " bar";
-        for (auto& p : pads)
-            if (b->overlaps(p)) {
-                out += " pad";
-                break;
-            }
-        return out;
-    };
-    std::string out = judge(*g->hero, "hero");
-    for (auto& e : g->entities) {
-        auto* f = dynamic_cast<ent::FighterBase*>(e.get());
-        if (!f || e->isRemoved() || !f->isBoss() || !e->sprite) continue;
-        out += judge(*e, "boss");
-        if (!e->sprite->get_visible()) out += " hidden";
-    }
-    return out.substr(1);
 }
 
 // The level shown and its bosses, "!" before one whose figure draws nothing: "<level> <class>[ [!]<boss>...]".
@@ -218,15 +133,179 @@ std::string emptyBossFrames() {
 
 std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
 
+using play::Box;
+using play::onScreen;
+
+// Whether the level shown is seen from above in 2D (a top-down level or a world map, not of the
+// futur): where its water meets grass, and where its hero and bosses stand, are read.
+bool seenFromAbove2d() {
+    Game* g = Game::inst.get();
+    return g && g->level && (g->mode == Game::TopDown || g->mode == Game::WorldMap) && !(g->state && g->state->currentTime == 2);
+}
+
+// In a 2D level seen from above, where the hero and the bosses stand on the screen: " hero out"
+// when the hero's figure is not wholly in the view, " hero under <panel>" when a HUD panel or the
+// boss bar covers it, and the same for each boss whose bar is shown ("<boss> out", "<boss> under
+// bar"); empty when all are in the view, clear of the HUD.
+std::string framing() {
+    Game* g = Game::inst.get();
+    if (!seenFromAbove2d() || !g->hero || !g->ui || !g->sfx || !g->ui->s2d) return "";
+    int zoom = g->sfx->get_zoom(), hz = g->ui->s2d->get_zoom();
+    Box screen{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
+    Box bar;
+    bool barShown = g->ui->bossBar && g->ui->bossBar->visible && g->ui->bossBar->parent;
+    if (barShown) bar = onScreen(*g->ui->bossBar, hz);
+    std::string out;
+    auto check = [&](const std::string& who, ent::Entity& e, bool isHero) {
+        h2d::Sprite* s = e.sprite && e.sprite->anim ? static_cast<h2d::Sprite*>(e.sprite->anim.get()) : nullptr;
+        if (!s || !e.sprite->get_visible()) return;
+        Box b = onScreen(*s, zoom);
+        if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
+        if (barShown && b.meets(bar)) out += " " + who + " under bar";
+        if (!isHero) return;
+        auto panel = [&](const char* name, h2d::Sprite* p) {
+            if (p && p->visible && p->parent && onScreen(*p, hz).meets(b)) out += " " + who + " under " + name;
+        };
+        panel("status", g->ui->statusBg.get());
+        panel("menu", g->ui->menuIcon.get());
+        if (g->ui->energyBar) panel("power", g->ui->energyBar->root.get());
+    };
+    check("hero", *g->hero, true);
+    if (barShown)
+        for (auto& e : g->entities) {
+            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+            if (f && !e->isRemoved() && f->isBoss()) check(e->kind.name.utf8(), *e, false);
+        }
+    return out;
+}
+
+// Straight runs of a shore where water meets grass with nothing between them, each at least `run`
+// pixels long, along the picture's rows and columns: a pond cut out of the grass as a rectangle.
+int hardShores(const play::Report::Picture& p, int run) {
+    auto rgb = [&](int x, int y) {
+        uint32_t c = p.at(x, y);
+        return std::array<int, 3>{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
+    };
+    auto water = [](const std::array<int, 3>& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; };
+    auto grass = [](const std::array<int, 3>& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; };
+    auto meet = [&](int x0, int y0, int x1, int y1) {
+        auto a = rgb(x0, y0), b = rgb(x1, y1);
+        return (water(a) && grass(b)) || (grass(a) && water(b));
+    };
+    int runs = 0;
+    for (int y = 0; y + 1 < p.height; y++)
+        for (int x = 0, n = 0; x <= p.width; x++) {
+            bool m = x < p.width && meet(x, y, x, y + 1);
+            n = m ? n + 1 : (runs += n >= run, 0);
+        }
+    for (int x = 0; x + 1 < p.width; x++)
+        for (int y = 0, n = 0; y <= p.height; y++) {
+            bool m = y < p.height && meet(x, y, x + 1, y);
+            n = m ? n + 1 : (runs += n >= run, 0);
+        }
+    return runs;
+}
+
+// The share of the picture's rows of blocks (the HUD's top band left out) that are one colour
+// across: three blocks in four each nearly all (85 %) of one same colour. An empty sky of dotted
+// tiles or a wall of one tile reads so; a backdrop's hills and clouds, a ground of earth and
+// stones, the village's paths and trees do not.
+double plainRows(const play::Report::Picture& p) {
+    const int b = std::max(16, 16 * p.width / 480);
+    int rows = 0, plain = 0;
+    std::vector<uint32_t> px(size_t(b) * size_t(b));
+    for (int by = 3 * b; by + b <= p.height; by += b) {
+        std::map<uint32_t, int> blocks;  // blocks of the row by their colour
+        int n = 0;
+        for (int bx = 0; bx + b <= p.width; bx += b, n++) {
+            size_t k = 0;
+            for (int y = by; y < by + b; y++)
+                for (int x = bx; x < bx + b; x++) px[k++] = p.at(x, y);
+            std::sort(px.begin(), px.end());
+            size_t best = 0, run = 0;
+            uint32_t colour = 0;
+            for (size_t i = 0; i < px.size(); i++) {
+                run = i > 0 && px[i] == px[i - 1] ? run + 1 : 1;
+                if (run > best) best = run, colour = px[i];
+            }
+            if (best * 100 >= px.size() * 85) blocks[colour]++;
+        }
+        int most = 0;
+        for (auto& [c, count] : blocks) most = std::max(most, count);
+        rows++;
+        plain += most * 4 >= n * 3;
+    }
+    return rows ? double(plain) / rows : 1;
+}
+
+// Where an entity of a side view stands on the screen, in shares of its width and height: its
+// collision box (its figure's body, not the cell it is drawn in) through the level's scroll.
+std::optional<Box> bodyOnScreen(const ent::Entity& e) {
+    Game* g = Game::inst.get();
+    if (!g || !g->level || !g->level->root2d || !g->sfx || g->sfx->width <= 0 || !e.sprite || !e.collideBounds) return std::nullopt;
+    const map::Level& l = *g->level;
+    const double cs = l.cellSize, w = g->sfx->width, h = g->sfx->height;
+    const auto& c = *e.collideBounds;
+    auto sx = [&](double x) { return (l.root2d->x + x * cs) / w; };
+    auto sy = [&](double y) { return (l.root2d->y + y * cs) / h; };
+    return Box{sx(e.sprite->x + c.xMin), sy(e.sprite->y + c.yMin), sx(e.sprite->x + c.xMax), sy(e.sprite->y + c.yMax)};
+}
+
+// How the hero and the bosses of a side view stand in the picture: "hero" and "boss" each followed
+// by what is wrong with it: "out" (not wholly inside the screen), "bar" (reaching up into the boss
+// bar), "pad" (under a control of the touch pad), "hidden" (a boss not drawn); "-" outside a side
+// view of 2D or without a hero.
+std::string sideFraming() {
+    Game* g = Game::inst.get();
+    if (!g || !g->hero || !g->level || g->mode != Game::Platform || (g->state && g->state->currentTime == 2)) return "-";
+    std::vector<Box> pads;
+    if (g->input && g->input->s2d && g->input->s2d->width > 0) {
+        double iw = g->input->s2d->width, ih = g->input->s2d->height;
+        for (auto& b : g->input->shownControls()) pads.push_back({b.x / iw, b.y / ih, (b.x + b.w) / iw, (b.y + b.h) / ih});
+    }
+    double bar = 0;
+    if (g->ui && g->ui->bossBar && g->ui->bossBar->visible && g->ui->height > 0)
+        bar = g->ui->bossBar->getBounds()->yMax / g->ui->height;
+    auto judge = [&](const ent::Entity& e, const char* name) {
+        std::string out = std::string(" ") + name;
+        auto b = bodyOnScreen(e);
+        if (!b) return out + " ?";
+        if (b->x0 < 0 || b->y0 < 0 || b->x1 > 1 || b->y1 > 1) out += " out";
+        if (b->y0 < bar) out += " bar";
+        for (auto& p : pads)
+            if (b->meets(p)) {
+                out += " pad";
+                break;
+            }
+        return out;
+    };
+    std::string out = judge(*g->hero, "hero");
+    for (auto& e : g->entities) {
+        auto* f = dynamic_cast<ent::FighterBase*>(e.get());
+        if (!f || e->isRemoved() || !f->isBoss() || !e->sprite) continue;
+        out += judge(*e, "boss");
+        if (!e->sprite->get_visible()) out += " hidden";
+    }
+    return out.substr(1);
+}
+
 }  // namespace
 
 // Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
 // next from the state --level would start, handed to the title again): its start's picture has at
-// most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
-// had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
-// frame to draw or shows one without an opaque pixel.
+// most a quarter of its blocks of one flat colour (the mine drawn in the tile tests' flat colour
+// codes had seven in ten, the tile yard was all of them, the present world map, whose ground its
+// water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
+// without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
+// grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
+// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss whose bar is
+// shown too (the north cavern's golem waited out of the view, under the bar, as the hero came in).
+// In a side view: at most three rows of blocks in ten one colour across (the ridge, the climb, the
+// rooftops and the flight showed an empty dotted sky over a strip of ground).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
+    // The boss rooms whose boss stands in the view with the hero as he comes in.
+    const std::set<std::string> bossRooms = {"NorthCavern:0"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     const int frames = int(levels.size()) * SPAN;
     Scenario s;
@@ -235,6 +314,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
     s.watch("framing", framing);
+    s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
+    s.watch("side", sideFraming);
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -261,7 +342,16 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         EXPECT_EQ(seen.find(" !"), std::string::npos) << "a boss without a frame: " << seen;
         EXPECT_EQ(r.watches["empty"][(i + 1) * SPAN - 1], "") << "a boss whose frame is empty in its sheet";
         double flat = flatShare(r.pictures[i]);
-        EXPECT_LE(flat, 0.4) << "blocks of one flat colour: " << flat;
+        EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
+        bool above = r.watches["above"][(i + 1) * SPAN - 1] == "2d";
+        // A shore of three quarters of a tile's side at the past's zoom on this screen.
+        int shores = above ? hardShores(r.pictures[i], 48) : 0;
+        EXPECT_EQ(shores, 0) << "straight shores of water on grass";
+        const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
+        EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
+        if (bossRooms.count(levels[i])) {
+            EXPECT_EQ(framed, "") << "the boss in the view, clear of the bar";
+        }
         // A side view shows its backdrop and its ground's depth: its dotted sky tiles or one tile's
         // wall took four rows in seven (the ridge, the climb, the rooftops, the flight).
         double plain = plainRows(r.pictures[i]);
@@ -271,16 +361,17 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         // The side views whose starts were redrawn show the hero whole and clear of the touch pad
         // (it stood under the stick on the strip of ground), and the troll king in sight below
         // his bar (he stood forty cells off).
-        const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
+        const std::string& side = r.watches["side"][(i + 1) * SPAN - 1];
         if (std::set<std::string>{"AlliesRidge:0", "BigThing:1", "CapitalRunner:1", "WindvalleyClimb:0", "TrollHall:0",
                                   "SFinalBoss:1"}
                 .count(levels[i])) {
-            EXPECT_EQ(framed.substr(0, framed.find(" boss")), "hero") << framed;
+            EXPECT_EQ(side.substr(0, side.find(" boss")), "hero") << side;
         }
         if (levels[i] == "TrollHall:0") {
-            EXPECT_EQ(framed, "hero boss");
+            EXPECT_EQ(side, "hero boss");
         }
-        std::printf("%s: %.2f flat, %.2f plain rows, %s; %s\n", levels[i].c_str(), flat, plain, seen.c_str(), framed.c_str());
+        std::printf("%s: %.2f flat, %d shores, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores, plain, framed.c_str(),
+                    seen.c_str(), side.c_str());
     }
 }
 
@@ -312,7 +403,7 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         }
         return out;
     });
-    s.watch("framing", framing);
+    s.watch("side", sideFraming);
     for (int i = 0; i < n; i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -342,7 +433,7 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
         EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
         for (int f = i * STAY + 100; rooms[i] && f < (i + 1) * STAY; f += 10) {
-            const std::string& framed = r.watches["framing"][size_t(f)];
+            const std::string& framed = r.watches["side"][size_t(f)];
             EXPECT_EQ(framed.find(" out"), std::string::npos) << "frame " << f - i * STAY << ": " << framed;
             EXPECT_EQ(framed.find(" bar"), std::string::npos) << "frame " << f - i * STAY << ": " << framed;
             EXPECT_NE(framed.find("boss"), std::string::npos) << framed;
