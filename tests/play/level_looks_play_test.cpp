@@ -213,22 +213,22 @@ int hardShores(const play::Report::Picture& p, int run) {
 double plainRows(const play::Report::Picture& p) {
     const int b = std::max(16, 16 * p.width / 480);
     int rows = 0, plain = 0;
-    std::vector<uint32_t> px(size_t(b) * size_t(b));
     for (int by = 3 * b; by + b <= p.height; by += b) {
         std::map<uint32_t, int> blocks;  // blocks of the row by their colour
         int n = 0;
         for (int bx = 0; bx + b <= p.width; bx += b, n++) {
-            size_t k = 0;
-            for (int y = by; y < by + b; y++)
-                for (int x = bx; x < bx + b; x++) px[k++] = p.at(x, y);
-            std::sort(px.begin(), px.end());
-            size_t best = 0, run = 0;
+            // The colour of more than half the block, if one is (the majority vote), then its count.
             uint32_t colour = 0;
-            for (size_t i = 0; i < px.size(); i++) {
-                run = i > 0 && px[i] == px[i - 1] ? run + 1 : 1;
-                if (run > best) best = run, colour = px[i];
-            }
-            if (best * 100 >= px.size() * 85) blocks[colour]++;
+            int votes = 0, count = 0;
+            for (int y = by; y < by + b; y++)
+                for (int x = bx; x < bx + b; x++) {
+                    uint32_t c = p.at(x, y);
+                    if (votes == 0) colour = c;
+                    votes += c == colour ? 1 : -1;
+                }
+            for (int y = by; y < by + b; y++)
+                for (int x = bx; x < bx + b; x++) count += p.at(x, y) == colour;
+            if (count * 100 >= b * b * 85) blocks[colour]++;
         }
         int most = 0;
         for (auto& [c, count] : blocks) most = std::max(most, count);
@@ -354,10 +354,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         }
         // A side view shows its backdrop and its ground's depth: its dotted sky tiles or one tile's
         // wall took four rows in seven (the ridge, the climb, the rooftops, the flight).
-        double plain = plainRows(r.pictures[i]);
-        if (seen.find(" map.PlatformLevel") != std::string::npos) {
-            EXPECT_LE(plain, 0.3) << "rows of one colour: " << plain;
-        }
+        double plain = seen.find(" map.PlatformLevel") != std::string::npos ? plainRows(r.pictures[i]) : 0;
+        EXPECT_LE(plain, 0.3) << "rows of one colour: " << plain;
         // The side views whose starts were redrawn show the hero whole and clear of the touch pad
         // (it stood under the stick on the strip of ground), and the troll king in sight below
         // his bar (he stood forty cells off).
@@ -370,8 +368,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         if (levels[i] == "TrollHall:0") {
             EXPECT_EQ(side, "hero boss");
         }
-        std::printf("%s: %.2f flat, %d shores, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores, plain, framed.c_str(),
-                    seen.c_str(), side.c_str());
+        std::printf("%s: %.2f flat, %d shores, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores, plain,
+                    framed.c_str(), seen.c_str(), side.c_str());
     }
 }
 
