@@ -44,6 +44,7 @@
 #include "map/fx/DeformShader.h"
 #include "map/fx/DepthAlpha.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Reflect.h"
 #include "rt/Trace.h"
 #include "ui/UI.h"
@@ -155,6 +156,13 @@ void Sprite3d::setModelId(int32_t id) {
     set_rotation(r);
 }
 
+std::function<void(const std::string&)> Sprite3d::onPlaceholder;
+
+void Sprite3d::notePlaceholder(const std::string& line) {
+    rt::log::info(line);
+    if (onPlaceholder) onPlaceholder(line);
+}
+
 rt::Ref<h3d::scene::Object> Sprite3d::makeBox() {
     auto c = rt::create<h3d::prim::Cube>(0.8, 0.8, 1.5);
     c->unindex();
@@ -187,7 +195,9 @@ void Sprite3d::init() {
             // A model or texture file the packs lack is a fault of the content: traced, and a dark
             // red box marks the entity where its model should be. Other errors pass on.
             if (!sprite3d_detail::notFound(e)) throw;
-            rt::trace(e.value());
+            rt::String lacking = e.as<hxd::fs::NotFound>()->path;
+            notePlaceholder(lacking == modelPath ? "missing model " + modelPath.utf8() + " (" + kind.toString().utf8() + ")"
+                                                 : "missing texture " + lacking.utf8() + " of model " + modelPath.utf8());
             obj = makeBox();
             globalColor->set(0.7, 0, 0, 1);
         }
@@ -199,6 +209,7 @@ void Sprite3d::init() {
         if (!obj) obj = rt::create<h3d::scene::Object>();
     } else {
         // A kind the model table has no model for: a magenta box marks it.
+        notePlaceholder("missing model for " + kind.toString().utf8() + ": the model table names none");
         obj = makeBox();
         globalColor->set(0.7, 0, 0.7, 1);
     }

@@ -125,7 +125,8 @@ std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's p
 // next from the state --level would start, handed to the title again): its start's picture has at
 // most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
 // had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
-// frame to draw or shows one without an opaque pixel.
+// frame to draw or shows one without an opaque pixel. No placeholder is drawn for content the
+// sample lacks (a 3D model's missing animation, model or texture).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
@@ -133,7 +134,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     Scenario s;
     // On half the desktop's size: the touch pad's pictures and margins keep their pixels, and on
     // 480 x 270 its action button covered a third of the screen's height and the figures under it.
-    s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
+    s.halfScreen().frames(frames).noPlaceholders().option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
