@@ -20,12 +20,17 @@
 #include "game/Program.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
+#include "h2d/Text.h"
 #include "h2d/Tile.h"
+#include "h2d/Bitmap.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/scene_rects.h"
+#include "ui/Bar.h"
 #include "ui/Title.h"
+#include "ui/UI.h"
 
 namespace level_looks_play_test {
 
@@ -119,6 +124,27 @@ std::string emptyBossFrames() {
 
 std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
 
+// The boss gauge's caption and skull, measured in the gauge's own coordinates: "-" without a
+// shown gauge, "ok" when the name's letters lie inside the plate clear of its rim and the skull
+// beside it, else the first fault.
+std::string bossGauge() {
+    Game* g = Game::inst.get();
+    ui::Bar* bar = g && g->ui ? g->ui->bossBar.get() : nullptr;
+    if (!bar || !bar->get_visible() || !bar->bg) return "-";
+    using scene_rects::Rect;
+    Rect plate = scene_rects::bitmapRect(*bar->bg, bar, "the plate");
+    Rect inner{plate.x0 + 1, plate.y0 + 1, plate.x1 - 1, plate.y1 - 1, "the plate's inside"};
+    if (bar->bigText && bar->bigText->tf) {
+        Rect name = scene_rects::ink(*bar->bigText->tf, bar);
+        if (!scene_rects::inside(name, inner)) return scene_rects::show(name) + " outside " + scene_rects::show(inner);
+    }
+    if (bar->iconBmp && bar->iconBmp->bmp) {
+        Rect skull = scene_rects::bitmapRect(*bar->iconBmp->bmp, bar, "the skull");
+        if (scene_rects::overlap(skull, plate)) return scene_rects::show(skull) + " over " + scene_rects::show(plate);
+    }
+    return "ok";
+}
+
 }  // namespace
 
 // Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
@@ -176,6 +202,7 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno", nullptr, nullptr};
     const int n = int(std::size(levels));
     Scenario s;
+    s.watch("gauge", bossGauge);
     s.halfScreen().frames(n * STAY).option("--level").option(levels[0]).watch("level", [] {
         std::string out = levelAndBosses();
         Game* g = Game::inst.get();
@@ -212,6 +239,8 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
         if (bosses[i]) {
             EXPECT_NE(seen.find(std::string(" ") + bosses[i]), std::string::npos) << seen;
+            // The boss's name on its gauge, within the plate, and the skull beside it.
+            EXPECT_EQ(r.watches["gauge"][size_t((i + 1) * STAY - 1)], "ok");
         }
         EXPECT_EQ(seen.find(" !"), std::string::npos) << seen;
         EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;

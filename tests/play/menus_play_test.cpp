@@ -510,7 +510,17 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
     Scenario s;
     s.frames(420).call(5, [] {
         auto& st = *Game::inst->state;
+        // The name a new game asks for, which the hero page shows too.
+        if (!st.playerCharNames) st.playerCharNames = rt::create<rt::StringMap>();
+        st.playerCharNames->set(rt::String("Hero"), rt::Value(rt::String("Qorn")));
         Game::inst->logic->giveXP(rt::String("Hero"), *st.level, logic::Logic::getNextXPLevel(st.level->level));
+    });
+    s.watch("title", [] {
+        for (auto& w : Game::inst->ui->windows)
+            if (auto* l = dynamic_cast<ui::LevelUp*>(w.get()); l && l->box)
+                for (auto& c : l->box->children)
+                    if (auto* t = dynamic_cast<h2d::Text*>(c.get()); t && c != l->levelText) return t->text.utf8();
+        return std::string("-");
     });
     s.watch("panel", [] {
         for (auto& w : Game::inst->ui->windows)
@@ -541,6 +551,8 @@ TEST(PlayTestMenus, LevelUpPanelRises) {
     EXPECT_EQ(py, hh - 40 - 20);
     EXPECT_GE(shown, 1);
     EXPECT_EQ(panel.back(), "-");  // confirm closed it
+    // The panel names the hero as the pause menu's hero page does: by the name he was given.
+    EXPECT_EQ(r.watches["title"][230].rfind("Qorn ", 0), 0u) << r.watches["title"][230];
     // The panel's frame, stretched from the sheet's middle, under the darkened screen's half.
     ASSERT_EQ(r.pictures.size(), 1u);
     uint32_t seen = hudPixel(r.pictures[0], hw, px + 45, py + 19), want = sheet.at(60, 408 + 19);
