@@ -130,7 +130,7 @@ std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's p
 std::string bossGauge() {
     Game* g = Game::inst.get();
     ui::Bar* bar = g && g->ui ? g->ui->bossBar.get() : nullptr;
-    if (!bar || !bar->get_visible() || !bar->bg) return "-";
+    if (!bar || !bar->visible || !bar->bg) return "-";
     using scene_rects::Rect;
     Rect plate = scene_rects::bitmapRect(*bar->bg, bar, "the plate");
     Rect inner{plate.x0 + 1, plate.y0 + 1, plate.x1 - 1, plate.y1 - 1, "the plate's inside"};

@@ -126,6 +126,17 @@ TEST(PlayTestMenus, RedPotionFromTheItemsPage) {
         // The name a new game asks for, which the hero page shows.
         if (!st.playerCharNames) st.playerCharNames = rt::create<rt::StringMap>();
         st.playerCharNames->set(rt::String("Hero"), rt::Value(rt::String("Qorn")));
+        // A hero some way into the story, for the gallery's picture of the page: a sword, an
+        // armour and boots worn, two allies, two of the magic keys; the belt's slot still empty.
+        const char* worn[] = {"BronzeSword", "BronzeArmor", "SmugBoots"};
+        st.equip.resize(4);
+        for (int slot = 0; slot < 3; slot++) {
+            Game::inst->logic->quickAddItem(rt::String(worn[slot]));
+            st.equip[size_t(slot)] = rt::String(worn[slot]);
+        }
+        for (const char* key : {"MagiKey1", "MagiKey2"}) Game::inst->logic->quickAddItem(rt::String(key));
+        st.addTeam(rt::String("Deza"));
+        st.addTeam(rt::String("Vadid"));
     });
     key(s, 10, SDLK_p);
     key(s, 20, SDLK_RIGHT);   // to the items page
