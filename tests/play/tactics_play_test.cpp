@@ -313,7 +313,7 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         auto letters = scene_rects::ink(*label, nullptr);
         return scene_rects::inside(letters, band) ? std::string("ok") : scene_rects::show(letters) + " off " + scene_rects::show(band);
     });
-    s.screenshot(226, "banner").screenshot(240, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(700, "enemyBanner");
+    s.screenshot(226, "banner").screenshot(245, "preview").screenshot(252, "moving").screenshot(330, "duel").screenshot(700, "enemyBanner");
     auto r = play::play(s);
     // Both phases' banners held their names on the ribbon.
     {
@@ -328,14 +328,14 @@ TEST(PlayTestTactics, TheCampsBattleIsPlayedAndWon) {
         EXPECT_GT(ok, 20) << "no banner shown whole";
     }
     // The tip's name and figures read on its cream box: none is white.
-    const std::string& tipTexts = r.watches["tipTexts"][240];
+    const std::string& tipTexts = r.watches["tipTexts"][245];
     EXPECT_EQ(std::count(tipTexts.begin(), tipTexts.end(), ' '), 3) << tipTexts;
     EXPECT_EQ(tipTexts.find("FFFFFF"), std::string::npos) << tipTexts;
     // The tip box stands whole on the screen: both its side rims show their dark brown on its
     // middle row (the screen's edge used to cut the right one, leaving the cream inside), and
     // no 8-pixel icon covers a figure.
     {
-        const std::string& layout = r.watches["tipLayout"][240];
+        const std::string& layout = r.watches["tipLayout"][245];
         int hudW = 0, bx = 0, by = 0, bw = 0, used = 0;
         ASSERT_EQ(std::sscanf(layout.c_str(), "%d %d %d %d%n", &hudW, &bx, &by, &bw, &used), 4) << layout;
         EXPECT_GE(bx, 0) << layout;
