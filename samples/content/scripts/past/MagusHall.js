@@ -16,9 +16,9 @@ function act_gmagus() {
 	// notes' fall and, below the line where they are struck, the judgements and the players.
 	hero.lock = true;
 	hero.x = 8.5;
-	hero.y = 10.9;
+	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 6.6);
+	scrollToPos(8, 6.0);
 	startDDR(0);
 	scrollTo(hero);
 	hero.lock = false;
@@ -31,9 +31,9 @@ function act_guard() {
 		return;
 	hero.lock = true;
 	hero.x = 8.5;
-	hero.y = 10.9;
+	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 6.6);
+	scrollToPos(8, 6.0);
 	startDDR(1);
 	scrollTo(hero);
 	hero.lock = false;
