@@ -17,9 +17,11 @@
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
 #include "game/Game.h"
+#include "logic/Logic.h"
 #include "game/Program.h"
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
+#include "game/State.h"
 #include "h2d/Text.h"
 #include "h2d/Tile.h"
 #include "h2d/Bitmap.h"
@@ -200,9 +202,17 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     constexpr int STAY = 260;  // the mushroom's summoning is over by 3.5 s
     const char* const levels[] = {"Mine:1", "SporeHollow:1", "Workings:1", "LaboEntrance:1", "Sewers:0", "GhostForestCave:0"};
     const char* const bosses[] = {"ZPlum", "ZMushBoss", nullptr, "ZReno", nullptr, nullptr};
+    // The frame of each picture in its level's span: at its end, but Reno's fight early (the hero
+    // stands before him, not yet beaten) and the cave at its entry (the hero at the mouth, before
+    // its creatures close on him).
+    const int shotAt[] = {STAY - 1, STAY - 1, STAY - 1, 150, STAY - 1, 40};
     const int n = int(std::size(levels));
     Scenario s;
     s.watch("gauge", bossGauge);
+    s.watch("hero", [] {
+        Game* g = Game::inst.get();
+        return g && g->hero && g->hero->life > 0 && !(g->logic && g->logic->died) ? std::string("alive") : std::string("down");
+    });
     s.halfScreen().frames(n * STAY).option("--level").option(levels[0]).watch("level", [] {
         std::string out = levelAndBosses();
         Game* g = Game::inst.get();
@@ -219,14 +229,16 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         if (i > 0) {
             std::string arg = levels[i];
             s.call(i * STAY, [arg] {
-                ui::Title::quickState = Program::levelStart(arg);
+                // Reno's fight from its chapter's state: a hero of a new game falls to his first bolts.
+                ui::Title::quickState = arg.rfind("LaboEntrance", 0) == 0 ? std::function<rt::Ref<State>()>([] { return State::get(Step::Reno); })
+                                                                          : Program::levelStart(arg);
                 Game::gotoTitle(true);
             });
         }
         // In the mine, the hero walks into Plum's arena.
         if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
         std::string label = levels[i];
-        s.screenshot((i + 1) * STAY - 1, label.substr(0, label.find(':')));
+        s.screenshot(i * STAY + shotAt[i], label.substr(0, label.find(':')));
     }
     auto r = play::play(s);
     auto& w = r.watches["level"];
@@ -234,16 +246,18 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     ASSERT_EQ(r.pictures.size(), size_t(n)) << r.text();
     for (int i = 0; i < n; i++) {
         SCOPED_TRACE(levels[i]);
-        const std::string& seen = w[size_t((i + 1) * STAY - 1)];
+        const size_t shot = size_t(i * STAY + shotAt[i]);
+        const std::string& seen = w[shot];
         std::string name = std::string(levels[i]).substr(0, std::string(levels[i]).find(':'));
         EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
         if (bosses[i]) {
             EXPECT_NE(seen.find(std::string(" ") + bosses[i]), std::string::npos) << seen;
             // The boss's name on its gauge, within the plate, and the skull beside it.
-            EXPECT_EQ(r.watches["gauge"][size_t((i + 1) * STAY - 1)], "ok");
+            EXPECT_EQ(r.watches["gauge"][shot], "ok");
         }
         EXPECT_EQ(seen.find(" !"), std::string::npos) << seen;
         EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
+        EXPECT_EQ(r.watches["hero"][shot], "alive") << "the picture shows the hero in play, not his fall";
         EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
     }
 }
