@@ -104,6 +104,7 @@ std::string entryFrames() {
 TEST(PlayTestTitle, OpensOnTheMainMenuWhichACloudSyncRebuilds) {
     auto r = play::play(Scenario()
                             .throughTitle()
+                            .halfScreen()  // the gallery's size
                             .frames(MENU + 6)
                             .screenshot(MENU)
                             .watch("title", titleWatch)
