@@ -183,6 +183,11 @@ public:
 }  // namespace
 }  // namespace sprite3d_detail
 
+std::string Sprite3d::pendingPlaceholder(const h3d::scene::Object* o) {
+    auto* box = dynamic_cast<const sprite3d_detail::PlaceholderBox*>(o);
+    return box ? box->note : std::string();
+}
+
 rt::Ref<h3d::scene::Object> Sprite3d::makeBox(const std::string& note) {
     auto c = rt::create<h3d::prim::Cube>(0.8, 0.8, 1.5);
     c->unindex();

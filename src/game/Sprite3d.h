@@ -195,6 +195,8 @@ public:
     // "missing model" or "missing texture" and names the model, and the hook below, by which the
     // play-tests refuse them.
     static void notePlaceholder(const std::string& line);
+    // What a placeholder box not yet drawn will say ("" for any other object).
+    static std::string pendingPlaceholder(const h3d::scene::Object* o);
     static std::function<void(const std::string&)> onPlaceholder;
 
 private:
