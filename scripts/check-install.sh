@@ -3,9 +3,10 @@
 # and checks what it put there: the game and the maintainers' tools in bin/ and no test, benchmark
 # or fuzz program; the packs in share/qornval/; the desktop entry, which desktop-file-validate
 # accepts; the icon in each of the theme's sizes, as the installed generator draws it again. Then
-# starts the installed game from another folder for 30 frames, with a relative --documents and
-# --screenshot, which must land in that folder, and once more without its packs, which must end in
-# one line naming the folder searched.
+# starts the installed game from another folder for 30 frames, with a relative QV_DOCUMENTS,
+# QV_CLOUD and --screenshot, which must land in that folder, and once more without its packs, which
+# must end in one line naming the folder searched, before the documents folder is made. The prefix
+# holds the characters that the desktop entry's Exec must escape.
 # Run by CTest (the entry `install`).
 #   scripts/check-install.sh BUILD_DIR [CMAKE]
 set -euo pipefail
@@ -14,7 +15,8 @@ build=$(cd "$1" && pwd)
 cmake=${2:-cmake}
 tmp=$(mktemp -d /tmp/qv_install_XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-prefix="$tmp/prefix"
+# A prefix with the characters a desktop entry's Exec must escape, and a space.
+prefix="$tmp/pre fix \"q\`v\$1%u"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 # A PNG file's "WxH" from its header; nothing for a file that is no PNG.
@@ -44,7 +46,10 @@ done
 entry="$prefix/share/applications/qornval.desktop"
 if [ -f "$entry" ]; then
   desktop-file-validate "$entry" > "$tmp/validate.log" 2>&1 || { fail "desktop-file-validate $entry"; cat "$tmp/validate.log"; }
-  grep -qx "Exec=\"$prefix/bin/qornval\"" "$entry" || fail "the desktop entry does not start $prefix/bin/qornval"
+  # Inside Exec's quotes '"', '`' and '$' take a backslash, itself doubled as the entry's strings
+  # escape it, and '%' is doubled.
+  exec_line="Exec=\"$(printf '%s' "$prefix/bin/qornval" | sed -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')\""
+  grep -Fqx "$exec_line" "$entry" || { fail "the desktop entry does not start $prefix/bin/qornval ($exec_line)"; grep Exec "$entry"; }
   grep -qx "Icon=qornval" "$entry" || fail "the desktop entry names no icon qornval"
   grep -q "^Categories=Game;" "$entry" || fail "the desktop entry is not in the Game category"
 else
@@ -63,22 +68,24 @@ clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_DATA_HOME 
   HOME="$tmp/home" SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null)
 mkdir -p "$tmp/elsewhere" "$tmp/home"
 status=0
-(cd "$tmp/elsewhere" && "${clean_env[@]}" timeout -k 5 300 "$prefix/bin/qornval" --frames 30 --verbose \
-  --documents docs --screenshot shot.png) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
+(cd "$tmp/elsewhere" && "${clean_env[@]}" QV_DOCUMENTS=docs QV_CLOUD=cloud timeout -k 5 300 "$prefix/bin/qornval" \
+  --frames 30 --verbose --screenshot shot.png) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "^qornval: 30 frames$" "$tmp/out"; then
   fail "the installed qornval, started from another folder, did not run 30 frames (status $status)"
   tail -n 20 "$tmp/err" | sed 's/^/    /'
 fi
-[ -f "$tmp/elsewhere/docs/props.sav" ] || fail "--documents docs did not name the folder it was started in's docs/"
+[ -f "$tmp/elsewhere/docs/props.sav" ] || fail "QV_DOCUMENTS=docs did not name the folder it was started in's docs/"
+[ -d "$tmp/elsewhere/cloud" ] || fail "QV_CLOUD=cloud did not name the folder it was started in's cloud/"
 [ -f "$tmp/elsewhere/shot.png" ] || fail "--screenshot shot.png did not land in the folder it was started in"
 
 # Without its packs: one line that names the folder searched.
 mv "$prefix/share/qornval/res.pak" "$tmp/res.pak"
 status=0
-(cd "$tmp/elsewhere" && "${clean_env[@]}" "$prefix/bin/qornval" --frames 2) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
+(cd "$tmp/elsewhere" && "${clean_env[@]}" "$prefix/bin/qornval" --frames 2 --documents new-docs) < /dev/null > "$tmp/out" 2> "$tmp/err" || status=$?
 [ "$status" -eq 1 ] || fail "without res.pak the installed qornval ended with status $status, not 1"
-[ "$(wc -l < "$tmp/err")" -eq 1 ] && grep -q "^qornval: no res.pak in $prefix/share/qornval" "$tmp/err" ||
+[ "$(wc -l < "$tmp/err")" -eq 1 ] && grep -Fq "qornval: no res.pak in $prefix/share/qornval" "$tmp/err" ||
   { fail "without res.pak the installed qornval did not say so in one line naming $prefix/share/qornval"; cat "$tmp/err"; }
+[ ! -e "$tmp/elsewhere/new-docs" ] || fail "without res.pak the installed qornval made the documents folder all the same"
 
 echo "install: $failures failure(s)"
 [ "$failures" -eq 0 ]
