@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <set>
 #include <string>
 
 #include "game/AchievementsMap.h"
@@ -11,6 +10,7 @@
 #include "game/Data.h"
 #include "logic/Logic.h"
 #include "game/GameProps.h"
+#include "game/Texts.h"
 #include "hxd/Res.h"
 #include "mobile/FS.h"
 #include "mobile/Social.h"
@@ -529,13 +529,6 @@ bool State::hasSave() { return CloudSave::hasSave(); }
 
 // ---- language
 
-namespace {
-std::set<std::string>& refusedLanguages() {
-    static std::set<std::string> s;
-    return s;
-}
-}  // namespace
-
 rt::String State::getLang() {
     rt::Value l = GameProps::Props->get("lang");
     currentLang = l.isString() ? l.asString() : rt::String();
@@ -549,11 +542,11 @@ rt::String State::getLang() {
         currentLang = rt::String();
     }
     if (currentLang.empty()) initLang();
-    if (refusedLanguages().count(currentLang.utf8())) currentLang = rt::String("en");
+    if (Texts::refusedLanguages.count(currentLang.utf8())) currentLang = rt::String("en");
     return currentLang;
 }
 
-void State::refuseLanguage(const rt::String& code) { refusedLanguages().insert(code.utf8()); }
+void State::refuseLanguage(const rt::String& code) { Texts::refusedLanguages.insert(code.utf8()); }
 
 bool State::hasTexts(const rt::String& code) {
     return std::find(LANGS.begin(), LANGS.end(), code) != LANGS.end() &&
