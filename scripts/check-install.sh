@@ -4,9 +4,10 @@
 # or fuzz program; the packs in share/qornval/; the desktop entry, which desktop-file-validate
 # accepts; the icon in each of the theme's sizes, as the installed generator draws it again. Then
 # starts the installed game from another folder for 30 frames, with a relative QV_DOCUMENTS,
-# QV_CLOUD and --screenshot, which must land in that folder, and once more without its packs, which
-# must end in one line naming the folder searched, before the documents folder is made. The prefix
-# holds the characters that the desktop entry's Exec must escape.
+# QV_CLOUD and --screenshot, which must land in that folder, showing its version without the build
+# tree's "(dev)", and once more without its packs, which must end in one line naming the folder
+# searched, before the documents folder is made. The prefix holds the characters that the desktop
+# entry's Exec must escape.
 # Run by CTest (the entry `install`).
 #   scripts/check-install.sh BUILD_DIR [CMAKE]
 set -euo pipefail
@@ -74,6 +75,9 @@ if [ "$status" -ne 0 ] || ! grep -q "^qornval: 30 frames$" "$tmp/out"; then
   fail "the installed qornval, started from another folder, did not run 30 frames (status $status)"
   tail -n 20 "$tmp/err" | sed 's/^/    /'
 fi
+# An installed build without a build number shows its version alone, not the build tree's "(dev)".
+grep -q "^qornval: version v[0-9][0-9.]*$" "$tmp/out" ||
+  fail "the installed qornval does not show its version alone: $(grep "^qornval: version" "$tmp/out" || echo none)"
 [ -f "$tmp/elsewhere/docs/props.sav" ] || fail "QV_DOCUMENTS=docs did not name the folder it was started in's docs/"
 [ -d "$tmp/elsewhere/cloud" ] || fail "QV_CLOUD=cloud did not name the folder it was started in's cloud/"
 [ -f "$tmp/elsewhere/shot.png" ] || fail "--screenshot shot.png did not land in the folder it was started in"
