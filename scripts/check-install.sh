@@ -6,8 +6,8 @@
 # starts the installed game from another folder for 30 frames, with a relative QV_DOCUMENTS,
 # QV_CLOUD and --screenshot, which must land in that folder, showing its version without the build
 # tree's "(dev)", and once more without its packs, which must end in one line naming the folder
-# searched, before the documents folder is made. The prefix holds the characters that the desktop
-# entry's Exec must escape.
+# searched, before the documents folder is made. The desktop entry of a prefix that holds the
+# characters its Exec must escape is written too, and must say that prefix.
 # Run by CTest (the entry `install`).
 #   scripts/check-install.sh BUILD_DIR [CMAKE]
 set -euo pipefail
@@ -16,8 +16,7 @@ build=$(cd "$1" && pwd)
 cmake=${2:-cmake}
 tmp=$(mktemp -d /tmp/qv_install_XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-# A prefix with the characters a desktop entry's Exec must escape, and a space.
-prefix="$tmp/pre fix \"q\`v\$1%u"
+prefix="$tmp/prefix"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 # A PNG file's "WxH" from its header; nothing for a file that is no PNG.
@@ -47,15 +46,21 @@ done
 entry="$prefix/share/applications/qornval.desktop"
 if [ -f "$entry" ]; then
   desktop-file-validate "$entry" > "$tmp/validate.log" 2>&1 || { fail "desktop-file-validate $entry"; cat "$tmp/validate.log"; }
-  # Inside Exec's quotes '"', '`' and '$' take a backslash, itself doubled as the entry's strings
-  # escape it, and '%' is doubled.
-  exec_line="Exec=\"$(printf '%s' "$prefix/bin/qornval" | sed -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')\""
-  grep -Fqx "$exec_line" "$entry" || { fail "the desktop entry does not start $prefix/bin/qornval ($exec_line)"; grep Exec "$entry"; }
+  grep -qx "Exec=\"$prefix/bin/qornval\"" "$entry" || fail "the desktop entry does not start $prefix/bin/qornval"
   grep -qx "Icon=qornval" "$entry" || fail "the desktop entry names no icon qornval"
   grep -q "^Categories=Game;" "$entry" || fail "the desktop entry is not in the Game category"
 else
   fail "share/applications/qornval.desktop is not installed"
 fi
+# The entry of a prefix holding the characters that Exec must escape, and a space, as the install
+# writes it: inside Exec's quotes '"', '`' and '$' take a backslash, itself doubled as the entry's
+# strings escape it, and '%' is doubled.
+odd="$tmp/pre fix \"q\`v\$1%u"
+DESTDIR="$tmp/dest" "$cmake" -DCMAKE_INSTALL_PREFIX="$odd" -P "$(dirname "$0")/../cmake/desktop-entry.cmake" > /dev/null
+odd_entry="$tmp/dest$odd/share/applications/qornval.desktop"
+exec_line="Exec=\"$(printf '%s' "$odd/bin/qornval" | sed -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')\""
+desktop-file-validate "$odd_entry" > "$tmp/validate.log" 2>&1 || { fail "desktop-file-validate $odd_entry"; cat "$tmp/validate.log"; }
+grep -Fqx "$exec_line" "$odd_entry" || { fail "the desktop entry of $odd does not start its bin/qornval ($exec_line)"; grep Exec "$odd_entry"; }
 # The icon in each size, the same bytes as the generator draws again.
 "$prefix/bin/qornval-samplegen" --icons "$(dirname "$0")/../samples" "$tmp/icons" || fail "qornval-samplegen --icons"
 for n in 16 32 48 64 128 256; do
