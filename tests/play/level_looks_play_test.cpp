@@ -31,6 +31,7 @@
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
+#include "play/hud_panels.h"
 #include "play/screen_box.h"
 #include "ui/Bar.h"
 #include "ui/Title.h"
@@ -156,13 +157,7 @@ std::string framing() {
         Box b = onScreen(*s, zoom);
         if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
         if (barShown && b.meets(bar)) out += " " + who + " under bar";
-        if (!isHero) return;
-        auto panel = [&](const char* name, h2d::Sprite* p) {
-            if (p && p->visible && p->parent && onScreen(*p, hz).meets(b)) out += " " + who + " under " + name;
-        };
-        panel("status", g->ui->statusBg.get());
-        panel("menu", g->ui->menuIcon.get());
-        if (g->ui->energyBar) panel("power", g->ui->energyBar->root.get());
+        if (isHero) out += hud_panels::meeting(b, " " + who + " under ");
     };
     check("hero", *g->hero, true);
     if (barShown)

@@ -38,3 +38,8 @@ function act_guard() {
 	hero.lock = false;
 	this.talk("Not bad, for a traveller.");
 }
+
+// The musician in the green robe keeps the right lane of the duel below the stage.
+function act_rariza() {
+	this.talk("Shh! Dare to play against the magus, and I keep the right lane for you.");
+}
