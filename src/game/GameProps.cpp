@@ -145,21 +145,16 @@ void GameProps::load() {
     Props = read ? read : copy(DEFAULT_PROPS);
 }
 
-namespace {
-bool saveFailureReported = false;
-}
-
 void GameProps::save() {
     // Settings that cannot be written (read-only or full folder) stay in memory: the game goes on
     // and the failure is told once; the old file stays whole, as every write replaces it atomically.
+    std::string file = hxd::Save::savePath(path()).utf8();
     try {
-        hxd::Save::save(rt::Value(Props), path(), false);
-        saveFailureReported = false;
+        auto written = hxd::Save::trySave(rt::Value(Props), path());
+        if (!written.refused.empty())
+            hxd::Save::tellRefused(file, "Settings kept in memory only: Can't write " + file + ": " + written.refused);
     } catch (const rt::Error& e) {
-        if (saveFailureReported) return;
-        saveFailureReported = true;
-        std::printf("Settings kept in memory only: %s\n", e.message().utf8().c_str());
-        std::fflush(stdout);
+        hxd::Save::tellRefused(file, "Settings kept in memory only: " + e.message().utf8());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "hxd/res/DynamicText.h"
 #include "hxd/res/Loader.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/Trace.h"
 
 namespace {
@@ -96,28 +97,54 @@ void Texts::translateRows(const ExtractTexts& table) {
     });
 }
 
-void Texts::init() {
-    rt::String lang = State::getLang();
+namespace {
+
+// A language's table and interface texts, both read before either is used; a failure of a file's
+// content names the file.
+struct LanguageTexts {
+    rt::Ref<ExtractTexts> table;
+    decltype(Texts::DATA) data;
+};
+
+LanguageTexts readTexts(const rt::String& lang) {
     auto l = loader();
-    auto table = rt::create<ExtractTexts>(lang);
+    LanguageTexts t{rt::create<ExtractTexts>(lang), {}};
     rt::String csv = rt::String("extra/lang/") + lang + rt::String(".csv");
     rt::String text = l->load(csv)->toText();
-    // Failures of the files' contents name the file.
     try {
-        table->load(text);
+        t.table->load(text);
     } catch (const rt::Error& e) {
         rt::throwError(rt::Value(e.message() + rt::String(" in ") + csv));
     }
-    translated = table;
-    translateRows(*table);
     rt::String xml = rt::String("extra/lang/") + lang + rt::String(".xml");
     if (!l->exists(xml)) xml = rt::String("texts.xml");
     text = l->load(xml)->toText();
     try {
-        load(text);
+        t.data = hxd::res::DynamicText::parse(text);
     } catch (const rt::Error& e) {
         rt::throwError(rt::Value(e.message() + rt::String(" in ") + xml));
     }
+    return t;
+}
+
+}  // namespace
+
+void Texts::init() {
+    rt::String lang = State::getLang();
+    LanguageTexts t;
+    try {
+        t = readTexts(lang);
+    } catch (const rt::Error& e) {
+        // Another language's damaged file does not stop the start: this run plays in English, and
+        // the settings keep the player's choice.
+        if (lang == rt::String("en")) throw;
+        rt::log::warning("Can't use the texts of \"" + lang.utf8() + "\" (" + e.message().utf8() + "); the game starts in English");
+        State::refuseLanguage(lang);
+        t = readTexts(State::getLang());
+    }
+    translated = t.table;
+    translateRows(*t.table);
+    DATA = t.data;
 }
 
 void Texts::load(const rt::String& xml) { DATA = hxd::res::DynamicText::parse(xml); }
