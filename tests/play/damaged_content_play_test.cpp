@@ -144,8 +144,9 @@ struct Case {
 // Each damaged script line or database row ends in its error line, and the hero flies or walks
 // on by the keys: a row of monsters without room or with none, a scroll that is no speed, a
 // tactics battle that would put the hero off the level, a laboratory battle without robots,
-// monster rows with a text for a number or figures out of range, a hero moved to no place and an
-// event handler that is no function.
+// monster rows with a text for a number or figures out of range, a hero moved to no place, an
+// event handler that is no function, a music's volume out of range and an init that calls one of
+// the script's waiting functions.
 TEST(PlayTestDamagedContent, EachDamagedLineOrRowEndsInItsErrorAndTheHeroMovesOn) {
     auto rat = [](const char* column, rt::Value v) {
         return [column, v] {
