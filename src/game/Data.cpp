@@ -182,9 +182,16 @@ void Data::checkRows(const rt::String& origin) {
             }
             for (auto& c : cols->items) {
                 auto type = cdb::member(c, "type").as<rt::EnumValue>();
-                if (!type || type->index != 6 || type->params.empty()) continue;
                 rt::String column = cdb::member(c, "name").asString();
                 rt::Value v = cdb::member(row, column);
+                // A tile's picture cut in cells of no size draws nothing.
+                if (type && type->index == 14 && !v.isNull()) {
+                    rt::Value size = cdb::member(v, "size");
+                    if (!size.isNull() && !(size.isNumber() && size.asNumber() >= 1))
+                        damaged(rt::String("Tile size ") + rt::excerpt(size.toString()) + rt::String(" in sheet ") + name +
+                                rt::String(", row ") + rowName + rt::String(", column ") + column);
+                }
+                if (!type || type->index != 6 || type->params.empty()) continue;
                 if (!v.isString() || v.asString().length() == 0) continue;
                 const std::set<std::string>* target = idsOf(type->params[0].toString());
                 if (target && !target->count(v.asString().utf8()))

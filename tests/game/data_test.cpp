@@ -144,19 +144,24 @@ TEST(DataLoad, EachDamagedRowIsOneLine) {
     struct Row {
         std::string from, to;  // a change of the fixture's text
         std::string line;      // the line it adds
+        std::string from2 = "", to2 = "";  // and a second one
     };
     const Row rows[] = {
         {"", "", ""},
         {"\"life\": 40,", "\"life\": \"lots\",", "Can't cast String to Int in sheet monster, row ogre, column life of data.cdb\n"},
+        {"\"id\": \"Wall\"", "\"id\": \"Wall\", \"icon\": {\"file\": \"icons.png\", \"size\": 0, \"x\": 0, \"y\": 0}",
+         "Tile size 0 in sheet collide, row Wall, column icon of data.cdb\n", "\"typeStr\": \"0\"\n\t\t\t\t}",
+         "\"typeStr\": \"0\"\n\t\t\t\t}, {\"name\": \"icon\", \"typeStr\": \"14\"}"},
         {"\"level\": \"forest\",\n\t\t\t\t\t\"time\": 1,", "\"level\": \"village\",\n\t\t\t\t\t\"time\": 0,", "Two rows for level village (time 0) (#0 and #1) in sheet levelData of data.cdb\n"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.to);
         std::string text = fixtureText().utf8();
-        if (!r.from.empty()) {
-            size_t at = text.find(r.from);
-            ASSERT_NE(at, std::string::npos);
-            text.replace(at, r.from.size(), r.to);
+        for (auto [from, to] : {std::pair{r.from, r.to}, std::pair{r.from2, r.to2}}) {
+            if (from.empty()) continue;
+            size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
         }
         testing::internal::CaptureStderr();
         Data::loadUtf8(text, String("data.cdb"));

@@ -291,9 +291,10 @@ TEST(PlayTestDamagedContent, ALevelRowWithoutLayersIsRefusedInEveryStyle) {
 }
 
 // A collision or tile layer of junk (a few cells for the whole grid), a layer whose data is a
-// number or whose mode is unknown fails the level's build naming the level and layer, and the
-// program goes back to the title as after any level that cannot load.
-TEST(PlayTestDamagedContent, AJunkLayerFailsTheLevelCleanly) {
+// number or whose mode is unknown, a trigger's action out of range fails the level's build naming
+// the level and the layer or the trigger, and the program goes back to the title as after any
+// level that cannot load.
+TEST(PlayTestDamagedContent, AJunkLayerOrTriggerFailsTheLevelCleanly) {
     struct Case {
         const char* what;
         std::function<void(const rt::Value& row)> damage;
@@ -315,6 +316,13 @@ TEST(PlayTestDamagedContent, AJunkLayerFailsTheLevelCleanly) {
              cdb::setMember(cdb::member(layers->get(0), "p"), rt::String("mode"), rt::Value(rt::String("wobble")));
          },
          "Level MagiMachines, layer ground: unknown layer mode wobble"},
+        {"a trigger's action out of range",
+         [](const rt::Value& row) {
+             auto action = rt::create<rt::Array>();
+             action->push(rt::Value(99));
+             cdb::setMember(cdb::member(row, "triggers").as<rt::Array>()->get(0), rt::String("action"), rt::Value(action));
+         },
+         "Level MagiMachines, trigger at ("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
