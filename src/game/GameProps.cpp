@@ -7,6 +7,7 @@
 #include "hxd/Save.h"
 #include "rt/Number.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/StaticInit.h"
 
 rt::Ref<rt::Anon> GameProps::DEFAULT_PROPS;
@@ -142,7 +143,21 @@ void GameProps::load() {
     // A file whose value is no settings record is kept too, before the defaults are written.
     if (r.found == hxd::Save::Found::Value && !read)
         hxd::Save::setAside(hxd::Save::savePath(path()).utf8(), "not a settings record");
+    if (read) takeIntoRange(*read, hxd::Save::savePath(path()).utf8());
     Props = read ? read : copy(DEFAULT_PROPS);
+}
+
+void GameProps::takeIntoRange(rt::Anon& props, const std::string& file) {
+    auto clamp = [&file](rt::Anon& record, const char* name, const char* shown, int32_t low, int32_t high) {
+        rt::Value v = record.get(rt::String(name));
+        if (!v.isNumber() || (v.asNumber() >= low && v.asNumber() <= high)) return;
+        int32_t in = v.asNumber() < low ? low : high;
+        rt::log::warning("Settings " + file + ": " + shown + " " + v.toString().utf8() + " is outside " + std::to_string(low) +
+                         " to " + std::to_string(high) + ", taken as " + std::to_string(in));
+        record.set(rt::String(name), rt::Value(in));
+    };
+    for (const char* v : {"musicVolume", "oldMusicVolume", "sfxVolume"}) clamp(props, v, v, 0, 10);
+    if (auto gfx = props.get(rt::String("gfx")).as<rt::Anon>()) clamp(*gfx, "mode", "gfx.mode", 0, QUALITY_LEVELS - 1);
 }
 
 void GameProps::save() {

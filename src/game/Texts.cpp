@@ -104,6 +104,7 @@ namespace {
 struct LanguageTexts {
     rt::Ref<ExtractTexts> table;
     decltype(Texts::DATA) data;
+    rt::String xml;  // the interface texts' file, for the English fill
 };
 
 LanguageTexts readTexts(const rt::String& lang) {
@@ -118,6 +119,7 @@ LanguageTexts readTexts(const rt::String& lang) {
     }
     rt::String xml = rt::String("extra/lang/") + lang + rt::String(".xml");
     if (!l->exists(xml)) xml = rt::String("texts.xml");
+    t.xml = xml;
     text = l->load(xml)->toText();
     try {
         t.data = hxd::res::DynamicText::parse(text);
@@ -145,9 +147,62 @@ void Texts::init() {
     translated = t.table;
     translateRows(*t.table);
     DATA = t.data;
+    fillFromEnglish(t.xml);
 }
 
 void Texts::load(const rt::String& xml) { DATA = hxd::res::DynamicText::parse(xml); }
+
+void Texts::fillFromEnglish(const rt::String& xml) {
+    const rt::String englishPath("extra/lang/en.xml");
+    auto l = loader();
+    if (!DATA || !l->exists(englishPath)) return;
+    bool english = xml == englishPath;
+    // The English file is checked against another language's, whose texts it does not take.
+    rt::String reference = englishPath;
+    if (english) {
+        reference = rt::String();
+        for (auto& lang : State::LANGS) {
+            rt::String other = rt::String("extra/lang/") + lang + rt::String(".xml");
+            if (other != englishPath && l->exists(other)) {
+                reference = other;
+                break;
+            }
+        }
+        if (reference.isNull()) return;
+    }
+    rt::Ref<rt::Anon> texts;
+    try {
+        texts = hxd::res::DynamicText::parse(l->load(reference)->toText());
+    } catch (const rt::Error&) {
+        return;  // that file's own failure is said when it is read for its language
+    }
+    // A group or text the language's file lacks would show as its key: the English one is shown,
+    // and the file's gap said once a group.
+    const std::string shown = english ? ", its texts show their keys" : ", its English texts are shown";
+    for (auto& [group, theirs] : texts->fields()) {
+        rt::Value own = DATA->get(group);
+        auto ownGroup = own.as<rt::Anon>();
+        auto theirGroup = theirs.as<rt::Anon>();
+        if (own.isNull()) {
+            if (!english) DATA->set(group, theirs);
+            rt::log::warning(xml.utf8() + (theirGroup || theirs.as<rt::Array>() ? ": no group " : ": no text ") + group.utf8() + shown);
+            continue;
+        }
+        if (!ownGroup || !theirGroup) continue;
+        std::vector<std::string> missing;
+        for (auto& [key, text] : theirGroup->fields())
+            if (!ownGroup->has(key)) {
+                if (!english) ownGroup->set(key, text);
+                missing.push_back(key.utf8());
+            }
+        if (missing.empty()) continue;
+        std::string list;
+        for (size_t i = 0; i < missing.size() && i < 3; i++) list += (i ? ", " : "") + missing[i];
+        if (missing.size() > 3) list += ", ...";
+        rt::log::warning(xml.utf8() + ": group " + group.utf8() + " lacks " + std::to_string(missing.size()) + " texts (" + list +
+                         ")" + shown);
+    }
+}
 
 // ---- fonts
 

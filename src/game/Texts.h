@@ -23,6 +23,10 @@ public:
     static inline std::set<std::string> refusedLanguages;
     // Replaces the interface texts by those of an XML document.
     static void load(const rt::String& xml);
+    // Gives the interface texts read from the language's `xml` the groups and texts of the
+    // English file they lack, each group's gap said in one line naming the file; the English file
+    // is checked against another language's.
+    static void fillFromEnglish(const rt::String& xml);
     // Writes the translations of `table` into the rows of the game database.
     static void translateRows(const ExtractTexts& table);
 };

@@ -24,6 +24,14 @@ inline double num(std::span<const rt::Value> a, size_t i, double def = 0) {
     rt::Value v = arg(a, i);
     return v.isNull() ? def : v.toFloat();
 }
+// A volume factor from 0 to 1 (`def` when absent); any other is refused where the script gives
+// it ("<op>: 3 is not a volume from 0 to 1"), so that its line is named.
+inline double volumeArg(std::span<const rt::Value> a, size_t i, double def, const char* op) {
+    double v = num(a, i, def);
+    if (!(v >= 0 && v <= 1))
+        rt::throwError(rt::Value(rt::String(op) + rt::String(": ") + rt::Value(v).toString() + rt::String(" is not a volume from 0 to 1")));
+    return v;
+}
 inline int32_t intArg(std::span<const rt::Value> a, size_t i, int32_t def = 0) {
     rt::Value v = arg(a, i);
     return v.isNull() ? def : v.toInt();

@@ -82,6 +82,7 @@ const ScriptGlobals::Entry kOps[] = {
     {"sync", &ScriptGlobals::sync},
     {"a_resume", &ScriptGlobals::a_resume},
     {"__enter", &ScriptGlobals::__enter},
+    {"__initWaits", &ScriptGlobals::__initWaits},
     {"__leave", &ScriptGlobals::__leave},
     {"__stack", &ScriptGlobals::__stack},
     {"dumpStack", &ScriptGlobals::dumpStack},
@@ -533,6 +534,11 @@ Value ScriptGlobals::a_resume(Args a) {
 Value ScriptGlobals::__enter(Args a) {
     script_globals::runner(*this).stack.push_back(str(a, 0));
     return Value();
+}
+
+Value ScriptGlobals::__initWaits(Args a) {
+    rt::throwError(Value(str(a, 0) + String(" calls ") + str(a, 1) + String(", which waits: ") + str(a, 0) +
+                         String(" runs at once, without waiting (sync(") + str(a, 1) + String(") starts it)")));
 }
 
 Value ScriptGlobals::__leave(Args) {
