@@ -132,6 +132,15 @@ TEST(DataLoad, ADuplicateLevelIdIsOneLine) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Duplicate id village in sheet levelEntry of data.cdb: the later row is used\n");
     EXPECT_EQ(cdb::member(Data::levelEntry->resolve(Value("village")), "names").asString(), String("Forest"));
+    // Any sheet with an id column is read for them, one the game keeps no index of too.
+    std::string more = fixtureText().utf8();
+    size_t sheets = more.find("\"sheets\": [");
+    ASSERT_NE(sheets, std::string::npos);
+    more.insert(sheets + 11, "{\"name\": \"bells\", \"columns\": [{\"name\": \"id\", \"typeStr\": \"0\"}], \"lines\": "
+                             "[{\"id\": \"tower\"}, {\"id\": \"tower\"}], \"separators\": [], \"props\": {}},");
+    testing::internal::CaptureStderr();
+    Data::loadUtf8(more, String("data.cdb"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Duplicate id tower in sheet bells of data.cdb: the later row is used\n");
     testing::internal::CaptureStderr();
     Data::loadUtf8(fixtureText().utf8(), String("data.cdb"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a database without duplicates says nothing";
