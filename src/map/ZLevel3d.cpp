@@ -75,8 +75,9 @@ h3d::scene::Scene* scene3d() {
     return g ? dynamic_cast<h3d::scene::Scene*>(g->s3d.get()) : nullptr;
 }
 
-// The rain's timing and drops draw from the game's seeded source, so a seeded game replays them.
-double random01() { return hxd::Math::random(); }
+// The rain's timing and drops draw from the game's seeded ambience source: a seeded game replays
+// them, and they leave the fights' draws as they are.
+double random01() { return hxd::Math::ambientRandom(); }
 
 }  // namespace
 }  // namespace zlevel3d_impl
