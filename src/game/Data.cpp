@@ -54,12 +54,17 @@ void Data::loadUtf8(std::string_view utf8, const rt::String& origin) {
         } catch (const rt::Error& e) {
             rt::throwError(rt::Value(e.message() + rt::String(" in ") + origin));
         }
-        // Two rows of one id: the later is used, as the index says; the file is damaged all the same.
-        for (auto* index : {collide.get(), monster.get(), npc.get(), active.get(), item.get(), enigma.get(), card.get(),
-                            deck.get(), levelEntry.get()})
-            for (auto& id : index->duplicates)
-                rt::log::warning("Duplicate id " + rt::excerpt(id).utf8() + " in sheet " + index->name.utf8() + " of " +
-                                 origin.utf8() + ": the later row is used");
+        // Two rows of one id in any sheet with an id column: the later is used, as an index of the
+        // sheet says; the file is damaged all the same.
+        if (auto sheets = cdb::member(root, "sheets").as<rt::Array>())
+            for (auto& sheet : sheets->items) {
+                rt::Value name = cdb::member(sheet, "name");
+                if (!name.isString()) continue;
+                auto index = rt::create<cdb::IndexId>(root, name.asString());
+                for (auto& id : index->duplicates)
+                    rt::log::warning("Duplicate id " + rt::excerpt(id).utf8() + " in sheet " + index->name.utf8() + " of " +
+                                     origin.utf8() + ": the later row is used");
+            }
         checkRows(origin);
         return;
     }

@@ -134,6 +134,20 @@ TEST(DataLoad, ADuplicateLevelIdIsOneLine) {
     EXPECT_EQ(err.rfind(line, 0), 0u) << err;
     EXPECT_EQ(err.find("Duplicate id", 1), std::string::npos) << err;
     EXPECT_EQ(cdb::member(Data::levelEntry->resolve(Value("village")), "names").asString(), String("Forest"));
+    // Any sheet with an id column is read for them, one the game keeps no index of too.
+    std::string more = fixtureText().utf8();
+    size_t sheets = more.find("\"sheets\": [");
+    ASSERT_NE(sheets, std::string::npos);
+    more.insert(sheets + 11, "{\"name\": \"bells\", \"columns\": [{\"name\": \"id\", \"typeStr\": \"0\"}], \"lines\": "
+                             "[{\"id\": \"tower\"}, {\"id\": \"tower\"}], \"separators\": [], \"props\": {}},");
+    testing::internal::CaptureStderr();
+    Data::loadUtf8(more, String("data.cdb"));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Duplicate id tower in sheet bells of data.cdb: the later row is used\n"), std::string::npos) << err;
+    testing::internal::CaptureStderr();
+    Data::loadUtf8(fixtureText().utf8(), String("data.cdb"));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Duplicate id"), std::string::npos) << "a database without duplicates names none: " << err;
 }
 
 // Each damaged row of a database read gives one line naming the file, the sheet, the row and the
