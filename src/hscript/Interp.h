@@ -308,6 +308,13 @@ private:
         }
     };
     rt::Value& slot(int32_t i) { return stack_[base_ + size_t(i)]; }
+    // A variable of the running function where it is (Local, LocalCell or Captured access): its
+    // frame slot, the cell in its slot, or its captured cell. Good until a script runs.
+    [[gnu::always_inline]] rt::Value& varRef(const Expr& x) {
+        if (x.access == VarAccess::Local) [[likely]] return slot(x.slot);
+        return cellRef(x);
+    }
+    rt::Value& cellRef(const Expr& x);
     // The cell in a slot of the running frame, made when the slot holds none yet.
     Cell& cellAt(int32_t i);
     rt::Value readVar(const Expr& e);
