@@ -3,7 +3,8 @@
 # side: the two runs of a pair alternate, every run pinned to one core, and the median processor
 # time (user + system) of each side over the runs counts. Prints the medians and their ratio
 # ours/Lua. With COUNT=1 it counts instructions instead (valgrind's callgrind, the whole process,
-# less the count of an empty script on the same side), which repeat from run to run.
+# less the count of an empty script on the same side; the median of COUNT_RUNS=3 runs, as Lua's
+# count moves by a few percent with where its tables land).
 #   bench/script/vs-lua.sh [path to qornval-script]   (RUNS=7 CORE=<last core> by default;
 #   ONLY=name runs one pair; COUNT=1 counts instructions)
 set -euo pipefail
@@ -30,10 +31,13 @@ same_output() {
   [ "$a" = "$b" ] || { echo "$(basename "$1"): the outputs differ: ours '$a', Lua '$b'" >&2; exit 1; }
 }
 
-# Instructions of one run (the whole process); the output is discarded.
+# Instructions of a run (the whole process), the median of COUNT_RUNS runs; the output is discarded.
 counted() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    awk '/Collected :/ { print $NF }'
+  local c=()
+  for ((r = 0; r < ${COUNT_RUNS:-3}; r++)); do
+    c+=("$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }')")
+  done
+  median "${c[@]}"
 }
 
 # The median of the numbers given (the mean of the middle two for an even count).

@@ -148,7 +148,7 @@ const String& nextName() {
 String countText(size_t n) { return String(std::to_string(n)); }
 
 // A script function of interpreter `in`, or null.
-inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
+[[gnu::always_inline]] inline ScriptFunction* scriptFunctionOf(const Value& f, const Interp* in) {
     if (f.type() != Type::Function) return nullptr;
     rt::Object* fo = f.object();
     auto* sf = typeid(*fo) == typeid(ScriptFunction) ? static_cast<ScriptFunction*>(fo) : nullptr;
@@ -191,7 +191,12 @@ Value ScriptFunction::call(std::span<const Value> args) {
 
 // ---- set-up ----
 
-Interp::~Interp() = default;
+Interp::~Interp() {
+    if (textWatcher_ == this) {
+        textWatcher_ = nullptr;
+        rt::String::watchUnits(INT64_MAX, nullptr);
+    }
+}
 
 void Interp::construct() {
     resetVariables();
@@ -328,16 +333,17 @@ private:
     }
     // A script function is followed to its cells.
     void reach(const Value& v) {
+        rt::Object* o = v.object();
         switch (v.type()) {
-            case Type::Array: add(v.object(), Kind::Array); break;
+            case Type::Array: add(o, Kind::Array); break;
             case Type::Anon:
-                if (typeid(*v.object()) == typeid(rt::Anon)) add(v.object(), Kind::Anon);
+                if (typeid(*o) == typeid(rt::Anon)) add(o, Kind::Anon);
                 break;
             case Type::Function:
-                if (typeid(*v.object()) == typeid(ScriptFunction)) add(v.object(), Kind::Function);
+                if (typeid(*o) == typeid(ScriptFunction)) add(o, Kind::Function);
                 break;
             case Type::Instance:
-                if (typeid(*v.object()) == typeid(Cell)) add(v.object(), Kind::Cell);
+                if (typeid(*o) == typeid(Cell)) add(o, Kind::Cell);
                 break;
             default: break;
         }
@@ -499,6 +505,7 @@ void Interp::spentChainStep() {
 }
 
 void Interp::watchText() noexcept {
+    watchedUnits_ = maxTextUnits;
     if (maxTextUnits > 0 && rt::String::liveUnits() <= maxTextUnits) {
         rt::String::watchUnits(maxTextUnits, &Interp::textPassed);
         return;
@@ -508,6 +515,10 @@ void Interp::watchText() noexcept {
 }
 
 void Interp::tripText() noexcept {
+    if (runs_ == 0) {  // between runs: the next one looks at the text again as it starts
+        textFull_ = true;
+        return;
+    }
     // A spent budget fails the next step anyway (and stays spent).
     if (textFull_ || budget_ < 0) return;
     textFull_ = true;
@@ -778,7 +789,7 @@ struct Num {
     static Num ofFloat(double f) { return Num{std::bit_cast<uint64_t>(f), Type::Float}; }
     static Num ofBool(bool b) { return Num{b ? 1u : 0u, Type::Bool}; }
     // An int, a float or a boolean; nothing for other values.
-    static Num of(const Value& v) {
+    [[gnu::always_inline]] static Num of(const Value& v) {
         if (v.isInt()) return ofInt(v.asInt());
         if (v.isFloat()) return ofFloat(v.asNumber());
         if (v.isBool()) return ofBool(v.isTrue());
@@ -1135,7 +1146,7 @@ struct Interp::Exec {
     template <int Delta, bool Prefix>
     static Value stepLocal(Interp& in, const Expr& e) {
         Value& v = in.varRef(*e.e1.get());
-        if (!v.isInt()) return in.evalUnop(e);
+        if (!v.isInt()) [[unlikely]] return unopSlow(in, e);
         int32_t old = v.asInt();
         int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
         v = Value(now);
@@ -1177,8 +1188,8 @@ struct Interp::Exec {
         if (a->hasAccessorFields()) return nullptr;
         auto& f = a->fields();
         size_t h = e.fieldHint;
-        if (h < f.size() && f[h].first.data() == e.name.data() && !e.name.isNull())
-            return const_cast<Value*>(&f[h].second);
+        // (A null name's text is no field's.)
+        if (h < f.size() && f[h].first.data() == e.name.data()) return const_cast<Value*>(&f[h].second);
         return nullptr;
     }
 
@@ -1262,8 +1273,12 @@ struct Interp::Exec {
     // A marked comparison of slots and constants as a condition, without making a value.
     template <int Op, int A, int B>
     [[gnu::always_inline]] static bool test(Interp& in, const Expr& c) {
-        const Value& a = operand<A>(in, *c.e1.get());
-        const Value& b = operand<B>(in, *c.e2.get());
+        return holds<Op>(operand<A>(in, *c.e1.get()), operand<B>(in, *c.e2.get()));
+    }
+
+    // Comparison Op of two values, as a condition.
+    template <int Op>
+    [[gnu::always_inline]] static bool holds(const Value& a, const Value& b) {
         if (a.isInt() && b.isInt()) {
             int32_t x = a.asInt(), y = b.asInt();
             if constexpr (Op == 11) return x == y;
@@ -1303,6 +1318,19 @@ struct Interp::Exec {
         return Value();
     }
 
+    // An if whose condition compares any expression on the left with a constant or a frame slot
+    // (the result of a comparator, say): the left operand evaluated, the comparison made in place.
+    template <int Op, int B>
+    static Value ifTestValue(Interp& in, const Expr& e) {
+        in.checkStack();
+        const Expr& c = *e.e1.get();
+        Value a = in.expr(*c.e1.get());
+        if (in.stop_ != Stop::None) return Value();
+        if (holds<Op>(a, operand<B>(in, *c.e2.get()))) return in.expr(*e.e2.get());
+        if (e.elseLine) in.line_ = e.elseLine;
+        return e.e3 ? in.expr(*e.e3.get()) : Value();
+    }
+
     template <int Op>
     static constexpr std::array<Fn, 8> testRow() {
         return {ifTest<Op, 0, 0>, ifTest<Op, 0, 1>, ifTest<Op, 1, 0>, ifTest<Op, 1, 1>,
@@ -1316,7 +1344,16 @@ struct Interp::Exec {
         };
         if (c.kind != ExprKind::EBinop || !c.stdOp || c.op < 11 || c.op > 16) return nullptr;
         int a = operandShape(*c.e1), b = operandShape(*c.e2);
-        if (a == kAnyOperand || b == kAnyOperand) return nullptr;
+        if (b == kAnyOperand) return nullptr;
+        if (a == kAnyOperand) {
+            if (loop || c.num) return nullptr;  // a numeric condition has its own way
+            static constexpr std::array<std::array<Fn, 2>, 6> values = {{
+                {ifTestValue<11, 0>, ifTestValue<11, 1>}, {ifTestValue<12, 0>, ifTestValue<12, 1>},
+                {ifTestValue<13, 0>, ifTestValue<13, 1>}, {ifTestValue<14, 0>, ifTestValue<14, 1>},
+                {ifTestValue<15, 0>, ifTestValue<15, 1>}, {ifTestValue<16, 0>, ifTestValue<16, 1>},
+            }};
+            return values[size_t(c.op - 11)][size_t(b)];
+        }
         return table[size_t(c.op - 11)][size_t((loop ? 4 : 0) + a * 2 + b)];
     }
 
@@ -1716,7 +1753,7 @@ struct Interp::Exec {
     template <int Delta, bool Prefix>
     static Value stepField(Interp& in, const Expr& e) {
         Value* f = slotField(in, *e.e1.get());
-        if (!f || !f->isInt()) return in.evalUnop(e);
+        if (!f || !f->isInt()) [[unlikely]] return unopSlow(in, e);
         int32_t old = f->asInt();
         int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
         *f = Value(now);
@@ -1770,9 +1807,13 @@ struct Interp::Exec {
     template <int B>
     static Value index(Interp& in, const Expr& e) {
         Num i = numOperand<B>(in, *e.e2.get());
-        if (const Value* v = element(in.varRef(*e.e1.get()), i)) return *v;
-        return in.evalIndex(e);
+        if (const Value* v = element(in.varRef(*e.e1.get()), i)) [[likely]] return *v;
+        return indexSlow(in, e);
     }
+
+    // The generic ways out of the handlers' quick paths, out of line so that those stay short.
+    [[gnu::noinline]] static Value indexSlow(Interp& in, const Expr& e) { return in.evalIndex(e); }
+    [[gnu::noinline]] static Value unopSlow(Interp& in, const Expr& e) { return in.evalUnop(e); }
 
     // a[i] = value, the array in place and a numeric index: the value first, then the array and
     // the index, as assign goes.
@@ -2447,11 +2488,14 @@ Value Interp::evalTry(const Expr& e) {
 }
 
 Value Interp::evalObject(const Expr& e) {
-    Value o(rt::Ref<rt::Anon>(new rt::Anon()));
+    rt::Ref<rt::Anon> a(new rt::Anon());
+    Value o(a);
     for (auto& f : e.fields) {
         Value v = expr(*f.e);
         if (stopped()) return Value();
-        set(o, f.name, v);
+        // Stored in place while the object has no accessors to run, as a field write is.
+        if (!a->hasAccessorFields() && !rt::Anon::isAccessorName(f.name)) a->set(f.name, std::move(v));
+        else set(o, f.name, v);
     }
     return o;
 }
