@@ -835,6 +835,7 @@ struct Interp::Exec {
     // Evaluates the arguments of a call from left to right onto the top of the value stack, from
     // `at`; false when a signal is pending.
     [[gnu::always_inline]] static bool pushArgs(Interp& in, const Expr& e, size_t at) {
+        in.checkStack();
         size_t n = e.list.size();
         in.growStack(at + n);
         in.top_ = at + n;
@@ -860,7 +861,6 @@ struct Interp::Exec {
     // generic call's choices.
     template <bool Global>
     static Value callVar(Interp& in, const Expr& e) {
-        in.checkStack();
         size_t n = e.list.size();
         size_t at = in.top_;
         ArgArea area{in, at};
@@ -874,12 +874,18 @@ struct Interp::Exec {
             g = &in.varRef(callee);
         }
         area.armed = false;
-        ScriptFunction* sf = scriptFunctionOf(*g, &in);
+        return callFound(in, *g, at, n);
+    }
+
+    // Calls the function value f, found where the call names it, on the n arguments at the top
+    // of the value stack from `at`, which the call takes over.
+    [[gnu::always_inline]] static Value callFound(Interp& in, const Value& f, size_t at, size_t n) {
+        ScriptFunction* sf = scriptFunctionOf(f, &in);
         if (!sf) [[unlikely]] {
-            Value f = *g;
-            return in.callOther(f, at, n, false);
+            Value held = f;  // where it was found may change meanwhile
+            return in.callOther(held, at, n, false);
         }
-        rt::Ref<ScriptFunction> hold(sf);  // the call may replace the variable
+        rt::Ref<ScriptFunction> hold(sf);  // the call may replace the variable or the field
         return in.runCall(*sf, at, n);
     }
 
@@ -888,7 +894,6 @@ struct Interp::Exec {
     // interpreter runs on the arguments where they were evaluated, another function is called
     // with them. Anything else goes through fcall.
     static Value callMethod(Interp& in, const Expr& e) {
-        in.checkStack();
         size_t n = e.list.size();
         size_t at = in.top_;
         ArgArea area{in, at};
@@ -909,12 +914,7 @@ struct Interp::Exec {
             if (rt::Anon* a = plainFields(*o)) fv = fieldAt(*a, callee);
         if (fv && fv->type() == Type::Function) {
             area.armed = false;
-            if (ScriptFunction* sf = scriptFunctionOf(*fv, &in)) {
-                rt::Ref<ScriptFunction> hold(sf);  // the call may replace the field
-                return in.runCall(*sf, at, n);
-            }
-            Value f = *fv;
-            return in.callOther(f, at, n, false);
+            return callFound(in, *fv, at, n);
         }
         if (o->isNull()) raise(ErrorKind::EInvalidAccess, Value(callee.name));
         // The binding's fcall gets the arguments off the stack, which the scripts it runs may move.
@@ -2103,22 +2103,9 @@ Value Interp::evalCall(const Expr& e, bool tail) {
         return fcall(o, callee.name, list);
     }
     // The arguments go on top of the value stack, where a script callee's frame will begin.
-    struct Area {
-        Interp& in;
-        size_t at;
-        bool armed = true;
-        ~Area() {
-            if (armed) in.dropTo(at);
-        }
-    } area{*this, top_};
     size_t at = top_;
-    growStack(at + n);
-    top_ = at + n;
-    for (size_t i = 0; i < n; i++) {
-        Value v = expr(*e.list[i].get());  // may grow the stack: stored by index afterwards
-        if (stopped()) return Value();
-        stack_[at + i] = std::move(v);
-    }
+    Exec::ArgArea area{*this, at};
+    if (!Exec::pushArgs(*this, e, at)) return Value();
     rt::Ref<ScriptFunction> sf;
     Value f;
     if (callee.kind == ExprKind::EIdent && callee.access == VarAccess::Global) {
