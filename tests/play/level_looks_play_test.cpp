@@ -3,6 +3,7 @@
 // backdrop rather than an empty sky, the hero and the bosses in the view clear of the HUD (and in
 // the side views redrawn clear of the touch pad), and every boss it holds has a figure that draws;
 // a boss room of a side view frames the boss with the hero below his bar.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -439,8 +440,10 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
                 Game::gotoTitle(true);
             });
         }
-        // In the mine, the hero walks into Plum's arena.
+        // In the mine, the hero walks into Plum's arena; in the laboratory's hall he walks up from
+        // its south end into Reno's ring, where the fight starts.
         if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
+        if (std::string(levels[i]).rfind("LaboEntrance", 0) == 0) s.keyDown(i * STAY + 5, SDLK_UP).keyUp(i * STAY + 110, SDLK_UP);
         std::string label = levels[i];
         s.screenshot(i * STAY + shotAt[i], label.substr(0, label.find(':')));
     }
