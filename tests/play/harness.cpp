@@ -471,7 +471,7 @@ void afterFrame(int frame) {
         if (auto& last = h3d::impl::FrameCapture::last) {
             p = takePicture(*last);
             if (!child->pictureBase.empty())
-                h3d::impl::FrameCapture::writePng(
+                h3d::impl::FrameCapture::writeScreenPng(
                     *last, child->pictureBase + (shot->label.empty() ? "" : "-" + shot->label) + ".png");
         }
         p.frame = frame;
