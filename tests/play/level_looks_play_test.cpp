@@ -453,8 +453,9 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         // cell).
         const auto& pic = r.pictures[i];
         const int tile = std::atoi(r.watches["tile"][(i + 1) * SPAN - 1].c_str());
-        double grass = grassSameness(pic), repeats = tileRepeats(pic, tile);
+        double grass = -1, repeats = -1;
         if (std::set<std::string>{"TileYard:3", "MagiMachines:3", "Foreland:3", "FirstVillage:1"}.count(levels[i])) {
+            grass = grassSameness(pic);
             EXPECT_LE(grass, 0.5) << "the grass's share in its commonest colour";
         }
         if (levels[i] == "Foreland:3") {
@@ -464,11 +465,11 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
             EXPECT_EQ(redOnEdges(pic), 0) << "bricks cut by the frame";
         }
         if (std::set<std::string>{"TrollHall:0", "PFinalBoss:0", "GhostForestCave:0"}.count(levels[i])) {
+            repeats = tileRepeats(pic, tile);
             EXPECT_LE(repeats, 0.5) << "pixels repeating the one a tile to their right";
         }
-        std::printf("%s: %.2f flat, %d shores, %.2f plain rows, %.2f grass, %.2f repeats, %d water,%s %s; %s\n", levels[i].c_str(),
-                    flat, shores, plain, grass, repeats, above ? straightWater(pic, 3 * tile) : -1, framed.c_str(), seen.c_str(),
-                    side.c_str());
+        std::printf("%s: %.2f flat, %d shores, %.2f plain rows, %.2f grass, %.2f repeats,%s %s; %s\n", levels[i].c_str(), flat,
+                    shores, plain, grass, repeats, framed.c_str(), seen.c_str(), side.c_str());
     }
 }
 
