@@ -242,7 +242,7 @@ int straightWater(const play::Report::Picture& p, int run) {
 }
 
 // The share of the grass's pixels (the HUD's top band left out) in its one commonest colour: a
-// meadow of one speckled tile is nine tenths one green, grass in tufts and patches far less; 0
+// meadow of one speckled tile is about half one green, grass in tufts and patches far less; 0
 // where the picture holds little grass.
 double grassSameness(const play::Report::Picture& p) {
     std::map<uint32_t, int> counts;
@@ -446,8 +446,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
             EXPECT_EQ(side, "hero boss");
         }
         // The levels dressed since: the antik yards' and the first village's grass in tufts and
-        // patches (one speckled green took nine tenths of it), the Foreland's river winding
-        // between its rims (rectangles of water ran five tiles straight), the tile yard's roof
+        // patches (one speckled green took about half of it), the Foreland's river winding
+        // between its rims (its rectangles of water ran straight for more than three tiles), the tile yard's roof
         // whole in the view (the frame cut its bricks), and the halls of the mountain behind
         // their backdrops in varied rock (one tile of rock over one of back wall repeated at every
         // cell).
@@ -456,7 +456,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         double grass = -1, repeats = -1;
         if (std::set<std::string>{"TileYard:3", "MagiMachines:3", "Foreland:3", "FirstVillage:1"}.count(levels[i])) {
             grass = grassSameness(pic);
-            EXPECT_LE(grass, 0.5) << "the grass's share in its commonest colour";
+            EXPECT_LE(grass, 0.35) << "the grass's share in its commonest colour";
         }
         if (levels[i] == "Foreland:3") {
             EXPECT_EQ(straightWater(pic, 3 * tile), 0) << "straight edges of water three tiles long";
