@@ -1,8 +1,9 @@
 // Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
-// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, a side view its
+// a ground drawn in tiles, not one flat colour, no pond or lava pit cut out of the ground, a side view its
 // backdrop rather than an empty sky, the hero and the bosses in the view clear of the HUD (and in
 // the side views redrawn clear of the touch pad), and every boss it holds has a figure that draws;
 // a boss room of a side view frames the boss with the hero below his bar.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,7 +164,6 @@ std::string bossGauge() {
 }
 
 using play::Box;
-using play::onScreen;
 
 // Whether the level shown is seen from above in 2D (a top-down level or a world map, not of the
 // futur): where its water meets grass, and where its hero and bosses stand, are read.
@@ -172,51 +172,29 @@ bool seenFromAbove2d() {
     return g && g->level && (g->mode == Game::TopDown || g->mode == Game::WorldMap) && !(g->state && g->state->currentTime == 2);
 }
 
-// In a 2D level seen from above, where the hero and the bosses stand on the screen: " hero out"
-// when the hero's figure is not wholly in the view, " hero under <panel>" when a HUD panel or the
-// boss bar covers it, and the same for each boss whose bar is shown ("<boss> out", "<boss> under
-// bar"); empty when all are in the view, clear of the HUD.
-std::string framing() {
-    Game* g = Game::inst.get();
-    if (!seenFromAbove2d() || !g->hero || !g->ui || !g->sfx || !g->ui->s2d) return "";
-    int zoom = g->sfx->get_zoom(), hz = g->ui->s2d->get_zoom();
-    Box screen{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
-    Box bar;
-    bool barShown = g->ui->bossBar && g->ui->bossBar->visible && g->ui->bossBar->parent;
-    if (barShown) bar = onScreen(*g->ui->bossBar, hz);
-    std::string out;
-    auto check = [&](const std::string& who, ent::Entity& e, bool isHero) {
-        h2d::Sprite* s = e.sprite && e.sprite->anim ? static_cast<h2d::Sprite*>(e.sprite->anim.get()) : nullptr;
-        if (!s || !e.sprite->get_visible()) return;
-        Box b = onScreen(*s, zoom);
-        if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
-        if (barShown && b.meets(bar)) out += " " + who + " under bar";
-        if (isHero) out += hud_panels::meeting(b, " " + who + " under ");
-    };
-    check("hero", *g->hero, true);
-    if (barShown)
-        for (auto& e : g->entities) {
-            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
-            if (f && !e->isRemoved() && f->isBoss()) check(e->kind.name.utf8(), *e, false);
-        }
-    return out;
-}
+// In a 2D level seen from above, where the hero and the bosses stand on the screen (hud_panels):
+// empty when all are wholly in the view, clear of the HUD's panels and the boss bar.
+std::string framing() { return seenFromAbove2d() ? hud_panels::framing() : std::string(); }
 
-// The colour channels of the picture's pixel, and whether they read as water or as grass.
-std::array<int, 3> rgbAt(const play::Report::Picture& p, int x, int y) {
+using Rgb = std::array<int, 3>;
+
+// The colour channels of the picture's pixel.
+Rgb rgbAt(const play::Report::Picture& p, int x, int y) {
     uint32_t c = p.at(x, y);
     return {int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
 }
-bool isWater(const std::array<int, 3>& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; }
-bool isGrass(const std::array<int, 3>& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; }
 
-// Straight runs of an edge between neighbouring pixels that `meet` (a predicate of two colours),
-// each at least `run` pixels long, along the picture's rows and columns.
-template <typename Meet>
-int straightEdges(const play::Report::Picture& p, int run, Meet meet) {
-    auto at = [&](int x0, int y0, int x1, int y1) { return meet(rgbAt(p, x0, y0), rgbAt(p, x1, y1)); };
+// Straight runs of an edge where a liquid meets its shore with nothing between them, each at least
+// `run` pixels long, along the picture's columns (the sides of a pool) and, unless only its sides
+// are read (seen from the side, a pool's surface lies flat), its rows: a pond or a pit cut out of
+// the ground as a rectangle.
+int hardEdges(const play::Report::Picture& p, int run, bool (*liquid)(const Rgb&), bool (*shore)(const Rgb&), bool sidesOnly) {
+    auto at = [&](int x0, int y0, int x1, int y1) {
+        auto a = rgbAt(p, x0, y0), b = rgbAt(p, x1, y1);
+        return (liquid(a) && shore(b)) || (shore(a) && liquid(b));
+    };
     int runs = 0;
-    for (int y = 0; y + 1 < p.height; y++)
+    for (int y = 0; y + 1 < p.height && !sidesOnly; y++)
         for (int x = 0, n = 0; x <= p.width; x++) {
             bool m = x < p.width && at(x, y, x, y + 1);
             n = m ? n + 1 : (runs += n >= run, 0);
@@ -229,16 +207,19 @@ int straightEdges(const play::Report::Picture& p, int run, Meet meet) {
     return runs;
 }
 
-// Straight runs of a shore where water meets grass with nothing between them: a pond cut out of
-// the grass as a rectangle.
-int hardShores(const play::Report::Picture& p, int run) {
-    return straightEdges(p, run, [](auto a, auto b) { return (isWater(a) && isGrass(b)) || (isGrass(a) && isWater(b)); });
+bool water(const Rgb& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; }
+bool grass(const Rgb& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; }
+bool lava(const Rgb& c) { return c[0] > 180 && c[0] > c[1] + 80 && c[1] > 50 && c[2] < 90; }
+// Grey rock, lit or in shade: not the dark crust of a rim, whose red stands out.
+bool stone(const Rgb& c) {
+    auto [lo, hi] = std::minmax({c[0], c[1], c[2]});
+    return hi - lo < 32 && hi > 50 && hi < 180;
 }
 
 // Straight runs of water's edge, whatever lies beside it: a river drawn as rectangles of water,
 // even where a rim parts it from the grass.
 int straightWater(const play::Report::Picture& p, int run) {
-    return straightEdges(p, run, [](auto a, auto b) { return isWater(a) != isWater(b); });
+    return hardEdges(p, run, water, [](const Rgb& c) { return !water(c); }, false);
 }
 
 // The share of the grass's pixels (the HUD's top band left out) in its one commonest colour: a
@@ -249,7 +230,7 @@ double grassSameness(const play::Report::Picture& p) {
     int all = 0, most = 0;
     for (int y = 3 * std::max(16, 16 * p.width / 480); y < p.height; y++)
         for (int x = 0; x < p.width; x++)
-            if (isGrass(rgbAt(p, x, y))) most = std::max(most, ++counts[p.at(x, y)]), all++;
+            if (grass(rgbAt(p, x, y))) most = std::max(most, ++counts[p.at(x, y)]), all++;
     return all * 20 < p.width * p.height ? 0 : double(most) / all;
 }
 
@@ -267,7 +248,7 @@ double tileRepeats(const play::Report::Picture& p, int tile) {
 // The pixels on the picture's right and bottom edges that are a brick's red: a block of bricks
 // the frame cuts as the level starts.
 int redOnEdges(const play::Report::Picture& p) {
-    auto red = [](const std::array<int, 3>& c) { return c[0] > c[1] + 60 && c[0] > c[2] + 60; };
+    auto red = [](const Rgb& c) { return c[0] > c[1] + 60 && c[0] > c[2] + 60; };
     int n = 0;
     for (int y = 0; y < p.height; y++) n += red(rgbAt(p, p.width - 1, y));
     for (int x = 0; x < p.width; x++) n += red(rgbAt(p, x, p.height - 1));
@@ -370,14 +351,17 @@ std::string sideFraming() {
 // water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
 // without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
 // grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
-// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss whose bar is
-// shown too (the north cavern's golem waited out of the view, under the bar, as the hero came in).
-// In a side view: at most three rows of blocks in ten one colour across (the ridge, the climb, the
-// rooftops and the flight showed an empty dotted sky over a strip of ground).
+// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss too (the north
+// cavern's golem waited out of the view, under the bar, as the hero came in; the arena's Vadid
+// under the bar, the laboratory's Reno out of the view above it). In a side view: at most three
+// rows of blocks in ten one colour across (the ridge, the climb, the rooftops and the flight showed
+// an empty dotted sky over a strip of ground), and no straight side of a pool where lava meets
+// stone (the sewers' pit was a rectangle of lava cut into the rock; the surface lies flat, and the
+// lava of the levels seen from above meets the fortresses' walls, which are built straight).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
-    const std::set<std::string> bossRooms = {"NorthCavern:0"};
+    const std::set<std::string> bossRooms = {"NorthCavern:0", "Colosseum:0", "LaboEntrance:1"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     const int frames = int(levels.size()) * SPAN;
     Scenario s;
@@ -422,7 +406,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
         bool above = r.watches["above"][(i + 1) * SPAN - 1] == "2d";
         // A shore of three quarters of a tile's side at the past's zoom on this screen.
-        int shores = above ? hardShores(r.pictures[i], 48) : 0;
+        int shores = above ? hardEdges(r.pictures[i], 48, water, grass, false) : 0;
         EXPECT_EQ(shores, 0) << "straight shores of water on grass";
         const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
         EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
@@ -433,6 +417,9 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         // wall took four rows in seven (the ridge, the climb, the rooftops, the flight).
         double plain = seen.find(" map.PlatformLevel") != std::string::npos ? plainRows(r.pictures[i]) : 0;
         EXPECT_LE(plain, 0.3) << "rows of one colour: " << plain;
+        // A lava pit's side of most of a platform cell of the past on this screen.
+        int lavaEdges = seen.find(" map.PlatformLevel") != std::string::npos ? hardEdges(r.pictures[i], 24, lava, stone, true) : 0;
+        EXPECT_EQ(lavaEdges, 0) << "straight sides of lava on stone";
         // The side views whose starts were redrawn show the hero whole and clear of the touch pad
         // (it stood under the stick on the strip of ground), and the troll king in sight below
         // his bar (he stood forty cells off).
@@ -453,10 +440,10 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         // cell).
         const auto& pic = r.pictures[i];
         const int tile = std::atoi(r.watches["tile"][(i + 1) * SPAN - 1].c_str());
-        double grass = -1, repeats = -1;
+        double sameness = -1, repeats = -1;
         if (std::set<std::string>{"TileYard:3", "MagiMachines:3", "Foreland:3", "FirstVillage:1"}.count(levels[i])) {
-            grass = grassSameness(pic);
-            EXPECT_LE(grass, 0.35) << "the grass's share in its commonest colour";
+            sameness = grassSameness(pic);
+            EXPECT_LE(sameness, 0.35) << "the grass's share in its commonest colour";
         }
         if (levels[i] == "Foreland:3") {
             EXPECT_EQ(straightWater(pic, 3 * tile), 0) << "straight edges of water three tiles long";
@@ -468,8 +455,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
             repeats = tileRepeats(pic, tile);
             EXPECT_LE(repeats, 0.5) << "pixels repeating the one a tile to their right";
         }
-        std::printf("%s: %.2f flat, %d shores, %.2f plain rows, %.2f grass, %.2f repeats,%s %s; %s\n", levels[i].c_str(), flat,
-                    shores, plain, grass, repeats, framed.c_str(), seen.c_str(), side.c_str());
+        std::printf("%s: %.2f flat, %d shores, %d lava edges, %.2f plain rows, %.2f grass, %.2f repeats,%s %s; %s\n",
+                    levels[i].c_str(), flat, shores, lavaEdges, plain, sameness, repeats, framed.c_str(), seen.c_str(), side.c_str());
     }
 }
 
@@ -522,8 +509,10 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
                 Game::gotoTitle(true);
             });
         }
-        // In the mine, the hero walks into Plum's arena.
+        // In the mine, the hero walks into Plum's arena; in the laboratory's hall he walks up from
+        // its south end into Reno's ring, where the fight starts.
         if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
+        if (std::string(levels[i]).rfind("LaboEntrance", 0) == 0) s.keyDown(i * STAY + 5, SDLK_UP).keyUp(i * STAY + 110, SDLK_UP);
         std::string label = levels[i];
         s.screenshot(i * STAY + shotAt[i], label.substr(0, label.find(':')));
     }
