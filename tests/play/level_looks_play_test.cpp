@@ -178,28 +178,30 @@ std::string framing() { return seenFromAbove2d() ? hud_panels::framing() : std::
 
 using Rgb = std::array<int, 3>;
 
+// The colour channels of the picture's pixel.
+Rgb rgbAt(const play::Report::Picture& p, int x, int y) {
+    uint32_t c = p.at(x, y);
+    return {int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
+}
+
 // Straight runs of an edge where a liquid meets its shore with nothing between them, each at least
 // `run` pixels long, along the picture's columns (the sides of a pool) and, unless only its sides
 // are read (seen from the side, a pool's surface lies flat), its rows: a pond or a pit cut out of
 // the ground as a rectangle.
 int hardEdges(const play::Report::Picture& p, int run, bool (*liquid)(const Rgb&), bool (*shore)(const Rgb&), bool sidesOnly) {
-    auto rgb = [&](int x, int y) {
-        uint32_t c = p.at(x, y);
-        return Rgb{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
-    };
-    auto meet = [&](int x0, int y0, int x1, int y1) {
-        auto a = rgb(x0, y0), b = rgb(x1, y1);
+    auto at = [&](int x0, int y0, int x1, int y1) {
+        auto a = rgbAt(p, x0, y0), b = rgbAt(p, x1, y1);
         return (liquid(a) && shore(b)) || (shore(a) && liquid(b));
     };
     int runs = 0;
     for (int y = 0; y + 1 < p.height && !sidesOnly; y++)
         for (int x = 0, n = 0; x <= p.width; x++) {
-            bool m = x < p.width && meet(x, y, x, y + 1);
+            bool m = x < p.width && at(x, y, x, y + 1);
             n = m ? n + 1 : (runs += n >= run, 0);
         }
     for (int x = 0; x + 1 < p.width; x++)
         for (int y = 0, n = 0; y <= p.height; y++) {
-            bool m = y < p.height && meet(x, y, x + 1, y);
+            bool m = y < p.height && at(x, y, x + 1, y);
             n = m ? n + 1 : (runs += n >= run, 0);
         }
     return runs;
@@ -212,6 +214,45 @@ bool lava(const Rgb& c) { return c[0] > 180 && c[0] > c[1] + 80 && c[1] > 50 && 
 bool stone(const Rgb& c) {
     auto [lo, hi] = std::minmax({c[0], c[1], c[2]});
     return hi - lo < 32 && hi > 50 && hi < 180;
+}
+
+// Straight runs of water's edge, whatever lies beside it: a river drawn as rectangles of water,
+// even where a rim parts it from the grass.
+int straightWater(const play::Report::Picture& p, int run) {
+    return hardEdges(p, run, water, [](const Rgb& c) { return !water(c); }, false);
+}
+
+// The share of the grass's pixels (the HUD's top band left out) in its one commonest colour: a
+// meadow of one speckled tile is about half one green, grass in tufts and patches far less; 0
+// where the picture holds little grass.
+double grassSameness(const play::Report::Picture& p) {
+    std::map<uint32_t, int> counts;
+    int all = 0, most = 0;
+    for (int y = 3 * std::max(16, 16 * p.width / 480); y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (grass(rgbAt(p, x, y))) most = std::max(most, ++counts[p.at(x, y)]), all++;
+    return all * 20 < p.width * p.height ? 0 : double(most) / all;
+}
+
+// The share of the picture's pixels (the HUD's top band left out) that repeat the pixel one tile
+// of `tile` pixels to their right: a side view drawn in one tile of rock over one tile of back
+// wall repeats nearly all of them; a backdrop behind the play and a rock of varied tiles few.
+double tileRepeats(const play::Report::Picture& p, int tile) {
+    if (tile <= 0 || tile >= p.width) return 1;
+    long same = 0, all = 0;
+    for (int y = 3 * std::max(16, 16 * p.width / 480); y < p.height; y++)
+        for (int x = 0; x + tile < p.width; x++) same += p.at(x, y) == p.at(x + tile, y), all++;
+    return all ? double(same) / double(all) : 1;
+}
+
+// The pixels on the picture's right and bottom edges that are a brick's red: a block of bricks
+// the frame cuts as the level starts.
+int redOnEdges(const play::Report::Picture& p) {
+    auto red = [](const Rgb& c) { return c[0] > c[1] + 60 && c[0] > c[2] + 60; };
+    int n = 0;
+    for (int y = 0; y < p.height; y++) n += red(rgbAt(p, p.width - 1, y));
+    for (int x = 0; x < p.width; x++) n += red(rgbAt(p, x, p.height - 1));
+    return n;
 }
 
 // The share of the picture's rows of blocks (the HUD's top band left out) that are one colour
@@ -331,6 +372,11 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     s.watch("framing", framing);
     s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
     s.watch("side", sideFraming);
+    // A cell's side on the screen, in pixels.
+    s.watch("tile", [] {
+        Game* g = Game::inst.get();
+        return g && g->level && g->sfx ? std::to_string(std::lround(g->level->cellSize * g->sfx->get_zoom())) : std::string("0");
+    });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -386,8 +432,31 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         if (levels[i] == "TrollHall:0") {
             EXPECT_EQ(side, "hero boss");
         }
-        std::printf("%s: %.2f flat, %d shores, %d lava edges, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores,
-                    lavaEdges, plain, framed.c_str(), seen.c_str(), side.c_str());
+        // The levels dressed since: the antik yards' and the first village's grass in tufts and
+        // patches (one speckled green took about half of it), the Foreland's river winding
+        // between its rims (its rectangles of water ran straight for more than three tiles), the tile yard's roof
+        // whole in the view (the frame cut its bricks), and the halls of the mountain behind
+        // their backdrops in varied rock (one tile of rock over one of back wall repeated at every
+        // cell).
+        const auto& pic = r.pictures[i];
+        const int tile = std::atoi(r.watches["tile"][(i + 1) * SPAN - 1].c_str());
+        double sameness = -1, repeats = -1;
+        if (std::set<std::string>{"TileYard:3", "MagiMachines:3", "Foreland:3", "FirstVillage:1"}.count(levels[i])) {
+            sameness = grassSameness(pic);
+            EXPECT_LE(sameness, 0.35) << "the grass's share in its commonest colour";
+        }
+        if (levels[i] == "Foreland:3") {
+            EXPECT_EQ(straightWater(pic, 3 * tile), 0) << "straight edges of water three tiles long";
+        }
+        if (levels[i] == "TileYard:3") {
+            EXPECT_EQ(redOnEdges(pic), 0) << "bricks cut by the frame";
+        }
+        if (std::set<std::string>{"TrollHall:0", "PFinalBoss:0", "GhostForestCave:0"}.count(levels[i])) {
+            repeats = tileRepeats(pic, tile);
+            EXPECT_LE(repeats, 0.5) << "pixels repeating the one a tile to their right";
+        }
+        std::printf("%s: %.2f flat, %d shores, %d lava edges, %.2f plain rows, %.2f grass, %.2f repeats,%s %s; %s\n",
+                    levels[i].c_str(), flat, shores, lavaEdges, plain, sameness, repeats, framed.c_str(), seen.c_str(), side.c_str());
     }
 }
 

@@ -286,6 +286,47 @@ void turf(Canvas& c, Rect r, int rgb) {
     }
 }
 
+// Grass seen from above, over the whole region: patches of three tones a little lighter or darker,
+// tufts of three blades (dark at their foot, lit at their tips) and a speckle, so that a meadow of
+// one tile repeated reads as grass, not as a flat colour. The pattern is the tile's own, so that
+// it meets its neighbours without a seam.
+void meadow(Canvas& c, Rect r, int rgb) {
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            int lx = (x - r.x) % TILE, ly = (y - r.y) % TILE;
+            // Patches of 4 x 4 pixels, their corners broken by the speckle.
+            double f = 0.95 + 0.05 * double(noise(lx / 4, ly / 4, rgb + 11) % 3);
+            uint32_t n = noise(x, y, rgb) % 17;
+            c.put(x, y, opaque(scaled(rgb, n == 0 ? f * 1.12 : n == 1 ? f * 0.88 : f)));
+        }
+    for (int ty = r.y; ty < r.y + r.h; ty += TILE)
+        for (int tx = r.x; tx < r.x + r.w; tx += TILE)
+            for (int k = 0; k < 3; k++) {
+                // Each tuft in its own third of the tile, so that they do not meet.
+                uint32_t n = noise(tx + k, ty, rgb + 12);
+                int bx = tx + 1 + int(n % uint32_t(TILE - 4)), by = ty + 1 + k * (TILE / 3) + int(n / 16 % 3);
+                // Blades lit from above over their shadowed foot.
+                for (int dx = 0; dx < 3; dx++) c.put(bx + dx, by + 2, opaque(scaled(rgb, 0.8)));
+                c.put(bx, by + 1, opaque(scaled(rgb, 1.12)));
+                c.put(bx + 1, by + 1, opaque(scaled(rgb, 1.06)));
+                c.put(bx + 2, by + 1, opaque(scaled(rgb, 1.12)));
+                c.put(bx + 1, by, opaque(scaled(rgb, 1.18)));
+            }
+}
+
+// A ledge of stone seen from the side, over the whole region: the rock's stones under a lip lit
+// from above (a bright edge, uneven along its length, and a lit row under it) with a ragged shadow
+// under the lip, so that a floor of it reads as the top of the rock with depth beneath.
+void ledge(Canvas& c, Rect r, int rgb) {
+    rock(c, r, scaled(rgb, 0.92));
+    for (int x = r.x; x < r.x + r.w; x++) {
+        uint32_t n = noise(x, r.y, rgb + 13);
+        c.put(x, r.y, opaque(scaled(rgb, n % 4 ? 1.5 : 1.3)));
+        c.put(x, r.y + 1, opaque(scaled(rgb, n % 3 ? 1.22 : 1.1)));
+        if (n % 5 < 3) c.put(x, r.y + 2, opaque(scaled(rgb, 0.62)));
+    }
+}
+
 // A lit window in a wall of bricks, over the whole region: the wall's courses in a dark blue-grey
 // round a dark frame whose four panes glow in the colour, brighter at their top, over a pale sill.
 void window(Canvas& c, Rect r, int rgb) {
@@ -350,6 +391,8 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
     else if (style == "lantern") lantern(c, r, rgb);
     else if (style == "stones") stones(c, r, rgb);
     else if (style == "turf") turf(c, r, rgb);
+    else if (style == "meadow") meadow(c, r, rgb);
+    else if (style == "ledge") ledge(c, r, rgb);
     else if (style == "window") window(c, r, rgb);
     else if (style == "roof") roof(c, r, rgb);
     else if (style == "flowers") flowers(c, r, rgb);
