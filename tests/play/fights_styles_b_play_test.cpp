@@ -615,7 +615,9 @@ CardDuel cardDuelOf(const std::vector<std::string>& w) {
 
 Scenario cardDuel(const std::shared_ptr<CardPlayer>& p, int frames) {
     Scenario s;
-    s.screen(480, 270).atChapter(Step::PCapital).frames(frames).playerKeysOnly().watch("fight", cardFight);
+    // A seed whose first duel the master plays, sells and strikes in before he falls (his hand is a
+    // random draw).
+    s.screen(480, 270).atChapter(Step::PCapital).seed(4).frames(frames).playerKeysOnly().watch("fight", cardFight);
     // Before the card master (9, 8), facing him, placed as the way to the rhythm duel places the hero.
     s.call(30, [] { rhythm_presser::placeHero(8.5, 8.5, 6); });
     for (int f = 40; f < frames; f++) s.call(f, [p] { p->step(); });

@@ -298,7 +298,9 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     constexpr int START = 30, FRAMES = 1800;  // six wounds beat Vadid (life 200), then the course's two stays
     course = Course();
     Scenario s;
-    s.screen(480, 270).frames(FRAMES).atChapter(Step::Col);
+    // The sewers' objects come and go with the draws (a seed whose first stay holds at its lowest no
+    // fewer than the second's).
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Col).seed(4);
     s.call(START, [] {
         auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
         h.sprite->set_x(10.0);
