@@ -299,7 +299,9 @@ TEST(PlayTestVadid, TheDuelEndsWhenVadidIsWoundedInsideHisWindows) {
     constexpr int START = 30, FRAMES = 1800;  // six wounds beat Vadid (life 200), then the course's two stays
     course = Course();
     Scenario s;
-    s.screen(480, 270).frames(FRAMES).atChapter(Step::Col);
+    // A seed on which the blows fall both inside and outside Vadid's windows and the second stay in
+    // the sewers holds no more objects than the first (both follow the draws).
+    s.screen(480, 270).frames(FRAMES).atChapter(Step::Col).seed(12);
     s.call(START, [] {
         auto& h = dynamic_cast<ent::z::Hero&>(*Game::inst->hero);
         h.sprite->set_x(10.0);
