@@ -15,16 +15,20 @@
 #include <vector>
 
 #include "ent/HeroApi.h"
+#include "ent/active/CheckPoint.h"
 #include "ent/active/Pushables.h"
 #include "ent/p/Hero.h"
 #include "ent/p/Mob.h"
+#include "ent/z/Hero.h"
 #include "ent/z/Mob.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "game/State.h"
+#include "logic/Logic.h"
 #include "map/Level.h"
 #include "play/actives_play.h"
 #include "play/chapter_steps.h"
+#include "play/fight_watch.h"
 #include "play/harness.h"
 #include "play/hud_panels.h"
 #include "play/walk_arrow.h"
@@ -455,12 +459,16 @@ TEST(PlayTestAdventureChapters, Forest2) {
 }
 
 // The same way on as a new player takes it, at the first level (30 life, as the story's route
-// leaves a player who fought little): through the trunk into the mountain pass, where he stands a
-// few seconds pressing nothing, as one does on arriving, and then walks the road north to the
-// jail. He lives, and his figure never goes under the HUD's panels.
+// leaves a player who fought little): the trunk pushed with Deza, east into the mountain pass with
+// the arrow held until the road's crystal takes him, where he stands a few seconds pressing
+// nothing, as one does on arriving. A death there (reached at once, not fought), "Continue" chosen
+// by the keys, and again nothing pressed where the game brings him back; then he walks the road
+// north to the jail. Both times he has his moment before a blow, he lives, and his figure never
+// goes under the HUD's panels.
 TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
     constexpr int IDLE = 360;  // frames the player looks before pressing anything (6 s)
-    const int frames = 2200;
+    constexpr size_t LOOK = 1, DEATH = 2, LOOK_AGAIN = 3;  // the legs
+    const int frames = 3000;
     Scenario s;
     s.frames(frames).screen(1280, 720).watch("level", chapters::levelWatch).watch("hero", heroWatch);
     s.watch("leg", [] { return std::to_string(route.at); });
@@ -471,20 +479,45 @@ TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
             st.life = st.level->life;
         });
     });
-    s.call(5 + chapters::TURN - 1, [] {
+    // The pass's crystal, lit once the hero has touched it.
+    auto onCrystal = [] {
+        auto* c = inLevel("MountainPass") ? dynamic_cast<ent::active::CheckPoint*>(playactives::find("check1")) : nullptr;
+        return c && c->isActive();
+    };
+    s.call(5 + chapters::TURN - 1, [onCrystal] {
         route = Route();
         // A blow may throw him back west into the forest: then he walks in again.
         static Leg east, north, road;
-        east = walkThrough(RIGHT, 6.4, [] { return inLevel("MountainPass"); });
+        east = walkThrough(RIGHT, 6.4, onCrystal);
         road = walkTo(13, 5.9);
         north = walkThrough(UP, 13, [] { return inLevel("Jail"); });
-        route.legs = {east,
+        auto look = [](int t) {
+            releaseAll();
+            return t >= IDLE;
+        };
+        route.legs = {east, look,
                       [](int t) {
-                          releaseAll();
-                          return t >= IDLE;
+                          static bool menuSeen = false;
+                          Game* g = game();
+                          if (t == 0) {
+                              // Dead as a last blow leaves him, at once: the death is not what is tested.
+                              menuSeen = false;
+                              auto* h = dynamic_cast<ent::z::Hero*>(g->hero.get());
+                              h->life = 0;
+                              h->set_state(ent::z::HeroState(ent::z::HeroState::Dead));
+                          }
+                          bool menu = fight_watch::gameOverShown();
+                          menuSeen = menuSeen || menu;
+                          holdDir(NONE);
+                          if (menu) tap(held.act, SDLK_g, t);
+                          else play::holdKey(held.act, false, SDLK_g);
+                          return menuSeen && !menu && inLevel("MountainPass") && g->logic && !g->logic->died &&
+                                 g->hero->life > 0 && !heroHeld();
                       },
+                      look,
                       [](int t) {
                           static bool onRoad = false;
+                          if (t == 0) onRoad = false;
                           if (inLevel("Forest")) onRoad = false, east(t);
                           else if (!onRoad) onRoad = road(t);
                           else north(t);
@@ -506,25 +539,41 @@ TEST(PlayTestAdventure, ANewPlayerArrivesInThePassWithAMomentToActAndWalksOn) {
     auto& level = r.watches["level"];
     auto& hero = r.watches["hero"];
     auto& hud = r.watches["hud"];
+    auto& leg = r.watches["leg"];
     ASSERT_FALSE(level.empty()) << r.text();
     EXPECT_TRUE(r.errors.empty()) << r.text();
     std::string trace;
-    for (size_t f = 0; f < hero.size(); f += 20) trace += std::to_string(f) + ":" + r.watches["leg"][f] + "@" + hero[f] + " ";
-    size_t arrived = std::find(level.begin(), level.end(), "MountainPass 0") - level.begin();
-    ASSERT_LT(arrived, level.size()) << trace;
-    int lowest = 1000, under = 0, firstHurt = -1, full = -1;
-    for (size_t f = arrived; f < hero.size() && level[f] == "MountainPass 0"; f++) {
-        int life = 1000;
-        if (auto p = hero[f].find("life "); p != std::string::npos) life = std::stoi(hero[f].substr(p + 5));
-        if (full < 0) full = life;
-        if (firstHurt < 0 && life < full) firstHurt = int(f - arrived);
-        lowest = std::min(lowest, life);
+    for (size_t f = 0; f < hero.size(); f += 20) trace += std::to_string(f) + ":" + leg[f] + "@" + hero[f] + " ";
+    auto lifeAt = [&](size_t f) {
+        auto p = hero[f].find("life ");
+        return p == std::string::npos ? 1000 : std::stoi(hero[f].substr(p + 5));
+    };
+    // Each look: where it began, and the frames until the first blow (-1: none).
+    auto look = [&](size_t which, double& x, double& y) {
+        size_t from = std::find(leg.begin(), leg.end(), std::to_string(which)) - leg.begin();
+        if (from >= leg.size()) return -2;
+        std::sscanf(hero[from].c_str(), "%lf %lf", &x, &y);
+        for (size_t f = from; f < leg.size() && leg[f] == std::to_string(which); f++)
+            if (lifeAt(f) < lifeAt(from)) return int(f - from);
+        return -1;
+    };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int hurt = look(LOOK, x0, y0), hurtAgain = look(LOOK_AGAIN, x1, y1);
+    ASSERT_NE(hurt, -2) << "never reached the crystal\n" << trace;
+    ASSERT_NE(hurtAgain, -2) << "never back after the death\n" << trace;
+    EXPECT_EQ(hurt, -1) << "hurt " << hurt << " frames after he arrived on the crystal at " << x0 << " " << y0 << "\n" << trace;
+    EXPECT_EQ(hurtAgain, -1) << "hurt " << hurtAgain << " frames after \"Continue\" at " << x1 << " " << y1 << "\n" << trace;
+    // Brought back where the crystal took him.
+    EXPECT_LT(std::hypot(x1 - x0, y1 - y0), 1.0) << x0 << " " << y0 << " then " << x1 << " " << y1;
+    int lowest = 1000, under = 0;
+    for (size_t f = 0; f < hero.size(); f++) {
+        if (level[f] != "MountainPass 0") continue;
+        if (leg[f] != std::to_string(DEATH)) lowest = std::min(lowest, lifeAt(f));
         if (hud[f] != "-" && !hud[f].empty() && under++ == 0)
             ADD_FAILURE() << "under the HUD at frame " << f << ":" << hud[f] << " " << hero[f];
     }
-    std::printf("arrived at frame %zu, first hurt %d frames later; lowest life in the pass %d; %d frames under the HUD\n",
-                arrived, firstHurt, lowest, under);
-    EXPECT_TRUE(firstHurt < 0 || firstHurt > IDLE) << "hurt " << firstHurt << " frames after he arrived\n" << trace;
+    std::printf("on the crystal at %.2f %.2f, back at %.2f %.2f; lowest life in the pass %d; %d frames under the HUD\n",
+                x0, y0, x1, y1, lowest, under);
     EXPECT_GT(lowest, 0) << trace;
     EXPECT_EQ(level.back(), "Jail 0") << trace;
 }
