@@ -235,11 +235,11 @@ TEST(PlayTestDrawnWhere, TheMusicianBelowTheStageStopsTheHeroAndSpeaks) {
         s.call(f, [f] {
             // From the west along her row, from the east, then from below (at her side: he slides
             // past her, as round any corner); then before her, facing her.
-            if (f < 300) walkTo(f < 200 ? 7.0 : 11.0, 8.9, true);
-            else if (f < 450) walkTo(f < 350 ? 12.0 : 8.0, 8.9);
-            else if (f < 520) walkTo(9.3, 10.5);
+            if (f < 300) walkTo(f < 200 ? 7.0 : 11.0, 9.9, true);
+            else if (f < 450) walkTo(f < 350 ? 12.0 : 8.0, 9.9);
+            else if (f < 520) walkTo(9.3, 11.5);
             else if (f < 600) held.holdDir(Dir::UP);
-            else if (f < TALK - 4) walkTo(9.5, 9.65, true);
+            else if (f < TALK - 4) walkTo(9.5, 10.65, true);
             else held.holdDir(Dir::UP);
         });
     s.call(TALK, [] { held.holdDir(Dir::NONE); });

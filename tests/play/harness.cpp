@@ -23,12 +23,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 
 #include "game/Game.h"
 #include "game/GameProps.h"
 #include "game/Program.h"
+#include "game/Sprite3d.h"
 #include "ent/z/Hero.h"
 #include "h3d/Matrix.h"
 #include "map/fx/Scene.h"
@@ -47,6 +49,7 @@
 #include "hxd/snd/openal/Driver.h"
 #include "rt/Class.h"
 #include "rt/Error.h"
+#include "rt/Log.h"
 #include "rt/MainLoop.h"
 #include "rt/Startup.h"
 #include "sdl/Sdl.h"
@@ -73,6 +76,8 @@ double virtualClock() { return now; }
 struct Child {
     const Scenario* scenario = nullptr;
     bool refuseDeveloperKeys = false;  // the scenario's, or a chapter case's
+    bool refusePlaceholders = false;   // likewise
+    std::set<std::string> placeholders;  // those reported, each once
     Report report;
     int frame = -1;  // the frame being run; -1 before the frame loop
     bool listening = false;
@@ -307,10 +312,29 @@ constexpr const char* kRefusedKey = "developer key ";
 // or proven by its own fight case, the chapter case starting past it.
 constexpr const char* kChapterSuite = "PlayTestAdventureChapters";
 
-bool refusesDeveloperKeys(const Scenario& s) {
-    if (s.refuseDeveloperKeys) return true;
+bool inChapterSuite() {
     const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
     return t && std::string(t->test_suite_name()) == kChapterSuite;
+}
+
+bool refusesDeveloperKeys(const Scenario& s) { return s.refuseDeveloperKeys || inChapterSuite(); }
+
+// The prefix of the failure a refused placeholder reports.
+constexpr const char* kPlaceholder = "placeholder drawn: ";
+
+// Each distinct placeholder once: a failure when the scenario refuses them, and with
+// QV_PLAY_PLACEHOLDERS=FILE a line "<Suite>.<Case>: <what>" appended to FILE, so that a run of the
+// whole suite lists what the sample lacks wherever any case meets it.
+void notePlaceholder(const std::string& line) {
+    if (!child->placeholders.insert(line).second) return;
+    if (child->refusePlaceholders) child->report.errors.push_back({child->frame, kPlaceholder + line});
+    if (const char* file = std::getenv("QV_PLAY_PLACEHOLDERS"); file && *file)
+        if (std::FILE* f = std::fopen(file, "a")) {
+            const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "play";
+            std::fprintf(f, "%s: %s\n", name.c_str(), line.c_str());
+            std::fclose(f);
+        }
 }
 
 void recordEvent(const rt::Ref<hxd::Event>& e) {
@@ -527,10 +551,12 @@ std::string encode(const Report& r) {
     Out o;
     o.i32(r.status);
     o.i32(r.framesRun);
-    o.i32(int32_t(r.errors.size()));
-    for (auto& e : r.errors) {
-        o.i32(e.frame);
-        o.str(e.message);
+    for (auto* list : {&r.errors, &r.warnings}) {
+        o.i32(int32_t(list->size()));
+        for (auto& e : *list) {
+            o.i32(e.frame);
+            o.str(e.message);
+        }
     }
     const GameFacts& f = r.facts;
     o.opt(f.level, [&](const std::string& s) { o.str(s); });
@@ -571,10 +597,12 @@ bool decode(const std::string& bytes, Report& r) {
     In in{bytes};
     r.status = in.i32();
     r.framesRun = in.i32();
-    r.errors.resize(in.count());
-    for (auto& e : r.errors) {
-        e.frame = in.i32();
-        e.message = in.str();
+    for (auto* list : {&r.errors, &r.warnings}) {
+        list->resize(in.count());
+        for (auto& e : *list) {
+            e.frame = in.i32();
+            e.message = in.str();
+        }
     }
     GameFacts& f = r.facts;
     f.level = in.opt<std::string>([&] { return in.str(); });
@@ -657,6 +685,8 @@ void loadDrivers() {
     c.begun = cpuNow();
     c.scenario = &s;
     c.refuseDeveloperKeys = refusesDeveloperKeys(s);
+    c.refusePlaceholders = s.refusePlaceholders || inChapterSuite();
+    Sprite3d::onPlaceholder = notePlaceholder;
     for (auto& e : s.schedule) c.byFrame.push_back(&e);
     std::stable_sort(c.byFrame.begin(), c.byFrame.end(), [](const Scenario::Entry* a, const Scenario::Entry* b) { return a->frame < b->frame; });
     child = &c;
@@ -690,6 +720,7 @@ void loadDrivers() {
     hxd::System::beforeFrame = beforeFrame;
     hxd::System::afterFrame = afterFrame;
     hxd::System::onReport = [](const rt::Error& e) { child->report.errors.push_back({child->frame, e.message().utf8()}); };
+    rt::log::warningSeen = [](const std::string& line) { child->report.warnings.push_back({child->frame, line}); };
 
     std::string frames = std::to_string(s.frameCount);
     std::vector<std::string> args = {"qornval", "--documents", docs, "--frames", frames};
@@ -821,6 +852,10 @@ Scenario& Scenario::timeout(int seconds) {
 
 Scenario& Scenario::playerKeysOnly() {
     refuseDeveloperKeys = true;
+    return *this;
+}
+Scenario& Scenario::noPlaceholders() {
+    refusePlaceholders = true;
     return *this;
 }
 
@@ -1012,6 +1047,8 @@ std::string Report::text() const {
     o << "frames run: " << framesRun << "\n";
     o << "errors:" << (errors.empty() ? " none" : "") << "\n";
     for (auto& e : errors) o << "  frame " << e.frame << ": " << e.message << "\n";
+    o << "warnings:" << (warnings.empty() ? " none" : "") << "\n";
+    for (auto& e : warnings) o << "  frame " << e.frame << ": " << e.message << "\n";
     o << "level: " << harness::optText(facts.level) << "\n";
     o << "period: " << harness::optText(facts.period) << "\n";
     o << "hero: "

@@ -28,16 +28,20 @@
 #include "game/Sprite.h"
 #include "game/Sprite3d.h"
 #include "game/State.h"
+#include "h2d/Bitmap.h"
 #include "h2d/Layers.h"
 #include "h2d/Scene.h"
+#include "h2d/Text.h"
 #include "h2d/Tile.h"
 #include "h2d/col/Bounds.h"
 #include "h3d/mat/Texture.h"
 #include "hxd/Pixels.h"
+#include "logic/Logic.h"
 #include "map/Level.h"
 #include "map/fx/Scene.h"
 #include "play/harness.h"
 #include "play/hud_panels.h"
+#include "play/scene_rects.h"
 #include "play/screen_box.h"
 #include "ui/Bar.h"
 #include "ui/Title.h"
@@ -133,6 +137,30 @@ std::string emptyBossFrames() {
 }
 
 std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's process
+
+// The boss gauge's caption and skull, measured in the gauge's own coordinates: "-" without a
+// shown gauge, "ok" when the name's letters lie inside the plate clear of its rim and the skull
+// beside it, else the first fault.
+std::string bossGauge() {
+    Game* g = Game::inst.get();
+    ui::Bar* bar = g && g->ui ? g->ui->bossBar.get() : nullptr;
+    if (!bar || !bar->visible || !bar->bg) return "-";
+    using scene_rects::Rect;
+    Rect plate = scene_rects::bitmapRect(*bar->bg, bar, "the plate");
+    Rect inner{plate.x0 + 1, plate.y0 + 1, plate.x1 - 1, plate.y1 - 1, "the plate's inside"};
+    if (bar->bigText && bar->bigText->tf) {
+        Rect name = scene_rects::ink(*bar->bigText->tf, bar);
+        // A name with both capitals and descenders ("Troll king") is a row taller than the plate's
+        // inside: it may touch the rims, never pass them.
+        const Rect& room = name.y1 - name.y0 > inner.y1 - inner.y0 ? plate : inner;
+        if (!scene_rects::inside(name, room)) return scene_rects::show(name) + " outside " + scene_rects::show(room);
+    }
+    if (bar->iconBmp && bar->iconBmp->bmp) {
+        Rect skull = scene_rects::bitmapRect(*bar->iconBmp->bmp, bar, "the skull");
+        if (scene_rects::overlap(skull, plate)) return scene_rects::show(skull) + " over " + scene_rects::show(plate);
+    }
+    return "ok";
+}
 
 using play::Box;
 using play::onScreen;
@@ -288,6 +316,10 @@ std::string sideFraming() {
 
 // Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
 // next from the state --level would start, handed to the title again): its start's picture has at
+// most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
+// had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
+// frame to draw or shows one without an opaque pixel. No placeholder is drawn for content the
+// sample lacks (a 3D model's missing animation, model or texture).
 // most a quarter of its blocks of one flat colour (the mine drawn in the tile tests' flat colour
 // codes had seven in ten, the tile yard was all of them, the present world map, whose ground its
 // water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
@@ -306,7 +338,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     Scenario s;
     // On half the desktop's size: the touch pad's pictures and margins keep their pixels, and on
     // 480 x 270 its action button covered a third of the screen's height and the figures under it.
-    s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
+    s.halfScreen().frames(frames).noPlaceholders().option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
     s.watch("framing", framing);
     s.watch("above", [] { return std::string(seenFromAbove2d() ? "2d" : "-"); });
@@ -382,8 +414,18 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     // The side views' boss rooms: from the end of the boss's entrance on, the boss (while shown)
     // and the hero stand wholly in the frame below the boss's bar.
     const bool rooms[] = {false, false, false, false, false, false, true, true};
+    // The frame of each picture in its level's span: at its end, but Reno's fight early (the hero
+    // stands before him, not yet beaten), the cave at its entry (the hero at the mouth, before
+    // its creatures close on him) and the side views' boss rooms mid-fight (a hero who presses
+    // nothing falls there within seconds).
+    const int shotAt[] = {STAY - 1, STAY - 1, STAY - 1, 150, STAY - 1, 40, 120, 120};
     const int n = int(std::size(levels));
     Scenario s;
+    s.watch("gauge", bossGauge);
+    s.watch("hero", [] {
+        Game* g = Game::inst.get();
+        return g && g->hero && g->hero->life > 0 && !(g->logic && g->logic->died) ? std::string("alive") : std::string("down");
+    });
     s.halfScreen().frames(n * STAY).option("--level").option(levels[0]).watch("level", [] {
         std::string out = levelAndBosses();
         Game* g = Game::inst.get();
@@ -401,14 +443,16 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
         if (i > 0) {
             std::string arg = levels[i];
             s.call(i * STAY, [arg] {
-                ui::Title::quickState = Program::levelStart(arg);
+                // Reno's fight from its chapter's state: a hero of a new game falls to his first bolts.
+                ui::Title::quickState = arg.rfind("LaboEntrance", 0) == 0 ? std::function<rt::Ref<State>()>([] { return State::get(Step::Reno); })
+                                                                          : Program::levelStart(arg);
                 Game::gotoTitle(true);
             });
         }
         // In the mine, the hero walks into Plum's arena.
         if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
         std::string label = levels[i];
-        s.screenshot((i + 1) * STAY - 1, label.substr(0, label.find(':')));
+        s.screenshot(i * STAY + shotAt[i], label.substr(0, label.find(':')));
     }
     auto r = play::play(s);
     auto& w = r.watches["level"];
@@ -416,14 +460,18 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
     ASSERT_EQ(r.pictures.size(), size_t(n)) << r.text();
     for (int i = 0; i < n; i++) {
         SCOPED_TRACE(levels[i]);
-        const std::string& seen = w[size_t((i + 1) * STAY - 1)];
+        const size_t shot = size_t(i * STAY + shotAt[i]);
+        const std::string& seen = w[shot];
         std::string name = std::string(levels[i]).substr(0, std::string(levels[i]).find(':'));
         EXPECT_EQ(seen.rfind(name + " ", 0), 0u) << seen;
         if (bosses[i]) {
             EXPECT_NE(seen.find(std::string(" ") + bosses[i]), std::string::npos) << seen;
+            // The boss's name on its gauge, within the plate, and the skull beside it.
+            EXPECT_EQ(r.watches["gauge"][shot], "ok");
         }
         EXPECT_EQ(seen.find(" !"), std::string::npos) << seen;
         EXPECT_EQ(seen.find(" hidden"), std::string::npos) << seen;
+        EXPECT_EQ(r.watches["hero"][shot], "alive") << "the picture shows the hero in play, not his fall";
         EXPECT_LE(flatShare(r.pictures[size_t(i)]), 0.1);
         for (int f = i * STAY + 100; rooms[i] && f < (i + 1) * STAY; f += 10) {
             const std::string& framed = r.watches["side"][size_t(f)];

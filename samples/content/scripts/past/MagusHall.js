@@ -12,12 +12,13 @@ function act_gmagus() {
 		this.talk("Then listen, and keep quiet.");
 		return;
 	}
-	// The hero takes his lane beside his allies, the camera shows the whole stage.
+	// The hero takes his lane beside his allies, the camera shows the whole stage: the magus, the
+	// notes' fall and, below the line where they are struck, the judgements and the players.
 	hero.lock = true;
 	hero.x = 8.5;
-	hero.y = 8.9;
+	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 5.4);
+	scrollToPos(8, 6.0);
 	startDDR(0);
 	scrollTo(hero);
 	hero.lock = false;
@@ -30,9 +31,9 @@ function act_guard() {
 		return;
 	hero.lock = true;
 	hero.x = 8.5;
-	hero.y = 8.9;
+	hero.y = 9.9;
 	hero.lookUp();
-	scrollToPos(8, 5.4);
+	scrollToPos(8, 6.0);
 	startDDR(1);
 	scrollTo(hero);
 	hero.lock = false;
