@@ -1130,6 +1130,22 @@ TEST_F(SampleContent, TheFuturesEffectsHaveTheirOwnModels) {
     }
 }
 
+// Calls `visit(row, level, time)` for each variant of a level drawn top-down in 2D (not the 3D
+// period), and gives how many there were.
+template <class Visit>
+int eachTopDownVariant(Visit visit) {
+    int levels = 0;
+    for (auto& row : Data::levelData->all->items) {
+        int time = member(row, "time").toInt();
+        std::string level = text(member(row, "level"));
+        Value entry = Data::levelEntry->resolve(Value(String(level)), true);
+        if (time == 2 || entry.isNull() || member(entry, "kind").toInt() != Game::TopDown) continue;
+        levels++;
+        visit(row, level, time);
+    }
+    return levels;
+}
+
 // The view stops at a level's top and left edges, so the HUD's panels in the screen's top left
 // corner (the status panel with its life tab, the menu icon at its right edge and the power gauge
 // under it, as UI::init places them) lie over the level's top left corner. In the 2D top-down
@@ -1169,14 +1185,8 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
         for (auto& r : hudPanels) out.push_back({r.x0 * scale, r.y0 * scale, r.x1 * scale, r.y1 * scale});
         return out;
     };
-    int levels = 0;
     std::vector<std::string> faults;
-    for (auto& row : Data::levelData->all->items) {
-        int time = member(row, "time").toInt();
-        std::string level = text(member(row, "level"));
-        Value entry = Data::levelEntry->resolve(Value(String(level)), true);
-        if (time == 2 || entry.isNull() || member(entry, "kind").toInt() != Game::TopDown) continue;
-        levels++;
+    int levels = eachTopDownVariant([&](const Value& row, const std::string& level, int time) {
         std::string name = level + "." + std::to_string(time);
         auto panels = panelsIn(time, level);
         auto under = [&](const Rect& r) {
@@ -1224,7 +1234,7 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
                     faults.push_back(name + ": free cell " + std::to_string(x) + "," + std::to_string(y) + " " +
                                      std::to_string(int(hidden * 100)) + "% hidden");
             }
-    }
+    });
     EXPECT_GE(levels, 40);
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
@@ -1241,14 +1251,8 @@ TEST_F(SampleContent, NothingAPlayerNeedsLiesUnderTheHudPanelsInATopDownLevelsCo
 // such a tree stands in a layer of objects, sorted by its trunk's foot.
 TEST_F(SampleContent, NoCellAHeroWalksToLiesAtTheEdgeOfTheViewOrUnderACrownDrawnCellByCell) {
     std::vector<Value> collideRows = Data::collide->all->items;
-    int levels = 0;
     std::vector<std::string> faults;
-    for (auto& row : Data::levelData->all->items) {
-        int time = member(row, "time").toInt();
-        std::string level = text(member(row, "level"));
-        Value entry = Data::levelEntry->resolve(Value(String(level)), true);
-        if (time == 2 || entry.isNull() || member(entry, "kind").toInt() != Game::TopDown) continue;
-        levels++;
+    int levels = eachTopDownVariant([&](const Value& row, const std::string& level, int time) {
         std::string name = level + "." + std::to_string(time);
         int width = member(row, "width").toInt(), height = member(row, "height").toInt();
         size_t cells = size_t(width * height);
@@ -1314,7 +1318,7 @@ TEST_F(SampleContent, NoCellAHeroWalksToLiesAtTheEdgeOfTheViewOrUnderACrownDrawn
                     faults.push_back(name + ": a crown drawn cell by cell in layer " + text(member(layer, "name")) + " at " +
                                      std::to_string(int(k) % width) + "," + std::to_string(int(k) / width));
         }
-    }
+    });
     EXPECT_GE(levels, 40);
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
