@@ -23,7 +23,7 @@ std::string levelFacts() {
     if (auto p = l.getStartPoint(rt::String("pre"))) s += " pre=" + std::to_string(p->x) + "," + std::to_string(p->y);
     // A wall, the door in it, the water of the pond, grass, the crate, and x = -1, which reads the
     // end of the row above (cell 19, 4: the road at the east door, in the yard's wall).
-    for (auto [x, y] : {std::pair{3, 0}, {6, 1}, {16, 8}, {1, 10}, {14, 5}, {-1, 5}})
+    for (auto [x, y] : {std::pair{3, 0}, {6, 1}, {16, 8}, {3, 10}, {14, 5}, {-1, 5}})
         s += " " + l.getCollide(x, y).utf8();
     return s;
 }
