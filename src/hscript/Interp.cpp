@@ -827,7 +827,7 @@ struct Interp::Exec {
         Interp& in;
         size_t at;
         bool armed = true;
-        ~ArgArea() {
+        [[gnu::always_inline]] ~ArgArea() {
             if (armed) in.dropTo(at);
         }
     };
@@ -1578,8 +1578,10 @@ struct Interp::Exec {
 
     // The field an EField node names on the object in its frame slot, in place; null when the
     // object is no plain anonymous object holding it.
+    // Local: the object is known to be in a frame slot itself.
+    template <bool Local = false>
     [[gnu::always_inline]] static Value* slotField(Interp& in, const Expr& t) {
-        const Value& o = in.varRef(*t.e1.get());
+        const Value& o = Local ? in.slot(t.e1.get()->slot) : in.varRef(*t.e1.get());
         if (Value* f = hintedField(o, t)) return f;
         if (rt::Anon* a = plainFields(o)) return fieldAt(*a, t);
         return nullptr;
@@ -1601,12 +1603,12 @@ struct Interp::Exec {
 
     // object.field op= numeric operand, for Op 0 to 10, the object in a frame slot; or, Same,
     // object.field = object.field op numeric operand.
-    template <int Op, int B, bool Used, bool Same>
+    template <int Op, int B, bool Used, bool Same, bool Local>
     static Value updateFieldNum(Interp& in, const Expr& e) {
         const Expr* operand = e.e2.get();
         if constexpr (Same) operand = operand->e2.get();
         Num b = numOperand<B>(in, *operand);
-        if (Value* f = slotField(in, *e.e1.get())) {
+        if (Value* f = slotField<Local>(in, *e.e1.get())) {
             Num r = numArith<Op>(Num::of(*f), b);
             if (!r.none()) [[likely]] {
                 *f = r.value();
@@ -1617,21 +1619,24 @@ struct Interp::Exec {
         return e.slow(in, e);
     }
 
-    template <int Op, bool Same>
+    template <int Op, bool Same, bool Local>
     static constexpr std::array<Fn, 8> updateFieldNumRow() {
-        return {updateFieldNum<Op, 0, false, Same>, updateFieldNum<Op, 1, false, Same>,
-                updateFieldNum<Op, 2, false, Same>, updateFieldNum<Op, 3, false, Same>,
-                updateFieldNum<Op, 0, true, Same>,  updateFieldNum<Op, 1, true, Same>,
-                updateFieldNum<Op, 2, true, Same>,  updateFieldNum<Op, 3, true, Same>};
+        return {updateFieldNum<Op, 0, false, Same, Local>, updateFieldNum<Op, 1, false, Same, Local>,
+                updateFieldNum<Op, 2, false, Same, Local>, updateFieldNum<Op, 3, false, Same, Local>,
+                updateFieldNum<Op, 0, true, Same, Local>,  updateFieldNum<Op, 1, true, Same, Local>,
+                updateFieldNum<Op, 2, true, Same, Local>,  updateFieldNum<Op, 3, true, Same, Local>};
     }
 
-    template <bool Same>
+    // By operator, then operand shape and use; Local when the object is in a frame slot itself.
+    template <bool Same, bool Local>
     static const std::array<std::array<Fn, 8>, 11>& updateFields() {
         static constexpr std::array<std::array<Fn, 8>, 11> table = {
-            updateFieldNumRow<0, Same>(), updateFieldNumRow<1, Same>(), updateFieldNumRow<2, Same>(),
-            updateFieldNumRow<3, Same>(), updateFieldNumRow<4, Same>(), updateFieldNumRow<5, Same>(),
-            updateFieldNumRow<6, Same>(), updateFieldNumRow<7, Same>(), updateFieldNumRow<8, Same>(),
-            updateFieldNumRow<9, Same>(), updateFieldNumRow<10, Same>(),
+            updateFieldNumRow<0, Same, Local>(), updateFieldNumRow<1, Same, Local>(),
+            updateFieldNumRow<2, Same, Local>(), updateFieldNumRow<3, Same, Local>(),
+            updateFieldNumRow<4, Same, Local>(), updateFieldNumRow<5, Same, Local>(),
+            updateFieldNumRow<6, Same, Local>(), updateFieldNumRow<7, Same, Local>(),
+            updateFieldNumRow<8, Same, Local>(), updateFieldNumRow<9, Same, Local>(),
+            updateFieldNumRow<10, Same, Local>(),
         };
         return table;
     }
@@ -1703,6 +1708,7 @@ struct Interp::Exec {
                 if (b < 0) return nullptr;
                 bool toSlot = t.kind == ExprKind::EIdent && t.access == VarAccess::Local;
                 bool toField = t.kind == ExprKind::EField && inPlace(*t.e1);
+                bool localObject = toField && t.e1->access == VarAccess::Local;
                 if (e.op == 19 && toSlot && b == kNumNode) {
                     const Expr& v = *e.e2;
                     if (v.kind == ExprKind::EBinop && v.op <= 4 && numShape(*v.e1) == kNumSlot) {
@@ -1718,7 +1724,8 @@ struct Interp::Exec {
                     // object.field = object.field op value: the field found once.
                     const Expr& v = *e.e2;
                     size_t i = size_t((used ? 4 : 0) + numShape(*v.e2));
-                    return withSlow(updateFields<true>()[size_t(v.op)][i]);
+                    return withSlow(localObject ? updateFields<true, true>()[size_t(v.op)][i]
+                                                : updateFields<true, false>()[size_t(v.op)][i]);
                 }
                 if (e.op == 19 && toField) {
                     static constexpr std::array<Fn, 8> table = {
@@ -1733,7 +1740,9 @@ struct Interp::Exec {
                         updateLocalNumRow<8>(), updateLocalNumRow<9>(), updateLocalNumRow<10>(),
                     };
                     size_t i = size_t((used ? 4 : 0) + b);
-                    return withSlow(toSlot ? locals[size_t(e.op - 21)][i] : updateFields<false>()[size_t(e.op - 21)][i]);
+                    if (toSlot) return withSlow(locals[size_t(e.op - 21)][i]);
+                    return withSlow(localObject ? updateFields<false, true>()[size_t(e.op - 21)][i]
+                                                : updateFields<false, false>()[size_t(e.op - 21)][i]);
                 }
                 return nullptr;
             }

@@ -42,9 +42,15 @@ public:
             o.type_ = Type::Null;
         }
     }
-    // Objects are copied and moved in place too; the old object is released last, as its
-    // destructor may drop what `o` lives in.
+    // Objects are copied and moved in place too, past the first test that keeps plain values'
+    // assignments as short as they were; the old object is released last, as its destructor may
+    // drop what `o` lives in.
     Value& operator=(const Value& o) noexcept {
+        if (type_ < Type::String && o.type_ < Type::String) {
+            type_ = o.type_;
+            u_.raw = o.u_.raw;
+            return *this;
+        }
         if (type_ != Type::String && o.type_ != Type::String) {
             if (o.type_ > Type::String) o.u_.o->retain();
             Object* old = type_ > Type::String ? u_.o : nullptr;
@@ -56,6 +62,12 @@ public:
         return assignSlow(o);
     }
     Value& operator=(Value&& o) noexcept {
+        if (type_ < Type::String && o.type_ != Type::String && this != &o) {
+            type_ = o.type_;
+            u_.raw = o.u_.raw;
+            o.type_ = Type::Null;
+            return *this;
+        }
         if (type_ != Type::String && o.type_ != Type::String && this != &o) {
             Object* old = type_ > Type::String ? u_.o : nullptr;
             type_ = o.type_;
@@ -115,11 +127,13 @@ public:
     // enumeration name.
     String typeName() const;
 
-private:
+    // Makes the value null, releasing what it held.
     void clear() noexcept {
         if (type_ >= Type::String) clearSlow();
         type_ = Type::Null;
     }
+
+private:
     void clearSlow() noexcept;
     void copyFrom(const Value& o) noexcept;
     void moveStringFrom(Value& o) noexcept;
