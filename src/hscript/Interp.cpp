@@ -1221,8 +1221,10 @@ struct Interp::Exec {
         }
     }
 
+    // (Flattened: the assignment inline, which the compiler leaves out of line in the larger
+    // handlers otherwise.)
     template <bool Used>
-    static Value storeAt(Value& f, Value& v) {
+    [[gnu::flatten]] static Value storeAt(Value& f, Value& v) {
         if constexpr (Used) {
             f = v;
             return v;

@@ -29,10 +29,16 @@ public:
     Value(uint32_t) = delete;
 
     // Copy, move and clear are inline for null, booleans, ints and floats (the common case in
-    // scripts); strings and objects take the out-of-line paths.
+    // scripts), copies and assignments for objects too; strings take the out-of-line paths.
     Value(const Value& o) noexcept : type_(o.type_) {
-        if (type_ < Type::String) u_.raw = o.u_.raw;
-        else copyFrom(o);
+        if (type_ < Type::String) {
+            u_.raw = o.u_.raw;
+        } else if (type_ > Type::String) {
+            u_.o = o.u_.o;
+            u_.o->retain();
+        } else {
+            copyFrom(o);
+        }
     }
     Value(Value&& o) noexcept : type_(o.type_) {
         if (type_ == Type::String) {
