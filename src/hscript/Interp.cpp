@@ -1224,7 +1224,7 @@ struct Interp::Exec {
     // (Flattened: the assignment inline, which the compiler leaves out of line in the larger
     // handlers otherwise.)
     template <bool Used>
-    [[gnu::flatten]] static Value storeAt(Value& f, Value& v) {
+    [[gnu::always_inline, gnu::flatten]] static Value storeAt(Value& f, Value& v) {
         if constexpr (Used) {
             f = v;
             return v;
