@@ -1805,20 +1805,33 @@ struct Interp::Exec {
         return Value(!v.isTrue());
     }
 
-    // The element at an int index of an array; null when the value is no array or the index no
-    // int in its range (the caller then goes the generic way).
-    [[gnu::always_inline]] static const Value* element(const Value& a, Num i) {
-        if (!i.isInt() || a.type() != Type::Array) return nullptr;
-        auto& items = static_cast<rt::Array*>(a.object())->items;
-        size_t k = size_t(uint32_t(i.i()));
-        return k < items.size() ? &items[k] : nullptr;
+    // The int a numeric operand gives (read in place for a constant or a frame slot); false when
+    // it gives no int.
+    template <int Shape>
+    [[gnu::always_inline]] static bool intOperand(Interp& in, const Expr& x, int32_t& out) {
+        if constexpr (Shape == kNumConst || Shape == kNumSlot) {
+            const Value& v = Shape == kNumConst ? x.value : in.slot(x.slot);
+            if (!v.isInt()) return false;
+            out = v.asInt();
+        } else {
+            Num n = numOperand<Shape>(in, x);
+            if (!n.isInt()) return false;
+            out = n.i();
+        }
+        return true;
     }
 
     // a[i] with the array in place and a numeric index, which reads nothing it could change.
     template <int B>
     static Value index(Interp& in, const Expr& e) {
-        Num i = numOperand<B>(in, *e.e2.get());
-        if (const Value* v = element(in.varRef(*e.e1.get()), i)) [[likely]] return *v;
+        int32_t i;
+        if (intOperand<B>(in, *e.e2.get(), i)) [[likely]] {
+            const Value& a = in.varRef(*e.e1.get());
+            if (a.type() == Type::Array) [[likely]] {
+                auto& items = static_cast<rt::Array*>(a.object())->items;
+                if (size_t(uint32_t(i)) < items.size()) [[likely]] return items[size_t(uint32_t(i))];
+            }
+        }
         return indexSlow(in, e);
     }
 
@@ -1836,7 +1849,11 @@ struct Interp::Exec {
         const Expr& t = *e.e1.get();
         Num i = numOperand<B>(in, *t.e2.get());
         Value& a = in.varRef(*t.e1.get());
-        if (const Value* at = element(a, i)) return storeAt<Used>(*const_cast<Value*>(at), v);
+        if (i.isInt() && a.type() == Type::Array) [[likely]] {
+            auto& items = static_cast<rt::Array*>(a.object())->items;
+            size_t k = size_t(uint32_t(i.i()));
+            if (k < items.size()) [[likely]] return storeAt<Used>(items[k], v);
+        }
         Value held = a;
         Value index = i.none() ? in.expr(*t.e2.get()) : i.value();
         in.indexSet(held, index, v);
