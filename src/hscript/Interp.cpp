@@ -1142,10 +1142,10 @@ struct Interp::Exec {
         return table[size_t(op)][used ? 1 : 0];
     }
 
-    // ++ and -- of a variable in place holding an int.
-    template <int Delta, bool Prefix>
+    // ++ and -- of a variable in place holding an int; Local: a frame slot itself.
+    template <int Delta, bool Prefix, bool Local>
     static Value stepLocal(Interp& in, const Expr& e) {
-        Value& v = in.varRef(*e.e1.get());
+        Value& v = Local ? in.slot(e.e1.get()->slot) : in.varRef(*e.e1.get());
         if (!v.isInt()) [[unlikely]] return unopSlow(in, e);
         int32_t old = v.asInt();
         int32_t now = int32_t(uint32_t(old) + uint32_t(Delta));
@@ -1927,8 +1927,13 @@ struct Interp::Exec {
                 if (!e.stdOp) return generic;
                 const Expr& t = *e.e1;
                 if (e.op <= kDecr && inPlace(t)) {
-                    if (e.op == kIncr) return e.prefix ? stepLocal<1, true> : stepLocal<1, false>;
-                    return e.prefix ? stepLocal<-1, true> : stepLocal<-1, false>;
+                    static constexpr Fn steps[2][2][2] = {
+                        {{stepLocal<-1, false, false>, stepLocal<-1, false, true>},
+                         {stepLocal<-1, true, false>, stepLocal<-1, true, true>}},
+                        {{stepLocal<1, false, false>, stepLocal<1, false, true>},
+                         {stepLocal<1, true, false>, stepLocal<1, true, true>}},
+                    };
+                    return steps[e.op == kIncr][e.prefix][t.access == VarAccess::Local];
                 }
                 if (e.op <= kDecr && t.kind == ExprKind::EField && inPlace(*t.e1)) {
                     if (e.op == kIncr) return e.prefix ? stepField<1, true> : stepField<1, false>;
