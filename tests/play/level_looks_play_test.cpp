@@ -1,8 +1,9 @@
 // Play-tests of how each level of the sample looks as it is entered: the picture of its start shows
-// a ground drawn in tiles, not one flat colour, no pond cut out of the grass, a side view its
+// a ground drawn in tiles, not one flat colour, no pond or lava pit cut out of the ground, a side view its
 // backdrop rather than an empty sky, the hero and the bosses in the view clear of the HUD (and in
 // the side views redrawn clear of the touch pad), and every boss it holds has a figure that draws;
 // a boss room of a side view frames the boss with the hero below his bar.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,7 +164,6 @@ std::string bossGauge() {
 }
 
 using play::Box;
-using play::onScreen;
 
 // Whether the level shown is seen from above in 2D (a top-down level or a world map, not of the
 // futur): where its water meets grass, and where its hero and bosses stand, are read.
@@ -172,51 +172,27 @@ bool seenFromAbove2d() {
     return g && g->level && (g->mode == Game::TopDown || g->mode == Game::WorldMap) && !(g->state && g->state->currentTime == 2);
 }
 
-// In a 2D level seen from above, where the hero and the bosses stand on the screen: " hero out"
-// when the hero's figure is not wholly in the view, " hero under <panel>" when a HUD panel or the
-// boss bar covers it, and the same for each boss whose bar is shown ("<boss> out", "<boss> under
-// bar"); empty when all are in the view, clear of the HUD.
-std::string framing() {
-    Game* g = Game::inst.get();
-    if (!seenFromAbove2d() || !g->hero || !g->ui || !g->sfx || !g->ui->s2d) return "";
-    int zoom = g->sfx->get_zoom(), hz = g->ui->s2d->get_zoom();
-    Box screen{0, 0, double(g->sfx->width * zoom), double(g->sfx->height * zoom)};
-    Box bar;
-    bool barShown = g->ui->bossBar && g->ui->bossBar->visible && g->ui->bossBar->parent;
-    if (barShown) bar = onScreen(*g->ui->bossBar, hz);
-    std::string out;
-    auto check = [&](const std::string& who, ent::Entity& e, bool isHero) {
-        h2d::Sprite* s = e.sprite && e.sprite->anim ? static_cast<h2d::Sprite*>(e.sprite->anim.get()) : nullptr;
-        if (!s || !e.sprite->get_visible()) return;
-        Box b = onScreen(*s, zoom);
-        if (b.x0 < screen.x0 || b.y0 < screen.y0 || b.x1 > screen.x1 || b.y1 > screen.y1) out += " " + who + " out";
-        if (barShown && b.meets(bar)) out += " " + who + " under bar";
-        if (isHero) out += hud_panels::meeting(b, " " + who + " under ");
-    };
-    check("hero", *g->hero, true);
-    if (barShown)
-        for (auto& e : g->entities) {
-            auto* f = dynamic_cast<ent::FighterBase*>(e.get());
-            if (f && !e->isRemoved() && f->isBoss()) check(e->kind.name.utf8(), *e, false);
-        }
-    return out;
-}
+// In a 2D level seen from above, where the hero and the bosses stand on the screen (hud_panels):
+// empty when all are wholly in the view, clear of the HUD's panels and the boss bar.
+std::string framing() { return seenFromAbove2d() ? hud_panels::framing() : std::string(); }
 
-// Straight runs of a shore where water meets grass with nothing between them, each at least `run`
-// pixels long, along the picture's rows and columns: a pond cut out of the grass as a rectangle.
-int hardShores(const play::Report::Picture& p, int run) {
+using Rgb = std::array<int, 3>;
+
+// Straight runs of an edge where a liquid meets its shore with nothing between them, each at least
+// `run` pixels long, along the picture's columns (the sides of a pool) and, unless only its sides
+// are read (seen from the side, a pool's surface lies flat), its rows: a pond or a pit cut out of
+// the ground as a rectangle.
+int hardEdges(const play::Report::Picture& p, int run, bool (*liquid)(const Rgb&), bool (*shore)(const Rgb&), bool sidesOnly) {
     auto rgb = [&](int x, int y) {
         uint32_t c = p.at(x, y);
-        return std::array<int, 3>{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
+        return Rgb{int(c >> 24), int(c >> 16 & 255), int(c >> 8 & 255)};
     };
-    auto water = [](const std::array<int, 3>& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; };
-    auto grass = [](const std::array<int, 3>& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; };
     auto meet = [&](int x0, int y0, int x1, int y1) {
         auto a = rgb(x0, y0), b = rgb(x1, y1);
-        return (water(a) && grass(b)) || (grass(a) && water(b));
+        return (liquid(a) && shore(b)) || (shore(a) && liquid(b));
     };
     int runs = 0;
-    for (int y = 0; y + 1 < p.height; y++)
+    for (int y = 0; y + 1 < p.height && !sidesOnly; y++)
         for (int x = 0, n = 0; x <= p.width; x++) {
             bool m = x < p.width && meet(x, y, x, y + 1);
             n = m ? n + 1 : (runs += n >= run, 0);
@@ -227,6 +203,15 @@ int hardShores(const play::Report::Picture& p, int run) {
             n = m ? n + 1 : (runs += n >= run, 0);
         }
     return runs;
+}
+
+bool water(const Rgb& c) { return c[2] > c[0] + 40 && c[2] > c[1] + 10; }
+bool grass(const Rgb& c) { return c[1] > c[0] + 25 && c[1] > c[2] + 25; }
+bool lava(const Rgb& c) { return c[0] > 180 && c[0] > c[1] + 80 && c[1] > 50 && c[2] < 90; }
+// Grey rock, lit or in shade: not the dark crust of a rim, whose red stands out.
+bool stone(const Rgb& c) {
+    auto [lo, hi] = std::minmax({c[0], c[1], c[2]});
+    return hi - lo < 32 && hi > 50 && hi < 180;
 }
 
 // The share of the picture's rows of blocks (the HUD's top band left out) that are one colour
@@ -325,14 +310,17 @@ std::string sideFraming() {
 // water layer hid, showed more of plain grass), and no boss of it lacks a frame to draw or shows one
 // without an opaque pixel. In a 2D level seen from above: no straight shore where water meets the
 // grass (the antik ponds were blue rectangles cut out of it), the hero wholly in the view, clear of
-// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss whose bar is
-// shown too (the north cavern's golem waited out of the view, under the bar, as the hero came in).
-// In a side view: at most three rows of blocks in ten one colour across (the ridge, the climb, the
-// rooftops and the flight showed an empty dotted sky over a strip of ground).
+// the HUD's panels and the boss bar, and in the boss rooms mended for it the boss too (the north
+// cavern's golem waited out of the view, under the bar, as the hero came in; the arena's Vadid
+// under the bar, the laboratory's Reno out of the view above it). In a side view: at most three
+// rows of blocks in ten one colour across (the ridge, the climb, the rooftops and the flight showed
+// an empty dotted sky over a strip of ground), and no straight side of a pool where lava meets
+// stone (the sewers' pit was a rectangle of lava cut into the rock; the surface lies flat, and the
+// lava of the levels seen from above meets the fortresses' walls, which are built straight).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     // The boss rooms whose boss stands in the view with the hero as he comes in.
-    const std::set<std::string> bossRooms = {"NorthCavern:0"};
+    const std::set<std::string> bossRooms = {"NorthCavern:0", "Colosseum:0", "LaboEntrance:1"};
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
     const int frames = int(levels.size()) * SPAN;
     Scenario s;
@@ -372,7 +360,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         EXPECT_LE(flat, 0.25) << "blocks of one flat colour: " << flat;
         bool above = r.watches["above"][(i + 1) * SPAN - 1] == "2d";
         // A shore of three quarters of a tile's side at the past's zoom on this screen.
-        int shores = above ? hardShores(r.pictures[i], 48) : 0;
+        int shores = above ? hardEdges(r.pictures[i], 48, water, grass, false) : 0;
         EXPECT_EQ(shores, 0) << "straight shores of water on grass";
         const std::string& framed = r.watches["framing"][(i + 1) * SPAN - 1];
         EXPECT_EQ(framed.find(" hero "), std::string::npos) << "the hero in the view and clear of the HUD: " << framed;
@@ -383,6 +371,9 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         // wall took four rows in seven (the ridge, the climb, the rooftops, the flight).
         double plain = seen.find(" map.PlatformLevel") != std::string::npos ? plainRows(r.pictures[i]) : 0;
         EXPECT_LE(plain, 0.3) << "rows of one colour: " << plain;
+        // A lava pit's side of most of a platform cell of the past on this screen.
+        int lavaEdges = seen.find(" map.PlatformLevel") != std::string::npos ? hardEdges(r.pictures[i], 24, lava, stone, true) : 0;
+        EXPECT_EQ(lavaEdges, 0) << "straight sides of lava on stone";
         // The side views whose starts were redrawn show the hero whole and clear of the touch pad
         // (it stood under the stick on the strip of ground), and the troll king in sight below
         // his bar (he stood forty cells off).
@@ -395,8 +386,8 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         if (levels[i] == "TrollHall:0") {
             EXPECT_EQ(side, "hero boss");
         }
-        std::printf("%s: %.2f flat, %d shores, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores, plain,
-                    framed.c_str(), seen.c_str(), side.c_str());
+        std::printf("%s: %.2f flat, %d shores, %d lava edges, %.2f plain rows,%s %s; %s\n", levels[i].c_str(), flat, shores,
+                    lavaEdges, plain, framed.c_str(), seen.c_str(), side.c_str());
     }
 }
 
@@ -449,8 +440,10 @@ TEST(PlayTestLevelLooks, TheCavesAndHallsAsTheGalleryShowsThem) {
                 Game::gotoTitle(true);
             });
         }
-        // In the mine, the hero walks into Plum's arena.
+        // In the mine, the hero walks into Plum's arena; in the laboratory's hall he walks up from
+        // its south end into Reno's ring, where the fight starts.
         if (i == 0) s.call(STAY / 2, [] { play::placeHero(27.5, 6.5, 6); });
+        if (std::string(levels[i]).rfind("LaboEntrance", 0) == 0) s.keyDown(i * STAY + 5, SDLK_UP).keyUp(i * STAY + 110, SDLK_UP);
         std::string label = levels[i];
         s.screenshot(i * STAY + shotAt[i], label.substr(0, label.find(':')));
     }

@@ -358,21 +358,33 @@ void paintStyle(const SourceLine& line, Canvas& c, const std::string& style, Rec
 }
 
 // A border set, from the colours of its two grounds: a plain set shows the inside ground
-// reaching 4 pixels into the outside cells around it (its outer 2 pixels a shore's rim of the
-// colour `rim`, when one is given); a "u" set the inside ground on three sides of its four
-// edge-middle tiles; a bottom set a shadow band under an edge. A corner set (drawn over the inside
-// ground's own cell where two sides meet the outside) stays clear: the plain set's reach into the
-// cells beside already rounds that corner, and the outside ground painted along the cell's edges
-// showed as a line of it inside the inside ground.
-void border(Canvas& c, const std::string& mode, Rect r, int inside, int rim) {
-    const int band = 4;
+// reaching a quarter of a cell into the outside cells around it (4 pixels of a 16-pixel cell,
+// 2 of a 7-pixel one; its outer half a shore's rim of the colour `rim`, when one is given; with
+// `ragged=1` wandering a pixel further and shorter along each side); a "u" set the inside ground
+// on three sides of its four edge-middle tiles; a bottom set a shadow band under an edge. A corner
+// set (drawn over the inside ground's own cell where two sides meet the outside) stays clear: the
+// plain set's reach into the cells beside already rounds that corner, and the outside ground
+// painted along the cell's edges showed as a line of it inside the inside ground.
+void border(Canvas& c, const std::string& mode, Rect r, int inside, int rim, bool ragged) {
+    const int band = std::max(2, (TILE + 3) / 4), round = band - 1, rimWidth = band / 2;
     if (mode == "corner") return;
+    // How far the inside ground reaches out of a side at a point along it: a ragged set's reach
+    // wanders a pixel further and shorter along the side, as a shore eaten into rock would, in
+    // a wave that repeats with the cell so that a side of several cells runs on without a seam.
+    auto reach = [&](int along, int side) {
+        if (!ragged) return band;
+        double a = 2 * std::numbers::pi * double(along) / TILE;
+        double w = 0.8 * std::sin(a + 1.7 * side) + 0.6 * std::sin(2 * a + 2.9 * side + 1);
+        return band + std::clamp(int(std::lround(w)), -1, 1);
+    };
     auto plainIn = [&](int lx, int ly) {
         int l = TILE - band, h = 2 * TILE + band;
-        if (lx < l || lx >= h || ly < l || ly >= h) return false;
+        if (lx < TILE - reach(ly, 0) || lx >= 2 * TILE + reach(ly, 1) || ly < TILE - reach(lx, 2) || ly >= 2 * TILE + reach(lx, 3))
+            return false;
+        if (lx < l || lx >= h || ly < l || ly >= h) return true;
         // Round the outer corners a little.
-        int cx = std::clamp(lx, l + 3, h - 4), cy = std::clamp(ly, l + 3, h - 4);
-        return (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) <= 9;
+        int cx = std::clamp(lx, l + round, h - 1 - round), cy = std::clamp(ly, l + round, h - 1 - round);
+        return (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) <= round * round;
     };
     for (int y = r.y; y < r.y + r.h; y++)
         for (int x = r.x; x < r.x + r.w; x++) {
@@ -383,7 +395,7 @@ void border(Canvas& c, const std::string& mode, Rect r, int inside, int rim) {
             if (mode.empty()) {
                 in = plainIn(lx, ly);
                 if (in && rim >= 0)
-                    for (auto [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
+                    for (auto [dx, dy] : {std::pair{rimWidth, 0}, {-rimWidth, 0}, {0, rimWidth}, {0, -rimWidth}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
                         if (!plainIn(lx + dx, ly + dy)) rgb = rim;
             } else if (mode == "u") {
                 bool top = fy < band, left = fx < band, right = fx >= TILE - band, bottom = fy >= TILE - band;
@@ -415,7 +427,7 @@ void setTileProps(const SourceLine& line, Tileset& ts, std::vector<Json>& tilePr
                   const Options& o) {
     for (auto& [key, value] : o.named) {
         if (key == "colour" || key == "priority" || key == "style" || key == "value" || key == "mode" || key == "shade" ||
-            key == "group" || key == "rim")
+            key == "group" || key == "rim" || key == "ragged")
             continue;
         Json v;
         if (key == "collide") v = Json(value);
@@ -559,9 +571,9 @@ Tileset readTileset(const std::filesystem::path& file) {
             const std::string &in = o.positional[0], &out = o.positional[1];
             for (auto* g : {&in, &out})
                 if (!groundColours.count(*g)) line.fail("border of '" + *g + "', which is no ground defined above");
-            if (o.named.count("rim") && !mode.empty()) line.fail("a rim is for a plain border");
+            if ((o.named.count("rim") || o.named.count("ragged")) && !mode.empty()) line.fail("a rim or a ragged edge is for a plain border");
             int rim = o.named.count("rim") ? toColour(line, o.named["rim"]) : -1;
-            border(canvas, mode, r, groundColours[in], rim);
+            border(canvas, mode, r, groundColours[in], rim, o.named.count("ragged") && o.named["ragged"] == "1");
             flatRegions.push_back(r);
             opts.set("borderIn", in);
             opts.set("borderOut", out);
