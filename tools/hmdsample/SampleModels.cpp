@@ -1856,6 +1856,33 @@ static rt::Ref<Data> piece(const std::string& shape, const std::string& texture)
         auto fog = inRegion(puff(0, 0, 1.9, 1.6, 0.8, 0.18, -1e9, 10, 3), 0, 0.53, 1, 0.72);
         return withFlames(partsModel({{"hearth01", stones}, {"flame01", flames}, {"fog01", fog}}, texture));
     }
+    if (shape == "lamp") {
+        // A hall's lamp: an iron post on a foot under a lantern, its glass (the picture's second
+        // band) between an iron base and a pointed cap.
+        auto iron = inRegion(puffs({box(-0.16, -0.16, 0, 0.16, 0.16, 0.12), box(-0.05, -0.05, 0.12, 0.05, 0.05, 1.5),
+                                    box(-0.16, -0.16, 1.5, 0.16, 0.16, 1.56), box(-0.17, -0.17, 1.8, 0.17, 0.17, 1.86),
+                                    cone({0, 0, 1.86}, 0.2, {0, 0, 2.06}, 4)}),
+                             0, 0.03, 1, 0.22);
+        auto glass = inRegion(box(-0.12, -0.12, 1.56, 0.12, 0.12, 1.8), 0, 0.28, 1, 0.47);
+        return partsModel({{"lamp01", iron}, {"glass01", glass}}, texture);
+    }
+    if (shape == "shelf") {
+        // A library's bookcase a cell long along y, its shelves of books (the picture's upper half)
+        // on both long faces, its wooden case (the lower half) round them.
+        auto books = inRegion(twoSided({wall(0.39, -0.47, 0.05, 0, 0.94, 2.1), wall(-0.39, 0.47, 0.05, 0, -0.94, 2.1)}), 0, 0.02, 1, 0.48);
+        return quadModel("Shelf", {{"Case", true, inRegion(box(-0.38, -0.5, 0, 0.38, 0.5, 2.2), 0, 0.55, 1, 0.98)}, {"Books", true, books}},
+                         texture, false);
+    }
+    if (shape == "hallwall") {
+        // A cell of a hall's wall, four units of masonry: stacked unit blocks, so that every face
+        // shows its picture's courses at their size.
+        std::vector<Quad> stone;
+        for (int z = 0; z < 4; z++) {
+            auto b = box(-0.5, -0.5, z, 0.5, 0.5, z + 1);
+            stone.insert(stone.end(), b.begin(), b.end());
+        }
+        return quadModel("Wall", {{"Stone", true, stone}}, texture, false);
+    }
     if (shape == "piston") return quadModel("Piston", {{"body", true, box(-2, -2, 0, 2, 2, 2)}}, texture, false);
     if (shape == "rocks") {
         // Each stone's model stands at its centre, which the burst reads as where it flies from.
@@ -2702,6 +2729,21 @@ rt::Ref<hxd::Pixels> blockTexture() {
         if (y % 4 == 3 || (x + (row % 2) * 4) % 8 == 7) return 0x3C4048;
         if ((x * 3 + y * 5) % 13 == 0) return 0x5E6470;
         return (row + col) % 2 ? 0x8A909C : 0x767C88;
+    });
+}
+
+rt::Ref<hxd::Pixels> shelfTexture() {
+    // Upper half: a bookcase's face, its x up the case (three shelves between boards) and its y
+    // along it, books of several colours and heights standing on each board; lower half: wood.
+    static const uint32_t spines[] = {0x8A2A22, 0x2A4A7A, 0x2E6A3A, 0x9A7A2A, 0x5A2A5A, 0x7A4A2A, 0x2A5A6A};
+    return opaque(32, 32, [](int x, int y) -> uint32_t {
+        if (y >= 16) return (x + (y % 3) * 5) % 9 == 0 ? 0x4A3020 : (y % 5 == 0 ? 0x6A4630 : 0x7A5236);
+        if (x == 0 || x == 10 || x == 21 || x == 31 || x == 1) return 0x5A3A24;
+        int shelf = x < 10 ? 0 : x < 21 ? 1 : 2, foot = shelf == 0 ? 2 : shelf == 1 ? 11 : 22;
+        int book = y / 2 + shelf * 5, top = foot + 5 + (book * 7 + shelf) % 4;
+        if (x > top) return 0x241810;
+        uint32_t c = spines[(book * 3 + shelf) % 7];
+        return y % 2 == 1 && x == top - 1 ? 0xD8C890 : c;
     });
 }
 

@@ -152,6 +152,7 @@ rt::Ref<hxd::Pixels> backdropTexture(bool ridge);
 // The light plates' speckled stone and the stone blocks' dressed stone.
 rt::Ref<hxd::Pixels> plateTexture();
 rt::Ref<hxd::Pixels> blockTexture();
+rt::Ref<hxd::Pixels> shelfTexture();
 // The reeds' blades: a cattail on the left half, a leaf on the right, clear around the cattail.
 rt::Ref<hxd::Pixels> reedsTexture();
 // The figure's picture: bands of the trousers' colour (with the shoes and hats), the tunic's,
