@@ -22,6 +22,7 @@
 #include "map/Level.h"
 #include "map/ZLevel3d.h"
 #include "play/harness.h"
+#include "play/view3d.h"
 #include "ui/UI.h"
 
 namespace jabba_play_test {
@@ -113,9 +114,12 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
         auto l = Game::inst && Game::inst->state ? Game::inst->state->getLevel("JabbaLake") : nullptr;
         return l && l->flags && l->flags->get(rt::String("done")).isTrue() ? "done" : "-";
     });
-    // The hero at the island's top edge, looking at the boss turning at the top corner.
+    // The hero at the island's top edge, looking at the boss turning at the top corner: the camera
+    // frames them together below the boss bar (it showed the hero alone, the boss under the bar or
+    // out of the picture).
     s.call(290, [] { place(19, 11, 1); });
     s.screenshot(300, "lake");
+    s.watch("framing", [] { return play::framing3d(480, 270); });
     // Down the right side of his circuit: the hero at the island's right edge, south-west of him,
     // so that the picture shows him whole, swimming on the water with his wake.
     s.call(385, [] {
@@ -175,6 +179,12 @@ TEST(PlayTestJabba, StunnedByHisOwnBallScreamingIntoTheNextPhaseAndKilled) {
             auto& w = r.watches["hero"][f];
             EXPECT_EQ(w.substr(w.rfind(',') + 1, 5), "-1.50") << f << " " << w;
         }
+    // Framed together: the hero's feet and head inside the picture, the boss's head too, below his bar.
+    double fx, fy, hx, hy, bx, by, bar;
+    const std::string& framing = r.watches["framing"][300];
+    ASSERT_EQ(std::sscanf(framing.c_str(), "%lf %lf %lf %lf boss %lf %lf bar %lf", &fx, &fy, &hx, &hy, &bx, &by, &bar), 7) << framing;
+    EXPECT_TRUE(fx >= 0 && fx < 480 && fy < 270 && hy > bar) << "the hero not framed: " << framing;
+    EXPECT_TRUE(bx >= 0 && bx < 480 && by > bar && by < 270) << "the boss not framed below his bar: " << framing;
     int climb = firstFrame(jabba, "Attack swim_to_stand", SHORE);
     ASSERT_GE(climb, 0) << r.text();
     int stun = firstFrame(jabba, "Stun stun01", BALL);

@@ -25,6 +25,7 @@
 #include "hxd/Pixels.h"
 #include "map/Level.h"
 #include "play/harness.h"
+#include "play/view3d.h"
 #include "ui/Title.h"
 
 namespace level_looks_play_test {
@@ -121,11 +122,26 @@ std::string emptyFrames;  // the last reading of emptyBossFrames, in the run's p
 
 }  // namespace
 
+// The 3D top-down levels (the futur's, but the climb, the shoot-em-up and the pyramid's street
+// camera) whose start's picture may show the sky at its top: the outdoor ones. In the halls the sky
+// shows nowhere; in every one, nowhere on the picture's sides (below its top quarter) and bottom.
+const char* const OUTDOORS[] = {"Capital", "DarkArena", "FishPond", "Foreland", "Glitch", "JabbaLake", "Lightworks",
+                                "MagiIsland", "SylvesForest", "Windvalley2", "WorldMap", "ZFinalBoss"};
+const char* const NOT_TOP_DOWN[] = {"Pyramid", "Shooter", "WindvalleyClimb"};
+
+// The hero's colours, his red cape and his blue tunic.
+bool heroColour(int r, int g, int b) { return (r > g + 50 && r > b + 30) || (b > r + 40 && b > g + 10); }
+
 // Each level of the sample, 2D and 3D, one after another in one run (the first from --level, each
 // next from the state --level would start, handed to the title again): its start's picture has at
 // most two blocks in five of one flat colour (the mine drawn in the tile tests' flat colour codes
 // had seven in ten, the present world map's plain grass has a third), and no boss of it lacks a
-// frame to draw or shows one without an opaque pixel.
+// frame to draw or shows one without an opaque pixel. A 3D top-down level shows no pale sky past
+// its ground on the picture's sides and bottom (the weapon hearth was a plate floating in the sky,
+// the wind valley showed it in a band along the bottom), nor anywhere in a hall; its hero stands
+// inside the picture with his colours on his body, no fir or ridge between him and the camera (the
+// Foreland's start and the light works' hid him behind a fir); a boss in sight stands below his bar
+// (the final hall's stood under it).
 TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     const std::vector<std::string> levels = sampleLevels();
     ASSERT_GT(levels.size(), 50u) << "the sample's level sources are read from QV_SOURCE";
@@ -135,6 +151,7 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
     // 480 x 270 its action button covered a third of the screen's height and the figures under it.
     s.halfScreen().frames(frames).option("--level").option(levels[0]).watch("level", levelAndBosses);
     s.watch("empty", [] { return emptyFrames; });
+    s.watch("framing", [] { return play::framing3d(960, 540); });
     for (size_t i = 0; i < levels.size(); i++) {
         if (i > 0) {
             std::string arg = levels[i];
@@ -163,6 +180,26 @@ TEST(PlayTestLevelLooks, EveryLevelStartsOnDrawnGroundWithItsBossesDrawn) {
         double flat = flatShare(r.pictures[i]);
         EXPECT_LE(flat, 0.4) << "blocks of one flat colour: " << flat;
         std::printf("%s: %.2f flat, %s\n", levels[i].c_str(), flat, seen.c_str());
+        if (levels[i].substr(levels[i].find(':')) != ":2" || std::find(std::begin(NOT_TOP_DOWN), std::end(NOT_TOP_DOWN), name) != std::end(NOT_TOP_DOWN))
+            continue;
+        const auto& p = r.pictures[i];
+        bool outdoors = std::find(std::begin(OUTDOORS), std::end(OUTDOORS), name) != std::end(OUTDOORS);
+        int sky = 0;
+        for (int y = outdoors ? p.height / 4 : 0; y < p.height; y += 4) sky += p.paleSky(1, y) + p.paleSky(p.width - 2, y);
+        for (int x = 0; x < p.width; x += 4) sky += p.paleSky(x, p.height - 2) + (!outdoors && p.paleSky(x, 1));
+        EXPECT_EQ(sky, 0) << "pale sky past the ground on the picture's edges";
+        const std::string& framing = r.watches["framing"][(i + 1) * SPAN - 1];
+        double fx, fy, hx, hy, bx, by, bar;
+        if (std::sscanf(framing.c_str(), "%lf %lf %lf %lf", &fx, &fy, &hx, &hy) != 4) {
+            ADD_FAILURE() << "no 3D camera on the hero: " << framing;
+            continue;
+        }
+        EXPECT_TRUE(fx >= 0 && fy < p.height && hy >= 0 && hx < p.width) << "the hero outside the picture: " << framing;
+        int cx = int((fx + hx) / 2), top = int(hy + (fy - hy) * 0.25), bottom = int(hy + (fy - hy) * 0.7);
+        double own = p.share(cx - 10, top, cx + 10, bottom, heroColour);
+        EXPECT_GT(own, 0.3) << "the hero's body hidden: " << own << " of it in his colours, " << framing;
+        if (std::sscanf(framing.c_str(), "%*f %*f %*f %*f boss %lf %lf bar %lf", &bx, &by, &bar) == 3)
+            EXPECT_TRUE(by > bar && by < p.height && bx >= 0 && bx < p.width) << "the boss not framed below his bar: " << framing;
     }
 }
 
