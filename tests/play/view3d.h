@@ -7,6 +7,7 @@
 
 #include "ent/Entity.h"
 #include "ent/FighterBase.h"
+#include "ent/HeroApi.h"
 #include "game/Game.h"
 #include "game/Sprite.h"
 #include "h2d/Scene.h"
@@ -41,10 +42,12 @@ inline bool onScreen3d(double x, double y, double z, int w, int h, double& sx, d
 
 // The hero's framing in a w x h picture: "<feet x> <feet y> <head x> <head y>", and while the
 // boss bar shows, " boss <head x> <head y> bar <its bottom y>" for the nearest boss in sight (his
-// head taken 2.6 over his feet); "-" without a 3D camera.
+// head taken 2.6 over his feet); "locked" while a script holds the hero (a cutscene's camera), "-"
+// without a 3D camera.
 inline std::string framing3d(int w, int h) {
     Game* g = Game::inst.get();
     if (!g || !g->hero || !g->hero->sprite) return "-";
+    if (g->heroApi && g->heroApi->isLocked()) return "locked";
     auto& hs = *g->hero->sprite;
     double fx, fy, hx, hy;
     if (!onScreen3d(hs.x, hs.y, hs.get_z() + 0.2, w, h, fx, fy) || !onScreen3d(hs.x, hs.y, hs.get_z() + 1.7, w, h, hx, hy)) return "-";
